@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("kesu-browser");
+    return 0;
+}

@@ -1,0 +1,61 @@
+# Helpers that keep each folder's CMakeLists.txt to a few lines.
+
+# Warnings are errors in our own code.
+function(kesu_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+endfunction()
+
+# Adds every immediate sub-folder of DIR that has a CMakeLists.txt.
+function(kesu_add_subdirectories dir)
+  if(NOT IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+    return()
+  endif()
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+    add_subdirectory(${dir})
+    return()
+  endif()
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${dir} ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${child}/CMakeLists.txt)
+      add_subdirectory(${dir}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# kesu_library(NAME DEPS a b c): a static library of every .cpp/.c in the folder (recursively).
+function(kesu_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  kesu_warnings(${name})
+endfunction()
+
+# kesu_test(NAME DEPS a b LABELS l): one GoogleTest program of every .cpp in the folder.
+function(kesu_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  kesu_warnings(${name})
+  set(labels unit ${ARG_LABELS})
+  # The engine's and the player core's suites also run in the sanitizer build.
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/p2p(/|$)")
+    list(APPEND labels engine)
+  elseif(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/playercore(/|$)")
+    list(APPEND labels playercore)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+                       PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()
+
+# kesu_benchmark(NAME SOURCES ... DEPS ...): a Google Benchmark program.
+function(kesu_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark)
+  kesu_warnings(${name})
+endfunction()

@@ -1,0 +1,10 @@
+# Sanitizer builds apply to the whole tree so that libraries and tests agree.
+if(KESU_SANITIZE STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+elseif(KESU_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(NOT KESU_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "KESU_SANITIZE must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need.
+# Quick when everything is already there: apt is only called for what is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain and build
+  build-essential cmake ninja-build pkg-config ccache clang
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # foundation
+  libssl-dev libicu-dev libcurl4-openssl-dev zlib1g-dev libminizip-dev
+  libxml2-dev libsqlite3-dev nlohmann-json3-dev libspdlog-dev libfmt-dev
+  libmicrohttpd-dev
+  # drawing, text, images
+  libcairo2-dev libpango1.0-dev libjpeg62-turbo-dev libpng-dev libgif-dev
+  fontconfig fonts-liberation fonts-wqy-zenhei
+  # web view script engine
+  duktape-dev
+  # media
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  # engine and barcode
+  libtinyxml-dev libzxing-dev
+  # test peers and fixtures
+  ffmpeg python3 curl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "install-deps: all packages present"
+fi
