@@ -1,5 +1,6 @@
 #pragma once
 // A point in time: seconds since 1970-01-01 00:00:00 UTC as a double.
+#include <compare>
 
 namespace platform {
 
