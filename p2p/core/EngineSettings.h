@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Everything about the engine's surroundings that a test must control: the clock, ports, addresses,
+// server names, name resolution, the free-space probe and the folders. The defaults are the values the
+// engine uses in the program; tests replace the record before they start engine code.
+struct EngineSettings {
+    // Millisecond tick, 32 bits, only differences matter. Default: the monotonic clock.
+    std::function<uint32_t()> tickCount;
+    // Resolves a host name (or a dotted address) to an IPv4 address in network order; 0 when unknown.
+    std::function<uint32_t(const std::string& host)> resolver;
+    // Free bytes available to an unprivileged writer on the file system holding the path; -1 on failure.
+    std::function<int64_t(const std::string& path)> freeSpaceProbe;
+    // Where the engine's log hook sends its texts (level, text); empty: the texts are dropped.
+    std::function<void(int level, const std::string& text)> logSink;
+
+    // Ports.
+    uint16_t localMediaServerPort = 18022;
+    uint16_t listenPortFirst = 4096;  // random listening ports are drawn from this range
+    uint16_t listenPortLast = 8191;
+
+    // Addresses (IPv4, network order; 0: discover at run time).
+    uint32_t localAddress = 0;
+    uint32_t publicAddress = 0;
+
+    // Server host names.
+    std::string cloudServiceHost = "cloud.vexo.net";  // resolved by the tracker agent, not by URL parsing
+    std::string ownTrackerUrl = "http://t.vexo.net:80/";
+    std::string stunServerHost = "stun.vexo.net";
+
+    // Name resolution through the host-name cache: attempts and spacing.
+    int resolveAttempts = 500;
+    int resolveIntervalMs = 10;
+    // Receive time-out of the one-shot HTTP download.
+    int httpReceiveTimeoutMs = 10000;
+    // Interface whose link-layer address identifies the device.
+    std::string macInterfaceName = "en0";
+
+    // Key of the transform that keeps the peer id in the configuration file ("UserID").
+    uint32_t peerIdScrambleKey = 0x5645584Fu;
+
+    // Folders, each ending in "/". Empty home/caches/temp folders fall back to $HOME, $HOME/Library/Caches
+    // and $TMPDIR (or /tmp).
+    std::string homeFolder;
+    std::string cachesFolder;
+    std::string tempFolder;
+};
+
+// The record in force. Readers get a snapshot that stays valid while they hold it.
+std::shared_ptr<const EngineSettings> GetEngineSettings();
+// Replaces the record; unset functions are filled with the defaults.
+void SetEngineSettings(EngineSettings settings);
+// Back to the defaults.
+void ResetEngineSettings();
+// The default functions, for tests that wrap them.
+uint32_t DefaultTickCount();
+uint32_t DefaultResolver(const std::string& host);
+int64_t DefaultFreeSpaceProbe(const std::string& path);

@@ -1,0 +1,10 @@
+#pragma once
+// The media library's I/O abort flag: set by the facade's close and seek so that a blocked read
+// returns, cleared by the demuxer when it loads or ends a flush.
+namespace ios_vexo_player {
+
+void SetIoAbort();
+void ClearIoAbort();
+bool IsIoAbort();
+
+}  // namespace ios_vexo_player

@@ -1,0 +1,59 @@
+#pragma once
+// The player's graph manager: builds the five-node playback graph from the node factory, owns the nodes
+// and reports load, unload, play, pause and failures to the facade.
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "playercore/Core/GraphManager.h"
+
+namespace ios_vexo_player {
+
+class CPlayerGraphManager : public CGraphManager {
+public:
+    // *error gets -1 when the graph cannot be built (a node type is not registered or the graph refuses
+    // a node or an edge), or the thread's creation error.
+    CPlayerGraphManager(IDependency* owner, int* error, CSystemRefClock::TimeSource timeSource = nullptr);
+    // Stops the graph thread, closes the graph on the calling thread (a last unload notification) and
+    // deletes the nodes.
+    ~CPlayerGraphManager() override;
+
+    int Init(float systemVersion, int deviceClass);
+    int AddReceivedBytes(int count);
+    long long ReceivedBytes() const { return m_receivedBytes.load(); }
+    CMediaObject* FindNode(const _GUID& id) const;
+
+    float SystemVersion() const { return m_systemVersion.load(); }
+    int DeviceClass() const { return m_deviceClass.load(); }
+
+    // Marks one side ended; true when the other side has ended too (playback finished).
+    bool MarkAudioEnded();
+    bool MarkVideoEnded();
+    void ClearEnded();
+
+protected:
+    void OnPreLoad(const Message& message) override;
+    void OnConfigureStreams(const Message& message) override;
+    void OnLoadDone(const Message& message) override;
+    void OnBeforeUnload(const Message& message) override;
+    void OnUnloaded(const Message& message) override;
+    void OnBeforePlay(const Message& message) override;
+    void OnAfterPlay(const Message& message) override;
+    void OnBeforePause(const Message& message) override;
+    void OnAfterPause(const Message& message) override;
+    void OnSeekFlush(const Message& message) override;
+    void OnFailure(const Message& message, int result) override;
+
+private:
+    bool BuildGraph();
+
+    std::vector<CMediaObject*> m_nodes;
+    std::atomic<float> m_systemVersion{5.1f};
+    std::atomic<int> m_deviceClass{0};
+    std::atomic<long long> m_receivedBytes{0};
+    std::mutex m_endedLock;
+    int m_audioEnded = 0;
+    int m_videoEnded = 0;
+};
+
+}  // namespace ios_vexo_player

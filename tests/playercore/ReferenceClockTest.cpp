@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "playercore/Core/ReferenceClock.h"
+
+namespace {
+
+using namespace ios_vexo_player;
+
+// A clock on a time source the test advances by hand.
+class ReferenceClockTest : public ::testing::Test {
+protected:
+    long long now = 100000;
+    CSystemRefClock clock{[this] { return now; }};
+    void Advance(long long ms) { now += ms; }
+};
+
+TEST_F(ReferenceClockTest, ResetClockReadsZero) {
+    clock.Reset();
+    EXPECT_EQ(clock.GetTime(), 0);
+    EXPECT_EQ(clock.IsStarted(), 0);
+    EXPECT_EQ(clock.Flags(), CLOCK_RESET);
+    Advance(500);
+    EXPECT_EQ(clock.GetTime(), 0);
+}
+
+TEST_F(ReferenceClockTest, PauseAndRunContinueWhereItStood) {
+    clock.Run();
+    EXPECT_EQ(clock.IsStarted(), 1);
+    Advance(1000);
+    clock.Pause();
+    Advance(1000);
+    EXPECT_EQ(clock.GetTime(), 1000);
+    clock.Run();
+    Advance(1000);
+    EXPECT_EQ(clock.GetTime(), 2000);
+    clock.Run();  // running already: nothing moves
+    EXPECT_EQ(clock.GetTime(), 2000);
+}
+
+TEST_F(ReferenceClockTest, UnholdAndClearHold) {
+    struct Case {
+        bool clear;
+        long long expected;
+    };
+    for (const Case c : {Case{false, 1000}, Case{true, 3000}}) {
+        clock.Reset();
+        clock.Run();
+        Advance(1000);
+        clock.Hold();
+        Advance(2000);
+        EXPECT_EQ(clock.GetTime(), 1000);
+        if (c.clear)
+            clock.ClearHold();
+        else
+            clock.Unhold();
+        EXPECT_EQ(clock.GetTime(), c.expected) << (c.clear ? "ClearHold" : "Unhold");
+    }
+}
+
+TEST_F(ReferenceClockTest, RebaseWhilePausedStandsAtZeroThenCountsFromZero) {
+    clock.Run();
+    Advance(700);
+    clock.Pause();
+    clock.Rebase();
+    Advance(1000);
+    EXPECT_EQ(clock.GetTime(), 0);
+    clock.Run();
+    Advance(500);
+    EXPECT_EQ(clock.GetTime(), 500);
+}
+
+TEST_F(ReferenceClockTest, RebaseWhileRunningReadsZeroAtOnce) {
+    clock.Run();
+    Advance(1000);
+    clock.Rebase();
+    EXPECT_EQ(clock.GetTime(), 0);
+    Advance(40);
+    EXPECT_EQ(clock.GetTime(), 40);
+}
+
+TEST_F(ReferenceClockTest, HoldOnAResetClockStartsItAtZero) {
+    clock.Reset();
+    clock.Hold();
+    EXPECT_EQ(clock.IsStarted(), 1);
+    Advance(3000);
+    EXPECT_EQ(clock.GetTime(), 0);
+    clock.Unhold();
+    Advance(250);
+    EXPECT_EQ(clock.GetTime(), 250);
+}
+
+TEST_F(ReferenceClockTest, PauseThenHoldCountsTheStopOnce) {
+    clock.Run();
+    Advance(1000);
+    clock.Pause();
+    Advance(500);
+    clock.Hold();
+    Advance(500);
+    clock.Unhold();
+    Advance(500);
+    clock.Run();
+    EXPECT_EQ(clock.GetTime(), 1000);
+    Advance(200);
+    EXPECT_EQ(clock.GetTime(), 1200);
+}
+
+TEST_F(ReferenceClockTest, PauseBeforeTheFirstRunDoesNotFreezeTheRun) {
+    clock.Reset();
+    clock.Pause();
+    Advance(300);
+    clock.Run();
+    Advance(1000);
+    EXPECT_EQ(clock.GetTime(), 1000);
+    EXPECT_EQ(clock.Flags() & CLOCK_PAUSED, 0);
+}
+
+TEST_F(ReferenceClockTest, RestartMovesZeroToNow) {
+    clock.Run();
+    Advance(800);
+    clock.Restart();
+    EXPECT_EQ(clock.GetTime(), 0);
+    Advance(10);
+    EXPECT_EQ(clock.GetTime(), 10);
+}
+
+TEST(SystemRefClock, MonotonicSourceAdvances) {
+    CSystemRefClock clock;
+    const long long first = clock.GetCurTime();
+    EXPECT_GT(first, 0);
+    EXPECT_GE(clock.GetCurTime(), first);
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "StubNodes.h"
+#include "playercore/Core/Event.h"
+#include "playercore/Core/Lock.h"
+#include "playercore/Core/Thread.h"
+
+namespace {
+
+using namespace ios_vexo_player;
+
+TEST(EventDeadline, CarriesNanosecondsIntoSeconds) {
+    struct Case {
+        timespec now;
+        long long timeout;
+        timespec expected;
+    };
+    const Case cases[] = {
+        {{10, 999999000}, 1, {11, 0}},
+        {{5, 500000000}, 2600000, {8, 100000000}},
+        {{5, 400000000}, 599999, {5, 999999000}},
+        {{1, 0}, 1000000, {2, 0}},
+        {{1, 250}, -5, {1, 250}},
+        {{1, 250}, 0, {1, 250}},
+    };
+    for (const auto& c : cases) {
+        const timespec d = CEvent::DeadlineAfter(c.now, c.timeout);
+        EXPECT_EQ(d.tv_sec, c.expected.tv_sec) << c.now.tv_sec << "." << c.now.tv_nsec << " + " << c.timeout;
+        EXPECT_EQ(d.tv_nsec, c.expected.tv_nsec) << c.now.tv_sec << "." << c.now.tv_nsec << " + " << c.timeout;
+        EXPECT_LT(d.tv_nsec, 1000000000);
+    }
+}
+
+TEST(Event, TimedWaits) {
+    struct Case {
+        const char* name;
+        int setsBefore;
+        long long timeout;
+        int expected;
+    };
+    const Case cases[] = {
+        {"zero on a cleared event", 0, 0, 0},
+        {"negative counts as zero", 0, -5, 0},
+        {"short time-out", 0, 2000, 0},
+        {"signalled before the wait", 1, 0, 1},
+        {"two sets collapse, the first wait takes them", 2, 1000000, 1},
+    };
+    for (const auto& c : cases) {
+        CEvent event;
+        for (int i = 0; i < c.setsBefore; ++i) event.Set();
+        EXPECT_EQ(event.Wait(c.timeout), c.expected) << c.name;
+        // Every completed wait leaves the event cleared.
+        EXPECT_EQ(event.Wait(0), 0) << c.name;
+    }
+}
+
+TEST(Event, SecondWaitAfterTwoSetsTimesOutAfterItsTimeout) {
+    CEvent event;
+    event.Set();
+    event.Set();
+    EXPECT_EQ(event.Wait(1000000), 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(event.Wait(30000), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+TEST(Event, SetFromAnotherThreadEndsTheWait) {
+    CEvent event;
+    std::thread setter([&] { event.Set(); });
+    EXPECT_EQ(event.Wait(5000000), 1);
+    setter.join();
+    CEvent untimed;
+    std::thread setter2([&] { untimed.Set(); });
+    EXPECT_EQ(untimed.Wait(), 1);
+    setter2.join();
+}
+
+TEST(Lock, IsRecursiveAndAutoLockAcceptsNull) {
+    CLock lock;
+    {
+        CAutoLock outer(&lock);
+        CAutoLock inner(&lock);
+        CAutoLock none(nullptr);
+    }
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        CAutoLock guard(&lock);
+        taken = true;
+    });
+    other.join();
+    EXPECT_TRUE(taken);
+}
+
+// Counts how often its procedure starts and how many wake-ups it handled.
+class CountingThread : public CThread {
+public:
+    ~CountingThread() override { Stop(); }
+    std::atomic<int> entries{0};
+    std::atomic<int> turns{0};
+    std::string nameSeen;
+    CEvent entered;
+    CEvent turned;
+
+protected:
+    void ThreadProc() override {
+        nameSeen = playercore_test::CurrentThreadName();
+        ++entries;
+        entered.Set();
+        while (Running()) {
+            CEvent::Wait();
+            ++turns;
+            turned.Set();
+        }
+    }
+};
+
+TEST(Thread, LifeCycle) {
+    CountingThread thread;
+    thread.SetName("pc-counting");
+    EXPECT_EQ(thread.Stop(), 0) << "stop before create";
+    ASSERT_EQ(thread.Create(), 0);
+    EXPECT_EQ(thread.Create(), 0) << "second create is a no-op";
+    // Stop of a created, never started thread returns at once and keeps the thread for a later start.
+    EXPECT_EQ(thread.Stop(), 0);
+    EXPECT_TRUE(thread.IsCreated());
+    EXPECT_EQ(thread.entries.load(), 0);
+
+    EXPECT_EQ(thread.Start(), 0);
+    EXPECT_EQ(thread.Start(), 0) << "second start is a no-op";
+    ASSERT_EQ(thread.entered.Wait(5000000), 1);
+    EXPECT_EQ(thread.nameSeen, "pc-counting");
+    EXPECT_EQ(thread.Stop(), 0);
+    EXPECT_FALSE(thread.IsCreated());
+    EXPECT_EQ(thread.Stop(), 0) << "second stop returns at once";
+    EXPECT_EQ(thread.entries.load(), 1);
+
+    // A stopped thread is created afresh and runs its procedure again.
+    ASSERT_EQ(thread.Create(), 0);
+    ASSERT_EQ(thread.Start(), 0);
+    ASSERT_EQ(thread.entered.Wait(5000000), 1);
+    EXPECT_EQ(thread.entries.load(), 2);
+    EXPECT_EQ(thread.Stop(), 0);
+}
+
+TEST(Thread, DestroyingACreatedButNeverStartedThreadEndsIt) {
+    auto* thread = new CountingThread;
+    ASSERT_EQ(thread->Create(), 0);
+    delete thread;  // joins: no thread is left blocked on a destroyed event
+    SUCCEED();
+}
+
+TEST(Thread, StartWakesAProcedureThatWaitsForWork) {
+    CountingThread thread;
+    ASSERT_EQ(thread.Create(), 0);
+    ASSERT_EQ(thread.Start(), 0);
+    ASSERT_EQ(thread.entered.Wait(5000000), 1);
+    thread.Set();
+    EXPECT_EQ(thread.turned.Wait(5000000), 1);
+    thread.Stop();
+    EXPECT_GE(thread.turns.load(), 1);
+}
+
+TEST(Thread, SleepReturnsZero) {
+    EXPECT_EQ(Sleep(0), 0);
+    EXPECT_EQ(Sleep(1), 0);
+}
+
+}  // namespace

@@ -1,0 +1,345 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "StubNodes.h"
+#include "playercore/Core/IoAbort.h"
+#include "playercore/Core/PlayerGraphManager.h"
+#include "playercore/Core/VexoPlayer.h"
+#include "playercore/VexoPlayerAPI.h"
+
+namespace {
+
+using namespace ios_vexo_player;
+using playercore_test::Log;
+using playercore_test::StubDemuxer;
+using playercore_test::StubSetup;
+
+// One registration per event id; each call is logged as "event N[=detail] on <thread>".
+struct EventSlot {
+    Log* log;
+    int id;
+    std::function<void()> action;
+};
+
+void RecordEvent(void* userData, intptr_t data) {
+    auto* slot = static_cast<EventSlot*>(userData);
+    std::string line = "event " + std::to_string(slot->id);
+    if (slot->id == PLAYER_EVENT_IGNORED || slot->id == PLAYER_EVENT_PREPARE_TEXTURE)
+        line += "=" + std::to_string(*reinterpret_cast<int32_t*>(data));
+    if (slot->id == PLAYER_EVENT_ERROR) line += "=" + std::to_string(static_cast<int32_t>(data));
+    slot->log->Add(line + " on " + playercore_test::CurrentThreadName());
+    if (slot->action) slot->action();
+}
+
+class VexoPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        playercore_test::RegisterStubNodes(&setup);
+        for (int id = 0; id < 20; ++id) slots[static_cast<size_t>(id)] = {&events, id, nullptr};
+    }
+    void TearDown() override {
+        VexoPlayerDestroy();
+        CNodeFactory::UnregisterAll();
+        ClearIoAbort();
+    }
+
+    void CreateAndRegister() {
+        ASSERT_EQ(VexoPlayerCreate(nullptr, 6.0f, 3), 0);
+        for (int id = 0; id < 20; ++id) {
+            ASSERT_EQ(VexoPlayerRegisterCallback(id, &RecordEvent, &slots[static_cast<size_t>(id)], 0), 0);
+        }
+    }
+
+    StubDemuxer* Demuxer() {
+        return dynamic_cast<StubDemuxer*>(VexoPlayerInstance()->GraphManager()->FindNode(CLSID_FFmpegDemuxer));
+    }
+
+    void OpenAndWait() {
+        const int loads = events.CountOf("event 12 on vexo-graph");
+        ASSERT_EQ(VexoPlayerOpen("http://127.0.0.1:1/media", 0, 1), 0);
+        ASSERT_TRUE(events.WaitFor("event 12 on vexo-graph", loads + 1));
+    }
+
+    int State() {
+        int32_t state = -1;
+        VexoPlayerGetParameter(PLAYER_PARAM_STATE, &state);
+        return state;
+    }
+
+    StubSetup setup;
+    Log events;
+    std::array<EventSlot, 20> slots;
+};
+
+TEST_F(VexoPlayerTest, CallsWithoutAPlayerAnswerMinusOne) {
+    int32_t value = 0;
+    const std::pair<const char*, std::function<int32_t()>> calls[] = {
+        {"Destroy", [] { return VexoPlayerDestroy() == 0 ? -1 : 0; }},  // always 0, checked inverted
+        {"Open", [] { return VexoPlayerOpen("file:///a.mkv", 0, 0); }},
+        {"Close", [] { return VexoPlayerClose(); }},
+        {"Play", [] { return VexoPlayerPlay(); }},
+        {"Pause", [] { return VexoPlayerPause(); }},
+        {"Seek", [] { return VexoPlayerSeek(3); }},
+        {"StartPreview", [] { return VexoPlayerStartPreview("file:///a.mkv", 0, 1); }},
+        {"StopPreview", [] { return VexoPlayerStopPreview(); }},
+        {"SetParameter", [&] { return VexoPlayerSetParameter(PLAYER_PARAM_LOOP_FILTER, &value); }},
+        {"GetParameter", [&] { return VexoPlayerGetParameter(PLAYER_PARAM_STATE, &value); }},
+        {"RegisterCallback", [] { return VexoPlayerRegisterCallback(12, &RecordEvent, nullptr, 0); }},
+        {"AudioService", [&] { return VexoPlayerAudioService(0, 0, 0, 0, &value); }},
+        {"SwitchAudioTrack", [] { return VexoPlayerSwitchAudioTrack(1); }},
+        {"SetOpenGLVersion", [] { return VexoPlayerSetOpenGLVersion(2); }},
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [name, call] : calls) EXPECT_EQ(call(), -1) << name << " round " << round;
+        EXPECT_EQ(value, 0);
+        // After a create and destroy the same holds.
+        ASSERT_EQ(VexoPlayerCreate(nullptr, 5.1f, 0), 0);
+        ASSERT_EQ(VexoPlayerDestroy(), 0);
+    }
+}
+
+TEST_F(VexoPlayerTest, GetVersionNeedsNoPlayerAndRefusesNullPointers) {
+    int32_t v[4] = {9, 9, 9, 9};
+    EXPECT_EQ(VexoPlayerGetVersion(&v[0], &v[1], &v[2], &v[3]), 0);
+    EXPECT_EQ((std::array<int32_t, 4>{v[0], v[1], v[2], v[3]}), (std::array<int32_t, 4>{0, 0, 1, 3}));
+    for (int missing = 0; missing < 4; ++missing) {
+        int32_t w[4] = {9, 9, 9, 9};
+        int32_t* p[4] = {&w[0], &w[1], &w[2], &w[3]};
+        p[missing] = nullptr;
+        EXPECT_EQ(VexoPlayerGetVersion(p[0], p[1], p[2], p[3]), -1);
+        EXPECT_EQ((std::array<int32_t, 4>{w[0], w[1], w[2], w[3]}), (std::array<int32_t, 4>{9, 9, 9, 9}));
+    }
+}
+
+TEST_F(VexoPlayerTest, CreateFailsWithoutNodesAndCreateTwiceKeepsTheFirstInit) {
+    CNodeFactory::Unregister(CLSID_AudioRenderer);
+    EXPECT_EQ(VexoPlayerCreate(nullptr, 6.0f, 3), -1);
+    EXPECT_EQ(VexoPlayerInstance(), nullptr);
+    EXPECT_EQ(VexoPlayerPlay(), -1);
+
+    playercore_test::RegisterStubNodes(&setup);
+    ASSERT_EQ(VexoPlayerCreate(nullptr, 6.0f, 3), 0);
+    CVexoPlayer* first = VexoPlayerInstance();
+    EXPECT_EQ(VexoPlayerCreate(nullptr, 7.0f, 11), 0);
+    EXPECT_EQ(VexoPlayerInstance(), first);
+    EXPECT_EQ(first->GraphManager()->DeviceClass(), 3);
+    EXPECT_FLOAT_EQ(first->GraphManager()->SystemVersion(), 6.0f);
+}
+
+// The whole life of one media over stub nodes, with the event log and the threads events arrive on.
+TEST_F(VexoPlayerTest, DrivesAMediaThroughItsLife) {
+    CreateAndRegister();
+    OpenAndWait();
+    EXPECT_EQ(Demuxer()->url, "http://127.0.0.1:1/media");
+    EXPECT_EQ(Demuxer()->remote, 1);
+    EXPECT_EQ(State(), PLAYER_STATE_LOADED | PLAYER_STATE_PREPARED);
+
+    ASSERT_EQ(VexoPlayerPlay(), 0);
+    ASSERT_EQ(VexoPlayerPause(), 0);
+    // The pause is synchronous: the graph has paused when it returns.
+    EXPECT_EQ(State(), PLAYER_STATE_LOADED | PLAYER_STATE_PAUSED);
+    EXPECT_EQ(setup.log.CountOf("demuxer.Play on vexo-graph"), 1);
+
+    ASSERT_EQ(VexoPlayerSeek(42.5), 0);
+    EXPECT_DOUBLE_EQ(Demuxer()->startPosition, 42.5);
+    EXPECT_TRUE(IsIoAbort());
+    ASSERT_TRUE(setup.log.WaitFor("arend.EndFlush on vexo-graph"));
+    ASSERT_EQ(VexoPlayerPlay(), 0);
+    ASSERT_EQ(VexoPlayerClose(), 0);
+    ASSERT_TRUE(events.WaitFor("event 13 on vexo-graph"));
+    EXPECT_EQ(State(), PLAYER_STATE_CLOSED);
+
+    // The same player opens again; destroying it closes once more on the destroying thread.
+    OpenAndWait();
+    ASSERT_EQ(VexoPlayerDestroy(), 0);
+    EXPECT_EQ(events.CountOf("event 13 on " + playercore_test::CurrentThreadName()), 1);
+
+    std::string printed;
+    for (const auto& line : events.Lines()) printed += "  " + line + "\n";
+    std::printf("player event log:\n%s", printed.c_str());
+    const std::vector<std::string> expected = {"event 12 on vexo-graph", "event 13 on vexo-graph",
+                                               "event 12 on vexo-graph",
+                                               "event 13 on " + playercore_test::CurrentThreadName()};
+    EXPECT_EQ(events.Lines(), expected);
+}
+
+TEST_F(VexoPlayerTest, CloseWhileALoadIsQueuedStillReportsTheUnload) {
+    CreateAndRegister();
+    setup.gatedOperation = "demuxer.BeginFlush";
+    setup.gate.Arm();
+    VexoPlayerSeek(1);
+    ASSERT_TRUE(setup.gate.WaitEntered());
+    VexoPlayerOpen("file:///a.mkv", 0, 0);
+    VexoPlayerClose();
+    EXPECT_EQ(VexoPlayerInstance()->GraphManager()->PendingCount(), 1);
+    setup.gate.Release();
+    ASSERT_TRUE(events.WaitFor("event 13 on vexo-graph"));
+    EXPECT_EQ(setup.log.CountOf("demuxer.Load on vexo-graph"), 0);
+}
+
+TEST_F(VexoPlayerTest, CloseKeepsAQueuedPauseSoItsCallerIsReleased) {
+    CreateAndRegister();
+    OpenAndWait();
+    setup.gatedOperation = "demuxer.BeginFlush";
+    setup.gate.Arm();
+    VexoPlayerSeek(1);
+    ASSERT_TRUE(setup.gate.WaitEntered());
+    std::thread pauser([] { VexoPlayerPause(); });
+    // Bounded wait until the pause is queued behind the held seek.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (VexoPlayerInstance()->GraphManager()->PendingCount() < 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    VexoPlayerClose();
+    EXPECT_EQ(VexoPlayerInstance()->GraphManager()->PendingCount(), 2) << "pause and close";
+    setup.gate.Release();
+    pauser.join();
+    ASSERT_TRUE(events.WaitFor("event 13 on vexo-graph"));
+    EXPECT_EQ(State(), PLAYER_STATE_CLOSED);
+}
+
+TEST_F(VexoPlayerTest, ThreeSeeksLeaveOne) {
+    CreateAndRegister();
+    OpenAndWait();
+    setup.gatedOperation = "demuxer.BeginFlush";
+    setup.gate.Arm();
+    VexoPlayerSeek(1);
+    ASSERT_TRUE(setup.gate.WaitEntered());
+    for (double target : {10.0, 20.0, 30.0}) VexoPlayerSeek(target);
+    EXPECT_EQ(VexoPlayerInstance()->GraphManager()->PendingCount(), 1);
+    EXPECT_DOUBLE_EQ(Demuxer()->startPosition, 30.0);
+    setup.gate.Release();
+    ASSERT_TRUE(setup.log.WaitFor("demuxer.EndFlush on vexo-graph", 2));
+    VexoPlayerClose();
+    ASSERT_TRUE(events.WaitFor("event 13 on vexo-graph"));
+    EXPECT_EQ(setup.log.CountOf("demuxer.BeginFlush on vexo-graph"), 2);
+}
+
+TEST_F(VexoPlayerTest, FailedPlayReportsAnError) {
+    CreateAndRegister();
+    OpenAndWait();
+    setup.failingOperation = "vrend.Play";
+    VexoPlayerPlay();
+    ASSERT_TRUE(events.WaitFor("event 5=-1 on vexo-graph"));
+    // A pause of the unloaded graph is refused but still releases the caller.
+    EXPECT_EQ(VexoPlayerPause(), 0);
+    EXPECT_EQ(State(), PLAYER_STATE_CLOSED);
+}
+
+TEST_F(VexoPlayerTest, PauseFromACallbackOnTheGraphThreadDoesNotWaitForItself) {
+    CreateAndRegister();
+    slots[PLAYER_EVENT_LOAD_FINISHED].action = [this] {
+        VexoPlayerPlay();
+        VexoPlayerPause();
+        events.Add("paused inside the callback");
+    };
+    OpenAndWait();
+    EXPECT_TRUE(events.WaitFor("paused inside the callback"));
+}
+
+TEST_F(VexoPlayerTest, NullCallbacksAreSkippedAndUnknownParametersLeaveTheOutput) {
+    ASSERT_EQ(VexoPlayerCreate(nullptr, 5.1f, 0), 0);
+    ASSERT_EQ(VexoPlayerRegisterCallback(PLAYER_EVENT_LOAD_FINISHED, nullptr, &slots[12], 0), 0);
+    ASSERT_EQ(VexoPlayerRegisterCallback(PLAYER_EVENT_UNLOAD_FINISHED, &RecordEvent, &slots[13], 0), 0);
+    VexoPlayerCallback callback = &RecordEvent;
+    EXPECT_EQ(VexoPlayerInstance()->GetCallback(PLAYER_EVENT_LOAD_FINISHED, &callback, nullptr, nullptr), -1);
+    EXPECT_EQ(callback, &RecordEvent);
+    EXPECT_EQ(VexoPlayerInstance()->GetCallback(7, nullptr, nullptr, nullptr), -1) << "never registered";
+    void* user = nullptr;
+    intptr_t reserved = 1;
+    EXPECT_EQ(VexoPlayerInstance()->GetCallback(PLAYER_EVENT_UNLOAD_FINISHED, &callback, &user, &reserved), 0);
+    EXPECT_EQ(user, &slots[13]);
+    EXPECT_EQ(reserved, 0);
+
+    VexoPlayerOpen("file:///a.mkv", 0, 0);
+    VexoPlayerClose();
+    ASSERT_TRUE(events.WaitFor("event 13 on vexo-graph"));
+    EXPECT_EQ(events.Lines().size(), 1u);
+
+    for (int id : {17, -1, int{PLAYER_PARAM_PREVIEW_STATE}, int{PLAYER_PARAM_LOOP_FILTER}}) {
+        int32_t out = 12345;
+        EXPECT_EQ(VexoPlayerGetParameter(id, &out), 0) << id;
+        EXPECT_EQ(out, 12345) << id;
+    }
+    int32_t flag = 1;
+    EXPECT_EQ(VexoPlayerSetParameter(PLAYER_PARAM_LOOP_FILTER, &flag), 0);
+    EXPECT_EQ(VexoPlayerGetParameter(PLAYER_PARAM_STATE, nullptr), 0);
+    EXPECT_EQ(VexoPlayerStartPreview("file:///a.mkv", 0, 5), -1) << "no preview graph";
+    int32_t bytes = 100;
+    for (int command : {1, 3}) EXPECT_EQ(VexoPlayerAudioService(command, 1, 0, 0, &bytes), 0);
+    EXPECT_EQ(bytes, 100);
+    EXPECT_EQ(VexoPlayerSetOpenGLVersion(2), -1) << "stub video decoder has no interface";
+    EXPECT_EQ(VexoPlayerSwitchAudioTrack(1), -1) << "stub audio path has no interfaces";
+}
+
+TEST_F(VexoPlayerTest, ParametersFollowTheStreamsPresent) {
+    ASSERT_EQ(VexoPlayerCreate(nullptr, 5.1f, 0), 0);
+    struct Case {
+        int id;
+        bool audio;
+        bool video;
+        bool written;
+    };
+    const Case cases[] = {
+        {PLAYER_PARAM_AUDIO_CODEC, false, true, false},   {PLAYER_PARAM_AUDIO_CHANNELS, false, true, false},
+        {PLAYER_PARAM_AUDIO_TRACK_COUNT, false, true, false}, {PLAYER_PARAM_CURRENT_AUDIO_TRACK, false, true, false},
+        {PLAYER_PARAM_AUDIO_SAMPLE_FORMAT, false, true, true}, {PLAYER_PARAM_VIDEO_CODEC, true, false, false},
+        {PLAYER_PARAM_FRAME_RATE, true, false, false},    {PLAYER_PARAM_AUDIO_CHANNELS, true, false, true},
+        {PLAYER_PARAM_BITRATE, false, false, true},       {PLAYER_PARAM_FRAME_RATE, true, true, true},
+    };
+    for (const auto& c : cases) {
+        Demuxer()->hasAudio = c.audio;
+        Demuxer()->hasVideo = c.video;
+        int32_t out = -77;
+        EXPECT_EQ(VexoPlayerGetParameter(c.id, &out), 0);
+        EXPECT_EQ(out != -77, c.written) << "id " << c.id << " audio " << c.audio << " video " << c.video;
+    }
+    double rate = 0;
+    Demuxer()->hasAudio = true;
+    VexoPlayerGetParameter(PLAYER_PARAM_AUDIO_SAMPLE_RATE, &rate);
+    EXPECT_DOUBLE_EQ(rate, 44100.0);
+    double duration = 0;
+    VexoPlayerGetParameter(PLAYER_PARAM_DURATION, &duration);
+    EXPECT_DOUBLE_EQ(duration, 125.5);
+    char name[32] = "unchanged";
+    Demuxer()->open = false;
+    VexoPlayerGetParameter(PLAYER_PARAM_FORMAT_NAME, name);
+    EXPECT_STREQ(name, "unchanged");
+    Demuxer()->open = true;
+    VexoPlayerGetParameter(PLAYER_PARAM_FORMAT_NAME, name);
+    EXPECT_STREQ(name, "matroska");
+}
+
+TEST_F(VexoPlayerTest, NotificationsBecomeEvents) {
+    CreateAndRegister();
+    CVexoPlayer* player = VexoPlayerInstance();
+    const std::string here = " on " + playercore_test::CurrentThreadName();
+    EXPECT_EQ(player->Notify(nullptr, NOTIFY_VIDEO_SIZE, 640, 480, nullptr), PLAYER_HANDLED);
+    EXPECT_EQ(player->Notify(nullptr, NOTIFY_VIDEO_PRESENT, 0, 0, nullptr), PLAYER_HANDLED);
+    EXPECT_EQ(player->Notify(nullptr, NOTIFY_ERROR, static_cast<unsigned long>(-5L), 0, nullptr), PLAYER_HANDLED);
+    EXPECT_EQ(player->Notify(nullptr, 3, 0, 0, nullptr), PLAYER_UNRECOGNISED);
+    EXPECT_EQ(player->Notify(nullptr, 25, 0, 0, nullptr), PLAYER_UNRECOGNISED);
+    EXPECT_EQ(player->Notify(nullptr, NOTIFY_PLAYING, 0, 0, nullptr), PLAYER_HANDLED);
+    player->Notify(nullptr, NOTIFY_PCM_EMPTY, 1, 0, nullptr);
+    EXPECT_EQ(Demuxer()->starvedFlag, 1);
+    EXPECT_EQ(events.Lines(), (std::vector<std::string>{"event 2=" + std::to_string(640 | (480 << 16)) + here,
+                                                         "event 1=0" + here, "event 5=-5" + here}));
+    events.Clear();
+
+    // Audio-only media: the audio end alone finishes playback; a new load clears the marks.
+    player->Notify(nullptr, NOTIFY_NO_VIDEO, 0, 0, nullptr);
+    player->Notify(nullptr, NOTIFY_AUDIO_END, 0, 0, nullptr);
+    EXPECT_EQ(events.CountOf("event 4" + here), 1);
+    OpenAndWait();
+    player->Notify(nullptr, NOTIFY_AUDIO_END, 0, 0, nullptr);
+    EXPECT_EQ(events.CountOf("event 4" + here), 1);
+    player->Notify(nullptr, NOTIFY_VIDEO_END, 0, 0, nullptr);
+    EXPECT_EQ(events.CountOf("event 4" + here), 2);
+}
+
+}  // namespace
