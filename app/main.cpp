@@ -1,6 +1,87 @@
+// The kesu-browser program: sets up the sandbox home and runs the main run loop.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
 
-int main() {
-    std::puts("kesu-browser");
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Home.h"
+#include "platform/foundation/RunLoop.h"
+
+namespace {
+
+struct Options {
+    std::string home;
+    double runFor = 3.0;
+};
+
+void printUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: kesu-browser [--home DIR] [--run-for SECONDS] [--help]\n"
+                 "  --home DIR         sandbox home folder (default: ~/.local/share/kesu-browser/home)\n"
+                 "  --run-for SECONDS  how long to run the main loop (default: 3)\n"
+                 "  --help             show this help\n");
+}
+
+std::optional<double> parseSeconds(const char* text) {
+    char* end = nullptr;
+    double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value >= 0) || value > 1e7) return std::nullopt;
+    return value;
+}
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "kesu-browser: %s\n", message.c_str());
+    printUsage(stderr);
+    return 2;
+}
+
+// Fills `options`; returns -1 to go on, or the exit code to end with now (0 after --help, 2 on bad usage).
+int parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::optional<std::string> value;
+        if (auto eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        auto takeValue = [&]() -> bool {
+            if (!value && i + 1 < argc) value = argv[++i];
+            return value.has_value();
+        };
+        if (arg == "--help" || arg == "-h") {
+            printUsage(stdout);
+            return 0;
+        } else if (arg == "--home") {
+            if (!takeValue() || value->empty()) return usageError("--home needs a folder");
+            options.home = *value;
+        } else if (arg == "--run-for") {
+            std::optional<double> seconds = takeValue() ? parseSeconds(value->c_str()) : std::nullopt;
+            if (!seconds) return usageError("--run-for needs a number of seconds");
+            options.runFor = *seconds;
+        } else {
+            return usageError("unknown option '" + std::string(argv[i]) + "'");
+        }
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    platform::RunLoop& loop = platform::RunLoop::main();  // this thread is the main thread
+
+    Options options;
+    if (int exitCode = parseOptions(argc, argv, options); exitCode >= 0) return exitCode;
+
+    if (!options.home.empty()) platform::setHomeDirectory(options.home);
+    std::string home = platform::homeDirectory();
+    std::printf("kesu-browser: home %s\n", home.c_str());
+    std::fflush(stdout);
+
+    double start = platform::Clock::now();
+    loop.runFor(options.runFor);
+    std::printf("kesu-browser: ran the main loop for %.2f s\n", platform::Clock::now() - start);
     return 0;
 }

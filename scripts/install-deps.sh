@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain and build
-  build-essential cmake ninja-build pkg-config ccache clang
+  build-essential cmake ninja-build pkg-config ccache clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # foundation
@@ -24,6 +24,10 @@ packages=(
   libtinyxml-dev libzxing-dev
   # test peers and fixtures
   ffmpeg python3 curl
+  # RFC 3489 STUN server for the NAT test
+  stun-server
+  # seed tools to cross-check info hashes
+  transmission-cli mktorrent aria2
 )
 
 missing=()

@@ -1,0 +1,72 @@
+#pragma once
+// Per-thread event loop: posted tasks (FIFO), delayed tasks on the Clock, and file-descriptor sources.
+// The loop sleeps in poll() until the next due time or until woken through its eventfd.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class RunLoop {
+public:
+    using Task = std::function<void()>;
+
+    static RunLoop& main();     // the main thread's loop (the first thread to call main() is the main thread)
+    static RunLoop& current();  // this thread's loop, made on first use
+    static bool isMainThread();
+
+    void post(Task task);  // from any thread; runs on the loop's thread, FIFO
+    std::uint64_t postAfter(double delaySeconds, Task task);  // id for cancel; reads Clock
+    std::uint64_t postAt(double clockTime, Task task);        // at an absolute Clock::now() time
+    void cancel(std::uint64_t id);                            // from any thread; unknown ids are ignored
+
+    // `handler` runs on the loop's thread whenever poll() reports `pollEvents` (POLLIN, POLLOUT...) on fd.
+    std::uint64_t addFileDescriptor(int fd, short pollEvents, std::function<void(short revents)> handler);
+    void removeFileDescriptor(std::uint64_t id);
+
+    // Runs posted work, due timers and fd handlers until the predicate holds (true) or the time-out
+    // passes (false). The time-out is real time even under the virtual clock, so a test cannot hang.
+    // The predicate is checked after every pass and at least every 20 ms, so state changed by another
+    // thread is seen even when nothing was posted to this loop.
+    bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
+    void runFor(double seconds);  // real seconds
+    void run();                   // until stop()
+    void stop();                  // from any thread; ends run() (or the current runFor/runUntil)
+
+    // Runs everything already runnable (posted tasks, due timers, ready fds) without sleeping.
+    // Returns how many items ran.
+    std::size_t runPending();
+    // Wakes the loop if it is sleeping (e.g. after the virtual clock moved).
+    void wake();
+    // True when called on the thread this loop belongs to.
+    bool isCurrent() const;
+    // Number of queued posts plus pending delayed tasks (for tests and diagnostics).
+    std::size_t pendingCount() const;
+    // Drops all queued and delayed work and fd sources (test reset).
+    void clear();
+
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+    ~RunLoop();
+
+private:
+    RunLoop();
+    std::size_t iterate(double maxWaitSeconds);
+    std::size_t runQueued();
+
+public:
+    struct Impl;
+
+private:
+    std::shared_ptr<Impl> impl_;
+    friend struct RunLoopRegistry;
+};
+
+// Perform on the main thread; waiting runs inline when already on the main thread.
+void performOnMainThread(std::function<void()> task, bool waitUntilDone);
+// Perform on the main thread after a delay; the token cancels it (cancelDelayedPerform).
+std::uint64_t performOnMainThreadAfter(double delaySeconds, std::function<void()> task);
+void cancelDelayedPerform(std::uint64_t token);
+
+}  // namespace platform

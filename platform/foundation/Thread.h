@@ -1,0 +1,19 @@
+#pragma once
+// Detached named threads (favicon fetches, picture saves, one per decoder...).
+#include <functional>
+#include <string>
+
+namespace platform {
+
+class Thread {
+public:
+    // Starts `body` on a new detached thread named `name` (at most 15 characters are kept by the system).
+    static void detachNewThread(const std::string& name, std::function<void()> body);
+    // Names the calling thread.
+    static void setCurrentName(const std::string& name);
+    // The calling thread's name ("" when unnamed or unknown).
+    static std::string currentName();
+    static bool isMainThread();
+};
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+#pragma once
+// Loads a URLRequest. Asynchronous loads call their delegate on the run loop of the thread that started
+// them; synchronous loads block the calling (worker) thread. Redirects are followed here, one transfer per
+// hop, so each hop's cookies are stored and sent through the shared cookie store.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "platform/base/Data.h"
+#include "platform/foundation/URLError.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/foundation/URLResponse.h"
+
+namespace platform {
+
+class OperationQueue;
+class TransferEngine;
+class URLConnection;
+
+class URLConnectionDelegate {
+public:
+    virtual ~URLConnectionDelegate() = default;
+    // Before following a redirect: return the request to send (possibly changed), or nullopt to stop, in
+    // which case the redirect reply itself is delivered as the response.
+    virtual std::optional<URLRequest> connectionWillSendRequest(
+        URLConnection& connection, const URLRequest& request,
+        const std::shared_ptr<const URLResponse>& redirectResponse) {
+        (void)connection;
+        (void)redirectResponse;
+        return request;
+    }
+    virtual void connectionDidReceiveResponse(URLConnection& connection,
+                                              const std::shared_ptr<const URLResponse>& response) {
+        (void)connection;
+        (void)response;
+    }
+    virtual void connectionDidReceiveData(URLConnection& connection, const Data& data) {
+        (void)connection;
+        (void)data;
+    }
+    virtual void connectionDidFinishLoading(URLConnection& connection) { (void)connection; }
+    virtual void connectionDidFailWithError(URLConnection& connection, const Error& error) {
+        (void)connection;
+        (void)error;
+    }
+};
+
+class URLConnection : public std::enable_shared_from_this<URLConnection> {
+public:
+    using CompletionHandler = std::function<void(std::shared_ptr<const URLResponse> response,
+                                                 std::optional<Data> data, std::optional<Error> error)>;
+
+    // The connection keeps itself alive while it loads; the delegate is not retained (a released delegate
+    // ends the load quietly).
+    static std::shared_ptr<URLConnection> create(const URLRequest& request,
+                                                 std::weak_ptr<URLConnectionDelegate> delegate,
+                                                 bool startImmediately = true);
+    static std::shared_ptr<URLConnection> connectionWithRequest(
+        const URLRequest& request, std::weak_ptr<URLConnectionDelegate> delegate) {
+        return create(request, std::move(delegate), true);
+    }
+
+    // Starts loading; delegate calls arrive on the calling thread's run loop, which must keep running until
+    // the load ends. A second call does nothing.
+    void start();
+    // Stops loading. No delegate call follows a cancel made on the delegate's thread.
+    void cancel();
+    bool isCancelled() const { return _cancelled; }
+
+    const URLRequest& originalRequest() const { return _originalRequest; }
+    // The request of the current hop (after redirects).
+    URLRequest currentRequest() const;
+
+    // Loads on the calling thread. Returns the body (empty for a HEAD or an empty reply) and the response,
+    // or nullopt and the error. HTTP error statuses are responses, not errors.
+    static std::optional<Data> sendSynchronousRequest(const URLRequest& request,
+                                                      std::shared_ptr<const URLResponse>* response = nullptr,
+                                                      Error* error = nullptr);
+    // Loads in the background and runs `completion` once on `queue` (the calling thread's run loop when
+    // queue is null), with the body or the error.
+    static void sendAsynchronousRequest(const URLRequest& request, std::shared_ptr<OperationQueue> queue,
+                                        CompletionHandler completion);
+    // Whether the URL is one this loader speaks (http, https, file).
+    static bool canHandleRequest(const URLRequest& request);
+
+    // Most redirects followed for one load before it fails with -1007.
+    static constexpr int maximumRedirects = 16;
+
+    struct Private;
+    URLConnection(const Private&, const URLRequest& request, std::weak_ptr<URLConnectionDelegate> delegate);
+    ~URLConnection();
+
+private:
+    using Executor = std::function<void(std::function<void()>)>;
+    void startWith(Executor executor);
+    void startHop();
+    void onResponse(int status, const HTTPHeaderFields& headers, const std::string& url);
+    void onData(const Data& data);
+    void onComplete(int curlCode, const std::string& message);
+    void fail(const Error& error);
+    void deliverResponse(const std::shared_ptr<const URLResponse>& response);
+    std::shared_ptr<URLConnectionDelegate> delegateOrCancel();
+
+    URLRequest _originalRequest;
+    URLRequest _currentRequest;
+    std::weak_ptr<URLConnectionDelegate> _delegate;
+    std::shared_ptr<URLConnectionDelegate>
+        _ownedDelegate;  // the collectors of the synchronous and block forms
+    Executor _executor;
+    std::atomic<bool> _started{false};
+    std::atomic<bool> _cancelled{false};
+    bool _done = false;
+
+    mutable std::mutex _mutex;  // guards the transfer handle and the current request across threads
+    std::weak_ptr<TransferEngine> _engine;
+    std::uint64_t _transferId = 0;
+
+    int _redirectCount = 0;
+    bool _hopIsRedirect = false;
+    std::shared_ptr<const HTTPURLResponse> _hopResponse;
+    Data _redirectBody;
+};
+
+}  // namespace platform

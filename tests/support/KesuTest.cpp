@@ -1,0 +1,46 @@
+#include "tests/support/KesuTest.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Home.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Singletons.h"
+
+void KesuTest::SetUp() {
+    platform::RunLoop::main();  // the test thread is the main thread
+    platform::Singletons::resetAll();
+    platform::log::reset();
+    platform::Clock::useVirtualClock();
+    std::filesystem::path base = std::filesystem::temp_directory_path() / "kesu-test-XXXXXX";
+    std::string pattern = base.string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    ASSERT_NE(mkdtemp(buffer.data()), nullptr) << "cannot make a temporary home folder";
+    home_ = buffer.data();
+    platform::setHomeDirectory(home_);
+}
+
+void KesuTest::TearDown() {
+    platform::Singletons::resetAll();
+    platform::log::reset();
+    if (!home_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(home_, ec);
+    }
+}
+
+bool KesuTest::runUntil(const std::function<bool()>& pred, double timeoutSeconds) {
+    return platform::RunLoop::current().runUntil(pred, timeoutSeconds);
+}
+
+void KesuTest::advance(double seconds) {
+    platform::Clock::advance(seconds);
+    // Work that became due may post more work for now; run it too, but never forever.
+    platform::RunLoop& loop = platform::RunLoop::current();
+    for (int pass = 0; pass < 1000 && loop.runPending() > 0; ++pass) {
+    }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Base fixture for tests that touch process-wide state: a fresh sandbox home folder, every singleton reset
+// before and after, and the virtual clock so timers run only when the test advances time.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+class KesuTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The sandbox home folder for this test (removed afterwards).
+    const std::string& home() const { return home_; }
+    // Runs the current thread's run loop until pred holds or `timeoutSeconds` of real time pass.
+    bool runUntil(const std::function<bool()>& pred, double timeoutSeconds = 5.0);
+    // Moves the virtual clock forward and runs the work that became due on this thread's loop.
+    void advance(double seconds);
+
+private:
+    std::string home_;
+};
