@@ -43,20 +43,27 @@ endfunction()
 
 # kesu_test(NAME DEPS a b LABELS l): one GoogleTest program of every .cpp in the folder.
 function(kesu_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABELS" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT srcs)
+    message(STATUS "${name}: no test sources yet")
+    return()
+  endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   kesu_warnings(${name})
-  set(labels unit ${ARG_LABELS})
-  # The engine's and the player core's suites also run in the sanitizer build.
-  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/p2p(/|$)")
-    list(APPEND labels engine)
+  # One label per program (a list would be split by gtest_discover_tests): the engine's and the player
+  # core's suites are labelled so that the sanitizer build runs them again.
+  set(label unit)
+  if(ARG_LABELS)
+    set(label ${ARG_LABELS})
+  elseif(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/p2p(/|$)")
+    set(label engine)
   elseif(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/playercore(/|$)")
-    list(APPEND labels playercore)
+    set(label playercore)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-                       PROPERTIES LABELS "${labels}" TIMEOUT 300)
+                       PROPERTIES LABELS ${label} TIMEOUT 300)
 endfunction()
 
 # kesu_benchmark(NAME SOURCES ... DEPS ...): a Google Benchmark program.
