@@ -41,7 +41,7 @@ std::shared_ptr<Reachability> Reachability::reachabilityWithHostName(const std::
 bool Reachability::startNotifier() {
     auto s = state();
     std::lock_guard lock(s->mutex);
-    _notifierLoop = &RunLoop::current();
+    _notifierLoop = RunLoop::current().handle();
     auto& list = s->notifiers;
     if (std::none_of(list.begin(), list.end(), [&](const auto& entry) { return entry.first == this; }))
         list.emplace_back(this, weak_from_this());
@@ -55,7 +55,7 @@ void Reachability::stopNotifier() {
     list.erase(
         std::remove_if(list.begin(), list.end(), [&](const auto& entry) { return entry.first == this; }),
         list.end());
-    _notifierLoop = nullptr;
+    _notifierLoop = RunLoop::Handle();
 }
 
 NetworkStatus Reachability::statusFor(NetworkStatus network) const {
@@ -73,7 +73,7 @@ NetworkStatus Reachability::networkStatus() {
 
 void Reachability::setNetworkStatus(NetworkStatus status) {
     auto s = state();
-    std::vector<std::pair<RunLoop*, std::shared_ptr<Reachability>>> toNotify;
+    std::vector<std::pair<RunLoop::Handle, std::shared_ptr<Reachability>>> toNotify;
     {
         std::lock_guard lock(s->mutex);
         if (s->status == status) return;
@@ -81,15 +81,15 @@ void Reachability::setNetworkStatus(NetworkStatus status) {
         s->status = status;
         for (auto& [raw, weak] : s->notifiers) {
             auto monitor = weak.lock();
-            if (monitor && monitor->_notifierLoop && monitor->statusFor(old) != monitor->statusFor(status))
+            if (monitor && monitor->_notifierLoop.alive() && monitor->statusFor(old) != monitor->statusFor(status))
                 toNotify.emplace_back(monitor->_notifierLoop, monitor);
         }
     }
     for (auto& [loop, monitor] : toNotify) {
-        loop->post([weak = std::weak_ptr<Reachability>(monitor)] {
+        loop.post([weak = std::weak_ptr<Reachability>(monitor)] {
             // A monitor released or stopped before its turn stays silent.
             auto m = weak.lock();
-            if (!m || !m->_notifierLoop) return;
+            if (!m || !m->_notifierLoop.alive()) return;
             NotificationCenter::defaultCenter()->postNotificationName(kReachabilityChangedNotification, m);
         });
     }

@@ -5,13 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/foundation/RunLoop.h"
+
 namespace platform {
 
 enum NetworkStatus { NotReachable = 0, ReachableViaWWAN = 1, ReachableViaWiFi = 2 };
 
 inline constexpr const char* kReachabilityChangedNotification = "kReachabilityChangedNotification";
 
-class RunLoop;
 
 class Reachability : public std::enable_shared_from_this<Reachability> {
 public:
@@ -42,7 +43,7 @@ private:
 
     Kind _kind;
     std::string _hostName;
-    RunLoop* _notifierLoop = nullptr;
+    RunLoop::Handle _notifierLoop;
 };
 
 }  // namespace platform

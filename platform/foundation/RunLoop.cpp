@@ -146,6 +146,23 @@ bool RunLoop::isMainThread() {
 
 bool RunLoop::isCurrent() const { return impl_->owner == std::this_thread::get_id(); }
 
+RunLoop::Handle RunLoop::handle() const {
+    Handle h;
+    h.impl_ = impl_;
+    return h;
+}
+
+bool RunLoop::Handle::post(Task task) const {
+    std::shared_ptr<Impl> impl = impl_.lock();
+    if (!impl) return false;
+    {
+        std::lock_guard lock(impl->mutex);
+        impl->posted.push_back(std::move(task));
+    }
+    impl->wake();
+    return true;
+}
+
 void RunLoop::post(Task task) {
     {
         std::lock_guard lock(impl_->mutex);

@@ -11,6 +11,7 @@ namespace platform {
 class RunLoop {
 public:
     using Task = std::function<void()>;
+    struct Impl;
 
     static RunLoop& main();     // the main thread's loop (the first thread to call main() is the main thread)
     static RunLoop& current();  // this thread's loop, made on first use
@@ -46,6 +47,20 @@ public:
     // Drops all queued and delayed work and fd sources (test reset).
     void clear();
 
+    // A postable reference that stays safe after the loop's thread has ended: posting to a loop that
+    // is gone drops the task and answers false. Keep one instead of a RunLoop& across threads.
+    class Handle {
+    public:
+        Handle() = default;
+        bool post(Task task) const;
+        bool alive() const { return !impl_.expired(); }
+
+    private:
+        friend class RunLoop;
+        std::weak_ptr<Impl> impl_;
+    };
+    Handle handle() const;
+
     RunLoop(const RunLoop&) = delete;
     RunLoop& operator=(const RunLoop&) = delete;
     ~RunLoop();
@@ -55,10 +70,6 @@ private:
     std::size_t iterate(double maxWaitSeconds);
     std::size_t runQueued();
 
-public:
-    struct Impl;
-
-private:
     std::shared_ptr<Impl> impl_;
     friend struct RunLoopRegistry;
 };

@@ -132,8 +132,8 @@ bool URLConnection::canHandleRequest(const URLRequest& request) {
 }
 
 void URLConnection::start() {
-    RunLoop* loop = &RunLoop::current();
-    startWith([loop](std::function<void()> task) { loop->post(std::move(task)); });
+    RunLoop::Handle loop = RunLoop::current().handle();
+    startWith([loop](std::function<void()> task) { loop.post(std::move(task)); });
 }
 
 void URLConnection::startWith(Executor executor) {
@@ -345,7 +345,7 @@ std::optional<Data> URLConnection::sendSynchronousRequest(const URLRequest& requ
 void URLConnection::sendAsynchronousRequest(const URLRequest& request, std::shared_ptr<OperationQueue> queue,
                                             CompletionHandler completion) {
     auto collector = std::make_shared<Collector>();
-    RunLoop* loop = queue ? nullptr : &RunLoop::current();
+    RunLoop::Handle loop = queue ? RunLoop::Handle() : RunLoop::current().handle();
     auto connection =
         std::make_shared<URLConnection>(Private{}, request, std::weak_ptr<URLConnectionDelegate>());
     connection->_ownedDelegate = collector;
@@ -359,7 +359,7 @@ void URLConnection::sendAsynchronousRequest(const URLRequest& request, std::shar
         if (queue)
             queue->addOperationWithBlock(task);
         else
-            loop->post(task);
+            loop.post(task);
     };
     // The collector does no work of its own, so the events run where they arrive (the engine's thread).
     connection->startWith([](std::function<void()> task) { task(); });

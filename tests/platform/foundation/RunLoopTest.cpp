@@ -265,3 +265,17 @@ TEST_F(RunLoopTest, ResetDropsPendingMainLoopWork) {
     loop.runFor(0.01);
     EXPECT_FALSE(ran);
 }
+
+TEST_F(RunLoopTest, HandleOfAnEndedThreadsLoopDropsPostsSafely) {
+    platform::RunLoop::Handle handle;
+    std::thread worker([&] { handle = platform::RunLoop::current().handle(); });
+    worker.join();
+    EXPECT_FALSE(handle.alive());
+    bool ran = false;
+    EXPECT_FALSE(handle.post([&] { ran = true; }));
+    EXPECT_FALSE(ran);
+
+    platform::RunLoop::Handle mainHandle = platform::RunLoop::main().handle();
+    EXPECT_TRUE(mainHandle.post([&] { ran = true; }));
+    EXPECT_TRUE(runUntil([&] { return ran; }, 2.0));
+}
