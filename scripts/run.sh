@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh build -DKESU_BUILD_TESTS=OFF -DKESU_BUILD_BENCH=OFF -- kesu-browser
+bash scripts/build.sh build-run -DKESU_BUILD_TESTS=OFF -DKESU_BUILD_BENCH=OFF -- kesu-browser
 if [ $# -eq 0 ]; then
-  set -- --run-for 3 --snapshot build/snapshot.png
+  set -- --run-for 3
 fi
-exec build/app/kesu-browser "$@"
+exec build-run/app/kesu-browser "$@"

@@ -7,7 +7,7 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 start=$(date +%s)
 
-bash scripts/build.sh build
+bash scripts/build.sh build -DKESU_BUILD_TESTS=ON -DKESU_BUILD_BENCH=ON -DKESU_SANITIZE=
 ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300
 
 # Sanitizer pass: only the engine and player-core test programs (and what they link) are built.
