@@ -16,6 +16,7 @@ std::shared_ptr<const EngineSettings> g_settings;
 
 std::shared_ptr<const EngineSettings> withDefaults(EngineSettings s) {
     if (!s.tickCount) s.tickCount = DefaultTickCount;
+    if (!s.currentTime) s.currentTime = DefaultCurrentTime;
     if (!s.resolver) s.resolver = DefaultResolver;
     if (!s.freeSpaceProbe) s.freeSpaceProbe = DefaultFreeSpaceProbe;
     return std::make_shared<const EngineSettings>(std::move(s));
@@ -29,6 +30,8 @@ uint32_t DefaultTickCount() {
     return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
                                  static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
+
+int64_t DefaultCurrentTime() { return static_cast<int64_t>(time(nullptr)); }
 
 uint32_t DefaultResolver(const std::string& host) {
     if (host.empty()) return 0;

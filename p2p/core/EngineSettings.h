@@ -11,6 +11,8 @@
 struct EngineSettings {
     // Millisecond tick, 32 bits, only differences matter. Default: the monotonic clock.
     std::function<uint32_t()> tickCount;
+    // Wall-clock time in seconds since 1970 (creation dates written into seeds). Default: the system clock.
+    std::function<int64_t()> currentTime;
     // Resolves a host name (or a dotted address) to an IPv4 address in network order; 0 when unknown.
     std::function<uint32_t(const std::string& host)> resolver;
     // Free bytes available to an unprivileged writer on the file system holding the path; -1 on failure.
@@ -22,6 +24,8 @@ struct EngineSettings {
     uint16_t localMediaServerPort = 18022;
     uint16_t listenPortFirst = 4096;  // random listening ports are drawn from this range
     uint16_t listenPortLast = 8191;
+    // Local address the engine's listening sockets bind to (IPv4, network order; 0: all interfaces).
+    uint32_t listenBindAddress = 0;
 
     // Addresses (IPv4, network order; 0: discover at run time).
     uint32_t localAddress = 0;
@@ -31,6 +35,12 @@ struct EngineSettings {
     std::string cloudServiceHost = "cloud.vexo.net";  // resolved by the tracker agent, not by URL parsing
     std::string ownTrackerUrl = "http://t.vexo.net:80/";
     std::string stunServerHost = "stun.vexo.net";
+    // Address used when the STUN server's name does not resolve (IPv4, network order): 203.0.113.7.
+    uint32_t stunFallbackAddress = 0x077100CBu;
+    // Wait of the NAT test between sends while no answer comes.
+    int stunWaitMs = 300;
+    // How long a resolved host name is served before the host-name cache resolves it again.
+    uint32_t hostCacheLifetimeMs = 600000;
 
     // Name resolution through the host-name cache: attempts and spacing.
     int resolveAttempts = 500;
@@ -58,5 +68,6 @@ void SetEngineSettings(EngineSettings settings);
 void ResetEngineSettings();
 // The default functions, for tests that wrap them.
 uint32_t DefaultTickCount();
+int64_t DefaultCurrentTime();
 uint32_t DefaultResolver(const std::string& host);
 int64_t DefaultFreeSpaceProbe(const std::string& path);
