@@ -1,11 +1,12 @@
 #include "playercore/VexoPlayerAPI.h"
 
-#include <spdlog/spdlog.h>
 
 #include <atomic>
 #include <mutex>
 
+#include "platform/base/Log.h"
 #include "playercore/Core/ESRenderer.h"
+#include "playercore/Core/PlayerSettings.h"
 #include "playercore/Core/VexoPlayer.h"
 
 using ios_vexo_player::CVexoPlayer;
@@ -39,7 +40,7 @@ int32_t VexoPlayerCreate(const char*, float systemVersion, int32_t deviceClass) 
     std::lock_guard<std::mutex> lock(ios_vexo_player::g_lifeLock);
     if (ios_vexo_player::g_player.load()) return 0;
     int error = 0;
-    auto* player = new (std::nothrow) CVexoPlayer(&error);
+    auto* player = new (std::nothrow) CVexoPlayer(&error, ios_vexo_player::GetPlayerSettings().clockSource);
     if (!player) return -1;
     if (error != 0) {
         delete player;
@@ -99,12 +100,12 @@ ios_vexo_player::ESRenderer* VexoPlayerGetRenderer(bool preferES2) {
     if (preferES2 && g_makeES2) {
         if (ESRenderer* renderer = g_makeES2()) {
             g_renderer = renderer;
-            spdlog::info("using opengles2.x");
+            platform::log::write("playercore", platform::log::Level::Info, "using opengles2.x");
             return g_renderer;
         }
     }
     if (g_makeES1) g_renderer = g_makeES1();
-    spdlog::info("using opengles1.x");
+    platform::log::write("playercore", platform::log::Level::Info, "using opengles1.x");
     return g_renderer;
 }
 

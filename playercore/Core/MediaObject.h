@@ -57,6 +57,8 @@ protected:
     // Replaces the state flags `clear` with `add`, under the node lock.
     void ChangeState(int clear, int add);
     IReferenceClock* Clock() const { return m_clock.load(); }
+    // Forgets a reached end of stream (the input was repositioned outside a flush).
+    void ClearEndOfStream() { m_endOfStream.store(0); }
 
     int m_kind = NODE_FILTER;
 

@@ -2,6 +2,8 @@
 
 #include "playercore/Core/MediaObject.h"
 #include "playercore/Core/NodeFactory.h"
+#include "playercore/Core/PlayerInterfaces.h"
+#include "playercore/Core/PlayerSettings.h"
 
 namespace ios_vexo_player {
 namespace {
@@ -11,6 +13,22 @@ const _GUID* const kNodeIds[] = {&CLSID_FFmpegDemuxer, &CLSID_FFmpegVideoDecoder
                                  &CLSID_VideoRenderer, &CLSID_AudioRenderer};
 
 }  // namespace
+
+int HeavyStreamRule(int deviceClass, int width, int height, int bitRate) {
+    if (width < 1 || height < 1 || bitRate < 1) return 0;
+    // The product wraps as the device's signed 32-bit arithmetic did.
+    const auto pixels = static_cast<int32_t>(static_cast<uint32_t>(width) * static_cast<uint32_t>(height));
+    switch (deviceClass) {
+        case 2: return 1;
+        case 3: return pixels > 345600 || bitRate > 1000000;
+        case 4: return pixels > 500000 || bitRate > 1000000;
+        case 5: return pixels > 777600 || bitRate > 1200000;
+        case 7:
+        case 8: return pixels > 345600 && bitRate > 1000000;
+        case 11: return pixels > 921600 && bitRate > 1500000;
+        default: return 0;
+    }
+}
 
 CPlayerGraphManager::CPlayerGraphManager(IDependency* owner, int* error, CSystemRefClock::TimeSource timeSource)
     : CGraphManager(owner, error, std::move(timeSource)) {
@@ -92,9 +110,48 @@ void CPlayerGraphManager::ClearEnded() {
 void CPlayerGraphManager::OnPreLoad(const Message&) { ClearEnded(); }
 
 void CPlayerGraphManager::OnConfigureStreams(const Message&) {
+    auto* demuxer = dynamic_cast<IFFmpegDemuxer*>(FindNode(CLSID_FFmpegDemuxer));
+    auto* quality = dynamic_cast<IQualityControl*>(FindNode(CLSID_FFmpegVideoDecoder));
+    auto* videoDecoder = dynamic_cast<IFFmpegVideoDecoder*>(FindNode(CLSID_FFmpegVideoDecoder));
+    auto* videoRenderer = dynamic_cast<IVideoRenderer*>(FindNode(CLSID_VideoRenderer));
+    auto* audioRenderer = dynamic_cast<IAudioRenderer*>(FindNode(CLSID_AudioRenderer));
+    if (videoRenderer) videoRenderer->SetQualityControl(quality);
+    const int follow = GetPlayerSettings().renderersFollowClock;
     for (const _GUID* id : {&CLSID_VideoRenderer, &CLSID_AudioRenderer}) {
-        if (CMediaObject* renderer = FindNode(*id)) renderer->SetClock(Clock());
+        CMediaObject* renderer = FindNode(*id);
+        if (!renderer) continue;
+        renderer->SetClock(Clock());
+        if (auto* pacing = dynamic_cast<IRendererPacing*>(renderer)) pacing->SetFollowClock(follow);
     }
+    if (!demuxer) return;
+    if (audioRenderer) {
+        int channels = 0;
+        int format = 0;
+        double timeBase = 0;
+        double rate = 0;
+        demuxer->GetAudioChannels(&channels);
+        demuxer->GetAudioSampleFormat(&format);
+        demuxer->GetAudioTimeBase(&timeBase);
+        demuxer->GetAudioSampleRate(&rate);
+        audioRenderer->SetAudioChannels(channels);
+        audioRenderer->SetAudioSampleFormat(format);
+        audioRenderer->SetAudioTimeBase(timeBase);
+        audioRenderer->SetAudioSampleRate(static_cast<int>(rate));
+    }
+    if (videoRenderer) {
+        double start = 0;
+        double timeBase = 0;
+        demuxer->GetStartTime(&start);
+        demuxer->GetVideoTimeBase(&timeBase);
+        videoRenderer->SetStartPts(start);
+        videoRenderer->SetTimeBase(timeBase);
+    }
+    int bitRate = 0;
+    int width = 0;
+    int height = 0;
+    demuxer->GetBitrate(&bitRate);
+    demuxer->GetVideoSize(&width, &height);
+    if (videoDecoder) videoDecoder->SetHeavyStream(HeavyStreamRule(DeviceClass(), width, height, bitRate));
 }
 
 void CPlayerGraphManager::OnLoadDone(const Message&) { Notify(NOTIFY_LOADED, 0, 0, nullptr); }

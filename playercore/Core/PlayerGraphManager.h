@@ -9,6 +9,10 @@
 
 namespace ios_vexo_player {
 
+// 1 when a stream of width x height pixels at `bitRate` bit/s is heavy for the device class: the video
+// decoder may then switch deblocking off when it falls far behind.
+int HeavyStreamRule(int deviceClass, int width, int height, int bitRate);
+
 class CPlayerGraphManager : public CGraphManager {
 public:
     // *error gets -1 when the graph cannot be built (a node type is not registered or the graph refuses

@@ -3,7 +3,38 @@
 // graph-node operations; the facade finds them by node identifier.
 #include <cstdint>
 
+#include "playercore/Core/PlayerTypes.h"
+
 namespace ios_vexo_player {
+
+// The video renderer reports how late each picture was (milliseconds); the video decoder decides what to skip.
+class IQualityControl {
+public:
+    virtual int ReportLateness(int64_t lateMs) = 0;
+
+protected:
+    virtual ~IQualityControl() = default;
+};
+
+// What the buffering watcher asks of a source: whether its queues ran low.
+class IBufferingProbe {
+public:
+    virtual int IsActive() = 0;
+    virtual int NeedBuffering() = 0;
+
+protected:
+    virtual ~IBufferingProbe() = default;
+};
+
+// Whether a renderer paces itself by the reference clock (1, the default) or hands data on as soon as it
+// has it (0: decode-and-present throughput runs and tests that do not check timing).
+class IRendererPacing {
+public:
+    virtual int SetFollowClock(int follow) = 0;
+
+protected:
+    virtual ~IRendererPacing() = default;
+};
 
 class IFFmpegDemuxer {
 public:
@@ -68,6 +99,8 @@ public:
     virtual int Refresh(int flag) = 0;
     // The facade's audio service command 1 lands here; it does nothing.
     virtual int Ignore(int a, int b, int* p) = 0;
+    // The video decoder's quality control, given at every load; null clears it.
+    virtual int SetQualityControl(IQualityControl*) { return PLAYER_FAILED; }
 
 protected:
     virtual ~IVideoRenderer() = default;

@@ -33,7 +33,9 @@ int CSamplePool::GetFree(CMediaSample* out) {
 int CSamplePool::Put(const CMediaSample& sample) {
     if (!sample.ringSlot || m_ring.WriteSlot() != sample.ringSlot) return PLAYER_FAILED;
     Store(sample);
-    return m_ring.Commit(sample.ringSlot);
+    const int result = m_ring.Commit(sample.ringSlot);
+    if (CEvent* signal = m_onPut.load()) signal->Set();
+    return result;
 }
 
 int CSamplePool::GetFilled(CMediaSample* out) {
@@ -46,7 +48,9 @@ int CSamplePool::GetFilled(CMediaSample* out) {
 
 int CSamplePool::Release(const CMediaSample& sample) {
     if (!sample.ringSlot || m_ring.ReadSlot() != sample.ringSlot) return PLAYER_FAILED;
-    return m_ring.Commit(sample.ringSlot);
+    const int result = m_ring.Commit(sample.ringSlot);
+    if (CEvent* signal = m_onRelease.load()) signal->Set();
+    return result;
 }
 
 int CSamplePool::Update(const CMediaSample& sample) {

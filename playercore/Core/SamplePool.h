@@ -1,8 +1,10 @@
 #pragma once
 // Bounded pools of fixed sample records lent out first in, first out; nothing is allocated while playing.
+#include <atomic>
 #include <cstdint>
 
 #include "playercore/Core/DependencyObject.h"
+#include "playercore/Core/Event.h"
 #include "playercore/Core/MediaSample.h"
 #include "playercore/Core/MemRing.h"
 
@@ -47,6 +49,14 @@ public:
     // Releases every filled sample.
     void ReleaseAll();
     int RingCount();
+    // Events set after every Put (a consumer waiting for data) and every Release (a producer waiting for
+    // room); null for none.
+    void SetSignals(CEvent* onPut, CEvent* onRelease) {
+        m_onPut.store(onPut);
+        m_onRelease.store(onRelease);
+    }
+    void SetPutSignal(CEvent* onPut) { m_onPut.store(onPut); }
+    void SetReleaseSignal(CEvent* onRelease) { m_onRelease.store(onRelease); }
 
 protected:
     CMemRing m_ring;
@@ -56,6 +66,8 @@ private:
     static void Store(const CMediaSample& sample);
 
     uint8_t* m_block = nullptr;
+    std::atomic<CEvent*> m_onPut{nullptr};
+    std::atomic<CEvent*> m_onRelease{nullptr};
 };
 
 }  // namespace ios_vexo_player

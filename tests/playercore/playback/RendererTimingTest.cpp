@@ -1,0 +1,336 @@
+// The renderers' timing windows on a virtual reference clock, and the PCM bound of the audio decoder.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include "playercore/Core/AudioRenderer.h"
+#include "playercore/Core/FFmpegAudioDecoder.h"
+#include "playercore/Core/ReferenceClock.h"
+#include "playercore/Core/VideoRenderer.h"
+
+namespace playback_test {
+namespace {
+
+using namespace ios_vexo_player;
+
+// Counts the notifications nodes send upward.
+class Recorder : public IDependency {
+public:
+    int Notify(void*, unsigned type, unsigned long, unsigned long, void*) override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_counts[type];
+        }
+        m_changed.notify_all();
+        return PLAYER_HANDLED;
+    }
+    CallbackData GetCallbackData(int) override { return CallbackData(); }
+    int Count(unsigned type) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_counts[type];
+    }
+    bool WaitFor(unsigned type, int count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_counts[type] >= count; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_counts[32] = {};
+};
+
+class VirtualClock {
+public:
+    VirtualClock() : clock([this] { return now.load(); }) {}
+    std::atomic<long long> now{0};
+    CSystemRefClock clock;
+};
+
+class AudioRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderer.Upstream().push_back(&decoder);
+        renderer.SetClock(&time.clock);
+        renderer.Load();
+        // 1000 frames per second, one 16-bit channel, millisecond ticks: two bytes per tick.
+        renderer.SetAudioTimeBase(0.001);
+        renderer.SetAudioSampleRate(1000);
+        renderer.SetAudioChannels(1);
+        renderer.SetAudioSampleFormat(1);
+        renderer.Play();
+        time.clock.Run();
+    }
+
+    // Queues `bytes` bytes of PCM starting at `ts` ticks; byte i holds the value (first + i) & 0xff.
+    void Queue(int64_t ts, int bytes, int first = 0) {
+        CMediaSample sample;
+        ASSERT_EQ(renderer.Pool().GetFree(&sample), 0);
+        for (int i = 0; i < bytes; ++i) sample.payload[i] = static_cast<uint8_t>((first + i) & 0xff);
+        sample.cursor = sample.payload;
+        sample.dataLength = bytes;
+        sample.timeStamp = ts;
+        sample.syncStart = 0;
+        ASSERT_EQ(renderer.Pool().Put(sample), 0);
+    }
+    std::vector<uint8_t> Render(int length, int* result = nullptr) {
+        std::vector<uint8_t> buffer(static_cast<size_t>(length), 0xEE);
+        const int r = renderer.RenderAudio(buffer.data(), length);
+        if (result) *result = r;
+        return buffer;
+    }
+    static std::vector<uint8_t> Bytes(int first, int count) {
+        std::vector<uint8_t> bytes;
+        for (int i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>((first + i) & 0xff));
+        return bytes;
+    }
+
+    Recorder recorder;
+    VirtualClock time;
+    CMediaObject decoder{CLSID_FFmpegAudioDecoder, &recorder};
+    CAudioRenderer renderer{CLSID_AudioRenderer, &recorder};
+};
+
+TEST_F(AudioRendererTest, SoundSlightlyAheadPlaysFurtherAheadWaitsInSilence) {
+    EXPECT_DOUBLE_EQ(renderer.TicksPerByte(), 0.5);
+    Queue(1000, 400);
+    time.now = 960;  // 40 ms ahead
+    int result = -1;
+    EXPECT_EQ(Render(40, &result), std::vector<uint8_t>(40, 0));
+    EXPECT_EQ(result, 0);
+    time.now = 980;  // 20 ms ahead: the same sound is offered again and plays
+    EXPECT_EQ(Render(40), Bytes(0, 40));
+    double clock = 0;
+    renderer.GetAudioClock(&clock);
+    EXPECT_EQ(clock, 1000);
+    EXPECT_EQ(renderer.Pool().Count(), 360);
+}
+
+TEST_F(AudioRendererTest, LateSoundIsDroppedInRequestSizedChunks) {
+    Queue(1000, 400);
+    time.now = 1100;  // 100 ms behind: 40 bytes (20 ms) go per step until within 65 ms
+    EXPECT_EQ(Render(40), Bytes(80, 40));
+    EXPECT_EQ(renderer.Pool().Count(), 400 - 120);
+}
+
+TEST_F(AudioRendererTest, AJumpFarAheadDropsThatSampleAndPlaysTheNext) {
+    Queue(10000, 100);  // 9 s ahead of the clock
+    Queue(1000, 100, 7);
+    time.now = 1000;
+    EXPECT_EQ(Render(40), Bytes(7, 40));
+}
+
+TEST_F(AudioRendererTest, EndOfAudioIsReportedOnceWithSilence) {
+    Queue(1000, 30);
+    decoder.EndOfStream();
+    time.now = 1000;
+    int result = 0;
+    EXPECT_EQ(Render(40, &result), std::vector<uint8_t>(40, 0));
+    EXPECT_EQ(result, -1);
+    Render(40, &result);
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(recorder.Count(NOTIFY_AUDIO_END), 1);
+}
+
+TEST_F(AudioRendererTest, StoppedOutputOrStoppedPlaybackGetsSilence) {
+    time.clock.Reset();  // the clock has not started: the call would wait for it
+    Queue(0, 400);
+    renderer.SetOutputStopped(1);
+    int result = -1;
+    EXPECT_EQ(Render(40, &result), std::vector<uint8_t>(40, 0));
+    EXPECT_EQ(result, 0);
+    renderer.SetOutputStopped(0);
+    renderer.Pause();
+    EXPECT_EQ(Render(40, &result), std::vector<uint8_t>(40, 0));
+    EXPECT_EQ(result, -1);
+}
+
+TEST_F(AudioRendererTest, NotFollowingTheClockPlaysEverythingInOrder) {
+    renderer.SetFollowClock(0);
+    Queue(1000, 30);
+    Queue(5000, 30, 30);
+    time.now = 0;
+    EXPECT_EQ(Render(60), Bytes(0, 60));
+}
+
+// Records the lateness reports of the video renderer.
+class LatenessLog : public IQualityControl {
+public:
+    int ReportLateness(int64_t late) override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_reports.push_back(late);
+        }
+        m_changed.notify_all();
+        return 0;
+    }
+    bool WaitFor(size_t count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_reports.size() >= count; });
+    }
+    int64_t At(size_t i) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reports.at(i);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<int64_t> m_reports;
+};
+
+class VideoRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderer.Upstream().push_back(&decoder);
+        renderer.SetClock(&time.clock);
+        renderer.SetTimeBase(0.001);
+        renderer.SetQualityControl(&lateness);
+        renderer.Load();
+    }
+    void TearDown() override { renderer.Close(); }
+
+    void Queue(int64_t ts, bool presentable, bool discontinuity = false) {
+        CMediaSample sample;
+        ASSERT_EQ(renderer.FramePool().GetFree(&sample), 0);
+        auto* frame = static_cast<CFrame*>(sample.codecContext);
+        if (frame->width == 0) {
+            ASSERT_EQ(frame->Realloc(16, 16, AV_PIX_FMT_YUV420P), 0);
+        }
+        frame->presentable = presentable ? 1 : 0;
+        sample.timeStamp = ts;
+        sample.syncStart = 0;
+        sample.discontinuity = discontinuity ? 1 : 0;
+        ASSERT_EQ(renderer.FramePool().Put(sample), 0);
+    }
+
+    Recorder recorder;
+    VirtualClock time;
+    LatenessLog lateness;
+    CMediaObject decoder{CLSID_FFmpegVideoDecoder, &recorder};
+    CVideoRenderer renderer{CLSID_VideoRenderer, &recorder};
+};
+
+TEST_F(VideoRendererTest, LatePicturesAreShownAtOnceAndTheirLagReported) {
+    time.now = 5000;
+    time.clock.Run();
+    time.now = 5100;
+    renderer.Prepare();
+    renderer.Play();
+    Queue(0, true);  // 100 ms behind the clock
+    ASSERT_TRUE(lateness.WaitFor(1));
+    EXPECT_EQ(lateness.At(0), 100);
+    EXPECT_EQ(recorder.Count(NOTIFY_FRAME_READY), 1);
+    double position = -1;
+    renderer.GetCurrentTime(&position);
+    EXPECT_DOUBLE_EQ(position, 0.0);
+}
+
+TEST_F(VideoRendererTest, ADiscontinuityRestartsTheClockAndReportsNoLag) {
+    time.now = 1000;
+    time.clock.Run();
+    time.now = 9000;
+    renderer.Prepare();
+    renderer.Play();
+    Queue(60000, false, true);
+    ASSERT_TRUE(lateness.WaitFor(1));
+    EXPECT_EQ(lateness.At(0), 0);
+    EXPECT_EQ(time.clock.GetTime(), 0);
+    EXPECT_EQ(recorder.Count(NOTIFY_FRAME_READY), 0);  // not presentable
+}
+
+TEST_F(VideoRendererTest, BeforeTheClockStartsOnePictureIsShownAndTheSeekTargetIsThePosition) {
+    renderer.Prepare();
+    Queue(40, true);
+    Queue(80, true);
+    ASSERT_TRUE(recorder.WaitFor(NOTIFY_FRAME_READY, 1));
+    renderer.SetTimeBase(1.0 / 90000);
+    renderer.SetSeekTarget(30.0);
+    double position = 0;
+    renderer.GetCurrentTime(&position);
+    EXPECT_NEAR(position, 30.0, 1e-6);
+    EXPECT_EQ(recorder.Count(NOTIFY_FRAME_READY), 1);  // waits for the clock before the next picture
+}
+
+TEST_F(VideoRendererTest, TheEndOfTheVideoIsReportedOnce) {
+    renderer.SetFollowClock(0);
+    time.clock.Run();
+    renderer.Prepare();
+    renderer.Play();
+    Queue(0, true);
+    decoder.EndOfStream();
+    ASSERT_TRUE(recorder.WaitFor(NOTIFY_VIDEO_END, 1));
+    Queue(40, true);
+    ASSERT_TRUE(recorder.WaitFor(NOTIFY_FRAME_READY, 2));
+    ASSERT_TRUE(lateness.WaitFor(2));
+    EXPECT_EQ(lateness.At(1), 0);  // not following the clock: no lateness
+    EXPECT_EQ(recorder.Count(NOTIFY_VIDEO_END), 1);
+}
+
+// Decodes raw 16-bit PCM packets with the audio decoder's converter.
+class PcmConverterTest : public ::testing::Test {
+protected:
+    AVCodecContext* Open(int channels) {
+        const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_PCM_S16LE);
+        AVCodecContext* context = avcodec_alloc_context3(codec);
+        context->sample_rate = 44100;
+        av_channel_layout_default(&context->ch_layout, channels);
+        EXPECT_EQ(avcodec_open2(context, codec, nullptr), 0);
+        return context;
+    }
+    static AVPacket* Packet(const std::vector<int16_t>& samples) {
+        AVPacket* packet = av_packet_alloc();
+        av_new_packet(packet, static_cast<int>(samples.size() * 2));
+        std::memcpy(packet->data, samples.data(), samples.size() * 2);
+        return packet;
+    }
+};
+
+TEST_F(PcmConverterTest, APacketLargerThanTheBufferNeverOverrunsIt) {
+    AVCodecContext* context = Open(2);
+    std::vector<int16_t> samples(200000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(i);
+    AVPacket* packet = Packet(samples);
+    std::vector<uint8_t> out(288000 + 64, 0xAB);
+    CPcmConverter converter;
+    const int produced = converter.Decode(context, packet, 2, out.data(), 288000);
+    EXPECT_EQ(produced, 288000);
+    EXPECT_EQ(std::memcmp(out.data(), samples.data(), 288000), 0);
+    EXPECT_EQ(out[288000], 0xAB);
+    // What did not fit is not carried into the next packet.
+    AVPacket* next = Packet({11, 12, 13, 14});
+    EXPECT_EQ(converter.Decode(context, next, 2, out.data(), 288000), 8);
+    EXPECT_EQ(reinterpret_cast<int16_t*>(out.data())[0], 11);
+    av_packet_free(&packet);
+    av_packet_free(&next);
+    avcodec_free_context(&context);
+}
+
+TEST_F(PcmConverterTest, ManyChannelsAreMixedDownToTwoAndMonoStaysMono) {
+    const struct {
+        int inChannels, outChannels;
+    } cases[] = {{6, 2}, {1, 1}, {2, 2}};
+    for (const auto& c : cases) {
+        AVCodecContext* context = Open(c.inChannels);
+        AVPacket* packet = Packet(std::vector<int16_t>(static_cast<size_t>(100 * c.inChannels), 1000));
+        std::vector<uint8_t> out(4096);
+        CPcmConverter converter;
+        EXPECT_EQ(converter.Decode(context, packet, c.outChannels, out.data(), 4096), 100 * 2 * c.outChannels);
+        EXPECT_NE(reinterpret_cast<int16_t*>(out.data())[0], 0);
+        av_packet_free(&packet);
+        avcodec_free_context(&context);
+    }
+}
+
+}  // namespace
+}  // namespace playback_test
