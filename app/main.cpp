@@ -8,12 +8,14 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Home.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/HeadlessRunner.h"
 
 namespace {
 
 struct Options {
     std::string home;
     double runFor = 3.0;
+    platform::HeadlessOptions headless;
 };
 
 void printUsage(std::FILE* out) {
@@ -22,6 +24,7 @@ void printUsage(std::FILE* out) {
                  "  --home DIR         sandbox home folder (default: ~/.local/share/kesu-browser/home)\n"
                  "  --run-for SECONDS  how long to run the main loop (default: 3)\n"
                  "  --help             show this help\n");
+    std::fputs(platform::HeadlessRunner::usage(), out);
 }
 
 std::optional<double> parseSeconds(const char* text) {
@@ -60,6 +63,8 @@ int parseOptions(int argc, char** argv, Options& options) {
             std::optional<double> seconds = takeValue() ? parseSeconds(value->c_str()) : std::nullopt;
             if (!seconds) return usageError("--run-for needs a number of seconds");
             options.runFor = *seconds;
+        } else if (std::string error; platform::HeadlessRunner::takeOption(argc, argv, i, options.headless, error)) {
+            if (!error.empty()) return usageError(error);
         } else {
             return usageError("unknown option '" + std::string(argv[i]) + "'");
         }
@@ -70,7 +75,7 @@ int parseOptions(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::RunLoop& loop = platform::RunLoop::main();  // this thread is the main thread
+    platform::RunLoop::main();  // this thread is the main thread
 
     Options options;
     if (int exitCode = parseOptions(argc, argv, options); exitCode >= 0) return exitCode;
@@ -81,7 +86,11 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     double start = platform::Clock::now();
-    loop.runFor(options.runFor);
+    // The application starts on the virtual screen, runs for --run-for seconds and writes --snapshot.
+    options.headless.runFor = options.runFor;
+    int exitCode = platform::HeadlessRunner::run(options.headless, std::make_shared<platform::ApplicationDelegate>());
     std::printf("kesu-browser: ran the main loop for %.2f s\n", platform::Clock::now() - start);
-    return 0;
+    if (exitCode == 0 && !options.headless.snapshotPath.empty())
+        std::printf("kesu-browser: wrote a snapshot of the window to %s\n", options.headless.snapshotPath.c_str());
+    return exitCode;
 }

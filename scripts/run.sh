@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build-run -DKESU_BUILD_TESTS=OFF -DKESU_BUILD_BENCH=OFF -- kesu-browser
 if [ $# -eq 0 ]; then
-  set -- --run-for 3
+  set -- --run-for 3 --snapshot build-run/snapshot.png
 fi
 exec build-run/app/kesu-browser "$@"
