@@ -1,4 +1,5 @@
 #include "platform/foundation/HTTPCookie.h"
+#include "platform/base/AsciiText.h"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -14,18 +15,6 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kMaxCookieBytes = 4096;
-
-std::string trim(const std::string& s) {
-    std::size_t begin = s.find_first_not_of(" \t");
-    if (begin == std::string::npos) return "";
-    std::size_t end = s.find_last_not_of(" \t");
-    return s.substr(begin, end - begin + 1);
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool hasControlCharacter(const std::string& s) {
     return std::any_of(s.begin(), s.end(), [](char c) {
@@ -60,7 +49,7 @@ std::string defaultPath(const std::string& requestPath) {
 }
 
 std::optional<long long> parseDeltaSeconds(const std::string& text) {
-    std::string t = trim(text);
+    std::string t = trimmed(text);
     std::size_t start = (!t.empty() && t[0] == '-') ? 1 : 0;
     if (t.size() == start || t.size() > 18 ||
         !std::all_of(t.begin() + static_cast<long>(start), t.end(),
@@ -76,7 +65,7 @@ std::optional<HTTPCookie> HTTPCookie::cookieWithProperties(const Value& properti
     HTTPCookie cookie;
     cookie._name = properties[NameKey].stringValue();
     cookie._value = properties[ValueKey].stringValue();
-    cookie._domain = lower(properties[DomainKey].stringValue());
+    cookie._domain = asciiLower(properties[DomainKey].stringValue());
     std::string path = properties.contains(PathKey) ? properties[PathKey].stringValue() : std::string();
     cookie._path = (!path.empty() && path[0] == '/') ? std::move(path) : std::string(1, '/');
     if (cookie._name.empty() || cookie._domain.empty() || cookie._domain == "." ||
@@ -115,8 +104,8 @@ std::optional<HTTPCookie> HTTPCookie::parseSetCookie(const std::string& header, 
     std::size_t eq = pair.find('=');
     if (eq == std::string::npos) return std::nullopt;
     HTTPCookie cookie;
-    cookie._name = trim(pair.substr(0, eq));
-    cookie._value = trim(pair.substr(eq + 1));
+    cookie._name = trimmed(pair.substr(0, eq));
+    cookie._value = trimmed(pair.substr(eq + 1));
     if (cookie._name.empty() || hasControlCharacter(cookie._name) || hasControlCharacter(cookie._value) ||
         cookie._name.size() + cookie._value.size() > kMaxCookieBytes)
         return std::nullopt;
@@ -130,8 +119,8 @@ std::optional<HTTPCookie> HTTPCookie::parseSetCookie(const std::string& header, 
             semicolon + 1, next == std::string::npos ? std::string::npos : next - semicolon - 1);
         semicolon = next;
         std::size_t aeq = attribute.find('=');
-        std::string key = lower(trim(attribute.substr(0, aeq)));
-        std::string value = aeq == std::string::npos ? "" : trim(attribute.substr(aeq + 1));
+        std::string key = asciiLower(trimmed(attribute.substr(0, aeq)));
+        std::string value = aeq == std::string::npos ? "" : trimmed(attribute.substr(aeq + 1));
         if (key == "expires") {
             time_t t = curl_getdate(value.c_str(), nullptr);
             if (t != -1) expires = static_cast<double>(t);
@@ -139,7 +128,7 @@ std::optional<HTTPCookie> HTTPCookie::parseSetCookie(const std::string& header, 
             if (auto delta = parseDeltaSeconds(value))
                 maxAge = *delta <= 0 ? 0.0 : now + static_cast<double>(*delta);
         } else if (key == "domain") {
-            std::string d = lower(value);
+            std::string d = asciiLower(value);
             while (!d.empty() && d.front() == '.') d.erase(0, 1);
             if (!d.empty()) domainAttribute = d;
         } else if (key == "path") {

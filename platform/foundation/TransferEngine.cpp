@@ -1,4 +1,5 @@
 #include "platform/foundation/TransferEngine.h"
+#include "platform/base/AsciiText.h"
 
 #include <curl/curl.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/ServerTrustExceptions.h"
 #include "platform/foundation/Singletons.h"
 
 namespace platform {
@@ -23,18 +25,6 @@ using SteadyClock = std::chrono::steady_clock;
 void globalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trim(const std::string& s) {
-    std::size_t begin = s.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos) return "";
-    std::size_t end = s.find_last_not_of(" \t\r\n");
-    return s.substr(begin, end - begin + 1);
 }
 
 std::string urlPart(CURLU* u, CURLUPart part) {
@@ -54,8 +44,8 @@ std::optional<URLParts> parseURLParts(const std::string& url) {
     std::optional<URLParts> parts;
     if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
         parts.emplace();
-        parts->scheme = lower(urlPart(u, CURLUPART_SCHEME));
-        parts->host = lower(urlPart(u, CURLUPART_HOST));
+        parts->scheme = asciiLower(urlPart(u, CURLUPART_SCHEME));
+        parts->host = asciiLower(urlPart(u, CURLUPART_HOST));
         std::string port = urlPart(u, CURLUPART_PORT);
         parts->port = port.empty() ? 0 : std::atoi(port.c_str());
         parts->path = urlPart(u, CURLUPART_PATH);
@@ -138,7 +128,7 @@ struct Transfer {
         } else if (t->inHeaders) {
             std::size_t colon = line.find(':');
             if (colon != std::string::npos)
-                t->headers.add(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+                t->headers.add(trimmed(line.substr(0, colon), " \t\r\n"), trimmed(line.substr(colon + 1), " \t\r\n"));
         }
         return length;
     }
@@ -226,6 +216,13 @@ std::uint64_t TransferEngine::start(Request request, Observer observer) {
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::ceil(t->timeout * 1000)));
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(t->timeout))));
+    // A server with a trust exception is loaded without the certificate check (pinned to the accepted key
+    // when the exception names one).
+    if (auto pin = ServerTrustExceptions::shared()->exceptionForURL(request.url)) {
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 0L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 0L);
+        if (!pin->empty()) curl_easy_setopt(e, CURLOPT_PINNEDPUBLICKEY, pin->c_str());
+    }
 
     const std::string method = request.method.empty() ? "GET" : request.method;
     if (method == "GET" && request.body.empty()) {

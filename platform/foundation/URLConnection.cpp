@@ -1,4 +1,5 @@
 #include "platform/foundation/URLConnection.h"
+#include "platform/base/AsciiText.h"
 
 #include <curl/curl.h>
 
@@ -18,11 +19,6 @@ namespace platform {
 struct URLConnection::Private {};
 
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool isRedirectStatus(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -50,7 +46,7 @@ std::string mimeTypeForPath(const std::string& url) {
     std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || path.find('/', dot) != std::string::npos)
         return "application/octet-stream";
-    std::string extension = lower(path.substr(dot + 1));
+    std::string extension = asciiLower(path.substr(dot + 1));
     for (const auto& [ext, type] : table)
         if (extension == ext) return type;
     return "application/octet-stream";

@@ -1,4 +1,5 @@
 #include "platform/foundation/URLResponse.h"
+#include "platform/base/AsciiText.h"
 
 #include <curl/curl.h>
 
@@ -10,20 +11,8 @@ namespace platform {
 
 namespace {
 
-std::string trim(const std::string& s) {
-    std::size_t begin = s.find_first_not_of(" \t");
-    if (begin == std::string::npos) return "";
-    std::size_t end = s.find_last_not_of(" \t");
-    return s.substr(begin, end - begin + 1);
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string unquote(std::string s) {
-    s = trim(s);
+    s = trimmed(s);
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
     return s;
 }
@@ -50,7 +39,7 @@ std::string parameter(const std::string& value, const std::string& name) {
         std::string part =
             value.substr(pos + 1, next == std::string::npos ? std::string::npos : next - pos - 1);
         std::size_t eq = part.find('=');
-        if (eq != std::string::npos && lower(trim(part.substr(0, eq))) == name)
+        if (eq != std::string::npos && asciiLower(trimmed(part.substr(0, eq))) == name)
             return unquote(part.substr(eq + 1));
         pos = next;
     }
@@ -81,7 +70,7 @@ std::string lastPathComponent(const std::string& url) {
 }
 
 std::int64_t contentLength(const HTTPHeaderFields& headers) {
-    std::string value = trim(headers.value("Content-Length"));
+    std::string value = trimmed(headers.value("Content-Length"));
     if (value.empty() ||
         !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return -1;
@@ -89,7 +78,7 @@ std::int64_t contentLength(const HTTPHeaderFields& headers) {
 }
 
 std::string mimeTypeOf(const std::string& contentType) {
-    return lower(trim(contentType.substr(0, contentType.find(';'))));
+    return asciiLower(trimmed(contentType.substr(0, contentType.find(';'))));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "platform/ui/Font.h"
+#include "platform/base/AsciiText.h"
 
 #include <hb-ot.h>
 
@@ -18,11 +19,6 @@ struct Font::Metrics {
 };
 
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
@@ -79,7 +75,7 @@ Font Font::fontWithName(const std::string& name, double pointSize) {
     Font f;
     f.name_ = name;
     f.size_ = pointSize;
-    std::string n = lower(name);
+    std::string n = asciiLower(name);
     if (contains(n, "heiti") || contains(n, "stheiti") || contains(n, "pingfang") ||
         contains(n, "hiragino") || contains(n, "song") || contains(n, "kai") || contains(n, "wenquanyi")) {
         f.family_ = "WenQuanYi Zen Hei";

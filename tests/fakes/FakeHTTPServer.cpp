@@ -1,4 +1,5 @@
 #include "tests/fakes/FakeHTTPServer.h"
+#include "platform/base/AsciiText.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,29 +20,14 @@
 
 namespace fakes {
 
+using platform::asciiLower;
+using platform::equalsIgnoringAsciiCase;
+using platform::trimmed;
+
 namespace {
 
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 constexpr std::size_t kMaxBodyBytes = 64 * 1024 * 1024;
-
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-std::string trim(const std::string& s) {
-    std::size_t begin = s.find_first_not_of(" \t");
-    if (begin == std::string::npos) return "";
-    std::size_t end = s.find_last_not_of(" \t");
-    return s.substr(begin, end - begin + 1);
-}
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string percentDecode(const std::string& s, bool plusIsSpace) {
     std::string out;
@@ -113,13 +99,13 @@ std::string reasonPhrase(int status) {
 // Parses "bytes=a-b", "bytes=a-" and "bytes=-n" against a body of `size` bytes into [first, last].
 // nullopt: no usable single range (the header is ignored); {1, 0}: unsatisfiable.
 std::optional<std::pair<std::size_t, std::size_t>> parseRange(const std::string& header, std::size_t size) {
-    std::string value = trim(header);
+    std::string value = trimmed(header);
     if (value.rfind("bytes=", 0) != 0) return std::nullopt;
-    std::string spec = trim(value.substr(6));
+    std::string spec = trimmed(value.substr(6));
     if (spec.find(',') != std::string::npos) return std::nullopt;
     std::size_t dash = spec.find('-');
     if (dash == std::string::npos) return std::nullopt;
-    std::string a = trim(spec.substr(0, dash)), b = trim(spec.substr(dash + 1));
+    std::string a = trimmed(spec.substr(0, dash)), b = trimmed(spec.substr(dash + 1));
     auto digits = [](const std::string& t) {
         return !t.empty() && t.size() < 19 &&
                std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -143,13 +129,13 @@ std::optional<std::pair<std::size_t, std::size_t>> parseRange(const std::string&
 
 std::string headerValue(const HeaderList& headers, const std::string& name) {
     for (const auto& [key, value] : headers)
-        if (equalsIgnoringCase(key, name)) return value;
+        if (equalsIgnoringAsciiCase(key, name)) return value;
     return "";
 }
 
 bool hasHeader(const HeaderList& headers, const std::string& name) {
     return std::any_of(headers.begin(), headers.end(),
-                       [&](const auto& h) { return equalsIgnoringCase(h.first, name); });
+                       [&](const auto& h) { return equalsIgnoringAsciiCase(h.first, name); });
 }
 
 std::vector<std::pair<std::string, std::string>> HTTPRequest::queryItems() const {
@@ -435,14 +421,14 @@ void FakeHTTPServer::serve(std::shared_ptr<Connection> connection) {
                     badRequest(400);
                     goto done;
                 }
-                request.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+                request.headers.emplace_back(trimmed(line.substr(0, colon)), trimmed(line.substr(colon + 1)));
                 pos = end + 2;
             }
 
-            if (lower(request.header("Expect")) == "100-continue")
+            if (asciiLower(request.header("Expect")) == "100-continue")
                 sendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n");
 
-            if (lower(request.header("Transfer-Encoding")).find("chunked") != std::string::npos) {
+            if (asciiLower(request.header("Transfer-Encoding")).find("chunked") != std::string::npos) {
                 for (;;) {
                     std::size_t end;
                     while ((end = buffer.find("\r\n")) == std::string::npos)
@@ -479,7 +465,7 @@ void FakeHTTPServer::serve(std::shared_ptr<Connection> connection) {
 
             HTTPResponse response = handlerFor(request.path)(request);
             bool keepOpen = reply(*connection, request, response);
-            if (!keepOpen || lower(request.header("Connection")) == "close") goto done;
+            if (!keepOpen || asciiLower(request.header("Connection")) == "close") goto done;
         }
     }
 done : {

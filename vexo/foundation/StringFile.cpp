@@ -1,4 +1,5 @@
 #include "vexo/foundation/StringFile.h"
+#include "platform/base/AsciiText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,23 +24,10 @@ const char* const kVXSeedExtensions = ",zefa,zeb,";
 
 namespace {
 
+using platform::asciiLower;
+using platform::trimmed;
+
 constexpr std::uint32_t kLogArea = 0x08000000;
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-std::string trimmed(std::string_view text) {
-    const char* blanks = " \t\r\n\v\f";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
-}
 
 std::string lastPathComponent(std::string_view path) {
     while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -71,7 +59,7 @@ std::optional<platform::Date> StringFile::fileModificationDate(const std::string
 
 std::string StringFile::fileType(const std::string& path) {
     if (isDirectory(path)) return " 1st directory";
-    return lower(pathExtension(path));
+    return asciiLower(pathExtension(path));
 }
 
 bool StringFile::isDirectory(const std::string& path) {
@@ -88,7 +76,7 @@ std::string StringFile::pathExtension(std::string_view path) {
 
 bool StringFile::isFileWithExtention(std::string_view path, const std::optional<std::string>& list) {
     if (!list) return false;
-    const std::string extension = trimmed(lower(pathExtension(path)));
+    const std::string extension = trimmed(asciiLower(pathExtension(path)), " \t\r\n\v\f");
     if (extension.empty()) return false;
     return list->find("," + extension + ",") != std::string::npos;
 }
@@ -135,7 +123,7 @@ bool StringMovie::isSeedFile(std::string_view path) {
 }
 
 bool StringMovie::isSystemSupportedMovieFormmat(std::string_view path) {
-    const std::string extension = lower(StringFile::pathExtension(path));
+    const std::string extension = asciiLower(StringFile::pathExtension(path));
     return extension == "mp4" || extension == "m4v" || extension == "mpv";
 }
 

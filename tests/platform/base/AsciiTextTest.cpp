@@ -1,0 +1,36 @@
+#include "platform/base/AsciiText.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+TEST(AsciiText, LowerChangesOnlyAsciiLetters) {
+    EXPECT_EQ(asciiLower("Content-TYPE: Text/HTML"), "content-type: text/html");
+    // UTF-8 bytes (here "Ä" and "中") pass through untouched whatever the locale.
+    EXPECT_EQ(asciiLower("\xC3\x84X\xE4\xB8\xAD"), "\xC3\x84x\xE4\xB8\xAD");
+}
+
+TEST(AsciiText, EqualsIgnoringCase) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool equal;
+    } cases[] = {
+        {"Content-Length", "content-length", true},
+        {"", "", true},
+        {"Host", "Hos", false},
+        {"\xC3\x84", "\xC3\xA4", false},  // only ASCII letters fold
+    };
+    for (const auto& c : cases) EXPECT_EQ(equalsIgnoringAsciiCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+}
+
+TEST(AsciiText, Trimmed) {
+    EXPECT_EQ(trimmed("  a b\t"), "a b");
+    EXPECT_EQ(trimmed(" \t "), "");
+    EXPECT_EQ(trimmed("value\r\n"), "value\r\n");
+    EXPECT_EQ(trimmed("value\r\n", " \t\r\n"), "value");
+}
+
+}  // namespace
+}  // namespace platform
