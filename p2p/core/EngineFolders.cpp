@@ -1,4 +1,5 @@
 #include "p2p/core/EngineFolders.h"
+#include "p2p/core/Utility.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,17 +29,6 @@ std::string withSlash(std::string path) {
 constexpr size_t kCopyBlock = 4096;
 constexpr size_t kMaxDirectoryPath = 255;
 
-bool writeAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Copies source into an open target descriptor in 4096-byte blocks.
 bool copyInto(int in, int out) {
     char block[kCopyBlock];
@@ -47,7 +37,7 @@ bool copyInto(int in, int out) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        if (!writeAll(out, block, static_cast<size_t>(n))) return false;
+        if (!WriteAll(out, block, static_cast<size_t>(n))) return false;
     }
 }
 
@@ -224,7 +214,7 @@ int WriteFileAtomically(const std::string& path, const void* data, size_t length
     std::string temporary = path + ".XXXXXX";
     int fd = mkstemp(temporary.data());
     if (fd < 0) return -1;
-    bool ok = writeAll(fd, static_cast<const char*>(data), length);
+    bool ok = WriteAll(fd, static_cast<const char*>(data), length);
     if (fchmod(fd, 0644) != 0) ok = false;
     if (close(fd) != 0) ok = false;
     if (!ok || rename(temporary.c_str(), path.c_str()) != 0) {

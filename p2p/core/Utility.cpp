@@ -1,4 +1,5 @@
 #include "p2p/core/Utility.h"
+#include "platform/base/AsciiText.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -26,13 +27,6 @@
 #include "p2p/core/Sha1.h"
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string toHex(const uint8_t* bytes, size_t length) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -85,17 +79,6 @@ constexpr size_t kHttpBlock = 16384;
 bool sendAll(int fd, const char* data, size_t length) {
     while (length > 0) {
         ssize_t n = send(fd, data, length, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         data += n;
@@ -167,9 +150,9 @@ std::string headerValue(const std::string& headers, const char* name) {
 void HexToHash(const char* text, uint8_t out[20]) {
     if (!text || !out) return;
     for (int i = 0; i < 20; ++i) {
-        int high = hexValue(text[2 * i]);
+        int high = platform::hexDigitValue(text[2 * i]);
         if (high < 0) return;
-        int low = hexValue(text[2 * i + 1]);
+        int low = platform::hexDigitValue(text[2 * i + 1]);
         if (low < 0) return;
         out[i] = static_cast<uint8_t>(high * 16 + low);
     }
@@ -199,8 +182,8 @@ void UrlDecode(const char* text, size_t length, uint8_t* out, size_t* limit) {
     size_t max = limit && *limit ? *limit : 1024;
     size_t n = 0;
     for (size_t i = 0; text && out && i < length && n < max; ++i) {
-        if (text[i] == '%' && i + 2 < length && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            out[n++] = static_cast<uint8_t>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+        if (text[i] == '%' && i + 2 < length && platform::hexDigitValue(text[i + 1]) >= 0 && platform::hexDigitValue(text[i + 2]) >= 0) {
+            out[n++] = static_cast<uint8_t>(platform::hexDigitValue(text[i + 1]) * 16 + platform::hexDigitValue(text[i + 2]));
             i += 2;
         } else {
             out[n++] = static_cast<uint8_t>(text[i]);
@@ -214,8 +197,8 @@ void UrlDecodeUtf8(const char* text, size_t length, char* out, size_t* outCount)
     size_t i = 0;
     auto percentByte = [&](size_t at) -> int {
         if (at + 2 >= length || text[at] != '%') return -1;
-        int high = hexValue(text[at + 1]);
-        int low = hexValue(text[at + 2]);
+        int high = platform::hexDigitValue(text[at + 1]);
+        int low = platform::hexDigitValue(text[at + 2]);
         return high < 0 || low < 0 ? -1 : high * 16 + low;
     };
     while (text && out && i < length) {
@@ -469,7 +452,7 @@ int HttpGetToFile(const char* url, const char* target) {
     auto store = [&](const char* data, size_t length) {
         if (hasLength && stored + length > contentLength)
             length = static_cast<size_t>(contentLength - stored);
-        if (!writeAll(out, data, length)) ok = false;
+        if (!WriteAll(out, data, length)) ok = false;
         stored += length;
     };
     store(received.data() + headerEnd + 4, received.size() - headerEnd - 4);
@@ -648,4 +631,15 @@ uint32_t MakeEngineVersion(const char* buildDate) {
         if (strcmp(month, kMonths[i]) == 0) monthNumber = i + 1;
     }
     return 21000000u + static_cast<uint32_t>((year % 100) * 10000 + monthNumber * 100 + day);
+}
+
+bool WriteAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
 }

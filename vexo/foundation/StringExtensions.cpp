@@ -1,4 +1,5 @@
 #include "vexo/foundation/StringExtensions.h"
+#include "platform/base/AsciiText.h"
 
 #include <algorithm>
 #include <climits>
@@ -33,20 +34,6 @@ char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 
 
 bool isDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
 }
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -300,7 +287,7 @@ std::map<std::string, std::string> StringVXAdditions::queryDictionaryUsingEncodi
                                                                                    std::string_view encoding) {
     std::map<std::string, std::string> result;
     for (std::string_view piece : queryPieces(text)) {
-        const std::vector<std::string_view> parts = split(piece, '=');
+        const std::vector<std::string_view> parts = platform::splitText(piece, '=');
         if (parts.size() != 2) continue;
         const std::optional<std::string> key = unescape(parts[0], encoding);
         const std::optional<std::string> value = unescape(parts[1], encoding);
@@ -313,7 +300,7 @@ std::map<std::string, std::vector<std::optional<std::string>>> StringVXAdditions
     std::string_view text, std::string_view encoding) {
     std::map<std::string, std::vector<std::optional<std::string>>> result;
     for (std::string_view piece : queryPieces(text)) {
-        const std::vector<std::string_view> parts = split(piece, '=');
+        const std::vector<std::string_view> parts = platform::splitText(piece, '=');
         if (parts.size() != 1 && parts.size() != 2) continue;
         const std::optional<std::string> key = unescape(parts[0], encoding);
         if (!key) continue;
@@ -392,10 +379,10 @@ std::optional<std::string> StringVXAdditions::substringBetweenString(std::string
 }
 
 int StringVXAdditions::versionStringCompare(std::string_view version, std::string_view other) {
-    const std::vector<std::string_view> mine = split(version, 'a');
-    const std::vector<std::string_view> theirs = split(other, 'a');
-    const std::vector<std::string_view> a = split(mine[0], '.');
-    const std::vector<std::string_view> b = split(theirs[0], '.');
+    const std::vector<std::string_view> mine = platform::splitText(version, 'a');
+    const std::vector<std::string_view> theirs = platform::splitText(other, 'a');
+    const std::vector<std::string_view> a = platform::splitText(mine[0], '.');
+    const std::vector<std::string_view> b = platform::splitText(theirs[0], '.');
     for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
         const int c = compareComponent(i < a.size() ? a[i] : "0", i < b.size() ? b[i] : "0");
         if (c != 0) return c;

@@ -1,4 +1,5 @@
 #include "vexo/foundation/StringUrlAddition.h"
+#include "platform/base/AsciiText.h"
 
 #include <vector>
 
@@ -16,20 +17,6 @@ std::string_view bounded(std::string_view text) {
 }
 
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-std::vector<std::string_view> split(std::string_view text, char separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
 
 }  // namespace
 
@@ -62,8 +49,8 @@ std::optional<std::string> urlDecode(std::string_view text) {
 
 std::map<std::string, std::string> queryParams(std::string_view text) {
     std::map<std::string, std::string> params;
-    for (std::string_view part : split(text, '&')) {
-        const std::vector<std::string_view> pieces = split(part, '=');
+    for (std::string_view part : platform::splitText(text, '&')) {
+        const std::vector<std::string_view> pieces = platform::splitText(part, '=');
         if (pieces.size() < 2) continue;
         const std::string key(pieces[0]);
         const std::optional<std::string> value = urlDecode(pieces[1]);

@@ -1,4 +1,5 @@
 #include "vexo/foundation/VXTextConvert.h"
+#include "platform/base/AsciiText.h"
 
 #include <cstring>
 #include <optional>
@@ -29,16 +30,9 @@ int VXUTF8ToGB2312(const char* input, std::size_t inputLength, char* output, std
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool isHexRun(const char* p, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        if (hexValue(p[i]) < 0) return false;
+        if (platform::hexDigitValue(p[i]) < 0) return false;
     }
     return true;
 }
@@ -121,8 +115,8 @@ std::size_t decode(char* buffer, std::size_t length, bool gbkPairs) {
 }  // namespace
 
 std::uint8_t VXHexPairToByte(char high, char low) {
-    const int h = hexValue(high);
-    const int l = hexValue(low);
+    const int h = platform::hexDigitValue(high);
+    const int l = platform::hexDigitValue(low);
     return static_cast<std::uint8_t>(((h < 0 ? 0 : h) << 4) | (l < 0 ? 0 : l));
 }
 

@@ -1,4 +1,5 @@
 #include "vexo/netmodule/VXLinkFormat.h"
+#include "platform/base/AsciiText.h"
 
 #include <cstring>
 #include <vector>
@@ -14,17 +15,8 @@ constexpr std::size_t kSchemeLength = 7;  // "vexo://" and "http://"
 constexpr std::size_t kHashBytes = 20;
 
 std::vector<std::string> split(std::string_view text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.emplace_back(text.substr(start));
-            return parts;
-        }
-        parts.emplace_back(text.substr(start, at - start));
-        start = at + 1;
-    }
+    const std::vector<std::string_view> parts = platform::splitText(text, separator);
+    return {parts.begin(), parts.end()};
 }
 
 // The text from its 8th character on, whatever the first seven are.
@@ -86,18 +78,11 @@ long long leadingLongLong(std::string_view text) {
     return negative ? -static_cast<long long>(value) : static_cast<long long>(value);
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::array<std::uint8_t, kHashBytes> parseHash(std::string_view text) {
     std::array<std::uint8_t, kHashBytes> bytes{};
     for (std::size_t i = 0; i < kHashBytes && 2 * i + 1 < text.size(); ++i) {
-        const int high = hexValue(text[2 * i]);
-        const int low = hexValue(text[2 * i + 1]);
+        const int high = platform::hexDigitValue(text[2 * i]);
+        const int low = platform::hexDigitValue(text[2 * i + 1]);
         if (high < 0 || low < 0) break;
         bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }

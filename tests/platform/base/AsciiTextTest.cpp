@@ -32,5 +32,19 @@ TEST(AsciiText, Trimmed) {
     EXPECT_EQ(trimmed("value\r\n", " \t\r\n"), "value");
 }
 
+TEST(AsciiText, HexDigitValue) {
+    EXPECT_EQ(hexDigitValue('0'), 0);
+    EXPECT_EQ(hexDigitValue('a'), 10);
+    EXPECT_EQ(hexDigitValue('F'), 15);
+    for (char c : {'g', 'G', ' ', '\0', '/', ':', '@', '`'}) EXPECT_EQ(hexDigitValue(c), -1) << int(c);
+}
+
+TEST(AsciiText, SplitKeepsEmptyPieces) {
+    using Parts = std::vector<std::string_view>;
+    EXPECT_EQ(splitText("a=1&b=&&c", '&'), (Parts{"a=1", "b=", "", "c"}));
+    EXPECT_EQ(splitText("", '&'), (Parts{""}));
+    EXPECT_EQ(splitText("&", '&'), (Parts{"", ""}));
+}
+
 }  // namespace
 }  // namespace platform
