@@ -1,0 +1,102 @@
+#include "p2p/net/DNSCache.h"
+
+#include <ctime>
+
+#include "p2p/core/EngineLog.h"
+#include "p2p/core/EngineSettings.h"
+#include "p2p/core/VexoEvent.h"
+
+IDNSCache* CDNSCache::Instance() { return CDNSCacheInterface::Instance(); }
+
+void CDNSCache::FreeInstance() { CDNSCacheInterface::FreeInstance(); }
+
+CDNSCache::CDNSCache() {
+    VexoCreateThreadEvent(&m_cond, &m_mutex);
+    m_thread = std::thread([this] { ThreadProc(); });
+}
+
+CDNSCache::~CDNSCache() {
+    pthread_mutex_lock(&m_mutex);
+    m_stop.store(true);
+    pthread_cond_signal(&m_cond);
+    pthread_mutex_unlock(&m_mutex);
+    if (m_thread.joinable()) m_thread.join();
+    VexoDestroyThreadEvent(&m_cond, &m_mutex);
+}
+
+void CDNSCache::Queue(const std::string& host) {
+    {
+        CEngineAutoLock guard(&m_pendingLock);
+        if (!m_pending.emplace(host, 0).second) return;
+    }
+    pthread_mutex_lock(&m_mutex);
+    pthread_cond_signal(&m_cond);
+    pthread_mutex_unlock(&m_mutex);
+}
+
+void CDNSCache::AddHost(const char* host) {
+    if (!host || !*host) return;
+    Queue(host);
+}
+
+int CDNSCache::FindHost(const char* host, uint32_t* address) {
+    if (!host || !address) return 1;
+    bool stale = false;
+    {
+        CEngineAutoLock guard(&m_resolvedLock);
+        auto it = m_resolved.find(host);
+        if (it == m_resolved.end()) return 1;
+        *address = it->second.address;
+        if (it->second.address == 0) {
+            m_resolved.erase(it);
+            return 0;
+        }
+        stale = VexoGetTickCount() - it->second.resolvedAt >= GetEngineSettings()->hostCacheLifetimeMs;
+    }
+    // Not under the resolved lock: no caller holds both locks.
+    if (stale) Queue(host);
+    return 0;
+}
+
+size_t CDNSCache::PendingCount() {
+    CEngineAutoLock guard(&m_pendingLock);
+    return m_pending.size();
+}
+
+void CDNSCache::ThreadProc() {
+    WriteLog(3, "thread CDNSCache::ThreadProc start\n");
+    while (!m_stop.load()) {
+        std::string host;
+        {
+            CEngineAutoLock guard(&m_pendingLock);
+            if (!m_pending.empty()) {
+                host = m_pending.begin()->first;
+                m_pending.erase(m_pending.begin());
+            }
+        }
+        if (host.empty()) {
+            // Idle: wait up to a second for a name (AddHost signals).
+            timespec deadline{};
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            deadline.tv_sec += 1;
+            pthread_mutex_lock(&m_mutex);
+            if (!m_stop.load() && PendingCount() == 0) pthread_cond_timedwait(&m_cond, &m_mutex, &deadline);
+            pthread_mutex_unlock(&m_mutex);
+            continue;
+        }
+        auto settings = GetEngineSettings();
+        uint32_t address = settings->resolver ? settings->resolver(host) : 0;
+        uint32_t now = VexoGetTickCount();
+        CEngineAutoLock guard(&m_resolvedLock);
+        auto it = m_resolved.find(host);
+        if (it == m_resolved.end()) {
+            m_resolved.emplace(host, Entry{address, now});
+        } else if (now - it->second.resolvedAt >= settings->hostCacheLifetimeMs) {
+            // An expired entry is refreshed; a failed refresh keeps serving the old address for another
+            // lifetime rather than losing it.
+            if (address != 0) it->second.address = address;
+            it->second.resolvedAt = now;
+        }
+    }
+    WriteLog(3, "thread CDNSCache::ThreadProc stop\n");
+}

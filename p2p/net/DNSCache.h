@@ -1,0 +1,56 @@
+#pragma once
+
+// The host-name cache: names are resolved one at a time on a background thread and kept. Callers add a
+// name and then poll for its address. A resolved address is served for the settings' lifetime
+// (hostCacheLifetimeMs); a look-up after that still answers the stored address and queues the name
+// again, and the fresh result replaces it, so a server that moved is found again.
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "p2p/core/EngineLock.h"
+#include "p2p/core/NetServices.h"
+
+class CDNSCache : public IDNSCache {
+public:
+    // The process-wide cache (through the engine's service slot; null when none is installed).
+    static IDNSCache* Instance();
+    static void FreeInstance();
+
+    // Starts the resolver thread.
+    CDNSCache();
+    ~CDNSCache() override;
+
+    // Queues the name unless it is pending already.
+    void AddHost(const char* host) override;
+    // 0 with the address (network order) when resolved; 1 while not resolved yet. A name that failed to
+    // resolve is reported once with address 0 and then forgotten, so that a later AddHost tries again.
+    int FindHost(const char* host, uint32_t* address) override;
+
+    // Names waiting for the thread.
+    size_t PendingCount();
+
+private:
+    struct Entry {
+        uint32_t address;
+        uint32_t resolvedAt;  // engine tick
+    };
+
+    void ThreadProc();
+    void Queue(const std::string& host);
+
+    CEngineLock m_pendingLock;
+    std::map<std::string, int> m_pending;
+    CEngineLock m_resolvedLock;
+    std::map<std::string, Entry> m_resolved;
+    // Signalled when a name is queued or the cache stops; the thread waits on it while idle.
+    pthread_cond_t m_cond;
+    pthread_mutex_t m_mutex;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};

@@ -1,0 +1,142 @@
+#include <arpa/inet.h>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "p2p/core/EngineSettings.h"
+#include "p2p/core/Utility.h"
+#include "p2p/net/DNSCache.h"
+#include "p2p/net/NetServicesSetup.h"
+#include "tests/p2p/net/NetTestSupport.h"
+
+namespace {
+
+// A resolver the test scripts: answers from a table, counts calls and can hold callers at a gate.
+struct ScriptedResolver {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::map<std::string, uint32_t> table;
+    std::map<std::string, int> calls;
+    bool gateOpen = true;
+
+    uint32_t Resolve(const std::string& host) {
+        std::unique_lock<std::mutex> guard(lock);
+        changed.wait(guard, [&] { return gateOpen; });
+        ++calls[host];
+        auto it = table.find(host);
+        return it == table.end() ? 0 : it->second;
+    }
+    void Set(const std::string& host, uint32_t address) {
+        std::lock_guard<std::mutex> guard(lock);
+        table[host] = address;
+    }
+    void Gate(bool open) {
+        std::lock_guard<std::mutex> guard(lock);
+        gateOpen = open;
+        changed.notify_all();
+    }
+    int Calls(const std::string& host) {
+        std::lock_guard<std::mutex> guard(lock);
+        return calls[host];
+    }
+};
+
+class DNSCacheTest : public NetTest {
+protected:
+    void SetUp() override {
+        NetTest::SetUp();
+        EngineSettings settings = *GetEngineSettings();
+        auto r = resolver;
+        settings.resolver = [r](const std::string& host) { return r->Resolve(host); };
+        settings.hostCacheLifetimeMs = 60000;
+        settings.resolveIntervalMs = 2;
+        SetEngineSettings(settings);
+    }
+    void TearDown() override {
+        resolver->Gate(true);
+        cache.reset();
+        NetTest::TearDown();
+    }
+    // Polls FindHost until it answers 0.
+    bool Found(const char* host, uint32_t* address) {
+        return Eventually([&] { return cache->FindHost(host, address) == 0; });
+    }
+
+    std::shared_ptr<ScriptedResolver> resolver = std::make_shared<ScriptedResolver>();
+    std::unique_ptr<CDNSCache> cache = std::make_unique<CDNSCache>();
+};
+
+TEST_F(DNSCacheTest, ResolvesInTheBackground) {
+    resolver->Set("tracker.example", Loopback(5));
+    resolver->Gate(false);
+    cache->AddHost("tracker.example");
+    uint32_t address = 0;
+    EXPECT_EQ(cache->FindHost("tracker.example", &address), 1);  // the thread has not run yet
+    EXPECT_EQ(cache->FindHost("never.added", &address), 1);
+    resolver->Gate(true);
+    ASSERT_TRUE(Found("tracker.example", &address));
+    EXPECT_EQ(address, Loopback(5));
+    // Found again without resolving again.
+    EXPECT_EQ(cache->FindHost("tracker.example", &address), 0);
+    EXPECT_EQ(resolver->Calls("tracker.example"), 1);
+}
+
+TEST_F(DNSCacheTest, AFailureIsReportedOnceThenForgotten) {
+    cache->AddHost("missing.example");
+    uint32_t address = 1;
+    ASSERT_TRUE(Found("missing.example", &address));
+    EXPECT_EQ(address, 0u);
+    EXPECT_EQ(cache->FindHost("missing.example", &address), 1);
+    // A later AddHost tries again, and the name may resolve now.
+    resolver->Set("missing.example", Loopback(6));
+    cache->AddHost("missing.example");
+    ASSERT_TRUE(Found("missing.example", &address));
+    EXPECT_EQ(address, Loopback(6));
+    EXPECT_EQ(resolver->Calls("missing.example"), 2);
+}
+
+TEST_F(DNSCacheTest, FreshEntriesStayAndExpiredOnesAreRefreshed) {
+    resolver->Set("server.example", Loopback(7));
+    cache->AddHost("server.example");
+    uint32_t address = 0;
+    ASSERT_TRUE(Found("server.example", &address));
+
+    // Queued again while fresh: resolved again, but the stored address stays.
+    resolver->Set("server.example", Loopback(8));
+    cache->AddHost("server.example");
+    ASSERT_TRUE(Eventually([&] { return resolver->Calls("server.example") == 2 && cache->PendingCount() == 0; }));
+    EXPECT_EQ(cache->FindHost("server.example", &address), 0);
+    EXPECT_EQ(address, Loopback(7));
+
+    // Past its lifetime the old address is still served while the name is resolved again.
+    Advance(60000);
+    EXPECT_EQ(cache->FindHost("server.example", &address), 0);
+    EXPECT_EQ(address, Loopback(7));
+    ASSERT_TRUE(Eventually([&] {
+        return cache->FindHost("server.example", &address) == 0 && address == Loopback(8);
+    }));
+    // A refresh that fails keeps the last good address.
+    resolver->Set("server.example", 0);
+    Advance(60000);
+    cache->FindHost("server.example", &address);
+    ASSERT_TRUE(Eventually([&] { return resolver->Calls("server.example") == 4 && cache->PendingCount() == 0; }));
+    EXPECT_EQ(cache->FindHost("server.example", &address), 0);
+    EXPECT_EQ(address, Loopback(8));
+}
+
+TEST_F(DNSCacheTest, EngineResolutionGoesThroughTheInstalledCache) {
+    cache.reset();
+    InstallNetServices();
+    resolver->Set("stun.example", Loopback(9));
+    EXPECT_EQ(ResolveHostName("stun.example"), Loopback(9));
+    EXPECT_EQ(ResolveHostName("127.0.0.3"), Loopback(3));  // literals need no resolver
+    uint32_t address = 0;
+    ASSERT_NE(CDNSCache::Instance(), nullptr);
+    EXPECT_EQ(CDNSCache::Instance()->FindHost("stun.example", &address), 0);
+    EXPECT_EQ(address, Loopback(9));
+    UninstallNetServices();
+}
+
+}  // namespace
