@@ -27,6 +27,8 @@ const char* standardDescription(int code) {
             return "The Internet connection appears to be offline.";
         case URLErrorBadServerResponse:
             return "bad server response";
+        case URLErrorUserCancelledAuthentication:
+            return "cancelled authentication";
         case URLErrorSecureConnectionFailed:
             return "An SSL error has occurred and a secure connection to the server cannot be made.";
         case URLErrorServerCertificateUntrusted:
@@ -80,6 +82,8 @@ int urlErrorCodeForCurlCode(int curlCode) {
         case CURLE_TOO_MANY_REDIRECTS:
             return URLErrorHTTPTooManyRedirects;
         case CURLE_PEER_FAILED_VERIFICATION:
+        // Only trust exceptions pin keys: a key other than the accepted one is a certificate not trusted.
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
             return URLErrorServerCertificateUntrusted;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_SSL_ENGINE_NOTFOUND:
@@ -91,7 +95,6 @@ int urlErrorCodeForCurlCode(int curlCode) {
         case CURLE_SSL_SHUTDOWN_FAILED:
         case CURLE_SSL_CRL_BADFILE:
         case CURLE_SSL_ISSUER_ERROR:
-        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
         case CURLE_SSL_INVALIDCERTSTATUS:
         case CURLE_SSL_CLIENTCERT:
         case CURLE_USE_SSL_FAILED:

@@ -1,0 +1,740 @@
+#include "platform/net/HTTPServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/base/Log.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/NetService.h"
+#include "platform/net/NetworkInterfaces.h"
+
+namespace platform {
+namespace {
+
+const log::Logger& logger() {
+    static const log::Logger instance("http");
+    return instance;
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string htmlEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+std::string urlEscape(const std::string& text) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+std::string contentTypeFor(const std::string& path) {
+    static const std::map<std::string, std::string> types = {
+        {"html", "text/html; charset=utf-8"},
+        {"htm", "text/html; charset=utf-8"},
+        {"txt", "text/plain; charset=utf-8"},
+        {"css", "text/css"},
+        {"js", "application/javascript"},
+        {"json", "application/json"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"m3u8", "application/vnd.apple.mpegurl"},
+        {"mp4", "video/mp4"},
+        {"m4v", "video/x-m4v"},
+        {"ts", "video/mp2t"},
+        {"mp3", "audio/mpeg"},
+        {"mov", "video/quicktime"},
+    };
+    auto dot = path.rfind('.');
+    auto slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "application/octet-stream";
+    auto it = types.find(lower(path.substr(dot + 1)));
+    return it == types.end() ? "application/octet-stream" : it->second;
+}
+
+// A client-supplied file name reduced to its last component; "" when nothing usable is left.
+std::string safeFileName(const std::string& name) {
+    auto cut = name.find_last_of("/\\");
+    std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (base == "." || base == ".." || base.find('\0') != std::string::npos) return {};
+    return base;
+}
+
+bool parseNumber(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 19) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string HTTPRequest::header(const std::string& lowerCaseName) const {
+    auto it = headers.find(lowerCaseName);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+HTTPResponse HTTPResponse::text(int status, std::string body, std::string contentType) {
+    HTTPResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    response.headers["Content-Type"] = std::move(contentType);
+    return response;
+}
+
+HTTPResponse HTTPResponse::file(std::string path) {
+    HTTPResponse response;
+    response.filePath = std::move(path);
+    return response;
+}
+
+HTTPByteRange HTTPByteRange::parse(const std::string& header, std::uint64_t size) {
+    HTTPByteRange whole;
+    whole.last = size ? size - 1 : 0;
+    std::string spec = header;
+    spec.erase(std::remove_if(spec.begin(), spec.end(), [](unsigned char c) { return std::isspace(c); }),
+               spec.end());
+    if (lower(spec.substr(0, 6)) != "bytes=") return whole;
+    spec = spec.substr(6);
+    if (spec.find(',') != std::string::npos) return whole;
+    auto dash = spec.find('-');
+    if (dash == std::string::npos) return whole;
+    std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+    HTTPByteRange range;
+    range.kind = Kind::Partial;
+    std::uint64_t first = 0, last = 0;
+    if (a.empty()) {
+        // Suffix: the last S bytes.
+        if (!parseNumber(b, last)) return whole;
+        if (last == 0 || size == 0) return HTTPByteRange{Kind::Unsatisfiable, 0, 0};
+        range.first = last >= size ? 0 : size - last;
+        range.last = size - 1;
+        return range;
+    }
+    if (!parseNumber(a, first)) return whole;
+    if (b.empty()) {
+        last = size ? size - 1 : 0;
+    } else {
+        if (!parseNumber(b, last)) return whole;
+        if (last < first) return whole;
+        if (size && last >= size) last = size - 1;
+    }
+    if (first >= size) return HTTPByteRange{Kind::Unsatisfiable, 0, 0};
+    range.first = first;
+    range.last = last;
+    return range;
+}
+
+std::string HTTPConnection::method() const {
+    std::lock_guard l(_mutex);
+    return _method;
+}
+std::string HTTPConnection::path() const {
+    std::lock_guard l(_mutex);
+    return _path;
+}
+std::string HTTPConnection::remoteAddress() const {
+    std::lock_guard l(_mutex);
+    return _remote;
+}
+Value HTTPConnection::parameters() const {
+    std::lock_guard l(_mutex);
+    return _parameters;
+}
+std::uint64_t HTTPConnection::bodyLength() const {
+    std::lock_guard l(_mutex);
+    return _bodyLength;
+}
+std::uint64_t HTTPConnection::bodyBytesRead() const {
+    std::lock_guard l(_mutex);
+    return _bodyRead;
+}
+
+// Everything the server threads share; held by shared_ptr so work posted to the main thread can outlive a
+// stopped server safely.
+struct HTTPServerImpl {
+    HTTPServer* owner = nullptr;
+    MHD_Daemon* daemon = nullptr;
+    std::uint16_t boundPort = 0;
+    std::uint64_t serviceId = 0;
+    std::atomic<bool> stopping{false};
+
+    mutable std::mutex mutex;
+    std::string documentRoot;
+    std::map<std::pair<std::string, std::string>, HTTPServer::Handler> routes;
+    std::weak_ptr<HTTPServerFileResourceDelegate> delegate;
+    std::vector<std::shared_ptr<HTTPConnection>> connections;
+    std::uint64_t nextConnection = 1;
+
+    struct State {
+        std::shared_ptr<HTTPConnection> connection;
+        HTTPRequest request;
+        MHD_PostProcessor* post = nullptr;
+        int uploadFd = -1;
+        std::string uploadKey, uploadName;
+        bool tooLarge = false;
+        bool failed = false;
+        bool handedOver = false;
+        std::string uploadDirectory;
+        bool badForm = false;
+    };
+
+    // Runs `work` on the main thread and waits for its answer; gives `fallback` when the server is stopping
+    // (the main thread may be inside stop(), waiting for this thread).
+    template <class T>
+    T onMain(std::function<T()> work, T fallback) {
+        if (RunLoop::isMainThread()) return work();
+        struct Slot {
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+            T value;
+        };
+        auto slot = std::make_shared<Slot>();
+        RunLoop::main().post([slot, work] {
+            T value = work();
+            std::lock_guard l(slot->m);
+            slot->value = std::move(value);
+            slot->done = true;
+            slot->cv.notify_all();
+        });
+        std::unique_lock l(slot->m);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!slot->done) {
+            if (stopping || std::chrono::steady_clock::now() > deadline) return fallback;
+            slot->cv.wait_for(l, std::chrono::milliseconds(10));
+        }
+        return slot->value;
+    }
+
+    static MHD_Result access(void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
+                             const char* data, size_t* size, void** context);
+    static void completed(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode code);
+    static MHD_Result postIterator(void* cls, MHD_ValueKind, const char* key, const char* filename,
+                                   const char*, const char*, const char* data, uint64_t, size_t size);
+
+    MHD_Result finish(MHD_Connection* c, State& state);
+    HTTPResponse dispatch(State& state);
+    HTTPResponse serveFile(const std::string& path, const HTTPRequest& request);
+    HTTPResponse serveFromRoot(const HTTPRequest& request);
+    std::optional<HTTPResponse> uploadSite(State& state);
+    void closeUpload(State& state);
+};
+
+MHD_Result HTTPServerImpl::postIterator(void* cls, MHD_ValueKind, const char* key, const char* filename,
+                                        const char*, const char*, const char* data, uint64_t, size_t size) {
+    auto& state = *static_cast<State*>(cls);
+    std::string k = key ? key : "";
+    if (filename) {
+        std::string name = safeFileName(filename);
+        if (state.uploadFd < 0 || k != state.uploadKey || name != state.uploadName) {
+            // A new file part begins.
+            if (state.uploadFd >= 0) {
+                ::close(state.uploadFd);
+                state.uploadFd = -1;
+            }
+            const std::string& dir = state.uploadDirectory;
+            std::string pattern = dir + "/upload-XXXXXX";
+            std::vector<char> buffer(pattern.begin(), pattern.end());
+            buffer.push_back('\0');
+            state.uploadFd = mkstemp(buffer.data());
+            if (state.uploadFd < 0) {
+                logger().error("cannot create upload file in {}: {}", dir, std::strerror(errno));
+                state.failed = true;
+                return MHD_NO;
+            }
+            state.uploadKey = k;
+            state.uploadName = name;
+            state.request.files.push_back(HTTPUploadedFile{k, name, buffer.data(), 0});
+            state.request.parameters.set(k, Value(name));
+            std::lock_guard l(state.connection->_mutex);
+            state.connection->_parameters.set(k, Value(name));
+        }
+        std::size_t written = 0;
+        while (written < size) {
+            ssize_t n = ::write(state.uploadFd, data + written, size - written);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                logger().error("upload write failed: {}", std::strerror(errno));
+                state.failed = true;
+                return MHD_NO;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        state.request.files.back().size += size;
+        return MHD_YES;
+    }
+    // A plain form field, possibly in several pieces.
+    const Value* existing = state.request.parameters.find(k);
+    std::string value = existing && existing->isString() ? *existing->string() : std::string();
+    if (value.size() + size > (1u << 20)) {
+        state.tooLarge = true;
+        return MHD_NO;
+    }
+    value.append(data, size);
+    state.request.parameters.set(k, Value(value));
+    std::lock_guard l(state.connection->_mutex);
+    state.connection->_parameters.set(k, Value(value));
+    return MHD_YES;
+}
+
+void HTTPServerImpl::closeUpload(State& state) {
+    if (state.uploadFd >= 0) {
+        ::close(state.uploadFd);
+        state.uploadFd = -1;
+    }
+}
+
+MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url, const char* method,
+                                  const char*, const char* data, size_t* size, void** context) {
+    auto* self = static_cast<HTTPServerImpl*>(cls);
+    auto* state = static_cast<State*>(*context);
+    if (!state) {
+        state = new State();
+        *context = state;
+        auto& request = state->request;
+        request.method = method ? method : "";
+        request.path = url ? url : "/";
+        MHD_get_connection_values(
+            c, MHD_HEADER_KIND,
+            [](void* r, MHD_ValueKind, const char* k, const char* v) -> MHD_Result {
+                static_cast<HTTPRequest*>(r)->headers[lower(k ? k : "")] = v ? v : "";
+                return MHD_YES;
+            },
+            &request);
+        MHD_get_connection_values(
+            c, MHD_GET_ARGUMENT_KIND,
+            [](void* r, MHD_ValueKind, const char* k, const char* v) -> MHD_Result {
+                static_cast<HTTPRequest*>(r)->parameters.set(k ? k : "", Value(v ? v : ""));
+                return MHD_YES;
+            },
+            &request);
+        if (auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS)) {
+            char text[INET6_ADDRSTRLEN] = {};
+            const sockaddr* sa = info->client_addr;
+            if (sa && sa->sa_family == AF_INET)
+                inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, text, sizeof text);
+            request.remoteAddress = text;
+        }
+        auto connection = std::make_shared<HTTPConnection>();
+        connection->_method = request.method;
+        connection->_path = request.path;
+        connection->_remote = request.remoteAddress;
+        connection->_parameters = request.parameters;
+        std::uint64_t length = 0;
+        if (parseNumber(request.header("content-length"), length)) connection->_bodyLength = length;
+        state->connection = connection;
+        {
+            std::lock_guard l(self->mutex);
+            connection->_id = self->nextConnection++;
+            self->connections.push_back(connection);
+        }
+        std::string type = lower(request.header("content-type"));
+        if (type.rfind("multipart/form-data", 0) == 0 ||
+            type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+            state->post = MHD_create_post_processor(c, 64 * 1024, &HTTPServerImpl::postIterator, state);
+            if (!state->post) state->badForm = true;  // e.g. a multipart type without a usable boundary
+        }
+        state->uploadDirectory = self->owner->_uploadDirectory.empty() ? FileManager::temporaryDirectory()
+                                                                       : self->owner->_uploadDirectory;
+        return MHD_YES;
+    }
+    if (*size > 0) {
+        {
+            std::lock_guard l(state->connection->_mutex);
+            state->connection->_bodyRead += *size;
+        }
+        if (!state->failed && !state->tooLarge && !state->badForm) {
+            if (state->post) {
+                if (MHD_post_process(state->post, data, *size) != MHD_YES && !state->tooLarge)
+                    state->failed = true;
+            } else if (state->request.body.size() + *size > self->owner->_maxBody) {
+                state->tooLarge = true;
+            } else {
+                state->request.body.append(data, *size);
+            }
+        }
+        *size = 0;
+        if (self->owner->_progressHandler) self->owner->_progressHandler(*state->connection);
+        return MHD_YES;
+    }
+    return self->finish(c, *state);
+}
+
+MHD_Result HTTPServerImpl::finish(MHD_Connection* c, State& state) {
+    // Destroying the post processor delivers the bytes it still holds, so it goes before the file closes.
+    if (state.post) {
+        if (MHD_destroy_post_processor(state.post) != MHD_YES && !state.tooLarge) state.failed = true;
+        state.post = nullptr;
+    }
+    closeUpload(state);
+    HTTPResponse reply;
+    if (state.badForm) {
+        reply = HTTPResponse::text(400, "Bad Request\n");
+    } else if (state.tooLarge) {
+        reply = HTTPResponse::text(413, "Request Entity Too Large\n");
+    } else if (state.failed) {
+        reply = HTTPResponse::text(500, "Upload failed\n");
+    } else {
+        reply = dispatch(state);
+    }
+    MHD_Response* response = nullptr;
+    if (!reply.filePath.empty()) {
+        int fd = ::open(reply.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (fd >= 0) ::close(fd);
+            reply = HTTPResponse::text(404, "Not Found\n");
+        } else {
+            auto size = static_cast<std::uint64_t>(st.st_size);
+            HTTPByteRange range = HTTPByteRange::parse(state.request.header("range"), size);
+            reply.headers.emplace("Content-Type", contentTypeFor(reply.filePath));
+            reply.headers["Accept-Ranges"] = "bytes";
+            if (range.kind == HTTPByteRange::Kind::Unsatisfiable) {
+                ::close(fd);
+                reply.status = 416;
+                reply.headers["Content-Range"] = "bytes */" + std::to_string(size);
+                response = MHD_create_response_from_buffer(0, nullptr, MHD_RESPMEM_PERSISTENT);
+            } else if (range.kind == HTTPByteRange::Kind::Partial) {
+                reply.status = 206;
+                reply.headers["Content-Range"] = "bytes " + std::to_string(range.first) + "-" +
+                                                 std::to_string(range.last) + "/" + std::to_string(size);
+                response =
+                    MHD_create_response_from_fd_at_offset64(range.last - range.first + 1, fd, range.first);
+            } else {
+                response = MHD_create_response_from_fd_at_offset64(size, fd, 0);
+            }
+        }
+    }
+    if (!response)
+        response =
+            MHD_create_response_from_buffer(reply.body.size(), reply.body.data(), MHD_RESPMEM_MUST_COPY);
+    for (auto& [name, value] : reply.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+    MHD_Result result = MHD_queue_response(c, static_cast<unsigned>(reply.status), response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+HTTPResponse HTTPServerImpl::dispatch(State& state) {
+    HTTPServer::Handler handler;
+    {
+        std::lock_guard l(mutex);
+        auto it = routes.find({state.request.method, state.request.path});
+        if (it == routes.end()) it = routes.find({"", state.request.path});
+        if (it != routes.end()) handler = it->second;
+    }
+    if (handler) {
+        state.handedOver = true;
+        return handler(state.request);
+    }
+    if (auto site = uploadSite(state)) return *site;
+    if (state.request.method != "GET" && state.request.method != "HEAD")
+        return HTTPResponse::text(405, "Method Not Allowed\n");
+    return serveFromRoot(state.request);
+}
+
+HTTPResponse HTTPServerImpl::serveFromRoot(const HTTPRequest& request) {
+    std::string root;
+    {
+        std::lock_guard l(mutex);
+        root = documentRoot;
+    }
+    if (root.empty()) return HTTPResponse::text(404, "Not Found\n");
+    // The path arrives decoded, so "%2e%2e" is already ".." here; any parent step is refused.
+    std::string relative;
+    std::size_t start = 0;
+    const std::string& path = request.path;
+    while (start <= path.size()) {
+        auto end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string segment = path.substr(start, end - start);
+        if (segment == "..") return HTTPResponse::text(403, "Forbidden\n");
+        if (!segment.empty() && segment != ".") relative += "/" + segment;
+        start = end + 1;
+    }
+    char resolvedRoot[PATH_MAX];
+    char resolvedTarget[PATH_MAX];
+    if (!realpath(root.c_str(), resolvedRoot)) return HTTPResponse::text(404, "Not Found\n");
+    std::string target = std::string(resolvedRoot) + relative;
+    if (!realpath(target.c_str(), resolvedTarget)) return HTTPResponse::text(404, "Not Found\n");
+    std::string rootText = resolvedRoot, targetText = resolvedTarget;
+    if (targetText != rootText && targetText.rfind(rootText + "/", 0) != 0)
+        return HTTPResponse::text(403, "Forbidden\n");
+    struct stat st {};
+    if (stat(resolvedTarget, &st) != 0) return HTTPResponse::text(404, "Not Found\n");
+    if (S_ISDIR(st.st_mode)) {
+        std::string index = targetText + "/index.html";
+        if (stat(index.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return HTTPResponse::file(index);
+        return HTTPResponse::text(404, "Not Found\n");
+    }
+    return HTTPResponse::file(targetText);
+}
+
+std::optional<HTTPResponse> HTTPServerImpl::uploadSite(State& state) {
+    std::shared_ptr<HTTPServerFileResourceDelegate> alive;
+    std::weak_ptr<HTTPServerFileResourceDelegate> weak;
+    {
+        std::lock_guard l(mutex);
+        weak = delegate;
+        alive = delegate.lock();
+    }
+    if (!alive) return std::nullopt;
+    alive.reset();  // never release the delegate's last reference off the main thread
+    const HTTPRequest& request = state.request;
+    auto seeOther = [] {
+        HTTPResponse r = HTTPResponse::text(303, "");
+        r.headers["Location"] = "/";
+        return r;
+    };
+    if (request.method == "GET" && request.path == "/") {
+        auto names = onMain<std::vector<std::string>>(
+            [weak] {
+                std::vector<std::string> list;
+                if (auto d = weak.lock())
+                    for (std::size_t i = 0, n = d->numberOfFiles(); i < n; ++i)
+                        list.push_back(d->fileNameAtIndex(i));
+                return list;
+            },
+            {});
+        std::string page =
+            "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Upload</title></head><body>\n"
+            "<form action=\"/upload\" method=\"post\" enctype=\"multipart/form-data\">"
+            "<input type=\"file\" name=\"newfile\"><input type=\"submit\" value=\"Upload\"></form>\n<ul>\n";
+        for (auto& name : names) {
+            page += "<li><a href=\"/files/" + urlEscape(name) + "\">" + htmlEscape(name) +
+                    "</a> <form action=\"/delete\" method=\"post\" style=\"display:inline\">"
+                    "<input type=\"hidden\" name=\"path\" value=\"" +
+                    htmlEscape(name) + "\"><input type=\"submit\" value=\"Delete\"></form></li>\n";
+        }
+        page += "</ul>\n</body></html>\n";
+        return HTTPResponse::text(200, page, "text/html; charset=utf-8");
+    }
+    if (request.method == "POST" && request.path == "/upload") {
+        state.handedOver = true;
+        for (auto& file : request.files) {
+            std::string name = file.fileName, temporary = file.temporaryPath;
+            if (file.fieldName != "newfile" || name.empty()) {
+                // Not a file for the owner (another field, or the form sent without a chosen file).
+                ::unlink(temporary.c_str());
+                continue;
+            }
+            RunLoop::main().post([weak, name, temporary] {
+                if (auto d = weak.lock())
+                    d->newFileDidUpload(name, temporary);
+                else
+                    ::unlink(temporary.c_str());
+            });
+        }
+        return seeOther();
+    }
+    if (request.method == "POST" && request.path == "/delete") {
+        std::string name = request.parameters["path"].stringValue();
+        RunLoop::main().post([weak, name] {
+            auto d = weak.lock();
+            if (!d || name.empty()) return;
+            // Only a name the owner lists can be deleted, so no request reaches outside its folder.
+            for (std::size_t i = 0, n = d->numberOfFiles(); i < n; ++i) {
+                if (d->fileNameAtIndex(i) == name) {
+                    d->fileShouldDelete(name);
+                    return;
+                }
+            }
+        });
+        return seeOther();
+    }
+    if ((request.method == "GET" || request.method == "HEAD") && request.path.rfind("/files/", 0) == 0) {
+        std::string name = request.path.substr(7);
+        auto index = onMain<std::optional<std::string>>(
+            [weak, name]() -> std::optional<std::string> {
+                auto d = weak.lock();
+                if (!d) return std::nullopt;
+                // Only names the owner lists are served.
+                for (std::size_t i = 0, n = d->numberOfFiles(); i < n; ++i)
+                    if (d->fileNameAtIndex(i) == name) return d->filePathForFileName(name);
+                return std::nullopt;
+            },
+            std::nullopt);
+        if (!index) return HTTPResponse::text(404, "Not Found\n");
+        return HTTPResponse::file(*index);
+    }
+    return std::nullopt;
+}
+
+void HTTPServerImpl::completed(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+    auto* self = static_cast<HTTPServerImpl*>(cls);
+    auto* state = static_cast<State*>(*context);
+    if (!state) return;
+    self->closeUpload(*state);
+    if (state->post) MHD_destroy_post_processor(state->post);
+    if (!state->handedOver)
+        for (auto& file : state->request.files) ::unlink(file.temporaryPath.c_str());
+    {
+        std::lock_guard l(self->mutex);
+        auto& list = self->connections;
+        list.erase(std::remove(list.begin(), list.end(), state->connection), list.end());
+    }
+    delete state;
+    *context = nullptr;
+}
+
+std::shared_ptr<HTTPServer> HTTPServer::create() { return std::shared_ptr<HTTPServer>(new HTTPServer()); }
+
+HTTPServer::~HTTPServer() { stop(); }
+
+void HTTPServer::setDocumentRoot(const std::string& folder) {
+    if (!_impl) {
+        _impl = std::make_unique<HTTPServerImpl>();
+        _impl->owner = this;
+    }
+    std::lock_guard l(_impl->mutex);
+    _impl->documentRoot = folder;
+}
+
+std::string HTTPServer::documentRoot() const {
+    if (!_impl) return {};
+    std::lock_guard l(_impl->mutex);
+    return _impl->documentRoot;
+}
+
+void HTTPServer::addRoute(const std::string& method, const std::string& path, Handler handler) {
+    if (!_impl) {
+        _impl = std::make_unique<HTTPServerImpl>();
+        _impl->owner = this;
+    }
+    std::lock_guard l(_impl->mutex);
+    _impl->routes[{method, path}] = std::move(handler);
+}
+
+void HTTPServer::setFileResourceDelegate(std::weak_ptr<HTTPServerFileResourceDelegate> delegate) {
+    if (!_impl) {
+        _impl = std::make_unique<HTTPServerImpl>();
+        _impl->owner = this;
+    }
+    std::lock_guard l(_impl->mutex);
+    _impl->delegate = std::move(delegate);
+}
+
+bool HTTPServer::start(std::string* error) {
+    if (isRunning()) return true;
+    if (!_impl) {
+        _impl = std::make_unique<HTTPServerImpl>();
+        _impl->owner = this;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(_port);
+    std::string bind = _interface.empty() ? "127.0.0.1" : _interface;
+    if (inet_pton(AF_INET, bind.c_str(), &address.sin_addr) != 1) {
+        if (error) *error = "invalid interface address \"" + bind + "\"";
+        return false;
+    }
+    _impl->stopping = false;
+    _impl->daemon = MHD_start_daemon(
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL, _port, nullptr,
+        nullptr, &HTTPServerImpl::access, _impl.get(), MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<sockaddr*>(&address), MHD_OPTION_NOTIFY_COMPLETED, &HTTPServerImpl::completed,
+        _impl.get(), MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(120), MHD_OPTION_END);
+    if (!_impl->daemon) {
+        if (error) *error = "cannot listen on " + bind + ":" + std::to_string(_port);
+        logger().warn("cannot listen on {}:{}", bind, _port);
+        return false;
+    }
+    _impl->boundPort = _port;
+    if (auto* info = MHD_get_daemon_info(_impl->daemon, MHD_DAEMON_INFO_LISTEN_FD)) {
+        sockaddr_in bound{};
+        socklen_t length = sizeof bound;
+        if (getsockname(info->listen_fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+            _impl->boundPort = ntohs(bound.sin_port);
+    }
+    if (!_type.empty()) {
+        _impl->serviceId = NetService::publish(PublishedService{_domain, _type, _name, _impl->boundPort});
+        if (!_impl->serviceId) logger().warn("cannot publish service type \"{}\"", _type);
+    }
+    return true;
+}
+
+void HTTPServer::stop() {
+    if (!_impl || !_impl->daemon) return;
+    _impl->stopping = true;
+    MHD_stop_daemon(_impl->daemon);
+    _impl->daemon = nullptr;
+    if (_impl->serviceId) NetService::unpublish(_impl->serviceId);
+    _impl->serviceId = 0;
+    std::lock_guard l(_impl->mutex);
+    _impl->connections.clear();
+}
+
+bool HTTPServer::isRunning() const { return _impl && _impl->daemon; }
+
+std::uint16_t HTTPServer::listeningPort() const { return isRunning() ? _impl->boundPort : 0; }
+
+std::string HTTPServer::hostName() const {
+    std::string bind = _interface.empty() ? "127.0.0.1" : _interface;
+    if (bind != "0.0.0.0") return bind;
+    std::string primary = NetworkInterfaces::primary().ipv4Address;
+    return primary.empty() ? "127.0.0.1" : primary;
+}
+
+std::vector<std::shared_ptr<HTTPConnection>> HTTPServer::connections() const {
+    if (!_impl) return {};
+    std::lock_guard l(_impl->mutex);
+    return _impl->connections;
+}
+
+}  // namespace platform

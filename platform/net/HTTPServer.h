@@ -1,0 +1,152 @@
+#pragma once
+// Embedded HTTP server over libmicrohttpd. It serves a document-root folder (with byte ranges), answers
+// registered routes, streams multipart uploads into temporary files, keeps the list of open requests with
+// their upload progress, and can publish itself as a DNS-SD service (recorded by NetService).
+//
+// Threads: requests are handled on the server's own threads; route handlers run there too. The
+// file-resource delegate is called on the main thread.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Value.h"
+
+namespace platform {
+
+struct HTTPUploadedFile {
+    std::string fieldName;
+    std::string fileName;       // as the client named it (no folders)
+    std::string temporaryPath;  // where the body was written; the receiver moves or removes it
+    std::uint64_t size = 0;
+};
+
+struct HTTPRequest {
+    std::string method;
+    std::string path;                            // decoded path, starting with "/"
+    std::map<std::string, std::string> headers;  // names in lower case
+    Value parameters = Value::dictionary();      // query and form fields (text values)
+    std::string body;                            // non-form bodies up to the body limit
+    std::vector<HTTPUploadedFile> files;
+    std::string remoteAddress;
+
+    std::string header(const std::string& lowerCaseName) const;
+};
+
+struct HTTPResponse {
+    int status = 200;
+    std::map<std::string, std::string> headers;
+    std::string body;
+    std::string filePath;  // when set, the file is served (with ranges) instead of body
+
+    static HTTPResponse text(int status, std::string body,
+                             std::string contentType = "text/plain; charset=utf-8");
+    static HTTPResponse file(std::string path);
+};
+
+// The reply to a "Range" header for a resource of `size` bytes.
+struct HTTPByteRange {
+    enum class Kind { Whole, Partial, Unsatisfiable };
+    Kind kind = Kind::Whole;
+    std::uint64_t first = 0;  // inclusive
+    std::uint64_t last = 0;   // inclusive
+    // Parses "bytes=N-", "bytes=N-M" and "bytes=-S". A header that is absent, malformed, names another
+    // unit or several ranges gives Whole (the full resource, 200); a range that starts past the end or an
+    // empty suffix gives Unsatisfiable (416).
+    static HTTPByteRange parse(const std::string& header, std::uint64_t size);
+};
+
+// One request in progress on the server.
+class HTTPConnection {
+public:
+    std::uint64_t identifier() const { return _id; }
+    std::string method() const;
+    std::string path() const;
+    std::string remoteAddress() const;
+    Value parameters() const;          // query fields, form fields and, for uploads, "newfile"
+    std::uint64_t bodyLength() const;  // Content-Length, 0 when unknown
+    std::uint64_t bodyBytesRead() const;
+
+private:
+    friend class HTTPServer;
+    friend struct HTTPServerImpl;
+    mutable std::mutex _mutex;
+    std::uint64_t _id = 0;
+    std::string _method, _path, _remote;
+    Value _parameters = Value::dictionary();
+    std::uint64_t _bodyLength = 0;
+    std::uint64_t _bodyRead = 0;
+};
+
+// What the upload site asks of its owner (the WiFi transfer screen); always called on the main thread.
+class HTTPServerFileResourceDelegate {
+public:
+    virtual ~HTTPServerFileResourceDelegate() = default;
+    virtual std::size_t numberOfFiles() = 0;
+    virtual std::string fileNameAtIndex(std::size_t index) = 0;
+    virtual std::string filePathForFileName(const std::string& name) = 0;
+    virtual void newFileDidUpload(const std::string& name, const std::string& temporaryPath) = 0;
+    virtual void fileShouldDelete(const std::string& name) = 0;
+};
+
+class HTTPServer : public std::enable_shared_from_this<HTTPServer> {
+public:
+    using Handler = std::function<HTTPResponse(const HTTPRequest&)>;
+
+    static std::shared_ptr<HTTPServer> create();
+    ~HTTPServer();
+
+    void setType(const std::string& type) { _type = type; }  // DNS-SD type, e.g. "_http._tcp."
+    const std::string& type() const { return _type; }
+    void setName(const std::string& name) { _name = name; }
+    const std::string& name() const { return _name; }
+    void setDomain(const std::string& domain) { _domain = domain; }
+    void setPort(std::uint16_t port) { _port = port; }  // 0 picks a free port
+    // The address to bind: "127.0.0.1" unless a caller asks for another ("0.0.0.0" for every interface).
+    void setInterface(const std::string& address) { _interface = address; }
+    const std::string& interface() const { return _interface; }
+    void setDocumentRoot(const std::string& folder);
+    std::string documentRoot() const;
+    // Where uploads are written while they arrive (default: the sandbox tmp folder).
+    void setUploadDirectory(const std::string& folder) { _uploadDirectory = folder; }
+    // Bodies of non-form requests kept in HTTPRequest::body; larger bodies are refused with 413.
+    void setMaximumBodySize(std::size_t bytes) { _maxBody = bytes; }
+
+    // Registers a handler for an exact method ("GET", "POST"; "" for any) and path. Routes win over files.
+    void addRoute(const std::string& method, const std::string& path, Handler handler);
+    // Serves the built-in upload site for the delegate (held weakly): "/" lists the files, "/upload"
+    // takes a multipart form with the file in the field "newfile", "/delete" removes one, "/files/NAME"
+    // downloads one.
+    void setFileResourceDelegate(std::weak_ptr<HTTPServerFileResourceDelegate> delegate);
+
+    bool start(std::string* error = nullptr);
+    void stop();
+    bool isRunning() const;
+    std::uint16_t listeningPort() const;  // the bound port while running
+    std::uint16_t port() const { return _port; }
+    // The address a browser on the local network types: the bound address, or for "0.0.0.0" the first
+    // non-loopback interface's.
+    std::string hostName() const;
+
+    std::vector<std::shared_ptr<HTTPConnection>> connections() const;
+
+    // Called on a server thread with the bytes of an upload received so far (tests, progress views).
+    void setUploadProgressHandler(std::function<void(const HTTPConnection&)> handler) {
+        _progressHandler = std::move(handler);
+    }
+
+private:
+    HTTPServer() = default;
+    friend struct HTTPServerImpl;
+    std::string _type, _name, _domain, _interface = "127.0.0.1", _uploadDirectory;
+    std::uint16_t _port = 0;
+    std::size_t _maxBody = 1 << 20;
+    std::function<void(const HTTPConnection&)> _progressHandler;
+    std::unique_ptr<struct HTTPServerImpl> _impl;
+};
+
+}  // namespace platform

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/media/AudioFile.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/media/AudioSession.h"
+#include "tests/platform/media/MediaFixtures.h"
+#include "tests/support/KesuTest.h"
+
+using namespace platform;
+
+namespace {
+
+// Tagged and untagged MP3 files, made once for the suite.
+class AudioFileTest : public KesuTest {
+protected:
+    static void SetUpTestSuite() {
+        folder = std::filesystem::temp_directory_path() / ("kesu-audio-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        tagged = (folder / "song one.mp3").string();
+        plain = (folder / "plain.mp3").string();
+        made =
+            mediatest::makeSong(tagged, 2.0,
+                                "-metadata artist='周杰伦' -metadata title='晴天' -metadata album='叶惠美' "
+                                "-metadata date=2003 -metadata track=3") &&
+            mediatest::makeSong(plain, 2.0, "-map_metadata -1 -fflags +bitexact");
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
+    void SetUp() override {
+        KesuTest::SetUp();
+        ASSERT_TRUE(made) << "ffmpeg could not make the fixtures";
+    }
+    static inline std::filesystem::path folder;
+    static inline std::string tagged, plain;
+    static inline bool made = false;
+};
+
+TEST_F(AudioFileTest, InformationDictionaryCarriesTheTagsAFileHas) {
+    std::string error;
+    auto info = AudioFile::infoDictionary("file://" + tagged, &error);
+    ASSERT_TRUE(info) << error;
+    EXPECT_EQ((*info)[kAFInfoDictionary_Artist].stringValue(), "周杰伦");
+    EXPECT_EQ((*info)[kAFInfoDictionary_Title].stringValue(), "晴天");
+    EXPECT_EQ((*info)[kAFInfoDictionary_Album].stringValue(), "叶惠美");
+    EXPECT_EQ((*info)[kAFInfoDictionary_Year].stringValue(), "2003");
+    EXPECT_EQ((*info)[kAFInfoDictionary_TrackNumber].stringValue(), "3");
+    EXPECT_NEAR(std::stod((*info)[kAFInfoDictionary_ApproximateDurationInSeconds].stringValue()), 2.0, 0.2);
+
+    // Without tags the keys are absent, so callers fall back to the file name.
+    auto bare = AudioFile::infoDictionary(plain, &error);
+    ASSERT_TRUE(bare) << error;
+    EXPECT_EQ(bare->find(kAFInfoDictionary_Artist), nullptr);
+    EXPECT_EQ(bare->find(kAFInfoDictionary_Title), nullptr);
+
+    std::ofstream(home() + "/notes.txt") << "not audio at all";
+    for (const std::string& bad : {home() + "/missing.mp3", home() + "/notes.txt",
+                                   std::string("http://127.0.0.1:1/a.mp3"), std::string()}) {
+        error.clear();
+        EXPECT_FALSE(AudioFile::infoDictionary(bad, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+struct PlayerEvents : AudioPlayerDelegate {
+    std::vector<std::string> events;
+    void audioPlayerDidFinishPlaying(AudioPlayer&, bool ok) override {
+        events.push_back(ok ? "finished" : "failed");
+    }
+    void audioPlayerBeginInterruption(AudioPlayer&) override { events.push_back("begin"); }
+    void audioPlayerEndInterruption(AudioPlayer&, unsigned flags) override {
+        events.push_back("end:" + std::to_string(flags));
+    }
+};
+
+TEST_F(AudioFileTest, PlayerAdvancesOnTheClockPausesForInterruptionsAndRewindsAtTheEnd) {
+    std::string error;
+    auto player = AudioPlayer::create(tagged, &error);
+    ASSERT_TRUE(player) << error;
+    auto events = std::make_shared<PlayerEvents>();
+    player->setDelegate(events);
+    EXPECT_NEAR(player->duration(), 2.0, 0.2);
+    EXPECT_EQ(player->numberOfChannels(), 1);
+    EXPECT_FALSE(player->isPlaying());
+
+    ASSERT_TRUE(player->play());
+    advance(0.5);
+    EXPECT_NEAR(player->currentTime(), 0.5, 1e-6);
+    player->setVolume(3.0f);
+    EXPECT_EQ(player->volume(), 1.0f);
+
+    // A call comes in: the player pauses where it was; after the call it waits to be played again.
+    AudioSession::sharedInstance()->beginInterruption();
+    advance(0);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(player->play()) << "no playing while the session is interrupted";
+    advance(5.0);
+    EXPECT_NEAR(player->currentTime(), 0.5, 1e-6);
+    AudioSession::sharedInstance()->endInterruption();
+    advance(0);
+    EXPECT_EQ(events->events, (std::vector<std::string>{"begin", "end:1"}));
+    ASSERT_TRUE(player->play());
+
+    player->setCurrentTime(1.5);
+    advance(0.25);
+    EXPECT_NEAR(player->currentTime(), 1.75, 1e-6);
+    advance(1.0);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(player->currentTime(), 0);
+    EXPECT_EQ(events->events.back(), "finished");
+
+    // Stopped players keep their place and finish nothing.
+    ASSERT_TRUE(player->play());
+    advance(0.3);
+    player->stop();
+    advance(5.0);
+    EXPECT_NEAR(player->currentTime(), 0.3, 1e-6);
+    EXPECT_EQ(events->events.size(), 3u);
+}
+
+TEST_F(AudioFileTest, PlayerRefusesWhatItCannotPlay) {
+    std::ofstream(home() + "/notes.txt") << "not audio at all";
+    for (const std::string& bad :
+         {home() + "/missing.mp3", home() + "/notes.txt", std::string("http://127.0.0.1:1/a.mp3")}) {
+        std::string error;
+        EXPECT_FALSE(AudioPlayer::create(bad, &error)) << bad;
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+}
+
+}  // namespace

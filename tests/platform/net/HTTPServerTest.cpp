@@ -1,0 +1,348 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPServer.h"
+#include "platform/net/NetService.h"
+#include "tests/platform/net/HttpClient.h"
+#include "tests/support/KesuTest.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writeFile(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+long statusKilobytes(const std::string& field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+    return 0;
+}
+
+long residentKilobytes() { return statusKilobytes("VmRSS"); }
+
+// Starts the kernel's peak-resident figure (VmHWM) afresh from the current size; false where it refuses.
+bool resetPeakResident() {
+    std::ofstream out("/proc/self/clear_refs");
+    out << "5";
+    out.flush();
+    return static_cast<bool>(out);
+}
+
+class HTTPServerTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        root = home() + "/served";
+        writeFile(root + "/digits.txt", "0123456789");
+        writeFile(root + "/sub/inner.txt", "inner");
+        writeFile(home() + "/secret.txt", "SECRET");
+        server = HTTPServer::create();
+        server->setDocumentRoot(root);
+        std::string error;
+        ASSERT_TRUE(server->start(&error)) << error;
+        port = server->listeningPort();
+        ASSERT_NE(port, 0);
+    }
+    void TearDown() override {
+        server->stop();
+        KesuTest::TearDown();
+    }
+    std::string root;
+    std::shared_ptr<HTTPServer> server;
+    std::uint16_t port = 0;
+};
+
+TEST(HTTPByteRangeTest, ParsesTheRangeForms) {
+    using K = HTTPByteRange::Kind;
+    struct Case {
+        const char* header;
+        K kind;
+        std::uint64_t first, last;
+    } cases[] = {
+        {"", K::Whole, 0, 9},
+        {"bytes=0-", K::Partial, 0, 9},
+        {"bytes=3-", K::Partial, 3, 9},
+        {"bytes=2-5", K::Partial, 2, 5},
+        {"bytes=5-100", K::Partial, 5, 9},
+        {"bytes=-4", K::Partial, 6, 9},
+        {"bytes=-40", K::Partial, 0, 9},
+        {"bytes=9-9", K::Partial, 9, 9},
+        {"bytes=10-", K::Unsatisfiable, 0, 0},
+        {"bytes=10-20", K::Unsatisfiable, 0, 0},
+        {"bytes=-0", K::Unsatisfiable, 0, 0},
+        {"bytes=5-2", K::Whole, 0, 9},
+        {"bytes=a-b", K::Whole, 0, 9},
+        {"items=1-2", K::Whole, 0, 9},
+        {"bytes=0-1,4-5", K::Whole, 0, 9},
+        {"bytes=", K::Whole, 0, 9},
+        {"BYTES = 1-2", K::Partial, 1, 2},
+    };
+    for (const auto& c : cases) {
+        HTTPByteRange range = HTTPByteRange::parse(c.header, 10);
+        EXPECT_EQ(range.kind, c.kind) << c.header;
+        if (range.kind != K::Unsatisfiable) {
+            EXPECT_EQ(range.first, c.first) << c.header;
+            EXPECT_EQ(range.last, c.last) << c.header;
+        }
+    }
+    EXPECT_EQ(HTTPByteRange::parse("bytes=0-", 0).kind, K::Unsatisfiable);
+}
+
+TEST_F(HTTPServerTest, RangeRepliesCarryTheRightBytesAndHeaders) {
+    struct Case {
+        const char* range;
+        int status;
+        const char* body;
+        const char* contentRange;
+    } cases[] = {
+        {nullptr, 200, "0123456789", nullptr},     {"bytes=4-", 206, "456789", "bytes 4-9/10"},
+        {"bytes=2-4", 206, "234", "bytes 2-4/10"}, {"bytes=-3", 206, "789", "bytes 7-9/10"},
+        {"bytes=10-", 416, "", "bytes */10"},
+    };
+    for (const auto& c : cases) {
+        std::string head = "GET /digits.txt HTTP/1.1";
+        if (c.range) head += std::string("\r\nRange: ") + c.range;
+        auto reply = nettest::request(port, head);
+        EXPECT_EQ(reply.status, c.status) << (c.range ? c.range : "none");
+        EXPECT_EQ(reply.body, c.body) << (c.range ? c.range : "none");
+        if (c.contentRange) {
+            EXPECT_EQ(reply.headers["content-range"], c.contentRange);
+        }
+        EXPECT_EQ(reply.headers["accept-ranges"], "bytes");
+    }
+}
+
+TEST_F(HTTPServerTest, PathsNeverLeaveTheServedFolder) {
+    const char* paths[] = {
+        "/../secret.txt",
+        "/%2e%2e/secret.txt",
+        "/%2E%2E/secret.txt",
+        "/sub/../../secret.txt",
+        "/sub/%2e%2e/%2e%2e/secret.txt",
+        "/..%2fsecret.txt",
+        "/%2e%2e%2fsecret.txt",
+        "/./../secret.txt",
+        "/sub/..%2f..%2fsecret.txt",
+    };
+    // A link inside the folder that points out of it is not followed either.
+    fs::create_directory_symlink(home(), root + "/outside");
+    std::vector<std::string> all(std::begin(paths), std::end(paths));
+    all.push_back("/outside/secret.txt");
+    for (const std::string& path : all) {
+        auto reply = nettest::request(port, "GET " + path + " HTTP/1.1");
+        EXPECT_TRUE(reply.status == 403 || reply.status == 404 || reply.status == 400)
+            << path << " gave " << reply.status;
+        EXPECT_EQ(reply.body.find("SECRET"), std::string::npos) << path;
+    }
+    EXPECT_EQ(nettest::request(port, "GET /sub/inner.txt HTTP/1.1").body, "inner");
+    EXPECT_EQ(nettest::request(port, "GET /missing.txt HTTP/1.1").status, 404);
+}
+
+TEST_F(HTTPServerTest, RoutesWinOverFilesAndSeeQueryParameters) {
+    server->addRoute("GET", "/digits.txt", [](const HTTPRequest& request) {
+        return HTTPResponse::text(200, "route:" + request.parameters["q"].stringValue());
+    });
+    EXPECT_EQ(nettest::request(port, "GET /digits.txt?q=v%20w HTTP/1.1").body, "route:v w");
+}
+
+TEST_F(HTTPServerTest, BindsLoopbackByDefaultAndPublishesItsService) {
+    auto other = HTTPServer::create();
+    other->setType("_http._tcp.");
+    other->setName("Upload");
+    ASSERT_TRUE(other->start());
+    EXPECT_EQ(other->hostName(), "127.0.0.1");
+    auto services = NetService::publishedServices();
+    ASSERT_EQ(services.size(), 1u);
+    EXPECT_EQ(services[0].type, "_http._tcp.");
+    EXPECT_EQ(services[0].port, other->listeningPort());
+    other->stop();
+    EXPECT_TRUE(NetService::publishedServices().empty());
+
+    auto clash = HTTPServer::create();
+    clash->setPort(port);
+    std::string error;
+    EXPECT_FALSE(clash->start(&error));
+    EXPECT_FALSE(error.empty());
+    auto bad = HTTPServer::create();
+    bad->setInterface("not-an-address");
+    EXPECT_FALSE(bad->start(&error));
+}
+
+TEST_F(HTTPServerTest, LargeUploadStreamsToDiskWithProgressAndFlatMemory) {
+    constexpr std::size_t total = 200u << 20;
+    std::mutex mutex;
+    std::vector<HTTPUploadedFile> received;
+    std::atomic<std::uint64_t> lastProgress{0}, lastLength{0};
+    std::string seenName;
+    std::atomic<long> peakKb{0};
+    server->setUploadProgressHandler([&](const HTTPConnection& connection) {
+        lastProgress = connection.bodyBytesRead();
+        lastLength = connection.bodyLength();
+        std::lock_guard l(mutex);
+        seenName = connection.parameters()["newfile"].stringValue();
+    });
+    server->addRoute("POST", "/put", [&](const HTTPRequest& request) {
+        std::lock_guard l(mutex);
+        received = request.files;
+        return HTTPResponse::text(200, "stored");
+    });
+    const std::string boundary = "XyZBoundary42";
+    std::string partHead = "--" + boundary +
+                           "\r\nContent-Disposition: form-data; name=\"newfile\"; filename=\"big.bin\"\r\n"
+                           "Content-Type: application/octet-stream\r\n\r\n";
+    std::string tail = "\r\n--" + boundary + "--\r\n";
+    int fd = nettest::connectLoopback(port);
+    ASSERT_GE(fd, 0);
+    std::string head =
+        "POST /put HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Type: "
+        "multipart/form-data; boundary=" +
+        boundary + "\r\nContent-Length: " + std::to_string(partHead.size() + total + tail.size()) +
+        "\r\n\r\n" + partHead;
+    ASSERT_TRUE(nettest::sendAll(fd, head.data(), head.size()));
+    long before = residentKilobytes();
+    // The kernel's peak covers every moment of the upload; where it cannot be reset, samples stand in.
+    bool kernelPeak = resetPeakResident();
+    std::string chunk(1 << 20, '\0');
+    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>('a' + i % 26);
+    bool sawConnection = false;
+    for (std::size_t sent = 0; sent < total; sent += chunk.size()) {
+        ASSERT_TRUE(nettest::sendAll(fd, chunk.data(), chunk.size()));
+        if (sent % (16u << 20) == 0) {
+            peakKb = std::max(peakKb.load(), residentKilobytes());
+            for (auto& c : server->connections())
+                if (c->path() == "/put" && c->bodyLength() > total) sawConnection = true;
+        }
+    }
+    ASSERT_TRUE(nettest::sendAll(fd, tail.data(), tail.size()));
+    auto reply = nettest::readReply(fd);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, "stored");
+    EXPECT_TRUE(sawConnection);
+    if (kernelPeak) peakKb = statusKilobytes("VmHWM");
+    EXPECT_LT(peakKb - before, 64 * 1024) << "resident memory grew with the upload";
+    EXPECT_EQ(lastProgress.load(), lastLength.load());
+    EXPECT_EQ(seenName, "big.bin");
+    std::lock_guard l(mutex);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].fileName, "big.bin");
+    EXPECT_EQ(received[0].size, total);
+    EXPECT_EQ(fs::file_size(received[0].temporaryPath), total);
+    std::ifstream in(received[0].temporaryPath, std::ios::binary);
+    std::string start(26, '\0');
+    in.read(start.data(), 26);
+    EXPECT_EQ(start, "abcdefghijklmnopqrstuvwxyz");
+    fs::remove(received[0].temporaryPath);
+    EXPECT_TRUE(server->connections().empty());
+}
+
+class RecordingFiles : public HTTPServerFileResourceDelegate {
+public:
+    std::vector<std::string> names{"a.mp4", "b <c>.txt"};
+    std::string folder;
+    std::vector<std::pair<std::string, std::string>> uploads;
+    std::vector<std::string> deletes;
+    bool offMain = false;
+    std::size_t numberOfFiles() override {
+        check();
+        return names.size();
+    }
+    std::string fileNameAtIndex(std::size_t i) override {
+        check();
+        return names.at(i);
+    }
+    std::string filePathForFileName(const std::string& name) override {
+        check();
+        return folder + "/" + name;
+    }
+    void newFileDidUpload(const std::string& name, const std::string& temporaryPath) override {
+        check();
+        uploads.emplace_back(name, readFile(temporaryPath));
+    }
+    void fileShouldDelete(const std::string& name) override {
+        check();
+        deletes.push_back(name);
+    }
+    void check() { offMain |= !RunLoop::isMainThread(); }
+};
+
+TEST_F(HTTPServerTest, UploadSiteCallsItsDelegateOnTheMainThread) {
+    auto files = std::make_shared<RecordingFiles>();
+    files->folder = root;
+    writeFile(root + "/a.mp4", "movie");
+    server->setFileResourceDelegate(files);
+    std::string uploads = home() + "/uploads";
+    fs::create_directories(uploads);
+    server->setUploadDirectory(uploads);
+    nettest::Reply listing, upload, emptyChoice, removal, download, unlisted, badForm;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        listing = nettest::request(port, "GET / HTTP/1.1");
+        std::string body =
+            "--Bnd\r\nContent-Disposition: form-data; name=\"newfile\"; filename=\"../../evil/x.txt\"\r\n\r\n"
+            "payload\r\n--Bnd--\r\n";
+        upload = nettest::request(
+            port, "POST /upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=Bnd", body);
+        // The form sent without a chosen file, plus a file in a field the site does not take.
+        std::string none =
+            "--Bnd\r\nContent-Disposition: form-data; name=\"newfile\"; filename=\"\"\r\n\r\n\r\n"
+            "--Bnd\r\nContent-Disposition: form-data; name=\"other\"; filename=\"o.txt\"\r\n\r\nzz\r\n"
+            "--Bnd--\r\n";
+        emptyChoice = nettest::request(
+            port, "POST /upload HTTP/1.1\r\nContent-Type: multipart/form-data; boundary=Bnd", none);
+        nettest::request(port, "POST /delete HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded",
+                         "path=..%2F..%2Fsecret.txt");
+        removal = nettest::request(
+            port, "POST /delete HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded", "path=a.mp4");
+        download = nettest::request(port, "GET /files/a.mp4 HTTP/1.1");
+        unlisted = nettest::request(port, "GET /files/digits.txt HTTP/1.1");
+        badForm = nettest::request(port, "POST /upload HTTP/1.1\r\nContent-Type: multipart/form-data", "x");
+        done = true;
+    });
+    EXPECT_TRUE(
+        runUntil([&] { return done && files->uploads.size() == 1 && files->deletes.size() == 1; }, 20));
+    client.join();
+    EXPECT_EQ(listing.status, 200);
+    EXPECT_NE(listing.body.find("a.mp4"), std::string::npos);
+    EXPECT_NE(listing.body.find("b &lt;c&gt;.txt"), std::string::npos);
+    EXPECT_EQ(upload.status, 303);
+    EXPECT_EQ(emptyChoice.status, 303);
+    ASSERT_EQ(files->uploads.size(), 1u);
+    // Only the file handed to the owner is left in the upload folder.
+    EXPECT_EQ(std::distance(fs::directory_iterator(uploads), fs::directory_iterator{}), 1);
+    EXPECT_EQ(files->uploads[0].first, "x.txt");
+    EXPECT_EQ(files->uploads[0].second, "payload");
+    EXPECT_EQ(files->deletes, std::vector<std::string>{"a.mp4"});
+    EXPECT_EQ(download.body, "movie");
+    EXPECT_EQ(unlisted.status, 404);
+    EXPECT_EQ(badForm.status, 400);
+    EXPECT_FALSE(files->offMain);
+}
+
+TEST_F(HTTPServerTest, OversizedPlainBodyIsRefused) {
+    server->setMaximumBodySize(16);
+    std::string seen;
+    server->addRoute("POST", "/echo", [&](const HTTPRequest& r) { return HTTPResponse::text(200, r.body); });
+    EXPECT_EQ(nettest::request(port, "POST /echo HTTP/1.1", "short").body, "short");
+    EXPECT_EQ(nettest::request(port, "POST /echo HTTP/1.1", std::string(100, 'x')).status, 413);
+}
+
+}  // namespace
