@@ -2,25 +2,27 @@
 
 #include <cstring>
 
-CPeer::CPeer(const PeerKey& key, uint32_t address, uint16_t port, bool foundByTracker, bool overUdp,
-             uint8_t connectionType, const uint8_t* peerId)
-    : m_foundByTracker(foundByTracker),
-      m_overUdp(overUdp),
-      m_connectionType(connectionType),
-      m_key(key),
+CPeer::CPeer(const PeerKey& key, uint32_t address, uint16_t port, bool openedHere, uint8_t udpFlag,
+             uint8_t linkKind, const uint8_t* peerId, bool accServer)
+    : m_key(key),
+      m_udpFlag(udpFlag),
+      m_linkKind(linkKind),
       m_address(address),
-      m_port(port) {
-    if (peerId) memcpy(m_peerId, peerId, 20);
+      m_port(port),
+      m_openedHere(openedHere),
+      m_accServer(accServer) {
+    memset(m_peerId, '0', sizeof(m_peerId));
+    if (peerId) SetPeerId(peerId);
 }
 
 uint32_t CPeer::GetDownloadSpeed() const {
-    int32_t sum = m_receivedWindow.load();
-    return sum < 10 ? 0 : static_cast<uint32_t>(sum / 10);
+    int32_t count = m_downloadCount.load();
+    return count < 10 ? 0 : static_cast<uint32_t>(count / 10);
 }
 
 uint32_t CPeer::GetUploadSpeed() const {
-    int32_t sum = m_sentWindow.load();
-    return sum < 10 ? 0 : static_cast<uint32_t>(sum / 10);
+    int32_t count = m_uploadCount.load();
+    return count < 10 ? 0 : static_cast<uint32_t>(count / 10);
 }
 
 std::vector<uint8_t> CPeer::GetBitField() const {
@@ -28,9 +30,30 @@ std::vector<uint8_t> CPeer::GetBitField() const {
     return m_hasBitField ? m_bitField : std::vector<uint8_t>();
 }
 
+void CPeer::CopyBitField(std::vector<uint8_t>& out) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_hasBitField) {
+        out.assign(m_bitField.begin(), m_bitField.end());
+    } else {
+        out.clear();
+    }
+}
+
+bool CPeer::CopyBitField(uint8_t* out, uint32_t size) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_hasBitField || m_bitField.size() != size) return false;
+    if (size) memcpy(out, m_bitField.data(), size);
+    return true;
+}
+
 bool CPeer::HasBitField() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_hasBitField;
+}
+
+uint32_t CPeer::GetBitFieldLength() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_hasBitField ? static_cast<uint32_t>(m_bitField.size()) : 0;
 }
 
 void CPeer::SetBitField(const uint8_t* bytes, uint32_t length) {
@@ -43,6 +66,39 @@ void CPeer::SetHavePiece(uint32_t index) {
     std::lock_guard<std::mutex> guard(m_lock);
     if (!m_hasBitField || index / 8 >= m_bitField.size()) return;
     m_bitField[index / 8] |= static_cast<uint8_t>(0x80u >> (index % 8));
+}
+
+int CPeer::HasPiece(uint32_t index) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_hasBitField || index / 8 >= m_bitField.size()) return 0;
+    return (m_bitField[index / 8] & (0x80u >> (index % 8))) ? 1 : 0;
+}
+
+int CPeer::NeedsPiece(uint32_t index) const {
+    if (m_status.load() != PEER_READY || m_protocol.load() == 2) return 0;
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_hasBitField) return 0;
+    // A piece past the bit field is one the peer does not have.
+    if (index / 8 >= m_bitField.size()) return 1;
+    return (m_bitField[index / 8] & (0x80u >> (index % 8))) ? 0 : 1;
+}
+
+int CPeer::InitEmptyBitField(uint32_t length) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_hasBitField) return 0;
+    m_status.store(PEER_READY);
+    m_bitField.assign(length, 0);
+    m_hasBitField = true;
+    return 1;
+}
+
+int CPeer::InitFullBitField(uint32_t length) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_hasBitField) return 0;
+    m_status.store(PEER_READY);
+    m_bitField.assign(length, 0xFF);
+    m_hasBitField = true;
+    return 1;
 }
 
 void CPeer::SetPeerId(const uint8_t id[20]) {
@@ -73,46 +129,21 @@ void CPeer::GetPeerId(uint8_t out[20]) const {
     memcpy(out, m_peerId, 20);
 }
 
+int CPeer::IsIdTail(const uint8_t tail[12]) const {
+    if (!tail) return 0;
+    std::lock_guard<std::mutex> guard(m_lock);
+    return memcmp(m_peerId + 8, tail, 12) == 0 ? 1 : 0;
+}
+
 void CPeer::AddDownloaded(int32_t n) {
     if (n > 0) {
-        m_receivedTotal += static_cast<uint64_t>(n);
+        m_downloaded += static_cast<uint64_t>(n);
         m_timeoutCount.store(0);
     }
-    m_receivedWindow += n;
+    m_downloadCount += n;
 }
 
 void CPeer::AddUploaded(int32_t n) {
-    if (n > 0) m_sentTotal += static_cast<uint64_t>(n);
-    m_sentWindow += n;
-}
-
-int CPeer::InitEmptyBitField(uint32_t length) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_hasBitField) return 0;
-    m_status.store(2);
-    m_bitField.assign(length, 0);
-    m_hasBitField = true;
-    return 1;
-}
-
-int CPeer::InitFullBitField(uint32_t length) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (m_hasBitField) return 0;
-    m_status.store(2);
-    m_bitField.assign(length, 0xFF);
-    m_hasBitField = true;
-    return 1;
-}
-
-int CPeer::HasPiece(uint32_t index) const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_hasBitField || index / 8 >= m_bitField.size()) return 0;
-    return (m_bitField[index / 8] & (0x80u >> (index % 8))) ? 1 : 0;
-}
-
-int CPeer::NeedsPiece(uint32_t index) const {
-    if (m_status.load() != 2 || m_protocol.load() == 2) return 0;
-    std::lock_guard<std::mutex> guard(m_lock);
-    if (!m_hasBitField || index / 8 >= m_bitField.size()) return 0;
-    return (m_bitField[index / 8] & (0x80u >> (index % 8))) ? 0 : 1;
+    if (n > 0) m_uploaded += static_cast<uint64_t>(n);
+    m_uploadCount += n;
 }

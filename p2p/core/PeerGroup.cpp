@@ -1,6 +1,8 @@
 #include "p2p/core/PeerGroup.h"
 
+#include <atomic>
 #include <cstring>
+#include <iterator>
 
 CPeerGroup::~CPeerGroup() {
     CEngineAutoLock guard(&m_lock);
@@ -8,26 +10,31 @@ CPeerGroup::~CPeerGroup() {
     m_peers.clear();
 }
 
-int CPeerGroup::AddPeer(const PeerKey& key, uint32_t address, uint16_t port, bool foundByTracker,
-                        bool overUdp, uint8_t connectionType, const uint8_t* peerId) {
+int CPeerGroup::AddPeer(const PeerKey& key, uint32_t address, uint16_t port, bool openedHere, uint8_t udpFlag,
+                        uint8_t linkKind, const uint8_t* peerId, bool accServer) {
+    auto* peer = new CPeer(key, address, port, openedHere, udpFlag, linkKind, peerId, accServer);
     CEngineAutoLock guard(&m_lock);
     auto it = m_peers.find(key);
     if (it != m_peers.end()) {
         it->second->Release();
-        m_peers.erase(it);
+        it->second = peer;
+    } else {
+        m_peers.emplace(key, peer);
     }
-    m_peers[key] = new CPeer(key, address, port, foundByTracker, overUdp, connectionType, peerId);
     return 0;
 }
 
-int CPeerGroup::DelPeer(const PeerKey& key, int32_t* downloadSum, int32_t* uploadSum) {
+int CPeerGroup::DelPeer(const PeerKey& key, int32_t* downloadCount, int32_t* uploadCount) {
     CEngineAutoLock guard(&m_lock);
     auto it = m_peers.find(key);
     if (it == m_peers.end()) return -1;
-    if (downloadSum) *downloadSum -= it->second->ReceivedWindow();
-    if (uploadSum) *uploadSum -= it->second->SentWindow();
-    it->second->Release();
+    CPeer* peer = it->second;
+    if (!peer->IsAccServer()) {
+        if (downloadCount) *downloadCount -= peer->GetDownloadCount();
+        if (uploadCount) *uploadCount -= peer->GetUploadCount();
+    }
     m_peers.erase(it);
+    peer->Release();
     return 0;
 }
 
@@ -42,9 +49,7 @@ int CPeerGroup::FindPeer(const PeerKey& key, AutoPtr<CPeer>& out) {
 int CPeerGroup::FindPeerById(const uint8_t idTail[12], AutoPtr<CPeer>& out) {
     CEngineAutoLock guard(&m_lock);
     for (auto& entry : m_peers) {
-        uint8_t id[20];
-        entry.second->GetPeerId(id);
-        if (memcmp(id + 8, idTail, 12) == 0) {
+        if (entry.second->IsIdTail(idTail)) {
             out.Reset(entry.second);
             return 1;
         }
@@ -53,10 +58,14 @@ int CPeerGroup::FindPeerById(const uint8_t idTail[12], AutoPtr<CPeer>& out) {
 }
 
 int CPeerGroup::FindKeyByPeerId(const uint8_t idTail[12], PeerKey* out) {
-    AutoPtr<CPeer> peer;
-    if (!FindPeerById(idTail, peer)) return 0;
-    if (out) *out = peer->Key();
-    return 1;
+    CEngineAutoLock guard(&m_lock);
+    for (auto& entry : m_peers) {
+        if (entry.second->IsIdTail(idTail)) {
+            if (out) *out = entry.first;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int CPeerGroup::FindPeerByAddr(uint32_t address, uint16_t port, AutoPtr<CPeer>& out) {

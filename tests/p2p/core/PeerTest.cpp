@@ -20,7 +20,7 @@ TEST(PeerTest, IdsBitFieldsAndCounters) {
     AutoPtr<CPeer> peer;
     peer.Attach(new CPeer(key, key.address, key.port, true, false, 1, nullptr));
     EXPECT_EQ(peer->Protocol(), 2);
-    peer->SetPeerId(reinterpret_cast<const uint8_t*>("-VX-0003abcdefghijkl"));
+    peer->SetPeerId(reinterpret_cast<const uint8_t*>("VEXO0003abcdefghijkl"));
     EXPECT_EQ(peer->Protocol(), 1);
     EXPECT_EQ(peer->IsServer(), 1);
     EXPECT_EQ(peer->ClientVersion(), 3u);
@@ -58,11 +58,11 @@ TEST(PeerTest, GroupFilesFindsAndRemovesPeers) {
     CPeerGroup group;
     PeerKey a{1, 10, 1}, b{2, 20, 2}, c{3, 30, 3};
     EXPECT_EQ(
-        group.AddPeer(b, 2, 20, true, false, 0, reinterpret_cast<const uint8_t*>("-VX-0001BBBBBBBBBBBB")), 0);
+        group.AddPeer(b, 2, 20, true, false, 0, reinterpret_cast<const uint8_t*>("VEXO0001BBBBBBBBBBBB")), 0);
     EXPECT_EQ(
-        group.AddPeer(a, 1, 10, true, false, 0, reinterpret_cast<const uint8_t*>("-VX-0001AAAAAAAAAAAA")), 0);
+        group.AddPeer(a, 1, 10, true, false, 0, reinterpret_cast<const uint8_t*>("VEXO0001AAAAAAAAAAAA")), 0);
     EXPECT_EQ(
-        group.AddPeer(a, 1, 10, true, false, 0, reinterpret_cast<const uint8_t*>("-VX-0001AAAAAAAAAAAA")), 0);
+        group.AddPeer(a, 1, 10, true, false, 0, reinterpret_cast<const uint8_t*>("VEXO0001AAAAAAAAAAAA")), 0);
     EXPECT_EQ(group.GetPeerCount(), 2u);
 
     AutoPtr<CPeer> found;

@@ -1,0 +1,197 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "p2p/core/EngineLock.h"
+#include "p2p/core/Peer.h"
+#include "p2p/core/SpeedCounter.h"
+#include "p2p/core/Task.h"
+#include "p2p/core/TaskCfg.h"
+
+class CTaskMgr;
+
+// How the task manager makes the tasks of each kind. The download and share task kinds install their
+// makers at engine start; tests install their own. A missing maker makes creation fail (-1).
+struct TaskMakers {
+    // Type 1: a task of a content hash with its data path.
+    std::function<CTask*(const uint8_t hash[20], const std::string& dataPath)> linkTask;
+    // Type 2: a task of a BitTorrent seed file and a data folder.
+    std::function<CTask*(const std::string& seedPath, const std::string& dataFolder)> seedFileTask;
+    // Types 3 and 4: a shared local file and the second field of the share text.
+    std::function<CTask*(const std::string& path, const std::string& shareArgument)> shareTask;
+};
+
+// The engine's one registry of tasks, by content hash and by data folder. Every operation finds its task
+// under the table lock and works on it through a reference, so removing a task never frees one in use.
+// Locks, when several are held: folder lock, share lock, table lock, then a task's own locks.
+class CTaskMgrInterFace {
+public:
+    static CTaskMgr* Instance();
+    static void FreeInstance();
+    virtual ~CTaskMgrInterFace() = default;
+};
+
+class CTaskMgr : public CTaskMgrInterFace, public ITransferSink {
+public:
+    CTaskMgr();
+    ~CTaskMgr() override;
+    CTaskMgr(const CTaskMgr&) = delete;
+    CTaskMgr& operator=(const CTaskMgr&) = delete;
+
+    static void SetTaskMakers(TaskMakers makers);
+
+    // Set-up and seeds.
+    int InitTaskFromSeed(const uint8_t hash[20]);
+    int SaveTorrentFile(const uint8_t hash[20], const uint8_t* bytes, uint32_t length);
+    void RemoveFolderTasks(const std::string& folder);
+
+    // Blocks, pieces and data.
+    int RecvPiece(const uint8_t hash[20], const PeerKey& key, const uint8_t* data, uint32_t length, int unused,
+                  uint32_t index, uint32_t begin);
+    int WriteAgentPiece(const uint8_t hash[20], const uint8_t* data, uint32_t length, uint64_t position);
+    int32_t ReadData(const uint8_t hash[20], uint8_t* buffer, uint32_t length, uint64_t position, int forPeer);
+    int GetPeerRequest(const uint8_t hash[20], const PeerKey& key, uint8_t message[17]);
+    int GetAgentRequest(const uint8_t hash[20], const PeerKey& key, AgentRequest* request);
+    int IsTaskComplete(const uint8_t hash[20]);
+    int IsTrackerRegistered(const uint8_t hash[20]);
+    void SetTrackerRegistered(const uint8_t hash[20], int flag);
+
+    // Peers.
+    // openedHere: found through a tracker or cache and linked from this side; udpFlag, linkKind and
+    // accServer as CPeer keeps them.
+    int AddPeer(const uint8_t hash[20], const PeerKey& key, uint32_t address, uint16_t port, bool openedHere,
+                uint8_t udpFlag, uint8_t linkKind, const uint8_t* peerId, bool accServer = false);
+    int DelPeer(const uint8_t hash[20], const PeerKey& key);
+    int SetPeerBitField(const uint8_t hash[20], const PeerKey& key, const uint8_t* bytes, uint32_t length);
+    int SetPeerHave(const uint8_t hash[20], const PeerKey& key, uint32_t index);
+    int SetPeerId(const uint8_t hash[20], const PeerKey& key, const uint8_t id[20]);
+    int SetPeerProtocol(const uint8_t hash[20], const PeerKey& key, int protocol);
+    int GetPeerId(const uint8_t hash[20], const PeerKey& key, uint8_t out[20]);
+    int GetPeerProtocol(const uint8_t hash[20], const PeerKey& key);
+    int IsPeerOverUdp(const uint8_t hash[20], const PeerKey& key);
+    int GetPeerConnType(const uint8_t hash[20], const PeerKey& key);
+    int AddPeerTimeout(const uint8_t hash[20], const PeerKey& key);
+    uint32_t GetPeerVersion(const uint8_t hash[20], const PeerKey& key);
+    int IsServerPeer(const uint8_t hash[20], const PeerKey& key);
+    int IsTrackerPeer(const uint8_t hash[20], const PeerKey& key);
+    uint32_t GetPeerCount(const uint8_t hash[20]);
+    int FindPeerByAddr(const uint8_t hash[20], uint32_t address, uint16_t port);
+    int SetPeerReady(const uint8_t hash[20], const PeerKey& key);
+    int GetPeerStatus(const uint8_t hash[20], const PeerKey& key);
+    int SetPeerStatus(const uint8_t hash[20], const PeerKey& key, int status);
+    void CheckPieceTimeouts();
+    int GetBitFieldLength(const uint8_t hash[20]);
+    int InitPeerBitField(const uint8_t hash[20], const PeerKey& key);
+    int InitSeedPeerBitField(const uint8_t hash[20], const PeerKey& key);
+    int PeerHasPiece(const uint8_t hash[20], const PeerKey& key, uint32_t index);
+    int PeerNeedsPiece(const uint8_t hash[20], const PeerKey& key, uint32_t index);
+    int FindPeerById(const uint8_t hash[20], const uint8_t idTail[12]);
+    int GetPeerKeyById(const uint8_t hash[20], const uint8_t idTail[12], PeerKey* out);
+    uint32_t GetPeerDownloadSpeed(const uint8_t hash[20], const PeerKey& key);
+    uint32_t GetPeerUploadSpeed(const uint8_t hash[20], const PeerKey& key);
+    int GetFreeRequestSlots(const uint8_t hash[20], const PeerKey& key);
+    int CancelRequest(const uint8_t hash[20], const PeerKey& key, uint32_t index, uint32_t begin, uint32_t length);
+    // Transfer sums; the speed counter hands expired samples back here with negated amounts.
+    void AddDownloaded(const uint8_t hash[20], const PeerKey& key, int32_t bytes) override;
+    void AddUploaded(const uint8_t hash[20], const PeerKey& key, int32_t bytes) override;
+
+    // Counts and task values.
+    std::string GetReferUrl(const uint8_t hash[20]);
+    uint32_t GetSharedTaskCount();
+    uint32_t CountRunningDownloads();
+    uint32_t CountRunningTasks();
+    uint32_t GetTaskCount();
+    int SetSourceUrl(const uint8_t hash[20], const std::string& url);
+    uint32_t GetPieceSize(const uint8_t hash[20]);
+    uint64_t GetTotalLength(const uint8_t hash[20]);
+    uint32_t GetPieceCount(const uint8_t hash[20]);
+    int GetTaskStatus(const uint8_t hash[20]);
+    int GetTaskType(const uint8_t hash[20]);
+    int SetShared(const uint8_t hash[20], int flag);
+    int64_t GetFileLength(const uint8_t hash[20], uint32_t fileIndex);
+    int64_t GetMakeTime(const uint8_t hash[20]);
+    int HasPiece(const uint8_t hash[20], uint32_t index);
+
+    // Registry.
+    int TaskExists(const uint8_t hash[20]);
+    int CreateTask(const uint8_t hash[20], const std::string& dataPath, int mode, int background,
+                   const TaskCfg* row);
+    int CreateTaskFromSeedFile(const std::string& seedPath, const std::string& dataFolder, uint8_t hash[20],
+                               int mode, const TaskCfg* row);
+    int CreateShareTask(const std::string& shareText, uint8_t hash[20], int mode, const TaskCfg* row);
+    int HasTask(const uint8_t hash[20]);
+    int SetTaskStatus(const uint8_t hash[20], int status);
+    void RunAllTasks();
+    void PauseAllTasks();
+    int FindTask(const uint8_t hash[20], AutoPtr<CTask>& out);
+    // The task with a reference, or an empty holder.
+    AutoPtr<CTask> GetTask(const uint8_t hash[20]);
+    AutoPtr<CTask> FindTaskByPath(const std::string& path);
+    int GetTaskPath(const uint8_t hash[20], std::string* out);
+    void AnnounceAllTasks();
+    int RemoveTask(const uint8_t hash[20]);
+
+    // Acceleration, the HTTP agent and pacing.
+    int SetAccMode(const uint8_t hash[20], uint32_t mode, int keepCount);
+    int GetAccMode(const uint8_t hash[20]);
+    int CanAccelerate(const uint8_t hash[20]);
+    int GetAccServer(const uint8_t hash[20], uint32_t* address, uint16_t* port);
+    void SetAccServer(const uint8_t hash[20], uint32_t address, uint16_t port);
+    int SetAgentRequested(const uint8_t hash[20], int flag);
+    int GetAgentRequested(const uint8_t hash[20]);
+    void AddAgentBytes(const uint8_t hash[20], uint32_t bytes);
+    void ResetAgentBytes(const uint8_t hash[20]);
+    int AddAgentShareBytes(const uint8_t hash[20], uint32_t bytes);
+    int IsAgentShared(const uint8_t hash[20]);
+    int GetAgentShareId(const uint8_t hash[20], uint8_t out[20]);
+    int SetAgentShareId(const uint8_t hash[20], const uint8_t id[20]);
+    int SetAgentShareUrl(const uint8_t hash[20], const std::string& url);
+    int GetAgentShareUrl(const uint8_t hash[20], std::string* out);
+    void SetDownloadLimit(const uint8_t hash[20], uint32_t bytesPerMs);
+    void SetUploadLimit(const uint8_t hash[20], uint32_t bytesPerMs);
+    uint32_t GetDownloadSpeed(const uint8_t hash[20]);
+    uint32_t GetUploadSpeed(const uint8_t hash[20]);
+    int IsUploadPaced(const uint8_t hash[20]);
+    int IsDownloadPaced(const uint8_t hash[20]);
+    void OnDownloadPacket(const uint8_t hash[20], uint32_t size);
+    void OnUploadPacket(const uint8_t hash[20], uint32_t size);
+    int InitUploadLimit(const uint8_t hash[20]);
+    int HasDownloadLimit(const uint8_t hash[20]);
+
+    // Positions.
+    int SetPlayFileIndex(const uint8_t hash[20], uint32_t index);
+    int SetDownloadPos(const uint8_t hash[20], uint64_t position, int userFlag);
+    int GetBuffingPos(const uint8_t hash[20], uint64_t* out);
+    void SetSeedLength(const uint8_t hash[20], uint32_t length);
+    int SetFileIndexPosition(const uint8_t hash[20], uint64_t position);
+    uint64_t GetPlayPos(const uint8_t hash[20]);
+
+private:
+    using HashKey = std::string;  // the 20 bytes
+    static HashKey keyOf(const uint8_t hash[20]);
+    // Looks the peer of a task up; false when either is missing.
+    bool findPeer(const uint8_t hash[20], const PeerKey& key, AutoPtr<CTask>& task, AutoPtr<CPeer>& peer);
+    // Registers a set-up task: 0, or 2 when the hash already has a task (the new one is dropped).
+    int registerTask(CTask* task, const std::string& folder);
+    // Only one creator at a time per hash; a second waits for the first to finish.
+    void beginCreate(const HashKey& key);
+    void endCreate(const HashKey& key);
+
+    CEngineLock m_folderLock;
+    std::map<std::string, std::list<CTask*>> m_folders;
+    CEngineLock m_shareLock;
+    std::set<HashKey> m_agentShares;
+    CEngineLock m_tableLock;
+    std::map<HashKey, CTask*> m_tasks;
+
+    std::mutex m_createLock;
+    std::condition_variable m_createDone;
+    std::set<HashKey> m_creating;
+};
