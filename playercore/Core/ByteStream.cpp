@@ -7,12 +7,16 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <strings.h>
 
 extern "C" {
 #include <libavformat/avio.h>
 #include <libavutil/error.h>
 #include <libavutil/mem.h>
 }
+
+#include "playercore/Core/HttpByteStream.h"
+#include "playercore/Core/IoHooks.h"
 
 namespace ios_vexo_player {
 namespace {
@@ -32,6 +36,7 @@ public:
     }
     int64_t Seek(int64_t offset, int whence) override { return avio_seek(m_context, offset, whence); }
     int64_t Size() override { return avio_size(m_context); }
+    int64_t Position() override { return avio_tell(m_context); }
 
 private:
     AVIOContext* m_context;
@@ -43,10 +48,26 @@ int ReadCallback(void* opaque, uint8_t* buffer, int size) {
     return n;
 }
 
-int64_t SeekCallback(void* opaque, int64_t offset, int whence) {
+int64_t PlainSeekCallback(void* opaque, int64_t offset, int whence) {
     auto* stream = static_cast<IByteStream*>(opaque);
     if (whence & AVSEEK_SIZE) return stream->Size();
     return stream->Seek(offset, whence & ~AVSEEK_FORCE);
+}
+
+int64_t AnnouncingSeekCallback(void* opaque, int64_t offset, int whence) {
+    auto* stream = static_cast<IByteStream*>(opaque);
+    if (whence & AVSEEK_SIZE) return stream->Size();
+    whence &= ~AVSEEK_FORCE;
+    // The jump is announced first, so that whoever feeds the input can fetch that range before it is read.
+    const int64_t current = stream->Position();
+    int64_t target = offset;
+    if (whence == SEEK_CUR) target = current >= 0 ? current + offset : -1;
+    if (whence == SEEK_END) {
+        const int64_t size = stream->Size();
+        target = size >= 0 ? size + offset : -1;
+    }
+    if (target >= 0 && target != current) CallIoHook(AV_IO_HOOK_SEEK, target);
+    return stream->Seek(offset, whence);
 }
 
 int HexValue(char c) {
@@ -88,6 +109,11 @@ int64_t CFileByteStream::Seek(int64_t offset, int whence) {
     return position < 0 ? AVERROR(errno) : static_cast<int64_t>(position);
 }
 
+int64_t CFileByteStream::Position() {
+    const off_t position = lseek(m_fd, 0, SEEK_CUR);
+    return position < 0 ? AVERROR(errno) : static_cast<int64_t>(position);
+}
+
 int64_t CFileByteStream::Size() {
     struct stat info;
     if (fstat(m_fd, &info) != 0) return AVERROR(errno);
@@ -116,16 +142,18 @@ std::unique_ptr<IByteStream> OpenByteStream(const std::string& url, const AVIOIn
     if (url.empty()) return nullptr;
     const std::string path = LocalPathOf(url);
     if (!path.empty()) return CFileByteStream::Open(path, nullptr);
+    if (url.size() > 7 && strncasecmp(url.c_str(), "http://", 7) == 0) return CHttpByteStream::Open(url, nullptr);
     AVIOContext* context = nullptr;
     if (avio_open2(&context, url.c_str(), AVIO_FLAG_READ, interrupt, nullptr) < 0) return nullptr;
     return std::make_unique<CAvioByteStream>(context);
 }
 
-AVIOContext* CreateIoContext(IByteStream* stream) {
+AVIOContext* CreateIoContext(IByteStream* stream, bool announce) {
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
     if (!buffer) return nullptr;
     AVIOContext* context =
-        avio_alloc_context(buffer, kIoBufferSize, 0, stream, &ReadCallback, nullptr, &SeekCallback);
+        avio_alloc_context(buffer, kIoBufferSize, 0, stream, &ReadCallback, nullptr,
+                                              announce ? &AnnouncingSeekCallback : &PlainSeekCallback);
     if (!context) av_free(buffer);
     return context;
 }

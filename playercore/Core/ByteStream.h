@@ -19,6 +19,8 @@ public:
     virtual int64_t Seek(int64_t offset, int whence) = 0;
     // Total size in bytes, or a negative value when unknown.
     virtual int64_t Size() = 0;
+    // The position of the next byte read, or a negative value when unknown.
+    virtual int64_t Position() { return -1; }
 };
 
 // A local file.
@@ -31,6 +33,7 @@ public:
     int Read(uint8_t* buffer, int size) override;
     int64_t Seek(int64_t offset, int whence) override;
     int64_t Size() override;
+    int64_t Position() override;
 
 private:
     explicit CFileByteStream(int fd) : m_fd(fd) {}
@@ -40,12 +43,15 @@ private:
 // The local file path a url names ("file://" URLs are decoded), or empty for any other scheme.
 std::string LocalPathOf(const std::string& url);
 
-// Opens `url`: a local file through CFileByteStream, any other scheme through the media library's
-// protocols with `interrupt` consulted while blocked. Null on failure.
+// Opens `url`: a local file through CFileByteStream, an "http://" URL through the player's own HTTP
+// range reader, any other scheme through the media library's protocols with `interrupt` consulted while
+// blocked. Null on failure.
 std::unique_ptr<IByteStream> OpenByteStream(const std::string& url, const AVIOInterruptCB* interrupt);
 
-// A media-library I/O context reading from `stream` (not owned); null on allocation failure.
-AVIOContext* CreateIoContext(IByteStream* stream);
+// A media-library I/O context reading from `stream` (not owned); null on allocation failure. With
+// `announce`, every repositioning it makes is announced through the seek hook before the stream moves
+// (sources fed by a download; a local file needs no announcements).
+AVIOContext* CreateIoContext(IByteStream* stream, bool announce = false);
 // Frees a context made by CreateIoContext, and its buffer.
 void FreeIoContext(AVIOContext** context);
 

@@ -11,7 +11,11 @@ extern "C" {
 
 #include "playercore/Core/ByteStream.h"
 #include "playercore/Core/IoAbort.h"
+#include "playercore/Core/IoHooks.h"
+#include "playercore/Core/MediaLibraryHooks.h"
 #include "playercore/Core/MediaLibraryLog.h"
+#include "playercore/libavformat/RealMediaIndex.h"
+#include "playercore/libavformat/ZamDemuxer.h"
 
 namespace ios_vexo_player {
 namespace {
@@ -37,6 +41,9 @@ CFFmpegDemuxer::CFFmpegDemuxer(const _GUID& id, IDependency* owner)
       m_lastVideoTs(AV_NOPTS_VALUE),
       m_firstTs(AV_NOPTS_VALUE) {
     InstallMediaLibraryLog();
+    av_set_io_hook(AV_IO_HOOK_SEEK, &DemuxerSeekHook, this);
+    av_set_io_hook(AV_IO_HOOK_RESERVED, &DemuxerNullHook, this);
+    av_set_io_hook(AV_IO_HOOK_INDEX_OFFSET, &DemuxerNullHook, this);
     SetName("vexo-demux");
     m_packet = av_packet_alloc();
     ClearFacts();
@@ -59,6 +66,10 @@ void CFFmpegDemuxer::ClearFacts() {
 }
 
 void CFFmpegDemuxer::Reset() {
+    // The wait hook holds the byte stream that is about to go.
+    av_set_io_hook(AV_IO_HOOK_WAIT_DATA, nullptr, nullptr);
+    m_indexOffset = 0;
+    m_indexDeferred = false;
     avcodec_free_context(&m_videoContext);
     for (auto& context : m_audioContexts) avcodec_free_context(&context);
     avcodec_free_context(&m_subtitleContext);
@@ -84,6 +95,8 @@ int CFFmpegDemuxer::SetSource(const char* url, double startSeconds, int remote) 
     m_url = url;
     m_startPosition.store(startSeconds);
     m_remote.store(remote ? 1 : 0);
+    SetIndexDeferFlag(remote);
+    if (!remote) av_set_io_hook(AV_IO_HOOK_WAIT_DATA, nullptr, nullptr);
     return 0;
 }
 
@@ -114,13 +127,33 @@ int CFFmpegDemuxer::Load() {
     const AVIOInterruptCB interrupt{&DemuxerInterruptCheck, this};
     m_stream = OpenByteStream(url, &interrupt);
     if (!m_stream) return FailLoad(DEMUX_ERROR_OPEN);
-    m_io = CreateIoContext(m_stream.get());
+    // A read of a remote source that runs dry asks whether to wait for the rest.
+    if (m_remote.load()) av_set_io_hook(AV_IO_HOOK_WAIT_DATA, &DemuxerWaitDataHook, m_stream.get());
+    m_io = CreateIoContext(m_stream.get(), m_remote.load() != 0);
     m_format = avformat_alloc_context();
     if (!m_io || !m_format) return FailLoad(DEMUX_ERROR_OPEN);
     m_format->pb = m_io;
     m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
     m_format->interrupt_callback = interrupt;
-    const int opened = avformat_open_input(&m_format, url.c_str(), nullptr, nullptr);
+    // The first bytes choose the program's own readers: zam files, and remote RealMedia whose index is
+    // read at the first seek instead of at open.
+    const AVInputFormat* forced = nullptr;
+    {
+        uint8_t head[256];
+        const int got = avio_read(m_io, head, sizeof(head));
+        avio_seek(m_io, 0, SEEK_SET);
+        const size_t size = got > 0 ? static_cast<size_t>(got) : 0;
+        if (IsZamData(head, size)) forced = ZamInputFormat();
+        if (IsRealMediaData(head, size) && DemuxerIndexDeferCheck()) {
+            m_indexOffset = RealMediaIndexOffset(head, size);
+            if (m_indexOffset > 0) {
+                m_indexDeferred = true;
+                m_format->flags |= AVFMT_FLAG_IGNIDX;
+                CallIoHook(AV_IO_HOOK_INDEX_OFFSET, m_indexOffset);
+            }
+        }
+    }
+    const int opened = avformat_open_input(&m_format, url.c_str(), forced, nullptr);
     if (opened < 0) {
         // The library frees the context on failure; data it cannot recognise is not media.
         return FailLoad(opened == AVERROR_INVALIDDATA ? DEMUX_ERROR_NOT_MEDIA : DEMUX_ERROR_OPEN);
@@ -248,6 +281,11 @@ int CFFmpegDemuxer::OpenStreams() {
             m_videoContext = context;
             // Deblocking stays off until the video decoder decides.
             m_videoContext->skip_loop_filter = AVDISCARD_ALL;
+            // The decoders recognise zam streams by their marker (zam VP8 pictures need their chroma swapped).
+            if (m_format->iformat == ZamInputFormat()) {
+                const AVDictionaryEntry* marker = av_dict_get(stream->metadata, "zam_marker", nullptr, 0);
+                m_videoContext->opaque = const_cast<char*>(ZamMarker(marker ? marker->value : nullptr));
+            }
         }
     }
     {
@@ -391,6 +429,7 @@ int CFFmpegDemuxer::SeekTo(double seconds) {
     const double base = static_cast<double>(FirstIndexTimeStamp(master));
     const auto micro = static_cast<int64_t>((base * s + seconds) * 1000000.0);
     const int64_t target = av_rescale_q(micro, AV_TIME_BASE_Q, stream->time_base);
+    LoadDeferredIndex();
     avformat_seek_file(m_format, master, INT64_MIN, target, INT64_MAX, AVSEEK_FLAG_BACKWARD);
     if (m_audioPresent.load()) {
         for (int i = 0; i < m_trackCount; ++i) {
@@ -407,6 +446,14 @@ int CFFmpegDemuxer::SeekTo(double seconds) {
     }
     m_lastVideoTs = m_syncStart > 0 ? m_syncStart : 0;
     return 0;
+}
+
+void CFFmpegDemuxer::LoadDeferredIndex() {
+    if (!m_indexDeferred || !m_format || !DemuxerIndexDeferCheck()) return;
+    // Announced by the byte-stream layer as the input moves to the index, then back.
+    const int64_t back = avio_tell(m_format->pb);
+    if (ReadRealMediaIndex(m_format, m_indexOffset) >= 0) m_indexDeferred = false;
+    avio_seek(m_format->pb, back, SEEK_SET);
 }
 
 void CFFmpegDemuxer::ComputeSyncStart(int64_t target) {
@@ -468,6 +515,7 @@ int CFFmpegDemuxer::Stop() {
 int CFFmpegDemuxer::Close() {
     m_readGate.Set();
     CThread::Stop();
+    av_set_io_hook(AV_IO_HOOK_WAIT_DATA, nullptr, nullptr);
     {
         // The decoders may still read the facts blocks until they are closed too: the getters stop
         // answering now, the blocks are cleared at the next load.

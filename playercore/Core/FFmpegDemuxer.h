@@ -96,6 +96,8 @@ private:
     void FillAudioPacketPool();
     int SeekTo(double seconds);
     void ComputeSyncStart(int64_t target);
+    // A remote RealMedia file's index, not read at open, is read before the first seek.
+    void LoadDeferredIndex();
     int FixDuration();
     int MasterStream() const;
     double MasterTimeBase() const;
@@ -143,6 +145,8 @@ private:
     std::atomic<int> m_videoPresent{0};
     std::atomic<int> m_audioStarved{0};
     AVPacket* m_packet = nullptr;
+    int64_t m_indexOffset = 0;
+    bool m_indexDeferred = false;
 };
 
 }  // namespace ios_vexo_player

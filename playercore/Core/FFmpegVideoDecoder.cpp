@@ -1,6 +1,8 @@
 #include "playercore/Core/FFmpegVideoDecoder.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,6 +12,7 @@ extern "C" {
 }
 
 #include "playercore/Core/Frame.h"
+#include "playercore/Core/MediaLibraryHooks.h"
 #include "playercore/Core/PacketPool.h"
 #include "playercore/Core/StreamFacts.h"
 
@@ -253,6 +256,7 @@ void CFFmpegVideoDecoder::ApplyDiscard(AVCodecContext* context) {
     if (level == 2) context->skip_frame = AVDISCARD_NONREF;
     if (level == 3) context->skip_frame = AVDISCARD_DEFAULT;
     context->skip_loop_filter = m_deblocking.load() ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    SetRv40FilterFlag(m_deblocking.load() ? 1 : 0);
 }
 
 int CFFmpegVideoDecoder::OnReceive(CMediaSample& sample) {
@@ -303,6 +307,11 @@ int CFFmpegVideoDecoder::ReceivePictures(const PacketInfo*) {
             return got;
         }
         if (result < 0) return got;
+        // zam VP8 streams carry their chroma planes the other way round.
+        if (m_context->opaque && std::strcmp(static_cast<const char*>(m_context->opaque), "zam_vp8") == 0) {
+            std::swap(m_picture->data[1], m_picture->data[2]);
+            std::swap(m_picture->linesize[1], m_picture->linesize[2]);
+        }
         const PacketInfo info = m_infos[static_cast<uint64_t>(m_picture->reordered_opaque) % kInfoSlots];
         Output(info, true);
         av_frame_unref(m_picture);

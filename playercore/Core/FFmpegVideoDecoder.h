@@ -92,7 +92,6 @@ private:
     ISamplePool* m_outputPool = nullptr;
     ISamplePool* m_inputPool = nullptr;
     AVFrame* m_picture = nullptr;
-    int m_outputFormat = -1;
     CMediaObject* m_renderer = nullptr;
     SwsContext* m_scaler = nullptr;
     double m_timeBase = 0;
@@ -102,7 +101,6 @@ private:
     std::atomic<int> m_skipLevel{3};
     PacketInfo m_infos[kInfoSlots] = {};
     int64_t m_nextInfo = 0;
-    int m_pending = 0;
     int m_draining = 0;
     int m_drained = 0;
 };

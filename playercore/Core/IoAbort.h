@@ -6,5 +6,7 @@ namespace ios_vexo_player {
 void SetIoAbort();
 void ClearIoAbort();
 bool IsIoAbort();
+// Waits up to `milliseconds` for the flag to be set; whether it is set.
+bool WaitForIoAbort(int milliseconds);
 
 }  // namespace ios_vexo_player

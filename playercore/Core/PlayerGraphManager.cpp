@@ -1,5 +1,11 @@
 #include "playercore/Core/PlayerGraphManager.h"
 
+#include <new>
+
+#include "playercore/Core/BufferingManager.h"
+#include "playercore/Core/FFmpegDemuxer.h"
+#include "playercore/Core/IoHooks.h"
+#include "playercore/Core/MediaLibraryHooks.h"
 #include "playercore/Core/MediaObject.h"
 #include "playercore/Core/NodeFactory.h"
 #include "playercore/Core/PlayerInterfaces.h"
@@ -36,6 +42,13 @@ CPlayerGraphManager::CPlayerGraphManager(IDependency* owner, int* error, CSystem
         if (error) *error = PLAYER_FAILED;
         return;
     }
+    m_buffering.reset(new (std::nothrow) CBufferingManager(Owner()));
+    if (!m_buffering) {
+        for (CMediaObject* node : m_nodes) delete node;
+        m_nodes.clear();
+        if (error) *error = PLAYER_NO_MEMORY;
+        return;
+    }
     if (error && *error != 0) return;
     Start();
 }
@@ -44,6 +57,8 @@ CPlayerGraphManager::~CPlayerGraphManager() {
     // The thread is stopped first so that the closing below never runs beside a handler.
     CThread::Stop();
     HandleClose(Message{GRAPH_MSG_CLOSE, 0, 0, 0, 0});
+    // The watcher polls the demuxer: it stops before the nodes go.
+    if (m_buffering) m_buffering->Stop();
     for (CMediaObject* node : m_nodes) delete node;
     m_nodes.clear();
 }
@@ -68,7 +83,9 @@ bool CPlayerGraphManager::BuildGraph() {
         return false;
     }
     SetRoot(graph.GetRoot());
-    return graph.GetRoot() != nullptr;
+    if (!graph.GetRoot()) return false;
+    av_set_io_hook(AV_IO_HOOK_RECV, &DemuxerReceivedBytesHook, this);
+    return true;
 }
 
 int CPlayerGraphManager::Init(float systemVersion, int deviceClass) {
@@ -79,6 +96,7 @@ int CPlayerGraphManager::Init(float systemVersion, int deviceClass) {
 
 int CPlayerGraphManager::AddReceivedBytes(int count) {
     m_receivedBytes.fetch_add(count);
+    if (m_buffering) m_buffering->AddReceivedBytes(count);
     return 0;
 }
 
@@ -107,7 +125,19 @@ void CPlayerGraphManager::ClearEnded() {
     m_videoEnded = 0;
 }
 
-void CPlayerGraphManager::OnPreLoad(const Message&) { ClearEnded(); }
+bool CPlayerGraphManager::IsRemote() const {
+    auto* demuxer = dynamic_cast<CFFmpegDemuxer*>(FindNode(CLSID_FFmpegDemuxer));
+    return demuxer && demuxer->IsRemote();
+}
+
+void CPlayerGraphManager::OnPreLoad(const Message&) {
+    ClearEnded();
+    if (!m_buffering || !IsRemote()) return;
+    m_buffering->Stop();
+    m_buffering->Reset();
+    m_buffering->Create();
+    m_buffering->Start();
+}
 
 void CPlayerGraphManager::OnConfigureStreams(const Message&) {
     auto* demuxer = dynamic_cast<IFFmpegDemuxer*>(FindNode(CLSID_FFmpegDemuxer));
@@ -116,6 +146,9 @@ void CPlayerGraphManager::OnConfigureStreams(const Message&) {
     auto* videoRenderer = dynamic_cast<IVideoRenderer*>(FindNode(CLSID_VideoRenderer));
     auto* audioRenderer = dynamic_cast<IAudioRenderer*>(FindNode(CLSID_AudioRenderer));
     if (videoRenderer) videoRenderer->SetQualityControl(quality);
+    if (auto* probe = dynamic_cast<IBufferingProbe*>(FindNode(CLSID_FFmpegDemuxer)); probe && m_buffering) {
+        m_buffering->AddProbe(probe);
+    }
     const int follow = GetPlayerSettings().renderersFollowClock;
     for (const _GUID* id : {&CLSID_VideoRenderer, &CLSID_AudioRenderer}) {
         CMediaObject* renderer = FindNode(*id);
@@ -156,7 +189,9 @@ void CPlayerGraphManager::OnConfigureStreams(const Message&) {
 
 void CPlayerGraphManager::OnLoadDone(const Message&) { Notify(NOTIFY_LOADED, 0, 0, nullptr); }
 
-void CPlayerGraphManager::OnBeforeUnload(const Message&) {}
+void CPlayerGraphManager::OnBeforeUnload(const Message&) {
+    if (m_buffering) m_buffering->Stop();
+}
 
 void CPlayerGraphManager::OnUnloaded(const Message&) { Notify(NOTIFY_UNLOADED, 0, 0, nullptr); }
 
@@ -168,7 +203,9 @@ void CPlayerGraphManager::OnBeforePause(const Message&) {}
 
 void CPlayerGraphManager::OnAfterPause(const Message&) { Notify(NOTIFY_PAUSED, 0, 0, nullptr); }
 
-void CPlayerGraphManager::OnSeekFlush(const Message&) {}
+void CPlayerGraphManager::OnSeekFlush(const Message&) {
+    if (m_buffering && IsRemote()) m_buffering->Cancel();
+}
 
 void CPlayerGraphManager::OnFailure(const Message& message, int) {
     // A play, pause or seek that fails unloads the media; the client hears of it instead of waiting for

@@ -2,12 +2,15 @@
 // The player's graph manager: builds the five-node playback graph from the node factory, owns the nodes
 // and reports load, unload, play, pause and failures to the facade.
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "playercore/Core/GraphManager.h"
 
 namespace ios_vexo_player {
+
+class CBufferingManager;
 
 // 1 when a stream of width x height pixels at `bitRate` bit/s is heavy for the device class: the video
 // decoder may then switch deblocking off when it falls far behind.
@@ -16,14 +19,16 @@ int HeavyStreamRule(int deviceClass, int width, int height, int bitRate);
 class CPlayerGraphManager : public CGraphManager {
 public:
     // *error gets -1 when the graph cannot be built (a node type is not registered or the graph refuses
-    // a node or an edge), or the thread's creation error.
+    // a node or an edge), -3 without a buffering watcher, or the thread's creation error.
     CPlayerGraphManager(IDependency* owner, int* error, CSystemRefClock::TimeSource timeSource = nullptr);
     // Stops the graph thread, closes the graph on the calling thread (a last unload notification) and
     // deletes the nodes.
     ~CPlayerGraphManager() override;
 
     int Init(float systemVersion, int deviceClass);
+    // Counts bytes received from the network and hands them to the buffering watcher.
     int AddReceivedBytes(int count);
+    CBufferingManager* BufferingManager() const { return m_buffering.get(); }
     long long ReceivedBytes() const { return m_receivedBytes.load(); }
     CMediaObject* FindNode(const _GUID& id) const;
 
@@ -50,8 +55,10 @@ protected:
 
 private:
     bool BuildGraph();
+    bool IsRemote() const;
 
     std::vector<CMediaObject*> m_nodes;
+    std::unique_ptr<CBufferingManager> m_buffering;
     std::atomic<float> m_systemVersion{5.1f};
     std::atomic<int> m_deviceClass{0};
     std::atomic<long long> m_receivedBytes{0};

@@ -2,11 +2,17 @@
 // finished. Writes the MD5 of each presented picture ("time-stamp md5" per line) and a WAV of the PCM the
 // audio output pulled.
 //
-// usage: playercore_headless FILE MD5_OUT WAV_OUT [--realtime] [--no-digest]
-//   --realtime   the renderers follow the reference clock (default: they hand everything on at once and
-//                the audio output pulls twenty times faster than real time)
-//   --no-digest  count presented pictures without hashing them (throughput runs)
+// usage: playercore_headless FILE|URL MD5_OUT WAV_OUT [--realtime] [--no-digest] [--seek SECONDS]
+//                            [--first-picture]
+//   --realtime       the renderers follow the reference clock (default: they hand everything on at once
+//                    and the audio output pulls twenty times faster than real time)
+//   --no-digest      count presented pictures without hashing them (throughput runs)
+//   --seek SECONDS   seek there once after the first picture
+//   --first-picture  close as soon as the first picture was presented and print the time it took
+// An "http://" URL is opened as network media: the log on standard error shows the waits for data, the
+// buffering progress, the resumptions and the announced jumps.
 #include <chrono>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +48,8 @@ struct Session {
     AudioOutputFormat format;
     std::vector<uint8_t> pcm;
     int speed = 20;
+    bool firstPicture = false;
+    std::chrono::steady_clock::time_point opened;
 };
 
 Session g_session;
@@ -59,10 +67,38 @@ void Signal(bool Session::*flag) {
     g_session.changed.notify_all();
 }
 
+long long MillisecondsSinceOpen() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now() - g_session.opened).count();
+}
+
 void OnRender(void*, intptr_t picture) {
     if (g_session.digest) PresentToPictureRenderer(&g_session.renderer, picture);
-    std::lock_guard<std::mutex> lock(g_session.mutex);
-    ++g_session.pictures;
+    {
+        std::lock_guard<std::mutex> lock(g_session.mutex);
+        if (++g_session.pictures != 1) return;
+        g_session.firstPicture = true;
+    }
+    std::fprintf(stderr, "[%6lld ms] first picture presented\n", MillisecondsSinceOpen());
+    g_session.changed.notify_all();
+}
+
+void OnNetworkEvent(void* name, intptr_t data) {
+    const auto event = reinterpret_cast<intptr_t>(name);
+    const long long at = MillisecondsSinceOpen();
+    switch (event) {
+        case PLAYER_EVENT_WAIT_NETWORK_DATA: std::fprintf(stderr, "[%6lld ms] waiting for network data\n", at); break;
+        case PLAYER_EVENT_BUFFERING_PROGRESS:
+            std::fprintf(stderr, "[%6lld ms] buffering %.0f %%\n", at, *reinterpret_cast<const double*>(data) * 100);
+            break;
+        case PLAYER_EVENT_RESUME_FROM_WAIT: std::fprintf(stderr, "[%6lld ms] resumed\n", at); break;
+        case PLAYER_EVENT_SEEK_POSITION:
+            std::fprintf(stderr, "[%6lld ms] jump announced to byte %lld\n", at,
+                         static_cast<long long>(*reinterpret_cast<const int64_t*>(data)));
+            break;
+        case PLAYER_EVENT_DOWNLOAD_SPEED: *reinterpret_cast<int32_t*>(data) = 100; break;
+        default: break;
+    }
 }
 
 void OnCreateAudio(void*, intptr_t) {
@@ -100,14 +136,22 @@ bool WaitFor(bool Session::*flag) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s FILE MD5_OUT WAV_OUT [--realtime] [--no-digest]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s FILE|URL MD5_OUT WAV_OUT [--realtime] [--no-digest] [--seek SECONDS] "
+                     "[--first-picture]\n",
+                     argv[0]);
         return 2;
     }
     bool realtime = false;
+    bool firstPictureOnly = false;
+    double seekTo = -1;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "--realtime") == 0) realtime = true;
         if (std::strcmp(argv[i], "--no-digest") == 0) g_session.digest = false;
+        if (std::strcmp(argv[i], "--first-picture") == 0) firstPictureOnly = true;
+        if (std::strcmp(argv[i], "--seek") == 0 && i + 1 < argc) seekTo = std::atof(argv[++i]);
     }
+    const bool remote = std::strncmp(argv[1], "http://", 7) == 0;
     if (realtime) g_session.speed = 1;
     PlayerSettings settings;
     settings.clockSource = &PaceClock;
@@ -129,11 +173,26 @@ int main(int argc, char** argv) {
     VexoPlayerRegisterCallback(PLAYER_EVENT_UNLOAD_FINISHED, [](void*, intptr_t) { Signal(&Session::unloaded); },
                                nullptr, 0);
 
+    for (int event : {PLAYER_EVENT_WAIT_NETWORK_DATA, PLAYER_EVENT_BUFFERING_PROGRESS, PLAYER_EVENT_RESUME_FROM_WAIT,
+                      PLAYER_EVENT_SEEK_POSITION, PLAYER_EVENT_DOWNLOAD_SPEED}) {
+        VexoPlayerRegisterCallback(event, &OnNetworkEvent, reinterpret_cast<void*>(static_cast<intptr_t>(event)), 0);
+    }
+
     int status = 0;
-    VexoPlayerOpen(argv[1], 0, 0);
+    g_session.opened = std::chrono::steady_clock::now();
+    VexoPlayerOpen(argv[1], 0, remote ? 1 : 0);
     if (WaitFor(&Session::loaded)) {
+        std::fprintf(stderr, "[%6lld ms] loaded\n", MillisecondsSinceOpen());
         VexoPlayerPlay();
-        if (!WaitFor(&Session::finished)) status = 1;
+        if (firstPictureOnly || seekTo >= 0) {
+            if (!WaitFor(&Session::firstPicture)) status = 1;
+            if (seekTo >= 0 && status == 0) {
+                std::fprintf(stderr, "[%6lld ms] seeking to %.1f s\n", MillisecondsSinceOpen(), seekTo);
+                VexoPlayerSeek(seekTo);
+            }
+        }
+        if (!firstPictureOnly && status == 0 && !WaitFor(&Session::finished)) status = 1;
+        if (status == 0) std::fprintf(stderr, "[%6lld ms] finished\n", MillisecondsSinceOpen());
     } else {
         status = 1;
     }
