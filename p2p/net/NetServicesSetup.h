@@ -1,7 +1,7 @@
 #pragma once
 
 // Installs the network half's implementations of the services the engine core calls: the packet
-// transform (variant A), the host-name cache and the STUN NAT test.
+// transform (variant A), the host-name cache, the STUN NAT test, the dispatch layer and reliable UDP.
 void InstallNetServices();
 // Frees the running instances and removes the factories again.
 void UninstallNetServices();

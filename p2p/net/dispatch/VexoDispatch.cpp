@@ -1,0 +1,76 @@
+#include "p2p/net/dispatch/VexoDispatch.h"
+
+#include "p2p/core/EngineLog.h"
+#include "p2p/net/VexoFrame.h"
+#include "p2p/net/dispatch/WireCut.h"
+
+namespace {
+// The smallest frame around a message: 17 header bytes and a 4-byte length word.
+constexpr uint32_t kMessageFrameMin = 21;
+constexpr uint32_t kHandshakeFrameMin = 17 + HANDSHAKE_LENGTH;
+}  // namespace
+
+int CVexoDispatch::ProcessPhase(const _KEY& key, phase& link) {
+    if (link.failed) return Finish(link, 0);
+    uint8_t* bytes = link.Bytes();
+    uint32_t length = static_cast<uint32_t>(link.length);
+    uint32_t position = 0;
+    while (position < length) {
+        uint8_t* at = bytes + position;
+        uint32_t available = length - position;
+        VexoFrameInfo info;
+        if (!link.handshake) {
+            if (available >= kHandshakeFrameMin &&
+                TestVexoFrame(at, available, true, &info) == VEXO_FRAME_OK) {
+                // The whole framed handshake is needed before it is unwrapped.
+                if (available < info.frameLength) break;
+                if (!UnwrapVexoFrame(at, available, info)) break;
+                position += info.headerLength;
+                at = bytes + position;
+                available = length - position;
+            }
+            if (!IsHandshake(at, available, VEXO_PROTOCOL_MARK)) break;
+            PostMessage(key, LINK_TCP, at, HANDSHAKE_LENGTH);
+            link.handshake = 1;
+            position += HANDSHAKE_LENGTH;
+            continue;
+        }
+        // A frame's first bytes are its random key, so fewer bytes than a frame's least size could be the
+        // start of a frame as well as a plain message: wait for them.
+        if (available < kMessageFrameMin) break;
+        int test = TestVexoFrame(at, available, false, &info);
+        if (test == VEXO_FRAME_TOO_LARGE) {
+            WriteLog(1, "CVexoDispatch ProcessPhase decode2 Error,%d,%d,%d!!!!\n",
+                     static_cast<int>(available), static_cast<int>(position), static_cast<int>(length));
+            GiveUp(key, link);
+            break;
+        }
+        if (test == VEXO_FRAME_SHORT) break;
+        if (test == VEXO_FRAME_OK) {
+            if (available < info.frameLength) break;
+            if (!UnwrapVexoFrame(at, available, info)) break;
+            position += info.headerLength;
+            at = bytes + position;
+            available = length - position;
+        }
+        uint32_t total = 0;
+        int cut = CutPlainMessage(at, available, &total);
+        if (cut == CUT_REFUSED) {
+            GiveUp(key, link);
+            break;
+        }
+        if (cut != CUT_OK) break;
+        PostMessage(key, LINK_TCP, at, total);
+        position += total;
+    }
+    return Finish(link, position);
+}
+
+int CVexoDispatch::SendPacket(_DATA& message) {
+    if (message.length < 0 || (message.length > 0 && !message.data)) return -1;
+    std::vector<uint8_t> frame =
+        BuildVexoFrame(reinterpret_cast<const uint8_t*>(message.data), static_cast<uint32_t>(message.length));
+    if (frame.empty()) return -1;
+    return m_host->WriteSocket(message.id, reinterpret_cast<const char*>(frame.data()),
+                               static_cast<int>(frame.size()));
+}

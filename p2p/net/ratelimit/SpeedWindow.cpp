@@ -1,0 +1,96 @@
+#include "p2p/net/ratelimit/SpeedWindow.h"
+
+#include <cstring>
+#include <vector>
+
+#include "p2p/core/VexoEvent.h"
+#include "p2p/net/thread/Fragment.h"
+
+namespace {
+std::mutex g_instanceLock;
+CSpeedWindow* g_instance = nullptr;
+}  // namespace
+
+CSpeedWindow* CSpeedWindow::Instance() {
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    if (!g_instance) g_instance = new CSpeedWindow();
+    return g_instance;
+}
+
+void CSpeedWindow::FreeInstance() {
+    std::lock_guard<std::mutex> guard(g_instanceLock);
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+void CSpeedWindow::AddSample(const uint8_t* hash, const _KEY* key, int32_t value, SpeedAction action) {
+    SPEEDATA sample;
+    if (hash) memcpy(sample.hash, hash, 20);
+    if (key) {
+        sample.ip = key->ip;
+        sample.port = key->port;
+        sample.id = key->id;
+    }
+    sample.value = value;
+    sample.time = VexoGetTickCount();
+    sample.action = action;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_samples.push_back(sample);
+    }
+    Expire();
+}
+
+int CSpeedWindow::Expire() {
+    uint32_t now = VexoGetTickCount();
+    std::vector<SPEEDATA> expired;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        while (!m_samples.empty() && now - m_samples.front().time >= kWindowMs) {
+            expired.push_back(m_samples.front());
+            m_samples.pop_front();
+        }
+    }
+    // Actions take the locks of the counts they update, which come after ours.
+    for (const SPEEDATA& sample : expired) {
+        if (sample.action) sample.action(sample);
+    }
+    return static_cast<int>(expired.size());
+}
+
+int CSpeedWindow::removeWhere(const std::function<bool(const SPEEDATA&)>& match) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    // One pass that keeps the order of the samples left, so removing stays linear however many match.
+    size_t kept = 0;
+    int removed = 0;
+    for (size_t i = 0; i < m_samples.size(); ++i) {
+        if (match(m_samples[i])) {
+            if (m_samples[i].action) m_samples[i].action(m_samples[i]);
+            ++removed;
+        } else {
+            if (kept != i) m_samples[kept] = m_samples[i];
+            ++kept;
+        }
+    }
+    m_samples.resize(kept);
+    return removed;
+}
+
+int CSpeedWindow::RemoveByHash(const uint8_t hash[20], SpeedAction action) {
+    if (!hash) return 0;
+    return removeWhere(
+        [&](const SPEEDATA& s) { return s.action == action && memcmp(s.hash, hash, 20) == 0; });
+}
+
+int CSpeedWindow::RemoveByKey(const uint8_t hash[20], const _KEY& key, SpeedAction action) {
+    if (!hash) return 0;
+    return removeWhere([&](const SPEEDATA& s) {
+        return s.action == action && memcmp(s.hash, hash, 20) == 0 && s.ip == key.ip && s.port == key.port &&
+               s.id == key.id;
+    });
+}
+
+size_t CSpeedWindow::Count() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_samples.size();
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The ten-second speed window. Whoever adds bytes to a window count also records a sample whose action
+// takes the bytes out again; when the sample is ten seconds old the window runs the action, so every
+// window count holds the bytes of the last ten seconds and a speed is the count divided by 10. Samples
+// lie in time order, so expiring removes from the front only.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+struct SPEEDATA;
+// Undoes what the recorder added for the sample; runs exactly once per sample.
+using SpeedAction = void (*)(const SPEEDATA& sample);
+
+struct SPEEDATA {
+    uint8_t hash[20] = {0};  // all zero when none was given
+    uint32_t ip = 0;         // the link key, all zero when none was given
+    uint16_t port = 0;
+    uint16_t zero = 0;
+    int32_t id = 0;
+    int32_t value = 0;  // a byte count
+    uint32_t time = 0;  // tick of recording
+    SpeedAction action = nullptr;
+};
+
+struct _KEY;
+
+class CSpeedWindow {
+public:
+    static constexpr uint32_t kWindowMs = 10000;
+
+    static CSpeedWindow* Instance();
+    static void FreeInstance();
+
+    // Records a sample stamped now (hash and key may be null), then expires old ones.
+    void AddSample(const uint8_t* hash, const _KEY* key, int32_t value, SpeedAction action);
+    // Runs the actions of every sample at least 10000 ms old (after letting go of the lock) and removes
+    // them; answers how many.
+    int Expire();
+    // Settles at once every sample of the task (and link) recorded with that action, running the actions
+    // under the lock.
+    int RemoveByHash(const uint8_t hash[20], SpeedAction action);
+    int RemoveByKey(const uint8_t hash[20], const _KEY& key, SpeedAction action);
+    size_t Count();
+
+private:
+    int removeWhere(const std::function<bool(const SPEEDATA&)>& match);
+
+    std::mutex m_lock;
+    std::deque<SPEEDATA> m_samples;
+};
