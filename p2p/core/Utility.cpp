@@ -334,7 +334,8 @@ uint32_t ResolveHostName(const char* host) {
     cache->AddHost(host);
     for (int attempt = 0; attempt < settings->resolveAttempts; ++attempt) {
         uint32_t address = 0;
-        if (cache->FindHost(host, &address) == 0 && address != 0) return address;
+        // A found entry of address 0 is the cache's one-time answer for a name that failed to resolve.
+        if (cache->FindHost(host, &address) == 0) return address;
         std::this_thread::sleep_for(std::chrono::milliseconds(settings->resolveIntervalMs));
     }
     return 0;

@@ -139,4 +139,17 @@ TEST_F(DNSCacheTest, EngineResolutionGoesThroughTheInstalledCache) {
     UninstallNetServices();
 }
 
+TEST_F(DNSCacheTest, EngineResolutionOfAFailingNameEndsAtTheCachesAnswer) {
+    cache.reset();
+    InstallNetServices();
+    // With this many attempts, waiting them all out would outlast the test's time-out.
+    EngineSettings settings = *GetEngineSettings();
+    settings.resolveAttempts = 1000000;
+    SetEngineSettings(settings);
+    resolver->Set("nowhere.example", 0);
+    EXPECT_EQ(ResolveHostName("nowhere.example"), 0u);
+    EXPECT_EQ(resolver->Calls("nowhere.example"), 1);
+    UninstallNetServices();
+}
+
 }  // namespace
