@@ -1,13 +1,19 @@
-// The kesu-browser program: sets up the sandbox home and runs the main run loop.
+// The kesu-browser program: sets up the sandbox home, starts the browser with its application delegate
+// and runs the main run loop; at the end the application is sent to the background, as when the user
+// leaves it, so that its state is saved.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
+#include "app/LMAppDelegate.h"
+#include "browser/shell/LMQueueServer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Home.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessRunner.h"
 
 namespace {
@@ -63,13 +69,26 @@ int parseOptions(int argc, char** argv, Options& options) {
             std::optional<double> seconds = takeValue() ? parseSeconds(value->c_str()) : std::nullopt;
             if (!seconds) return usageError("--run-for needs a number of seconds");
             options.runFor = *seconds;
-        } else if (std::string error; platform::HeadlessRunner::takeOption(argc, argv, i, options.headless, error)) {
+        } else if (std::string error;
+                   platform::HeadlessRunner::takeOption(argc, argv, i, options.headless, error)) {
             if (!error.empty()) return usageError(error);
         } else {
             return usageError("unknown option '" + std::string(argv[i]) + "'");
         }
     }
     return -1;
+}
+
+// The user leaves the application: the work queued on the normal serial queue (the one-time imports)
+// finishes and hands its results to the main loop, the application resigns active and enters the
+// background, and the settings are written before the process ends.
+void leaveApplication() {
+    if (auto queue = browser::LMQueueServer::sharedInstance()->operationQueueForPriority(
+            browser::LMQueuePriorityNormal))
+        queue->waitUntilAllOperationsAreFinished();
+    platform::RunLoop::main().runPending();
+    platform::Application::sharedApplication()->enterBackground();
+    platform::UserDefaults::standardUserDefaults()->synchronize();
 }
 
 }  // namespace
@@ -88,9 +107,11 @@ int main(int argc, char** argv) {
     double start = platform::Clock::now();
     // The application starts on the virtual screen, runs for --run-for seconds and writes --snapshot.
     options.headless.runFor = options.runFor;
-    int exitCode = platform::HeadlessRunner::run(options.headless, std::make_shared<platform::ApplicationDelegate>());
+    int exitCode = platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create());
+    leaveApplication();
     std::printf("kesu-browser: ran the main loop for %.2f s\n", platform::Clock::now() - start);
     if (exitCode == 0 && !options.headless.snapshotPath.empty())
-        std::printf("kesu-browser: wrote a snapshot of the window to %s\n", options.headless.snapshotPath.c_str());
+        std::printf("kesu-browser: wrote a snapshot of the window to %s\n",
+                    options.headless.snapshotPath.c_str());
     return exitCode;
 }

@@ -28,6 +28,8 @@ if command -v clang++ >/dev/null; then
     for f in "${fuzzers[@]}"; do
       bin=$(find build-fuzz -type f -name "$f" -perm -u+x | head -n 1)
       corpus=$(mktemp -d)
+      seeds="tests/fuzz/${f#fuzz_}/corpus"
+      if [ -d "$seeds" ]; then cp -r "$seeds/." "$corpus/"; fi
       echo "fuzz: $f"
       if ! "$bin" -max_total_time="${KESU_FUZZ_SECONDS:-20}" "$corpus" >"$corpus.log" 2>&1; then
         tail -n 40 "$corpus.log"; echo "fuzz: $f found a crash"; exit 1

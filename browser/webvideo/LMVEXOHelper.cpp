@@ -1,0 +1,75 @@
+#include "browser/webvideo/LMVEXOHelper.h"
+
+#include "browser/shell/DataVersionsUpdateManager.h"
+#include "browser/shell/LMHelper.h"
+#include "platform/base/Log.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/Singletons.h"
+
+namespace browser {
+namespace {
+
+std::optional<platform::Value> readDictionary(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::optional<platform::Value> value = platform::PropertyList::readFile(path);
+    if (!value || !value->isDictionary()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::shared_ptr<LMVEXOHelper> LMVEXOHelper::sharedInstance() {
+    return platform::Singletons::get<LMVEXOHelper>([] {
+        auto helper = std::make_shared<LMVEXOHelper>();
+        helper->initConfig();
+        DataVersionsUpdateManager::registerWithFeatureName("vexo", helper);
+        return helper;
+    });
+}
+
+std::string LMVEXOHelper::configPath() {
+    return LMHelper::sharedInstance()->hiddenCachePath() + "/VexoConfig.plist";
+}
+
+void LMVEXOHelper::initializeVexo() {
+    std::weak_ptr<LMVEXOHelper> weak = sharedInstance();
+    platform::OperationQueue::globalQueue()->addOperationWithBlock([weak] {
+        if (auto helper = weak.lock()) helper->_started = true;
+    });
+}
+
+void LMVEXOHelper::copyResource() {
+    std::string package = platform::Bundle::mainBundle()->pathForResource("VexoConfig", "plist");
+    std::optional<platform::Value> packaged = readDictionary(package);
+    if (!packaged) return;
+    std::string cache = configPath();
+    std::optional<platform::Value> current = readDictionary(cache);
+    if (current && (*current)["version"].integerValue() >= (*packaged)["version"].integerValue()) return;
+    auto fm = platform::FileManager::defaultManager();
+    fm->removeItemAtPath(cache);
+    platform::FileError error;
+    if (!fm->copyItemAtPath(package, cache, &error))
+        platform::log::warn("LMVEXOHelper: cannot copy VexoConfig.plist: {}", error.message);
+}
+
+void LMVEXOHelper::initConfig() {
+    std::optional<platform::Value> config = readDictionary(configPath());
+    if (!config) return;
+    _enabled = (*config)["enabled"].boolValue();
+    _enableInVideoPage = (*config)["video_page_enable"].boolValue();
+    _version = (*config)["version"].integerValue();
+}
+
+void LMVEXOHelper::updateWithFile(const std::string& path, const FinishedCallback& finished) {
+    std::optional<platform::Value> config = readDictionary(path);
+    bool result = config && config->size() > 0;
+    if (result && (*config)["version"].integerValue() > _version) {
+        if (platform::PropertyList::writeFile(*config, configPath())) initConfig();
+    }
+    if (finished) finished(*this, result);
+}
+
+}  // namespace browser

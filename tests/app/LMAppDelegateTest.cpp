@@ -1,0 +1,323 @@
+// Start-up, the one-time imports and the life-cycle steps of the application delegate, driven in-process
+// on the virtual clock; and the built program started twice on a fresh home.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/LMAppDelegate.h"
+#include "browser/shell/CacheManager.h"
+#include "browser/shell/DataVersionsUpdateManager.h"
+#include "browser/shell/FeatureUpdateHandler.h"
+#include "browser/shell/LMHelper.h"
+#include "browser/shell/LMQueueServer.h"
+#include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/shell/WallClock.h"
+#include "browser/tabs/LMPluginBridge.h"
+#include "browser/tabs/LMWebHost.h"
+#include "browser/webvideo/LMPlayVideoEngine.h"
+#include "browser/webvideo/LMVideoDownloadDataManager.h"
+#include "browser/webvideo/LMVideoDownloadManager.h"
+#include "platform/base/Date.h"
+#include "platform/base/Value.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Singletons.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "tests/fakes/FakeHTTPServer.h"
+#include "tests/support/KesuTest.h"
+
+using browser::LMAppDelegate;
+
+namespace {
+
+class AppDelegateTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        browser::WallClock::setTimeZone("Asia/Shanghai");
+        // 2026-12-09 10:00 in Shanghai.
+        browser::WallClock::setVirtualDate(platform::Date(1796781600.0));
+    }
+
+    // Launches the application with a new delegate (becoming active), then lets the queued imports and
+    // what they hand back to the main loop finish.
+    std::shared_ptr<LMAppDelegate> launch() {
+        auto delegate = LMAppDelegate::create();
+        auto app = platform::Application::sharedApplication();
+        app->setDelegate(delegate);
+        app->launch();
+        drainQueue();
+        return delegate;
+    }
+
+    void drainQueue() {
+        if (auto queue = browser::LMQueueServer::sharedInstance()->operationQueueForPriority(
+                browser::LMQueuePriorityNormal))
+            queue->waitUntilAllOperationsAreFinished();
+        advance(0);
+    }
+
+    // The process ends after the user left the application; the next start sees only what was saved.
+    void restartProcess() {
+        platform::Application::sharedApplication()->enterBackground();
+        drainQueue();
+        platform::UserDefaults::standardUserDefaults()->synchronize();
+        platform::Singletons::resetAll();
+        platform::Clock::useVirtualClock();
+        browser::WallClock::setTimeZone("Asia/Shanghai");
+        browser::WallClock::setVirtualDate(platform::Date(1796781600.0));
+    }
+
+    static std::shared_ptr<platform::UserDefaults> defaults() {
+        return platform::UserDefaults::standardUserDefaults();
+    }
+
+    static platform::Value countsOfToday() {
+        return browser::ModuleOperationStatistics::getInstance()
+            ->rootStatisticsDict()[browser::ModuleOperationStatistics::todayKey()];
+    }
+
+    static long long count(const platform::Value& day, const char* module, const char* control,
+                           const char* action) {
+        return day[module][control][action].integerValue();
+    }
+
+    static long long versionCode() {
+        return platform::Bundle::mainBundle()->objectForInfoDictionaryKey("VersionCode").integerValue();
+    }
+
+    static bool exists(const std::string& path) {
+        return platform::FileManager::defaultManager()->fileExistsAtPath(path);
+    }
+};
+
+TEST_F(AppDelegateTest, FreshStartBringsEverythingUpAndImportsOnce) {
+    auto delegate = launch();
+    std::string hidden = browser::LMHelper::sharedInstance()->hiddenCachePath();
+    EXPECT_EQ(hidden, platform::FileManager::libraryDirectory() + "/.caches");
+    for (const char* name : {"snapshots", "favicons", "plugins", "history.v1", "history_collection.v1",
+                             "LMMostVisit.plist", "VexoConfig.plist", "search_engines/SearchEngines.plist"})
+        EXPECT_TRUE(exists(hidden + "/" + name)) << name;
+    auto mostVisited = platform::PropertyList::readFile(hidden + "/LMMostVisit.plist");
+    ASSERT_TRUE(mostVisited && mostVisited->isArray());
+    EXPECT_GT(mostVisited->size(), 0u);
+
+    // The window with the screen's bounds is the key window. The root view controller step runs
+    // headless: the window has no root view controller until the controller layer exists.
+    auto window = delegate->window();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_FALSE(window->isHidden());
+    EXPECT_EQ(window->frame().size.width, 768);
+    EXPECT_EQ(window->rootViewController(), nullptr);
+    EXPECT_EQ(browser::DataVersionsUpdateManager::dataUpgradeCachePath(), hidden);
+    for (const char* feature : {"vexo", "searchengines", "webvideoconfig"})
+        EXPECT_TRUE(browser::DataVersionsUpdateManager::handlerForFeatureName(feature)) << feature;
+    EXPECT_TRUE(platform::Application::sharedApplication()->isRegisteredForRemoteNotifications());
+
+    // All three imports ran once, with their defaults.
+    EXPECT_TRUE(defaults()->boolForKey(browser::kAlreadyRestoredKey));
+    EXPECT_TRUE(defaults()->boolForKey(browser::kAlreadyUpgrated311Key));
+    EXPECT_TRUE(defaults()->boolForKey(browser::kAlreadyUpgrated351Key));
+    EXPECT_EQ(defaults()->integerForKey(browser::kTabRestoreRuleKey), 7);
+    EXPECT_EQ(defaults()->stringForKey("iSearchEngineKey").value_or(""), "duckduckgo.com");
+    EXPECT_TRUE(defaults()->boolForKey("userAgreeUserExperienceProgram"));
+    EXPECT_EQ(browser::LMWebHost::sharedInstance()->upgradeDataCount(), 1);
+    EXPECT_EQ(browser::LMPluginBridge::sharedInstance()->bookmarkUpgradeCount(), 1);
+    EXPECT_EQ(browser::LMPluginBridge::sharedInstance()->pathSettingUpgradeCount(), 1);
+
+    // The new installation is recorded once.
+    EXPECT_EQ(defaults()->integerForKey(browser::kAppVersionKey), versionCode());
+    EXPECT_EQ(count(countsOfToday(), "198", "03", "00"), 1);
+}
+
+TEST_F(AppDelegateTest, SecondStartImportsNothingAndRecordsNoNewVersion) {
+    launch();
+    restartProcess();
+    long long activations = count(countsOfToday(), "198", "00", "10");
+    launch();
+    EXPECT_EQ(browser::LMWebHost::sharedInstance()->upgradeDataCount(), 0);
+    EXPECT_EQ(browser::LMPluginBridge::sharedInstance()->bookmarkUpgradeCount(), 0);
+    EXPECT_EQ(defaults()->integerForKey(browser::kTabRestoreRuleKey), 7);
+    EXPECT_EQ(count(countsOfToday(), "198", "03", "00"), 1);
+    EXPECT_EQ(count(countsOfToday(), "198", "00", "10"), activations + 1);
+}
+
+TEST_F(AppDelegateTest, NewerVersionCodeIsRecordedWithoutImporting) {
+    launch();
+    defaults()->setInteger(versionCode() - 1, browser::kAppVersionKey);
+    defaults()->setInteger(3, browser::kTabRestoreRuleKey);
+    restartProcess();
+    launch();
+    EXPECT_EQ(defaults()->integerForKey(browser::kAppVersionKey), versionCode());
+    EXPECT_EQ(count(countsOfToday(), "198", "03", "00"), 2);
+    EXPECT_EQ(defaults()->integerForKey(browser::kTabRestoreRuleKey), 3);  // no import ran again
+    EXPECT_EQ(browser::LMWebHost::sharedInstance()->upgradeDataCount(), 0);
+}
+
+TEST_F(AppDelegateTest, ExistingMostVisitedListIsKeptAndAMissingOneComesBack) {
+    std::string list = browser::LMHelper::sharedInstance()->hiddenCachePath() + "/LMMostVisit.plist";
+    platform::Value mine =
+        platform::Value::array({platform::Value::dictionary({{"href", "https://mine.example/"}})});
+    ASSERT_TRUE(platform::PropertyList::writeFile(mine, list));
+    launch();
+    EXPECT_EQ(platform::PropertyList::readFile(list), mine);
+
+    restartProcess();
+    std::filesystem::remove(list);
+    launch();
+    auto preset = platform::PropertyList::readFile(list);
+    ASSERT_TRUE(preset);
+    EXPECT_NE(*preset, mine);
+    EXPECT_GT(preset->size(), 0u);
+}
+
+TEST_F(AppDelegateTest, ActiveTimeIsRoundedHalvesUp) {
+    struct Case {
+        double seconds;
+        long long expected;
+    };
+    for (Case c : {Case{2.4, 2}, Case{2.5, 3}, Case{0.49, 0}, Case{59.5, 60}}) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(LMAppDelegate::roundedSeconds(c.seconds), c.expected);
+    }
+
+    launch();
+    auto app = platform::Application::sharedApplication();
+    app->resignActive();  // the first active period, of no length
+    long long before = count(countsOfToday(), "190", "00", "11");
+    app->becomeActive();
+    advance(2.4);
+    app->resignActive();
+    EXPECT_EQ(count(countsOfToday(), "190", "00", "11"), before + 2);
+    app->becomeActive();
+    advance(2.5);
+    app->resignActive();
+    EXPECT_EQ(count(countsOfToday(), "190", "00", "11"), before + 5);
+    EXPECT_EQ(browser::LMPlayVideoEngine::sharedInstance()->closeCount(), 3);
+}
+
+TEST_F(AppDelegateTest, BackgroundAndForegroundPauseAndResumeDownloads) {
+    launch();
+    auto app = platform::Application::sharedApplication();
+    app->enterBackground();
+    EXPECT_TRUE(browser::LMVideoDownloadManager::sharedInstance()->isPaused());
+    EXPECT_EQ(browser::LMVideoDownloadDataManager::sharedInstance()->serializeCount(), 1);
+    app->enterForeground();
+    EXPECT_FALSE(browser::LMVideoDownloadManager::sharedInstance()->isPaused());
+}
+
+TEST_F(AppDelegateTest, ResignWritesStatisticsAndActivationSendsThePastDay) {
+    fakes::FakeHTTPServer server;
+    server.route("/wireless/se.html", fakes::HTTPResponse::text(200, "ok"));
+    defaults()->setString(server.url("/wireless/se.html"), browser::kUsageLogReportURLKey);
+
+    launch();
+    auto app = platform::Application::sharedApplication();
+    advance(3);
+    app->resignActive();
+    std::string file = browser::ModuleOperationStatistics::getStatisticsFilePath();
+    auto saved = platform::PropertyList::readFile(file);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ((*saved)["1209"]["190"]["00"]["11"].integerValue(), 3);
+    EXPECT_EQ(server.requestCount(), 0u);  // today is never sent
+
+    // The next day the application becomes active again: 9 December goes to the log server.
+    browser::WallClock::setVirtualDate(platform::Date(1796781600.0 + 86400));
+    app->becomeActive();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return !browser::ModuleOperationStatistics::getInstance()->rootStatisticsDict().contains("1209");
+        },
+        10));
+    ASSERT_EQ(server.requestCount(), 1u);
+    auto request = server.lastRequest();
+    EXPECT_EQ(request->queryValue("urt").value_or(""), "hipt");
+    std::string hip = request->queryValue("hip").value_or("");
+    EXPECT_EQ(hip.rfind("date-1209,", 0), 0u) << hip;
+    EXPECT_NE(hip.find("1900011-3_"), std::string::npos) << hip;
+    saved = platform::PropertyList::readFile(file);
+    ASSERT_TRUE(saved);
+    EXPECT_FALSE(saved->contains("1209"));
+}
+
+TEST_F(AppDelegateTest, AReaderTabKeepsTheUrlCache) {
+    launch();
+    auto app = platform::Application::sharedApplication();
+    int cleared = browser::CacheManager::sharedInstance()->clearCount();
+    EXPECT_EQ(cleared, 1);  // the first activation
+    browser::LMPluginBridge::sharedInstance()->setReaderTabCount(1);
+    app->resignActive();
+    app->becomeActive();
+    EXPECT_EQ(browser::CacheManager::sharedInstance()->clearCount(), cleared);
+    browser::LMPluginBridge::sharedInstance()->setReaderTabCount(0);
+    app->resignActive();
+    app->becomeActive();
+    EXPECT_EQ(browser::CacheManager::sharedInstance()->clearCount(), cleared + 1);
+}
+
+TEST_F(AppDelegateTest, OpenedAddressesGoToThePageRegistry) {
+    launch();
+    auto app = platform::Application::sharedApplication();
+    EXPECT_TRUE(app->deliverOpenURL("kesu://http://example.com/page?x=1", "other.app"));
+    EXPECT_EQ(browser::LMWebHost::sharedInstance()->pendingOutterUrl().value_or(""),
+              "http://example.com/page?x=1");
+    EXPECT_FALSE(app->deliverOpenURL("http://example.com/"));
+    EXPECT_FALSE(app->deliverOpenURL("KESU://http://example.com/"));
+}
+
+#ifdef KESU_BROWSER_PROGRAM
+// The program itself, twice on a fresh home: the first run sets everything up and records the new
+// installation; the second imports nothing and records no new version.
+TEST(KesuBrowserProgram, TwoRunsOnAFreshHome) {
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kesu-program-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    std::string command =
+        std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() + "' --run-for 1 > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    std::filesystem::path hidden = home / "Library/.caches";
+    for (const char* name : {"snapshots", "favicons", "plugins", "history.v1", "history_collection.v1",
+                             "LMMostVisit.plist", "VexoConfig.plist"})
+        EXPECT_TRUE(std::filesystem::exists(hidden / name)) << name;
+    std::filesystem::path prefs = home / "Library/Preferences/com.kesu.browser.plist";
+    auto settings = platform::PropertyList::readFile(prefs.string());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ((*settings)["kTabRestoreRule"].integerValue(), 7);
+    EXPECT_TRUE((*settings)["kAlreadyRestored"].boolValue());
+    auto statistics =
+        platform::PropertyList::readFile((home / "Documents/ModuleOperationStatistics.dat").string());
+    ASSERT_TRUE(statistics && statistics->isDictionary() && statistics->size() == 1);
+    const platform::Value& day = statistics->dictionaryValue()->begin()->second;
+    EXPECT_EQ(day["198"]["03"]["00"].integerValue(), 1);
+
+    // Mark the tab rule so that a second import would show.
+    platform::Value changed = *settings;
+    changed.set("kTabRestoreRule", platform::Value(2));
+    ASSERT_TRUE(platform::PropertyList::writeFile(changed, prefs.string()));
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    settings = platform::PropertyList::readFile(prefs.string());
+    ASSERT_TRUE(settings);
+    EXPECT_EQ((*settings)["kTabRestoreRule"].integerValue(), 2);
+    statistics =
+        platform::PropertyList::readFile((home / "Documents/ModuleOperationStatistics.dat").string());
+    ASSERT_TRUE(statistics && statistics->isDictionary());
+    long long installs = 0;  // summed over days, in case the runs straddle midnight
+    for (const auto& [key, counts] : *statistics->dictionaryValue())
+        installs += counts["198"]["03"]["00"].integerValue();
+    EXPECT_EQ(installs, 1);
+    std::filesystem::remove_all(home);
+}
+#endif
+
+}  // namespace
