@@ -15,6 +15,8 @@ namespace platform {
 
 class GraphicsContext;
 class Image;
+class LayerAnimation;
+class LayerAnimations;
 class View;
 
 enum class ContentsGravity {
@@ -116,6 +118,14 @@ public:
     View* delegateView() const { return view_; }
     void setDelegateView(View* v) { view_ = v; }
 
+    // ---- animations (LayerAnimation.h; defined there) ----
+    void addAnimation(std::shared_ptr<LayerAnimation> animation, const std::string& key);
+    void removeAnimationForKey(const std::string& key);
+    void removeAllAnimations();
+    std::shared_ptr<LayerAnimation> animationForKey(const std::string& key) const;
+    std::vector<std::string> animationKeys() const;
+    LayerAnimations& animations();
+
     void setNeedsDisplay() { needsDisplay_ = true; }
     bool needsDisplay() const { return needsDisplay_; }
     // Draws this layer's own content (the view's drawRect for view layers); subclasses draw gradients.
@@ -170,6 +180,7 @@ private:
     std::vector<std::shared_ptr<Layer>> sublayers_;
     View* view_ = nullptr;
     bool needsDisplay_ = false;
+    std::shared_ptr<LayerAnimations> animations_;
 };
 
 // A layer that fills its bounds with a linear gradient.

@@ -28,6 +28,8 @@ public:
     void applyTransform(const AffineTransform& t);
 
     bool isEmpty() const { return elements_.empty(); }
+    // Where the last segment ended.
+    Point currentPoint() const { return current_; }
     Rect bounds() const;  // of all points, including control points
     bool containsPoint(Point p, bool evenOdd = false) const;
     // Adds the path to the context's current path.

@@ -47,6 +47,9 @@ View::View() = default;
 
 View::~View() {
     if (layer_) layer_->setDelegateView(nullptr);
+    // Recognizers that outlive the view (held elsewhere) must not point at it.
+    if (gestureRecognizerAttachHook())
+        for (auto& r : recognizers_) gestureRecognizerAttachHook()(*r, nullptr);
 }
 
 std::shared_ptr<Layer> View::makeLayer() { return Layer::create(); }

@@ -1,0 +1,225 @@
+#include "platform/ui/NavigationController.h"
+
+#include <algorithm>
+
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TabBarController.h"
+#include "platform/ui/Toolbar.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewAnimation.h"
+
+namespace platform {
+
+// The back button pops the top controller rather than only the bar's item.
+class NavigationController::BarDelegate : public NavigationBarDelegate {
+public:
+    NavigationController* owner = nullptr;
+    bool navigationBarShouldPopItem(NavigationBar&, NavigationItem&) override {
+        if (owner) owner->popViewControllerAnimated(true);
+        return false;
+    }
+};
+
+std::shared_ptr<NavigationController> NavigationController::create(std::shared_ptr<ViewController> root) {
+    auto nav = make<NavigationController>();
+    nav->initWithRootViewController(std::move(root));
+    return nav;
+}
+
+NavigationController::NavigationController() {
+    barDelegate_ = std::make_shared<BarDelegate>();
+    barDelegate_->owner = this;
+}
+
+NavigationController::~NavigationController() { barDelegate_->owner = nullptr; }
+
+void NavigationController::initWithRootViewController(std::shared_ptr<ViewController> root) {
+    if (root) setViewControllers({std::move(root)}, false);
+}
+
+const std::shared_ptr<NavigationBar>& NavigationController::navigationBar() {
+    if (!bar_) {
+        bar_ = NavigationBar::create(Rect(0, 0, 768, NavigationBar::height));
+        bar_->setAutoresizingMask(FlexibleWidth | FlexibleBottomMargin);
+        bar_->setDelegate(barDelegate_);
+    }
+    return bar_;
+}
+
+const std::shared_ptr<Toolbar>& NavigationController::toolbar() {
+    if (!toolbar_) {
+        toolbar_ = Toolbar::create(Rect(0, 0, 768, Toolbar::height));
+        toolbar_->setAutoresizingMask(FlexibleWidth | FlexibleTopMargin);
+        toolbar_->setHidden(toolbarHidden_);
+    }
+    return toolbar_;
+}
+
+void NavigationController::loadView() {
+    auto v = View::create(Screen::mainScreen()->applicationFrame());
+    v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    v->setClipsToBounds(true);
+    content_ = View::create(v->bounds());
+    content_->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    v->addSubview(content_);
+    v->addSubview(navigationBar());
+    v->addSubview(toolbar());
+    setView(v);
+    layoutParts();
+    if (shown_) {
+        auto sv = shown_->view();
+        sv->setTransform(AffineTransform::identity());
+        sv->setFrame(content_->bounds());
+        sv->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        content_->addSubview(sv);
+    }
+}
+
+void NavigationController::layoutParts() {
+    if (!isViewLoaded()) return;
+    Rect b = view()->bounds();
+    // A pushed controller that hides the bottom bar hides the toolbar while it is on top.
+    auto top = topViewController();
+    bool toolbarHidden = toolbarHidden_ || (top && stack_.size() > 1 && top->hidesBottomBarWhenPushed());
+    double topInset = barHidden_ ? 0 : NavigationBar::height;
+    double bottom = toolbarHidden ? 0 : Toolbar::height;
+    bar_->setHidden(barHidden_);
+    bar_->setFrame(Rect(0, 0, b.width(), NavigationBar::height));
+    toolbar_->setHidden(toolbarHidden);
+    toolbar_->setFrame(Rect(0, b.height() - Toolbar::height, b.width(), Toolbar::height));
+    content_->setFrame(Rect(0, topInset, b.width(), std::max(0.0, b.height() - topInset - bottom)));
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool) {
+    barHidden_ = hidden;
+    layoutParts();
+}
+
+void NavigationController::setToolbarHidden(bool hidden, bool) {
+    toolbarHidden_ = hidden;
+    layoutParts();
+}
+
+std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
+    auto top = topViewController();
+    if (!top) return nullptr;
+    if (auto p = top->presentedViewController(); p && p != top) return p;
+    if (auto p = presentedViewController()) return p;
+    return top;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::appearanceChildren() {
+    if (shown_) return {shown_};
+    return {};
+}
+
+void NavigationController::toolbarItemsChanged(ViewController* vc, bool animated) {
+    if (vc == shown_.get()) toolbar()->setItems(vc->toolbarItems(), animated);
+}
+
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
+                                              bool animated) {
+    std::erase(controllers, nullptr);
+    transition(std::move(controllers), animated);
+}
+
+void NavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated) {
+    if (!vc || std::find(stack_.begin(), stack_.end(), vc) != stack_.end()) return;
+    auto next = stack_;
+    next.push_back(std::move(vc));
+    transition(std::move(next), animated);
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+    if (stack_.size() < 2) return nullptr;
+    auto popped = stack_.back();
+    auto next = stack_;
+    next.pop_back();
+    transition(std::move(next), animated);
+    return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(
+    bool animated) {
+    if (stack_.size() < 2) return {};
+    return popToViewController(stack_.front(), animated);
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
+    const std::shared_ptr<ViewController>& vc, bool animated) {
+    auto it = std::find(stack_.begin(), stack_.end(), vc);
+    if (it == stack_.end()) return {};
+    std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
+    if (popped.empty()) return {};
+    transition(std::vector<std::shared_ptr<ViewController>>(stack_.begin(), it + 1), animated);
+    return popped;
+}
+
+void NavigationController::transition(std::vector<std::shared_ptr<ViewController>> next, bool animated) {
+    auto keep = std::static_pointer_cast<NavigationController>(shared_from_this());
+    auto self = std::static_pointer_cast<ViewController>(keep);
+    // Controllers leaving the stack leave the containment; those joining enter it.
+    for (auto& c : stack_)
+        if (std::find(next.begin(), next.end(), c) == next.end()) {
+            c->willMoveToParentViewController(nullptr);
+            c->removeFromParentViewController();
+        }
+    for (auto& c : next)
+        if (c->parentViewController() != self) addChildViewController(c);
+    stack_ = std::move(next);
+    for (auto& c : stack_)
+        if (c->parentViewController() == self) c->didMoveToParentViewController(this);
+
+    auto from = shown_;
+    auto to = topViewController();
+    std::vector<std::shared_ptr<NavigationItem>> items;
+    for (auto& c : stack_) items.push_back(c->navigationItem());
+    navigationBar()->setItems(items, animated);
+    toolbar()->setItems(to ? to->toolbarItems() : std::vector<std::shared_ptr<BarButtonItem>>{}, animated);
+    if (from == to) return;
+
+    bool onScreen = isVisible();
+    animated = animated && onScreen;
+    if (to && isViewLoaded()) to->view();  // loaded before the calls, as the platform does
+    auto d = delegate();
+    if (d && to) d->navigationControllerWillShowViewController(*this, *to, animated);
+    if (onScreen) {
+        if (from) from->beginAppearanceTransition(false, animated);
+        if (to) to->beginAppearanceTransition(true, animated);
+    }
+    shown_ = to;
+    layoutParts();
+    if (auto tabs = tabBarController()) tabs->bottomBarVisibilityChanged();
+    if (isViewLoaded()) {
+        if (to) {
+            auto v = to->view();
+            v->setTransform(AffineTransform::identity());
+            v->setFrame(content_->bounds());
+            v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+            content_->addSubview(v);
+        }
+        if (from && from->isViewLoaded() && from->view()->superview() == content_)
+            from->view()->removeFromSuperview();
+    }
+    std::weak_ptr<ViewController> weakSelf = self, weakFrom = from, weakTo = to;
+    auto done = [weakSelf, weakFrom, weakTo, onScreen, animated] {
+        auto nav = std::static_pointer_cast<NavigationController>(weakSelf.lock());
+        if (!nav) return;
+        auto f = weakFrom.lock();
+        auto t = weakTo.lock();
+        if (onScreen) {
+            if (f) f->endAppearanceTransition();
+            if (t) t->endAppearanceTransition();
+        }
+        if (auto dd = nav->delegate(); dd && t)
+            dd->navigationControllerDidShowViewController(*nav, *t, animated);
+    };
+    if (animated)
+        ViewAnimation::animateWithDuration(0.35, 0, 0, {}, [done](bool) { done(); });
+    else
+        done();
+}
+
+}  // namespace platform

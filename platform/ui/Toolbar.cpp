@@ -1,0 +1,100 @@
+#include "platform/ui/Toolbar.h"
+
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Image.h"
+
+namespace platform {
+
+namespace {
+constexpr double kEdge = 12;
+constexpr double kGap = 10;
+}  // namespace
+
+void Toolbar::initWithFrame(const Rect& frame) {
+    View::initWithFrame(frame);
+    applyAppearance();
+}
+
+void Toolbar::setItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool) {
+    items_ = std::move(items);
+    rebuild();
+}
+
+void Toolbar::setBarStyle(BarStyle s) {
+    barStyle_ = s;
+    applyAppearance();
+}
+void Toolbar::setTintColor(std::optional<Color> c) {
+    tint_ = std::move(c);
+    applyAppearance();
+}
+void Toolbar::setTranslucent(bool t) {
+    translucent_ = t;
+    applyAppearance();
+}
+void Toolbar::setBackgroundImage(std::shared_ptr<Image> image, BarMetrics) {
+    background_ = std::move(image);
+    applyAppearance();
+}
+
+void Toolbar::applyAppearance() {
+    Color base = tint_
+                     ? *tint_
+                     : (barStyle_ == BarStyle::Default ? Color::rgb255(109, 132, 162) : Color::blackColor());
+    if (translucent_ || barStyle_ == BarStyle::BlackTranslucent)
+        base = Color(base.red(), base.green(), base.blue(), std::min(base.alpha(), 0.7));
+    setBackgroundColor(base);
+    layer().setContents(background_);
+    layer().setContentsGravity(ContentsGravity::Resize);
+}
+
+void Toolbar::rebuild() {
+    for (auto& v : views_)
+        if (v) v->removeFromSuperview();
+    views_.clear();
+    std::weak_ptr<View> weak = sharedView();
+    for (auto& item : items_) {
+        auto v = BarButtonItem::makeBarView(item, height);
+        if (item)
+            item->setChangeHandler([weak] {
+                if (auto t = weak.lock()) static_cast<Toolbar*>(t.get())->rebuild();
+            });
+        if (v) addSubview(v);
+        views_.push_back(v);
+    }
+    layoutSubviews();
+}
+
+void Toolbar::layoutSubviews() {
+    Rect b = bounds();
+    double used = 0;
+    int flexible = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (i > 0) used += kGap;
+        if (!items_[i]) continue;
+        if (items_[i]->isFlexibleSpace())
+            ++flexible;
+        else if (items_[i]->isFixedSpace())
+            used += items_[i]->width();
+        else if (views_[i])
+            used += views_[i]->frame().width();
+    }
+    double spare = std::max(0.0, b.width() - 2 * kEdge - used);
+    double share = flexible ? spare / flexible : 0;
+    double x = kEdge;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (i > 0) x += kGap;
+        if (!items_[i]) continue;
+        if (items_[i]->isFlexibleSpace()) {
+            x += share;
+        } else if (items_[i]->isFixedSpace()) {
+            x += items_[i]->width();
+        } else if (auto& v = views_[i]) {
+            Rect f = v->frame();
+            v->setFrame(Rect(x, (b.height() - f.height()) / 2, f.width(), f.height()));
+            x += f.width();
+        }
+    }
+}
+
+}  // namespace platform
