@@ -26,6 +26,8 @@ packages=(
   ffmpeg python3 curl
   # RFC 3489 STUN server for the NAT test
   stun-server
+  # TLS test server with a self-signed certificate for the web view's untrusted-certificate test
+  openssl
   # seed tools to cross-check info hashes
   transmission-cli mktorrent aria2
 )

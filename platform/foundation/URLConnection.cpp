@@ -7,12 +7,15 @@
 #include <cctype>
 #include <condition_variable>
 #include <deque>
+#include <thread>
 
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ServerTrustExceptions.h"
 #include "platform/foundation/TransferEngine.h"
+#include "platform/foundation/URLAuthenticationChallenge.h"
 
 namespace platform {
 
@@ -247,6 +250,7 @@ void URLConnection::onComplete(int curlCode, const std::string& message) {
     if (curlCode != CURLE_OK) {
         // The scheme was checked before the transfer, so "unsupported protocol" here is a reply that is not
         // HTTP (libcurl refuses HTTP/0.9).
+        if (curlCode == CURLE_PEER_FAILED_VERIFICATION && offerServerTrust(url, message)) return;
         int code = curlCode == CURLE_UNSUPPORTED_PROTOCOL ? URLErrorBadServerResponse
                                                           : urlErrorCodeForCurlCode(curlCode);
         fail(makeURLError(code, url, message));
@@ -284,6 +288,56 @@ void URLConnection::onComplete(int curlCode, const std::string& message) {
     }
     _done = true;
     if (auto delegate = delegateOrCancel()) delegate->connectionDidFinishLoading(*this);
+}
+
+bool URLConnection::offerServerTrust(const std::string& url, const std::string& message) {
+    auto parts = parseURLParts(url);
+    if (!parts || parts->scheme != "https" || _trustChallenges > 0) return false;
+    URLProtectionSpace space;
+    space.host = parts->host;
+    space.port = parts->port ? parts->port : 443;
+    space.protocol = "https";
+    space.authenticationMethod = URLAuthenticationMethodServerTrust;
+    auto delegate = delegateOrCancel();
+    if (!delegate || !delegate->connectionCanAuthenticateAgainstProtectionSpace(*this, space)) return false;
+    ++_trustChallenges;
+    // The certificates come from a handshake of our own, off this thread; the challenge comes back here.
+    auto self = shared_from_this();
+    Executor executor = _executor;
+    double timeout = currentRequest().timeoutInterval();
+    std::thread([self, executor, space, url, message, timeout]() mutable {
+        auto chain = ServerTrust::fetchCertificateChain(space.host, space.port, timeout);
+        executor([self, space = std::move(space), chain = std::move(chain), url, message]() mutable {
+            if (self->_cancelled || self->_done) return;
+            if (chain.empty()) {
+                self->fail(makeURLError(URLErrorServerCertificateUntrusted, url, message));
+                return;
+            }
+            space.serverTrust = std::make_shared<ServerTrust>(space.host, space.port, std::move(chain));
+            auto trust = space.serverTrust;
+            // The unanswered challenge keeps the connection alive, as a running load does.
+            auto challenge = std::make_shared<URLAuthenticationChallenge>(
+                space, 0,
+                [connection = self, trust, url, message](URLAuthenticationChallenge::Answer answer,
+                                                         const URLCredential& credential) {
+                    if (connection->_cancelled || connection->_done) return;
+                    if (answer == URLAuthenticationChallenge::Answer::Cancel) {
+                        connection->fail(makeURLError(URLErrorUserCancelledAuthentication, url));
+                    } else if (answer == URLAuthenticationChallenge::Answer::UseCredential &&
+                               credential.serverTrust == trust && !trust->publicKeyPin().empty()) {
+                        // Accepted: this server with this key is trusted from now on, here and in web views.
+                        ServerTrustExceptions::shared()->addException(trust->host(), trust->port(),
+                                                                      trust->publicKeyPin());
+                        connection->startHop();
+                    } else {
+                        connection->fail(makeURLError(URLErrorServerCertificateUntrusted, url, message));
+                    }
+                });
+            if (auto delegate = self->delegateOrCancel())
+                delegate->connectionDidReceiveAuthenticationChallenge(*self, challenge);
+        });
+    }).detach();
+    return true;
 }
 
 void URLConnection::fail(const Error& error) {

@@ -18,7 +18,9 @@ namespace platform {
 
 class OperationQueue;
 class TransferEngine;
+class URLAuthenticationChallenge;
 class URLConnection;
+struct URLProtectionSpace;
 
 class URLConnectionDelegate {
 public:
@@ -45,6 +47,21 @@ public:
     virtual void connectionDidFailWithError(URLConnection& connection, const Error& error) {
         (void)connection;
         (void)error;
+    }
+    // Whether the delegate answers challenges of the protection space: the server trust of an https server
+    // whose certificate is not trusted. Without it that load fails with -1202.
+    virtual bool connectionCanAuthenticateAgainstProtectionSpace(URLConnection& connection,
+                                                                 const URLProtectionSpace& space) {
+        (void)connection;
+        (void)space;
+        return false;
+    }
+    // A challenge of a protection space the delegate answers (URLAuthenticationChallenge.h); the load waits
+    // for the answer.
+    virtual void connectionDidReceiveAuthenticationChallenge(
+        URLConnection& connection, const std::shared_ptr<URLAuthenticationChallenge>& challenge) {
+        (void)connection;
+        (void)challenge;
     }
 };
 
@@ -101,6 +118,8 @@ private:
     void onData(const Data& data);
     void onComplete(int curlCode, const std::string& message);
     void fail(const Error& error);
+    // An untrusted server certificate: offers the delegate a server-trust challenge (true) or not (false).
+    bool offerServerTrust(const std::string& url, const std::string& message);
     void deliverResponse(const std::shared_ptr<const URLResponse>& response);
     std::shared_ptr<URLConnectionDelegate> delegateOrCancel();
 
@@ -119,6 +138,7 @@ private:
     std::uint64_t _transferId = 0;
 
     int _redirectCount = 0;
+    int _trustChallenges = 0;
     bool _hopIsRedirect = false;
     std::shared_ptr<const HTTPURLResponse> _hopResponse;
     Data _redirectBody;

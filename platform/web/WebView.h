@@ -1,0 +1,261 @@
+#pragma once
+// The web view: loads pages (requests, HTML strings, data) through URL loading into our page engine,
+// keeps a back/forward list, reports to its delegate in the platform's order, lets native code evaluate
+// script in the page and place native objects on its window, lays the page out simply and draws it.
+// Subclasses override the lower-level hooks (progress comes as notifications) to follow loads closely.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Data.h"
+#include "platform/base/Value.h"
+#include "platform/foundation/URLError.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/foundation/URLResponse.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
+#include "platform/web/DOM.h"
+
+namespace platform {
+
+class WebView;
+class WebScriptObject;
+class WebAuthenticationChallenge;
+class WebFrameLoad;
+class WebPage;
+
+enum WebViewNavigationType {
+    WebViewNavigationTypeLinkClicked = 0,
+    WebViewNavigationTypeFormSubmitted = 1,
+    WebViewNavigationTypeBackForward = 2,
+    WebViewNavigationTypeReload = 3,
+    WebViewNavigationTypeFormResubmitted = 4,
+    WebViewNavigationTypeOther = 5,
+};
+
+// Errors of the web view itself (beside URL loading's): domain "WebKitErrorDomain".
+inline constexpr const char* WebKitErrorDomain = "WebKitErrorDomain";
+enum WebKitErrorCode : int {
+    WebKitErrorCannotShowURL = 101,
+    WebKitErrorFrameLoadInterruptedByPolicyChange = 102,
+};
+
+// Posted by the web view (the sender) as a main-frame load goes: started, each estimate change (user info
+// "WebProgressEstimatedProgressKey": the estimate 0.0–1.0) and finished.
+inline constexpr const char* WebProgressStartedNotification = "WebProgressStartedNotification";
+inline constexpr const char* WebProgressEstimateChangedNotification =
+    "WebProgressEstimateChangedNotification";
+inline constexpr const char* WebProgressFinishedNotification = "WebProgressFinishedNotification";
+inline constexpr const char* WebProgressEstimatedProgressKey = "WebProgressEstimatedProgressKey";
+
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    // Asked before every main-frame navigation (also redirects, script navigations and in-page moves);
+    // false stops it.
+    virtual bool webViewShouldStartLoadWithRequest(WebView& webView, const URLRequest& request,
+                                                   WebViewNavigationType navigationType) {
+        (void)webView;
+        (void)request;
+        (void)navigationType;
+        return true;
+    }
+    virtual void webViewDidStartLoad(WebView& webView) { (void)webView; }
+    virtual void webViewDidFinishLoad(WebView& webView) { (void)webView; }
+    virtual void webViewDidFailLoadWithError(WebView& webView, const Error& error) {
+        (void)webView;
+        (void)error;
+    }
+};
+
+// One entry of the back/forward list.
+struct WebHistoryItem {
+    std::string URLString;
+    std::string originalURLString;
+    std::string title;
+};
+
+// What lies under a point of the page.
+struct WebElementDescription {
+    std::optional<std::string> linkURL;    // "WebElementLinkURL": the enclosing link's absolute URL
+    std::optional<std::string> imageURL;   // "WebElementImageURL": the image's absolute URL
+    std::optional<std::string> linkTitle;  // "WebElementLinkTitle": the link's title attribute
+    std::optional<std::string> linkLabel;  // "WebElementLinkLabel": the link's text
+    NodeRef node;                          // "WebElementDOMNode": the innermost node under the point
+};
+
+class WebView : public View {
+public:
+    static std::shared_ptr<WebView> create(const Rect& frame = {}) { return View::make<WebView>(frame); }
+    WebView();
+    ~WebView() override;
+    void initWithFrame(const Rect& frame) override;
+
+    std::shared_ptr<WebViewDelegate> delegate() const { return _delegate.lock(); }
+    void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { _delegate = std::move(delegate); }
+
+    // ---- loading ----
+    void loadRequest(const URLRequest& request);
+    // HTML text shown as if loaded from baseURL ("" for about:blank); no network load.
+    void loadHTMLString(const std::string& html, const std::string& baseURL);
+    // Content of a MIME type in a text encoding ("" for the default), shown as if loaded from baseURL.
+    void loadData(const Data& data, const std::string& MIMEType, const std::string& textEncodingName,
+                  const std::string& baseURL);
+    void stopLoading();
+    void reload();
+    void goBack();
+    void goForward();
+    bool canGoBack() const;
+    bool canGoForward() const;
+    // Moves `delta` entries in the back/forward list (history.go); out of range does nothing.
+    void goBy(int delta);
+    const std::vector<WebHistoryItem>& backForwardList() const { return _history; }
+    int backForwardIndex() const { return _historyIndex; }
+    // The request being loaded, else the one of the page shown.
+    URLRequest request() const;
+    bool isLoading() const;
+    // 0.0–1.0 while loading; 1.0 when done.
+    double estimatedProgress() const { return _progress; }
+
+    // ---- settings ----
+    bool scalesPageToFit() const { return _scalesPageToFit; }
+    void setScalesPageToFit(bool v) { _scalesPageToFit = v; }
+    bool allowsInlineMediaPlayback() const { return _inlineMedia; }
+    void setAllowsInlineMediaPlayback(bool v) { _inlineMedia = v; }
+    bool mediaPlaybackRequiresUserAction() const { return _mediaNeedsUserAction; }
+    void setMediaPlaybackRequiresUserAction(bool v) { _mediaNeedsUserAction = v; }
+    unsigned dataDetectorTypes() const { return _dataDetectorTypes; }
+    void setDataDetectorTypes(unsigned v) { _dataDetectorTypes = v; }
+    // The User-Agent sent and shown to scripts; "" uses the default.
+    const std::string& customUserAgent() const { return _customUserAgent; }
+    void setCustomUserAgent(std::string userAgent) { _customUserAgent = std::move(userAgent); }
+    std::string userAgent() const;
+    static std::string defaultUserAgent();
+    // The encoding of pages that name none ("" : UTF-8 when the bytes are UTF-8, else ISO-8859-1).
+    const std::string& defaultTextEncodingName() const { return _defaultEncoding; }
+    void setDefaultTextEncodingName(std::string name) { _defaultEncoding = std::move(name); }
+    // Whether loads send and store cookies and scripts see them (default true).
+    bool cookiesEnabled() const { return _cookiesEnabled; }
+    void setCookiesEnabled(bool enabled) { _cookiesEnabled = enabled; }
+
+    // ---- the page ----
+    // Runs script in the page now and returns its value as a string ("" for none or an error).
+    std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+    // The document shown (an empty one before any load).
+    NodeRef document() const;
+    std::string mainFrameURL() const;
+    std::string mainFrameTitle() const;
+    // Native objects on the page's window: place (false when the name is taken), look up, remove.
+    bool setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object);
+    std::shared_ptr<WebScriptObject> windowObject(const std::string& name) const;
+    bool hasWindowProperty(const std::string& name) const;
+    std::shared_ptr<WebScriptObject> removeWindowObject(const std::string& name);
+    // What lies under a point in this view's coordinates; nullopt off the page.
+    std::optional<WebElementDescription> elementAtPoint(Point point);
+    // Whether the view shows content of this MIME type (else a load of it fails with 102).
+    static bool canShowMIMEType(const std::string& MIMEType);
+
+    // The scroll view holding the page's content view; its content size follows the page's layout and
+    // its offset is the page's scroll position (window.scrollX/Y).
+    const std::shared_ptr<ScrollView>& scrollView() const { return _scrollView; }
+    // The view that draws the page inside the scroll view.
+    const std::shared_ptr<View>& browserView() const { return _browserView; }
+
+    // ---- lower-level events for subclasses ----
+    // The content type of a main-frame response: true shows it, false ends the load with 102.
+    virtual bool webViewDecidePolicyForMIMEType(const std::string& MIMEType, const URLRequest& request);
+    // A main-frame load got an authentication challenge (a 401 or 407 reply). Answer it with
+    // useCredential or cancel; unanswered by a subclass, it is cancelled and the reply's page is shown.
+    virtual void webViewResourceDidReceiveAuthenticationChallenge(
+        const std::shared_ptr<WebAuthenticationChallenge>& challenge);
+    // A page script called window.close().
+    virtual void webViewClose() {}
+    // The main frame moved within its document (a fragment change).
+    virtual void webViewDidChangeLocationWithinPage() {}
+    // The main frame finished loading, before the delegate's did-finish.
+    virtual void webViewDidFinishLoadForFrame() {}
+    // The main frame's title was received or changed.
+    virtual void webViewDidReceiveTitle(const std::string& title) { (void)title; }
+    // A new document replaced the old one; the old window's objects are gone.
+    virtual void webViewDidCommitLoad() {}
+    // The new document's window is ready, before any page script runs: the place to set window objects.
+    virtual void webViewDidClearWindowObject() {}
+    // The page was laid out anew.
+    virtual void webViewDidLayout() {}
+    // Alerts and confirmations of page scripts (default: logged; confirm answers false).
+    virtual void webViewRunJavaScriptAlert(const std::string& message);
+    virtual bool webViewRunJavaScriptConfirm(const std::string& message);
+
+    void layoutSubviews() override;
+
+private:
+    friend class WebFrameLoad;
+    friend class WebPage;
+    friend class WebAuthenticationChallenge;
+    friend class WebBrowserView;
+    enum class HistoryMode { Push, Replace, GoTo };
+    // Content given to the view rather than fetched: kept so that reload and back/forward show it again.
+    struct SyntheticContent {
+        Data body;
+        std::string MIMEType;
+        std::string textEncoding;
+    };
+    // What the back/forward list keeps beside each item: the request, the content given, and the
+    // document the entry shows while it is the one on screen (moves within a page share it).
+    struct HistoryState {
+        URLRequest request;
+        std::shared_ptr<const SyntheticContent> content;
+        std::uint64_t document = 0;
+    };
+    struct Navigation {
+        URLRequest request;
+        WebViewNavigationType type = WebViewNavigationTypeOther;
+        HistoryMode history = HistoryMode::Push;
+        int historyTarget = -1;
+        std::shared_ptr<const SyntheticContent> content;
+    };
+    void navigate(Navigation navigation);
+    bool askDelegate(const URLRequest& request, WebViewNavigationType type);
+    bool isSameDocumentMove(const Navigation& navigation) const;
+    void moveWithinPage(const Navigation& navigation);
+    void startLoad(Navigation navigation);
+    void startSyntheticLoad(const std::string& url, const std::string& html, const std::string& textEncoding,
+                            const std::string& MIMEType, const Data& data);
+    void cancelProvisional(bool report);
+    void loadFailed(const Error& error);
+    void commit(const std::string& url, const Data& body, const std::string& MIMEType,
+                const std::string& charset, const Navigation& navigation);
+    void finishLoad();
+    void retirePage();
+    void setProgress(double progress);
+    void postProgress(const char* name);
+    void scrollToFragment();
+    std::string decode(const Data& body, const std::string& httpCharset) const;
+
+    std::weak_ptr<WebViewDelegate> _delegate;
+    std::shared_ptr<ScrollView> _scrollView;
+    std::shared_ptr<View> _browserView;
+    std::unique_ptr<WebPage> _page;
+    std::shared_ptr<WebFrameLoad> _provisional;
+    std::vector<WebHistoryItem> _history;
+    std::vector<HistoryState> _historyStates;
+    std::uint64_t _documentSerial = 0;
+    int _historyIndex = -1;
+    URLRequest _committedRequest;
+    // The last navigation started, so a reload before any page was shown tries it again.
+    std::optional<Navigation> _lastAttempt;
+    double _progress = 1.0;
+    bool _loadingPage = false;  // committed but scripts or subresources still running
+    bool _scalesPageToFit = false;
+    bool _inlineMedia = false;
+    bool _mediaNeedsUserAction = true;
+    unsigned _dataDetectorTypes = 0;
+    bool _cookiesEnabled = true;
+    std::string _customUserAgent;
+    std::string _defaultEncoding;
+    std::shared_ptr<bool> _alive;
+};
+
+}  // namespace platform

@@ -1,0 +1,284 @@
+// A page served over TLS with a self-signed certificate (openssl s_server on loopback) fails with -1202
+// until the server gets a trust exception; an exception pinned to another key does not cover it. A probing
+// URL connection that accepts the server's trust in its challenge makes the exception, so the page's
+// reload succeeds.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+
+#include "platform/foundation/ServerTrustExceptions.h"
+#include "platform/foundation/URLAuthenticationChallenge.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/foundation/URLError.h"
+#include "platform/web/WebView.h"
+#include "tests/support/KesuTest.h"
+
+using namespace platform;
+
+namespace {
+
+int freePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+// openssl s_server with a fresh self-signed certificate; stopped when destroyed.
+class SelfSignedServer {
+public:
+    explicit SelfSignedServer(const std::string& dir) {
+        cert = dir + "/cert.pem";
+        std::string key = dir + "/key.pem";
+        std::string make =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+            "-subj /CN=127.0.0.1 -keyout " +
+            key + " -out " + cert + " >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) return;
+        port = freePort();
+        int out[2];
+        if (pipe(out) != 0) return;
+        _pid = fork();
+        if (_pid == 0) {
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            close(out[0]);
+            std::string accept = "127.0.0.1:" + std::to_string(port);
+            execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
+                   key.c_str(), "-www", "-quiet", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        _out = out[0];
+        // Ready when it accepts connections (bounded: 50 tries, 100 ms apart).
+        for (int i = 0; i < 50 && !ready; ++i) {
+            int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            addr.sin_port = htons(static_cast<uint16_t>(port));
+            ready = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            close(fd);
+            if (!ready) usleep(100 * 1000);
+        }
+    }
+    ~SelfSignedServer() {
+        if (_pid > 0) {
+            kill(_pid, SIGTERM);
+            waitpid(_pid, nullptr, 0);
+        }
+        if (_out >= 0) close(_out);
+    }
+    // The pin of the certificate's public key: "sha256//" and the base64 SHA-256 of its DER form.
+    std::string publicKeyPin() const {
+        std::string command = "openssl x509 -in " + cert +
+                              " -pubkey -noout | openssl pkey -pubin -outform der | "
+                              "openssl dgst -sha256 -binary | openssl base64 -A";
+        std::string out;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            char buffer[256];
+            while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+            pclose(p);
+        }
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+        return out.empty() ? "" : "sha256//" + out;
+    }
+    // The certificate in DER.
+    Data certificateDER() const {
+        std::string command = "openssl x509 -in " + cert + " -outform der";
+        Data out;
+        if (FILE* p = popen(command.c_str(), "r")) {
+            unsigned char buffer[4096];
+            std::size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+            pclose(p);
+        }
+        return out;
+    }
+    std::string cert;
+    int port = 0;
+    bool ready = false;
+
+private:
+    pid_t _pid = -1;
+    int _out = -1;
+};
+
+struct Recorder : WebViewDelegate {
+    std::vector<Error> errors;
+    int finished = 0;
+    void webViewDidFinishLoad(WebView&) override { ++finished; }
+    void webViewDidFailLoadWithError(WebView&, const Error& error) override { errors.push_back(error); }
+};
+
+class UntrustedCertificateTest : public KesuTest {};
+
+TEST_F(UntrustedCertificateTest, SelfSignedServerFailsUntilTrusted) {
+    SelfSignedServer server(home());
+    if (!server.ready) GTEST_SKIP() << "openssl s_server could not be started";
+    std::string pin = server.publicKeyPin();
+    ASSERT_EQ(pin.size(), 8u + 44u);
+    auto web = WebView::create(Rect(0, 0, 320, 480));
+    auto recorder = std::make_shared<Recorder>();
+    web->setDelegate(recorder);
+    std::string url = "https://127.0.0.1:" + std::to_string(server.port) + "/";
+    auto load = [&] {
+        recorder->errors.clear();
+        recorder->finished = 0;
+        web->loadRequest(URLRequest(url));
+        return runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; }, 10);
+    };
+    auto exceptions = ServerTrustExceptions::shared();
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        bool loads;
+    } cases[] = {
+        {"no exception", [] {}, false},
+        {"exception for another port", [&] { exceptions->addException("127.0.0.1", server.port + 1); },
+         false},
+        {"exception pinned to another key",
+         [&] {
+             exceptions->addException("127.0.0.1", server.port,
+                                      "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=");
+         },
+         false},
+        {"exception pinned to the server's key", [&] { exceptions->addExceptionForURL(url, pin); }, true},
+        {"exception for any key", [&] { exceptions->addException("127.0.0.1", server.port); }, true},
+        {"exception removed", [&] { exceptions->removeException("127.0.0.1", server.port); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exceptions->removeAllExceptions();
+        c.setUp();
+        ASSERT_TRUE(load());
+        if (c.loads) {
+            EXPECT_TRUE(recorder->errors.empty());
+            EXPECT_EQ(web->mainFrameURL(), url);
+            // openssl s_server -www answers with a page describing the session.
+            EXPECT_NE(web->stringByEvaluatingJavaScriptFromString("document.body.textContent").find("Cipher"),
+                      std::string::npos);
+        } else {
+            ASSERT_EQ(recorder->errors.size(), 1u);
+            EXPECT_EQ(recorder->errors[0].code, URLErrorServerCertificateUntrusted);
+            EXPECT_EQ(recorder->errors[0].failingURL, url);
+        }
+    }
+}
+
+// The probe of a certificate alert: accepts the server's trust when it verifies against its own chain,
+// or answers the challenge as told.
+struct Probe : URLConnectionDelegate {
+    enum Mode { Accept, GoOnWithout, Cancel } mode = Accept;
+    std::shared_ptr<const ServerTrust> trust;
+    ServerTrust::Result result = ServerTrust::Invalid;
+    bool finished = false;
+    std::optional<Error> error;
+    bool connectionCanAuthenticateAgainstProtectionSpace(URLConnection&,
+                                                         const URLProtectionSpace& space) override {
+        return space.authenticationMethod == URLAuthenticationMethodServerTrust;
+    }
+    void connectionDidReceiveAuthenticationChallenge(
+        URLConnection&, const std::shared_ptr<URLAuthenticationChallenge>& challenge) override {
+        trust = challenge->protectionSpace().serverTrust;
+        if (mode == Cancel) return challenge->cancel();
+        if (mode == GoOnWithout) return challenge->continueWithoutCredential();
+        result = trust->evaluateWithAnchors(trust->certificates());
+        if (result == ServerTrust::Proceed || result == ServerTrust::Confirm ||
+            result == ServerTrust::Unspecified)
+            challenge->useCredential(URLCredential::credentialForTrust(trust));
+    }
+    void connectionDidFinishLoading(URLConnection&) override { finished = true; }
+    void connectionDidFailWithError(URLConnection&, const Error& e) override { error = e; }
+};
+
+TEST_F(UntrustedCertificateTest, AcceptedProbeLetsTheReloadSucceed) {
+    SelfSignedServer server(home());
+    if (!server.ready) GTEST_SKIP() << "openssl s_server could not be started";
+    auto web = WebView::create(Rect(0, 0, 320, 480));
+    auto recorder = std::make_shared<Recorder>();
+    web->setDelegate(recorder);
+    std::string url = "https://127.0.0.1:" + std::to_string(server.port) + "/";
+    web->loadRequest(URLRequest(url));
+    ASSERT_TRUE(runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; }, 10));
+    ASSERT_EQ(recorder->errors.size(), 1u);
+    ASSERT_EQ(recorder->errors[0].code, URLErrorServerCertificateUntrusted);
+
+    // Refusing or cancelling the challenge leaves the server untrusted.
+    struct Case {
+        Probe::Mode mode;
+        int code;
+    } refusals[] = {{Probe::GoOnWithout, URLErrorServerCertificateUntrusted},
+                    {Probe::Cancel, URLErrorUserCancelledAuthentication}};
+    for (const auto& c : refusals) {
+        auto probe = std::make_shared<Probe>();
+        probe->mode = c.mode;
+        auto connection = URLConnection::connectionWithRequest(URLRequest(url), probe);
+        ASSERT_TRUE(runUntil([&] { return probe->error || probe->finished; }, 10));
+        ASSERT_TRUE(probe->error);
+        EXPECT_EQ(probe->error->code, c.code);
+        EXPECT_FALSE(ServerTrustExceptions::shared()->exceptionForURL(url));
+    }
+
+    // Not held by the caller: a connection keeps itself alive while it loads and while it is challenged.
+    auto probe = std::make_shared<Probe>();
+    URLConnection::connectionWithRequest(URLRequest(url), probe);
+    ASSERT_TRUE(runUntil([&] { return probe->error || probe->finished; }, 10));
+    EXPECT_TRUE(probe->finished);
+    ASSERT_TRUE(probe->trust);
+    EXPECT_EQ(probe->result, ServerTrust::Unspecified);
+    ASSERT_EQ(probe->trust->certificates().size(), 1u);
+    EXPECT_EQ(probe->trust->certificates()[0].toString(), server.certificateDER().toString());
+    EXPECT_EQ(ServerTrustExceptions::shared()->exceptionForURL(url), server.publicKeyPin());
+
+    recorder->errors.clear();
+    web->reload();
+    ASSERT_TRUE(runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; }, 10));
+    EXPECT_TRUE(recorder->errors.empty());
+    EXPECT_EQ(recorder->finished, 1);
+}
+
+TEST_F(UntrustedCertificateTest, TrustEvaluatesAgainstTheCallersAnchorsOnly) {
+    SelfSignedServer first(home());
+    std::string other = home() + "/other";
+    ASSERT_TRUE(std::filesystem::create_directories(other));
+    SelfSignedServer second(other);
+    if (!first.ready || !second.ready) GTEST_SKIP() << "openssl s_server could not be started";
+    Data own = first.certificateDER(), stranger = second.certificateDER();
+    ASSERT_FALSE(own.empty());
+    struct Case {
+        const char* name;
+        std::vector<Data> chain;
+        std::vector<Data> anchors;
+        ServerTrust::Result result;
+    } cases[] = {
+        {"anchored in itself", {own}, {own}, ServerTrust::Unspecified},
+        {"another anchor", {own}, {stranger}, ServerTrust::RecoverableTrustFailure},
+        {"no anchors (the system's are not used)", {own}, {}, ServerTrust::RecoverableTrustFailure},
+        {"no certificate", {}, {own}, ServerTrust::Invalid},
+        {"unreadable certificate", {Data::fromString("not DER")}, {own}, ServerTrust::FatalTrustFailure},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ServerTrust("127.0.0.1", first.port, c.chain).evaluateWithAnchors(c.anchors), c.result);
+    }
+    EXPECT_EQ(ServerTrust("127.0.0.1", first.port, {own}).publicKeyPin(), first.publicKeyPin());
+}
+
+}  // namespace

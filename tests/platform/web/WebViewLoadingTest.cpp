@@ -1,0 +1,487 @@
+// The web view's contract against a loopback server: delegate calls and navigation types, the
+// back/forward list, the error codes, charsets, challenges and the lower-level events.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "platform/base/TextEncoding.h"
+#include "platform/base/URL.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebAuthenticationChallenge.h"
+#include "platform/web/WebView.h"
+#include "tests/fakes/FakeHTTPServer.h"
+#include "tests/support/KesuTest.h"
+
+using namespace platform;
+using fakes::FakeHTTPServer;
+using fakes::HTTPRequest;
+using fakes::HTTPResponse;
+
+namespace {
+
+struct Recorder : WebViewDelegate {
+    std::vector<std::string> events;
+    std::vector<Error> errors;
+    int ends = 0;
+    bool refuse = false;
+    std::string refusePrefix;
+    bool webViewShouldStartLoadWithRequest(WebView&, const URLRequest& request,
+                                           WebViewNavigationType type) override {
+        events.push_back("should " + request.URL() + " " + std::to_string(type));
+        return refusePrefix.empty() || request.URL().find(refusePrefix) == std::string::npos;
+    }
+    void webViewDidStartLoad(WebView&) override { events.push_back("start"); }
+    void webViewDidFinishLoad(WebView&) override {
+        events.push_back("finish");
+        ++ends;
+    }
+    void webViewDidFailLoadWithError(WebView&, const Error& error) override {
+        events.push_back("fail " + std::to_string(error.code));
+        errors.push_back(error);
+        ++ends;
+    }
+};
+
+// A web view that records the lower-level events a subclass sees.
+class HookedWebView : public WebView {
+public:
+    std::vector<std::string> hooks;
+    std::shared_ptr<WebAuthenticationChallenge> challenge;
+    bool answerLater = false;
+    void webViewClose() override { hooks.push_back("close"); }
+    void webViewDidChangeLocationWithinPage() override { hooks.push_back("within " + mainFrameURL()); }
+    void webViewDidFinishLoadForFrame() override { hooks.push_back("frame"); }
+    void webViewDidReceiveTitle(const std::string& title) override { hooks.push_back("title " + title); }
+    void webViewDidCommitLoad() override { hooks.push_back("commit"); }
+    bool webViewDecidePolicyForMIMEType(const std::string& mime, const URLRequest& request) override {
+        hooks.push_back("mime " + mime);
+        return WebView::webViewDecidePolicyForMIMEType(mime, request);
+    }
+    void webViewResourceDidReceiveAuthenticationChallenge(
+        const std::shared_ptr<WebAuthenticationChallenge>& c) override {
+        hooks.push_back("challenge " + c->realm() + " " +
+                        c->failureResponse()->valueForHTTPHeaderField("WWW-Authenticate"));
+        challenge = c;
+    }
+};
+
+std::string html(const std::string& body, const std::string& head = "") {
+    return "<html><head>" + head + "</head><body>" + body + "</body></html>";
+}
+
+HTTPResponse page(const std::string& body, const std::string& head = "") {
+    return HTTPResponse::text(200, html(body, head), "text/html; charset=utf-8");
+}
+
+class WebViewLoadingTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        server = std::make_unique<FakeHTTPServer>();
+        server->route(
+            "/a",
+            page("<a id=l href='/b'>to b</a>"
+                 "<form id=f action='/search'><input name=q value='x y'><input type=submit id=go></form>"
+                 "<form id=p method=post action='/post'><input name=v value=1></form>",
+                 "<title>A</title>"));
+        server->route("/b", page("<p>b</p>", "<title>B</title>"));
+        server->route("/c", page("<p>c</p>", "<title>C</title>"));
+        server->route("/search", page("<p>results</p>"));
+        server->route("/post", page("<p>posted</p>"));
+        server->route("/r", HTTPResponse::redirect(302, "/b"));
+        web = View::make<HookedWebView>(Rect(0, 0, 768, 1004));
+        recorder = std::make_shared<Recorder>();
+        web->setDelegate(recorder);
+    }
+    void TearDown() override {
+        web.reset();
+        server.reset();
+        KesuTest::TearDown();
+    }
+    // Runs until one more load ended (finish or fail) than before and returns the events since the last call.
+    std::vector<std::string> waitLoad(double timeout = 10) {
+        int target = ++consumed;
+        EXPECT_TRUE(runUntil([&] { return recorder->ends >= target; }, timeout));
+        auto events = std::move(recorder->events);
+        recorder->events.clear();
+        return events;
+    }
+    std::vector<std::string> takeEvents() {
+        auto events = std::move(recorder->events);
+        recorder->events.clear();
+        return events;
+    }
+    void load(const std::string& path) {
+        web->loadRequest(URLRequest(server->url(path)));
+        waitLoad();
+    }
+    std::string js(const std::string& s) { return web->stringByEvaluatingJavaScriptFromString(s); }
+    std::string u(const std::string& path) { return server->url(path); }
+
+    std::unique_ptr<FakeHTTPServer> server;
+    std::shared_ptr<HookedWebView> web;
+    std::shared_ptr<Recorder> recorder;
+    int consumed = 0;
+};
+
+using Events = std::vector<std::string>;
+
+TEST_F(WebViewLoadingTest, LinkClickBackForwardAndReload) {
+    web->loadRequest(URLRequest(u("/a")));
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/a") + " 5", "start", "finish"}));
+    EXPECT_EQ(js("document.title"), "A");
+    EXPECT_FALSE(web->canGoBack());
+
+    js("document.getElementById('l').click()");
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/b") + " 0", "start", "finish"}));
+    EXPECT_EQ(web->mainFrameURL(), u("/b"));
+    EXPECT_EQ(js("document.referrer"), u("/a"));
+    EXPECT_TRUE(web->canGoBack());
+    EXPECT_FALSE(web->canGoForward());
+
+    web->goBack();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/a") + " 2", "start", "finish"}));
+    EXPECT_TRUE(web->canGoForward());
+    EXPECT_EQ(js("history.length"), "2");
+
+    web->goForward();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/b") + " 2", "start", "finish"}));
+
+    web->reload();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/b") + " 3", "start", "finish"}));
+    EXPECT_EQ(web->backForwardList().size(), 2u);
+    EXPECT_EQ(web->backForwardList()[1].title, "B");
+    EXPECT_EQ(server->requestCount("/b"), 3u);
+
+    // history.go from a script walks the list too.
+    js("history.go(-1)");
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/a") + " 2", "start", "finish"}));
+}
+
+TEST_F(WebViewLoadingTest, TouchesScrollThePageAndTapsFollowLinks) {
+    std::string lines;
+    for (int i = 0; i < 150; ++i) lines += "<p>line " + std::to_string(i) + "</p>";
+    server->route("/long", page(lines + "<a id=far href='/b'>far link</a>", "<title>Long</title>"));
+    auto window = Window::create(Rect(0, 0, 768, 1024));
+    window->makeKeyAndVisible();
+    window->addSubview(web);
+    load("/long");
+    EXPECT_GT(web->scrollView()->contentSize().height, 1004);
+
+    // A drag upwards scrolls the page, and scripts see where it stands.
+    window->injectTouch(0, TouchPhase::Began, Point{300, 700});
+    for (int i = 1; i <= 5; ++i) {
+        advance(0.05);
+        window->injectTouch(0, TouchPhase::Moved, Point{300, 700 - 80.0 * i});
+    }
+    advance(0.2);
+    window->injectTouch(0, TouchPhase::Ended, Point{300, 300});
+    advance(3);
+    double offset = web->scrollView()->contentOffset().y;
+    EXPECT_GE(offset, 300);
+    EXPECT_DOUBLE_EQ(std::stod(js("window.pageYOffset")), offset);
+
+    // A tap on a link below the first screen, scrolled into view, follows it.
+    js("document.getElementById('far').scrollIntoView()");
+    Rect box = web->document()->ownerDocument()->getElementById("far")->layoutBox;
+    Point inWindow = web->browserView()->convertPointToView(Point{box.x() + 2, box.y() + 2}, nullptr);
+    ASSERT_GT(inWindow.y, 0);
+    ASSERT_LT(inWindow.y, 1004);
+    window->tap(inWindow);
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/b") + " 0", "start", "finish"}));
+    window->setHidden(true);
+}
+
+TEST_F(WebViewLoadingTest, FormsSubmitAndResubmit) {
+    load("/a");
+    js("document.getElementById('go').click()");
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/search?q=x+y") + " 1", "start", "finish"}));
+    EXPECT_EQ(server->lastRequest()->query, "q=x+y");
+
+    web->goBack();
+    waitLoad();
+    js("document.getElementById('p').submit()");
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/post") + " 1", "start", "finish"}));
+    EXPECT_EQ(server->lastRequest()->method, "POST");
+    EXPECT_EQ(server->lastRequest()->body, "v=1");
+
+    web->reload();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/post") + " 4", "start", "finish"}));
+    EXPECT_EQ(server->lastRequest()->method, "POST");
+    EXPECT_EQ(server->requestCount("/post"), 2u);
+}
+
+TEST_F(WebViewLoadingTest, ScriptNavigationRedirectAndRefusal) {
+    load("/a");
+    js("location.href = '/c'");
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/c") + " 5", "start", "finish"}));
+
+    web->loadRequest(URLRequest(u("/r")));
+    EXPECT_EQ(waitLoad(),
+              (Events{"should " + u("/r") + " 5", "start", "should " + u("/b") + " 5", "finish"}));
+    EXPECT_EQ(web->mainFrameURL(), u("/b"));
+    EXPECT_EQ(web->backForwardList().back().URLString, u("/b"));
+
+    // A refused navigation leaves the page as it was; a refused redirect ends the load with 102.
+    recorder->refusePrefix = "/c";
+    web->loadRequest(URLRequest(u("/c")));
+    EXPECT_EQ(takeEvents(), (Events{"should " + u("/c") + " 5"}));
+    EXPECT_EQ(web->mainFrameURL(), u("/b"));
+    recorder->refusePrefix = "/b";
+    web->loadRequest(URLRequest(u("/r")));
+    EXPECT_EQ(waitLoad(),
+              (Events{"should " + u("/r") + " 5", "start", "should " + u("/b") + " 5", "fail 102"}));
+}
+
+TEST_F(WebViewLoadingTest, FragmentChangeStaysInThePage) {
+    load("/a");
+    std::size_t requests = server->requestCount();
+    web->hooks.clear();
+    js("location.hash = 'part'");
+    runUntil([&] { return !web->hooks.empty(); });
+    EXPECT_EQ(takeEvents(), (Events{"should " + u("/a#part") + " 5"}));
+    EXPECT_EQ(web->hooks, (Events{"within " + u("/a#part")}));
+    EXPECT_EQ(js("location.hash"), "#part");
+    EXPECT_TRUE(web->canGoBack());
+
+    web->goBack();
+    EXPECT_EQ(takeEvents(), (Events{"should " + u("/a") + " 2"}));
+    EXPECT_EQ(web->mainFrameURL(), u("/a"));
+    EXPECT_EQ(server->requestCount(), requests);
+}
+
+TEST_F(WebViewLoadingTest, LowerLevelEventsInOrder) {
+    int started = 0, finished = 0;
+    std::vector<double> estimates;
+    auto center = NotificationCenter::defaultCenter();
+    center->addObserver(WebProgressStartedNotification, web.get(), [&](const Notification&) { ++started; });
+    center->addObserver(WebProgressFinishedNotification, web.get(), [&](const Notification&) { ++finished; });
+    center->addObserver(WebProgressEstimateChangedNotification, web.get(), [&](const Notification& n) {
+        estimates.push_back(n.userInfo[WebProgressEstimatedProgressKey].doubleValue());
+    });
+    load("/a");
+    EXPECT_EQ(web->hooks, (Events{"mime text/html", "commit", "title A", "frame"}));
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(finished, 1);
+    ASSERT_FALSE(estimates.empty());
+    EXPECT_TRUE(std::is_sorted(estimates.begin(), estimates.end()));
+    EXPECT_DOUBLE_EQ(web->estimatedProgress(), 1.0);
+
+    web->hooks.clear();
+    js("window.close()");
+    runUntil([&] { return !web->hooks.empty(); });
+    EXPECT_EQ(web->hooks, (Events{"close"}));
+}
+
+TEST_F(WebViewLoadingTest, BasicChallengeIsHandedOverAndAnswered) {
+    server->route("/secret", [](const HTTPRequest& r) {
+        if (r.header("Authorization") == "Basic dTpw") return page("<p>inside</p>", "<title>In</title>");
+        HTTPResponse reply =
+            HTTPResponse::text(401, html("<p>denied</p>", "<title>Denied</title>"), "text/html");
+        reply.headers.push_back({"WWW-Authenticate", "Basic realm=\"Zone\""});
+        return reply;
+    });
+    web->loadRequest(URLRequest(u("/secret")));
+    ASSERT_TRUE(runUntil([&] { return web->challenge != nullptr; }));
+    EXPECT_EQ(web->hooks.back(), "challenge Zone Basic realm=\"Zone\"");
+    EXPECT_EQ(web->challenge->authenticationMethod(), "NSURLAuthenticationMethodHTTPBasic");
+    EXPECT_TRUE(web->isLoading());
+    web->challenge->useCredential("u", "p");
+    EXPECT_EQ(waitLoad().back(), "finish");
+    EXPECT_EQ(js("document.title"), "In");
+
+    // Cancelled, the reply's own page is shown.
+    web->challenge.reset();
+    web->loadRequest(URLRequest(u("/secret?again")));
+    ASSERT_TRUE(runUntil([&] { return web->challenge != nullptr; }));
+    web->challenge->cancel();
+    EXPECT_EQ(waitLoad().back(), "finish");
+    EXPECT_EQ(js("document.title"), "Denied");
+}
+
+int closedPort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+TEST_F(WebViewLoadingTest, ErrorCodes) {
+    HTTPResponse slow = page("<p>late</p>");
+    slow.delay = 5;
+    server->route("/slow", slow);
+    HTTPResponse dropped = HTTPResponse::text(200, std::string(5000, 'x'), "text/html");
+    dropped.closeAfterBodyBytes = 100;
+    server->route("/dropped", dropped);
+    server->route("/file.zip", HTTPResponse::text(200, "PK...", "application/zip"));
+    struct Case {
+        std::string name;
+        std::string url;
+        int code;
+        std::string domain;
+        std::function<void()> before;
+    } cases[] = {
+        {"time-out", u("/slow"), -1001, URLErrorDomain, nullptr},
+        {"dropped mid-body", u("/dropped"), -1005, URLErrorDomain, nullptr},
+        {"closed port", "http://127.0.0.1:" + std::to_string(closedPort()) + "/", -1004, URLErrorDomain,
+         nullptr},
+        {"unknown host", "http://no-such-host.invalid/", -1003, URLErrorDomain, nullptr},
+        {"offline", u("/a"), -1009, URLErrorDomain, [] { Reachability::setNetworkStatus(NotReachable); }},
+        {"unknown scheme", "kesu-unknown://thing", 101, WebKitErrorDomain, nullptr},
+        {"bad URL", "http://bad host/", -1000, URLErrorDomain, nullptr},
+        {"download type", u("/file.zip"), 102, WebKitErrorDomain, nullptr},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reachability::setNetworkStatus(ReachableViaWiFi);
+        if (c.before) c.before();
+        URLRequest request(c.url);
+        request.setTimeoutInterval(1);
+        web->loadRequest(request);
+        Events events = waitLoad();
+        ASSERT_EQ(events.size(), 3u);
+        EXPECT_EQ(events[1], "start");
+        EXPECT_EQ(events[2], "fail " + std::to_string(c.code));
+        ASSERT_FALSE(recorder->errors.empty());
+        EXPECT_EQ(recorder->errors.back().domain, c.domain);
+        EXPECT_EQ(recorder->errors.back().failingURL, c.url);
+        EXPECT_FALSE(web->isLoading());
+    }
+    Reachability::setNetworkStatus(ReachableViaWiFi);
+}
+
+TEST_F(WebViewLoadingTest, NewLoadInterruptsTheOneInFlight) {
+    HTTPResponse slow = page("<p>late</p>");
+    slow.delay = 5;
+    server->route("/slow", slow);
+    web->loadRequest(URLRequest(u("/slow")));
+    ASSERT_TRUE(server->waitForRequestCount(1, 5));
+    web->loadRequest(URLRequest(u("/b")));
+    EXPECT_EQ(recorder->events, (Events{"should " + u("/slow") + " 5", "start", "should " + u("/b") + " 5",
+                                        "fail -999", "start"}));
+    waitLoad();
+    waitLoad();
+    EXPECT_EQ(web->mainFrameURL(), u("/b"));
+}
+
+TEST_F(WebViewLoadingTest, CharsetsFromHeaderMetaAndDefault) {
+    auto gbk = [](const std::string& s) { return *TextEncoding::fromUTF8(s, "GBK"); };
+    auto latin = [](const std::string& s) { return *TextEncoding::fromUTF8(s, "ISO-8859-1"); };
+    server->route("/gbk-header", HTTPResponse::text(200, gbk(html("", "<title>中文标题</title>")),
+                                                    "text/html; charset=GBK"));
+    server->route("/gbk-header-utf8-meta",
+                  HTTPResponse::text(200, gbk(html("", "<meta charset=utf-8><title>标题</title>")),
+                                     "text/html; charset=gbk"));
+    server->route(
+        "/gbk-meta",
+        HTTPResponse::text(200, gbk(html("", "<meta charset=\"gb2312\"><title>网页</title>")), "text/html"));
+    server->route("/latin-meta",
+                  HTTPResponse::text(200,
+                                     latin(html("",
+                                                "<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                                "charset=iso-8859-1\"><title>Café déjà</title>")),
+                                     "text/html"));
+    server->route("/latin-none",
+                  HTTPResponse::text(200, latin(html("", "<title>Garçon</title>")), "text/html"));
+    struct Case {
+        const char* path;
+        const char* title;
+        const char* charset;
+    } cases[] = {
+        {"/gbk-header", "中文标题", "GBK"},      {"/gbk-header-utf8-meta", "标题", "GBK"},
+        {"/gbk-meta", "网页", "GB2312"},         {"/latin-meta", "Café déjà", "ISO-8859-1"},
+        {"/latin-none", "Garçon", "ISO-8859-1"},
+    };
+    for (const auto& c : cases) {
+        load(c.path);
+        EXPECT_EQ(js("document.title"), c.title) << c.path;
+        EXPECT_EQ(js("document.characterSet"), c.charset) << c.path;
+    }
+    // The default encoding applies to pages that name none.
+    web->setDefaultTextEncodingName("GBK");
+    server->route("/gbk-none", HTTPResponse::text(200, gbk(html("", "<title>默认</title>")), "text/html"));
+    load("/gbk-none");
+    EXPECT_EQ(js("document.title"), "默认");
+}
+
+TEST_F(WebViewLoadingTest, ExternalScriptsRunInOrderAndCookiesAreShared) {
+    server->route("/s1.js", HTTPResponse::text(200, "var order = ['s1'];", "application/javascript"));
+    server->route("/s2.js", HTTPResponse::text(200, "order.push('s2');", "application/javascript"));
+    server->route("/page", [](const HTTPRequest&) {
+        HTTPResponse r = page(
+            "<script src='/s1.js'></script><script>order.push('inline');</script>"
+            "<script src='s2.js'></script>");
+        r.headers.push_back({"Set-Cookie", "sid=abc; Path=/"});
+        return r;
+    });
+    load("/page");
+    EXPECT_EQ(js("order.join(',')"), "s1,inline,s2");
+    EXPECT_EQ(js("document.cookie"), "sid=abc");
+    js("document.cookie = 'k=v; path=/'");
+    load("/b");
+    std::string sent = server->lastRequest()->header("Cookie");
+    EXPECT_NE(sent.find("sid=abc"), std::string::npos);
+    EXPECT_NE(sent.find("k=v"), std::string::npos);
+    EXPECT_EQ(server->lastRequest()->header("User-Agent"), WebView::defaultUserAgent());
+    // With cookies off, loads neither send nor store them and scripts see none.
+    web->setCookiesEnabled(false);
+    load("/page");
+    EXPECT_EQ(server->lastRequest()->header("Cookie"), "");
+    EXPECT_EQ(js("document.cookie"), "");
+    web->setCookiesEnabled(true);
+    web->setCustomUserAgent("Custom/1.0");
+    load("/c");
+    EXPECT_EQ(server->lastRequest()->header("User-Agent"), "Custom/1.0");
+    EXPECT_EQ(js("navigator.userAgent"), "Custom/1.0");
+}
+
+TEST_F(WebViewLoadingTest, LocalFilesLoadWithAndWithoutTheirScheme) {
+    std::string path = home() + "/local page.html";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<title>Local file</title><p>blank</p>", f);
+    std::fclose(f);
+    std::string fileURL = URL::fileURLWithPath(path).absoluteString();
+    // A file URL with "file:" cut off, as callers that strip the scheme load it.
+    for (const std::string& url : {fileURL, fileURL.substr(5)}) {
+        SCOPED_TRACE(url);
+        web->loadRequest(URLRequest(url));
+        EXPECT_EQ(waitLoad(), (Events{"should " + fileURL + " 5", "start", "finish"}));
+        EXPECT_EQ(js("document.title"), "Local file");
+        EXPECT_EQ(web->mainFrameURL(), fileURL);
+    }
+}
+
+TEST_F(WebViewLoadingTest, StopAndStringLoads) {
+    web->loadHTMLString("<title>Local</title><p>x</p>", "http://local.test/base/");
+    EXPECT_EQ(waitLoad(), (Events{"should http://local.test/base/ 5", "start", "finish"}));
+    EXPECT_EQ(js("document.title"), "Local");
+    web->loadData(Data::fromString("plain <text>"), "text/plain", "UTF-8", "");
+    waitLoad();
+    EXPECT_EQ(js("document.body.textContent"), "plain <text>");
+    HTTPResponse slow = page("<p>late</p>");
+    slow.delay = 5;
+    server->route("/slow", slow);
+    web->loadRequest(URLRequest(u("/slow")));
+    ASSERT_TRUE(server->waitForRequestCount(1, 5));
+    web->stopLoading();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/slow") + " 5", "start", "fail -999"}));
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(js("document.title"), "");
+}
+
+}  // namespace
