@@ -21,10 +21,12 @@
 #include "browser/webvideo/LMVideoDownloadManager.h"
 #include "browser/webvideo/LMWebVideoConfig.h"
 #include "platform/base/Log.h"
+#include "platform/device/PushRegistry.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/AudioSession.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -71,6 +73,9 @@ bool LMAppDelegate::didLaunch(const platform::Value& launchOptions) {
     LMWebVideoConfig::sharedInstance();
 
     restoreDataFromOldVersionApp();
+
+    // Web audio and video keep playing with the ring/silent switch on; a refusal changes nothing here.
+    platform::AudioSession::sharedInstance()->setCategory(platform::AVAudioSessionCategoryPlayback);
     return true;
 }
 
@@ -172,10 +177,34 @@ bool LMAppDelegate::applicationHandleOpenURL(platform::Application&, const std::
     return LMWebHost::sharedInstance()->handleOutterUrl(url);
 }
 
-void LMAppDelegate::apns() { platform::Application::sharedApplication()->registerForRemoteNotifications(); }
+void LMAppDelegate::apns() { platform::PushRegistry::registerForRemoteNotifications(); }
 
 void LMAppDelegate::doAfterParseUserInfoForLaunch(const platform::Value& launchOptions) {
     _pendingLaunchNotification = launchOptions[platform::ApplicationLaunchOptionsRemoteNotificationKey];
+}
+
+void LMAppDelegate::applicationDidReceiveRemoteNotification(platform::Application& application,
+                                                            const platform::Value& userInfo) {
+    switch (application.applicationState()) {
+        case platform::ApplicationState::Inactive:
+            doAfterParseUserInfoForInactive(userInfo);
+            break;
+        case platform::ApplicationState::Active:
+            doAfterParseUserInfoForActive(userInfo);
+            break;
+        case platform::ApplicationState::Background:
+            break;
+    }
+}
+
+// The payload's own actions (store page, pages, alerts, upgrade check) join these handlers together with
+// the services they drive; until then a payload is counted and nothing more.
+void LMAppDelegate::doAfterParseUserInfoForInactive(const platform::Value&) {
+    ModuleOperationStatistics::getInstance()->operationStatistics(61, 0, 0);
+}
+
+void LMAppDelegate::doAfterParseUserInfoForActive(const platform::Value&) {
+    ModuleOperationStatistics::getInstance()->operationStatistics(61, 1, 0);
 }
 
 void LMAppDelegate::resetAppIconBadgeNumber() {

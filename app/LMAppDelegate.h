@@ -45,9 +45,15 @@ public:
                             const std::string& sourceApplication, const platform::Value& annotation) override;
     bool applicationHandleOpenURL(platform::Application& application, const std::string& url);
 
-    // Push registration and the launch payload, as far as start-up needs them.
+    // Push registration, the launch payload and received payloads, as far as start-up needs them.
+    // Registration goes through the platform's push registry, which answers on the main loop.
     void apns();
     void doAfterParseUserInfoForLaunch(const platform::Value& launchOptions);
+    // A payload arriving while inactive (the user opened it) or active; in the background nothing.
+    void applicationDidReceiveRemoteNotification(platform::Application& application,
+                                                 const platform::Value& userInfo) override;
+    void doAfterParseUserInfoForInactive(const platform::Value& userInfo);
+    void doAfterParseUserInfoForActive(const platform::Value& userInfo);
     void resetAppIconBadgeNumber();
     const platform::Value& pendingLaunchNotification() const { return _pendingLaunchNotification; }
 

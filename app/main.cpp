@@ -6,9 +6,12 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/LMAppDelegate.h"
 #include "browser/shell/LMQueueServer.h"
+#include "platform/base/Json.h"
+#include "platform/device/PushRegistry.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Home.h"
 #include "platform/foundation/OperationQueue.h"
@@ -21,14 +24,18 @@ namespace {
 struct Options {
     std::string home;
     double runFor = 3.0;
+    std::vector<std::string> pushPayloads;  // JSON texts, each checked to be a dictionary
     platform::HeadlessOptions headless;
 };
 
 void printUsage(std::FILE* out) {
     std::fprintf(out,
-                 "usage: kesu-browser [--home DIR] [--run-for SECONDS] [--help]\n"
+                 "usage: kesu-browser [--home DIR] [--run-for SECONDS] [--push-payload JSON] [--help]\n"
                  "  --home DIR         sandbox home folder (default: ~/.local/share/kesu-browser/home)\n"
                  "  --run-for SECONDS  how long to run the main loop (default: 3)\n"
+                 "  --push-payload JSON\n"
+                 "                     receive this push notification (a JSON object) right after launch;\n"
+                 "                     may be given more than once\n"
                  "  --help             show this help\n");
     std::fputs(platform::HeadlessRunner::usage(), out);
 }
@@ -69,6 +76,14 @@ int parseOptions(int argc, char** argv, Options& options) {
             std::optional<double> seconds = takeValue() ? parseSeconds(value->c_str()) : std::nullopt;
             if (!seconds) return usageError("--run-for needs a number of seconds");
             options.runFor = *seconds;
+        } else if (arg == "--push-payload") {
+            if (!takeValue()) return usageError("--push-payload needs a JSON object");
+            std::string error;
+            auto payload = platform::Json::parse(*value, &error);
+            if (!payload) return usageError("--push-payload: not valid JSON: " + error);
+            if (!payload->isDictionary())
+                return usageError("--push-payload: the payload must be a JSON object");
+            options.pushPayloads.push_back(*value);
         } else if (std::string error;
                    platform::HeadlessRunner::takeOption(argc, argv, i, options.headless, error)) {
             if (!error.empty()) return usageError(error);
@@ -105,6 +120,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     double start = platform::Clock::now();
+    // The main loop's first pass comes right after launch: the payloads arrive in the order given.
+    for (const std::string& json : options.pushPayloads) {
+        platform::RunLoop::main().post([json] {
+            std::string error;
+            if (!platform::PushRegistry::deliverRemoteNotificationJSON(json, &error))
+                std::fprintf(stderr, "kesu-browser: push payload refused: %s\n", error.c_str());
+        });
+    }
     // The application starts on the virtual screen, runs for --run-for seconds and writes --snapshot.
     options.headless.runFor = options.runFor;
     int exitCode = platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create());

@@ -1,10 +1,13 @@
 // Start-up, the one-time imports and the life-cycle steps of the application delegate, driven in-process
 // on the virtual clock; and the built program started twice on a fresh home.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/LMAppDelegate.h"
@@ -22,6 +25,7 @@
 #include "browser/webvideo/LMVideoDownloadManager.h"
 #include "platform/base/Date.h"
 #include "platform/base/Value.h"
+#include "platform/device/PushRegistry.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileManager.h"
@@ -30,6 +34,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "tests/fakes/FakeHTTPServer.h"
@@ -123,6 +128,10 @@ TEST_F(AppDelegateTest, FreshStartBringsEverythingUpAndImportsOnce) {
     for (const char* feature : {"vexo", "searchengines", "webvideoconfig"})
         EXPECT_TRUE(browser::DataVersionsUpdateManager::handlerForFeatureName(feature)) << feature;
     EXPECT_TRUE(platform::Application::sharedApplication()->isRegisteredForRemoteNotifications());
+    // Playback category for web audio and video; the session itself is activated by the players.
+    auto audio = platform::AudioSession::sharedInstance();
+    EXPECT_EQ(audio->category(), platform::AVAudioSessionCategoryPlayback);
+    EXPECT_FALSE(audio->isActive());
 
     // All three imports ran once, with their defaults.
     EXPECT_TRUE(defaults()->boolForKey(browser::kAlreadyRestoredKey));
@@ -275,6 +284,41 @@ TEST_F(AppDelegateTest, OpenedAddressesGoToThePageRegistry) {
     EXPECT_FALSE(app->deliverOpenURL("KESU://http://example.com/"));
 }
 
+TEST_F(AppDelegateTest, PushPayloadsAreCountedByTheApplicationState) {
+    enum class State { Active, Inactive, Background };
+    struct Case {
+        const char* name;
+        State state;
+        const char* json;
+        bool accepted;
+        long long opened, whileActive;  // module 61, controls 0 and 1
+    };
+    const Case cases[] = {
+        {"active", State::Active, R"({"aps":{"sk":"4|hello","badge":1}})", true, 0, 1},
+        {"opened while inactive", State::Inactive, R"({"aps":{"sk":"2|http://example.com/"}})", true, 1, 0},
+        {"background", State::Background, R"({"aps":{"sk":"4|hello"}})", true, 0, 0},
+        {"without aps", State::Active, R"({"other":1})", true, 0, 1},
+        {"not an object", State::Active, R"([{"aps":{}}])", false, 0, 0},
+        {"malformed", State::Active, R"({"aps":)", false, 0, 0},
+    };
+    launch();
+    auto app = platform::Application::sharedApplication();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->becomeActive();
+        if (c.state == State::Inactive) app->resignActive();
+        if (c.state == State::Background) app->enterBackground();
+        long long opened = count(countsOfToday(), "161", "00", "00");
+        long long whileActive = count(countsOfToday(), "161", "01", "00");
+        std::string error;
+        EXPECT_EQ(platform::PushRegistry::deliverRemoteNotificationJSON(c.json, &error), c.accepted);
+        EXPECT_EQ(error.empty(), c.accepted) << error;
+        advance(0);
+        EXPECT_EQ(count(countsOfToday(), "161", "00", "00") - opened, c.opened);
+        EXPECT_EQ(count(countsOfToday(), "161", "01", "00") - whileActive, c.whileActive);
+    }
+}
+
 #ifdef KESU_BROWSER_PROGRAM
 // The program itself, twice on a fresh home: the first run sets everything up and records the new
 // installation; the second imports nothing and records no new version.
@@ -317,6 +361,48 @@ TEST(KesuBrowserProgram, TwoRunsOnAFreshHome) {
         installs += counts["198"]["03"]["00"].integerValue();
     EXPECT_EQ(installs, 1);
     std::filesystem::remove_all(home);
+}
+
+// --push-payload hands the payload to the running application; a payload that is not a JSON object ends
+// the program with a usage error before anything is set up.
+TEST(KesuBrowserProgram, PushPayloadOption) {
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kesu-push-" + std::to_string(::getpid()));
+    std::filesystem::path errors = home.string() + ".err";
+    std::filesystem::remove_all(home);
+    auto run = [&](const std::string& payload) {
+        std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
+                              "' --run-for 0.2 --push-payload '" + payload + "' > /dev/null 2> '" +
+                              errors.string() + "'";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    auto errorText = [&] {
+        std::ifstream in(errors);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+
+    for (const char* bad : {R"({"aps":)", "[1, 2]", "\"text\""}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(run(bad), 2);
+        std::string text = errorText();
+        EXPECT_NE(text.find("kesu-browser: --push-payload:"), std::string::npos) << text;
+        EXPECT_NE(text.find("usage: kesu-browser"), std::string::npos) << text;
+        EXPECT_FALSE(std::filesystem::exists(home));
+    }
+
+    ASSERT_EQ(run(R"({"aps":{"sk":"4|hello"}})"), 0) << errorText();
+    auto statistics =
+        platform::PropertyList::readFile((home / "Documents/ModuleOperationStatistics.dat").string());
+    ASSERT_TRUE(statistics && statistics->isDictionary());
+    long long received = 0;  // summed over days, in case the run straddles midnight
+    for (const auto& [key, counts] : *statistics->dictionaryValue())
+        received += counts["161"]["01"]["00"].integerValue();
+    EXPECT_EQ(received, 1);  // received while active
+    std::filesystem::remove_all(home);
+    std::filesystem::remove(errors);
 }
 #endif
 
