@@ -1,0 +1,86 @@
+#pragma once
+
+#include <poll.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "p2p/core/EngineLock.h"
+
+class CHttpServerMgr;
+
+// One poll thread of the local media server with a table of 64 connection slots. The first server of the
+// manager also holds the listening socket in slot 0. Requests are answered and task data is sent on this
+// thread; the accepting thread of the first server places new sockets into any server through the manager.
+class CHttpServer {
+public:
+    static constexpr int kMaxSocks = 64;
+    // Task data is read in chunks of 16 KiB; up to four consecutive chunks go out in one send, which
+    // keeps the number of system calls per byte low enough for loopback streaming at full speed.
+    static constexpr uint32_t kChunkSize = 16384;
+    static constexpr uint32_t kSendBufferSize = 4 * kChunkSize;
+    static constexpr size_t kMaxRequest = 4095;
+    static constexpr int kPassesPerPoll = 16;
+    // Read position of a slot that has no request to serve.
+    static constexpr uint64_t kIdlePos = 0x00000000FFFFFFFFull;
+    // End position meaning "up to the last byte of the file".
+    static constexpr uint64_t kToEnd = ~0ull;
+
+    explicit CHttpServer(CHttpServerMgr* mgr);
+    virtual ~CHttpServer();
+    CHttpServer(const CHttpServer&) = delete;
+    CHttpServer& operator=(const CHttpServer&) = delete;
+
+    virtual int Start();
+    virtual int Stop();
+    // 1 when added, 0 when the table is full (or the server is stopping).
+    virtual int AddSock(int sock, uint32_t peerAddress);
+    int RemoveSock(int sock);
+    // Opens the listening socket on the port (0: any free port); 1 or 0.
+    int InitListen(uint16_t port);
+    // Re-creates the listening socket when it reports an error; 1 when re-created.
+    int ReInitListen(uint16_t port);
+
+    int ListenSock() const { return m_listensock.load(); }
+    // The port the listening socket is bound to (host order), 0 without one.
+    uint16_t ListenPort() const { return m_listenPort.load(); }
+    int SockCount();
+    // Points every slot that serves agentHash at taskHash; true when one did.
+    bool ReplaceHash(const uint8_t agentHash[20], const uint8_t taskHash[20]);
+    // Wakes the poll thread (new data, a new socket, a stop).
+    void Wake();
+
+private:
+    struct Slot;
+    enum class Action { Keep, Close, ReplyThenClose };
+
+    void Routine();
+    void OnTimerEvent();
+    void AcceptAll();
+    void OnReadable(int index);
+    void DispatchBuffered(Slot& slot);
+    Action Dispatch(Slot& slot, const std::string& request);
+    Action ProcessHttpReq(Slot& slot, const std::string& request);
+    Action ProcessNplusReq(Slot& slot, const std::string& request);
+    Action ProcessWebMediaReq(Slot& slot, const std::string& request, const std::string& path);
+    // Sends the slot's pending reply text and then its chunk; false when the connection must go.
+    bool Flush(Slot& slot, uint64_t* sentData);
+    void ResetSlot(Slot& slot, int sock, uint32_t peerAddress);
+    int PollTimeout();
+    short EventsOf(const Slot& slot) const;
+
+    CHttpServerMgr* m_mgr;
+    Slot* m_slots;  // kMaxSocks
+    struct pollfd m_pollfds[kMaxSocks + 1];
+    int m_count = 0;
+    std::atomic<int> m_listensock{-1};
+    std::atomic<uint16_t> m_listenPort{0};
+    CEngineLock m_lock;
+    int m_wakefd = -1;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+    bool m_pollAgain = false;    // a slot can send more at once
+    bool m_waitingData = false;  // a slot waits for task data
+};

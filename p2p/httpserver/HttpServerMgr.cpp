@@ -1,0 +1,187 @@
+#include "p2p/httpserver/HttpServerMgr.h"
+
+#include <arpa/inet.h>
+
+#include "p2p/core/EngineLog.h"
+#include "p2p/core/EngineSettings.h"
+#include "p2p/core/VexoEvent.h"
+#include "p2p/httpserver/HttpAgentSource.h"
+#include "p2p/httpserver/HttpServer.h"
+#include "p2p/httpserver/HttpTaskSource.h"
+
+namespace {
+CHttpServerMgr* g_instance = nullptr;
+std::mutex g_instanceLock;
+constexpr size_t kNplusKept = 11;
+constexpr uint32_t kWindowMs = 10000;
+}  // namespace
+
+CHttpServerMgr::CHttpServerMgr() : m_port(GetEngineSettings()->localMediaServerPort) {}
+
+CHttpServerMgr::~CHttpServerMgr() { stop(); }
+
+CHttpServerMgr* CHttpServerMgr::Instance() {
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    if (!g_instance) g_instance = new CHttpServerMgr();
+    return g_instance;
+}
+
+void CHttpServerMgr::FreeInstance() {
+    std::lock_guard<std::mutex> lock(g_instanceLock);
+    delete g_instance;
+    g_instance = nullptr;
+}
+
+void CHttpServerMgr::SetPort(uint16_t port) { m_port = port; }
+
+uint16_t CHttpServerMgr::GetPort() const {
+    for (const auto& server : Servers()) {
+        if (server->ListenSock() != -1) return server->ListenPort();
+    }
+    return m_port;
+}
+
+void CHttpServerMgr::SetTaskSource(IHttpTaskSource* source) { m_source = source; }
+
+void CHttpServerMgr::SetLocalClientTest(std::function<bool(uint32_t)> test) {
+    std::lock_guard<std::mutex> lock(m_localTestLock);
+    m_localTest = std::move(test);
+}
+
+bool CHttpServerMgr::IsLocalClient(uint32_t address) const {
+    std::lock_guard<std::mutex> lock(m_localTestLock);
+    if (m_localTest) return m_localTest(address);
+    return (ntohl(address) >> 24) == 127;
+}
+
+std::vector<std::shared_ptr<CHttpServer>> CHttpServerMgr::Servers() const {
+    std::lock_guard<std::mutex> lock(m_serversLock);
+    return m_servers;
+}
+
+void CHttpServerMgr::WakeAll() {
+    for (const auto& server : Servers()) server->Wake();
+}
+
+int CHttpServerMgr::Start() {
+    {
+        std::lock_guard<std::mutex> lock(m_serversLock);
+        if (m_running) return 0;
+    }
+    auto server = std::make_shared<CHttpServer>(this);
+    if (!server->InitListen(m_port)) {
+        WriteLog(1, "_____Init CHttpServerMgr is Fail!\n");
+        return 2;
+    }
+    if (m_source) m_dataNotified = m_source->SetDataListener([this] { WakeAll(); });
+    {
+        std::lock_guard<std::mutex> lock(m_serversLock);
+        m_running = true;
+        m_servers.push_back(server);
+    }
+    server->Start();
+    return 0;
+}
+
+int CHttpServerMgr::Restart() {
+    for (const auto& server : Servers()) {
+        if (server->ListenSock() != -1) return server->ReInitListen(m_port);
+    }
+    return 0;
+}
+
+int CHttpServerMgr::stop() {
+    std::vector<std::shared_ptr<CHttpServer>> servers;
+    {
+        std::lock_guard<std::mutex> lock(m_serversLock);
+        m_running = false;
+        servers.swap(m_servers);
+    }
+    // The listening server stops first, so no socket is placed while the others stop.
+    for (const auto& server : servers) server->Stop();
+    if (m_source && m_dataNotified) m_source->SetDataListener(nullptr);
+    m_dataNotified = false;
+    return 0;
+}
+
+int CHttpServerMgr::AddSock(int sock, uint32_t peerAddress) {
+    std::shared_ptr<CHttpServer> fresh;
+    {
+        std::lock_guard<std::mutex> lock(m_serversLock);
+        if (!m_running) return 0;
+        for (const auto& server : m_servers) {
+            if (server->SockCount() < CHttpServer::kMaxSocks) return server->AddSock(sock, peerAddress);
+        }
+        fresh = std::make_shared<CHttpServer>(this);
+        fresh->Start();
+        m_servers.push_back(fresh);
+    }
+    return fresh->AddSock(sock, peerAddress);
+}
+
+int CHttpServerMgr::ReplaceHash(const uint8_t agentHash[20], const uint8_t taskHash[20]) {
+    for (const auto& server : Servers()) {
+        if (server->ReplaceHash(agentHash, taskHash)) {
+            if (m_agent) m_agent->SetTaskHash(agentHash, taskHash);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CHttpServerMgr::ExpireSamples() {
+    const uint32_t now = VexoGetTickCount();
+    while (!m_samples.empty() && now - m_samples.front().first >= kWindowMs) {
+        m_sendBytes -= m_samples.front().second;
+        m_samples.pop_front();
+    }
+}
+
+uint32_t CHttpServerMgr::GetSendSpeed() {
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    ExpireSamples();
+    return static_cast<uint32_t>(m_sendBytes / 10);
+}
+
+void CHttpServerMgr::AddSendBytes(int64_t count) {
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    m_sendBytes += count;
+}
+
+void CHttpServerMgr::AddSendSample(uint32_t bytes) {
+    std::lock_guard<std::mutex> lock(m_sendLock);
+    ExpireSamples();
+    m_sendBytes += bytes;
+    const uint32_t now = VexoGetTickCount();
+    // Samples of the same millisecond share one entry, so a fast stream keeps the list short.
+    if (!m_samples.empty() && m_samples.back().first == now)
+        m_samples.back().second += bytes;
+    else
+        m_samples.emplace_back(now, bytes);
+}
+
+void CHttpServerMgr::SetNplusFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_nplusLock);
+    m_nplus.push_back(path);
+    while (m_nplus.size() > kNplusKept) m_nplus.pop_front();
+}
+
+bool CHttpServerMgr::IsNplusFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_nplusLock);
+    for (const auto& p : m_nplus) {
+        if (p == path) return true;
+    }
+    return false;
+}
+
+void CHttpServerMgr::ClearNplusFiles() {
+    std::lock_guard<std::mutex> lock(m_nplusLock);
+    m_nplus.clear();
+}
+
+size_t CHttpServerMgr::ServerCount() { return Servers().size(); }
+
+bool CHttpServerMgr::IsRunning() {
+    std::lock_guard<std::mutex> lock(m_serversLock);
+    return m_running;
+}

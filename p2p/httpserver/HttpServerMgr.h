@@ -1,0 +1,92 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CHttpServer;
+class IHttpAgentSource;
+class IHttpTaskSource;
+
+// The engine's local media HTTP server: the player reads "http://127.0.0.1:PORT/LENGTH/HASH/NAME" while
+// the task downloads. It owns the servers (one poll thread with 64 slots each); the first one listens, and
+// another is started whenever every server's table is full.
+//
+// It listens on all interfaces because the television-side player reads the registered local ("N+")
+// files over the local network; every other kind of request is answered for loopback clients only.
+class CHttpServerMgr {
+public:
+    CHttpServerMgr();
+    ~CHttpServerMgr();
+    CHttpServerMgr(const CHttpServerMgr&) = delete;
+    CHttpServerMgr& operator=(const CHttpServerMgr&) = delete;
+
+    static CHttpServerMgr* Instance();
+    static void FreeInstance();
+
+    // Port used by Start and Restart (host order; 0 picks a free port, see GetPort).
+    void SetPort(uint16_t port);
+    uint16_t GetPort() const;
+    // Where task data comes from; not owned, it must outlive the servers.
+    void SetTaskSource(IHttpTaskSource* source);
+    IHttpTaskSource* TaskSource() const { return m_source; }
+    // The HTTP agent for web media and for bytes the task lacks; not owned. None: web media are closed.
+    void SetHttpAgent(IHttpAgentSource* agent) { m_agent = agent; }
+    IHttpAgentSource* HttpAgent() const { return m_agent; }
+    // Decides which client addresses (IPv4, network order) count as this device. Default: 127.0.0.0/8.
+    void SetLocalClientTest(std::function<bool(uint32_t address)> test);
+    bool IsLocalClient(uint32_t address) const;
+
+    // 0 when listening, 2 when the listening socket could not be opened.
+    int Start();
+    // Re-creates the listening socket when it reports an error: 1 when re-created, else 0.
+    int Restart();
+    // Stops and deletes every server; 0.
+    int stop();
+    // 1 when placed, 0 when refused.
+    int AddSock(int sock, uint32_t peerAddress);
+    int ReplaceHash(const uint8_t agentHash[20], const uint8_t taskHash[20]);
+
+    // Bytes per second sent to clients over the last ten seconds.
+    uint32_t GetSendSpeed();
+    void AddSendBytes(int64_t count);
+    // A sample of sent bytes, taken back after ten seconds by the engine tick.
+    void AddSendSample(uint32_t bytes);
+
+    // Local files the television may read under "/N+/PATH"; the newest 11 are kept.
+    void SetNplusFile(const std::string& path);
+    bool IsNplusFile(const std::string& path);
+    void ClearNplusFiles();
+
+    // Whether the task source wakes the servers when data arrives.
+    bool DataNotified() const { return m_dataNotified; }
+    size_t ServerCount();
+    bool IsRunning();
+
+private:
+    void WakeAll();
+    void ExpireSamples();
+    std::vector<std::shared_ptr<CHttpServer>> Servers() const;
+
+    mutable std::mutex m_serversLock;
+    std::vector<std::shared_ptr<CHttpServer>> m_servers;
+    bool m_running = false;
+    std::atomic<bool> m_dataNotified{false};
+    uint16_t m_port = 0;
+    IHttpTaskSource* m_source = nullptr;
+    IHttpAgentSource* m_agent = nullptr;
+    mutable std::mutex m_localTestLock;
+    std::function<bool(uint32_t)> m_localTest;
+
+    std::mutex m_sendLock;
+    int64_t m_sendBytes = 0;
+    std::deque<std::pair<uint32_t, uint32_t>> m_samples;  // tick, bytes
+
+    std::mutex m_nplusLock;
+    std::deque<std::string> m_nplus;
+};

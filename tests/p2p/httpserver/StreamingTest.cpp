@@ -1,0 +1,144 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "p2p/httpserver/HttpServerMgr.h"
+#include "tests/p2p/httpserver/HttpServerTestSupport.h"
+
+namespace {
+
+// Reads what is there within the time, without waiting for more.
+std::string ReadFor(int sock, int milliseconds) {
+    std::string all;
+    pollfd entry{sock, POLLIN, 0};
+    char buffer[65536];
+    while (poll(&entry, 1, milliseconds) > 0) {
+        ssize_t n = recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n <= 0) break;
+        all.append(buffer, static_cast<size_t>(n));
+        milliseconds = 50;
+    }
+    return all;
+}
+
+}  // namespace
+
+class StreamingTest : public HttpServerTest {};
+
+TEST_F(StreamingTest, WaitsForLengthAndPiecesThenStreams) {
+    const std::string data = Pattern(5 * FakeTaskSource::kPiece + 123);
+    source->AddTask(hash, data, false, false);
+    int sock = Connect();
+    SendText(sock, Get(TaskPath(data.size())));
+    // No header while the length is unknown, and none while no data is there.
+    EXPECT_EQ(ReadFor(sock, 200), "");
+    source->SetLengthKnown(hash);
+    EXPECT_EQ(ReadFor(sock, 200), "");
+
+    source->CompleteUpTo(hash, 2 * FakeTaskSource::kPiece);
+    std::string received;
+    while (received.find("\r\n\r\n") == std::string::npos ||
+           received.size() - received.find("\r\n\r\n") - 4 < 2 * FakeTaskSource::kPiece) {
+        std::string more = ReadFor(sock, 5000);
+        ASSERT_FALSE(more.empty()) << "stalled at " << received.size();
+        received += more;
+    }
+    const size_t bodyAt = received.find("\r\n\r\n") + 4;
+    EXPECT_NE(received.find("Content-Length: " + std::to_string(data.size()) + "\r\n"), std::string::npos);
+    // Exactly the completed pieces, then it waits again.
+    EXPECT_EQ(received.substr(bodyAt), data.substr(0, 2 * FakeTaskSource::kPiece));
+    EXPECT_EQ(ReadFor(sock, 100), "");
+
+    source->CompleteUpTo(hash, data.size());
+    received += ReadUntilClose(sock);
+    EXPECT_EQ(received.substr(bodyAt), data);
+    close(sock);
+}
+
+TEST_F(StreamingTest, WaitingReaderDoesNotSpin) {
+    const std::string data = Pattern(3 * FakeTaskSource::kPiece);
+    source->AddTask(hash, data, true, false);
+    int sock = Connect();
+    SendText(sock, Get(TaskPath(data.size())));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int before = source->Reads();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Woken only by new data (or the one-second safety look), not every few milliseconds.
+    EXPECT_LE(source->Reads() - before, 2);
+    source->CompleteUpTo(hash, data.size());
+    HttpReply reply = ReadReply(sock);
+    EXPECT_EQ(reply.body, data);
+    close(sock);
+}
+
+TEST_F(StreamingTest, KeepAliveServesASecondRequest) {
+    const std::string data = Pattern(40000);
+    source->AddTask(hash, data, true, true);
+    int sock = Connect();
+    SendText(sock, Get(TaskPath(data.size()), "Connection: keep-alive\r\n"));
+    HttpReply first = ReadReply(sock);
+    EXPECT_EQ(first.Header("Connection"), "keep-alive");
+    EXPECT_EQ(first.body, data);
+    EXPECT_FALSE(ClosedWithin(sock, 100));
+    SendText(sock, Get(TaskPath(data.size()), "Connection: Keep-Alive\r\nRange: bytes=30000-\r\n"));
+    HttpReply second = ReadReply(sock);
+    EXPECT_EQ(second.Status(), "HTTP/1.1 206 Partial content");
+    EXPECT_EQ(second.Header("Connection"), "Keep-Alive");
+    EXPECT_EQ(second.body, data.substr(30000));
+    close(sock);
+    // Without keep-alive the connection ends after the last byte.
+    sock = Connect();
+    SendText(sock, Get(TaskPath(data.size())));
+    EXPECT_EQ(ReadReply(sock).body, data);
+    EXPECT_TRUE(ClosedWithin(sock, 5000));
+    close(sock);
+}
+
+TEST_F(StreamingTest, ClientThatStopsReadingKeepsItsConnection) {
+    const std::string data = Pattern(32 * 1024 * 1024);
+    source->AddTask(hash, data, true, true);
+    int sock = Connect();
+    SendText(sock, Get(TaskPath(data.size())));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(ClosedWithin(sock, 0));
+    HttpReply reply = ReadReply(sock);
+    EXPECT_TRUE(reply.complete);
+    EXPECT_EQ(reply.body, data);
+    close(sock);
+}
+
+TEST_F(StreamingTest, SixtyFourthConnectionStartsAnotherServer) {
+    const std::string data = Pattern(100);
+    source->AddTask(hash, data, true, true);
+    std::vector<int> socks;
+    // The first server's slot 0 is the listening socket: 63 connections fill it.
+    for (int i = 0; i < 63; ++i) socks.push_back(Connect());
+    // A request on the last one shows every earlier one has been placed.
+    SendText(socks.back(), Get("/vexo.js"));
+    ReadReply(socks.back());
+    EXPECT_EQ(mgr->ServerCount(), 1u);
+    socks.push_back(Connect());
+    SendText(socks.back(), Get(TaskPath(100)));
+    HttpReply reply = ReadReply(socks.back());
+    EXPECT_EQ(reply.body, data);
+    EXPECT_EQ(mgr->ServerCount(), 2u);
+    for (int s : socks) close(s);
+}
+
+TEST_F(StreamingTest, SendSpeedCoversTheLastTenSeconds) {
+    const std::string data = Pattern(100000);
+    source->AddTask(hash, data, true, true);
+    EXPECT_GT(Exchange(Get(TaskPath(data.size()))).size(), data.size());
+    // Only task bytes count, not the header.
+    EXPECT_EQ(mgr->GetSendSpeed(), 10000u);
+    clock->fetch_add(9999);
+    EXPECT_EQ(mgr->GetSendSpeed(), 10000u);
+    clock->fetch_add(1);
+    EXPECT_EQ(mgr->GetSendSpeed(), 0u);
+}
