@@ -93,8 +93,9 @@ TEST_F(SocketTest, LinksSpreadOverThreadsOf63AndAThreadRestarts) {
         }
     }
     CThreadMgr* mgr = CThreadMgr::Instance();
-    // 1 listener + 200 outgoing + 200 accepted sockets: six full threads and one with the rest.
-    ASSERT_EQ(mgr->ThreadCount(), 7);
+    // 1 listener + 200 outgoing + 200 accepted sockets: six full threads and one with the rest. The accepted
+    // event comes before its socket joins a thread, so the last one may still be on its way.
+    ASSERT_TRUE(Eventually([&] { return mgr->ThreadCount() == 7 && mgr->SockCountOfThread(6) == 401 - 6 * 63; }));
     for (int t = 0; t < 6; ++t) EXPECT_EQ(mgr->SockCountOfThread(t), 63) << t;
     EXPECT_EQ(mgr->SockCountOfThread(6), 401 - 6 * 63);
     EXPECT_EQ(mgr->ThreadOf(listener), 0);
