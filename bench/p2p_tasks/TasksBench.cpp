@@ -85,8 +85,9 @@ void BM_SwarmIntoDataFile(benchmark::State& state) {
 }
 BENCHMARK(BM_SwarmIntoDataFile)->Arg(16384)->Arg(262144)->Arg(1048576)->Unit(benchmark::kMillisecond);
 
-// The same bytes written in order, piece by piece, to a new file: the yardstick.
-void BM_SequentialWrite(benchmark::State& state) {
+// The content written in order, piece by piece, to a new file; with `digest` each piece's SHA-1 is
+// taken first.
+void SequentialWrite(benchmark::State& state, bool digest) {
     const auto pieceLength = static_cast<size_t>(state.range(0));
     const std::vector<uint8_t>& content = Content();
     char pattern[] = "/tmp/p2ptasks-write-XXXXXX";
@@ -96,6 +97,11 @@ void BM_SequentialWrite(benchmark::State& state) {
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         for (size_t at = 0; at < content.size(); at += pieceLength) {
             size_t size = std::min(pieceLength, content.size() - at);
+            if (digest) {
+                uint8_t sum[20];
+                Sha1Digest(content.data() + at, size, sum);
+                benchmark::DoNotOptimize(sum);
+            }
             if (pwrite(fd, content.data() + at, size, static_cast<off_t>(at)) != static_cast<ssize_t>(size)) {
                 state.SkipWithError("write failed");
             }
@@ -109,35 +115,13 @@ void BM_SequentialWrite(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (kContentBytes / kBlock)));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kContentBytes));
 }
+
+// The same bytes written in order, piece by piece, to a new file: the yardstick.
+void BM_SequentialWrite(benchmark::State& state) { SequentialWrite(state, false); }
 BENCHMARK(BM_SequentialWrite)->Arg(16384)->Arg(262144)->Arg(1048576)->Unit(benchmark::kMillisecond);
 
 // The same write with each piece's SHA-1 taken first: what any verifying download must do at least.
-void BM_SequentialWriteWithDigest(benchmark::State& state) {
-    const auto pieceLength = static_cast<size_t>(state.range(0));
-    const std::vector<uint8_t>& content = Content();
-    char pattern[] = "/tmp/p2ptasks-write-XXXXXX";
-    std::string root = std::string(mkdtemp(pattern)) + "/";
-    std::string path = root + "plain.bin";
-    for (auto _ : state) {
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        for (size_t at = 0; at < content.size(); at += pieceLength) {
-            size_t size = std::min(pieceLength, content.size() - at);
-            uint8_t digest[20];
-            Sha1Digest(content.data() + at, size, digest);
-            benchmark::DoNotOptimize(digest);
-            if (pwrite(fd, content.data() + at, size, static_cast<off_t>(at)) != static_cast<ssize_t>(size)) {
-                state.SkipWithError("write failed");
-            }
-        }
-        close(fd);
-        state.PauseTiming();
-        unlink(path.c_str());
-        state.ResumeTiming();
-    }
-    rmdir(root.c_str());
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (kContentBytes / kBlock)));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kContentBytes));
-}
+void BM_SequentialWriteWithDigest(benchmark::State& state) { SequentialWrite(state, true); }
 BENCHMARK(BM_SequentialWriteWithDigest)->Arg(16384)->Arg(262144)->Arg(1048576)->Unit(benchmark::kMillisecond);
 
 // 100,000 pieces, every one of them handed out and still missing, 50 peers holding all: each call walks

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "p2p/core/SpeedCounter.h"
+
 CPeer::CPeer(const PeerKey& key, uint32_t address, uint16_t port, bool openedHere, uint8_t udpFlag,
              uint8_t linkKind, const uint8_t* peerId, bool accServer)
     : m_key(key),
@@ -15,15 +17,9 @@ CPeer::CPeer(const PeerKey& key, uint32_t address, uint16_t port, bool openedHer
     if (peerId) SetPeerId(peerId);
 }
 
-uint32_t CPeer::GetDownloadSpeed() const {
-    int32_t count = m_downloadCount.load();
-    return count < 10 ? 0 : static_cast<uint32_t>(count / 10);
-}
+uint32_t CPeer::GetDownloadSpeed() const { return CSpeedCounter::PerSecond(m_downloadCount.load()); }
 
-uint32_t CPeer::GetUploadSpeed() const {
-    int32_t count = m_uploadCount.load();
-    return count < 10 ? 0 : static_cast<uint32_t>(count / 10);
-}
+uint32_t CPeer::GetUploadSpeed() const { return CSpeedCounter::PerSecond(m_uploadCount.load()); }
 
 std::vector<uint8_t> CPeer::GetBitField() const {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -128,6 +128,23 @@ private:
         return true;
     }
 
+    // True, and past it, at the "e" that closes a dictionary or a list.
+    bool closes() {
+        if (peek() != 'e') return false;
+        ++m_pos;
+        return true;
+    }
+
+    // A dictionary key: a string that is not empty, with a value after it.
+    bool readKey(std::string_view& key) {
+        uint8_t c = peek();
+        if (c == 'd' || c == 'i' || c == 'l') return fail("a dictionary key is not a string");
+        if (!readString(key)) return false;
+        if (key.empty()) return fail("a dictionary key is empty");
+        if (atEnd()) return fail("a dictionary key has no value");
+        return true;
+    }
+
     bool enter(int depth) {
         if (depth > CSeed::kMaxNesting) return fail("the seed is nested too deeply");
         return true;
@@ -137,16 +154,9 @@ private:
     bool parseDict(int depth) {
         if (!enter(depth)) return false;
         while (!atEnd()) {
-            uint8_t c = peek();
-            if (c == 'e') {
-                ++m_pos;
-                return true;
-            }
-            if (c == 'd' || c == 'i' || c == 'l') return fail("a dictionary key is not a string");
+            if (closes()) return true;
             std::string_view key;
-            if (!readString(key)) return false;
-            if (key.empty()) return fail("a dictionary key is empty");
-            if (atEnd()) return fail("a dictionary key has no value");
+            if (!readKey(key)) return false;
             if (!parseValue(key, depth)) return false;
         }
         return true;  // the buffer ended before the closing "e"
@@ -248,12 +258,8 @@ private:
     bool skipList(int depth) {
         if (!enter(depth)) return false;
         while (!atEnd()) {
-            uint8_t c = peek();
-            if (c == 'e') {
-                ++m_pos;
-                return true;
-            }
-            if (!skipElement(c, depth)) return false;
+            if (closes()) return true;
+            if (!skipElement(peek(), depth)) return false;
         }
         return true;
     }
@@ -279,11 +285,8 @@ private:
     bool parseAnnounceList(int depth) {
         if (!enter(depth)) return false;
         while (!atEnd()) {
+            if (closes()) return true;
             uint8_t c = peek();
-            if (c == 'e') {
-                ++m_pos;
-                return true;
-            }
             if (c == 'l') {
                 ++m_pos;
                 if (!parseAnnounceList(depth + 1)) return false;
@@ -300,12 +303,8 @@ private:
     bool parseFiles(int depth) {
         if (!enter(depth)) return false;
         while (!atEnd()) {
-            uint8_t c = peek();
-            if (c == 'e') {
-                ++m_pos;
-                return true;
-            }
-            if (c != 'd') return fail("a file entry is not a dictionary");
+            if (closes()) return true;
+            if (peek() != 'd') return fail("a file entry is not a dictionary");
             ++m_pos;
             if (!parseFileEntry(depth + 1)) return false;
         }
@@ -317,19 +316,14 @@ private:
         CSeed::fileinfo file;
         bool hasPath = false;
         while (!atEnd()) {
-            uint8_t c = peek();
-            if (c == 'e') {
-                ++m_pos;
+            if (closes()) {
                 if (!hasPath) return fail("a file entry has no path");
                 m_seed.m_files.push_back(std::move(file));
                 return true;
             }
-            if (c == 'd' || c == 'i' || c == 'l') return fail("a dictionary key is not a string");
             std::string_view key;
-            if (!readString(key)) return false;
-            if (key.empty()) return fail("a dictionary key is empty");
-            if (atEnd()) return fail("a dictionary key has no value");
-            c = peek();
+            if (!readKey(key)) return false;
+            uint8_t c = peek();
             if (key == "length") {
                 int64_t value = 0;
                 if (c != 'i') return fail("a file length is not an integer");

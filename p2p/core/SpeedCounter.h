@@ -27,6 +27,10 @@ public:
     // Expires the samples older than 9999 ms by the engine tick; answers how many expired.
     int CheckExpired();
     size_t PendingSamples();
+    // Bytes per second of a window sum (0 below ten bytes).
+    static uint32_t PerSecond(int32_t windowSum) {
+        return windowSum < 10 ? 0 : static_cast<uint32_t>(windowSum / 10);
+    }
 
 private:
     struct Sample {

@@ -15,6 +15,7 @@
 #include "p2p/core/Piece.h"
 #include "p2p/core/Seed.h"
 #include "p2p/core/Sha1.h"
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/core/VexoEvent.h"
 #include "p2p/core/VexoFile.h"
 
@@ -773,15 +774,9 @@ void CTask::AddDownloaded(const PeerKey& key, int32_t bytes) {
 
 void CTask::AddUploaded(int32_t bytes) { m_uploadSum += bytes; }
 
-uint32_t CTask::GetDownloadSpeed() const {
-    int32_t sum = m_downloadSum.load();
-    return sum < 10 ? 0 : static_cast<uint32_t>(sum / 10);
-}
+uint32_t CTask::GetDownloadSpeed() const { return CSpeedCounter::PerSecond(m_downloadSum.load()); }
 
-uint32_t CTask::GetUploadSpeed() const {
-    int32_t sum = m_uploadSum.load();
-    return sum < 10 ? 0 : static_cast<uint32_t>(sum / 10);
-}
+uint32_t CTask::GetUploadSpeed() const { return CSpeedCounter::PerSecond(m_uploadSum.load()); }
 
 void CTask::Pacer::SetLimit(uint32_t bytesPerMs) {
     if (limit.load() == bytesPerMs) return;

@@ -1,6 +1,7 @@
 #include "p2p/core/TaskMgr.h"
 
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "p2p/core/EngineLog.h"
@@ -33,6 +34,31 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 }
 
 }  // namespace
+
+// ---- lookups for the calls on one task or peer ----
+
+// The result has the type `found ? call(...) : missing` would have, so each caller keeps its own
+// answer for a missing task or peer.
+template <class Missing, class Call>
+auto CTaskMgr::withTask(const uint8_t hash[20], Missing missing, Call call) {
+    using Result = std::common_type_t<std::invoke_result_t<Call, CTask&>, Missing>;
+    AutoPtr<CTask> task;
+    return FindTask(hash, task) ? Result(call(*task)) : Result(missing);
+}
+
+template <class Call>
+void CTaskMgr::withTask(const uint8_t hash[20], Call call) {
+    AutoPtr<CTask> task;
+    if (FindTask(hash, task)) call(*task);
+}
+
+template <class Missing, class Call>
+auto CTaskMgr::withPeer(const uint8_t hash[20], const PeerKey& key, Missing missing, Call call) {
+    using Result = std::common_type_t<std::invoke_result_t<Call, CPeer&>, Missing>;
+    AutoPtr<CTask> task;
+    AutoPtr<CPeer> peer;
+    return findPeer(hash, key, task, peer) ? Result(call(*peer)) : Result(missing);
+}
 
 // ---- instance ----
 
@@ -311,10 +337,10 @@ AutoPtr<CTask> CTaskMgr::FindTaskByPath(const std::string& path) {
 }
 
 int CTaskMgr::GetTaskPath(const uint8_t hash[20], std::string* out) {
-    AutoPtr<CTask> task;
-    if (!FindTask(hash, task)) return 0;
-    if (out) *out = task->GetDataPath();
-    return 1;
+    return withTask(hash, 0, [&](CTask& task) {
+        if (out) *out = task.GetDataPath();
+        return 1;
+    });
 }
 
 void CTaskMgr::RunAllTasks() {
@@ -383,13 +409,11 @@ void CTaskMgr::AnnounceAllTasks() {
 // ---- set-up and seeds ----
 
 int CTaskMgr::InitTaskFromSeed(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->InitFromSeed() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.InitFromSeed(); });
 }
 
 int CTaskMgr::SaveTorrentFile(const uint8_t hash[20], const uint8_t* bytes, uint32_t length) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->SaveTorrentFile(bytes, length) : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.SaveTorrentFile(bytes, length); });
 }
 
 // ---- blocks, pieces and data ----
@@ -456,28 +480,23 @@ int32_t CTaskMgr::ReadData(const uint8_t hash[20], uint8_t* buffer, uint32_t len
 }
 
 int CTaskMgr::GetPeerRequest(const uint8_t hash[20], const PeerKey& key, uint8_t message[17]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetRequest(key, message) : -1;
+    return withTask(hash, -1, [&](CTask& task) { return task.GetRequest(key, message); });
 }
 
 int CTaskMgr::GetAgentRequest(const uint8_t hash[20], const PeerKey& key, AgentRequest* request) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetAgentRequest(key, request) : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetAgentRequest(key, request); });
 }
 
 int CTaskMgr::IsTaskComplete(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->IsComplete() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.IsComplete(); });
 }
 
 int CTaskMgr::IsTrackerRegistered(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->IsTrackerRegistered() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.IsTrackerRegistered(); });
 }
 
 void CTaskMgr::SetTrackerRegistered(const uint8_t hash[20], int flag) {
-    AutoPtr<CTask> task;
-    if (FindTask(hash, task)) task->SetTrackerRegistered(flag);
+    withTask(hash, [&](CTask& task) { task.SetTrackerRegistered(flag); });
 }
 
 void CTaskMgr::CheckPieceTimeouts() {
@@ -496,8 +515,7 @@ int CTaskMgr::GetFreeRequestSlots(const uint8_t hash[20], const PeerKey& key) {
 
 int CTaskMgr::CancelRequest(const uint8_t hash[20], const PeerKey& key, uint32_t index, uint32_t begin,
                             uint32_t length) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->CancelRequest(key, index, begin, length) : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.CancelRequest(key, index, begin, length); });
 }
 
 // ---- peers ----
@@ -508,138 +526,117 @@ bool CTaskMgr::findPeer(const uint8_t hash[20], const PeerKey& key, AutoPtr<CTas
 
 int CTaskMgr::AddPeer(const uint8_t hash[20], const PeerKey& key, uint32_t address, uint16_t port, bool openedHere,
                       uint8_t udpFlag, uint8_t linkKind, const uint8_t* peerId, bool accServer) {
-    AutoPtr<CTask> task;
-    if (!FindTask(hash, task)) return -1;
-    return task->GetPeerGroup()->AddPeer(key, address, port, openedHere, udpFlag, linkKind, peerId, accServer);
+    return withTask(hash, -1, [&](CTask& task) {
+        return task.GetPeerGroup()->AddPeer(key, address, port, openedHere, udpFlag, linkKind, peerId, accServer);
+    });
 }
 
 int CTaskMgr::DelPeer(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->DelPeer(key) : -1;
+    return withTask(hash, -1, [&](CTask& task) { return task.DelPeer(key); });
 }
 
 int CTaskMgr::SetPeerBitField(const uint8_t hash[20], const PeerKey& key, const uint8_t* bytes, uint32_t length) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    if (!findPeer(hash, key, task, peer)) return -1;
-    peer->SetBitField(bytes, length);
-    return 0;
+    return withPeer(hash, key, -1, [&](CPeer& peer) {
+        peer.SetBitField(bytes, length);
+        return 0;
+    });
 }
 
 int CTaskMgr::SetPeerHave(const uint8_t hash[20], const PeerKey& key, uint32_t index) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    if (!findPeer(hash, key, task, peer)) return -1;
-    peer->SetHavePiece(index);
-    return 0;
+    return withPeer(hash, key, -1, [&](CPeer& peer) {
+        peer.SetHavePiece(index);
+        return 0;
+    });
 }
 
 int CTaskMgr::SetPeerId(const uint8_t hash[20], const PeerKey& key, const uint8_t id[20]) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    if (!id || !findPeer(hash, key, task, peer)) return -1;
-    peer->SetPeerId(id);
-    return 0;
+    if (!id) return -1;
+    return withPeer(hash, key, -1, [&](CPeer& peer) {
+        peer.SetPeerId(id);
+        return 0;
+    });
 }
 
 int CTaskMgr::SetPeerProtocol(const uint8_t hash[20], const PeerKey& key, int protocol) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    if (!findPeer(hash, key, task, peer)) return -1;
-    peer->SetProtocol(protocol);
-    return 0;
+    return withPeer(hash, key, -1, [&](CPeer& peer) {
+        peer.SetProtocol(protocol);
+        return 0;
+    });
 }
 
 int CTaskMgr::GetPeerId(const uint8_t hash[20], const PeerKey& key, uint8_t out[20]) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    if (!out || !findPeer(hash, key, task, peer)) return -1;
-    peer->GetPeerId(out);
-    return 0;
+    if (!out) return -1;
+    return withPeer(hash, key, -1, [&](CPeer& peer) {
+        peer.GetPeerId(out);
+        return 0;
+    });
 }
 
 int CTaskMgr::GetPeerProtocol(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->Protocol() : -1;
+    return withPeer(hash, key, -1, [&](CPeer& peer) { return peer.Protocol(); });
 }
 
 int CTaskMgr::IsPeerOverUdp(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->UdpFlag() : 0;
+    return withPeer(hash, key, 0, [&](CPeer& peer) { return peer.UdpFlag(); });
 }
 
 int CTaskMgr::GetPeerConnType(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->LinkKind() : 0;
+    return withPeer(hash, key, 0, [&](CPeer& peer) { return peer.LinkKind(); });
 }
 
 int CTaskMgr::AddPeerTimeout(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->AddTimeout() : 0;
+    return withPeer(hash, key, 0, [&](CPeer& peer) { return peer.AddTimeout(); });
 }
 
 uint32_t CTaskMgr::GetPeerVersion(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->ClientVersion() : 0;
+    return withPeer(hash, key, 0, [&](CPeer& peer) { return peer.ClientVersion(); });
 }
 
 int CTaskMgr::IsServerPeer(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->IsServer() : 0;
+    return withPeer(hash, key, 0, [&](CPeer& peer) { return peer.IsServer(); });
 }
 
 int CTaskMgr::IsTrackerPeer(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) && peer->IsOpenedHere() ? 1 : 0;
+    return withPeer(hash, key, 0, [](CPeer& peer) { return peer.IsOpenedHere() ? 1 : 0; });
 }
 
 uint32_t CTaskMgr::GetPeerCount(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetPeerGroup()->GetPeerCount() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetPeerGroup()->GetPeerCount(); });
 }
 
 int CTaskMgr::FindPeerByAddr(const uint8_t hash[20], uint32_t address, uint16_t port) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return FindTask(hash, task) ? task->GetPeerGroup()->FindPeerByAddr(address, port, peer) : 0;
+    return withTask(hash, 0, [&](CTask& task) {
+        AutoPtr<CPeer> peer;
+        return task.GetPeerGroup()->FindPeerByAddr(address, port, peer);
+    });
 }
 
 int CTaskMgr::FindPeerById(const uint8_t hash[20], const uint8_t idTail[12]) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return idTail && FindTask(hash, task) ? task->GetPeerGroup()->FindPeerById(idTail, peer) : 0;
+    if (!idTail) return 0;
+    return withTask(hash, 0, [&](CTask& task) {
+        AutoPtr<CPeer> peer;
+        return task.GetPeerGroup()->FindPeerById(idTail, peer);
+    });
 }
 
 int CTaskMgr::GetPeerKeyById(const uint8_t hash[20], const uint8_t idTail[12], PeerKey* out) {
-    AutoPtr<CTask> task;
-    return idTail && FindTask(hash, task) ? task->GetPeerGroup()->FindKeyByPeerId(idTail, out) : 0;
+    if (!idTail) return 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetPeerGroup()->FindKeyByPeerId(idTail, out); });
 }
 
 int CTaskMgr::SetPeerReady(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    if (!findPeer(hash, key, task, peer)) return 0;
-    peer->SetReady();
-    return 1;
+    return withPeer(hash, key, 0, [&](CPeer& peer) {
+        peer.SetReady();
+        return 1;
+    });
 }
 
 int CTaskMgr::GetPeerStatus(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->GetStatus() : -1;
+    return withPeer(hash, key, -1, [&](CPeer& peer) { return peer.GetStatus(); });
 }
 
 int CTaskMgr::SetPeerStatus(const uint8_t hash[20], const PeerKey& key, int status) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->SetStatus(status) : 0;
+    return withPeer(hash, key, 0, [&](CPeer& peer) { return peer.SetStatus(status); });
 }
 
 int CTaskMgr::GetBitFieldLength(const uint8_t hash[20]) {
@@ -657,37 +654,27 @@ int CTaskMgr::InitPeerBitField(const uint8_t hash[20], const PeerKey& key) {
 }
 
 int CTaskMgr::InitSeedPeerBitField(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->InitSeedPeer(key) : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.InitSeedPeer(key); });
 }
 
 int CTaskMgr::PeerHasPiece(const uint8_t hash[20], const PeerKey& key, uint32_t index) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->HasPiece(index) : 0;
+    return withPeer(hash, key, 0, [&](CPeer& peer) { return peer.HasPiece(index); });
 }
 
 int CTaskMgr::PeerNeedsPiece(const uint8_t hash[20], const PeerKey& key, uint32_t index) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->NeedsPiece(index) : 0;
+    return withPeer(hash, key, 0, [&](CPeer& peer) { return peer.NeedsPiece(index); });
 }
 
 uint32_t CTaskMgr::GetPeerDownloadSpeed(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->GetDownloadSpeed() : 0;
+    return withPeer(hash, key, 0, [&](CPeer& peer) { return peer.GetDownloadSpeed(); });
 }
 
 uint32_t CTaskMgr::GetPeerUploadSpeed(const uint8_t hash[20], const PeerKey& key) {
-    AutoPtr<CTask> task;
-    AutoPtr<CPeer> peer;
-    return findPeer(hash, key, task, peer) ? peer->GetUploadSpeed() : 0;
+    return withPeer(hash, key, 0, [&](CPeer& peer) { return peer.GetUploadSpeed(); });
 }
 
 void CTaskMgr::AddDownloaded(const uint8_t hash[20], const PeerKey& key, int32_t bytes) {
-    AutoPtr<CTask> task;
-    if (FindTask(hash, task)) task->AddDownloaded(key, bytes);
+    withTask(hash, [&](CTask& task) { task.AddDownloaded(key, bytes); });
 }
 
 // Only while the peer is there: its counts left the task's sums when it was removed.
@@ -702,128 +689,110 @@ void CTaskMgr::AddUploaded(const uint8_t hash[20], const PeerKey& key, int32_t b
 // ---- task values ----
 
 std::string CTaskMgr::GetReferUrl(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetReferUrl() : std::string();
+    return withTask(hash, std::string(), [&](CTask& task) { return task.GetReferUrl(); });
 }
 
 int CTaskMgr::SetSourceUrl(const uint8_t hash[20], const std::string& url) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->SetSourceUrl(url) : -1;
+    return withTask(hash, -1, [&](CTask& task) { return task.SetSourceUrl(url); });
 }
 
 uint32_t CTaskMgr::GetPieceSize(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetPieceLength() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetPieceLength(); });
 }
 
 uint64_t CTaskMgr::GetTotalLength(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetFileLength() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetFileLength(); });
 }
 
 uint32_t CTaskMgr::GetPieceCount(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetPieceCount() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetPieceCount(); });
 }
 
 int CTaskMgr::GetTaskStatus(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetStatus() : -1;
+    return withTask(hash, -1, [&](CTask& task) { return task.GetStatus(); });
 }
 
 int CTaskMgr::GetTaskType(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetType() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetType(); });
 }
 
 int CTaskMgr::SetShared(const uint8_t hash[20], int flag) {
-    AutoPtr<CTask> task;
-    if (!FindTask(hash, task)) return 0;
-    task->SetShared(flag);
-    return 1;
+    return withTask(hash, 0, [&](CTask& task) {
+        task.SetShared(flag);
+        return 1;
+    });
 }
 
 int64_t CTaskMgr::GetFileLength(const uint8_t hash[20], uint32_t fileIndex) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetSeedFileLength(fileIndex) : -1;
+    return withTask(hash, -1, [&](CTask& task) { return task.GetSeedFileLength(fileIndex); });
 }
 
 int64_t CTaskMgr::GetMakeTime(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? static_cast<int64_t>(task->GetMakeTime()) : -1;
+    return withTask(hash, -1, [&](CTask& task) { return static_cast<int64_t>(task.GetMakeTime()); });
 }
 
 int CTaskMgr::HasPiece(const uint8_t hash[20], uint32_t index) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->HasPiece(index) : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.HasPiece(index); });
 }
 
 // ---- acceleration, the HTTP agent and pacing ----
 
 int CTaskMgr::SetAccMode(const uint8_t hash[20], uint32_t mode, int keepCount) {
-    AutoPtr<CTask> task;
-    if (!FindTask(hash, task)) return -1;
-    task->SetAccMode(mode, keepCount);
-    return 0;
+    return withTask(hash, -1, [&](CTask& task) {
+        task.SetAccMode(mode, keepCount);
+        return 0;
+    });
 }
 
 int CTaskMgr::GetAccMode(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? static_cast<int>(task->GetAccMode()) : -1;
+    return withTask(hash, -1, [&](CTask& task) { return static_cast<int>(task.GetAccMode()); });
 }
 
 int CTaskMgr::CanAccelerate(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->CanAccelerate() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.CanAccelerate(); });
 }
 
 int CTaskMgr::GetAccServer(const uint8_t hash[20], uint32_t* address, uint16_t* port) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetAccServer(address, port) : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetAccServer(address, port); });
 }
 
 void CTaskMgr::SetAccServer(const uint8_t hash[20], uint32_t address, uint16_t port) {
-    AutoPtr<CTask> task;
-    if (FindTask(hash, task)) task->SetAccServer(address, port);
+    withTask(hash, [&](CTask& task) { task.SetAccServer(address, port); });
 }
 
 int CTaskMgr::SetAgentRequested(const uint8_t hash[20], int flag) {
-    AutoPtr<CTask> task;
-    if (!FindTask(hash, task)) return -1;
-    task->SetAgentRequested(flag);
-    return 0;
+    return withTask(hash, -1, [&](CTask& task) {
+        task.SetAgentRequested(flag);
+        return 0;
+    });
 }
 
 int CTaskMgr::GetAgentRequested(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetAgentRequested() : -1;
+    return withTask(hash, -1, [&](CTask& task) { return task.GetAgentRequested(); });
 }
 
 void CTaskMgr::AddAgentBytes(const uint8_t hash[20], uint32_t bytes) {
-    AutoPtr<CTask> task;
-    if (FindTask(hash, task)) task->AddAgentBytes(bytes);
+    withTask(hash, [&](CTask& task) { task.AddAgentBytes(bytes); });
 }
 
 void CTaskMgr::ResetAgentBytes(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    if (FindTask(hash, task)) task->ResetAgentBytes();
+    withTask(hash, [&](CTask& task) { task.ResetAgentBytes(); });
 }
 
 int CTaskMgr::AddAgentShareBytes(const uint8_t hash[20], uint32_t bytes) {
-    AutoPtr<CTask> task;
-    if (!FindTask(hash, task)) return 0;
-    task->AddAgentShareBytes(bytes);
-    return 1;
+    return withTask(hash, 0, [&](CTask& task) {
+        task.AddAgentShareBytes(bytes);
+        return 1;
+    });
 }
 
 int CTaskMgr::IsAgentShared(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->IsAgentShared() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.IsAgentShared(); });
 }
 
 int CTaskMgr::GetAgentShareId(const uint8_t hash[20], uint8_t out[20]) {
-    AutoPtr<CTask> task;
-    return out && FindTask(hash, task) ? task->GetAgentShareId(out) : 0;
+    if (!out) return 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetAgentShareId(out); });
 }
 
 int CTaskMgr::SetAgentShareId(const uint8_t hash[20], const uint8_t id[20]) {
@@ -836,95 +805,79 @@ int CTaskMgr::SetAgentShareId(const uint8_t hash[20], const uint8_t id[20]) {
 }
 
 int CTaskMgr::SetAgentShareUrl(const uint8_t hash[20], const std::string& url) {
-    AutoPtr<CTask> task;
-    if (!FindTask(hash, task)) return 0;
-    task->SetAgentShareUrl(url);
-    return 1;
+    return withTask(hash, 0, [&](CTask& task) {
+        task.SetAgentShareUrl(url);
+        return 1;
+    });
 }
 
 int CTaskMgr::GetAgentShareUrl(const uint8_t hash[20], std::string* out) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetAgentShareUrl(out) : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetAgentShareUrl(out); });
 }
 
 void CTaskMgr::SetDownloadLimit(const uint8_t hash[20], uint32_t bytesPerMs) {
-    AutoPtr<CTask> task;
-    if (FindTask(hash, task)) task->SetDownloadLimit(bytesPerMs);
+    withTask(hash, [&](CTask& task) { task.SetDownloadLimit(bytesPerMs); });
 }
 
 void CTaskMgr::SetUploadLimit(const uint8_t hash[20], uint32_t bytesPerMs) {
-    AutoPtr<CTask> task;
-    if (FindTask(hash, task)) task->SetUploadLimit(bytesPerMs);
+    withTask(hash, [&](CTask& task) { task.SetUploadLimit(bytesPerMs); });
 }
 
 uint32_t CTaskMgr::GetDownloadSpeed(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetDownloadSpeed() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetDownloadSpeed(); });
 }
 
 uint32_t CTaskMgr::GetUploadSpeed(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetUploadSpeed() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetUploadSpeed(); });
 }
 
 int CTaskMgr::IsUploadPaced(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->IsUploadPaced() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.IsUploadPaced(); });
 }
 
 int CTaskMgr::IsDownloadPaced(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->IsDownloadPaced() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.IsDownloadPaced(); });
 }
 
 void CTaskMgr::OnDownloadPacket(const uint8_t hash[20], uint32_t size) {
-    AutoPtr<CTask> task;
-    if (FindTask(hash, task)) task->OnDownloadPacket(size);
+    withTask(hash, [&](CTask& task) { task.OnDownloadPacket(size); });
 }
 
 void CTaskMgr::OnUploadPacket(const uint8_t hash[20], uint32_t size) {
-    AutoPtr<CTask> task;
-    if (FindTask(hash, task)) task->OnUploadPacket(size);
+    withTask(hash, [&](CTask& task) { task.OnUploadPacket(size); });
 }
 
 int CTaskMgr::InitUploadLimit(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->InitUploadLimit() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.InitUploadLimit(); });
 }
 
 int CTaskMgr::HasDownloadLimit(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->HasDownloadLimit() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.HasDownloadLimit(); });
 }
 
 // ---- positions ----
 
 int CTaskMgr::SetPlayFileIndex(const uint8_t hash[20], uint32_t index) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->SetPlayFileIndex(static_cast<int>(index & 0xFFu)) : -1;
+    return withTask(hash, -1,
+                    [&](CTask& task) { return task.SetPlayFileIndex(static_cast<int>(index & 0xFFu)); });
 }
 
 int CTaskMgr::SetDownloadPos(const uint8_t hash[20], uint64_t position, int userFlag) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->SetDownloadPos(position, userFlag) : -1;
+    return withTask(hash, -1, [&](CTask& task) { return task.SetDownloadPos(position, userFlag); });
 }
 
 int CTaskMgr::GetBuffingPos(const uint8_t hash[20], uint64_t* out) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetBuffingPos(out) : -1;
+    return withTask(hash, -1, [&](CTask& task) { return task.GetBuffingPos(out); });
 }
 
 void CTaskMgr::SetSeedLength(const uint8_t hash[20], uint32_t length) {
-    AutoPtr<CTask> task;
-    if (FindTask(hash, task)) task->SetSeedLength(length);
+    withTask(hash, [&](CTask& task) { task.SetSeedLength(length); });
 }
 
 int CTaskMgr::SetFileIndexPosition(const uint8_t hash[20], uint64_t position) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->SetFileIndexPosition(position) : -1;
+    return withTask(hash, -1, [&](CTask& task) { return task.SetFileIndexPosition(position); });
 }
 
 uint64_t CTaskMgr::GetPlayPos(const uint8_t hash[20]) {
-    AutoPtr<CTask> task;
-    return FindTask(hash, task) ? task->GetPlayPos() : 0;
+    return withTask(hash, 0, [&](CTask& task) { return task.GetPlayPos(); });
 }

@@ -178,6 +178,14 @@ private:
     static HashKey keyOf(const uint8_t hash[20]);
     // Looks the peer of a task up; false when either is missing.
     bool findPeer(const uint8_t hash[20], const PeerKey& key, AutoPtr<CTask>& task, AutoPtr<CPeer>& peer);
+    // Calls `call` on the task of a hash (or on a peer of it) and answers its result, or `missing` when
+    // there is none; the void form only calls. Defined in TaskMgr.cpp, the one place they are used.
+    template <class Missing, class Call>
+    auto withTask(const uint8_t hash[20], Missing missing, Call call);
+    template <class Call>
+    void withTask(const uint8_t hash[20], Call call);
+    template <class Missing, class Call>
+    auto withPeer(const uint8_t hash[20], const PeerKey& key, Missing missing, Call call);
     // Registers a set-up task: 0, or 2 when the hash already has a task (the new one is dropped).
     int registerTask(CTask* task, const std::string& folder);
     // Only one creator at a time per hash; a second waits for the first to finish.

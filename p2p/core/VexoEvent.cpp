@@ -54,6 +54,18 @@ int VexoDestroyThreadEvent(pthread_cond_t* cond, pthread_mutex_t* mutex) {
     return 0;
 }
 
+timespec VexoMonotonicDeadline(uint32_t milliseconds) {
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += milliseconds / 1000;
+    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    return deadline;
+}
+
 int VexoWaitForThreadEvent(pthread_cond_t* cond, uint32_t milliseconds, pthread_mutex_t* mutex) {
     if (!cond || !mutex) return -1;
     if (pthread_mutex_lock(mutex) != 0) return -1;
@@ -61,14 +73,7 @@ int VexoWaitForThreadEvent(pthread_cond_t* cond, uint32_t milliseconds, pthread_
     if (milliseconds == 0) {
         rc = pthread_cond_wait(cond, mutex);
     } else {
-        timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += milliseconds / 1000;
-        deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
-        }
+        timespec deadline = VexoMonotonicDeadline(milliseconds);
         rc = pthread_cond_timedwait(cond, mutex, &deadline);
     }
     pthread_mutex_unlock(mutex);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 // Answer of a wait whose time ran out, whatever the host's own errno value for a time-out is.
 constexpr int VEXO_WAIT_TIMEOUT = 60;
@@ -19,6 +20,8 @@ int VexoDestroyThreadEvent(pthread_cond_t* cond, pthread_mutex_t* mutex);
 // 0 when woken, VEXO_WAIT_TIMEOUT when the time ran out, -1 on failure; 0 milliseconds waits without limit.
 int VexoWaitForThreadEvent(pthread_cond_t* cond, uint32_t milliseconds, pthread_mutex_t* mutex);
 int VexoSetThreadEvent(pthread_cond_t* cond, pthread_mutex_t* mutex);
+// The monotonic-clock time `milliseconds` from now, for a timed wait on an event of these.
+timespec VexoMonotonicDeadline(uint32_t milliseconds);
 int VexoSetTwoValues(int* first, int firstValue, int* second, int secondValue);
 
 // Mutexes.

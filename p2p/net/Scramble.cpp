@@ -61,70 +61,66 @@ void prepare(const uint8_t* source, uint8_t* target, uint32_t length) {
     if (source != target && length > 0) memmove(target, source, length);
 }
 
+// What one word step answers: the word to store, the chain value the next word is mixed with, and the
+// word whose top bits pick the next word's rotation.
+struct WordStep {
+    uint32_t out;
+    uint32_t chain;
+    uint32_t picker;
+};
+
+// Copies the source into the target, then runs `step(word, chain, position)` over each whole 32-bit
+// word in place, the chain starting at the key, and `tail` over the bytes after the last word.
+template <class Step>
+void transform(const uint8_t* source, uint8_t* target, uint32_t length, uint32_t key, Step step,
+               void (*tail)(uint8_t*, uint32_t, uint32_t, uint32_t)) {
+    if (!source || !target) return;
+    prepare(source, target, length);
+    uint32_t b = key, i = 0, words = length / 4;
+    for (uint32_t n = 0; n < words; ++n) {
+        uint8_t* p = target + 4 * n;
+        const WordStep next = step(load32(p), b, i);
+        store32(p, next.out);
+        b = next.chain;
+        i = (next.picker >> 24) & 31;
+    }
+    tail(target + 4 * words, length % 4, i, key);
+}
+
 }  // namespace
 
 void CScramble::UnscrambleBuffer(const uint8_t* source, uint8_t* target, uint32_t length, uint32_t key) {
-    if (!source || !target) return;
-    prepare(source, target, length);
-    uint32_t b = key, i = 0, words = length / 4;
-    for (uint32_t n = 0; n < words; ++n) {
-        uint8_t* p = target + 4 * n;
-        uint32_t out = rotr(load32(p), kTableA[i]) ^ b;
-        store32(p, out);
-        b = out;
-        i = (out >> 24) & 31;
-    }
-    forwardTail(target + 4 * words, length % 4, i, key);
+    transform(source, target, length, key, [](uint32_t w, uint32_t b, uint32_t i) {
+        uint32_t out = rotr(w, kTableA[i]) ^ b;
+        return WordStep{out, out, out};
+    }, forwardTail);
 }
 
 void CScramble::ScrambleBuffer(const uint8_t* source, uint8_t* target, uint32_t length, uint32_t key) {
-    if (!source || !target) return;
-    prepare(source, target, length);
-    uint32_t b = key, i = 0, words = length / 4;
-    for (uint32_t n = 0; n < words; ++n) {
-        uint8_t* p = target + 4 * n;
-        uint32_t w = load32(p);
-        store32(p, rotl(w ^ b, kTableA[i]));
-        b = w;
-        i = (w >> 24) & 31;
-    }
-    reverseTail(target + 4 * words, length % 4, i, key);
+    transform(source, target, length, key, [](uint32_t w, uint32_t b, uint32_t i) {
+        return WordStep{rotl(w ^ b, kTableA[i]), w, w};
+    }, reverseTail);
 }
 
 void CScramble::UnscrambleBuffer2(const uint8_t* source, uint8_t* target, uint32_t length, uint32_t key) {
-    if (!source || !target) return;
-    prepare(source, target, length);
-    uint32_t b = key, i = 0, words = length / 4;
-    for (uint32_t n = 0; n < words; ++n) {
-        uint8_t* p = target + 4 * n;
-        uint32_t x = rotr(load32(p), kTableB[i]) ^ b;
+    transform(source, target, length, key, [](uint32_t w, uint32_t b, uint32_t i) {
+        uint32_t x = rotr(w, kTableB[i]) ^ b;
         uint32_t low = x & 0xFFFF, high = x >> 16, s = b & 15;
         low = (low + (high >> s)) & 0xFFFF;
         high = (high + (low >> (16 - s))) & 0xFFFF;
         uint32_t out = high << 16 | low;
-        store32(p, out);
-        b = x;
-        i = (out >> 24) & 31;
-    }
-    forwardTail(target + 4 * words, length % 4, i, key);
+        return WordStep{out, x, out};
+    }, forwardTail);
 }
 
 void CScramble::ScrambleBuffer2(const uint8_t* source, uint8_t* target, uint32_t length, uint32_t key) {
-    if (!source || !target) return;
-    prepare(source, target, length);
-    uint32_t b = key, i = 0, words = length / 4;
-    for (uint32_t n = 0; n < words; ++n) {
-        uint8_t* p = target + 4 * n;
-        uint32_t w = load32(p);
+    transform(source, target, length, key, [](uint32_t w, uint32_t b, uint32_t i) {
         uint32_t low = w & 0xFFFF, high = w >> 16, s = b & 15;
         high = (high - (low >> (16 - s))) & 0xFFFF;
         low = (low - (high >> s)) & 0xFFFF;
         uint32_t x = high << 16 | low;
-        store32(p, rotl(x ^ b, kTableB[i]));
-        b = x;
-        i = (w >> 24) & 31;
-    }
-    reverseTail(target + 4 * words, length % 4, i, key);
+        return WordStep{rotl(x ^ b, kTableB[i]), x, w};
+    }, reverseTail);
 }
 
 void UnscrambleBuffer2(const uint8_t* source, uint8_t* target, uint32_t length, uint32_t key) {

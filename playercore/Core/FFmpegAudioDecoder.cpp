@@ -13,17 +13,6 @@ extern "C" {
 #include "playercore/Core/StreamFacts.h"
 
 namespace ios_vexo_player {
-namespace {
-
-CMediaObject* FindNeighbour(std::vector<CMediaObject*>& nodes, const _GUID& id) {
-    for (CMediaObject* node : nodes) {
-        if (node && node->Id() == id) return node;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 CPcmConverter::CPcmConverter() : m_frame(av_frame_alloc()) {}
 
 CPcmConverter::~CPcmConverter() {
@@ -84,14 +73,11 @@ int CPcmConverter::Decode(AVCodecContext* context, AVPacket* packet, int outChan
     return produced;
 }
 
-CFFmpegAudioDecoder::CFFmpegAudioDecoder(const _GUID& id, IDependency* owner) : CMediaObject(id, owner) {
+CFFmpegAudioDecoder::CFFmpegAudioDecoder(const _GUID& id, IDependency* owner) : CFFmpegDecoderNode(id, owner) {
     SetName("vexo-adec");
 }
 
-CFFmpegAudioDecoder::~CFFmpegAudioDecoder() {
-    m_decodeGate.Set();
-    CThread::Stop();
-}
+CFFmpegAudioDecoder::~CFFmpegAudioDecoder() { StopDecoding(); }
 
 int CFFmpegAudioDecoder::LockDecoding() {
     m_decodeGate.Wait();
@@ -116,62 +102,15 @@ int CFFmpegAudioDecoder::ReconnectInput(int) {
 }
 
 int CFFmpegAudioDecoder::Load() {
-    CMediaObject* demuxer = FindNeighbour(Upstream(), CLSID_FFmpegDemuxer);
-    CMediaObject* renderer = FindNeighbour(Downstream(), CLSID_AudioRenderer);
-    if (!demuxer || !renderer) return PLAYER_FAILED;
-    void* input = nullptr;
-    void* output = nullptr;
-    demuxer->QueryInterface(Id(), &input);
-    renderer->QueryInterface(Id(), &output);
-    if (!input || !output) return PLAYER_FAILED;
-    m_inputPool = static_cast<ISamplePool*>(input);
-    m_outputPool = static_cast<ISamplePool*>(output);
-    m_renderer = renderer;
-    if (auto* pool = dynamic_cast<CSamplePool*>(m_inputPool)) pool->SetPutSignal(&m_poolSignal);
-    if (auto* pool = dynamic_cast<CSamplePool*>(m_outputPool)) pool->SetReleaseSignal(&m_poolSignal);
-    if (CThread::Create() != 0) return PLAYER_FAILED;
-    m_decodeGate.Set();
-    return CMediaObject::Load();
-}
-
-int CFFmpegAudioDecoder::Prepare() {
-    CThread::Start();
-    return CMediaObject::Prepare();
-}
-
-int CFFmpegAudioDecoder::BeginFlush() {
-    CMediaObject::BeginFlush();
-    // A node that was never loaded has no thread to hold (its gate was never opened).
-    if (GetState() & PLAYER_STATE_LOADED) m_decodeGate.Wait();
-    return 0;
-}
-
-int CFFmpegAudioDecoder::EndFlush() {
-    m_decodeGate.Set();
-    return CMediaObject::EndFlush();
-}
-
-int CFFmpegAudioDecoder::Stop() {
-    m_decodeGate.Set();
-    CThread::Stop();
-    return CMediaObject::Stop();
+    if (!ConnectPools(CLSID_AudioRenderer)) return PLAYER_FAILED;
+    return StartDecoding();
 }
 
 int CFFmpegAudioDecoder::Close() {
-    m_decodeGate.Set();
-    CThread::Stop();
-    if (auto* pool = dynamic_cast<CSamplePool*>(m_inputPool)) pool->SetPutSignal(nullptr);
-    if (auto* pool = dynamic_cast<CSamplePool*>(m_outputPool)) pool->SetReleaseSignal(nullptr);
-    m_inputPool = nullptr;
-    m_outputPool = nullptr;
-    m_renderer = nullptr;
+    StopDecoding();
+    DisconnectPools();
     m_facts = nullptr;
     return CMediaObject::Close();
-}
-
-int CFFmpegAudioDecoder::EndOfStream() {
-    if (IsEndOfStream()) return 0;
-    return CMediaObject::EndOfStream();
 }
 
 void CFFmpegAudioDecoder::ThreadProc() {
@@ -182,7 +121,7 @@ void CFFmpegAudioDecoder::ThreadProc() {
         if (m_inputPool && m_outputPool) {
             Notify(NOTIFY_PCM_EMPTY, m_outputPool->Count() == 0 ? 1 : 0, 0, nullptr);
             result = PullSample(m_inputPool);
-            CMediaObject* demuxer = Upstream().empty() ? nullptr : Upstream().front();
+            CMediaObject* demuxer = Demuxer();
             ended = demuxer && demuxer->IsEndOfStream() && m_inputPool->Count() == 0 && !IsFlushing();
         }
         m_decodeGate.Set();

@@ -4,10 +4,8 @@
 // planar formats packed and more than two channels mixed down to two (mono stays mono).
 #include <cstdint>
 
-#include "playercore/Core/Event.h"
-#include "playercore/Core/MediaObject.h"
+#include "playercore/Core/FFmpegDecoderNode.h"
 #include "playercore/Core/PlayerInterfaces.h"
-#include "playercore/Core/Thread.h"
 
 struct AVCodecContext;
 struct AVFrame;
@@ -41,7 +39,7 @@ private:
     int m_outChannels = 0;
 };
 
-class CFFmpegAudioDecoder : public CMediaObject, public CThread, public IFFmpegAudioDecoder {
+class CFFmpegAudioDecoder : public CFFmpegDecoderNode, public IFFmpegAudioDecoder {
 public:
     CFFmpegAudioDecoder(const _GUID& id, IDependency* owner);
     ~CFFmpegAudioDecoder() override;
@@ -53,24 +51,13 @@ public:
 
     // Graph node
     int Load() override;
-    int Prepare() override;
-    int BeginFlush() override;
-    int EndFlush() override;
-    int Stop() override;
     int Close() override;
-    int EndOfStream() override;
     int OnReceive(CMediaSample& sample) override;
 
 protected:
     void ThreadProc() override;
 
 private:
-    CEvent m_decodeGate;
-    // Set when a packet arrives or PCM is freed: cuts the idle wait short.
-    CEvent m_poolSignal;
-    ISamplePool* m_outputPool = nullptr;
-    ISamplePool* m_inputPool = nullptr;
-    CMediaObject* m_renderer = nullptr;
     const void* m_facts = nullptr;
     CPcmConverter m_converter;
 };

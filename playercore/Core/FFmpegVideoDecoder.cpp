@@ -30,24 +30,16 @@ bool IntraOnlyUntyped(int codecId) {
 // Pictures whose planes already have the renderer's 4:2:0 layout.
 bool HasPlanarLayout(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
 
-CMediaObject* FindNeighbour(std::vector<CMediaObject*>& nodes, const _GUID& id) {
-    for (CMediaObject* node : nodes) {
-        if (node && node->Id() == id) return node;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 CFFmpegVideoDecoder::CFFmpegVideoDecoder(const _GUID& id, IDependency* owner)
-    : CMediaObject(id, owner), m_lastInputTs(AV_NOPTS_VALUE), m_lastOutputTs(AV_NOPTS_VALUE) {
+    : CFFmpegDecoderNode(id, owner), m_lastInputTs(AV_NOPTS_VALUE), m_lastOutputTs(AV_NOPTS_VALUE) {
     SetName("vexo-vdec");
     m_picture = av_frame_alloc();
 }
 
 CFFmpegVideoDecoder::~CFFmpegVideoDecoder() {
-    m_decodeGate.Set();
-    CThread::Stop();
+    StopDecoding();
     av_frame_free(&m_picture);
     sws_freeContext(m_scaler);
 }
@@ -122,41 +114,15 @@ int CFFmpegVideoDecoder::ReportLateness(int64_t lateMs) {
 }
 
 int CFFmpegVideoDecoder::Load() {
-    CMediaObject* demuxer = FindNeighbour(Upstream(), CLSID_FFmpegDemuxer);
-    CMediaObject* renderer = FindNeighbour(Downstream(), CLSID_VideoRenderer);
-    if (!demuxer || !renderer) return PLAYER_FAILED;
-    void* input = nullptr;
-    void* output = nullptr;
-    demuxer->QueryInterface(Id(), &input);
-    renderer->QueryInterface(Id(), &output);
-    if (!input || !output) return PLAYER_FAILED;
     {
         CAutoLock lock(&m_lock);
-        m_inputPool = static_cast<ISamplePool*>(input);
-        m_outputPool = static_cast<ISamplePool*>(output);
-        m_renderer = renderer;
-        if (auto* pool = dynamic_cast<CSamplePool*>(m_inputPool)) pool->SetPutSignal(&m_poolSignal);
-        if (auto* pool = dynamic_cast<CSamplePool*>(m_outputPool)) pool->SetReleaseSignal(&m_poolSignal);
+        if (!ConnectPools(CLSID_VideoRenderer)) return PLAYER_FAILED;
         m_context = nullptr;
         m_waitingForKey = 1;
         m_draining = 0;
         m_drained = 0;
     }
-    if (CThread::Create() != 0) return PLAYER_FAILED;
-    m_decodeGate.Set();
-    return CMediaObject::Load();
-}
-
-int CFFmpegVideoDecoder::Prepare() {
-    CThread::Start();
-    return CMediaObject::Prepare();
-}
-
-int CFFmpegVideoDecoder::BeginFlush() {
-    CMediaObject::BeginFlush();
-    // A node that was never loaded has no thread to hold (its gate was never opened).
-    if (GetState() & PLAYER_STATE_LOADED) m_decodeGate.Wait();
-    return 0;
+    return StartDecoding();
 }
 
 int CFFmpegVideoDecoder::EndFlush() {
@@ -172,26 +138,14 @@ int CFFmpegVideoDecoder::EndFlush() {
         m_draining = 0;
         m_drained = 0;
     }
-    m_decodeGate.Set();
-    return CMediaObject::EndFlush();
-}
-
-int CFFmpegVideoDecoder::Stop() {
-    m_decodeGate.Set();
-    CThread::Stop();
-    return CMediaObject::Stop();
+    return CFFmpegDecoderNode::EndFlush();
 }
 
 int CFFmpegVideoDecoder::Close() {
-    m_decodeGate.Set();
-    CThread::Stop();
+    StopDecoding();
     {
         CAutoLock lock(&m_lock);
-        if (auto* pool = dynamic_cast<CSamplePool*>(m_inputPool)) pool->SetPutSignal(nullptr);
-        if (auto* pool = dynamic_cast<CSamplePool*>(m_outputPool)) pool->SetReleaseSignal(nullptr);
-        m_renderer = nullptr;
-        m_inputPool = nullptr;
-        m_outputPool = nullptr;
+        DisconnectPools();
         m_context = nullptr;
         m_catchingUp = 0;
         m_lastInputTs = AV_NOPTS_VALUE;
@@ -208,11 +162,6 @@ int CFFmpegVideoDecoder::Close() {
     return CMediaObject::Close();
 }
 
-int CFFmpegVideoDecoder::EndOfStream() {
-    if (IsEndOfStream()) return 0;
-    return CMediaObject::EndOfStream();
-}
-
 void CFFmpegVideoDecoder::ThreadProc() {
     while (Running()) {
         m_decodeGate.Wait();
@@ -221,7 +170,7 @@ void CFFmpegVideoDecoder::ThreadProc() {
         {
             CAutoLock lock(&m_lock);
             result = Step();
-            CMediaObject* demuxer = Upstream().empty() ? nullptr : Upstream().front();
+            CMediaObject* demuxer = Demuxer();
             ended = demuxer && demuxer->IsEndOfStream() && m_inputPool && m_inputPool->Count() == 0 &&
                     (!m_context || m_drained) && !IsFlushing();
         }
@@ -241,7 +190,7 @@ int CFFmpegVideoDecoder::Step() {
     const int result = PullSample(m_inputPool);
     if (result != PLAYER_NOT_NOW || m_inputPool->Count() != 0) return result;
     // The input is empty: at its end, the codec gives up the pictures it delayed.
-    CMediaObject* demuxer = Upstream().empty() ? nullptr : Upstream().front();
+    CMediaObject* demuxer = Demuxer();
     if (!demuxer || !demuxer->IsEndOfStream() || !m_context || m_drained) return PLAYER_NOT_NOW;
     if (!m_draining) {
         avcodec_send_packet(m_context, nullptr);

@@ -7,11 +7,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "playercore/Core/Event.h"
+#include "playercore/Core/FFmpegDecoderNode.h"
 #include "playercore/Core/Lock.h"
-#include "playercore/Core/MediaObject.h"
 #include "playercore/Core/PlayerInterfaces.h"
-#include "playercore/Core/Thread.h"
 
 struct AVFrame;
 struct AVCodecContext;
@@ -21,7 +19,7 @@ namespace ios_vexo_player {
 
 class CFrame;
 
-class CFFmpegVideoDecoder : public CMediaObject, public CThread, public IFFmpegVideoDecoder, public IQualityControl {
+class CFFmpegVideoDecoder : public CFFmpegDecoderNode, public IFFmpegVideoDecoder, public IQualityControl {
 public:
     CFFmpegVideoDecoder(const _GUID& id, IDependency* owner);
     ~CFFmpegVideoDecoder() override;
@@ -39,12 +37,8 @@ public:
 
     // Graph node
     int Load() override;
-    int Prepare() override;
-    int BeginFlush() override;
     int EndFlush() override;
-    int Stop() override;
     int Close() override;
-    int EndOfStream() override;
     int OnReceive(CMediaSample& sample) override;
 
     // For tests.
@@ -84,15 +78,9 @@ private:
     std::atomic<int> m_heavyStream{0};
     std::atomic<int> m_deblocking{1};
     CLock m_lock;
-    CEvent m_decodeGate;
-    // Set when a packet arrives or a frame is freed: cuts the idle wait short.
-    CEvent m_poolSignal;
     int64_t m_lastInputTs;
     int64_t m_lastOutputTs;
-    ISamplePool* m_outputPool = nullptr;
-    ISamplePool* m_inputPool = nullptr;
     AVFrame* m_picture = nullptr;
-    CMediaObject* m_renderer = nullptr;
     SwsContext* m_scaler = nullptr;
     double m_timeBase = 0;
     AVCodecContext* m_context = nullptr;

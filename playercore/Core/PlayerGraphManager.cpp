@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "playercore/Core/AudioFormat.h"
 #include "playercore/Core/BufferingManager.h"
 #include "playercore/Core/FFmpegDemuxer.h"
 #include "playercore/Core/IoHooks.h"
@@ -157,20 +158,7 @@ void CPlayerGraphManager::OnConfigureStreams(const Message&) {
         if (auto* pacing = dynamic_cast<IRendererPacing*>(renderer)) pacing->SetFollowClock(follow);
     }
     if (!demuxer) return;
-    if (audioRenderer) {
-        int channels = 0;
-        int format = 0;
-        double timeBase = 0;
-        double rate = 0;
-        demuxer->GetAudioChannels(&channels);
-        demuxer->GetAudioSampleFormat(&format);
-        demuxer->GetAudioTimeBase(&timeBase);
-        demuxer->GetAudioSampleRate(&rate);
-        audioRenderer->SetAudioChannels(channels);
-        audioRenderer->SetAudioSampleFormat(format);
-        audioRenderer->SetAudioTimeBase(timeBase);
-        audioRenderer->SetAudioSampleRate(static_cast<int>(rate));
-    }
+    if (audioRenderer) AudioFormat::Of(*demuxer).ApplyTo(*audioRenderer);
     if (videoRenderer) {
         double start = 0;
         double timeBase = 0;

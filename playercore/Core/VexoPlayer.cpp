@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "playercore/Core/AudioFormat.h"
 #include "playercore/Core/IoAbort.h"
 #include "playercore/Core/MediaObject.h"
 #include "playercore/Core/PlayerGraphManager.h"
@@ -198,20 +199,9 @@ int CVexoPlayer::SwitchAudioTrack(int32_t index) {
     double audioClock = 0;
     m_audioRenderer->GetAudioClock(&audioClock);
     if (m_demuxer->RefillAudioFrom(static_cast<int64_t>(audioClock)) != 0) return fail();
-    int sampleFormat = 0;
-    int channels = 0;
-    double sampleRate = 0;
-    double timeBase = 0;
-    m_demuxer->GetAudioSampleFormat(&sampleFormat);
-    m_demuxer->GetAudioChannels(&channels);
-    m_demuxer->GetAudioSampleRate(&sampleRate);
-    m_demuxer->GetAudioTimeBase(&timeBase);
+    const AudioFormat format = AudioFormat::Of(*m_demuxer);
     if (m_audioDecoder->ReconnectInput(index) != 0) return fail();
-    if (m_audioRenderer->SetAudioSampleFormat(sampleFormat) != 0 || m_audioRenderer->SetAudioChannels(channels) != 0 ||
-        m_audioRenderer->SetAudioSampleRate(static_cast<int>(sampleRate)) != 0 ||
-        m_audioRenderer->SetAudioTimeBase(timeBase) != 0 || m_audioRenderer->FlushPcm() != 0) {
-        return fail();
-    }
+    if (format.ApplyTo(*m_audioRenderer) != 0 || m_audioRenderer->FlushPcm() != 0) return fail();
     Notify(this, NOTIFY_AUDIO_TRACK_SWITCHED, 0, 0, nullptr);
     m_demuxer->UnlockReading();
     m_audioDecoder->UnlockDecoding();

@@ -59,6 +59,14 @@ protected:
         return dynamic_cast<StubDemuxer*>(VexoPlayerInstance()->GraphManager()->FindNode(CLSID_FFmpegDemuxer));
     }
 
+    // Starts a seek and holds the graph thread inside the demuxer's flush, so that later calls queue up;
+    // false when the seek never got there.
+    bool HoldASeekInItsFlush() {
+        setup.gatedOperation = "demuxer.BeginFlush";
+        setup.gate.Arm();
+        VexoPlayerSeek(1);
+        return setup.gate.WaitEntered();
+    }
     void OpenAndWait() {
         const int loads = events.CountOf("event 12 on vexo-graph");
         ASSERT_EQ(VexoPlayerOpen("http://127.0.0.1:1/media", 0, 1), 0);
@@ -170,10 +178,7 @@ TEST_F(VexoPlayerTest, DrivesAMediaThroughItsLife) {
 
 TEST_F(VexoPlayerTest, CloseWhileALoadIsQueuedStillReportsTheUnload) {
     CreateAndRegister();
-    setup.gatedOperation = "demuxer.BeginFlush";
-    setup.gate.Arm();
-    VexoPlayerSeek(1);
-    ASSERT_TRUE(setup.gate.WaitEntered());
+    ASSERT_TRUE(HoldASeekInItsFlush());
     VexoPlayerOpen("file:///a.mkv", 0, 0);
     VexoPlayerClose();
     EXPECT_EQ(VexoPlayerInstance()->GraphManager()->PendingCount(), 1);
@@ -185,10 +190,7 @@ TEST_F(VexoPlayerTest, CloseWhileALoadIsQueuedStillReportsTheUnload) {
 TEST_F(VexoPlayerTest, CloseKeepsAQueuedPauseSoItsCallerIsReleased) {
     CreateAndRegister();
     OpenAndWait();
-    setup.gatedOperation = "demuxer.BeginFlush";
-    setup.gate.Arm();
-    VexoPlayerSeek(1);
-    ASSERT_TRUE(setup.gate.WaitEntered());
+    ASSERT_TRUE(HoldASeekInItsFlush());
     std::thread pauser([] { VexoPlayerPause(); });
     // Bounded wait until the pause is queued behind the held seek.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -206,10 +208,7 @@ TEST_F(VexoPlayerTest, CloseKeepsAQueuedPauseSoItsCallerIsReleased) {
 TEST_F(VexoPlayerTest, ThreeSeeksLeaveOne) {
     CreateAndRegister();
     OpenAndWait();
-    setup.gatedOperation = "demuxer.BeginFlush";
-    setup.gate.Arm();
-    VexoPlayerSeek(1);
-    ASSERT_TRUE(setup.gate.WaitEntered());
+    ASSERT_TRUE(HoldASeekInItsFlush());
     for (double target : {10.0, 20.0, 30.0}) VexoPlayerSeek(target);
     EXPECT_EQ(VexoPlayerInstance()->GraphManager()->PendingCount(), 1);
     EXPECT_DOUBLE_EQ(Demuxer()->startPosition, 30.0);

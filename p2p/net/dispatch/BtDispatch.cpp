@@ -11,10 +11,7 @@ int CBtDispatch::ProcessPhase(const _KEY& key, phase& link) {
         const uint8_t* at = bytes + position;
         uint32_t available = length - position;
         if (!link.handshake) {
-            if (!IsHandshake(at, available, BT_PROTOCOL_MARK)) break;
-            PostMessage(key, link.kind, at, HANDSHAKE_LENGTH);
-            link.handshake = 1;
-            position += HANDSHAKE_LENGTH;
+            if (!TakeHandshake(key, link, link.kind, at, available, BT_PROTOCOL_MARK, position)) break;
             continue;
         }
         uint32_t total = 0;

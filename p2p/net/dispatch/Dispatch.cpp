@@ -1,5 +1,7 @@
 #include "p2p/net/dispatch/Dispatch.h"
 
+#include "p2p/net/dispatch/WireCut.h"
+
 int CDispatch::ProcessPhase(const _KEY& key, phase& link) {
     (void)key;
     (void)link;
@@ -32,6 +34,26 @@ void CDispatch::GiveUp(const _KEY& key, phase& link) {
     if (link.failed) return;
     link.failed = true;
     OnDisconnect(key, link.kind);
+}
+
+bool CDispatch::TakeHandshake(const _KEY& key, phase& link, int kind, const uint8_t* at, uint32_t available,
+                              const char* mark, uint32_t& position) {
+    if (!IsHandshake(at, available, mark)) return false;
+    PostMessage(key, kind, at, HANDSHAKE_LENGTH);
+    link.handshake = 1;
+    position += HANDSHAKE_LENGTH;
+    return true;
+}
+
+bool CDispatch::TakeMessage(const _KEY& key, phase& link, int kind, const uint8_t* at, uint32_t available,
+                            uint32_t& position) {
+    uint32_t total = 0;
+    int cut = CutPlainMessage(at, available, &total);
+    if (cut == CUT_REFUSED) GiveUp(key, link);
+    if (cut != CUT_OK) return false;
+    PostMessage(key, kind, at, total);
+    position += total;
+    return true;
 }
 
 int CDispatch::Finish(phase& link, uint32_t consumed) {

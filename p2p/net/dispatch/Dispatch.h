@@ -48,6 +48,14 @@ protected:
     void PostLinkEvent(const _KEY& key, int kind, uint8_t type);
     // The common end of ProcessPhase: drops the consumed bytes; 0 when there were any, else -1.
     static int Finish(phase& link, uint32_t consumed);
+    // Steps of ProcessPhase on the bytes from `at`: each posts what it cut, moves `position` past it and
+    // answers true, or answers false to end the pass. The handshake step wants a handshake with `mark`
+    // and marks the link as past it; the message step posts one plain message and gives the link up
+    // when the message is refused.
+    bool TakeHandshake(const _KEY& key, phase& link, int kind, const uint8_t* at, uint32_t available,
+                       const char* mark, uint32_t& position);
+    bool TakeMessage(const _KEY& key, phase& link, int kind, const uint8_t* at, uint32_t available,
+                     uint32_t& position);
 
     IDispatchHost* m_host;
     uint8_t m_flag = 1;

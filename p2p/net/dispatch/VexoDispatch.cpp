@@ -29,10 +29,7 @@ int CVexoDispatch::ProcessPhase(const _KEY& key, phase& link) {
                 at = bytes + position;
                 available = length - position;
             }
-            if (!IsHandshake(at, available, VEXO_PROTOCOL_MARK)) break;
-            PostMessage(key, LINK_TCP, at, HANDSHAKE_LENGTH);
-            link.handshake = 1;
-            position += HANDSHAKE_LENGTH;
+            if (!TakeHandshake(key, link, LINK_TCP, at, available, VEXO_PROTOCOL_MARK, position)) break;
             continue;
         }
         // A frame's first bytes are its random key, so fewer bytes than a frame's least size could be the
@@ -53,15 +50,7 @@ int CVexoDispatch::ProcessPhase(const _KEY& key, phase& link) {
             at = bytes + position;
             available = length - position;
         }
-        uint32_t total = 0;
-        int cut = CutPlainMessage(at, available, &total);
-        if (cut == CUT_REFUSED) {
-            GiveUp(key, link);
-            break;
-        }
-        if (cut != CUT_OK) break;
-        PostMessage(key, LINK_TCP, at, total);
-        position += total;
+        if (!TakeMessage(key, link, LINK_TCP, at, available, position)) break;
     }
     return Finish(link, position);
 }

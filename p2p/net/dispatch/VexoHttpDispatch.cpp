@@ -40,21 +40,10 @@ int CVexoHttpDispatch::ProcessPhase(const _KEY& key, phase& link) {
         // Fewer bytes than "POST " could still be the start of the next request.
         if (available < 5 && memcmp(at, "POST ", available) == 0) break;
         if (!link.handshake) {
-            if (!IsHandshake(at, available, VEXO_PROTOCOL_MARK)) break;
-            PostMessage(key, LINK_TCP, at, HANDSHAKE_LENGTH);
-            link.handshake = 1;
-            position += HANDSHAKE_LENGTH;
+            if (!TakeHandshake(key, link, LINK_TCP, at, available, VEXO_PROTOCOL_MARK, position)) break;
             continue;
         }
-        uint32_t total = 0;
-        int cut = CutPlainMessage(at, available, &total);
-        if (cut == CUT_REFUSED) {
-            GiveUp(key, link);
-            break;
-        }
-        if (cut != CUT_OK) break;
-        PostMessage(key, LINK_TCP, at, total);
-        position += total;
+        if (!TakeMessage(key, link, LINK_TCP, at, available, position)) break;
     }
     return Finish(link, position);
 }

@@ -195,23 +195,25 @@ int CConnectMgr::StateOf(const _KEY& key) {
     return connection ? connection->State() : -1;
 }
 
-void CConnectMgr::requestThroughTracker(const uint8_t hash[20], const uint8_t peerId[20]) {
+ITudpTracker* CConnectMgr::trackerRequest(const uint8_t hash[20], const uint8_t peerId[20], uint8_t* request) {
     ITudpTracker* tracker = m_tracker.load();
-    if (!tracker) return;
+    if (!tracker) return nullptr;
     uint8_t ownId[20];
     tracker->GetPeerId(ownId);
-    uint8_t request[TUDP_TRACKER_REQUEST_LENGTH];
     BuildTrackerConnectRequest(ownId, hash, peerId, request);
-    tracker->SendRequest(request, TUDP_TRACKER_REQUEST_LENGTH, 1);
+    return tracker;
+}
+
+void CConnectMgr::requestThroughTracker(const uint8_t hash[20], const uint8_t peerId[20]) {
+    uint8_t request[TUDP_TRACKER_REQUEST_LENGTH];
+    if (ITudpTracker* tracker = trackerRequest(hash, peerId, request))
+        tracker->SendRequest(request, TUDP_TRACKER_REQUEST_LENGTH, 1);
 }
 
 void CConnectMgr::announceFromSocket(int socket, const uint8_t hash[20], const uint8_t peerId[20]) {
-    ITudpTracker* tracker = m_tracker.load();
-    if (!tracker) return;
-    uint8_t ownId[20];
-    tracker->GetPeerId(ownId);
     uint8_t request[TUDP_TRACKER_REQUEST_LENGTH];
-    BuildTrackerConnectRequest(ownId, hash, peerId, request);
+    ITudpTracker* tracker = trackerRequest(hash, peerId, request);
+    if (!tracker) return;
     uint32_t trackerIp = tracker->GetTrackerIP();
     // Four copies from the link's own socket open the mapping the tracker's relay will use.
     static const uint32_t pauses[] = {10, 20, 30};

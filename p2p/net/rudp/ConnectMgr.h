@@ -84,6 +84,9 @@ public:
 private:
     void timeoutProc();
     void requestThroughTracker(const uint8_t hash[20], const uint8_t peerId[20]);
+    // Fills in the tracker's connect request for a link to `peerId` on `hash`; the tracker, or null
+    // (and nothing filled in) when there is none.
+    ITudpTracker* trackerRequest(const uint8_t hash[20], const uint8_t peerId[20], uint8_t* request);
     void announceFromSocket(int socket, const uint8_t hash[20], const uint8_t peerId[20]);
 
     Options m_options;

@@ -106,14 +106,7 @@ size_t CFragmentPool::Size() {
 }
 
 int CFragmentPool::Wait(uint32_t milliseconds) {
-    timespec deadline{};
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += milliseconds / 1000;
-    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
+    const timespec deadline = VexoMonotonicDeadline(milliseconds);
     pthread_mutex_lock(&m_mutex);
     // Push signals while holding m_mutex, after queuing, so checking under m_mutex closes the gap.
     while (Size() == 0) {

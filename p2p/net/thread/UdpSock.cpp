@@ -20,6 +20,31 @@ int newUdpDescriptor() { return socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); }
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
+// Polls a datagram socket for reading while it is valid; an invalid one is left out of the poll and
+// answers -1 (a socket without a descriptor answers 0).
+int selectForRead(pollfd* entry, int fd, bool valid) {
+    entry->revents = 0;
+    entry->events = POLLIN;
+    if (fd < 0) {
+        entry->fd = -1;
+        return 0;
+    }
+    entry->fd = valid ? fd : -1;
+    return valid ? 0 : -1;
+}
+
+// A received datagram goes to the reliable-UDP layer on a socket that carries it, else to the fragment
+// pool as data.
+void handDatagram(bool tudp, const sockaddr_in& from, int fd, char* buffer, int length) {
+    if (tudp) {
+        if (ITudpManager* manager = CTudpInterface::Instance())
+            manager->OnRecv(from.sin_addr.s_addr, from.sin_port, fd, buffer, length);
+    } else {
+        CFragmentPool::Instance()->Push(from.sin_addr.s_addr, from.sin_port, fd, FRAGMENT_DATA, buffer,
+                                        length);
+    }
+}
+
 }  // namespace
 
 int ReceiveDatagram(int descriptor, char* buffer, sockaddr_in* from) {
@@ -58,15 +83,7 @@ int CUdpListenSock::Open() {
 }
 
 int CUdpListenSock::EventSelect(pollfd* entry) {
-    entry->revents = 0;
-    entry->events = POLLIN;
-    int fd = Descriptor();
-    if (fd < 0) {
-        entry->fd = -1;
-        return 0;
-    }
-    entry->fd = m_valid.load() ? fd : -1;
-    return m_valid.load() ? 0 : -1;
+    return selectForRead(entry, Descriptor(), m_valid.load());
 }
 
 int CUdpListenSock::OnRecv(char* buffer) {
@@ -77,12 +94,7 @@ int CUdpListenSock::OnRecv(char* buffer) {
         int n = ReceiveDatagram(fd, buffer, &from);
         if (n < 0) return wouldBlock(errno) ? 0 : -1;
         if (n == 0) return -1;
-        if (m_tudp) {
-            if (ITudpManager* tudp = CTudpInterface::Instance())
-                tudp->OnRecv(from.sin_addr.s_addr, from.sin_port, fd, buffer, n);
-        } else {
-            CFragmentPool::Instance()->Push(from.sin_addr.s_addr, from.sin_port, fd, FRAGMENT_DATA, buffer, n);
-        }
+        handDatagram(m_tudp, from, fd, buffer, n);
     }
     return 0;
 }
@@ -108,15 +120,7 @@ int CUdpSock::Open() {
 }
 
 int CUdpSock::EventSelect(pollfd* entry) {
-    entry->revents = 0;
-    entry->events = POLLIN;
-    int fd = Descriptor();
-    if (fd < 0) {
-        entry->fd = -1;
-        return 0;
-    }
-    entry->fd = m_valid.load() ? fd : -1;
-    return m_valid.load() ? 0 : -1;
+    return selectForRead(entry, Descriptor(), m_valid.load());
 }
 
 void CUdpSock::CheckTimestamp() {
@@ -141,12 +145,7 @@ int CUdpSock::OnRecv(char* buffer) {
             continue;
         if (n == 0) return -1;
         Touch();
-        if (m_tudp) {
-            if (ITudpManager* tudp = CTudpInterface::Instance())
-                tudp->OnRecv(from.sin_addr.s_addr, from.sin_port, fd, buffer, n);
-        } else {
-            CFragmentPool::Instance()->Push(from.sin_addr.s_addr, from.sin_port, fd, FRAGMENT_DATA, buffer, n);
-        }
+        handDatagram(m_tudp, from, fd, buffer, n);
     }
     return 0;
 }

@@ -70,6 +70,24 @@ void Feed(CDispatch& dispatch, phase& link, const std::string& stream, std::vect
     }
 }
 
+// Feeds the stream to a fresh dispatcher on a link of `kind` once per read size: the same messages come
+// out whole, in order and on the link's kind, and nothing is left in the link's buffer.
+template <class Dispatch>
+void ExpectTheMessagesWhateverTheReads(const std::string& stream, const std::vector<size_t>& cuts,
+                                       const std::vector<std::string>& expected, int kind) {
+    for (size_t cut : cuts) {
+        SCOPED_TRACE(cut);
+        RecordingHost host;
+        Dispatch dispatch(&host);
+        phase link;
+        link.kind = kind;
+        Feed(dispatch, link, stream, {cut});
+        EXPECT_EQ(host.messages, expected);
+        EXPECT_EQ(link.length, 0);
+        for (int posted : host.kinds) EXPECT_EQ(posted, kind);
+    }
+}
+
 const std::string kBtHello = Handshake("BitTorrent protocol");
 const std::string kVexoHello = Handshake(std::string("VEXO protocol\0\0\0\0\0\0", 19));
 
@@ -170,17 +188,8 @@ TEST(BtDispatchTest, CutsMessagesAcrossArbitraryReads) {
                                          Message(5, Bytes(3))};
     std::string stream;
     for (const auto& m : messages) stream += m;
-    for (size_t cut : {size_t{1}, size_t{3}, size_t{5}, size_t{67}, size_t{1000}, stream.size()}) {
-        SCOPED_TRACE(cut);
-        RecordingHost host;
-        CBtDispatch dispatch(&host);
-        phase link;
-        link.kind = LINK_TUDP;
-        Feed(dispatch, link, stream, {cut});
-        EXPECT_EQ(host.messages, messages);
-        EXPECT_EQ(link.length, 0);
-        for (int kind : host.kinds) EXPECT_EQ(kind, LINK_TUDP);
-    }
+    ExpectTheMessagesWhateverTheReads<CBtDispatch>(stream, {1, 3, 5, 67, 1000, stream.size()}, messages,
+                                                   LINK_TUDP);
 }
 
 TEST(BtDispatchTest, TwoAndAHalfMessagesLeaveTheHalfWaiting) {
@@ -225,16 +234,8 @@ TEST(VexoDispatchTest, FramedStreamIsCutWhateverTheReads) {
     std::string stream;
     uint32_t r = 0;
     for (const auto& m : messages) stream += Frame(m, r++);
-    for (size_t cut : {size_t{1}, size_t{7}, size_t{84}, size_t{85}, size_t{300}, stream.size()}) {
-        SCOPED_TRACE(cut);
-        RecordingHost host;
-        CVexoDispatch dispatch(&host);
-        phase link;
-        link.kind = LINK_TCP;
-        Feed(dispatch, link, stream, {cut});
-        EXPECT_EQ(host.messages, messages);
-        EXPECT_EQ(link.length, 0);
-    }
+    ExpectTheMessagesWhateverTheReads<CVexoDispatch>(stream, {1, 7, 84, 85, 300, stream.size()}, messages,
+                                                     LINK_TCP);
 }
 
 TEST(VexoDispatchTest, APlainHandshakeFollowedByFrames) {
@@ -292,18 +293,8 @@ TEST(VexoHttpDispatchTest, PostsAreSkippedAndBodiesCut) {
     std::string m1 = Message(1, ""), m2 = Message(5, Bytes(40)), m3 = Message(7, Bytes(600));
     std::string stream =
         Post(kVexoHello, 68) + Post(m1 + std::string("\0\0\0\0", 4) + m2, 13) + Post(m3, m3.size());
-    for (size_t cut : {size_t{1}, size_t{10}, size_t{90}, stream.size()}) {
-        SCOPED_TRACE(cut);
-        RecordingHost host;
-        CVexoHttpDispatch dispatch(&host);
-        phase link;
-        link.kind = LINK_TCP;
-        Feed(dispatch, link, stream, {cut});
-        EXPECT_EQ(host.messages,
-                  (std::vector<std::string>{kVexoHello, m1, std::string("\0\0\0\0", 4), m2, m3}));
-        EXPECT_EQ(link.length, 0);
-        for (int kind : host.kinds) EXPECT_EQ(kind, LINK_TCP);
-    }
+    ExpectTheMessagesWhateverTheReads<CVexoHttpDispatch>(
+        stream, {1, 10, 90, stream.size()}, {kVexoHello, m1, std::string("\0\0\0\0", 4), m2, m3}, LINK_TCP);
 }
 
 TEST(VexoHttpDispatchTest, APostSplitInsideItsHeaderWaits) {

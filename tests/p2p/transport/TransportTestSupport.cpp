@@ -1,10 +1,17 @@
 #include "tests/p2p/transport/TransportTestSupport.h"
 
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/NetServices.h"
+#include "p2p/net/dispatch/DispatchMgr.h"
 #include "p2p/net/thread/FragmentPool.h"
+#include "p2p/net/thread/NetworkInterface.h"
+#include "p2p/net/thread/TudpService.h"
+#include "tests/p2p/transport/LossyRelay.h"
 
 std::vector<SeenEvent> DrainEvents(CFragmentPool& pool) {
     std::vector<SeenEvent> events;
@@ -32,6 +39,54 @@ int CountOf(const std::vector<SeenEvent>& events, int event) {
     int n = 0;
     for (const auto& e : events) n += e.event == event;
     return n;
+}
+
+void DispatchStackTest::SetUp() {
+    EngineSettings settings;
+    settings.listenBindAddress = Loopback();
+    SetEngineSettings(settings);
+    CDispatchMgr::Install();
+    mgr = CDispatchMgr::Get();
+    ASSERT_NE(mgr, nullptr);
+    mgr->Start();
+}
+
+void DispatchStackTest::TearDown() {
+    mgr->Stop();
+    CDispatchMgrInterface::FreeInstance();
+    CNetworkInterface::FreeInstance();
+    CDispatchMgrInterface::SetFactory(nullptr);
+    CTudpInterface::SetFactory(nullptr);
+    ResetEngineSettings();
+}
+
+void DispatchStackTest::Pump() {
+    int32_t length = 0;
+    for (bool tudp : {false, true}) {
+        while ((tudp ? mgr->GetTudpData(nullptr, &length) : mgr->GetData(nullptr, &length)) == 1) {
+            _DATA message;
+            if ((tudp ? mgr->GetTudpData(&message, &length) : mgr->GetData(&message, &length)) != 1) break;
+            received[message.Key()].emplace_back(message.data, static_cast<size_t>(message.length));
+            FreeData(&message);
+        }
+    }
+}
+
+bool DispatchStackTest::PumpUntil(const std::function<bool()>& pred, int seconds) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        Pump();
+        if (pred()) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+int DispatchStackTest::Send(const _KEY& key, const std::string& bytes) {
+    _DATA message = MakeData(key, 0, 0, bytes.data(), static_cast<int32_t>(bytes.size()));
+    int result = mgr->SendPacket(&message);
+    FreeData(&message);
+    return result;
 }
 
 void VirtualClockTest::SetUp() {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "p2p/net/dispatch/DataPool.h"
 #include "p2p/net/thread/Fragment.h"
 
+class CDispatchMgr;
 class CFragmentPool;
 
 // One link event as the tests look at it.
@@ -35,6 +38,23 @@ protected:
     uint32_t Now() const { return clock->load(); }
 
     std::shared_ptr<std::atomic<uint32_t>> clock = std::make_shared<std::atomic<uint32_t>>(100000);
+};
+
+// A whole dispatch stack on loopback with the real clock: links are opened through it and what it
+// receives is kept by link.
+class DispatchStackTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Moves every received message and link event into `received`.
+    void Pump();
+    // Pumps until `pred` holds; false when it still does not after `seconds`.
+    bool PumpUntil(const std::function<bool()>& pred, int seconds);
+    int Send(const _KEY& key, const std::string& bytes);
+
+    CDispatchMgr* mgr = nullptr;
+    std::map<_KEY, std::vector<std::string>> received;
 };
 
 _KEY MakeKey(uint32_t ip, uint16_t port, int32_t id);

@@ -95,57 +95,18 @@ private:
     int m_stdin = -1, m_stdout = -1;
 };
 
-class TwoStackTest : public ::testing::Test {
+class TwoStackTest : public DispatchStackTest {
 protected:
-    CDispatchMgr* mgr = nullptr;
     PeerProcess peer;
-    std::map<_KEY, std::vector<std::string>> received;
 
     void SetUp() override {
-        EngineSettings settings;
-        settings.listenBindAddress = Loopback();
-        SetEngineSettings(settings);
-        CDispatchMgr::Install();
-        mgr = CDispatchMgr::Get();
-        ASSERT_NE(mgr, nullptr);
-        mgr->Start();
+        DispatchStackTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(peer.Start());
     }
     void TearDown() override {
         EXPECT_EQ(peer.Stop(), 0) << "the peer ends cleanly";
-        mgr->Stop();
-        CDispatchMgrInterface::FreeInstance();
-        CNetworkInterface::FreeInstance();
-        CDispatchMgrInterface::SetFactory(nullptr);
-        CTudpInterface::SetFactory(nullptr);
-        ResetEngineSettings();
-    }
-    void Pump() {
-        int32_t length = 0;
-        for (bool tudp : {false, true}) {
-            while ((tudp ? mgr->GetTudpData(nullptr, &length) : mgr->GetData(nullptr, &length)) == 1) {
-                _DATA message;
-                if ((tudp ? mgr->GetTudpData(&message, &length) : mgr->GetData(&message, &length)) != 1)
-                    break;
-                received[message.Key()].emplace_back(message.data, static_cast<size_t>(message.length));
-                FreeData(&message);
-            }
-        }
-    }
-    bool PumpUntil(const std::function<bool()>& pred, int seconds) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        for (;;) {
-            Pump();
-            if (pred()) return true;
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    }
-    int Send(const _KEY& key, const std::string& bytes) {
-        _DATA message = MakeData(key, 0, 0, bytes.data(), static_cast<int32_t>(bytes.size()));
-        int result = mgr->SendPacket(&message);
-        FreeData(&message);
-        return result;
+        DispatchStackTest::TearDown();
     }
     static std::vector<std::string> Script(const std::string& hello, int pieces) {
         std::vector<std::string> script = {hello, Message(2, ""), std::string("\0\0\0\0", 4),

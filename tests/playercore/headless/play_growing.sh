@@ -7,14 +7,7 @@
 set -eu
 build=${1:-build}
 seconds=${2:-20}
-player="$build/tests/playercore/headless/playercore_headless"
-server="$build/tests/playercore/headless/playercore_growing_server"
-for program in "$player" "$server"; do
-    [ -x "$program" ] || { echo "missing $program: build playercore_headless and playercore_growing_server" >&2; exit 1; }
-done
-work=$(mktemp -d)
-pid=
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+. "$(dirname "$0")/growing_setup.sh"
 file="$work/clip.mp4"
 ffmpeg -nostdin -hide_banner -loglevel error -f lavfi -i "testsrc2=size=640x360:rate=25:duration=$seconds" \
     -f lavfi -i "sine=frequency=440:duration=$seconds" -c:v libx264 -preset veryfast -b:v 3M -g 50 \

@@ -13,6 +13,7 @@ extern "C" {
 #include "playercore/libavformat/RealMediaIndex.h"
 #include "tests/playercore/playback/PlaybackHarness.h"
 #include "tests/playercore/streaming/GrowingFileServer.h"
+#include "tests/playercore/streaming/JumpLog.h"
 #include "tests/playercore/streaming/ZamWriter.h"
 
 namespace {
@@ -23,6 +24,7 @@ using playback_test::PlayerHarness;
 using playback_test::ReadFile;
 using streaming_test::ByteWriter;
 using streaming_test::GrowingFileServer;
+using streaming_test::JumpLog;
 
 struct IndexedFile {
     std::vector<uint8_t> bytes;
@@ -75,23 +77,6 @@ IndexedFile AddIndex(const std::string& path) {
     return out;
 }
 
-struct Log {
-    std::mutex mutex;
-    std::vector<std::pair<char, int64_t>> entries;
-    void Add(char kind, int64_t value) {
-        std::lock_guard<std::mutex> lock(mutex);
-        entries.emplace_back(kind, value);
-    }
-    std::vector<std::pair<char, int64_t>> Entries() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return entries;
-    }
-};
-
-void OnSeekPosition(void* userData, intptr_t data) {
-    static_cast<Log*>(userData)->Add('A', *reinterpret_cast<const int64_t*>(data));
-}
-
 TEST(RealMediaIndexTest, TheIndexOffsetIsFoundAndTheChunkRead) {
     FixtureFolder folder;
     const std::string rm = folder.Make("clip.rm",
@@ -123,14 +108,14 @@ TEST(RealMediaIndexTest, ARemoteFileReadsItsIndexAtTheFirstSeek) {
     const IndexedFile file = AddIndex(rm);
     ASSERT_GE(file.entries, 5);
     GrowingFileServer server(file.bytes, static_cast<int64_t>(file.bytes.size()));
-    Log log;
+    JumpLog log;
     server.OnRequest([&log](int64_t start) { log.Add('R', start); });
     ASSERT_TRUE(server.Start());
 
     // The renderers follow the (fast) clock, so reading stays a pool's worth ahead of the playing time.
     PlayerHarness harness(1);
     ASSERT_EQ(harness.Created(), 0);
-    VexoPlayerRegisterCallback(PLAYER_EVENT_SEEK_POSITION, &OnSeekPosition, &log, 0);
+    VexoPlayerRegisterCallback(PLAYER_EVENT_SEEK_POSITION, &JumpLog::OnSeekPosition, &log, 0);
     ASSERT_EQ(VexoPlayerOpen(server.Url("clip.rm").c_str(), 0, 1), 0);
     ASSERT_TRUE(harness.WaitFor(PLAYER_EVENT_LOAD_FINISHED));
     VexoPlayerPlay();

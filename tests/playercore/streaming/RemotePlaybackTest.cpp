@@ -10,6 +10,7 @@
 
 #include "tests/playercore/playback/PlaybackHarness.h"
 #include "tests/playercore/streaming/GrowingFileServer.h"
+#include "tests/playercore/streaming/JumpLog.h"
 
 namespace {
 
@@ -18,24 +19,7 @@ using playback_test::FixtureFolder;
 using playback_test::PlayerHarness;
 using playback_test::ReadFile;
 using streaming_test::GrowingFileServer;
-
-// One log of announcements ("A") and range requests ("R"), in the order they happened.
-struct JumpLog {
-    std::mutex mutex;
-    std::vector<std::pair<char, int64_t>> entries;
-    void Add(char kind, int64_t position) {
-        std::lock_guard<std::mutex> lock(mutex);
-        entries.emplace_back(kind, position);
-    }
-    std::vector<std::pair<char, int64_t>> Entries() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return entries;
-    }
-};
-
-void OnSeekPosition(void* userData, intptr_t data) {
-    static_cast<JumpLog*>(userData)->Add('A', *reinterpret_cast<const int64_t*>(data));
-}
+using streaming_test::JumpLog;
 
 class RemotePlaybackTest : public ::testing::Test {
 protected:
@@ -66,7 +50,7 @@ TEST_F(RemotePlaybackTest, JumpsAreAnnouncedBeforeTheirRangeIsRequested) {
 
         PlayerHarness harness;
         ASSERT_EQ(harness.Created(), 0);
-        VexoPlayerRegisterCallback(PLAYER_EVENT_SEEK_POSITION, &OnSeekPosition, &log, 0);
+        VexoPlayerRegisterCallback(PLAYER_EVENT_SEEK_POSITION, &JumpLog::OnSeekPosition, &log, 0);
         ASSERT_EQ(VexoPlayerOpen(server.Url(c.name).c_str(), 0, 1), 0);
         ASSERT_TRUE(harness.WaitFor(PLAYER_EVENT_LOAD_FINISHED));
         VexoPlayerPlay();
