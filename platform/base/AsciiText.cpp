@@ -22,10 +22,14 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
 }
 
 std::string trimmed(std::string_view text, std::string_view whitespace) {
+    return std::string(trimmedView(text, whitespace));
+}
+
+std::string_view trimmedView(std::string_view text, std::string_view whitespace) {
     std::size_t begin = text.find_first_not_of(whitespace);
-    if (begin == std::string_view::npos) return "";
+    if (begin == std::string_view::npos) return {};
     std::size_t end = text.find_last_not_of(whitespace);
-    return std::string(text.substr(begin, end - begin + 1));
+    return text.substr(begin, end - begin + 1);
 }
 
 int hexDigitValue(char c) {

@@ -15,6 +15,8 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 // The text without leading and trailing bytes of `whitespace` (spaces and tabs by default).
 std::string trimmed(std::string_view text, std::string_view whitespace = " \t");
+// The same, as a view into `text` (no copy; valid while `text` is).
+std::string_view trimmedView(std::string_view text, std::string_view whitespace = " \t");
 
 // The value of a hexadecimal digit (either case), or -1 for any other byte.
 int hexDigitValue(char c);

@@ -24,6 +24,16 @@ int windowBits(Compression::Format format) {
 // zlib counts in 32-bit unsigned ints; larger buffers go through in pieces.
 constexpr std::size_t kChunk = 1u << 30;
 
+// Gives the stream the next piece of the input once it has used up the last one.
+void feedInput(z_stream& stream, const Bytef*& in, std::size_t& inLeft) {
+    if (stream.avail_in != 0 || inLeft == 0) return;
+    std::size_t n = std::min(inLeft, kChunk);
+    stream.next_in = const_cast<Bytef*>(in);
+    stream.avail_in = static_cast<uInt>(n);
+    in += n;
+    inLeft -= n;
+}
+
 }  // namespace
 
 Data Compression::compress(const void* bytes, std::size_t length, Format format, int level) {
@@ -39,13 +49,7 @@ Data Compression::compress(const void* bytes, std::size_t length, Format format,
     std::size_t produced = 0;
     int status = Z_OK;
     while (status != Z_STREAM_END) {
-        if (stream.avail_in == 0 && inLeft > 0) {
-            std::size_t n = std::min(inLeft, kChunk);
-            stream.next_in = const_cast<Bytef*>(in);
-            stream.avail_in = static_cast<uInt>(n);
-            in += n;
-            inLeft -= n;
-        }
+        feedInput(stream, in, inLeft);
         if (produced == out.size()) out.resize(out.size() * 2);
         std::size_t room = std::min(out.size() - produced, kChunk);
         stream.next_out = out.data() + produced;
@@ -79,13 +83,7 @@ std::optional<Data> Compression::decompress(const void* bytes, std::size_t lengt
     const char* problem = nullptr;
 
     while (!problem) {
-        if (stream.avail_in == 0 && inLeft > 0) {
-            std::size_t n = std::min(inLeft, kChunk);
-            stream.next_in = const_cast<Bytef*>(in);
-            stream.avail_in = static_cast<uInt>(n);
-            in += n;
-            inLeft -= n;
-        }
+        feedInput(stream, in, inLeft);
         if (ended) {
             // A stream has ended: only gzip may go on with another member.
             if (stream.avail_in == 0) break;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/base/AsciiText.h"
+
 namespace platform {
 
 Data::Data(const void* bytes, std::size_t length) {
@@ -29,18 +31,11 @@ std::string Data::hexString(bool upperCase) const {
     return out;
 }
 
-static int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<Data> Data::fromHex(std::string_view hex) {
     if (hex.size() % 2 != 0) return std::nullopt;
     std::vector<std::uint8_t> out(hex.size() / 2);
     for (std::size_t i = 0; i < out.size(); ++i) {
-        int hi = hexDigit(hex[2 * i]), lo = hexDigit(hex[2 * i + 1]);
+        int hi = hexDigitValue(hex[2 * i]), lo = hexDigitValue(hex[2 * i + 1]);
         if (hi < 0 || lo < 0) return std::nullopt;
         out[i] = static_cast<std::uint8_t>(hi << 4 | lo);
     }

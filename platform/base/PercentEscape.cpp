@@ -1,5 +1,6 @@
 #include "platform/base/PercentEscape.h"
 
+#include "platform/base/AsciiText.h"
 #include "platform/base/Utf16.h"
 
 namespace platform {
@@ -8,13 +9,6 @@ namespace {
 
 bool isAlnum(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
 }
 
 }  // namespace
@@ -61,8 +55,8 @@ std::optional<std::string> replacePercentEscapesToBytes(std::string_view text, s
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        int high = hexValue(text[i + 1]);
-        int low = hexValue(text[i + 2]);
+        int high = hexDigitValue(text[i + 1]);
+        int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         char byte = static_cast<char>(high * 16 + low);
         if (byte != 0 && static_cast<unsigned char>(byte) < 0x80 &&
@@ -71,6 +65,22 @@ std::optional<std::string> replacePercentEscapesToBytes(std::string_view text, s
         else
             out += byte;
         i += 2;
+    }
+    return out;
+}
+
+std::string replacePercentEscapesLeniently(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        int high = text[i] == '%' && i + 2 < text.size() ? hexDigitValue(text[i + 1]) : -1;
+        int low = high >= 0 ? hexDigitValue(text[i + 2]) : -1;
+        if (low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += text[i];
+        }
     }
     return out;
 }

@@ -42,4 +42,8 @@ std::optional<std::string> replacePercentEscapes(std::string_view text, std::str
 std::optional<std::string> replacePercentEscapesToBytes(std::string_view text,
                                                         std::string_view keepEscaped = {});
 
+// Replaces every well-formed escape by its byte; a "%" not followed by two hexadecimal digits stays as
+// it is. For text where a stray "%" must not make the whole text fail.
+std::string replacePercentEscapesLeniently(std::string_view text);
+
 }  // namespace platform

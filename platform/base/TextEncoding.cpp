@@ -7,6 +7,8 @@
 #include <functional>
 #include <unordered_map>
 
+#include "platform/base/AsciiText.h"
+
 namespace platform {
 
 namespace {
@@ -64,12 +66,6 @@ bool plainName(std::string_view name) {
         if (!ok) return false;
     }
     return true;
-}
-
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
 }
 
 class Converter {
@@ -212,7 +208,7 @@ std::optional<std::string> encodeFromUtf8(const std::string& utf8, const std::st
 }  // namespace
 
 std::optional<std::string> TextEncoding::canonicalName(std::string_view name) {
-    std::string_view trimmedName = trimmed(name);
+    std::string_view trimmedName = trimmedView(name);
     auto it = aliases().find(normalized(trimmedName));
     std::string candidate = it != aliases().end() ? it->second : std::string(trimmedName);
     if (!plainName(candidate)) return std::nullopt;
@@ -240,7 +236,7 @@ std::optional<std::string> charsetFromContentType(std::string_view contentType) 
         std::size_t equals = rest.find('=');
         std::size_t next = rest.find(';');
         if (equals != std::string_view::npos && (next == std::string_view::npos || equals < next)) {
-            std::string_view name = trimmed(rest.substr(0, equals));
+            std::string_view name = trimmedView(rest.substr(0, equals));
             std::string_view value = rest.substr(equals + 1);
             std::string parsed;
             std::size_t consumed = 0;
@@ -255,11 +251,11 @@ std::optional<std::string> charsetFromContentType(std::string_view contentType) 
                 consumed = k;
             } else {
                 std::size_t end = value.find(';');
-                parsed = std::string(trimmed(value.substr(0, end)));
+                parsed = std::string(trimmedView(value.substr(0, end)));
                 consumed = end == std::string_view::npos ? value.size() : end;
             }
-            if (name.size() == 7 && normalized(name) == "charset" && !trimmed(parsed).empty())
-                return std::string(trimmed(parsed));
+            if (name.size() == 7 && normalized(name) == "charset" && !trimmedView(parsed).empty())
+                return std::string(trimmedView(parsed));
             std::size_t advance = static_cast<std::size_t>(value.data() - contentType.data()) + consumed;
             semicolon = contentType.find(';', advance);
         } else {

@@ -13,6 +13,7 @@ extern "C" {
 #include <functional>
 #include <map>
 
+#include "platform/base/AsciiText.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -30,11 +31,6 @@ const std::map<std::string, std::pair<int, int>>& presets() {
         {AVCaptureSessionPreset1280x720, {1280, 720}},
     };
     return sizes;
-}
-
-std::string lower(std::string text) {
-    for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 }  // namespace
@@ -66,7 +62,7 @@ struct CaptureSession::Source {
         std::error_code ec;
         if (fs::is_directory(path, ec)) {
             for (auto& entry : fs::directory_iterator(path, ec)) {
-                std::string ext = lower(entry.path().extension().string());
+                std::string ext = asciiLower(entry.path().extension().string());
                 if (entry.is_regular_file() && (ext == ".png" || ext == ".jpg" || ext == ".jpeg"))
                     images.push_back(entry.path().string());
             }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/base/AsciiText.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/PropertyListFormats.h"
@@ -168,12 +169,7 @@ private:
         return out;
     }
 
-    static int hexDigit(char16_t c) {
-        if (c >= u'0' && c <= u'9') return c - u'0';
-        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-        return -1;
-    }
+    static int hexDigit(char16_t c) { return c < 0x80 ? hexDigitValue(static_cast<char>(c)) : -1; }
 
     std::optional<std::string> token() {
         char16_t c = peek();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <random>
 
+#include "platform/base/PercentEscape.h"
+
 namespace platform {
 
 namespace {
@@ -40,20 +42,9 @@ bool contains(const Data& data, const std::string& needle) {
 }  // namespace
 
 std::string HTTPBody::formURLEncode(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '*' ||
-            c == '-' || c == '.' || c == '_') {
-            out += static_cast<char>(c);
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
+    // Spaces are kept through the escaping and then become "+".
+    std::string out = addPercentEscapesKeeping(text, "*-._ ");
+    std::replace(out.begin(), out.end(), ' ', '+');
     return out;
 }
 

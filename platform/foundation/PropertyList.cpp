@@ -225,6 +225,13 @@ std::optional<Value> PropertyList::readFile(const std::string& path, std::string
     return value;
 }
 
+std::optional<Value> PropertyList::readDictionaryFile(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    std::optional<Value> value = readFile(path);
+    if (!value || !value->isDictionary()) return std::nullopt;
+    return value;
+}
+
 bool PropertyList::writeFile(const Value& value, const std::string& path, Format format, std::string* error) {
     std::optional<Data> data = write(value, format, error);
     if (!data) return false;

@@ -27,6 +27,9 @@ public:
     // Reads a file in either format.
     static std::optional<Value> readFile(const std::string& path, std::string* error = nullptr,
                                          Format* format = nullptr);
+    // Reads a file whose root is a dictionary: nullopt for an empty path, a file that cannot be read or
+    // parsed, or any other root.
+    static std::optional<Value> readDictionaryFile(const std::string& path);
     // Encodes and writes a file atomically (a temporary file beside it, then a rename): on any failure the
     // previous file is left as it was.
     static bool writeFile(const Value& value, const std::string& path, Format format = Format::XML,

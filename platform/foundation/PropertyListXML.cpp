@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/base/AsciiText.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/PropertyListFormats.h"
 
@@ -25,15 +26,8 @@ bool isBlank(std::string_view text) {
     return true;
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() &&
-           (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r'))
-        text.remove_prefix(1);
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
-    return text;
-}
+// XML's white space.
+std::string_view trim(std::string_view text) { return trimmedView(text, " \t\n\r"); }
 
 class XMLReader {
 public:
@@ -175,8 +169,7 @@ private:
 
     std::optional<Value> real(std::string_view text) {
         text = trim(text);
-        std::string lower;
-        for (char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string lower = asciiLower(text);
         if (lower == "nan") return Value(std::nan(""));
         if (lower == "inf" || lower == "+inf" || lower == "infinity" || lower == "+infinity")
             return Value(INFINITY);

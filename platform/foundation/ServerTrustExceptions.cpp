@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/base/AsciiText.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/TransferEngine.h"
 
@@ -12,8 +13,7 @@ std::shared_ptr<ServerTrustExceptions> ServerTrustExceptions::shared() {
 }
 
 std::pair<std::string, int> ServerTrustExceptions::key(const std::string& host, int port) {
-    std::string h = host;
-    for (char& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string h = asciiLower(host);
     // Bracketed IPv6 literals and plain ones name the same server.
     if (h.size() > 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
     return {h, port == 0 ? 443 : port};

@@ -3,22 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
-namespace platform {
+#include "platform/base/AsciiText.h"
 
-namespace {
-bool sameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-}  // namespace
+namespace platform {
 
 std::string HTTPHeaderFields::value(const std::string& name) const {
     std::string joined;
     bool found = false;
     for (const auto& [key, value] : _fields) {
-        if (!sameName(key, name)) continue;
+        if (!equalsIgnoringAsciiCase(key, name)) continue;
         if (found) joined += ", ";
         joined += value;
         found = true;
@@ -28,19 +21,19 @@ std::string HTTPHeaderFields::value(const std::string& name) const {
 
 bool HTTPHeaderFields::contains(const std::string& name) const {
     return std::any_of(_fields.begin(), _fields.end(),
-                       [&](const Field& f) { return sameName(f.first, name); });
+                       [&](const Field& f) { return equalsIgnoringAsciiCase(f.first, name); });
 }
 
 std::vector<std::string> HTTPHeaderFields::values(const std::string& name) const {
     std::vector<std::string> result;
     for (const auto& [key, value] : _fields)
-        if (sameName(key, name)) result.push_back(value);
+        if (equalsIgnoringAsciiCase(key, name)) result.push_back(value);
     return result;
 }
 
 void HTTPHeaderFields::set(const std::string& name, const std::string& value) {
-    auto it =
-        std::find_if(_fields.begin(), _fields.end(), [&](const Field& f) { return sameName(f.first, name); });
+    auto it = std::find_if(_fields.begin(), _fields.end(),
+                           [&](const Field& f) { return equalsIgnoringAsciiCase(f.first, name); });
     if (it == _fields.end()) {
         if (!value.empty()) _fields.emplace_back(name, value);
         return;
@@ -51,9 +44,9 @@ void HTTPHeaderFields::set(const std::string& name, const std::string& value) {
     }
     it->second = value;
     // Later duplicates go; the first keeps its place.
-    _fields.erase(
-        std::remove_if(it + 1, _fields.end(), [&](const Field& f) { return sameName(f.first, name); }),
-        _fields.end());
+    _fields.erase(std::remove_if(it + 1, _fields.end(),
+                                 [&](const Field& f) { return equalsIgnoringAsciiCase(f.first, name); }),
+                  _fields.end());
 }
 
 void HTTPHeaderFields::add(const std::string& name, const std::string& value) {
@@ -62,7 +55,7 @@ void HTTPHeaderFields::add(const std::string& name, const std::string& value) {
 
 void HTTPHeaderFields::remove(const std::string& name) {
     _fields.erase(std::remove_if(_fields.begin(), _fields.end(),
-                                 [&](const Field& f) { return sameName(f.first, name); }),
+                                 [&](const Field& f) { return equalsIgnoringAsciiCase(f.first, name); }),
                   _fields.end());
 }
 

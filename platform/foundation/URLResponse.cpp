@@ -1,11 +1,13 @@
 #include "platform/foundation/URLResponse.h"
-#include "platform/base/AsciiText.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+
+#include "platform/base/AsciiText.h"
+#include "platform/base/PercentEscape.h"
 
 namespace platform {
 
@@ -15,20 +17,6 @@ std::string unquote(std::string s) {
     s = trimmed(s);
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = s.substr(1, s.size() - 2);
     return s;
-}
-
-std::string percentDecode(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-            std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-            out += static_cast<char>(std::strtol(s.substr(i + 1, 2).c_str(), nullptr, 16));
-            i += 2;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
 }
 
 // Parameters of a header value like `text/html; charset="utf-8"`, by lower-case name.
@@ -66,7 +54,7 @@ std::string lastPathComponent(const std::string& url) {
         curl_url_cleanup(u);
     }
     while (!path.empty() && path.back() == '/') path.pop_back();
-    return baseName(percentDecode(path));
+    return baseName(replacePercentEscapesLeniently(path));
 }
 
 std::int64_t contentLength(const HTTPHeaderFields& headers) {
@@ -108,7 +96,7 @@ std::string HTTPURLResponse::suggestedFilename() const {
         std::string extended = parameter(disposition, "filename*");
         std::size_t quotes = extended.find("''");
         if (quotes != std::string::npos) {
-            std::string name = baseName(percentDecode(extended.substr(quotes + 2)));
+            std::string name = baseName(replacePercentEscapesLeniently(extended.substr(quotes + 2)));
             if (!name.empty()) return name;
         }
         std::string name = baseName(parameter(disposition, "filename"));

@@ -8,6 +8,7 @@ extern "C" {
 #include <cctype>
 #include <chrono>
 
+#include "platform/base/AsciiText.h"
 #include "platform/base/URL.h"
 
 namespace platform {
@@ -67,8 +68,7 @@ MediaInfo MediaProbe::probe(const std::string& pathOrURL, double timeoutSeconds)
     auto addTags = [&info](const AVDictionary* metadata) {
         const AVDictionaryEntry* entry = nullptr;
         while ((entry = av_dict_get(metadata, "", entry, AV_DICT_IGNORE_SUFFIX))) {
-            std::string name = entry->key;
-            for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::string name = asciiLower(entry->key);
             info.tags.emplace(name, entry->value);  // the first value of a name wins
         }
     };

@@ -18,7 +18,10 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/base/AsciiText.h"
 #include "platform/base/Log.h"
+#include "platform/base/MarkupEscape.h"
+#include "platform/base/PercentEscape.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/NetService.h"
@@ -30,52 +33,6 @@ namespace {
 const log::Logger& logger() {
     static const log::Logger instance("http");
     return instance;
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string htmlEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-std::string urlEscape(const std::string& text) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 std::string contentTypeFor(const std::string& path) {
@@ -101,7 +58,7 @@ std::string contentTypeFor(const std::string& path) {
     auto slash = path.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return "application/octet-stream";
-    auto it = types.find(lower(path.substr(dot + 1)));
+    auto it = types.find(asciiLower(path.substr(dot + 1)));
     return it == types.end() ? "application/octet-stream" : it->second;
 }
 
@@ -150,7 +107,7 @@ HTTPByteRange HTTPByteRange::parse(const std::string& header, std::uint64_t size
     std::string spec = header;
     spec.erase(std::remove_if(spec.begin(), spec.end(), [](unsigned char c) { return std::isspace(c); }),
                spec.end());
-    if (lower(spec.substr(0, 6)) != "bytes=") return whole;
+    if (asciiLower(spec.substr(0, 6)) != "bytes=") return whole;
     spec = spec.substr(6);
     if (spec.find(',') != std::string::npos) return whole;
     auto dash = spec.find('-');
@@ -354,7 +311,7 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
         MHD_get_connection_values(
             c, MHD_HEADER_KIND,
             [](void* r, MHD_ValueKind, const char* k, const char* v) -> MHD_Result {
-                static_cast<HTTPRequest*>(r)->headers[lower(k ? k : "")] = v ? v : "";
+                static_cast<HTTPRequest*>(r)->headers[asciiLower(k ? k : "")] = v ? v : "";
                 return MHD_YES;
             },
             &request);
@@ -385,7 +342,7 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
             connection->_id = self->nextConnection++;
             self->connections.push_back(connection);
         }
-        std::string type = lower(request.header("content-type"));
+        std::string type = asciiLower(request.header("content-type"));
         if (type.rfind("multipart/form-data", 0) == 0 ||
             type.rfind("application/x-www-form-urlencoded", 0) == 0) {
             state->post = MHD_create_post_processor(c, 64 * 1024, &HTTPServerImpl::postIterator, state);
@@ -557,10 +514,10 @@ std::optional<HTTPResponse> HTTPServerImpl::uploadSite(State& state) {
             "<form action=\"/upload\" method=\"post\" enctype=\"multipart/form-data\">"
             "<input type=\"file\" name=\"newfile\"><input type=\"submit\" value=\"Upload\"></form>\n<ul>\n";
         for (auto& name : names) {
-            page += "<li><a href=\"/files/" + urlEscape(name) + "\">" + htmlEscape(name) +
+            page += "<li><a href=\"/files/" + addPercentEscapesUnreserved(name) + "\">" + escapeMarkup(name) +
                     "</a> <form action=\"/delete\" method=\"post\" style=\"display:inline\">"
                     "<input type=\"hidden\" name=\"path\" value=\"" +
-                    htmlEscape(name) + "\"><input type=\"submit\" value=\"Delete\"></form></li>\n";
+                    escapeMarkup(name) + "\"><input type=\"submit\" value=\"Delete\"></form></li>\n";
         }
         page += "</ul>\n</body></html>\n";
         return HTTPResponse::text(200, page, "text/html; charset=utf-8");

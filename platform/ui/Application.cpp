@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/base/AsciiText.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/Device.h"
@@ -221,8 +222,7 @@ bool Application::canOpenURL(const std::string& url) {
     queriedURLs_.push_back(url);
     size_t colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return false;
-    std::string scheme = url.substr(0, colon);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string scheme = asciiLower(url.substr(0, colon));
     return std::find(schemes_.begin(), schemes_.end(), scheme) != schemes_.end();
 }
 
@@ -230,8 +230,7 @@ bool Application::openURL(const std::string& url) {
     openedURLs_.push_back(url);
     size_t colon = url.find(':');
     if (colon == std::string::npos || colon == 0) return false;
-    std::string scheme = url.substr(0, colon);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string scheme = asciiLower(url.substr(0, colon));
     return std::find(schemes_.begin(), schemes_.end(), scheme) != schemes_.end();
 }
 

@@ -82,45 +82,6 @@ void sweep() {
     for (auto& r : done) r->reset();
 }
 
-void deliverToViews(Event& event) {
-    auto& st = gestures();
-    struct Group {
-        std::shared_ptr<View> view;
-        TouchPhase phase;
-        TouchSet touches;
-    };
-    std::vector<Group> groups;
-    for (const auto& t : event.allTouches()) {
-        if (t->phase() == TouchPhase::Stationary || st.claimed.count(t.get())) continue;
-        auto v = t->view();
-        if (!v) continue;
-        auto it = std::find_if(groups.begin(), groups.end(),
-                               [&](const Group& g) { return g.view == v && g.phase == t->phase(); });
-        if (it == groups.end())
-            groups.push_back({v, t->phase(), {t}});
-        else
-            it->touches.push_back(t);
-    }
-    for (auto& g : groups) {
-        switch (g.phase) {
-            case TouchPhase::Began:
-                g.view->touchesBegan(g.touches, &event);
-                break;
-            case TouchPhase::Moved:
-                g.view->touchesMoved(g.touches, &event);
-                break;
-            case TouchPhase::Ended:
-                g.view->touchesEnded(g.touches, &event);
-                break;
-            case TouchPhase::Cancelled:
-                g.view->touchesCancelled(g.touches, &event);
-                break;
-            case TouchPhase::Stationary:
-                break;
-        }
-    }
-}
-
 bool blockedByAnimation(const std::shared_ptr<View>& v) {
     for (auto p = v; p; p = p->superview())
         if (ViewAnimation::isAnimatingWithoutInteraction(p.get())) return true;
@@ -176,7 +137,7 @@ bool dispatch(Window&, Event& event) {
         }
     }
     st.current = nullptr;
-    deliverToViews(event);
+    Window::deliverTouchesToViews(event, [&st](const Touch& t) { return st.claimed.count(&t) > 0; });
     for (const auto& t : event.allTouches())
         if (t->phase() == TouchPhase::Ended || t->phase() == TouchPhase::Cancelled) st.claimed.erase(t.get());
     sweep();
@@ -613,46 +574,40 @@ void PanGestureRecognizer::reset() {
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Pinch
+// Two touches
 
-double PinchGestureRecognizer::spread() const {
-    TouchSet t = liveTouches(trackedTouches());
-    if (t.size() < 2) return 0;
-    return distance(t[0]->windowLocation(), t[1]->windowLocation());
+void TwoTouchGestureRecognizer::setValue(double v) {
+    base_ = v;
+    initial_ = measure();
 }
 
-void PinchGestureRecognizer::setScale(double s) {
-    base_ = s;
-    initial_ = spread();
-}
-
-void PinchGestureRecognizer::touchesBegan(const TouchSet&, Event& event) {
+void TwoTouchGestureRecognizer::touchesBegan(const TouchSet&, Event& event) {
     if (liveTouchCount() == 2 && state() == GestureRecognizerState::Possible) {
-        initial_ = spread();
-        base_ = 1;
-        scale_ = 1;
+        initial_ = measure();
+        base_ = resting_;
+        value_ = resting_;
         lastTime_ = event.timestamp();
     }
 }
 
-void PinchGestureRecognizer::touchesMoved(const TouchSet&, Event& event) {
-    if (liveTouchCount() < 2 || initial_ <= 0) return;
-    double now = spread();
-    double next = base_ * now / initial_;
+void TwoTouchGestureRecognizer::touchesMoved(const TouchSet&, Event& event) {
+    if (liveTouchCount() < 2) return;
+    std::optional<Step> next = step(measure(), initial_, base_);
+    if (!next) return;
     double dt = event.timestamp() - lastTime_;
     if (dt > 0) {
-        velocity_ = (next - scale_) / dt;
+        velocity_ = (next->value - value_) / dt;
         lastTime_ = event.timestamp();
     }
-    scale_ = next;
+    value_ = next->value;
     if (state() == GestureRecognizerState::Possible) {
-        if (std::abs(now - initial_) > 8) setState(GestureRecognizerState::Began);
+        if (next->farEnoughToBegin) setState(GestureRecognizerState::Began);
     } else if (state() == GestureRecognizerState::Began || state() == GestureRecognizerState::Changed) {
         setState(GestureRecognizerState::Changed);
     }
 }
 
-void PinchGestureRecognizer::touchesEnded(const TouchSet&, Event&) {
+void TwoTouchGestureRecognizer::touchesEnded(const TouchSet&, Event&) {
     bool going = state() == GestureRecognizerState::Began || state() == GestureRecognizerState::Changed;
     if (going && liveTouchCount() < 2)
         setState(GestureRecognizerState::Ended);
@@ -660,81 +615,50 @@ void PinchGestureRecognizer::touchesEnded(const TouchSet&, Event&) {
         setState(GestureRecognizerState::Failed);
 }
 
-void PinchGestureRecognizer::touchesCancelled(const TouchSet&, Event&) {
+void TwoTouchGestureRecognizer::touchesCancelled(const TouchSet&, Event&) {
     bool going = state() == GestureRecognizerState::Began || state() == GestureRecognizerState::Changed;
     setState(going ? GestureRecognizerState::Cancelled : GestureRecognizerState::Failed);
 }
 
-void PinchGestureRecognizer::reset() {
+void TwoTouchGestureRecognizer::reset() {
     GestureRecognizer::reset();
     initial_ = 0;
-    scale_ = 1;
-    base_ = 1;
+    value_ = resting_;
+    base_ = resting_;
     velocity_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Rotation
+// Pinch: the scale follows the distance between the fingers.
 
-double RotationGestureRecognizer::angle() const {
+double PinchGestureRecognizer::measure() const {
+    TouchSet t = liveTouches(trackedTouches());
+    if (t.size() < 2) return 0;
+    return distance(t[0]->windowLocation(), t[1]->windowLocation());
+}
+
+std::optional<TwoTouchGestureRecognizer::Step> PinchGestureRecognizer::step(double now, double initial,
+                                                                            double base) const {
+    if (initial <= 0) return std::nullopt;
+    return Step{base * now / initial, std::abs(now - initial) > 8};
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Rotation: the rotation follows the angle of the line between the fingers.
+
+double RotationGestureRecognizer::measure() const {
     TouchSet t = liveTouches(trackedTouches());
     if (t.size() < 2) return 0;
     Point a = t[0]->windowLocation(), b = t[1]->windowLocation();
     return std::atan2(b.y - a.y, b.x - a.x);
 }
 
-void RotationGestureRecognizer::setRotation(double r) {
-    base_ = r;
-    initial_ = angle();
-}
-
-void RotationGestureRecognizer::touchesBegan(const TouchSet&, Event& event) {
-    if (liveTouchCount() == 2 && state() == GestureRecognizerState::Possible) {
-        initial_ = angle();
-        base_ = 0;
-        rotation_ = 0;
-        lastTime_ = event.timestamp();
-    }
-}
-
-void RotationGestureRecognizer::touchesMoved(const TouchSet&, Event& event) {
-    if (liveTouchCount() < 2) return;
-    double delta = angle() - initial_;
+std::optional<TwoTouchGestureRecognizer::Step> RotationGestureRecognizer::step(double now, double initial,
+                                                                               double base) const {
+    double delta = now - initial;
     while (delta > M_PI) delta -= 2 * M_PI;
     while (delta < -M_PI) delta += 2 * M_PI;
-    double next = base_ + delta;
-    double dt = event.timestamp() - lastTime_;
-    if (dt > 0) {
-        velocity_ = (next - rotation_) / dt;
-        lastTime_ = event.timestamp();
-    }
-    rotation_ = next;
-    if (state() == GestureRecognizerState::Possible) {
-        if (std::abs(delta) > 0.07) setState(GestureRecognizerState::Began);
-    } else if (state() == GestureRecognizerState::Began || state() == GestureRecognizerState::Changed) {
-        setState(GestureRecognizerState::Changed);
-    }
-}
-
-void RotationGestureRecognizer::touchesEnded(const TouchSet&, Event&) {
-    bool going = state() == GestureRecognizerState::Began || state() == GestureRecognizerState::Changed;
-    if (going && liveTouchCount() < 2)
-        setState(GestureRecognizerState::Ended);
-    else if (!going && liveTouchCount() == 0)
-        setState(GestureRecognizerState::Failed);
-}
-
-void RotationGestureRecognizer::touchesCancelled(const TouchSet&, Event&) {
-    bool going = state() == GestureRecognizerState::Began || state() == GestureRecognizerState::Changed;
-    setState(going ? GestureRecognizerState::Cancelled : GestureRecognizerState::Failed);
-}
-
-void RotationGestureRecognizer::reset() {
-    GestureRecognizer::reset();
-    initial_ = 0;
-    rotation_ = 0;
-    base_ = 0;
-    velocity_ = 0;
+    return Step{base + delta, std::abs(delta) > 0.07};
 }
 
 // ---------------------------------------------------------------------------------------------------------

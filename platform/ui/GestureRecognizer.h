@@ -222,14 +222,10 @@ private:
     Point velocity_;  // window coordinates per second
 };
 
-class PinchGestureRecognizer : public GestureRecognizer {
+// The common part of the two-finger recognizers: a value that follows a measure of the two live touches
+// (their distance, their angle) from where the second finger came down, and that value's velocity.
+class TwoTouchGestureRecognizer : public GestureRecognizer {
 public:
-    using GestureRecognizer::GestureRecognizer;
-    static std::shared_ptr<PinchGestureRecognizer> create(Action action = {}) {
-        return std::make_shared<PinchGestureRecognizer>(std::move(action));
-    }
-    double scale() const { return scale_; }
-    void setScale(double s);
     double velocity() const { return velocity_; }
 
     void touchesBegan(const TouchSet& touches, Event& event) override;
@@ -238,39 +234,63 @@ public:
     void touchesCancelled(const TouchSet& touches, Event& event) override;
     void reset() override;
 
+protected:
+    // `restingValue` is the value before any movement (a scale of 1, a rotation of 0).
+    TwoTouchGestureRecognizer(Action action, double restingValue)
+        : GestureRecognizer(std::move(action)),
+          resting_(restingValue),
+          value_(restingValue),
+          base_(restingValue) {}
+    // The measure of the two live touches (0 with fewer than two).
+    virtual double measure() const = 0;
+    struct Step {
+        double value;
+        bool farEnoughToBegin;  // the measure moved past the hysteresis from where it started
+    };
+    // The value for the current measure, given the measure at the start and the value it stood for;
+    // nullopt when the start gives no value (two touches on one point).
+    virtual std::optional<Step> step(double now, double initial, double base) const = 0;
+    double value() const { return value_; }
+    // Makes `v` the value for the touches' present measure.
+    void setValue(double v);
+
 private:
-    double spread() const;
+    double resting_;
     double initial_ = 0;
-    double scale_ = 1;
-    double base_ = 1;
+    double value_;
+    double base_;
     double velocity_ = 0;
     double lastTime_ = 0;
 };
 
-class RotationGestureRecognizer : public GestureRecognizer {
+class PinchGestureRecognizer : public TwoTouchGestureRecognizer {
 public:
-    using GestureRecognizer::GestureRecognizer;
+    explicit PinchGestureRecognizer(Action action = {}) : TwoTouchGestureRecognizer(std::move(action), 1) {}
+    static std::shared_ptr<PinchGestureRecognizer> create(Action action = {}) {
+        return std::make_shared<PinchGestureRecognizer>(std::move(action));
+    }
+    double scale() const { return value(); }
+    void setScale(double s) { setValue(s); }
+
+protected:
+    double measure() const override;
+    std::optional<Step> step(double now, double initial, double base) const override;
+};
+
+class RotationGestureRecognizer : public TwoTouchGestureRecognizer {
+public:
+    explicit RotationGestureRecognizer(Action action = {})
+        : TwoTouchGestureRecognizer(std::move(action), 0) {}
     static std::shared_ptr<RotationGestureRecognizer> create(Action action = {}) {
         return std::make_shared<RotationGestureRecognizer>(std::move(action));
     }
     // Radians, clockwise on the screen.
-    double rotation() const { return rotation_; }
-    void setRotation(double r);
-    double velocity() const { return velocity_; }
+    double rotation() const { return value(); }
+    void setRotation(double r) { setValue(r); }
 
-    void touchesBegan(const TouchSet& touches, Event& event) override;
-    void touchesMoved(const TouchSet& touches, Event& event) override;
-    void touchesEnded(const TouchSet& touches, Event& event) override;
-    void touchesCancelled(const TouchSet& touches, Event& event) override;
-    void reset() override;
-
-private:
-    double angle() const;
-    double initial_ = 0;
-    double rotation_ = 0;
-    double base_ = 0;
-    double velocity_ = 0;
-    double lastTime_ = 0;
+protected:
+    double measure() const override;
+    std::optional<Step> step(double now, double initial, double base) const override;
 };
 
 enum SwipeGestureRecognizerDirection : unsigned {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/AsciiText.h"
 #include "platform/base/URL.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Home.h"
@@ -26,8 +27,7 @@ PickerFolders& folders() { return *Singletons::get<PickerFolders>(); }
 bool isImageName(const std::string& name) {
     auto dot = name.rfind('.');
     if (dot == std::string::npos) return false;
-    std::string ext = name.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string ext = asciiLower(name.substr(dot + 1));
     return ext == "jpg" || ext == "jpeg" || ext == "png" || ext == "gif";
 }
 

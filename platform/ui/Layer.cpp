@@ -236,6 +236,18 @@ void Layer::renderBody(GraphicsContext& ctx) {
     content(ctx);
 }
 
+void Layer::renderBodyWithOpacity(GraphicsContext& ctx) {
+    if (opacity_ < 1) {
+        // Composited as one group so that overlapping sublayers do not show through each other.
+        cairo_push_group(ctx.cairo());
+        renderBody(ctx);
+        cairo_pop_group_to_source(ctx.cairo());
+        cairo_paint_with_alpha(ctx.cairo(), opacity_);
+    } else {
+        renderBody(ctx);
+    }
+}
+
 void Layer::renderAsSublayer(GraphicsContext& ctx) {
     if (hidden_ || opacity_ <= 0) return;
     AffineTransform t = transformToSuperlayer();
@@ -243,28 +255,14 @@ void Layer::renderAsSublayer(GraphicsContext& ctx) {
     if (t.determinant() == 0) return;
     ctx.saveGState();
     ctx.concat(t);
-    if (opacity_ < 1) {
-        cairo_push_group(ctx.cairo());
-        renderBody(ctx);
-        cairo_pop_group_to_source(ctx.cairo());
-        cairo_paint_with_alpha(ctx.cairo(), opacity_);
-    } else {
-        renderBody(ctx);
-    }
+    renderBodyWithOpacity(ctx);
     ctx.restoreGState();
 }
 
 void Layer::renderInContext(GraphicsContext& ctx) {
     if (hidden_) return;
     ctx.saveGState();
-    if (opacity_ < 1) {
-        cairo_push_group(ctx.cairo());
-        renderBody(ctx);
-        cairo_pop_group_to_source(ctx.cairo());
-        cairo_paint_with_alpha(ctx.cairo(), opacity_);
-    } else {
-        renderBody(ctx);
-    }
+    renderBodyWithOpacity(ctx);
     ctx.restoreGState();
 }
 

@@ -149,6 +149,8 @@ protected:
 private:
     friend class View;
     void renderBody(GraphicsContext& ctx);
+    // renderBody at this layer's opacity.
+    void renderBodyWithOpacity(GraphicsContext& ctx);
 
     Rect bounds_;
     Point position_;

@@ -68,12 +68,7 @@ std::shared_ptr<Image> NavigationBar::backgroundImageForBarMetrics(BarMetrics me
 }
 
 void NavigationBar::applyAppearance() {
-    Color base = tint_
-                     ? *tint_
-                     : (barStyle_ == BarStyle::Default ? Color::rgb255(109, 132, 162) : Color::blackColor());
-    if (translucent_ || barStyle_ == BarStyle::BlackTranslucent)
-        base = Color(base.red(), base.green(), base.blue(), std::min(base.alpha(), 0.7));
-    setBackgroundColor(base);
+    setBackgroundColor(barBackgroundColor(barStyle_, tint_, translucent_));
     layer().setContents(background_[0]);
     layer().setContentsGravity(ContentsGravity::Resize);
     setNeedsDisplay();

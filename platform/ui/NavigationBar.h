@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/ui/BarStyle.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -15,10 +16,6 @@ class Image;
 class Label;
 class NavigationBar;
 class NavigationItem;
-
-enum class BarStyle { Default = 0, Black = 1, BlackTranslucent = 2 };
-inline constexpr BarStyle BarStyleBlackOpaque = BarStyle::Black;
-enum class BarMetrics { Default = 0, LandscapePhone = 1 };
 
 class NavigationBarDelegate {
 public:

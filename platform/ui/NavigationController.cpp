@@ -68,13 +68,7 @@ void NavigationController::loadView() {
     v->addSubview(toolbar());
     setView(v);
     layoutParts();
-    if (shown_) {
-        auto sv = shown_->view();
-        sv->setTransform(AffineTransform::identity());
-        sv->setFrame(content_->bounds());
-        sv->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-        content_->addSubview(sv);
-    }
+    if (shown_) fillContainerView(*content_, shown_->view());
 }
 
 void NavigationController::layoutParts() {
@@ -193,13 +187,7 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
     layoutParts();
     if (auto tabs = tabBarController()) tabs->bottomBarVisibilityChanged();
     if (isViewLoaded()) {
-        if (to) {
-            auto v = to->view();
-            v->setTransform(AffineTransform::identity());
-            v->setFrame(content_->bounds());
-            v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-            content_->addSubview(v);
-        }
+        if (to) fillContainerView(*content_, to->view());
         if (from && from->isViewLoaded() && from->view()->superview() == content_)
             from->view()->removeFromSuperview();
     }

@@ -3,6 +3,7 @@
 // of editing, text changes, the search key and the cancel button.
 #include <optional>
 
+#include "platform/ui/BarStyle.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 
@@ -11,8 +12,6 @@ namespace platform {
 class Button;
 class Image;
 class SearchBar;
-
-enum class BarStyle { Default = 0, Black = 1, BlackTranslucent = 2 };
 
 class SearchBarDelegate {
 public:

@@ -47,13 +47,7 @@ void TabBarController::loadView() {
     tabBar()->setFrame(Rect(0, b.height() - TabBar::height, b.width(), TabBar::height));
     v->addSubview(tabBar_);
     setView(v);
-    if (shown_) {
-        auto sv = shown_->view();
-        sv->setTransform(AffineTransform::identity());
-        sv->setFrame(content_->bounds());
-        sv->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-        content_->addSubview(sv);
-    }
+    if (shown_) fillContainerView(*content_, shown_->view());
     bottomBarVisibilityChanged();
 }
 
@@ -146,13 +140,7 @@ void TabBarController::select(long index) {
     if (isViewLoaded()) {
         if (from && from->isViewLoaded() && from->view()->superview() == content_)
             from->view()->removeFromSuperview();
-        if (to) {
-            auto v = to->view();
-            v->setTransform(AffineTransform::identity());
-            v->setFrame(content_->bounds());
-            v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-            content_->addSubview(v);
-        }
+        if (to) fillContainerView(*content_, to->view());
     }
     bottomBarVisibilityChanged();
     if (onScreen) {

@@ -106,17 +106,21 @@ void View::notifyWindowChange(Window* newWindow, bool before) {
 
 void View::attachSubview(std::shared_ptr<View> view, size_t index) {
     if (!view || view.get() == this || isDescendantOfView(view.get())) return;
-    if (view->superview().get() == this) {
-        auto it = std::find(subviews_.begin(), subviews_.end(), view);
-        size_t old = static_cast<size_t>(it - subviews_.begin());
-        subviews_.erase(it);
-        if (index > old) --index;
+    // Puts the view at `index` among the subviews and its layer at the same place among the sublayers.
+    auto place = [&] {
         index = std::min(index, subviews_.size());
         subviews_.insert(subviews_.begin() + static_cast<long>(index), view);
         if (index + 1 < subviews_.size())
             layer_->insertSublayerBelow(view->layer_, subviews_[index + 1]->layer_.get());
         else
             layer_->addSublayer(view->layer_);
+    };
+    if (view->superview().get() == this) {
+        auto it = std::find(subviews_.begin(), subviews_.end(), view);
+        size_t old = static_cast<size_t>(it - subviews_.begin());
+        subviews_.erase(it);
+        if (index > old) --index;
+        place();
         return;
     }
     std::shared_ptr<Window> oldWindow = view->window();
@@ -130,12 +134,7 @@ void View::attachSubview(std::shared_ptr<View> view, size_t index) {
         v.erase(std::remove(v.begin(), v.end(), view), v.end());
         view->layer_->removeFromSuperlayer();
     }
-    index = std::min(index, subviews_.size());
-    subviews_.insert(subviews_.begin() + static_cast<long>(index), view);
-    if (index + 1 < subviews_.size())
-        layer_->insertSublayerBelow(view->layer_, subviews_[index + 1]->layer_.get());
-    else
-        layer_->addSublayer(view->layer_);
+    place();
     view->superview_ = sharedView();
     if (windowChanges && oldWindow) {
         // A first responder that leaves its window resigns.

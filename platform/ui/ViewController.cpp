@@ -237,6 +237,13 @@ void ViewController::forwardDidRotate(InterfaceOrientation from) {
     if (presented_) presented_->forwardDidRotate(from);
 }
 
+void ViewController::fillContainerView(View& container, const std::shared_ptr<View>& childView) {
+    childView->setTransform(AffineTransform::identity());
+    childView->setFrame(container.bounds());
+    childView->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    container.addSubview(childView);
+}
+
 void ViewController::placeRootView(View& view, InterfaceOrientation o) {
     auto app = Application::sharedApplication();
     Rect screen = Screen::mainScreen()->bounds();
@@ -420,10 +427,7 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
             sheet.width, sheet.height));
         container->setClipsToBounds(true);
         if (style == ModalPresentationStyle::FormSheet) container->layer().setCornerRadius(6);
-        view->setTransform(AffineTransform::identity());
-        view->setFrame(container->bounds());
-        view->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
-        container->addSubview(view);
+        fillContainerView(*container, view);
         backdrop->addSubview(container);
         vc->backdrop_ = backdrop;
         vc->container_ = container;

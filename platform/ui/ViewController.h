@@ -141,6 +141,8 @@ public:
     bool allowsRotationTo(InterfaceOrientation o);
     // The frame a root view takes in its window for an orientation (the application frame, rotated).
     static void placeRootView(View& view, InterfaceOrientation o);
+    // Puts a child controller's view in a container's view, filling it and following its size.
+    static void fillContainerView(View& container, const std::shared_ptr<View>& childView);
     // The sheet a page- or form-sheet presentation put this controller's view in (null otherwise).
     std::shared_ptr<View> presentationContainer() const { return container_; }
     void setParentViewController(const std::shared_ptr<ViewController>& parent) { parent_ = parent; }

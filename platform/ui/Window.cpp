@@ -70,6 +70,10 @@ std::function<bool(Window&, Event&)>& Window::gestureDispatcher() {
 
 void Window::sendEvent(Event& event) {
     if (gestureDispatcher() && gestureDispatcher()(*this, event)) return;
+    deliverTouchesToViews(event);
+}
+
+void Window::deliverTouchesToViews(Event& event, const std::function<bool(const Touch&)>& withheld) {
     // Group the touches by view and phase, keeping their order.
     struct Group {
         std::shared_ptr<View> view;
@@ -78,7 +82,7 @@ void Window::sendEvent(Event& event) {
     };
     std::vector<Group> groups;
     for (const auto& t : event.allTouches()) {
-        if (t->phase() == TouchPhase::Stationary) continue;
+        if (t->phase() == TouchPhase::Stationary || (withheld && withheld(*t))) continue;
         auto v = t->view();
         if (!v) continue;
         auto it = std::find_if(groups.begin(), groups.end(),

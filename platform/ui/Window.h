@@ -43,6 +43,9 @@ public:
     virtual void sendEvent(Event& event);
     // The gesture machinery: sees every touch event first; returns true when the views must not get it.
     static std::function<bool(Window&, Event&)>& gestureDispatcher();
+    // Hands the event's touches, grouped by view and phase, to the views they began in; touches for which
+    // `withheld` says yes (those a gesture recognizer took) are left out.
+    static void deliverTouchesToViews(Event& event, const std::function<bool(const Touch&)>& withheld = {});
 
     // Injects one finger's touch in window coordinates (through Application::sendEvent).
     void injectTouch(int touchId, TouchPhase phase, Point location);

@@ -3,16 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/AsciiText.h"
+#include "platform/base/PercentEscape.h"
 #include "platform/base/URL.h"
 
 namespace platform {
 
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 void escapeText(const std::string& text, std::string& out, bool attribute) {
     for (char c : text) {
@@ -86,7 +83,7 @@ const std::string* Node::attribute(const std::string& name) const {
         if (a.first == name) return &a.second;
     // Attribute names are stored in lower case; look up other spellings the same way.
     for (const auto& a : _attributes)
-        if (a.first.size() == name.size() && lower(name) == a.first) return &a.second;
+        if (a.first.size() == name.size() && asciiLower(name) == a.first) return &a.second;
     return nullptr;
 }
 
@@ -96,7 +93,7 @@ std::string Node::attributeOr(const std::string& name, const std::string& fallba
 }
 
 void Node::setAttribute(const std::string& rawName, std::string value) {
-    std::string name = lower(rawName);
+    std::string name = asciiLower(rawName);
     for (auto& a : _attributes) {
         if (a.first == name) {
             a.second = std::move(value);
@@ -107,24 +104,28 @@ void Node::setAttribute(const std::string& rawName, std::string value) {
 }
 
 void Node::removeAttribute(const std::string& rawName) {
-    std::string name = lower(rawName);
+    std::string name = asciiLower(rawName);
     _attributes.erase(std::remove_if(_attributes.begin(), _attributes.end(),
                                      [&](const Attribute& a) { return a.first == name; }),
                       _attributes.end());
 }
 
-bool Node::hasClass(const std::string& name) const {
-    const std::string* cls = attribute("class");
-    if (!cls || name.empty()) return false;
+bool listContainsWord(const std::string& list, const std::string& word) {
+    if (word.empty()) return false;
     std::size_t i = 0;
-    while (i < cls->size()) {
-        while (i < cls->size() && std::isspace(static_cast<unsigned char>((*cls)[i]))) ++i;
+    while (i < list.size()) {
+        while (i < list.size() && std::isspace(static_cast<unsigned char>(list[i]))) ++i;
         std::size_t j = i;
-        while (j < cls->size() && !std::isspace(static_cast<unsigned char>((*cls)[j]))) ++j;
-        if (j > i && cls->compare(i, j - i, name) == 0) return true;
+        while (j < list.size() && !std::isspace(static_cast<unsigned char>(list[j]))) ++j;
+        if (j > i && list.compare(i, j - i, word) == 0) return true;
         i = j;
     }
     return false;
+}
+
+bool Node::hasClass(const std::string& name) const {
+    const std::string* cls = attribute("class");
+    return cls && listContainsWord(*cls, name);
 }
 
 std::vector<Node*> Node::children() const {
@@ -286,7 +287,7 @@ void Node::setInnerHTML(const std::string& html) {
 }
 
 std::vector<Node*> Node::elementsByTagName(const std::string& name) const {
-    std::string want = lower(name);
+    std::string want = asciiLower(name);
     std::vector<Node*> out;
     forEachDescendant([&](Node* n) {
         if (n->isElement() && (want == "*" || n->_name == want)) out.push_back(n);
@@ -325,7 +326,9 @@ Node* Document::makeNode(Node::Type type, std::string name) {
     return raw;
 }
 
-Node* Document::createElement(const std::string& tagName) { return makeNode(ElementNode, lower(tagName)); }
+Node* Document::createElement(const std::string& tagName) {
+    return makeNode(ElementNode, asciiLower(tagName));
+}
 
 Node* Document::createTextNode(const std::string& text) {
     Node* n = makeNode(TextNode, "");
@@ -456,26 +459,13 @@ std::string Document::resolveURL(const std::string& reference) const {
         }
     }
     // Leading and trailing blanks are not part of a URL written in an attribute.
-    std::size_t b = reference.find_first_not_of(" \t\r\n");
-    std::size_t e = reference.find_last_not_of(" \t\r\n");
-    std::string ref = b == std::string::npos ? std::string() : reference.substr(b, e - b + 1);
+    std::string ref = trimmed(reference, " \t\r\n");
     auto baseURL = platform::URL::URLWithString(base);
     std::optional<platform::URL> resolved =
         baseURL ? platform::URL::URLWithString(ref, *baseURL) : platform::URL::URLWithString(ref);
     if (!resolved) {
         // A reference with characters a URL may not hold (blanks, non-ASCII) is escaped first.
-        std::string escaped;
-        static const char hex[] = "0123456789ABCDEF";
-        for (unsigned char c : ref) {
-            if (c <= 0x20 || c >= 0x7f || c == '"' || c == '<' || c == '>' || c == '`' || c == '{' ||
-                c == '}' || c == '|' || c == '\\' || c == '^') {
-                escaped += '%';
-                escaped += hex[c >> 4];
-                escaped += hex[c & 15];
-            } else {
-                escaped += static_cast<char>(c);
-            }
-        }
+        std::string escaped = addPercentEscapesKeeping(ref, "-._~!$&'()*+,;=:@/?#%[]");
         resolved =
             baseURL ? platform::URL::URLWithString(escaped, *baseURL) : platform::URL::URLWithString(escaped);
     }

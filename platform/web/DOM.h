@@ -15,6 +15,9 @@ namespace platform {
 
 class Document;
 
+// Whether a white-space separated list of words (a class attribute, say) holds `word`.
+bool listContainsWord(const std::string& list, const std::string& word);
+
 class Node {
 public:
     enum Type { ElementNode = 1, TextNode = 3, CommentNode = 8, DocumentNode = 9 };

@@ -6,11 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/base/AsciiText.h"
 #include "platform/base/Date.h"
 #include "platform/base/Log.h"
+#include "platform/base/PercentEscape.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/URL.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/HTTPBody.h"
 #include "platform/foundation/HTTPCookie.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/RunLoop.h"
@@ -220,8 +223,7 @@ std::optional<URL> documentURL(duk_context* ctx) { return URL::URLWithString(sel
 std::string urlPartOf(const std::string& text, const std::string& which) {
     auto url = URL::URLWithString(text);
     if (!url) return which == "href" ? text : std::string();
-    std::string scheme = url->scheme();
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string scheme = asciiLower(url->scheme());
     std::string port = url->port() ? std::to_string(*url->port()) : std::string();
     std::string host = url->host() + (port.empty() ? "" : ":" + port);
     if (which == "href") return url->absoluteString();
@@ -1301,18 +1303,7 @@ void ScriptContext::activate(Node* element) {
         std::string trimmed = collapseWhitespace(href);
         if (trimmed.rfind("javascript:", 0) == 0) {
             std::string code = trimmed.substr(11);
-            std::string decoded;
-            for (std::size_t i = 0; i < code.size(); ++i) {
-                if (code[i] == '%' && i + 2 < code.size() &&
-                    std::isxdigit(static_cast<unsigned char>(code[i + 1])) &&
-                    std::isxdigit(static_cast<unsigned char>(code[i + 2]))) {
-                    decoded += static_cast<char>(std::stoi(code.substr(i + 1, 2), nullptr, 16));
-                    i += 2;
-                } else {
-                    decoded += code[i];
-                }
-            }
-            evaluate(decoded, "javascript:");
+            evaluate(replacePercentEscapesLeniently(code), "javascript:");
             return;
         }
         std::string url = _document->resolveURL(href);
@@ -1322,8 +1313,8 @@ void ScriptContext::activate(Node* element) {
     Node* control = element->closest("button");
     if (!control && element->hasTag("input")) control = element;
     if (control) {
-        std::string type = control->attributeOr("type", control->hasTag("button") ? "submit" : "text");
-        for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string type =
+            asciiLower(control->attributeOr("type", control->hasTag("button") ? "submit" : "text"));
         if (type == "submit" || type == "image") {
             Node* form = control->closest("form");
             if (form) submitForm(form, control);
@@ -1338,8 +1329,7 @@ void ScriptContext::submitForm(Node* form, Node* submitter) {
         const std::string* name = n->attribute("name");
         if (!name || name->empty()) return;
         if (n->hasTag("input")) {
-            std::string type = n->attributeOr("type", "text");
-            for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            std::string type = asciiLower(n->attributeOr("type", "text"));
             if (type == "submit" || type == "image" || type == "button" || type == "reset") {
                 if (n == submitter) fields.emplace_back(*name, n->attributeOr("value"));
                 return;
@@ -1371,20 +1361,7 @@ void ScriptContext::submitForm(Node* form, Node* submitter) {
         if (!charset.empty() && charset != "UTF-8" && charset != "utf-8")
             if (auto converted = TextEncoding::fromUTF8(text, charset, TextEncoding::Mode::Lossy))
                 bytes = *converted;
-        std::string out;
-        static const char hex[] = "0123456789ABCDEF";
-        for (unsigned char c : bytes) {
-            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '*') {
-                out += static_cast<char>(c);
-            } else if (c == ' ') {
-                out += '+';
-            } else {
-                out += '%';
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            }
-        }
-        return out;
+        return HTTPBody::formURLEncode(bytes);
     };
     std::string query;
     for (const auto& [name, value] : fields) {
@@ -1394,8 +1371,7 @@ void ScriptContext::submitForm(Node* form, Node* submitter) {
     std::string action = form->attributeOr("action");
     std::string target = action.empty() ? _document->URL() : _document->resolveURL(action);
     if (target.empty()) return;
-    std::string method = form->attributeOr("method", "get");
-    for (char& c : method) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string method = asciiLower(form->attributeOr("method", "get"));
     if (method == "post") {
         _host.pageNavigate(target.substr(0, target.find('#')), 1, "POST", Data::fromString(query));
     } else {

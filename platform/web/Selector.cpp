@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/base/AsciiText.h"
 #include "platform/web/DOM.h"
 
 namespace platform {
@@ -93,11 +94,6 @@ private:
         }
         return out;
     }
-    static std::string lower(std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    }
-
     std::optional<Compound> parseCompound() {
         Compound c;
         bool any = false;
@@ -106,7 +102,7 @@ private:
             ++_i;
             any = true;
         } else if (!atEnd() && isNameChar(peek())) {
-            c.tag = lower(name());
+            c.tag = asciiLower(name());
             any = true;
         }
         while (!atEnd()) {
@@ -125,7 +121,7 @@ private:
                 ++_i;
                 skipSpace();
                 AttributeTest t;
-                t.name = lower(name());
+                t.name = asciiLower(name());
                 if (t.name.empty()) return std::nullopt;
                 skipSpace();
                 if (atEnd()) return std::nullopt;
@@ -159,7 +155,7 @@ private:
                 c.attributes.push_back(std::move(t));
             } else if (ch == ':') {
                 ++_i;
-                std::string pseudo = lower(name());
+                std::string pseudo = asciiLower(name());
                 if (pseudo == "first-child")
                     c.firstChild = true;
                 else if (pseudo == "last-child")
@@ -194,17 +190,8 @@ bool matchesAttribute(const Node* n, const AttributeTest& t) {
                    v->compare(v->size() - t.value.size(), t.value.size(), t.value) == 0;
         case '*':
             return !t.value.empty() && v->find(t.value) != std::string::npos;
-        case '~': {
-            std::size_t i = 0;
-            while (i < v->size()) {
-                while (i < v->size() && std::isspace(static_cast<unsigned char>((*v)[i]))) ++i;
-                std::size_t j = i;
-                while (j < v->size() && !std::isspace(static_cast<unsigned char>((*v)[j]))) ++j;
-                if (j > i && v->compare(i, j - i, t.value) == 0) return true;
-                i = j;
-            }
-            return false;
-        }
+        case '~':
+            return listContainsWord(*v, t.value);
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/base/AsciiText.h"
 #include "platform/base/URL.h"
 
 namespace platform {
@@ -18,13 +19,11 @@ WebAuthenticationChallenge::WebAuthenticationChallenge(std::shared_ptr<const HTT
         _response ? _response->valueForHTTPHeaderField(_response->statusCode() == 407 ? "Proxy-Authenticate"
                                                                                       : "WWW-Authenticate")
                   : std::string();
-    std::string scheme = header.substr(0, header.find(' '));
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string scheme = asciiLower(header.substr(0, header.find(' ')));
     _method = scheme == "basic"    ? "NSURLAuthenticationMethodHTTPBasic"
               : scheme == "digest" ? "NSURLAuthenticationMethodHTTPDigest"
                                    : "NSURLAuthenticationMethodDefault";
-    std::string lower = header;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string lower = asciiLower(header);
     std::size_t at = lower.find("realm=");
     if (at != std::string::npos) {
         std::size_t start = at + 6;

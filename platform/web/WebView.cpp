@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/base/AsciiText.h"
 #include "platform/base/Log.h"
+#include "platform/base/MarkupEscape.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/URL.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -25,11 +27,6 @@ const log::Logger& logger() {
     return l;
 }
 
-std::string lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
 
 std::string schemeOf(const std::string& url) {
@@ -39,7 +36,7 @@ std::string schemeOf(const std::string& url) {
         char c = url[i];
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return "";
     }
-    return lower(url.substr(0, colon));
+    return asciiLower(url.substr(0, colon));
 }
 
 Error webKitError(int code, const std::string& url) {
@@ -58,7 +55,7 @@ Error webKitError(int code, const std::string& url) {
 
 // The charset a page declares in its first bytes (<meta charset> or the http-equiv content type).
 std::string metaCharset(const std::string& bytes) {
-    std::string head = lower(bytes.substr(0, 4096));
+    std::string head = asciiLower(bytes.substr(0, 4096));
     std::size_t pos = 0;
     while ((pos = head.find("<meta", pos)) != std::string::npos) {
         std::size_t end = head.find('>', pos);
@@ -80,21 +77,6 @@ std::string metaCharset(const std::string& bytes) {
 }
 
 bool isUTF8(const std::string& s) { return TextEncoding::toUTF8(s, "UTF-8").has_value(); }
-
-std::string escapeHTML(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '&')
-            out += "&amp;";
-        else
-            out += c;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -248,8 +230,8 @@ private:
     }
 
     static bool isJavaScript(const Node* script) {
-        std::string type = lower(collapseWhitespace(script->attributeOr("type")));
-        std::string language = lower(script->attributeOr("language"));
+        std::string type = asciiLower(collapseWhitespace(script->attributeOr("type")));
+        std::string language = asciiLower(script->attributeOr("language"));
         if (!type.empty())
             return type == "text/javascript" || type == "application/javascript" ||
                    type == "application/x-javascript" || type == "text/ecmascript" || type == "text/jscript";
@@ -526,7 +508,7 @@ std::string WebView::userAgent() const {
 }
 
 bool WebView::canShowMIMEType(const std::string& MIMEType) {
-    std::string m = lower(MIMEType);
+    std::string m = asciiLower(MIMEType);
     if (m.empty()) return true;
     static const char* const shown[] = {"text/html",
                                         "text/plain",
@@ -600,7 +582,7 @@ void WebView::startSyntheticLoad(const std::string& url, const std::string& html
                                  const Data& data) {
     auto content = std::make_shared<SyntheticContent>();
     content->body = html.empty() ? data : Data::fromString(html);
-    content->MIMEType = MIMEType.empty() ? "text/html" : lower(MIMEType);
+    content->MIMEType = MIMEType.empty() ? "text/html" : asciiLower(MIMEType);
     content->textEncoding = textEncoding;
     Navigation nav;
     nav.request = URLRequest(url);
@@ -812,7 +794,7 @@ std::string WebView::decode(const Data& body, const std::string& httpCharset) co
 void WebView::commit(const std::string& url, const Data& body, const std::string& MIMEType,
                      const std::string& charset, const Navigation& nav) {
     auto alive = _alive;
-    std::string mime = lower(MIMEType);
+    std::string mime = asciiLower(MIMEType);
     std::string html;
     std::string usedCharset = "UTF-8";
     if (mime == "text/html" || mime == "application/xhtml+xml" || mime.empty()) {
@@ -825,9 +807,9 @@ void WebView::commit(const std::string& url, const Data& body, const std::string
                       : isUTF8(bytes)             ? "UTF-8"
                                                   : "ISO-8859-1";
     } else if (mime.rfind("image/", 0) == 0) {
-        html = "<html><body><img src=\"" + escapeHTML(url) + "\"></body></html>";
+        html = "<html><body><img src=\"" + escapeMarkup(url) + "\"></body></html>";
     } else {
-        html = "<html><body><pre>" + escapeHTML(decode(body, charset)) + "</pre></body></html>";
+        html = "<html><body><pre>" + escapeMarkup(decode(body, charset)) + "</pre></body></html>";
     }
     std::string upper = usedCharset;
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

@@ -32,6 +32,15 @@ TEST(AsciiText, Trimmed) {
     EXPECT_EQ(trimmed("value\r\n", " \t\r\n"), "value");
 }
 
+TEST(AsciiText, TrimmedViewPointsIntoTheText) {
+    const std::string text = "\t key = value \n";
+    std::string_view view = trimmedView(text, " \t\n");
+    EXPECT_EQ(view, "key = value");
+    EXPECT_EQ(view.data(), text.data() + 2);
+    EXPECT_TRUE(trimmedView(" \t ").empty());
+    EXPECT_TRUE(trimmedView("").empty());
+}
+
 TEST(AsciiText, HexDigitValue) {
     EXPECT_EQ(hexDigitValue('0'), 0);
     EXPECT_EQ(hexDigitValue('a'), 10);

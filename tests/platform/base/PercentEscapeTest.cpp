@@ -64,6 +64,20 @@ TEST(PercentEscapeTest, Unescaping) {
     }
 }
 
+TEST(PercentEscapeTest, LenientUnescapingKeepsMalformedEscapes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a%20b%2fc", "a b/c"},
+        {"100%", "100%"},        // "%" at the end
+        {"%4", "%4"},            // one digit left
+        {"%zz%41", "%zzA"},      // not hexadecimal, then a good escape
+        {"%%41", "%A"},          // a stray "%" before an escape
+        {"%D6%D0", "\xD6\xD0"},  // bytes, whatever the character set
+        {"", ""},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(replacePercentEscapesLeniently(input), expected) << input;
+}
+
 TEST(PercentEscapeTest, UnescapingCanKeepReservedCharactersEscaped) {
     EXPECT_EQ(replacePercentEscapes("%2Fa%2fb%3D%E4%B8%AD%20", "!*'();+$,[]:@&=/?%#"), "%2Fa%2fb%3D中 ");
     EXPECT_EQ(replacePercentEscapesToBytes("%25%D6%D0", "%"), "%25\xD6\xD0");

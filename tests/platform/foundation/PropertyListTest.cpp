@@ -407,4 +407,16 @@ TEST_F(PropertyListTest, FilesAreWrittenAtomically) {
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
 
+TEST_F(PropertyListTest, ReadingADictionaryFileRefusesOtherRoots) {
+    Value dictionary = Value::dictionary({{"version", 3}});
+    ASSERT_TRUE(PropertyList::writeFile(dictionary, home() + "/dictionary.plist"));
+    ASSERT_TRUE(PropertyList::writeFile(Value::array({1}), home() + "/array.plist"));
+    ASSERT_TRUE(
+        platform::FileManager::writeToFile(Data::fromString("<plist>"), home() + "/broken.plist", true));
+    EXPECT_EQ(PropertyList::readDictionaryFile(home() + "/dictionary.plist"), dictionary);
+    for (const std::string& path :
+         {home() + "/array.plist", home() + "/broken.plist", home() + "/missing.plist", std::string()})
+        EXPECT_FALSE(PropertyList::readDictionaryFile(path)) << path;
+}
+
 }  // namespace
