@@ -9,6 +9,8 @@
 #include "browser/shell/DataVersionsUpdateManager.h"
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/LMQueueServer.h"
+#include "browser/shell/LMViewController.h"
+#include "browser/shell/LMWindow.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/WallClock.h"
 #include "browser/tabs/LMPluginBridge.h"
@@ -28,7 +30,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/AudioSession.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
 
 namespace browser {
 namespace {
@@ -56,9 +57,10 @@ bool LMAppDelegate::didLaunch(const platform::Value& launchOptions) {
     apns();
 
     auto screen = platform::Screen::mainScreen();
-    _window = platform::Window::create(screen ? screen->bounds() : platform::Rect());
-    // The root view controller joins the window once the controller layer exists; until then the
-    // window is shown without one.
+    _window = LMWindow::create(screen ? screen->bounds() : platform::Rect());
+    // Taking the root view controller loads its view; the view appears once the window is shown.
+    _viewController = LMViewController::sharedInstance();
+    _window->setRootViewController(_viewController);
     _window->makeKeyAndVisible();
 
     DataVersionsUpdateManager::setDataUpgradeCachePath(LMHelper::sharedInstance()->hiddenCachePath());

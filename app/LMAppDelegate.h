@@ -17,6 +17,8 @@ class Window;
 
 namespace browser {
 
+class LMViewController;
+
 inline constexpr const char* kAlreadyRestoredKey = "kAlreadyRestored";
 inline constexpr const char* kAlreadyUpgrated311Key = "kAlreadyUpgrated3.1.1";
 inline constexpr const char* kAlreadyUpgrated351Key = "kAlreadyUpgrated3.5.1";
@@ -57,7 +59,9 @@ public:
     void resetAppIconBadgeNumber();
     const platform::Value& pendingLaunchNotification() const { return _pendingLaunchNotification; }
 
+    // The key window (an LMWindow) and its root view controller.
     std::shared_ptr<platform::Window> window() const override { return _window; }
+    const std::shared_ptr<LMViewController>& viewController() const { return _viewController; }
     const std::optional<platform::Date>& timeOfBecomeActive() const { return _timeOfBecomeActive; }
 
     // Seconds rounded to the nearest whole second, halves up (the active-time count).
@@ -65,6 +69,7 @@ public:
 
 private:
     std::shared_ptr<platform::Window> _window;
+    std::shared_ptr<LMViewController> _viewController;
     std::optional<platform::Date> _timeOfBecomeActive;
     platform::Value _pendingLaunchNotification;
 };

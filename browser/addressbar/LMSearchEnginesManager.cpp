@@ -14,13 +14,6 @@ namespace {
 
 constexpr const char* kFeatureName = "searchengines";
 
-std::optional<platform::Value> readDictionary(const std::string& path) {
-    if (path.empty()) return std::nullopt;
-    std::optional<platform::Value> value = platform::PropertyList::readFile(path);
-    if (!value || !value->isDictionary()) return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 std::shared_ptr<LMSearchEnginesManager> LMSearchEnginesManager::sharedInstance() {
@@ -47,7 +40,7 @@ void LMSearchEnginesManager::loadData() {
     _engines.clear();
     _types.clear();
     _version = 0;
-    std::optional<platform::Value> list = readDictionary(cacheFilePath());
+    std::optional<platform::Value> list = platform::PropertyList::readDictionaryFile(cacheFilePath());
     if (!list) return;
     _version = (*list)["version"].integerValue();
     for (const auto& [type, engines] : *list->dictionaryValue()) {
@@ -59,10 +52,10 @@ void LMSearchEnginesManager::loadData() {
 
 void LMSearchEnginesManager::copyResource() {
     std::string package = platform::Bundle::mainBundle()->pathForResource("SearchEngines", "plist");
-    std::optional<platform::Value> packaged = readDictionary(package);
+    std::optional<platform::Value> packaged = platform::PropertyList::readDictionaryFile(package);
     if (!packaged) return;
     std::string cache = cacheFilePath();
-    std::optional<platform::Value> current = readDictionary(cache);
+    std::optional<platform::Value> current = platform::PropertyList::readDictionaryFile(cache);
     auto fm = platform::FileManager::defaultManager();
     if (current && fm->fileExistsAtPath(cache) &&
         (*current)["version"].integerValue() >= (*packaged)["version"].integerValue())
@@ -101,7 +94,7 @@ void LMSearchEnginesManager::upgradeFromOlderVersion() {
 }
 
 void LMSearchEnginesManager::updateWithFile(const std::string& path, const FinishedCallback& finished) {
-    std::optional<platform::Value> list = readDictionary(path);
+    std::optional<platform::Value> list = platform::PropertyList::readDictionaryFile(path);
     bool result = list && list->size() > 0;
     if (result && (*list)["version"].integerValue() > _version) {
         if (platform::PropertyList::writeFile(*list, cacheFilePath())) loadData();

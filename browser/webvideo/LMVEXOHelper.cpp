@@ -10,16 +10,6 @@
 #include "platform/foundation/Singletons.h"
 
 namespace browser {
-namespace {
-
-std::optional<platform::Value> readDictionary(const std::string& path) {
-    if (path.empty()) return std::nullopt;
-    std::optional<platform::Value> value = platform::PropertyList::readFile(path);
-    if (!value || !value->isDictionary()) return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 std::shared_ptr<LMVEXOHelper> LMVEXOHelper::sharedInstance() {
     return platform::Singletons::get<LMVEXOHelper>([] {
@@ -43,10 +33,10 @@ void LMVEXOHelper::initializeVexo() {
 
 void LMVEXOHelper::copyResource() {
     std::string package = platform::Bundle::mainBundle()->pathForResource("VexoConfig", "plist");
-    std::optional<platform::Value> packaged = readDictionary(package);
+    std::optional<platform::Value> packaged = platform::PropertyList::readDictionaryFile(package);
     if (!packaged) return;
     std::string cache = configPath();
-    std::optional<platform::Value> current = readDictionary(cache);
+    std::optional<platform::Value> current = platform::PropertyList::readDictionaryFile(cache);
     if (current && (*current)["version"].integerValue() >= (*packaged)["version"].integerValue()) return;
     auto fm = platform::FileManager::defaultManager();
     fm->removeItemAtPath(cache);
@@ -56,7 +46,7 @@ void LMVEXOHelper::copyResource() {
 }
 
 void LMVEXOHelper::initConfig() {
-    std::optional<platform::Value> config = readDictionary(configPath());
+    std::optional<platform::Value> config = platform::PropertyList::readDictionaryFile(configPath());
     if (!config) return;
     _enabled = (*config)["enabled"].boolValue();
     _enableInVideoPage = (*config)["video_page_enable"].boolValue();
@@ -64,7 +54,7 @@ void LMVEXOHelper::initConfig() {
 }
 
 void LMVEXOHelper::updateWithFile(const std::string& path, const FinishedCallback& finished) {
-    std::optional<platform::Value> config = readDictionary(path);
+    std::optional<platform::Value> config = platform::PropertyList::readDictionaryFile(path);
     bool result = config && config->size() > 0;
     if (result && (*config)["version"].integerValue() > _version) {
         if (platform::PropertyList::writeFile(*config, configPath())) initConfig();

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/LMAppDelegate.h"
 #include "browser/shell/CacheManager.h"
@@ -16,6 +17,9 @@
 #include "browser/shell/FeatureUpdateHandler.h"
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/LMQueueServer.h"
+#include "browser/shell/LMView.h"
+#include "browser/shell/LMViewController.h"
+#include "browser/shell/LMWindow.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/WallClock.h"
 #include "browser/tabs/LMPluginBridge.h"
@@ -36,6 +40,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/fakes/FakeHTTPServer.h"
 #include "tests/support/KesuTest.h"
@@ -116,14 +123,28 @@ TEST_F(AppDelegateTest, FreshStartBringsEverythingUpAndImportsOnce) {
     ASSERT_TRUE(mostVisited && mostVisited->isArray());
     EXPECT_GT(mostVisited->size(), 0u);
 
-    // The window with the screen's bounds is the key window. The root view controller step runs
-    // headless: the window has no root view controller until the controller layer exists.
+    // The window with the screen's bounds is the key window. Its root view controller is the one
+    // LMViewController, whose view has appeared and covers the window below the status bar.
     auto window = delegate->window();
     ASSERT_TRUE(window);
+    EXPECT_TRUE(std::dynamic_pointer_cast<browser::LMWindow>(window));
     EXPECT_TRUE(window->isKeyWindow());
     EXPECT_FALSE(window->isHidden());
-    EXPECT_EQ(window->frame().size.width, 768);
-    EXPECT_EQ(window->rootViewController(), nullptr);
+    EXPECT_EQ(window->frame(), platform::Rect(0, 0, 768, 1024));
+    auto root = std::dynamic_pointer_cast<browser::LMViewController>(window->rootViewController());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root, browser::LMViewController::sharedInstance());
+    EXPECT_EQ(root, delegate->viewController());
+    ASSERT_TRUE(root->isViewLoaded());
+    EXPECT_TRUE(std::dynamic_pointer_cast<browser::LMView>(root->view()));
+    EXPECT_EQ(root->view()->superview(), window);
+    EXPECT_EQ(root->view()->frame(), platform::Rect(0, 20, 768, 1004));
+    EXPECT_EQ(root->appearanceState(), platform::ViewController::Appearance::Shown);
+    EXPECT_TRUE(root->hasAppearedOnce());
+    auto shot = platform::Application::sharedApplication()->screenSnapshot(1);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->pixelAt(384, 512).hexString(), "#FFFFFF");  // the root view
+    EXPECT_EQ(shot->pixelAt(384, 10).hexString(), "#000000");   // the status bar's strip
     EXPECT_EQ(browser::DataVersionsUpdateManager::dataUpgradeCachePath(), hidden);
     for (const char* feature : {"vexo", "searchengines", "webvideoconfig"})
         EXPECT_TRUE(browser::DataVersionsUpdateManager::handlerForFeatureName(feature)) << feature;
@@ -147,6 +168,91 @@ TEST_F(AppDelegateTest, FreshStartBringsEverythingUpAndImportsOnce) {
     // The new installation is recorded once.
     EXPECT_EQ(defaults()->integerForKey(browser::kAppVersionKey), versionCode());
     EXPECT_EQ(count(countsOfToday(), "198", "03", "00"), 1);
+}
+
+// Records the root view's loading and appearance with what start-up had done by then.
+class RecordingViewController : public browser::LMViewController {
+public:
+    explicit RecordingViewController(std::vector<std::string>* log) : log_(log) {}
+    void loadView() override {
+        note("loadView");
+        LMViewController::loadView();
+    }
+    void viewDidLoad() override {
+        LMViewController::viewDidLoad();
+        note("viewDidLoad");
+    }
+    void viewWillAppear(bool animated) override {
+        LMViewController::viewWillAppear(animated);
+        EXPECT_FALSE(hasAppearedOnce());
+        note("viewWillAppear");
+    }
+    void viewDidAppear(bool animated) override {
+        LMViewController::viewDidAppear(animated);
+        note("viewDidAppear");
+    }
+
+private:
+    void note(const std::string& call) {
+        auto key = platform::Application::sharedApplication()->keyWindow();
+        bool shown = std::dynamic_pointer_cast<browser::LMWindow>(key) && !key->isHidden();
+        bool copied =
+            std::filesystem::exists(platform::FileManager::libraryDirectory() + "/.caches/history.v1");
+        log_->push_back(call + (shown ? ": window shown" : ": window not shown") +
+                        (copied ? ", resources copied" : ", resources not copied"));
+    }
+    std::vector<std::string>* log_;
+};
+
+// The root view loads in its own start-up step (before the resource files are copied) and appears in
+// the platform's order once the window is key and visible, after launching has finished.
+TEST_F(AppDelegateTest, RootViewLoadsInItsStepAndAppearsOnceTheWindowIsShown) {
+    std::vector<std::string> log;
+    platform::Singletons::set<browser::LMViewController>(std::make_shared<RecordingViewController>(&log));
+    auto delegate = launch();
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "loadView: window not shown, resources not copied",
+                       "viewDidLoad: window not shown, resources not copied",
+                       "viewWillAppear: window shown, resources copied",
+                       "viewDidAppear: window shown, resources copied",
+                   }));
+    EXPECT_EQ(delegate->viewController(), browser::LMViewController::sharedInstance());
+    EXPECT_TRUE(delegate->viewController()->hasAppearedOnce());
+}
+
+// Turning the device turns the interface: the root view takes the interface area of each orientation,
+// leaving the status bar's strip free.
+TEST_F(AppDelegateTest, RootViewFollowsTheDeviceOrientation) {
+    using platform::DeviceOrientation;
+    struct Case {
+        const char* name;
+        DeviceOrientation device;
+        platform::Rect frame;
+        platform::Point statusBar;
+    };
+    const Case cases[] = {
+        {"landscape, bar on the right", DeviceOrientation::LandscapeRight, {0, 0, 748, 1024}, {758, 512}},
+        {"upside down", DeviceOrientation::PortraitUpsideDown, {0, 0, 768, 1004}, {384, 1014}},
+        {"landscape, bar on the left", DeviceOrientation::LandscapeLeft, {20, 0, 748, 1024}, {10, 512}},
+        {"portrait", DeviceOrientation::Portrait, {0, 20, 768, 1004}, {384, 10}},
+    };
+    auto delegate = launch();
+    auto view = delegate->viewController()->view();
+    auto app = platform::Application::sharedApplication();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Device::currentDevice()->setOrientation(c.device);
+        advance(1);  // the rotation's animation
+        EXPECT_EQ(view->superview(), delegate->window());
+        EXPECT_EQ(view->frame(), c.frame);
+        auto shot = app->screenSnapshot(1);
+        ASSERT_TRUE(shot);
+        auto pixel = [&](platform::Point p) {
+            return shot->pixelAt(static_cast<int>(p.x), static_cast<int>(p.y)).hexString();
+        };
+        EXPECT_EQ(pixel(c.frame.center()), "#FFFFFF");
+        EXPECT_EQ(pixel(c.statusBar), "#000000");
+    }
 }
 
 TEST_F(AppDelegateTest, SecondStartImportsNothingAndRecordsNoNewVersion) {
@@ -363,6 +469,36 @@ TEST(KesuBrowserProgram, TwoRunsOnAFreshHome) {
     std::filesystem::remove_all(home);
 }
 
+// The snapshot of a run shows the root view in the orientation asked for; the status bar's strip stays
+// dark.
+TEST(KesuBrowserProgram, SnapshotShowsTheRootView) {
+    struct Case {
+        const char* orientation;
+        int insideX, insideY, barX, barY;
+    };
+    const Case cases[] = {{"portrait", 384, 512, 384, 10}, {"landscape-left", 384, 512, 758, 512}};
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kesu-snapshot-" + std::to_string(::getpid()));
+    std::filesystem::path png = home.string() + ".png";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        std::filesystem::remove_all(home);
+        std::filesystem::remove(png);
+        std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
+                              "' --run-for 0.2 --orientation " + c.orientation + " --snapshot '" +
+                              png.string() + "' > /dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        auto shot = platform::Image::imageWithContentsOfFile(png.string());
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(shot->pixelWidth(), 768);
+        EXPECT_EQ(shot->pixelHeight(), 1024);
+        EXPECT_EQ(shot->pixelAt(c.insideX, c.insideY).hexString(), "#FFFFFF");
+        EXPECT_EQ(shot->pixelAt(c.barX, c.barY).hexString(), "#000000");
+    }
+    std::filesystem::remove_all(home);
+    std::filesystem::remove(png);
+}
+
 // --push-payload hands the payload to the running application; a payload that is not a JSON object ends
 // the program with a usage error before anything is set up.
 TEST(KesuBrowserProgram, PushPayloadOption) {
@@ -372,8 +508,8 @@ TEST(KesuBrowserProgram, PushPayloadOption) {
     std::filesystem::remove_all(home);
     auto run = [&](const std::string& payload) {
         std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
-                              "' --run-for 0.2 --push-payload '" + payload + "' > /dev/null 2> '" +
-                              errors.string() + "'";
+                              "' --run-for 0.2" + (payload.empty() ? "" : " --push-payload '" + payload + "'") +
+                              " > /dev/null 2> '" + errors.string() + "'";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -393,6 +529,9 @@ TEST(KesuBrowserProgram, PushPayloadOption) {
         EXPECT_FALSE(std::filesystem::exists(home));
     }
 
+    // A first run joins the usage plan (an import on a background queue does it, so on a fresh home it can
+    // come after the payload); the second receives the payload.
+    ASSERT_EQ(run(""), 0) << errorText();
     ASSERT_EQ(run(R"({"aps":{"sk":"4|hello"}})"), 0) << errorText();
     auto statistics =
         platform::PropertyList::readFile((home / "Documents/ModuleOperationStatistics.dat").string());
