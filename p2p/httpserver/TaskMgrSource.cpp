@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/TaskCfg.h"
@@ -39,6 +40,11 @@ int CTaskMgrSource::CreateTask(const uint8_t hash[20], const std::string& path, 
     row.filePath = path;
     memcpy(row.hash.bytes, hash, 20);
     row.makeTime = static_cast<uint32_t>(GetEngineSettings()->currentTime());
+    // The engine configuration's limits (the upload limit is kept there already divided by 4).
+    const EngineConfig config = GetEngineConfig();
+    row.uploadLimit = config.uploadLimit;
+    row.peersLimit = config.peersLimit;
+    row.seedsLimit = config.seedsLimit;
     row.type = TASK_TYPE_LINK;
     row.status = RUNNING;
     if (!save) row.flags |= TASK_FLAG_PLAY_ONLY;

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <thread>
 
 #include "p2p/core/DbTaskConfig.h"
+#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/TaskMgr.h"
@@ -34,6 +36,13 @@ protected:
         EngineFolders::SetDataFolder(root + "engine");
         CreateDirectoryPath(EngineFolders::MediaPath().c_str());
         ASSERT_TRUE(CDbTaskConfig::Instance()->OpenDataBase(EngineFolders::TaskDbPath()));
+        // Limits of the engine configuration that created tasks take.
+        {
+            std::ofstream ini(root + "VexoCfg.ini");
+            ini << "[GLOBALINFO]\nuploadlimit=400\npeerslmt=33\nseedslmt=44\n";
+        }
+        EngineConfig config;
+        LoadConfigFile(root + "VexoCfg.ini", root + "engine/", 0, &config);
         TaskMakers makers;
         makers.linkTask = [](const uint8_t hash[20], const std::string& path) -> CTask* {
             return new SimpleDownloadTask(hash, path);
@@ -46,6 +55,8 @@ protected:
     }
     void TearDown() override {
         mgr.reset();
+        EngineConfig defaults;
+        LoadConfigFile(root + "Defaults.ini", root + "engine/", 0, &defaults);
         CTaskMgrInterFace::FreeInstance();
         CTaskMgr::SetTaskMakers({});
         CDbTaskConfig::FreeInstance();
@@ -95,6 +106,9 @@ TEST_F(TaskMgrSourceTest, RequestCreatesTheTaskAndStreamsItsPieces) {
     uint64_t buffering = 0;
     task->GetBuffingPos(&buffering);
     EXPECT_EQ(buffering, 2u * kPiece);
+    EXPECT_EQ(task->GetUploadLimitByte(), 100);  // kept divided by 4
+    EXPECT_EQ(task->GetPeersLimit(), 33);
+    EXPECT_EQ(task->GetSeedsLimit(), 44);
 
     // Pieces arrive one by one; the player gets every byte from its start on.
     for (uint64_t at = 0; at < content.size(); at += kPiece) {
