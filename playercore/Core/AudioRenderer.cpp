@@ -154,9 +154,7 @@ bool CAudioRenderer::DecoderEnded() {
 }
 
 void CAudioRenderer::EndOfAudio() {
-    if (IsEndOfStream()) return;
-    CSink::EndOfStream();
-    Notify(NOTIFY_AUDIO_END, 0, 0, nullptr);
+    if (MarkEndOfStream()) Notify(NOTIFY_AUDIO_END, 0, 0, nullptr);
 }
 
 int CAudioRenderer::RenderAudio(uint8_t* buffer, int length) {

@@ -57,6 +57,9 @@ protected:
     // Replaces the state flags `clear` with `add`, under the node lock.
     void ChangeState(int clear, int add);
     IReferenceClock* Clock() const { return m_clock.load(); }
+    // Sets the end-of-stream flag; true only for the call that set it, so of callers racing to report
+    // the end exactly one does.
+    bool MarkEndOfStream() { return m_endOfStream.exchange(1) == 0; }
     // Forgets a reached end of stream (the input was repositioned outside a flush).
     void ClearEndOfStream() { m_endOfStream.store(0); }
 

@@ -108,22 +108,42 @@ CMediaObject* CPlayerGraphManager::FindNode(const _GUID& id) const {
     return nullptr;
 }
 
+bool CPlayerGraphManager::SettleFinished() {
+    if (m_finished || !(m_audioEnded || m_audioAbsent) || !(m_videoEnded || m_videoAbsent)) return false;
+    m_finished = true;
+    return true;
+}
+
 bool CPlayerGraphManager::MarkAudioEnded() {
     std::lock_guard<std::mutex> lock(m_endedLock);
-    m_audioEnded = 1;
-    return m_videoEnded != 0;
+    m_audioEnded = true;
+    return SettleFinished();
 }
 
 bool CPlayerGraphManager::MarkVideoEnded() {
     std::lock_guard<std::mutex> lock(m_endedLock);
-    m_videoEnded = 1;
-    return m_audioEnded != 0;
+    m_videoEnded = true;
+    return SettleFinished();
+}
+
+void CPlayerGraphManager::MarkAudioAbsent() {
+    std::lock_guard<std::mutex> lock(m_endedLock);
+    m_audioAbsent = true;
+}
+
+void CPlayerGraphManager::MarkVideoAbsent() {
+    std::lock_guard<std::mutex> lock(m_endedLock);
+    m_videoAbsent = true;
 }
 
 void CPlayerGraphManager::ClearEnded() {
     std::lock_guard<std::mutex> lock(m_endedLock);
-    m_audioEnded = 0;
-    m_videoEnded = 0;
+    m_audioEnded = m_videoEnded = m_audioAbsent = m_videoAbsent = m_finished = false;
+}
+
+void CPlayerGraphManager::RearmEnded() {
+    std::lock_guard<std::mutex> lock(m_endedLock);
+    m_audioEnded = m_videoEnded = m_finished = false;
 }
 
 bool CPlayerGraphManager::IsRemote() const {
@@ -192,6 +212,9 @@ void CPlayerGraphManager::OnBeforePause(const Message&) {}
 void CPlayerGraphManager::OnAfterPause(const Message&) { Notify(NOTIFY_PAUSED, 0, 0, nullptr); }
 
 void CPlayerGraphManager::OnSeekFlush(const Message&) {
+    // The renderers are flushing: no end of the old position reaches the marks after this point, and
+    // each renderer may report its end again once the flush is over.
+    RearmEnded();
     if (m_buffering && IsRemote()) m_buffering->Cancel();
 }
 

@@ -35,10 +35,17 @@ public:
     float SystemVersion() const { return m_systemVersion.load(); }
     int DeviceClass() const { return m_deviceClass.load(); }
 
-    // Marks one side ended; true when the other side has ended too (playback finished).
+    // Marks one side's end; true for exactly one call per run to the end: the one that completes both
+    // sides (an absent side counts as ended). Repeated or late ends of a finished run answer false.
     bool MarkAudioEnded();
     bool MarkVideoEnded();
+    // Marks a side the media does not have (known at load); never finishes playback by itself.
+    void MarkAudioAbsent();
+    void MarkVideoAbsent();
+    // Forgets every mark: a new load.
     void ClearEnded();
+    // Forgets the ends but keeps the absent sides: a seek lets the streams run to their end again.
+    void RearmEnded();
 
 protected:
     void OnPreLoad(const Message& message) override;
@@ -62,9 +69,15 @@ private:
     std::atomic<float> m_systemVersion{5.1f};
     std::atomic<int> m_deviceClass{0};
     std::atomic<long long> m_receivedBytes{0};
+    // Written by the facade on the renderer threads and the audio output's thread, cleared on the graph
+    // thread: each end is marked and the finish decided under one lock.
+    bool SettleFinished();
     std::mutex m_endedLock;
-    int m_audioEnded = 0;
-    int m_videoEnded = 0;
+    bool m_audioEnded = false;
+    bool m_videoEnded = false;
+    bool m_audioAbsent = false;
+    bool m_videoAbsent = false;
+    bool m_finished = false;
 };
 
 }  // namespace ios_vexo_player

@@ -265,8 +265,8 @@ int CVexoPlayer::Notify(void*, unsigned type, unsigned long a, unsigned long b, 
         case NOTIFY_VIDEO_END:
             if (m_graph->MarkVideoEnded()) Raise(PLAYER_EVENT_PLAYBACK_FINISHED, data);
             break;
-        case NOTIFY_NO_VIDEO: m_graph->MarkVideoEnded(); break;
-        case NOTIFY_NO_AUDIO: m_graph->MarkAudioEnded(); break;
+        case NOTIFY_NO_VIDEO: m_graph->MarkVideoAbsent(); break;
+        case NOTIFY_NO_AUDIO: m_graph->MarkAudioAbsent(); break;
         case NOTIFY_AUDIO_STARVED:
             if (m_videoDecoder) m_videoDecoder->DropPackets(static_cast<int>(a));
             break;

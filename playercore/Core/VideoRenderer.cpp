@@ -133,9 +133,7 @@ int CVideoRenderer::Close() {
 }
 
 int CVideoRenderer::EndOfStream() {
-    if (IsEndOfStream()) return 0;
-    CSink::EndOfStream();
-    Notify(NOTIFY_VIDEO_END, 0, 0, nullptr);
+    if (MarkEndOfStream()) Notify(NOTIFY_VIDEO_END, 0, 0, nullptr);
     return 0;
 }
 
@@ -160,8 +158,12 @@ void CVideoRenderer::ThreadProc() {
         while ((GetState() & PLAYER_STATE_PAUSED) && Running() && m_presenting.load() && !m_closing.load()) {
             Sleep(20);
         }
+        // Decided inside a gate turn: a flush, which takes the gate, never overlaps it, so no end of the
+        // position being left is reported once the flush has begun.
+        m_gate.Wait();
         CMediaObject* decoder = Upstream().empty() ? nullptr : Upstream().front();
         if (decoder && decoder->IsEndOfStream() && m_pool.Count() == 0 && !IsFlushing()) EndOfStream();
+        m_gate.Set();
         if (idle) m_pictureReady.Wait(idle * 1000);
     }
 }

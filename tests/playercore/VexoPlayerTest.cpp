@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <barrier>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -71,6 +72,13 @@ protected:
         const int loads = events.CountOf("event 12 on vexo-graph");
         ASSERT_EQ(VexoPlayerOpen("http://127.0.0.1:1/media", 0, 1), 0);
         ASSERT_TRUE(events.WaitFor("event 12 on vexo-graph", loads + 1));
+    }
+
+    void CloseAndWait() {
+        const int closes = events.CountOf("event 13 on vexo-graph");
+        ASSERT_EQ(VexoPlayerClose(), 0);
+        ASSERT_TRUE(events.WaitFor("event 13 on vexo-graph", closes + 1));
+        ClearIoAbort();
     }
 
     int State() {
@@ -339,6 +347,96 @@ TEST_F(VexoPlayerTest, NotificationsBecomeEvents) {
     EXPECT_EQ(events.CountOf("event 4" + here), 1);
     player->Notify(nullptr, NOTIFY_VIDEO_END, 0, 0, nullptr);
     EXPECT_EQ(events.CountOf("event 4" + here), 2);
+}
+
+int FinishedCount(Log& events) {
+    int count = 0;
+    for (const std::string& line : events.Lines()) count += line.rfind("event 4 on ", 0) == 0;
+    return count;
+}
+
+TEST_F(VexoPlayerTest, PlaybackFinishesOnceWhateverTheOrderOfTheEnds) {
+    CreateAndRegister();
+    CVexoPlayer* player = VexoPlayerInstance();
+    const struct {
+        const char* name;
+        std::vector<unsigned> notifications;
+        int finished;
+    } cases[] = {
+        {"audio then video", {NOTIFY_AUDIO_END, NOTIFY_VIDEO_END}, 1},
+        {"video then audio", {NOTIFY_VIDEO_END, NOTIFY_AUDIO_END}, 1},
+        {"repeated ends", {NOTIFY_VIDEO_END, NOTIFY_AUDIO_END, NOTIFY_AUDIO_END, NOTIFY_VIDEO_END}, 1},
+        {"video only", {NOTIFY_NO_AUDIO, NOTIFY_VIDEO_END, NOTIFY_VIDEO_END}, 1},
+        {"audio only, absence after the end", {NOTIFY_AUDIO_END, NOTIFY_NO_VIDEO, NOTIFY_AUDIO_END}, 1},
+        {"one side only", {NOTIFY_AUDIO_END, NOTIFY_AUDIO_END}, 0},
+        {"absent sides alone", {NOTIFY_NO_AUDIO, NOTIFY_NO_VIDEO}, 0},
+    };
+    for (const auto& c : cases) {
+        OpenAndWait();  // each load starts a new playback
+        const int before = FinishedCount(events);
+        for (unsigned type : c.notifications) player->Notify(nullptr, type, 0, 0, nullptr);
+        EXPECT_EQ(FinishedCount(events) - before, c.finished) << c.name;
+        CloseAndWait();
+    }
+}
+
+TEST_F(VexoPlayerTest, ASeekLetsPlaybackFinishAgainOnlyWhenBothSidesEndAgain) {
+    CreateAndRegister();
+    CVexoPlayer* player = VexoPlayerInstance();
+    OpenAndWait();
+    player->Notify(nullptr, NOTIFY_AUDIO_END, 0, 0, nullptr);
+    player->Notify(nullptr, NOTIFY_VIDEO_END, 0, 0, nullptr);
+    ASSERT_EQ(FinishedCount(events), 1);
+    VexoPlayerSeek(10);
+    ASSERT_EQ(VexoPlayerPause(), 0);  // acknowledged after the seek: the queue is handled in order
+    // The video end from before the seek no longer counts.
+    player->Notify(nullptr, NOTIFY_AUDIO_END, 0, 0, nullptr);
+    EXPECT_EQ(FinishedCount(events), 1);
+    player->Notify(nullptr, NOTIFY_VIDEO_END, 0, 0, nullptr);
+    EXPECT_EQ(FinishedCount(events), 2);
+
+    // A side the media lacks stays absent across a seek.
+    CloseAndWait();
+    OpenAndWait();
+    player->Notify(nullptr, NOTIFY_NO_AUDIO, 0, 0, nullptr);
+    player->Notify(nullptr, NOTIFY_VIDEO_END, 0, 0, nullptr);
+    EXPECT_EQ(FinishedCount(events), 3);
+    VexoPlayerSeek(1);
+    ASSERT_EQ(VexoPlayerPause(), 0);
+    player->Notify(nullptr, NOTIFY_VIDEO_END, 0, 0, nullptr);
+    EXPECT_EQ(FinishedCount(events), 4);
+}
+
+// The two renderers report their ends on their own threads: released together, and each reporting twice,
+// they must still finish playback exactly once per run, and again after a close and reopen.
+TEST_F(VexoPlayerTest, EndsArrivingTogetherFromTwoThreadsFinishOnce) {
+    CreateAndRegister();
+    CVexoPlayer* player = VexoPlayerInstance();
+    OpenAndWait();
+    constexpr int kRounds = 300;
+    std::barrier sync(2);
+    auto reportEnds = [&](unsigned type) {
+        for (int round = 0; round < kRounds; ++round) {
+            sync.arrive_and_wait();  // both ends of this round start together
+            player->Notify(nullptr, type, 0, 0, nullptr);
+            player->Notify(nullptr, type, 0, 0, nullptr);
+            sync.arrive_and_wait();  // both done; the audio side re-arms for the next round
+            if (type == NOTIFY_AUDIO_END) player->GraphManager()->ClearEnded();
+            sync.arrive_and_wait();
+        }
+    };
+    std::thread audio(reportEnds, NOTIFY_AUDIO_END);
+    std::thread video(reportEnds, NOTIFY_VIDEO_END);
+    audio.join();
+    video.join();
+    EXPECT_EQ(FinishedCount(events), kRounds);
+
+    CloseAndWait();
+    OpenAndWait();
+    std::thread lateAudio([&] { player->Notify(nullptr, NOTIFY_AUDIO_END, 0, 0, nullptr); });
+    player->Notify(nullptr, NOTIFY_VIDEO_END, 0, 0, nullptr);
+    lateAudio.join();
+    EXPECT_EQ(FinishedCount(events), kRounds + 1);
 }
 
 }  // namespace

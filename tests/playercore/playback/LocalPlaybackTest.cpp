@@ -200,11 +200,17 @@ TEST_F(LocalPlaybackTest, PauseHoldsThePictureAndCloseThenReopenPlaysAgain) {
     VexoPlayerGetParameter(PLAYER_PARAM_STATE, &state);
     EXPECT_EQ(state, PLAYER_STATE_CLOSED);
 
+    // Renderers that do not follow the clock may present the whole clip before the pause lands, so the
+    // first playback may have finished already; the reopened one finishes exactly once more.
+    const int finishedBefore = player.CountOf(PLAYER_EVENT_PLAYBACK_FINISHED);
+    EXPECT_LE(finishedBefore, 1);
     player.Pictures().Clear();
-    ASSERT_TRUE(player.PlayToEnd(s_videoOnly));
+    ASSERT_TRUE(player.Load(s_videoOnly));
+    ASSERT_TRUE(player.WaitFor(PLAYER_EVENT_PLAYBACK_FINISHED, finishedBefore + 1));
     EXPECT_EQ(player.Pictures().Digests(), FfmpegFrameDigests(*s_folder, s_videoOnly));
-    EXPECT_EQ(player.CountOf(PLAYER_EVENT_PLAYBACK_FINISHED), 1);
     EXPECT_TRUE(player.CloseMedia());
+    // Counted after the close, which has ended the renderer threads: no late second finish slips by.
+    EXPECT_EQ(player.CountOf(PLAYER_EVENT_PLAYBACK_FINISHED), finishedBefore + 1);
 }
 
 TEST_F(LocalPlaybackTest, SwitchingTheAudioTrackChangesTheFrequency) {
