@@ -120,7 +120,9 @@ void finishBlock(Block done) {
 
     std::vector<std::pair<std::weak_ptr<View>, Key>> keys;
     Snapshot after = snapshot(done.transitionView);
-    for (const auto& [ptr, a] : after) {
+    for (const auto& entry : after) {
+        const auto& ptr = entry.first;
+        const auto& a = entry.second;
         auto it = done.before.find(ptr);
         if (it == done.before.end()) continue;
         const Props& p = it->second;

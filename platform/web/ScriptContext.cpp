@@ -348,7 +348,7 @@ duk_ret_t reflectSet(duk_context* ctx) {
     self(ctx)->host().pageContentChanged();
     return 0;
 }
-constexpr char kId[] = "id", kClass[] = "class", kName[] = "name", kType[] = "type", kValue[] = "value",
+constexpr char kId[] = "id", kClass[] = "class", kName[] = "name", kType[] = "type",
                kSrc[] = "src", kAction[] = "action", kAlt[] = "alt", kRel[] = "rel", kTarget[] = "target",
                kMethod[] = "method", kWidth[] = "width", kHeight[] = "height", kTitle[] = "title",
                kData[] = "data", kPoster[] = "poster";
