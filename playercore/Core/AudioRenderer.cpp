@@ -78,6 +78,9 @@ int CAudioRenderer::SetFollowClock(int follow) {
 }
 
 int CAudioRenderer::FlushPcm() {
+    // Under the renderer lock: a fill in flight ends first (it stops once playback has paused), so no
+    // sample it holds outlives the flush and none of the dropped sound reaches the output afterwards.
+    CAutoLock lock(this);
     m_pool.ResetAll();
     return 0;
 }
@@ -101,6 +104,13 @@ int CAudioRenderer::Play() {
     }
     m_ticksPerByte.store(ticksPerByte);
     return CSink::Play();
+}
+
+int CAudioRenderer::Pause() {
+    const int result = CSink::Pause();
+    // A fill waiting for sound stops at once.
+    m_wake.Set();
+    return result;
 }
 
 int CAudioRenderer::BeginFlush() {
@@ -148,6 +158,8 @@ int CAudioRenderer::QueryInterface(const _GUID& requester, void** out) {
     return 0;
 }
 
+bool CAudioRenderer::IsPlaying() { return (GetState() & PLAYER_STATE_PLAYING) != 0; }
+
 bool CAudioRenderer::DecoderEnded() {
     CMediaObject* decoder = Upstream().empty() ? nullptr : Upstream().front();
     return decoder && decoder->IsEndOfStream();
@@ -177,7 +189,7 @@ int CAudioRenderer::RenderAudio(uint8_t* buffer, int length) {
     FillBuffer(buffer, length);
     IReferenceClock* clock = Clock();
     while (clock && !clock->IsStarted()) {
-        if (IsFlushing() || m_abort.load() || m_outputStopped.load()) break;
+        if (IsFlushing() || m_abort.load() || m_outputStopped.load() || !IsPlaying()) break;
         m_wake.Wait(10000);
     }
     if (m_outputStopped.load()) std::memset(buffer, 0, static_cast<size_t>(length));
@@ -197,7 +209,8 @@ void CAudioRenderer::FillBuffer(uint8_t* buffer, int length) {
     bool check = m_followClock.load() != 0;
     IReferenceClock* clock = Clock();
     while (filled < length) {
-        if (IsFlushing() || m_abort.load()) break;
+        // A pause ends the fill with silence: a paused player hands out no more sound.
+        if (IsFlushing() || m_abort.load() || !IsPlaying()) break;
         CMediaSample sample;
         if (m_pool.GetFilled(&sample) != 0) {
             if (DecoderEnded() || m_outputStopped.load()) break;

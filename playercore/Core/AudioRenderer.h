@@ -37,6 +37,7 @@ public:
     // Graph node
     int Load() override;
     int Play() override;
+    int Pause() override;
     int BeginFlush() override;
     int EndFlush() override;
     int Stop() override;
@@ -51,6 +52,7 @@ private:
     int64_t AudioClockPosition(const CMediaSample& sample);
     void EndOfAudio();
     bool DecoderEnded();
+    bool IsPlaying();
 
     std::atomic<int> m_abort{0};
     std::atomic<int> m_outputStopped{0};

@@ -222,21 +222,34 @@ TEST_F(LocalPlaybackTest, SwitchingTheAudioTrackChangesTheFrequency) {
     EXPECT_EQ(current, 2);  // the last track plays first
     const AudioOutputFormat format = player.AudioFormat();
     ASSERT_EQ(format.channels, 1);
-    const size_t second = static_cast<size_t>(format.sampleRate) * 2;
-    for (int i = 0; i < 2000 && player.PcmSize() < 3 * second; ++i) usleep(1000);
+    const size_t frame = 2;
+    const size_t second = static_cast<size_t>(format.sampleRate) * frame;
+    auto waitForSound = [&](size_t from, size_t bytes) {
+        for (int i = 0; i < PlayerHarness::kWaitMs && !player.HasSound(from, bytes); ++i) usleep(1000);
+        return player.HasSound(from, bytes);
+    };
+    // The output pulls silence until playback starts: a second of the first track's sound is heard first.
+    ASSERT_TRUE(waitForSound(0, second));
     const size_t switchedAt = player.PcmSize();
+    // A failed switch leaves playback paused; the switch that follows resumes it.
+    EXPECT_EQ(VexoPlayerSwitchAudioTrack(3), -1);  // equal to the track count
     ASSERT_EQ(VexoPlayerSwitchAudioTrack(0), 0);
     EXPECT_EQ(player.CountOf(PLAYER_EVENT_SWITCH_AUDIO_TRACK), 1);
     VexoPlayerGetParameter(PLAYER_PARAM_CURRENT_AUDIO_TRACK, &current);
     EXPECT_EQ(current, 0);
-    EXPECT_EQ(VexoPlayerSwitchAudioTrack(3), -1);  // equal to the track count
-    VexoPlayerPlay();
-    for (int i = 0; i < 2000 && player.PcmSize() < switchedAt + 4 * second; ++i) usleep(1000);
+    // A switch pauses playback, so how much silence the output pulls before the new track depends on
+    // the machine: the new track is measured from its first sound after the switch was reported.
+    const size_t mark = player.SwitchMark();
+    ASSERT_NE(mark, std::string::npos);
+    ASSERT_GE(mark, switchedAt);
+    ASSERT_TRUE(waitForSound(mark, second + 8192 * frame));
     const std::vector<uint8_t> pcm = player.Pcm();
-    const size_t frame = 2;
+    const size_t resumed = player.FirstSound(mark) / frame;
     const double before = SineFrequency(pcm, switchedAt / frame - 4096, 4096, 1, format.sampleRate);
-    const double after = SineFrequency(pcm, switchedAt / frame + second, 8192, 1, format.sampleRate);
+    const double first = SineFrequency(pcm, resumed, 4096, 1, format.sampleRate);
+    const double after = SineFrequency(pcm, resumed + second / frame, 8192, 1, format.sampleRate);
     EXPECT_NEAR(before, 1760, 60);
+    EXPECT_NEAR(first, 440, 30);  // nothing of the old track is heard after the switch
     EXPECT_NEAR(after, 440, 30);
     ASSERT_TRUE(player.WaitFor(PLAYER_EVENT_PLAYBACK_FINISHED));
     EXPECT_TRUE(player.CloseMedia());

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -185,6 +186,29 @@ public:
         return m_pcm.size();
     }
     AudioOutputFormat AudioFormat() const { return m_format; }
+    // The PCM bytes the output had recorded when the last audio track switch was reported: everything
+    // before is the old track, everything after silence while the switch paused playback, then the new
+    // track. npos before any switch.
+    size_t SwitchMark() {
+        std::lock_guard<std::mutex> lock(m_pcmMutex);
+        return m_switchMark;
+    }
+    // The byte offset of the first recorded 16-bit sample at or after byte `from` that is not near silence
+    // (the output pulls silence while the player is loaded but not playing); npos when none yet.
+    size_t FirstSound(size_t from) {
+        std::lock_guard<std::mutex> lock(m_pcmMutex);
+        for (size_t i = from & ~size_t(1); i + 2 <= m_pcm.size(); i += 2) {
+            int16_t value;
+            std::memcpy(&value, &m_pcm[i], 2);
+            if (std::abs(value) > kSoundLevel) return i;
+        }
+        return std::string::npos;
+    }
+    // True when `bytes` bytes have been recorded from the first sound at or after `from` on.
+    bool HasSound(size_t from, size_t bytes) {
+        const size_t start = FirstSound(from);
+        return start != std::string::npos && PcmSize() >= start + bytes;
+    }
 
 private:
     struct Slot {
@@ -199,6 +223,12 @@ private:
 
     void Handle(int id, intptr_t data) {
         if (id == PLAYER_EVENT_RENDER_FRAME) m_pictures.PresentPicture(reinterpret_cast<const AVFrame*>(data));
+        if (id == PLAYER_EVENT_SWITCH_AUDIO_TRACK) {
+            // Raised on the switching thread after the old track's PCM was dropped, never from a pull.
+            std::lock_guard<std::mutex> pull(m_pullMutex);
+            std::lock_guard<std::mutex> lock(m_pcmMutex);
+            m_switchMark = m_pcm.size();
+        }
         if (id == PLAYER_EVENT_CREATE_AUDIO_SERVICE) StartAudio();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -217,13 +247,14 @@ private:
         m_format = AudioOutputFormat{static_cast<int>(rate), channels, 16};
         if (m_output) m_output->Stop();
         m_output = std::make_unique<CPullAudioOutput>(1024, [] { return FastClock(kSpeed); });
-        m_output->SetSink([this](const uint8_t* data, int length) {
-            std::lock_guard<std::mutex> lock(m_pcmMutex);
-            m_pcm.insert(m_pcm.end(), data, data + length);
-        });
-        m_output->Open(m_format, [](uint8_t* buffer, int length) {
+        m_output->Open(m_format, [this](uint8_t* buffer, int length) {
+            // A pull is filled and recorded as one step, so a mark taken at an event never falls between
+            // sound the core handed out and its recording.
+            std::lock_guard<std::mutex> pull(m_pullMutex);
             int32_t bytes = length;
             VexoPlayerAudioService(AUDIO_SERVICE_FILL_BUFFER, 0, 0, reinterpret_cast<intptr_t>(buffer), &bytes);
+            std::lock_guard<std::mutex> lock(m_pcmMutex);
+            m_pcm.insert(m_pcm.end(), buffer, buffer + length);
         });
         m_output->Start();
     }
@@ -237,8 +268,11 @@ private:
     CMemoryPictureRenderer m_pictures;
     std::unique_ptr<CPullAudioOutput> m_output;
     AudioOutputFormat m_format;
+    static constexpr int kSoundLevel = 1000;
+    std::mutex m_pullMutex;
     std::mutex m_pcmMutex;
     std::vector<uint8_t> m_pcm;
+    size_t m_switchMark = std::string::npos;
 };
 
 }  // namespace playback_test

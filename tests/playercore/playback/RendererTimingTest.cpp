@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -161,6 +162,40 @@ TEST_F(AudioRendererTest, NotFollowingTheClockPlaysEverythingInOrder) {
     Queue(5000, 30, 30);
     time.now = 0;
     EXPECT_EQ(Render(60), Bytes(0, 60));
+}
+
+// An audio track switch pauses, then flushes the PCM of the old track. A fill the output had in flight,
+// waiting for sound, must end at the pause, and the flush must wait for it: otherwise the fill keeps a
+// sample across the flush or hands out sound while paused.
+TEST_F(AudioRendererTest, APauseEndsAFillWaitingForSoundAndTheFlushWaitsForIt) {
+    renderer.SetFollowClock(0);
+    CEvent released;
+    renderer.Pool().SetReleaseSignal(&released);
+    Queue(1000, 20);
+    std::vector<uint8_t> buffer(40, 0xEE);
+    auto fill = std::async(std::launch::async, [&] { return renderer.RenderAudio(buffer.data(), 40); });
+    // The fill has used up the queued sample and waits for more.
+    ASSERT_EQ(released.Wait(5000000), 1);
+    renderer.Pause();
+    auto flush = std::async(std::launch::async, [&] { return renderer.FlushPcm(); });
+    const bool ended = fill.wait_for(std::chrono::seconds(5)) == std::future_status::ready &&
+                       flush.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!ended) renderer.SetOutputStopped(1);  // frees a fill that ignored the pause, and the flush behind it
+    fill.wait();
+    flush.wait();
+    renderer.Pool().SetReleaseSignal(nullptr);
+    ASSERT_TRUE(ended);
+    std::vector<uint8_t> expected = Bytes(0, 20);
+    expected.resize(40, 0);
+    EXPECT_EQ(buffer, expected);
+    EXPECT_EQ(renderer.Pool().Count(), 0);
+
+    // Sound queued before a flush is gone; what the decoder queues after it plays once playback resumes.
+    Queue(2000, 40, 100);
+    renderer.FlushPcm();
+    Queue(3000, 40, 50);
+    renderer.Play();
+    EXPECT_EQ(Render(40), Bytes(50, 40));
 }
 
 // Records the lateness reports of the video renderer.
