@@ -1,5 +1,6 @@
 #include "browser/shell/CipherHelper.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -22,16 +23,20 @@ constexpr std::uint8_t kEncodeTable[128] = {
     0x43, 0x5a, 0x77, 0x4a, 0x67, 0x33, 0x51, 0x6e, 0x41, 0x58, 0x75, 0x20, 0x2a, 0x3e, 0x7c, 0x7f,
 };
 
-constexpr std::uint8_t kDecodeTable[128] = {
-    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x0e, 0x0f,
-    0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18, 0x19, 0x1a, 0x1b, 0x1c, 0x1d, 0x1e, 0x1f,
-    0x7b, 0x26, 0x3a, 0x5e, 0x23, 0x2d, 0x5b, 0x20, 0x2a, 0x3e, 0x7c, 0x27, 0x3b, 0x5f, 0x24, 0x2e,
-    0x62, 0x32, 0x54, 0x75, 0x4c, 0x6d, 0x44, 0x65, 0x35, 0x57, 0x5c, 0x21, 0x2b, 0x3f, 0x7d, 0x28,
-    0x3c, 0x78, 0x4f, 0x70, 0x47, 0x68, 0x38, 0x5a, 0x30, 0x52, 0x73, 0x4a, 0x6b, 0x42, 0x63, 0x33,
-    0x55, 0x76, 0x4d, 0x6e, 0x45, 0x66, 0x36, 0x58, 0x79, 0x50, 0x71, 0x60, 0x25, 0x2f, 0x5d, 0x22,
-    0x2c, 0x48, 0x69, 0x39, 0x61, 0x31, 0x53, 0x74, 0x4b, 0x6c, 0x43, 0x64, 0x34, 0x56, 0x77, 0x4e,
-    0x6f, 0x46, 0x67, 0x37, 0x59, 0x7a, 0x51, 0x72, 0x49, 0x6a, 0x41, 0x40, 0x7e, 0x29, 0x3d, 0x7f,
-};
+// The decode table is the inverse of the encode table.
+constexpr std::array<std::uint8_t, 128> inverseOf(const std::uint8_t (&table)[128]) {
+    std::array<std::uint8_t, 128> inverse{};
+    for (unsigned i = 0; i < 128; ++i) inverse[table[i]] = static_cast<std::uint8_t>(i);
+    return inverse;
+}
+constexpr std::array<std::uint8_t, 128> kDecodeTable = inverseOf(kEncodeTable);
+
+constexpr bool isInverse() {
+    for (unsigned i = 0; i < 128; ++i)
+        if (kDecodeTable[kEncodeTable[i]] != i) return false;
+    return true;
+}
+static_assert(isInverse(), "the encode table must be a permutation of the 7-bit characters");
 
 // The byte transform's terms: a = kA1*n + kA2*i, b = (kB1*n + kB2*i) mod kModulus, c = kC1*n + kC2*i.
 // c undoes a modulo 256 and b stays below 32, so a printable name never stores a zero byte.
@@ -56,7 +61,7 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 }
 
 // One byte per UTF-16 unit: the table entry for units whose low 8 bits are below 128, else zero.
-std::vector<std::uint8_t> mapUnits(std::string_view text, const std::uint8_t (&table)[128]) {
+std::vector<std::uint8_t> mapUnits(std::string_view text, const std::uint8_t* table) {
     std::u16string units = platform::utf8ToUtf16(text);
     std::vector<std::uint8_t> bytes(units.size(), 0);
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -80,7 +85,7 @@ std::string CipherHelper::encodeString(std::string_view text) {
 
 std::string CipherHelper::decodeString(std::string_view text) {
     std::string spaced = replaceAll(std::string(text), "%20", " ");
-    std::vector<std::uint8_t> bytes = mapUnits(spaced, kDecodeTable);
+    std::vector<std::uint8_t> bytes = mapUnits(spaced, kDecodeTable.data());
     std::string out;
     for (std::uint8_t b : bytes) {
         if (b == 0) break;
