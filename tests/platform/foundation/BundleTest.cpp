@@ -14,7 +14,7 @@ using platform::Value;
 
 namespace {
 
-const std::filesystem::path kHere = std::filesystem::path(__FILE__).parent_path();
+const std::filesystem::path kHere = KESU_FOUNDATION_TEST_DIR;
 const std::string kFixture = (kHere / "fixtures" / "TestApp").string();
 const std::string kRepositoryResources =
     (kHere / ".." / ".." / ".." / "resources").lexically_normal().string();
