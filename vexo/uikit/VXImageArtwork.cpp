@@ -40,6 +40,10 @@ Size sizeFor(const std::string& file) {
     return {44, 44};
 }
 
+bool isBackground(const std::string& file) {
+    return contains(file, "background") || contains(file, "_bg") || contains(file, "Bg") || contains(file, "track");
+}
+
 Color colourFor(const std::string& file) {
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
@@ -74,9 +78,15 @@ std::shared_ptr<platform::Image> drawArtwork(const std::string& file) {
                              contains(file, "selected");
     context->setFillColor(highlighted ? Color(colour.red() * 0.6, colour.green() * 0.6, colour.blue() * 0.6, 1)
                                       : colour);
-    context->beginPath();
-    context->addRoundedRect(Rect(0, 0, size.width, size.height), std::min(size.width, size.height) / 6);
-    context->fillPath();
+    if (isBackground(file)) {
+        // Backgrounds cover their whole rectangle (they are stretched or tiled), shaded top to bottom.
+        const Color dark(colour.red() * 0.7, colour.green() * 0.7, colour.blue() * 0.7, 1);
+        context->drawLinearGradient({colour, dark}, {0, 1}, {0, 0}, {0, size.height}, true, true);
+    } else {
+        context->beginPath();
+        context->addRoundedRect(Rect(0, 0, size.width, size.height), std::min(size.width, size.height) / 6);
+        context->fillPath();
+    }
     if (size.height >= 20) {
         context->setFillColor(Color::whiteColor());
         const platform::Font font = platform::Font::boldSystemFontOfSize(std::min(14.0, size.height / 3));
