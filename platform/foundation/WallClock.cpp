@@ -37,8 +37,7 @@ Date WallClock::now() {
     if (!Clock::isVirtual()) return Date::now();
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.virtualOffset)
-        s.virtualOffset = Date::now().timeIntervalSince1970() - Clock::now();
+    if (!s.virtualOffset) s.virtualOffset = Date::now().timeIntervalSince1970() - Clock::now();
     return Date(*s.virtualOffset + Clock::now());
 }
 

@@ -118,7 +118,8 @@ std::string formatShortRelativeTime(const platform::Date& date) {
     return formatShortTime(date);
 }
 
-std::string formatDay(const platform::Date& date, const DayComponents& today, const DayComponents& yesterday) {
+std::string formatDay(const platform::Date& date, const DayComponents& today,
+                      const DayComponents& yesterday) {
     const DayComponents day = dayComponents(date);
     if (day == today) return VXLocalizedString("Today");
     if (day == yesterday) return VXLocalizedString("Yesterday");

@@ -38,7 +38,9 @@ void VXPreferenceProxy::preferencesDidChange(const platform::Notification&) {
 std::int64_t VXPreferenceProxy::carouselType() const { return preferences()->carouselType().integerValue(); }
 bool VXPreferenceProxy::hideExtension() const { return preferences()->hideExtension().integerValue() != 0; }
 bool VXPreferenceProxy::isLockOrientation() const { return preferences()->lockOrientation().boolValue(); }
-bool VXPreferenceProxy::isSoftwareDecodeFirst() const { return preferences()->softwareDecodeFirst().boolValue(); }
+bool VXPreferenceProxy::isSoftwareDecodeFirst() const {
+    return preferences()->softwareDecodeFirst().boolValue();
+}
 bool VXPreferenceProxy::enableVideoDecodeDeblock() const {
     return preferences()->videoDecodeDeblockEnabled().boolValue();
 }

@@ -13,14 +13,17 @@ namespace vexo {
 const platform::Value::Array& VXPreferencesDataSrc::preferencesArray() {
     if (_preferencesArray) return *_preferencesArray;
     _preferencesArray.emplace();
-    const std::string path = platform::Bundle::mainBundle()->pathForResource("VXPreferencesDataSource", "plist");
-    std::optional<platform::Value> list = path.empty() ? std::nullopt : platform::PropertyList::readFile(path);
+    const std::string path =
+        platform::Bundle::mainBundle()->pathForResource("VXPreferencesDataSource", "plist");
+    std::optional<platform::Value> list =
+        path.empty() ? std::nullopt : platform::PropertyList::readFile(path);
     if (list && list->arrayValue()) {
         VXLOG(0x08000000, "preferences:%@\n", *list);
         for (const platform::Value& section : *list->arrayValue())
             if (section.isDictionary()) _preferencesArray->push_back(section);
     }
-    if (!platform::UserDefaults::standardUserDefaults()->boolForKey("haveSearchSmartPlayer")) removeItem("SmartPlayer");
+    if (!platform::UserDefaults::standardUserDefaults()->boolForKey("haveSearchSmartPlayer"))
+        removeItem("SmartPlayer");
     if (VXIsPad()) removeItem("SingleHand");
     if (!VXHasCellularNetwork()) {
         removeItem("Hidden3GNetAlertView");

@@ -17,20 +17,26 @@ std::string settingOrDefault(const char* key, const char* fallback) {
 }  // namespace
 
 const std::array<const char*, 15>& VXPreferencesSetup::loadOrder() {
-    static const std::array<const char*, 15> keys{
-        "fastForwardTime",    "softwareDecodeFirst", "singleHand",         "lockOrientation",
-        "showAllFiles",       "hideExtension",       "carouselType",       "allow3GNetwork",
-        "hide3GNetworkAlert", "videoDecodeDeblockEnabled", "interfaceOrientation", "clearCacheWhenExit",
-        "downloadPathType",   "webHomeUrl",          "maxDownloadNum"};
+    static const std::array<const char*, 15> keys{"fastForwardTime",      "softwareDecodeFirst",
+                                                  "singleHand",           "lockOrientation",
+                                                  "showAllFiles",         "hideExtension",
+                                                  "carouselType",         "allow3GNetwork",
+                                                  "hide3GNetworkAlert",   "videoDecodeDeblockEnabled",
+                                                  "interfaceOrientation", "clearCacheWhenExit",
+                                                  "downloadPathType",     "webHomeUrl",
+                                                  "maxDownloadNum"};
     return keys;
 }
 
 const std::array<const char*, 15>& VXPreferencesSetup::saveOrder() {
-    static const std::array<const char*, 15> keys{
-        "carouselType",   "hideExtension",  "showAllFiles",       "lockOrientation",
-        "singleHand",     "softwareDecodeFirst", "fastForwardTime", "allow3GNetwork",
-        "hide3GNetworkAlert", "videoDecodeDeblockEnabled", "maxDownloadNum", "webHomeUrl",
-        "downloadPathType", "clearCacheWhenExit", "interfaceOrientation"};
+    static const std::array<const char*, 15> keys{"carouselType",        "hideExtension",
+                                                  "showAllFiles",        "lockOrientation",
+                                                  "singleHand",          "softwareDecodeFirst",
+                                                  "fastForwardTime",     "allow3GNetwork",
+                                                  "hide3GNetworkAlert",  "videoDecodeDeblockEnabled",
+                                                  "maxDownloadNum",      "webHomeUrl",
+                                                  "downloadPathType",    "clearCacheWhenExit",
+                                                  "interfaceOrientation"};
     return keys;
 }
 
@@ -65,7 +71,8 @@ void VXPreferencesSetup::getObjectForKey(const std::string& key) {
     if (key == "webHomeUrl") {
         VXLOG(0x01, "主页默认设置是: %@", stored);
         const std::string previous = previousWebHomeUrl();
-        if (const std::string* text = stored.string(); text && !previous.empty() && text->rfind(previous, 0) == 0)
+        if (const std::string* text = stored.string();
+            text && !previous.empty() && text->rfind(previous, 0) == 0)
             stored = platform::Value(defaultWebHomeUrl());
     }
     setObjectForKey(std::move(stored), key);
@@ -85,10 +92,14 @@ void VXPreferencesSetup::setDefaultValue() {
         const char* key;
         bool value;
     };
-    static const BoolDefault booleans[] = {{"softwareDecodeFirst", true}, {"singleHand", false},
-                                           {"lockOrientation", false},    {"hideExtension", false},
-                                           {"allow3GNetwork", false},     {"hide3GNetworkAlert", false},
-                                           {"videoDecodeDeblockEnabled", false}, {"clearCacheWhenExit", false}};
+    static const BoolDefault booleans[] = {{"softwareDecodeFirst", true},
+                                           {"singleHand", false},
+                                           {"lockOrientation", false},
+                                           {"hideExtension", false},
+                                           {"allow3GNetwork", false},
+                                           {"hide3GNetworkAlert", false},
+                                           {"videoDecodeDeblockEnabled", false},
+                                           {"clearCacheWhenExit", false}};
     for (const BoolDefault& entry : booleans)
         if (objectForKey(entry.key).isNull()) setObjectForKey(platform::Value(entry.value), entry.key);
 

@@ -49,8 +49,8 @@ public:
     platform::Value objectForKey(const std::string& key) const;
     void setObjectForKey(platform::Value value, const std::string& key);
 
-#define VX_PREFERENCE(name, setter)                                             \
-    platform::Value name() const { return objectForKey(#name); }                \
+#define VX_PREFERENCE(name, setter)                              \
+    platform::Value name() const { return objectForKey(#name); } \
     void setter(platform::Value value) { setObjectForKey(std::move(value), #name); }
     VX_PREFERENCE(fastForwardTime, setFastForwardTime)
     VX_PREFERENCE(softwareDecodeFirst, setSoftwareDecodeFirst)

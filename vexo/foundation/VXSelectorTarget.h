@@ -16,7 +16,9 @@ public:
     using Method = std::function<platform::Value(const std::vector<platform::Value>& arguments)>;
     virtual ~VXSelectorTarget() = default;
 
-    void registerSelector(const std::string& selector, Method method) { _methods[selector] = std::move(method); }
+    void registerSelector(const std::string& selector, Method method) {
+        _methods[selector] = std::move(method);
+    }
     bool respondsToSelector(const std::string& selector) const { return _methods.count(selector) != 0; }
 
     // One to seven objects; more are refused (null).

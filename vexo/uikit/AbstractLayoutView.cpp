@@ -117,7 +117,8 @@ Size HLayoutView::layoutSubviewsEffectively(bool apply) const {
     width = wrapAdd(width, (static_cast<std::int64_t>(views.size()) - 1) * spacing() + rightMargin());
     if (apply) {
         const Rect frame = this->frame();
-        const auto centreY = static_cast<std::int32_t>((frame.height() - topMargin() - bottomMargin()) / 2.0 + topMargin());
+        const auto centreY =
+            static_cast<std::int32_t>((frame.height() - topMargin() - bottomMargin()) / 2.0 + topMargin());
         std::int32_t x;
         if (hAlignment() == 2) {
             x = static_cast<std::int32_t>(frame.width() - width + leftMargin());
@@ -156,7 +157,8 @@ Size VLayoutView::layoutSubviewsEffectively(bool apply) const {
     height = wrapAdd(height, (static_cast<std::int64_t>(views.size()) - 1) * spacing() + bottomMargin());
     if (apply) {
         const Rect frame = this->frame();
-        const auto centreX = static_cast<std::int32_t>((frame.width() - leftMargin() - rightMargin()) / 2.0 + leftMargin());
+        const auto centreX =
+            static_cast<std::int32_t>((frame.width() - leftMargin() - rightMargin()) / 2.0 + leftMargin());
         std::int32_t y;
         if (vAlignment() == 2) {
             y = static_cast<std::int32_t>(frame.height() - height + topMargin());

@@ -32,8 +32,8 @@ public:
     // Margins from insets: kept as given in edgeInsets, the integer margins truncated toward zero.
     template <class T = AbstractLayoutView>
     static std::shared_ptr<T> createWithMargin(const platform::Rect& frame, std::int32_t spacing,
-                                               const platform::EdgeInsets& margin, std::int32_t hAlignment = 0,
-                                               std::int32_t vAlignment = 0) {
+                                               const platform::EdgeInsets& margin,
+                                               std::int32_t hAlignment = 0, std::int32_t vAlignment = 0) {
         auto view = create<T>(frame, spacing, static_cast<std::int32_t>(margin.left),
                               static_cast<std::int32_t>(margin.right), static_cast<std::int32_t>(margin.top),
                               static_cast<std::int32_t>(margin.bottom), hAlignment, vAlignment);
@@ -115,8 +115,8 @@ public:
                                                   std::int32_t leftMargin, std::int32_t rightMargin,
                                                   std::int32_t topMargin, std::int32_t bottomMargin,
                                                   std::uint32_t rows, std::uint32_t cols) {
-        auto view = AbstractLayoutView::create<GridLayoutView>(frame, spacing, leftMargin, rightMargin, topMargin,
-                                                               bottomMargin);
+        auto view = AbstractLayoutView::create<GridLayoutView>(frame, spacing, leftMargin, rightMargin,
+                                                               topMargin, bottomMargin);
         view->setRows(rows);
         view->setCols(cols);
         return view;

@@ -38,7 +38,9 @@ ButtonPtr buttonWithImage(ImagePtr image) {
     return button;
 }
 
-ButtonPtr buttonWithImageName(const std::string& name) { return buttonWithImage(platform::Image::imageNamed(name)); }
+ButtonPtr buttonWithImageName(const std::string& name) {
+    return buttonWithImage(platform::Image::imageNamed(name));
+}
 
 ButtonPtr buttonWithNomalImage(ImagePtr normal, ImagePtr highlighted) {
     ButtonPtr button = Button::buttonWithType(ButtonType::Custom);
@@ -56,7 +58,8 @@ ButtonPtr buttonWithNormalImage(ImagePtr normal, ImagePtr selected) {
     return button;
 }
 
-ButtonPtr buttonWithTitle(const std::string& title, ImagePtr normalBackground, ImagePtr highlightedBackground) {
+ButtonPtr buttonWithTitle(const std::string& title, ImagePtr normalBackground,
+                          ImagePtr highlightedBackground) {
     ButtonPtr button = Button::buttonWithType(ButtonType::Custom);
     button->setTitle(title, ControlStateNormal);
     button->setBackgroundImage(std::move(normalBackground), ControlStateNormal);
@@ -88,7 +91,8 @@ std::shared_ptr<platform::NavigationController> naviWithRootViewController(
     return platform::NavigationController::create(std::move(root));
 }
 
-std::shared_ptr<platform::ActivityIndicatorView> activityIndicatorViewWithSuperView(const platform::View* view) {
+std::shared_ptr<platform::ActivityIndicatorView> activityIndicatorViewWithSuperView(
+    const platform::View* view) {
     auto indicator = platform::ActivityIndicatorView::create({0, 0, 25, 25});
     indicator->setCenter(view ? view->center() : platform::Point{});
     return indicator;

@@ -31,7 +31,8 @@ ButtonPtr buttonWithImageName(const std::string& name);
 // Custom buttons sized to fit; nil images are skipped.
 ButtonPtr buttonWithNomalImage(ImagePtr normal, ImagePtr highlighted);
 ButtonPtr buttonWithNormalImage(ImagePtr normal, ImagePtr selected);
-ButtonPtr buttonWithTitle(const std::string& title, ImagePtr normalBackground, ImagePtr highlightedBackground);
+ButtonPtr buttonWithTitle(const std::string& title, ImagePtr normalBackground,
+                          ImagePtr highlightedBackground);
 ButtonPtr buttonWithTitle(const std::string& title, ImagePtr background);
 
 std::shared_ptr<platform::BarButtonItem> barButtonItemFlexibleSpace();
@@ -40,6 +41,7 @@ std::shared_ptr<platform::ImageView> imageViewWithImageName(const std::string& n
 std::shared_ptr<platform::NavigationController> naviWithRootViewController(
     std::shared_ptr<platform::ViewController> root);
 // A 25 × 25 indicator centred on the view's centre point ((0, 0) for none); not added to any view.
-std::shared_ptr<platform::ActivityIndicatorView> activityIndicatorViewWithSuperView(const platform::View* view);
+std::shared_ptr<platform::ActivityIndicatorView> activityIndicatorViewWithSuperView(
+    const platform::View* view);
 
 }  // namespace vexo::UIControlFactories

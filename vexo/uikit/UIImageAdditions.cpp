@@ -52,22 +52,32 @@ Rect convertRect(const Image* image, const Rect& rect, int contentMode) {
     // Whether the image is relatively wider than the rectangle (cross-multiplied, so empty sizes are safe).
     const bool wider = iw * h >= w * ih;
     switch (contentMode) {
-        case 7: return {x, y + std::floor(h / 2 - ih / 2), iw, ih};
-        case 8: return {x + (w - iw), y + std::floor(h / 2 - ih / 2), iw, ih};
-        case 5: return {x + std::floor(w / 2 - iw / 2), y, iw, ih};
-        case 6: return {x + std::floor(w / 2 - iw / 2), y + std::floor(h - ih), iw, ih};
-        case 4: return {x + std::floor(w / 2 - iw / 2), y + std::floor(h / 2 - ih / 2), iw, ih};
-        case 11: return {x, y + std::floor(h - ih), iw, ih};
-        case 12: return {x + (w - iw), y + (h - ih), iw, ih};
-        case 9: return {x, y, iw, ih};
-        case 10: return {x + (w - iw), y, iw, ih};
+        case 7:
+            return {x, y + std::floor(h / 2 - ih / 2), iw, ih};
+        case 8:
+            return {x + (w - iw), y + std::floor(h / 2 - ih / 2), iw, ih};
+        case 5:
+            return {x + std::floor(w / 2 - iw / 2), y, iw, ih};
+        case 6:
+            return {x + std::floor(w / 2 - iw / 2), y + std::floor(h - ih), iw, ih};
+        case 4:
+            return {x + std::floor(w / 2 - iw / 2), y + std::floor(h / 2 - ih / 2), iw, ih};
+        case 11:
+            return {x, y + std::floor(h - ih), iw, ih};
+        case 12:
+            return {x + (w - iw), y + (h - ih), iw, ih};
+        case 9:
+            return {x, y, iw, ih};
+        case 10:
+            return {x + (w - iw), y, iw, ih};
         case 2:
             if (iw <= 0 || ih <= 0) return rect;
             return wider ? centred(std::floor(iw / ih * h), h) : centred(w, std::floor(ih / iw * w));
         case 1:
             if (iw <= 0 || ih <= 0) return rect;
             return wider ? centred(w, std::floor(ih / iw * w)) : centred(std::floor(iw / ih * h), h);
-        default: return rect;
+        default:
+            return rect;
     }
 }
 
@@ -141,7 +151,8 @@ ImagePtr transformWidth(const Image* image, double width, double height, bool ro
                 context->translate(0, drawn.width);
                 context->rotate(-std::numbers::pi / 2);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     image->drawInRect(Rect({0, 0}, drawn));
@@ -257,7 +268,8 @@ ImagePtr reflectionWithHeight(const Image* image, int height) {
 ImagePtr reflectionWithAlpha(const Image* image, double alpha) {
     if (!image || alpha <= 0) return nullptr;
     const int h = static_cast<int>(image->size().height);
-    return reflect(image, h, h * (1 / alpha), Rect(0, image->size().height - h, image->size().width, h), true);
+    return reflect(image, h, h * (1 / alpha), Rect(0, image->size().height - h, image->size().width, h),
+                   true);
 }
 
 ImagePtr reflectionRotatedWithAlpha(const Image* image, double alpha) {
@@ -289,7 +301,8 @@ ImagePtr imageWithRGBA(const unsigned char* pixels, double width, double height)
         auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
         const unsigned char* source = pixels + static_cast<std::size_t>(y) * w * 4;
         for (int x = 0; x < w; ++x, source += 4)
-            row[x] = 0xFF000000u | (std::uint32_t(source[0]) << 16) | (std::uint32_t(source[1]) << 8) | source[2];
+            row[x] =
+                0xFF000000u | (std::uint32_t(source[0]) << 16) | (std::uint32_t(source[1]) << 8) | source[2];
     }
     cairo_surface_mark_dirty(surface);
     return image;
@@ -308,9 +321,9 @@ ImagePtr mergeAnotherImage(const Image* image, const Image* other, int contentMo
         image->drawInRect(Rect({0, 0}, size));
         if (!other) return;
         const Size os = other->size();
-        const Rect target = contentMode == 4
-                                ? Rect((size.width - os.width) / 2, (size.height - os.height) / 2, os.width, os.height)
-                                : Rect({0, 0}, size);
+        const Rect target = contentMode == 4 ? Rect((size.width - os.width) / 2,
+                                                    (size.height - os.height) / 2, os.width, os.height)
+                                             : Rect({0, 0}, size);
         context.drawImage(*other, target, platform::BlendMode::Normal, 1.0);
     });
 }

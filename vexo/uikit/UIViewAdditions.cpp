@@ -122,8 +122,8 @@ double sumOfSubviews(const View& view, long from, long to, Measure&& measure) {
 }
 
 void postKeyboardNotification(const char* name, const std::shared_ptr<View>& view) {
-    platform::NotificationCenter::defaultCenter()->postNotificationName(name, view,
-                                                                        userInfoForKeyboardNotification(*view));
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        name, view, userInfoForKeyboardNotification(*view));
 }
 
 void dismissAsKeyboardAnimationDidStop(const std::shared_ptr<View>& view) {
@@ -157,7 +157,9 @@ double screenViewY(const View& view) {
     return y;
 }
 
-Rect screenFrame(const View& view) { return {screenViewX(view), screenViewY(view), width(view), height(view)}; }
+Rect screenFrame(const View& view) {
+    return {screenViewX(view), screenViewY(view), width(view), height(view)};
+}
 
 Point offsetFromView(const View& view, const View* ancestor) {
     Point offset;
@@ -194,7 +196,8 @@ std::shared_ptr<platform::ViewController> viewController(const View& view) {
         if (!responder) continue;
         if (auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(responder))
             return navigation->topViewController();
-        if (auto controller = std::dynamic_pointer_cast<platform::ViewController>(responder)) return controller;
+        if (auto controller = std::dynamic_pointer_cast<platform::ViewController>(responder))
+            return controller;
     }
     return nullptr;
 }
@@ -202,13 +205,14 @@ std::shared_ptr<platform::ViewController> viewController(const View& view) {
 std::shared_ptr<platform::NavigationController> navigationController(const View& view) {
     std::shared_ptr<platform::ViewController> controller = viewController(view);
     if (!controller) return nullptr;
-    if (auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(controller)) return navigation;
+    if (auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(controller))
+        return navigation;
     return controller->navigationController();
 }
 
 std::shared_ptr<View> findFirstResponderInView(const View& view) {
-    if (view.isFirstResponder()) return std::const_pointer_cast<View>(
-        std::static_pointer_cast<const View>(view.shared_from_this()));
+    if (view.isFirstResponder())
+        return std::const_pointer_cast<View>(std::static_pointer_cast<const View>(view.shared_from_this()));
     for (const std::shared_ptr<View>& subview : view.subviews()) {
         if (subview->isFirstResponder()) return subview;
         if (std::shared_ptr<View> found = findFirstResponderInView(*subview)) return found;
@@ -216,7 +220,9 @@ std::shared_ptr<View> findFirstResponderInView(const View& view) {
     return nullptr;
 }
 
-std::shared_ptr<View> findFirstResponder(const platform::Window& window) { return findFirstResponderInView(window); }
+std::shared_ptr<View> findFirstResponder(const platform::Window& window) {
+    return findFirstResponderInView(window);
+}
 
 void removeAllSubviews(View& view) {
     while (!view.subviews().empty()) view.subviews().back()->removeFromSuperview();
@@ -228,7 +234,8 @@ void addSubviewsFromArray(View& view, const std::vector<std::shared_ptr<View>>& 
 
 namespace detail {
 void logRemoved(const View& view) {
-    VXLOG(0x200000, "remove view success:%@\n", platform::stringWithFormat("<view %p>", static_cast<const void*>(&view)));
+    VXLOG(0x200000, "remove view success:%@\n",
+          platform::stringWithFormat("<view %p>", static_cast<const void*>(&view)));
 }
 }  // namespace detail
 
@@ -274,7 +281,8 @@ platform::Value userInfoForKeyboardNotification(const View& view) {
     const double x = std::floor(screen.width() / 2 - width(view) / 2);
     const double half = std::floor(height(view) / 2);
     return platform::Value::dictionary(
-        {{UIKeyboardBoundsUserInfoKey, platform::Value(platform::stringFromRect({0, 0, screen.width(), height(view)}))},
+        {{UIKeyboardBoundsUserInfoKey,
+          platform::Value(platform::stringFromRect({0, 0, screen.width(), height(view)}))},
          {UIKeyboardCenterBeginUserInfoKey, platform::Value(stringFromPoint({x, screen.height() + half}))},
          {UIKeyboardCenterEndUserInfoKey, platform::Value(stringFromPoint({x, screen.height() - half}))}});
 }
@@ -320,7 +328,8 @@ Rect frameWithKeyboardSubtracted(const View& view, double extra) {
     Rect frame = view.frame();
     if (!VXHasFirstResponder()) return frame;
     const double screenHeight = VXLayout::screenBounds().height();
-    const double overlap = (ttScreenY(view) + frame.height()) - (screenHeight - (VXLayout::keyboardHeight() + extra));
+    const double overlap =
+        (ttScreenY(view) + frame.height()) - (screenHeight - (VXLayout::keyboardHeight() + extra));
     if (overlap > 0) frame.size.height = frame.height() - overlap;
     return frame;
 }

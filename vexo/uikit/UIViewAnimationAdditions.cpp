@@ -17,7 +17,8 @@ ViewAnimationTransition flipTransition(bool right) {
 }
 }  // namespace
 
-void addSubviewFlipAnimation(const std::shared_ptr<View>& view, const std::shared_ptr<View>& subview, bool right) {
+void addSubviewFlipAnimation(const std::shared_ptr<View>& view, const std::shared_ptr<View>& subview,
+                             bool right) {
     if (!view || !subview) return;
     ViewAnimation::beginAnimations("");
     ViewAnimation::setAnimationDuration(0.5);
@@ -28,7 +29,8 @@ void addSubviewFlipAnimation(const std::shared_ptr<View>& view, const std::share
     view->bringSubviewToFront(subview.get());
 }
 
-void removeSubviewFlipAnimation(const std::shared_ptr<View>& view, const std::shared_ptr<View>& subview, bool right) {
+void removeSubviewFlipAnimation(const std::shared_ptr<View>& view, const std::shared_ptr<View>& subview,
+                                bool right) {
     if (!view || !subview) return;
     ViewAnimation::beginAnimations("");
     ViewAnimation::setAnimationDuration(0.5);
@@ -45,8 +47,8 @@ void addSubviewFlipAnimation(const std::shared_ptr<View>& view, const std::share
     ViewAnimation::beginAnimations("ViewExcangeAnimation");
     ViewAnimation::setAnimationDuration(0.75);
     ViewAnimation::setAnimationCurve(platform::ViewAnimationCurve::EaseInOut);
-    ViewAnimation::setAnimationTransition(up ? ViewAnimationTransition::CurlUp : ViewAnimationTransition::CurlDown,
-                                          view, true);
+    ViewAnimation::setAnimationTransition(
+        up ? ViewAnimationTransition::CurlUp : ViewAnimationTransition::CurlDown, view, true);
     const auto& subviews = view->subviews();
     auto hiddenAt = std::find(subviews.begin(), subviews.end(), hiddenView);
     auto newAt = std::find(subviews.begin(), subviews.end(), newView);

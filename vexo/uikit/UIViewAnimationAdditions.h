@@ -15,8 +15,10 @@ namespace vexo::UIViewAnimationAdditions {
 using platform::View;
 
 // Flip from the right (or left) in 0.5 s, adding the subview inside the transition.
-void addSubviewFlipAnimation(const std::shared_ptr<View>& view, const std::shared_ptr<View>& subview, bool right);
-void removeSubviewFlipAnimation(const std::shared_ptr<View>& view, const std::shared_ptr<View>& subview, bool right);
+void addSubviewFlipAnimation(const std::shared_ptr<View>& view, const std::shared_ptr<View>& subview,
+                             bool right);
+void removeSubviewFlipAnimation(const std::shared_ptr<View>& view, const std::shared_ptr<View>& subview,
+                                bool right);
 // Curl up (or down) in 0.75 s exchanging the hidden view and the new one; the new one is shown in front.
 void addSubviewFlipAnimation(const std::shared_ptr<View>& view, const std::shared_ptr<View>& newView,
                              const std::shared_ptr<View>& hiddenView, bool up);

@@ -22,6 +22,8 @@ std::string join(const std::string& folder, const std::string& name) {
 
 std::string idiomFolder() { return VXIsPad() ? "iPad" : "iPhone"; }
 
+// One row per named method: its name, selection rule, files and stretch caps.
+// clang-format off
 const std::vector<VXImage::NamedImage> kNamedImages = {
     {"sliderBall", VXImage::Rule::One, {"slider_ball.png"}, 0, 0},
     {"playerSliderBall", VXImage::Rule::One, {"player_slider_ball.png"}, 0, 0},
@@ -192,6 +194,7 @@ const std::vector<VXImage::NamedImage> kNamedImages = {
     {"gridMusic", VXImage::Rule::Thumbnail, {"gridMusic.png"}, 0, 0},
     {"gridMovie", VXImage::Rule::Thumbnail, {"gridFilm.png"}, 0, 0},
     {"gridSeed", VXImage::Rule::Thumbnail, {"gridfile_seed.png"}, 0, 0},};
+// clang-format on
 
 const VXImage::NamedImage* findRow(const std::string& method) {
     static const std::map<std::string, const VXImage::NamedImage*> index = [] {
@@ -249,25 +252,33 @@ std::string VXImage::fileForNamedImage(const std::string& method, long first, lo
     switch (row->rule) {
         case Rule::One:
         case Rule::Stretchable:
-        case Rule::Thumbnail: return files[0];
+        case Rule::Thumbnail:
+            return files[0];
         case Rule::Flag:
-        case Rule::ModuleButtonFlag: return first ? files[0] : files[1];
-        case Rule::Idiom: return pad ? files[0] : files[1];
-        case Rule::IdiomFlag: return pad ? (first ? files[0] : files[1]) : files[2];
+        case Rule::ModuleButtonFlag:
+            return first ? files[0] : files[1];
+        case Rule::Idiom:
+            return pad ? files[0] : files[1];
+        case Rule::IdiomFlag:
+            return pad ? (first ? files[0] : files[1]) : files[2];
         case Rule::IdiomLogin: {
             const std::size_t base = pad ? 0 : 3;
             if (!first) return files[base + 2];
             return files[base + (second ? 0 : 1)];
         }
-        case Rule::TwoFlags: return files[(first ? 0 : 2) + (second ? 0 : 1)];
+        case Rule::TwoFlags:
+            return files[(first ? 0 : 2) + (second ? 0 : 1)];
         case Rule::ScaleMode:
             if (first < 0 || first > 3) return {};
             return files[static_cast<std::size_t>(first) + (second ? 4 : 0)];
-        case Rule::InterfaceOrientation: return first == 1 || first == 2 ? files[0] : files[1];
-        case Rule::Portrait: return VXIsPortrait() ? files[0] : files[1];
+        case Rule::InterfaceOrientation:
+            return first == 1 || first == 2 ? files[0] : files[1];
+        case Rule::Portrait:
+            return VXIsPortrait() ? files[0] : files[1];
         case Rule::Numbered:
         case Rule::NumberedList:
-            return platform::stringWithFormat(files[0].c_str(), static_cast<int>(static_cast<unsigned>(first)));
+            return platform::stringWithFormat(files[0].c_str(),
+                                              static_cast<int>(static_cast<unsigned>(first)));
     }
     return {};
 }
@@ -278,7 +289,8 @@ ImagePtr VXImage::namedImage(const std::string& method, long first, long second,
     const std::string file = fileForNamedImage(method, first, second);
     if (file.empty()) return nullptr;
     switch (row->rule) {
-        case Rule::ModuleButtonFlag: return (module ? *module : classObject()).imageButtonWithName(file);
+        case Rule::ModuleButtonFlag:
+            return (module ? *module : classObject()).imageButtonWithName(file);
         case Rule::Stretchable: {
             ImagePtr image = packagedImage(file);
             return image ? image->stretchableImage(row->leftCapWidth, row->topCapHeight) : nullptr;
@@ -293,7 +305,8 @@ ImagePtr VXImage::namedImage(const std::string& method, long first, long second,
             }
             return slot;
         }
-        default: return packagedImage(file);
+        default:
+            return packagedImage(file);
     }
 }
 
@@ -399,12 +412,22 @@ ImagePtr VXImage::buttonSingleOperationPlay() { return namedImage("buttonSingleO
 ImagePtr VXImage::buttonSingleOperationPause() { return namedImage("buttonSingleOperationPause"); }
 ImagePtr VXImage::buttonSingleOperationForward() { return namedImage("buttonSingleOperationForward"); }
 ImagePtr VXImage::buttonSingleOperationBackward() { return namedImage("buttonSingleOperationBackward"); }
-ImagePtr VXImage::buttonSingleOperationVolumeArrow(bool flag) { return namedImage("buttonSingleOperationVolumeArrow", flag); }
-ImagePtr VXImage::singleOperationVolumeSliderBackground() { return namedImage("singleOperationVolumeSliderBackground"); }
+ImagePtr VXImage::buttonSingleOperationVolumeArrow(bool flag) {
+    return namedImage("buttonSingleOperationVolumeArrow", flag);
+}
+ImagePtr VXImage::singleOperationVolumeSliderBackground() {
+    return namedImage("singleOperationVolumeSliderBackground");
+}
 ImagePtr VXImage::singleOperationVolumeSliderMax() { return namedImage("singleOperationVolumeSliderMax"); }
-ImagePtr VXImage::singleOperationPlayProgressTrack() { return namedImage("singleOperationPlayProgressTrack"); }
-ImagePtr VXImage::buttonBackground(bool flag, const VXImage& module) { return namedImage("buttonBackground", flag, 0, &module); }
-ImagePtr VXImage::buttonBackBackground(bool flag, const VXImage& module) { return namedImage("buttonBackBackground", flag, 0, &module); }
+ImagePtr VXImage::singleOperationPlayProgressTrack() {
+    return namedImage("singleOperationPlayProgressTrack");
+}
+ImagePtr VXImage::buttonBackground(bool flag, const VXImage& module) {
+    return namedImage("buttonBackground", flag, 0, &module);
+}
+ImagePtr VXImage::buttonBackBackground(bool flag, const VXImage& module) {
+    return namedImage("buttonBackBackground", flag, 0, &module);
+}
 ImagePtr VXImage::tabbarFileManager(bool flag) { return namedImage("tabbarFileManager", flag); }
 ImagePtr VXImage::tabbarDownload(bool flag) { return namedImage("tabbarDownload", flag); }
 ImagePtr VXImage::tabbarSetup(bool flag) { return namedImage("tabbarSetup", flag); }
@@ -412,7 +435,9 @@ ImagePtr VXImage::tabbarInternetExploxer(bool flag) { return namedImage("tabbarI
 ImagePtr VXImage::webButtonFold(bool flag) { return namedImage("webButtonFold", flag); }
 ImagePtr VXImage::webButtonBackgroundImage(bool flag) { return namedImage("webButtonBackgroundImage", flag); }
 ImagePtr VXImage::webBookmarkDefaultIcon(bool flag) { return namedImage("webBookmarkDefaultIcon", flag); }
-ImagePtr VXImage::playControlCloudAcceleration(bool flag) { return namedImage("playControlCloudAcceleration", flag); }
+ImagePtr VXImage::playControlCloudAcceleration(bool flag) {
+    return namedImage("playControlCloudAcceleration", flag);
+}
 ImagePtr VXImage::playControlBackforward(bool flag) { return namedImage("playControlBackforward", flag); }
 ImagePtr VXImage::playControlForward(bool flag) { return namedImage("playControlForward", flag); }
 ImagePtr VXImage::playControlPlay(bool flag) { return namedImage("playControlPlay", flag); }
@@ -429,32 +454,58 @@ ImagePtr VXImage::barButtonFullScreen(bool flag) { return namedImage("barButtonF
 ImagePtr VXImage::barButtonNormalScreen(bool flag) { return namedImage("barButtonNormalScreen", flag); }
 ImagePtr VXImage::buttonOpenURL(bool flag) { return namedImage("buttonOpenURL", flag); }
 ImagePtr VXImage::buttonBg(bool flag) { return namedImage("buttonBg", flag); }
-ImagePtr VXImage::buttonSingleOperationVolume(bool flag) { return namedImage("buttonSingleOperationVolume", flag); }
-ImagePtr VXImage::singleOperationVolumeArrow(bool flag) { return namedImage("singleOperationVolumeArrow", flag); }
-ImagePtr VXImage::singleOperationPlayProgressThumb(bool flag) { return namedImage("singleOperationPlayProgressThumb", flag); }
-ImagePtr VXImage::buttonSingleOperationCloud(bool flag) { return namedImage("buttonSingleOperationCloud", flag); }
+ImagePtr VXImage::buttonSingleOperationVolume(bool flag) {
+    return namedImage("buttonSingleOperationVolume", flag);
+}
+ImagePtr VXImage::singleOperationVolumeArrow(bool flag) {
+    return namedImage("singleOperationVolumeArrow", flag);
+}
+ImagePtr VXImage::singleOperationPlayProgressThumb(bool flag) {
+    return namedImage("singleOperationPlayProgressThumb", flag);
+}
+ImagePtr VXImage::buttonSingleOperationCloud(bool flag) {
+    return namedImage("buttonSingleOperationCloud", flag);
+}
 ImagePtr VXImage::singleHandPlayBackButton(bool flag) { return namedImage("singleHandPlayBackButton", flag); }
 ImagePtr VXImage::singleHandPlayModeButton(bool flag) { return namedImage("singleHandPlayModeButton", flag); }
-ImagePtr VXImage::singleHandButtonBackGroundImage(bool flag) { return namedImage("singleHandButtonBackGroundImage", flag); }
-ImagePtr VXImage::singleHandPlayNPlusButton(bool flag) { return namedImage("singleHandPlayNPlusButton", flag); }
+ImagePtr VXImage::singleHandButtonBackGroundImage(bool flag) {
+    return namedImage("singleHandButtonBackGroundImage", flag);
+}
+ImagePtr VXImage::singleHandPlayNPlusButton(bool flag) {
+    return namedImage("singleHandPlayNPlusButton", flag);
+}
 ImagePtr VXImage::webButtonBookmark(bool flag) { return namedImage("webButtonBookmark", flag); }
 ImagePtr VXImage::webButtonAddBookmark(bool flag) { return namedImage("webButtonAddBookmark", flag); }
 ImagePtr VXImage::webButtonAction(bool flag) { return namedImage("webButtonAction", flag); }
-ImagePtr VXImage::webButtonLogin(bool first, bool second) { return namedImage("webButtonLogin", first, second); }
+ImagePtr VXImage::webButtonLogin(bool first, bool second) {
+    return namedImage("webButtonLogin", first, second);
+}
 ImagePtr VXImage::webButtonForward(bool flag) { return namedImage("webButtonForward", flag); }
 ImagePtr VXImage::webButtonBack(bool flag) { return namedImage("webButtonBack", flag); }
 ImagePtr VXImage::webButtonHome(bool flag) { return namedImage("webButtonHome", flag); }
 ImagePtr VXImage::aboutLogo() { return namedImage("aboutLogo"); }
 ImagePtr VXImage::iphoneMoreImage() { return namedImage("iphoneMoreImage"); }
-ImagePtr VXImage::fileManagerSort(bool first, bool second) { return namedImage("fileManagerSort", first, second); }
-ImagePtr VXImage::fileManagerSortWithTime(bool first, bool second) { return namedImage("fileManagerSortWithTime", first, second); }
+ImagePtr VXImage::fileManagerSort(bool first, bool second) {
+    return namedImage("fileManagerSort", first, second);
+}
+ImagePtr VXImage::fileManagerSortWithTime(bool first, bool second) {
+    return namedImage("fileManagerSortWithTime", first, second);
+}
 ImagePtr VXImage::screenLock(bool first, bool second) { return namedImage("screenLock", first, second); }
 ImagePtr VXImage::soundMute(bool first, bool second) { return namedImage("soundMute", first, second); }
-ImagePtr VXImage::playControlScaleMode(int mode, bool highlighted) { return namedImage("playControlScaleMode", mode, highlighted); }
-ImagePtr VXImage::singhandplayControlScaleMode(int mode, bool highlighted) { return namedImage("singhandplayControlScaleMode", mode, highlighted); }
-ImagePtr VXImage::iphoneMoreBackgroundWithOrientation(int orientation) { return namedImage("iphoneMoreBackgroundWithOrientation", orientation); }
+ImagePtr VXImage::playControlScaleMode(int mode, bool highlighted) {
+    return namedImage("playControlScaleMode", mode, highlighted);
+}
+ImagePtr VXImage::singhandplayControlScaleMode(int mode, bool highlighted) {
+    return namedImage("singhandplayControlScaleMode", mode, highlighted);
+}
+ImagePtr VXImage::iphoneMoreBackgroundWithOrientation(int orientation) {
+    return namedImage("iphoneMoreBackgroundWithOrientation", orientation);
+}
 ImagePtr VXImage::browserMoreViewBackground() { return namedImage("browserMoreViewBackground"); }
-ImagePtr VXImage::cloudUploading(unsigned number) { return namedImage("cloudUploading", static_cast<long>(number)); }
+ImagePtr VXImage::cloudUploading(unsigned number) {
+    return namedImage("cloudUploading", static_cast<long>(number));
+}
 std::vector<ImagePtr> VXImage::cloudUploadingList() {
     std::vector<ImagePtr> images;
     images.reserve(4);

@@ -29,11 +29,12 @@ std::string withExtension(const std::string& file) {
 Size sizeFor(const std::string& file) {
     if (contains(file, "navigationbar_background")) return {64, 44};
     if (file == "web_button_out.png" || file == "web_button_in.png") return {40, 40};
-    static const std::set<std::string> thumbnails = {"file_common.png", "music.png",  "film.png",
-                                                     "file_seed.png",   "gridMusic.png", "gridFilm.png",
+    static const std::set<std::string> thumbnails = {"file_common.png",  "music.png",     "film.png",
+                                                     "file_seed.png",    "gridMusic.png", "gridFilm.png",
                                                      "gridfile_seed.png"};
     if (thumbnails.count(file)) return {120, 60};
-    if (contains(file, "track") || contains(file, "progress_bg") || contains(file, "cloud_progress")) return {20, 9};
+    if (contains(file, "track") || contains(file, "progress_bg") || contains(file, "cloud_progress"))
+        return {20, 9};
     if (contains(file, "topmenu_background")) return {20, 30};
     if (contains(file, "background") || contains(file, "_bg") || contains(file, "Bg")) return {64, 64};
     if (contains(file, "aboutLogo")) return {120, 120};
@@ -41,7 +42,8 @@ Size sizeFor(const std::string& file) {
 }
 
 bool isBackground(const std::string& file) {
-    return contains(file, "background") || contains(file, "_bg") || contains(file, "Bg") || contains(file, "track");
+    return contains(file, "background") || contains(file, "_bg") || contains(file, "Bg") ||
+           contains(file, "track");
 }
 
 Color colourFor(const std::string& file) {
@@ -74,10 +76,10 @@ std::shared_ptr<platform::Image> drawArtwork(const std::string& file) {
     if (!context) return nullptr;
     platform::GraphicsContext::push(context.get());
     const Color colour = colourFor(file);
-    const bool highlighted = contains(file, "_h.") || contains(file, "highlight") || contains(file, "press") ||
-                             contains(file, "selected");
-    context->setFillColor(highlighted ? Color(colour.red() * 0.6, colour.green() * 0.6, colour.blue() * 0.6, 1)
-                                      : colour);
+    const bool highlighted = contains(file, "_h.") || contains(file, "highlight") ||
+                             contains(file, "press") || contains(file, "selected");
+    context->setFillColor(
+        highlighted ? Color(colour.red() * 0.6, colour.green() * 0.6, colour.blue() * 0.6, 1) : colour);
     if (isBackground(file)) {
         // Backgrounds cover their whole rectangle (they are stretched or tiled), shaded top to bottom.
         const Color dark(colour.red() * 0.7, colour.green() * 0.7, colour.blue() * 0.7, 1);
@@ -108,7 +110,8 @@ std::vector<std::string> packagedImagePaths() {
         for (const std::string& file : row.files) {
             if (row.rule == VXImage::Rule::ModuleButtonFlag) {
                 for (const char* idiom : {"iPad", "iPhone"})
-                    paths.insert(platform::stringWithFormat("Common.bundle/Images/%s/Button/%@", idiom, file));
+                    paths.insert(
+                        platform::stringWithFormat("Common.bundle/Images/%s/Button/%@", idiom, file));
             } else if (row.rule == VXImage::Rule::Numbered || row.rule == VXImage::Rule::NumberedList) {
                 for (int n = 1; n <= 4; ++n)
                     paths.insert(std::string(VXImage::kNamedImageFolder) + "/" +

@@ -95,9 +95,13 @@ double VXLayout::webViewSearchBarWidth() { return byIdiom(151.0, 75.0); }
 double VXLayout::downloadManagerProgressViewLeft() { return VXIsPortrait() ? 520 : 520 + 250; }
 Size VXLayout::sizeOfProgressViewInNavBar() { return VXIsPortrait() ? Size{558, 40} : Size{820, 40}; }
 Rect VXLayout::fileListFileSizeLabelRect() { return byIdiom(Rect(112, 40, 120, 20), Rect(75, 27, 85, 10)); }
-Rect VXLayout::fileListTimeLengthLabelRect() { return byIdiom(Rect(242, 40, 120, 20), Rect(160, 27, 85, 10)); }
+Rect VXLayout::fileListTimeLengthLabelRect() {
+    return byIdiom(Rect(242, 40, 120, 20), Rect(160, 27, 85, 10));
+}
 Rect VXLayout::fileListBitRateLabelRect() { return byIdiom(Rect(372, 40, 120, 20), Rect(245, 27, 80, 10)); }
-Rect VXLayout::fileListResolutionLabelRect() { return byIdiom(Rect(492, 40, 160, 20), Rect(320, 27, 80, 10)); }
+Rect VXLayout::fileListResolutionLabelRect() {
+    return byIdiom(Rect(492, 40, 160, 20), Rect(320, 27, 80, 10));
+}
 Size VXLayout::fileNavBarBtnSize() { return byIdiom(Size{38, 38}, Size{32, 32}); }
 double VXLayout::fileGridViewImageWidth() { return byIdiom(200.0, 120.0); }
 double VXLayout::fileGridViewImageHeight() { return byIdiom(200.0, 120.0); }

@@ -20,7 +20,9 @@ std::string VXPlatformDeviceEnvironment::model() const { return platform::Device
 std::string VXPlatformDeviceEnvironment::systemVersion() const {
     return platform::Device::currentDevice()->systemVersion();
 }
-std::string VXPlatformDeviceEnvironment::machine() const { return platform::Device::currentDevice()->machine(); }
+std::string VXPlatformDeviceEnvironment::machine() const {
+    return platform::Device::currentDevice()->machine();
+}
 
 int VXPlatformDeviceEnvironment::statusBarOrientation() const {
     return static_cast<int>(platform::Application::sharedApplication()->statusBarOrientation());
@@ -29,7 +31,8 @@ int VXPlatformDeviceEnvironment::statusBarOrientation() const {
 int VXPlatformDeviceEnvironment::keyWindowViewControllerOrientation() const {
     std::shared_ptr<platform::Window> window = platform::Application::sharedApplication()->keyWindow();
     if (!window || window->subviews().empty()) return 0;
-    std::shared_ptr<platform::ViewController> controller = UIViewAdditions::viewController(*window->subviews().front());
+    std::shared_ptr<platform::ViewController> controller =
+        UIViewAdditions::viewController(*window->subviews().front());
     return controller ? static_cast<int>(controller->interfaceOrientation()) : 0;
 }
 

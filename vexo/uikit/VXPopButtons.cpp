@@ -63,7 +63,9 @@ void VXPopButtons::addBtnsToView(const std::vector<std::shared_ptr<platform::But
     }
 }
 
-void VXPopButtons::adjustSelfOrigin(bool hidden) { setLeft(*this, hidden ? width(*this) - width(*_btnControl) : 0); }
+void VXPopButtons::adjustSelfOrigin(bool hidden) {
+    setLeft(*this, hidden ? width(*this) - width(*_btnControl) : 0);
+}
 
 platform::Rect VXPopButtons::btnControlFrame(bool hidden) const {
     const double w = width(*_btnControl), h = height(*_btnControl);

@@ -56,7 +56,8 @@ void VXTabButton::setSelectedIndex(int index) {
 
 std::optional<std::string> VXTabButton::selectedTitle() const {
     if (_titles.empty()) return std::nullopt;
-    if (static_cast<unsigned>(_selectedIndex) < _titles.size()) return _titles[static_cast<std::size_t>(_selectedIndex)];
+    if (static_cast<unsigned>(_selectedIndex) < _titles.size())
+        return _titles[static_cast<std::size_t>(_selectedIndex)];
     return _titles.back();
 }
 
@@ -70,7 +71,8 @@ void VXTabButton::removeSubviewWithTag(long tag) {
 }
 
 void VXTabButton::propertyChanged(const char* keyPath) {
-    VXLOG(0x01, "path:%@, object:%@, change:%@", keyPath, platform::stringWithFormat("<VXTabButton %p>", this), "");
+    VXLOG(0x01, "path:%@, object:%@, change:%@", keyPath,
+          platform::stringWithFormat("<VXTabButton %p>", this), "");
     const std::string path = keyPath;
     if (path == "backgroundView") {
         removeSubviewWithTag(kBackgroundViewTag);
@@ -126,14 +128,16 @@ void VXTabButton::layoutSubviews() {
         bringSubviewToFront(label.get());
     }
     const bool selectedIsLabel = _selectedIndex >= 0 && static_cast<std::size_t>(_selectedIndex) < count;
-    if (selectedIsLabel) _labels[static_cast<std::size_t>(_selectedIndex)]->setTextColor(_highlightedTextColor);
+    if (selectedIsLabel)
+        _labels[static_cast<std::size_t>(_selectedIndex)]->setTextColor(_highlightedTextColor);
     if (!_highlightView) return;
     platform::ViewAnimation::animateWithDuration(0.5, [&] {
         if (static_cast<std::size_t>(_selectedIndex + 1) == count) {
             setRight(*_highlightView, w - 2);
         } else if (_selectedIndex != 0) {
             // An index outside the labels leaves the highlight where it is.
-            if (selectedIsLabel) setLeft(*_highlightView, left(*_labels[static_cast<std::size_t>(_selectedIndex)]));
+            if (selectedIsLabel)
+                setLeft(*_highlightView, left(*_labels[static_cast<std::size_t>(_selectedIndex)]));
         } else {
             setLeft(*_highlightView, 2);
         }
@@ -154,7 +158,8 @@ void VXTabButton::touchesEnded(const platform::TouchSet& touches, platform::Even
         index = static_cast<int>(std::trunc(position));
     }
     setSelectedIndex(index);
-    if (_selectedIndex >= static_cast<int>(_titles.size())) setSelectedIndex(static_cast<int>(_titles.size()) - 1);
+    if (_selectedIndex >= static_cast<int>(_titles.size()))
+        setSelectedIndex(static_cast<int>(_titles.size()) - 1);
     sendActionsForControlEvents(platform::ControlEventValueChanged, event);
     setNeedsLayout();
 }

@@ -41,12 +41,9 @@ TEST_F(DateCategoryTest, AgesReadAsRelativeTexts) {
         std::string shortRelative;
     };
     const Case cases[] = {
-        {1, "just a moment ago", "<1m"},
-        {30, "30 seconds ago", "<1m"},
-        {90, "about a minute ago", "1m"},
-        {100 * 60, "2 h ago", "2h"},
-        {2 * 86400, "Sun 12:00 PM", "2 days"},
-        {30 * 86400, "Feb 3 12:00 PM", "13.2.3"},
+        {1, "just a moment ago", "<1m"},       {30, "30 seconds ago", "<1m"},
+        {90, "about a minute ago", "1m"},      {100 * 60, "2 h ago", "2h"},
+        {2 * 86400, "Sun 12:00 PM", "2 days"}, {30 * 86400, "Feb 3 12:00 PM", "13.2.3"},
     };
     for (const Case& c : cases) {
         const Date date = now.dateByAddingTimeInterval(-c.secondsAgo);

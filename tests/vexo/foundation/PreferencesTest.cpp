@@ -20,7 +20,9 @@ using vexo::VXPreferencesSetup;
 
 class PreferencesTest : public KesuTest {
 protected:
-    std::shared_ptr<platform::UserDefaults> defaults() { return platform::UserDefaults::standardUserDefaults(); }
+    std::shared_ptr<platform::UserDefaults> defaults() {
+        return platform::UserDefaults::standardUserDefaults();
+    }
 };
 
 TEST_F(PreferencesTest, FastForwardStepIsCorrectedAtLoadAndAnsweredByTheFacade) {
@@ -28,7 +30,7 @@ TEST_F(PreferencesTest, FastForwardStepIsCorrectedAtLoadAndAnsweredByTheFacade) 
         Value stored;
         std::int64_t loaded;
     };
-    const Case cases[] = {{Value(10), 15}, {Value(15), 15}, {Value(30), 30}, {Value(30000), 30000},
+    const Case cases[] = {{Value(10), 15},    {Value(15), 15},    {Value(30), 30}, {Value(30000), 30000},
                           {Value(30001), 15}, {Value(40000), 15}, {Value(), 15}};
     for (const Case& c : cases) {
         defaults()->setObject(c.stored, "fastForwardTime");

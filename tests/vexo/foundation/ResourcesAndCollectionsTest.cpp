@@ -39,7 +39,8 @@ TEST_F(ResourcesTest, TextsComeFromThePackageTableOrStayTheirKey) {
 
 TEST_F(ResourcesTest, WithoutATableEveryKeyComesBackUnchanged) {
     usePackage(Value::dictionary({{"CFBundleIdentifier", Value("test")}}));
-    for (const char* key : {"Today", "DownloadSpeed", "AlertBtnYes"}) EXPECT_EQ(vexo::VXText::localString(key), key);
+    for (const char* key : {"Today", "DownloadSpeed", "AlertBtnYes"})
+        EXPECT_EQ(vexo::VXText::localString(key), key);
     EXPECT_EQ(vexo::VXBundle::filePathWithLanguage("zh-Hans"), home() + "/package/LocalString_zh-Hans.plist");
 }
 
@@ -50,7 +51,8 @@ TEST_F(ResourcesTest, URLSchemesAnswersTheLastSchemeOfTheLastType) {
         std::optional<std::string> scheme;
     };
     const Case cases[] = {
-        {"two schemes", Value::array({Value::dictionary({{"CFBundleURLSchemes", Value::array({"a", "b"})}})}), "b"},
+        {"two schemes", Value::array({Value::dictionary({{"CFBundleURLSchemes", Value::array({"a", "b"})}})}),
+         "b"},
         {"two types",
          Value::array({Value::dictionary({{"CFBundleURLSchemes", Value::array({"a"})}}),
                        Value::dictionary({{"CFBundleURLSchemes", Value::array({"c", "d"})}})}),
@@ -105,12 +107,14 @@ TEST(CollectionsTest, MergeConcatenatesListValues) {
         {"scalar and list", D{{"k", Value(1)}}, D{{"k", Value::array({2, 3})}, {"m", Value(4)}},
          D{{"k", Value::array({1, 2, 3})}, {"m", Value(4)}}},
         {"equal texts", D{{"k", Value("t")}}, D{{"k", Value("t")}}, D{{"k", Value("t")}}},
-        {"two lists", D{{"k", Value::array({1})}}, D{{"k", Value::array({1, 2})}}, D{{"k", Value::array({1, 1, 2})}}},
+        {"two lists", D{{"k", Value::array({1})}}, D{{"k", Value::array({1, 2})}},
+         D{{"k", Value::array({1, 1, 2})}}},
         {"different texts", D{{"k", Value("a")}}, D{{"k", Value("b")}}, D{{"k", Value::array({"a", "b"})}}},
         {"only in first", D{{"k", Value(1)}}, D{}, D{{"k", Value(1)}}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(vexo::VXCollections::dictionaryWithMergingDictionary(c.first, c.second), c.merged) << c.name;
+        EXPECT_EQ(vexo::VXCollections::dictionaryWithMergingDictionary(c.first, c.second), c.merged)
+            << c.name;
 }
 
 TEST(CollectionsTest, NonEmptyTextsAndListRemoval) {

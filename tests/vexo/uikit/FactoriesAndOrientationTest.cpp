@@ -59,10 +59,14 @@ TEST_F(FactoriesAndOrientationTest, ForcedOrientationFollowsTheSetting) {
         platform::InterfaceOrientation forced;
     };
     const Case cases[] = {
-        {"InterfaceOrientationAuto", platform::DeviceOrientation::LandscapeLeft, platform::InterfaceOrientation::LandscapeRight},
-        {"InterfaceOrientationPortrait", platform::DeviceOrientation::LandscapeLeft, platform::InterfaceOrientation::Portrait},
-        {"InterfaceOrientationLandscape", platform::DeviceOrientation::Portrait, platform::InterfaceOrientation::LandscapeLeft},
-        {"InterfaceOrientationLandscape", platform::DeviceOrientation::LandscapeLeft, platform::InterfaceOrientation::LandscapeRight},
+        {"InterfaceOrientationAuto", platform::DeviceOrientation::LandscapeLeft,
+         platform::InterfaceOrientation::LandscapeRight},
+        {"InterfaceOrientationPortrait", platform::DeviceOrientation::LandscapeLeft,
+         platform::InterfaceOrientation::Portrait},
+        {"InterfaceOrientationLandscape", platform::DeviceOrientation::Portrait,
+         platform::InterfaceOrientation::LandscapeLeft},
+        {"InterfaceOrientationLandscape", platform::DeviceOrientation::LandscapeLeft,
+         platform::InterfaceOrientation::LandscapeRight},
     };
     for (const Case& c : cases) {
         vexo::VXPreferencesSetup preferences;

@@ -63,12 +63,13 @@ Gallery buildGallery(platform::Window& window) {
 
     const Size barSize = VXLayout::naviBarSizeWithOrientation(orientation);
     auto bar = platform::NavigationBar::create(Rect({0, 0}, barSize));
-    vexo::UIViewAdditions::setBackgroundImage(*bar, ia::imageWithTiledImage(VXImage::navigationBarBackground().get(), barSize));
+    vexo::UIViewAdditions::setBackgroundImage(
+        *bar, ia::imageWithTiledImage(VXImage::navigationBarBackground().get(), barSize));
     bar->pushNavigationItem(platform::NavigationItem::create("Gallery"), false);
     g.root->addSubview(bar);
 
     auto row = vexo::AbstractLayoutView::create<vexo::HLayoutView>(Rect(0, barSize.height, screen.width, 60),
-                                                                    VXLayout::spaceBetweenControl());
+                                                                   VXLayout::spaceBetweenControl());
     for (auto image : {VXImage::playControlPrevious(false), VXImage::playControlPlay(false),
                        VXImage::playControlPause(true), VXImage::playControlNext(false)})
         row->addSubview(vexo::UIControlFactories::buttonWithImage(image));
@@ -90,7 +91,8 @@ Gallery buildGallery(platform::Window& window) {
     auto popStrip = View::create(Rect(0, 180, screen.width, 50));
     popStrip->setClipsToBounds(true);
     std::vector<std::shared_ptr<platform::Button>> buttons;
-    for (auto image : {VXImage::barButtonSelectAll(false), VXImage::barButtonDelete(false), VXImage::barButtonFinish(false)})
+    for (auto image : {VXImage::barButtonSelectAll(false), VXImage::barButtonDelete(false),
+                       VXImage::barButtonFinish(false)})
         buttons.push_back(vexo::UIControlFactories::buttonWithImage(image));
     g.pop = vexo::VXPopButtons::create(Rect(0, 0, screen.width, 50), buttons);
     popStrip->addSubview(g.pop);
@@ -160,7 +162,8 @@ TEST_F(GalleryTest, PortraitAndLandscapeSnapshots) {
     EXPECT_TRUE(near(shot->pixelAt(20 + 105, 120 + 4), kHighlight));
     EXPECT_TRUE(near(shot->pixelAt(20 + 5, 120 + 4), kTabBackground));
     // Black letterbox bars above and below the first thumbnail's picture.
-    const Rect thumb = portrait.thumbnail->convertRectToView(portrait.thumbnail->bounds(), portrait.root.get());
+    const Rect thumb =
+        portrait.thumbnail->convertRectToView(portrait.thumbnail->bounds(), portrait.root.get());
     EXPECT_TRUE(near(shot->pixelAt(int(thumb.x()) + 80, int(thumb.y()) + 5), Color::blackColor()));
     EXPECT_TRUE(near(shot->pixelAt(int(thumb.x()) + 80, int(thumb.y()) + 114), Color::blackColor()));
     EXPECT_FALSE(near(shot->pixelAt(int(thumb.x()) + 80, int(thumb.y()) + 60), Color::blackColor()));
@@ -170,7 +173,8 @@ TEST_F(GalleryTest, PortraitAndLandscapeSnapshots) {
     EXPECT_LT(topShade, 0.6);
     EXPECT_GT(bottomShade, 0.95);
     for (int y = 10; y < 20; y += 3)
-        EXPECT_LE(luminance(shot->pixelAt(100, 520 + y - 3)), luminance(shot->pixelAt(100, 520 + y)) + 0.01) << y;
+        EXPECT_LE(luminance(shot->pixelAt(100, 520 + y - 3)), luminance(shot->pixelAt(100, 520 + y)) + 0.01)
+            << y;
 
     // The tab at x 30 goes back to the first segment; the toggle closes the panel again.
     tap({20 + 30, 140});
@@ -182,7 +186,8 @@ TEST_F(GalleryTest, PortraitAndLandscapeSnapshots) {
     EXPECT_TRUE(near(again->pixelAt(20 + 105, 120 + 4), kTabBackground));
 
     // Rotating: the layout values follow, and the gallery is laid out for landscape.
-    platform::Application::sharedApplication()->setStatusBarOrientation(platform::InterfaceOrientation::LandscapeRight);
+    platform::Application::sharedApplication()->setStatusBarOrientation(
+        platform::InterfaceOrientation::LandscapeRight);
     EXPECT_EQ(VXLayout::interfaceOrientation(), 3);
     EXPECT_EQ(VXLayout::screenSizeWithOrientation(VXLayout::interfaceOrientation()), (Size{1024, 768}));
     EXPECT_EQ(VXLayout::keyboardHeight(), 352);

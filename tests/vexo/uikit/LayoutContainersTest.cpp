@@ -39,12 +39,14 @@ TEST_F(LayoutContainersTest, RowPlacesItsSubviewsByAlignment) {
                           {1, {{10, 12}, {65, 7}, {130, 17}}},
                           {2, {{120, 12}, {175, 7}, {240, 17}}}};
     for (const Case& c : cases) {
-        auto row = AbstractLayoutView::create<HLayoutView>(Rect(0, 0, 320, 44), 5, 10, 10, 10, 10, c.hAlignment, 0);
+        auto row =
+            AbstractLayoutView::create<HLayoutView>(Rect(0, 0, 320, 44), 5, 10, 10, 10, 10, c.hAlignment, 0);
         auto views = addViews(*row, {{50, 20}, {60, 30}, {70, 10}});
         row->layoutSubviews();
         EXPECT_EQ(row->contentSize(), (Size{210, 50})) << c.hAlignment;
         for (std::size_t i = 0; i < views.size(); ++i)
-            EXPECT_EQ(views[i]->frame().origin, c.origins[i]) << "alignment " << c.hAlignment << " view " << i;
+            EXPECT_EQ(views[i]->frame().origin, c.origins[i])
+                << "alignment " << c.hAlignment << " view " << i;
         EXPECT_EQ(views[1]->frame().size, (Size{60, 30}));
     }
     // Bottom alignment in the column direction of a row.
@@ -78,7 +80,8 @@ TEST_F(LayoutContainersTest, IntegerRulesTruncateEachStep) {
     EXPECT_EQ(column->contentSize(), (Size{40, 22}));
     EXPECT_EQ(stacked[1]->frame().y(), 12);
 
-    auto inset = AbstractLayoutView::createWithMargin<HLayoutView>(Rect(0, 0, 50, 50), 0, {1.5, 7.9, 2.2, 3.9});
+    auto inset =
+        AbstractLayoutView::createWithMargin<HLayoutView>(Rect(0, 0, 50, 50), 0, {1.5, 7.9, 2.2, 3.9});
     EXPECT_EQ(inset->leftMargin(), 7);
     EXPECT_EQ(inset->rightMargin(), 3);
     EXPECT_EQ(inset->edgeInsets().left, 7.9);

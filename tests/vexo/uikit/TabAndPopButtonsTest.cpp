@@ -32,8 +32,9 @@ protected:
         tab->setHighlightedItemBackgroundView(View::create(Rect(0, 0, 60, 30)));
         tab->setTextColor(Color::grayColor());
         tab->setHighlightedTextColor(Color::whiteColor());
-        tab->addTarget(this, [this](platform::Control&, platform::Event*) { ++changes; },
-                       platform::ControlEventValueChanged);
+        tab->addTarget(
+            this, [this](platform::Control&, platform::Event*) { ++changes; },
+            platform::ControlEventValueChanged);
         auto holder = View::create(Rect(100, 100, 300, 100));
         holder->addSubview(tab);
         window->addSubview(holder);

@@ -40,7 +40,9 @@ protected:
         KesuTest::SetUp();
         vexo::VXPlatformDeviceEnvironment::install();
     }
-    void usePhone() { platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone); }
+    void usePhone() {
+        platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
+    }
 };
 
 TEST_F(VXImageTest, ModuleImagesComeFromTheModuleFolderOfTheIdiom) {
@@ -52,7 +54,8 @@ TEST_F(VXImageTest, ModuleImagesComeFromTheModuleFolderOfTheIdiom) {
     writePNG(images / "iPad" / "Button" / "a.png", 3);
     writePNG(images / "iPhone" / "Button" / "a.png", 4);
     writePNG(images / "Common" / "a.png", 5);
-    ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value::dictionary(), (package / "Info.plist").string()));
+    ASSERT_TRUE(
+        platform::PropertyList::writeFile(platform::Value::dictionary(), (package / "Info.plist").string()));
     platform::Bundle::setMainBundlePath(package.string());
     const NetTaskImage netTask;
     EXPECT_EQ(netTask.imagePath(), images.string());
@@ -79,7 +82,8 @@ TEST_F(VXImageTest, ModuleImagesComeFromTheModuleFolderOfTheIdiom) {
 TEST_F(VXImageTest, EveryNamedImageResolvesToAPackagedFile) {
     EXPECT_EQ(VXImage::namedImages().size(), 169u);
     for (const std::string& relative : vexo::VXImageArtwork::packagedImagePaths())
-        EXPECT_TRUE(fs::exists(fs::path(platform::Bundle::mainBundle()->resourcePath()) / relative)) << relative;
+        EXPECT_TRUE(fs::exists(fs::path(platform::Bundle::mainBundle()->resourcePath()) / relative))
+            << relative;
 
     std::set<std::string> methods;
     for (bool pad : {true, false}) {
@@ -92,7 +96,7 @@ TEST_F(VXImageTest, EveryNamedImageResolvesToAPackagedFile) {
                 methods.insert(row.method);
                 const bool numbered =
                     row.rule == VXImage::Rule::Numbered || row.rule == VXImage::Rule::NumberedList;
-                const int firstLimit = row.rule == VXImage::Rule::ScaleMode                ? 3
+                const int firstLimit = row.rule == VXImage::Rule::ScaleMode              ? 3
                                        : row.rule == VXImage::Rule::InterfaceOrientation ? 4
                                        : numbered                                        ? 4
                                                                                          : 1;
@@ -125,7 +129,8 @@ TEST_F(VXImageTest, SelectionRules) {
         EXPECT_EQ(VXImage::fileForNamedImage("iphoneMoreBackgroundWithOrientation", orientation),
                   "more_background_p.png");
 
-    EXPECT_EQ(VXImage::webButtonAddBookmark(true), Image::imageNamed("VexoImages/webAddBookmark_highlighted.png"));
+    EXPECT_EQ(VXImage::webButtonAddBookmark(true),
+              Image::imageNamed("VexoImages/webAddBookmark_highlighted.png"));
     usePhone();
     EXPECT_EQ(VXImage::webButtonAddBookmark(true), Image::imageNamed("VexoImages/webAddBookmark_ip.png"));
     EXPECT_EQ(VXImage::webButtonLogin(true, false), Image::imageNamed("VexoImages/member_iphone_login.png"));

@@ -42,7 +42,8 @@ TEST_F(VXLayoutTest, TabletInLandscapeRight) {
     EXPECT_EQ(VXLayout::fileDownloadProgressHeight(), 4);
 
     // Read afresh: turning to portrait changes the answers at once.
-    platform::Application::sharedApplication()->setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
+    platform::Application::sharedApplication()->setStatusBarOrientation(
+        platform::InterfaceOrientation::Portrait);
     EXPECT_EQ(VXLayout::keyboardHeight(), 264);
     EXPECT_EQ(VXLayout::sizeOfProgressViewInNavBar(), (Size{558, 40}));
 }

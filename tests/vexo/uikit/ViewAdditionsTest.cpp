@@ -49,8 +49,9 @@ protected:
         std::vector<platform::Value> infos;
         std::vector<platform::NotificationCenter::Token> tokens;
         KeyboardLog() {
-            for (const char* name : {platform::KeyboardWillShowNotification, platform::KeyboardDidShowNotification,
-                                     platform::KeyboardWillHideNotification, platform::KeyboardDidHideNotification})
+            for (const char* name :
+                 {platform::KeyboardWillShowNotification, platform::KeyboardDidShowNotification,
+                  platform::KeyboardWillHideNotification, platform::KeyboardDidHideNotification})
                 tokens.push_back(platform::NotificationCenter::defaultCenter()->addObserver(
                     name, nullptr, [this](const platform::Notification& n) {
                         names.push_back(n.name);
@@ -84,7 +85,8 @@ TEST_F(ViewAdditionsTest, SumsOverSubviewsAndAncestors) {
         long from, to;
         double height;
     };
-    for (const Case& c : {Case{2, 10, 12}, Case{0, 3, 15}, Case{1, 1, 2}, Case{3, 1, 0}, Case{-1, 2, 0}, Case{4, 9, 0}})
+    for (const Case& c :
+         {Case{2, 10, 12}, Case{0, 3, 15}, Case{1, 1, 2}, Case{3, 1, 0}, Case{-1, 2, 0}, Case{4, 9, 0}})
         EXPECT_EQ(heightForSubviewsFromIndex(*view, c.from, c.to), c.height) << c.from << ".." << c.to;
     EXPECT_EQ(widthForSubviewsFromIndex(*view, 2, 10), 120);
 
