@@ -56,6 +56,18 @@ TEST_F(LayoutContainersTest, RowPlacesItsSubviewsByAlignment) {
     EXPECT_EQ(views[0]->frame().origin, (Point{10, 14}));
 }
 
+TEST_F(LayoutContainersTest, ContainersSizeThemselvesToTheirContent) {
+    auto row = AbstractLayoutView::create<HLayoutView>(Rect(3, 4, 500, 500), 5, 10, 10, 2, 2);
+    auto views = addViews(*row, {{50, 20}, {60, 30}});
+    row->setSize();
+    EXPECT_EQ(row->frame(), Rect(3, 4, 135, 34));
+    row->setSizeWithWidth(300);
+    EXPECT_EQ(row->frame(), Rect(3, 4, 300, 34));
+    row->setSizeWithHeight(80);
+    EXPECT_EQ(row->frame(), Rect(3, 4, 135, 80));
+    EXPECT_EQ(views[1]->frame().size, (Size{60, 30}));
+}
+
 TEST_F(LayoutContainersTest, OversizedCentredRowScrollsFromItsFirstSubview) {
     auto row = AbstractLayoutView::create<HLayoutView>(Rect(0, 0, 300, 40));
     auto views = addViews(*row, {{200, 40}, {200, 40}});
