@@ -12,7 +12,7 @@
 #include "browser/shell/LMViewController.h"
 #include "browser/shell/LMWindow.h"
 #include "browser/shell/ModuleOperationStatistics.h"
-#include "browser/shell/WallClock.h"
+#include "platform/foundation/WallClock.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMViewHost.h"
@@ -142,7 +142,7 @@ void LMAppDelegate::applicationWillResignActive(platform::Application&) {
     LMPlayVideoEngine::sharedInstance()->closeHttpServer();
     auto statistics = ModuleOperationStatistics::getInstance();
     if (_timeOfBecomeActive) {
-        double seconds = WallClock::now().timeIntervalSinceDate(*_timeOfBecomeActive);
+        double seconds = platform::WallClock::now().timeIntervalSinceDate(*_timeOfBecomeActive);
         statistics->operationStatistics(90, 0, 11, roundedSeconds(seconds));
     }
     statistics->saveToFile();
@@ -158,7 +158,7 @@ void LMAppDelegate::applicationWillEnterForeground(platform::Application&) {
 }
 
 void LMAppDelegate::applicationDidBecomeActive(platform::Application&) {
-    _timeOfBecomeActive = WallClock::now();
+    _timeOfBecomeActive = platform::WallClock::now();
     auto statistics = ModuleOperationStatistics::getInstance();
     statistics->operationStatistics(98, 0, 10);
     statistics->reportOperationStatistics();

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "browser/shell/CipherHelper.h"
-#include "browser/shell/WallClock.h"
+#include "platform/foundation/WallClock.h"
 #include "browser/shell/utilities/Tools.h"
 #include "platform/base/DateFormatter.h"
 #include "platform/base/Format.h"
@@ -73,7 +73,7 @@ std::string ModuleOperationStatistics::reportURL() {
 }
 
 std::string ModuleOperationStatistics::todayKey() {
-    return WallClock::formatter("MMdd").stringFromDate(WallClock::now());
+    return platform::WallClock::formatter("MMdd").stringFromDate(platform::WallClock::now());
 }
 
 void ModuleOperationStatistics::operationStatistics(int module, int control, int action) {

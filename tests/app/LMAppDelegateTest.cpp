@@ -21,7 +21,7 @@
 #include "browser/shell/LMViewController.h"
 #include "browser/shell/LMWindow.h"
 #include "browser/shell/ModuleOperationStatistics.h"
-#include "browser/shell/WallClock.h"
+#include "platform/foundation/WallClock.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMWebHost.h"
 #include "browser/webvideo/LMPlayVideoEngine.h"
@@ -55,9 +55,9 @@ class AppDelegateTest : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
-        browser::WallClock::setTimeZone("Asia/Shanghai");
+        platform::WallClock::setTimeZone("Asia/Shanghai");
         // 2026-12-09 10:00 in Shanghai.
-        browser::WallClock::setVirtualDate(platform::Date(1796781600.0));
+        platform::WallClock::setVirtualDate(platform::Date(1796781600.0));
     }
 
     // Launches the application with a new delegate (becoming active), then lets the queued imports and
@@ -85,8 +85,8 @@ protected:
         platform::UserDefaults::standardUserDefaults()->synchronize();
         platform::Singletons::resetAll();
         platform::Clock::useVirtualClock();
-        browser::WallClock::setTimeZone("Asia/Shanghai");
-        browser::WallClock::setVirtualDate(platform::Date(1796781600.0));
+        platform::WallClock::setTimeZone("Asia/Shanghai");
+        platform::WallClock::setVirtualDate(platform::Date(1796781600.0));
     }
 
     static std::shared_ptr<platform::UserDefaults> defaults() {
@@ -347,7 +347,7 @@ TEST_F(AppDelegateTest, ResignWritesStatisticsAndActivationSendsThePastDay) {
     EXPECT_EQ(server.requestCount(), 0u);  // today is never sent
 
     // The next day the application becomes active again: 9 December goes to the log server.
-    browser::WallClock::setVirtualDate(platform::Date(1796781600.0 + 86400));
+    platform::WallClock::setVirtualDate(platform::Date(1796781600.0 + 86400));
     app->becomeActive();
     ASSERT_TRUE(runUntil(
         [&] {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "browser/shell/WallClock.h"
+#include "platform/foundation/WallClock.h"
 #include "platform/base/DateFormatter.h"
 #include "platform/base/Format.h"
 #include "platform/foundation/Bundle.h"
@@ -13,7 +13,7 @@ namespace {
 constexpr double kDay = 86400;
 
 std::string format(const platform::Date& date, const std::string& pattern) {
-    return WallClock::formatter(pattern).stringFromDate(date);
+    return platform::WallClock::formatter(pattern).stringFromDate(date);
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ std::optional<platform::Date> dateFromString(const std::string& text) {
 }
 
 std::optional<platform::Date> dateFromString(const std::string& text, const std::string& pattern) {
-    return WallClock::formatter(pattern).dateFromString(text);
+    return platform::WallClock::formatter(pattern).dateFromString(text);
 }
 
 std::string stringFromDate(const platform::Date& date, const std::string& pattern) {
@@ -32,7 +32,7 @@ std::string stringFromDate(const platform::Date& date, const std::string& patter
 
 std::string stringFromDate(const platform::Date& date) { return string(date); }
 
-std::string dateForMatter(const std::string& pattern) { return format(WallClock::now(), pattern); }
+std::string dateForMatter(const std::string& pattern) { return format(platform::WallClock::now(), pattern); }
 
 std::string stringWithFormat(const platform::Date& date, const std::string& pattern) {
     return format(date, pattern);
@@ -51,7 +51,7 @@ std::string stringWithDateStyle(const platform::Date& date, unsigned dateStyle, 
 }
 
 std::string stringForDisplayFromDate(const platform::Date& date, bool prefixed, bool alwaysDisplayTime) {
-    platform::Date now = WallClock::now();
+    platform::Date now = platform::WallClock::now();
     platform::Date midnight = beginningOfDay(now);
     std::string pattern;
     if (date > midnight) {
@@ -70,12 +70,12 @@ std::string stringForDisplayFromDate(const platform::Date& date, bool prefixed, 
 }
 
 unsigned daysAgo(const platform::Date& date) {
-    double days = std::trunc(WallClock::now().timeIntervalSinceDate(date) / kDay);
+    double days = std::trunc(platform::WallClock::now().timeIntervalSinceDate(date) / kDay);
     return days > 0 ? static_cast<unsigned>(days) : 0;
 }
 
 int daysAgoAgainstMidnight(const platform::Date& date) {
-    double seconds = std::trunc(WallClock::now().timeIntervalSinceDate(beginningOfDay(date)));
+    double seconds = std::trunc(platform::WallClock::now().timeIntervalSinceDate(beginningOfDay(date)));
     return static_cast<int>(seconds / kDay);
 }
 
@@ -90,7 +90,7 @@ std::string stringDaysAgoAgainstMidnight(const platform::Date& date, bool agains
 }
 
 int weekday(const platform::Date& date) {
-    platform::DateFormatter formatter = WallClock::formatter("EEE");
+    platform::DateFormatter formatter = platform::WallClock::formatter("EEE");
     formatter.setLocale("en_US_POSIX");
     static const char* const names[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
     std::string name = formatter.stringFromDate(date);
@@ -108,7 +108,7 @@ platform::Date endOfWeek(const platform::Date& date) {
 }
 
 platform::Date beginningOfDay(const platform::Date& date) {
-    platform::DateFormatter formatter = WallClock::formatter(dateFormatString);
+    platform::DateFormatter formatter = platform::WallClock::formatter(dateFormatString);
     std::optional<platform::Date> start = formatter.dateFromString(formatter.stringFromDate(date));
     return start.value_or(date);
 }

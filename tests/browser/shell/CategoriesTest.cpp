@@ -2,7 +2,7 @@
 // GB 18030 fallback, queries, version comparison, digests, Base64, ROT13, colours, images and views.
 #include <gtest/gtest.h>
 
-#include "browser/shell/WallClock.h"
+#include "platform/foundation/WallClock.h"
 #include "browser/shell/categories/AdditionsFunction.h"
 #include "browser/shell/categories/Base64.h"
 #include "browser/shell/categories/ButtonHelper.h"
@@ -34,9 +34,9 @@ class DateHelperTest : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
-        WallClock::setTimeZone("Asia/Shanghai");
-        WallClock::setLocale("en_US_POSIX");
-        WallClock::setVirtualDate(Date(kDecember9));
+        platform::WallClock::setTimeZone("Asia/Shanghai");
+        platform::WallClock::setLocale("en_US_POSIX");
+        platform::WallClock::setVirtualDate(Date(kDecember9));
     }
     static std::string text(const char* key) {
         return platform::Bundle::mainBundle()->localizedStringForKey(key, "");
@@ -67,7 +67,7 @@ TEST_F(DateHelperTest, RelativeDaysCountTheUsersLocalDays) {
     EXPECT_EQ(DateHelper::daysAgo(Date(1796522400)), 3u);
 
     // At 00:30 on 9 December, 23:00 the evening before is yesterday (in GMT both lie on 8 December).
-    WallClock::setVirtualDate(Date(1796747400));
+    platform::WallClock::setVirtualDate(Date(1796747400));
     EXPECT_EQ(DateHelper::daysAgoAgainstMidnight(Date(1796742000)), 1);
     EXPECT_EQ(DateHelper::daysAgo(Date(1796742000)), 0u);
     EXPECT_EQ(DateHelper::stringDaysAgoAgainstMidnight(Date(1796742000), false), text("KLReader_Today"));

@@ -4,7 +4,7 @@
 
 #include "browser/shell/CipherHelper.h"
 #include "browser/shell/ModuleOperationStatistics.h"
-#include "browser/shell/WallClock.h"
+#include "platform/foundation/WallClock.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
@@ -23,8 +23,8 @@ class StatisticsTest : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
-        browser::WallClock::setTimeZone("Asia/Shanghai");
-        browser::WallClock::setVirtualDate(platform::Date(kDecember9));
+        platform::WallClock::setTimeZone("Asia/Shanghai");
+        platform::WallClock::setVirtualDate(platform::Date(kDecember9));
         joinPlan(true);
     }
 
@@ -56,7 +56,7 @@ TEST_F(StatisticsTest, NothingIsRecordedOrSentOutsideThePlan) {
     joinPlan(false);
     fakes::FakeHTTPServer server;
     useServer(server);
-    browser::WallClock::setVirtualDate(platform::Date(kDecember9 + 86400));
+    platform::WallClock::setVirtualDate(platform::Date(kDecember9 + 86400));
     stats()->reportOperationStatistics();
     advance(1);
     EXPECT_EQ(server.requestCount(), 0u);
@@ -88,7 +88,7 @@ TEST_F(StatisticsTest, NamesAndCounts) {
     EXPECT_EQ(day("1209").size(), 4u);
 
     // The day follows the user's time zone: 23:30 in Shanghai is still 9 December.
-    browser::WallClock::setVirtualDate(platform::Date(kDecember9 + 13.5 * 3600));
+    platform::WallClock::setVirtualDate(platform::Date(kDecember9 + 13.5 * 3600));
     stats()->operationStatistics(2, 15, 0);
     EXPECT_EQ(day("1209")["102"]["15"]["00"].integerValue(), 3);
 }
@@ -97,8 +97,8 @@ TEST_F(StatisticsTest, SavedCountsAreLoadedAgain) {
     stats()->operationStatistics(3, 1, 0, 5);
     stats()->saveToFile();
     platform::Singletons::resetAll();
-    browser::WallClock::setTimeZone("Asia/Shanghai");
-    browser::WallClock::setVirtualDate(platform::Date(kDecember9));
+    platform::WallClock::setTimeZone("Asia/Shanghai");
+    platform::WallClock::setVirtualDate(platform::Date(kDecember9));
     EXPECT_EQ(day("1209")["103"]["01"]["00"].integerValue(), 5);
 }
 
@@ -111,7 +111,7 @@ TEST_F(StatisticsTest, ReportSendsPastDaysAndRemovesThemOnSuccess) {
     stats()->operationStatistics(3, 0, 0);
     stats()->operationStatistics(3, 0, 0);
     stats()->saveToFile();
-    browser::WallClock::setVirtualDate(platform::Date(kDecember9 + 86400));
+    platform::WallClock::setVirtualDate(platform::Date(kDecember9 + 86400));
     stats()->operationStatistics(2, 15, 0);  // today's: not sent
     stats()->reportOperationStatistics();
     ASSERT_TRUE(runUntil([&] { return !stats()->rootStatisticsDict().contains("1209"); }, 10));
@@ -145,11 +145,11 @@ TEST_F(StatisticsTest, AFailedReportKeepsItsDay) {
         return fakes::HTTPResponse::text(eighth ? 500 : 200, "");
     });
     useServer(server);
-    browser::WallClock::setVirtualDate(platform::Date(kDecember9 - 86400));
+    platform::WallClock::setVirtualDate(platform::Date(kDecember9 - 86400));
     stats()->operationStatistics(3, 1, 0);
-    browser::WallClock::setVirtualDate(platform::Date(kDecember9));
+    platform::WallClock::setVirtualDate(platform::Date(kDecember9));
     stats()->operationStatistics(3, 2, 0);
-    browser::WallClock::setVirtualDate(platform::Date(kDecember9 + 86400));
+    platform::WallClock::setVirtualDate(platform::Date(kDecember9 + 86400));
     stats()->reportOperationStatistics();
     ASSERT_TRUE(runUntil([&] { return !stats()->rootStatisticsDict().contains("1209"); }, 10));
     ASSERT_TRUE(server.waitForRequestCount(2, 10));

@@ -1,5 +1,5 @@
 #pragma once
-// The browser's wall-clock date and the user's time zone and locale for day keys and date texts. Under
+// The wall-clock date and the user's time zone and locale for day keys and date texts. Under
 // the platform's virtual clock the date moves with that clock, so tests drive days and durations without
 // sleeping.
 #include <string>
@@ -8,17 +8,15 @@
 #include "platform/base/Date.h"
 
 namespace platform {
-class DateFormatter;
-}
 
-namespace browser {
+class DateFormatter;
 
 class WallClock {
 public:
     // The current date: the system's wall clock, or under the virtual clock a date that advances with it.
-    static platform::Date now();
+    static Date now();
     // Under the virtual clock: now() answers `date` at this moment and moves on with the clock.
-    static void setVirtualDate(platform::Date date);
+    static void setVirtualDate(Date date);
 
     // The zone of the user's calendar days ("" = the system's zone).
     static void setTimeZone(const std::string& name);
@@ -27,7 +25,7 @@ public:
     static void setLocale(const std::string& identifier);
     static std::string locale();
     // A formatter in the user's zone and locale.
-    static platform::DateFormatter formatter(std::string_view pattern);
+    static DateFormatter formatter(std::string_view pattern);
 };
 
-}  // namespace browser
+}  // namespace platform

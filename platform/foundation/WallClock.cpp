@@ -1,4 +1,4 @@
-#include "browser/shell/WallClock.h"
+#include "platform/foundation/WallClock.h"
 
 #include <mutex>
 #include <optional>
@@ -7,7 +7,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Singletons.h"
 
-namespace browser {
+namespace platform {
 namespace {
 
 struct State {
@@ -21,7 +21,7 @@ State& state() {
     static State s;
     static std::once_flag hook;
     std::call_once(hook, [] {
-        platform::Singletons::addResetHook([] {
+        Singletons::addResetHook([] {
             std::lock_guard<std::mutex> lock(s.mutex);
             s.virtualOffset.reset();
             s.timeZone.clear();
@@ -33,19 +33,18 @@ State& state() {
 
 }  // namespace
 
-platform::Date WallClock::now() {
-    if (!platform::Clock::isVirtual()) return platform::Date::now();
+Date WallClock::now() {
+    if (!Clock::isVirtual()) return Date::now();
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.virtualOffset)
-        s.virtualOffset = platform::Date::now().timeIntervalSince1970() - platform::Clock::now();
-    return platform::Date(*s.virtualOffset + platform::Clock::now());
+    if (!s.virtualOffset) s.virtualOffset = Date::now().timeIntervalSince1970() - Clock::now();
+    return Date(*s.virtualOffset + Clock::now());
 }
 
-void WallClock::setVirtualDate(platform::Date date) {
+void WallClock::setVirtualDate(Date date) {
     State& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    s.virtualOffset = date.timeIntervalSince1970() - platform::Clock::now();
+    s.virtualOffset = date.timeIntervalSince1970() - Clock::now();
 }
 
 void WallClock::setTimeZone(const std::string& name) {
@@ -72,8 +71,8 @@ std::string WallClock::locale() {
     return s.locale;
 }
 
-platform::DateFormatter WallClock::formatter(std::string_view pattern) {
-    platform::DateFormatter formatter(pattern);
+DateFormatter WallClock::formatter(std::string_view pattern) {
+    DateFormatter formatter(pattern);
     std::string zone = timeZone();
     if (!zone.empty()) formatter.setTimeZone(zone);
     std::string loc = locale();
@@ -81,4 +80,4 @@ platform::DateFormatter WallClock::formatter(std::string_view pattern) {
     return formatter;
 }
 
-}  // namespace browser
+}  // namespace platform

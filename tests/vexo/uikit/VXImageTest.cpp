@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Image.h"
+#include "tests/support/KesuTest.h"
+#include "vexo/uikit/VXImage.h"
+#include "vexo/uikit/VXImageArtwork.h"
+#include "vexo/uikit/VXPlatformDeviceEnvironment.h"
+
+using platform::Color;
+using platform::Image;
+using vexo::VXImage;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The download module's image class.
+class NetTaskImage : public VXImage {
+public:
+    std::string moduleName() const override { return "NetTask"; }
+};
+
+void writePNG(const fs::path& path, int width) {
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(platform::FileManager::writeToFile(Image::blank(width, 1)->pngData(), path.string(), true));
+}
+
+}  // namespace
+
+class VXImageTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        vexo::VXPlatformDeviceEnvironment::install();
+    }
+    void usePhone() {
+        platform::Device::currentDevice()->setUserInterfaceIdiom(platform::UserInterfaceIdiom::Phone);
+    }
+};
+
+TEST_F(VXImageTest, ModuleImagesComeFromTheModuleFolderOfTheIdiom) {
+    const fs::path package = fs::path(home()) / "package";
+    const fs::path images = package / "NetTask.bundle" / "Images";
+    // Each folder's file has its own width, so the width tells which folder answered.
+    writePNG(images / "iPad" / "a.png", 1);
+    writePNG(images / "iPhone" / "a.png", 2);
+    writePNG(images / "iPad" / "Button" / "a.png", 3);
+    writePNG(images / "iPhone" / "Button" / "a.png", 4);
+    writePNG(images / "Common" / "a.png", 5);
+    ASSERT_TRUE(
+        platform::PropertyList::writeFile(platform::Value::dictionary(), (package / "Info.plist").string()));
+    platform::Bundle::setMainBundlePath(package.string());
+    const NetTaskImage netTask;
+    EXPECT_EQ(netTask.imagePath(), images.string());
+    EXPECT_EQ(VXImage::classObject().imagePath(), (package / "Common.bundle" / "Images").string());
+
+    struct Case {
+        bool pad;
+        int image, button, common;
+    };
+    for (const Case& c : {Case{true, 1, 3, 5}, Case{false, 2, 4, 5}}) {
+        platform::Device::currentDevice()->setUserInterfaceIdiom(c.pad ? platform::UserInterfaceIdiom::Pad
+                                                                       : platform::UserInterfaceIdiom::Phone);
+        EXPECT_EQ(netTask.imageWithName("a.png")->pixelWidth(), c.image);
+        EXPECT_EQ(netTask.imageButtonWithName("a.png")->pixelWidth(), c.button);
+        EXPECT_EQ(netTask.commonImageWithName("a.png")->pixelWidth(), c.common);
+        EXPECT_EQ(netTask.imageWithName("missing.png"), nullptr);
+    }
+    // The module's button backgrounds come from its own button folder.
+    writePNG(images / "iPhone" / "Button" / "done_h.png", 6);
+    EXPECT_EQ(VXImage::buttonBackground(true, netTask)->pixelWidth(), 6);
+    EXPECT_EQ(VXImage::buttonBackground(false, netTask), nullptr);
+}
+
+TEST_F(VXImageTest, EveryNamedImageResolvesToAPackagedFile) {
+    EXPECT_EQ(VXImage::namedImages().size(), 169u);
+    for (const std::string& relative : vexo::VXImageArtwork::packagedImagePaths())
+        EXPECT_TRUE(fs::exists(fs::path(platform::Bundle::mainBundle()->resourcePath()) / relative))
+            << relative;
+
+    std::set<std::string> methods;
+    for (bool pad : {true, false}) {
+        platform::Device::currentDevice()->setUserInterfaceIdiom(pad ? platform::UserInterfaceIdiom::Pad
+                                                                     : platform::UserInterfaceIdiom::Phone);
+        for (int orientation : {1, 3}) {
+            platform::Application::sharedApplication()->setStatusBarOrientation(
+                static_cast<platform::InterfaceOrientation>(orientation));
+            for (const VXImage::NamedImage& row : VXImage::namedImages()) {
+                methods.insert(row.method);
+                const bool numbered =
+                    row.rule == VXImage::Rule::Numbered || row.rule == VXImage::Rule::NumberedList;
+                const int firstLimit = row.rule == VXImage::Rule::ScaleMode              ? 3
+                                       : row.rule == VXImage::Rule::InterfaceOrientation ? 4
+                                       : numbered                                        ? 4
+                                                                                         : 1;
+                for (int first = numbered ? 1 : 0; first <= firstLimit; ++first)
+                    for (int second = 0; second <= 1; ++second)
+                        EXPECT_NE(VXImage::namedImage(row.method, first, second), nullptr)
+                            << row.method << " " << first << " " << second << " pad " << pad;
+            }
+        }
+    }
+    EXPECT_EQ(methods.size(), 169u);
+    const auto uploading = VXImage::cloudUploadingList();
+    ASSERT_EQ(uploading.size(), 4u);
+    for (const auto& image : uploading) EXPECT_NE(image, nullptr);
+}
+
+TEST_F(VXImageTest, SelectionRules) {
+    EXPECT_EQ(VXImage::playControlScaleMode(4, false), nullptr);
+    EXPECT_EQ(VXImage::playControlScaleMode(-1, true), nullptr);
+    EXPECT_EQ(VXImage::fileForNamedImage("playControlScaleMode", 2, 1), "VXCM_Origin_h.png");
+    EXPECT_EQ(VXImage::fileForNamedImage("fileManagerSort", 0, 1), "btn_sort_descend_highlighted.png");
+    EXPECT_EQ(VXImage::fileForNamedImage("webButtonLogin", 0, 1), "member_ipad_unlogin.png");
+    EXPECT_EQ(VXImage::fileForNamedImage("webButtonLogin", 1, 1), "member_ipad_vip_login.png");
+    EXPECT_EQ(VXImage::fileForNamedImage("cloudUploading", 3), "cloud-uploading-ipad(3).png");
+    EXPECT_EQ(VXImage::fileForNamedImage("buttonSingleOperationPlay"), "btn_single_forward.png");
+    for (int orientation : {0, 3, 4})
+        EXPECT_EQ(VXImage::fileForNamedImage("iphoneMoreBackgroundWithOrientation", orientation),
+                  "more_background_l.png");
+    for (int orientation : {1, 2})
+        EXPECT_EQ(VXImage::fileForNamedImage("iphoneMoreBackgroundWithOrientation", orientation),
+                  "more_background_p.png");
+
+    EXPECT_EQ(VXImage::webButtonAddBookmark(true),
+              Image::imageNamed("VexoImages/webAddBookmark_highlighted.png"));
+    usePhone();
+    EXPECT_EQ(VXImage::webButtonAddBookmark(true), Image::imageNamed("VexoImages/webAddBookmark_ip.png"));
+    EXPECT_EQ(VXImage::webButtonLogin(true, false), Image::imageNamed("VexoImages/member_iphone_login.png"));
+
+    auto stretchable = VXImage::playControlBackground();
+    EXPECT_TRUE(stretchable->isStretchable());
+    EXPECT_EQ(stretchable->leftCapWidth(), 5);
+}
+
+TEST_F(VXImageTest, ThumbnailsAreLetterboxedOnceAndKept) {
+    auto movie = VXImage::movie();
+    auto grid = VXImage::gridMovie();
+    ASSERT_TRUE(movie && grid);
+    EXPECT_NE(movie, grid);
+    EXPECT_EQ(VXImage::movie(), movie);
+    EXPECT_EQ(VXImage::gridMovie(), grid);
+    EXPECT_EQ(movie->size(), (platform::Size{160, 120}));
+    // The 2:1 source leaves black bars above and below.
+    EXPECT_EQ(movie->pixelAt(80, 5), Color::blackColor());
+    EXPECT_NE(movie->pixelAt(80, 60), Color::blackColor());
+}
