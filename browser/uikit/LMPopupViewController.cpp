@@ -79,10 +79,14 @@ void LMPopupViewController::show() {
 void LMPopupViewController::showFromViewController(const std::shared_ptr<ViewController>& presenter) {
     if (!presenter) return;
     setModalPresentationStyle(ModalPresentationStyle::FormSheet);
+    // The sheet's own size must not stretch the content: its size is what the panel is made from.
+    auto contentView = content_->view();
+    Size contentSize = contentView->frame().size;
     auto self = std::static_pointer_cast<LMPopupViewController>(shared_from_this());
     presenter->presentViewController(self, true);
     auto sheet = presentationContainer();
     if (!sheet) return;
+    contentView->setFrame(Rect(contentView->frame().origin, contentSize));
     sheet->setBackgroundColor(Color::clearColor());
     // The panel has its own frame picture: the sheet's own look goes.
     sheet->layer().setCornerRadius(0);
@@ -93,6 +97,11 @@ void LMPopupViewController::showFromViewController(const std::shared_ptr<ViewCon
         }
     }
     updateViewSize();
+}
+
+void LMPopupViewController::loadView() {
+    Size size = content_ ? content_->view()->frame().size : Size{};
+    setView(View::create(Rect(0, 0, size.width, size.height)));
 }
 
 void LMPopupViewController::viewDidLoad() {

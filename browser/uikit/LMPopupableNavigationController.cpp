@@ -37,7 +37,12 @@ void LMPopupableNavigationController::viewWillAppear(bool animated) {
     updateNavigationBar(topViewController());
     v->addSubview(_bar);
     v->bringSubviewToFront(_bar.get());
-    // The pushed screens begin below the bar: the content area is the view's first subview.
+    placeContentBelowBar();
+}
+
+void LMPopupableNavigationController::placeContentBelowBar() {
+    if (!_bar || !isViewLoaded()) return;
+    auto v = view();
     double barBottom = _bar->frame().maxY();
     for (auto& sub : v->subviews()) {
         if (sub == _bar) continue;
@@ -55,6 +60,7 @@ void LMPopupableNavigationController::pushViewController(std::shared_ptr<ViewCon
     p->forceLoad();
     updateNavigationBar(vc);
     NavigationController::pushViewController(std::move(vc), animated);
+    placeContentBelowBar();
 }
 
 std::shared_ptr<ViewController> LMPopupableNavigationController::popViewControllerAnimated(bool animated) {
@@ -65,6 +71,7 @@ std::shared_ptr<ViewController> LMPopupableNavigationController::popViewControll
         if (p) p->setParentPopupViewController(nullptr);
     }
     updateNavigationBar(topViewController());
+    placeContentBelowBar();
     return popped;
 }
 

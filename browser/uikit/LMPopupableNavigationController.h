@@ -28,6 +28,8 @@ public:
     const std::shared_ptr<LMNavigationBar>& bar() const { return _bar; }
 
 private:
+    // The content area (the view's first subview other than the bar) starts below the bar.
+    void placeContentBelowBar();
     std::shared_ptr<LMNavigationBar> _bar;
 };
 
