@@ -120,14 +120,14 @@ int main(int argc, char** argv) {
     polygon(pop + "popover_bg_arrow_left.png", {14, 30}, "#2B2B2B", {{14, 0}, {0, 15}, {14, 30}});
     polygon(pop + "popover_bg_arrow_right.png", {14, 30}, "#2B2B2B", {{0, 0}, {14, 15}, {0, 30}});
 
-    // The grid menu's dashed separators, stretched to their lines.
-    draw("more_dashline.png", {8, 1}, [](GraphicsContext& c) {
-        c.setFillColor(hex("#BBBBBB"));
-        c.fillRect(Rect(0, 0, 4, 1));
+    // The grid menu's separators, stretched to their lines.
+    draw("more_dashline.png", {2, 1}, [](GraphicsContext& c) {
+        c.setFillColor(hex("#CCCCCC"));
+        c.fillRect(Rect(0, 0, 2, 1));
     });
-    draw("more_dashedline_s.png", {1, 8}, [](GraphicsContext& c) {
-        c.setFillColor(hex("#BBBBBB"));
-        c.fillRect(Rect(0, 0, 1, 4));
+    draw("more_dashedline_s.png", {1, 2}, [](GraphicsContext& c) {
+        c.setFillColor(hex("#CCCCCC"));
+        c.fillRect(Rect(0, 0, 1, 2));
     });
     // The arrow under the selected segment.
     polygon("LeftPanelResources.bundle/Images/arrows_down.png", {16, 8}, "#7C8B9D", {{0, 0}, {8, 8}, {16, 0}});
