@@ -60,6 +60,7 @@ void RTAttributedLabel::initWithFrame(const Rect& frame) {
     Label::initWithFrame(frame);
     setUserInteractionEnabled(true);
     setContentMode(ContentMode::Redraw);
+    if (Application::sharedApplication()->canOpenURL("tel:0")) linkTypes_ |= kCheckingTypePhoneNumber;
     resetAttributedText();
 }
 

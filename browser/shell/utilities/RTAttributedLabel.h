@@ -141,6 +141,7 @@ private:
     bool underlineLinks_ = true;
     bool centerVertically_ = false;
     bool extendBottomToFit_ = false;
+    // Links; phone numbers too where the device can call.
     std::uint64_t linkTypes_ = kCheckingTypeLink;
     bool onlyCatchTouchesOnLinks_ = true;
     std::weak_ptr<RTAttributedLabelDelegate> delegate_;
