@@ -252,6 +252,13 @@ TEST_F(ToastTest, KeepsClearOfTheKeyboard) {
     EXPECT_DOUBLE_EQ(e->messageView->center().y, (1024 - k.height()) * 0.5);
     app->hideKeyboard();
     EXPECT_FALSE(UIWindowMessage::frameFollower()->keyboardShow());
+
+    // A rotation turns the message with the interface, centred again without the keyboard.
+    app->setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+    Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    Device::currentDevice()->setOrientation(DeviceOrientation::LandscapeRight);
+    EXPECT_NEAR(e->messageView->transform().b, 1, 1e-9) << "turned by π/2";
+    EXPECT_EQ(e->messageView->center(), window->bounds().center());
 }
 
 }  // namespace

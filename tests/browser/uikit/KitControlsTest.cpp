@@ -103,6 +103,30 @@ TEST_F(KitControlsTest, MultiLineEditingAsksTheDelegateAndLightsTheFrame) {
     EXPECT_EQ(box->backgroundImageView()->image()->size(), idle->size());
 }
 
+TEST_F(KitControlsTest, SingleLineBoxPassesTheFieldsQuestionsOn) {
+    struct Refusing : BoxDelegate {
+        bool lmtextFieldShouldReturn(LMTextBox&) override {
+            log->push_back("return");
+            return false;
+        }
+    };
+    auto box = LMTextBox::create(Rect(10, 10, 300, 40));
+    window->addSubview(box);
+    auto delegate = std::make_shared<Refusing>();
+    delegate->log = &log;
+    box->setDelegate(delegate);
+    ASSERT_TRUE(box->becomeFirstResponder());
+    box->field()->insertText("go");
+    EXPECT_FALSE(box->field()->returnKey());
+    EXPECT_TRUE(box->field()->clear());
+    EXPECT_EQ(log, (std::vector<std::string>{"begin", "change 0+0 'go'", "return", "clear"}));
+    // Without a delegate the box answers yes.
+    box->setDelegate({});
+    box->field()->insertText("x");
+    EXPECT_EQ(box->text(), "x");
+    EXPECT_TRUE(box->field()->returnKey());
+}
+
 TEST_F(KitControlsTest, ButtonSizeToFitBySchema) {
     for (int schema : {LMBUTTON_SCHEMA_BACK, LMBUTTON_SCHEMA_BAR, LMBUTTON_SCHEMA_WHITE}) {
         auto button = LMButton::buttonWithSchema(schema);
