@@ -44,8 +44,8 @@ PVPopoverController::~PVPopoverController() {
     // Without telling the delegate and without fading: the controller is going.
     if (view_) {
         if (content_) {
-            content_->viewWillDisappear(false);
-            content_->viewDidDisappear(false);
+            content_->beginAppearanceTransition(false, false);
+            content_->endAppearanceTransition();
         }
         view_->removeFromSuperview();
     }
@@ -153,11 +153,11 @@ void PVPopoverController::presentPopoverFromSubView(const View& subview, const R
 void PVPopoverController::show(bool animated) {
     const auto properties = currentProperties();
     if (properties.allowCustomization) preShow(content_);
-    content_->viewWillAppear(animated);
+    content_->beginAppearanceTransition(true, animated);
     view_->becomeFirstResponder();
     if (!animated) {
         popoverVisible_ = true;
-        content_->viewDidAppear(false);
+        content_->endAppearanceTransition();
         return;
     }
     view_->setAlpha(0);
@@ -171,7 +171,7 @@ void PVPopoverController::show(bool animated) {
         if (!self || self->presentation_ != presentation || !self->view_) return;
         self->view_->setUserInteractionEnabled(true);
         self->popoverVisible_ = true;
-        self->content_->viewDidAppear(true);
+        self->content_->endAppearanceTransition();
     });
     view_->setAlpha(1);
     ViewAnimation::commitAnimations();
@@ -194,11 +194,11 @@ void PVPopoverController::dismissPopoverAnimated(bool animated, bool userInitiat
     stopObservingOrientation();
     if (!view_) return;
     auto keep = shared_from_this();
-    content_->viewWillDisappear(animated);
+    content_->beginAppearanceTransition(false, animated);
     popoverVisible_ = false;
     view_->resignFirstResponder();
     if (!animated) {
-        finishDismissal(false, userInitiated);
+        finishDismissal(userInitiated);
         return;
     }
     view_->setUserInteractionEnabled(false);
@@ -210,17 +210,17 @@ void PVPopoverController::dismissPopoverAnimated(bool animated, bool userInitiat
     ViewAnimation::setAnimationDidStopSelector([weak, presentation, userInitiated](const std::string&, bool, void*) {
         auto self = weak.lock();
         if (!self || self->presentation_ != presentation || !self->view_) return;
-        self->finishDismissal(true, userInitiated);
+        self->finishDismissal(userInitiated);
     });
     view_->setAlpha(0);
     ViewAnimation::commitAnimations();
 }
 
-void PVPopoverController::finishDismissal(bool animated, bool userInitiated) {
+void PVPopoverController::finishDismissal(bool userInitiated) {
     auto keep = shared_from_this();
     ++presentation_;
     popoverVisible_ = false;
-    content_->viewDidDisappear(animated);
+    content_->endAppearanceTransition();
     view_->removeFromSuperview();
     view_.reset();
     if (backgroundView_) {

@@ -109,7 +109,7 @@ public:
 private:
     void show(bool animated);
     void dismissPopoverAnimated(bool animated, bool userInitiated);
-    void finishDismissal(bool animated, bool userInitiated);
+    void finishDismissal(bool userInitiated);
     void observeOrientation();
     void stopObservingOrientation();
     PVPopoverContainerViewProperties currentProperties() const;

@@ -150,23 +150,25 @@ void LMPopupViewController::updateViewSize() {
     contentView->setAutoresizingMask(mask);
 }
 
+// The content hears its appearance through the platform's transitions, so that a navigation controller
+// passes it on to the screen it shows.
 void LMPopupViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    if (content_) content_->viewWillAppear(animated);
+    if (content_) content_->beginAppearanceTransition(true, animated);
 }
 
 void LMPopupViewController::viewDidAppear(bool animated) {
     ViewController::viewDidAppear(animated);
-    if (content_) content_->viewDidAppear(animated);
+    if (content_) content_->endAppearanceTransition();
 }
 
 void LMPopupViewController::viewWillDisappear(bool animated) {
-    if (content_) content_->viewWillDisappear(animated);
+    if (content_) content_->beginAppearanceTransition(false, animated);
     ViewController::viewWillDisappear(animated);
 }
 
 void LMPopupViewController::viewDidDisappear(bool animated) {
-    if (content_) content_->viewDidDisappear(animated);
+    if (content_) content_->endAppearanceTransition();
     ViewController::viewDidDisappear(animated);
 }
 

@@ -103,6 +103,8 @@ TEST_F(KitPopupsTest, NavigationBarShowsBackTitlesAndSchemas) {
     EXPECT_EQ(bar->frame(), Rect(0, 0, 500, 44));
     EXPECT_EQ(bar->titleLabel()->text(), "Settings");
     EXPECT_EQ(bar->leftButton(), nullptr) << "the root screen has no back button";
+    EXPECT_EQ(log, (std::vector<std::string>{"content will appear", "content did appear"}))
+        << "the screen on top hears the popup's appearance";
     EXPECT_EQ(first->view()->superview()->frame().y(), 44) << "screens begin below the bar";
 
     auto second = ViewController::make<Screen>(&log, Size{500, 400});
