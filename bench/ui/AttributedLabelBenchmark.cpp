@@ -18,8 +18,8 @@ namespace {
 
 std::vector<std::string> texts() {
     std::vector<std::string> out;
-    const char* sites[] = {"www.example.com/news/today", "http://video.sample.cn/v?id=42", "docs.test.org/a/b",
-                           "ftp://files.mirror.net/pub"};
+    const char* sites[] = {"www.example.com/news/today", "http://video.sample.cn/v?id=42",
+                           "docs.test.org/a/b", "ftp://files.mirror.net/pub"};
     for (int i = 0; i < 200; ++i) {
         std::string t = "Item " + std::to_string(i) + ": read the full story at " + sites[i % 4] +
                         " and tell your friends about it, or write to me@mail.com for more.";
@@ -53,7 +53,8 @@ void plainPango(const std::vector<std::string>& all, GraphicsContext& ctx) {
         cairo_move_to(ctx.cairo(), 0, 0);
         pango_cairo_show_layout(ctx.cairo(), layout);
         int index = 0, trailing = 0;
-        benchmark::DoNotOptimize(pango_layout_xy_to_index(layout, 40 * PANGO_SCALE, 10 * PANGO_SCALE, &index, &trailing));
+        benchmark::DoNotOptimize(
+            pango_layout_xy_to_index(layout, 40 * PANGO_SCALE, 10 * PANGO_SCALE, &index, &trailing));
         g_object_unref(layout);
     }
     pango_font_description_free(d);

@@ -18,7 +18,9 @@ public:
 using ContentViewControllerDataSource = GridViewDataSource;
 
 // The grid menu's popover content: a grid view whose size reports go to the delegate.
-class ContentViewController : public platform::ViewController, public GridViewDelegate, public GridViewDataSource {
+class ContentViewController : public platform::ViewController,
+                              public GridViewDelegate,
+                              public GridViewDataSource {
 public:
     static std::shared_ptr<ContentViewController> create() { return make<ContentViewController>(); }
     std::shared_ptr<ContentViewControllerDelegate> delegate() const { return delegate_.lock(); }

@@ -14,9 +14,12 @@ namespace {
 
 Size sizeForType(unsigned type) {
     switch (type) {
-        case 2: return {188, 102};
-        case 3: return {282, 66};
-        default: return {94, 102};
+        case 2:
+            return {188, 102};
+        case 3:
+            return {282, 66};
+        default:
+            return {94, 102};
     }
 }
 
@@ -89,7 +92,8 @@ void GridView::loadGridViewCells() {
             wrap(*wrapper, fixed[i]);
             if ((i + 1) % 3 != 0) {
                 Rect b = wrapper->bounds();
-                wrapper->addSubview(line("more_dashedline_s.png", Rect(b.width() - 1, 10, 1, b.height() - 20)));
+                wrapper->addSubview(
+                    line("more_dashedline_s.png", Rect(b.width() - 1, 10, 1, b.height() - 20)));
             }
             cellFixedArray_.push_back(wrapper);
             addSubview(wrapper);

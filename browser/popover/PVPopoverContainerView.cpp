@@ -13,7 +13,9 @@ namespace {
 
 enum : unsigned { kUp = 1, kDown = 2, kLeft = 4, kRight = 8 };
 
-std::shared_ptr<Image> named(const std::string& name) { return name.empty() ? nullptr : Image::imageNamed(name); }
+std::shared_ptr<Image> named(const std::string& name) {
+    return name.empty() ? nullptr : Image::imageNamed(name);
+}
 
 // The smallest rectangle holding both (a zero-size rectangle counts as its point).
 Rect unionOf(const Rect& a, const Rect& b) {
@@ -24,17 +26,17 @@ Rect unionOf(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-std::shared_ptr<PVPopoverContainerView> PVPopoverContainerView::create(Size contentSize, const Rect& anchorRect,
-                                                                       const Rect& displayArea,
-                                                                       unsigned permittedArrowDirections,
-                                                                       const PVPopoverContainerViewProperties& p) {
+std::shared_ptr<PVPopoverContainerView> PVPopoverContainerView::create(
+    Size contentSize, const Rect& anchorRect, const Rect& displayArea, unsigned permittedArrowDirections,
+    const PVPopoverContainerViewProperties& p) {
     auto view = make<PVPopoverContainerView>(Rect());
     view->properties_ = p;
     view->setCorrectedSize(contentSize);
     view->determineGeometry(view->correctedSize_, anchorRect, displayArea, permittedArrowDirections);
     view->initFrame();
     view->setBackgroundColor(Color::clearColor());
-    if (auto bg = named(p.bgImageName)) view->bgImage_ = bg->stretchableImage(p.leftBgCapSize, p.topBgCapSize);
+    if (auto bg = named(p.bgImageName))
+        view->bgImage_ = bg->stretchableImage(p.leftBgCapSize, p.topBgCapSize);
     view->setClipsToBounds(!p.notClipToBounds);
     view->setUserInteractionEnabled(true);
     return view;
@@ -42,11 +44,13 @@ std::shared_ptr<PVPopoverContainerView> PVPopoverContainerView::create(Size cont
 
 void PVPopoverContainerView::setCorrectedSize(Size s) {
     const auto& p = properties_;
-    correctedSize_ = {s.width + p.leftBgMargin + p.rightBgMargin + p.leftContentMargin + p.rightContentMargin,
-                      s.height + p.topBgMargin + p.bottomBgMargin + p.topContentMargin + p.bottomContentMargin};
+    correctedSize_ = {
+        s.width + p.leftBgMargin + p.rightBgMargin + p.leftContentMargin + p.rightContentMargin,
+        s.height + p.topBgMargin + p.bottomBgMargin + p.topContentMargin + p.bottomContentMargin};
 }
 
-void PVPopoverContainerView::determineGeometry(Size size, const Rect& anchor, const Rect& display, unsigned mask) {
+void PVPopoverContainerView::determineGeometry(Size size, const Rect& anchor, const Rect& display,
+                                               unsigned mask) {
     anchorRect_ = anchor;
     displayArea_ = display;
     permittedArrowDirections_ = mask;
@@ -174,10 +178,11 @@ void PVPopoverContainerView::initFrame() {
 
 Rect PVPopoverContainerView::contentRect() const {
     const auto& p = properties_;
-    return Rect(arrowOffset_.x + p.leftBgMargin + p.leftContentMargin,
-                arrowOffset_.y + p.topBgMargin + p.topContentMargin,
-                bgRect_.width() - p.leftBgMargin - p.rightBgMargin - p.leftContentMargin - p.rightContentMargin,
-                bgRect_.height() - p.topBgMargin - p.bottomBgMargin - p.topContentMargin - p.bottomContentMargin);
+    return Rect(
+        arrowOffset_.x + p.leftBgMargin + p.leftContentMargin,
+        arrowOffset_.y + p.topBgMargin + p.topContentMargin,
+        bgRect_.width() - p.leftBgMargin - p.rightBgMargin - p.leftContentMargin - p.rightContentMargin,
+        bgRect_.height() - p.topBgMargin - p.bottomBgMargin - p.topContentMargin - p.bottomContentMargin);
 }
 
 void PVPopoverContainerView::updatePositionWithAnchorRect(const Rect& anchorRect, const Rect& displayArea,

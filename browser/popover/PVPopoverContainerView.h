@@ -14,7 +14,8 @@ inline constexpr unsigned PVPopoverArrowDirectionNone = ~0u;
 
 class PVPopoverContainerView : public platform::View {
 public:
-    static std::shared_ptr<PVPopoverContainerView> create(platform::Size contentSize, const platform::Rect& anchorRect,
+    static std::shared_ptr<PVPopoverContainerView> create(platform::Size contentSize,
+                                                          const platform::Rect& anchorRect,
                                                           const platform::Rect& displayArea,
                                                           unsigned permittedArrowDirections,
                                                           const PVPopoverContainerViewProperties& properties);
@@ -51,8 +52,8 @@ public:
 
 private:
     void setCorrectedSize(platform::Size contentSize);
-    void determineGeometry(platform::Size size, const platform::Rect& anchorRect, const platform::Rect& displayArea,
-                           unsigned permittedArrowDirections);
+    void determineGeometry(platform::Size size, const platform::Rect& anchorRect,
+                           const platform::Rect& displayArea, unsigned permittedArrowDirections);
     void initFrame();
 
     std::shared_ptr<platform::Image> bgImage_;

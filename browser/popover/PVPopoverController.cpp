@@ -76,7 +76,8 @@ std::shared_ptr<View> PVPopoverController::keyView() {
 }
 
 Rect PVPopoverController::displayAreaForView(const std::shared_ptr<View>& view) {
-    if (auto parent = std::dynamic_pointer_cast<PVPopoverParentView>(view)) return parent->displayAreaForPopover();
+    if (auto parent = std::dynamic_pointer_cast<PVPopoverParentView>(view))
+        return parent->displayAreaForPopover();
     auto window = applicationWindow();
     Rect area = Screen::mainScreen()->applicationFrame();
     return view ? view->convertRectFromView(area, window.get()) : area;
@@ -144,8 +145,8 @@ void PVPopoverController::presentPopoverFromSubView(const View& subview, unsigne
     presentPopoverFromRect(PVPopover::frameInView(subview, key.get()), key, directions, animated);
 }
 
-void PVPopoverController::presentPopoverFromSubView(const View& subview, const Rect& rect, unsigned directions,
-                                                    bool animated) {
+void PVPopoverController::presentPopoverFromSubView(const View& subview, const Rect& rect,
+                                                    unsigned directions, bool animated) {
     auto key = keyView();
     presentPopoverFromRect(subview.convertRectToView(rect, key.get()), key, directions, animated);
 }
@@ -188,7 +189,9 @@ void PVPopoverController::repositionPopoverFromRect(const Rect& rect, const std:
 
 void PVPopoverController::dismissPopoverAnimated(bool animated) { dismissPopoverAnimated(animated, false); }
 
-void PVPopoverController::dismissPopoverWithCallbackAnimated(bool animated) { dismissPopoverAnimated(animated, true); }
+void PVPopoverController::dismissPopoverWithCallbackAnimated(bool animated) {
+    dismissPopoverAnimated(animated, true);
+}
 
 void PVPopoverController::dismissPopoverAnimated(bool animated, bool userInitiated) {
     stopObservingOrientation();
@@ -207,11 +210,12 @@ void PVPopoverController::dismissPopoverAnimated(bool animated, bool userInitiat
     ViewAnimation::beginAnimations("FadeOut");
     ViewAnimation::setAnimationDuration(kFadeDuration);
     ViewAnimation::setAnimationDelegate(std::static_pointer_cast<void>(keep));
-    ViewAnimation::setAnimationDidStopSelector([weak, presentation, userInitiated](const std::string&, bool, void*) {
-        auto self = weak.lock();
-        if (!self || self->presentation_ != presentation || !self->view_) return;
-        self->finishDismissal(userInitiated);
-    });
+    ViewAnimation::setAnimationDidStopSelector(
+        [weak, presentation, userInitiated](const std::string&, bool, void*) {
+            auto self = weak.lock();
+            if (!self || self->presentation_ != presentation || !self->view_) return;
+            self->finishDismissal(userInitiated);
+        });
     view_->setAlpha(0);
     ViewAnimation::commitAnimations();
 }
@@ -277,14 +281,15 @@ void PVPopoverController::preShow(const std::shared_ptr<ViewController>& control
     preShowUINavigationController(std::static_pointer_cast<NavigationController>(controller));
 }
 
-void PVPopoverController::preShowUINavigationController(const std::shared_ptr<NavigationController>& navigation) {
+void PVPopoverController::preShowUINavigationController(
+    const std::shared_ptr<NavigationController>& navigation) {
     if (!view_) return;
     navigation->setNavigationBarHidden(true, false);
     navigation->setDelegate(std::static_pointer_cast<NavigationControllerDelegate>(shared_from_this()));
     auto navView = navigation->view();
     double inset = std::ceil((view_->frame().width() - navView->frame().width()) / 2);
-    auto bar = LMNavigationBar::create(
-        Rect(inset, navView->frame().y(), view_->frame().width() - 2 * inset, 44));
+    auto bar =
+        LMNavigationBar::create(Rect(inset, navView->frame().y(), view_->frame().width() - 2 * inset, 44));
     bar->setAutoresizingMask(FlexibleWidth | FlexibleBottomMargin);
     bar->setTag(PVPopoverNavigationBarTag);
     view_->addSubview(bar);
@@ -295,8 +300,8 @@ void PVPopoverController::preShowUINavigationController(const std::shared_ptr<Na
         navigationControllerWillShowViewController(*navigation, *top, false);
 }
 
-void PVPopoverController::navigationControllerWillShowViewController(NavigationController&, ViewController& vc,
-                                                                     bool) {
+void PVPopoverController::navigationControllerWillShowViewController(NavigationController&,
+                                                                     ViewController& vc, bool) {
     if (!view_) return;
     auto bar = std::dynamic_pointer_cast<LMNavigationBar>(view_->viewWithTag(PVPopoverNavigationBarTag));
     if (!bar) return;

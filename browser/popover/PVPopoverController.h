@@ -43,15 +43,17 @@ class PVPopoverController : public PVTouchableViewDelegate,
                             public platform::NavigationControllerDelegate,
                             public std::enable_shared_from_this<PVPopoverController> {
 public:
-    static std::shared_ptr<PVPopoverController> create(std::shared_ptr<platform::ViewController> content = nullptr);
+    static std::shared_ptr<PVPopoverController> create(
+        std::shared_ptr<platform::ViewController> content = nullptr);
     ~PVPopoverController() override;
 
     // ---- presenting ----
     void presentPopoverFromRect(const platform::Rect& rect, const std::shared_ptr<platform::View>& view,
                                 unsigned permittedArrowDirections, bool animated);
-    void presentPopoverFromBarButtonItem(const platform::BarButtonItem& item, unsigned permittedArrowDirections,
-                                         bool animated);
-    void presentPopoverFromSubView(const platform::View& subview, unsigned permittedArrowDirections, bool animated);
+    void presentPopoverFromBarButtonItem(const platform::BarButtonItem& item,
+                                         unsigned permittedArrowDirections, bool animated);
+    void presentPopoverFromSubView(const platform::View& subview, unsigned permittedArrowDirections,
+                                   bool animated);
     // `rect` in the subview's coordinates.
     void presentPopoverFromSubView(const platform::View& subview, const platform::Rect& rect,
                                    unsigned permittedArrowDirections, bool animated);
@@ -77,8 +79,12 @@ public:
     const std::vector<std::shared_ptr<platform::View>>& passthroughViews() const { return passthroughViews_; }
     void setPassthroughViews(std::vector<std::shared_ptr<platform::View>> views);
     // Null: the default look.
-    const std::shared_ptr<PVPopoverContainerViewProperties>& containerViewProperties() const { return properties_; }
-    void setContainerViewProperties(std::shared_ptr<PVPopoverContainerViewProperties> p) { properties_ = std::move(p); }
+    const std::shared_ptr<PVPopoverContainerViewProperties>& containerViewProperties() const {
+        return properties_;
+    }
+    void setContainerViewProperties(std::shared_ptr<PVPopoverContainerViewProperties> p) {
+        properties_ = std::move(p);
+    }
     std::shared_ptr<PVPopoverControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<PVPopoverControllerDelegate> d) { delegate_ = std::move(d); }
     const std::shared_ptr<void>& context() const { return context_; }
@@ -101,8 +107,8 @@ public:
     void preShow(const std::shared_ptr<platform::ViewController>& controller);
     void preShowUINavigationController(const std::shared_ptr<platform::NavigationController>& navigation);
     void onBackButtonClicked();
-    void navigationControllerWillShowViewController(platform::NavigationController&, platform::ViewController& vc,
-                                                    bool animated) override;
+    void navigationControllerWillShowViewController(platform::NavigationController&,
+                                                    platform::ViewController& vc, bool animated) override;
 
     void viewWasTouched(PVTouchableView& view) override;
 

@@ -19,7 +19,9 @@ public:
 
 class PVTouchableView : public platform::View {
 public:
-    static std::shared_ptr<PVTouchableView> create(const platform::Rect& frame) { return make<PVTouchableView>(frame); }
+    static std::shared_ptr<PVTouchableView> create(const platform::Rect& frame) {
+        return make<PVTouchableView>(frame);
+    }
 
     bool touchForwardingDisabled() const { return touchForwardingDisabled_; }
     void setTouchForwardingDisabled(bool d) { touchForwardingDisabled_ = d; }

@@ -87,13 +87,14 @@ void PopoverGridViewManager::popoverFromRect(const Rect& rect, const std::shared
         if (auto grid = std::dynamic_pointer_cast<PopoverGridViewProtocol>(cell)) grid->onShow();
 }
 
-void PopoverGridViewManager::popoverViewController(std::shared_ptr<ViewController> controller, const Rect& rect,
-                                                   const std::shared_ptr<View>& view) {
+void PopoverGridViewManager::popoverViewController(std::shared_ptr<ViewController> controller,
+                                                   const Rect& rect, const std::shared_ptr<View>& view) {
     popoverViewController(std::move(controller), rect, view, Size{300, 450});
 }
 
-void PopoverGridViewManager::popoverViewController(std::shared_ptr<ViewController> controller, const Rect& rect,
-                                                   const std::shared_ptr<View>& view, Size contentSize) {
+void PopoverGridViewManager::popoverViewController(std::shared_ptr<ViewController> controller,
+                                                   const Rect& rect, const std::shared_ptr<View>& view,
+                                                   Size contentSize) {
     auto self = shared_from_this();
     popoverController_ = PVPopoverController::create(std::move(controller));
     popoverController_->setContainerViewProperties(

@@ -19,7 +19,9 @@ class PopoverGridViewManager : public ContentViewControllerDelegate,
                                public PVPopoverControllerDelegate,
                                public std::enable_shared_from_this<PopoverGridViewManager> {
 public:
-    static std::shared_ptr<PopoverGridViewManager> create() { return std::make_shared<PopoverGridViewManager>(); }
+    static std::shared_ptr<PopoverGridViewManager> create() {
+        return std::make_shared<PopoverGridViewManager>();
+    }
     ~PopoverGridViewManager() override;
 
     // The cell's tag becomes its type (1, 2 or 3).
@@ -32,10 +34,11 @@ public:
 
     void popoverFromRect(const platform::Rect& rect, const std::shared_ptr<platform::View>& view);
     // At 300 × 450.
-    void popoverViewController(std::shared_ptr<platform::ViewController> controller, const platform::Rect& rect,
-                               const std::shared_ptr<platform::View>& view);
-    void popoverViewController(std::shared_ptr<platform::ViewController> controller, const platform::Rect& rect,
-                               const std::shared_ptr<platform::View>& view, platform::Size contentSize);
+    void popoverViewController(std::shared_ptr<platform::ViewController> controller,
+                               const platform::Rect& rect, const std::shared_ptr<platform::View>& view);
+    void popoverViewController(std::shared_ptr<platform::ViewController> controller,
+                               const platform::Rect& rect, const std::shared_ptr<platform::View>& view,
+                               platform::Size contentSize);
     // Not reported, so no notification.
     void dismissPopoverAnimated(bool animated);
 
@@ -47,7 +50,9 @@ public:
     const std::vector<std::shared_ptr<platform::View>>& cellArray() const { return cellArray_; }
     void setCellArray(std::vector<std::shared_ptr<platform::View>> cells) { cellArray_ = std::move(cells); }
     const std::vector<std::shared_ptr<platform::View>>& cellFixedArray() const { return cellFixedArray_; }
-    void setCellFixedArray(std::vector<std::shared_ptr<platform::View>> cells) { cellFixedArray_ = std::move(cells); }
+    void setCellFixedArray(std::vector<std::shared_ptr<platform::View>> cells) {
+        cellFixedArray_ = std::move(cells);
+    }
     const std::shared_ptr<PVPopoverController>& popoverController() const { return popoverController_; }
     void setPopoverController(std::shared_ptr<PVPopoverController> p) { popoverController_ = std::move(p); }
 

@@ -10,7 +10,8 @@ namespace browser {
 
 using namespace platform;
 
-std::shared_ptr<WWActionSheetCell> WWActionSheetCell::cellWithItem(std::shared_ptr<WWActionSheetCellItem> item) {
+std::shared_ptr<WWActionSheetCell> WWActionSheetCell::cellWithItem(
+    std::shared_ptr<WWActionSheetCellItem> item) {
     auto cell = make<WWActionSheetCell>(Rect(0, 0, kWidth, kHeight));
     cell->setBackgroundColor(Color::clearColor());
     cell->setTitle(item->title, ControlStateNormal);
@@ -125,7 +126,8 @@ void WWActionSheet::showFromRect(const Rect& rect, const View& view, bool animat
     auto controller = WWActionSheetViewController::create(_arrayButtons);
     controller->setDelegate(std::static_pointer_cast<WWActionSheetViewControllerDelegate>(self));
     _popover = PVPopoverController::create(controller);
-    _popover->setContainerViewProperties(std::make_shared<PVPopoverContainerViewProperties>(popoverProperties()));
+    _popover->setContainerViewProperties(
+        std::make_shared<PVPopoverContainerViewProperties>(popoverProperties()));
     _popover->setPopoverContentSize(controller->contentSize());
     _popover->setDelegate(std::static_pointer_cast<PVPopoverControllerDelegate>(self));
     self_ = self;
@@ -133,15 +135,17 @@ void WWActionSheet::showFromRect(const Rect& rect, const View& view, bool animat
     popover->presentPopoverFromSubView(view, rect, 15, animated);
 }
 
-void WWActionSheet::showFromView(const View& view, bool animated) { showFromRect(view.bounds(), view, animated); }
+void WWActionSheet::showFromView(const View& view, bool animated) {
+    showFromRect(view.bounds(), view, animated);
+}
 
 void WWActionSheet::cleanUp() {
     if (_popover) _popover->setDelegate({});
     _popover.reset();
 }
 
-void WWActionSheet::wwActionSheetViewControllerClickedCellItem(WWActionSheetViewController&,
-                                                               const std::shared_ptr<WWActionSheetCellItem>& item) {
+void WWActionSheet::wwActionSheetViewControllerClickedCellItem(
+    WWActionSheetViewController&, const std::shared_ptr<WWActionSheetCellItem>& item) {
     auto keep = shared_from_this();
     if (item)
         if (auto d = delegate()) d->wwActionSheetClickedButtonAtIndex(*this, item->index);

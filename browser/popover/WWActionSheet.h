@@ -41,14 +41,15 @@ private:
 class WWActionSheetViewControllerDelegate {
 public:
     virtual ~WWActionSheetViewControllerDelegate() = default;
-    virtual void wwActionSheetViewControllerClickedCellItem(WWActionSheetViewController& controller,
-                                                            const std::shared_ptr<WWActionSheetCellItem>& item) = 0;
+    virtual void wwActionSheetViewControllerClickedCellItem(
+        WWActionSheetViewController& controller, const std::shared_ptr<WWActionSheetCellItem>& item) = 0;
 };
 
 // The cells one under another with dashed separators between them: 270 × (51 n − 1).
 class WWActionSheetViewController : public platform::ViewController {
 public:
-    static std::shared_ptr<WWActionSheetViewController> create(std::vector<std::shared_ptr<WWActionSheetCellItem>> items);
+    static std::shared_ptr<WWActionSheetViewController> create(
+        std::vector<std::shared_ptr<WWActionSheetCellItem>> items);
     std::shared_ptr<WWActionSheetViewControllerDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<WWActionSheetViewControllerDelegate> d) { delegate_ = std::move(d); }
     // The view's size (loading it).
@@ -100,8 +101,8 @@ public:
 
     static PVPopoverContainerViewProperties popoverProperties();
 
-    void wwActionSheetViewControllerClickedCellItem(WWActionSheetViewController&,
-                                                    const std::shared_ptr<WWActionSheetCellItem>& item) override;
+    void wwActionSheetViewControllerClickedCellItem(
+        WWActionSheetViewController&, const std::shared_ptr<WWActionSheetCellItem>& item) override;
     bool popoverControllerShouldDismissPopover(PVPopoverController&) override { return true; }
     void popoverControllerDidDismissPopover(PVPopoverController&) override;
 

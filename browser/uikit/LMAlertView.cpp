@@ -11,16 +11,18 @@ namespace browser {
 using namespace platform;
 
 std::shared_ptr<LMAlertView> LMAlertView::createWithFixedSizeAt(Point origin, const std::string& title,
-                                                                TextAlignment titleAlign, const std::string& message,
+                                                                TextAlignment titleAlign,
+                                                                const std::string& message,
                                                                 const std::string& cancelTitle,
                                                                 const std::string& otherTitle) {
-    return create(Rect(origin.x, origin.y, kFixedWidth, kFixedHeight), title, titleAlign, message, cancelTitle,
-                  otherTitle);
+    return create(Rect(origin.x, origin.y, kFixedWidth, kFixedHeight), title, titleAlign, message,
+                  cancelTitle, otherTitle);
 }
 
 std::shared_ptr<LMAlertView> LMAlertView::create(const Rect& frame, const std::string& title,
                                                  TextAlignment titleAlign, const std::string& message,
-                                                 const std::string& cancelTitle, const std::string& otherTitle) {
+                                                 const std::string& cancelTitle,
+                                                 const std::string& otherTitle) {
     auto alert = std::make_shared<LMAlertView>();
     alert->texts_ = {title, titleAlign, message, cancelTitle, otherTitle};
     alert->initWithFrame(frame);
@@ -41,7 +43,8 @@ void LMAlertView::initWithFrame(const Rect& frame) {
     _title->setText(texts_.title);
     addSubview(_title);
 
-    _inputbox = LMTextBox::create(Rect(std::ceil((w - (w - 16)) / 2), 48, w - 16, h - 8 - 50 - 20 - 44), true);
+    _inputbox =
+        LMTextBox::create(Rect(std::ceil((w - (w - 16)) / 2), 48, w - 16, h - 8 - 50 - 20 - 44), true);
     _inputbox->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     _inputbox->setText(texts_.message);
     _inputbox->setDelegate(std::static_pointer_cast<LMAlertView>(shared_from_this()));

@@ -30,11 +30,9 @@ public:
     static int firstOtherButtonIndex() { return 1; }
 
     // The alert at a point with the fixed size 460 × 214.
-    static std::shared_ptr<LMAlertView> createWithFixedSizeAt(platform::Point origin, const std::string& title,
-                                                              platform::TextAlignment titleAlign,
-                                                              const std::string& message,
-                                                              const std::string& cancelTitle,
-                                                              const std::string& otherTitle);
+    static std::shared_ptr<LMAlertView> createWithFixedSizeAt(
+        platform::Point origin, const std::string& title, platform::TextAlignment titleAlign,
+        const std::string& message, const std::string& cancelTitle, const std::string& otherTitle);
     static std::shared_ptr<LMAlertView> create(const platform::Rect& frame, const std::string& title,
                                                platform::TextAlignment titleAlign, const std::string& message,
                                                const std::string& cancelTitle, const std::string& otherTitle);

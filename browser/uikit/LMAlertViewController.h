@@ -19,8 +19,9 @@ public:
     static std::shared_ptr<LMAlertViewController> create() { return make<LMAlertViewController>(); }
     ~LMAlertViewController() override;
 
-    void showWithTitle(const std::string& title, platform::TextAlignment titleAlign, const std::string& message,
-                       const std::string& cancelButtonTitle, const std::string& otherButtonTitle);
+    void showWithTitle(const std::string& title, platform::TextAlignment titleAlign,
+                       const std::string& message, const std::string& cancelButtonTitle,
+                       const std::string& otherButtonTitle);
 
     unsigned maxInputChar() const { return maxInputChar_; }
     void setMaxInputChar(unsigned maximum) { maxInputChar_ = maximum; }

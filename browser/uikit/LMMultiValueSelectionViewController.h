@@ -33,13 +33,16 @@ public:
     platform::TableViewCellAccessoryType accessoryType() const { return _accessoryType; }
     void setAccessoryType(platform::TableViewCellAccessoryType type) { _accessoryType = type; }
     std::shared_ptr<LMMultiValueSelectionViewControllerDelegate> delegate() const { return delegate_.lock(); }
-    void setDelegate(std::weak_ptr<LMMultiValueSelectionViewControllerDelegate> d) { delegate_ = std::move(d); }
+    void setDelegate(std::weak_ptr<LMMultiValueSelectionViewControllerDelegate> d) {
+        delegate_ = std::move(d);
+    }
 
     long numberOfSectionsInTableView(platform::TableView&) override { return 1; }
     long tableViewNumberOfRowsInSection(platform::TableView&, long section) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
-                                                                            const platform::IndexPath& ip) override;
-    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override {
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
+    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
+                                                           const platform::IndexPath&) override {
         return 50;
     }
     void tableViewDidSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath& ip) override;

@@ -85,7 +85,8 @@ std::shared_ptr<LMButton> LMNavigationBar::createLeftButton(int schema) {
             auto self = weak.lock();
             if (!self) return;
             LMUIKIT_CHECK(&sender == self->_leftButton.get());
-            if (&sender == self->_leftButton.get()) self->onButtonClicked(self->_bbItemLeft, *self->_leftButton);
+            if (&sender == self->_leftButton.get())
+                self->onButtonClicked(self->_bbItemLeft, *self->_leftButton);
         },
         ControlEventTouchUpInside);
     return button;

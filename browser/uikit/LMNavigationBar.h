@@ -6,9 +6,8 @@
 #include <string>
 
 #include "browser/uikit/LMButton.h"
-#include "platform/ui/View.h"
-
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 class Label;
@@ -18,7 +17,6 @@ namespace browser {
 
 // What a click on a bar button sends: the item's action, with the kit button that was clicked.
 using LMBarButtonAction = std::function<void(LMButton& sender)>;
-
 
 class LMNavigationBar : public platform::View {
 public:
@@ -43,7 +41,8 @@ public:
 
     // Gives an item an action that takes the kit button clicked for it; it runs instead of the item's
     // own action (which takes the item) while the item lives.
-    static void setButtonAction(const std::shared_ptr<platform::BarButtonItem>& item, LMBarButtonAction action);
+    static void setButtonAction(const std::shared_ptr<platform::BarButtonItem>& item,
+                                LMBarButtonAction action);
 
 private:
     std::shared_ptr<LMButton> createLeftButton(int schema);

@@ -13,11 +13,15 @@ class LMPopupable : public Base, public LMPopupableViewControllerProtocol {
 public:
     using Base::Base;
 
-    std::shared_ptr<platform::ViewController> parentPopupViewController() const override { return _parent.lock(); }
+    std::shared_ptr<platform::ViewController> parentPopupViewController() const override {
+        return _parent.lock();
+    }
     void setParentPopupViewController(const std::shared_ptr<platform::ViewController>& parent) override {
         _parent = parent;
     }
-    void present() override { popupable::present(std::static_pointer_cast<platform::ViewController>(self())); }
+    void present() override {
+        popupable::present(std::static_pointer_cast<platform::ViewController>(self()));
+    }
     void dismiss() override { popupable::dismiss(_parent.lock()); }
     void forceLoad() override { popupable::forceLoad(*this); }
     std::optional<std::string> backgroundImageName() const override { return std::nullopt; }

@@ -11,7 +11,8 @@ namespace browser {
 
 class LMPopupableNavigationController : public LMPopupable<platform::NavigationController> {
 public:
-    static std::shared_ptr<LMPopupableNavigationController> create(std::shared_ptr<platform::ViewController> root);
+    static std::shared_ptr<LMPopupableNavigationController> create(
+        std::shared_ptr<platform::ViewController> root);
 
     std::optional<std::string> backgroundImageName() const override;
 

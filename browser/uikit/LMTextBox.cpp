@@ -104,7 +104,9 @@ TextAutocorrectionType LMTextBox::autocorrectionType() const {
 void LMTextBox::setBorderStyle(TextBorderStyle style) {
     if (_field) _field->setBorderStyle(style);
 }
-TextBorderStyle LMTextBox::borderStyle() const { return _field ? _field->borderStyle() : TextBorderStyle::None; }
+TextBorderStyle LMTextBox::borderStyle() const {
+    return _field ? _field->borderStyle() : TextBorderStyle::None;
+}
 void LMTextBox::setSecureTextEntry(bool secure) {
     if (_field) _field->setSecureTextEntry(secure);
 }

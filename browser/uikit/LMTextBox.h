@@ -22,7 +22,8 @@ class LMTextBoxDelegate {
 public:
     virtual ~LMTextBoxDelegate() = default;
     virtual bool lmTextBoxShouldClear(LMTextBox&) { return true; }
-    virtual bool lmTextBoxShouldChangeCharactersInRange(LMTextBox&, platform::Utf16Range, const std::string&) {
+    virtual bool lmTextBoxShouldChangeCharactersInRange(LMTextBox&, platform::Utf16Range,
+                                                        const std::string&) {
         return true;
     }
     virtual bool lmTextBoxShouldBeginEditing(LMTextBox&) { return true; }
@@ -30,7 +31,9 @@ public:
     virtual bool lmtextFieldShouldReturn(LMTextBox&) { return true; }
 };
 
-class LMTextBox : public platform::View, public platform::TextFieldDelegate, public platform::TextViewDelegate {
+class LMTextBox : public platform::View,
+                  public platform::TextFieldDelegate,
+                  public platform::TextViewDelegate {
 public:
     static std::shared_ptr<LMTextBox> create(const platform::Rect& frame, bool multiLine = false);
     void initWithFrame(const platform::Rect& frame) override;
@@ -83,7 +86,8 @@ public:
     bool textFieldShouldReturn(platform::TextField&) override;
     bool textViewShouldBeginEditing(platform::TextView&) override;
     void textViewDidEndEditing(platform::TextView&) override;
-    bool textViewShouldChangeTextInRange(platform::TextView&, platform::Utf16Range, const std::string&) override;
+    bool textViewShouldChangeTextInRange(platform::TextView&, platform::Utf16Range,
+                                         const std::string&) override;
     void textViewDidChange(platform::TextView&) override;
 
 private:

@@ -35,9 +35,12 @@ std::shared_ptr<ActivityIndicatorView> indicator(const Rect& rect, ActivityIndic
 
 }  // namespace
 
-void showBusyBee(View& view, const Rect& rect) { view.addSubview(indicator(rect, ActivityIndicatorViewStyle::Gray)); }
+void showBusyBee(View& view, const Rect& rect) {
+    view.addSubview(indicator(rect, ActivityIndicatorViewStyle::Gray));
+}
 
-void showBusyBee(View& view, const Rect& rect, ActivityIndicatorViewStyle style, const std::optional<std::string>& label) {
+void showBusyBee(View& view, const Rect& rect, ActivityIndicatorViewStyle style,
+                 const std::optional<std::string>& label) {
     view.addSubview(indicator(rect, style));
     if (!label) return;
     Rect f = view.frame();
@@ -80,7 +83,8 @@ Rect BusyBeeAtCenter(const View& view, double size) {
 void showBusyBeeWithBGViewAtCenter(View& view, double size, const std::optional<std::string>& label) {
     double side = 5 * size;
     Size s = view.frame().size;
-    auto panel = View::create(Rect(std::trunc((s.width - side) / 2), std::trunc((s.height - side) / 2), side, side));
+    auto panel =
+        View::create(Rect(std::trunc((s.width - side) / 2), std::trunc((s.height - side) / 2), side, side));
     panel->setBackgroundColor(Color::blackColor());
     panel->layer().setCornerRadius(10);
     panel->setAlpha(0.7);
@@ -92,7 +96,8 @@ void showBusyBeeWithBGViewAtCenter(View& view, double size, const std::optional<
 void centerBusyBee(View& view) {
     Size s = view.frame().size;
     for (auto& sub : view.subviews())
-        if (std::dynamic_pointer_cast<ActivityIndicatorView>(sub)) sub->setCenter({s.width / 2, s.height / 2});
+        if (std::dynamic_pointer_cast<ActivityIndicatorView>(sub))
+            sub->setCenter({s.width / 2, s.height / 2});
 }
 
 void removeBusyBee(View& view) {
@@ -125,11 +130,20 @@ void adjustLableSize(View& view) {
 
 void transformAlert(View& view) {
     switch (Application::sharedApplication()->statusBarOrientation()) {
-        case InterfaceOrientation::Portrait: view.setTransform(AffineTransform::rotation(0)); break;
-        case InterfaceOrientation::PortraitUpsideDown: view.setTransform(AffineTransform::rotation(std::numbers::pi)); break;
-        case InterfaceOrientation::LandscapeRight: view.setTransform(AffineTransform::rotation(std::numbers::pi / 2)); break;
-        case InterfaceOrientation::LandscapeLeft: view.setTransform(AffineTransform::rotation(-std::numbers::pi / 2)); break;
-        default: break;
+        case InterfaceOrientation::Portrait:
+            view.setTransform(AffineTransform::rotation(0));
+            break;
+        case InterfaceOrientation::PortraitUpsideDown:
+            view.setTransform(AffineTransform::rotation(std::numbers::pi));
+            break;
+        case InterfaceOrientation::LandscapeRight:
+            view.setTransform(AffineTransform::rotation(std::numbers::pi / 2));
+            break;
+        case InterfaceOrientation::LandscapeLeft:
+            view.setTransform(AffineTransform::rotation(-std::numbers::pi / 2));
+            break;
+        default:
+            break;
     }
 }
 
@@ -137,7 +151,8 @@ void transformAlert(View& view) {
 
 namespace browser {
 
-std::shared_ptr<platform::ActivityIndicatorView> ReaderIndicatorView::indicatorViewAtRect(const platform::Rect& rect) {
+std::shared_ptr<platform::ActivityIndicatorView> ReaderIndicatorView::indicatorViewAtRect(
+    const platform::Rect& rect) {
     auto spinner = platform::ActivityIndicatorView::withStyle(platform::ActivityIndicatorViewStyle::Gray);
     spinner->setFrame(rect);
     spinner->startAnimating();

@@ -32,7 +32,8 @@ BusyViewController::BusyViewController() {
     busyView_->addSubview(indicatorView_);
 }
 
-void BusyViewController::showOnView(const std::shared_ptr<View>& host, const Rect& rect, const std::string& text) {
+void BusyViewController::showOnView(const std::shared_ptr<View>& host, const Rect& rect,
+                                    const std::string& text) {
     if (!host) return;
     busyView_->removeFromSuperview();
     if (!text.empty()) {
@@ -60,7 +61,8 @@ void BusyViewController::changeFrame(const Rect& r) {
     double p = std::max(l.width, i.width) + 40, q = l.height + i.height + 20;
     bgView_->setFrame(Rect((r.width() - p) * 0.5, (r.height() - q) * 0.5, p, q));
     Rect bg = bgView_->frame();
-    indicatorView_->setFrame(Rect(std::ceil(bg.x() + (p - i.width) * 0.5), std::ceil(bg.y() + 10), i.width, i.height));
+    indicatorView_->setFrame(
+        Rect(std::ceil(bg.x() + (p - i.width) * 0.5), std::ceil(bg.y() + 10), i.width, i.height));
     label_->setFrame(Rect(std::ceil(bg.x() + 20), std::ceil(bg.y() + 10 + i.height), l.width, l.height));
 }
 

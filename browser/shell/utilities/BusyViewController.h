@@ -19,7 +19,8 @@ public:
     static std::shared_ptr<BusyViewController> create() { return make<BusyViewController>(); }
     BusyViewController();
 
-    void showOnView(const std::shared_ptr<platform::View>& host, const platform::Rect& rect, const std::string& text);
+    void showOnView(const std::shared_ptr<platform::View>& host, const platform::Rect& rect,
+                    const std::string& text);
     // Takes the panel away and lets its host take touches again.
     void hide();
     // Lays the panel out in the rectangle (the host calls it again after rotations).

@@ -43,7 +43,8 @@ void LoadingIndicator::setType(long type) {
         _titlelabel->setText(bundle->localizedStringForKey("加载中", ""));
     } else if (type == 1) {
         if (!imageView_) {
-            imageView_ = ImageView::withImage(Image::imageNamed("ReaderLibraryResources.bundle/Images/rss_loading_bg.png"));
+            imageView_ = ImageView::withImage(
+                Image::imageNamed("ReaderLibraryResources.bundle/Images/rss_loading_bg.png"));
             insertSubview(imageView_, 0);
         }
         _titlelabel->setTextAlignment(TextAlignment::Left);
@@ -79,8 +80,8 @@ void LoadingIndicator::layoutSubviews() {
     } else if (type_ == 1) {
         if (imageView_) {
             Size s = imageView_->image() ? imageView_->image()->size() : Size{};
-            imageView_->setFrame(
-                Rect(std::trunc((b.width() - s.width) * 0.5), std::trunc((b.height() - s.height) * 0.5), s.width, s.height));
+            imageView_->setFrame(Rect(std::trunc((b.width() - s.width) * 0.5),
+                                      std::trunc((b.height() - s.height) * 0.5), s.width, s.height));
         }
         _titlelabel->setFrame(Rect(120, 330, b.width(), 40));
         _activityIndicator->setFrame(Rect(0, 0, 24, 24));

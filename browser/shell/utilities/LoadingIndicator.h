@@ -29,7 +29,9 @@ public:
     void layoutSubviews() override;
 
     const std::shared_ptr<platform::Label>& titleLabel() const { return _titlelabel; }
-    const std::shared_ptr<platform::ActivityIndicatorView>& activityIndicator() const { return _activityIndicator; }
+    const std::shared_ptr<platform::ActivityIndicatorView>& activityIndicator() const {
+        return _activityIndicator;
+    }
     const std::shared_ptr<platform::ImageView>& pictureView() const { return imageView_; }
 
 private:

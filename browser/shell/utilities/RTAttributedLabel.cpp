@@ -42,7 +42,9 @@ std::string trimmed(const std::string& text) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
         s += text[i];
     }
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     size_t b = 0, e = s.size();
     while (b < e && space(s[b])) ++b;
     while (e > b && space(s[e - 1])) --e;
@@ -71,8 +73,8 @@ void RTAttributedLabel::resetAttributedText() {
     Utf16Range all{0, s.length()};
     s.setFont(font(), all);
     s.setForegroundColor(textColor(), all);
-    rt::setTextAlignment(s, rt::LabelTextAlignmentToCoreText(static_cast<int>(textAlignment())), flineSpacing_,
-                         paragraphLineBreak(lineBreakMode()), fParagraphSpacing_);
+    rt::setTextAlignment(s, rt::LabelTextAlignmentToCoreText(static_cast<int>(textAlignment())),
+                         flineSpacing_, paragraphLineBreak(lineBreakMode()), fParagraphSpacing_);
     attributedText_ = std::move(s);
     setNeedsDisplay();
 }
@@ -107,8 +109,9 @@ void RTAttributedLabel::setTextColor(const Color& color) {
 
 void RTAttributedLabel::rebuildParagraphStyle() {
     if (!attributedText_) return;
-    rt::setTextAlignment(*attributedText_, rt::LabelTextAlignmentToCoreText(static_cast<int>(textAlignment())),
-                         flineSpacing_, paragraphLineBreak(lineBreakMode()), fParagraphSpacing_);
+    rt::setTextAlignment(*attributedText_,
+                         rt::LabelTextAlignmentToCoreText(static_cast<int>(textAlignment())), flineSpacing_,
+                         paragraphLineBreak(lineBreakMode()), fParagraphSpacing_);
     setNeedsDisplay();
 }
 
@@ -224,7 +227,8 @@ std::optional<RTLinkResult> RTAttributedLabel::linkAtPoint(Point p) {
     const double H = bounds().height();
     // The layout rectangle in the label's top-down coordinates.
     Rect drawn(drawingRect_.x(), H - drawingRect_.maxY(), drawingRect_.width(), drawingRect_.height());
-    if (!Rect(drawn.x(), drawn.y() - 5, drawn.width(), drawn.height() + 10).containsPoint(p)) return std::nullopt;
+    if (!Rect(drawn.x(), drawn.y() - 5, drawn.width(), drawn.height() + 10).containsPoint(p))
+        return std::nullopt;
     const auto& lines = textFrame_->lines();
     const auto origins = textFrame_->lineOrigins();
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -311,8 +315,8 @@ void RTAttributedLabel::drawActiveLinkHighlightForRect(const Rect& rect) {
                 continue;
             }
             TypographicBounds tb = run.typographicBounds();
-            Rect r(origins[i].x + lines[i].offsetForStringIndex(run.stringRange().location), origins[i].y - tb.descent,
-                   tb.width, tb.ascent + tb.descent);
+            Rect r(origins[i].x + lines[i].offsetForStringIndex(run.stringRange().location),
+                   origins[i].y - tb.descent, tb.width, tb.ascent + tb.descent);
             r = r.integral().insetBy(-1, -1);
             box = box ? box->unionWith(r) : r;
         }

@@ -40,7 +40,9 @@ public:
         return std::nullopt;
     }
     // A link's underline colour (nullopt: the label's).
-    virtual std::optional<platform::Color> colorForUnderlineForLink(const RTLinkResult&) { return std::nullopt; }
+    virtual std::optional<platform::Color> colorForUnderlineForLink(const RTLinkResult&) {
+        return std::nullopt;
+    }
 };
 
 class RTAttributedLabel : public platform::Label {

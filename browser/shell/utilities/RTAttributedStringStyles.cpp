@@ -14,21 +14,31 @@ Utf16Range whole(const AttributedString& s) { return {0, s.length()}; }
 
 int LabelTextAlignmentToCoreText(int labelAlignment) {
     switch (labelAlignment) {
-        case 0: return 0;
-        case 1: return 2;
-        case 2: return 1;
-        case 3: return 3;
-        default: return 4;
+        case 0:
+            return 0;
+        case 1:
+            return 2;
+        case 2:
+            return 1;
+        case 3:
+            return 3;
+        default:
+            return 4;
     }
 }
 
 TextAlignment textAlignmentFromCoreText(int coreTextAlignment) {
     switch (coreTextAlignment) {
-        case 0: return TextAlignment::Left;
-        case 1: return TextAlignment::Right;
-        case 2: return TextAlignment::Center;
-        case 3: return TextAlignment::Justified;
-        default: return TextAlignment::Natural;
+        case 0:
+            return TextAlignment::Left;
+        case 1:
+            return TextAlignment::Right;
+        case 2:
+            return TextAlignment::Center;
+        case 3:
+            return TextAlignment::Justified;
+        default:
+            return TextAlignment::Natural;
     }
 }
 
@@ -52,7 +62,9 @@ void setFont(AttributedString& s, const Font& font, Utf16Range range) {
     s.setFont(font, range);
 }
 
-void setFontName(AttributedString& s, const std::string& name, double size) { setFontName(s, name, size, whole(s)); }
+void setFontName(AttributedString& s, const std::string& name, double size) {
+    setFontName(s, name, size, whole(s));
+}
 void setFontName(AttributedString& s, const std::string& name, double size, Utf16Range range) {
     if (name.empty() || size <= 0) return;
     setFont(s, Font::fontWithName(name, size), range);
@@ -83,7 +95,9 @@ void setTextColor(AttributedString& s, const Color& color, Utf16Range range) {
     s.setForegroundColor(color, range);
 }
 
-void setTextIsUnderlined(AttributedString& s, bool underlined) { setTextIsUnderlined(s, underlined, whole(s)); }
+void setTextIsUnderlined(AttributedString& s, bool underlined) {
+    setTextIsUnderlined(s, underlined, whole(s));
+}
 void setTextIsUnderlined(AttributedString& s, bool underlined, Utf16Range range) {
     setTextUnderlineStyle(s, underlined ? 1 : 0, range);
 }

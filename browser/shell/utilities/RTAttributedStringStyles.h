@@ -25,16 +25,18 @@ void setFont(platform::AttributedString& s, const platform::Font& font);
 void setFont(platform::AttributedString& s, const platform::Font& font, platform::Utf16Range range);
 // Nothing for an empty name.
 void setFontName(platform::AttributedString& s, const std::string& name, double size);
-void setFontName(platform::AttributedString& s, const std::string& name, double size, platform::Utf16Range range);
+void setFontName(platform::AttributedString& s, const std::string& name, double size,
+                 platform::Utf16Range range);
 // A font of the family with the bold and italic traits; nothing for an empty family.
-void setFontFamily(platform::AttributedString& s, const std::string& family, double size, bool bold, bool italic,
-                   platform::Utf16Range range);
+void setFontFamily(platform::AttributedString& s, const std::string& family, double size, bool bold,
+                   bool italic, platform::Utf16Range range);
 void setTextColor(platform::AttributedString& s, const platform::Color& color);
 void setTextColor(platform::AttributedString& s, const platform::Color& color, platform::Utf16Range range);
 void setTextIsUnderlined(platform::AttributedString& s, bool underlined);
 void setTextIsUnderlined(platform::AttributedString& s, bool underlined, platform::Utf16Range range);
 void setTextUnderlineStyle(platform::AttributedString& s, int style, platform::Utf16Range range);
-void setTextUnderlineColor(platform::AttributedString& s, const platform::Color& color, platform::Utf16Range range);
+void setTextUnderlineColor(platform::AttributedString& s, const platform::Color& color,
+                           platform::Utf16Range range);
 // Each font run meeting the range gets its font with the bold trait set or cleared (size kept) on the part
 // inside the range.
 void setTextBold(platform::AttributedString& s, bool bold, platform::Utf16Range range);
@@ -42,7 +44,8 @@ void setTextBold(platform::AttributedString& s, bool bold, platform::Utf16Range 
 void setTextAlignment(platform::AttributedString& s, int coreTextAlignment, double lineSpacing,
                       platform::LineBreakMode lineBreakMode, double paragraphSpacing);
 void setTextAlignment(platform::AttributedString& s, int coreTextAlignment, double lineSpacing,
-                      platform::LineBreakMode lineBreakMode, double paragraphSpacing, platform::Utf16Range range);
+                      platform::LineBreakMode lineBreakMode, double paragraphSpacing,
+                      platform::Utf16Range range);
 
 // The font with the traits changed (same family and size).
 platform::Font fontWithTraits(const platform::Font& font, bool bold, bool italic);

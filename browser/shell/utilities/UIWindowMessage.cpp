@@ -69,12 +69,12 @@ void hideMessageView() {
     q->pendingHide = 0;
     if (entry->status != UIWindowMessageEntry::Cancelled) entry->status = UIWindowMessageEntry::Disappearing;
     auto view = entry->messageView;
-    ViewAnimation::animateWithDuration(UIWindowMessage::kFadeDuration, [view] { view->setAlpha(0); },
-                                       [entry](bool) {
-                                           auto q = queue();
-                                           if (q && !q->entries.empty() && q->entries.front() == entry)
-                                               releaseMessageView();
-                                       });
+    ViewAnimation::animateWithDuration(
+        UIWindowMessage::kFadeDuration, [view] { view->setAlpha(0); },
+        [entry](bool) {
+            auto q = queue();
+            if (q && !q->entries.empty() && q->entries.front() == entry) releaseMessageView();
+        });
 }
 
 void stopShowMessageView() {
@@ -106,19 +106,19 @@ void showMessageView() {
     view->layer().setBorderWidth(0);
     view->layer().setCornerRadius(10);
     view->setClipsToBounds(true);
-    view->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin | FlexibleBottomMargin);
+    view->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin |
+                              FlexibleBottomMargin);
     view->setCenter(window->bounds().center());
     window->addSubview(view);
     q->follower->windowMessageOrientationChanged();
     // A message cancelled before it began to appear stays cancelled, so it leaves as soon as it is in.
     if (entry->status != UIWindowMessageEntry::Cancelled) entry->status = UIWindowMessageEntry::Appearing;
-    ViewAnimation::animateWithDuration(UIWindowMessage::kFadeDuration,
-                                       [view] { view->setAlpha(UIWindowMessage::kShownAlpha); },
-                                       [entry](bool) {
-                                           auto q = queue();
-                                           if (q && !q->entries.empty() && q->entries.front() == entry)
-                                               stopShowMessageView();
-                                       });
+    ViewAnimation::animateWithDuration(
+        UIWindowMessage::kFadeDuration, [view] { view->setAlpha(UIWindowMessage::kShownAlpha); },
+        [entry](bool) {
+            auto q = queue();
+            if (q && !q->entries.empty() && q->entries.front() == entry) stopShowMessageView();
+        });
     window->bringSubviewToFront(view.get());
 }
 
@@ -135,8 +135,8 @@ UIWindowMessageFrameChanged::UIWindowMessageFrameChanged() {
     auto center = NotificationCenter::defaultCenter();
     center_ = center;
     center->addObserver(
-        DeviceOrientationDidChangeNotification, nullptr, [this](const Notification&) { windowMessageOrientationChanged(); },
-        this);
+        DeviceOrientationDidChangeNotification, nullptr,
+        [this](const Notification&) { windowMessageOrientationChanged(); }, this);
     std::vector<const char*> names = {KeyboardWillShowNotification, KeyboardWillHideNotification,
                                       KeyboardDidHideNotification};
     if (Device::currentDevice()->systemVersion().rfind("5.", 0) == 0) {
@@ -235,8 +235,10 @@ UIWindowMessage::Entry UIWindowMessage::showMessage(Window& window, const std::s
     }
     Size measured = sizeWithFont(text, font, {limit, 300}, LineBreakMode::WordWrap);
     view->setFrame(Rect(0, 0, measured.width + 20, std::max(80.0, measured.height)));
-    label->setFrame(Rect(10, (view->frame().height() - measured.height) * 0.5, measured.width, measured.height));
-    label->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin | FlexibleBottomMargin);
+    label->setFrame(
+        Rect(10, (view->frame().height() - measured.height) * 0.5, measured.width, measured.height));
+    label->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin | FlexibleTopMargin |
+                               FlexibleBottomMargin);
     label->setNumberOfLines(0);
     label->setTextColor(Color::whiteColor());
     label->setTextAlignment(TextAlignment::Center);
@@ -251,9 +253,10 @@ UIWindowMessage::Entry UIWindowMessage::showMessage(Window& window, const std::s
     return entry;
 }
 
-UIWindowMessage::Entry UIWindowMessage::showMessage(Window& window, const std::string& text, long mode, double delay) {
+UIWindowMessage::Entry UIWindowMessage::showMessage(Window& window, const std::string& text, long mode,
+                                                    double delay) {
     auto entry = showMessage(window, text, delay);
-    const char* name = mode == 1 ? "ReaderLibraryResources.bundle/Images/right.png"
+    const char* name = mode == 1   ? "ReaderLibraryResources.bundle/Images/right.png"
                        : mode == 2 ? "ReaderLibraryResources.bundle/Images/wrong.png"
                                    : nullptr;
     auto picture = name ? Image::imageNamed(name) : nullptr;

@@ -21,8 +21,8 @@ void UpdateMessageCount::saveCurrentMessageCount(long count) { current()->value 
 long UpdateMessageCount::getCurrentMessageCount() { return current()->value; }
 
 void UpdateMessageCount::postCount(long count) {
-    NotificationCenter::defaultCenter()->postNotificationName(UpdateMessageCountNotification,
-                                                              std::make_shared<Value>(Value(static_cast<int64_t>(count))));
+    NotificationCenter::defaultCenter()->postNotificationName(
+        UpdateMessageCountNotification, std::make_shared<Value>(Value(static_cast<int64_t>(count))));
 }
 
 void UpdateMessageCount::initWithFrame(const Rect& frame) {

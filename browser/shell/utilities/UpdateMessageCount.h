@@ -9,7 +9,7 @@
 namespace platform {
 class Label;
 class NotificationCenter;
-}
+}  // namespace platform
 
 namespace browser {
 

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     face(kit + "button_lightBlue_highlight.png", {20, 37}, "#4A97D6", "#2A77B6");
     face(kit + "button_lightBlue_disable.png", {20, 37}, "#C7DDEE", "#A7BDCE");
     // The back button: a face with a point on its left; its left 20 points are the cap.
-    for (auto [file, fill] : {std::pair{"button_back.png", "#F4F3EE"}, {"button_back_pressed.png", "#DEDCD2"}})
+    for (auto [file, fill] :
+         {std::pair{"button_back.png", "#F4F3EE"}, {"button_back_pressed.png", "#DEDCD2"}})
         draw(kit + file, {44, 37}, [&](GraphicsContext& c) {
             c.setFillColor(hex(fill));
             c.setStrokeColor(hex("#A19E92"));
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
         c.fillRect(Rect(0, 0, 1, 2));
     });
     // The arrow under the selected segment.
-    polygon("LeftPanelResources.bundle/Images/arrows_down.png", {16, 8}, "#7C8B9D", {{0, 0}, {8, 8}, {16, 0}});
+    polygon("LeftPanelResources.bundle/Images/arrows_down.png", {16, 8}, "#7C8B9D",
+            {{0, 0}, {8, 8}, {16, 0}});
 
     // Toast pictures (a tick and a cross) and the reader's loading panel.
     draw(reader + "right.png", {32, 32}, [](GraphicsContext& c) {

@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
         auto bar = LMNavigationBar::create(Rect(0, 0, 500, 44));
         bar->setBackgroundColor(Color::colorWithWhite(0.85));
         bar->setTitle("Settings");
-        bar->setLeftBarButtonItem(BarButtonItem::create("Back", BarButtonItemStyle::Plain), LMBUTTON_SCHEMA_BACK);
+        bar->setLeftBarButtonItem(BarButtonItem::create("Back", BarButtonItemStyle::Plain),
+                                  LMBUTTON_SCHEMA_BACK);
         bar->setRightBarButtonItem(BarButtonItem::create("Done", BarButtonItemStyle::Plain));
         write("navigation-bar", *bar);
     }
@@ -219,7 +220,8 @@ int main(int argc, char** argv) {
         sheet->showFromView(*anchor, true);
         run(0.4);
         writeScreen("action-sheet");
-        auto content = std::dynamic_pointer_cast<WWActionSheetViewController>(sheet->popover()->contentViewController());
+        auto content =
+            std::dynamic_pointer_cast<WWActionSheetViewController>(sheet->popover()->contentViewController());
         auto third = content->cells().at(2);
         window->tap(third->convertPointToView(third->bounds().center(), nullptr));
         run(0.4);

@@ -41,13 +41,37 @@ TEST(GridViewTest, RowsColumnsSeparatorsAndFooter) {
         std::vector<bool> fixedSeparators;
         double height;
     } cases[] = {
-        {"1 2 1", {1, 2, 1}, 0, {{0, 0, 94, 102}, {94, 0, 188, 102}, {0, 102, 94, 102}}, {false, false, false}, {}, {},
+        {"1 2 1",
+         {1, 2, 1},
+         0,
+         {{0, 0, 94, 102}, {94, 0, 188, 102}, {0, 102, 94, 102}},
+         {false, false, false},
+         {},
+         {},
          204 + 75},
-        {"type 3 rows", {3, 1, 3}, 0, {{0, 0, 282, 66}, {0, 66, 94, 102}, {0, 168, 282, 66}}, {false, false, true}, {},
-         {}, 234 + 75},
-        {"four fixed", {1}, 4, {{0, 0, 94, 102}}, {false}, {{0, 102}, {94, 102}, {188, 102}, {0, 177}},
-         {true, true, false, true}, 177 + 75},
-        {"five fixed", {}, 5, {}, {}, {{0, 0}, {94, 0}, {188, 0}, {0, 75}, {94, 75}}, {true, true, false, true, true},
+        {"type 3 rows",
+         {3, 1, 3},
+         0,
+         {{0, 0, 282, 66}, {0, 66, 94, 102}, {0, 168, 282, 66}},
+         {false, false, true},
+         {},
+         {},
+         234 + 75},
+        {"four fixed",
+         {1},
+         4,
+         {{0, 0, 94, 102}},
+         {false},
+         {{0, 102}, {94, 102}, {188, 102}, {0, 177}},
+         {true, true, false, true},
+         177 + 75},
+        {"five fixed",
+         {},
+         5,
+         {},
+         {},
+         {{0, 0}, {94, 0}, {188, 0}, {0, 75}, {94, 75}},
+         {true, true, false, true, true},
          75 + 75},
         {"empty", {}, 0, {}, {}, {}, {}, 75},
     };
@@ -61,12 +85,15 @@ TEST(GridViewTest, RowsColumnsSeparatorsAndFooter) {
         for (size_t i = 0; i < c.cellFrames.size(); ++i) {
             EXPECT_EQ(grid->cellArray()[i]->frame(), c.cellFrames[i]) << c.name << " cell " << i;
             EXPECT_EQ(hasSeparator(*grid->cellArray()[i]), c.cellSeparators[i]) << c.name << " cell " << i;
-            EXPECT_EQ(source->cells[i]->frame(), grid->cellArray()[i]->bounds()) << "the cell fills its wrapper";
+            EXPECT_EQ(source->cells[i]->frame(), grid->cellArray()[i]->bounds())
+                << "the cell fills its wrapper";
         }
         ASSERT_EQ(grid->cellFixedArray().size(), c.fixed) << c.name;
         for (size_t i = 0; i < c.fixed; ++i) {
-            EXPECT_EQ(grid->cellFixedArray()[i]->frame(), Rect(c.fixedOrigins[i], Size{94, 75})) << c.name << i;
-            EXPECT_EQ(hasSeparator(*grid->cellFixedArray()[i]), c.fixedSeparators[i]) << c.name << " fixed " << i;
+            EXPECT_EQ(grid->cellFixedArray()[i]->frame(), Rect(c.fixedOrigins[i], Size{94, 75}))
+                << c.name << i;
+            EXPECT_EQ(hasSeparator(*grid->cellFixedArray()[i]), c.fixedSeparators[i])
+                << c.name << " fixed " << i;
         }
         EXPECT_EQ(grid->frame(), Rect(0, 0, 282, c.height)) << c.name;
         EXPECT_EQ(grid->bottomBG()->frame(), Rect(0, c.height - 75, 282, 75)) << c.name;

@@ -42,23 +42,86 @@ TEST(PopoverGeometryTest, ArrowSideBubblePlaceAndContentRect) {
     } cases[] = {
         // Up near the right edge: the bubble ends at the display width, the arrow moves right by the
         // overflow (90) but stops rightBgMargin + arrowMargin + its width short of the bubble's end.
-        {"up at the right edge", {200, 100}, {740, 100, 20, 20}, screen, 1, defaults, 1,
-         {552, 120, 216, 124}, {0, 8, 216, 116}, {179, 0, 30, 14}, {8, 16, 200, 100}},
+        {"up at the right edge",
+         {200, 100},
+         {740, 100, 20, 20},
+         screen,
+         1,
+         defaults,
+         1,
+         {552, 120, 216, 124},
+         {0, 8, 216, 116},
+         {179, 0, 30, 14},
+         {8, 16, 200, 100}},
         // Down with the bubble taller than the room above: cut at the top, arrow at the new bottom.
-        {"down over the top", {200, 300}, {300, 50, 40, 20}, screen, 2, defaults, 2,
-         {212, 0, 216, 50}, {0, 0, 216, 42}, {93, 36, 30, 14}, {8, 8, 200, 26}},
+        {"down over the top",
+         {200, 300},
+         {300, 50, 40, 20},
+         screen,
+         2,
+         defaults,
+         2,
+         {212, 0, 216, 50},
+         {0, 0, 216, 42},
+         {93, 36, 30, 14},
+         {8, 8, 200, 26}},
         // Equal surfaces and margins on every side: the later direction wins.
-        {"ties: right", {100, 100}, {200, 200, 0, 0}, {0, 0, 400, 400}, 15, noArrows(), 8,
-         {100, 150, 100, 100}, {0, 0, 100, 100}, {100, 50, 0, 0}, {0, 0, 100, 100}},
-        {"ties: left over up", {100, 100}, {200, 200, 0, 0}, {0, 0, 400, 400}, 5, noArrows(), 4,
-         {200, 150, 100, 100}, {0, 0, 100, 100}, {0, 50, 0, 0}, {0, 0, 100, 100}},
-        {"ties: down over up", {100, 100}, {200, 200, 0, 0}, {0, 0, 400, 400}, 3, noArrows(), 2,
-         {150, 100, 100, 100}, {0, 0, 100, 100}, {50, 100, 0, 0}, {0, 0, 100, 100}},
+        {"ties: right",
+         {100, 100},
+         {200, 200, 0, 0},
+         {0, 0, 400, 400},
+         15,
+         noArrows(),
+         8,
+         {100, 150, 100, 100},
+         {0, 0, 100, 100},
+         {100, 50, 0, 0},
+         {0, 0, 100, 100}},
+        {"ties: left over up",
+         {100, 100},
+         {200, 200, 0, 0},
+         {0, 0, 400, 400},
+         5,
+         noArrows(),
+         4,
+         {200, 150, 100, 100},
+         {0, 0, 100, 100},
+         {0, 50, 0, 0},
+         {0, 0, 100, 100}},
+        {"ties: down over up",
+         {100, 100},
+         {200, 200, 0, 0},
+         {0, 0, 400, 400},
+         3,
+         noArrows(),
+         2,
+         {150, 100, 100, 100},
+         {0, 0, 100, 100},
+         {50, 100, 0, 0},
+         {0, 0, 100, 100}},
         // A side with more room beats an earlier one.
-        {"left beats up near the bottom", {100, 100}, {10, 950, 20, 20}, screen, 5, defaults, 4,
-         {30, 888, 140, 116}, {24, 0, 116, 116}, {0, 65, 30, 14}, {32, 8, 100, 100}},
-        {"no permitted side", {100, 100}, {10, 10, 20, 20}, screen, 0, defaults, PVPopoverArrowDirectionNone,
-         {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {8, 8, -16, -16}},
+        {"left beats up near the bottom",
+         {100, 100},
+         {10, 950, 20, 20},
+         screen,
+         5,
+         defaults,
+         4,
+         {30, 888, 140, 116},
+         {24, 0, 116, 116},
+         {0, 65, 30, 14},
+         {32, 8, 100, 100}},
+        {"no permitted side",
+         {100, 100},
+         {10, 10, 20, 20},
+         screen,
+         0,
+         defaults,
+         PVPopoverArrowDirectionNone,
+         {0, 0, 0, 0},
+         {0, 0, 0, 0},
+         {0, 0, 0, 0},
+         {8, 8, -16, -16}},
     };
     for (const auto& c : cases) {
         auto v = PVPopoverContainerView::create(c.content, c.anchor, c.display, c.mask, c.properties);
@@ -75,7 +138,9 @@ protected:
     struct Delegate : PVPopoverControllerDelegate {
         std::vector<std::string>* log;
         bool answer = true;
-        void popoverControllerDidDismissPopover(PVPopoverController&) override { log->push_back("did dismiss"); }
+        void popoverControllerDidDismissPopover(PVPopoverController&) override {
+            log->push_back("did dismiss");
+        }
         bool popoverControllerShouldDismissPopover(PVPopoverController&) override {
             log->push_back("should dismiss");
             return answer;
@@ -83,10 +148,16 @@ protected:
     };
     struct Content : ViewController {
         std::vector<std::string>* log;
-        void viewWillAppear(bool a) override { log->push_back(std::string("will appear ") + (a ? "1" : "0")); }
+        void viewWillAppear(bool a) override {
+            log->push_back(std::string("will appear ") + (a ? "1" : "0"));
+        }
         void viewDidAppear(bool a) override { log->push_back(std::string("did appear ") + (a ? "1" : "0")); }
-        void viewWillDisappear(bool a) override { log->push_back(std::string("will disappear ") + (a ? "1" : "0")); }
-        void viewDidDisappear(bool a) override { log->push_back(std::string("did disappear ") + (a ? "1" : "0")); }
+        void viewWillDisappear(bool a) override {
+            log->push_back(std::string("will disappear ") + (a ? "1" : "0"));
+        }
+        void viewDidDisappear(bool a) override {
+            log->push_back(std::string("did disappear ") + (a ? "1" : "0"));
+        }
     };
 
     void SetUp() override {
@@ -141,8 +212,8 @@ TEST_F(PopoverTest, FadesInThenATouchOutsideAsksAndDismisses) {
     advance(0.3);
     EXPECT_EQ(popover->view(), nullptr);
     EXPECT_EQ(popover->backgroundView(), nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"will appear 1", "did appear 1", "should dismiss", "will disappear 1",
-                                             "did disappear 1", "did dismiss"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"will appear 1", "did appear 1", "should dismiss",
+                                             "will disappear 1", "did disappear 1", "did dismiss"}));
 }
 
 TEST_F(PopoverTest, TouchesThatDoNotDismiss) {
@@ -150,7 +221,8 @@ TEST_F(PopoverTest, TouchesThatDoNotDismiss) {
     auto pass = View::create(Rect(0, 800, 300, 100));
     auto inner = Button::create(Rect(10, 10, 80, 40));
     int taps = 0;
-    inner->addTarget(this, [&](Control&, Event*) { ++taps; }, ControlEventTouchUpInside);
+    inner->addTarget(
+        this, [&](Control&, Event*) { ++taps; }, ControlEventTouchUpInside);
     pass->addSubview(inner);
     root->view()->addSubview(pass);
     popover->setPassthroughViews({pass});
@@ -181,8 +253,8 @@ TEST_F(PopoverTest, RotationDismissesAndReports) {
     EXPECT_TRUE(popover->isPopoverVisible());
     Application::sharedApplication()->setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
     EXPECT_EQ(popover->view(), nullptr);
-    EXPECT_EQ(log, (std::vector<std::string>{"will appear 0", "did appear 0", "will disappear 0", "did disappear 0",
-                                             "did dismiss"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"will appear 0", "did appear 0", "will disappear 0",
+                                             "did disappear 0", "did dismiss"}));
     Application::sharedApplication()->setStatusBarOrientation(InterfaceOrientation::Portrait);
     EXPECT_EQ(log.size(), 5u) << "no longer observed";
 }
@@ -240,7 +312,8 @@ TEST_F(PopoverTest, BarItemFramesUseTheBarsButton) {
 }
 
 TEST_F(PopoverTest, NavigationExtensionOnlyForTheExactClass) {
-    auto properties = std::make_shared<PVPopoverContainerViewProperties>(PVPopoverController::defaultContainerViewProperties());
+    auto properties = std::make_shared<PVPopoverContainerViewProperties>(
+        PVPopoverController::defaultContainerViewProperties());
     properties->allowCustomization = true;
     auto screen = ViewController::create();
     screen->navigationItem()->setTitle("Downloads");
@@ -249,7 +322,8 @@ TEST_F(PopoverTest, NavigationExtensionOnlyForTheExactClass) {
     popover->setContentViewController(nav);
     popover->setContainerViewProperties(properties);
     presentAt({300, 300, 40, 40}, false);
-    auto bar = std::dynamic_pointer_cast<LMNavigationBar>(popover->view()->viewWithTag(PVPopoverNavigationBarTag));
+    auto bar =
+        std::dynamic_pointer_cast<LMNavigationBar>(popover->view()->viewWithTag(PVPopoverNavigationBarTag));
     ASSERT_TRUE(bar);
     Rect content = popover->view()->contentRect();
     ASSERT_EQ(content.size, (Size{300, 400}));

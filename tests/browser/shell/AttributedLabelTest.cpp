@@ -19,7 +19,9 @@ namespace {
 
 class AttributedLabelTest : public UiTest {};
 
-Utf16Range rangeOf(const std::string& text, const std::string& part) { return utf16RangeOfString(text, part); }
+Utf16Range rangeOf(const std::string& text, const std::string& part) {
+    return utf16RangeOfString(text, part);
+}
 
 TEST_F(AttributedLabelTest, AutomaticLinksFollowThePattern) {
     const std::string shortLink = std::string(RTAttributedLabel::kShortLinkPrefix) + "Ab3dE";
@@ -61,7 +63,8 @@ TEST_F(AttributedLabelTest, LinkStylesAndLookupByIndex) {
     EXPECT_EQ(styled.attributesAtIndex(automatic).underlineStyle, UnderlineStyle::Thick);
     EXPECT_EQ(styled.attributesAtIndex(automatic).foregroundColor, Color::blueColor());
     EXPECT_EQ(styled.attributesAtIndex(custom).underlineStyle, UnderlineStyle::Single);
-    EXPECT_NE(styled.attributesAtIndex(mention).foregroundColor, Color::blueColor()) << "a name after @ stays plain";
+    EXPECT_NE(styled.attributesAtIndex(mention).foregroundColor, Color::blueColor())
+        << "a name after @ stays plain";
     EXPECT_FALSE(label->linkAtCharacterIndex(mention));
     ASSERT_TRUE(label->linkAtCharacterIndex(automatic));
     EXPECT_EQ(label->linkAtCharacterIndex(automatic)->url, "news.example.com/today");
@@ -69,7 +72,8 @@ TEST_F(AttributedLabelTest, LinkStylesAndLookupByIndex) {
     EXPECT_EQ(label->linkAtCharacterIndex(custom)->url, "geo:1,2");
 
     // Links plus phone numbers: no automatic links at all, custom ones still.
-    label->setAutomaticallyAddLinksForType(RTAttributedLabel::kCheckingTypeLink | RTAttributedLabel::kCheckingTypePhoneNumber);
+    label->setAutomaticallyAddLinksForType(RTAttributedLabel::kCheckingTypeLink |
+                                           RTAttributedLabel::kCheckingTypePhoneNumber);
     EXPECT_FALSE(label->linkAtCharacterIndex(automatic));
     EXPECT_EQ(label->attributedTextWithLinks().attributesAtIndex(automatic).underlineStyle, std::nullopt);
     EXPECT_EQ(label->linkAtCharacterIndex(custom)->url, "geo:1,2");
@@ -80,7 +84,8 @@ TEST_F(AttributedLabelTest, LinkStylesAndLookupByIndex) {
 
 struct LinkDelegate : RTAttributedLabelDelegate {
     std::vector<std::optional<RTLinkResult>> followed;
-    bool attributedLabelShouldFollowLink(RTAttributedLabel&, const std::optional<RTLinkResult>& link) override {
+    bool attributedLabelShouldFollowLink(RTAttributedLabel&,
+                                         const std::optional<RTLinkResult>& link) override {
         followed.push_back(link);
         return true;
     }
@@ -89,7 +94,8 @@ struct LinkDelegate : RTAttributedLabelDelegate {
 TEST_F(AttributedLabelTest, TouchesOnLinksAndPassThroughElsewhere) {
     auto beneath = Button::create(Rect(0, 0, 768, 200));
     int beneathTaps = 0;
-    beneath->addTarget(this, [&](Control&, Event*) { ++beneathTaps; }, ControlEventTouchUpInside);
+    beneath->addTarget(
+        this, [&](Control&, Event*) { ++beneathTaps; }, ControlEventTouchUpInside);
     window->addSubview(beneath);
     auto label = RTAttributedLabel::create(Rect(20, 50, 600, 60));
     label->setLineBreakMode(LineBreakMode::WordWrap);
@@ -174,7 +180,8 @@ TEST_F(AttributedLabelTest, TextTrimmingPlacementAndSizes) {
 
 TEST(AttributedStringStylesTest, AlignmentMappingAndStyleSetters) {
     const std::pair<int, int> alignments[] = {{0, 0}, {1, 2}, {2, 1}, {3, 3}, {4, 4}, {7, 4}, {-1, 4}};
-    for (auto [label, layout] : alignments) EXPECT_EQ(RTAttributedString::LabelTextAlignmentToCoreText(label), layout);
+    for (auto [label, layout] : alignments)
+        EXPECT_EQ(RTAttributedString::LabelTextAlignmentToCoreText(label), layout);
 
     AttributedString s("bold and plain");
     RTAttributedString::setFontName(s, "Helvetica", 14);

@@ -59,7 +59,8 @@ TEST_F(BusyTest, RemovingIndicatorsKeepsTheHostsOtherObservers) {
     window->addSubview(host);
     auto center = NotificationCenter::defaultCenter();
     int own = 0;
-    center->addObserver("SomethingElse", nullptr, [&](const Notification&) { ++own; }, host.get());
+    center->addObserver(
+        "SomethingElse", nullptr, [&](const Notification&) { ++own; }, host.get());
     const size_t before = center->observerCount();
     BusyBee::showBusyBee(*host, Rect(0, 0, 30, 30), ActivityIndicatorViewStyle::Gray, std::string("Wait"));
     EXPECT_EQ(center->observerCount(), before + 1) << "the text follows the orientation";
@@ -87,7 +88,8 @@ TEST_F(BusyTest, BusyPanelLayoutAndHostLock) {
     double p = std::max(l.width, i.width) + 40, q = l.height + i.height + 20;
     Rect bg((600 - p) * 0.5, (400 - q) * 0.5, p, q);
     EXPECT_EQ(busy->bgView()->frame(), bg);
-    EXPECT_EQ(busy->indicatorView()->frame().origin, (Point{std::ceil(bg.x() + (p - 50) * 0.5), std::ceil(bg.y() + 10)}));
+    EXPECT_EQ(busy->indicatorView()->frame().origin,
+              (Point{std::ceil(bg.x() + (p - 50) * 0.5), std::ceil(bg.y() + 10)}));
     EXPECT_EQ(busy->label()->frame().origin, (Point{std::ceil(bg.x() + 20), std::ceil(bg.y() + 60)}));
     EXPECT_FALSE(host->isUserInteractionEnabled());
     EXPECT_TRUE(busy->indicatorView()->isAnimating());
@@ -127,7 +129,9 @@ TEST_F(BusyTest, LoadingIndicatorTypes) {
 
 struct CountDelegate : UpdateMessageCountDelegate {
     std::vector<long> counts;
-    void updateMessageCount(const Value& count) override { counts.push_back(static_cast<long>(count.intValue())); }
+    void updateMessageCount(const Value& count) override {
+        counts.push_back(static_cast<long>(count.intValue()));
+    }
 };
 
 TEST_F(BusyTest, UnreadBadgeCountAndNotification) {

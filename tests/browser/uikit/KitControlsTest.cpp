@@ -37,7 +37,8 @@ TEST_F(KitControlsTest, ResourcePathsByType) {
         {"x.png", -1, std::nullopt},
         {"", 1, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(LMUIKIT::resourcePathOf(c.name, c.type), c.path) << c.name << c.type;
+    for (const auto& c : cases)
+        EXPECT_EQ(LMUIKIT::resourcePathOf(c.name, c.type), c.path) << c.name << c.type;
     // The kit's pictures are in the package.
     EXPECT_NE(Image::imageNamed(*LMUIKIT::resourcePathOf("inputbox_normal.png", 1)), nullptr);
 }
@@ -49,7 +50,8 @@ struct BoxDelegate : LMTextBoxDelegate {
         return true;
     }
     bool lmTextBoxShouldChangeCharactersInRange(LMTextBox&, Utf16Range r, const std::string& s) override {
-        log->push_back("change " + std::to_string(r.location) + "+" + std::to_string(r.length) + " '" + s + "'");
+        log->push_back("change " + std::to_string(r.location) + "+" + std::to_string(r.length) + " '" + s +
+                       "'");
         return true;
     }
     bool lmTextBoxShouldBeginEditing(LMTextBox&) override {
@@ -135,7 +137,8 @@ TEST_F(KitControlsTest, ButtonSizeToFitBySchema) {
         button->sizeToFit();
         double label = button->titleLabel()->frame().width();
         EXPECT_NEAR(label, sizeWithFont("Settings", button->titleLabel()->font()).width, 1);
-        EXPECT_DOUBLE_EQ(button->frame().width(), label + (schema == LMBUTTON_SCHEMA_BACK ? 30 : 28)) << schema;
+        EXPECT_DOUBLE_EQ(button->frame().width(), label + (schema == LMBUTTON_SCHEMA_BACK ? 30 : 28))
+            << schema;
         EXPECT_EQ(button->frame().origin, (Point{5, 6}));
     }
     // The back schema's title sits 5 points right of where a plain button puts it.

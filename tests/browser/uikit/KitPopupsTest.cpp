@@ -86,8 +86,8 @@ TEST_F(KitPopupsTest, HostForwardsAppearanceAroundItsOwn) {
     settle();
     screen->dismissModalViewControllerAnimated(true);
     settle();
-    EXPECT_EQ(log, (std::vector<std::string>{"content will appear", "content did appear", "content will disappear",
-                                             "content did disappear"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"content will appear", "content did appear",
+                                             "content will disappear", "content did disappear"}));
     EXPECT_EQ(screen->parentPopupViewController(), nullptr) << "the host let go when it went";
 }
 
@@ -192,7 +192,8 @@ TEST_F(KitPopupsTest, AlertInputLimits) {
         alert->setMaxInputChar(c.maximum);
         alert->showWithTitle("t", TextAlignment::Center, std::string(c.length, 'a'), "c", "o");
         auto view = alert->alertView();
-        EXPECT_EQ(view->lmTextBoxShouldChangeCharactersInRange(*view->inputBox(), c.range, c.replacement), c.allowed)
+        EXPECT_EQ(view->lmTextBoxShouldChangeCharactersInRange(*view->inputBox(), c.range, c.replacement),
+                  c.allowed)
             << c.maximum << " " << c.length << " +" << c.replacement.size();
         alert->cleanUp();
         root->dismissViewControllerAnimated(false);
@@ -218,7 +219,8 @@ TEST_F(KitPopupsTest, AlertOtherButtonFollowsTheText) {
 
 struct ValueDelegate : LMMultiValueSelectionViewControllerDelegate {
     std::vector<std::string> chosen;
-    void LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController&, const std::string& v) override {
+    void LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController&,
+                                                const std::string& v) override {
         chosen.push_back(v);
     }
 };
