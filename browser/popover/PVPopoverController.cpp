@@ -130,6 +130,7 @@ void PVPopoverController::presentPopoverFromRect(const Rect& rect, const std::sh
     container->setContentView(contentView);
     container->setAutoresizingMask(FlexibleLeftMargin | FlexibleRightMargin);
     view_ = container;
+    presentingView_ = view;
     backgroundView_->setPassthroughViews(passthroughViews_);
     show(animated);
 }
@@ -183,6 +184,7 @@ void PVPopoverController::repositionPopoverFromRect(const Rect& rect, const std:
     if (!view_ || !view || !backgroundView_) return;
     Rect displayArea = displayAreaForView(view);
     view_->updatePositionWithAnchorRect(rect, displayArea, permittedArrowDirections);
+    presentingView_ = view;
     popoverArrowDirection_ = view_->arrowDirection();
     view_->setFrame(backgroundView_->convertRectFromView(view_->frame(), view.get()));
 }
@@ -261,13 +263,21 @@ void PVPopoverController::setContentViewController(std::shared_ptr<ViewControlle
         view_->setProperties(currentProperties());
         view_->setContentView(content_->view());
         show(false);
-        view_->updateContentSize(popoverContentSize_);
+        resizeBubble(popoverContentSize_);
     }
 }
 
 void PVPopoverController::setPopoverContentSize(Size size, bool) {
     popoverContentSize_ = size;
-    if (view_) view_->updateContentSize(size);
+    if (view_) resizeBubble(size);
+}
+
+void PVPopoverController::resizeBubble(Size contentSize) {
+    view_->updateContentSize(contentSize);
+    // The geometry is in the presenting view's coordinates; the bubble lives in the background's.
+    auto presenting = presentingView_.lock();
+    if (presenting && backgroundView_)
+        view_->setFrame(backgroundView_->convertRectFromView(view_->frame(), presenting.get()));
 }
 
 void PVPopoverController::setPassthroughViews(std::vector<std::shared_ptr<View>> views) {

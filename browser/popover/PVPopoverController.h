@@ -116,6 +116,8 @@ private:
     void show(bool animated);
     void dismissPopoverAnimated(bool animated, bool userInitiated);
     void finishDismissal(bool userInitiated);
+    // Recomputes the bubble for a content size and places it in the background's coordinates.
+    void resizeBubble(platform::Size contentSize);
     void observeOrientation();
     void stopObservingOrientation();
     PVPopoverContainerViewProperties currentProperties() const;
@@ -133,6 +135,8 @@ private:
     std::optional<std::uint64_t> orientationObserver_;
     // Counts presentations, so a fade that ends after a newer presentation began does nothing.
     std::uint64_t presentation_ = 0;
+    // The view the anchor and display area are in: a new content size places the bubble again from it.
+    std::weak_ptr<platform::View> presentingView_;
 };
 
 }  // namespace browser

@@ -272,10 +272,19 @@ TEST_F(PopoverTest, WholePointOriginWhenPresentedNotWhenRepositioned) {
 }
 
 TEST_F(PopoverTest, ContentSizeChangesAndContentSwaps) {
-    presentAt({300, 300, 40, 40}, false);
+    // Presented from a view away from the window's corner: a new size keeps the arrow on the anchor.
+    auto panel = View::create(Rect(100, 200, 400, 400));
+    root->view()->addSubview(panel);
+    popover->presentPopoverFromRect({100, 50, 40, 40}, panel, 1, false);
+    auto tip = [&] {
+        Rect arrow = popover->view()->arrowRect();
+        return popover->view()->convertPointToView({arrow.midX(), arrow.minY()}, panel.get());
+    };
+    EXPECT_EQ(tip(), (Point{120, 90}));
     popover->setPopoverContentSize({300, 150});
     EXPECT_EQ(popover->view()->contentSize(), (Size{300, 150}));
     EXPECT_EQ(content->view()->frame().size, (Size{300, 150}));
+    EXPECT_EQ(tip(), (Point{120, 90}));
 
     auto other = ViewController::make<Content>();
     other->log = &log;
