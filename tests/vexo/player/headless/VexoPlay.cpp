@@ -13,7 +13,8 @@
 //   --frame-png       a PNG of the GL view as drawn for the picture whose time stamp is SECONDS
 //   --size            the landscape screen's size (default 1024x768)
 //   --no-clock        the renderers hand pictures on as fast as they are decoded
-//   --pause-seek-on-resize  when the picture size changes, pause and seek to SECONDS on the main thread
+//   --pause-seek-on-resize  when the picture size first changes, pause and seek to SECONDS on the main
+//                     thread while the decoder is still in its call
 //   --serve, --rate   a "vexo://LEN|HASH|NAME|" link is served from FILE by the engine's local media
 //                     server on a free port, its pieces completing at the rate; the player opens the
 //                     link's local URL
@@ -122,7 +123,7 @@ public:
     void setPrepareTexture(uint32_t tw, uint32_t th, uint32_t fw, uint32_t fh) override {
         std::fprintf(stderr, "[%6lld ms] picture %ux%u in a %ux%u texture\n", Milliseconds(), fw, fh, tw, th);
         m_view->prepareTexture(tw, th, fw, fh);
-        if (m_options.pauseSeekTo >= 0 && m_sizes++ > 0) {
+        if (m_options.pauseSeekTo >= 0 && m_sizes++ == 1) {
             // The main thread pauses and seeks while the decoder that raised this is still in its call.
             const double target = m_options.pauseSeekTo;
             platform::RunLoop::main().post([adapter = m_adapter, target] {
