@@ -146,22 +146,41 @@ void ES2Renderer::setupShader() {
 }
 
 void ES2Renderer::upload(uint32_t texture, const uint8_t* plane, int lineSize, int width, int height,
-                         int textureWidth, uint32_t format) {
+                         int textureWidth, int textureHeight, uint32_t format) {
     glBindTexture(GL_TEXTURE_2D, texture);
     if (!plane || height <= 0 || width <= 0) return;
-    if (lineSize > 0 && lineSize <= textureWidth && lineSize % 2 == 0) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, lineSize, height, format, GL_UNSIGNED_BYTE, plane);
-        return;
-    }
-    // A row longer than the texture (or of odd length) is cut to the picture's width, so that no upload
-    // is wider than its texture.
-    const int cut = std::min(width, textureWidth);
     const int stride = lineSize > 0 ? lineSize : width;
-    _repack.resize(static_cast<size_t>(cut) * static_cast<size_t>(height));
-    for (int row = 0; row < height; ++row)
-        std::copy_n(plane + static_cast<ptrdiff_t>(row) * stride, cut, _repack.data() + static_cast<ptrdiff_t>(row) * cut);
+    width = std::min(width, textureWidth);
+    height = std::min(height, textureHeight);
+    if (stride <= textureWidth && stride % 2 == 0) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, stride, height, format, GL_UNSIGNED_BYTE, plane);
+    } else {
+        // A row longer than the texture (or of odd length) is cut to the picture's width, so that no
+        // upload is wider than its texture.
+        _repack.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int row = 0; row < height; ++row)
+            std::copy_n(plane + static_cast<ptrdiff_t>(row) * stride, width,
+                        _repack.data() + static_cast<ptrdiff_t>(row) * width);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, _repack.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+    }
+    // The texels right of and below the picture repeat its last column and row, so that linear filtering
+    // at the picture's edges does not blend in the padding.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, cut, height, format, GL_UNSIGNED_BYTE, _repack.data());
+    const bool column = width < textureWidth, row = height < textureHeight;
+    _edge.resize(static_cast<size_t>(std::max(width + 1, height)));
+    if (column) {
+        for (int y = 0; y < height; ++y) _edge[static_cast<size_t>(y)] = plane[static_cast<ptrdiff_t>(y) * stride + width - 1];
+        glTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, 1, height, format, GL_UNSIGNED_BYTE, _edge.data());
+    }
+    if (row) {
+        const uint8_t* last = plane + static_cast<ptrdiff_t>(height - 1) * stride;
+        std::copy_n(last, width, _edge.data());
+        _edge[static_cast<size_t>(width)] = last[width - 1];
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, height, column ? width + 1 : width, 1, format, GL_UNSIGNED_BYTE,
+                        _edge.data());
+    }
     glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
 }
 
@@ -174,11 +193,12 @@ void ES2Renderer::draw(const uint8_t* const planes[3], const int lineSizes[3]) {
     const int w = static_cast<int>(mFrameW), h = static_cast<int>(std::min(mFrameH, mTexH));
     const int chromaHeight = std::min((h + 1) / 2, static_cast<int>(mTexH / 2));
     glActiveTexture(GL_TEXTURE0);
-    upload(_YPlanarTexture, planes[0], lineSizes[0], w, h, static_cast<int>(mTexW), GL_LUMINANCE);
+    const int tw = static_cast<int>(mTexW), th = static_cast<int>(mTexH);
+    upload(_YPlanarTexture, planes[0], lineSizes[0], w, h, tw, th, GL_LUMINANCE);
     glActiveTexture(GL_TEXTURE1);
-    upload(_UPlanarTexture, planes[1], lineSizes[1], (w + 1) / 2, chromaHeight, static_cast<int>(mTexW / 2), GL_RED_EXT);
+    upload(_UPlanarTexture, planes[1], lineSizes[1], (w + 1) / 2, chromaHeight, tw / 2, th / 2, GL_RED_EXT);
     glActiveTexture(GL_TEXTURE2);
-    upload(_VPlanarTexture, planes[2], lineSizes[2], (w + 1) / 2, chromaHeight, static_cast<int>(mTexW / 2), GL_RED_EXT);
+    upload(_VPlanarTexture, planes[2], lineSizes[2], (w + 1) / 2, chromaHeight, tw / 2, th / 2, GL_RED_EXT);
     glUniform1i(_textureUniformY, 0);
     glUniform1i(_textureUniformU, 1);
     glUniform1i(_textureUniformV, 2);

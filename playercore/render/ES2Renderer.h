@@ -35,7 +35,7 @@ private:
     void setupShader();
     void draw(const uint8_t* const planes[3], const int lineSizes[3]);
     void upload(uint32_t texture, const uint8_t* plane, int lineSize, int width, int height, int textureWidth,
-                uint32_t format);
+                int textureHeight, uint32_t format);
 
     std::shared_ptr<platform::GLContext> context;
     int backingWidth = 0, backingHeight = 0;
@@ -53,6 +53,7 @@ private:
     int _textureUniformY = -1, _textureUniformU = -1, _textureUniformV = -1;
     int _projectionUniform = -1;
     std::vector<uint8_t> _repack;  // rows wider than their texture, cut to the picture's width
+    std::vector<uint8_t> _edge;    // the picture's last column or row, repeated into the padding
 };
 
 }  // namespace ios_vexo_player
