@@ -10,6 +10,7 @@
 #include "platform/base/Log.h"
 #include "platform/media/GLContext.h"
 #include "playercore/render/ContextScope.h"
+#include "playercore/render/RenderTiming.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -56,13 +57,14 @@ struct ES1Functions {
     void (*texCoordPointer)(GLint, GLenum, GLsizei, const void*) =
         load<void (*)(GLint, GLenum, GLsizei, const void*)>("glTexCoordPointer");
     void (*drawArrays)(GLenum, GLint, GLsizei) = load<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+    void (*finish)() = load<void (*)()>("glFinish");
 
     bool complete() const {
         return genFramebuffers && bindFramebuffer && deleteFramebuffers && genRenderbuffers && bindRenderbuffer &&
                deleteRenderbuffers && framebufferRenderbuffer && checkFramebufferStatus && viewport && matrixMode &&
                loadIdentity && ortho && clearColor && clear && enable && genTextures && deleteTextures &&
                bindTexture && texParameterf && texImage2D && texSubImage2D && pixelStorei && enableClientState &&
-               vertexPointer && texCoordPointer && drawArrays;
+               vertexPointer && texCoordPointer && drawArrays && finish;
     }
 };
 
@@ -177,6 +179,15 @@ void ES1Renderer::draw(const uint8_t* rgb565, int lineSize) {
     gl->clearColor(0, 0, 0, 1);
     gl->clear(GL_COLOR_BUFFER_BIT);
     if (mFrameW == 0 || mFrameH == 0) return;
+    RenderTiming& timing = GetRenderTiming();
+    const bool timed = timing.enabled.load(std::memory_order_relaxed);
+    uint64_t mark = timed ? RenderTiming::Now() : 0;
+    auto stage = [&](std::atomic<uint64_t>& total) {
+        gl->finish();
+        const uint64_t now = RenderTiming::Now();
+        total += now - mark;
+        mark = now;
+    };
     if (rgb565) {
         const size_t row = static_cast<size_t>(mFrameW) * 2;
         // The texture takes rows of exactly width x 2 bytes; the decoder's rows may be padded.
@@ -190,9 +201,15 @@ void ES1Renderer::draw(const uint8_t* rgb565, int lineSize) {
         gl->texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(mFrameW), static_cast<GLsizei>(mFrameH),
                           GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rgb565);
     }
+    if (timed) stage(timing.uploadNs);
     gl->drawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(agCount));
+    if (timed) stage(timing.drawNs);
     gl->bindRenderbuffer(GL_RENDERBUFFER_OES, colorRenderbuffer);
     context->presentRenderbuffer();
+    if (timed) {
+        timing.presentNs += RenderTiming::Now() - mark;
+        ++timing.pictures;
+    }
 }
 
 void ES1Renderer::render(const AVFrame* picture) {

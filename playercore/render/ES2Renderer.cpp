@@ -9,6 +9,7 @@
 #include "platform/media/GLContext.h"
 #include "playercore/render/ContextScope.h"
 #include "playercore/render/GLShader.h"
+#include "playercore/render/RenderTiming.h"
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -192,6 +193,15 @@ void ES2Renderer::draw(const uint8_t* const planes[3], const int lineSizes[3]) {
     glClear(GL_COLOR_BUFFER_BIT);
     const int w = static_cast<int>(mFrameW), h = static_cast<int>(std::min(mFrameH, mTexH));
     const int chromaHeight = std::min((h + 1) / 2, static_cast<int>(mTexH / 2));
+    RenderTiming& timing = GetRenderTiming();
+    const bool timed = timing.enabled.load(std::memory_order_relaxed);
+    uint64_t mark = timed ? RenderTiming::Now() : 0;
+    auto stage = [&](std::atomic<uint64_t>& total) {
+        glFinish();
+        const uint64_t now = RenderTiming::Now();
+        total += now - mark;
+        mark = now;
+    };
     glActiveTexture(GL_TEXTURE0);
     const int tw = static_cast<int>(mTexW), th = static_cast<int>(mTexH);
     upload(_YPlanarTexture, planes[0], lineSizes[0], w, h, tw, th, GL_LUMINANCE);
@@ -202,9 +212,15 @@ void ES2Renderer::draw(const uint8_t* const planes[3], const int lineSizes[3]) {
     glUniform1i(_textureUniformY, 0);
     glUniform1i(_textureUniformU, 1);
     glUniform1i(_textureUniformV, 2);
+    if (timed) stage(timing.uploadNs);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (timed) stage(timing.drawNs);
     glBindRenderbuffer(GL_RENDERBUFFER, colorRenderbuffer);
     context->presentRenderbuffer();
+    if (timed) {
+        timing.presentNs += RenderTiming::Now() - mark;
+        ++timing.pictures;
+    }
 }
 
 void ES2Renderer::render(const AVFrame* picture) {

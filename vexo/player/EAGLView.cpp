@@ -3,6 +3,7 @@
 #include "platform/ui/Screen.h"
 #include "playercore/Core/ESRenderer.h"
 #include "playercore/VexoPlayerAPI.h"
+#include "playercore/render/RenderTiming.h"
 #include "vexo/foundation/VXDevice.h"
 #include "vexo/foundation/VXLog.h"
 #include "vexo/player/VXFFmpegPlayer.h"
@@ -69,6 +70,21 @@ void EAGLView::setScaleMode(int32_t mode) {
 void EAGLView::resetFrameBuffer() {
     std::lock_guard<std::mutex> guard(_lock);
     if (_renderer) _renderer->resetFrameBuffer();
+}
+
+}  // namespace vexo
+
+namespace vexo {
+
+void EAGLView::presentPixels(const std::uint8_t* rgba, int width, int height) {
+    ios_vexo_player::RenderTiming& timing = ios_vexo_player::GetRenderTiming();
+    if (!timing.enabled.load(std::memory_order_relaxed)) {
+        GLView::presentPixels(rgba, width, height);
+        return;
+    }
+    const uint64_t start = ios_vexo_player::RenderTiming::Now();
+    GLView::presentPixels(rgba, width, height);
+    timing.handOverNs += ios_vexo_player::RenderTiming::Now() - start;
 }
 
 }  // namespace vexo

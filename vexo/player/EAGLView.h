@@ -33,6 +33,7 @@ public:
     void layoutSubviews() override;
     void setScaleMode(int32_t mode);
     void resetFrameBuffer();
+    void presentPixels(const std::uint8_t* rgba, int width, int height) override;
 
     ios_vexo_player::ESRenderer* renderer() const { return _renderer; }
 

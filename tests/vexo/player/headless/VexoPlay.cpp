@@ -5,7 +5,7 @@
 // usage: vexoplay FILE|LINK [--wav OUT.wav] [--snapshot-at SECONDS OUT.png]... [--es1]
 //                 [--rotate-at SECONDS portrait|landscape] [--frame-png SECONDS OUT.png]...
 //                 [--size WxH] [--no-clock] [--pause-seek-on-resize SECONDS]
-//                 [--serve FILE --rate BYTES_PER_SECOND]
+//                 [--serve FILE --rate BYTES_PER_SECOND] [--timings]
 //   --wav             the sound the audio output played, as a WAV file
 //   --snapshot-at     a PNG of the screen once the play time has reached SECONDS
 //   --es1             draw with OpenGL ES 1 (a device on a system before 5.0)
@@ -15,6 +15,8 @@
 //   --no-clock        the renderers hand pictures on as fast as they are decoded
 //   --pause-seek-on-resize  when the picture size first changes, pause and seek to SECONDS on the main
 //                     thread while the decoder is still in its call
+//   --timings         print where drawing time went per picture (each stage is finished before it is
+//                     timed, which slows drawing)
 //   --serve, --rate   a "vexo://LEN|HASH|NAME|" link is served from FILE by the engine's local media
 //                     server on a free port, its pieces completing at the rate; the player opens the
 //                     link's local URL
@@ -51,6 +53,7 @@ extern "C" {
 #include "platform/ui/Window.h"
 #include "playercore/Core/PlayerSettings.h"
 #include "playercore/render/RegisterESRenderers.h"
+#include "playercore/render/RenderTiming.h"
 #include "tests/vexo/player/headless/PacedFileSource.h"
 #include "vexo/foundation/VXDevice.h"
 #include "vexo/netmodule/VXLinkFormat.h"
@@ -73,6 +76,7 @@ struct Options {
     bool rotateToPortrait = true;
     int width = 1024, height = 768;
     bool followClock = true;
+    bool timings = false;
     double pauseSeekTo = -1;
     std::string serve;
     uint64_t rate = 400000;
@@ -230,6 +234,8 @@ bool Parse(int argc, char** argv, Options& options) {
             options.rotateToPortrait = std::strcmp(argv[++i], "portrait") == 0;
         } else if (arg == "--size" && next(1)) {
             if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2) return false;
+        } else if (arg == "--timings") {
+            options.timings = true;
         } else if (arg == "--no-clock") {
             options.followClock = false;
         } else if (arg == "--pause-seek-on-resize" && next(1)) {
@@ -269,6 +275,7 @@ int main(int argc, char** argv) {
     settings.renderersFollowClock = options.followClock ? 1 : 0;
     ios_vexo_player::SetPlayerSettings(settings);
     ios_vexo_player::RegisterESRenderers();
+    ios_vexo_player::GetRenderTiming().enabled = options.timings;
 
     // A landscape screen with the player view filling its window.
     platform::Screen::mainScreen()->setSize({static_cast<double>(options.width), static_cast<double>(options.height)});
@@ -378,6 +385,14 @@ int main(int argc, char** argv) {
     if (server) server->stop();
     platform::AudioOutputUnit::setDefaultSink(nullptr);
     std::fprintf(stderr, "drew %lld pictures\n", frames);
+    if (options.timings) {
+        const ios_vexo_player::RenderTiming& t = ios_vexo_player::GetRenderTiming();
+        const double n = static_cast<double>(std::max<uint64_t>(t.pictures.load(), 1)) * 1e6;
+        const double present = static_cast<double>(t.presentNs.load()), handOver = static_cast<double>(t.handOverNs.load());
+        std::fprintf(stderr, "per picture: upload %.2f ms, draw %.2f ms, read-back %.2f ms, present %.2f ms\n",
+                     static_cast<double>(t.uploadNs.load()) / n, static_cast<double>(t.drawNs.load()) / n,
+                     (present - handOver) / n, handOver / n);
+    }
     if (!done) std::fprintf(stderr, "playback did not end in %.0f s\n", limit);
     return done && error == 0 ? 0 : 1;
 }
