@@ -139,6 +139,7 @@ void ES1Renderer::prepareTextureW(uint32_t W, uint32_t H, uint32_t w, uint32_t h
     if (W == 0 || H == 0 || w == 0 || h == 0) return;
     ContextScope current(context);
     if (!current) return;
+    platform::log::write("playercore", platform::log::Level::Debug, "prepareTextureW");
     mTexW = W;
     mTexH = H;
     mFrameW = w;
@@ -174,7 +175,7 @@ void ES1Renderer::prepareTextureW(uint32_t W, uint32_t H, uint32_t w, uint32_t h
     _rows.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 2, 0);
 }
 
-void ES1Renderer::draw(const uint8_t* rgb565, int lineSize) {
+void ES1Renderer::draw(const uint8_t* rgb565, int lineSize, int width, int height) {
     gl->bindFramebuffer(GL_FRAMEBUFFER_OES, defaultFramebuffer);
     gl->clearColor(0, 0, 0, 1);
     gl->clear(GL_COLOR_BUFFER_BIT);
@@ -188,18 +189,21 @@ void ES1Renderer::draw(const uint8_t* rgb565, int lineSize) {
         total += now - mark;
         mark = now;
     };
-    if (rgb565) {
-        const size_t row = static_cast<size_t>(mFrameW) * 2;
+    // A picture decoded before a size change may still arrive: no more of it is read than it has.
+    const int w = std::min({width, static_cast<int>(mFrameW), static_cast<int>(mTexW)});
+    const int h = std::min({height, static_cast<int>(mFrameH), static_cast<int>(mTexH)});
+    if (rgb565 && w > 0 && h > 0 && lineSize >= w * 2) {
+        const size_t row = static_cast<size_t>(w) * 2;
         // The texture takes rows of exactly width x 2 bytes; the decoder's rows may be padded.
         if (static_cast<size_t>(lineSize) != row) {
-            for (uint32_t y = 0; y < mFrameH; ++y)
+            for (int y = 0; y < h; ++y)
                 std::copy_n(rgb565 + static_cast<ptrdiff_t>(y) * lineSize, row, _rows.data() + y * row);
             rgb565 = _rows.data();
         }
         gl->bindTexture(GL_TEXTURE_2D, frameTexture);
         gl->pixelStorei(GL_UNPACK_ALIGNMENT, 2);
-        gl->texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(mFrameW), static_cast<GLsizei>(mFrameH),
-                          GL_RGB, GL_UNSIGNED_SHORT_5_6_5, rgb565);
+        gl->texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB,
+                          GL_UNSIGNED_SHORT_5_6_5, rgb565);
     }
     if (timed) stage(timing.uploadNs);
     gl->drawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(agCount));
@@ -215,15 +219,20 @@ void ES1Renderer::draw(const uint8_t* rgb565, int lineSize) {
 void ES1Renderer::render(const AVFrame* picture) {
     ContextScope current(context);
     if (!current) return;
-    if (picture && picture->linesize[0] < static_cast<int>(mFrameW) * 2) return;  // not a picture of this size
-    draw(picture ? picture->data[0] : nullptr, picture ? picture->linesize[0] : 0);
+    if (!picture) {
+        draw(nullptr, 0, 0, 0);
+        return;
+    }
+    draw(picture->data[0], picture->linesize[0], picture->width > 0 ? picture->width : static_cast<int>(mFrameW),
+         picture->height > 0 ? picture->height : static_cast<int>(mFrameH));
 }
 
 void ES1Renderer::resetFrameBuffer() {
     ContextScope current(context);
     if (!current) return;
     std::fill(_rows.begin(), _rows.end(), 0);
-    draw(_rows.empty() ? nullptr : _rows.data(), static_cast<int>(mFrameW) * 2);
+    draw(_rows.empty() ? nullptr : _rows.data(), static_cast<int>(mFrameW) * 2, static_cast<int>(mFrameW),
+         static_cast<int>(mFrameH));
 }
 
 void ES1Renderer::setScaleMode(int32_t mode, uint32_t, uint32_t mainScreenHeight) {

@@ -32,7 +32,7 @@ public:
 private:
     ES1Renderer() = default;
     bool init();
-    void draw(const uint8_t* rgb565, int lineSize);
+    void draw(const uint8_t* rgb565, int lineSize, int width, int height);
     void setQuad(int width, int height);
 
     std::shared_ptr<platform::GLContext> context;

@@ -185,13 +185,15 @@ void ES2Renderer::upload(uint32_t texture, const uint8_t* plane, int lineSize, i
     glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
 }
 
-void ES2Renderer::draw(const uint8_t* const planes[3], const int lineSizes[3]) {
+void ES2Renderer::draw(const uint8_t* const planes[3], const int lineSizes[3], int width, int height) {
     if (mFrameW == 0 || mFrameH == 0 || backingWidth == 0) return;
     glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebuffer);
     glViewport(0, 0, backingWidth, backingHeight);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    const int w = static_cast<int>(mFrameW), h = static_cast<int>(std::min(mFrameH, mTexH));
+    // A picture decoded before a size change may still arrive: no more of it is read than it has.
+    const int w = std::min(width, static_cast<int>(mFrameW));
+    const int h = std::min({height, static_cast<int>(mFrameH), static_cast<int>(mTexH)});
     const int chromaHeight = std::min((h + 1) / 2, static_cast<int>(mTexH / 2));
     RenderTiming& timing = GetRenderTiming();
     const bool timed = timing.enabled.load(std::memory_order_relaxed);
@@ -229,7 +231,8 @@ void ES2Renderer::render(const AVFrame* picture) {
     if (!current) return;
     const uint8_t* planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
     const int lineSizes[3] = {picture->linesize[0], picture->linesize[1], picture->linesize[2]};
-    draw(planes, lineSizes);
+    draw(planes, lineSizes, picture->width > 0 ? picture->width : static_cast<int>(mFrameW),
+         picture->height > 0 ? picture->height : static_cast<int>(mFrameH));
 }
 
 void ES2Renderer::resetFrameBuffer() {
@@ -242,7 +245,7 @@ void ES2Renderer::resetFrameBuffer() {
     std::vector<uint8_t> chroma(static_cast<size_t>(cw) * static_cast<size_t>(ch), 128);
     const uint8_t* planes[3] = {luma.data(), chroma.data(), chroma.data()};
     const int lineSizes[3] = {w, cw, cw};
-    draw(planes, lineSizes);
+    draw(planes, lineSizes, w, h);
 }
 
 void ES2Renderer::setScaleMode(int32_t mode, uint32_t, uint32_t mainScreenHeight) {

@@ -33,7 +33,7 @@ private:
     ES2Renderer() = default;
     bool init();
     void setupShader();
-    void draw(const uint8_t* const planes[3], const int lineSizes[3]);
+    void draw(const uint8_t* const planes[3], const int lineSizes[3], int width, int height);
     void upload(uint32_t texture, const uint8_t* plane, int lineSize, int width, int height, int textureWidth,
                 int textureHeight, uint32_t format);
 

@@ -164,6 +164,14 @@ void Prepare(EAGLView& view, int fw, int fh) {
         checks.expect(image && IsBlack(image->pixelAt(545, y)), "right half black at row " + std::to_string(y));
     }
 
+    // A smaller picture decoded before a size change is drawn from no more rows than it has.
+    AVFrame* stale = Picture(version, 320, 240, true);
+    view->render(stale);
+    image = view->presentedImage();
+    checks.expect(image && IsGrey(image->pixelAt(100, 200)) && IsBlack(image->pixelAt(240, 216)),
+                  "the stale picture's part is drawn");
+    av_frame_free(&stale);
+
     // A zero-size preparation changes nothing; a reset draws black.
     view->prepareTexture(0, 0, 0, 0);
     view->render(split);
