@@ -16,8 +16,8 @@ namespace ios_vexo_player {
 class ESRenderer {
 public:
     virtual ~ESRenderer() = default;
-    // Draws one picture of the render event (planes 0-2 and their line sizes) and presents it; null redraws
-    // with what the renderer holds.
+    // Draws one picture of the render event (planes 0-2 and their line sizes) and presents it. With null,
+    // ES1 redraws its texture and ES2 draws nothing until the next picture.
     virtual void render(const AVFrame* picture) = 0;
     // Recreates the drawable's storage for the layer's current size; false when the framebuffer is
     // incomplete.
