@@ -27,29 +27,37 @@ struct ES1Functions {
     }
     void (*genFramebuffers)(GLsizei, GLuint*) = load<void (*)(GLsizei, GLuint*)>("glGenFramebuffersOES");
     void (*bindFramebuffer)(GLenum, GLuint) = load<void (*)(GLenum, GLuint)>("glBindFramebufferOES");
-    void (*deleteFramebuffers)(GLsizei, const GLuint*) = load<void (*)(GLsizei, const GLuint*)>("glDeleteFramebuffersOES");
+    void (*deleteFramebuffers)(GLsizei, const GLuint*) =
+        load<void (*)(GLsizei, const GLuint*)>("glDeleteFramebuffersOES");
     void (*genRenderbuffers)(GLsizei, GLuint*) = load<void (*)(GLsizei, GLuint*)>("glGenRenderbuffersOES");
     void (*bindRenderbuffer)(GLenum, GLuint) = load<void (*)(GLenum, GLuint)>("glBindRenderbufferOES");
-    void (*deleteRenderbuffers)(GLsizei, const GLuint*) = load<void (*)(GLsizei, const GLuint*)>("glDeleteRenderbuffersOES");
+    void (*deleteRenderbuffers)(GLsizei, const GLuint*) =
+        load<void (*)(GLsizei, const GLuint*)>("glDeleteRenderbuffersOES");
     void (*framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint) =
         load<void (*)(GLenum, GLenum, GLenum, GLuint)>("glFramebufferRenderbufferOES");
     GLenum (*checkFramebufferStatus)(GLenum) = load<GLenum (*)(GLenum)>("glCheckFramebufferStatusOES");
-    void (*viewport)(GLint, GLint, GLsizei, GLsizei) = load<void (*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
+    void (*viewport)(GLint, GLint, GLsizei,
+                     GLsizei) = load<void (*)(GLint, GLint, GLsizei, GLsizei)>("glViewport");
     void (*matrixMode)(GLenum) = load<void (*)(GLenum)>("glMatrixMode");
     void (*loadIdentity)() = load<void (*)()>("glLoadIdentity");
-    void (*ortho)(GLfloat, GLfloat, GLfloat, GLfloat, GLfloat, GLfloat) =
-        load<void (*)(GLfloat, GLfloat, GLfloat, GLfloat, GLfloat, GLfloat)>("glOrthof");
-    void (*clearColor)(GLfloat, GLfloat, GLfloat, GLfloat) = load<void (*)(GLfloat, GLfloat, GLfloat, GLfloat)>("glClearColor");
+    void (*ortho)(GLfloat, GLfloat, GLfloat, GLfloat, GLfloat,
+                  GLfloat) = load<void (*)(GLfloat, GLfloat, GLfloat, GLfloat, GLfloat, GLfloat)>("glOrthof");
+    void (*clearColor)(GLfloat, GLfloat, GLfloat,
+                       GLfloat) = load<void (*)(GLfloat, GLfloat, GLfloat, GLfloat)>("glClearColor");
     void (*clear)(GLbitfield) = load<void (*)(GLbitfield)>("glClear");
     void (*enable)(GLenum) = load<void (*)(GLenum)>("glEnable");
     void (*genTextures)(GLsizei, GLuint*) = load<void (*)(GLsizei, GLuint*)>("glGenTextures");
-    void (*deleteTextures)(GLsizei, const GLuint*) = load<void (*)(GLsizei, const GLuint*)>("glDeleteTextures");
+    void (*deleteTextures)(GLsizei,
+                           const GLuint*) = load<void (*)(GLsizei, const GLuint*)>("glDeleteTextures");
     void (*bindTexture)(GLenum, GLuint) = load<void (*)(GLenum, GLuint)>("glBindTexture");
-    void (*texParameterf)(GLenum, GLenum, GLfloat) = load<void (*)(GLenum, GLenum, GLfloat)>("glTexParameterf");
+    void (*texParameterf)(GLenum, GLenum,
+                          GLfloat) = load<void (*)(GLenum, GLenum, GLfloat)>("glTexParameterf");
     void (*texImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*) =
-        load<void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)>("glTexImage2D");
+        load<void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)>(
+            "glTexImage2D");
     void (*texSubImage2D)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*) =
-        load<void (*)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*)>("glTexSubImage2D");
+        load<void (*)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void*)>(
+            "glTexSubImage2D");
     void (*pixelStorei)(GLenum, GLint) = load<void (*)(GLenum, GLint)>("glPixelStorei");
     void (*enableClientState)(GLenum) = load<void (*)(GLenum)>("glEnableClientState");
     void (*vertexPointer)(GLint, GLenum, GLsizei, const void*) =
@@ -60,11 +68,11 @@ struct ES1Functions {
     void (*finish)() = load<void (*)()>("glFinish");
 
     bool complete() const {
-        return genFramebuffers && bindFramebuffer && deleteFramebuffers && genRenderbuffers && bindRenderbuffer &&
-               deleteRenderbuffers && framebufferRenderbuffer && checkFramebufferStatus && viewport && matrixMode &&
-               loadIdentity && ortho && clearColor && clear && enable && genTextures && deleteTextures &&
-               bindTexture && texParameterf && texImage2D && texSubImage2D && pixelStorei && enableClientState &&
-               vertexPointer && texCoordPointer && drawArrays && finish;
+        return genFramebuffers && bindFramebuffer && deleteFramebuffers && genRenderbuffers &&
+               bindRenderbuffer && deleteRenderbuffers && framebufferRenderbuffer && checkFramebufferStatus &&
+               viewport && matrixMode && loadIdentity && ortho && clearColor && clear && enable &&
+               genTextures && deleteTextures && bindTexture && texParameterf && texImage2D && texSubImage2D &&
+               pixelStorei && enableClientState && vertexPointer && texCoordPointer && drawArrays && finish;
     }
 };
 
@@ -89,7 +97,8 @@ bool ES1Renderer::init() {
     gl->genRenderbuffers(1, &colorRenderbuffer);
     gl->bindFramebuffer(GL_FRAMEBUFFER_OES, defaultFramebuffer);
     gl->bindRenderbuffer(GL_RENDERBUFFER_OES, colorRenderbuffer);
-    gl->framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, colorRenderbuffer);
+    gl->framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES,
+                                colorRenderbuffer);
     return true;
 }
 
@@ -165,7 +174,8 @@ void ES1Renderer::prepareTextureW(uint32_t W, uint32_t H, uint32_t w, uint32_t h
     }
     setQuad(quadW, quadH);
     std::copy(agVert, agVert + 8, agVert_nomal);
-    const float s = static_cast<float>(w) / static_cast<float>(W), t = static_cast<float>(h) / static_cast<float>(H);
+    const float s = static_cast<float>(w) / static_cast<float>(W),
+                t = static_cast<float>(h) / static_cast<float>(H);
     const float coords[8] = {0, 0, s, 0, 0, t, s, t};
     std::copy(coords, coords + 8, agCoord);
     gl->enableClientState(GL_VERTEX_ARRAY);
@@ -223,7 +233,8 @@ void ES1Renderer::render(const AVFrame* picture) {
         draw(nullptr, 0, 0, 0);
         return;
     }
-    draw(picture->data[0], picture->linesize[0], picture->width > 0 ? picture->width : static_cast<int>(mFrameW),
+    draw(picture->data[0], picture->linesize[0],
+         picture->width > 0 ? picture->width : static_cast<int>(mFrameW),
          picture->height > 0 ? picture->height : static_cast<int>(mFrameH));
 }
 
@@ -240,7 +251,8 @@ void ES1Renderer::setScaleMode(int32_t mode, uint32_t, uint32_t mainScreenHeight
     switch (mode) {
         case 1: {
             // The height fills the backing; the width follows the picture's aspect ratio.
-            int width = static_cast<int>(static_cast<uint64_t>(std::max(backingHeight, 0)) * mFrameW / mFrameH);
+            int width =
+                static_cast<int>(static_cast<uint64_t>(std::max(backingHeight, 0)) * mFrameW / mFrameH);
             if (backingWidth < backingHeight) {
                 std::printf("render1 err,should be never happend\n");
                 width = backingWidth;
@@ -255,9 +267,14 @@ void ES1Renderer::setScaleMode(int32_t mode, uint32_t, uint32_t mainScreenHeight
                 std::copy(agVert_nomal, agVert_nomal + 8, agVert);
             }
             break;
-        case 0: std::copy(agVert_nomal, agVert_nomal + 8, agVert); break;
-        case 3: setQuad(backingWidth, backingHeight); break;
-        default: break;
+        case 0:
+            std::copy(agVert_nomal, agVert_nomal + 8, agVert);
+            break;
+        case 3:
+            setQuad(backingWidth, backingHeight);
+            break;
+        default:
+            break;
     }
     render(nullptr);
 }

@@ -39,8 +39,9 @@ bool ES2Renderer::init() {
     if (!context) return false;
     ContextScope current(context);
     if (!current) return false;
-    shader = GLShader::initWithFileName("render", {{"position", 0}, {"texture", 1}},
-                                        {{"yTexture", 0}, {"uTexture", 1}, {"vTexture", 2}, {"viewProjectionMatrix", 0}});
+    shader = GLShader::initWithFileName(
+        "render", {{"position", 0}, {"texture", 1}},
+        {{"yTexture", 0}, {"uTexture", 1}, {"vTexture", 2}, {"viewProjectionMatrix", 0}});
     if (!shader) return false;
     program = shader->program();
     _textureUniformY = static_cast<int>(shader->getUniform("yTexture"));
@@ -172,7 +173,8 @@ void ES2Renderer::upload(uint32_t texture, const uint8_t* plane, int lineSize, i
     const bool column = width < textureWidth, row = height < textureHeight;
     _edge.resize(static_cast<size_t>(std::max(width + 1, height)));
     if (column) {
-        for (int y = 0; y < height; ++y) _edge[static_cast<size_t>(y)] = plane[static_cast<ptrdiff_t>(y) * stride + width - 1];
+        for (int y = 0; y < height; ++y)
+            _edge[static_cast<size_t>(y)] = plane[static_cast<ptrdiff_t>(y) * stride + width - 1];
         glTexSubImage2D(GL_TEXTURE_2D, 0, width, 0, 1, height, format, GL_UNSIGNED_BYTE, _edge.data());
     }
     if (row) {
@@ -264,9 +266,14 @@ void ES2Renderer::setScaleMode(int32_t mode, uint32_t, uint32_t mainScreenHeight
                 std::copy(nomal_verts, nomal_verts + 8, verts);
             }
             break;
-        case 0: std::copy(nomal_verts, nomal_verts + 8, verts); break;
-        case 3: setQuad(verts, 1, 1); break;
-        default: break;
+        case 0:
+            std::copy(nomal_verts, nomal_verts + 8, verts);
+            break;
+        case 3:
+            setQuad(verts, 1, 1);
+            break;
+        default:
+            break;
     }
     // The quad takes effect with the next picture.
     render(nullptr);

@@ -12,7 +12,9 @@
 namespace ios_vexo_player {
 namespace {
 
-void logLine(platform::log::Level level, const std::string& text) { platform::log::write("playercore", level, text); }
+void logLine(platform::log::Level level, const std::string& text) {
+    platform::log::write("playercore", level, text);
+}
 
 std::string infoLog(GLuint object, bool isProgram) {
     GLint length = 0;
@@ -70,7 +72,8 @@ bool GLShader::loadShaders(const std::string& name) {
     }
     glAttachShader(_program, _vertex);
     glAttachShader(_program, _fragment);
-    for (const auto& [attribute, index] : _attributes) glBindAttribLocation(_program, index, attribute.c_str());
+    for (const auto& [attribute, index] : _attributes)
+        glBindAttribLocation(_program, index, attribute.c_str());
     if (!linkProgram(_program)) {
         logLine(platform::log::Level::Error, "Failed to link program: " + std::to_string(_program));
         dropShaders();

@@ -16,9 +16,9 @@ struct RenderTiming {
     std::atomic<uint64_t> handOverNs{0};  // the drawable taking the pixels
 
     static uint64_t Now() {
-        return static_cast<uint64_t>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-                .count());
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
     }
 };
 

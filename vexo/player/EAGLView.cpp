@@ -31,8 +31,10 @@ bool EAGLView::ShouldUseOpengles2x(const std::string& machine, float systemVersi
         case 10:
         case 11:
         case 12:
-        case 13: return systemVersion >= 5.0f;
-        default: return false;
+        case 13:
+            return systemVersion >= 5.0f;
+        default:
+            return false;
     }
 }
 
@@ -64,7 +66,8 @@ void EAGLView::setScaleMode(int32_t mode) {
     const platform::Rect screen = platform::Screen::mainScreen()->bounds();
     std::lock_guard<std::mutex> guard(_lock);
     if (_renderer)
-        _renderer->setScaleMode(mode, static_cast<uint32_t>(screen.size.width), static_cast<uint32_t>(screen.size.height));
+        _renderer->setScaleMode(mode, static_cast<uint32_t>(screen.size.width),
+                                static_cast<uint32_t>(screen.size.height));
 }
 
 void EAGLView::resetFrameBuffer() {

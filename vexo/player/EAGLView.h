@@ -18,7 +18,9 @@ namespace vexo {
 
 class EAGLView : public platform::GLView {
 public:
-    static std::shared_ptr<EAGLView> create(const platform::Rect& frame = {}) { return make<EAGLView>(frame); }
+    static std::shared_ptr<EAGLView> create(const platform::Rect& frame = {}) {
+        return make<EAGLView>(frame);
+    }
     void initWithFrame(const platform::Rect& frame) override;
 
     // Whether the device draws with OpenGL ES 2: the device classes 1, 5, 6 and 9 to 13 on system 5.0 or
@@ -28,7 +30,8 @@ public:
 
     // The renderer's version; 0 without a renderer.
     int openGLVersion();
-    void prepareTexture(uint32_t textureWidth, uint32_t textureHeight, uint32_t frameWidth, uint32_t frameHeight);
+    void prepareTexture(uint32_t textureWidth, uint32_t textureHeight, uint32_t frameWidth,
+                        uint32_t frameHeight);
     void render(const AVFrame* frame);
     void layoutSubviews() override;
     void setScaleMode(int32_t mode);

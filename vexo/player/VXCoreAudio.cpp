@@ -8,21 +8,20 @@
 namespace vexo {
 namespace {
 
-constexpr uint32_t kSignedPacked = platform::kAudioFormatFlagIsSignedInteger | platform::kAudioFormatFlagIsPacked;
+constexpr uint32_t kSignedPacked =
+    platform::kAudioFormatFlagIsSignedInteger | platform::kAudioFormatFlagIsPacked;
 constexpr uint32_t kFloatPacked = platform::kAudioFormatFlagIsFloat | platform::kAudioFormatFlagIsPacked;
 
 }  // namespace
 
 VXCoreAudio::VXCoreAudio() {
     auto center = platform::NotificationCenter::defaultCenter();
-    m_activeObserver = center->addObserver(platform::ApplicationDidBecomeActiveNotification, nullptr,
-                                           [](const platform::Notification& note) {
-                                               VXLOG(0x200000, "notification:%s\n", note.name.c_str());
-                                           });
-    m_resignObserver = center->addObserver(platform::ApplicationWillResignActiveNotification, nullptr,
-                                           [](const platform::Notification& note) {
-                                               VXLOG(0x200000, "notification:%s\n", note.name.c_str());
-                                           });
+    m_activeObserver = center->addObserver(
+        platform::ApplicationDidBecomeActiveNotification, nullptr,
+        [](const platform::Notification& note) { VXLOG(0x200000, "notification:%s\n", note.name.c_str()); });
+    m_resignObserver = center->addObserver(
+        platform::ApplicationWillResignActiveNotification, nullptr,
+        [](const platform::Notification& note) { VXLOG(0x200000, "notification:%s\n", note.name.c_str()); });
 }
 
 VXCoreAudio::~VXCoreAudio() {
@@ -47,8 +46,12 @@ platform::AudioStreamBasicDescription VXCoreAudio::streamDescription(double samp
             format.mBitsPerChannel = 8;
             format.mFormatFlags = platform::kAudioFormatFlagIsPacked;
             break;
-        case 1: format.mBitsPerChannel = 16; break;
-        case 2: format.mBitsPerChannel = 32; break;
+        case 1:
+            format.mBitsPerChannel = 16;
+            break;
+        case 2:
+            format.mBitsPerChannel = 32;
+            break;
         case 3:
             format.mBitsPerChannel = 32;
             format.mFormatFlags = kFloatPacked;
@@ -57,7 +60,8 @@ platform::AudioStreamBasicDescription VXCoreAudio::streamDescription(double samp
             format.mBitsPerChannel = 64;
             format.mFormatFlags = kFloatPacked;
             break;
-        default: break;
+        default:
+            break;
     }
     format.mFramesPerPacket = 1;
     format.mBytesPerFrame = format.mBitsPerChannel * format.mChannelsPerFrame / 8;

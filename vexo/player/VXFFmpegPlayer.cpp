@@ -38,7 +38,9 @@ void toDelegate(void* userData, Call call) {
 // The named callbacks write their own signature to the debug log before and after forwarding.
 class SignatureLines {
 public:
-    explicit SignatureLines(const char* signature) : _signature(signature) { VXLOG(kLogArea, "%s\n", _signature); }
+    explicit SignatureLines(const char* signature) : _signature(signature) {
+        VXLOG(kLogArea, "%s\n", _signature);
+    }
     ~SignatureLines() { VXLOG(kLogArea, "%s end\n", _signature); }
 
 private:
@@ -76,7 +78,8 @@ void PreviewStopped(void* userData, intptr_t) {
 
 void PreviewCaptured(void* userData, intptr_t data) {
     SignatureLines lines("int PreviewCaptured(void* pUserData, void* pReserved)");
-    toDelegate(userData, [data](VXFFmpegPlayerDelegate& d) { d.previewCaptured(reinterpret_cast<void*>(data)); });
+    toDelegate(userData,
+               [data](VXFFmpegPlayerDelegate& d) { d.previewCaptured(reinterpret_cast<void*>(data)); });
 }
 
 void OnPrepareTexture(void* userData, intptr_t data) {
@@ -96,7 +99,8 @@ void OnRenderFrame(void* userData, intptr_t data) {
 
 void FrameCaptured(void* userData, intptr_t data) {
     SignatureLines lines("int FrameCaptured(void* pUserData, void* pReserved)");
-    toDelegate(userData, [data](VXFFmpegPlayerDelegate& d) { d.frameCaptured(reinterpret_cast<void*>(data)); });
+    toDelegate(userData,
+               [data](VXFFmpegPlayerDelegate& d) { d.frameCaptured(reinterpret_cast<void*>(data)); });
 }
 
 void OnPlaybackFinished(void* userData, intptr_t) {
@@ -143,7 +147,8 @@ void OnReadIndex(void* userData, intptr_t data) {
 void OnPlatformQuery(void*, intptr_t) {}
 
 void OnDownloadSpeed(void* userData, intptr_t data) {
-    toDelegate(userData, [data](VXFFmpegPlayerDelegate& d) { d.getDownloadSpeed(reinterpret_cast<int32_t*>(data)); });
+    toDelegate(userData,
+               [data](VXFFmpegPlayerDelegate& d) { d.getDownloadSpeed(reinterpret_cast<int32_t*>(data)); });
 }
 
 void OnSwitchAudioTrack(void* userData, intptr_t) { self(userData)->switchAudioTrackService(); }

@@ -9,7 +9,8 @@ namespace vexo {
 namespace {
 
 std::string describe(const platform::Rect& r) {
-    return platform::stringWithFormat("{{%g, %g}, {%g, %g}}", r.origin.x, r.origin.y, r.size.width, r.size.height);
+    return platform::stringWithFormat("{{%g, %g}, {%g, %g}}", r.origin.x, r.origin.y, r.size.width,
+                                      r.size.height);
 }
 
 }  // namespace

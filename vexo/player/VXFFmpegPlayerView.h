@@ -23,7 +23,8 @@ public:
     void refreshWithVideoFrameBufferData(const AVFrame* frame);
     // From any thread: the textures are prepared at once on the calling thread; the GL view's layout is
     // posted to the main thread without waiting for it.
-    void prepareTexture(uint32_t textureWidth, uint32_t textureHeight, uint32_t frameWidth, uint32_t frameHeight);
+    void prepareTexture(uint32_t textureWidth, uint32_t textureHeight, uint32_t frameWidth,
+                        uint32_t frameHeight);
     void setScaleMode(int32_t mode);
     void resetFrameBuffer();
     int openGLVersion() const;

@@ -6,7 +6,9 @@ namespace vexo {
 
 class VXPlayerView : public platform::View {
 public:
-    static std::shared_ptr<VXPlayerView> create(const platform::Rect& frame = {}) { return make<VXPlayerView>(frame); }
+    static std::shared_ptr<VXPlayerView> create(const platform::Rect& frame = {}) {
+        return make<VXPlayerView>(frame);
+    }
 };
 
 }  // namespace vexo

@@ -15,11 +15,12 @@ std::shared_ptr<VXVideoPlayer> VXVideoPlayer::create() {
 }
 
 bool VXVideoPlayer::loadMediaFile(const platform::URL& url, bool isLocalFile, double initPlaybackTime) {
-    const bool exists = url.isFileURL() && platform::FileManager::defaultManager()->fileExistsAtPath(url.path());
-    VXLOG(0x200000, "url:%s, isLocalFile:%d, playbackProgress:%lf, fileExists:%d\n", url.absoluteString().c_str(),
-          isLocalFile ? 1 : 0, initPlaybackTime, exists ? 1 : 0);
-    std::printf("url:%s, isLocalFile:%d, playbackProgress:%lf\n", url.absoluteString().c_str(), isLocalFile ? 1 : 0,
-                initPlaybackTime);
+    const bool exists =
+        url.isFileURL() && platform::FileManager::defaultManager()->fileExistsAtPath(url.path());
+    VXLOG(0x200000, "url:%s, isLocalFile:%d, playbackProgress:%lf, fileExists:%d\n",
+          url.absoluteString().c_str(), isLocalFile ? 1 : 0, initPlaybackTime, exists ? 1 : 0);
+    std::printf("url:%s, isLocalFile:%d, playbackProgress:%lf\n", url.absoluteString().c_str(),
+                isLocalFile ? 1 : 0, initPlaybackTime);
     if (!_player) return false;
     // The text stays with the player: it is not put on the general pasteboard, where it would replace the
     // user's copy and hand the local address with its content hash to any application.

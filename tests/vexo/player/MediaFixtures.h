@@ -26,7 +26,8 @@ public:
     // Runs ffmpeg with `arguments` writing `name`; the path, or empty when ffmpeg failed.
     std::string Make(const std::string& name, const std::string& arguments) const {
         const std::string out = Path(name);
-        const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " '" + out + "'";
+        const std::string command =
+            "ffmpeg -nostdin -hide_banner -loglevel error -y " + arguments + " '" + out + "'";
         return std::system(command.c_str()) == 0 ? out : std::string();
     }
 
@@ -40,8 +41,8 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 // A test pattern with a tone, `seconds` long, at a size, as H.264 and AAC in MP4.
-inline std::string Clip(const FixtureFolder& folder, const std::string& name, const std::string& size, double seconds,
-                        bool sound = true) {
+inline std::string Clip(const FixtureFolder& folder, const std::string& name, const std::string& size,
+                        double seconds, bool sound = true) {
     const std::string duration = std::to_string(seconds);
     std::string arguments = "-f lavfi -i testsrc2=size=" + size + ":rate=25:duration=" + duration;
     if (sound) arguments += " -f lavfi -i sine=frequency=440:sample_rate=44100:duration=" + duration;

@@ -21,8 +21,8 @@ namespace {
 // Runs vexoplay with the arguments, stopped after `limit` seconds; its exit status and standard error.
 int RunVexoplay(const FixtureFolder& folder, const std::string& arguments, std::string* log, int limit = 60) {
     const std::string errors = folder.Path("vexoplay.log");
-    const std::string command = "timeout " + std::to_string(limit) + " '" VEXOPLAY_PATH "' " + arguments + " 2>'" +
-                                errors + "' >/dev/null";
+    const std::string command = "timeout " + std::to_string(limit) + " '" VEXOPLAY_PATH "' " + arguments +
+                                " 2>'" + errors + "' >/dev/null";
     const int status = std::system(command.c_str());
     const std::vector<uint8_t> text = ReadFile(errors);
     if (log) log->assign(text.begin(), text.end());
@@ -30,13 +30,14 @@ int RunVexoplay(const FixtureFolder& folder, const std::string& arguments, std::
 }
 
 // ffmpeg's picture n of `clip` as 8-bit RGB; ES1 pictures go through RGB565 and back to 8 bits.
-std::vector<uint8_t> ReferencePicture(const FixtureFolder& folder, const std::string& clip, int n, bool rgb565) {
+std::vector<uint8_t> ReferencePicture(const FixtureFolder& folder, const std::string& clip, int n,
+                                      bool rgb565) {
     const std::string out = folder.Path("reference-" + std::to_string(n) + ".raw");
     std::string filter = "select=eq(n\\," + std::to_string(n) + ")";
     if (!rgb565) filter += ",scale=flags=bicubic+full_chroma_int+accurate_rnd";
-    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + clip + "' -vf \"" + filter +
-                                "\" -frames:v 1 -pix_fmt " + (rgb565 ? "rgb565le" : "rgb24") + " -f rawvideo '" + out +
-                                "'";
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + clip + "' -vf \"" +
+                                filter + "\" -frames:v 1 -pix_fmt " + (rgb565 ? "rgb565le" : "rgb24") +
+                                " -f rawvideo '" + out + "'";
     if (std::system(command.c_str()) != 0) return {};
     std::vector<uint8_t> raw = ReadFile(out);
     if (!rgb565) return raw;
@@ -63,7 +64,8 @@ double Psnr(const std::string& png, const std::vector<uint8_t>& reference, int w
             const platform::Color c = image->pixelAt(x, y);
             const double drawn[3] = {c.red() * 255, c.green() * 255, c.blue() * 255};
             for (int k = 0; k < 3; ++k) {
-                const double d = std::round(drawn[k]) - reference[(static_cast<size_t>(y) * width + x) * 3 + k];
+                const double d =
+                    std::round(drawn[k]) - reference[(static_cast<size_t>(y) * width + x) * 3 + k];
                 squared += d * d;
             }
         }
@@ -86,7 +88,8 @@ TEST_P(PlaybackTest, DrawnPicturesMatchFfmpeg) {
     if (version == 1) arguments += " --es1";
     const int pictures[] = {0, 12, 40};
     for (int n : pictures)
-        arguments += " --frame-png " + std::to_string(n / 25.0) + " '" + folder.Path("drawn-" + std::to_string(n) + ".png") + "'";
+        arguments += " --frame-png " + std::to_string(n / 25.0) + " '" +
+                     folder.Path("drawn-" + std::to_string(n) + ".png") + "'";
     std::string log;
     ASSERT_EQ(RunVexoplay(folder, arguments, &log), 0) << log;
     EXPECT_NE(log.find("OpenGL ES version " + std::to_string(version)), std::string::npos) << log;
@@ -100,13 +103,16 @@ TEST_P(PlaybackTest, DrawnPicturesMatchFfmpeg) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenGLES, PlaybackTest, ::testing::Values(2, 1),
-                         [](const ::testing::TestParamInfo<int>& info) { return "ES" + std::to_string(info.param); });
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "ES" + std::to_string(info.param);
+                         });
 
 TEST(VexoplayTest, PlaysSoundAndPicturesLetterboxedAndRefitsThemWhenTheScreenTurns) {
     FixtureFolder folder;
     const std::string clip = player_test::Clip(folder, "clip.mp4", "640x360", 3.0);
     ASSERT_FALSE(clip.empty());
-    const std::string wav = folder.Path("out.wav"), landscape = folder.Path("a.png"), portrait = folder.Path("b.png");
+    const std::string wav = folder.Path("out.wav"), landscape = folder.Path("a.png"),
+                      portrait = folder.Path("b.png");
     std::string log;
     ASSERT_EQ(RunVexoplay(folder,
                           "'" + clip + "' --wav '" + wav + "' --snapshot-at 1.5 '" + landscape +
@@ -148,12 +154,16 @@ TEST(VexoplayTest, PlaysSoundAndPicturesLetterboxedAndRefitsThemWhenTheScreenTur
 // the decoder is still inside its call.
 TEST(VexoplayTest, PauseAndSeekAsThePictureSizeChangesDoNotHang) {
     FixtureFolder folder;
-    const std::string first = folder.Make("a.ts", "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1.5 -f lavfi -i "
-                                                  "sine=frequency=440:duration=1.5 -c:v libx264 -preset veryfast "
-                                                  "-pix_fmt yuv420p -c:a aac -shortest -f mpegts");
-    const std::string second = folder.Make("b.ts", "-f lavfi -i testsrc2=size=640x480:rate=25:duration=1.5 -f lavfi -i "
-                                                   "sine=frequency=660:duration=1.5 -c:v libx264 -preset veryfast "
-                                                   "-pix_fmt yuv420p -c:a aac -shortest -output_ts_offset 1.5 -f mpegts");
+    const std::string first =
+        folder.Make("a.ts",
+                    "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1.5 -f lavfi -i "
+                    "sine=frequency=440:duration=1.5 -c:v libx264 -preset veryfast "
+                    "-pix_fmt yuv420p -c:a aac -shortest -f mpegts");
+    const std::string second =
+        folder.Make("b.ts",
+                    "-f lavfi -i testsrc2=size=640x480:rate=25:duration=1.5 -f lavfi -i "
+                    "sine=frequency=660:duration=1.5 -c:v libx264 -preset veryfast "
+                    "-pix_fmt yuv420p -c:a aac -shortest -output_ts_offset 1.5 -f mpegts");
     ASSERT_FALSE(first.empty() || second.empty());
     {
         FILE* list = std::fopen(folder.Path("list.txt").c_str(), "w");
@@ -161,7 +171,8 @@ TEST(VexoplayTest, PauseAndSeekAsThePictureSizeChangesDoNotHang) {
         std::fprintf(list, "file '%s'\nfile '%s'\n", first.c_str(), second.c_str());
         std::fclose(list);
     }
-    const std::string joined = folder.Make("joined.mkv", "-f concat -safe 0 -i '" + folder.Path("list.txt") + "' -c copy");
+    const std::string joined =
+        folder.Make("joined.mkv", "-f concat -safe 0 -i '" + folder.Path("list.txt") + "' -c copy");
     ASSERT_FALSE(joined.empty());
     std::string log;
     EXPECT_EQ(RunVexoplay(folder, "'" + joined + "' --pause-seek-on-resize 2.2", &log, 10), 0) << log;
@@ -176,7 +187,8 @@ TEST(VexoplayTest, PlaysALinkWhileItDownloads) {
     const std::string clip = player_test::Clip(folder, "clip.mp4", "640x360", 4.0);
     ASSERT_FALSE(clip.empty());
     const size_t length = ReadFile(clip).size();
-    const std::string link = "vexo://" + std::to_string(length) + "|0123456789ABCDEF0123456789ABCDEF01234567|clip.mp4|";
+    const std::string link =
+        "vexo://" + std::to_string(length) + "|0123456789ABCDEF0123456789ABCDEF01234567|clip.mp4|";
     const std::string snapshot = folder.Path("l.png");
     std::string log;
     ASSERT_EQ(RunVexoplay(folder,

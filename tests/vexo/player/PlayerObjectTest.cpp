@@ -31,7 +31,8 @@ namespace {
 
 // Raises an event through the callback the player object registered with the core.
 void Raise(int event, intptr_t data) {
-    const ios_vexo_player::CallbackData registration = ios_vexo_player::VexoPlayerInstance()->GetCallbackData(event);
+    const ios_vexo_player::CallbackData registration =
+        ios_vexo_player::VexoPlayerInstance()->GetCallbackData(event);
     ASSERT_NE(registration.callback, nullptr) << "no callback for event " << event;
     registration.callback(registration.userData, data);
 }
@@ -46,8 +47,9 @@ using PlayerObjectTest = KesuTest;
 TEST(PlayerTablesTest, TextureSidesArePowersOfTwoWithAFloorOf1024FromHalfASide) {
     const struct {
         uint32_t side, texture;
-    } kSides[] = {{0, 0}, {1, 1}, {200, 256}, {256, 256}, {257, 1024}, {480, 1024}, {512, 1024},
-                  {513, 1024}, {854, 1024}, {1024, 1024}, {1025, 2048}, {1280, 2048}, {1920, 2048}};
+    } kSides[] = {{0, 0},       {1, 1},       {200, 256},  {256, 256},  {257, 1024},
+                  {480, 1024},  {512, 1024},  {513, 1024}, {854, 1024}, {1024, 1024},
+                  {1025, 2048}, {1280, 2048}, {1920, 2048}};
     for (const auto& row : kSides) EXPECT_EQ(VXFFmpegPlayer::textureSide(row.side), row.texture) << row.side;
 }
 
@@ -68,11 +70,12 @@ TEST(PlayerTablesTest, OpenGLES2OnlyForCapableModelsFromSystem5) {
         const char* machine;
         float version;
         bool es2;
-    } kChoices[] = {{"iPad2,1", 4.3f, false}, {"iPad2,1", 5.0f, true},   {"iPhone2,1", 6.0f, false},
-                    {"x86_64", 6.1f, true},    {"iPod2,1", 6.0f, false},  {"iPhone3,1", 5.1f, true},
-                    {"iPod4,1", 5.0f, true},   {"AppleTV2,1", 6.0f, false}};
+    } kChoices[] = {{"iPad2,1", 4.3f, false}, {"iPad2,1", 5.0f, true},    {"iPhone2,1", 6.0f, false},
+                    {"x86_64", 6.1f, true},   {"iPod2,1", 6.0f, false},   {"iPhone3,1", 5.1f, true},
+                    {"iPod4,1", 5.0f, true},  {"AppleTV2,1", 6.0f, false}};
     for (const auto& row : kChoices)
-        EXPECT_EQ(EAGLView::ShouldUseOpengles2x(row.machine, row.version), row.es2) << row.machine << " " << row.version;
+        EXPECT_EQ(EAGLView::ShouldUseOpengles2x(row.machine, row.version), row.es2)
+            << row.machine << " " << row.version;
 }
 
 TEST(PlayerTablesTest, StreamDescriptionFromRateChannelsAndSampleFormat) {
@@ -90,7 +93,8 @@ TEST(PlayerTablesTest, StreamDescriptionFromRateChannelsAndSampleFormat) {
         {44100, 2, 9, 16, 4, 12},  // any other code: signed 16-bit
     };
     for (const auto& row : kFormats) {
-        const platform::AudioStreamBasicDescription d = VXCoreAudio::streamDescription(row.rate, row.channels, row.code);
+        const platform::AudioStreamBasicDescription d =
+            VXCoreAudio::streamDescription(row.rate, row.channels, row.code);
         SCOPED_TRACE(row.code);
         EXPECT_EQ(d.mSampleRate, row.rate);
         EXPECT_EQ(d.mFormatID, kAudioFormatLinearPCM);
@@ -137,11 +141,12 @@ TEST_F(PlayerObjectTest, EventsReachTheDelegateWithTheirValues) {
     Raise(PLAYER_EVENT_PLATFORM_QUERY, Address(allowed));
     Raise(PLAYER_EVENT_IGNORED, 0);
 
-    EXPECT_EQ(delegate->calls(), (std::vector<std::string>{"updateBufferingProgress 99", "updateBufferingProgress 100",
-                                                           "notifySeekPos 8589934592", "notifyReadIndex 8589934599",
-                                                           "encounterError -5", "setPrepareTexture 1024 1024 854 480",
-                                                           "setPrepareTexture 2048 1024 1280 720", "waitNetworkData",
-                                                           "resumeFromWaitNetworkData", "frame", "getDownloadSpeed"}));
+    EXPECT_EQ(delegate->calls(),
+              (std::vector<std::string>{"updateBufferingProgress 99", "updateBufferingProgress 100",
+                                        "notifySeekPos 8589934592", "notifyReadIndex 8589934599",
+                                        "encounterError -5", "setPrepareTexture 1024 1024 854 480",
+                                        "setPrepareTexture 2048 1024 1280 720", "waitNetworkData",
+                                        "resumeFromWaitNetworkData", "frame", "getDownloadSpeed"}));
     EXPECT_EQ(speed, 321);
     EXPECT_EQ(allowed, 1);
 
@@ -303,7 +308,8 @@ TEST_F(VideoPlayerAdapterTest, ANetworkURLOpensAsTextWithRemoteOn) {
     auto adapter = VXVideoPlayer::create();
     auto delegate = std::make_shared<RecordingDelegate>();
     adapter->setDelegate(delegate);
-    const auto url = platform::URL::URLWithString("http://127.0.0.1:" + std::to_string(server.Port()) + "/clip.mp4");
+    const auto url =
+        platform::URL::URLWithString("http://127.0.0.1:" + std::to_string(server.Port()) + "/clip.mp4");
     ASSERT_TRUE(url);
     ASSERT_TRUE(adapter->loadMediaFile(*url, false, 0));
     EXPECT_TRUE(runUntil([&] { return delegate->count("loadFinished") == 1; }, 10));

@@ -13,8 +13,8 @@ public:
     explicit RecordingDelegate(bool takesFrames = true) : m_takesFrames(takesFrames) {}
 
     void setPrepareTexture(uint32_t tw, uint32_t th, uint32_t fw, uint32_t fh) override {
-        record("setPrepareTexture " + std::to_string(tw) + " " + std::to_string(th) + " " + std::to_string(fw) + " " +
-               std::to_string(fh));
+        record("setPrepareTexture " + std::to_string(tw) + " " + std::to_string(th) + " " +
+               std::to_string(fw) + " " + std::to_string(fh));
     }
     bool respondsToRefreshWithVideoFrameBufferData() const override { return m_takesFrames; }
     void refreshWithVideoFrameBufferData(const AVFrame*) override { record("frame"); }

@@ -69,12 +69,15 @@ AVFrame* Picture(int version, int width, int height, bool split = false) {
     }
     if (version == 2) {
         for (int plane = 1; plane < 3; ++plane)
-            for (int y = 0; y < (height + 1) / 2; ++y) std::memset(frame->data[plane] + y * frame->linesize[plane], 128, (width + 1) / 2);
+            for (int y = 0; y < (height + 1) / 2; ++y)
+                std::memset(frame->data[plane] + y * frame->linesize[plane], 128, (width + 1) / 2);
     }
     return frame;
 }
 
-bool IsGrey(const platform::Color& c) { return c.red() > 0.6 && c.red() < 0.85 && std::abs(c.red() - c.blue()) < 0.05; }
+bool IsGrey(const platform::Color& c) {
+    return c.red() > 0.6 && c.red() < 0.85 && std::abs(c.red() - c.blue()) < 0.05;
+}
 bool IsBlack(const platform::Color& c) { return c.red() < 0.05 && c.green() < 0.05 && c.blue() < 0.05; }
 
 struct Box {
@@ -82,19 +85,23 @@ struct Box {
 };
 
 // The picture fills the box: grey just inside its corners and centre, black just outside its edges.
-void ExpectPictureIn(Checks& checks, const std::shared_ptr<platform::Image>& image, const Box& box, int bw, int bh,
-                     const std::string& name) {
+void ExpectPictureIn(Checks& checks, const std::shared_ptr<platform::Image>& image, const Box& box, int bw,
+                     int bh, const std::string& name) {
     if (!image || image->pixelWidth() != bw || image->pixelHeight() != bh) {
         checks.expect(false, name + ": no presented image of the backing's size");
         return;
     }
     const int cx = box.x + box.w / 2, cy = box.y + box.h / 2;
-    const int inside[][2] = {{box.x + 4, box.y + 4}, {box.x + box.w - 5, box.y + 4}, {box.x + 4, box.y + box.h - 5},
-                             {box.x + box.w - 5, box.y + box.h - 5}, {cx, cy}};
+    const int inside[][2] = {{box.x + 4, box.y + 4},
+                             {box.x + box.w - 5, box.y + 4},
+                             {box.x + 4, box.y + box.h - 5},
+                             {box.x + box.w - 5, box.y + box.h - 5},
+                             {cx, cy}};
     for (const auto& p : inside)
         checks.expect(IsGrey(image->pixelAt(p[0], p[1])),
                       name + ": picture expected at " + std::to_string(p[0]) + "," + std::to_string(p[1]));
-    const int outside[][2] = {{box.x - 4, cy}, {box.x + box.w + 3, cy}, {cx, box.y - 4}, {cx, box.y + box.h + 3}};
+    const int outside[][2] = {
+        {box.x - 4, cy}, {box.x + box.w + 3, cy}, {cx, box.y - 4}, {cx, box.y + box.h + 3}};
     for (const auto& p : outside) {
         if (p[0] < 0 || p[1] < 0 || p[0] >= bw || p[1] >= bh) continue;
         checks.expect(IsBlack(image->pixelAt(p[0], p[1])),
@@ -140,7 +147,8 @@ void Prepare(EAGLView& view, int fw, int fh) {
     if (version == 1) VXDeviceEnvironment::setCurrent(std::make_shared<SystemBeforeES2>());
     ios_vexo_player::RegisterESRenderers();
     auto view = EAGLView::create(platform::Rect{0, 0, 1024, 768});
-    checks.expect(view->openGLVersion() == version, "renderer version " + std::to_string(view->openGLVersion()));
+    checks.expect(view->openGLVersion() == version,
+                  "renderer version " + std::to_string(view->openGLVersion()));
     if (view->openGLVersion() != version) checks.finish();
 
     for (const GeometryRow& row : kGeometry) {
@@ -161,7 +169,8 @@ void Prepare(EAGLView& view, int fw, int fh) {
     auto image = view->presentedImage();
     for (int y : {110, 655}) {
         checks.expect(image && IsGrey(image->pixelAt(480, y)), "left half grey at row " + std::to_string(y));
-        checks.expect(image && IsBlack(image->pixelAt(545, y)), "right half black at row " + std::to_string(y));
+        checks.expect(image && IsBlack(image->pixelAt(545, y)),
+                      "right half black at row " + std::to_string(y));
     }
 
     // A smaller picture decoded before a size change is drawn from no more rows than it has.
@@ -175,7 +184,8 @@ void Prepare(EAGLView& view, int fw, int fh) {
     // A zero-size preparation changes nothing; a reset draws black.
     view->prepareTexture(0, 0, 0, 0);
     view->render(split);
-    ExpectPictureIn(checks, view->presentedImage(), {0, 96, 512, 576}, 1024, 768, "after a zero-size preparation");
+    ExpectPictureIn(checks, view->presentedImage(), {0, 96, 512, 576}, 1024, 768,
+                    "after a zero-size preparation");
     view->resetFrameBuffer();
     image = view->presentedImage();
     checks.expect(image && IsBlack(image->pixelAt(300, 384)), "reset draws black");
@@ -240,9 +250,13 @@ protected:
     }
 };
 
-TEST_F(RendererTest, ES2PlacesThePictureByScaleMode) { EXPECT_EXIT(RunGeometry(2), ::testing::ExitedWithCode(0), ""); }
+TEST_F(RendererTest, ES2PlacesThePictureByScaleMode) {
+    EXPECT_EXIT(RunGeometry(2), ::testing::ExitedWithCode(0), "");
+}
 
-TEST_F(RendererTest, ES1PlacesThePictureByScaleMode) { EXPECT_EXIT(RunGeometry(1), ::testing::ExitedWithCode(0), ""); }
+TEST_F(RendererTest, ES1PlacesThePictureByScaleMode) {
+    EXPECT_EXIT(RunGeometry(1), ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(RendererTest, WithoutShaderFilesES1DrawsRGB565Pictures) {
     EXPECT_EXIT(RunWithoutShaders(), ::testing::ExitedWithCode(0), "");

@@ -36,7 +36,9 @@ public:
     void PlayTask(const uint8_t[20]) override {}
     void SetSourceUrl(const uint8_t[20], const std::string&) override {}
     void SetBuffingPos(const uint8_t[20], uint64_t) override {}
-    bool IsTaskComplete(const uint8_t hash[20]) override { return FindTask(hash) && Completed() >= m_data.size(); }
+    bool IsTaskComplete(const uint8_t hash[20]) override {
+        return FindTask(hash) && Completed() >= m_data.size();
+    }
     int CreateTask(const uint8_t[20], const std::string&, bool) override { return -1; }
     bool HasFreeSpace(uint64_t) override { return true; }
     std::string DownloadFolder() override { return "/tmp/"; }

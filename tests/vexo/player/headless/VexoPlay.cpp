@@ -90,7 +90,8 @@ public:
 
 long long Milliseconds() {
     static const auto start = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
 }
 
 bool WritePng(const std::shared_ptr<platform::Image>& image, const std::string& path) {
@@ -157,8 +158,8 @@ public:
             platform::RunLoop::main().post([glView, path = it->second, seconds] {
                 if (auto view = glView.lock()) {
                     if (WritePng(view->presentedImage(), path))
-                        std::fprintf(stderr, "[%6lld ms] picture at %.3f s written to %s\n", Milliseconds(), seconds,
-                                     path.c_str());
+                        std::fprintf(stderr, "[%6lld ms] picture at %.3f s written to %s\n", Milliseconds(),
+                                     seconds, path.c_str());
                 }
             });
             it = m_pendingFrames.erase(it);
@@ -169,7 +170,8 @@ public:
         if (auto player = m_adapter.lock()) player->close();
     }
     void notifySeekPos(int64_t position) override {
-        std::fprintf(stderr, "[%6lld ms] jump announced to byte %lld\n", Milliseconds(), static_cast<long long>(position));
+        std::fprintf(stderr, "[%6lld ms] jump announced to byte %lld\n", Milliseconds(),
+                     static_cast<long long>(position));
     }
     void notifyReadIndex(int64_t) override {}
     void encounterError(const _EMSG* message) override {
@@ -179,11 +181,15 @@ public:
             if (auto player = adapter.lock()) player->close();
         });
     }
-    void waitNetworkData(void*) override { std::fprintf(stderr, "[%6lld ms] waiting for network data\n", Milliseconds()); }
+    void waitNetworkData(void*) override {
+        std::fprintf(stderr, "[%6lld ms] waiting for network data\n", Milliseconds());
+    }
     void updateBufferingProgress(const int32_t* percent) override {
         std::fprintf(stderr, "[%6lld ms] buffering %d %%\n", Milliseconds(), *percent);
     }
-    void resumeFromWaitNetworkData(void*) override { std::fprintf(stderr, "[%6lld ms] resumed\n", Milliseconds()); }
+    void resumeFromWaitNetworkData(void*) override {
+        std::fprintf(stderr, "[%6lld ms] resumed\n", Milliseconds());
+    }
     void loadFinished(void*) override {
         std::fprintf(stderr, "[%6lld ms] loaded\n", Milliseconds());
         platform::RunLoop::main().post([adapter = m_adapter] {
@@ -270,7 +276,8 @@ int main(int argc, char** argv) {
     }
 
     if (options.es1) VXDeviceEnvironment::setCurrent(std::make_shared<SystemBeforeES2>());
-    if (!options.wav.empty()) platform::AudioOutputUnit::setDefaultSink(std::make_shared<platform::WAVFileSink>(options.wav));
+    if (!options.wav.empty())
+        platform::AudioOutputUnit::setDefaultSink(std::make_shared<platform::WAVFileSink>(options.wav));
     ios_vexo_player::PlayerSettings settings;
     settings.renderersFollowClock = options.followClock ? 1 : 0;
     ios_vexo_player::SetPlayerSettings(settings);
@@ -278,8 +285,10 @@ int main(int argc, char** argv) {
     ios_vexo_player::GetRenderTiming().enabled = options.timings;
 
     // A landscape screen with the player view filling its window.
-    platform::Screen::mainScreen()->setSize({static_cast<double>(options.width), static_cast<double>(options.height)});
-    const platform::Rect screen{0, 0, static_cast<double>(options.width), static_cast<double>(options.height)};
+    platform::Screen::mainScreen()->setSize(
+        {static_cast<double>(options.width), static_cast<double>(options.height)});
+    const platform::Rect screen{0, 0, static_cast<double>(options.width),
+                                static_cast<double>(options.height)};
     auto window = platform::Window::create(screen);
     window->setBackgroundColor(platform::Color::whiteColor());
     auto view = VXFFmpegPlayerView::create(screen);
@@ -320,7 +329,8 @@ int main(int argc, char** argv) {
         target = *local;
         const std::string fixedPort = std::string(":") + kVXLocalProxyPort + "/";
         const size_t at = target.find(fixedPort);
-        if (at != std::string::npos) target.replace(at, fixedPort.size(), ":" + std::to_string(server->GetPort()) + "/");
+        if (at != std::string::npos)
+            target.replace(at, fixedPort.size(), ":" + std::to_string(server->GetPort()) + "/");
         std::fprintf(stderr, "serving %s at %s\n", options.serve.c_str(), target.c_str());
     }
 
@@ -329,7 +339,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the player core could not be created\n");
         return 1;
     }
-    auto screenStandIn = std::make_shared<ScreenStandIn>(view, options, link ? 0 : VideoTimeBase(options.media));
+    auto screenStandIn =
+        std::make_shared<ScreenStandIn>(view, options, link ? 0 : VideoTimeBase(options.media));
     screenStandIn->setAdapter(adapter);
     adapter->setDelegate(screenStandIn);
     adapter->setOpenGLVersion(view->openGLVersion());
@@ -339,7 +350,8 @@ int main(int argc, char** argv) {
         url = platform::URL::URLWithString(target);
     } else {
         char resolved[PATH_MAX];
-        url = platform::URL::fileURLWithPath(realpath(options.media.c_str(), resolved) ? resolved : options.media);
+        url = platform::URL::fileURLWithPath(realpath(options.media.c_str(), resolved) ? resolved
+                                                                                       : options.media);
     }
     if (!url || !adapter->loadMediaFile(*url, !link, 0)) {
         std::fprintf(stderr, "the player refused %s\n", target.c_str());
@@ -358,13 +370,16 @@ int main(int argc, char** argv) {
             }
             window->layoutIfNeeded();
             if (WritePng(window->snapshotImage(), it->second))
-                std::fprintf(stderr, "[%6lld ms] snapshot at %.2f s written to %s\n", Milliseconds(), now, it->second.c_str());
+                std::fprintf(stderr, "[%6lld ms] snapshot at %.2f s written to %s\n", Milliseconds(), now,
+                             it->second.c_str());
             it = snapshots.erase(it);
         }
         if (!rotated && now >= options.rotateAt) {
             rotated = true;
-            const double w = options.rotateToPortrait ? std::min(options.width, options.height) : std::max(options.width, options.height);
-            const double h = options.rotateToPortrait ? std::max(options.width, options.height) : std::min(options.width, options.height);
+            const double w = options.rotateToPortrait ? std::min(options.width, options.height)
+                                                      : std::max(options.width, options.height);
+            const double h = options.rotateToPortrait ? std::max(options.width, options.height)
+                                                      : std::min(options.width, options.height);
             platform::Screen::mainScreen()->setSize({w, h});
             window->setFrame(platform::Rect{0, 0, w, h});
             view->setFrame(platform::Rect{0, 0, w, h});
@@ -388,8 +403,10 @@ int main(int argc, char** argv) {
     if (options.timings) {
         const ios_vexo_player::RenderTiming& t = ios_vexo_player::GetRenderTiming();
         const double n = static_cast<double>(std::max<uint64_t>(t.pictures.load(), 1)) * 1e6;
-        const double present = static_cast<double>(t.presentNs.load()), handOver = static_cast<double>(t.handOverNs.load());
-        std::fprintf(stderr, "per picture: upload %.2f ms, draw %.2f ms, read-back %.2f ms, present %.2f ms\n",
+        const double present = static_cast<double>(t.presentNs.load()),
+                     handOver = static_cast<double>(t.handOverNs.load());
+        std::fprintf(stderr,
+                     "per picture: upload %.2f ms, draw %.2f ms, read-back %.2f ms, present %.2f ms\n",
                      static_cast<double>(t.uploadNs.load()) / n, static_cast<double>(t.drawNs.load()) / n,
                      (present - handOver) / n, handOver / n);
     }
