@@ -265,7 +265,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s FILE|LINK [--wav OUT.wav] [--snapshot-at SECONDS OUT.png]... [--es1] "
                      "[--rotate-at SECONDS portrait|landscape] [--frame-png SECONDS OUT.png]... [--size WxH] "
-                     "[--no-clock] [--pause-seek-on-resize SECONDS] [--serve FILE --rate BYTES_PER_SECOND] [--timings]\n",
+                     "[--no-clock] [--pause-seek-on-resize SECONDS] [--serve FILE --rate BYTES_PER_SECOND] "
+                     "[--timings]\n",
                      argv[0]);
         return 2;
     }
