@@ -18,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessRunner.h"
+#include "playercore/render/RegisterESRenderers.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ void leaveApplication() {
 
 int main(int argc, char** argv) {
     platform::RunLoop::main();  // this thread is the main thread
+    // The player core makes the video view's renderer from these when a video view first asks for it.
+    ios_vexo_player::RegisterESRenderers();
 
     Options options;
     if (int exitCode = parseOptions(argc, argv, options); exitCode >= 0) return exitCode;

@@ -23,6 +23,24 @@ std::atomic<bool>& outputAvailable() {
     return available;
 }
 
+struct DefaultSink {
+    std::mutex mutex;
+    std::shared_ptr<AudioSink> sink;
+};
+
+DefaultSink& defaultSinkSlot() {
+    static DefaultSink slot;
+    static bool hooked = [] {
+        Singletons::addResetHook([] {
+            std::lock_guard l(slot.mutex);
+            slot.sink.reset();
+        });
+        return true;
+    }();
+    (void)hooked;
+    return slot;
+}
+
 void putLE(std::FILE* f, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((value >> (8 * i)) & 0xFF), f);
 }
@@ -80,7 +98,21 @@ struct AudioOutputUnit::LoopHandle {
 
 std::unique_ptr<AudioOutputUnit> AudioOutputUnit::create() {
     if (!outputAvailable()) return nullptr;
-    return std::unique_ptr<AudioOutputUnit>(new AudioOutputUnit());
+    std::unique_ptr<AudioOutputUnit> unit(new AudioOutputUnit());
+    unit->_sink = defaultSink();
+    return unit;
+}
+
+void AudioOutputUnit::setDefaultSink(std::shared_ptr<AudioSink> sink) {
+    DefaultSink& slot = defaultSinkSlot();
+    std::lock_guard l(slot.mutex);
+    slot.sink = std::move(sink);
+}
+
+std::shared_ptr<AudioSink> AudioOutputUnit::defaultSink() {
+    DefaultSink& slot = defaultSinkSlot();
+    std::lock_guard l(slot.mutex);
+    return slot.sink;
 }
 
 void AudioOutputUnit::setOutputAvailable(bool available) { outputAvailable() = available; }

@@ -97,6 +97,10 @@ public:
     // The output component; nullptr when output is switched off (setOutputAvailable(false)).
     static std::unique_ptr<AudioOutputUnit> create();
     static void setOutputAvailable(bool available);
+    // The sink that units created from now on start with (a program sets it to a WAV file); none by
+    // default and after a reset of the singletons.
+    static void setDefaultSink(std::shared_ptr<AudioSink> sink);
+    static std::shared_ptr<AudioSink> defaultSink();
     ~AudioOutputUnit();
 
     std::int32_t setEnableIO(AudioUnitScope scope, std::uint32_t element, bool enabled);

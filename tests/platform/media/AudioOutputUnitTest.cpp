@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Singletons.h"
 #include "platform/media/AudioOutputUnit.h"
 #include "tests/support/KesuTest.h"
 
@@ -194,6 +195,39 @@ TEST_F(AudioOutputUnitTest, FormatSwitchesWhileRunning) {
     EXPECT_EQ(log.bytes[0], 1024u * 4);
     EXPECT_EQ(log.bytes[1], 1024u * 4);
     EXPECT_EQ(log.bytes.back(), 1024u * 24);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AudioOutputUnitTest, UnitsCreatedAfterTheDefaultSinkIsSetWriteToIt) {
+    auto before = AudioOutputUnit::create();
+    const std::string wav = home() + "/default.wav";
+    AudioOutputUnit::setDefaultSink(std::make_shared<WAVFileSink>(wav));
+    auto unit = AudioOutputUnit::create();
+    ASSERT_TRUE(unit && before);
+    CounterSource source;
+    for (auto* u : {before.get(), unit.get()}) {
+        ASSERT_EQ(u->setStreamFormat(pcm(8000, 1, 16, false)), kAudioNoErr);
+        ASSERT_EQ(u->setRenderCallback(&CounterSource::render, &source), kAudioNoErr);
+        ASSERT_EQ(u->initialize(), kAudioNoErr);
+    }
+    ASSERT_EQ(unit->start(), kAudioNoErr);
+    advance(0.5);  // 4000 frames: three slices of 1024
+    EXPECT_TRUE(runUntil([&] { return unit->sampleTime() >= 3 * 1024; }));
+    ASSERT_EQ(unit->stop(), kAudioNoErr);
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes.size(), 44u + 3 * 1024 * 2);
+
+    // The unit made before keeps no sink; a reset clears the default.
+    ASSERT_EQ(before->start(), kAudioNoErr);
+    ASSERT_EQ(before->stop(), kAudioNoErr);
+    std::ifstream again(wav, std::ios::binary);
+    EXPECT_EQ(std::vector<unsigned char>((std::istreambuf_iterator<char>(again)), {}).size(), bytes.size());
+    platform::Singletons::resetAll();
+    EXPECT_EQ(AudioOutputUnit::defaultSink(), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,210 @@
+// The vexoplay program end to end: pictures against ffmpeg's, the sound in the WAV, the letterboxed and
+// rotated screen, a picture size change met by a pause and a seek, and a link served while it downloads.
+// Each run is a process of its own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Image.h"
+#include "tests/vexo/player/MediaFixtures.h"
+
+using player_test::FixtureFolder;
+using player_test::ReadFile;
+
+namespace {
+
+// Runs vexoplay with the arguments, stopped after `limit` seconds; its exit status and standard error.
+int RunVexoplay(const FixtureFolder& folder, const std::string& arguments, std::string* log, int limit = 60) {
+    const std::string errors = folder.Path("vexoplay.log");
+    const std::string command = "timeout " + std::to_string(limit) + " '" VEXOPLAY_PATH "' " + arguments +
+                                " 2>'" + errors + "' >/dev/null";
+    const int status = std::system(command.c_str());
+    const std::vector<uint8_t> text = ReadFile(errors);
+    if (log) log->assign(text.begin(), text.end());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// ffmpeg's picture n of `clip` as 8-bit RGB; ES1 pictures go through RGB565 and back to 8 bits.
+std::vector<uint8_t> ReferencePicture(const FixtureFolder& folder, const std::string& clip, int n,
+                                      bool rgb565) {
+    const std::string out = folder.Path("reference-" + std::to_string(n) + ".raw");
+    std::string filter = "select=eq(n\\," + std::to_string(n) + ")";
+    if (!rgb565) filter += ",scale=flags=bicubic+full_chroma_int+accurate_rnd";
+    const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + clip + "' -vf \"" +
+                                filter + "\" -frames:v 1 -pix_fmt " + (rgb565 ? "rgb565le" : "rgb24") +
+                                " -f rawvideo '" + out + "'";
+    if (std::system(command.c_str()) != 0) return {};
+    std::vector<uint8_t> raw = ReadFile(out);
+    if (!rgb565) return raw;
+    std::vector<uint8_t> rgb;
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+        const unsigned texel = raw[i] | raw[i + 1] << 8;
+        const unsigned r = texel >> 11, g = (texel >> 5) & 63, b = texel & 31;
+        rgb.push_back(static_cast<uint8_t>((r << 3) | (r >> 2)));
+        rgb.push_back(static_cast<uint8_t>((g << 2) | (g >> 4)));
+        rgb.push_back(static_cast<uint8_t>((b << 3) | (b >> 2)));
+    }
+    return rgb;
+}
+
+// PSNR in dB of a drawn PNG against 8-bit RGB of the same size; 0 when they cannot be compared.
+double Psnr(const std::string& png, const std::vector<uint8_t>& reference, int width, int height) {
+    auto image = platform::Image::imageWithContentsOfFile(png);
+    if (!image || image->pixelWidth() != width || image->pixelHeight() != height ||
+        reference.size() != static_cast<size_t>(width) * height * 3)
+        return 0;
+    double squared = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const platform::Color c = image->pixelAt(x, y);
+            const double drawn[3] = {c.red() * 255, c.green() * 255, c.blue() * 255};
+            for (int k = 0; k < 3; ++k) {
+                const double d =
+                    std::round(drawn[k]) - reference[(static_cast<size_t>(y) * width + x) * 3 + k];
+                squared += d * d;
+            }
+        }
+    }
+    const double mse = squared / (static_cast<double>(width) * height * 3);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+bool Dark(const platform::Color& c) { return c.red() < 0.05 && c.green() < 0.05 && c.blue() < 0.05; }
+
+class PlaybackTest : public ::testing::TestWithParam<int> {};
+
+// Pictures 0, 12 and 40 of a 320x240 clip drawn 1:1 in a 320x240 view.
+TEST_P(PlaybackTest, DrawnPicturesMatchFfmpeg) {
+    const int version = GetParam();
+    FixtureFolder folder;
+    const std::string clip = player_test::Clip(folder, "clip.mp4", "320x240", 2.0, false);
+    ASSERT_FALSE(clip.empty());
+    std::string arguments = "'" + clip + "' --size 320x240 --no-clock";
+    if (version == 1) arguments += " --es1";
+    const int pictures[] = {0, 12, 40};
+    for (int n : pictures)
+        arguments += " --frame-png " + std::to_string(n / 25.0) + " '" +
+                     folder.Path("drawn-" + std::to_string(n) + ".png") + "'";
+    std::string log;
+    ASSERT_EQ(RunVexoplay(folder, arguments, &log), 0) << log;
+    EXPECT_NE(log.find("OpenGL ES version " + std::to_string(version)), std::string::npos) << log;
+    for (int n : pictures) {
+        const std::string drawn = folder.Path("drawn-" + std::to_string(n) + ".png");
+        const double same = Psnr(drawn, ReferencePicture(folder, clip, n, version == 1), 320, 240);
+        const double next = Psnr(drawn, ReferencePicture(folder, clip, n + 1, version == 1), 320, 240);
+        EXPECT_GE(same, 35) << "picture " << n << "\n" << log;
+        EXPECT_LT(next, same - 5) << "picture " << n << " looks like its successor";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenGLES, PlaybackTest, ::testing::Values(2, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "ES" + std::to_string(info.param);
+                         });
+
+TEST(VexoplayTest, PlaysSoundAndPicturesLetterboxedAndRefitsThemWhenTheScreenTurns) {
+    FixtureFolder folder;
+    const std::string clip = player_test::Clip(folder, "clip.mp4", "640x360", 3.0);
+    ASSERT_FALSE(clip.empty());
+    const std::string wav = folder.Path("out.wav"), landscape = folder.Path("a.png"),
+                      portrait = folder.Path("b.png");
+    std::string log;
+    ASSERT_EQ(RunVexoplay(folder,
+                          "'" + clip + "' --wav '" + wav + "' --snapshot-at 1.5 '" + landscape +
+                              "' --rotate-at 2 portrait --snapshot-at 2.5 '" + portrait + "'",
+                          &log),
+              0)
+        << log;
+
+    auto a = platform::Image::imageWithContentsOfFile(landscape);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->pixelWidth(), 1024);
+    EXPECT_EQ(a->pixelHeight(), 768);
+    EXPECT_TRUE(Dark(a->pixelAt(512, 90)));    // the bar above
+    EXPECT_FALSE(Dark(a->pixelAt(512, 102)));  // the pattern
+    EXPECT_TRUE(Dark(a->pixelAt(512, 677)));   // the bar below
+    auto b = platform::Image::imageWithContentsOfFile(portrait);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->pixelWidth(), 768);
+    EXPECT_EQ(b->pixelHeight(), 1024);
+    EXPECT_TRUE(Dark(b->pixelAt(384, 290)));  // 768x432 centred: bars of 296 pixels
+    EXPECT_FALSE(Dark(b->pixelAt(384, 302)));
+    EXPECT_TRUE(Dark(b->pixelAt(384, 733)));
+
+    // The WAV holds ffmpeg's decode as one contiguous run.
+    const std::string pcmPath = folder.Path("ffmpeg.pcm");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + clip +
+                           "' -map 0:a:0 -f s16le -ac 2 -ar 44100 '" + pcmPath + "'")
+                              .c_str()),
+              0);
+    const std::vector<uint8_t> expected = ReadFile(pcmPath);
+    const std::vector<uint8_t> played = ReadFile(wav);
+    ASSERT_GT(expected.size(), 44100u * 4 * 2);
+    ASSERT_GT(played.size(), 44u);
+    EXPECT_NE(std::search(played.begin() + 44, played.end(), expected.begin(), expected.end()), played.end())
+        << "the decoded sound is not one contiguous run of the WAV";
+}
+
+// The picture size changes midway and the main thread pauses and seeks as the new size arrives, while
+// the decoder is still inside its call.
+TEST(VexoplayTest, PauseAndSeekAsThePictureSizeChangesDoNotHang) {
+    FixtureFolder folder;
+    const std::string first =
+        folder.Make("a.ts",
+                    "-f lavfi -i testsrc2=size=320x240:rate=25:duration=1.5 -f lavfi -i "
+                    "sine=frequency=440:duration=1.5 -c:v libx264 -preset veryfast "
+                    "-pix_fmt yuv420p -c:a aac -shortest -f mpegts");
+    const std::string second =
+        folder.Make("b.ts",
+                    "-f lavfi -i testsrc2=size=640x480:rate=25:duration=1.5 -f lavfi -i "
+                    "sine=frequency=660:duration=1.5 -c:v libx264 -preset veryfast "
+                    "-pix_fmt yuv420p -c:a aac -shortest -output_ts_offset 1.5 -f mpegts");
+    ASSERT_FALSE(first.empty() || second.empty());
+    {
+        FILE* list = std::fopen(folder.Path("list.txt").c_str(), "w");
+        ASSERT_TRUE(list);
+        std::fprintf(list, "file '%s'\nfile '%s'\n", first.c_str(), second.c_str());
+        std::fclose(list);
+    }
+    const std::string joined =
+        folder.Make("joined.mkv", "-f concat -safe 0 -i '" + folder.Path("list.txt") + "' -c copy");
+    ASSERT_FALSE(joined.empty());
+    std::string log;
+    EXPECT_EQ(RunVexoplay(folder, "'" + joined + "' --pause-seek-on-resize 2.2", &log, 10), 0) << log;
+    EXPECT_NE(log.find("picture 320x240 in a 1024x256 texture"), std::string::npos) << log;
+    EXPECT_NE(log.find("picture 640x480 in a 1024x1024 texture"), std::string::npos) << log;
+    EXPECT_NE(log.find("paused and sought"), std::string::npos) << log;
+}
+
+// A link served by the engine's local media server while its pieces complete.
+TEST(VexoplayTest, PlaysALinkWhileItDownloads) {
+    FixtureFolder folder;
+    const std::string clip = player_test::Clip(folder, "clip.mp4", "640x360", 4.0);
+    ASSERT_FALSE(clip.empty());
+    const size_t length = ReadFile(clip).size();
+    const std::string link =
+        "vexo://" + std::to_string(length) + "|0123456789ABCDEF0123456789ABCDEF01234567|clip.mp4|";
+    const std::string snapshot = folder.Path("l.png");
+    std::string log;
+    ASSERT_EQ(RunVexoplay(folder,
+                          "'" + link + "' --serve '" + clip + "' --rate " + std::to_string(length / 2) +
+                              " --snapshot-at 3 '" + snapshot + "'",
+                          &log),
+              0)
+        << log;
+    EXPECT_NE(log.find("serving"), std::string::npos) << log;
+    EXPECT_NE(log.find("waiting for network data"), std::string::npos) << log;
+    EXPECT_NE(log.find("buffering"), std::string::npos) << log;
+    EXPECT_NE(log.find("resumed"), std::string::npos) << log;
+    auto image = platform::Image::imageWithContentsOfFile(snapshot);
+    ASSERT_TRUE(image) << log;
+    EXPECT_FALSE(Dark(image->pixelAt(512, 384)));
+    EXPECT_TRUE(Dark(image->pixelAt(512, 40)));
+}
+
+}  // namespace
