@@ -743,8 +743,15 @@ int CFFmpegDemuxer::FixDuration() {
     int64_t lastTs = AV_NOPTS_VALUE;
     int64_t firstCount = 0;
     int64_t lastCount = 0;
+    // Where reading resumes afterwards: the lowest byte position among the first packets read (streams
+    // interleave, so the first packet returned need not start first).
+    int64_t resumePos = -1;
+    int read = 0;
     while (!avio_feof(m_format->pb) && !IsIoAbort()) {
         if (av_read_frame(m_format, m_packet) < 0) break;
+        if (read++ < 64 && m_packet->pos >= 0 && (resumePos < 0 || m_packet->pos < resumePos)) {
+            resumePos = m_packet->pos;
+        }
         if (m_packet->stream_index == m_videoStream && m_packet->pos > 0) {
             ++count;
             const int64_t ts = Known(m_packet->pts) ? m_packet->pts : m_packet->dts;
@@ -775,7 +782,13 @@ int CFFmpegDemuxer::FixDuration() {
             m_video.duration = static_cast<int64_t>(d * 1000000.0);
         }
     }
-    av_seek_frame(m_format, m_videoStream, firstTs > 0 ? firstTs : 0, AVSEEK_FLAG_ANY);
+    // Back to the first packet by its byte position where the container allows it: a seek by time stamp
+    // lands after the first key picture in streams without an index (MPEG-TS with B-pictures), and a
+    // decoder that misses it (and the parameter sets it carries) shows nothing until the next one.
+    const bool byBytes = resumePos >= 0 && !(m_format->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    if (!byBytes || av_seek_frame(m_format, -1, resumePos, AVSEEK_FLAG_BYTE) < 0) {
+        av_seek_frame(m_format, m_videoStream, firstTs > 0 ? firstTs : 0, AVSEEK_FLAG_BACKWARD);
+    }
     return 0;
 }
 

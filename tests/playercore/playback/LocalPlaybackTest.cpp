@@ -82,6 +82,22 @@ TEST_F(LocalPlaybackTest, PicturesAndSoundMatchFfmpegDecoding) {
     EXPECT_TRUE(player.CloseMedia());
 }
 
+TEST_F(LocalPlaybackTest, TransportStreamWithBPicturesShowsEveryPicture) {
+    // MPEG-TS has no index: the duration scan reads the whole input and must return to the first key
+    // picture, whose parameter sets the decoder needs before anything else can be shown.
+    const std::string ts = s_folder->Make(
+        "bframes.ts", std::string(kVideo) + "-f lavfi -i sine=frequency=440:duration=2 " + kH264 +
+                          "-bf 3 -c:a aac -b:a 48k -f mpegts");
+    ASSERT_FALSE(ts.empty());
+    PlayerHarness player;
+    ASSERT_EQ(player.Created(), 0);
+    ASSERT_TRUE(player.PlayToEnd(ts));
+    const std::vector<std::string> expected = FfmpegFrameDigests(*s_folder, ts);
+    ASSERT_EQ(expected.size(), 50u);
+    EXPECT_EQ(player.Pictures().Digests(), expected);
+    EXPECT_TRUE(player.CloseMedia());
+}
+
 TEST_F(LocalPlaybackTest, EventSequencesFollowTheStreamsPresent) {
     struct Case {
         const char* name;
