@@ -10,7 +10,8 @@ void CRelayCutter::Commit(size_t count, const std::function<void(const uint8_t*,
     size_t start = 0;
     while (m_kept - start >= 2) {
         size_t length = GetBE16(m_buffer + start);
-        if (length == 0 || length > m_kept - start) break;
+        // A length below 2 cannot even cover its own field: like a zero length it stops the cut.
+        if (length < 2 || length > m_kept - start) break;
         onPacket(m_buffer + start, length);
         start += length;
     }

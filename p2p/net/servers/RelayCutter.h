@@ -17,7 +17,7 @@ public:
     uint8_t* FreeArea() { return m_buffer + m_kept; }
     size_t Space() const { return kCapacity - m_kept; }
     // Takes count bytes written into FreeArea() and hands every complete packet to onPacket, in order.
-    // A zero length stops the cut (the bytes stay until the connection is reset).
+    // A length of 0 or 1 stops the cut (the bytes stay until the connection is reset).
     void Commit(size_t count, const std::function<void(const uint8_t* packet, size_t length)>& onPacket);
     size_t Kept() const { return m_kept; }
     void Reset() { m_kept = 0; }

@@ -274,6 +274,7 @@ TEST(RelayCutterTest, CutsPacketsAcrossReads) {
                               Bytes(a.begin() + 20, a.end())}, {a}},
         {"two in one read", {ab}, {a, b}},
         {"zero length stops", {Bytes{0, 0, 1, 2}}, {}},
+        {"a length that cannot cover itself stops", {Bytes{0, 1, 0, 2}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
