@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "p2p/net/servers/ServerWire.h"
@@ -16,7 +17,7 @@ const uint8_t kPeerId[] = "VEXO0021ABCD0123ABCD";
 // An answer to a query: result, a server at 127.0.0.5:7001 (or the given address and port).
 Bytes Answer(const Bytes& query, uint8_t result, uint32_t address = Loopback(5), uint16_t port = 7001,
              size_t length = 60) {
-    Bytes a(length, 0);
+    Bytes a(std::max<size_t>(length, 60), 0);
     PutBE16(a.data(), static_cast<uint16_t>(length));
     PutBE16(a.data() + 2, CACHE_QUERY_COMMAND);
     memcpy(a.data() + 4, query.data() + 4, 4);
@@ -28,6 +29,7 @@ Bytes Answer(const Bytes& query, uint8_t result, uint32_t address = Loopback(5),
     memcpy(a.data() + 56, &p, 2);
     a[58] = 1;
     a[59] = 4;
+    a.resize(length);
     return a;
 }
 
