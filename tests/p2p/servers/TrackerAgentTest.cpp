@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -330,6 +332,75 @@ TEST_F(TrackerAgentTest, SilentUdpFallsBackToTheRelayAndReturnsAtTheFirstUdpRepl
     servers->tracker.setHandler(Answering(0));
     agent->Login();
     ASSERT_TRUE(PassUntil([&] { return agent->GetAgentStatus() == 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+// The agent with its own threads on an engine clock running fifty times faster than real time.
+TEST_F(TrackerAgentTest, RunsOnItsThreadsThroughTheRelayAndBackToUdp) {
+    auto start = std::chrono::steady_clock::now();
+    Configure([start](EngineSettings& s) {
+        s.tickCount = [start] {
+            auto elapsed = std::chrono::steady_clock::now() - start;
+            return static_cast<uint32_t>(100000 + 50 * std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+        };
+    });
+    std::atomic<bool> udpAnswers{false};
+    servers->tracker.setHandler([&udpAnswers](const fakes::Datagram& d) -> std::vector<Reply> {
+        if (!udpAnswers.load()) return {};
+        return Answering(0)(d);
+    });
+    servers->relay.setHandler([](const Bytes& message) {
+        fakes::FakeTcpEndpoint::Reply reply;
+        uint16_t command = Command(message);
+        if (command == TRACKER_CMD_LOGIN) reply.pieces = {LoginReply(message, 1, Loopback(7))};
+        if (command == TRACKER_CMD_KEEPALIVE) reply.pieces = {PlainReply(message, 0)};
+        if (command == TRACKER_CMD_SHARE) reply.pieces = {PlainReply(message, 0)};
+        return reply;
+    });
+    agent = std::make_unique<CTrackerAgent>();
+    ASSERT_TRUE(agent->Init(reinterpret_cast<const uint8_t*>("VEXO9999ABCD0123ABCD")));
+    ASSERT_TRUE(Eventually([&] { return agent->GetAgentStatus() == 1 && agent->GetLoginStatus() == 1; }, 10000));
+    EXPECT_EQ(agent->GetPublicIP(), Loopback(7));
+
+    // A share goes out through the relay and its reply waits in the reply queue.
+    uint8_t share[48];
+    BuildTrackerHeader(share, 48, TRACKER_CMD_SHARE);
+    memset(share + 28, 0x5A, 20);
+    ASSERT_EQ(agent->SendRequest(share, 48, 0), 1);
+    pthread_cond_t* cond = nullptr;
+    pthread_mutex_t* mutex = nullptr;
+    ASSERT_EQ(agent->GetReplyEvent(&cond, &mutex), 1);
+    uint8_t reply[64];
+    int length = 0;
+    bool gotShare = Eventually([&] {
+        for (;;) {
+            length = sizeof reply;
+            if (agent->GetReply(reply, &length) != 1) return false;
+            if (GetBE16(reply + 2) == TRACKER_CMD_SHARE) return true;
+        }
+    }, 10000);
+    ASSERT_TRUE(gotShare);
+    EXPECT_EQ(length, 12);
+
+    std::ifstream file(folder + "Agent.ini");
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "[AGENTLIST]\nip=127.0.0.1\nport=" + std::to_string(servers->relay.port()) + "\n");
+
+    // The tracker answers over UDP again: the next login there ends relay mode.
+    udpAnswers = true;
+    agent->Login();
+    ASSERT_TRUE(Eventually([&] { return agent->GetAgentStatus() == 0; }, 10000));
+    agent->Stop();
+    auto logouts = [&] {
+        int n = 0;
+        for (const auto& d : servers->tracker.received()) n += Command(d.bytes) == TRACKER_CMD_LOGOUT;
+        return n;
+    };
+    EXPECT_TRUE(Eventually([&] { return logouts() == 3; }, 2000));
 }
 
 }  // namespace
