@@ -12,25 +12,24 @@
 #include "p2p/core/VexoEvent.h"
 #include "p2p/net/servers/ServerWire.h"
 
-namespace {
-std::mutex g_instanceLock;
-std::unique_ptr<CAccTrack> g_instance;
-}  // namespace
-
 std::string ReferringHost(const std::string& site) {
     std::string rest = site.rfind("http://", 0) == 0 ? site.substr(7) : site;
     return rest.substr(0, rest.find('/'));
 }
 
 CAccTrack* CAccTrack::Instance() {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    if (!g_instance) g_instance = std::make_unique<CAccTrack>();
-    return g_instance.get();
+    IAccTrack* service = CAccTrackInterface::Instance();
+    if (!service) {
+        Install();
+        service = CAccTrackInterface::Instance();
+    }
+    return dynamic_cast<CAccTrack*>(service);
 }
 
-void CAccTrack::FreeInstance() {
-    std::lock_guard<std::mutex> guard(g_instanceLock);
-    g_instance.reset();
+void CAccTrack::FreeInstance() { CAccTrackInterface::FreeInstance(); }
+
+void CAccTrack::Install() {
+    CAccTrackInterface::SetFactory([] { return std::make_unique<CAccTrack>(); });
 }
 
 CAccTrack::CAccTrack() = default;

@@ -22,8 +22,11 @@ public:
     static constexpr uint32_t kSendIntervalMs = 800;
     static constexpr int kMaxSends = 5;
 
+    // The process-wide client through the engine's service slot (CAccTrackInterface); installs this
+    // class there when nothing is installed.
     static CAccTrack* Instance();
     static void FreeInstance();
+    static void Install();
 
     CAccTrack();
     ~CAccTrack() override;

@@ -45,7 +45,14 @@ std::vector<uint8_t> MakeLoginMsg(uint16_t accountTag, const std::string& accoun
     return BuildMemberRequest(nullptr, command, sequence, body, false, 0);
 }
 
-CUsers* CUsers::Instance() { return dynamic_cast<CUsers*>(CUsersInterface::Instance()); }
+CUsers* CUsers::Instance() {
+    IUsers* service = CUsersInterface::Instance();
+    if (!service) {
+        Install();
+        service = CUsersInterface::Instance();
+    }
+    return dynamic_cast<CUsers*>(service);
+}
 void CUsers::FreeInstance() { CUsersInterface::FreeInstance(); }
 void CUsers::Install() {
     CUsersInterface::SetFactory([] { return std::make_unique<CUsers>(); });

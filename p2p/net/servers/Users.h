@@ -62,7 +62,8 @@ public:
     static constexpr uint32_t kDefaultKeepAliveSeconds = 300;
     static constexpr uint32_t kKeepAliveRetryMs = 20000;
 
-    // The process-wide client through the engine's service slot (installed by Install).
+    // The process-wide client through the engine's service slot (CUsersInterface); installs this class
+    // there when nothing is installed.
     static CUsers* Instance();
     static void FreeInstance();
     static void Install();
