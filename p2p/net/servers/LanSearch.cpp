@@ -176,7 +176,7 @@ void CLanSearch::Process(int waitMs) {
     if (message.kind == LanMessage::kRequest) {
         if (!IsPrivateAddress(sender) || !holdsTask(message.hash)) return;
         uint8_t id[20];
-        uint32_t address = GetEngineSettings()->localAddress;
+        uint32_t address = CurrentLocalAddress();
         uint16_t port = GetEngineConfig().listenPort;
         if (m_identity) {
             m_identity(id, &address, &port);

@@ -1,6 +1,8 @@
 #include "p2p/net/servers/ServerWire.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "p2p/core/EngineSettings.h"
 #include "p2p/core/Utility.h"
 
 sockaddr_in MakeSockAddr(uint32_t address, uint16_t port) {
@@ -60,3 +63,18 @@ uint32_t ResolveServer(const char* host, uint32_t fallback) {
 }
 
 void PauseMs(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+uint32_t CurrentLocalAddress() {
+    if (uint32_t configured = GetEngineSettings()->localAddress) return configured;
+    uint32_t found = 0;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) == 0) {
+        for (ifaddrs* p = list; p && !found; p = p->ifa_next) {
+            if (!p->ifa_addr || p->ifa_addr->sa_family != AF_INET) continue;
+            if (!(p->ifa_flags & IFF_UP) || (p->ifa_flags & IFF_LOOPBACK)) continue;
+            found = reinterpret_cast<sockaddr_in*>(p->ifa_addr)->sin_addr.s_addr;
+        }
+        freeifaddrs(list);
+    }
+    return found ? found : htonl(INADDR_LOOPBACK);
+}

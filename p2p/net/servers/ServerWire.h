@@ -38,5 +38,8 @@ int ReceiveDatagram(int socket, int waitMs, uint8_t* buffer, size_t capacity, ui
                     uint16_t* port);
 // Host name through the engine's resolver; the fallback address when it does not resolve.
 uint32_t ResolveServer(const char* host, uint32_t fallback);
+// The device's IPv4 address (network order) the servers are told: the settings' address when set, else
+// the first IPv4 address of an interface that is up and not loopback, else 127.0.0.1.
+uint32_t CurrentLocalAddress();
 // Sleeps for real time; server threads pace themselves with it between passes.
 void PauseMs(int milliseconds);

@@ -61,7 +61,7 @@ void CTrackerAgent::Install() {
 bool CTrackerAgent::Init(const uint8_t* peerId) {
     if (m_running.load()) return true;
     auto settings = GetEngineSettings();
-    if (settings->localAddress == 0) {
+    if (CurrentLocalAddress() == 0) {
         WriteLog(1, "In trackeragent run g_uHostIP 0\n");
         return false;
     }
@@ -191,7 +191,7 @@ int CTrackerAgent::GetReplyEvent(pthread_cond_t** cond, pthread_mutex_t** mutex)
 void CTrackerAgent::Login() {
     uint8_t login[TRACKER_LOGIN_LENGTH];
     BuildTrackerHeader(login, TRACKER_LOGIN_LENGTH, TRACKER_CMD_LOGIN);
-    uint32_t local = GetEngineSettings()->localAddress;
+    uint32_t local = CurrentLocalAddress();
     memcpy(login + 28, &local, 4);
     PutBE16(login + 32, m_localPort.load());
     login[34] = static_cast<uint8_t>(GetEngineNatType());
