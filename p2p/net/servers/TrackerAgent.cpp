@@ -520,12 +520,16 @@ bool CTrackerAgent::sendRelay(Request& request) {
 
 void CTrackerAgent::RelayPass(int waitMs) {
     int fd = m_relaySocket.load();
-    if (fd < 0) {
+    if (fd >= 0 && m_cutter.Space() == 0) {
+        // A packet longer than the buffer can never complete: the connection and its bytes go.
+        WriteLog(1, "trackeragent: relay packet too long, connection closed\n");
+        closeRelay();
+    } else if (fd < 0) {
         PauseMs(waitMs);
     } else {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, waitMs) > 0) {
-            ssize_t n = m_cutter.Space() == 0 ? 0 : recv(fd, m_cutter.FreeArea(), m_cutter.Space(), MSG_DONTWAIT);
+            ssize_t n = recv(fd, m_cutter.FreeArea(), m_cutter.Space(), MSG_DONTWAIT);
             if (n > 0) {
                 m_cutter.Commit(static_cast<size_t>(n), [this](const uint8_t* packet, size_t length) {
                     DispatchReply(packet, static_cast<int>(length));

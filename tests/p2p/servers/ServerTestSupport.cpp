@@ -40,7 +40,9 @@ void ServerTest::SetUp() {
     settings.downloadLogPort = servers->downloadLog.port();
     settings.memberLoginHost = "127.0.0.1";
     settings.memberLoginPort = servers->memberLogin.port();
-    settings.cloudServiceHost = "127.0.0.1";
+    // A name of its own: the engine reads the cloud server's address from the tracker agent.
+    settings.cloudServiceHost = "cloud.test";
+    settings.resolver = [](const std::string& host) { return host == "cloud.test" ? Loopback() : DefaultResolver(host); };
     settings.cloudPort = servers->cloud.port();
     settings.macInterfaceName = "lo";
     SetEngineSettings(settings);

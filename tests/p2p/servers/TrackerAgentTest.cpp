@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "p2p/core/EngineFolders.h"
 #include "p2p/core/NetServices.h"
 #include "p2p/net/PeerId.h"
 #include "p2p/net/rudp/TudpTracker.h"
@@ -401,6 +402,69 @@ TEST_F(TrackerAgentTest, RunsOnItsThreadsThroughTheRelayAndBackToUdp) {
         return n;
     };
     EXPECT_TRUE(Eventually([&] { return logouts() == 3; }, 2000));
+}
+
+}  // namespace
+
+namespace {
+
+std::string RelayList(const std::vector<uint16_t>& ports) {
+    std::string text = "[AGENTLIST]\n";
+    for (size_t i = 0; i < ports.size(); ++i) {
+        text += "ip" + std::to_string(i) + "=127.0.0.1\nport" + std::to_string(i) + "=" + std::to_string(ports[i]) + "\n";
+    }
+    return text;
+}
+
+TEST_F(TrackerAgentTest, RelayListEntryByTickAndTheNextAfterTwoMinutesOfSilence) {
+    servers->update.route("/agent.cfg", fakes::HTTPResponse::text(200, RelayList({7001, 7002, 7003})));
+    Start();
+    agent->RelayStart();
+    // (100000 / 256) mod 3 = 0.
+    EXPECT_EQ(agent->RelayPort(), 7001);
+    Advance(119999);
+    agent->RelayPass(0);
+    EXPECT_EQ(agent->RelayPort(), 7001);
+    Advance(1);
+    agent->RelayPass(0);
+    EXPECT_EQ(agent->RelayPort(), 7002);
+    Advance(2 * 120000);
+    agent->RelayPass(0);
+    agent->RelayPass(0);
+    EXPECT_EQ(agent->RelayPort(), 7003);
+}
+
+TEST_F(TrackerAgentTest, TheRememberedRelayWinsOverTheList) {
+    std::string remembered = "[AGENTLIST]\nip=127.0.0.1\nport=7555\n";
+    ASSERT_EQ(WriteFileAtomically(folder + "Agent.ini", remembered.data(), remembered.size()), 0);
+    servers->update.route("/agent.cfg", fakes::HTTPResponse::text(200, RelayList({7001, 7002})));
+    Start();
+    agent->RelayStart();
+    EXPECT_EQ(agent->RelayPort(), 7555);
+    // The downloaded list replaced the file.
+    std::ifstream file(folder + "Agent.ini");
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), RelayList({7001, 7002}));
+}
+
+TEST_F(TrackerAgentTest, ARelayPacketLongerThanTheBufferClosesTheConnection) {
+    servers->relay.setHandler([](const Bytes&) {
+        Bytes huge(8000, 0x33);
+        PutBE16(huge.data(), 9000);
+        return fakes::FakeTcpEndpoint::Reply{{huge}, false};
+    });
+    Start();
+    agent->RelayStart();
+    agent->TrackerPass(0);
+    Advance(16001);
+    agent->TrackerPass(0);
+    ASSERT_EQ(agent->GetAgentStatus(), 1);
+    agent->RelayPass(0);  // connects and sends the login
+    ASSERT_TRUE(agent->RelayConnected());
+    for (int i = 0; i < 100 && agent->RelayConnected(); ++i) agent->RelayPass(20);
+    EXPECT_FALSE(agent->RelayConnected());
+    EXPECT_EQ(agent->GetLoginStatus(), 0);
 }
 
 }  // namespace
