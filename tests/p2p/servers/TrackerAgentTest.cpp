@@ -10,6 +10,7 @@
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/NetServices.h"
 #include "p2p/net/PeerId.h"
+#include "p2p/net/rudp/ConnectMgr.h"
 #include "p2p/net/rudp/TudpTracker.h"
 #include "p2p/net/servers/RelayCutter.h"
 #include "p2p/net/servers/ServerWire.h"
@@ -465,6 +466,36 @@ TEST_F(TrackerAgentTest, ARelayPacketLongerThanTheBufferClosesTheConnection) {
     for (int i = 0; i < 100 && agent->RelayConnected(); ++i) agent->RelayPass(20);
     EXPECT_FALSE(agent->RelayConnected());
     EXPECT_EQ(agent->GetLoginStatus(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrackerAgentTest, ReliableUdpAsksThePeerToConnectBackThroughTheAgent) {
+    CTudpInterface::SetFactory([] {
+        CConnectMgr::Options options;
+        options.timeoutThread = false;
+        return std::make_unique<CConnectMgr>(options);
+    });
+    servers->tracker.setHandler(Answering(0));
+    Start();
+    ASSERT_TRUE(PassUntil([&] { return agent->GetLoginStatus() == 1 && agent->SentCount() == 0; }));
+    auto* manager = dynamic_cast<CConnectMgr*>(CTudpInterface::Instance());
+    ASSERT_NE(manager, nullptr);
+    // With an open NAT of its own the engine asks the tracker to have the peer call back.
+    const uint8_t* peerId = reinterpret_cast<const uint8_t*>("VEXO0021PEERPEERPEER");
+    manager->ConnectPeer(agent->GetSocket(), Loopback(9), htons(4000), 3, HashBytes(0x61).data(), peerId);
+    agent->TrackerPass(0);
+    ASSERT_TRUE(servers->tracker.waitForCount(2, 2));
+    Bytes request = servers->tracker.received()[1].bytes;
+    ASSERT_EQ(request.size(), 68u);
+    EXPECT_EQ(Command(request), TRACKER_CMD_CONNECT);
+    EXPECT_EQ(Bytes(request.begin() + 28, request.begin() + 48), HashBytes(0x61));
+    EXPECT_EQ(std::string(request.begin() + 48, request.end()), "VEXO0021PEERPEERPEER");
+    agent.reset();
+    CTudpInterface::FreeInstance();
+    CTudpInterface::SetFactory(nullptr);
 }
 
 }  // namespace
