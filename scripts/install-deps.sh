@@ -30,6 +30,8 @@ packages=(
   openssl
   # seed tools to cross-check info hashes
   transmission-cli mktorrent aria2
+  # network namespaces and veth pairs for the local-network search test
+  iproute2
 )
 
 missing=()

@@ -53,6 +53,42 @@ struct EngineSettings {
     // Key of the transform that keeps the peer id in the configuration file ("UserID").
     uint32_t peerIdScrambleKey = 0x5645584Fu;
 
+    // The engine's own servers: host names, the addresses used when a name does not resolve (IPv4,
+    // network order, 203.0.113.x) and ports (host order).
+    std::string trackerHost = "tracker.vexo.net";
+    uint32_t trackerFallbackAddress = 0x0A7100CBu;  // 203.0.113.10
+    uint16_t trackerPort = 80;
+    std::string relayHost = "agent.vexo.net";  // the tracker's TCP relay when no list entry is known
+    uint32_t relayFallbackAddress = 0x0B7100CBu;  // 203.0.113.11
+    uint16_t relayPort = 80;
+    std::string relayListUrl = "http://update.vexo.net/agent.cfg";
+    std::string accTrackerHost = "acc.vexo.net";
+    uint32_t accTrackerFallbackAddress = 0x0C7100CBu;  // 203.0.113.12
+    uint16_t accTrackerPort = 80;
+    std::string accDirectoryHost = "vipacc.vexo.net";
+    uint32_t accDirectoryFallbackAddress = 0x0D7100CBu;  // 203.0.113.13
+    uint16_t accDirectoryPort = 80;
+    std::string accReferringSite = "http://www.vexo.net/";
+    std::string cacheDirectoryHost = "cache.vexo.net";
+    uint32_t cacheDirectoryFallbackAddress = 0x0E7100CBu;  // 203.0.113.14
+    uint16_t cacheDirectoryPort = 80;
+    std::string statisticsHost = "stat.vexo.net";
+    uint32_t statisticsFallbackAddress = 0x0F7100CBu;  // 203.0.113.15
+    uint16_t statisticsPort = 80;
+    std::string downloadLogHost = "ulog.vexo.net";
+    uint32_t downloadLogFallbackAddress = 0x107100CBu;  // 203.0.113.16
+    uint16_t downloadLogPort = 8050;
+    // Whether this run sends download-log records: -1 draws one run in a hundred, 0 never, 1 always.
+    int downloadLogSample = -1;
+    std::string memberLoginHost = "login.vexo.net";
+    uint32_t memberLoginFallbackAddress = 0x117100CBu;  // 203.0.113.17
+    uint16_t memberLoginPort = 80;
+    uint16_t cloudPort = 5500;  // the cloud session's server is cloudServiceHost
+    // Local-network search: multicast group (network order), port, and whether own datagrams loop back.
+    uint32_t lanGroupAddress = 0xFAFFFFE5u;  // 229.255.255.250
+    uint16_t lanPort = 20110;
+    bool lanMulticastLoop = false;
+
     // Folders, each ending in "/". Empty home/caches/temp folders fall back to $HOME, $HOME/Library/Caches
     // and $TMPDIR (or /tmp).
     std::string homeFolder;

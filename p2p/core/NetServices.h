@@ -4,6 +4,8 @@
 // implements these interfaces and installs factories for them at engine start (EngineService); tests
 // install recording fakes.
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,10 @@ public:
     virtual void DelOneTask(const uint8_t hash[20]) = 0;
     virtual void PauseAllTask() = 0;
     virtual void RunAllTask() = 0;
+    // Makes a reported peer a link of its task: id tail (the last 12 characters of its peer id), IPv4 and
+    // port in network order. 0 started or cleaned up, -1 refused, -2 queued for later.
+    virtual int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
+                             int udpFlag, int peerType, int accFlag) = 0;
 };
 using CMsgPoolInterface = EngineService<IMsgPool>;
 
@@ -45,6 +51,19 @@ public:
     virtual void GetPeerId(uint8_t out[20]) = 0;
     // The cloud service's IPv4 address (network order) as the agent resolved it; 0 when unknown.
     virtual uint32_t GetServerAddr() = 0;
+    // Queues a tracker request (at least the 28-byte header); urgent ones go out at the next pass. 1 queued.
+    virtual int SendRequest(const uint8_t* packet, int length, int urgent) = 0;
+    // Takes the oldest tracker reply when it fits in *length bytes, setting *length: 1, else 0.
+    virtual int GetReply(uint8_t* buffer, int* length) = 0;
+    // The event signalled when a reply is queued.
+    virtual int GetReplyEvent(pthread_cond_t** cond, pthread_mutex_t** mutex) = 0;
+    // Queues a new login, urgent.
+    virtual void Login() = 0;
+    // IPv4 addresses in network order: the public one of the last login, the tracker's.
+    virtual uint32_t GetPublicIP() = 0;
+    virtual uint32_t GetTrackerIP() = 0;
+    // The UDP socket the tracker and reliable UDP peers reach the engine on; -1 when not running.
+    virtual int GetSocket() = 0;
 };
 using CTrackerInterface = EngineService<ITrackerAgent>;
 

@@ -7,6 +7,9 @@
 #include "p2p/net/Scramble.h"
 #include "p2p/net/StunClient.h"
 #include "p2p/net/dispatch/DispatchMgr.h"
+#include "p2p/net/servers/AccTrack.h"
+#include "p2p/net/servers/TrackerAgent.h"
+#include "p2p/net/servers/Users.h"
 #include "p2p/net/thread/TudpService.h"
 
 void InstallNetServices() {
@@ -15,9 +18,17 @@ void InstallNetServices() {
     CStunInterface::SetFactory([] { return std::make_unique<CStunClient>(); });
     // Also the reliable UDP manager, which must exist before the network starts.
     CDispatchMgr::Install();
+    // The clients of the engine's own servers.
+    CTrackerAgent::Install();
+    CAccTrack::Install();
+    CUsers::Install();
 }
 
 void UninstallNetServices() {
+    // The tracker agent first: it is the reliable UDP manager's tracker while it runs.
+    CTrackerInterface::FreeInstance();
+    CAccTrackInterface::FreeInstance();
+    CUsersInterface::FreeInstance();
     CScrambleInterface::FreeInstance();
     CDNSCacheInterface::FreeInstance();
     CStunInterface::FreeInstance();
@@ -28,4 +39,7 @@ void UninstallNetServices() {
     CTudpInterface::FreeInstance();
     CDispatchMgrInterface::SetFactory(nullptr);
     CTudpInterface::SetFactory(nullptr);
+    CTrackerInterface::SetFactory(nullptr);
+    CAccTrackInterface::SetFactory(nullptr);
+    CUsersInterface::SetFactory(nullptr);
 }

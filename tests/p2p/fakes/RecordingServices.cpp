@@ -1,6 +1,9 @@
 #include "tests/p2p/fakes/RecordingServices.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "p2p/core/Utility.h"
@@ -53,6 +56,24 @@ bool FakeTrackerAgent::Init(const uint8_t* id) {
     agentStatus = 1;
     return true;
 }
+int FakeTrackerAgent::SendRequest(const uint8_t* packet, int length, int urgent) {
+    char command[8];
+    snprintf(command, sizeof command, "%04X", length >= 4 ? (packet[2] << 8 | packet[3]) : 0);
+    m_log->Add(std::string("Tracker.SendRequest ") + command + " " + std::to_string(length) + " " +
+               std::to_string(urgent));
+    return 1;
+}
+
+int FakeMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
+                              int udpFlag, int peerType, int accFlag) {
+    char addressText[16];
+    inet_ntop(AF_INET, &address, addressText, sizeof addressText);
+    m_log->Add("MsgPool.CacheOnePeer " + ShortHash(hash) + " " + std::string(reinterpret_cast<const char*>(idTail), 12) +
+               " " + addressText + ":" + std::to_string(ntohs(port)) + " " + std::to_string(udpFlag) + " " +
+               std::to_string(peerType) + " " + std::to_string(accFlag));
+    return cacheOnePeerResult;
+}
+
 void FakeTrackerAgent::GetPeerId(uint8_t out[20]) { memcpy(out, peerId, 20); }
 
 int FakeDispatchMgr::Listen(int kind, uint16_t port) {

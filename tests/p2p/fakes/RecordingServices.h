@@ -45,9 +45,13 @@ public:
     void DelOneTask(const uint8_t hash[20]) override;
     void PauseAllTask() override { m_log->Add("MsgPool.PauseAllTask"); }
     void RunAllTask() override { m_log->Add("MsgPool.RunAllTask"); }
+    // Records "MsgPool.CacheOnePeer <hash> <id tail> <a.b.c.d>:<port> <udp> <type> <acc>".
+    int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port, int udpFlag,
+                     int peerType, int accFlag) override;
 
     uint64_t totalUploaded = 0, totalDownloaded = 0;
     uint32_t uploadSpeed = 0, downloadSpeed = 0;
+    int cacheOnePeerResult = 0;
 
 private:
     std::shared_ptr<CallLog> m_log;
@@ -62,6 +66,13 @@ public:
     int GetAgentStatus() override { return agentStatus; }
     void GetPeerId(uint8_t out[20]) override;
     uint32_t GetServerAddr() override { return serverAddr; }
+    int SendRequest(const uint8_t* packet, int length, int urgent) override;
+    int GetReply(uint8_t*, int*) override { return 0; }
+    int GetReplyEvent(pthread_cond_t**, pthread_mutex_t**) override { return 0; }
+    void Login() override { m_log->Add("Tracker.Login"); }
+    uint32_t GetPublicIP() override { return 0; }
+    uint32_t GetTrackerIP() override { return 0; }
+    int GetSocket() override { return -1; }
 
     int loginStatus = 0, agentStatus = 0;
     uint32_t serverAddr = 0;

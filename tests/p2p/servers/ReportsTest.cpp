@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "p2p/core/EngineConfig.h"
+#include "p2p/net/rudp/TudpTracker.h"
+#include "p2p/net/servers/ServerWire.h"
+#include "p2p/net/servers/Statistic.h"
+#include "p2p/net/servers/Ulog.h"
+#include "tests/p2p/servers/ServerTestSupport.h"
+
+namespace {
+
+using fakes::Bytes;
+const uint8_t kPeerId[] = "VEXO0021ABCD0123ABCD";
+
+Bytes Hex(const char* text) {
+    Bytes out;
+    for (const char* p = text; p[0] && p[1]; p += 2) {
+        if (*p == ' ') {
+            --p;
+            continue;
+        }
+        out.push_back(static_cast<uint8_t>(std::stoi(std::string(p, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+TEST(StatisticReportTest, GoldenBytesAndKibRates) {
+    uint8_t report[STATISTIC_REPORT_LENGTH];
+    BuildStatisticReport(report, 7, kPeerId, 3, 10, 1536, 1023);
+    Bytes expected = Hex("0030 0101 00000007");
+    Bytes id(kPeerId, kPeerId + 20);
+    expected.insert(expected.end(), id.begin(), id.end());
+    Bytes tail = Hex("03 0a 05 00 00000001 00000000 0000000000000000");
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(Bytes(report, report + sizeof report), expected);
+}
+
+class ReportsTest : public ServerTest {
+protected:
+    void TearDown() override {
+        CStatistic::FreeInstance();
+        CUlog::FreeInstance();
+        ServerTest::TearDown();
+    }
+    Bytes Ack(uint32_t sequence) {
+        Bytes ack(12, 0);
+        PutBE16(ack.data(), 12);
+        PutBE32(ack.data() + 4, sequence);
+        return ack;
+    }
+};
+
+TEST_F(ReportsTest, ReportIsResentUntilAcknowledgedAtMostElevenTimes) {
+    CStatistic* statistic = CStatistic::Instance();
+    statistic->Init(kPeerId);
+    ASSERT_EQ(statistic->GetState(), CStatistic::kReady);
+    statistic->Report(1536, 1023);
+    ASSERT_TRUE(servers->statistics.waitForCount(1, 2));
+    Bytes first = servers->statistics.received()[0].bytes;
+    EXPECT_EQ(GetBE32(first.data() + 4), 1u);
+    EXPECT_EQ(GetBE32(first.data() + 32), 1u);
+    EXPECT_EQ(GetBE32(first.data() + 36), 0u);
+    for (int i = 0; i < 20; ++i) {
+        Advance(i == 0 ? 4999 : 5000);
+        statistic->Process();
+    }
+    EXPECT_FALSE(servers->statistics.waitForCount(12, 0.3));
+    EXPECT_EQ(servers->statistics.count(), 11u);
+}
+
+TEST_F(ReportsTest, OnlyTheCurrentReportsAcknowledgementFromTheServerCounts) {
+    CStatistic* statistic = CStatistic::Instance();
+    statistic->Init(kPeerId);
+    statistic->Report(4096, 2048);
+    ASSERT_TRUE(servers->statistics.waitForCount(1, 2));
+    auto sender = servers->statistics.received()[0];
+    statistic->Report(8192, 2048);  // replaces the first
+    // A late acknowledgement of the replaced report and one from another port change nothing.
+    servers->statistics.sendTo(sender.address, sender.port, Ack(1));
+    servers->statistics.sendTo(sender.address, sender.port, Ack(2), true);
+    statistic->Process(500);
+    statistic->Process(500);
+    EXPECT_TRUE(statistic->AwaitingAck());
+    servers->statistics.sendTo(sender.address, sender.port, Ack(2));
+    statistic->Process(2000);
+    EXPECT_FALSE(statistic->AwaitingAck());
+    Advance(6000);
+    statistic->Process();
+    EXPECT_FALSE(servers->statistics.waitForCount(3, 0.2));
+}
+
+TEST_F(ReportsTest, ForcedDownloadLogRecordArrivesByteForByte) {
+    CUlog::Instance()->Send(5, 19);  // not initialised: nothing goes out
+    Configure([](EngineSettings& s) { s.downloadLogSample = 0; });
+    EXPECT_FALSE(StartDownloadLog(0x5F000000));
+    Configure([](EngineSettings& s) { s.downloadLogSample = 1; });
+    ASSERT_TRUE(StartDownloadLog(0x5F000001));
+    CUlog::Instance()->Send(0x01020304, 21);
+    ASSERT_TRUE(servers->downloadLog.waitForCount(1, 2));
+    EXPECT_EQ(servers->downloadLog.count(), 1u);
+    Bytes record = servers->downloadLog.received()[0].bytes;
+    Bytes expected(16, 0);
+    memcpy(expected.data(), "VEXO 2.0.0.0", 12);
+    Bytes rest = Hex("00000034");
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    // The loopback interface's hardware address is all zero.
+    std::string id = "VEXOIOS000123456789012345678000000000000";
+    expected.insert(expected.end(), id.begin(), id.end());
+    rest = Hex("5F000001 00000015 01020304");
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(record, expected);
+}
+
+}  // namespace
