@@ -782,12 +782,13 @@ int CFFmpegDemuxer::FixDuration() {
             m_video.duration = static_cast<int64_t>(d * 1000000.0);
         }
     }
-    // Back to the first packet by its byte position where the container allows it: a seek by time stamp
-    // lands after the first key picture in streams without an index (MPEG-TS with B-pictures), and a
-    // decoder that misses it (and the parameter sets it carries) shows nothing until the next one.
-    const bool byBytes = resumePos >= 0 && !(m_format->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    // MPEG transport and program streams go back to their first packet by byte position: a seek by time
+    // stamp lands after the first key picture when B-pictures precede it in time, and a decoder that
+    // misses it (and the parameter sets it carries) shows nothing until the next one. Both formats
+    // resynchronise at any byte; other containers keep the seek by time stamp.
+    const bool byBytes = resumePos >= 0 && (name == "mpegts" || name == "mpeg");
     if (!byBytes || av_seek_frame(m_format, -1, resumePos, AVSEEK_FLAG_BYTE) < 0) {
-        av_seek_frame(m_format, m_videoStream, firstTs > 0 ? firstTs : 0, AVSEEK_FLAG_BACKWARD);
+        av_seek_frame(m_format, m_videoStream, firstTs > 0 ? firstTs : 0, AVSEEK_FLAG_ANY);
     }
     return 0;
 }
