@@ -139,6 +139,8 @@ RangeResult ParseRange(const std::string& request, uint64_t length, HttpRange* o
     const std::optional<std::string> value = HttpHeaderValue(request, "Range");
     if (!value || strncasecmp(value->c_str(), "bytes=", 6) != 0) return RangeResult::None;
     const std::string spec = value->substr(6);
+    // Several ranges are not served as one: the Range header is then ignored and the whole file sent.
+    if (spec.find(',') != std::string::npos) return RangeResult::None;
     size_t at = 0;
     uint64_t start = 0;
     uint64_t end = length ? length - 1 : 0;

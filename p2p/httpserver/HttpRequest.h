@@ -31,5 +31,5 @@ struct HttpRange {
 };
 enum class RangeResult { None, Ok, Unsatisfiable };
 // "bytes=N-", "bytes=N-M" and the suffix form "bytes=-N"; an end past the file is cut to its last byte.
-// A value that is not a byte range counts as no Range header.
+// A value that is not a byte range, or that names several, counts as no Range header.
 RangeResult ParseRange(const std::string& request, uint64_t length, HttpRange* out);
