@@ -222,6 +222,7 @@ struct HTTPServerImpl {
 
     static MHD_Result access(void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
                              const char* data, size_t* size, void** context);
+    static void* rawUri(void* cls, const char* uri, MHD_Connection*);
     static void completed(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode code);
     static MHD_Result postIterator(void* cls, MHD_ValueKind, const char* key, const char* filename,
                                    const char*, const char*, const char* data, uint64_t, size_t size);
@@ -298,9 +299,31 @@ void HTTPServerImpl::closeUpload(State& state) {
     }
 }
 
+// Marks a request whose raw path holds an escaped NUL ("%00"): the decoded path would be cut there.
+char nulInPath;
+
+void* HTTPServerImpl::rawUri(void*, const char* uri, MHD_Connection*) {
+    if (!uri) return nullptr;
+    const char* end = std::strchr(uri, '?');
+    const std::string path(uri, end ? static_cast<std::size_t>(end - uri) : std::strlen(uri));
+    return path.find("%00") != std::string::npos ? &nulInPath : nullptr;
+}
+
 MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url, const char* method,
                                   const char*, const char* data, size_t* size, void** context) {
     auto* self = static_cast<HTTPServerImpl*>(cls);
+    if (*context == &nulInPath) {
+        // Refused whole rather than served under a shortened name; the body, if any, is not read.
+        *context = nullptr;
+        static const char text[] = "Bad Request\n";
+        MHD_Response* response =
+            MHD_create_response_from_buffer(sizeof text - 1, const_cast<char*>(text), MHD_RESPMEM_PERSISTENT);
+        MHD_add_response_header(response, "Content-Type", "text/plain; charset=utf-8");
+        MHD_add_response_header(response, "Connection", "close");
+        MHD_Result result = MHD_queue_response(c, 400, response);
+        MHD_destroy_response(response);
+        return result;
+    }
     auto* state = static_cast<State*>(*context);
     if (!state) {
         state = new State();
@@ -575,6 +598,7 @@ std::optional<HTTPResponse> HTTPServerImpl::uploadSite(State& state) {
 
 void HTTPServerImpl::completed(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
     auto* self = static_cast<HTTPServerImpl*>(cls);
+    if (*context == &nulInPath) *context = nullptr;
     auto* state = static_cast<State*>(*context);
     if (!state) return;
     self->closeUpload(*state);
@@ -642,11 +666,24 @@ bool HTTPServer::start(std::string* error) {
         return false;
     }
     _impl->stopping = false;
-    _impl->daemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL, _port, nullptr,
-        nullptr, &HTTPServerImpl::access, _impl.get(), MHD_OPTION_SOCK_ADDR,
-        reinterpret_cast<sockaddr*>(&address), MHD_OPTION_NOTIFY_COMPLETED, &HTTPServerImpl::completed,
-        _impl.get(), MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(120), MHD_OPTION_END);
+    // A small pool of epoll threads serves every connection: a crowd of slow or idle connections costs
+    // descriptors and memory, not threads, and the limits keep one address from taking all of them.
+    MHD_OptionItem options[] = {
+        {MHD_OPTION_SOCK_ADDR, 0, &address},
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HTTPServerImpl::completed), _impl.get()},
+        {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&HTTPServerImpl::rawUri), _impl.get()},
+        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(_limits.idleTimeoutSeconds), nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(std::max(1u, _limits.connections)), nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(_limits.connectionsPerAddress), nullptr},
+        {MHD_OPTION_LISTEN_BACKLOG_SIZE, static_cast<intptr_t>(SOMAXCONN), nullptr},
+        {MHD_OPTION_END, 0, nullptr},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    const unsigned threads = std::max(1u, _limits.threads);
+    if (threads > 1) options[7] = {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(threads), nullptr};
+    _impl->daemon = MHD_start_daemon(MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, _port, nullptr, nullptr,
+                                     &HTTPServerImpl::access, _impl.get(), MHD_OPTION_ARRAY, options,
+                                     MHD_OPTION_END);
     if (!_impl->daemon) {
         if (error) *error = "cannot listen on " + bind + ":" + std::to_string(_port);
         logger().warn("cannot listen on {}:{}", bind, _port);
