@@ -418,7 +418,11 @@ MHD_Result HTTPServerImpl::finish(MHD_Connection* c, State& state) {
     if (!reply.filePath.empty()) {
         int fd = ::open(reply.filePath.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
-        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+            // Out of descriptors is no proof the file is missing: the client may try again shortly.
+            reply = HTTPResponse::text(503, "Service Unavailable\n");
+            reply.headers["Retry-After"] = "1";
+        } else if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             if (fd >= 0) ::close(fd);
             reply = HTTPResponse::text(404, "Not Found\n");
         } else {

@@ -10,6 +10,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -107,7 +109,7 @@ bool ClosedWithin(int sock, int timeoutMs) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                               deadline - std::chrono::steady_clock::now())
                               .count();
-        if (left <= 0 || poll(&entry, 1, static_cast<int>(left)) <= 0) return false;
+        if (poll(&entry, 1, static_cast<int>(std::max<long>(left, 0))) <= 0) return false;
         ssize_t n = recv(sock, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n == 0 || (n < 0 && errno != EAGAIN)) return true;
     }

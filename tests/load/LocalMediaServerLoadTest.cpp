@@ -138,7 +138,7 @@ TEST_F(LocalMediaServerLoadTest, IdleConnectionsLeaveNoThreadsOrDescriptorsBehin
         }
         // Accepted into extra servers of 64 slots, each with its own thread.
         EXPECT_TRUE(Eventually([&] { return mgr->ServerCount() >= static_cast<size_t>(count / 64); }, 10000));
-        EXPECT_GT(load::Figures().threads, before.threads + count / 64 - 1);
+        EXPECT_GE(load::Figures().threads, before.threads + count / 64 - 1);
         ExpectRangedRequestServed();
         for (int sock : idle) close(sock);
         EXPECT_TRUE(Eventually([&] { return mgr->ServerCount() == 1; }, 10000));

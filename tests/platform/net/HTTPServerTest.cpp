@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -384,11 +386,25 @@ TEST_F(HTTPServerTest, OneAddressAtItsLimitLeavesTheOthersServed) {
     }
     // Past its limit the address is turned away: those connections are closed unanswered.
     int refused = 0;
-    for (int fd : held) {
-        timeval timeout{0, 300000};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::vector<bool> closed(held.size(), false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (refused < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::vector<pollfd> entries;
+        for (int fd : held) entries.push_back({fd, POLLIN, 0});
+        if (::poll(entries.data(), entries.size(), 100) <= 0) continue;
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            char c;
+            if (!closed[i] && entries[i].revents && ::recv(held[i], &c, 1, MSG_DONTWAIT) <= 0) {
+                closed[i] = true;
+                ++refused;
+            }
+        }
+    }
+    // The four within the limit stay.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (std::size_t i = 0; i < held.size(); ++i) {
         char c;
-        if (::recv(fd, &c, 1, 0) == 0) ++refused;
+        if (!closed[i] && ::recv(held[i], &c, 1, MSG_DONTWAIT) == 0) ++refused;
     }
     EXPECT_EQ(refused, 2);
     EXPECT_EQ(nettest::request(port, "GET /digits.txt HTTP/1.1").body, "0123456789");
