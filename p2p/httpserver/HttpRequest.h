@@ -13,6 +13,14 @@ std::optional<std::string> HttpHeaderValue(const std::string& request, const cha
 // The path of a GET request line; empty for other methods and for paths of 1024 bytes or more.
 std::string HttpRequestPath(const std::string& request);
 
+// What a request path asks for, by the server's dispatch table (the first matching row wins).
+enum class RequestKind { Task, ProxyScript, EmptyScript, CrossDomain, Nplus, WebMedium, None };
+struct RequestRoute {
+    RequestKind kind = RequestKind::None;
+    std::string upToExtension;  // web medium: the path up to and including its media extension
+};
+RequestRoute RouteRequestPath(const std::string& path);
+
 struct HttpTaskUrl {
     uint64_t length = 0;
     uint8_t hash[20] = {};  // the task hash: the link's scrambled hash undone

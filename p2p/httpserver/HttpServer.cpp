@@ -466,22 +466,26 @@ CHttpServer::Action CHttpServer::Dispatch(Slot& slot, const std::string& request
         slot.replySent = 0;
         return Action::ReplyThenClose;
     }
-    if (!path.empty() && IsHashLink(path.c_str(), '/')) return ProcessHttpReq(slot, request);
+    const RequestRoute route = RouteRequestPath(path);
     std::string document;
-    if (path.find("vexo.pac") != std::string::npos) {
-        document = ProxyScriptReply();
-    } else if (path.find("vexo.js") != std::string::npos) {
-        document = EmptyScriptReply();
-    } else if (path.find("crossdomain.xml") != std::string::npos) {
-        document = CrossDomainReply();
-    } else if (nplus) {
-        return ProcessNplusReq(slot, request);
-    } else {
-        for (const char* extension : {".flv", ".m4v", ".hlv", ".f4v", ".mp4", ".wma", ".mp3"}) {
-            const size_t at = path.find(extension);
-            if (at != std::string::npos) return ProcessWebMediaReq(slot, request, path.substr(0, at + 4));
-        }
-        return Action::Close;
+    switch (route.kind) {
+        case RequestKind::Task:
+            return ProcessHttpReq(slot, request);
+        case RequestKind::ProxyScript:
+            document = ProxyScriptReply();
+            break;
+        case RequestKind::EmptyScript:
+            document = EmptyScriptReply();
+            break;
+        case RequestKind::CrossDomain:
+            document = CrossDomainReply();
+            break;
+        case RequestKind::Nplus:
+            return ProcessNplusReq(slot, request);
+        case RequestKind::WebMedium:
+            return ProcessWebMediaReq(slot, request, route.upToExtension);
+        case RequestKind::None:
+            return Action::Close;
     }
     // The documents say "Connection: close", so the connection ends with them.
     slot.reply = document;
