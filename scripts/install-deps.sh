@@ -30,6 +30,8 @@ packages=(
   openssl
   # seed tools to cross-check info hashes
   transmission-cli mktorrent aria2
+  # reference web server of the local media server's benchmark
+  nginx-light
 )
 
 missing=()
