@@ -15,6 +15,20 @@ struct ProcessFigures {
     long addressSpaceKb = 0;  // VmSize
 };
 ProcessFigures Figures();
+// Whether AddressSanitizer runs: its shadow memory and thread caches make address-space figures meaningless.
+constexpr bool kUnderSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 // CPU seconds the whole process has used.
 double CpuSeconds();
 

@@ -153,7 +153,9 @@ TEST_F(LocalMediaServerLoadTest, IdleConnectionsLeaveNoThreadsOrDescriptorsBehin
     RecordProperty("address_space_kb", std::to_string(before.addressSpaceKb) + " " +
                                            std::to_string(after[0].addressSpaceKb) + " " +
                                            std::to_string(after[1].addressSpaceKb));
-    EXPECT_LE(after[1].addressSpaceKb, after[0].addressSpaceKb + 16 * 1024);
+    if (!load::kUnderSanitizer) {
+        EXPECT_LE(after[1].addressSpaceKb, after[0].addressSpaceKb + 16 * 1024);
+    }
     ExpectRangedRequestServed();
 }
 

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/Log.h"
 #include "platform/net/HTTPServer.h"
 #include "tests/load/LoadSupport.h"
 
@@ -32,7 +33,12 @@ bool Eventually(const std::function<bool()>& cond, int timeoutMs) {
 // The platform's HTTP server (uploads and shared files) serving a folder, under the same loads.
 class PlatformHttpServerLoadTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { load::RaiseDescriptorLimit(); }
+    static void SetUpTestSuite() {
+        load::RaiseDescriptorLimit();
+        // Under the sanitizers the platform's background log writer trips the vptr check inside the
+        // prebuilt logging library; what the server logs is not what this program checks.
+        if (load::kUnderSanitizer) platform::log::setLevel("http", platform::log::Level::Off);
+    }
 
     void SetUp() override {
         char pattern[] = "/tmp/httpload.XXXXXX";
@@ -128,8 +134,9 @@ TEST_F(PlatformHttpServerLoadTest, IdleConnectionsLeaveNoThreadsOrDescriptorsBeh
 }
 
 TEST_F(PlatformHttpServerLoadTest, ExpiryOfIdleConnectionsCostsLittleTime) {
+    // The full run uses the default time-out of two minutes.
     HTTPServerLimits limits;
-    limits.idleTimeoutSeconds = 1;
+    limits.idleTimeoutSeconds = static_cast<unsigned>(load::Count(120, 1));
     Start(limits);
     std::vector<int> idle;
     for (int i = 0; i < 50; ++i) {
@@ -138,7 +145,8 @@ TEST_F(PlatformHttpServerLoadTest, ExpiryOfIdleConnectionsCostsLittleTime) {
         idle.push_back(sock);
     }
     const double cpuBefore = load::CpuSeconds();
-    for (int sock : idle) EXPECT_TRUE(load::ClosedWithin(sock, 5000));
+    const int wait = static_cast<int>(limits.idleTimeoutSeconds) * 1000 + 5000;
+    for (int sock : idle) EXPECT_TRUE(load::ClosedWithin(sock, wait));
     const double cpu = load::CpuSeconds() - cpuBefore;
     RecordProperty("expiry_cpu_ms", std::to_string(static_cast<int>(cpu * 1000)));
     EXPECT_LT(cpu, 0.25);
