@@ -27,7 +27,8 @@ protected:
         clock->fetch_add(ms);
         source->CompleteUpTo(hash, data.size());
     }
-    // Connections are accepted in order: once a later one is answered, the earlier ones are in place.
+    // Connections are accepted in order and one poll reports every readable one: once a later connection
+    // is answered, the earlier ones are in place and what they sent before it has been read.
     void WaitAccepted() { EXPECT_FALSE(Exchange(Get("/vexo.js")).empty()); }
     std::string data;
 };
@@ -46,6 +47,7 @@ TEST_F(ConnectionDeadlineTest, RequestHeadMustCompleteInTime) {
     EXPECT_TRUE(ClosedWithin(foreign, 3000));
     Advance(24999);
     SendText(trickle, "X-Slow: 1\r\n");
+    WaitAccepted();
     EXPECT_FALSE(ClosedWithin(silent, 100));
     EXPECT_FALSE(ClosedWithin(trickle, 100));
     Advance(1);
@@ -58,17 +60,18 @@ TEST_F(ConnectionDeadlineTest, RequestHeadMustCompleteInTime) {
 
 TEST_F(ConnectionDeadlineTest, KeepAliveConnectionIdlesOutAfterItsResponse) {
     int sock = Connect();
-    // A response taking longer than the head deadline is no reason to close.
     SendText(sock, Get(TaskPath(1000), "Connection: Keep-Alive\r\n"));
-    Advance(40000);
     HttpReply reply = ReadReply(sock);
     EXPECT_EQ(reply.body, data);
-    // The idle time runs from the end of the response, and a next request starts it over.
-    Advance(59000);
+    WaitAccepted();  // the server has finished the response's pass
+    // The idle time runs from the end of the response, past the head deadline, and a next request starts
+    // it over.
+    Advance(59999);
     EXPECT_FALSE(ClosedWithin(sock, 100));
     SendText(sock, Get(TaskPath(1000), "Connection: Keep-Alive\r\nRange: bytes=10-19\r\n"));
     reply = ReadReply(sock);
     EXPECT_EQ(reply.body, data.substr(10, 10));
+    WaitAccepted();
     Advance(59999);
     EXPECT_FALSE(ClosedWithin(sock, 100));
     Advance(1);
@@ -80,8 +83,10 @@ TEST_F(ConnectionDeadlineTest, HeadBegunAfterAResponseHasTheHeadDeadline) {
     int sock = Connect();
     SendText(sock, Get(TaskPath(1000), "Connection: Keep-Alive\r\n"));
     EXPECT_EQ(ReadReply(sock).body, data);
+    WaitAccepted();
     Advance(10000);
     SendText(sock, "GET " + TaskPath(1000) + " HTTP/1.1\r\n");
+    WaitAccepted();
     Advance(29999);
     EXPECT_FALSE(ClosedWithin(sock, 100));
     Advance(1);
