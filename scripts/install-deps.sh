@@ -32,6 +32,8 @@ packages=(
   transmission-cli mktorrent aria2
   # network namespaces and veth pairs for the local-network search test
   iproute2
+  # reference web server of the local media server's benchmark
+  nginx-light
 )
 
 missing=()

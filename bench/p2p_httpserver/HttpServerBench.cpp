@@ -1,7 +1,9 @@
 // Streaming a complete 1 GB task from the local media server over loopback, against libmicrohttpd
-// serving the same file; and the delay from a piece becoming readable to its first byte at a waiting
-// client. Run: bench_p2p_httpserver [--benchmark_filter=...]. The stream goal is at least 90 % of
-// libmicrohttpd's bytes per second.
+// serving the same file, and against nginx for reference when run.sh has started one; and the delay from
+// a piece becoming readable to its first byte at a waiting client. Run: run.sh BUILD_DIR, or
+// bench_p2p_httpserver [--benchmark_filter=...]. The stream goal is at least 90 % of libmicrohttpd's bytes
+// per second. KESU_BENCH_DIR names the folder of the file (run.sh's nginx serves it as /bench.bin) and
+// KESU_BENCH_NGINX_PORT the loopback port of that nginx.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -33,8 +35,10 @@ constexpr uint32_t kPiece = 1 << 20;
 
 std::string benchFile() {
     static std::string path = [] {
-        std::string p = "/tmp/httpserver_bench_" + std::to_string(getpid()) + ".bin";
-        int fd = open(p.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        const char* folder = getenv("KESU_BENCH_DIR");
+        std::string p = folder ? std::string(folder) + "/bench.bin"
+                               : "/tmp/httpserver_bench_" + std::to_string(getpid()) + ".bin";
+        int fd = open(p.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
         // Real bytes, so neither server reads holes.
         std::string block(1 << 20, '\0');
         for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 + 7);
@@ -167,6 +171,21 @@ void BM_MicrohttpdStream(benchmark::State& state) {
     MHD_stop_daemon(daemon);
 }
 BENCHMARK(BM_MicrohttpdStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_NginxStream(benchmark::State& state) {
+    const char* port = getenv("KESU_BENCH_NGINX_PORT");
+    if (!port || !getenv("KESU_BENCH_DIR")) {
+        state.SkipWithError("no nginx: run run.sh");
+        return;
+    }
+    benchFile();
+    for (auto _ : state) {
+        uint64_t bytes = fetch(static_cast<uint16_t>(atoi(port)), "/bench.bin");
+        if (bytes < kFileSize) state.SkipWithError("short response");
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileSize));
+}
+BENCHMARK(BM_NginxStream)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // A client waits at the next piece; the time from that piece becoming readable to its first byte.
 void BM_PieceToFirstByte(benchmark::State& state) {

@@ -68,6 +68,30 @@ std::string HttpRequestPath(const std::string& request) {
     return request.substr(4, end - 4);
 }
 
+RequestRoute RouteRequestPath(const std::string& path) {
+    RequestRoute route;
+    if (!path.empty() && IsHashLink(path.c_str(), '/')) {
+        route.kind = RequestKind::Task;
+    } else if (path.find("vexo.pac") != std::string::npos) {
+        route.kind = RequestKind::ProxyScript;
+    } else if (path.find("vexo.js") != std::string::npos) {
+        route.kind = RequestKind::EmptyScript;
+    } else if (path.find("crossdomain.xml") != std::string::npos) {
+        route.kind = RequestKind::CrossDomain;
+    } else if (path.compare(0, 4, "/N+/") == 0) {
+        route.kind = RequestKind::Nplus;
+    } else {
+        for (const char* extension : {".flv", ".m4v", ".hlv", ".f4v", ".mp4", ".wma", ".mp3"}) {
+            const size_t at = path.find(extension);
+            if (at == std::string::npos) continue;
+            route.kind = RequestKind::WebMedium;
+            route.upToExtension = path.substr(0, at + 4);
+            break;
+        }
+    }
+    return route;
+}
+
 TaskUrlResult ParseTaskUrl(const std::string& request, HttpTaskUrl* out) {
     if (request.find("HTTP/1.") == std::string::npos) return TaskUrlResult::NoHttp;
     const std::string path = HttpRequestPath(request);
@@ -139,6 +163,8 @@ RangeResult ParseRange(const std::string& request, uint64_t length, HttpRange* o
     const std::optional<std::string> value = HttpHeaderValue(request, "Range");
     if (!value || strncasecmp(value->c_str(), "bytes=", 6) != 0) return RangeResult::None;
     const std::string spec = value->substr(6);
+    // Several ranges are not served as one: the Range header is then ignored and the whole file sent.
+    if (spec.find(',') != std::string::npos) return RangeResult::None;
     size_t at = 0;
     uint64_t start = 0;
     uint64_t end = length ? length - 1 : 0;

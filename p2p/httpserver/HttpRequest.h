@@ -13,6 +13,14 @@ std::optional<std::string> HttpHeaderValue(const std::string& request, const cha
 // The path of a GET request line; empty for other methods and for paths of 1024 bytes or more.
 std::string HttpRequestPath(const std::string& request);
 
+// What a request path asks for, by the server's dispatch table (the first matching row wins).
+enum class RequestKind { Task, ProxyScript, EmptyScript, CrossDomain, Nplus, WebMedium, None };
+struct RequestRoute {
+    RequestKind kind = RequestKind::None;
+    std::string upToExtension;  // web medium: the path up to and including its media extension
+};
+RequestRoute RouteRequestPath(const std::string& path);
+
 struct HttpTaskUrl {
     uint64_t length = 0;
     uint8_t hash[20] = {};  // the task hash: the link's scrambled hash undone
@@ -31,5 +39,5 @@ struct HttpRange {
 };
 enum class RangeResult { None, Ok, Unsatisfiable };
 // "bytes=N-", "bytes=N-M" and the suffix form "bytes=-N"; an end past the file is cut to its last byte.
-// A value that is not a byte range counts as no Range header.
+// A value that is not a byte range, or that names several, counts as no Range header.
 RangeResult ParseRange(const std::string& request, uint64_t length, HttpRange* out);

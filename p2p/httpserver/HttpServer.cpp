@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "p2p/core/EngineFolders.h"
@@ -43,6 +44,9 @@ struct CHttpServer::Slot {
     size_t replySent = 0;
     bool closeAfterReply = false;
     size_t requestLength = 0;
+    bool served = false;      // a response went out on this connection
+    uint32_t headSince = 0;   // tick the current request head began (accept or its first byte)
+    uint32_t idleSince = 0;   // tick the previous response ended
     char request[kMaxRequest + 1];
     uint8_t buffer[kSendBufferSize];
 
@@ -81,12 +85,19 @@ CHttpServer::CHttpServer(CHttpServerMgr* mgr) : m_mgr(mgr), m_slots(new Slot[kMa
 CHttpServer::~CHttpServer() {
     Stop();
     if (m_wakefd >= 0) close(m_wakefd);
+    if (m_spareFd >= 0) close(m_spareFd);
     delete[] m_slots;
 }
 
 int CHttpServer::Start() {
     if (m_running.exchange(true)) return 0;
-    m_thread = std::thread([this] { Routine(); });
+    try {
+        m_thread = std::thread([this] { Routine(); });
+    } catch (const std::system_error&) {
+        WriteLog(1, "httpserver cannot start a server thread\n");
+        m_running = false;
+        return -1;
+    }
     return 0;
 }
 
@@ -127,6 +138,8 @@ void CHttpServer::ResetSlot(Slot& slot, int sock, uint32_t peerAddress) {
     slot.replySent = 0;
     slot.closeAfterReply = false;
     slot.requestLength = 0;
+    slot.served = false;
+    slot.headSince = slot.idleSince = VexoGetTickCount();
 }
 
 int CHttpServer::AddSock(int sock, uint32_t peerAddress) {
@@ -174,6 +187,9 @@ int CHttpServer::RemoveSock(int sock) {
         freed.replySent = last.replySent;
         freed.closeAfterReply = last.closeAfterReply;
         freed.requestLength = last.requestLength;
+        freed.served = last.served;
+        freed.headSince = last.headSince;
+        freed.idleSince = last.idleSince;
         memcpy(freed.request, last.request, last.requestLength);
         m_pollfds[i] = m_pollfds[m_count];
         last.file = -1;
@@ -205,11 +221,12 @@ int CHttpServer::InitListen(uint16_t port) {
         return 0;
     }
     CEngineAutoLock lock(&m_lock);
-    // A backlog of one server's table, so a player opening several connections at once loses none.
-    if (listen(sock, kMaxSocks) != 0 || m_count >= kMaxSocks) {
+    // The system's largest backlog: a burst of connections waits in the queue instead of being dropped.
+    if (listen(sock, SOMAXCONN) != 0 || m_count >= kMaxSocks) {
         close(sock);
         return 0;
     }
+    if (m_spareFd < 0) m_spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
     VexoSetNonBlocking(sock);
     socklen_t length = sizeof address;
     getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
@@ -253,7 +270,8 @@ bool CHttpServer::ReplaceHash(const uint8_t agentHash[20], const uint8_t taskHas
 }
 
 short CHttpServer::EventsOf(const Slot& slot) const {
-    if (slot.sock == m_listensock) return POLLIN;
+    if (slot.sock == m_listensock)
+        return std::chrono::steady_clock::now() < m_acceptPausedUntil ? 0 : POLLIN;
     short events = 0;
     // A request is read only when the previous response is done; a client that closes meanwhile shows
     // as POLLRDHUP.
@@ -267,6 +285,7 @@ short CHttpServer::EventsOf(const Slot& slot) const {
 
 int CHttpServer::PollTimeout() {
     if (m_pollAgain) return 0;
+    if (m_acceptPausedUntil != std::chrono::steady_clock::time_point{}) return 100;
     if (m_waitingData) {
         // Data arrival wakes the thread when the source reports it; otherwise (and for what the HTTP agent
         // fetches) look again every 20 ms.
@@ -306,6 +325,7 @@ void CHttpServer::Routine() {
             uint64_t value;
             (void)!read(m_wakefd, &value, sizeof value);
         }
+        if (m_listensock != -1) m_mgr->RetireEmptyServers();
         if (n == 0) continue;
         CEngineAutoLock lock(&m_lock);
         for (int k = 0; k < count; ++k) {
@@ -339,19 +359,55 @@ void CHttpServer::Routine() {
 }
 
 void CHttpServer::AcceptAll() {
-    for (;;) {
+    // Until the queue is empty; a pass is bounded so one flood cannot hold the thread for ever.
+    for (int accepted = 0; accepted < 4096; ++accepted) {
         sockaddr_in address{};
         socklen_t length = sizeof address;
         int sock = accept4(m_listensock, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
         if (sock < 0) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EMFILE && errno != EINTR)
+            if (errno == EINTR) continue;
+            if (errno == EMFILE || errno == ENFILE) {
+                if (!m_exhaustionLogged)
+                    WriteLog(1, "httpserver out of descriptors (%d): connections are refused until one frees\n",
+                             errno);
+                m_exhaustionLogged = true;
+                if (ShedOneConnection()) continue;
+                // No spare left: stop watching the listener for a while instead of waking on it at once.
+                m_acceptPausedUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+                return;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
                 WriteLog(1, "%s(%d)-%s: unknown accept error: %d, exit\n", __FILE__, __LINE__, __func__,
                          errno);
             return;
         }
+        m_acceptPausedUntil = {};
+        if (m_exhaustionLogged) WriteLog(2, "httpserver accepts connections again\n");
+        m_exhaustionLogged = false;
+        if (m_spareFd < 0) m_spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
         WriteLog(3, "------ httpserver accept new socket %d\n", sock);
         if (m_mgr->AddSock(sock, address.sin_addr.s_addr) == 0) close(sock);
     }
+}
+
+bool CHttpServer::ShedOneConnection() {
+    if (m_spareFd < 0) return false;
+    close(m_spareFd);
+    m_spareFd = -1;
+    const int sock = accept4(m_listensock, nullptr, nullptr, SOCK_CLOEXEC);
+    if (sock >= 0) close(sock);
+    m_spareFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return sock >= 0 && m_spareFd >= 0;
+}
+
+bool CHttpServer::PastDeadline(const Slot& slot, uint32_t now, const HttpServerTimeouts& limits) const {
+    if (slot.sock == m_listensock || slot.Busy()) return false;
+    if (slot.requestLength > 0 || !slot.served) {
+        const uint32_t deadline = slot.local ? limits.headDeadlineMs : limits.foreignHeadDeadlineMs;
+        return now - slot.headSince >= deadline;
+    }
+    const uint32_t idle = slot.local ? limits.idleTimeoutMs : limits.foreignIdleTimeoutMs;
+    return now - slot.idleSince >= idle;
 }
 
 void CHttpServer::OnReadable(int index) {
@@ -364,6 +420,8 @@ void CHttpServer::OnReadable(int index) {
         RemoveSock(slot.sock);
         return;
     }
+    // A new request head begins: its deadline runs from its first byte.
+    if (slot.requestLength == 0 && slot.served) slot.headSince = VexoGetTickCount();
     slot.requestLength += static_cast<size_t>(n);
     DispatchBuffered(slot);
 }
@@ -408,26 +466,31 @@ CHttpServer::Action CHttpServer::Dispatch(Slot& slot, const std::string& request
         slot.replySent = 0;
         return Action::ReplyThenClose;
     }
-    if (!path.empty() && IsHashLink(path.c_str(), '/')) return ProcessHttpReq(slot, request);
+    const RequestRoute route = RouteRequestPath(path);
     std::string document;
-    if (path.find("vexo.pac") != std::string::npos) {
-        document = ProxyScriptReply();
-    } else if (path.find("vexo.js") != std::string::npos) {
-        document = EmptyScriptReply();
-    } else if (path.find("crossdomain.xml") != std::string::npos) {
-        document = CrossDomainReply();
-    } else if (nplus) {
-        return ProcessNplusReq(slot, request);
-    } else {
-        for (const char* extension : {".flv", ".m4v", ".hlv", ".f4v", ".mp4", ".wma", ".mp3"}) {
-            const size_t at = path.find(extension);
-            if (at != std::string::npos) return ProcessWebMediaReq(slot, request, path.substr(0, at + 4));
-        }
-        return Action::Close;
+    switch (route.kind) {
+        case RequestKind::Task:
+            return ProcessHttpReq(slot, request);
+        case RequestKind::ProxyScript:
+            document = ProxyScriptReply();
+            break;
+        case RequestKind::EmptyScript:
+            document = EmptyScriptReply();
+            break;
+        case RequestKind::CrossDomain:
+            document = CrossDomainReply();
+            break;
+        case RequestKind::Nplus:
+            return ProcessNplusReq(slot, request);
+        case RequestKind::WebMedium:
+            return ProcessWebMediaReq(slot, request, route.upToExtension);
+        case RequestKind::None:
+            return Action::Close;
     }
+    // The documents say "Connection: close", so the connection ends with them.
     slot.reply = document;
     slot.replySent = 0;
-    return Action::Keep;
+    return Action::ReplyThenClose;
 }
 
 CHttpServer::Action CHttpServer::ProcessHttpReq(Slot& slot, const std::string& request) {
@@ -512,9 +575,9 @@ CHttpServer::Action CHttpServer::ProcessHttpReq(Slot& slot, const std::string& r
 
     slot.readPos = start;
     slot.bufLen = slot.sentOffset = 0;
-    if (start == 0) {
-        // The 200 header goes out with the first data, once the length is known.
-        slot.endPos = rangeResult == RangeResult::Ok ? range.end : kToEnd;
+    if (start == 0 && (rangeResult == RangeResult::None || range.end + 1 >= length)) {
+        // The whole file: the 200 header goes out with the first data, once the length is known.
+        slot.endPos = kToEnd;
         slot.headerDue = true;
         return Action::Keep;
     }
@@ -596,7 +659,13 @@ CHttpServer::Action CHttpServer::ProcessNplusReq(Slot& slot, const std::string& 
         UrlDecode(raw.data(), raw.size(), reinterpret_cast<uint8_t*>(decoded), &count);
     else
         UrlDecodeUtf8(raw.data(), raw.size(), decoded, &count);
-    const std::string path(decoded, strnlen(decoded, count));
+    const std::string path(decoded, std::min<size_t>(count, 1024));
+    if (path.find('\0') != std::string::npos) {
+        // A decoded NUL would cut the name: refused, never shortened.
+        slot.reply = kNotFound;
+        slot.replySent = 0;
+        return Action::ReplyThenClose;
+    }
     if (!m_mgr->IsNplusFile(path)) {
         WriteLog(2, "Not N+ requested file %s\n", path.c_str());
         return Action::Close;
@@ -694,9 +763,17 @@ void CHttpServer::OnTimerEvent() {
     m_pollAgain = false;
     m_waitingData = false;
     IHttpTaskSource* source = m_mgr->TaskSource();
+    const uint32_t now = VexoGetTickCount();
+    const HttpServerTimeouts limits = m_mgr->Timeouts();
     for (int i = 0; i < m_count; ++i) {
         Slot& slot = m_slots[i];
         if (slot.sock == m_listensock) continue;
+        if (PastDeadline(slot, now, limits)) {
+            WriteLog(3, "httpserver closes socket %d: no complete request in time\n", slot.sock);
+            RemoveSock(slot.sock);
+            --i;
+            continue;
+        }
         uint64_t sent = 0;
         // A reply or header still on its way goes first.
         if (slot.replySent < slot.reply.size() || slot.sentOffset < slot.bufLen) {
@@ -799,13 +876,12 @@ void CHttpServer::OnTimerEvent() {
                     if (slot.headerDue) {
                         slot.headerDue = false;
                         char header[512];
+                        // The whole file: a 200 reply names no range.
                         snprintf(header, sizeof header,
                                  "HTTP/1.1 200 OK\r\nServer: Vexo Server/3.0\r\nContent-Type: "
                                  "application\r\nConnection: %s\r\nCache-Control: no-cache\r\npragma: "
-                                 "no-cache\r\nAccept-Ranges: bytes\r\nContent-Length: %" PRIu64
-                                 "\r\nContent-Range: bytes %" PRIu64 "-%" PRIu64 "/%" PRIu64 "\r\n\r\n",
-                                 slot.keepAlive ? "keep-alive" : "close", slot.endPos + 1,
-                                 static_cast<uint64_t>(0), slot.endPos, length);
+                                 "no-cache\r\nAccept-Ranges: bytes\r\nContent-Length: %" PRIu64 "\r\n\r\n",
+                                 slot.keepAlive ? "keep-alive" : "close", slot.endPos + 1);
                         slot.reply = header;
                         slot.replySent = 0;
                     }
@@ -839,6 +915,8 @@ void CHttpServer::OnTimerEvent() {
             slot.endPos = kToEnd;
             if (slot.file >= 0) close(slot.file);
             slot.file = -1;
+            slot.served = true;
+            slot.idleSince = slot.headSince = now;
             DispatchBuffered(slot);
             m_pollAgain = true;
             continue;

@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "p2p/core/EngineLock.h"
 
 class CHttpServerMgr;
+struct HttpServerTimeouts;
 
 // One poll thread of the local media server with a table of 64 connection slots. The first server of the
 // manager also holds the listening socket in slot 0. Requests are answered and task data is sent on this
@@ -51,6 +53,8 @@ public:
     bool ReplaceHash(const uint8_t agentHash[20], const uint8_t taskHash[20]);
     // Wakes the poll thread (new data, a new socket, a stop).
     void Wake();
+    // Whether the server could be made (its wake descriptor) and its thread runs.
+    bool Usable() const { return m_wakefd >= 0; }
 
 private:
     struct Slot;
@@ -59,6 +63,10 @@ private:
     void Routine();
     void OnTimerEvent();
     void AcceptAll();
+    // Accepts and closes one pending connection when descriptors ran out; false when that failed too.
+    bool ShedOneConnection();
+    // Whether an idle connection passed its deadline for a request head or its keep-alive idle time.
+    bool PastDeadline(const Slot& slot, uint32_t now, const HttpServerTimeouts& limits) const;
     void OnReadable(int index);
     void DispatchBuffered(Slot& slot);
     Action Dispatch(Slot& slot, const std::string& request);
@@ -83,4 +91,10 @@ private:
     std::thread m_thread;
     bool m_pollAgain = false;    // a slot can send more at once
     bool m_waitingData = false;  // a slot waits for task data
+    // A descriptor held in reserve: when accept runs out of descriptors it is freed to accept and close
+    // one pending connection, so the listener never stays readable with nothing done.
+    int m_spareFd = -1;
+    bool m_exhaustionLogged = false;
+    // While descriptors are out and no spare is left, the listener is not watched until this time.
+    std::chrono::steady_clock::time_point m_acceptPausedUntil{};
 };

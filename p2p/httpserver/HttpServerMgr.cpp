@@ -54,6 +54,16 @@ bool CHttpServerMgr::IsLocalClient(uint32_t address) const {
     return (ntohl(address) >> 24) == 127;
 }
 
+void CHttpServerMgr::SetTimeouts(const HttpServerTimeouts& timeouts) {
+    std::lock_guard<std::mutex> lock(m_localTestLock);
+    m_timeouts = timeouts;
+}
+
+HttpServerTimeouts CHttpServerMgr::Timeouts() const {
+    std::lock_guard<std::mutex> lock(m_localTestLock);
+    return m_timeouts;
+}
+
 std::vector<std::shared_ptr<CHttpServer>> CHttpServerMgr::Servers() const {
     std::lock_guard<std::mutex> lock(m_serversLock);
     return m_servers;
@@ -112,11 +122,28 @@ int CHttpServerMgr::AddSock(int sock, uint32_t peerAddress) {
         for (const auto& server : m_servers) {
             if (server->SockCount() < CHttpServer::kMaxSocks) return server->AddSock(sock, peerAddress);
         }
+        // Out of descriptors or threads, the socket is refused rather than given to a server without a thread.
         fresh = std::make_shared<CHttpServer>(this);
-        fresh->Start();
+        if (!fresh->Usable() || fresh->Start() != 0) return 0;
         m_servers.push_back(fresh);
     }
     return fresh->AddSock(sock, peerAddress);
+}
+
+void CHttpServerMgr::RetireEmptyServers() {
+    std::vector<std::shared_ptr<CHttpServer>> retired;
+    {
+        std::lock_guard<std::mutex> lock(m_serversLock);
+        // Sockets are placed under this lock, so a server found empty here stays empty.
+        for (size_t i = m_servers.size(); i-- > 1;) {
+            if (m_servers[i]->ListenSock() == -1 && m_servers[i]->SockCount() == 0) {
+                retired.push_back(m_servers[i]);
+                m_servers.erase(m_servers.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+    for (const auto& server : retired) server->Stop();
+    if (!retired.empty()) WriteLog(3, "httpserver retired %d idle servers\n", static_cast<int>(retired.size()));
 }
 
 int CHttpServerMgr::ReplaceHash(const uint8_t agentHash[20], const uint8_t taskHash[20]) {

@@ -13,6 +13,17 @@ class CHttpServer;
 class IHttpAgentSource;
 class IHttpTaskSource;
 
+// How long a connection may wait before the server closes it, on the engine tick. A client of another host
+// (which may only fetch the television's files) gets the tighter pair.
+struct HttpServerTimeouts {
+    // From the accept, or from the first byte after the previous response, to the blank line of a request.
+    uint32_t headDeadlineMs = 30000;
+    // A keep-alive connection with no request after its previous response.
+    uint32_t idleTimeoutMs = 60000;
+    uint32_t foreignHeadDeadlineMs = 10000;
+    uint32_t foreignIdleTimeoutMs = 15000;
+};
+
 // The engine's local media HTTP server: the player reads "http://127.0.0.1:PORT/LENGTH/HASH/NAME" while
 // the task downloads. It owns the servers (one poll thread with 64 slots each); the first one listens, and
 // another is started whenever every server's table is full.
@@ -41,6 +52,8 @@ public:
     // Decides which client addresses (IPv4, network order) count as this device. Default: 127.0.0.0/8.
     void SetLocalClientTest(std::function<bool(uint32_t address)> test);
     bool IsLocalClient(uint32_t address) const;
+    void SetTimeouts(const HttpServerTimeouts& timeouts);
+    HttpServerTimeouts Timeouts() const;
 
     // 0 when listening, 2 when the listening socket could not be opened.
     int Start();
@@ -67,6 +80,8 @@ public:
     bool DataNotified() const { return m_dataNotified; }
     size_t ServerCount();
     bool IsRunning();
+    // Stops and drops every server but the first whose table is empty; called by the listening server.
+    void RetireEmptyServers();
 
 private:
     void WakeAll();
@@ -82,6 +97,7 @@ private:
     IHttpAgentSource* m_agent = nullptr;
     mutable std::mutex m_localTestLock;
     std::function<bool(uint32_t)> m_localTest;
+    HttpServerTimeouts m_timeouts;
 
     std::mutex m_sendLock;
     int64_t m_sendBytes = 0;

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "platform/base/AsciiText.h"
 #include "platform/base/Log.h"
@@ -172,6 +175,22 @@ struct HTTPServerImpl {
     std::uint64_t serviceId = 0;
     std::atomic<bool> stopping{false};
 
+    // Connections are accepted here and handed to the pool, so that running out of descriptors or
+    // reaching the connection limit pauses accepting instead of leaving the listener readable.
+    int listenFd = -1;
+    int wakeFd = -1;
+    int spareFd = -1;  // freed to accept and close one connection when descriptors run out
+    unsigned connectionLimit = 0;
+    // Connections the pool serves, and those handed over that it has not taken up yet.
+    std::atomic<int> openConnections{0};
+    std::atomic<int> handedOver{0};
+    bool atLimit() const { return openConnections + handedOver >= static_cast<int>(connectionLimit); }
+    static void connectionEvent(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code);
+    std::thread acceptor;
+    void acceptLoop();
+    bool acceptPending();
+    void closeSockets();
+
     mutable std::mutex mutex;
     std::string documentRoot;
     std::map<std::pair<std::string, std::string>, HTTPServer::Handler> routes;
@@ -222,6 +241,7 @@ struct HTTPServerImpl {
 
     static MHD_Result access(void* cls, MHD_Connection* c, const char* url, const char* method, const char*,
                              const char* data, size_t* size, void** context);
+    static void* rawUri(void* cls, const char* uri, MHD_Connection*);
     static void completed(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode code);
     static MHD_Result postIterator(void* cls, MHD_ValueKind, const char* key, const char* filename,
                                    const char*, const char*, const char* data, uint64_t, size_t size);
@@ -298,9 +318,31 @@ void HTTPServerImpl::closeUpload(State& state) {
     }
 }
 
+// Marks a request whose raw path holds an escaped NUL ("%00"): the decoded path would be cut there.
+char nulInPath;
+
+void* HTTPServerImpl::rawUri(void*, const char* uri, MHD_Connection*) {
+    if (!uri) return nullptr;
+    const char* end = std::strchr(uri, '?');
+    const std::string path(uri, end ? static_cast<std::size_t>(end - uri) : std::strlen(uri));
+    return path.find("%00") != std::string::npos ? &nulInPath : nullptr;
+}
+
 MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url, const char* method,
                                   const char*, const char* data, size_t* size, void** context) {
     auto* self = static_cast<HTTPServerImpl*>(cls);
+    if (*context == &nulInPath) {
+        // Refused whole rather than served under a shortened name; the body, if any, is not read.
+        *context = nullptr;
+        static const char text[] = "Bad Request\n";
+        MHD_Response* response =
+            MHD_create_response_from_buffer(sizeof text - 1, const_cast<char*>(text), MHD_RESPMEM_PERSISTENT);
+        MHD_add_response_header(response, "Content-Type", "text/plain; charset=utf-8");
+        MHD_add_response_header(response, "Connection", "close");
+        MHD_Result result = MHD_queue_response(c, 400, response);
+        MHD_destroy_response(response);
+        return result;
+    }
     auto* state = static_cast<State*>(*context);
     if (!state) {
         state = new State();
@@ -395,7 +437,11 @@ MHD_Result HTTPServerImpl::finish(MHD_Connection* c, State& state) {
     if (!reply.filePath.empty()) {
         int fd = ::open(reply.filePath.c_str(), O_RDONLY | O_CLOEXEC);
         struct stat st {};
-        if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+            // Out of descriptors is no proof the file is missing: the client may try again shortly.
+            reply = HTTPResponse::text(503, "Service Unavailable\n");
+            reply.headers["Retry-After"] = "1";
+        } else if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             if (fd >= 0) ::close(fd);
             reply = HTTPResponse::text(404, "Not Found\n");
         } else {
@@ -426,6 +472,76 @@ MHD_Result HTTPServerImpl::finish(MHD_Connection* c, State& state) {
     MHD_Result result = MHD_queue_response(c, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
     return result;
+}
+
+void HTTPServerImpl::connectionEvent(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code) {
+    auto* self = static_cast<HTTPServerImpl*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        --self->handedOver;
+        ++self->openConnections;
+    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        --self->openConnections;
+    }
+}
+
+void HTTPServerImpl::acceptLoop() {
+    bool paused = false;
+    bool exhaustionLogged = false;
+    while (!stopping) {
+        if (paused) {
+            // At the limit or out of descriptors: look again shortly instead of waking on the listener.
+            pollfd wake{wakeFd, POLLIN, 0};
+            ::poll(&wake, 1, 50);
+        } else {
+            pollfd entries[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            if (::poll(entries, 2, -1) < 0 && errno != EINTR) break;
+        }
+        if (stopping) break;
+        if (atLimit()) {
+            paused = true;
+            continue;
+        }
+        const bool exhausted = !acceptPending();
+        if (exhausted && !exhaustionLogged) logger().warn("out of descriptors: connections wait until one frees");
+        exhaustionLogged = exhausted;
+        paused = exhausted;
+    }
+}
+
+// Accepts until the queue is empty or a limit is reached; false when descriptors ran out.
+bool HTTPServerImpl::acceptPending() {
+    for (int accepted = 0; accepted < 1024; ++accepted) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno != EMFILE && errno != ENFILE) return true;
+            // Turn one waiting client away with the spare descriptor, so the queue moves; none left: pause.
+            if (spareFd < 0) return false;
+            ::close(spareFd);
+            spareFd = -1;
+            int shed = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (shed >= 0) ::close(shed);
+            spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (shed < 0 || spareFd < 0) return false;
+            continue;
+        }
+        if (spareFd < 0) spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        // The pool owns the socket from here, closing it itself when the per-address limit refuses it.
+        ++handedOver;
+        if (MHD_add_connection(daemon, fd, reinterpret_cast<sockaddr*>(&address), length) != MHD_YES)
+            --handedOver;
+        if (atLimit()) return true;
+    }
+    return true;
+}
+
+void HTTPServerImpl::closeSockets() {
+    for (int* fd : {&listenFd, &wakeFd, &spareFd}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
+    }
 }
 
 HTTPResponse HTTPServerImpl::dispatch(State& state) {
@@ -575,6 +691,7 @@ std::optional<HTTPResponse> HTTPServerImpl::uploadSite(State& state) {
 
 void HTTPServerImpl::completed(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
     auto* self = static_cast<HTTPServerImpl*>(cls);
+    if (*context == &nulInPath) *context = nullptr;
     auto* state = static_cast<State*>(*context);
     if (!state) return;
     self->closeUpload(*state);
@@ -642,23 +759,57 @@ bool HTTPServer::start(std::string* error) {
         return false;
     }
     _impl->stopping = false;
-    _impl->daemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_POLL, _port, nullptr,
-        nullptr, &HTTPServerImpl::access, _impl.get(), MHD_OPTION_SOCK_ADDR,
-        reinterpret_cast<sockaddr*>(&address), MHD_OPTION_NOTIFY_COMPLETED, &HTTPServerImpl::completed,
-        _impl.get(), MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned>(120), MHD_OPTION_END);
-    if (!_impl->daemon) {
+    int listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int one = 1;
+    if (listenFd < 0 || ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+        ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd, SOMAXCONN) != 0) {
+        if (listenFd >= 0) ::close(listenFd);
         if (error) *error = "cannot listen on " + bind + ":" + std::to_string(_port);
         logger().warn("cannot listen on {}:{}", bind, _port);
         return false;
     }
-    _impl->boundPort = _port;
-    if (auto* info = MHD_get_daemon_info(_impl->daemon, MHD_DAEMON_INFO_LISTEN_FD)) {
-        sockaddr_in bound{};
-        socklen_t length = sizeof bound;
-        if (getsockname(info->listen_fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
-            _impl->boundPort = ntohs(bound.sin_port);
+    // A small pool of epoll threads serves every connection: a crowd of slow or idle connections costs
+    // descriptors and memory, not threads, and the limits keep one address from taking all of them.
+    const unsigned connectionLimit = std::max(1u, _limits.connections);
+    MHD_OptionItem options[] = {
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HTTPServerImpl::completed), _impl.get()},
+        {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&HTTPServerImpl::rawUri), _impl.get()},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&HTTPServerImpl::connectionEvent), _impl.get()},
+        {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(_limits.idleTimeoutSeconds), nullptr},
+        // The accepting thread keeps to the limit; the pool's own, higher ceiling is never reached.
+        {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(connectionLimit * 2), nullptr},
+        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(_limits.connectionsPerAddress), nullptr},
+        {MHD_OPTION_END, 0, nullptr},
+        {MHD_OPTION_END, 0, nullptr},
+    };
+    const unsigned threads = std::max(1u, _limits.threads);
+    if (threads > 1) options[6] = {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(threads), nullptr};
+    _impl->daemon = MHD_start_daemon(
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr,
+        nullptr, &HTTPServerImpl::access, _impl.get(), MHD_OPTION_ARRAY, options, MHD_OPTION_END);
+    _impl->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (!_impl->daemon || _impl->wakeFd < 0) {
+        if (_impl->daemon) MHD_stop_daemon(_impl->daemon);
+        _impl->daemon = nullptr;
+        ::close(listenFd);
+        if (_impl->wakeFd >= 0) ::close(_impl->wakeFd);
+        _impl->wakeFd = -1;
+        if (error) *error = "cannot start the server threads";
+        logger().warn("cannot start the server threads");
+        return false;
     }
+    _impl->listenFd = listenFd;
+    _impl->connectionLimit = connectionLimit;
+    _impl->openConnections = 0;
+    _impl->handedOver = 0;
+    _impl->spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    _impl->boundPort = _port;
+    sockaddr_in bound{};
+    socklen_t length = sizeof bound;
+    if (getsockname(listenFd, reinterpret_cast<sockaddr*>(&bound), &length) == 0)
+        _impl->boundPort = ntohs(bound.sin_port);
+    _impl->acceptor = std::thread([impl = _impl.get()] { impl->acceptLoop(); });
     if (!_type.empty()) {
         _impl->serviceId = NetService::publish(PublishedService{_domain, _type, _name, _impl->boundPort});
         if (!_impl->serviceId) logger().warn("cannot publish service type \"{}\"", _type);
@@ -669,8 +820,12 @@ bool HTTPServer::start(std::string* error) {
 void HTTPServer::stop() {
     if (!_impl || !_impl->daemon) return;
     _impl->stopping = true;
+    const std::uint64_t one = 1;
+    if (::write(_impl->wakeFd, &one, sizeof one) < 0) logger().warn("cannot wake the accepting thread");
+    if (_impl->acceptor.joinable()) _impl->acceptor.join();
     MHD_stop_daemon(_impl->daemon);
     _impl->daemon = nullptr;
+    _impl->closeSockets();
     if (_impl->serviceId) NetService::unpublish(_impl->serviceId);
     _impl->serviceId = 0;
     std::lock_guard l(_impl->mutex);

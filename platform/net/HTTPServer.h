@@ -60,6 +60,15 @@ struct HTTPByteRange {
     static HTTPByteRange parse(const std::string& header, std::uint64_t size);
 };
 
+// How much the server takes on at once. Connections beyond a limit are refused at accept, so one client
+// address that opens or holds many connections cannot stop the server for the others.
+struct HTTPServerLimits {
+    unsigned threads = 4;              // event threads of the pool; connections are spread over them
+    unsigned connections = 256;        // open connections in all
+    unsigned connectionsPerAddress = 32;
+    unsigned idleTimeoutSeconds = 120;  // a connection with no traffic for this long is closed
+};
+
 // One request in progress on the server.
 class HTTPConnection {
 public:
@@ -115,6 +124,9 @@ public:
     void setUploadDirectory(const std::string& folder) { _uploadDirectory = folder; }
     // Bodies of non-form requests kept in HTTPRequest::body; larger bodies are refused with 413.
     void setMaximumBodySize(std::size_t bytes) { _maxBody = bytes; }
+    // Applies from the next start.
+    void setLimits(const HTTPServerLimits& limits) { _limits = limits; }
+    const HTTPServerLimits& limits() const { return _limits; }
 
     // Registers a handler for an exact method ("GET", "POST"; "" for any) and path. Routes win over files.
     void addRoute(const std::string& method, const std::string& path, Handler handler);
@@ -145,6 +157,7 @@ private:
     std::string _type, _name, _domain, _interface = "127.0.0.1", _uploadDirectory;
     std::uint16_t _port = 0;
     std::size_t _maxBody = 1 << 20;
+    HTTPServerLimits _limits;
     std::function<void(const HTTPConnection&)> _progressHandler;
     std::unique_ptr<struct HTTPServerImpl> _impl;
 };

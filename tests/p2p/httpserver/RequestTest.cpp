@@ -78,21 +78,26 @@ TEST_F(RequestTest, RangeTable) {
     struct Case {
         std::string range;  // Range header value, empty for none
         std::string status;
-        std::string contentRange;
-        size_t first, count;  // expected body: data[first, first + count)
+        std::string contentRange;  // a 200 reply carries none
+        size_t first, count;       // expected body: data[first, first + count)
     } cases[] = {
-        {"", "HTTP/1.1 200 OK", "bytes 0-999/1000", 0, 1000},
+        {"", "HTTP/1.1 200 OK", "", 0, 1000},
         {"bytes=100-", "HTTP/1.1 206 Partial content", "bytes 100-999/1000", 100, 900},
+        {"bytes=0-", "HTTP/1.1 200 OK", "", 0, 1000},
+        {"bytes=0-999", "HTTP/1.1 200 OK", "", 0, 1000},
+        {"bytes=0-5000", "HTTP/1.1 200 OK", "", 0, 1000},
+        {"bytes=0-499", "HTTP/1.1 206 Partial content", "bytes 0-499/1000", 0, 500},
+        {"bytes=0-99", "HTTP/1.1 206 Partial content", "bytes 0-99/1000", 0, 100},
+        {"bytes=0-0", "HTTP/1.1 206 Partial content", "bytes 0-0/1000", 0, 1},
+        {"bytes=0-1,2-3", "HTTP/1.1 200 OK", "", 0, 1000},
         {"bytes=999-", "HTTP/1.1 206 Partial content", "bytes 999-999/1000", 999, 1},
+        {"bytes=200-299", "HTTP/1.1 206 Partial content", "bytes 200-299/1000", 200, 100},
+        {"bytes=-100", "HTTP/1.1 206 Partial content", "bytes 900-999/1000", 900, 100},
+        {"bytes=-5000", "HTTP/1.1 200 OK", "", 0, 1000},
+        {"bytes=900-5000", "HTTP/1.1 206 Partial content", "bytes 900-999/1000", 900, 100},
         {"bytes=1000-", "HTTP/1.1 416 Range Not Satisfiable", "", 0, 0},
         {"bytes=5000-6000", "HTTP/1.1 416 Range Not Satisfiable", "", 0, 0},
-        {"bytes=0-499", "HTTP/1.1 200 OK", "bytes 0-499/1000", 0, 500},
-        {"bytes=0-0", "HTTP/1.1 200 OK", "bytes 0-0/1000", 0, 1},
-        {"bytes=200-299", "HTTP/1.1 206 Partial content", "bytes 200-299/1000", 200, 100},
         {"bytes=500-100", "HTTP/1.1 416 Range Not Satisfiable", "", 0, 0},
-        {"bytes=-100", "HTTP/1.1 206 Partial content", "bytes 900-999/1000", 900, 100},
-        {"bytes=-5000", "HTTP/1.1 200 OK", "bytes 0-999/1000", 0, 1000},
-        {"bytes=900-5000", "HTTP/1.1 206 Partial content", "bytes 900-999/1000", 900, 100},
     };
     for (const Case& c : cases) {
         int sock = Connect();
@@ -100,7 +105,7 @@ TEST_F(RequestTest, RangeTable) {
         HttpReply reply = ReadReply(sock);
         EXPECT_EQ(reply.Status(), c.status) << c.range;
         EXPECT_EQ(reply.Header("Content-Range"), c.contentRange) << c.range;
-        if (!c.contentRange.empty()) {
+        if (c.count > 0) {
             EXPECT_EQ(reply.Header("Content-Length"), std::to_string(c.count)) << c.range;
             EXPECT_EQ(reply.body, data.substr(c.first, c.count)) << c.range;
         }
@@ -207,7 +212,7 @@ TEST_F(RequestTest, RefererFetchesTheSeedWithoutHoldingTheServer) {
     close(sock);
 }
 
-TEST_F(RequestTest, FixedDocumentsKeepTheConnection) {
+TEST_F(RequestTest, FixedDocumentsCloseTheConnectionTheyAnnounceClosed) {
     struct Case {
         std::string path, type, needle;
     } cases[] = {
@@ -220,15 +225,17 @@ TEST_F(RequestTest, FixedDocumentsKeepTheConnection) {
     };
     for (const Case& c : cases) {
         int sock = Connect();
-        SendText(sock, Get(c.path));
+        // A request pipelined behind the document must not leave the connection hanging.
+        SendText(sock, Get(c.path) + Get(c.path));
         HttpReply reply = ReadReply(sock);
         EXPECT_EQ(reply.Status(), "HTTP/1.1 200 OK") << c.path;
         EXPECT_EQ(reply.Header("Content-Type"), c.type);
+        EXPECT_EQ(reply.Header("Connection"), "close");
         EXPECT_TRUE(reply.complete);
         if (!c.needle.empty()) {
             EXPECT_NE(reply.body.find(c.needle), std::string::npos) << reply.body;
         }
-        EXPECT_FALSE(ClosedWithin(sock, 100)) << c.path;
+        EXPECT_TRUE(ClosedWithin(sock, 5000)) << c.path;
         close(sock);
     }
 }
@@ -259,6 +266,23 @@ TEST_F(RequestTest, NplusFiles) {
     EXPECT_EQ(Exchange(Get("/N+/" + folder + "other.ts")), "");
     std::filesystem::remove(file);
     EXPECT_EQ(StatusOf(Exchange(Get(path))), "HTTP/1.1 404 Not Found");
+}
+
+TEST_F(RequestTest, NulInAPathOrNameIsRefusedNotCut) {
+    const std::string file = folder + "tv.ts";
+    std::ofstream(file, std::ios::binary) << "television bytes";
+    mgr->SetNplusFile(file);
+    const std::string cases[] = {
+        Get(TaskPath(1000, "movie%00.ts")),
+        Get(TaskPath(1000, "%00")),
+        Get(TaskPath(1000, "movie.ts%00?save=false")),
+        Get("/N+/" + file + "%00.txt"),
+        Get("/N+/" + file + "%00"),
+    };
+    for (const std::string& request : cases) {
+        EXPECT_EQ(StatusOf(Exchange(request)), "HTTP/1.1 404 Not Found") << request;
+    }
+    EXPECT_TRUE(source->Creations().empty());
 }
 
 TEST_F(RequestTest, ForeignClientsReachOnlyNplusFiles) {

@@ -27,6 +27,8 @@ std::string ReadFor(int sock, int milliseconds) {
     return all;
 }
 
+std::string StatusOf(const std::string& response) { return response.substr(0, response.find("\r\n")); }
+
 }  // namespace
 
 class StreamingTest : public HttpServerTest {};
@@ -113,22 +115,25 @@ TEST_F(StreamingTest, ClientThatStopsReadingKeepsItsConnection) {
     close(sock);
 }
 
-TEST_F(StreamingTest, SixtyFourthConnectionStartsAnotherServer) {
+TEST_F(StreamingTest, SixtyFourthConnectionStartsAnotherServerRetiredWhenEmpty) {
     const std::string data = Pattern(100);
     source->AddTask(hash, data, true, true);
     std::vector<int> socks;
     // The first server's slot 0 is the listening socket: 63 connections fill it.
     for (int i = 0; i < 63; ++i) socks.push_back(Connect());
-    // A request on the last one shows every earlier one has been placed.
-    SendText(socks.back(), Get("/vexo.js"));
+    // A complete request on the last one shows every earlier one has been placed.
+    SendText(socks.back(), Get(TaskPath(100), "Connection: Keep-Alive\r\n"));
     ReadReply(socks.back());
     EXPECT_EQ(mgr->ServerCount(), 1u);
     socks.push_back(Connect());
-    SendText(socks.back(), Get(TaskPath(100)));
+    SendText(socks.back(), Get(TaskPath(100), "Connection: Keep-Alive\r\n"));
     HttpReply reply = ReadReply(socks.back());
     EXPECT_EQ(reply.body, data);
     EXPECT_EQ(mgr->ServerCount(), 2u);
+    // Once its connections are gone the extra server and its thread go too; the first one stays.
     for (int s : socks) close(s);
+    EXPECT_TRUE(Eventually([&] { return mgr->ServerCount() == 1; }, 5000));
+    EXPECT_EQ(StatusOf(Exchange(Get(TaskPath(100)))), "HTTP/1.1 200 OK");
 }
 
 TEST_F(StreamingTest, SendSpeedCoversTheLastTenSeconds) {

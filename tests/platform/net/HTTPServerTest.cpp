@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -346,3 +348,65 @@ TEST_F(HTTPServerTest, OversizedPlainBodyIsRefused) {
 }
 
 }  // namespace
+
+TEST_F(HTTPServerTest, EscapedNulInThePathIsRefusedNotCut) {
+    server->addRoute("GET", "/route", [](const HTTPRequest&) { return HTTPResponse::text(200, "route"); });
+    const char* paths[] = {"/digits.txt%00.png", "/digits.txt%00", "/route%00x", "/%00"};
+    for (const char* path : paths) {
+        auto reply = nettest::request(port, std::string("GET ") + path + " HTTP/1.1");
+        EXPECT_EQ(reply.status, 400) << path;
+        EXPECT_EQ(reply.body.find("0123456789"), std::string::npos) << path;
+    }
+    // Only the path counts; a query may carry an escaped NUL as data.
+    EXPECT_EQ(nettest::request(port, "GET /digits.txt?x=%00 HTTP/1.1").body, "0123456789");
+}
+
+TEST_F(HTTPServerTest, OneAddressAtItsLimitLeavesTheOthersServed) {
+    server->stop();
+    HTTPServerLimits limits;
+    limits.connectionsPerAddress = 4;
+    server->setLimits(limits);
+    ASSERT_TRUE(server->start());
+    port = server->listeningPort();
+    // 127.0.0.2 holds its four connections with unfinished request heads.
+    std::vector<int> held;
+    for (int i = 0; i < 6; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(0x7F000002u);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_TRUE(nettest::sendAll(fd, "GET /digits.txt HTTP/1.1\r\n", 26));
+        held.push_back(fd);
+    }
+    // Past its limit the address is turned away: those connections are closed unanswered.
+    int refused = 0;
+    std::vector<bool> closed(held.size(), false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (refused < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::vector<pollfd> entries;
+        for (int fd : held) entries.push_back({fd, POLLIN, 0});
+        if (::poll(entries.data(), entries.size(), 100) <= 0) continue;
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            char c;
+            if (!closed[i] && entries[i].revents && ::recv(held[i], &c, 1, MSG_DONTWAIT) <= 0) {
+                closed[i] = true;
+                ++refused;
+            }
+        }
+    }
+    // The four within the limit stay.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        char c;
+        if (!closed[i] && ::recv(held[i], &c, 1, MSG_DONTWAIT) == 0) ++refused;
+    }
+    EXPECT_EQ(refused, 2);
+    EXPECT_EQ(nettest::request(port, "GET /digits.txt HTTP/1.1").body, "0123456789");
+    for (int fd : held) ::close(fd);
+}

@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/base/Log.h"
+#include "platform/net/HTTPServer.h"
+#include "tests/load/LoadSupport.h"
+
+using platform::HTTPServer;
+using platform::HTTPServerLimits;
+
+namespace {
+
+bool Eventually(const std::function<bool()>& cond, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+}  // namespace
+
+// The platform's HTTP server (uploads and shared files) serving a folder, under the same loads.
+class PlatformHttpServerLoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        load::RaiseDescriptorLimit();
+        // Under the sanitizers the platform's background log writer trips the vptr check inside the
+        // prebuilt logging library; what the server logs is not what this program checks.
+        if (load::kUnderSanitizer) platform::log::setLevel("http", platform::log::Level::Off);
+    }
+
+    void SetUp() override {
+        char pattern[] = "/tmp/httpload.XXXXXX";
+        folder = mkdtemp(pattern);
+        data.resize(300000);
+        for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 13 + i / 257) & 0xFF);
+        std::ofstream(folder + "/movie.ts", std::ios::binary) << data;
+        server = HTTPServer::create();
+        server->setDocumentRoot(folder);
+    }
+
+    void Start(const HTTPServerLimits& limits = {}) {
+        server->setLimits(limits);
+        std::string error;
+        ASSERT_TRUE(server->start(&error)) << error;
+        port = server->listeningPort();
+    }
+
+    void TearDown() override {
+        server->stop();
+        std::filesystem::remove_all(folder);
+    }
+
+    static std::string Get(const std::string& path, const std::string& headers = "") {
+        return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n";
+    }
+
+    void ExpectRangedRequestServed() {
+        int sock = load::ConnectFrom(1, port);
+        ASSERT_GE(sock, 0);
+        ASSERT_TRUE(load::SendAll(sock, Get("/movie.ts", "Range: bytes=1000-200999\r\n")));
+        const load::Reply reply = load::Parse(load::ReadUntilClose(sock));
+        close(sock);
+        EXPECT_EQ(reply.status, 206);
+        EXPECT_EQ(reply.Header("Content-Range"), "bytes 1000-200999/300000");
+        EXPECT_TRUE(reply.body == data.substr(1000, 200000)) << "body of " << reply.body.size() << " bytes";
+    }
+
+    std::string folder;
+    std::string data;
+    std::shared_ptr<HTTPServer> server;
+    uint16_t port = 0;
+};
+
+TEST_F(PlatformHttpServerLoadTest, SlowClientsOfOneAddressLeaveTheOthersServed) {
+    Start();
+    const int count = load::Count(1100, 300);
+    const load::ProcessFigures before = load::Figures();
+    std::vector<int> slow;
+    for (int i = 0; i < count; ++i) {
+        int sock = load::ConnectFrom(2, port);
+        if (sock < 0) continue;
+        load::SendAll(sock, "GET /movie.ts HTTP/1.1\r\n");
+        slow.push_back(sock);
+    }
+    // Each trickles a header line, which resets its idle time; the address is held to its limit.
+    for (int round = 0; round < 3; ++round) {
+        for (int sock : slow) (void)send(sock, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ExpectRangedRequestServed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    int open = 0;
+    for (int sock : slow) open += load::ClosedWithin(sock, 0) ? 0 : 1;
+    EXPECT_LE(open, static_cast<int>(HTTPServerLimits{}.connectionsPerAddress));
+    // The pool's threads serve them all: no thread per connection.
+    EXPECT_LE(load::Figures().threads, before.threads + 1);
+    for (int sock : slow) close(sock);
+    ExpectRangedRequestServed();
+}
+
+TEST_F(PlatformHttpServerLoadTest, IdleConnectionsLeaveNoThreadsOrDescriptorsBehind) {
+    Start();
+    ExpectRangedRequestServed();
+    const load::ProcessFigures before = load::Figures();
+    const int count = load::Count(2000, 600);
+    std::vector<int> idle;
+    // From one address, as from one broken or hostile client: held to its limit, the rest turned away.
+    for (int i = 0; i < count; ++i) {
+        int sock = load::ConnectFrom(2, port);
+        ASSERT_GE(sock, 0);
+        idle.push_back(sock);
+    }
+    ExpectRangedRequestServed();
+    EXPECT_LE(load::Figures().threads, before.threads);
+    for (int sock : idle) close(sock);
+    EXPECT_TRUE(Eventually(
+        [&] {
+            const load::ProcessFigures now = load::Figures();
+            return now.threads <= before.threads && now.descriptors <= before.descriptors;
+        },
+        10000));
+    ExpectRangedRequestServed();
+}
+
+TEST_F(PlatformHttpServerLoadTest, ExpiryOfIdleConnectionsCostsLittleTime) {
+    // The full run uses the default time-out of two minutes.
+    HTTPServerLimits limits;
+    limits.idleTimeoutSeconds = static_cast<unsigned>(load::Count(120, 1));
+    Start(limits);
+    std::vector<int> idle;
+    for (int i = 0; i < 50; ++i) {
+        int sock = load::ConnectFrom(10 + i, port);
+        ASSERT_GE(sock, 0);
+        idle.push_back(sock);
+    }
+    const double cpuBefore = load::CpuSeconds();
+    const int wait = static_cast<int>(limits.idleTimeoutSeconds) * 1000 + 5000;
+    for (int sock : idle) EXPECT_TRUE(load::ClosedWithin(sock, wait));
+    const double cpu = load::CpuSeconds() - cpuBefore;
+    RecordProperty("expiry_cpu_ms", std::to_string(static_cast<int>(cpu * 1000)));
+    EXPECT_LT(cpu, 0.25);
+    for (int sock : idle) close(sock);
+    ExpectRangedRequestServed();
+}
+
+TEST_F(PlatformHttpServerLoadTest, BurstOfRequestsIsAnsweredInFull) {
+    Start();
+    const int count = load::Count(2000, 600);
+    std::vector<std::string> requests;
+    for (int i = 0; i < count; ++i)
+        requests.push_back(
+            Get("/movie.ts", "Range: bytes=" + std::to_string(i) + "-" + std::to_string(i + 99) + "\r\n"));
+    const std::vector<load::Reply> replies = load::Burst(port, requests, 60000);
+    int answered = 0;
+    for (int i = 0; i < count; ++i) {
+        if (replies[i].status == 206 && replies[i].body == data.substr(static_cast<size_t>(i), 100)) ++answered;
+    }
+    EXPECT_EQ(answered, count);
+    ExpectRangedRequestServed();
+}
+
+TEST_F(PlatformHttpServerLoadTest, DescriptorExhaustionNeitherSpinsNorSticks) {
+    Start();
+    std::vector<int> pending;
+    {
+        load::DescriptorExhaustion exhaustion(6);
+        for (int i = 0; i < 6; ++i) {
+            int sock = load::ConnectFrom(1, port);
+            if (sock >= 0) {
+                load::SendAll(sock, Get("/movie.ts"));
+                pending.push_back(sock);
+            }
+        }
+        ASSERT_FALSE(pending.empty());
+        const double cpuBefore = load::CpuSeconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        const double cpu = load::CpuSeconds() - cpuBefore;
+        RecordProperty("cpu_ms_per_second_exhausted", std::to_string(static_cast<int>(cpu * 1000)));
+        EXPECT_LT(cpu, 0.25);
+    }
+    // The waiting connections are served, told to come again or turned away; none is left hanging, and a
+    // file that exists is never reported missing.
+    for (int sock : pending) {
+        const load::Reply reply = load::Parse(load::ReadUntilClose(sock, 5000));
+        EXPECT_TRUE(reply.status == 0 || reply.status == 200 || reply.status == 503) << reply.status;
+        close(sock);
+    }
+    ExpectRangedRequestServed();
+}
+
+TEST_F(PlatformHttpServerLoadTest, RangeTableAndNulPaths) {
+    Start();
+    struct Case {
+        std::string path, range;
+        int status;
+        std::string contentRange;
+        size_t first, count;
+    } cases[] = {
+        {"/movie.ts", "", 200, "", 0, 300000},
+        {"/movie.ts", "bytes=0-", 206, "bytes 0-299999/300000", 0, 300000},
+        {"/movie.ts", "bytes=0-99", 206, "bytes 0-99/300000", 0, 100},
+        {"/movie.ts", "bytes=299990-", 206, "bytes 299990-299999/300000", 299990, 10},
+        {"/movie.ts", "bytes=300000-", 416, "bytes */300000", 0, 0},
+        {"/movie.ts%00.txt", "", 400, "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        int sock = load::ConnectFrom(1, port);
+        ASSERT_GE(sock, 0);
+        ASSERT_TRUE(load::SendAll(sock, Get(c.path, c.range.empty() ? "" : "Range: " + c.range + "\r\n")));
+        const load::Reply reply = load::Parse(load::ReadUntilClose(sock));
+        close(sock);
+        EXPECT_EQ(reply.status, c.status) << c.path << " " << c.range;
+        EXPECT_EQ(reply.Header("Content-Range"), c.contentRange) << c.range;
+        if (c.count) {
+            EXPECT_TRUE(reply.body == data.substr(c.first, c.count)) << c.range;
+        }
+    }
+    ExpectRangedRequestServed();
+}
