@@ -32,6 +32,11 @@ void VXInputAlertView::layoutSubviews() {
     if (_textField) _textField->setFrame(platform::Rect(12, 45, 260, 30));
 }
 
+void VXInputAlertView::didMoveToWindow() {
+    AlertView::didMoveToWindow();
+    if (_textField && window()) _textField->becomeFirstResponder();
+}
+
 bool VXInputAlertView::textFieldShouldReturn(platform::TextField& field) {
     field.resignFirstResponder();
     // Keeps the alert alive while its delegate and the dismissal run.

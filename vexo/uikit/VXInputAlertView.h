@@ -26,6 +26,8 @@ public:
     void setText(const std::string& text);
 
     void layoutSubviews() override;
+    // The field takes the keyboard once the alert is on screen.
+    void didMoveToWindow() override;
     bool textFieldShouldReturn(platform::TextField& field) override;
 
 private:

@@ -19,14 +19,9 @@ const std::string& VXScrollLabel::text() const { return _label->text(); }
 void VXScrollLabel::setText(const std::string& text) {
     _label->setText(text);
     _label->sizeToFit();
-    const double viewWidth = bounds().width();
-    platform::Rect frame = _label->frame();
-    if (frame.width() < viewWidth) {
-        frame.size.width = viewWidth;
-        _label->setFrame(frame);
-    }
+    // A text narrower than the view gets the whole view, so its alignment applies across it.
+    if (_label->frame().width() < bounds().width()) _label->setFrame(bounds());
     setContentSize(_label->frame().size);
-    if (_label->frame().width() < viewWidth) _label->setFrame(bounds());
 }
 
 const platform::Font& VXScrollLabel::font() const { return _label->font(); }
