@@ -28,7 +28,9 @@ private:
 // A filled triangle pointing up, in the tint colour, on a clear background.
 class ArrowView : public platform::View {
 public:
-    static std::shared_ptr<ArrowView> create(const platform::Rect& frame = {}) { return make<ArrowView>(frame); }
+    static std::shared_ptr<ArrowView> create(const platform::Rect& frame = {}) {
+        return make<ArrowView>(frame);
+    }
     void initWithFrame(const platform::Rect& frame) override;
 
     const platform::Color& tintColor() const { return _tintColor; }

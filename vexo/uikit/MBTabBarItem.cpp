@@ -10,8 +10,8 @@ std::shared_ptr<MBTabBarItem> MBTabBarItem::create(const std::string& title,
     return item;
 }
 
-std::shared_ptr<MBTabBarItem> MBTabBarItem::create(const std::string& title, std::shared_ptr<platform::Image> image,
-                                                   long tag) {
+std::shared_ptr<MBTabBarItem> MBTabBarItem::create(const std::string& title,
+                                                   std::shared_ptr<platform::Image> image, long tag) {
     auto item = std::make_shared<MBTabBarItem>();
     item->setTitle(title);
     item->setImage(image);

@@ -13,8 +13,8 @@ public:
                                                 std::shared_ptr<platform::Image> unselectedImage,
                                                 std::shared_ptr<platform::Image> selectedImage, long tag);
     // The platform item with the image, which is also the unselected image.
-    static std::shared_ptr<MBTabBarItem> create(const std::string& title, std::shared_ptr<platform::Image> image,
-                                                long tag);
+    static std::shared_ptr<MBTabBarItem> create(const std::string& title,
+                                                std::shared_ptr<platform::Image> image, long tag);
 
     const std::shared_ptr<platform::Image>& selectedImage() const { return _customSelectedImage; }
     const std::shared_ptr<platform::Image>& unselectedImage() const { return _customUnselectedImage; }

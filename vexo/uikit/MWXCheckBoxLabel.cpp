@@ -17,7 +17,8 @@ void MWXCheckBoxLabel::initWithFrame(const platform::Rect& frame) {
     addSubview(_textLabel);
 }
 
-void MWXCheckBoxLabel::addTarget(const void* target, platform::Control::Action action, unsigned controlEvents) {
+void MWXCheckBoxLabel::addTarget(const void* target, platform::Control::Action action,
+                                 unsigned controlEvents) {
     if (_checkbox) _checkbox->addTarget(target, std::move(action), controlEvents);
 }
 

@@ -62,6 +62,10 @@ std::shared_ptr<RDProgressHUD> RDProgressHUD::create() {
     return makePanel();
 }
 
+RDProgressHUD::~RDProgressHUD() {
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+}
+
 void RDProgressHUD::initWithFrame(const platform::Rect& frame) {
     View::initWithFrame(frame);
     setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
@@ -70,7 +74,8 @@ void RDProgressHUD::initWithFrame(const platform::Rect& frame) {
     setOpaque(false);
     setUserInteractionEnabled(true);
 
-    _rdActivityView = platform::ActivityIndicatorView::withStyle(platform::ActivityIndicatorViewStyle::WhiteLarge);
+    _rdActivityView =
+        platform::ActivityIndicatorView::withStyle(platform::ActivityIndicatorViewStyle::WhiteLarge);
     _rdActivityView->setHidesWhenStopped(true);
     _rdActivityView->setAutoresizingMask(kFlexibleMargins);
 
@@ -122,7 +127,8 @@ void RDProgressHUD::showMsg(const std::string& message, const std::shared_ptr<pl
     _rdActivityView->startAnimating();
 }
 
-void RDProgressHUD::showMsg(const std::string& message, const std::shared_ptr<platform::View>& view, bool success) {
+void RDProgressHUD::showMsg(const std::string& message, const std::shared_ptr<platform::View>& view,
+                            bool success) {
     showMsg(message, view);
     showResult(success);
 }
@@ -198,10 +204,17 @@ std::shared_ptr<platform::Image> RDProgressHUD::bundleImage(const std::string& n
 void RDProgressHUD::setTransformWithOrientation(int orientation) {
     double angle = 0;
     switch (orientation) {
-        case 2: angle = std::numbers::pi; break;
-        case 3: angle = std::numbers::pi / 2; break;
-        case 4: angle = -std::numbers::pi / 2; break;
-        default: return;
+        case 2:
+            angle = std::numbers::pi;
+            break;
+        case 3:
+            angle = std::numbers::pi / 2;
+            break;
+        case 4:
+            angle = -std::numbers::pi / 2;
+            break;
+        default:
+            return;
     }
     setTransform(platform::AffineTransform::rotation(angle));
 }

@@ -30,6 +30,8 @@ public:
     static std::shared_ptr<RDProgressHUD> create();
 
     void initWithFrame(const platform::Rect& frame) override;
+    // Drops any observation a caller registered for the panel.
+    ~RDProgressHUD() override;
 
     // The spinner, fading in.
     void showInView(const std::shared_ptr<platform::View>& view);

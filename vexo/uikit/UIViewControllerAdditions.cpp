@@ -9,8 +9,8 @@
 
 namespace vexo::UIViewControllerAdditions {
 
-std::shared_ptr<platform::ViewController> presentModalViewControllerWithClass(platform::ViewController& presenter,
-                                                                               const Factory& factory) {
+std::shared_ptr<platform::ViewController> presentModalViewControllerWithClass(
+    platform::ViewController& presenter, const Factory& factory) {
     auto screen = factory ? factory() : nullptr;
     if (!screen) return nullptr;
     auto navigation = platform::NavigationController::create(screen);

@@ -12,11 +12,12 @@ using Factory = std::function<std::shared_ptr<platform::ViewController>()>;
 
 // Presents the screen the factory makes from `presenter`; returns the navigation controller (null when the
 // factory made nothing).
-std::shared_ptr<platform::ViewController> presentModalViewControllerWithClass(platform::ViewController& presenter,
-                                                                               const Factory& factory);
+std::shared_ptr<platform::ViewController> presentModalViewControllerWithClass(
+    platform::ViewController& presenter, const Factory& factory);
 
 template <class T>
-std::shared_ptr<platform::ViewController> presentModalViewControllerWithClass(platform::ViewController& presenter) {
+std::shared_ptr<platform::ViewController> presentModalViewControllerWithClass(
+    platform::ViewController& presenter) {
     return presentModalViewControllerWithClass(presenter, [] { return platform::ViewController::make<T>(); });
 }
 

@@ -10,7 +10,8 @@
 
 namespace vexo {
 
-std::shared_ptr<VXActivityLabel> VXActivityLabel::create(const platform::Rect& frame, const std::string& text) {
+std::shared_ptr<VXActivityLabel> VXActivityLabel::create(const platform::Rect& frame,
+                                                         const std::string& text) {
     auto view = make<VXActivityLabel>(frame);
     view->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
     view->_label = platform::Label::create();
@@ -19,7 +20,8 @@ std::shared_ptr<VXActivityLabel> VXActivityLabel::create(const platform::Rect& f
     view->_label->setLineBreakMode(platform::LineBreakMode::TailTruncation);
     view->_label->setShadowColor(platform::Color(0, 0, 0, 0.3));
     view->_label->setShadowOffset({1, 1});
-    view->_activityIndicator = platform::ActivityIndicatorView::withStyle(platform::ActivityIndicatorViewStyle::Gray);
+    view->_activityIndicator =
+        platform::ActivityIndicatorView::withStyle(platform::ActivityIndicatorViewStyle::Gray);
     view->_activityIndicator->setFrame(platform::Rect(0, 0, 24, 24));
     view->addSubview(view->_label);
     view->addSubview(view->_activityIndicator);

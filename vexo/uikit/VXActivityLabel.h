@@ -34,7 +34,9 @@ public:
     const platform::Font& font() const;
     void setFont(const platform::Font& font);
     const std::shared_ptr<platform::Label>& label() const { return _label; }
-    const std::shared_ptr<platform::ActivityIndicatorView>& activityIndicator() const { return _activityIndicator; }
+    const std::shared_ptr<platform::ActivityIndicatorView>& activityIndicator() const {
+        return _activityIndicator;
+    }
 
     // Keeps the proposed width; the height is the font's x-height and both margins.
     platform::Size sizeThatFits(platform::Size size) const override;

@@ -7,10 +7,9 @@
 
 namespace vexo {
 
-std::shared_ptr<VXChekBoxAlertView> VXChekBoxAlertView::create(const std::string& title,
-                                                               std::weak_ptr<platform::AlertViewDelegate> delegate,
-                                                               const std::string& cancelButtonTitle,
-                                                               const std::string& otherButtonTitle) {
+std::shared_ptr<VXChekBoxAlertView> VXChekBoxAlertView::create(
+    const std::string& title, std::weak_ptr<platform::AlertViewDelegate> delegate,
+    const std::string& cancelButtonTitle, const std::string& otherButtonTitle) {
     auto alert = make<VXChekBoxAlertView>(platform::Rect(0, 0, 284, 120));
     alert->setDelegate(std::move(delegate));
     alert->setTitle(title);

@@ -2,9 +2,9 @@
 
 namespace vexo {
 
-std::shared_ptr<VXInputAlertView> VXInputAlertView::create(const std::string& title,
-                                                           const std::optional<std::string>& message,
-                                                           std::weak_ptr<platform::AlertViewDelegate> delegate) {
+std::shared_ptr<VXInputAlertView> VXInputAlertView::create(
+    const std::string& title, const std::optional<std::string>& message,
+    std::weak_ptr<platform::AlertViewDelegate> delegate) {
     auto alert = make<VXInputAlertView>(platform::Rect(0, 0, 284, 120));
     alert->setDelegate(std::move(delegate));
     alert->setTitle(title);

@@ -29,7 +29,9 @@ void VXScrollLabel::setFont(const platform::Font& font) { _label->setFont(font);
 const platform::Color& VXScrollLabel::textColor() const { return _label->textColor(); }
 void VXScrollLabel::setTextColor(const platform::Color& color) { _label->setTextColor(color); }
 platform::TextAlignment VXScrollLabel::textAlignment() const { return _label->textAlignment(); }
-void VXScrollLabel::setTextAlignment(platform::TextAlignment alignment) { _label->setTextAlignment(alignment); }
+void VXScrollLabel::setTextAlignment(platform::TextAlignment alignment) {
+    _label->setTextAlignment(alignment);
+}
 
 void VXScrollLabel::setBackgroundColor(std::optional<platform::Color> color) {
     ScrollView::setBackgroundColor(color);

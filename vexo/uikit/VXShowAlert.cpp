@@ -6,7 +6,8 @@
 
 namespace vexo {
 
-void VXShowAlertWithDelegate(const std::string& message, std::weak_ptr<platform::AlertViewDelegate> delegate) {
+void VXShowAlertWithDelegate(const std::string& message,
+                             std::weak_ptr<platform::AlertViewDelegate> delegate) {
     const std::string title = VXText::localString("Alert");
     const std::string ok = VXText::localString("OK");
     platform::performOnMainThread(

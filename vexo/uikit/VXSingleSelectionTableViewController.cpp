@@ -30,7 +30,8 @@ void VXSingleSelectionTableViewController::setDataSource(std::vector<std::string
     _dataSource = std::move(rows);
 }
 
-std::shared_ptr<VXSingleSelectionTableViewControllerDelegate> VXSingleSelectionTableViewController::delegate() const {
+std::shared_ptr<VXSingleSelectionTableViewControllerDelegate> VXSingleSelectionTableViewController::delegate()
+    const {
     std::lock_guard<std::mutex> guard(_mutex);
     return _delegate.lock();
 }
@@ -69,7 +70,8 @@ std::shared_ptr<platform::TableViewCell> VXSingleSelectionTableViewController::t
 void VXSingleSelectionTableViewController::tableViewDidSelectRowAtIndexPath(platform::TableView&,
                                                                             const platform::IndexPath& path) {
     auto listener = delegate();
-    if (listener && listener->respondsToDidSelectAtIndex()) listener->didSelectAtIndex(static_cast<int>(path.row));
+    if (listener && listener->respondsToDidSelectAtIndex())
+        listener->didSelectAtIndex(static_cast<int>(path.row));
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
 }
 

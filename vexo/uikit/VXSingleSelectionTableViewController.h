@@ -24,7 +24,8 @@ public:
         platform::TableViewStyle style = platform::TableViewStyle::Plain) {
         return make<VXSingleSelectionTableViewController>(style);
     }
-    explicit VXSingleSelectionTableViewController(platform::TableViewStyle style = platform::TableViewStyle::Plain)
+    explicit VXSingleSelectionTableViewController(
+        platform::TableViewStyle style = platform::TableViewStyle::Plain)
         : TableViewController(style) {}
 
     int checkedIndex() const { return _checkedIndex; }
@@ -41,9 +42,10 @@ public:
 
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& tableView,
-                                                                            const platform::IndexPath& path) override;
-    void tableViewDidSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& path) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& path) override;
+    void tableViewDidSelectRowAtIndexPath(platform::TableView& tableView,
+                                          const platform::IndexPath& path) override;
 
 private:
     void reloadIfLoaded();

@@ -48,7 +48,8 @@ void VXTableViewCellCenterImage::layoutSubviews() {
     if (imageView()) imageView()->setCenter(contentView()->center());
 }
 
-void VXTableViewProgressCell::initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier) {
+void VXTableViewProgressCell::initWithStyle(platform::TableViewCellStyle style,
+                                            const std::string& reuseIdentifier) {
     VXTableViewCell::initWithStyle(style, reuseIdentifier);
     _progressView = platform::ProgressView::withStyle(platform::ProgressViewStyle::Bar);
     _progressView->setProgress(0);

@@ -22,7 +22,8 @@ public:
         return makeWithStyle<VXTableViewCell>(style, reuseIdentifier);
     }
 
-    static double tableViewRowHeightForObject(platform::TableView& tableView, const std::shared_ptr<void>& object);
+    static double tableViewRowHeightForObject(platform::TableView& tableView,
+                                              const std::shared_ptr<void>& object);
     static platform::Size buttonSize() { return {80, 38}; }
     static platform::Size progressViewSize() { return {160, 10}; }
 

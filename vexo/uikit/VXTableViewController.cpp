@@ -31,21 +31,25 @@ void VXTableViewController::viewWillAppear(bool animated) {
 
 void VXTableViewController::viewWillDisappear(bool animated) {
     TableViewController::viewWillDisappear(animated);
-    if (auto bar = VXScreenBars::navigationBar(*this)) UIViewAdditions::removeSubviewClass<VXBackButton>(*bar);
+    if (auto bar = VXScreenBars::navigationBar(*this))
+        UIViewAdditions::removeSubviewClass<VXBackButton>(*bar);
 }
 
-bool VXTableViewController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) {
+bool VXTableViewController::shouldAutorotateToInterfaceOrientation(
+    platform::InterfaceOrientation orientation) {
     auto proxy = VXPreferenceProxy::sharedVXPreferenceProxy();
     VXLOG(0x200000, "!  [[VXPreferenceProxy sharedVXPreferenceProxy] isLockOrientation]:%d\n",
           static_cast<int>(!proxy->isLockOrientation()));
     return proxy->interfaceOrientationSupport(static_cast<int>(orientation));
 }
 
-void VXTableViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double duration) {
+void VXTableViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation to,
+                                                             double duration) {
     TableViewController::willRotateToInterfaceOrientation(to, duration);
     auto bar = VXScreenBars::navigationBar(*this);
     if (!bar) return;
-    auto background = VXScreenBars::tiledBarBackground(VXLayout::naviBarSizeWithOrientation(static_cast<int>(to)));
+    auto background =
+        VXScreenBars::tiledBarBackground(VXLayout::naviBarSizeWithOrientation(static_cast<int>(to)));
     if (background)
         VXLOG(0x200000, "size:%@\n",
               platform::stringWithFormat("{%g, %g}", background->size().width, background->size().height));

@@ -33,15 +33,17 @@ public:
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
     void willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double duration) override;
 
-    void setLeftButtonWithTitle(const std::string& title, const void* target, platform::Control::Action action);
-    void setRightButtonWithTitle(const std::string& title, const void* target, platform::Control::Action action);
+    void setLeftButtonWithTitle(const std::string& title, const void* target,
+                                platform::Control::Action action);
+    void setRightButtonWithTitle(const std::string& title, const void* target,
+                                 platform::Control::Action action);
     void setBackBarItemWithTitle(const std::string& title);
     void back();
 
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override { return 0; }
     // A "Cell" cell of the default style, reused when one is free.
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& tableView,
-                                                                            const platform::IndexPath&) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath&) override;
 
 private:
     std::atomic<bool> _isMark{false};

@@ -19,14 +19,16 @@ void VXViewController::viewWillAppear(bool animated) {
 }
 
 bool VXViewController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) {
-    return VXPreferenceProxy::sharedVXPreferenceProxy()->interfaceOrientationSupport(static_cast<int>(orientation));
+    return VXPreferenceProxy::sharedVXPreferenceProxy()->interfaceOrientationSupport(
+        static_cast<int>(orientation));
 }
 
 void VXViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double duration) {
     ViewController::willRotateToInterfaceOrientation(to, duration);
     if (auto bar = VXScreenBars::navigationBar(*this))
         UIViewAdditions::setBackgroundImage(
-            *bar, VXScreenBars::tiledBarBackground(VXLayout::toolbarSizeForOrientation(static_cast<int>(to))));
+            *bar,
+            VXScreenBars::tiledBarBackground(VXLayout::toolbarSizeForOrientation(static_cast<int>(to))));
 }
 
 void VXViewController::setLeftButtonWithTitle(const std::string& title, const void* target,
@@ -39,7 +41,9 @@ void VXViewController::setRightButtonWithTitle(const std::string& title, const v
     VXScreenBars::setRightButton(*this, title, target, std::move(action));
 }
 
-void VXViewController::setBackBarItemWithTitle(const std::string& title) { VXScreenBars::setBackBarItem(*this, title); }
+void VXViewController::setBackBarItemWithTitle(const std::string& title) {
+    VXScreenBars::setBackBarItem(*this, title);
+}
 
 void VXViewController::back() { VXScreenBars::back(*this); }
 

@@ -22,8 +22,10 @@ public:
     // settings (the player screens do).
     virtual bool decidesOwnRotation() const { return false; }
 
-    void setLeftButtonWithTitle(const std::string& title, const void* target, platform::Control::Action action);
-    void setRightButtonWithTitle(const std::string& title, const void* target, platform::Control::Action action);
+    void setLeftButtonWithTitle(const std::string& title, const void* target,
+                                platform::Control::Action action);
+    void setRightButtonWithTitle(const std::string& title, const void* target,
+                                 platform::Control::Action action);
     void setBackBarItemWithTitle(const std::string& title);
     void back();
 };

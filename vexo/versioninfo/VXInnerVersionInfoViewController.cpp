@@ -40,8 +40,8 @@ std::mutex& registrationLock() {
 std::shared_ptr<VXInnerVersionInfoViewController> VXInnerVersionInfoViewController::create() {
     auto page = make<VXInnerVersionInfoViewController>();
     std::weak_ptr<VXInnerVersionInfoViewController> weak = page;
-    page->navigationItem()->setLeftBarButtonItem(
-        platform::BarButtonItem::create(platform::BarButtonSystemItem::Done, [weak](platform::BarButtonItem&) {
+    page->navigationItem()->setLeftBarButtonItem(platform::BarButtonItem::create(
+        platform::BarButtonSystemItem::Done, [weak](platform::BarButtonItem&) {
             if (auto self = weak.lock()) self->done();
         }));
     return page;
@@ -53,17 +53,20 @@ void VXInnerVersionInfoViewController::initialize() {
     if (registered) return;
     registered = true;
     platform::NotificationCenter::defaultCenter()->addObserver(
-        VXNoti_ShowVersionInfo, nullptr, [](const platform::Notification& notification) { show(notification); });
+        VXNoti_ShowVersionInfo, nullptr,
+        [](const platform::Notification& notification) { show(notification); });
 }
 
 void VXInnerVersionInfoViewController::show(const platform::Notification&) {
     auto window = platform::Application::sharedApplication()->keyWindow();
-    auto root = window ? std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController()) : nullptr;
+    auto root =
+        window ? std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController()) : nullptr;
     auto navigation = platform::NavigationController::create(create());
     if (root) root->presentModalViewController(navigation, true);
-    platform::log::write("vexo", platform::log::Level::Info,
-                         platform::stringWithFormat("win.rootViewController:%@\n",
-                                                    platform::stringWithFormat("<%p>", static_cast<void*>(root.get()))));
+    platform::log::write(
+        "vexo", platform::log::Level::Info,
+        platform::stringWithFormat("win.rootViewController:%@\n",
+                                   platform::stringWithFormat("<%p>", static_cast<void*>(root.get()))));
 }
 
 void VXInnerVersionInfoViewController::done() { dismissModalViewControllerAnimated(true); }
@@ -86,7 +89,8 @@ std::shared_ptr<platform::TableViewCell> VXInnerVersionInfoViewController::table
             text = platform::stringWithFormat("发布版本: %@,build版本: %@", VXBundle::version().value_or(""),
                                               VXBundle::buildVersion().value_or(""));
             break;
-        default: break;
+        default:
+            break;
     }
     cell->textLabel()->setText(text);
     return cell;

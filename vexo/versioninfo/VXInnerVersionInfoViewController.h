@@ -29,8 +29,8 @@ public:
 
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) override { return true; }
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override { return 3; }
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& tableView,
-                                                                            const platform::IndexPath& path) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& path) override;
 };
 
 }  // namespace vexo

@@ -42,8 +42,12 @@ protected:
 
 struct RecordingDelegate : platform::AlertViewDelegate {
     std::vector<long> clicked, dismissed;
-    void alertViewClickedButtonAtIndex(platform::AlertView&, long index) override { clicked.push_back(index); }
-    void alertViewDidDismissWithButtonIndex(platform::AlertView&, long index) override { dismissed.push_back(index); }
+    void alertViewClickedButtonAtIndex(platform::AlertView&, long index) override {
+        clicked.push_back(index);
+    }
+    void alertViewDidDismissWithButtonIndex(platform::AlertView&, long index) override {
+        dismissed.push_back(index);
+    }
 };
 
 bool isDark(const Color& c) { return c.alpha() > 0.5 && c.red() < 0.3 && c.green() < 0.3 && c.blue() < 0.3; }
@@ -147,8 +151,9 @@ TEST_F(ActivityLabelAndAlertsTest, CheckBoxDrawingAndToggling) {
     // A touch flips it, sends value-changed and asks for drawing.
     window->addSubview(box);
     int changes = 0;
-    box->addTarget(nullptr, [&changes](platform::Control&, platform::Event*) { ++changes; },
-                   platform::ControlEventValueChanged);
+    box->addTarget(
+        nullptr, [&changes](platform::Control&, platform::Event*) { ++changes; },
+        platform::ControlEventValueChanged);
     window->tap({12, 12});
     EXPECT_FALSE(box->checked());
     EXPECT_TRUE(box->needsDisplay());

@@ -142,7 +142,8 @@ TEST_F(BaseScreensTest, RotationTilesDifferOnAPhone) {
 }
 
 TEST_F(BaseScreensTest, RotationPermissionFollowsTheSettings) {
-    platform::UserDefaults::standardUserDefaults()->setString("InterfaceOrientationLandscape", "interfaceOrientation");
+    platform::UserDefaults::standardUserDefaults()->setString("InterfaceOrientationLandscape",
+                                                              "interfaceOrientation");
     auto plain = VXViewController::create();
     auto table = VXTableViewController::create();
     for (platform::ViewController* screen : {static_cast<platform::ViewController*>(plain.get()),
@@ -174,15 +175,18 @@ TEST_F(BaseScreensTest, BarButtonOperationsAndBack) {
     advance(1);
 
     int pressed = 0;
-    pushed->setRightButtonWithTitle("Edit", nullptr, [&pressed](platform::Control&, platform::Event*) { ++pressed; });
-    auto right = std::dynamic_pointer_cast<VXBarButton>(pushed->navigationItem()->rightBarButtonItem()->customView());
+    pushed->setRightButtonWithTitle("Edit", nullptr,
+                                    [&pressed](platform::Control&, platform::Event*) { ++pressed; });
+    auto right =
+        std::dynamic_pointer_cast<VXBarButton>(pushed->navigationItem()->rightBarButtonItem()->customView());
     ASSERT_TRUE(right);
     EXPECT_EQ(right->titleForState(platform::ControlStateNormal), "Edit");
     right->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(pressed, 1);
 
     pushed->setBackBarItemWithTitle("Files");
-    auto back = std::dynamic_pointer_cast<VXBackButton>(pushed->navigationItem()->leftBarButtonItem()->customView());
+    auto back =
+        std::dynamic_pointer_cast<VXBackButton>(pushed->navigationItem()->leftBarButtonItem()->customView());
     ASSERT_TRUE(back);
     back->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     advance(1);
@@ -252,7 +256,8 @@ TEST_F(BaseScreensTest, PickOneListLetsTheDelegateDecide) {
 TEST_F(BaseScreensTest, ModalPresentationByClass) {
     auto root = VXViewController::create();
     showInNavigation(root);
-    auto presented = UIViewControllerAdditions::presentModalViewControllerWithClass<VXTableViewController>(*root);
+    auto presented =
+        UIViewControllerAdditions::presentModalViewControllerWithClass<VXTableViewController>(*root);
     advance(1);
     auto navigation = std::dynamic_pointer_cast<NavigationController>(presented);
     ASSERT_TRUE(navigation);
@@ -264,7 +269,6 @@ TEST_F(BaseScreensTest, ModalPresentationByClass) {
     auto back = std::dynamic_pointer_cast<VXBackButton>(item->customView());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->titleForState(platform::ControlStateNormal), VXText::back());
-    EXPECT_FALSE(UIViewControllerAdditions::presentModalViewControllerWithClass(*root, [] {
-        return std::shared_ptr<platform::ViewController>();
-    }));
+    EXPECT_FALSE(UIViewControllerAdditions::presentModalViewControllerWithClass(
+        *root, [] { return std::shared_ptr<platform::ViewController>(); }));
 }

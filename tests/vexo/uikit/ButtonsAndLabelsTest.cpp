@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/BarButtonItem.h"
-#include "platform/ui/Touch.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
 #include "vexo/foundation/VXText.h"
@@ -123,8 +123,9 @@ TEST_F(ButtonsAndLabelsTest, StackedButtonLayoutAndSize) {
     EXPECT_EQ(button->titleLabel()->frame().y(), 37);
     const Size fit = button->sizeThatFits({500, 500});
     EXPECT_EQ(fit.width, 40 + 2 + 4);
-    const double titleHeight =
-        platform::sizeWithFont("Play", button->titleLabel()->font(), 46, button->titleLabel()->lineBreakMode()).height;
+    const double titleHeight = platform::sizeWithFont("Play", button->titleLabel()->font(), 46,
+                                                      button->titleLabel()->lineBreakMode())
+                                   .height;
     EXPECT_DOUBLE_EQ(fit.height, 30 + titleHeight + 1 + 3 + 7);
 }
 
@@ -135,11 +136,13 @@ TEST_F(ButtonsAndLabelsTest, SwitchButtonStates) {
     EXPECT_EQ(button->frame().size, (Size{10, 10}));
     auto target = std::make_shared<int>(0);
     std::vector<int> reported;
-    button->addTarget(target, [&reported](VXSwitchImageButton& b) { reported.push_back(b.switchState()); },
-                      platform::ControlEventTouchUpInside);
+    button->addTarget(
+        target, [&reported](VXSwitchImageButton& b) { reported.push_back(b.switchState()); },
+        platform::ControlEventTouchUpInside);
     // A second registration replaces the first: one tap still toggles once.
-    button->addTarget(target, [&reported](VXSwitchImageButton& b) { reported.push_back(b.switchState()); },
-                      platform::ControlEventTouchUpInside);
+    button->addTarget(
+        target, [&reported](VXSwitchImageButton& b) { reported.push_back(b.switchState()); },
+        platform::ControlEventTouchUpInside);
     auto tap = [&] { button->sendActionsForControlEvents(platform::ControlEventTouchUpInside); };
 
     tap();
@@ -156,8 +159,9 @@ TEST_F(ButtonsAndLabelsTest, SwitchButtonStates) {
     button->addTarget(target, nullptr, platform::ControlEventTouchUpInside);
     tap();
     EXPECT_EQ(button->switchState(), 2);
-    button->addTarget(std::make_shared<int>(0), [&reported](VXSwitchImageButton&) { reported.push_back(-1); },
-                      platform::ControlEventTouchUpInside);
+    button->addTarget(
+        std::make_shared<int>(0), [&reported](VXSwitchImageButton&) { reported.push_back(-1); },
+        platform::ControlEventTouchUpInside);
     tap();
     EXPECT_EQ(button->switchState(), 1);
     EXPECT_EQ(reported.size(), 3u);
@@ -176,8 +180,9 @@ TEST_F(ButtonsAndLabelsTest, CheckBoxLabelUsesFixedFramesAndForwardsTargets) {
     // A frame shorter than 55 points leaves the box partly outside.
     EXPECT_GT(view->checkbox()->frame().y() + view->checkbox()->frame().height(), view->bounds().height());
     int changes = 0;
-    view->addTarget(nullptr, [&changes](platform::Control&, platform::Event*) { ++changes; },
-                    platform::ControlEventValueChanged);
+    view->addTarget(
+        nullptr, [&changes](platform::Control&, platform::Event*) { ++changes; },
+        platform::ControlEventValueChanged);
     view->checkbox()->sendActionsForControlEvents(platform::ControlEventValueChanged);
     EXPECT_EQ(changes, 1);
 }
@@ -229,5 +234,6 @@ TEST_F(ButtonsAndLabelsTest, MultiLabelViewLines) {
     }
     // Changing the look later leaves the existing labels alone.
     view->setTextColor(platform::Color::blackColor());
-    EXPECT_EQ(std::static_pointer_cast<platform::Label>(view->subviews()[0])->textColor(), platform::Color::whiteColor());
+    EXPECT_EQ(std::static_pointer_cast<platform::Label>(view->subviews()[0])->textColor(),
+              platform::Color::whiteColor());
 }

@@ -149,7 +149,8 @@ TEST_F(ProgressHUDTest, DoneFadesInOverTheKeyWindow) {
     const auto& animations = platform::ViewAnimation::recentAnimations();
     ASSERT_FALSE(animations.empty());
     bool sawShow = false;
-    for (const auto& record : animations) sawShow |= record.animationID == "RDProgressHUD show" && record.duration == 2.0;
+    for (const auto& record : animations)
+        sawShow |= record.animationID == "RDProgressHUD show" && record.duration == 2.0;
     EXPECT_TRUE(sawShow);
     advance(5);
     EXPECT_TRUE(hud->isHidden());

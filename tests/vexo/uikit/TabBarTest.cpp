@@ -29,7 +29,9 @@ namespace {
 class OwnRuleScreen : public VXViewController {
 public:
     bool decidesOwnRotation() const override { return true; }
-    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) override { return platform::isLandscape(o); }
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation o) override {
+        return platform::isLandscape(o);
+    }
 };
 
 class TabBarTest : public KesuTest {

@@ -36,7 +36,8 @@ private:
 }  // namespace
 
 TEST_F(TableCellsTest, BaseCellHeightSizesAndObject) {
-    for (const auto& object : {std::shared_ptr<void>(), std::static_pointer_cast<void>(std::make_shared<int>(3))})
+    for (const auto& object :
+         {std::shared_ptr<void>(), std::static_pointer_cast<void>(std::make_shared<int>(3))})
         EXPECT_EQ(VXTableViewCell::tableViewRowHeightForObject(*table, object), 44);
     EXPECT_EQ(VXTableViewCell::buttonSize(), (platform::Size{80, 38}));
     EXPECT_EQ(VXTableViewCell::progressViewSize(), (platform::Size{160, 10}));

@@ -15,8 +15,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -55,9 +55,10 @@ const Color kTint(0.1, 0.2, 0.5);
 class DownloadsScreen : public VXTableViewController {
 public:
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override { return 6; }
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
-                                                                            const platform::IndexPath& path) override {
-        auto cell = std::dynamic_pointer_cast<VXTableViewProgressCell>(table.dequeueReusableCellWithIdentifier("Progress"));
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& path) override {
+        auto cell = std::dynamic_pointer_cast<VXTableViewProgressCell>(
+            table.dequeueReusableCellWithIdentifier("Progress"));
         if (!cell) cell = VXTableViewProgressCell::create(platform::TableViewCellStyle::Default, "Progress");
         cell->textLabel()->setText("movie-" + std::to_string(path.row) + ".mp4");
         cell->progressView()->setProgress(0.15 * static_cast<double>(path.row + 1));
@@ -67,7 +68,9 @@ public:
 
 struct AnswerDelegate : platform::AlertViewDelegate {
     std::vector<long> clicked;
-    void alertViewClickedButtonAtIndex(platform::AlertView&, long index) override { clicked.push_back(index); }
+    void alertViewClickedButtonAtIndex(platform::AlertView&, long index) override {
+        clicked.push_back(index);
+    }
 };
 
 bool near(const Color& a, const Color& b, double tolerance = 0.03) {
@@ -153,9 +156,11 @@ protected:
         auto tile = VXImage::navigationBarBackground();
         const double tileWidth = tile->size().width;
         for (const platform::Point p : {platform::Point{100, 6}, platform::Point{100 + tileWidth, 6}}) {
-            EXPECT_TRUE(near(background->pixelAt(int(p.x), int(p.y)), tile->pixelAt(100 % int(tileWidth), 6)));
+            EXPECT_TRUE(
+                near(background->pixelAt(int(p.x), int(p.y)), tile->pixelAt(100 % int(tileWidth), 6)));
             const platform::Point inWindow = bar->convertPointToView(p, nullptr);
-            EXPECT_TRUE(near(shot->pixelAt(int(inWindow.x), int(inWindow.y)), background->pixelAt(int(p.x), int(p.y))))
+            EXPECT_TRUE(near(shot->pixelAt(int(inWindow.x), int(inWindow.y)),
+                             background->pixelAt(int(p.x), int(p.y))))
                 << p.x;
         }
     }
@@ -178,8 +183,8 @@ TEST_F(ComponentScreensShowcaseTest, TabletScreens) {
 
     // Tapping the second tab shows the download list; it enters editing and the bars move left.
     auto bar = tabs->tabBar();
-    const Rect second = bar->buttonForItem(bar->items()[1].get())->convertRectToView(
-        bar->buttonForItem(bar->items()[1].get())->bounds(), nullptr);
+    const Rect second = bar->buttonForItem(bar->items()[1].get())
+                            ->convertRectToView(bar->buttonForItem(bar->items()[1].get())->bounds(), nullptr);
     window->tap({second.x() + second.width() / 2, second.y() + second.height() / 2});
     advance(1);
     ASSERT_EQ(tabs->selectedIndex(), 1);

@@ -33,7 +33,8 @@ protected:
         advance(1);
     }
     std::shared_ptr<VXInnerVersionInfoViewController> presentedPage() {
-        auto navigation = std::dynamic_pointer_cast<platform::NavigationController>(root->presentedViewController());
+        auto navigation =
+            std::dynamic_pointer_cast<platform::NavigationController>(root->presentedViewController());
         if (!navigation) return nullptr;
         return std::dynamic_pointer_cast<VXInnerVersionInfoViewController>(navigation->topViewController());
     }
@@ -48,7 +49,9 @@ TEST_F(VersionInfoTest, RowsShowThePlayerEngineAndPackageVersions) {
     auto table = page->tableView();
     EXPECT_EQ(table->style(), platform::TableViewStyle::Grouped);
     EXPECT_EQ(page->tableViewNumberOfRowsInSection(*table, 0), 3);
-    auto text = [&](long row) { return page->tableViewCellForRowAtIndexPath(*table, {0, row})->textLabel()->text(); };
+    auto text = [&](long row) {
+        return page->tableViewCellForRowAtIndexPath(*table, {0, row})->textLabel()->text();
+    };
     EXPECT_EQ(text(0), "播放器内核版本: 0.0.1.3.");
     EXPECT_EQ(text(1), std::string("P2P版本: ") + VexoNet::sharedVexoNet()->version());
     EXPECT_EQ(text(1), "P2P版本: ") << "no engine has been created";
