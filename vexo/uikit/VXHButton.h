@@ -11,6 +11,8 @@ class VXHButton : public platform::Button {
 public:
     // Padding 5 on every side, centred title, touch highlight, no clipping, spacing 3.
     static std::shared_ptr<VXHButton> create();
+    // The same button whatever the type asked for.
+    static std::shared_ptr<VXHButton> buttonWithType(platform::ButtonType /*type*/) { return create(); }
 
     platform::EdgeInsets padding() const { return _padding; }
     void setPadding(const platform::EdgeInsets& padding) { _padding = padding; }

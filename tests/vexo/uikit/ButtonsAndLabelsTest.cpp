@@ -106,7 +106,10 @@ TEST_F(ButtonsAndLabelsTest, BarButtonItemFactoriesActOnTouchUpInside) {
 }
 
 TEST_F(ButtonsAndLabelsTest, StackedButtonLayoutAndSize) {
-    auto button = VXHButton::create();
+    auto button = VXHButton::buttonWithType(platform::ButtonType::RoundedRect);
+    EXPECT_EQ(button->buttonType(), platform::ButtonType::Custom);
+    EXPECT_EQ(button->padding(), (platform::EdgeInsets{5, 5, 5, 5}));
+    EXPECT_EQ(button->spacing(), 3.0);
     button->setTitle(std::string("Play"), ControlStateNormal);
     button->setFrame(Rect(0, 0, 100, 80));
     button->layoutIfNeeded();
