@@ -189,8 +189,14 @@ void TableViewCell::updateLabels() {
         editingControl_->setTitle(std::string(selected_ ? "\u2714" : "\u25CB"), ControlStateNormal);
 }
 
+unsigned TableViewCell::stateMask() const {
+    return (editing_ ? TableViewCellStateShowingEditControlMask : 0u) |
+           (deleteButton_ ? TableViewCellStateShowingDeleteConfirmationMask : 0u);
+}
+
 void TableViewCell::setEditing(bool editing, bool) {
     if (editing_ == editing) return;
+    willTransitionToState(editing ? TableViewCellStateShowingEditControlMask : TableViewCellStateDefaultMask);
     editing_ = editing;
     if (!editing) hideDeleteConfirmation();
     rebuildEditingControl();
@@ -271,6 +277,7 @@ void TableViewCell::rebuildEditingControl() {
 
 void TableViewCell::showDeleteConfirmation(const std::string& title, std::function<void()> confirm) {
     hideDeleteConfirmation();
+    willTransitionToState(stateMask() | TableViewCellStateShowingDeleteConfirmationMask);
     deleteAction_ = std::move(confirm);
     deleteButton_ = Button::buttonWithType(ButtonType::Custom);
     deleteButton_->setTitle(title, ControlStateNormal);
@@ -299,6 +306,7 @@ void TableViewCell::showDeleteConfirmation(const std::string& title, std::functi
 
 void TableViewCell::hideDeleteConfirmation() {
     if (!deleteButton_) return;
+    willTransitionToState(stateMask() & ~TableViewCellStateShowingDeleteConfirmationMask);
     deleteButton_->removeFromSuperview();
     deleteButton_.reset();
     deleteAction_ = nullptr;

@@ -24,6 +24,12 @@ enum class TableViewCellAccessoryType {
 };
 enum class TableViewCellSelectionStyle { None = 0, Blue = 1, Gray = 2 };
 enum class TableViewCellEditingStyle { None = 0, Delete = 1, Insert = 2 };
+// The state mask a cell moves to: editing shows the editing control, the delete confirmation its button.
+enum TableViewCellStateMask : unsigned {
+    TableViewCellStateDefaultMask = 0,
+    TableViewCellStateShowingEditControlMask = 1 << 0,
+    TableViewCellStateShowingDeleteConfirmationMask = 1 << 1,
+};
 
 class TableViewCell : public View {
 public:
@@ -88,6 +94,9 @@ public:
     double indentationWidth() const { return indentationWidth_; }
     void setIndentationWidth(double w);
     bool showingDeleteConfirmation() const { return deleteButton_ != nullptr; }
+    // Told before the cell enters editing, shows or hides the delete confirmation, or leaves editing.
+    virtual void willTransitionToState(unsigned /*stateMask*/) {}
+    unsigned stateMask() const;
 
     // The editing parts (null when not shown), for inspection and taps.
     std::shared_ptr<Button> editingControl() const { return editingControl_; }

@@ -1,0 +1,199 @@
+// The message panel: one instance per process, its box by pixels and geometry, moving between views,
+// fading out on the virtual clock (also when a new message interrupts the fade), the immediate hide, the
+// transform reset from the second layout pass, rotation, and the one-line alerts from another thread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
+#include "tests/support/KesuTest.h"
+#include "vexo/foundation/VXText.h"
+#include "vexo/uikit/RDProgressHUD.h"
+#include "vexo/uikit/VXShowAlert.h"
+
+using platform::Color;
+using platform::Rect;
+using platform::View;
+using vexo::RDProgressHUD;
+
+namespace {
+
+class ProgressHUDTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        window = platform::Window::create(platform::Screen::mainScreen()->bounds());
+        window->makeKeyAndVisible();
+        first = View::create(Rect(0, 0, 400, 300));
+        first->setBackgroundColor(Color::whiteColor());
+        second = View::create(Rect(0, 400, 300, 200));
+        window->addSubview(first);
+        window->addSubview(second);
+    }
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<View> first, second;
+};
+
+}  // namespace
+
+TEST_F(ProgressHUDTest, OnePanelPerProcess) {
+    auto made = RDProgressHUD::create();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(RDProgressHUD::sharedRDProgressHUD(), made);
+    EXPECT_EQ(RDProgressHUD::sharedRDProgressHUD(), RDProgressHUD::sharedRDProgressHUD());
+    EXPECT_FALSE(RDProgressHUD::create()) << "a second panel cannot be made";
+    EXPECT_EQ(made->frame(), platform::Screen::mainScreen()->bounds());
+    EXPECT_EQ(made->doneVisibleDuration(), 0);
+    EXPECT_FALSE(made->removeFromSuperviewWhenHidden());
+}
+
+TEST_F(ProgressHUDTest, ResultWithoutMessageDrawsTheBoxAroundTheImage) {
+    auto hud = RDProgressHUD::sharedRDProgressHUD();
+    hud->showMsg("", first, true);
+    first->layoutIfNeeded();
+    EXPECT_TRUE(hud->messageLabel()->isHidden());
+    EXPECT_FALSE(hud->activityView()->isAnimating());
+    EXPECT_FALSE(hud->completeImageView()->isHidden());
+    ASSERT_TRUE(hud->completeImageView()->image()) << "the success image is packaged";
+    EXPECT_EQ(hud->completeImageView()->image()->size(), (platform::Size{37, 37}));
+    const Rect box = hud->boxRect();
+    EXPECT_EQ(box, Rect(200 - 18.5 - 8, 150 - 18.5 - 8, 53, 53));
+    EXPECT_EQ(hud->completeImageView()->center(), (platform::Point{200, 150}));
+
+    auto shot = first->snapshotImage();
+    ASSERT_TRUE(shot);
+    // Black at 0.85 over white inside the box (clear of the tick), white outside it.
+    const Color inside = shot->pixelAt(int(box.x()) + 3, int(box.y() + box.height() / 2));
+    EXPECT_NEAR(inside.red(), 0.15, 0.02);
+    EXPECT_NEAR(inside.green(), 0.15, 0.02);
+    const Color outside = shot->pixelAt(int(box.x()) - 3, int(box.y() + box.height() / 2));
+    EXPECT_GT(outside.red(), 0.98);
+    // The rounded corner leaves the very corner of the box unpainted.
+    EXPECT_GT(shot->pixelAt(int(box.x()), int(box.y())).red(), 0.9);
+    // The tick is white in the middle of the box.
+    bool whiteTick = false;
+    for (int y = int(box.y()) + 8; y < int(box.y() + box.height()) - 8 && !whiteTick; ++y)
+        for (int x = int(box.x()) + 8; x < int(box.x() + box.width()) - 8 && !whiteTick; ++x)
+            whiteTick = shot->pixelAt(x, y).red() > 0.9;
+    EXPECT_TRUE(whiteTick);
+}
+
+TEST_F(ProgressHUDTest, MessageSitsUnderTheSpinnerInsideTheBox) {
+    auto hud = RDProgressHUD::sharedRDProgressHUD();
+    hud->showMsg("Saved", first);
+    first->layoutIfNeeded();
+    EXPECT_TRUE(hud->activityView()->isAnimating());
+    EXPECT_TRUE(hud->completeImageView()->isHidden());
+    EXPECT_FALSE(hud->messageLabel()->isHidden());
+    const Rect label = hud->messageLabel()->frame();
+    const Rect spinner = hud->activityView()->frame();
+    EXPECT_DOUBLE_EQ(label.y() + label.height() / 2, 150 + (label.height() + 10) / 2);
+    EXPECT_DOUBLE_EQ(spinner.y() + spinner.height() / 2, 150 - (37 + 10) / 2.0);
+    EXPECT_EQ(hud->boxRect(), spinner.unionWith(label).insetBy(-8, -8));
+    advance(10);
+    EXPECT_FALSE(hud->isHidden()) << "a message with the spinner stays until someone hides it";
+    EXPECT_EQ(hud->alpha(), 1.0);
+}
+
+TEST_F(ProgressHUDTest, MovesFromOneViewToAnother) {
+    auto hud = RDProgressHUD::sharedRDProgressHUD();
+    hud->showMsg("one", first);
+    EXPECT_EQ(hud->superview(), first);
+    hud->showMsg("two", second, false);
+    EXPECT_EQ(hud->superview(), second);
+    EXPECT_EQ(hud->frame(), second->bounds());
+    EXPECT_EQ(second->subviews().back(), hud) << "in front";
+    for (const auto& subview : first->subviews()) EXPECT_NE(subview, hud);
+    EXPECT_EQ(hud->text(), "two");
+}
+
+TEST_F(ProgressHUDTest, FadesOutAndEndsHiddenEvenWhenInterrupted) {
+    auto hud = RDProgressHUD::sharedRDProgressHUD();
+    hud->setRemoveFromSuperviewWhenHidden(true);
+    hud->setDoneVisibleDuration(1.0);
+    hud->showMsg("first", first, true);
+    advance(0.5);
+    EXPECT_FALSE(hud->isHidden());
+    EXPECT_EQ(hud->alpha(), 1.0);
+    advance(0.6);  // the fade-out has begun
+    const auto& animations = platform::ViewAnimation::recentAnimations();
+    ASSERT_FALSE(animations.empty());
+    EXPECT_EQ(animations.back().animationID, "RDProgressHUD hide");
+    EXPECT_EQ(animations.back().duration, RDProgressHUD::kFadeDuration);
+    // A new message arrives in the middle of the fade.
+    advance(1.0);
+    hud->showMsg("second", first, false);
+    EXPECT_FALSE(hud->isHidden());
+    advance(6);
+    EXPECT_TRUE(hud->isHidden());
+    EXPECT_EQ(hud->superview(), nullptr) << "removed once hidden, as configured";
+}
+
+TEST_F(ProgressHUDTest, DoneFadesInOverTheKeyWindow) {
+    auto hud = RDProgressHUD::sharedRDProgressHUD();
+    hud->showMsg("Done", false);
+    EXPECT_EQ(hud->superview(), window);
+    EXPECT_EQ(hud->text(), "Done");
+    advance(0.1);
+    const auto& animations = platform::ViewAnimation::recentAnimations();
+    ASSERT_FALSE(animations.empty());
+    bool sawShow = false;
+    for (const auto& record : animations)
+        sawShow |= record.animationID == "RDProgressHUD show" && record.duration == 2.0;
+    EXPECT_TRUE(sawShow);
+    advance(5);
+    EXPECT_TRUE(hud->isHidden());
+    EXPECT_EQ(hud->superview(), window) << "kept in its view by default";
+}
+
+TEST_F(ProgressHUDTest, ImmediateHideOnlyDropsTheAlpha) {
+    auto hud = RDProgressHUD::sharedRDProgressHUD();
+    hud->showMsg("busy", first);
+    hud->hideWithImmediately(true);
+    advance(5);
+    EXPECT_EQ(hud->superview(), first);
+    EXPECT_FALSE(hud->isHidden());
+    EXPECT_DOUBLE_EQ(hud->alpha(), 0.02);
+}
+
+TEST_F(ProgressHUDTest, RotationAndTheTransformResetFromTheSecondLayout) {
+    auto hud = RDProgressHUD::sharedRDProgressHUD();
+    hud->setTransformWithOrientation(3);
+    hud->layoutSubviews();
+    EXPECT_FALSE(hud->transform().isIdentity()) << "the first pass leaves the transform";
+    hud->setTransformWithOrientation(1);
+    EXPECT_FALSE(hud->transform().isIdentity()) << "portrait leaves it unchanged";
+    hud->layoutSubviews();
+    EXPECT_TRUE(hud->transform().isIdentity());
+
+    platform::Notification note;
+    note.name = platform::ApplicationWillChangeStatusBarOrientationNotification;
+    note.userInfo = platform::Value::dictionary({{platform::ApplicationStatusBarOrientationUserInfoKey, 4}});
+    hud->orientationWillChange(note);
+    const auto expected = platform::AffineTransform::rotation(-std::numbers::pi / 2);
+    EXPECT_NEAR(hud->transform().a, expected.a, 1e-9);
+    EXPECT_NEAR(hud->transform().b, expected.b, 1e-9);
+}
+
+TEST_F(ProgressHUDTest, OneLineAlertsFromAnotherThreadShowOnTheMainThread) {
+    std::thread worker([] { vexo::VXShowAlert("Disk full"); });
+    worker.join();
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty()) << "shown by the main thread";
+    ASSERT_TRUE(runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 5.0));
+    auto alert = platform::AlertView::visibleAlerts().back();
+    EXPECT_EQ(alert->title(), vexo::VXText::localString("Alert"));
+    EXPECT_EQ(alert->message(), "Disk full");
+    ASSERT_EQ(alert->numberOfButtons(), 1);
+    EXPECT_EQ(alert->buttonTitleAtIndex(0), vexo::VXText::localString("OK"));
+}
