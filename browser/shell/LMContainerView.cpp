@@ -24,7 +24,7 @@ void LMTopBarContainer::setState(int state) {
 
 platform::Size LMTopBarContainer::preferedSize() const {
     bool tab = _state & kTabbarShown, tool = _state & kToolbarShown;
-    double h = tab && tool ? kTabbarHeight + kToolbarHeight : tool ? kToolbarHeight : tab ? kTabbarHeight : 0;
+    double h = tab && tool ? 78 : tool ? kToolbarHeight : tab ? kTabbarHeight : 0;
     return {1024, h};
 }
 

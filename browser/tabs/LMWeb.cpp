@@ -665,7 +665,9 @@ void LMWeb::_onShow() {
     if (_webView) _webView->onShow();
     updateProgress();
     updateNavigationState();
-    updateUrlAddress(_interestedUrl.targetUrl ? _interestedUrl.targetUrl : platform::URL::URLWithString(_location.href));
+    std::optional<platform::URL> shown = _interestedUrl.targetUrl;
+    if (!shown && !_location.href.empty()) shown = platform::URL::URLWithString(_location.href);
+    updateUrlAddress(shown);
     if (auto d = delegate())
         d->lmWebUrlSecurityCheckingStateChanged(*this, _state.urlSecurityState.checkingState,
                                                 _state.urlSecurityState.safeState);

@@ -384,8 +384,9 @@ TEST_F(AppDelegateTest, OpenedAddressesGoToThePageRegistry) {
     launch();
     auto app = platform::Application::sharedApplication();
     EXPECT_TRUE(app->deliverOpenURL("kesu://http://example.com/page?x=1", "other.app"));
-    EXPECT_EQ(browser::LMWebHost::sharedInstance()->pendingOutterUrl().value_or(""),
-              "http://example.com/page?x=1");
+    auto pending = browser::LMWebHost::sharedInstance()->outterUrl();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->absoluteString(), "http://example.com/page?x=1");
     EXPECT_FALSE(app->deliverOpenURL("http://example.com/"));
     EXPECT_FALSE(app->deliverOpenURL("KESU://http://example.com/"));
 }
