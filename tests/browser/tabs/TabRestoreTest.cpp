@@ -40,7 +40,9 @@ TEST_F(TabRestoreTest, RestoringThreeSavedTabsLoadsOnlyTheSelectedOneUntilAnothe
     auto tabs = LMTabHost::sharedInstance();
     auto items = tabs->getTabItems(false);
     ASSERT_EQ(items.size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(items[i]->title(), "saved " + std::to_string(i)) << i;
+    // The tabs without a page keep their saved titles; the selected one is soon named by its page.
+    EXPECT_EQ(items[0]->title(), "saved 0");
+    EXPECT_EQ(items[2]->title(), "saved 2");
     EXPECT_EQ(tabs->currentTabItem(), items[1]);
     EXPECT_FALSE(items[0]->webID());
     EXPECT_FALSE(items[2]->webID());
