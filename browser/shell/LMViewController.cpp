@@ -162,8 +162,7 @@ void LMViewController::demo() {
     if (_demoRan) return;
     _demoRan = true;
     LMWebHost::sharedInstance()->onApplicationStartUp();
-    // The settings sections and grid cells register themselves once the settings are built.
-    LMWebHost::sharedInstance()->loadSettings();
+    loadSettings();
 }
 
 // ---------------------------------------------------------------- cover

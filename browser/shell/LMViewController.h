@@ -87,6 +87,8 @@ public:
     // The start-up continuation (page registry, then the settings), once per process.
     void demo();
     bool demoRan() const { return _demoRan; }
+    // Registers the settings sections and the cells of the "more" grid (none are built yet).
+    void loadSettings() {}
     // The message of the agreement alert: licence, a line of 53 "=", "\r\n", plan text.
     static std::string agreementMessage();
 

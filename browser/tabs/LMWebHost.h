@@ -110,9 +110,6 @@ public:
     void capturePage(LMWeb& web, const std::optional<platform::URL>& url, const std::optional<platform::URL>& href);
     int captureCount() const { return _captureCount; }
 
-    // ---- from the settings ----
-    void loadSettings() {}
-
     // The most-visited list and older data (start-up).
     static std::string mostVisitListPath();
     void presetDefaultMostUsed();

@@ -236,6 +236,8 @@ TEST_F(AppDelegateTest, RootViewFollowsTheDeviceOrientation) {
         {"landscape, bar on the left", DeviceOrientation::LandscapeLeft, {20, 0, 748, 1024}, {10, 512}},
         {"portrait", DeviceOrientation::Portrait, {0, 20, 768, 1004}, {384, 10}},
     };
+    // An agreed start: the starter tab's view fills the content below the bars.
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "kAgreementAlertShown");
     auto delegate = launch();
     auto view = delegate->viewController()->view();
     auto app = platform::Application::sharedApplication();
@@ -250,7 +252,7 @@ TEST_F(AppDelegateTest, RootViewFollowsTheDeviceOrientation) {
         auto pixel = [&](platform::Point p) {
             return shot->pixelAt(static_cast<int>(p.x), static_cast<int>(p.y)).hexString();
         };
-        EXPECT_EQ(pixel(c.frame.center()), "#FFFFFF");
+        EXPECT_EQ(pixel(c.frame.center()), "#F3F3F3");
         EXPECT_EQ(pixel(c.statusBar), "#000000");
     }
 }
@@ -498,6 +500,48 @@ TEST(KesuBrowserProgram, SnapshotShowsTheRootView) {
     }
     std::filesystem::remove_all(home);
     std::filesystem::remove(png);
+}
+
+// A first start as a new user meets it: the touch script answers the agreement alert, taps the address bar,
+// types a loopback address and presses return; the page loads into the tab, which takes its title, and the
+// snapshot shows the tab strip, the tool bar and the page.
+TEST(KesuBrowserProgram, ATypedAddressLoadsIntoTheFirstTab) {
+    fakes::FakeHTTPServer server;
+    server.route("/index.html", fakes::HTTPResponse::text(
+                                    200, "<html><head><title>Demo page</title></head><body><h1>Hello</h1></body></html>",
+                                    "text/html; charset=utf-8"));
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kesu-typed-" + std::to_string(::getpid()));
+    std::filesystem::path script = home.string() + ".touches", out = home.string() + ".out",
+                          png = home.string() + ".png";
+    std::filesystem::remove_all(home);
+    {
+        std::ofstream touches(script);
+        touches << "wait 1.5\ntap 384 707\nwait 0.5\ntap 450 78\ntype 127.0.0.1:" << server.port()
+                << "/index.html\nreturn\nwait 2\n";
+    }
+    std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
+                          "' --run-for 0.5 --touches '" + script.string() + "' --snapshot '" + png.string() +
+                          "' > '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string address = server.url("/index.html");
+    EXPECT_NE(text.str().find("normal tab (selected) \"Demo page\" " + address), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("page \"Demo page\" at " + address), std::string::npos) << text.str();
+    EXPECT_EQ(server.requestCount("/index.html"), 1u);
+    auto shot = platform::Image::imageWithContentsOfFile(png.string());
+    ASSERT_TRUE(shot);
+    // The page's heading is drawn below the bars; the tab bar keeps its background.
+    int dark = 0;
+    for (int y = 110; y < 170; ++y)
+        for (int x = 8; x < 200; ++x)
+            if (shot->pixelAt(x, y).hexString() == "#000000") ++dark;
+    EXPECT_GT(dark, 50);
+    EXPECT_EQ(shot->pixelAt(700, 30).hexString(), "#363636");
+    for (const auto& path : {script, out, png}) std::filesystem::remove(path);
+    std::filesystem::remove_all(home);
 }
 
 // --push-payload hands the payload to the running application; a payload that is not a JSON object ends
