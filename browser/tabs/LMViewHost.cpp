@@ -255,7 +255,17 @@ bool LMViewHost::removeWebviewFromPool(const std::shared_ptr<LMUIWebView>& webVi
         }
     }
     if (!found) return false;
-    recharge();
+    // The replacement is made on the next pass, so the new tab shows before a web view is made.
+    if (!_rechargePending) {
+        _rechargePending = true;
+        std::weak_ptr<LMViewHost> weak = weak_from_this();
+        platform::RunLoop::main().post([weak] {
+            if (auto self = weak.lock()) {
+                self->_rechargePending = false;
+                self->recharge();
+            }
+        });
+    }
     return true;
 }
 

@@ -92,6 +92,7 @@ private:
     std::vector<std::shared_ptr<LMUIWebView>> _starterPool, _incognitoPool, _loading;
     std::string _starterPoolAddress, _incognitoPoolAddress;
     bool _poolPrepared = false;
+    bool _rechargePending = false;
 };
 
 }  // namespace browser
