@@ -544,6 +544,51 @@ TEST(KesuBrowserProgram, ATypedAddressLoadsIntoTheFirstTab) {
     std::filesystem::remove_all(home);
 }
 
+// A later start on a home whose tab list holds three tabs, the second selected: no alert, the three tabs
+// come back in order, and only the second tab's page is fetched.
+TEST(KesuBrowserProgram, SavedTabsComeBackAndOnlyTheSelectedOneLoads) {
+    fakes::FakeHTTPServer server;
+    server.setDefaultHandler([](const fakes::HTTPRequest& request) {
+        return fakes::HTTPResponse::text(200, "<html><head><title>Page " + request.path + "</title></head></html>",
+                                         "text/html; charset=utf-8");
+    });
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kesu-restore-" + std::to_string(::getpid()));
+    std::filesystem::path out = home.string() + ".out";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "Library/.caches");
+    std::filesystem::create_directories(home / "Library/Preferences");
+    platform::Value::Array tabs;
+    for (int i = 0; i < 3; ++i)
+        tabs.emplace_back(platform::Value::Dictionary{{"url", platform::Value(server.url("/tab" + std::to_string(i)))},
+                                                     {"title", platform::Value("Saved " + std::to_string(i))},
+                                                     {"selected", platform::Value(i == 1)},
+                                                     {"incognito", platform::Value(false)}});
+    ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value(tabs), (home / "Library/.caches/LMTabItems.plist").string()));
+    ASSERT_TRUE(platform::PropertyList::writeFile(
+        platform::Value(platform::Value::Dictionary{{"kAgreementAlertShown", platform::Value(true)}}),
+        (home / "Library/Preferences/com.kesu.browser.plist").string()));
+    std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
+                          "' --run-for 2 > '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string printed = text.str();
+    std::size_t first = printed.find("normal tab \"Saved 0\" " + server.url("/tab0"));
+    std::size_t second = printed.find("normal tab (selected) \"Page /tab1\" " + server.url("/tab1"));
+    std::size_t third = printed.find("normal tab \"Saved 2\" " + server.url("/tab2"));
+    ASSERT_NE(first, std::string::npos) << printed;
+    ASSERT_NE(second, std::string::npos) << printed;
+    ASSERT_NE(third, std::string::npos) << printed;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_EQ(server.requestCount("/tab1"), 1u);
+    EXPECT_EQ(server.requestCount(), 1u);
+    std::filesystem::remove(out);
+    std::filesystem::remove_all(home);
+}
+
 // --push-payload hands the payload to the running application; a payload that is not a JSON object ends
 // the program with a usage error before anything is set up.
 TEST(KesuBrowserProgram, PushPayloadOption) {
