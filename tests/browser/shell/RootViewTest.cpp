@@ -14,7 +14,10 @@
 #include "browser/shell/categories/ViewExtended.h"
 #include "browser/settings/LMSettingManagerLockScreen.h"
 #include "browser/tabs/LMTabItem.h"
+#include "browser/tabs/LMAddressBarProtocol.h"
+#include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWebView.h"
+#include "browser/webvideo/LMVideoPlayerViewHolder.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -249,6 +252,44 @@ TEST_F(RootViewTest, MultiStateButtonIgnoresStatesPastItsImages) {
         EXPECT_EQ(button->buttonState(), 1);
         EXPECT_EQ(button->backgroundView()->image(), two);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RootViewTest, TheVideoPanelLeavesWithAFullScreenVideoAndTapsOutsideTheControlsToggleIt) {
+    openWindow();
+    auto holder = LMVideoPlayerViewHolder::sharedInstance();
+    int offers = holder->panelOffers();
+    auto video = platform::View::create(platform::Rect(0, 0, 768, 1024));
+    auto panel = platform::View::create(platform::Rect(0, 900, 768, 100));
+    panel->setTag(LMVideoPlayerViewHolder::kPanelTag);
+    video->addSubview(panel);
+    window->addSubview(video);
+    EXPECT_EQ(holder->panelOffers(), offers + 1);
+    holder->setVideoView(video);
+    holder->setFullScreen(true);
+    platform::TouchSet touches{std::make_shared<platform::Touch>()};
+    touches[0]->resetLocation({300, 300});
+    window->touchesEnded(touches, nullptr);
+    EXPECT_EQ(holder->panelToggles(), 1);
+    EXPECT_TRUE(panel->isHidden());
+    touches[0]->setTapCount(2);
+    window->touchesEnded(touches, nullptr);
+    EXPECT_EQ(holder->panelToggles(), 1);  // only single taps
+    video->removeFromSuperview();
+    EXPECT_FALSE(panel->superview());
+    EXPECT_FALSE(holder->videoView());
+}
+
+TEST_F(RootViewTest, ANewStarterTabLeavesTheAddressBarWithoutASafetyState) {
+    openWindow();
+    auto bar = LMViewHost::sharedInstance()->addressBar();
+    bar->setSafeState(60);
+    LMWebHost::sharedInstance()->openNewStarterWeb();
+    EXPECT_EQ(bar->addressBarSafeState(), static_cast<int>(0x80000000u));
+    EXPECT_TRUE(LMWebHost::sharedInstance()->visibleWeb()->isBlank());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/shell/LMQueueServer.h"
+#include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMTabBadge.h"
 #include "browser/tabs/LMTabContainer.h"
@@ -207,6 +208,31 @@ TEST_F(TabModelTest, BadgesSkipTheCurrentTabAndAddUpOnBackgroundTabs) {
     tabs()->showTab(background);
     EXPECT_EQ(background->badge(), 0u);
     EXPECT_TRUE(background->tab()->badge()->isHidden());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TabModelTest, TabCountsAreRecordedEveryThirtySeconds) {
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "userAgreeUserExperienceProgram");
+    openWindow();
+    setRule(kTabNewtabRule, 5);
+    openTab("about:two");
+    LMIncognitoManager::sharedInstance()->setIncognito(true);
+    openTab("about:private");
+    auto counts = [] {
+        auto statistics = ModuleOperationStatistics::getInstance();
+        return statistics->rootStatisticsDict()[ModuleOperationStatistics::todayKey()]["103"];
+    };
+    advance(29);
+    EXPECT_EQ(counts()["90"]["10"].integerValue(), 0);
+    advance(1);
+    EXPECT_EQ(counts()["90"]["10"].integerValue(), 1);
+    EXPECT_EQ(counts()["90"]["11"].integerValue(), 2);
+    EXPECT_EQ(counts()["91"]["11"].integerValue(), 1);
+    advance(30);
+    EXPECT_EQ(counts()["90"]["10"].integerValue(), 2);
 }
 
 }  // namespace
