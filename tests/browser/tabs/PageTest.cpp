@@ -2,6 +2,7 @@
 // history entries, navigation bits, sleep and low memory.
 #include <gtest/gtest.h>
 
+#include "browser/addressbar/LMAddressBar.h"
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/utilities/LMNSURL.h"
 #include "browser/tabs/LMAddressBarProtocol.h"
@@ -219,6 +220,37 @@ TEST_F(PageTest, SleepOnlyWhileLoadingAndLowMemoryReloadsWhenShown) {
     EXPECT_FALSE(web->state().lowMemoryMode);
     ASSERT_TRUE(waitForLoad(web));
     EXPECT_EQ(web->location().href, server.url("/titled"));
+}
+
+TEST_F(PageTest, ThePageToolScriptIsInjectedOnceADocumentASecondAfterItChanged) {
+    auto web = open(server.url("/titled"));
+    ASSERT_TRUE(waitForLoad(web));
+    EXPECT_FALSE(web->state().jsInjected);
+    advance(1.0);
+    ASSERT_TRUE(web->state().jsInjected);
+    EXPECT_EQ(web->uiWebView()->stringByEvaluatingJavaScriptFromString("typeof PBStopVideo"), "function");
+    EXPECT_EQ(web->uiWebView()->stringByEvaluatingJavaScriptFromString("typeof PBGetLinkInfoAtPoint"), "function");
+    EXPECT_EQ(web->uiWebView()->stringByEvaluatingJavaScriptFromString("typeof PBGetHTMLElementsAtPoint_IOS4"),
+              "function");
+    web->stopVideo();  // runs in the page without a video
+}
+
+TEST_F(PageTest, AFullProgressBarShowsHalfASecondOnlyTheFirstTime) {
+    auto web = open(server.url("/titled"));
+    ASSERT_TRUE(waitForLoad(web));
+    advance(1);
+    auto bar = std::dynamic_pointer_cast<LMAddressBar>(LMViewHost::sharedInstance()->addressBar());
+    ASSERT_TRUE(bar);
+    web->mutableState().lastProgress = 0;
+    web->webViewProgressEstimateDidChange(*web->uiWebView(), 0.5f);
+    EXPECT_FLOAT_EQ(bar->progress(), 0.5f);
+    web->webViewProgressEstimateDidChange(*web->uiWebView(), 1.0f);
+    EXPECT_FLOAT_EQ(bar->progress(), 1.0f);
+    advance(0.5);
+    EXPECT_FLOAT_EQ(bar->progress(), 0.0f);
+    web->webViewProgressEstimateDidChange(*web->uiWebView(), 0.5f);
+    web->webViewProgressEstimateDidChange(*web->uiWebView(), 1.0f);
+    EXPECT_FLOAT_EQ(bar->progress(), 0.0f);  // cleared at once
 }
 
 }  // namespace
