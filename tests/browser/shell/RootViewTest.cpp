@@ -9,6 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "browser/shell/LMCoverButton.h"
 #include "browser/shell/LMHelper.h"
+#include "browser/shell/LMWindow.h"
 #include "browser/shell/LMMainView.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/categories/ViewExtended.h"
@@ -19,6 +20,7 @@
 #include "browser/tabs/LMWebView.h"
 #include "browser/webvideo/LMVideoPlayerViewHolder.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Singletons.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CheckBoxAlertView.h"
@@ -220,6 +222,11 @@ TEST_F(RootViewTest, AHeldFingerOnThePageOpensTheContextMenuUnlessItMovesOrASeco
         EXPECT_EQ(during, c.menus);
         EXPECT_EQ(web->contextMenuRequests() - before, c.menus);
     }
+    // Later device models wait half a second.
+    platform::Device::currentDevice()->setMachine("iPad2,1");
+    platform::Singletons::set(std::make_shared<LMHelper>());  // the model is read when the helper is made
+    auto later = LMWindow::create(platform::Rect(0, 0, 768, 1024));
+    EXPECT_EQ(later->longPressDelay(), 0.5);
     platform::Point tap{100, 400};
     window->injectTouch(1, platform::TouchPhase::Began, tap);
     window->injectTouch(1, platform::TouchPhase::Ended, tap);
