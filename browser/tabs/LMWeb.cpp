@@ -1,5 +1,6 @@
 #include "browser/tabs/LMWeb.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "browser/shell/LMHelper.h"
@@ -462,7 +463,7 @@ void LMWeb::onLoad(LMUIWebView& webView) {
             _interestedUrl.targetUrl = url;
             updateUrlAddress(url);
         } else if (_scheme == "file") {
-            url = platform::URL::fileURLWithPath(_location.pathname.empty() ? _location.href : _location.pathname);
+            onLocalPageFinishedLoad(webView);
             updateUrlAddress(_interestedUrl.targetUrl);
             if (locationChanged) {
                 _state.urlSecurityState = {2, kUrlSafeStateNone};
@@ -483,6 +484,14 @@ void LMWeb::onLoad(LMUIWebView& webView) {
     updateNavigationState();
 }
 
+void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
+    // A local page names the address it stands for in its "referer" value (after going back to it, the
+    // page has no target of its own).
+    if (_interestedUrl.targetUrl) return;
+    std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
+    if (!referer.empty()) _interestedUrl.targetUrl = platform::URL::URLWithString(referer);
+}
+
 void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {
     std::optional<LMHistoryItem> item;
     const auto& target = _interestedUrl.targetUrl;
@@ -501,7 +510,8 @@ void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {
         item = LMHistoryItem{_location.href, _location.host, _title, _location.domain, {}, 0};
     }
     if (!item || item->href.empty()) return;
-    item->href = href().empty() || item->href != _location.href ? item->href : href();
+    if (std::any_of(item->href.begin(), item->href.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        item->href = platform::addPercentEscapes(item->href);
     item->date = WallClock::now();
     item->source = _state.source;
     _state.source = 0;

@@ -172,6 +172,8 @@ public:
     void wakeUp();
     // Reads the favicon of the document (none is fetched yet: the page's favicon stays the default).
     void getFavIcon() {}
+    // A local page has finished loading: it gives back the address it stands for.
+    void onLocalPageFinishedLoad(LMUIWebView& webView);
     int historyWrites() const { return _historyWrites; }
     // The context menu of a long press (the menu itself comes with the page's context menu).
     void showActionSheet() { ++_contextMenuRequests; }
