@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/ModuleOperationStatistics.h"
@@ -15,11 +16,14 @@
 #include "browser/tabs/LMWebView.h"
 #include "platform/base/AsciiText.h"
 #include "platform/base/Format.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/MarkupEscape.h"
 #include "platform/base/PercentEscape.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/ui/Image.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
@@ -487,9 +491,65 @@ void LMWeb::onLoad(LMUIWebView& webView) {
 void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
     // A local page names the address it stands for in its "referer" value (after going back to it, the
     // page has no target of its own).
-    if (_interestedUrl.targetUrl) return;
+    if (_interestedUrl.targetUrl || !LMWebHost::isLocalPage(platform::URL::URLWithString(_location.href))) return;
     std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
     if (!referer.empty()) _interestedUrl.targetUrl = platform::URL::URLWithString(referer);
+}
+
+void LMWeb::getFavIcon() {
+    auto url = platform::URL::URLWithString(_location.href);
+    std::string scheme = url ? platform::asciiLower(url->scheme()) : std::string();
+    if (url && (isInternetScheme(scheme))) {
+        getFavIcon(*url);
+        return;
+    }
+    if (url && scheme == "file" && LMWebHost::isStarterLocalPage(url)) {
+        getFavIcon(*url);
+        return;
+    }
+    if (!_interestedUrl.targetUrl) return;
+    // Pages of other schemes have no icon (reader channels bring theirs with the reader).
+    std::weak_ptr<LMWeb> weak = weak_from_this();
+    platform::RunLoop::main().post([weak] {
+        if (auto self = weak.lock()) self->onFaviconLoaded(nullptr);
+    });
+}
+
+void LMWeb::getFavIcon(const platform::URL& url) {
+    auto web = uiWebView();
+    if (!web) return;
+    std::string found = web->stringByEvaluatingJavaScriptFromString(LMWebHost::sharedInstance()->favIconJSForWeb());
+    auto json = found.empty() ? std::nullopt : platform::Json::parse(found);
+    if (!json || !json->isDictionary() || !(*json)["href"].isString()) return;
+    std::string icon = (*json)["href"].stringValue();
+    std::string savepath = LMWebHost::faviconPath(url);
+    std::weak_ptr<LMWeb> weak = weak_from_this();
+    auto report = [weak](std::shared_ptr<platform::Image> image) {
+        platform::RunLoop::main().post([weak, image] {
+            if (auto self = weak.lock()) self->onFaviconLoaded(image);
+        });
+    };
+    if (platform::FileManager::defaultManager()->fileExistsAtPath(savepath)) {
+        report(platform::Image::imageWithContentsOfFile(savepath));
+        return;
+    }
+    std::string scheme = platform::asciiLower(platform::URL::URLWithString(icon).value_or(url).scheme());
+    if (scheme != "http" && scheme != "https") return;
+    std::thread([icon, savepath, report] {
+        platform::URLRequest request(icon);
+        request.setTimeoutInterval(30);
+        std::shared_ptr<const platform::URLResponse> response;
+        auto data = platform::URLConnection::sendSynchronousRequest(request, &response);
+        if (!data || data->empty()) return;
+        auto image = platform::Image::imageWithData(*data);
+        if (!image) return;
+        platform::FileManager::writeToFile(image->pngData(), savepath, true);
+        report(platform::Image::imageWithContentsOfFile(savepath));
+    }).detach();
+}
+
+void LMWeb::onFaviconLoaded(std::shared_ptr<platform::Image> image) {
+    if (auto d = delegate()) d->lmWebFaviconChanged(*this, image);
 }
 
 void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {

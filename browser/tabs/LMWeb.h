@@ -170,8 +170,11 @@ public:
     void onHeavyLoad() { sleep(); }
     void sleep();
     void wakeUp();
-    // Reads the favicon of the document (none is fetched yet: the page's favicon stays the default).
-    void getFavIcon() {}
+    // The page's icon after a load: found by the favicon script, read from the favicon cache (one file per
+    // host) or downloaded on a thread of its own into it, then reported to the delegate.
+    void getFavIcon();
+    void getFavIcon(const platform::URL& url);
+    void onFaviconLoaded(std::shared_ptr<platform::Image> image);
     // A local page has finished loading: it gives back the address it stands for.
     void onLocalPageFinishedLoad(LMUIWebView& webView);
     int historyWrites() const { return _historyWrites; }

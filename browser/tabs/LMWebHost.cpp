@@ -4,6 +4,7 @@
 
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/LMViewController.h"
+#include "browser/shell/categories/DigestCategories.h"
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
@@ -392,6 +393,11 @@ bool LMWebHost::isLocalErrorPage(const std::optional<platform::URL>& url) {
                              "localpage_connection_lost"})
         if (lastComponentStartsWith(url, name)) return true;
     return false;
+}
+
+std::string LMWebHost::faviconPath(const platform::URL& url) {
+    std::string key = url.host().empty() ? url.absoluteString() : platform::asciiLower(url.host());
+    return LMHelper::sharedInstance()->favIconPath() + "/" + StringMD5::md5String(key);
 }
 
 // ---------------------------------------------------------------- history and snapshots

@@ -102,6 +102,9 @@ public:
     static bool isReaderLocalPage(const std::optional<platform::URL>& url);
     static bool isMovieLocalPage(const std::optional<platform::URL>& url);
     static bool isLocalErrorPage(const std::optional<platform::URL>& url);
+    // The favicon cache file of a page address: one per host (the whole address without one), named by the
+    // upper-case MD5 of that key in the favicon folder.
+    static std::string faviconPath(const platform::URL& url);
 
     // ---- history and snapshots (recorded) ----
     void addHistory(const LMHistoryItem& item);

@@ -10,6 +10,7 @@
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWebView.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/Image.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
 
@@ -251,6 +252,22 @@ TEST_F(PageTest, AFullProgressBarShowsHalfASecondOnlyTheFirstTime) {
     web->webViewProgressEstimateDidChange(*web->uiWebView(), 0.5f);
     web->webViewProgressEstimateDidChange(*web->uiWebView(), 1.0f);
     EXPECT_FLOAT_EQ(bar->progress(), 0.0f);  // cleared at once
+}
+
+TEST_F(PageTest, TheSiteIconIsDownloadedOnceIntoTheCacheAndShownOnTheTab) {
+    auto png = platform::Image::blank(16, 16, 1, platform::Color::rgb255(200, 30, 30))->pngData();
+    server.route("/favicon.ico", fakes::HTTPResponse::text(200, png.toString(), "image/png"));
+    auto web = open(server.url("/titled"));
+    auto item = LMTabHost::sharedInstance()->itemWithID(web->ID());
+    ASSERT_TRUE(runUntil([&] { return item->logo() != nullptr; }, 10));
+    EXPECT_EQ(item->logo()->pixelWidth(), 16);
+    EXPECT_TRUE(platform::FileManager::defaultManager()->fileExistsAtPath(LMWebHost::faviconPath(url(server.url("/")))));
+    EXPECT_EQ(server.requestCount("/favicon.ico"), 1u);
+    // Another page of the site takes the cached icon.
+    auto second = open(server.url("/second"));
+    auto secondItem = LMTabHost::sharedInstance()->itemWithID(second->ID());
+    ASSERT_TRUE(runUntil([&] { return secondItem->logo() != nullptr; }, 10));
+    EXPECT_EQ(server.requestCount("/favicon.ico"), 1u);
 }
 
 }  // namespace
