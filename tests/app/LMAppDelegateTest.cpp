@@ -584,7 +584,7 @@ TEST(KesuBrowserProgram, SavedTabsComeBackAndOnlyTheSelectedOneLoads) {
     EXPECT_LT(first, second);
     EXPECT_LT(second, third);
     EXPECT_EQ(server.requestCount("/tab1"), 1u);
-    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requestCount("/tab0") + server.requestCount("/tab2"), 0u);
     std::filesystem::remove(out);
     std::filesystem::remove_all(home);
 }

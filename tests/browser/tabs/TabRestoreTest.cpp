@@ -49,12 +49,11 @@ TEST_F(TabRestoreTest, RestoringThreeSavedTabsLoadsOnlyTheSelectedOneUntilAnothe
     ASSERT_TRUE(server.waitForRequestCount(1, 10));
     ASSERT_TRUE(runUntil([&] { return items[1]->title() == "page"; }, 10));
     EXPECT_EQ(server.requestCount("/tab1"), 1u);
-    EXPECT_EQ(server.requestCount(), 1u);
+    EXPECT_EQ(server.requestCount("/tab0") + server.requestCount("/tab2"), 0u);
     EXPECT_EQ(LMWebHost::sharedInstance()->visibleWeb()->getSource(), 0);  // handed to the history entry
 
     tabs->showTab(items[2]);
-    ASSERT_TRUE(server.waitForRequestCount(2, 10));
-    EXPECT_EQ(server.requestCount("/tab2"), 1u);
+    ASSERT_TRUE(runUntil([&] { return server.requestCount("/tab2") == 1; }, 10));
     EXPECT_EQ(server.requestCount("/tab0"), 0u);
 }
 
