@@ -37,6 +37,7 @@ void LMUIWebView::joinInToMainThread() {
 
 LMUIWebView::~LMUIWebView() {
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    joinInToMainThread();
     if (_hideTask) platform::RunLoop::main().cancel(_hideTask);
 }
 

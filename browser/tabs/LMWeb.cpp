@@ -22,7 +22,9 @@
 #include "platform/base/PercentEscape.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URLConnection.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
@@ -83,7 +85,25 @@ std::string escapedForTemplate(const std::string& text) {
 
 void LMWeb::resetPageCounter() { pageCounter() = 0; }
 
-std::shared_ptr<LMWeb> LMWeb::create() { return std::make_shared<LMWeb>(); }
+std::shared_ptr<LMWeb> LMWeb::create() {
+    auto web = std::make_shared<LMWeb>();
+    // The on-screen keyboard keeps snapshots from being taken while it is up.
+    std::weak_ptr<LMWeb> weak = web;
+    auto center = platform::NotificationCenter::defaultCenter();
+    center->addObserver(
+        platform::KeyboardWillShowNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->_isKeyboardShow = true;
+        },
+        web.get());
+    center->addObserver(
+        platform::KeyboardDidHideNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->_isKeyboardShow = false;
+        },
+        web.get());
+    return web;
+}
 
 LMWeb::LMWeb() {
     static const bool registered = [] {
@@ -95,6 +115,7 @@ LMWeb::LMWeb() {
 }
 
 LMWeb::~LMWeb() {
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
     for (std::uint64_t* t : {&_injectTask, &_captureTask, &_firstCaptureTask, &_removeProgressTask}) cancelDelayed(*t);
 }
 

@@ -4,6 +4,7 @@
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWeb.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/ScrollView.h"
 
 namespace browser {
@@ -81,6 +82,11 @@ void LMWebView::onMemoryWarning() {
     _uiWebView->safelyRelease();
     _uiWebView.reset();
     _touchRecognizerView.reset();
+}
+
+void LMWebView::loadBlankPage(platform::WebView& webView) {
+    std::string path = platform::Bundle::mainBundle()->pathForResource("localpage_index", "html");
+    if (!path.empty()) webView.loadRequest(platform::URLRequest(platform::URL::fileURLWithPath(path).absoluteString()));
 }
 
 bool LMWebView::isVisible() const { return LMViewHost::sharedInstance()->visibleView().get() == this; }

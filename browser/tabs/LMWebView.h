@@ -6,6 +6,10 @@
 #include "browser/tabs/LMViewPluginProtocol.h"
 #include "platform/ui/View.h"
 
+namespace platform {
+class WebView;
+}
+
 namespace browser {
 
 class LMWeb;
@@ -31,6 +35,8 @@ public:
     // Lets the web view go (safely); the page makes a new one on its next load.
     void onMemoryWarning();
     bool isVisible() const;
+    // Loads the package's starter local page into `webView`.
+    static void loadBlankPage(platform::WebView& webView);
 
     void layoutSubviews() override;
 

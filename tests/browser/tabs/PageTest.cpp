@@ -10,6 +10,8 @@
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWebView.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
@@ -268,6 +270,24 @@ TEST_F(PageTest, TheSiteIconIsDownloadedOnceIntoTheCacheAndShownOnTheTab) {
     auto secondItem = LMTabHost::sharedInstance()->itemWithID(second->ID());
     ASSERT_TRUE(runUntil([&] { return secondItem->logo() != nullptr; }, 10));
     EXPECT_EQ(server.requestCount("/favicon.ico"), 1u);
+}
+
+TEST_F(PageTest, SnapshotsFiveSecondsAfterALoadAtMostOnceAMinuteAndNeverWithTheKeyboardUp) {
+    auto host = LMWebHost::sharedInstance();
+    auto web = open(server.url("/titled"));
+    ASSERT_TRUE(waitForLoad(web));
+    int before = host->captureCount();
+    advance(5.0);
+    EXPECT_EQ(host->captureCount(), before + 1);  // after the load, whatever the minute
+    web->captureWebInViewPort();
+    EXPECT_EQ(host->captureCount(), before + 1);  // within the minute
+    advance(61);
+    platform::NotificationCenter::defaultCenter()->postNotificationName(platform::KeyboardWillShowNotification);
+    web->captureWebInViewPort();
+    EXPECT_EQ(host->captureCount(), before + 1);
+    platform::NotificationCenter::defaultCenter()->postNotificationName(platform::KeyboardDidHideNotification);
+    web->captureWebInViewPort();
+    EXPECT_EQ(host->captureCount(), before + 2);
 }
 
 }  // namespace
