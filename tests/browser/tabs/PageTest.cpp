@@ -272,23 +272,29 @@ TEST_F(PageTest, TheSiteIconIsDownloadedOnceIntoTheCacheAndShownOnTheTab) {
     EXPECT_EQ(server.requestCount("/favicon.ico"), 1u);
 }
 
-TEST_F(PageTest, SnapshotsFiveSecondsAfterALoadAtMostOnceAMinuteAndNeverWithTheKeyboardUp) {
+TEST_F(PageTest, SnapshotsAtMostOnceAMinuteNeverWithTheKeyboardUpAndAlwaysAfterALoad) {
     auto host = LMWebHost::sharedInstance();
     auto web = open(server.url("/titled"));
     ASSERT_TRUE(waitForLoad(web));
+    advance(10);  // the snapshots of the show and of the load
     int before = host->captureCount();
-    advance(5.0);
-    int afterLoad = host->captureCount();
-    EXPECT_GT(afterLoad, before);  // after the load, whatever the minute
+    EXPECT_GT(before, 0);
+    web->captureWebInViewPortForFirstLoad();
+    EXPECT_EQ(host->captureCount(), before + 1);  // after a load, whatever the minute
+    ++before;
     web->captureWebInViewPort();
-    EXPECT_EQ(host->captureCount(), afterLoad);  // within the minute
+    EXPECT_EQ(host->captureCount(), before);  // within the minute
+    web->captureWebInViewPortForFirstLoad();
+    EXPECT_EQ(host->captureCount(), before + 1);  // after a load, whatever the minute
     advance(61);
+    int later = host->captureCount();
     platform::NotificationCenter::defaultCenter()->postNotificationName(platform::KeyboardWillShowNotification);
+    ASSERT_TRUE(web->isKeyboardShow());
     web->captureWebInViewPort();
-    EXPECT_EQ(host->captureCount(), afterLoad);
+    EXPECT_EQ(host->captureCount(), later);
     platform::NotificationCenter::defaultCenter()->postNotificationName(platform::KeyboardDidHideNotification);
     web->captureWebInViewPort();
-    EXPECT_EQ(host->captureCount(), afterLoad + 1);
+    EXPECT_EQ(host->captureCount(), later + 1);
 }
 
 }  // namespace
