@@ -10,6 +10,10 @@
 
 #include "app/LMAppDelegate.h"
 #include "browser/shell/LMQueueServer.h"
+#include "browser/tabs/LMTabHost.h"
+#include "browser/tabs/LMTabItem.h"
+#include "browser/tabs/LMWeb.h"
+#include "browser/tabs/LMWebHost.h"
 #include "platform/base/Json.h"
 #include "platform/device/PushRegistry.h"
 #include "platform/foundation/Clock.h"
@@ -107,6 +111,21 @@ void leaveApplication() {
     platform::UserDefaults::standardUserDefaults()->synchronize();
 }
 
+// What the window shows: the tabs (the selected one marked) and the visible page's title and address.
+void printTabs() {
+    auto tabs = browser::LMTabHost::sharedInstance();
+    for (bool incognito : {false, true}) {
+        for (const auto& item : tabs->getTabItems(incognito)) {
+            std::printf("kesu-browser: %s tab%s \"%s\" %s\n", incognito ? "private" : "normal",
+                        item->selected() ? " (selected)" : "", item->title().c_str(),
+                        item->url() ? item->url()->absoluteString().c_str() : "");
+        }
+    }
+    if (auto web = browser::LMWebHost::sharedInstance()->visibleWeb())
+        std::printf("kesu-browser: page \"%s\" at %s\n", web->title().c_str(), web->location().href.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +153,7 @@ int main(int argc, char** argv) {
     // The application starts on the virtual screen, runs for --run-for seconds and writes --snapshot.
     options.headless.runFor = options.runFor;
     int exitCode = platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create());
+    printTabs();
     leaveApplication();
     std::printf("kesu-browser: ran the main loop for %.2f s\n", platform::Clock::now() - start);
     if (exitCode == 0 && !options.headless.snapshotPath.empty())

@@ -1,11 +1,24 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the browser headless for a few seconds.
-# Extra arguments go to kesu-browser (see --help).
+# Sets up, builds and runs the browser headless.
+# Without arguments: a loopback web server serves the demo site (scripts/demo-site), the browser starts on
+# a fresh home (a first start), agrees to the agreement alert, types the demo address into the address bar
+# and writes build-run/snapshot.png; it prints its tabs and the page's title and address.
+# With arguments, they go to kesu-browser (see --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh build-run -DKESU_BUILD_TESTS=OFF -DKESU_BUILD_BENCH=OFF -- kesu-browser
-if [ $# -eq 0 ]; then
-  set -- --run-for 3 --snapshot build-run/snapshot.png
+if [ $# -gt 0 ]; then
+  exec build-run/app/kesu-browser "$@"
 fi
-exec build-run/app/kesu-browser "$@"
+home=$(mktemp -d)
+python3 -m http.server 8765 --bind 127.0.0.1 --directory scripts/demo-site >"$home.http.log" 2>&1 &
+server=$!
+trap 'kill "$server" 2>/dev/null; rm -rf "$home" "$home.http.log"' EXIT
+# Wait (at most 5 s) for the server to listen.
+for _ in $(seq 50); do
+  if python3 -c 'import socket; socket.create_connection(("127.0.0.1", 8765), 0.2)' 2>/dev/null; then break; fi
+  sleep 0.1
+done
+build-run/app/kesu-browser --home "$home/home" --run-for 1 --touches scripts/demo-touches.txt \
+  --snapshot build-run/snapshot.png

@@ -1,8 +1,15 @@
 #pragma once
-// The plug-in host. Stand-in until the plug-in host is built: the two imports of older plug-in settings
-// (nothing to import on this platform) and whether a reader tab is open.
+// The plug-in host, as far as the browser's main road needs it: the two imports of older plug-in settings
+// (nothing to import on this platform), whether a reader tab is open, the starter view shown over new
+// tabs (a plain start view until the start page plug-in comes), detached plug-in views, and the path
+// menu switches.
 #include <atomic>
 #include <memory>
+#include <vector>
+
+namespace platform {
+class View;
+}
 
 namespace browser {
 
@@ -19,10 +26,23 @@ public:
     bool hasReaderTabs() const { return _readerTabs > 0; }
     void setReaderTabCount(int count) { _readerTabs = count; }
 
+    // A new starter view (the view over new tabs).
+    std::shared_ptr<platform::View> starterPageView();
+    // A plug-in's view left its page.
+    void onDetatchPluginView(const std::shared_ptr<platform::View>& view);
+    const std::vector<std::weak_ptr<platform::View>>& detachedViews() const { return _detached; }
+    void mainviewSetPathShowEnable(bool enable) { _pathShowEnabled = enable; }
+    void mainviewSetPathMenuHidden(bool hidden) { _pathMenuHidden = hidden; }
+    bool pathShowEnabled() const { return _pathShowEnabled; }
+    bool pathMenuHidden() const { return _pathMenuHidden; }
+
 private:
     std::atomic<int> _pathSettingUpgrades{0};
     std::atomic<int> _bookmarkUpgrades{0};
     int _readerTabs = 0;
+    std::vector<std::weak_ptr<platform::View>> _detached;
+    bool _pathShowEnabled = true;
+    bool _pathMenuHidden = false;
 };
 
 }  // namespace browser

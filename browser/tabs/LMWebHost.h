@@ -1,32 +1,140 @@
 #pragma once
-// The page registry. Stand-in until the page registry is built: the most-visited preset, the import of
-// older history (nothing to import on this platform), and addresses handed over by other applications,
-// kept as the pending outside address.
+// The page registry: the one ordered list of open pages and the page shown now. It makes pages with
+// their views, opens new, starter and private blank pages in new tabs, shows and removes pages, and is the
+// delegate of every page, fanning page events out to the tabs, the content-view manager (and through it
+// the address bar) and the root view controller. It restores the tabs at start-up, takes addresses other
+// applications hand over through the "kesu" scheme, puts pages to sleep when the application leaves the
+// foreground or memory runs short, writes the built-in local pages and records history entries.
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "browser/tabs/LMWebDelegate.h"
+#include "platform/base/Date.h"
+#include "platform/base/URL.h"
 
 namespace browser {
 
-class LMWebHost {
+class LMWeb;
+class LMWebView;
+
+inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateChangedNotification =
+    "LMPluginBridgeLMWebPageNavigationStateChangedNotification";
+inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateKey = "LMPluginBridgeLMWebPageNavigationStateKey";
+
+// One history entry as a page writes it.
+struct LMHistoryItem {
+    std::string href, host, title, domain;
+    platform::Date date;
+    int source = 0;
+};
+
+class LMWebHost : public LMWebDelegate, public std::enable_shared_from_this<LMWebHost> {
 public:
     static std::shared_ptr<LMWebHost> sharedInstance();
+    LMWebHost();
+    ~LMWebHost() override;
 
-    // The most-visited list file in the hidden cache folder.
+    // ---- lookups ----
+    std::shared_ptr<LMWeb> webWithWebView(const std::shared_ptr<LMWebView>& view) const;
+    std::shared_ptr<LMWeb> webWithID(const std::string& id) const;
+    std::shared_ptr<LMWeb> webWithURL(const std::optional<platform::URL>& url) const;
+    std::shared_ptr<LMWeb> visibleWeb();
+    bool isWebVisible(const LMWeb* web);
+    int addressBarSafeState() const;
+    const std::vector<std::shared_ptr<LMWeb>>& webs() const { return _webs; }
+
+    // ---- creating, opening, showing, removing ----
+    std::shared_ptr<LMWeb> newWebForUrl(const std::optional<platform::URL>& url);
+    std::shared_ptr<LMWeb> openNewWeb(const platform::URL& url, const std::shared_ptr<LMWeb>& beforeWeb,
+                                      const std::shared_ptr<LMWeb>& afterWeb, bool showImmediately);
+    std::shared_ptr<LMWeb> openNewWeb(const platform::URL& url, bool showImmediately);
+    std::shared_ptr<LMWeb> openNewWeb(const platform::URL& url) { return openNewWeb(url, true); }
+    std::shared_ptr<LMWeb> openIncognitoBlankWeb();
+    std::shared_ptr<LMWeb> openNewStarterWeb();
+    void showWeb(const std::shared_ptr<LMWeb>& web);
+    // From any thread; off the main thread it goes to the main thread and returns at once.
+    void removeWeb(const std::shared_ptr<LMWeb>& web);
+
+    // ---- page events ----
+    void update(LMWeb& web, float loadingProgress);
+    void lmWebTitleChanged(LMWeb& web, const std::string& title) override;
+    void lmWebLoadingStateChanged(LMWeb& web, bool loading) override;
+    void lmWebUrlChanged(LMWeb& web, const std::optional<platform::URL>& url) override;
+    void lmWebFaviconChanged(LMWeb& web, const std::shared_ptr<platform::Image>& image) override;
+    void lmWebNavigationStateChanged(LMWeb& web, _tagLMWebPageNavigationState state) override;
+    void lmWebUrlSecurityCheckingStateChanged(LMWeb& web, int checkingState, int securityState) override;
+    void lmWebDoShowBadge(LMWeb& web, unsigned badge) override;
+    void lmWebDoIncreaseBadge(LMWeb& web) override;
+
+    // ---- scripts ----
+    const std::string& JSForWeb() const { return _JSForWeb; }
+    const std::string& favIconJSForWeb() const { return _favIconJSForWeb; }
+    // The script that adds the ticket script of `address` to the page; empty unless it is http(s).
+    static std::string JS12306(const std::string& address);
+    std::string JS12306() const;
+
+    // ---- life cycle ----
+    bool applicationStarted() const { return _applicationStarted; }
+    void onApplicationStartUp();
+    // An address another application opened behind "kesu://": true when taken.
+    bool handleOutterUrl(const std::string& url);
+    const std::optional<platform::URL>& outterUrl() const { return _outterUrl; }
+    void onApplicationBecomeActive();
+    void onApplicationResignActive();
+    void onMemoryWarning();
+    void stopWebVideo();
+
+    // ---- local pages ----
+    static platform::URL starterPageUrl();
+    static platform::URL incognitoBlankPageUrl();
+    // The local file of a built-in address, written from its package template once per run.
+    std::optional<platform::URL> localUrlOfOru(const platform::URL& url);
+    std::optional<std::string> localPageFilePathForUrl(const std::string& url) const;
+    void setLocalPageFilePath(const std::string& name, const std::string& url);
+    static bool isLocalPage(const std::optional<platform::URL>& url);
+    static bool isStarterLocalPage(const std::optional<platform::URL>& url);
+    static bool isIncognitoBlankLocalPage(const std::optional<platform::URL>& url);
+    static bool isReaderLocalPage(const std::optional<platform::URL>& url);
+    static bool isMovieLocalPage(const std::optional<platform::URL>& url);
+    static bool isLocalErrorPage(const std::optional<platform::URL>& url);
+    // The favicon cache file of a page address: one per host (the whole address without one), named by the
+    // upper-case MD5 of that key in the favicon folder.
+    static std::string faviconPath(const platform::URL& url);
+
+    // ---- history and snapshots (recorded) ----
+    void addHistory(const LMHistoryItem& item);
+    void updateHistoryTitleByHref(const LMHistoryItem& item);
+    const std::vector<LMHistoryItem>& history() const { return _history; }
+    void capturePage(LMWeb& web, const std::optional<platform::URL>& url, const std::optional<platform::URL>& href);
+    int captureCount() const { return _captureCount; }
+
+    // The most-visited list and older data (start-up).
     static std::string mostVisitListPath();
-    // Writes the packaged most-visited preset as the list file when the file does not exist.
     void presetDefaultMostUsed();
-    // Carries history and most-visited data of the older application over.
     void upgradeData();
     int upgradeDataCount() const { return _upgradeDataCount; }
-    // An address opened by another application behind the "kesu" scheme: true when taken.
-    bool handleOutterUrl(const std::string& url);
-    const std::optional<std::string>& pendingOutterUrl() const { return _pendingOutterUrl; }
 
 private:
+    std::string loadPackageScript(const std::string& name) const;
+
+    std::vector<std::shared_ptr<LMWeb>> _webs;
+    std::map<std::string, std::string> _pagesMap;
+    std::string _JSForWeb, _favIconJSForWeb;
+    std::optional<platform::URL> _outterUrl;
+    std::weak_ptr<LMWeb> _visibleWeb;
+    bool _applicationStarted = false;
+    bool _show12306ButtonTip = true;
+    bool _showDownloadButtonTip = true;
+    std::vector<LMHistoryItem> _history;
+    int _captureCount = 0;
     std::atomic<int> _upgradeDataCount{0};
-    std::optional<std::string> _pendingOutterUrl;
+    mutable std::recursive_mutex _lock;
+    bool _observing = false;
 };
 
 }  // namespace browser

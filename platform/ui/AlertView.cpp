@@ -222,6 +222,10 @@ void AlertView::layoutSubviews() {
         f->setFrame(Rect(kInset, y, w, kFieldHeight));
         y += kFieldHeight + 6;
     }
+    if (double extra = extraRowsHeight(); extra > 0) {
+        placeExtraRows(kInset, y, w);
+        y += extra;
+    }
     y += 6;
     // Two buttons share a row, cancel on the left; otherwise they stack with cancel last.
     if (buttons_.size() == 2) {

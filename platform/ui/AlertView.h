@@ -70,6 +70,12 @@ public:
     // Turns the alert's backdrop with the interface (the alert window calls it).
     void orientationChanged(InterfaceOrientation o);
 
+protected:
+    // Height a subclass reserves below the message (and text fields), above the buttons; its rows are
+    // placed by placeExtraRows at that y and width.
+    virtual double extraRowsHeight() const { return 0; }
+    virtual void placeExtraRows(double /*x*/, double /*y*/, double /*width*/) {}
+
 private:
     void rebuild();
     void pressed(long index);

@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -33,18 +34,31 @@ std::optional<std::vector<TouchCommand>> parseTouchScript(const std::string& tex
     };
     while (std::getline(in, line)) {
         ++number;
+        // "type" takes the rest of its line as it stands, "#" included.
+        if (std::string_view rest = line; rest.rfind("type ", 0) == 0) {
+            TouchCommand c{TouchCommand::Kind::Type, {}, {}, 5, 0, std::string(rest.substr(5))};
+            if (c.text.empty()) return fail("type needs TEXT");
+            out.push_back(std::move(c));
+            continue;
+        }
         if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
         std::istringstream words(line);
         std::vector<std::string> w;
         for (std::string s; words >> s;) w.push_back(s);
         if (w.empty()) continue;
+        if (w[0] == "return") {
+            if (w.size() != 1) return fail("return takes nothing");
+            out.push_back(TouchCommand{TouchCommand::Kind::Return, {}, {}, 5, 0, {}});
+            continue;
+        }
+        if (w[0] == "type") return fail("type needs TEXT");
         std::vector<double> n;
         for (size_t k = 1; k < w.size(); ++k) {
             double v;
             if (!parseNumber(w[k], v)) return fail("'" + w[k] + "' is not a number");
             n.push_back(v);
         }
-        TouchCommand c{TouchCommand::Kind::Tap, {}, {}, 5, 0};
+        TouchCommand c{TouchCommand::Kind::Tap, {}, {}, 5, 0, {}};
         const std::string& verb = w[0];
         if (verb == "tap" || verb == "down" || verb == "move" || verb == "up") {
             if (n.size() != 2) return fail(verb + " needs X Y");
@@ -80,7 +94,8 @@ const char* HeadlessRunner::usage() {
            "  --idiom pad|phone  device idiom (default pad)\n"
            "  --orientation O    portrait, upside-down, landscape-left or landscape-right\n"
            "  --snapshot FILE    write the screen as PNG after the run\n"
-           "  --touches FILE     inject the touch script in FILE (tap, drag, down, move, up, wait)\n";
+           "  --touches FILE     inject the touch script in FILE (tap, drag, down, move, up, wait,\n"
+           "                     type TEXT, return)\n";
 }
 
 bool HeadlessRunner::takeOption(int argc, char** argv, int& i, HeadlessOptions& o, std::string& error) {
@@ -189,6 +204,20 @@ void HeadlessRunner::perform(const std::vector<TouchCommand>& commands) {
             case TouchCommand::Kind::Up:
                 window->injectTouch(0, TouchPhase::Ended, c.from);
                 break;
+            case TouchCommand::Kind::Type:
+            case TouchCommand::Kind::Return: {
+                auto field = std::dynamic_pointer_cast<TextField>(window->firstResponder());
+                if (!field || !field->isEditing()) {
+                    std::fprintf(stderr, "kesu-browser: no text field is being edited for '%s'\n",
+                                 c.kind == TouchCommand::Kind::Type ? "type" : "return");
+                    break;
+                }
+                if (c.kind == TouchCommand::Kind::Type)
+                    field->insertText(c.text);
+                else
+                    field->returnKey();
+                break;
+            }
             case TouchCommand::Kind::Wait:
                 break;
         }

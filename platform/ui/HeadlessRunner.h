@@ -23,11 +23,13 @@ struct HeadlessOptions {
 
 // One step of a touch script. Script lines (blank lines and "#" comments are skipped):
 //   tap X Y | drag X1 Y1 X2 Y2 [STEPS] | down X Y | move X Y | up X Y | wait SECONDS
+//   type TEXT (the rest of the line, typed into the key window's text field being edited) | return
 struct TouchCommand {
-    enum class Kind { Tap, Drag, Down, Move, Up, Wait } kind;
+    enum class Kind { Tap, Drag, Down, Move, Up, Wait, Type, Return } kind;
     Point from, to;
     int steps = 5;
     double seconds = 0;
+    std::string text;
 };
 
 // Parses a script; nullopt with `error` set ("line N: …") when a line is not understood.

@@ -236,6 +236,8 @@ TEST_F(AppDelegateTest, RootViewFollowsTheDeviceOrientation) {
         {"landscape, bar on the left", DeviceOrientation::LandscapeLeft, {20, 0, 748, 1024}, {10, 512}},
         {"portrait", DeviceOrientation::Portrait, {0, 20, 768, 1004}, {384, 10}},
     };
+    // An agreed start: the starter tab's view fills the content below the bars.
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "kAgreementAlertShown");
     auto delegate = launch();
     auto view = delegate->viewController()->view();
     auto app = platform::Application::sharedApplication();
@@ -250,7 +252,7 @@ TEST_F(AppDelegateTest, RootViewFollowsTheDeviceOrientation) {
         auto pixel = [&](platform::Point p) {
             return shot->pixelAt(static_cast<int>(p.x), static_cast<int>(p.y)).hexString();
         };
-        EXPECT_EQ(pixel(c.frame.center()), "#FFFFFF");
+        EXPECT_EQ(pixel(c.frame.center()), "#F3F3F3");
         EXPECT_EQ(pixel(c.statusBar), "#000000");
     }
 }
@@ -384,8 +386,9 @@ TEST_F(AppDelegateTest, OpenedAddressesGoToThePageRegistry) {
     launch();
     auto app = platform::Application::sharedApplication();
     EXPECT_TRUE(app->deliverOpenURL("kesu://http://example.com/page?x=1", "other.app"));
-    EXPECT_EQ(browser::LMWebHost::sharedInstance()->pendingOutterUrl().value_or(""),
-              "http://example.com/page?x=1");
+    auto pending = browser::LMWebHost::sharedInstance()->outterUrl();
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(pending->absoluteString(), "http://example.com/page?x=1");
     EXPECT_FALSE(app->deliverOpenURL("http://example.com/"));
     EXPECT_FALSE(app->deliverOpenURL("KESU://http://example.com/"));
 }
@@ -497,6 +500,93 @@ TEST(KesuBrowserProgram, SnapshotShowsTheRootView) {
     }
     std::filesystem::remove_all(home);
     std::filesystem::remove(png);
+}
+
+// A first start as a new user meets it: the touch script answers the agreement alert, taps the address bar,
+// types a loopback address and presses return; the page loads into the tab, which takes its title, and the
+// snapshot shows the tab strip, the tool bar and the page.
+TEST(KesuBrowserProgram, ATypedAddressLoadsIntoTheFirstTab) {
+    fakes::FakeHTTPServer server;
+    server.route("/index.html", fakes::HTTPResponse::text(
+                                    200, "<html><head><title>Demo page</title></head><body><h1>Hello</h1></body></html>",
+                                    "text/html; charset=utf-8"));
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kesu-typed-" + std::to_string(::getpid()));
+    std::filesystem::path script = home.string() + ".touches", out = home.string() + ".out",
+                          png = home.string() + ".png";
+    std::filesystem::remove_all(home);
+    {
+        std::ofstream touches(script);
+        touches << "wait 1.5\ntap 384 707\nwait 0.5\ntap 450 78\ntype 127.0.0.1:" << server.port()
+                << "/index.html\nreturn\nwait 2\n";
+    }
+    std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
+                          "' --run-for 0.5 --touches '" + script.string() + "' --snapshot '" + png.string() +
+                          "' > '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string address = server.url("/index.html");
+    EXPECT_NE(text.str().find("normal tab (selected) \"Demo page\" " + address), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("page \"Demo page\" at " + address), std::string::npos) << text.str();
+    EXPECT_EQ(server.requestCount("/index.html"), 1u);
+    auto shot = platform::Image::imageWithContentsOfFile(png.string());
+    ASSERT_TRUE(shot);
+    // The page's heading is drawn below the bars; the tab bar keeps its background.
+    int dark = 0;
+    for (int y = 110; y < 170; ++y)
+        for (int x = 8; x < 200; ++x)
+            if (shot->pixelAt(x, y).hexString() == "#000000") ++dark;
+    EXPECT_GT(dark, 50);
+    EXPECT_EQ(shot->pixelAt(700, 30).hexString(), "#363636");
+    for (const auto& path : {script, out, png}) std::filesystem::remove(path);
+    std::filesystem::remove_all(home);
+}
+
+// A later start on a home whose tab list holds three tabs, the second selected: no alert, the three tabs
+// come back in order, and only the second tab's page is fetched.
+TEST(KesuBrowserProgram, SavedTabsComeBackAndOnlyTheSelectedOneLoads) {
+    fakes::FakeHTTPServer server;
+    server.setDefaultHandler([](const fakes::HTTPRequest& request) {
+        return fakes::HTTPResponse::text(200, "<html><head><title>Page " + request.path + "</title></head></html>",
+                                         "text/html; charset=utf-8");
+    });
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kesu-restore-" + std::to_string(::getpid()));
+    std::filesystem::path out = home.string() + ".out";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "Library/.caches");
+    std::filesystem::create_directories(home / "Library/Preferences");
+    platform::Value::Array tabs;
+    for (int i = 0; i < 3; ++i)
+        tabs.emplace_back(platform::Value::Dictionary{{"url", platform::Value(server.url("/tab" + std::to_string(i)))},
+                                                     {"title", platform::Value("Saved " + std::to_string(i))},
+                                                     {"selected", platform::Value(i == 1)},
+                                                     {"incognito", platform::Value(false)}});
+    ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value(tabs), (home / "Library/.caches/LMTabItems.plist").string()));
+    ASSERT_TRUE(platform::PropertyList::writeFile(
+        platform::Value(platform::Value::Dictionary{{"kAgreementAlertShown", platform::Value(true)}}),
+        (home / "Library/Preferences/com.kesu.browser.plist").string()));
+    std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
+                          "' --run-for 2 > '" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string printed = text.str();
+    std::size_t first = printed.find("normal tab \"Saved 0\" " + server.url("/tab0"));
+    std::size_t second = printed.find("normal tab (selected) \"Page /tab1\" " + server.url("/tab1"));
+    std::size_t third = printed.find("normal tab \"Saved 2\" " + server.url("/tab2"));
+    ASSERT_NE(first, std::string::npos) << printed;
+    ASSERT_NE(second, std::string::npos) << printed;
+    ASSERT_NE(third, std::string::npos) << printed;
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, third);
+    EXPECT_EQ(server.requestCount("/tab1"), 1u);
+    EXPECT_EQ(server.requestCount("/tab0") + server.requestCount("/tab2"), 0u);
+    std::filesystem::remove(out);
+    std::filesystem::remove_all(home);
 }
 
 // --push-payload hands the payload to the running application; a payload that is not a JSON object ends

@@ -1,5 +1,10 @@
 #include "browser/shell/categories/ViewExtended.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
@@ -15,6 +20,24 @@ std::shared_ptr<platform::Image> imageByRenderingViewWithScale(platform::View& v
     std::shared_ptr<platform::Image> image = view.snapshotImage(scale);
     view.setAlpha(alpha);
     return image;
+}
+
+std::string classNameOfView(const platform::View& view) {
+    const char* mangled = typeid(view).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : mangled;
+    std::free(demangled);
+    if (auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
+    return name;
+}
+
+std::shared_ptr<platform::View> findViewByName(const std::shared_ptr<platform::View>& view, const std::string& name) {
+    if (!view) return nullptr;
+    if (classNameOfView(*view) == name) return view;
+    for (const auto& sub : view->subviews())
+        if (auto found = findViewByName(sub, name)) return found;
+    return nullptr;
 }
 
 }  // namespace browser::ViewExtended

@@ -129,6 +129,13 @@ TEST_F(ApplicationTest, TouchScriptParsesAndReportsBadLines) {
     EXPECT_EQ((*script)[1].steps, 4);
     EXPECT_EQ((*script)[1].to, (Point{100, 50}));
     EXPECT_DOUBLE_EQ((*script)[2].seconds, 0.5);
+    // "type" keeps the rest of its line as it stands, "#" and blanks included.
+    script = parseTouchScript("type a.com/#x y\nreturn\n", &error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->size(), 2u);
+    EXPECT_EQ((*script)[0].kind, TouchCommand::Kind::Type);
+    EXPECT_EQ((*script)[0].text, "a.com/#x y");
+    EXPECT_EQ((*script)[1].kind, TouchCommand::Kind::Return);
     struct Bad {
         const char* text;
         const char* error;
@@ -136,7 +143,9 @@ TEST_F(ApplicationTest, TouchScriptParsesAndReportsBadLines) {
                {"tap 1 2\nswipe 1 2", "line 2: unknown command 'swipe'"},
                {"wait x", "line 1: 'x' is not a number"},
                {"wait -1", "line 1: wait needs SECONDS (0 to 3600)"},
-               {"drag 0 0 1 1 0", "line 1: drag steps must be 1 to 1000"}};
+               {"drag 0 0 1 1 0", "line 1: drag steps must be 1 to 1000"},
+               {"type", "line 1: type needs TEXT"},
+               {"return now", "line 1: return takes nothing"}};
     for (const auto& b : bad) {
         EXPECT_FALSE(parseTouchScript(b.text, &error)) << b.text;
         EXPECT_EQ(error, b.error);

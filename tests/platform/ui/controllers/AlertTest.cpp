@@ -4,6 +4,8 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CheckBoxAlertView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
@@ -201,4 +203,29 @@ TEST_F(AlertTest, PopoversPlaceTheirContentAndAskBeforeAnOutsideTapDismisses) {
     EXPECT_EQ(popover->popoverArrowDirection(), PopoverArrowDirectionLeft);
     popover->dismissPopoverAnimated(false);
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"content will appear", "content did disappear"}));
+}
+
+TEST_F(AlertTest, CheckBoxRowIsTickedUntilTappedAndSitsBetweenMessageAndButtons) {
+    struct BoxLog : AlertViewDelegate {
+        std::vector<bool> ticked;
+        void alertViewClickedButtonAtIndex(AlertView& a, long) override {
+            ticked.push_back(dynamic_cast<CheckBoxAlertView&>(a).isChecked());
+        }
+    };
+    auto log = std::make_shared<BoxLog>();
+    for (bool untick : {false, true}) {
+        auto alert = CheckBoxAlertView::create("Terms", "Read these terms.", log, "Agree", "Join the plan");
+        alert->show();
+        advance(1);
+        EXPECT_TRUE(alert->isChecked());
+        EXPECT_EQ(alert->checkBoxText(), "Join the plan");
+        Rect box = alert->checkBox()->frame();
+        EXPECT_GT(box.y(), alert->checkBoxLabel()->frame().y() - 1);
+        EXPECT_LT(box.maxY(), alert->buttonAtIndex(alert->cancelButtonIndex())->frame().y());
+        if (untick) press(*alert->checkBox());
+        EXPECT_EQ(alert->isChecked(), !untick);
+        press(*alert->buttonAtIndex(alert->cancelButtonIndex()));
+        advance(1);
+    }
+    EXPECT_EQ(log->ticked, (std::vector<bool>{true, false}));
 }

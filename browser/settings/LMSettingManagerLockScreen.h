@@ -1,0 +1,22 @@
+#pragma once
+// The orientation lock of the settings: whether the interface may rotate (yes unless the user default
+// "lockscreen" is set) and the orientation it is locked to (1 to 4; 0 when none is set).
+#include <memory>
+
+namespace browser {
+
+class LMSettingManagerLockScreen {
+public:
+    static std::shared_ptr<LMSettingManagerLockScreen> sharedInstance();
+    LMSettingManagerLockScreen();
+    bool allowsRotating() const { return _allowsRotating; }
+    void setAllowsRotating(bool allows) { _allowsRotating = allows; }
+    int fixedOrientation() const { return _fixedOrientation; }
+    void setFixedOrientation(int orientation) { _fixedOrientation = orientation; }
+
+private:
+    bool _allowsRotating = true;
+    int _fixedOrientation = 0;
+};
+
+}  // namespace browser

@@ -1,0 +1,141 @@
+#pragma once
+// The web view of one page: the platform web view with what the browser needs beyond its public face.
+// It turns the progress notifications into progress for its page, forwards close requests, in-page moves
+// and finished frames, decides the shown MIME types, sets user agent, text encoding and cookies through
+// the page-API table, finds the element under a point, cleans the drawing tiles of hidden and sleeping
+// pages (at most once in 3 s), keeps an optional margin strip above the content and releases itself
+// safely (detached, stopped, history rewound, let go 5 s later).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/base/Value.h"
+#include "platform/web/WebView.h"
+
+namespace browser {
+
+class LMUIWebView;
+class LMHTMLElement;
+
+// Every method is optional: the defaults answer "does not respond".
+class LMUIWebViewDelegate {
+public:
+    virtual ~LMUIWebViewDelegate() = default;
+    // True when taken (the challenge is then the delegate's to answer).
+    virtual bool webViewResourceDidReceiveAuthenticationChallenge(
+        LMUIWebView&, const std::shared_ptr<platform::WebAuthenticationChallenge>&) {
+        return false;
+    }
+    virtual void webViewshouldClose(LMUIWebView&) {}
+    virtual void webViewDidLayout(LMUIWebView&) {}
+    virtual void webViewDidChangeLocationWithinPage(LMUIWebView&) {}
+    virtual void webViewProgressEstimateDidChange(LMUIWebView&, float) {}
+    virtual void webViewDidFinishLoadForFrame(LMUIWebView&) {}
+    // The page's browser object asked for a badge, a badge step or keep-alive.
+    virtual void webViewDoShowBadge(LMUIWebView&, unsigned) {}
+    virtual void webViewDoIncreaseBadge(LMUIWebView&) {}
+    virtual void webViewDoKeepalive(LMUIWebView&, bool) {}
+};
+
+class LMUIWebView : public platform::WebView {
+public:
+    static std::shared_ptr<LMUIWebView> create(const platform::Rect& frame) { return make<LMUIWebView>(frame); }
+    ~LMUIWebView() override;
+    void initWithFrame(const platform::Rect& frame) override;
+
+    std::shared_ptr<LMUIWebViewDelegate> lmUIWebViewDelegate() const { return _lmDelegate.lock(); }
+    void setLmUIWebViewDelegate(std::weak_ptr<LMUIWebViewDelegate> d) { _lmDelegate = std::move(d); }
+
+    // ---- showing, hiding, sleeping ----
+    void willShow();
+    void onShow() { _visible = true; }
+    void onHide();
+    bool isVisible() const { return _visible; }
+    bool sleep() const { return _sleep; }
+    void setSleep(bool sleep);
+    bool pendingHide() const { return _pendingHide; }
+    void setPendingHide(bool pending) { _pendingHide = pending; }
+    bool pendingRelease() const { return _pendingRelease; }
+    void safelyRelease();
+    // Whether the view shows itself as visible to its page engine (page-API place 17).
+    bool shownAsVisible() const { return _shownAsVisible; }
+    // How often tiles were cleaned for a hidden page (place 6) and for a sleeping or released one (7).
+    int hiddenTileCleanings() const { return _hiddenCleanings; }
+    int sleepingTileCleanings() const { return _sleepingCleanings; }
+    // Whether the view's page engine runs joined to the main thread (place 0).
+    bool isJoinedToMainThread() const { return _joined; }
+    void joinInToMainThread();
+
+    // ---- settings and content ----
+    void setUA(const std::string& userAgent);
+    void setCharSet(const std::string& charset);
+    void setCookieEnabled(bool enabled);
+    void totallyBack();
+    void clearPageContent();
+    // Loads the package's blank local page into `webView`.
+    void loadBlankPage(platform::WebView& webView);
+
+    // ---- elements ----
+    std::optional<platform::WebElementDescription> elementAt(platform::Point point);
+    // "type" "A" or "IMG", "url", "img_src", "title", "label", "onclick" and "element" (the id of an
+    // LMHTMLElement, kept in elementForKey); nullopt over anything that is no link and no image.
+    std::optional<platform::Value::Dictionary> htmlElementAt(platform::Point point);
+    std::optional<std::string> runMethod(int method, const LMHTMLElement* element);
+    const std::set<std::string>& elementIds() const { return _elements; }
+
+    // ---- margin strip ----
+    std::shared_ptr<platform::View> showMarginViewWithView(std::shared_ptr<platform::View> view);
+    void disappearMarginView();
+    const std::shared_ptr<platform::View>& marginView() const { return _marginView; }
+    std::shared_ptr<platform::ScrollView> scrollViewInLMUIWebView() const { return scrollView(); }
+    double browserWebViewYOffset() const;
+
+    const std::shared_ptr<platform::View>& touchRecognizerView() const { return browserView(); }
+    const std::shared_ptr<platform::View>& webContentView() const { return browserView(); }
+    const std::shared_ptr<platform::View>& uiWebBrowserView() const { return browserView(); }
+
+    // ---- the page's browser object ----
+    void ksLMBrowserDoShowBadge(unsigned count);
+    void ksLMBrowserDoIncreaseBadge();
+    void ksLMBrowserDoKeepalive(bool keepAlive);
+
+    // ---- lower-level events of the platform web view ----
+    bool webViewDecidePolicyForMIMEType(const std::string& MIMEType, const platform::URLRequest& request) override;
+    void webViewResourceDidReceiveAuthenticationChallenge(
+        const std::shared_ptr<platform::WebAuthenticationChallenge>& challenge) override;
+    void webViewClose() override;
+    void webViewDidChangeLocationWithinPage() override;
+    void webViewDidFinishLoadForFrame() override;
+    void webViewDidLayout() override;
+    void layoutSubviews() override;
+
+    // Seconds between two throttled tile cleanings.
+    static constexpr long kTileCleaningInterval = 3;
+
+private:
+    void doSomeCustomization();
+    void onProgressNotification(const std::string& name, const platform::Value& userInfo);
+    void onHideDelayed();
+    void cleanTiles(unsigned place);
+    // Runs `op` when the page-API table has a name at `place`; false when it has none.
+    template <class Op>
+    bool perform(unsigned place, Op&& op);
+
+    std::weak_ptr<LMUIWebViewDelegate> _lmDelegate;
+    std::shared_ptr<platform::View> _marginView;
+    std::set<std::string> _elements;
+    bool _visible = false;
+    bool _pendingRelease = false;
+    bool _pendingHide = false;
+    bool _sleep = false;
+    bool _joined = false;
+    bool _shownAsVisible = false;
+    long _lastTimeOfCleanTiles = 0;
+    int _hiddenCleanings = 0;
+    int _sleepingCleanings = 0;
+    std::uint64_t _hideTask = 0;
+};
+
+}  // namespace browser

@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Draws the browser frame's images (tab strip, tool bar, badge, tips) into resources/ as PNG files.
+
+Shapes are described as signed-distance functions and sampled 4 x 4 per pixel, so edges are smooth.
+Run it again after changing a shape; the PNG files are kept in the tree.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+
+
+def png(path, w, h, pixels):
+    raw = bytearray()
+    for y in range(h):
+        raw.append(0)
+        for x in range(w):
+            r, g, b, a = pixels[y * w + x]
+            raw += bytes((int(r), int(g), int(b), int(a)))
+
+    def chunk(kind, data):
+        c = struct.pack(">I", len(data)) + kind + data
+        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    data += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+class Canvas:
+    def __init__(self, w, h):
+        self.w, self.h = w, h
+        self.px = [(0, 0, 0, 0)] * (w * h)
+
+    def shape(self, inside, color):
+        """Blends `color` (r, g, b, a 0-255) where inside(x, y) holds, with 4 x 4 samples per pixel."""
+        cr, cg, cb, ca = color
+        for y in range(self.h):
+            for x in range(self.w):
+                hits = 0
+                for sy in range(4):
+                    for sx in range(4):
+                        if inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4):
+                            hits += 1
+                if not hits:
+                    continue
+                a = ca / 255 * hits / 16
+                r, g, b, oa = self.px[y * self.w + x]
+                oa /= 255
+                na = a + oa * (1 - a)
+                if na <= 0:
+                    continue
+                mix = lambda c, o: (c * a + o * oa * (1 - a)) / na
+                self.px[y * self.w + x] = (mix(cr, r), mix(cg, g), mix(cb, b), na * 255)
+
+    def gradient(self, inside, top, bottom):
+        for y in range(self.h):
+            t = y / max(1, self.h - 1)
+            c = tuple(top[i] + (bottom[i] - top[i]) * t for i in range(4))
+            self.shape(lambda px, py, y0=y: y0 <= py < y0 + 1 and inside(px, py), c)
+
+    def save(self, name):
+        png(os.path.join(OUT, name), self.w, self.h, self.px)
+
+
+def rounded(x0, y0, x1, y1, r):
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        cx = min(max(x, x0 + r), x1 - r)
+        cy = min(max(y, y0 + r), y1 - r)
+        return (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    return inside
+
+
+def segment(ax, ay, bx, by, width):
+    def inside(x, y):
+        dx, dy = bx - ax, by - ay
+        t = max(0, min(1, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        return (x - ax - t * dx) ** 2 + (y - ay - t * dy) ** 2 <= (width / 2) ** 2
+    return inside
+
+
+def polygon(points):
+    def inside(x, y):
+        c = False
+        n = len(points)
+        for i in range(n):
+            (x1, y1), (x2, y2) = points[i], points[(i + 1) % n]
+            if (y1 > y) != (y2 > y) and x < (x2 - x1) * (y - y1) / (y2 - y1) + x1:
+                c = not c
+        return c
+    return inside
+
+
+def either(*shapes):
+    return lambda x, y: any(s(x, y) for s in shapes)
+
+
+def ring(cx, cy, r, width, start, end):
+    def inside(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if abs(d - r) > width / 2:
+            return False
+        a = math.degrees(math.atan2(y - cy, x - cx)) % 360
+        return start <= a <= end if start <= end else a >= start or a <= end
+    return inside
+
+
+def tab(name, top, bottom, edge):
+    # A tab 60 wide (stretched between caps of 27): slanted sides, rounded top corners.
+    c = Canvas(60, 34)
+    body = polygon([(0, 34), (10, 4), (14, 1), (46, 1), (50, 4), (60, 34)])
+    c.gradient(body, top, bottom)
+    c.shape(either(segment(0.5, 34, 10.5, 4, 1.2), segment(49.5, 4, 59.5, 34, 1.2), segment(13, 1, 47, 1, 1.2)), edge)
+    c.save(name)
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    tab("tab_item_on.png", (247, 248, 250, 255), (226, 229, 234, 255), (150, 156, 165, 255))
+    tab("tab_item_off.png", (160, 166, 175, 255), (132, 138, 148, 255), (95, 100, 108, 255))
+    tab("tab_item_off_incognito.png", (82, 86, 92, 255), (60, 63, 68, 255), (40, 42, 46, 255))
+    for name, fill in (("tabbar_ellipse.png", (120, 126, 136, 255)), ("tabbar_highlighted_ellipse.png", (226, 229, 234, 255))):
+        c = Canvas(64, 34)
+        c.shape(rounded(2, 4, 62, 32, 13), fill)
+        c.save(name)
+
+    for name, color in (("button_close_tab.png", (110, 116, 126, 255)), ("button_close_tab_pressed.png", (60, 64, 70, 255))):
+        c = Canvas(40, 34)
+        c.shape(either(segment(15, 12, 25, 22, 2.2), segment(25, 12, 15, 22, 2.2)), color)
+        c.save(name)
+
+    for name, color in (("button_add.png", (235, 237, 240, 255)), ("button_add_pressed.png", (255, 255, 255, 255))):
+        c = Canvas(64, 36)
+        c.shape(rounded(14, 6, 50, 32, 6), (255, 255, 255, 40))
+        c.shape(either(segment(32, 11, 32, 27, 3), segment(24, 19, 40, 19, 3)), color)
+        c.save(name)
+
+    c = Canvas(30, 30)
+    c.shape(rounded(1, 3, 29, 27, 12), (214, 48, 49, 255))
+    c.save("badge_bg.png")
+
+    for name, dark, flip in (("mask_titlebar.png", (54, 54, 54), False), ("mask_titlebar_left.png", (54, 54, 54), True),
+                             ("mask_titlebar_incognito.png", (27, 27, 27), False),
+                             ("mask_titlebar_left_incognito.png", (27, 27, 27), True)):
+        c = Canvas(39, 34)
+        for x in range(39):
+            t = x / 38 if not flip else 1 - x / 38
+            c.shape(lambda px, py, x0=x: x0 <= px < x0 + 1, dark + (int(255 * t),))
+        c.save(name)
+
+    c = Canvas(25, 34)
+    c.shape(either(rounded(5, 10, 20, 16, 3), segment(3, 17, 22, 17, 2)), (200, 200, 200, 255))
+    c.shape(either(ring(8, 22, 3, 1.6, 0, 360), ring(17, 22, 3, 1.6, 0, 360)), (200, 200, 200, 255))
+    c.save("incognito_sign.png")
+
+    for name, color in (("btn_revert.png", (225, 228, 232, 255)), ("btn_revert_pressed.png", (255, 255, 255, 255)),
+                        ("btn_revert_disable.png", (110, 110, 110, 255))):
+        c = Canvas(44, 36)
+        c.shape(either(ring(22, 19, 8, 2.4, 200, 140), polygon([(9, 13), (17, 13), (13, 20)])), color)
+        c.save(name)
+
+    for name, color in (("tabswitch_normal.png", (225, 228, 232, 255)), ("tabswitch_incognito.png", (120, 190, 255, 255))):
+        c = Canvas(44, 36)
+        c.shape(either(rounded(12, 10, 32, 17, 3), segment(9, 18, 35, 18, 2)), color)
+        c.shape(either(ring(16, 25, 4, 1.8, 0, 360), ring(28, 25, 4, 1.8, 0, 360)), color)
+        c.save(name)
+
+    c = Canvas(2, 34)
+    c.shape(lambda x, y: x < 1, (30, 30, 30, 255))
+    c.shape(lambda x, y: x >= 1, (80, 80, 80, 255))
+    c.save("vertical_line_titlebar.png")
+
+    c = Canvas(4, 2)
+    c.shape(lambda x, y: y < 1, (30, 30, 30, 255))
+    c.shape(lambda x, y: y >= 1, (160, 165, 172, 255))
+    c.save("toolbar_topline.png")
+
+    c = Canvas(200, 60)
+    c.shape(either(rounded(0, 10, 200, 60, 8), polygon([(176, 10), (190, 0), (192, 10)])), (40, 40, 40, 235))
+    c.save("privacy_tips.png")
+
+    grey, dark = (80, 86, 96, 255), (30, 34, 40, 255)
+    for suffix, color in (("", grey), ("_pressed", dark)):
+        c = Canvas(44, 44)
+        c.shape(either(segment(26, 13, 17, 22, 3), segment(17, 22, 26, 31, 3)), color)
+        c.save("toolbar_back%s.png" % suffix)
+        c = Canvas(44, 44)
+        c.shape(either(segment(18, 13, 27, 22, 3), segment(27, 22, 18, 31, 3)), color)
+        c.save("toolbar_forward%s.png" % suffix)
+        c = Canvas(44, 44)
+        c.shape(either(ring(22, 22, 9, 2.6, 300, 240), polygon([(24, 8), (33, 13), (24, 18)])), color)
+        c.save("toolbar_refresh%s.png" % suffix)
+    c = Canvas(44, 44)
+    c.shape(either(segment(15, 15, 29, 29, 3), segment(29, 15, 15, 29, 3)), grey)
+    c.save("toolbar_stop.png")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

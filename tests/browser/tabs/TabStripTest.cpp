@@ -1,0 +1,158 @@
+// The tab strip: its geometry, the badge, the bar's buttons, dragging a tab, the two modes' scroll
+// positions and the privacy tip.
+#include <gtest/gtest.h>
+
+#include "browser/shell/LMMainView.h"
+#include "browser/tabs/LMIncognitoManager.h"
+#include "browser/tabs/LMTabBadge.h"
+#include "browser/tabs/LMTabBar.h"
+#include "browser/tabs/LMTabContainer.h"
+#include "browser/tabs/LMTabItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "tests/browser/tabs/BrowserFixture.h"
+
+using namespace browser;
+
+namespace {
+
+class TabStripTest : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        platform::ViewAnimation::setTimeScale(0);
+    }
+    void TearDown() override {
+        platform::ViewAnimation::setTimeScale(1);
+        BrowserFixture::TearDown();
+    }
+    std::shared_ptr<LMTabContainer> strip(double width) {
+        auto s = LMTabContainer::create(platform::Rect(0, 0, width, 36));
+        return s;
+    }
+    void addTabs(LMTabContainer& s, int n, bool incognito = false) {
+        for (int i = 0; i < n; ++i) {
+            auto item = LMTabItem::initWithWebID(std::nullopt);
+            item->setIncognito(incognito);
+            s.addItem(item, false);
+        }
+        s.setNeedsLayout();
+        s.layoutIfNeeded();
+    }
+};
+
+TEST_F(TabStripTest, AddButtonFollowsTheTabsAndTheStripScrollsOnlyWhenFull) {
+    struct Case {
+        int tabs;
+        bool incognito;
+        double addX;
+        bool scrolls;
+    };
+    for (Case c : {Case{0, false, 0, false}, Case{0, true, 25, false}, Case{4, false, 795, false},
+                   Case{6, false, 936, true}}) {
+        SCOPED_TRACE(testing::Message() << c.tabs << " tabs" << (c.incognito ? " in private mode" : ""));
+        LMIncognitoManager::sharedInstance()->setIncognito(c.incognito);
+        auto s = strip(1000);
+        addTabs(*s, c.tabs, c.incognito);
+        EXPECT_EQ(s->addNewTabButton()->frame(), platform::Rect(c.addX, 0, 64, 36));
+        EXPECT_EQ(s->scrollView()->isScrollEnabled(), c.scrolls);
+        EXPECT_EQ(s->scrollView()->contentSize().width, c.tabs * 195.0 + 25);
+        auto items = s->getTabItems(c.incognito);
+        for (int i = 0; i < c.tabs; ++i) EXPECT_EQ(items[i]->tab()->frame(), platform::Rect(i * 195.0, 2, 220, 34));
+        LMIncognitoManager::sharedInstance()->setIncognito(false);
+    }
+}
+
+TEST_F(TabStripTest, BadgeShowsTheCountUpTo99) {
+    auto badge = LMTabBadge::create();
+    struct Case {
+        unsigned count;
+        const char* text;
+    };
+    for (Case c : {Case{0, "0"}, Case{99, "99"}, Case{100, "99+"}, Case{12345, "99+"}}) {
+        badge->display(c.count);
+        EXPECT_EQ(badge->label()->text(), c.text);
+    }
+    auto item = LMTabItem::initWithWebID(std::nullopt);
+    item->setBadge(3);
+    EXPECT_FALSE(item->tab()->badge()->isHidden());
+    item->setBadge(0);
+    EXPECT_TRUE(item->tab()->badge()->isHidden());
+}
+
+TEST_F(TabStripTest, TheSwitchIsZeroWideWithoutPrivateTabsAndTheReopenButtonFollowsTheStack) {
+    openWindow();
+    auto bar = controller->mainView()->topContainer()->tabbar();
+    bar->layoutIfNeeded();
+    EXPECT_EQ(bar->incognitoSwitchButton()->frame().width(), 0);
+    EXPECT_TRUE(bar->incognitoSwitchButtonVerticalLine()->isHidden());
+    EXPECT_EQ(bar->recoverButton()->frame(), platform::Rect(768 - 44, 2, 44, 36));
+    EXPECT_FALSE(bar->recoverButton()->isEnabled());
+
+    platform::UserDefaults::standardUserDefaults()->setInteger(5, kTabNewtabRule);
+    auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString("about:x"), true);
+    auto item = LMTabHost::sharedInstance()->itemWithID(web->ID());
+    item->setUrl(platform::URL::URLWithString("http://closed/"));
+    LMTabHost::sharedInstance()->closeTab(item);
+    EXPECT_TRUE(bar->recoverButton()->isEnabled());
+    LMTabHost::sharedInstance()->revertLastClosedTab();
+    EXPECT_FALSE(bar->recoverButton()->isEnabled());
+
+    LMIncognitoManager::sharedInstance()->setIncognito(true);
+    bar->setNeedsLayout();
+    bar->layoutIfNeeded();
+    EXPECT_EQ(bar->incognitoSwitchButton()->frame().width(), 0);  // still no private tab
+    LMTabHost::sharedInstance()->addIncognitoBlankTab();
+    bar->setNeedsLayout();
+    bar->layoutIfNeeded();
+    EXPECT_EQ(bar->incognitoSwitchButton()->frame(), platform::Rect(768 - 44, 0, 44, 36));
+    EXPECT_FALSE(bar->incognitoSwitchButtonVerticalLine()->isHidden());
+}
+
+TEST_F(TabStripTest, DraggingATabPastHalfItsNeighbourSwapsThemAndSaves) {
+    openWindow();
+    platform::UserDefaults::standardUserDefaults()->setInteger(5, kTabNewtabRule);
+    auto tabs = LMTabHost::sharedInstance();
+    auto webs = LMWebHost::sharedInstance();
+    for (const char* address : {"http://first/", "http://second/"}) {
+        auto web = webs->openNewWeb(*platform::URL::URLWithString("about:x"), true);
+        tabs->itemWithID(web->ID())->setUrl(platform::URL::URLWithString(address));
+    }
+    auto before = tabs->getTabItems(false);
+    ASSERT_EQ(before.size(), 3u);
+    window->layoutIfNeeded();
+    advance(2);
+    int writes = tabs->writeCount();
+    // The second tab (x 195 in the strip, y 2) is held, then moved right by more than half a tab.
+    platform::Point start{195 + 110, 20 + 20};
+    window->injectTouch(1, platform::TouchPhase::Began, start);
+    advance(0.6);
+    for (int step = 1; step <= 6; ++step)
+        window->injectTouch(1, platform::TouchPhase::Moved, {start.x + step * 25.0, start.y});
+    window->injectTouch(1, platform::TouchPhase::Ended, {start.x + 150, start.y});
+    advance(1.0);
+    auto after = tabs->getTabItems(false);
+    EXPECT_EQ(after[1], before[2]);
+    EXPECT_EQ(after[2], before[1]);
+    EXPECT_GT(tabs->writeCount(), writes);
+    EXPECT_FALSE(tabs->tabContainer()->draggedItem());
+}
+
+TEST_F(TabStripTest, EachModeKeepsItsScrollPositionAndThePrivacyTipShowsOnce) {
+    openWindow();
+    platform::UserDefaults::standardUserDefaults()->setInteger(5, kTabNewtabRule);
+    for (int i = 0; i < 6; ++i) LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString("about:x"), true);
+    auto strip = LMTabHost::sharedInstance()->tabContainer();
+    strip->layoutIfNeeded();
+    strip->setScrollViewOffset({300, 0}, false);
+    LMIncognitoManager::sharedInstance()->setIncognito(true);
+    EXPECT_TRUE(LMTabBar::incognitoTip());
+    LMTabBar::dismissIncognitoSwitchButtonTip();
+    LMIncognitoManager::sharedInstance()->setIncognito(false);
+    EXPECT_EQ(strip->scrollView()->contentOffset().x, 300);
+    LMIncognitoManager::sharedInstance()->setIncognito(true);
+    EXPECT_FALSE(LMTabBar::incognitoTip());
+}
+
+}  // namespace

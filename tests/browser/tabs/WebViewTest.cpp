@@ -1,0 +1,178 @@
+// The page's web view and the content-view manager: progress, showing and hiding, tile cleaning, the
+// margin strip, elements under a point, the pools and the page view.
+#include <gtest/gtest.h>
+
+#include "browser/tabs/LMHTMLElement.h"
+#include "browser/tabs/LMPAPIHelper.h"
+#include "browser/tabs/LMPluginBridge.h"
+#include "browser/tabs/LMUIWebView.h"
+#include "browser/tabs/LMViewHost.h"
+#include "browser/tabs/LMWebView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/browser/tabs/BrowserFixture.h"
+
+using namespace browser;
+
+namespace {
+
+class Recorder : public LMUIWebViewDelegate {
+public:
+    std::vector<float> progress;
+    void webViewProgressEstimateDidChange(LMUIWebView&, float p) override { progress.push_back(p); }
+};
+
+class WebViewTest : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        view = LMUIWebView::create(platform::Rect(0, 0, 400, 300));
+    }
+    void TearDown() override {
+        view.reset();
+        BrowserFixture::TearDown();
+    }
+    std::shared_ptr<LMUIWebView> view;
+};
+
+TEST_F(WebViewTest, ProgressComesFromTheThreeNotifications) {
+    auto recorder = std::make_shared<Recorder>();
+    view->setLmUIWebViewDelegate(recorder);
+    auto center = platform::NotificationCenter::defaultCenter();
+    center->postNotificationName(platform::WebProgressStartedNotification, view.get());
+    center->postNotificationName(platform::WebProgressEstimateChangedNotification, view.get(),
+                                 platform::Value(platform::Value::Dictionary{
+                                     {platform::WebProgressEstimatedProgressKey, platform::Value(0.25)}}));
+    center->postNotificationName(platform::WebProgressFinishedNotification, view.get());
+    center->postNotificationName(platform::WebProgressFinishedNotification, nullptr);  // another view's
+    EXPECT_EQ(recorder->progress, (std::vector<float>{0.0f, 0.25f, 1.0f}));
+}
+
+TEST_F(WebViewTest, HidingSchedulesOneDelayedCleaningAndShowingCancelsIt) {
+    view->onShow();
+    view->onHide();
+    view->onHide();
+    EXPECT_TRUE(view->pendingHide());
+    advance(2.0);
+    EXPECT_EQ(view->hiddenTileCleanings(), 1);
+    EXPECT_FALSE(view->pendingHide());
+
+    view->onHide();
+    advance(1.0);
+    view->willShow();
+    view->onShow();
+    advance(2.0);
+    EXPECT_EQ(view->hiddenTileCleanings(), 2);  // only the one of willShow
+    EXPECT_TRUE(view->shownAsVisible());
+}
+
+TEST_F(WebViewTest, LayoutsCleanTilesAtMostOnceInThreeSecondsUnlessAReleaseIsPending) {
+    advance(10);
+    view->onHide();
+    advance(2);  // the hide's own delayed cleaning
+    int before = view->hiddenTileCleanings();
+    view->webViewDidLayout();
+    advance(1);
+    view->webViewDidLayout();
+    EXPECT_EQ(view->hiddenTileCleanings(), before + 1);
+    advance(3);
+    view->webViewDidLayout();
+    EXPECT_EQ(view->hiddenTileCleanings(), before + 2);
+
+    view->safelyRelease();
+    for (int i = 0; i < 3; ++i) view->webViewDidLayout();
+    EXPECT_EQ(view->sleepingTileCleanings(), 3);
+}
+
+TEST_F(WebViewTest, MarginStripOffsetsTheContentUntilScrolledPast) {
+    EXPECT_EQ(view->browserWebViewYOffset(), 0);
+    auto strip = platform::View::create(platform::Rect(0, 0, 400, 35));
+    EXPECT_EQ(view->showMarginViewWithView(strip), strip);
+    EXPECT_EQ(view->showMarginViewWithView(platform::View::create()), strip);
+    EXPECT_EQ(view->browserView()->frame().origin.y, 35);
+    EXPECT_EQ(view->browserWebViewYOffset(), 35);
+    view->scrollView()->setContentSize({400, 2000});
+    view->scrollView()->setContentOffset({0, 20});
+    EXPECT_EQ(view->browserWebViewYOffset(), 15);
+    view->scrollView()->setContentOffset({0, 50});
+    EXPECT_EQ(view->browserWebViewYOffset(), 0);
+    view->disappearMarginView();
+    EXPECT_EQ(view->browserView()->frame().origin.y, 0);
+    EXPECT_FALSE(view->marginView());
+}
+
+TEST_F(WebViewTest, ElementsUnderAPointAndTheirGeneratedIds) {
+    view->loadHTMLString(
+        "<html><body style='margin:0'><a href='http://127.0.0.1/link' title='t'>"
+        "<img src='http://127.0.0.1/i.png' width='100' height='100'></a><p>plain text here</p></body></html>",
+        "http://127.0.0.1/");
+    ASSERT_TRUE(runUntil([&] { return !view->isLoading(); }, 10));
+    view->layoutIfNeeded();
+    auto element = view->htmlElementAt({50, 50});
+    ASSERT_TRUE(element);
+    EXPECT_EQ((*element)["type"].stringValue(), "A");
+    EXPECT_EQ((*element)["url"].stringValue(), "http://127.0.0.1/link");
+    EXPECT_EQ((*element)["img_src"].stringValue(), "http://127.0.0.1/i.png");
+    std::string id = (*element)["element"].stringValue();
+    EXPECT_EQ(id.rfind("__ks", 0), 0u);
+    auto again = view->htmlElementAt({50, 50});
+    ASSERT_TRUE(again);
+    EXPECT_EQ((*again)["element"].stringValue(), id);
+    EXPECT_EQ(view->elementIds().size(), 1u);
+    EXPECT_FALSE(view->htmlElementAt({50, 110}));  // plain text: no link, no image
+    LMHTMLElement element2(id);
+    EXPECT_EQ(element2.scriptOfMethod(1).value_or(""), "document.all['" + id + "'].click();");
+    EXPECT_FALSE(element2.scriptOfMethod(2));
+}
+
+TEST_F(WebViewTest, ThePageApiTableHasNoNameAtItsUnusedPlaces) {
+    auto table = LMPAPIHelper::sharedInstance();
+    for (unsigned i : {1u, 5u, 8u, 9u, 26u, 100u}) EXPECT_FALSE(table->selector(i)) << i;
+    for (unsigned i : {0u, 6u, 7u, 11u, 16u, 25u}) EXPECT_TRUE(table->selector(i)) << i;
+}
+
+class ViewHostTest : public BrowserFixture {};
+
+TEST_F(ViewHostTest, PoolsStayAtFourAndPagesShowWithEmptyPools) {
+    openWindow();
+    auto host = LMViewHost::sharedInstance();
+    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; }, 20));
+    platform::UserDefaults::standardUserDefaults()->setInteger(5, kTabNewtabRule);
+    for (int i = 0; i < 10; ++i) {
+        LMTabHost::sharedInstance()->addStarterTab();
+        EXPECT_LE(host->poolCount(false) + host->loadingPoolCount(false), 4u);
+    }
+    EXPECT_EQ(LMTabHost::sharedInstance()->getTabItems(false).size(), 11u);
+    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4; }, 20));
+}
+
+TEST_F(ViewHostTest, PooledViewsBringGreyBehindNormalPagesAndWhiteBehindPrivateOnes) {
+    openWindow();
+    auto host = LMViewHost::sharedInstance();
+    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; }, 20));
+    auto webs = LMWebHost::sharedInstance();
+    auto normal = webs->newWebForUrl(LMWebHost::starterPageUrl());
+    normal->loadUrl(LMWebHost::starterPageUrl());
+    EXPECT_EQ(normal->webView()->backgroundColor()->red(), 243 / 255.0);
+    auto privatePage = webs->newWebForUrl(LMWebHost::incognitoBlankPageUrl());
+    privatePage->setIncognito(true);
+    privatePage->loadUrl(LMWebHost::incognitoBlankPageUrl());
+    EXPECT_EQ(*privatePage->webView()->backgroundColor(), platform::Color::whiteColor());
+    EXPECT_EQ(privatePage->uiWebView()->frame(), privatePage->webView()->bounds());
+}
+
+TEST_F(ViewHostTest, AReplacedPluginViewIsReportedAndTheSameViewIsPutBack) {
+    openWindow();
+    auto page = LMViewHost::sharedInstance()->newWebViewForUrl(platform::URL::URLWithString("about:blank"));
+    auto plugin = LMPluginBridge::sharedInstance()->starterPageView();
+    page->setAccessoryView(plugin);
+    plugin->removeFromSuperview();
+    page->setAccessoryView(plugin);
+    EXPECT_EQ(plugin->superview(), page);
+    EXPECT_TRUE(LMPluginBridge::sharedInstance()->detachedViews().empty());
+    page->setAccessoryView(platform::View::create());
+    ASSERT_EQ(LMPluginBridge::sharedInstance()->detachedViews().size(), 1u);
+    EXPECT_EQ(LMPluginBridge::sharedInstance()->detachedViews()[0].lock(), plugin);
+    EXPECT_EQ(page->scrollViewContentSize(), platform::Size{});  // the accessory view does not scroll
+}
+
+}  // namespace
