@@ -1,0 +1,126 @@
+#pragma once
+// The WebKitGTK page engine under a WebView: a WebKitWebView in a GTK offscreen window sized to the view,
+// its signals mapped onto the web view's delegate calls, hooks, error codes and progress notifications.
+// Private to platform/web; WebView forwards to it when it runs on WebKit.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Data.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/ui/Geometry.h"
+#include "platform/web/WebView.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
+typedef struct _GtkWidget GtkWidget;
+
+namespace platform {
+
+class Image;
+
+class WebKitPage {
+public:
+    // Whether WebKit can run here (GTK opens the X display named by DISPLAY).
+    static bool isAvailable();
+
+    explicit WebKitPage(WebView& view);
+    ~WebKitPage();
+    WebKitPage(const WebKitPage&) = delete;
+    WebKitPage& operator=(const WebKitPage&) = delete;
+
+    void loadRequest(const URLRequest& request);
+    void loadContent(const std::string& url, const Data& body, const std::string& MIMEType,
+                     const std::string& textEncoding);
+    void stopLoading();
+    void reload();
+    void goBy(int delta);
+    bool isLoading() const { return _loading; }
+    URLRequest request() const;
+
+    std::string evaluate(const std::string& script);
+    NodeRef document();
+    std::string mainFrameURL() const;
+    std::string mainFrameTitle() const;
+
+    bool setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object);
+    std::shared_ptr<WebScriptObject> windowObject(const std::string& name) const;
+    bool hasWindowProperty(const std::string& name);
+    std::shared_ptr<WebScriptObject> removeWindowObject(const std::string& name);
+    std::optional<WebElementDescription> elementAtPoint(Point point);
+
+    // The page's scroll position and document size, as the page's own scripts see them.
+    void syncScrollView();
+    void scrollTo(Point offset);
+    // Sizes the offscreen window to the view.
+    void resize(Size size);
+    // The page as drawn now (nullptr when it cannot be taken in time).
+    std::shared_ptr<Image> snapshot();
+    // The last snapshot taken, for drawing inside the view.
+    const std::shared_ptr<Image>& lastSnapshot() const { return _snapshot; }
+
+    // Longest wait of a synchronous script evaluation (real seconds).
+    static double evaluationBudget();
+    static void setEvaluationBudget(double seconds);
+
+    // ---- signal handlers (called from GLib) ----
+    bool onDecidePolicy(void* decision, int type);
+    void onLoadChanged(int event);
+    bool onLoadFailed(const std::string& uri, const void* error);
+    bool onTLSErrors(const std::string& uri, void* certificate);
+    void onProgress();
+    void onTitle();
+    void onURI();
+    bool onScriptDialog(WebKitScriptDialog* dialog);
+    bool onAuthenticate(void* request);
+    void onClose();
+    void onWebProcessTerminated();
+    void onTimeout();
+
+private:
+    struct ExecFrame;
+    void applySettings();
+    void beginLoad(const std::string& url, bool ownLoad);
+    void endLoadWithError(const Error& error);
+    void finishLoad();
+    void syncHistory();
+    void clearWindowObjects();
+    void installUserScript();
+    bool answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload);
+    std::string evaluateInsideNativeCall(const std::string& script);
+    void startTimeout(double seconds);
+    void stopTimeout();
+    void expectOwnNavigation(WebViewNavigationType type);
+    WebViewNavigationType reloadType() const;
+
+    WebView& _view;
+    GtkWidget* _window = nullptr;
+    WebKitWebView* _web = nullptr;
+    std::shared_ptr<bool> _alive;
+
+    bool _loading = false;
+    bool _committed = false;   // the current load's document replaced the old one
+    int _swallowCancels = 0;   // cancellations of loads already reported to the delegate
+    bool _refusedRedirect = false;
+    bool _timedOut = false;
+    unsigned _timeoutSource = 0;
+    std::vector<WebViewNavigationType> _ownNavigations;  // loads we started and asked the delegate about
+    URLRequest _loadRequest;       // the load in flight
+    URLRequest _committedRequest;  // the page shown
+    std::string _committedURL;
+    std::string _lastTitle;
+    std::map<std::string, bool> _postedURLs;  // pages reached by a POST, whose reload resubmits
+
+    std::map<std::string, std::shared_ptr<WebScriptObject>> _objects;
+    std::vector<std::unique_ptr<ExecFrame>> _execFrames;
+    std::string _marker;
+    std::string _defineFunction;
+
+    std::shared_ptr<Document> _parsed;  // the last document() or elementAtPoint() parse
+    std::shared_ptr<Image> _snapshot;
+};
+
+}  // namespace platform
