@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 #include "platform/base/AsciiText.h"
@@ -92,6 +94,21 @@ WebKitWebContext* webContext() {
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     shared.home = home;
     return shared.context;
+}
+
+// Whether the user's trust exception for the URL's server covers this certificate (any key, or the
+// pinned one).
+bool coveredByTrustException(const std::string& uri, GTlsCertificate* certificate) {
+    std::optional<std::string> exception = ServerTrustExceptions::shared()->exceptionForURL(uri);
+    std::optional<URL> parsed = URL::URLWithString(uri);
+    if (!exception || !parsed) return false;
+    if (exception->empty()) return true;
+    GByteArray* der = nullptr;
+    g_object_get(certificate, "certificate", &der, nullptr);
+    if (!der) return false;
+    Data bytes(der->data, der->len);
+    g_byte_array_unref(der);
+    return ServerTrust(parsed->host(), parsed->port().value_or(443), {bytes}).publicKeyPin() == *exception;
 }
 
 // URL loading's codes for the errors WebKit reports.
@@ -285,14 +302,31 @@ WebKitPage::WebKitPage(WebView& view)
     : _view(view), _alive(std::make_shared<bool>(true)), _marker("\x01" + randomToken() + "\x01"),
       _defineFunction("__native_" + randomToken()) {
     attachGLibMainContext();
+    createWebView();
+}
+
+WebKitWebContext* WebKitPage::sessionContext() const {
+    if (_sessionKeepsCookies) return webContext();
+    // Cookies off: a context of its own that keeps no data and takes no cookies, so loads send none and
+    // scripts see none.
+    static WebKitWebContext* noCookies = nullptr;
+    if (!noCookies) {
+        noCookies = webkit_web_context_new_ephemeral();
+        webkit_cookie_manager_set_accept_policy(webkit_web_context_get_cookie_manager(noCookies),
+                                                WEBKIT_COOKIE_POLICY_ACCEPT_NEVER);
+    }
+    return noCookies;
+}
+
+void WebKitPage::createWebView() {
+    _sessionKeepsCookies = _view.cookiesEnabled();
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    _web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", webContext(),
+    _web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sessionContext(),
                                         "user-content-manager", content, nullptr));
     g_object_unref(content);
     _window = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(_window), GTK_WIDGET(_web));
-    Size size = view.bounds().size;
-    resize(size);
+    resize(_view.bounds().size);
     gtk_widget_show_all(_window);
     WebKitSettings* settings = webkit_web_view_get_settings(_web);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -314,20 +348,36 @@ WebKitPage::WebKitPage(WebView& view)
     g_signal_connect(_web, "create", G_CALLBACK(createCallback), this);
 }
 
-WebKitPage::~WebKitPage() {
-    *_alive = false;
-    stopTimeout();
-    // Calls the page still waits on are answered empty so its process is not left hanging.
+void WebKitPage::destroyWebView() {
     for (auto& frame : _execFrames)
         if (frame->dialog) {
             webkit_script_dialog_close(frame->dialog);
             webkit_script_dialog_unref(frame->dialog);
             frame->dialog = nullptr;
         }
-    clearWindowObjects();
     g_signal_handlers_disconnect_by_data(_web, this);
     webkit_web_view_stop_loading(_web);
     gtk_widget_destroy(_window);
+    _web = nullptr;
+    _window = nullptr;
+}
+
+void WebKitPage::useCookieSetting() {
+    if (_view.cookiesEnabled() == _sessionKeepsCookies) return;
+    // The view moves to the other session; the page shown goes with the old view.
+    destroyWebView();
+    _failedLoadsToFinish = 0;
+    _swallowCancels = 0;
+    _ownNavigations.clear();
+    createWebView();
+}
+
+WebKitPage::~WebKitPage() {
+    *_alive = false;
+    stopTimeout();
+    // Calls the page still waits on are answered empty so its process is not left hanging.
+    destroyWebView();
+    clearWindowObjects();
 }
 
 void WebKitPage::resize(Size size) {
@@ -345,9 +395,6 @@ void WebKitPage::applySettings() {
     webkit_settings_set_default_charset(settings, encoding.c_str());
     webkit_settings_set_media_playback_requires_user_gesture(settings, _view.mediaPlaybackRequiresUserAction());
     webkit_settings_set_media_playback_allows_inline(settings, _view.allowsInlineMediaPlayback());
-    WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(webContext());
-    webkit_cookie_manager_set_accept_policy(cookies, _view.cookiesEnabled() ? WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS
-                                                                            : WEBKIT_COOKIE_POLICY_ACCEPT_NEVER);
 }
 
 void WebKitPage::installUserScript() {
@@ -395,8 +442,18 @@ void WebKitPage::endLoadWithError(const Error& error) {
 
 void WebKitPage::finishLoad() {
     stopTimeout();
-    syncHistory();
     auto alive = _alive;
+    // The title is told before the frame finishes, even when WebKit would notify it later.
+    const char* known = webkit_web_view_get_title(_web);
+    std::string title = known && *known ? known : evaluate("document.title");
+    if (!*alive) return;
+    if (!title.empty() && title != _lastTitle) {
+        _lastTitle = title;
+        syncHistory();
+        _view.webViewDidReceiveTitle(title);
+        if (!*alive) return;
+    }
+    syncHistory();
     _view.webViewDidFinishLoadForFrame();
     if (!*alive) return;
     _loading = false;
@@ -435,6 +492,8 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     }
     if (!_view.askDelegate(request, WebViewNavigationTypeOther)) return;
     std::string scheme = schemeOf(url);
+    if (_loading && _view.cookiesEnabled() != _sessionKeepsCookies) stopLoading();
+    useCookieSetting();
     beginLoad(url, true);
     _loadRequest = request;
     if (scheme.empty() || !URL::URLWithString(url)) {
@@ -464,6 +523,8 @@ void WebKitPage::loadContent(const std::string& url, const Data& body, const std
                              const std::string& textEncoding) {
     URLRequest request(url);
     if (!_view.askDelegate(request, WebViewNavigationTypeOther)) return;
+    if (_loading && _view.cookiesEnabled() != _sessionKeepsCookies) stopLoading();
+    useCookieSetting();
     beginLoad(url, true);
     _loadRequest = request;
     if (!_view.webViewDecidePolicyForMIMEType(MIMEType, request)) {
@@ -505,7 +566,7 @@ void WebKitPage::reload() {
     _loadRequest = request;
     applySettings();
     expectOwnNavigation(type);
-    webkit_web_view_reload(_web);
+    webkit_web_view_reload_bypass_cache(_web);
 }
 
 void WebKitPage::goBy(int delta) {
@@ -533,6 +594,7 @@ void WebKitPage::goBy(int delta) {
 URLRequest WebKitPage::request() const { return _loading ? _loadRequest : _committedRequest; }
 
 bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
+    if (std::getenv("KESU_TRACE_WEBKIT")) std::fprintf(stderr, "TRACE policy %d\n", rawType);
     auto* decision = static_cast<WebKitPolicyDecision*>(rawDecision);
     auto type = static_cast<WebKitPolicyDecisionType>(rawType);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -589,6 +651,7 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
 }
 
 void WebKitPage::onLoadChanged(int rawEvent) {
+    if (std::getenv("KESU_TRACE_WEBKIT")) std::fprintf(stderr, "TRACE load %d %s\n", rawEvent, webkit_web_view_get_uri(_web));
     auto event = static_cast<WebKitLoadEvent>(rawEvent);
     auto alive = _alive;
     switch (event) {
@@ -600,6 +663,18 @@ void WebKitPage::onLoadChanged(int rawEvent) {
         case WEBKIT_LOAD_REDIRECTED: break;
         case WEBKIT_LOAD_COMMITTED: {
             stopTimeout();
+            // WebKit keeps a certificate allowed once; a page whose exception was removed since is refused.
+            GTlsCertificate* certificate = nullptr;
+            GTlsCertificateFlags errors = static_cast<GTlsCertificateFlags>(0);
+            const char* committedURI = webkit_web_view_get_uri(_web);
+            if (_loading && webkit_web_view_get_tls_info(_web, &certificate, &errors) && errors && certificate &&
+                !coveredByTrustException(committedURI ? committedURI : "", certificate)) {
+                std::string url = _loadRequest.URL();
+                ++_swallowCancels;
+                webkit_web_view_stop_loading(_web);
+                if (_loading) endLoadWithError(makeURLError(URLErrorServerCertificateUntrusted, url));
+                return;
+            }
             _swallowCancels = 0;
             _committed = true;
             const char* uri = webkit_web_view_get_uri(_web);
@@ -608,6 +683,9 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             _committedRequest.setURL(_committedURL);
             _lastTitle.clear();
             _parsed.reset();
+            // A new document starts at its top.
+            _pageOffset = Point{0, 0};
+            _view._scrollView->setContentOffset(Point{0, 0});
             if (_loading && _view._progress < 0.3) _view.setProgress(0.3);
             syncHistory();
             clearWindowObjects();
@@ -617,14 +695,21 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             break;
         }
         case WEBKIT_LOAD_FINISHED:
+            // WebKit also finishes loads that failed (their failure was handled already).
+            if (_failedLoadsToFinish > 0) {
+                --_failedLoadsToFinish;
+                break;
+            }
             if (_loading) finishLoad();
             break;
     }
 }
 
 bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
+    if (std::getenv("KESU_TRACE_WEBKIT")) std::fprintf(stderr, "TRACE failed %s %s %d\n", uri.c_str(), g_quark_to_string(static_cast<const GError*>(rawError)->domain), static_cast<const GError*>(rawError)->code);
     const auto* error = static_cast<const GError*>(rawError);
     bool cancelled = (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED);
+    ++_failedLoadsToFinish;
     if (!_loading) return TRUE;
     std::string url = _loadRequest.URL().empty() ? uri : _loadRequest.URL();
     Error reported;
@@ -648,26 +733,12 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
     return TRUE;
 }
 
+
 bool WebKitPage::onTLSErrors(const std::string& uri, void* rawCertificate) {
     auto* certificate = static_cast<GTlsCertificate*>(rawCertificate);
-    std::optional<std::string> exception = ServerTrustExceptions::shared()->exceptionForURL(uri);
-    bool trusted = false;
+    ++_failedLoadsToFinish;  // handled here, WebKit still finishes it
     std::optional<URL> parsed = URL::URLWithString(uri);
-    if (exception && parsed) {
-        if (exception->empty()) {
-            trusted = true;
-        } else {
-            GByteArray* der = nullptr;
-            g_object_get(certificate, "certificate", &der, nullptr);
-            if (der) {
-                Data bytes(der->data, der->len);
-                g_byte_array_unref(der);
-                trusted = ServerTrust(parsed->host(), parsed->port().value_or(443), {bytes}).publicKeyPin() ==
-                          *exception;
-            }
-        }
-    }
-    if (trusted) {
+    if (parsed && coveredByTrustException(uri, certificate)) {
         // The accepted certificate is allowed for its host and the load tried again.
         webkit_web_context_allow_tls_certificate_for_host(webContext(), certificate, parsed->host().c_str());
         auto alive = _alive;
@@ -727,6 +798,7 @@ void WebKitPage::onWebProcessTerminated() {
 }
 
 bool WebKitPage::onAuthenticate(void* rawRequest) {
+    if (std::getenv("KESU_TRACE_WEBKIT")) std::fprintf(stderr, "TRACE auth\n");
     auto* request = static_cast<WebKitAuthenticationRequest*>(rawRequest);
     g_object_ref(request);
     const char* realm = webkit_authentication_request_get_realm(request);
@@ -754,7 +826,7 @@ bool WebKitPage::onAuthenticate(void* rawRequest) {
         response, failures, [request, alive](std::optional<std::pair<std::string, std::string>> credential) {
             if (credential) {
                 WebKitCredential* c = webkit_credential_new(credential->first.c_str(), credential->second.c_str(),
-                                                            WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+                                                            WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
                 webkit_authentication_request_authenticate(request, c);
                 webkit_credential_free(c);
             } else {
@@ -863,8 +935,7 @@ std::string WebKitPage::evaluateInsideNativeCall(const std::string& script) {
     return *_execFrames[depth - 1]->evaluationResult;
 }
 
-std::string WebKitPage::evaluate(const std::string& script) {
-    if (!_execFrames.empty()) return evaluateInsideNativeCall(script);
+std::string WebKitPage::evaluateRaw(const std::string& script) {
     auto result = std::make_shared<Evaluation>();
     webkit_web_view_evaluate_javascript(_web, script.c_str(), -1, nullptr, nullptr, nullptr, evaluationDone,
                                         new std::shared_ptr<Evaluation>(result));
@@ -880,6 +951,41 @@ std::string WebKitPage::evaluate(const std::string& script) {
         return "";
     }
     return result->value;
+}
+
+std::string WebKitPage::evaluate(const std::string& script) {
+    if (!_execFrames.empty()) return evaluateInsideNativeCall(script);
+    // One round trip: the view's scroll position goes to the page first when the user moved it, the
+    // script runs, and the page's scroll position and size come back with its value.
+    Point offset = _view._scrollView->contentOffset();
+    std::string scroll;
+    if (offset.x != _pageOffset.x || offset.y != _pageOffset.y)
+        scroll = "window.scrollTo(" + std::to_string(offset.x) + "," + std::to_string(offset.y) + ");";
+    std::string answer = evaluateRaw(
+        "(function(){" + scroll +
+        "var v;try{v=(0,eval)(" + jsString(script) +
+        ");v=(v===undefined||v===null)?'':String(v);}catch(e){v='';}"
+        "var d=document.documentElement;"
+        "return JSON.stringify([v,window.scrollX,window.scrollY,d?d.scrollWidth:0,d?d.scrollHeight:0]);})()");
+    std::optional<Value> list = Json::parse(answer);
+    if (!list || !list->isArray() || list->size() != 5) return "";
+    applyScrollState(Point{list->at(1).doubleValue(), list->at(2).doubleValue()},
+                     Size{list->at(3).doubleValue(), list->at(4).doubleValue()});
+    return list->at(0).stringValue();
+}
+
+void WebKitPage::applyScrollState(Point offset, Size content) {
+    Size viewport = _view.bounds().size;
+    Size size{std::max(viewport.width, content.width), std::max(viewport.height, content.height)};
+    _pageOffset = offset;
+    Rect frame = _view._browserView->frame();
+    if (frame.width() != size.width || frame.height() != size.height)
+        _view._browserView->setFrame(Rect(frame.x(), frame.y(), size.width, size.height));
+    if (_view._scrollView->contentSize().width != size.width ||
+        _view._scrollView->contentSize().height != size.height)
+        _view._scrollView->setContentSize(size);
+    Point shown = _view._scrollView->contentOffset();
+    if (shown.x != offset.x || shown.y != offset.y) _view._scrollView->setContentOffset(offset);
 }
 
 NodeRef WebKitPage::document() {
@@ -986,23 +1092,15 @@ void WebKitPage::syncHistory() {
     _view._historyIndex = back;
 }
 
-void WebKitPage::syncScrollView() {
-    std::string answer = evaluate(
-        "JSON.stringify([window.scrollX,window.scrollY,document.documentElement?document.documentElement."
-        "scrollWidth:0,document.documentElement?document.documentElement.scrollHeight:0])");
-    std::optional<Value> list = Json::parse(answer);
-    if (!list || !list->isArray() || list->size() != 4) return;
-    Size viewport = _view.bounds().size;
-    _view._scrollView->setContentSize(
-        Size{std::max(viewport.width, list->at(2).doubleValue()), std::max(viewport.height, list->at(3).doubleValue())});
-    _view._scrollView->setContentOffset(Point{list->at(0).doubleValue(), list->at(1).doubleValue()});
-}
+void WebKitPage::syncScrollView() { evaluate(""); }
 
 void WebKitPage::scrollTo(Point offset) {
-    evaluate("window.scrollTo(" + std::to_string(offset.x) + "," + std::to_string(offset.y) + ")");
+    _view._scrollView->setContentOffset(offset);
+    evaluate("");
 }
 
 std::shared_ptr<Image> WebKitPage::snapshot() {
+    syncScrollView();
     auto result = std::make_shared<SnapshotResult>();
     webkit_web_view_get_snapshot(_web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                  snapshotDone, new std::shared_ptr<SnapshotResult>(result));

@@ -15,6 +15,7 @@
 #include "platform/web/WebView.h"
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitScriptDialog WebKitScriptDialog;
 typedef struct _GtkWidget GtkWidget;
 
@@ -82,6 +83,10 @@ public:
 
 private:
     struct ExecFrame;
+    void createWebView();
+    void destroyWebView();
+    void useCookieSetting();
+    WebKitWebContext* sessionContext() const;
     void applySettings();
     void beginLoad(const std::string& url, bool ownLoad);
     void endLoadWithError(const Error& error);
@@ -91,6 +96,8 @@ private:
     void installUserScript();
     bool answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload);
     std::string evaluateInsideNativeCall(const std::string& script);
+    std::string evaluateRaw(const std::string& script);
+    void applyScrollState(Point offset, Size content);
     void startTimeout(double seconds);
     void stopTimeout();
     void expectOwnNavigation(WebViewNavigationType type);
@@ -101,9 +108,11 @@ private:
     WebKitWebView* _web = nullptr;
     std::shared_ptr<bool> _alive;
 
+    bool _sessionKeepsCookies = true;
     bool _loading = false;
     bool _committed = false;   // the current load's document replaced the old one
     int _swallowCancels = 0;   // cancellations of loads already reported to the delegate
+    int _failedLoadsToFinish = 0;  // failed loads whose "finished" event is still to come
     bool _refusedRedirect = false;
     bool _timedOut = false;
     unsigned _timeoutSource = 0;
@@ -121,6 +130,7 @@ private:
 
     std::shared_ptr<Document> _parsed;  // the last document() or elementAtPoint() parse
     std::shared_ptr<Image> _snapshot;
+    Point _pageOffset{0, 0};  // the page's scroll position as last seen
 };
 
 }  // namespace platform
