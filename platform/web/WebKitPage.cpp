@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <random>
 
@@ -12,6 +13,8 @@
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/URL.h"
+#include "platform/foundation/HTTPCookie.h"
+#include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/Home.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -80,7 +83,8 @@ WebKitWebContext* webContext() {
     SharedContext& shared = sharedContext();
     std::string home = homeDirectory();
     if (shared.context && shared.home == home) return shared.context;
-    if (shared.context) g_object_unref(shared.context);
+    // A context left behind is kept: views and WebKit's own tasks may still hold on to it, and homes
+    // change only in tests.
     std::string base = home + "/Library/WebKit";
     WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
         "base-data-directory", (base + "/Data").c_str(), "base-cache-directory", (base + "/Caches").c_str(),
@@ -145,6 +149,60 @@ int urlErrorCode(const GError* error) {
     if (message.find("closed") != std::string::npos || message.find("partial") != std::string::npos)
         return URLErrorNetworkConnectionLost;
     return URLErrorUnknown;
+}
+
+// ---- one cookie store: WebKit's cookies and URL loading's shared store mirror each other ----
+
+std::optional<HTTPCookie> cookieFromSoup(SoupCookie* cookie) {
+    Value properties = Value::dictionary({{HTTPCookie::NameKey, Value(soup_cookie_get_name(cookie))},
+                                          {HTTPCookie::ValueKey, Value(soup_cookie_get_value(cookie))},
+                                          {HTTPCookie::DomainKey, Value(soup_cookie_get_domain(cookie))},
+                                          {HTTPCookie::PathKey, Value(soup_cookie_get_path(cookie))},
+                                          {HTTPCookie::SecureKey, Value(soup_cookie_get_secure(cookie) != FALSE)},
+                                          {HTTPCookie::HTTPOnlyKey, Value(soup_cookie_get_http_only(cookie) != FALSE)}});
+    if (GDateTime* expires = soup_cookie_get_expires(cookie))
+        properties.set(HTTPCookie::ExpiresKey, Value(static_cast<double>(g_date_time_to_unix(expires))));
+    return HTTPCookie::cookieWithProperties(properties);
+}
+
+SoupCookie* soupFromCookie(const HTTPCookie& cookie) {
+    SoupCookie* soup = soup_cookie_new(cookie.name().c_str(), cookie.value().c_str(), cookie.domain().c_str(),
+                                       cookie.path().c_str(), -1);
+    if (auto expires = cookie.expiresDate()) {
+        GDateTime* when = g_date_time_new_from_unix_utc(static_cast<gint64>(expires->timeIntervalSince1970()));
+        soup_cookie_set_expires(soup, when);
+        g_date_time_unref(when);
+    }
+    soup_cookie_set_secure(soup, cookie.isSecure());
+    soup_cookie_set_http_only(soup, cookie.isHTTPOnly());
+    return soup;
+}
+
+struct CookieCopy {
+    std::shared_ptr<bool> alive;
+};
+
+void cookiesReceived(GObject* source, GAsyncResult* result, gpointer) {
+    GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    auto store = HTTPCookieStorage::sharedHTTPCookieStorage();
+    for (GList* l = cookies; l; l = l->next) {
+        auto* cookie = static_cast<SoupCookie*>(l->data);
+        if (auto copy = cookieFromSoup(cookie)) store->setCookie(*copy);
+        soup_cookie_free(cookie);
+    }
+    g_list_free(cookies);
+}
+
+struct CookiePush {
+    int left = 0;
+    std::function<void()> then;
+};
+
+void cookieAdded(GObject* source, GAsyncResult* result, gpointer data) {
+    webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    auto* holder = static_cast<std::shared_ptr<CookiePush>*>(data);
+    if (--(*holder)->left == 0 && (*holder)->then) (*holder)->then();
+    delete holder;
 }
 
 // ---- GLib signal trampolines ----
@@ -229,11 +287,7 @@ void snapshotDone(GObject* source, GAsyncResult* result, gpointer data) {
 // object forwards property reads, writes and method calls through a prompt carrying a private marker,
 // which the view answers without showing. While a call waits, the view may ask the page to evaluate
 // script ("e" answers), so native code can talk to the page inside a call.
-std::string userScriptSource(const std::string& marker, const std::string& defineName,
-                             const std::vector<std::string>& names) {
-    Value list;
-    for (const auto& n : names) list.append(Value(n));
-    if (names.empty()) list = Json::parse("[]").value_or(Value());
+std::string userScriptSource(const std::string& marker, const std::string& defineName) {
     return "(function(){\n"
            "var marker=" + jsString(marker) + ";\n"
            "var ask=window.prompt.bind(window);\n"
@@ -246,7 +300,7 @@ std::string userScriptSource(const std::string& marker, const std::string& defin
            "  if(k==='e'){var v;try{v=indirect(b);v=(v===undefined||v===null)?'':String(v);}catch(x){v='';}\n"
            "   r=ask(marker+toJSON({r:v}));continue;}\n"
            "  if(k==='v')return fromJSON(b);\n"
-           "  if(k==='f')return function(){return call(o,m,Array.prototype.slice.call(arguments));};\n"
+           "  if(k==='f')return function(){return call(o,m.substring(1),Array.prototype.slice.call(arguments));};\n"
            "  return undefined;\n"
            " }\n"
            "}\n"
@@ -263,8 +317,8 @@ std::string userScriptSource(const std::string& marker, const std::string& defin
            "}\n"
            "Object.defineProperty(window," + jsString(defineName) +
            ",{value:define,configurable:false,writable:false,enumerable:false});\n"
-           "var names=" + Json::write(list) + ";\n"
-           "for(var i=0;i<names.length;i++)define(names[i]);\n"
+           // The window is ready: the view's hook places its objects now, before any page script.
+           "call(null,'!cleared',[]);\n"
            "})();\n";
 }
 
@@ -279,7 +333,8 @@ std::string randomToken() {
 }  // namespace
 
 // A native call in progress: the dialog the page waits on (the call's own prompt, or the last answer
-// of an evaluation made inside it).
+// of an evaluation made inside it), referenced by us; closing drops that reference, and the page gets
+// its answer once WebKit's own reference is gone too.
 struct WebKitPage::ExecFrame {
     WebKitScriptDialog* dialog = nullptr;
     std::optional<std::string> evaluationResult;
@@ -352,7 +407,6 @@ void WebKitPage::destroyWebView() {
     for (auto& frame : _execFrames)
         if (frame->dialog) {
             webkit_script_dialog_close(frame->dialog);
-            webkit_script_dialog_unref(frame->dialog);
             frame->dialog = nullptr;
         }
     g_signal_handlers_disconnect_by_data(_web, this);
@@ -400,9 +454,7 @@ void WebKitPage::applySettings() {
 void WebKitPage::installUserScript() {
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(_web);
     webkit_user_content_manager_remove_all_scripts(content);
-    std::vector<std::string> names;
-    for (const auto& [name, object] : _objects) names.push_back(name);
-    std::string source = userScriptSource(_marker, _defineFunction, names);
+    std::string source = userScriptSource(_marker, _defineFunction);
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -422,6 +474,7 @@ void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
         _loading = false;
         if (auto d = _view.delegate()) d->webViewDidFailLoadWithError(_view, makeURLError(URLErrorCancelled, _loadRequest.URL()));
     }
+    ++_loadGeneration;
     _loading = true;
     _committed = false;
     _timedOut = false;
@@ -460,6 +513,10 @@ void WebKitPage::finishLoad() {
     _view._progress = 1.0;
     _view.postProgress(WebProgressFinishedNotification);
     syncScrollView();
+    // Cookies the page set reach URL loading's store.
+    if (_sessionKeepsCookies)
+        webkit_cookie_manager_get_all_cookies(webkit_web_context_get_cookie_manager(webContext()), nullptr,
+                                              cookiesReceived, nullptr);
     if (auto d = _view.delegate()) d->webViewDidFinishLoad(_view);
 }
 
@@ -514,9 +571,33 @@ void WebKitPage::loadRequest(const URLRequest& original) {
         for (const auto& field : request.allHTTPHeaderFields().fields())
             soup_message_headers_replace(headers, field.first.c_str(), field.second.c_str());
     expectOwnNavigation(WebViewNavigationTypeOther);
+    _content.reset();
     startTimeout(request.timeoutInterval());
-    webkit_web_view_load_request(_web, uriRequest);
-    g_object_unref(uriRequest);
+    // Cookies URL loading holds for the page go to WebKit first; the load starts once they are in.
+    std::vector<HTTPCookie> cookies;
+    if (_sessionKeepsCookies && (scheme == "http" || scheme == "https"))
+        cookies = HTTPCookieStorage::sharedHTTPCookieStorage()->cookiesForURL(url);
+    if (cookies.empty()) {
+        webkit_web_view_load_request(_web, uriRequest);
+        g_object_unref(uriRequest);
+        return;
+    }
+    auto push = std::make_shared<CookiePush>();
+    push->left = static_cast<int>(cookies.size());
+    auto alive = _alive;
+    std::uint64_t generation = ++_loadGeneration;
+    WebKitWebView* web = _web;
+    push->then = [this, alive, generation, web, uriRequest] {
+        if (*alive && generation == _loadGeneration && web == _web && _loading)
+            webkit_web_view_load_request(_web, uriRequest);
+        g_object_unref(uriRequest);
+    };
+    WebKitCookieManager* manager = webkit_web_context_get_cookie_manager(webContext());
+    for (const HTTPCookie& cookie : cookies) {
+        SoupCookie* soup = soupFromCookie(cookie);
+        webkit_cookie_manager_add_cookie(manager, soup, nullptr, cookieAdded, new std::shared_ptr<CookiePush>(push));
+        soup_cookie_free(soup);
+    }
 }
 
 void WebKitPage::loadContent(const std::string& url, const Data& body, const std::string& MIMEType,
@@ -532,7 +613,23 @@ void WebKitPage::loadContent(const std::string& url, const Data& body, const std
         return;
     }
     applySettings();
-    expectOwnNavigation(WebViewNavigationTypeOther);
+    _content = Content{url, body, MIMEType, textEncoding};
+    showContent(WebViewNavigationTypeOther);
+}
+
+void WebKitPage::showContent(WebViewNavigationType type) {
+    expectOwnNavigation(type);
+    const std::string& url = _content->url;
+    const Data& body = _content->body;
+    const std::string& MIMEType = _content->MIMEType;
+    const std::string& textEncoding = _content->textEncoding;
+    const char* base = url == "about:blank" ? nullptr : url.c_str();
+    std::string encoding = asciiLower(textEncoding);
+    if (MIMEType == "text/html" && (encoding.empty() || encoding == "utf-8" || encoding == "utf8")) {
+        // HTML text gets a back/forward entry of its own, as a page does.
+        webkit_web_view_load_html(_web, body.toString().c_str(), base);
+        return;
+    }
     GBytes* bytes = g_bytes_new(body.bytes(), body.length());
     webkit_web_view_load_bytes(_web, bytes, MIMEType.c_str(), textEncoding.empty() ? nullptr : textEncoding.c_str(),
                                url == "about:blank" ? nullptr : url.c_str());
@@ -565,6 +662,11 @@ void WebKitPage::reload() {
     beginLoad(_committedURL, true);
     _loadRequest = request;
     applySettings();
+    if (_content && _content->url == _committedURL) {
+        // Content given to the view is shown again, not fetched.
+        showContent(WebViewNavigationTypeOther);
+        return;
+    }
     expectOwnNavigation(type);
     webkit_web_view_reload_bypass_cache(_web);
 }
@@ -690,8 +792,7 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             syncHistory();
             clearWindowObjects();
             _view.webViewDidCommitLoad();
-            if (!*alive) return;
-            _view.webViewDidClearWindowObject();
+            // webViewDidClearWindowObject follows when the new window calls in from its document start.
             break;
         }
         case WEBKIT_LOAD_FINISHED:
@@ -789,7 +890,7 @@ void WebKitPage::onWebProcessTerminated() {
     logger().warn("the web process of {} ended", _committedURL);
     for (auto& frame : _execFrames)
         if (frame->dialog) {
-            webkit_script_dialog_unref(frame->dialog);
+            webkit_script_dialog_close(frame->dialog);
             frame->dialog = nullptr;
         }
     std::string url = _loading ? _loadRequest.URL() : _committedURL;
@@ -853,7 +954,21 @@ bool WebKitPage::onScriptDialog(WebKitScriptDialog* dialog) {
             webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
             return TRUE;
         case WEBKIT_SCRIPT_DIALOG_PROMPT:
-            if (message.rfind(_marker, 0) == 0) return answerNativeCall(dialog, message.substr(_marker.size()));
+            if (message.rfind(_marker, 0) == 0) {
+                // Answered from the run loop, outside this signal: WebKit only lets a dialog be closed
+                // after its handler returned. The page waits on it meanwhile.
+                webkit_script_dialog_ref(dialog);
+                auto alive = _alive;
+                std::string payload = message.substr(_marker.size());
+                RunLoop::main().post([this, alive, dialog, payload] {
+                    if (!*alive) {
+                        webkit_script_dialog_close(dialog);
+                        return;
+                    }
+                    answerNativeCall(dialog, payload);
+                });
+                return TRUE;
+            }
             // Pages get no prompt of their own: they read it as cancelled.
             webkit_script_dialog_prompt_set_text(dialog, "");
             return TRUE;
@@ -861,22 +976,24 @@ bool WebKitPage::onScriptDialog(WebKitScriptDialog* dialog) {
     return TRUE;
 }
 
-bool WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload) {
+void WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload) {
     std::optional<Value> call = Json::parse(payload);
     if (!call || !call->isDictionary()) {
         webkit_script_dialog_prompt_set_text(dialog, "");
-        return TRUE;
+        webkit_script_dialog_close(dialog);
+        return;
     }
     if (call->contains("r")) {
         // The answer to an evaluation made inside a native call: the page waits on this prompt now.
-        if (_execFrames.empty()) {
+        if (_execFrames.empty() || _execFrames.back()->dialog) {
             webkit_script_dialog_prompt_set_text(dialog, "");
-            return TRUE;
+            webkit_script_dialog_close(dialog);
+            return;
         }
         ExecFrame& frame = *_execFrames.back();
         frame.evaluationResult = (*call)["r"].stringValue();
-        frame.dialog = webkit_script_dialog_ref(dialog);
-        return TRUE;
+        frame.dialog = dialog;
+        return;
     }
     std::string name = (*call)["o"].stringValue();
     std::string method = (*call)["m"].stringValue();
@@ -884,7 +1001,7 @@ bool WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string&
     if (const Value::Array* list = (*call)["a"].arrayValue())
         for (const Value& v : *list) arguments.push_back(v);
     auto frame = std::make_unique<ExecFrame>();
-    frame->dialog = webkit_script_dialog_ref(dialog);
+    frame->dialog = dialog;
     _execFrames.push_back(std::move(frame));
     std::size_t depth = _execFrames.size();
     auto alive = _alive;
@@ -892,7 +1009,10 @@ bool WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string&
     std::string answer;  // "v" and a JSON value, "f" for a method, "" for undefined
     auto found = _objects.find(name);
     std::shared_ptr<WebScriptObject> object = found == _objects.end() ? nullptr : found->second;
-    if (object) {
+    if (method == "!cleared" && (*call)["o"].isNull()) {
+        // The page waits while the hook places objects (each through an evaluation inside this call).
+        _view.webViewDidClearWindowObject();
+    } else if (object) {
         if (method.rfind('?', 0) == 0) {
             std::optional<Value> value = object->valueForKey(method.substr(1));
             answer = value ? "v" + Json::write(*value) : "f";
@@ -903,7 +1023,7 @@ bool WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string&
             if (result) answer = "v" + Json::write(*result);
         }
     }
-    if (!*alive) return TRUE;
+    if (!*alive) return;
     // The frame's dialog is the one the page waits on now (a later one if native code evaluated script).
     if (_execFrames.size() >= depth) {
         std::unique_ptr<ExecFrame> done = std::move(_execFrames[depth - 1]);
@@ -911,10 +1031,8 @@ bool WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string&
         if (done->dialog) {
             webkit_script_dialog_prompt_set_text(done->dialog, answer.c_str());
             webkit_script_dialog_close(done->dialog);
-            webkit_script_dialog_unref(done->dialog);
         }
     }
-    return TRUE;
 }
 
 std::string WebKitPage::evaluateInsideNativeCall(const std::string& script) {
@@ -925,7 +1043,6 @@ std::string WebKitPage::evaluateInsideNativeCall(const std::string& script) {
     frame->dialog = nullptr;
     webkit_script_dialog_prompt_set_text(waiting, ("e" + script).c_str());
     webkit_script_dialog_close(waiting);
-    webkit_script_dialog_unref(waiting);
     std::size_t depth = _execFrames.size();
     auto alive = _alive;
     RunLoop::main().runUntil(
@@ -1017,8 +1134,6 @@ bool WebKitPage::setWindowObject(const std::string& name, std::shared_ptr<WebScr
                                    jsString(_defineFunction) + "](" + jsString(name) + ")) ? 'yes' : 'no'");
     if (defined != "yes") return false;
     _objects[name] = std::move(object);
-    // The next documents get the object's stand-in from their start.
-    installUserScript();
     return true;
 }
 
@@ -1039,7 +1154,6 @@ std::shared_ptr<WebScriptObject> WebKitPage::removeWindowObject(const std::strin
     _objects.erase(it);
     evaluate("(function(n){var d=Object.getOwnPropertyDescriptor(window,n);if(d&&d.value&&d.value.__nativeMarker)"
              "delete window[n];})(" + jsString(name) + ")");
-    installUserScript();
     object->finalizeForWebScript();
     return object;
 }
@@ -1051,7 +1165,11 @@ std::optional<WebElementDescription> WebKitPage::elementAtPoint(Point point) {
         "var a=e.closest?e.closest('a[href]'):null;"
         "if(a){r.link=a.href;if(a.hasAttribute('title'))r.title=a.getAttribute('title');"
         "r.label=(a.textContent||'').replace(/\\s+/g,' ').trim();}"
-        "if(e.tagName==='IMG'&&e.hasAttribute('src'))r.image=e.src;return JSON.stringify(r);})(" +
+        "if(e.tagName==='IMG'&&e.hasAttribute('src'))r.image=e.src;"
+        "var c=document.caretRangeFromPoint?document.caretRangeFromPoint(x,y):null;"
+        "if(c&&c.startContainer&&c.startContainer.nodeType===3&&c.startContainer.parentNode===e)"
+        "r.text=Array.prototype.indexOf.call(e.childNodes,c.startContainer);"
+        "return JSON.stringify(r);})(" +
         std::to_string(point.x) + "," + std::to_string(point.y) + ")");
     std::optional<Value> found = Json::parse(answer);
     if (!found || !found->isDictionary()) return std::nullopt;
@@ -1064,6 +1182,13 @@ std::optional<WebElementDescription> WebKitPage::elementAtPoint(Point point) {
     _parsed = Document::parseHTML((*found)["html"].stringValue(), _committedURL);
     if (Node* body = _parsed->body()) {
         Node* element = body->firstChild();
+        // The innermost node: the text under the point when there is one.
+        if (element && (*found)["text"].isInteger()) {
+            std::int64_t index = (*found)["text"].integerValue();
+            Node* child = element->firstChild();
+            for (std::int64_t i = 0; child && i < index; ++i) child = child->nextSibling();
+            if (child && child->isText()) element = child;
+        }
         d.node = element ? _parsed->handle(element) : nullptr;
     }
     return d;

@@ -94,10 +94,11 @@ private:
     void syncHistory();
     void clearWindowObjects();
     void installUserScript();
-    bool answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload);
+    void answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload);
     std::string evaluateInsideNativeCall(const std::string& script);
     std::string evaluateRaw(const std::string& script);
     void applyScrollState(Point offset, Size content);
+    void showContent(WebViewNavigationType type);
     void startTimeout(double seconds);
     void stopTimeout();
     void expectOwnNavigation(WebViewNavigationType type);
@@ -110,6 +111,7 @@ private:
 
     bool _sessionKeepsCookies = true;
     bool _loading = false;
+    std::uint64_t _loadGeneration = 0;  // a load waiting for its cookies starts only if still current
     bool _committed = false;   // the current load's document replaced the old one
     int _swallowCancels = 0;   // cancellations of loads already reported to the delegate
     int _failedLoadsToFinish = 0;  // failed loads whose "finished" event is still to come
@@ -122,6 +124,15 @@ private:
     std::string _committedURL;
     std::string _lastTitle;
     std::map<std::string, bool> _postedURLs;  // pages reached by a POST, whose reload resubmits
+
+    // The content last given to the view (an HTML string, data), shown again by a reload.
+    struct Content {
+        std::string url;
+        Data body;
+        std::string MIMEType;
+        std::string textEncoding;
+    };
+    std::optional<Content> _content;
 
     std::map<std::string, std::shared_ptr<WebScriptObject>> _objects;
     std::vector<std::unique_ptr<ExecFrame>> _execFrames;

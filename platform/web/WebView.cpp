@@ -525,8 +525,8 @@ std::optional<WebPageEngine> chosenEngine;
 WebPageEngine WebView::defaultPageEngine() {
     if (chosenEngine) return *chosenEngine;
     const char* name = std::getenv("KESU_WEB_ENGINE");
-    if (name && asciiLower(name) == "webkit") return WebPageEngine::WebKit;
-    return WebPageEngine::BuiltIn;
+    if (name && asciiLower(name) == "builtin") return WebPageEngine::BuiltIn;
+    return WebPageEngine::WebKit;
 }
 
 void WebView::setDefaultPageEngine(WebPageEngine engine) { chosenEngine = engine; }

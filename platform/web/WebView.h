@@ -102,8 +102,8 @@ public:
     ~WebView() override;
     void initWithFrame(const Rect& frame) override;
 
-    // The engine new web views use: set here, else KESU_WEB_ENGINE ("webkit" or "builtin"), else the
-    // built-in one. A view asked for WebKit where no display can be opened gets the built-in engine.
+    // The engine new web views use: set here, else KESU_WEB_ENGINE ("builtin" or "webkit"), else WebKit.
+    // A view asked for WebKit where no display can be opened gets the built-in engine.
     static WebPageEngine defaultPageEngine();
     static void setDefaultPageEngine(WebPageEngine engine);
     // Whether WebKit can run in this process (an X display is open).
