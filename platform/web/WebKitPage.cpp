@@ -517,6 +517,7 @@ void WebKitPage::finishLoad() {
     if (_sessionKeepsCookies)
         webkit_cookie_manager_get_all_cookies(webkit_web_context_get_cookie_manager(webContext()), nullptr,
                                               cookiesReceived, nullptr);
+    refreshSnapshot();
     if (auto d = _view.delegate()) d->webViewDidFinishLoad(_view);
 }
 
@@ -696,7 +697,6 @@ void WebKitPage::goBy(int delta) {
 URLRequest WebKitPage::request() const { return _loading ? _loadRequest : _committedRequest; }
 
 bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
-    if (std::getenv("KESU_TRACE_WEBKIT")) std::fprintf(stderr, "TRACE policy %d\n", rawType);
     auto* decision = static_cast<WebKitPolicyDecision*>(rawDecision);
     auto type = static_cast<WebKitPolicyDecisionType>(rawType);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -753,7 +753,6 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
 }
 
 void WebKitPage::onLoadChanged(int rawEvent) {
-    if (std::getenv("KESU_TRACE_WEBKIT")) std::fprintf(stderr, "TRACE load %d %s\n", rawEvent, webkit_web_view_get_uri(_web));
     auto event = static_cast<WebKitLoadEvent>(rawEvent);
     auto alive = _alive;
     switch (event) {
@@ -807,7 +806,6 @@ void WebKitPage::onLoadChanged(int rawEvent) {
 }
 
 bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
-    if (std::getenv("KESU_TRACE_WEBKIT")) std::fprintf(stderr, "TRACE failed %s %s %d\n", uri.c_str(), g_quark_to_string(static_cast<const GError*>(rawError)->domain), static_cast<const GError*>(rawError)->code);
     const auto* error = static_cast<const GError*>(rawError);
     bool cancelled = (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED);
     ++_failedLoadsToFinish;
@@ -899,7 +897,6 @@ void WebKitPage::onWebProcessTerminated() {
 }
 
 bool WebKitPage::onAuthenticate(void* rawRequest) {
-    if (std::getenv("KESU_TRACE_WEBKIT")) std::fprintf(stderr, "TRACE auth\n");
     auto* request = static_cast<WebKitAuthenticationRequest*>(rawRequest);
     g_object_ref(request);
     const char* realm = webkit_authentication_request_get_realm(request);
@@ -1098,11 +1095,12 @@ void WebKitPage::applyScrollState(Point offset, Size content) {
     Rect frame = _view._browserView->frame();
     if (frame.width() != size.width || frame.height() != size.height)
         _view._browserView->setFrame(Rect(frame.x(), frame.y(), size.width, size.height));
-    if (_view._scrollView->contentSize().width != size.width ||
-        _view._scrollView->contentSize().height != size.height)
-        _view._scrollView->setContentSize(size);
+    bool laidOut = _view._scrollView->contentSize().width != size.width ||
+                   _view._scrollView->contentSize().height != size.height;
+    if (laidOut) _view._scrollView->setContentSize(size);
     Point shown = _view._scrollView->contentOffset();
     if (shown.x != offset.x || shown.y != offset.y) _view._scrollView->setContentOffset(offset);
+    if (laidOut) _view.webViewDidLayout();
 }
 
 NodeRef WebKitPage::document() {
@@ -1222,6 +1220,31 @@ void WebKitPage::syncScrollView() { evaluate(""); }
 void WebKitPage::scrollTo(Point offset) {
     _view._scrollView->setContentOffset(offset);
     evaluate("");
+}
+
+namespace {
+struct SnapshotRefresh {
+    std::shared_ptr<bool> alive;
+    std::function<void(cairo_surface_t*)> done;
+};
+
+void snapshotRefreshed(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<SnapshotRefresh> refresh(static_cast<SnapshotRefresh*>(data));
+    cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    if (!surface) return;
+    if (*refresh->alive) refresh->done(surface);
+    cairo_surface_destroy(surface);
+}
+}  // namespace
+
+void WebKitPage::refreshSnapshot() {
+    // Taken in the background, so the view can draw the page inside the window's own drawing.
+    auto* refresh = new SnapshotRefresh{_alive, [this](cairo_surface_t* surface) {
+                                            _snapshot = Image::fromSurface(surface);
+                                            _view._browserView->setNeedsDisplay();
+                                        }};
+    webkit_web_view_get_snapshot(_web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 snapshotRefreshed, refresh);
 }
 
 std::shared_ptr<Image> WebKitPage::snapshot() {

@@ -60,6 +60,8 @@ public:
     void resize(Size size);
     // The page as drawn now (nullptr when it cannot be taken in time).
     std::shared_ptr<Image> snapshot();
+    // Takes a new snapshot in the background (after a load, say).
+    void refreshSnapshot();
     // The last snapshot taken, for drawing inside the view.
     const std::shared_ptr<Image>& lastSnapshot() const { return _snapshot; }
 
