@@ -474,7 +474,10 @@ void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
         _loading = false;
         if (auto d = _view.delegate()) d->webViewDidFailLoadWithError(_view, makeURLError(URLErrorCancelled, _loadRequest.URL()));
     }
+    // A load WebKit still winds down (one already reported as failed) ends cancelled by ours: not news.
+    if (!_loading && ownLoad && webkit_web_view_is_loading(_web)) ++_swallowCancels;
     ++_loadGeneration;
+    _retriedDroppedConnections = 0;
     _loading = true;
     _committed = false;
     _timedOut = false;
@@ -818,6 +821,19 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
         reported = webKitError(WebKitErrorFrameLoadInterruptedByPolicyChange, uri);
     } else if (cancelled && _swallowCancels > 0) {
         --_swallowCancels;
+        return TRUE;
+    } else if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED && !_committed &&
+               _retriedDroppedConnections < 3) {
+        // The network layer dropped the connection under a load nobody stopped (a stale or refused
+        // handshake on a busy server): tried again a few times, so the load ends with its real outcome.
+        ++_retriedDroppedConnections;
+        auto alive = _alive;
+        std::string target = _loadRequest.URL();
+        RunLoop::main().post([this, alive, target] {
+            if (!*alive || !_loading) return;
+            expectOwnNavigation(WebViewNavigationTypeOther);
+            webkit_web_view_load_uri(_web, target.c_str());
+        });
         return TRUE;
     } else if (error->domain == WEBKIT_POLICY_ERROR) {
         int code = error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI ? WebKitErrorCannotShowURL

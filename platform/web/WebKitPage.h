@@ -119,6 +119,7 @@ private:
     int _failedLoadsToFinish = 0;  // failed loads whose "finished" event is still to come
     bool _refusedRedirect = false;
     bool _timedOut = false;
+    int _retriedDroppedConnections = 0;
     unsigned _timeoutSource = 0;
     std::vector<WebViewNavigationType> _ownNavigations;  // loads we started and asked the delegate about
     URLRequest _loadRequest;       // the load in flight
