@@ -304,19 +304,26 @@ std::string userScriptSource(const std::string& marker, const std::string& defin
            "  return undefined;\n"
            " }\n"
            "}\n"
+           "var ours=new WeakSet();\n"
            "function define(name){\n"
            " var own=Object.getOwnPropertyDescriptor(window,name);\n"
-           " if(own&&!(own.value&&own.value.__nativeMarker===marker))return false;\n"
+           " if(own&&!ours.has(own.value))return false;\n"
            " var proxy=new Proxy({},{\n"
-           "  get:function(t,key){if(key==='__nativeMarker')return marker;if(typeof key!=='string')return undefined;\n"
-           "   return call(name,'?'+key,[]);},\n"
+           "  get:function(t,key){if(typeof key!=='string')return undefined;return call(name,'?'+key,[]);},\n"
            "  set:function(t,key,value){if(typeof key==='string')call(name,'='+key,[value]);return true;}\n"
            " });\n"
+           " ours.add(proxy);\n"
            " Object.defineProperty(window,name,{value:proxy,configurable:true,writable:true,enumerable:false});\n"
            " return true;\n"
            "}\n"
+           "function place(name,removing){\n"
+           " if(!removing)return define(name);\n"
+           " var own=Object.getOwnPropertyDescriptor(window,name);\n"
+           " if(own&&ours.has(own.value))delete window[name];\n"
+           " return true;\n"
+           "}\n"
            "Object.defineProperty(window," + jsString(defineName) +
-           ",{value:define,configurable:false,writable:false,enumerable:false});\n"
+           ",{value:place,configurable:false,writable:false,enumerable:false});\n"
            // The window is ready: the view's hook places its objects now, before any page script.
            "call(null,'!cleared',[]);\n"
            "})();\n";
@@ -1166,8 +1173,8 @@ std::shared_ptr<WebScriptObject> WebKitPage::removeWindowObject(const std::strin
     if (it == _objects.end()) return nullptr;
     auto object = it->second;
     _objects.erase(it);
-    evaluate("(function(n){var d=Object.getOwnPropertyDescriptor(window,n);if(d&&d.value&&d.value.__nativeMarker)"
-             "delete window[n];})(" + jsString(name) + ")");
+    evaluate("typeof window[" + jsString(_defineFunction) + "] === 'function' && window[" +
+             jsString(_defineFunction) + "](" + jsString(name) + ", true)");
     object->finalizeForWebScript();
     return object;
 }
@@ -1252,6 +1259,21 @@ void snapshotRefreshed(GObject* source, GAsyncResult* result, gpointer data) {
     cairo_surface_destroy(surface);
 }
 }  // namespace
+
+void WebKitPage::followScrollView() {
+    Point offset = _view._scrollView->contentOffset();
+    if ((offset.x == _pageOffset.x && offset.y == _pageOffset.y) || _followPosted) return;
+    // Not from inside drawing: the page scrolls on the next turn of the loop and is drawn again.
+    _followPosted = true;
+    auto alive = _alive;
+    RunLoop::main().post([this, alive] {
+        if (!*alive) return;
+        _followPosted = false;
+        if (!_execFrames.empty()) return;
+        syncScrollView();
+        refreshSnapshot();
+    });
+}
 
 void WebKitPage::refreshSnapshot() {
     // Taken in the background, so the view can draw the page inside the window's own drawing.

@@ -60,6 +60,8 @@ public:
     void resize(Size size);
     // The page as drawn now (nullptr when it cannot be taken in time).
     std::shared_ptr<Image> snapshot();
+    // The user scrolled the scroll view: the page follows soon and is drawn anew.
+    void followScrollView();
     // Takes a new snapshot in the background (after a load, say).
     void refreshSnapshot();
     // The last snapshot taken, for drawing inside the view.
@@ -145,6 +147,7 @@ private:
     std::shared_ptr<Document> _parsed;  // the last document() or elementAtPoint() parse
     std::shared_ptr<Image> _snapshot;
     Point _pageOffset{0, 0};  // the page's scroll position as last seen
+    bool _followPosted = false;
 };
 
 }  // namespace platform

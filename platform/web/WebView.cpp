@@ -477,6 +477,7 @@ public:
             // WebKit draws offscreen; the view shows its last snapshot where the page is.
             ctx->setFillColor(Color::whiteColor());
             ctx->fillRect(rect);
+            webView->_webkit->followScrollView();
             if (const auto& image = webView->_webkit->lastSnapshot()) {
                 Point origin = webView->_scrollView->contentOffset();
                 ctx->drawImage(*image, Rect(origin.x, origin.y, image->size().width, image->size().height));
