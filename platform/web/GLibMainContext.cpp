@@ -31,8 +31,7 @@ public:
             }
             count = needed;
         }
-        for (const GPollFD& p : _polled)
-            fds.push_back(pollfd{p.fd, static_cast<short>(p.events), 0});
+        for (const GPollFD& p : _polled) fds.push_back(pollfd{p.fd, static_cast<short>(p.events), 0});
         return timeoutMs < 0 ? -1.0 : timeoutMs / 1000.0;
     }
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include "platform/base/AsciiText.h"
@@ -86,9 +86,9 @@ WebKitWebContext* webContext() {
     // A context left behind is kept: views and WebKit's own tasks may still hold on to it, and homes
     // change only in tests.
     std::string base = home + "/Library/WebKit";
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-        "base-data-directory", (base + "/Data").c_str(), "base-cache-directory", (base + "/Caches").c_str(),
-        nullptr);
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", (base + "/Data").c_str(),
+                                        "base-cache-directory", (base + "/Caches").c_str(), nullptr);
     webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
     shared.context = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
@@ -119,10 +119,14 @@ bool coveredByTrustException(const std::string& uri, GTlsCertificate* certificat
 int urlErrorCode(const GError* error) {
     if (error->domain == WEBKIT_NETWORK_ERROR) {
         switch (error->code) {
-            case WEBKIT_NETWORK_ERROR_CANCELLED: return URLErrorCancelled;
-            case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST: return -1100;
-            case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL: return URLErrorUnsupportedURL;
-            default: break;
+            case WEBKIT_NETWORK_ERROR_CANCELLED:
+                return URLErrorCancelled;
+            case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
+                return -1100;
+            case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+                return URLErrorUnsupportedURL;
+            default:
+                break;
         }
     }
     if (error->domain == G_RESOLVER_ERROR) return URLErrorCannotFindHost;
@@ -131,12 +135,17 @@ int urlErrorCode(const GError* error) {
         switch (error->code) {
             case G_IO_ERROR_CONNECTION_REFUSED:
             case G_IO_ERROR_HOST_UNREACHABLE:
-            case G_IO_ERROR_NETWORK_UNREACHABLE: return URLErrorCannotConnectToHost;
-            case G_IO_ERROR_TIMED_OUT: return URLErrorTimedOut;
-            case G_IO_ERROR_CANCELLED: return URLErrorCancelled;
+            case G_IO_ERROR_NETWORK_UNREACHABLE:
+                return URLErrorCannotConnectToHost;
+            case G_IO_ERROR_TIMED_OUT:
+                return URLErrorTimedOut;
+            case G_IO_ERROR_CANCELLED:
+                return URLErrorCancelled;
             case G_IO_ERROR_CONNECTION_CLOSED:
-            case G_IO_ERROR_PARTIAL_INPUT: return URLErrorNetworkConnectionLost;
-            default: break;
+            case G_IO_ERROR_PARTIAL_INPUT:
+                return URLErrorNetworkConnectionLost;
+            default:
+                break;
         }
     }
     std::string message = asciiLower(error->message ? error->message : "");
@@ -154,12 +163,13 @@ int urlErrorCode(const GError* error) {
 // ---- one cookie store: WebKit's cookies and URL loading's shared store mirror each other ----
 
 std::optional<HTTPCookie> cookieFromSoup(SoupCookie* cookie) {
-    Value properties = Value::dictionary({{HTTPCookie::NameKey, Value(soup_cookie_get_name(cookie))},
-                                          {HTTPCookie::ValueKey, Value(soup_cookie_get_value(cookie))},
-                                          {HTTPCookie::DomainKey, Value(soup_cookie_get_domain(cookie))},
-                                          {HTTPCookie::PathKey, Value(soup_cookie_get_path(cookie))},
-                                          {HTTPCookie::SecureKey, Value(soup_cookie_get_secure(cookie) != FALSE)},
-                                          {HTTPCookie::HTTPOnlyKey, Value(soup_cookie_get_http_only(cookie) != FALSE)}});
+    Value properties =
+        Value::dictionary({{HTTPCookie::NameKey, Value(soup_cookie_get_name(cookie))},
+                           {HTTPCookie::ValueKey, Value(soup_cookie_get_value(cookie))},
+                           {HTTPCookie::DomainKey, Value(soup_cookie_get_domain(cookie))},
+                           {HTTPCookie::PathKey, Value(soup_cookie_get_path(cookie))},
+                           {HTTPCookie::SecureKey, Value(soup_cookie_get_secure(cookie) != FALSE)},
+                           {HTTPCookie::HTTPOnlyKey, Value(soup_cookie_get_http_only(cookie) != FALSE)}});
     if (GDateTime* expires = soup_cookie_get_expires(cookie))
         properties.set(HTTPCookie::ExpiresKey, Value(static_cast<double>(g_date_time_to_unix(expires))));
     return HTTPCookie::cookieWithProperties(properties);
@@ -169,7 +179,8 @@ SoupCookie* soupFromCookie(const HTTPCookie& cookie) {
     SoupCookie* soup = soup_cookie_new(cookie.name().c_str(), cookie.value().c_str(), cookie.domain().c_str(),
                                        cookie.path().c_str(), -1);
     if (auto expires = cookie.expiresDate()) {
-        GDateTime* when = g_date_time_new_from_unix_utc(static_cast<gint64>(expires->timeIntervalSince1970()));
+        GDateTime* when =
+            g_date_time_new_from_unix_utc(static_cast<gint64>(expires->timeIntervalSince1970()));
         soup_cookie_set_expires(soup, when);
         g_date_time_unref(when);
     }
@@ -183,7 +194,8 @@ struct CookieCopy {
 };
 
 void cookiesReceived(GObject* source, GAsyncResult* result, gpointer) {
-    GList* cookies = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    GList* cookies =
+        webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
     auto store = HTTPCookieStorage::sharedHTTPCookieStorage();
     for (GList* l = cookies; l; l = l->next) {
         auto* cookie = static_cast<SoupCookie*>(l->data);
@@ -289,7 +301,9 @@ void snapshotDone(GObject* source, GAsyncResult* result, gpointer data) {
 // script ("e" answers), so native code can talk to the page inside a call.
 std::string userScriptSource(const std::string& marker, const std::string& defineName) {
     return "(function(){\n"
-           "var marker=" + jsString(marker) + ";\n"
+           "var marker=" +
+           jsString(marker) +
+           ";\n"
            "var ask=window.prompt.bind(window);\n"
            "var toJSON=JSON.stringify, fromJSON=JSON.parse, indirect=eval;\n"
            "function call(o,m,a){\n"
@@ -300,7 +314,8 @@ std::string userScriptSource(const std::string& marker, const std::string& defin
            "  if(k==='e'){var v;try{v=indirect(b);v=(v===undefined||v===null)?'':String(v);}catch(x){v='';}\n"
            "   r=ask(marker+toJSON({r:v}));continue;}\n"
            "  if(k==='v')return fromJSON(b);\n"
-           "  if(k==='f')return function(){return call(o,m.substring(1),Array.prototype.slice.call(arguments));};\n"
+           "  if(k==='f')return function(){return "
+           "call(o,m.substring(1),Array.prototype.slice.call(arguments));};\n"
            "  return undefined;\n"
            " }\n"
            "}\n"
@@ -313,7 +328,8 @@ std::string userScriptSource(const std::string& marker, const std::string& defin
            "  set:function(t,key,value){if(typeof key==='string')call(name,'='+key,[value]);return true;}\n"
            " });\n"
            " ours.add(proxy);\n"
-           " Object.defineProperty(window,name,{value:proxy,configurable:true,writable:true,enumerable:false});\n"
+           " Object.defineProperty(window,name,{value:proxy,configurable:true,writable:true,enumerable:false}"
+           ");\n"
            " return true;\n"
            "}\n"
            "function place(name,removing){\n"
@@ -322,7 +338,8 @@ std::string userScriptSource(const std::string& marker, const std::string& defin
            " if(own&&ours.has(own.value))delete window[name];\n"
            " return true;\n"
            "}\n"
-           "Object.defineProperty(window," + jsString(defineName) +
+           "Object.defineProperty(window," +
+           jsString(defineName) +
            ",{value:place,configurable:false,writable:false,enumerable:false});\n"
            // The window is ready: the view's hook places its objects now, before any page script.
            "call(null,'!cleared',[]);\n"
@@ -361,7 +378,9 @@ double WebKitPage::evaluationBudget() { return budgetSeconds; }
 void WebKitPage::setEvaluationBudget(double seconds) { budgetSeconds = seconds > 0 ? seconds : 0.1; }
 
 WebKitPage::WebKitPage(WebView& view)
-    : _view(view), _alive(std::make_shared<bool>(true)), _marker("\x01" + randomToken() + "\x01"),
+    : _view(view),
+      _alive(std::make_shared<bool>(true)),
+      _marker("\x01" + randomToken() + "\x01"),
       _defineFunction("__native_" + randomToken()) {
     attachGLibMainContext();
     createWebView();
@@ -451,10 +470,13 @@ void WebKitPage::resize(Size size) {
 void WebKitPage::applySettings() {
     WebKitSettings* settings = webkit_web_view_get_settings(_web);
     std::string agent = _view.userAgent();
-    if (agent != webkit_settings_get_user_agent(settings)) webkit_settings_set_user_agent(settings, agent.c_str());
-    std::string encoding = _view.defaultTextEncodingName().empty() ? "iso-8859-1" : _view.defaultTextEncodingName();
+    if (agent != webkit_settings_get_user_agent(settings))
+        webkit_settings_set_user_agent(settings, agent.c_str());
+    std::string encoding =
+        _view.defaultTextEncodingName().empty() ? "iso-8859-1" : _view.defaultTextEncodingName();
     webkit_settings_set_default_charset(settings, encoding.c_str());
-    webkit_settings_set_media_playback_requires_user_gesture(settings, _view.mediaPlaybackRequiresUserAction());
+    webkit_settings_set_media_playback_requires_user_gesture(settings,
+                                                             _view.mediaPlaybackRequiresUserAction());
     webkit_settings_set_media_playback_allows_inline(settings, _view.allowsInlineMediaPlayback());
 }
 
@@ -479,7 +501,8 @@ void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
         if (!_committed || ownLoad) ++_swallowCancels;
         stopTimeout();
         _loading = false;
-        if (auto d = _view.delegate()) d->webViewDidFailLoadWithError(_view, makeURLError(URLErrorCancelled, _loadRequest.URL()));
+        if (auto d = _view.delegate())
+            d->webViewDidFailLoadWithError(_view, makeURLError(URLErrorCancelled, _loadRequest.URL()));
     }
     // A load WebKit still winds down (one already reported as failed) ends cancelled by ours: not news.
     if (!_loading && ownLoad && webkit_web_view_is_loading(_web)) ++_swallowCancels;
@@ -534,7 +557,8 @@ void WebKitPage::finishLoad() {
 void WebKitPage::startTimeout(double seconds) {
     stopTimeout();
     if (!(seconds > 0)) return;
-    _timeoutSource = g_timeout_add(static_cast<guint>(std::min(seconds, 86400.0) * 1000), timeoutCallback, this);
+    _timeoutSource =
+        g_timeout_add(static_cast<guint>(std::min(seconds, 86400.0) * 1000), timeoutCallback, this);
 }
 
 void WebKitPage::stopTimeout() {
@@ -606,7 +630,8 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     WebKitCookieManager* manager = webkit_web_context_get_cookie_manager(webContext());
     for (const HTTPCookie& cookie : cookies) {
         SoupCookie* soup = soupFromCookie(cookie);
-        webkit_cookie_manager_add_cookie(manager, soup, nullptr, cookieAdded, new std::shared_ptr<CookiePush>(push));
+        webkit_cookie_manager_add_cookie(manager, soup, nullptr, cookieAdded,
+                                         new std::shared_ptr<CookiePush>(push));
         soup_cookie_free(soup);
     }
 }
@@ -642,7 +667,8 @@ void WebKitPage::showContent(WebViewNavigationType type) {
         return;
     }
     GBytes* bytes = g_bytes_new(body.bytes(), body.length());
-    webkit_web_view_load_bytes(_web, bytes, MIMEType.c_str(), textEncoding.empty() ? nullptr : textEncoding.c_str(),
+    webkit_web_view_load_bytes(_web, bytes, MIMEType.c_str(),
+                               textEncoding.empty() ? nullptr : textEncoding.c_str(),
                                url == "about:blank" ? nullptr : url.c_str());
     g_bytes_unref(bytes);
 }
@@ -658,7 +684,7 @@ void WebKitPage::stopLoading() {
 WebViewNavigationType WebKitPage::reloadType() const {
     auto it = _postedURLs.find(_committedURL);
     return it != _postedURLs.end() && it->second ? WebViewNavigationTypeFormResubmitted
-                                                  : WebViewNavigationTypeReload;
+                                                 : WebViewNavigationTypeReload;
 }
 
 void WebKitPage::reload() {
@@ -771,15 +797,16 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             if (!_loading) beginLoad(uri ? uri : "", false);
             break;
         }
-        case WEBKIT_LOAD_REDIRECTED: break;
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
         case WEBKIT_LOAD_COMMITTED: {
             stopTimeout();
             // WebKit keeps a certificate allowed once; a page whose exception was removed since is refused.
             GTlsCertificate* certificate = nullptr;
             GTlsCertificateFlags errors = static_cast<GTlsCertificateFlags>(0);
             const char* committedURI = webkit_web_view_get_uri(_web);
-            if (_loading && webkit_web_view_get_tls_info(_web, &certificate, &errors) && errors && certificate &&
-                !coveredByTrustException(committedURI ? committedURI : "", certificate)) {
+            if (_loading && webkit_web_view_get_tls_info(_web, &certificate, &errors) && errors &&
+                certificate && !coveredByTrustException(committedURI ? committedURI : "", certificate)) {
                 std::string url = _loadRequest.URL();
                 ++_swallowCancels;
                 webkit_web_view_stop_loading(_web);
@@ -843,8 +870,9 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
         });
         return TRUE;
     } else if (error->domain == WEBKIT_POLICY_ERROR) {
-        int code = error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI ? WebKitErrorCannotShowURL
-                                                                      : WebKitErrorFrameLoadInterruptedByPolicyChange;
+        int code = error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI
+                       ? WebKitErrorCannotShowURL
+                       : WebKitErrorFrameLoadInterruptedByPolicyChange;
         reported = webKitError(code, uri.empty() ? url : uri);
     } else {
         reported = makeURLError(urlErrorCode(error), url, error->message ? error->message : "");
@@ -854,7 +882,6 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
     endLoadWithError(reported);
     return TRUE;
 }
-
 
 bool WebKitPage::onTLSErrors(const std::string& uri, void* rawCertificate) {
     auto* certificate = static_cast<GTlsCertificate*>(rawCertificate);
@@ -872,7 +899,9 @@ bool WebKitPage::onTLSErrors(const std::string& uri, void* rawCertificate) {
         });
         return TRUE;
     }
-    if (_loading) endLoadWithError(makeURLError(URLErrorServerCertificateUntrusted, _loadRequest.URL().empty() ? uri : _loadRequest.URL()));
+    if (_loading)
+        endLoadWithError(makeURLError(URLErrorServerCertificateUntrusted,
+                                      _loadRequest.URL().empty() ? uri : _loadRequest.URL()));
     return TRUE;
 }
 
@@ -927,16 +956,26 @@ bool WebKitPage::onAuthenticate(void* rawRequest) {
     unsigned port = webkit_authentication_request_get_port(request);
     std::string scheme;
     switch (webkit_authentication_request_get_scheme(request)) {
-        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC: scheme = "Basic"; break;
-        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST: scheme = "Digest"; break;
-        case WEBKIT_AUTHENTICATION_SCHEME_NTLM: scheme = "NTLM"; break;
-        case WEBKIT_AUTHENTICATION_SCHEME_NEGOTIATE: scheme = "Negotiate"; break;
-        default: scheme = "Basic"; break;
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC:
+            scheme = "Basic";
+            break;
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST:
+            scheme = "Digest";
+            break;
+        case WEBKIT_AUTHENTICATION_SCHEME_NTLM:
+            scheme = "NTLM";
+            break;
+        case WEBKIT_AUTHENTICATION_SCHEME_NEGOTIATE:
+            scheme = "Negotiate";
+            break;
+        default:
+            scheme = "Basic";
+            break;
     }
     bool proxy = webkit_authentication_request_is_for_proxy(request);
-    std::string url = _loadRequest.URL().empty() ? "http://" + std::string(host ? host : "") + ":" +
-                                                       std::to_string(port) + "/"
-                                                 : _loadRequest.URL();
+    std::string url = _loadRequest.URL().empty()
+                          ? "http://" + std::string(host ? host : "") + ":" + std::to_string(port) + "/"
+                          : _loadRequest.URL();
     HTTPHeaderFields fields;
     fields.set(proxy ? "Proxy-Authenticate" : "WWW-Authenticate",
                scheme + " realm=\"" + std::string(realm ? realm : "") + "\"");
@@ -946,8 +985,9 @@ bool WebKitPage::onAuthenticate(void* rawRequest) {
     auto challenge = std::make_shared<WebAuthenticationChallenge>(
         response, failures, [request, alive](std::optional<std::pair<std::string, std::string>> credential) {
             if (credential) {
-                WebKitCredential* c = webkit_credential_new(credential->first.c_str(), credential->second.c_str(),
-                                                            WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+                WebKitCredential* c =
+                    webkit_credential_new(credential->first.c_str(), credential->second.c_str(),
+                                          WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
                 webkit_authentication_request_authenticate(request, c);
                 webkit_credential_free(c);
             } else {
@@ -966,7 +1006,9 @@ bool WebKitPage::onScriptDialog(WebKitScriptDialog* dialog) {
     const char* rawMessage = webkit_script_dialog_get_message(dialog);
     std::string message = rawMessage ? rawMessage : "";
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
-        case WEBKIT_SCRIPT_DIALOG_ALERT: _view.webViewRunJavaScriptAlert(message); return TRUE;
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            _view.webViewRunJavaScriptAlert(message);
+            return TRUE;
         case WEBKIT_SCRIPT_DIALOG_CONFIRM:
             webkit_script_dialog_confirm_set_confirmed(dialog, _view.webViewRunJavaScriptConfirm(message));
             return TRUE;
@@ -1099,8 +1141,7 @@ std::string WebKitPage::evaluate(const std::string& script) {
     if (offset.x != _pageOffset.x || offset.y != _pageOffset.y)
         scroll = "window.scrollTo(" + std::to_string(offset.x) + "," + std::to_string(offset.y) + ");";
     std::string answer = evaluateRaw(
-        "(function(){" + scroll +
-        "var v;try{v=(0,eval)(" + jsString(script) +
+        "(function(){" + scroll + "var v;try{v=(0,eval)(" + jsString(script) +
         ");v=(v===undefined||v===null)?'':String(v);}catch(e){v='';}"
         "var d=document.documentElement;"
         "return JSON.stringify([v,window.scrollX,window.scrollY,d?d.scrollWidth:0,d?d.scrollHeight:0]);})()");
@@ -1151,8 +1192,9 @@ void WebKitPage::clearWindowObjects() {
 bool WebKitPage::setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object) {
     if (!object || name.empty()) return false;
     if (_objects.count(name)) return false;
-    std::string defined = evaluate("(typeof window[" + jsString(_defineFunction) + "] === 'function' && window[" +
-                                   jsString(_defineFunction) + "](" + jsString(name) + ")) ? 'yes' : 'no'");
+    std::string defined =
+        evaluate("(typeof window[" + jsString(_defineFunction) + "] === 'function' && window[" +
+                 jsString(_defineFunction) + "](" + jsString(name) + ")) ? 'yes' : 'no'");
     if (defined != "yes") return false;
     _objects[name] = std::move(object);
     return true;

@@ -116,16 +116,16 @@ private:
     bool _sessionKeepsCookies = true;
     bool _loading = false;
     std::uint64_t _loadGeneration = 0;  // a load waiting for its cookies starts only if still current
-    bool _committed = false;   // the current load's document replaced the old one
-    int _swallowCancels = 0;   // cancellations of loads already reported to the delegate
-    int _failedLoadsToFinish = 0;  // failed loads whose "finished" event is still to come
+    bool _committed = false;            // the current load's document replaced the old one
+    int _swallowCancels = 0;            // cancellations of loads already reported to the delegate
+    int _failedLoadsToFinish = 0;       // failed loads whose "finished" event is still to come
     bool _refusedRedirect = false;
     bool _timedOut = false;
     int _retriedDroppedConnections = 0;
     unsigned _timeoutSource = 0;
     std::vector<WebViewNavigationType> _ownNavigations;  // loads we started and asked the delegate about
-    URLRequest _loadRequest;       // the load in flight
-    URLRequest _committedRequest;  // the page shown
+    URLRequest _loadRequest;                             // the load in flight
+    URLRequest _committedRequest;                        // the page shown
     std::string _committedURL;
     std::string _lastTitle;
     std::map<std::string, bool> _postedURLs;  // pages reached by a POST, whose reload resubmits

@@ -458,8 +458,8 @@ public:
         if (touches.size() == 1 && webView && webView->_webkit) {
             Point p = touches.front()->locationInView(webView);
             webView->stringByEvaluatingJavaScriptFromString(
-                "(function(e){if(e&&e.click)e.click();})(document.elementFromPoint(" + std::to_string(p.x) + "," +
-                std::to_string(p.y) + "))");
+                "(function(e){if(e&&e.click)e.click();})(document.elementFromPoint(" + std::to_string(p.x) +
+                "," + std::to_string(p.y) + "))");
             return;
         }
         if (touches.size() != 1 || !webView || !webView->_page) {
@@ -737,7 +737,9 @@ void WebView::stopLoading() {
     }
 }
 
-bool WebView::isLoading() const { return _webkit ? _webkit->isLoading() : _provisional != nullptr || _loadingPage; }
+bool WebView::isLoading() const {
+    return _webkit ? _webkit->isLoading() : _provisional != nullptr || _loadingPage;
+}
 
 URLRequest WebView::request() const {
     if (_webkit) return _webkit->request();
@@ -990,15 +992,18 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
 
 NodeRef WebView::document() const {
     if (_webkit) return _webkit->document();
-    return _page ? _page->document().handle(&_page->document()) : nullptr; }
+    return _page ? _page->document().handle(&_page->document()) : nullptr;
+}
 
 std::string WebView::mainFrameURL() const {
     if (_webkit) return _webkit->mainFrameURL();
-    return _page ? _page->document().URL() : ""; }
+    return _page ? _page->document().URL() : "";
+}
 
 std::string WebView::mainFrameTitle() const {
     if (_webkit) return _webkit->mainFrameTitle();
-    return _page ? _page->document().title() : ""; }
+    return _page ? _page->document().title() : "";
+}
 
 bool WebView::setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object) {
     if (_webkit) return _webkit->setWindowObject(name, std::move(object));

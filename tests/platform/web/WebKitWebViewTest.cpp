@@ -55,7 +55,8 @@ public:
         hooks.push_back("clear");
         object->view = this;
         hooks.push_back(setWindowObject("bridge", object) ? "placed" : "refused");
-        hooks.push_back(setWindowObject("pageOwned", std::make_shared<TitleReadingObject>()) ? "placed" : "refused");
+        hooks.push_back(setWindowObject("pageOwned", std::make_shared<TitleReadingObject>()) ? "placed"
+                                                                                             : "refused");
     }
 };
 
@@ -157,13 +158,17 @@ TEST_F(WebKitWebViewTest, CookiesAreOneStoreWithURLLoading) {
     FakeHTTPServer server;
     server.route("/page", HTTPResponse::text(200, "<script>document.cookie = 'fromPage=1; path=/';</script>",
                                              "text/html"));
-    server.route("/echo", [](const HTTPRequest& r) { return HTTPResponse::text(200, r.header("Cookie"), "text/plain"); });
+    server.route("/echo", [](const HTTPRequest& r) {
+        return HTTPResponse::text(200, r.header("Cookie"), "text/plain");
+    });
     make();
     auto store = HTTPCookieStorage::sharedHTTPCookieStorage();
     // Set by URL loading's store: sent by the page's load and seen by its scripts.
-    auto fromStore = HTTPCookie::cookieWithProperties(Value::dictionary(
-        {{HTTPCookie::NameKey, Value("fromStore")}, {HTTPCookie::ValueKey, Value("2")},
-         {HTTPCookie::DomainKey, Value("127.0.0.1")}, {HTTPCookie::PathKey, Value("/")}}));
+    auto fromStore =
+        HTTPCookie::cookieWithProperties(Value::dictionary({{HTTPCookie::NameKey, Value("fromStore")},
+                                                            {HTTPCookie::ValueKey, Value("2")},
+                                                            {HTTPCookie::DomainKey, Value("127.0.0.1")},
+                                                            {HTTPCookie::PathKey, Value("/")}}));
     ASSERT_TRUE(fromStore);
     store->setCookie(*fromStore);
 

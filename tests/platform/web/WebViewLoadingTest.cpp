@@ -194,8 +194,10 @@ TEST_F(WebViewLoadingTest, TouchesScrollThePageAndTapsFollowLinks) {
     // A tap on a link below the first screen, scrolled into view, follows it.
     js("document.getElementById('far').scrollIntoView()");
     // Where the link lies in the document: its box in the viewport plus the scroll position.
-    double x = std::stod(js("document.getElementById('far').getBoundingClientRect().left + window.pageXOffset"));
-    double y = std::stod(js("document.getElementById('far').getBoundingClientRect().top + window.pageYOffset"));
+    double x =
+        std::stod(js("document.getElementById('far').getBoundingClientRect().left + window.pageXOffset"));
+    double y =
+        std::stod(js("document.getElementById('far').getBoundingClientRect().top + window.pageYOffset"));
     Point inWindow = web->browserView()->convertPointToView(Point{x + 2, y + 2}, nullptr);
     ASSERT_GT(inWindow.y, 0);
     ASSERT_LT(inWindow.y, 1004);
