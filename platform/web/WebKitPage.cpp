@@ -510,7 +510,6 @@ void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     _retriedDroppedConnections = 0;
     _loading = true;
     _committed = false;
-    _timedOut = false;
     _refusedRedirect = false;
     _loadRequest.setURL(url);
     if (auto d = _view.delegate()) d->webViewDidStartLoad(_view);
@@ -569,8 +568,11 @@ void WebKitPage::stopTimeout() {
 void WebKitPage::onTimeout() {
     _timeoutSource = 0;
     if (!_loading || _committed) return;
-    _timedOut = true;
+    // Reported here: a load WebKit had not started yet ends without a signal of its own.
+    Error error = makeURLError(URLErrorTimedOut, _loadRequest.URL());
+    ++_swallowCancels;
     webkit_web_view_stop_loading(_web);
+    if (_loading) endLoadWithError(error);
 }
 
 void WebKitPage::loadRequest(const URLRequest& original) {
@@ -849,9 +851,7 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
     if (!_loading) return TRUE;
     std::string url = _loadRequest.URL().empty() ? uri : _loadRequest.URL();
     Error reported;
-    if (_timedOut) {
-        reported = makeURLError(URLErrorTimedOut, url);
-    } else if (_refusedRedirect) {
+    if (_refusedRedirect) {
         reported = webKitError(WebKitErrorFrameLoadInterruptedByPolicyChange, uri);
     } else if (cancelled && _swallowCancels > 0) {
         --_swallowCancels;

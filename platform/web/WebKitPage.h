@@ -120,7 +120,6 @@ private:
     int _swallowCancels = 0;            // cancellations of loads already reported to the delegate
     int _failedLoadsToFinish = 0;       // failed loads whose "finished" event is still to come
     bool _refusedRedirect = false;
-    bool _timedOut = false;
     int _retriedDroppedConnections = 0;
     unsigned _timeoutSource = 0;
     std::vector<WebViewNavigationType> _ownNavigations;  // loads we started and asked the delegate about
