@@ -528,23 +528,27 @@ void WebKitPage::endLoadWithError(const Error& error) {
 void WebKitPage::finishLoad() {
     stopTimeout();
     auto alive = _alive;
+    // Native code called from here may destroy the view or start another load: this one then says no more.
+    std::uint64_t generation = _loadGeneration;
+    auto current = [&] { return *alive && generation == _loadGeneration && _loading; };
     // The title is told before the frame finishes, even when WebKit would notify it later.
     const char* known = webkit_web_view_get_title(_web);
     std::string title = known && *known ? known : evaluate("document.title");
-    if (!*alive) return;
+    if (!current()) return;
     if (!title.empty() && title != _lastTitle) {
         _lastTitle = title;
         syncHistory();
         _view.webViewDidReceiveTitle(title);
-        if (!*alive) return;
+        if (!current()) return;
     }
     syncHistory();
     _view.webViewDidFinishLoadForFrame();
-    if (!*alive) return;
+    if (!current()) return;
+    syncScrollView();
+    if (!current()) return;
     _loading = false;
     _view._progress = 1.0;
     _view.postProgress(WebProgressFinishedNotification);
-    syncScrollView();
     // Cookies the page set reach URL loading's store.
     if (_sessionKeepsCookies)
         webkit_cookie_manager_get_all_cookies(webkit_web_context_get_cookie_manager(webContext()), nullptr,
