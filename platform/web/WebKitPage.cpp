@@ -446,6 +446,7 @@ void WebKitPage::useCookieSetting() {
     if (_view.cookiesEnabled() == _sessionKeepsCookies) return;
     // The view moves to the other session; the page shown goes with the old view.
     destroyWebView();
+    for (HistoryEntry& entry : _entries) setEntryItem(entry, nullptr);  // the old view's list is gone
     _failedLoadsToFinish = 0;
     _swallowCancels = 0;
     _ownNavigations.clear();
@@ -458,6 +459,7 @@ WebKitPage::~WebKitPage() {
     // Calls the page still waits on are answered empty so its process is not left hanging.
     destroyWebView();
     clearWindowObjects();
+    dropEntriesAfter(-1);
 }
 
 void WebKitPage::resize(Size size) {
@@ -507,6 +509,9 @@ void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     // A load WebKit still winds down (one already reported as failed) ends cancelled by ours: not news.
     if (!_loading && ownLoad && webkit_web_view_is_loading(_web)) ++_swallowCancels;
     ++_loadGeneration;
+    _pendingTarget.reset();
+    _pendingReplace = false;
+    _showingContent = false;
     _retriedDroppedConnections = 0;
     _loading = true;
     _committed = false;
@@ -660,6 +665,7 @@ void WebKitPage::loadContent(const std::string& url, const Data& body, const std
 }
 
 void WebKitPage::showContent(WebViewNavigationType type) {
+    _showingContent = true;
     expectOwnNavigation(type);
     const std::string& url = _content->url;
     const Data& body = _content->body;
@@ -704,9 +710,11 @@ void WebKitPage::reload() {
     if (!_view.askDelegate(request, type)) return;
     beginLoad(_committedURL, true);
     _loadRequest = request;
+    _pendingReplace = true;
     applySettings();
-    if (_content && _content->url == _committedURL) {
+    if (_index >= 0 && _index < static_cast<int>(_entries.size()) && _entries[_index].content) {
         // Content given to the view is shown again, not fetched.
+        _content = _entries[_index].content;
         showContent(WebViewNavigationTypeOther);
         return;
     }
@@ -715,25 +723,43 @@ void WebKitPage::reload() {
 }
 
 void WebKitPage::goBy(int delta) {
-    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(_web);
-    WebKitBackForwardListItem* item = delta ? webkit_back_forward_list_get_nth_item(list, delta) : nullptr;
-    if (!item) return;
-    std::string url = webkit_back_forward_list_item_get_uri(item);
+    int target = _index + delta;
+    if (delta == 0 || target < 0 || target >= static_cast<int>(_entries.size())) return;
+    HistoryEntry& entry = _entries[target];
+    std::string url = entry.url;
     URLRequest request(url);
     if (!_view.askDelegate(request, WebViewNavigationTypeBackForward)) return;
     applySettings();
-    if (withoutFragment(url) == withoutFragment(_committedURL) && url != _committedURL) {
+    WebKitBackForwardListItem* current =
+        webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(_web));
+    bool sameDocument = !entry.content && !_entries[_index].content && entry.item && entry.item != current &&
+                        withoutFragment(url) == withoutFragment(_committedURL) && url != _committedURL;
+    if (sameDocument) {
         // A move within the page: no load; the page shows the other entry at once.
         expectOwnNavigation(WebViewNavigationTypeBackForward);
         _committedURL = url;
         _committedRequest.setURL(url);
-        webkit_web_view_go_to_back_forward_list_item(_web, item);
+        _index = target;
+        syncHistory();
+        webkit_web_view_go_to_back_forward_list_item(_web, entry.item);
         return;
     }
     beginLoad(url, true);
     _loadRequest = request;
-    expectOwnNavigation(WebViewNavigationTypeBackForward);
-    webkit_web_view_go_to_back_forward_list_item(_web, item);
+    _pendingTarget = target;
+    if (entry.content) {
+        _content = entry.content;
+        showContent(WebViewNavigationTypeOther);
+        return;
+    }
+    if (entry.item && entry.item != current) {
+        expectOwnNavigation(WebViewNavigationTypeBackForward);
+        webkit_web_view_go_to_back_forward_list_item(_web, entry.item);
+        return;
+    }
+    // WebKit's list does not lead there (content was shown in between): the page is loaded again.
+    expectOwnNavigation(WebViewNavigationTypeOther);
+    webkit_web_view_load_uri(_web, url.c_str());
 }
 
 URLRequest WebKitPage::request() const { return _loading ? _loadRequest : _committedRequest; }
@@ -831,7 +857,7 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             _pageOffset = Point{0, 0};
             _view._scrollView->setContentOffset(Point{0, 0});
             if (_loading && _view._progress < 0.3) _view.setProgress(0.3);
-            syncHistory();
+            recordCommit();
             clearWindowObjects();
             _view.webViewDidCommitLoad();
             // webViewDidClearWindowObject follows when the new window calls in from its document start.
@@ -934,7 +960,7 @@ void WebKitPage::onURI() {
     }
     _committedURL = url;
     _committedRequest.setURL(url);
-    syncHistory();
+    recordCommit();
     _view.webViewDidChangeLocationWithinPage();
 }
 
@@ -1261,27 +1287,64 @@ std::optional<WebElementDescription> WebKitPage::elementAtPoint(Point point) {
     return d;
 }
 
-void WebKitPage::syncHistory() {
-    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(_web);
-    WebKitBackForwardListItem* current = webkit_back_forward_list_get_current_item(list);
-    if (!current) return;
-    int back = static_cast<int>(g_list_length(webkit_back_forward_list_get_back_list(list)));
-    GList* forwardList = webkit_back_forward_list_get_forward_list(list);
-    int forward = static_cast<int>(g_list_length(forwardList));
-    g_list_free(forwardList);
-    std::vector<WebHistoryItem> items;
-    for (int i = -back; i <= forward; ++i) {
-        WebKitBackForwardListItem* item = webkit_back_forward_list_get_nth_item(list, i);
-        if (!item) continue;
-        const char* uri = webkit_back_forward_list_item_get_uri(item);
-        const char* original = webkit_back_forward_list_item_get_original_uri(item);
-        const char* title = webkit_back_forward_list_item_get_title(item);
-        items.push_back(WebHistoryItem{uri ? uri : "", original ? original : "", title ? title : ""});
+void WebKitPage::setEntryItem(HistoryEntry& entry, WebKitBackForwardListItem* item) {
+    if (entry.item == item) return;
+    if (item) g_object_ref(item);
+    if (entry.item) g_object_unref(entry.item);
+    entry.item = item;
+}
+
+void WebKitPage::dropEntriesAfter(int index) {
+    while (static_cast<int>(_entries.size()) > index + 1) {
+        setEntryItem(_entries.back(), nullptr);
+        _entries.pop_back();
     }
-    // The shown entry's title is the page's current one (the list learns it late).
-    if (back < static_cast<int>(items.size()) && !_lastTitle.empty()) items[back].title = _lastTitle;
+}
+
+// A document (or a move within one) was committed: the entry it shows is the one a back/forward move
+// aimed at, the current one for a reload, the one of WebKit's list the page moved to, or a new one.
+void WebKitPage::recordCommit() {
+    WebKitBackForwardListItem* item =
+        _showingContent
+            ? nullptr
+            : webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(_web));
+    std::string original = item ? webkit_back_forward_list_item_get_original_uri(item) : _committedURL;
+    int found = -1;
+    if (_pendingTarget && *_pendingTarget < static_cast<int>(_entries.size())) {
+        found = *_pendingTarget;
+    } else if (_pendingReplace && _index >= 0) {
+        found = _index;
+    } else if (item) {
+        for (std::size_t i = 0; i < _entries.size(); ++i)
+            if (_entries[i].item == item) found = static_cast<int>(i);
+    }
+    if (found >= 0) {
+        _index = found;
+        _entries[found].url = _committedURL;
+        if (item) setEntryItem(_entries[found], item);
+    } else {
+        dropEntriesAfter(_index);
+        HistoryEntry entry;
+        entry.url = _committedURL;
+        entry.originalURL = original.empty() ? _committedURL : original;
+        setEntryItem(entry, item);
+        if (_showingContent) entry.content = _content;
+        _entries.push_back(std::move(entry));
+        _index = static_cast<int>(_entries.size()) - 1;
+    }
+    _pendingTarget.reset();
+    _pendingReplace = false;
+    _showingContent = false;
+    syncHistory();
+}
+
+void WebKitPage::syncHistory() {
+    if (_index >= 0 && _index < static_cast<int>(_entries.size()) && !_lastTitle.empty())
+        _entries[_index].title = _lastTitle;
+    std::vector<WebHistoryItem> items;
+    for (const HistoryEntry& e : _entries) items.push_back(WebHistoryItem{e.url, e.originalURL, e.title});
     _view._history = std::move(items);
-    _view._historyIndex = back;
+    _view._historyIndex = _index;
 }
 
 void WebKitPage::syncScrollView() { evaluate(""); }

@@ -17,6 +17,7 @@
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitScriptDialog WebKitScriptDialog;
+typedef struct _WebKitBackForwardListItem WebKitBackForwardListItem;
 typedef struct _GtkWidget GtkWidget;
 
 namespace platform {
@@ -137,6 +138,24 @@ private:
         std::string textEncoding;
     };
     std::optional<Content> _content;
+
+    // The back/forward list as the view keeps it: WebKit's entries of loaded pages, and the content
+    // given to the view (HTML strings, data), of which WebKit keeps no entry.
+    struct HistoryEntry {
+        std::string url;
+        std::string originalURL;
+        std::string title;
+        WebKitBackForwardListItem* item = nullptr;  // referenced
+        std::optional<Content> content;
+    };
+    std::vector<HistoryEntry> _entries;
+    int _index = -1;
+    std::optional<int> _pendingTarget;  // the entry a back/forward move goes to
+    bool _pendingReplace = false;       // a reload: the entry stays
+    bool _showingContent = false;       // the load in flight shows content given to the view
+    void recordCommit();
+    void setEntryItem(HistoryEntry& entry, WebKitBackForwardListItem* item);
+    void dropEntriesAfter(int index);
 
     std::map<std::string, std::shared_ptr<WebScriptObject>> _objects;
     std::vector<std::unique_ptr<ExecFrame>> _execFrames;
