@@ -4,7 +4,6 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -1348,11 +1347,6 @@ void WebKitPage::syncHistory() {
 }
 
 void WebKitPage::syncScrollView() { evaluate(""); }
-
-void WebKitPage::scrollTo(Point offset) {
-    _view._scrollView->setContentOffset(offset);
-    evaluate("");
-}
 
 namespace {
 struct SnapshotRefresh {

@@ -56,7 +56,6 @@ public:
 
     // The page's scroll position and document size, as the page's own scripts see them.
     void syncScrollView();
-    void scrollTo(Point offset);
     // Sizes the offscreen window to the view.
     void resize(Size size);
     // The page as drawn now (nullptr when it cannot be taken in time).
