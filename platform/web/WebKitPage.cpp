@@ -813,6 +813,17 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
+    std::string scheme = schemeOf(url);
+    bool withinPage =
+        url.find('#') != std::string::npos && withoutFragment(url) == withoutFragment(_committedURL);
+    if ((scheme == "http" || scheme == "https") && !withinPage &&
+        Reachability::networkStatus() == NotReachable) {
+        // Offline, as URL loading would answer it.
+        webkit_policy_decision_ignore(decision);
+        beginLoad(url, true);
+        endLoadWithError(makeURLError(URLErrorNotConnectedToInternet, url));
+        return TRUE;
+    }
     if (navType == WebViewNavigationTypeFormSubmitted && method && std::string(method) == "POST")
         _postedURLs[url] = true;
     webkit_policy_decision_use(decision);

@@ -373,6 +373,15 @@ TEST_F(WebViewLoadingTest, ErrorCodes) {
     Reachability::setNetworkStatus(ReachableViaWiFi);
 }
 
+TEST_F(WebViewLoadingTest, LinkFollowedWhileOfflineFails) {
+    load("/a");
+    Reachability::setNetworkStatus(NotReachable);
+    js("document.getElementById('l').click()");
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/b") + " 0", "start", "fail -1009"}));
+    EXPECT_EQ(web->mainFrameURL(), u("/a"));
+    Reachability::setNetworkStatus(ReachableViaWiFi);
+}
+
 TEST_F(WebViewLoadingTest, NewLoadInterruptsTheOneInFlight) {
     HTTPResponse slow = page("<p>late</p>");
     slow.delay = 5;
