@@ -93,6 +93,7 @@ struct WebElementDescription {
     std::optional<std::string> linkTitle;  // "WebElementLinkTitle": the link's title attribute
     std::optional<std::string> linkLabel;  // "WebElementLinkLabel": the link's text
     NodeRef node;                          // "WebElementDOMNode": the innermost node under the point
+                                           // (on WebKit, in a parsed copy of the element's markup)
 };
 
 class WebView : public View {
@@ -166,7 +167,8 @@ public:
     // ---- the page ----
     // Runs script in the page now and returns its value as a string ("" for none or an error).
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
-    // The document shown (an empty one before any load).
+    // The document shown (an empty one before any load). On WebKit it is the page's markup read through
+    // script and parsed by the HTML tree builder when asked: a copy, whose edits do not reach the page.
     NodeRef document() const;
     std::string mainFrameURL() const;
     std::string mainFrameTitle() const;
