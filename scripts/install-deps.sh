@@ -17,6 +17,9 @@ packages=(
   fontconfig fonts-liberation fonts-wqy-zenhei
   # web view script engine
   duktape-dev
+  # web view page engine (WebKitGTK in an offscreen GTK window), its media elements, and the private
+  # X display the program and the tests use when none is set
+  libwebkit2gtk-4.1-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good xvfb xauth
   # media
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri

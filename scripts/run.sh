@@ -7,6 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The web view's engine needs an X display: without one, the rest of this script runs again under one
+# private Xvfb (with its own authority cookie), which ends with it.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" bash "$PWD/scripts/run.sh" "$@"
+fi
 bash scripts/build.sh build-run -DKESU_BUILD_TESTS=OFF -DKESU_BUILD_BENCH=OFF -- kesu-browser
 if [ $# -gt 0 ]; then
   exec build-run/app/kesu-browser "$@"

@@ -4,6 +4,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# The web view's engine needs an X display: without one, the rest of this script runs again under one
+# private Xvfb (with its own authority cookie), which ends with it.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" bash "$PWD/scripts/test.sh" "$@"
+fi
 jobs=$(nproc)
 start=$(date +%s)
 

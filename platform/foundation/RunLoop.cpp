@@ -39,6 +39,7 @@ struct RunLoop::Impl {
         std::shared_ptr<std::function<void(short)>> handler;
     };
     std::vector<Source> sources;
+    std::shared_ptr<RunLoop::ExternalPoller> poller;  // touched on the owner thread only
     std::atomic<bool> stopRequested{false};
 
     Impl() { wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
@@ -244,6 +245,11 @@ void RunLoop::clear() {
 
 void RunLoop::wake() { impl_->wake(); }
 
+void RunLoop::setExternalPoller(std::shared_ptr<ExternalPoller> poller) {
+    impl_->poller = std::move(poller);
+    impl_->wake();
+}
+
 void RunLoop::stop() {
     impl_->stopRequested = true;
     impl_->wake();
@@ -274,11 +280,23 @@ std::size_t RunLoop::iterate(double maxWait) {
             handlers.emplace_back(s.id, s.handler);
         }
     }
+    // The outside loop's descriptors follow ours; it may only shorten the sleep.
+    std::shared_ptr<ExternalPoller> poller = d.poller;
+    std::size_t own = fds.size();
+    if (poller) {
+        double limit = poller->prepare(fds);
+        if (limit >= 0) wait = std::min(wait, limit);
+    }
     int ready = poll(fds.data(), fds.size(), pollTimeoutMs(wait));
     std::size_t ran = 0;
+    if (poller) {
+        if (ready < 0)
+            for (std::size_t i = own; i < fds.size(); ++i) fds[i].revents = 0;
+        if (poller->dispatch(fds.data() + own, fds.size() - own)) ++ran;
+    }
     if (ready > 0) {
         if (fds[0].revents) d.drainWake();
-        for (std::size_t i = 1; i < fds.size(); ++i) {
+        for (std::size_t i = 1; i < own; ++i) {
             if (!fds[i].revents) continue;
             // Skip a source that an earlier handler removed.
             bool live = false;

@@ -1,10 +1,13 @@
 #pragma once
 // Per-thread event loop: posted tasks (FIFO), delayed tasks on the Clock, and file-descriptor sources.
 // The loop sleeps in poll() until the next due time or until woken through its eventfd.
+#include <poll.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +28,21 @@ public:
     // `handler` runs on the loop's thread whenever poll() reports `pollEvents` (POLLIN, POLLOUT...) on fd.
     std::uint64_t addFileDescriptor(int fd, short pollEvents, std::function<void(short revents)> handler);
     void removeFileDescriptor(std::uint64_t id);
+
+    // Another event loop driven by this one (GLib's main context, say): before each sleep it adds its file
+    // descriptors to the poll and may shorten the sleep; after poll() it dispatches what became ready.
+    // Each prepare() is followed by exactly one dispatch(), which gets the same descriptors with their
+    // revents. Kept across clear(): it is part of the loop, not queued work.
+    class ExternalPoller {
+    public:
+        virtual ~ExternalPoller() = default;
+        // Appends descriptors; returns the longest sleep it allows in seconds (negative: no limit).
+        virtual double prepare(std::vector<pollfd>& fds) = 0;
+        // Returns whether anything was dispatched.
+        virtual bool dispatch(pollfd* fds, std::size_t count) = 0;
+    };
+    // Only on the loop's own thread; one poller per loop (a new one replaces the old, nullptr removes it).
+    void setExternalPoller(std::shared_ptr<ExternalPoller> poller);
 
     // Runs posted work, due timers and fd handlers until the predicate holds (true) or the time-out
     // passes (false). The time-out is real time even under the virtual clock, so a test cannot hang.

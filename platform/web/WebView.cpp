@@ -12,10 +12,12 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Touch.h"
 #include "platform/web/PageLayout.h"
 #include "platform/web/ScriptContext.h"
 #include "platform/web/WebAuthenticationChallenge.h"
+#include "platform/web/WebKitPage.h"
 #include "platform/web/WebScriptObject.h"
 
 namespace platform {
@@ -453,6 +455,13 @@ public:
     // A tap clicks the element under the finger: its handlers run, then a link is followed (link
     // clicked) or a form submitted.
     void touchesEnded(const TouchSet& touches, Event* event) override {
+        if (touches.size() == 1 && webView && webView->_webkit) {
+            Point p = touches.front()->locationInView(webView);
+            webView->stringByEvaluatingJavaScriptFromString(
+                "(function(e){if(e&&e.click)e.click();})(document.elementFromPoint(" + std::to_string(p.x) +
+                "," + std::to_string(p.y) + "))");
+            return;
+        }
         if (touches.size() != 1 || !webView || !webView->_page) {
             View::touchesEnded(touches, event);
             return;
@@ -464,6 +473,17 @@ public:
     }
     void drawRect(const Rect& rect) override {
         GraphicsContext* ctx = GraphicsContext::current();
+        if (ctx && webView && webView->_webkit) {
+            // WebKit draws offscreen; the view shows its last snapshot where the page is.
+            ctx->setFillColor(Color::whiteColor());
+            ctx->fillRect(rect);
+            webView->_webkit->followScrollView();
+            if (const auto& image = webView->_webkit->lastSnapshot()) {
+                Point origin = webView->_scrollView->contentOffset();
+                ctx->drawImage(*image, Rect(origin.x, origin.y, image->size().width, image->size().height));
+            }
+            return;
+        }
         if (!ctx || !webView || !webView->_page) return;
         ctx->setFillColor(Color::whiteColor());
         ctx->fillRect(rect);
@@ -477,6 +497,7 @@ WebView::WebView() : _alive(std::make_shared<bool>(true)) {}
 
 WebView::~WebView() {
     *_alive = false;
+    _webkit.reset();
     if (_provisional) _provisional->cancel();
     _provisional.reset();
     _page.reset();
@@ -491,11 +512,50 @@ void WebView::initWithFrame(const Rect& frame) {
     _browserView = browser;
     _scrollView->addSubview(_browserView);
     addSubview(_scrollView);
+    if (defaultPageEngine() == WebPageEngine::WebKit && isWebKitAvailable()) {
+        _webkit = std::make_unique<WebKitPage>(*this);
+        return;
+    }
     _page = std::make_unique<WebPage>(*this, Document::create("about:blank"));
+}
+
+namespace {
+std::optional<WebPageEngine> chosenEngine;
+}
+
+WebPageEngine WebView::defaultPageEngine() {
+    if (chosenEngine) return *chosenEngine;
+    const char* name = std::getenv("KESU_WEB_ENGINE");
+    if (name && asciiLower(name) == "builtin") return WebPageEngine::BuiltIn;
+    return WebPageEngine::WebKit;
+}
+
+void WebView::setDefaultPageEngine(WebPageEngine engine) { chosenEngine = engine; }
+
+bool WebView::isWebKitAvailable() { return WebKitPage::isAvailable(); }
+
+WebPageEngine WebView::pageEngine() const { return _webkit ? WebPageEngine::WebKit : WebPageEngine::BuiltIn; }
+
+double WebView::scriptEvaluationBudget() { return WebKitPage::evaluationBudget(); }
+
+void WebView::setScriptEvaluationBudget(double seconds) { WebKitPage::setEvaluationBudget(seconds); }
+
+std::shared_ptr<Image> WebView::pageSnapshot() {
+    if (!_webkit) return nullptr;
+    auto image = _webkit->snapshot();
+    if (_browserView) _browserView->setNeedsDisplay();
+    return image;
 }
 
 void WebView::layoutSubviews() {
     View::layoutSubviews();
+    if (_webkit) {
+        Size size = bounds().size;
+        _webkit->resize(size);
+        Rect frame = _browserView->frame();
+        _browserView->setFrame(Rect(frame.x(), frame.y(), std::max(frame.width(), size.width),
+                                    std::max(frame.height(), size.height)));
+    }
     if (_page) _page->invalidate();
 }
 
@@ -560,6 +620,7 @@ bool WebView::askDelegate(const URLRequest& request, WebViewNavigationType type)
 }
 
 void WebView::loadRequest(const URLRequest& request) {
+    if (_webkit) return _webkit->loadRequest(request);
     Navigation nav;
     nav.request = request;
     nav.type = WebViewNavigationTypeOther;
@@ -568,12 +629,16 @@ void WebView::loadRequest(const URLRequest& request) {
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
     std::string url = baseURL.empty() ? "about:blank" : baseURL;
+    if (_webkit) return _webkit->loadContent(url, Data::fromString(html), "text/html", "UTF-8");
     startSyntheticLoad(url, html, "UTF-8", "text/html", Data());
 }
 
 void WebView::loadData(const Data& data, const std::string& MIMEType, const std::string& textEncodingName,
                        const std::string& baseURL) {
     std::string url = baseURL.empty() ? "about:blank" : baseURL;
+    if (_webkit)
+        return _webkit->loadContent(url, data, MIMEType.empty() ? "text/html" : asciiLower(MIMEType),
+                                    textEncodingName);
     startSyntheticLoad(url, "", textEncodingName, MIMEType, data);
 }
 
@@ -658,6 +723,7 @@ void WebView::cancelProvisional(bool report) {
 }
 
 void WebView::stopLoading() {
+    if (_webkit) return _webkit->stopLoading();
     bool wasLoading = isLoading();
     cancelProvisional(true);
     if (_loadingPage && _page) {
@@ -671,14 +737,18 @@ void WebView::stopLoading() {
     }
 }
 
-bool WebView::isLoading() const { return _provisional != nullptr || _loadingPage; }
+bool WebView::isLoading() const {
+    return _webkit ? _webkit->isLoading() : _provisional != nullptr || _loadingPage;
+}
 
 URLRequest WebView::request() const {
+    if (_webkit) return _webkit->request();
     if (_provisional) return _provisional->navigation().request;
     return _committedRequest;
 }
 
 void WebView::reload() {
+    if (_webkit) return _webkit->reload();
     if (_historyIndex < 0 && _lastAttempt) {
         // Nothing shown yet (the first load failed or was stopped): the reload tries that load again.
         Navigation nav = *_lastAttempt;
@@ -713,6 +783,7 @@ void WebView::goBack() { goBy(-1); }
 void WebView::goForward() { goBy(1); }
 
 void WebView::goBy(int delta) {
+    if (_webkit) return _webkit->goBy(delta);
     int target = _historyIndex + delta;
     if (delta == 0 || target < 0 || target >= static_cast<int>(_history.size())) return;
     Navigation nav;
@@ -914,33 +985,48 @@ void WebView::postProgress(const char* name) {
 }
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    if (_webkit) return _webkit->evaluate(script);
     if (!_page) return "";
     return _page->script().evaluate(script);
 }
 
-NodeRef WebView::document() const { return _page ? _page->document().handle(&_page->document()) : nullptr; }
+NodeRef WebView::document() const {
+    if (_webkit) return _webkit->document();
+    return _page ? _page->document().handle(&_page->document()) : nullptr;
+}
 
-std::string WebView::mainFrameURL() const { return _page ? _page->document().URL() : ""; }
+std::string WebView::mainFrameURL() const {
+    if (_webkit) return _webkit->mainFrameURL();
+    return _page ? _page->document().URL() : "";
+}
 
-std::string WebView::mainFrameTitle() const { return _page ? _page->document().title() : ""; }
+std::string WebView::mainFrameTitle() const {
+    if (_webkit) return _webkit->mainFrameTitle();
+    return _page ? _page->document().title() : "";
+}
 
 bool WebView::setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object) {
+    if (_webkit) return _webkit->setWindowObject(name, std::move(object));
     return _page && _page->script().setWindowObject(name, std::move(object));
 }
 
 std::shared_ptr<WebScriptObject> WebView::windowObject(const std::string& name) const {
+    if (_webkit) return _webkit->windowObject(name);
     return _page ? _page->script().windowObject(name) : nullptr;
 }
 
 bool WebView::hasWindowProperty(const std::string& name) const {
+    if (_webkit) return _webkit->hasWindowProperty(name);
     return _page && _page->script().hasWindowProperty(name);
 }
 
 std::shared_ptr<WebScriptObject> WebView::removeWindowObject(const std::string& name) {
+    if (_webkit) return _webkit->removeWindowObject(name);
     return _page ? _page->script().removeWindowObject(name) : nullptr;
 }
 
 std::optional<WebElementDescription> WebView::elementAtPoint(Point point) {
+    if (_webkit) return _webkit->elementAtPoint(point);
     if (!_page) return std::nullopt;
     PageLayout& layout = _page->layout();
     Point p = convertPointToView(point, _browserView.get());

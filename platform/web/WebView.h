@@ -1,8 +1,9 @@
 #pragma once
-// The web view: loads pages (requests, HTML strings, data) through URL loading into our page engine,
-// keeps a back/forward list, reports to its delegate in the platform's order, lets native code evaluate
-// script in the page and place native objects on its window, lays the page out simply and draws it.
-// Subclasses override the lower-level hooks (progress comes as notifications) to follow loads closely.
+// The web view: loads pages (requests, HTML strings, data), keeps a back/forward list, reports to its
+// delegate in the platform's order, lets native code evaluate script in the page and place native objects
+// on its window, and draws the page. The page engine under it is WebKitGTK (in an offscreen window, with
+// an X display) or the small built-in one (HTML tree builder, scripts, block layout); the contract is
+// the same. Subclasses override the lower-level hooks (progress comes as notifications) to follow loads.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -25,6 +26,14 @@ class WebScriptObject;
 class WebAuthenticationChallenge;
 class WebFrameLoad;
 class WebPage;
+class WebKitPage;
+class Image;
+
+// The engine that shows a web view's pages.
+enum class WebPageEngine {
+    BuiltIn,  // our own: HTML tree builder, small script engine, block layout; no display needed
+    WebKit,   // WebKitGTK; needs an X display (DISPLAY)
+};
 
 enum WebViewNavigationType {
     WebViewNavigationTypeLinkClicked = 0,
@@ -84,6 +93,7 @@ struct WebElementDescription {
     std::optional<std::string> linkTitle;  // "WebElementLinkTitle": the link's title attribute
     std::optional<std::string> linkLabel;  // "WebElementLinkLabel": the link's text
     NodeRef node;                          // "WebElementDOMNode": the innermost node under the point
+                                           // (on WebKit, in a parsed copy of the element's markup)
 };
 
 class WebView : public View {
@@ -92,6 +102,20 @@ public:
     WebView();
     ~WebView() override;
     void initWithFrame(const Rect& frame) override;
+
+    // The engine new web views use: set here, else KESU_WEB_ENGINE ("builtin" or "webkit"), else WebKit.
+    // A view asked for WebKit where no display can be opened gets the built-in engine.
+    static WebPageEngine defaultPageEngine();
+    static void setDefaultPageEngine(WebPageEngine engine);
+    // Whether WebKit can run in this process (an X display is open).
+    static bool isWebKitAvailable();
+    WebPageEngine pageEngine() const;
+    // Longest wait of stringByEvaluatingJavaScriptFromString on WebKit (real seconds, default 5); a page
+    // that does not answer in time has its web process ended and its load reported as failed.
+    static double scriptEvaluationBudget();
+    static void setScriptEvaluationBudget(double seconds);
+    // The page as WebKit draws it now (nullptr on the built-in engine or when none comes in time).
+    std::shared_ptr<Image> pageSnapshot();
 
     std::shared_ptr<WebViewDelegate> delegate() const { return _delegate.lock(); }
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { _delegate = std::move(delegate); }
@@ -143,7 +167,8 @@ public:
     // ---- the page ----
     // Runs script in the page now and returns its value as a string ("" for none or an error).
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
-    // The document shown (an empty one before any load).
+    // The document shown (an empty one before any load). On WebKit it is the page's markup read through
+    // script and parsed by the HTML tree builder when asked: a copy, whose edits do not reach the page.
     NodeRef document() const;
     std::string mainFrameURL() const;
     std::string mainFrameTitle() const;
@@ -195,6 +220,7 @@ private:
     friend class WebPage;
     friend class WebAuthenticationChallenge;
     friend class WebBrowserView;
+    friend class WebKitPage;
     enum class HistoryMode { Push, Replace, GoTo };
     // Content given to the view rather than fetched: kept so that reload and back/forward show it again.
     struct SyntheticContent {
@@ -256,6 +282,7 @@ private:
     std::string _customUserAgent;
     std::string _defaultEncoding;
     std::shared_ptr<bool> _alive;
+    std::unique_ptr<WebKitPage> _webkit;  // set when the view runs on WebKit
 };
 
 }  // namespace platform

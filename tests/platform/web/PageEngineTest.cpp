@@ -1,6 +1,8 @@
 // The page engine through the web view: HTML strings in, DOM and script answers out.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Image.h"
@@ -27,12 +29,18 @@ class PageEngineTest : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
+        // These cases hold the built-in engine's own behaviour (its timers on the virtual clock, its
+        // layout boxes); the ones that hold for every engine run on WebKit when it is asked for by name.
+        const char* asked = std::getenv("KESU_WEB_ENGINE");
+        savedEngine = WebView::defaultPageEngine();
+        if (!asked || std::string(asked) != "webkit") WebView::setDefaultPageEngine(WebPageEngine::BuiltIn);
         web = WebView::create(Rect(0, 0, 768, 1004));
         delegate = std::make_shared<RecordingDelegate>();
         web->setDelegate(delegate);
     }
     void TearDown() override {
         web.reset();
+        WebView::setDefaultPageEngine(savedEngine);
         KesuTest::TearDown();
     }
     void show(const std::string& html, const std::string& base = "http://example.com/dir/page.html?q=1#top") {
@@ -44,6 +52,7 @@ protected:
 
     std::shared_ptr<WebView> web;
     std::shared_ptr<RecordingDelegate> delegate;
+    WebPageEngine savedEngine = WebPageEngine::WebKit;
 };
 
 TEST_F(PageEngineTest, DocumentAnswersTitleAndLocationParts) {

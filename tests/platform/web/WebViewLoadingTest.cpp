@@ -155,11 +155,13 @@ TEST_F(WebViewLoadingTest, LinkClickBackForwardAndReload) {
     web->goForward();
     EXPECT_EQ(waitLoad(), (Events{"should " + u("/b") + " 2", "start", "finish"}));
 
+    // A reload asks the server again (going forward may show the page kept in memory).
+    std::size_t before = server->requestCount("/b");
     web->reload();
     EXPECT_EQ(waitLoad(), (Events{"should " + u("/b") + " 3", "start", "finish"}));
     EXPECT_EQ(web->backForwardList().size(), 2u);
     EXPECT_EQ(web->backForwardList()[1].title, "B");
-    EXPECT_EQ(server->requestCount("/b"), 3u);
+    EXPECT_EQ(server->requestCount("/b"), before + 1);
 
     // history.go from a script walks the list too.
     js("history.go(-1)");
@@ -191,8 +193,12 @@ TEST_F(WebViewLoadingTest, TouchesScrollThePageAndTapsFollowLinks) {
 
     // A tap on a link below the first screen, scrolled into view, follows it.
     js("document.getElementById('far').scrollIntoView()");
-    Rect box = web->document()->ownerDocument()->getElementById("far")->layoutBox;
-    Point inWindow = web->browserView()->convertPointToView(Point{box.x() + 2, box.y() + 2}, nullptr);
+    // Where the link lies in the document: its box in the viewport plus the scroll position.
+    double x =
+        std::stod(js("document.getElementById('far').getBoundingClientRect().left + window.pageXOffset"));
+    double y =
+        std::stod(js("document.getElementById('far').getBoundingClientRect().top + window.pageYOffset"));
+    Point inWindow = web->browserView()->convertPointToView(Point{x + 2, y + 2}, nullptr);
     ASSERT_GT(inWindow.y, 0);
     ASSERT_LT(inWindow.y, 1004);
     window->tap(inWindow);
@@ -298,9 +304,12 @@ TEST_F(WebViewLoadingTest, BasicChallengeIsHandedOverAndAnswered) {
     EXPECT_EQ(waitLoad().back(), "finish");
     EXPECT_EQ(js("document.title"), "In");
 
-    // Cancelled, the reply's own page is shown.
+    // Cancelled, the reply's own page is shown. (Another host name: a credential accepted for one
+    // protection space may be sent again to it for the rest of the session.)
     web->challenge.reset();
-    web->loadRequest(URLRequest(u("/secret?again")));
+    std::string other = u("/secret?again");
+    other.replace(other.find("127.0.0.1"), 9, "localhost");
+    web->loadRequest(URLRequest(other));
     ASSERT_TRUE(runUntil([&] { return web->challenge != nullptr; }));
     web->challenge->cancel();
     EXPECT_EQ(waitLoad().back(), "finish");
@@ -364,12 +373,21 @@ TEST_F(WebViewLoadingTest, ErrorCodes) {
     Reachability::setNetworkStatus(ReachableViaWiFi);
 }
 
+TEST_F(WebViewLoadingTest, LinkFollowedWhileOfflineFails) {
+    load("/a");
+    Reachability::setNetworkStatus(NotReachable);
+    js("document.getElementById('l').click()");
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/b") + " 0", "start", "fail -1009"}));
+    EXPECT_EQ(web->mainFrameURL(), u("/a"));
+    Reachability::setNetworkStatus(ReachableViaWiFi);
+}
+
 TEST_F(WebViewLoadingTest, NewLoadInterruptsTheOneInFlight) {
     HTTPResponse slow = page("<p>late</p>");
     slow.delay = 5;
     server->route("/slow", slow);
     web->loadRequest(URLRequest(u("/slow")));
-    ASSERT_TRUE(server->waitForRequestCount(1, 5));
+    ASSERT_TRUE(runUntil([&] { return server->requestCount() >= 1; }));
     web->loadRequest(URLRequest(u("/b")));
     EXPECT_EQ(recorder->events, (Events{"should " + u("/slow") + " 5", "start", "should " + u("/b") + " 5",
                                         "fail -999", "start"}));
@@ -397,19 +415,24 @@ TEST_F(WebViewLoadingTest, CharsetsFromHeaderMetaAndDefault) {
                                      "text/html"));
     server->route("/latin-none",
                   HTTPResponse::text(200, latin(html("", "<title>Garçon</title>")), "text/html"));
+    // WebKit names the encoding as the Encoding Standard does (a label's canonical name).
     struct Case {
         const char* path;
         const char* title;
         const char* charset;
+        const char* standardName;
     } cases[] = {
-        {"/gbk-header", "中文标题", "GBK"},      {"/gbk-header-utf8-meta", "标题", "GBK"},
-        {"/gbk-meta", "网页", "GB2312"},         {"/latin-meta", "Café déjà", "ISO-8859-1"},
-        {"/latin-none", "Garçon", "ISO-8859-1"},
+        {"/gbk-header", "中文标题", "GBK", "GBK"},
+        {"/gbk-header-utf8-meta", "标题", "GBK", "GBK"},
+        {"/gbk-meta", "网页", "GB2312", "GBK"},
+        {"/latin-meta", "Café déjà", "ISO-8859-1", "windows-1252"},
+        {"/latin-none", "Garçon", "ISO-8859-1", "windows-1252"},
     };
+    bool standardNames = web->pageEngine() == WebPageEngine::WebKit;
     for (const auto& c : cases) {
         load(c.path);
         EXPECT_EQ(js("document.title"), c.title) << c.path;
-        EXPECT_EQ(js("document.characterSet"), c.charset) << c.path;
+        EXPECT_EQ(js("document.characterSet"), standardNames ? c.standardName : c.charset) << c.path;
     }
     // The default encoding applies to pages that name none.
     web->setDefaultTextEncodingName("GBK");
@@ -477,7 +500,7 @@ TEST_F(WebViewLoadingTest, StopAndStringLoads) {
     slow.delay = 5;
     server->route("/slow", slow);
     web->loadRequest(URLRequest(u("/slow")));
-    ASSERT_TRUE(server->waitForRequestCount(1, 5));
+    ASSERT_TRUE(runUntil([&] { return server->requestCount() >= 1; }));
     web->stopLoading();
     EXPECT_EQ(waitLoad(), (Events{"should " + u("/slow") + " 5", "start", "fail -999"}));
     EXPECT_FALSE(web->isLoading());

@@ -1,0 +1,1415 @@
+#include "platform/web/WebKitPage.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <random>
+
+#include "platform/base/AsciiText.h"
+#include "platform/base/Json.h"
+#include "platform/base/Log.h"
+#include "platform/base/URL.h"
+#include "platform/foundation/HTTPCookie.h"
+#include "platform/foundation/HTTPCookieStorage.h"
+#include "platform/foundation/Home.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/ServerTrustExceptions.h"
+#include "platform/foundation/URLAuthenticationChallenge.h"
+#include "platform/foundation/URLError.h"
+#include "platform/ui/Image.h"
+#include "platform/web/GLibMainContext.h"
+#include "platform/web/WebAuthenticationChallenge.h"
+#include "platform/web/WebScriptObject.h"
+
+namespace platform {
+
+namespace {
+
+const log::Logger& logger() {
+    static const log::Logger l("web");
+    return l;
+}
+
+double budgetSeconds = 5.0;
+
+std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
+
+std::string schemeOf(const std::string& url) {
+    std::size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return "";
+    for (std::size_t i = 0; i < colon; ++i) {
+        char c = url[i];
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return "";
+    }
+    return asciiLower(url.substr(0, colon));
+}
+
+Error webKitError(int code, const std::string& url) {
+    Error e;
+    e.domain = WebKitErrorDomain;
+    e.code = code;
+    e.failingURL = url;
+    e.description =
+        code == WebKitErrorCannotShowURL ? "The URL can\xE2\x80\x99t be shown" : "Frame load interrupted";
+    e.userInfo = Value::dictionary({{"NSErrorFailingURLKey", Value(url)},
+                                    {"NSErrorFailingURLStringKey", Value(url)},
+                                    {"NSURLErrorFailingURLStringErrorKey", Value(url)},
+                                    {"NSLocalizedDescription", Value(e.description)}});
+    return e;
+}
+
+// A JavaScript string literal of any text.
+std::string jsString(const std::string& text) { return Json::write(Value(text)); }
+
+// The shared web context: one per sandbox home, its data (cookies among it) kept under the home's
+// Library folder; a new home (a test's fresh sandbox) gets a new context.
+struct SharedContext {
+    std::string home;
+    WebKitWebContext* context = nullptr;
+};
+
+SharedContext& sharedContext() {
+    static SharedContext* shared = new SharedContext;
+    return *shared;
+}
+
+WebKitWebContext* webContext() {
+    SharedContext& shared = sharedContext();
+    std::string home = homeDirectory();
+    if (shared.context && shared.home == home) return shared.context;
+    // A context left behind is kept: views and WebKit's own tasks may still hold on to it, and homes
+    // change only in tests.
+    std::string base = home + "/Library/WebKit";
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", (base + "/Data").c_str(),
+                                        "base-cache-directory", (base + "/Caches").c_str(), nullptr);
+    webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
+    shared.context = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    webkit_web_context_set_cache_model(shared.context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(shared.context);
+    webkit_cookie_manager_set_persistent_storage(cookies, (base + "/Cookies.sqlite").c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    shared.home = home;
+    return shared.context;
+}
+
+// Whether the user's trust exception for the URL's server covers this certificate (any key, or the
+// pinned one).
+bool coveredByTrustException(const std::string& uri, GTlsCertificate* certificate) {
+    std::optional<std::string> exception = ServerTrustExceptions::shared()->exceptionForURL(uri);
+    std::optional<URL> parsed = URL::URLWithString(uri);
+    if (!exception || !parsed) return false;
+    if (exception->empty()) return true;
+    GByteArray* der = nullptr;
+    g_object_get(certificate, "certificate", &der, nullptr);
+    if (!der) return false;
+    Data bytes(der->data, der->len);
+    g_byte_array_unref(der);
+    return ServerTrust(parsed->host(), parsed->port().value_or(443), {bytes}).publicKeyPin() == *exception;
+}
+
+// URL loading's codes for the errors WebKit reports.
+int urlErrorCode(const GError* error) {
+    if (error->domain == WEBKIT_NETWORK_ERROR) {
+        switch (error->code) {
+            case WEBKIT_NETWORK_ERROR_CANCELLED:
+                return URLErrorCancelled;
+            case WEBKIT_NETWORK_ERROR_FILE_DOES_NOT_EXIST:
+                return -1100;
+            case WEBKIT_NETWORK_ERROR_UNKNOWN_PROTOCOL:
+                return URLErrorUnsupportedURL;
+            default:
+                break;
+        }
+    }
+    if (error->domain == G_RESOLVER_ERROR) return URLErrorCannotFindHost;
+    if (error->domain == G_TLS_ERROR) return URLErrorSecureConnectionFailed;
+    if (error->domain == G_IO_ERROR) {
+        switch (error->code) {
+            case G_IO_ERROR_CONNECTION_REFUSED:
+            case G_IO_ERROR_HOST_UNREACHABLE:
+            case G_IO_ERROR_NETWORK_UNREACHABLE:
+                return URLErrorCannotConnectToHost;
+            case G_IO_ERROR_TIMED_OUT:
+                return URLErrorTimedOut;
+            case G_IO_ERROR_CANCELLED:
+                return URLErrorCancelled;
+            case G_IO_ERROR_CONNECTION_CLOSED:
+            case G_IO_ERROR_PARTIAL_INPUT:
+                return URLErrorNetworkConnectionLost;
+            default:
+                break;
+        }
+    }
+    std::string message = asciiLower(error->message ? error->message : "");
+    if (message.find("resolve") != std::string::npos || message.find("not known") != std::string::npos)
+        return URLErrorCannotFindHost;
+    if (message.find("refused") != std::string::npos || message.find("connect") != std::string::npos)
+        return URLErrorCannotConnectToHost;
+    if (message.find("timed out") != std::string::npos || message.find("timeout") != std::string::npos)
+        return URLErrorTimedOut;
+    if (message.find("closed") != std::string::npos || message.find("partial") != std::string::npos)
+        return URLErrorNetworkConnectionLost;
+    return URLErrorUnknown;
+}
+
+// ---- one cookie store: WebKit's cookies and URL loading's shared store mirror each other ----
+
+std::optional<HTTPCookie> cookieFromSoup(SoupCookie* cookie) {
+    Value properties =
+        Value::dictionary({{HTTPCookie::NameKey, Value(soup_cookie_get_name(cookie))},
+                           {HTTPCookie::ValueKey, Value(soup_cookie_get_value(cookie))},
+                           {HTTPCookie::DomainKey, Value(soup_cookie_get_domain(cookie))},
+                           {HTTPCookie::PathKey, Value(soup_cookie_get_path(cookie))},
+                           {HTTPCookie::SecureKey, Value(soup_cookie_get_secure(cookie) != FALSE)},
+                           {HTTPCookie::HTTPOnlyKey, Value(soup_cookie_get_http_only(cookie) != FALSE)}});
+    if (GDateTime* expires = soup_cookie_get_expires(cookie))
+        properties.set(HTTPCookie::ExpiresKey, Value(static_cast<double>(g_date_time_to_unix(expires))));
+    return HTTPCookie::cookieWithProperties(properties);
+}
+
+SoupCookie* soupFromCookie(const HTTPCookie& cookie) {
+    SoupCookie* soup = soup_cookie_new(cookie.name().c_str(), cookie.value().c_str(), cookie.domain().c_str(),
+                                       cookie.path().c_str(), -1);
+    if (auto expires = cookie.expiresDate()) {
+        GDateTime* when =
+            g_date_time_new_from_unix_utc(static_cast<gint64>(expires->timeIntervalSince1970()));
+        soup_cookie_set_expires(soup, when);
+        g_date_time_unref(when);
+    }
+    soup_cookie_set_secure(soup, cookie.isSecure());
+    soup_cookie_set_http_only(soup, cookie.isHTTPOnly());
+    return soup;
+}
+
+struct CookieCopy {
+    std::shared_ptr<bool> alive;
+};
+
+void cookiesReceived(GObject* source, GAsyncResult* result, gpointer) {
+    GList* cookies =
+        webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    auto store = HTTPCookieStorage::sharedHTTPCookieStorage();
+    for (GList* l = cookies; l; l = l->next) {
+        auto* cookie = static_cast<SoupCookie*>(l->data);
+        if (auto copy = cookieFromSoup(cookie)) store->setCookie(*copy);
+        soup_cookie_free(cookie);
+    }
+    g_list_free(cookies);
+}
+
+struct CookiePush {
+    int left = 0;
+    std::function<void()> then;
+};
+
+void cookieAdded(GObject* source, GAsyncResult* result, gpointer data) {
+    webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+    auto* holder = static_cast<std::shared_ptr<CookiePush>*>(data);
+    if (--(*holder)->left == 0 && (*holder)->then) (*holder)->then();
+    delete holder;
+}
+
+// ---- GLib signal trampolines ----
+
+gboolean decidePolicyCallback(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                              gpointer page) {
+    return static_cast<WebKitPage*>(page)->onDecidePolicy(decision, static_cast<int>(type));
+}
+void loadChangedCallback(WebKitWebView*, WebKitLoadEvent event, gpointer page) {
+    static_cast<WebKitPage*>(page)->onLoadChanged(static_cast<int>(event));
+}
+gboolean loadFailedCallback(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer page) {
+    return static_cast<WebKitPage*>(page)->onLoadFailed(uri ? uri : "", error);
+}
+gboolean tlsErrorsCallback(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
+                           gpointer page) {
+    return static_cast<WebKitPage*>(page)->onTLSErrors(uri ? uri : "", certificate);
+}
+void progressCallback(GObject*, GParamSpec*, gpointer page) { static_cast<WebKitPage*>(page)->onProgress(); }
+void titleCallback(GObject*, GParamSpec*, gpointer page) { static_cast<WebKitPage*>(page)->onTitle(); }
+void uriCallback(GObject*, GParamSpec*, gpointer page) { static_cast<WebKitPage*>(page)->onURI(); }
+gboolean scriptDialogCallback(WebKitWebView*, WebKitScriptDialog* dialog, gpointer page) {
+    return static_cast<WebKitPage*>(page)->onScriptDialog(dialog);
+}
+gboolean authenticateCallback(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer page) {
+    return static_cast<WebKitPage*>(page)->onAuthenticate(request);
+}
+void closeCallback(WebKitWebView*, gpointer page) { static_cast<WebKitPage*>(page)->onClose(); }
+void terminatedCallback(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer page) {
+    static_cast<WebKitPage*>(page)->onWebProcessTerminated();
+}
+gboolean timeoutCallback(gpointer page) {
+    static_cast<WebKitPage*>(page)->onTimeout();
+    return G_SOURCE_REMOVE;
+}
+// Pages may not open windows of their own: a link or script that asks for one loads in this view.
+GtkWidget* createCallback(WebKitWebView* web, WebKitNavigationAction* action, gpointer) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    if (request) webkit_web_view_load_request(web, request);
+    return nullptr;
+}
+
+// One synchronous evaluation: the answer lands here when it comes.
+struct Evaluation {
+    bool done = false;
+    std::string value;
+};
+
+void evaluationDone(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* holder = static_cast<std::shared_ptr<Evaluation>*>(data);
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (value) {
+        if (!jsc_value_is_undefined(value) && !jsc_value_is_null(value)) {
+            char* text = jsc_value_to_string(value);
+            (*holder)->value = text ? text : "";
+            g_free(text);
+        }
+        g_object_unref(value);
+    }
+    if (error) g_error_free(error);
+    (*holder)->done = true;
+    delete holder;
+}
+
+struct SnapshotResult {
+    bool done = false;
+    cairo_surface_t* surface = nullptr;
+};
+
+void snapshotDone(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* holder = static_cast<std::shared_ptr<SnapshotResult>*>(data);
+    GError* error = nullptr;
+    cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+    if (error) g_error_free(error);
+    (*holder)->surface = surface;
+    (*holder)->done = true;
+    delete holder;
+}
+
+// The page-side half of the window objects: defined at document start in the page's own world, each
+// object forwards property reads, writes and method calls through a prompt carrying a private marker,
+// which the view answers without showing. While a call waits, the view may ask the page to evaluate
+// script ("e" answers), so native code can talk to the page inside a call.
+std::string userScriptSource(const std::string& marker, const std::string& defineName) {
+    return "(function(){\n"
+           "var marker=" +
+           jsString(marker) +
+           ";\n"
+           "var ask=window.prompt.bind(window);\n"
+           "var toJSON=JSON.stringify, fromJSON=JSON.parse, indirect=eval;\n"
+           "function call(o,m,a){\n"
+           " var r=ask(marker+toJSON({o:o,m:m,a:a}));\n"
+           " for(;;){\n"
+           "  if(typeof r!=='string'||r.length===0)return undefined;\n"
+           "  var k=r.charAt(0),b=r.substring(1);\n"
+           "  if(k==='e'){var v;try{v=indirect(b);v=(v===undefined||v===null)?'':String(v);}catch(x){v='';}\n"
+           "   r=ask(marker+toJSON({r:v}));continue;}\n"
+           "  if(k==='v')return fromJSON(b);\n"
+           "  if(k==='f')return function(){return "
+           "call(o,m.substring(1),Array.prototype.slice.call(arguments));};\n"
+           "  return undefined;\n"
+           " }\n"
+           "}\n"
+           "var ours=new WeakSet();\n"
+           "function define(name){\n"
+           " var own=Object.getOwnPropertyDescriptor(window,name);\n"
+           " if(own&&!ours.has(own.value))return false;\n"
+           " var proxy=new Proxy({},{\n"
+           "  get:function(t,key){if(typeof key!=='string')return undefined;return call(name,'?'+key,[]);},\n"
+           "  set:function(t,key,value){if(typeof key==='string')call(name,'='+key,[value]);return true;}\n"
+           " });\n"
+           " ours.add(proxy);\n"
+           " Object.defineProperty(window,name,{value:proxy,configurable:true,writable:true,enumerable:false}"
+           ");\n"
+           " return true;\n"
+           "}\n"
+           "function place(name,removing){\n"
+           " if(!removing)return define(name);\n"
+           " var own=Object.getOwnPropertyDescriptor(window,name);\n"
+           " if(own&&ours.has(own.value))delete window[name];\n"
+           " return true;\n"
+           "}\n"
+           "Object.defineProperty(window," +
+           jsString(defineName) +
+           ",{value:place,configurable:false,writable:false,enumerable:false});\n"
+           // The window is ready: the view's hook places its objects now, before any page script.
+           "call(null,'!cleared',[]);\n"
+           "})();\n";
+}
+
+std::string randomToken() {
+    std::random_device device;
+    std::string token;
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int i = 0; i < 24; ++i) token += digits[device() % 36];
+    return token;
+}
+
+}  // namespace
+
+// A native call in progress: the dialog the page waits on (the call's own prompt, or the last answer
+// of an evaluation made inside it), referenced by us; closing drops that reference, and the page gets
+// its answer once WebKit's own reference is gone too.
+struct WebKitPage::ExecFrame {
+    WebKitScriptDialog* dialog = nullptr;
+    std::optional<std::string> evaluationResult;
+};
+
+bool WebKitPage::isAvailable() {
+    static int available = -1;
+    if (available < 0) {
+        const char* display = std::getenv("DISPLAY");
+        available = display && *display && gtk_init_check(nullptr, nullptr) ? 1 : 0;
+    }
+    return available == 1;
+}
+
+double WebKitPage::evaluationBudget() { return budgetSeconds; }
+
+void WebKitPage::setEvaluationBudget(double seconds) { budgetSeconds = seconds > 0 ? seconds : 0.1; }
+
+WebKitPage::WebKitPage(WebView& view)
+    : _view(view),
+      _alive(std::make_shared<bool>(true)),
+      _marker("\x01" + randomToken() + "\x01"),
+      _defineFunction("__native_" + randomToken()) {
+    attachGLibMainContext();
+    createWebView();
+}
+
+WebKitWebContext* WebKitPage::sessionContext() const {
+    if (_sessionKeepsCookies) return webContext();
+    // Cookies off: a context of its own that keeps no data and takes no cookies, so loads send none and
+    // scripts see none.
+    static WebKitWebContext* noCookies = nullptr;
+    if (!noCookies) {
+        noCookies = webkit_web_context_new_ephemeral();
+        webkit_cookie_manager_set_accept_policy(webkit_web_context_get_cookie_manager(noCookies),
+                                                WEBKIT_COOKIE_POLICY_ACCEPT_NEVER);
+    }
+    return noCookies;
+}
+
+void WebKitPage::createWebView() {
+    _sessionKeepsCookies = _view.cookiesEnabled();
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    _web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sessionContext(),
+                                        "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    _window = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(_window), GTK_WIDGET(_web));
+    resize(_view.bounds().size);
+    gtk_widget_show_all(_window);
+    WebKitSettings* settings = webkit_web_view_get_settings(_web);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    installUserScript();
+    applySettings();
+    g_signal_connect(_web, "decide-policy", G_CALLBACK(decidePolicyCallback), this);
+    g_signal_connect(_web, "load-changed", G_CALLBACK(loadChangedCallback), this);
+    g_signal_connect(_web, "load-failed", G_CALLBACK(loadFailedCallback), this);
+    g_signal_connect(_web, "load-failed-with-tls-errors", G_CALLBACK(tlsErrorsCallback), this);
+    g_signal_connect(_web, "notify::estimated-load-progress", G_CALLBACK(progressCallback), this);
+    g_signal_connect(_web, "notify::title", G_CALLBACK(titleCallback), this);
+    g_signal_connect(_web, "notify::uri", G_CALLBACK(uriCallback), this);
+    g_signal_connect(_web, "script-dialog", G_CALLBACK(scriptDialogCallback), this);
+    g_signal_connect(_web, "authenticate", G_CALLBACK(authenticateCallback), this);
+    g_signal_connect(_web, "close", G_CALLBACK(closeCallback), this);
+    g_signal_connect(_web, "web-process-terminated", G_CALLBACK(terminatedCallback), this);
+    g_signal_connect(_web, "create", G_CALLBACK(createCallback), this);
+}
+
+void WebKitPage::destroyWebView() {
+    for (auto& frame : _execFrames)
+        if (frame->dialog) {
+            webkit_script_dialog_close(frame->dialog);
+            frame->dialog = nullptr;
+        }
+    g_signal_handlers_disconnect_by_data(_web, this);
+    webkit_web_view_stop_loading(_web);
+    gtk_widget_destroy(_window);
+    _web = nullptr;
+    _window = nullptr;
+}
+
+void WebKitPage::useCookieSetting() {
+    if (_view.cookiesEnabled() == _sessionKeepsCookies) return;
+    // The view moves to the other session; the page shown goes with the old view.
+    destroyWebView();
+    for (HistoryEntry& entry : _entries) setEntryItem(entry, nullptr);  // the old view's list is gone
+    _failedLoadsToFinish = 0;
+    _swallowCancels = 0;
+    _ownNavigations.clear();
+    createWebView();
+}
+
+WebKitPage::~WebKitPage() {
+    *_alive = false;
+    stopTimeout();
+    // Calls the page still waits on are answered empty so its process is not left hanging.
+    destroyWebView();
+    clearWindowObjects();
+    dropEntriesAfter(-1);
+}
+
+void WebKitPage::resize(Size size) {
+    int width = std::max(1, static_cast<int>(size.width));
+    int height = std::max(1, static_cast<int>(size.height));
+    gtk_widget_set_size_request(GTK_WIDGET(_web), width, height);
+    gtk_window_resize(GTK_WINDOW(_window), width, height);
+}
+
+void WebKitPage::applySettings() {
+    WebKitSettings* settings = webkit_web_view_get_settings(_web);
+    std::string agent = _view.userAgent();
+    if (agent != webkit_settings_get_user_agent(settings))
+        webkit_settings_set_user_agent(settings, agent.c_str());
+    std::string encoding =
+        _view.defaultTextEncodingName().empty() ? "iso-8859-1" : _view.defaultTextEncodingName();
+    webkit_settings_set_default_charset(settings, encoding.c_str());
+    webkit_settings_set_media_playback_requires_user_gesture(settings,
+                                                             _view.mediaPlaybackRequiresUserAction());
+    webkit_settings_set_media_playback_allows_inline(settings, _view.allowsInlineMediaPlayback());
+}
+
+void WebKitPage::installUserScript() {
+    WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(_web);
+    webkit_user_content_manager_remove_all_scripts(content);
+    std::string source = userScriptSource(_marker, _defineFunction);
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+// ---- loading ----
+
+void WebKitPage::expectOwnNavigation(WebViewNavigationType type) { _ownNavigations.push_back(type); }
+
+void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
+    if (_loading) {
+        // The load in flight ends cancelled before the new one starts, as the delegate expects.
+        if (!_committed || ownLoad) ++_swallowCancels;
+        stopTimeout();
+        _loading = false;
+        if (auto d = _view.delegate())
+            d->webViewDidFailLoadWithError(_view, makeURLError(URLErrorCancelled, _loadRequest.URL()));
+    }
+    // A load WebKit still winds down (one already reported as failed) ends cancelled by ours: not news.
+    if (!_loading && ownLoad && webkit_web_view_is_loading(_web)) ++_swallowCancels;
+    ++_loadGeneration;
+    _pendingTarget.reset();
+    _pendingReplace = false;
+    _showingContent = false;
+    _retriedDroppedConnections = 0;
+    _loading = true;
+    _committed = false;
+    _refusedRedirect = false;
+    _loadRequest.setURL(url);
+    if (auto d = _view.delegate()) d->webViewDidStartLoad(_view);
+    _view._progress = 0;
+    _view.postProgress(WebProgressStartedNotification);
+}
+
+void WebKitPage::endLoadWithError(const Error& error) {
+    stopTimeout();
+    _loading = false;
+    _view._progress = 1.0;
+    _view.postProgress(WebProgressFinishedNotification);
+    if (auto d = _view.delegate()) d->webViewDidFailLoadWithError(_view, error);
+}
+
+void WebKitPage::finishLoad() {
+    stopTimeout();
+    auto alive = _alive;
+    // Native code called from here may destroy the view or start another load: this one then says no more.
+    std::uint64_t generation = _loadGeneration;
+    auto current = [&] { return *alive && generation == _loadGeneration && _loading; };
+    // The title is told before the frame finishes, even when WebKit would notify it later.
+    const char* known = webkit_web_view_get_title(_web);
+    std::string title = known && *known ? known : evaluate("document.title");
+    if (!current()) return;
+    if (!title.empty() && title != _lastTitle) {
+        _lastTitle = title;
+        syncHistory();
+        _view.webViewDidReceiveTitle(title);
+        if (!current()) return;
+    }
+    syncHistory();
+    _view.webViewDidFinishLoadForFrame();
+    if (!current()) return;
+    syncScrollView();
+    if (!current()) return;
+    _loading = false;
+    _view._progress = 1.0;
+    _view.postProgress(WebProgressFinishedNotification);
+    // Cookies the page set reach URL loading's store.
+    if (_sessionKeepsCookies)
+        webkit_cookie_manager_get_all_cookies(webkit_web_context_get_cookie_manager(webContext()), nullptr,
+                                              cookiesReceived, nullptr);
+    refreshSnapshot();
+    if (auto d = _view.delegate()) d->webViewDidFinishLoad(_view);
+}
+
+void WebKitPage::startTimeout(double seconds) {
+    stopTimeout();
+    if (!(seconds > 0)) return;
+    _timeoutSource =
+        g_timeout_add(static_cast<guint>(std::min(seconds, 86400.0) * 1000), timeoutCallback, this);
+}
+
+void WebKitPage::stopTimeout() {
+    if (_timeoutSource) g_source_remove(_timeoutSource);
+    _timeoutSource = 0;
+}
+
+void WebKitPage::onTimeout() {
+    _timeoutSource = 0;
+    if (!_loading || _committed) return;
+    // Reported here: a load WebKit had not started yet ends without a signal of its own.
+    Error error = makeURLError(URLErrorTimedOut, _loadRequest.URL());
+    ++_swallowCancels;
+    webkit_web_view_stop_loading(_web);
+    if (_loading) endLoadWithError(error);
+}
+
+void WebKitPage::loadRequest(const URLRequest& original) {
+    URLRequest request = original;
+    std::string url = request.URL();
+    if (schemeOf(url).empty() && url.rfind('/', 0) == 0) {
+        // What is left of a file URL whose "file:" was cut off.
+        static const std::optional<URL> fileRoot = URL::URLWithString("file:///");
+        if (auto resolved = URL::URLWithString(url, *fileRoot)) request.setURL(resolved->absoluteString());
+        url = request.URL();
+    }
+    if (!_view.askDelegate(request, WebViewNavigationTypeOther)) return;
+    std::string scheme = schemeOf(url);
+    if (_loading && _view.cookiesEnabled() != _sessionKeepsCookies) stopLoading();
+    useCookieSetting();
+    beginLoad(url, true);
+    _loadRequest = request;
+    if (scheme.empty() || !URL::URLWithString(url)) {
+        endLoadWithError(makeURLError(URLErrorBadURL, url));
+        return;
+    }
+    if (scheme != "http" && scheme != "https" && scheme != "file" && scheme != "about" && scheme != "data") {
+        endLoadWithError(webKitError(WebKitErrorCannotShowURL, url));
+        return;
+    }
+    if ((scheme == "http" || scheme == "https") && Reachability::networkStatus() == NotReachable) {
+        endLoadWithError(makeURLError(URLErrorNotConnectedToInternet, url));
+        return;
+    }
+    applySettings();
+    WebKitURIRequest* uriRequest = webkit_uri_request_new(url.c_str());
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest))
+        for (const auto& field : request.allHTTPHeaderFields().fields())
+            soup_message_headers_replace(headers, field.first.c_str(), field.second.c_str());
+    expectOwnNavigation(WebViewNavigationTypeOther);
+    _content.reset();
+    startTimeout(request.timeoutInterval());
+    // Cookies URL loading holds for the page go to WebKit first; the load starts once they are in.
+    std::vector<HTTPCookie> cookies;
+    if (_sessionKeepsCookies && (scheme == "http" || scheme == "https"))
+        cookies = HTTPCookieStorage::sharedHTTPCookieStorage()->cookiesForURL(url);
+    if (cookies.empty()) {
+        webkit_web_view_load_request(_web, uriRequest);
+        g_object_unref(uriRequest);
+        return;
+    }
+    auto push = std::make_shared<CookiePush>();
+    push->left = static_cast<int>(cookies.size());
+    auto alive = _alive;
+    std::uint64_t generation = ++_loadGeneration;
+    WebKitWebView* web = _web;
+    push->then = [this, alive, generation, web, uriRequest] {
+        if (*alive && generation == _loadGeneration && web == _web && _loading)
+            webkit_web_view_load_request(_web, uriRequest);
+        g_object_unref(uriRequest);
+    };
+    WebKitCookieManager* manager = webkit_web_context_get_cookie_manager(webContext());
+    for (const HTTPCookie& cookie : cookies) {
+        SoupCookie* soup = soupFromCookie(cookie);
+        webkit_cookie_manager_add_cookie(manager, soup, nullptr, cookieAdded,
+                                         new std::shared_ptr<CookiePush>(push));
+        soup_cookie_free(soup);
+    }
+}
+
+void WebKitPage::loadContent(const std::string& url, const Data& body, const std::string& MIMEType,
+                             const std::string& textEncoding) {
+    URLRequest request(url);
+    if (!_view.askDelegate(request, WebViewNavigationTypeOther)) return;
+    if (_loading && _view.cookiesEnabled() != _sessionKeepsCookies) stopLoading();
+    useCookieSetting();
+    beginLoad(url, true);
+    _loadRequest = request;
+    if (!_view.webViewDecidePolicyForMIMEType(MIMEType, request)) {
+        endLoadWithError(webKitError(WebKitErrorFrameLoadInterruptedByPolicyChange, url));
+        return;
+    }
+    applySettings();
+    _content = Content{url, body, MIMEType, textEncoding};
+    showContent(WebViewNavigationTypeOther);
+}
+
+void WebKitPage::showContent(WebViewNavigationType type) {
+    _showingContent = true;
+    expectOwnNavigation(type);
+    const std::string& url = _content->url;
+    const Data& body = _content->body;
+    const std::string& MIMEType = _content->MIMEType;
+    const std::string& textEncoding = _content->textEncoding;
+    const char* base = url == "about:blank" ? nullptr : url.c_str();
+    std::string encoding = asciiLower(textEncoding);
+    if (MIMEType == "text/html" && (encoding.empty() || encoding == "utf-8" || encoding == "utf8")) {
+        // HTML text gets a back/forward entry of its own, as a page does.
+        webkit_web_view_load_html(_web, body.toString().c_str(), base);
+        return;
+    }
+    GBytes* bytes = g_bytes_new(body.bytes(), body.length());
+    webkit_web_view_load_bytes(_web, bytes, MIMEType.c_str(),
+                               textEncoding.empty() ? nullptr : textEncoding.c_str(),
+                               url == "about:blank" ? nullptr : url.c_str());
+    g_bytes_unref(bytes);
+}
+
+void WebKitPage::stopLoading() {
+    if (!_loading) return;
+    Error error = makeURLError(URLErrorCancelled, _loadRequest.URL());
+    ++_swallowCancels;
+    webkit_web_view_stop_loading(_web);
+    if (_loading) endLoadWithError(error);
+}
+
+WebViewNavigationType WebKitPage::reloadType() const {
+    auto it = _postedURLs.find(_committedURL);
+    return it != _postedURLs.end() && it->second ? WebViewNavigationTypeFormResubmitted
+                                                 : WebViewNavigationTypeReload;
+}
+
+void WebKitPage::reload() {
+    if (_committedURL.empty() || _committedURL == "about:blank") {
+        if (!_loadRequest.URL().empty()) loadRequest(_loadRequest);
+        return;
+    }
+    URLRequest request = _committedRequest;
+    request.setURL(_committedURL);
+    WebViewNavigationType type = reloadType();
+    if (!_view.askDelegate(request, type)) return;
+    beginLoad(_committedURL, true);
+    _loadRequest = request;
+    _pendingReplace = true;
+    applySettings();
+    if (_index >= 0 && _index < static_cast<int>(_entries.size()) && _entries[_index].content) {
+        // Content given to the view is shown again, not fetched.
+        _content = _entries[_index].content;
+        showContent(WebViewNavigationTypeOther);
+        return;
+    }
+    expectOwnNavigation(type);
+    webkit_web_view_reload_bypass_cache(_web);
+}
+
+void WebKitPage::goBy(int delta) {
+    int target = _index + delta;
+    if (delta == 0 || target < 0 || target >= static_cast<int>(_entries.size())) return;
+    HistoryEntry& entry = _entries[target];
+    std::string url = entry.url;
+    URLRequest request(url);
+    if (!_view.askDelegate(request, WebViewNavigationTypeBackForward)) return;
+    applySettings();
+    WebKitBackForwardListItem* current =
+        webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(_web));
+    bool sameDocument = !entry.content && !_entries[_index].content && entry.item && entry.item != current &&
+                        withoutFragment(url) == withoutFragment(_committedURL) && url != _committedURL;
+    if (sameDocument) {
+        // A move within the page: no load; the page shows the other entry at once.
+        expectOwnNavigation(WebViewNavigationTypeBackForward);
+        _committedURL = url;
+        _committedRequest.setURL(url);
+        _index = target;
+        syncHistory();
+        webkit_web_view_go_to_back_forward_list_item(_web, entry.item);
+        return;
+    }
+    beginLoad(url, true);
+    _loadRequest = request;
+    _pendingTarget = target;
+    if (entry.content) {
+        _content = entry.content;
+        showContent(WebViewNavigationTypeOther);
+        return;
+    }
+    if (entry.item && entry.item != current) {
+        expectOwnNavigation(WebViewNavigationTypeBackForward);
+        webkit_web_view_go_to_back_forward_list_item(_web, entry.item);
+        return;
+    }
+    // WebKit's list does not lead there (content was shown in between): the page is loaded again.
+    expectOwnNavigation(WebViewNavigationTypeOther);
+    webkit_web_view_load_uri(_web, url.c_str());
+}
+
+URLRequest WebKitPage::request() const { return _loading ? _loadRequest : _committedRequest; }
+
+bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
+    auto* decision = static_cast<WebKitPolicyDecision*>(rawDecision);
+    auto type = static_cast<WebKitPolicyDecisionType>(rawType);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+        WebKitURIResponse* reply = webkit_response_policy_decision_get_response(response);
+        const char* mime = webkit_uri_response_get_mime_type(reply);
+        URLRequest request(webkit_uri_response_get_uri(reply));
+        std::string type = mime && *mime ? mime : "text/html";
+        if (_view.webViewDecidePolicyForMIMEType(type, request))
+            webkit_policy_decision_use(decision);
+        else
+            webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* uriRequest = webkit_navigation_action_get_request(action);
+    std::string url = webkit_uri_request_get_uri(uriRequest);
+    auto navType = static_cast<WebViewNavigationType>(webkit_navigation_action_get_navigation_type(action));
+    const char* method = webkit_uri_request_get_http_method(uriRequest);
+    URLRequest request(url);
+    if (method) request.setHTTPMethod(method);
+    if (webkit_navigation_action_is_redirect(action)) {
+        if (_view.askDelegate(request, WebViewNavigationTypeOther)) {
+            _loadRequest.setURL(url);
+            webkit_policy_decision_use(decision);
+        } else {
+            _refusedRedirect = true;
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+    // Loads started here were asked about already.
+    auto own = std::find(_ownNavigations.begin(), _ownNavigations.end(), navType);
+    if (own == _ownNavigations.end() && navType == WebViewNavigationTypeReload)
+        own = std::find(_ownNavigations.begin(), _ownNavigations.end(), WebViewNavigationTypeFormResubmitted);
+    if (own == _ownNavigations.end() && navType == WebViewNavigationTypeFormResubmitted)
+        own = std::find(_ownNavigations.begin(), _ownNavigations.end(), WebViewNavigationTypeReload);
+    if (own != _ownNavigations.end()) {
+        _ownNavigations.erase(own);
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    if (!_view.askDelegate(request, navType)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    std::string scheme = schemeOf(url);
+    bool withinPage =
+        url.find('#') != std::string::npos && withoutFragment(url) == withoutFragment(_committedURL);
+    if ((scheme == "http" || scheme == "https") && !withinPage &&
+        Reachability::networkStatus() == NotReachable) {
+        // Offline, as URL loading would answer it.
+        webkit_policy_decision_ignore(decision);
+        beginLoad(url, true);
+        endLoadWithError(makeURLError(URLErrorNotConnectedToInternet, url));
+        return TRUE;
+    }
+    if (navType == WebViewNavigationTypeFormSubmitted && method && std::string(method) == "POST")
+        _postedURLs[url] = true;
+    webkit_policy_decision_use(decision);
+    return TRUE;
+}
+
+void WebKitPage::onLoadChanged(int rawEvent) {
+    auto event = static_cast<WebKitLoadEvent>(rawEvent);
+    auto alive = _alive;
+    switch (event) {
+        case WEBKIT_LOAD_STARTED: {
+            const char* uri = webkit_web_view_get_uri(_web);
+            if (!_loading) beginLoad(uri ? uri : "", false);
+            break;
+        }
+        case WEBKIT_LOAD_REDIRECTED:
+            break;
+        case WEBKIT_LOAD_COMMITTED: {
+            stopTimeout();
+            // WebKit keeps a certificate allowed once; a page whose exception was removed since is refused.
+            GTlsCertificate* certificate = nullptr;
+            GTlsCertificateFlags errors = static_cast<GTlsCertificateFlags>(0);
+            const char* committedURI = webkit_web_view_get_uri(_web);
+            if (_loading && webkit_web_view_get_tls_info(_web, &certificate, &errors) && errors &&
+                certificate && !coveredByTrustException(committedURI ? committedURI : "", certificate)) {
+                std::string url = _loadRequest.URL();
+                ++_swallowCancels;
+                webkit_web_view_stop_loading(_web);
+                if (_loading) endLoadWithError(makeURLError(URLErrorServerCertificateUntrusted, url));
+                return;
+            }
+            _swallowCancels = 0;
+            _committed = true;
+            const char* uri = webkit_web_view_get_uri(_web);
+            _committedURL = uri ? uri : "";
+            _committedRequest = _loadRequest;
+            _committedRequest.setURL(_committedURL);
+            _lastTitle.clear();
+            _parsed.reset();
+            // A new document starts at its top.
+            _pageOffset = Point{0, 0};
+            _view._scrollView->setContentOffset(Point{0, 0});
+            if (_loading && _view._progress < 0.3) _view.setProgress(0.3);
+            recordCommit();
+            clearWindowObjects();
+            _view.webViewDidCommitLoad();
+            // webViewDidClearWindowObject follows when the new window calls in from its document start.
+            break;
+        }
+        case WEBKIT_LOAD_FINISHED:
+            // WebKit also finishes loads that failed (their failure was handled already).
+            if (_failedLoadsToFinish > 0) {
+                --_failedLoadsToFinish;
+                break;
+            }
+            if (_loading) finishLoad();
+            break;
+    }
+}
+
+bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
+    const auto* error = static_cast<const GError*>(rawError);
+    bool cancelled = (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED);
+    ++_failedLoadsToFinish;
+    if (!_loading) return TRUE;
+    std::string url = _loadRequest.URL().empty() ? uri : _loadRequest.URL();
+    Error reported;
+    if (_refusedRedirect) {
+        reported = webKitError(WebKitErrorFrameLoadInterruptedByPolicyChange, uri);
+    } else if (cancelled && _swallowCancels > 0) {
+        --_swallowCancels;
+        return TRUE;
+    } else if (error->domain == G_IO_ERROR && error->code == G_IO_ERROR_CANCELLED && !_committed &&
+               _retriedDroppedConnections < 3) {
+        // The network layer dropped the connection under a load nobody stopped (a stale or refused
+        // handshake on a busy server): tried again a few times, so the load ends with its real outcome.
+        ++_retriedDroppedConnections;
+        auto alive = _alive;
+        std::string target = _loadRequest.URL();
+        RunLoop::main().post([this, alive, target] {
+            if (!*alive || !_loading) return;
+            expectOwnNavigation(WebViewNavigationTypeOther);
+            webkit_web_view_load_uri(_web, target.c_str());
+        });
+        return TRUE;
+    } else if (error->domain == WEBKIT_POLICY_ERROR) {
+        int code = error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI
+                       ? WebKitErrorCannotShowURL
+                       : WebKitErrorFrameLoadInterruptedByPolicyChange;
+        reported = webKitError(code, uri.empty() ? url : uri);
+    } else {
+        reported = makeURLError(urlErrorCode(error), url, error->message ? error->message : "");
+        logger().info("load of {} failed: {} {} {}", url, g_quark_to_string(error->domain), error->code,
+                      error->message ? error->message : "");
+    }
+    endLoadWithError(reported);
+    return TRUE;
+}
+
+bool WebKitPage::onTLSErrors(const std::string& uri, void* rawCertificate) {
+    auto* certificate = static_cast<GTlsCertificate*>(rawCertificate);
+    ++_failedLoadsToFinish;  // handled here, WebKit still finishes it
+    std::optional<URL> parsed = URL::URLWithString(uri);
+    if (parsed && coveredByTrustException(uri, certificate)) {
+        // The accepted certificate is allowed for its host and the load tried again.
+        webkit_web_context_allow_tls_certificate_for_host(webContext(), certificate, parsed->host().c_str());
+        auto alive = _alive;
+        std::string target = uri;
+        RunLoop::main().post([this, alive, target] {
+            if (!*alive || !_loading) return;
+            expectOwnNavigation(WebViewNavigationTypeOther);
+            webkit_web_view_load_uri(_web, target.c_str());
+        });
+        return TRUE;
+    }
+    if (_loading)
+        endLoadWithError(makeURLError(URLErrorServerCertificateUntrusted,
+                                      _loadRequest.URL().empty() ? uri : _loadRequest.URL()));
+    return TRUE;
+}
+
+void WebKitPage::onProgress() {
+    if (!_loading) return;
+    double progress = webkit_web_view_get_estimated_load_progress(_web);
+    if (progress > _view._progress && progress < 1.0) _view.setProgress(progress);
+}
+
+void WebKitPage::onTitle() {
+    const char* title = webkit_web_view_get_title(_web);
+    std::string text = title ? title : "";
+    if (text.empty() || text == _lastTitle) return;
+    _lastTitle = text;
+    syncHistory();
+    _view.webViewDidReceiveTitle(text);
+}
+
+void WebKitPage::onURI() {
+    const char* uri = webkit_web_view_get_uri(_web);
+    std::string url = uri ? uri : "";
+    if (url.empty() || url == _committedURL) return;
+    if (_loading && !_committed) return;  // a provisional load moving on
+    if (withoutFragment(url) != withoutFragment(_committedURL) && !_committedURL.empty()) {
+        // history.pushState and friends: the same document under another URL.
+    }
+    _committedURL = url;
+    _committedRequest.setURL(url);
+    recordCommit();
+    _view.webViewDidChangeLocationWithinPage();
+}
+
+void WebKitPage::onClose() { _view.webViewClose(); }
+
+void WebKitPage::onWebProcessTerminated() {
+    logger().warn("the web process of {} ended", _committedURL);
+    for (auto& frame : _execFrames)
+        if (frame->dialog) {
+            webkit_script_dialog_close(frame->dialog);
+            frame->dialog = nullptr;
+        }
+    std::string url = _loading ? _loadRequest.URL() : _committedURL;
+    _loading = true;
+    endLoadWithError(makeURLError(URLErrorTimedOut, url, "The page stopped answering"));
+}
+
+bool WebKitPage::onAuthenticate(void* rawRequest) {
+    auto* request = static_cast<WebKitAuthenticationRequest*>(rawRequest);
+    g_object_ref(request);
+    const char* realm = webkit_authentication_request_get_realm(request);
+    const char* host = webkit_authentication_request_get_host(request);
+    unsigned port = webkit_authentication_request_get_port(request);
+    std::string scheme;
+    switch (webkit_authentication_request_get_scheme(request)) {
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC:
+            scheme = "Basic";
+            break;
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST:
+            scheme = "Digest";
+            break;
+        case WEBKIT_AUTHENTICATION_SCHEME_NTLM:
+            scheme = "NTLM";
+            break;
+        case WEBKIT_AUTHENTICATION_SCHEME_NEGOTIATE:
+            scheme = "Negotiate";
+            break;
+        default:
+            scheme = "Basic";
+            break;
+    }
+    bool proxy = webkit_authentication_request_is_for_proxy(request);
+    std::string url = _loadRequest.URL().empty()
+                          ? "http://" + std::string(host ? host : "") + ":" + std::to_string(port) + "/"
+                          : _loadRequest.URL();
+    HTTPHeaderFields fields;
+    fields.set(proxy ? "Proxy-Authenticate" : "WWW-Authenticate",
+               scheme + " realm=\"" + std::string(realm ? realm : "") + "\"");
+    auto response = std::make_shared<HTTPURLResponse>(url, proxy ? 407 : 401, fields);
+    int failures = webkit_authentication_request_is_retry(request) ? 1 : 0;
+    auto alive = _alive;
+    auto challenge = std::make_shared<WebAuthenticationChallenge>(
+        response, failures, [request, alive](std::optional<std::pair<std::string, std::string>> credential) {
+            if (credential) {
+                WebKitCredential* c =
+                    webkit_credential_new(credential->first.c_str(), credential->second.c_str(),
+                                          WEBKIT_CREDENTIAL_PERSISTENCE_NONE);
+                webkit_authentication_request_authenticate(request, c);
+                webkit_credential_free(c);
+            } else {
+                // Without a credential the reply's own page is shown.
+                webkit_authentication_request_authenticate(request, nullptr);
+            }
+            g_object_unref(request);
+        });
+    _view.webViewResourceDidReceiveAuthenticationChallenge(challenge);
+    return TRUE;
+}
+
+// ---- script ----
+
+bool WebKitPage::onScriptDialog(WebKitScriptDialog* dialog) {
+    const char* rawMessage = webkit_script_dialog_get_message(dialog);
+    std::string message = rawMessage ? rawMessage : "";
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            _view.webViewRunJavaScriptAlert(message);
+            return TRUE;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(dialog, _view.webViewRunJavaScriptConfirm(message));
+            return TRUE;
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+            return TRUE;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT:
+            if (message.rfind(_marker, 0) == 0) {
+                // Answered from the run loop, outside this signal: WebKit only lets a dialog be closed
+                // after its handler returned. The page waits on it meanwhile.
+                webkit_script_dialog_ref(dialog);
+                auto alive = _alive;
+                std::string payload = message.substr(_marker.size());
+                RunLoop::main().post([this, alive, dialog, payload] {
+                    if (!*alive) {
+                        webkit_script_dialog_close(dialog);
+                        return;
+                    }
+                    answerNativeCall(dialog, payload);
+                });
+                return TRUE;
+            }
+            // Pages get no prompt of their own: they read it as cancelled.
+            webkit_script_dialog_prompt_set_text(dialog, "");
+            return TRUE;
+    }
+    return TRUE;
+}
+
+void WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload) {
+    std::optional<Value> call = Json::parse(payload);
+    if (!call || !call->isDictionary()) {
+        webkit_script_dialog_prompt_set_text(dialog, "");
+        webkit_script_dialog_close(dialog);
+        return;
+    }
+    if (call->contains("r")) {
+        // The answer to an evaluation made inside a native call: the page waits on this prompt now.
+        if (_execFrames.empty() || _execFrames.back()->dialog) {
+            webkit_script_dialog_prompt_set_text(dialog, "");
+            webkit_script_dialog_close(dialog);
+            return;
+        }
+        ExecFrame& frame = *_execFrames.back();
+        frame.evaluationResult = (*call)["r"].stringValue();
+        frame.dialog = dialog;
+        return;
+    }
+    std::string name = (*call)["o"].stringValue();
+    std::string method = (*call)["m"].stringValue();
+    std::vector<Value> arguments;
+    if (const Value::Array* list = (*call)["a"].arrayValue())
+        for (const Value& v : *list) arguments.push_back(v);
+    auto frame = std::make_unique<ExecFrame>();
+    frame->dialog = dialog;
+    _execFrames.push_back(std::move(frame));
+    std::size_t depth = _execFrames.size();
+    auto alive = _alive;
+
+    std::string answer;  // "v" and a JSON value, "f" for a method, "" for undefined
+    auto found = _objects.find(name);
+    std::shared_ptr<WebScriptObject> object = found == _objects.end() ? nullptr : found->second;
+    if (method == "!cleared" && (*call)["o"].isNull()) {
+        // The page waits while the hook places objects (each through an evaluation inside this call).
+        _view.webViewDidClearWindowObject();
+    } else if (object) {
+        if (method.rfind('?', 0) == 0) {
+            std::optional<Value> value = object->valueForKey(method.substr(1));
+            answer = value ? "v" + Json::write(*value) : "f";
+        } else if (method.rfind('=', 0) == 0) {
+            object->setValueForKey(method.substr(1), arguments.empty() ? Value() : arguments[0]);
+        } else {
+            std::optional<Value> result = object->invokeUndefinedMethodFromWebScript(method, arguments);
+            if (result) answer = "v" + Json::write(*result);
+        }
+    }
+    if (!*alive) return;
+    // The frame's dialog is the one the page waits on now (a later one if native code evaluated script).
+    if (_execFrames.size() >= depth) {
+        std::unique_ptr<ExecFrame> done = std::move(_execFrames[depth - 1]);
+        _execFrames.resize(depth - 1);
+        if (done->dialog) {
+            webkit_script_dialog_prompt_set_text(done->dialog, answer.c_str());
+            webkit_script_dialog_close(done->dialog);
+        }
+    }
+}
+
+std::string WebKitPage::evaluateInsideNativeCall(const std::string& script) {
+    ExecFrame* frame = _execFrames.back().get();
+    if (!frame->dialog) return "";
+    frame->evaluationResult.reset();
+    WebKitScriptDialog* waiting = frame->dialog;
+    frame->dialog = nullptr;
+    webkit_script_dialog_prompt_set_text(waiting, ("e" + script).c_str());
+    webkit_script_dialog_close(waiting);
+    std::size_t depth = _execFrames.size();
+    auto alive = _alive;
+    RunLoop::main().runUntil(
+        [&] { return !*alive || _execFrames.size() < depth || _execFrames[depth - 1]->evaluationResult; },
+        budgetSeconds);
+    if (!*alive || _execFrames.size() < depth || !_execFrames[depth - 1]->evaluationResult) return "";
+    return *_execFrames[depth - 1]->evaluationResult;
+}
+
+std::string WebKitPage::evaluateRaw(const std::string& script) {
+    auto result = std::make_shared<Evaluation>();
+    webkit_web_view_evaluate_javascript(_web, script.c_str(), -1, nullptr, nullptr, nullptr, evaluationDone,
+                                        new std::shared_ptr<Evaluation>(result));
+    auto alive = _alive;
+    RunLoop::main().runUntil([&] { return result->done || !*alive; }, budgetSeconds);
+    if (!*alive) return "";
+    if (!result->done) {
+        // The page does not answer (a script that never ends): its process is ended so the view stays
+        // usable, and the load or page reports the failure.
+        logger().warn("script in {} did not answer within {} s; ending its web process", _committedURL,
+                      budgetSeconds);
+        webkit_web_view_terminate_web_process(_web);
+        return "";
+    }
+    return result->value;
+}
+
+std::string WebKitPage::evaluate(const std::string& script) {
+    if (!_execFrames.empty()) return evaluateInsideNativeCall(script);
+    // One round trip: the view's scroll position goes to the page first when the user moved it, the
+    // script runs, and the page's scroll position and size come back with its value.
+    Point offset = _view._scrollView->contentOffset();
+    std::string scroll;
+    if (offset.x != _pageOffset.x || offset.y != _pageOffset.y)
+        scroll = "window.scrollTo(" + std::to_string(offset.x) + "," + std::to_string(offset.y) + ");";
+    std::string answer = evaluateRaw(
+        "(function(){" + scroll + "var v;try{v=(0,eval)(" + jsString(script) +
+        ");v=(v===undefined||v===null)?'':String(v);}catch(e){v='';}"
+        "var d=document.documentElement;"
+        "return JSON.stringify([v,window.scrollX,window.scrollY,d?d.scrollWidth:0,d?d.scrollHeight:0]);})()");
+    std::optional<Value> list = Json::parse(answer);
+    if (!list || !list->isArray() || list->size() != 5) return "";
+    applyScrollState(Point{list->at(1).doubleValue(), list->at(2).doubleValue()},
+                     Size{list->at(3).doubleValue(), list->at(4).doubleValue()});
+    return list->at(0).stringValue();
+}
+
+void WebKitPage::applyScrollState(Point offset, Size content) {
+    Size viewport = _view.bounds().size;
+    Size size{std::max(viewport.width, content.width), std::max(viewport.height, content.height)};
+    _pageOffset = offset;
+    Rect frame = _view._browserView->frame();
+    if (frame.width() != size.width || frame.height() != size.height)
+        _view._browserView->setFrame(Rect(frame.x(), frame.y(), size.width, size.height));
+    bool laidOut = _view._scrollView->contentSize().width != size.width ||
+                   _view._scrollView->contentSize().height != size.height;
+    if (laidOut) _view._scrollView->setContentSize(size);
+    Point shown = _view._scrollView->contentOffset();
+    if (shown.x != offset.x || shown.y != offset.y) _view._scrollView->setContentOffset(offset);
+    if (laidOut) _view.webViewDidLayout();
+}
+
+NodeRef WebKitPage::document() {
+    std::string html = evaluate("document.documentElement ? document.documentElement.outerHTML : ''");
+    _parsed = Document::parseHTML(html, mainFrameURL().empty() ? "about:blank" : mainFrameURL());
+    return _parsed->handle(_parsed.get());
+}
+
+std::string WebKitPage::mainFrameURL() const {
+    if (!_committedURL.empty()) return _committedURL;
+    return "";
+}
+
+std::string WebKitPage::mainFrameTitle() const {
+    const char* title = webkit_web_view_get_title(_web);
+    return title ? title : "";
+}
+
+void WebKitPage::clearWindowObjects() {
+    auto objects = std::move(_objects);
+    _objects.clear();
+    for (auto& [name, object] : objects) object->finalizeForWebScript();
+}
+
+bool WebKitPage::setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object) {
+    if (!object || name.empty()) return false;
+    if (_objects.count(name)) return false;
+    std::string defined =
+        evaluate("(typeof window[" + jsString(_defineFunction) + "] === 'function' && window[" +
+                 jsString(_defineFunction) + "](" + jsString(name) + ")) ? 'yes' : 'no'");
+    if (defined != "yes") return false;
+    _objects[name] = std::move(object);
+    return true;
+}
+
+std::shared_ptr<WebScriptObject> WebKitPage::windowObject(const std::string& name) const {
+    auto it = _objects.find(name);
+    return it == _objects.end() ? nullptr : it->second;
+}
+
+bool WebKitPage::hasWindowProperty(const std::string& name) {
+    if (_objects.count(name)) return true;
+    return evaluate("(" + jsString(name) + " in window) ? 'yes' : ''") == "yes";
+}
+
+std::shared_ptr<WebScriptObject> WebKitPage::removeWindowObject(const std::string& name) {
+    auto it = _objects.find(name);
+    if (it == _objects.end()) return nullptr;
+    auto object = it->second;
+    _objects.erase(it);
+    evaluate("typeof window[" + jsString(_defineFunction) + "] === 'function' && window[" +
+             jsString(_defineFunction) + "](" + jsString(name) + ", true)");
+    object->finalizeForWebScript();
+    return object;
+}
+
+std::optional<WebElementDescription> WebKitPage::elementAtPoint(Point point) {
+    if (point.x < 0 || point.y < 0) return std::nullopt;
+    std::string answer = evaluate(
+        "(function(x,y){var e=document.elementFromPoint(x,y);if(!e)return '';var r={html:e.outerHTML};"
+        "var a=e.closest?e.closest('a[href]'):null;"
+        "if(a){r.link=a.href;if(a.hasAttribute('title'))r.title=a.getAttribute('title');"
+        "r.label=(a.textContent||'').replace(/\\s+/g,' ').trim();}"
+        "if(e.tagName==='IMG'&&e.hasAttribute('src'))r.image=e.src;"
+        "var c=document.caretRangeFromPoint?document.caretRangeFromPoint(x,y):null;"
+        "if(c&&c.startContainer&&c.startContainer.nodeType===3&&c.startContainer.parentNode===e)"
+        "r.text=Array.prototype.indexOf.call(e.childNodes,c.startContainer);"
+        "return JSON.stringify(r);})(" +
+        std::to_string(point.x) + "," + std::to_string(point.y) + ")");
+    std::optional<Value> found = Json::parse(answer);
+    if (!found || !found->isDictionary()) return std::nullopt;
+    WebElementDescription d;
+    if (const std::string* s = (*found)["link"].string()) d.linkURL = *s;
+    if (const std::string* s = (*found)["image"].string()) d.imageURL = *s;
+    if (const std::string* s = (*found)["title"].string()) d.linkTitle = *s;
+    if (const std::string* s = (*found)["label"].string()) d.linkLabel = *s;
+    // The element itself, parsed from its markup with the tree builder.
+    _parsed = Document::parseHTML((*found)["html"].stringValue(), _committedURL);
+    if (Node* body = _parsed->body()) {
+        Node* element = body->firstChild();
+        // The innermost node: the text under the point when there is one.
+        if (element && (*found)["text"].isInteger()) {
+            std::int64_t index = (*found)["text"].integerValue();
+            Node* child = element->firstChild();
+            for (std::int64_t i = 0; child && i < index; ++i) child = child->nextSibling();
+            if (child && child->isText()) element = child;
+        }
+        d.node = element ? _parsed->handle(element) : nullptr;
+    }
+    return d;
+}
+
+void WebKitPage::setEntryItem(HistoryEntry& entry, WebKitBackForwardListItem* item) {
+    if (entry.item == item) return;
+    if (item) g_object_ref(item);
+    if (entry.item) g_object_unref(entry.item);
+    entry.item = item;
+}
+
+void WebKitPage::dropEntriesAfter(int index) {
+    while (static_cast<int>(_entries.size()) > index + 1) {
+        setEntryItem(_entries.back(), nullptr);
+        _entries.pop_back();
+    }
+}
+
+// A document (or a move within one) was committed: the entry it shows is the one a back/forward move
+// aimed at, the current one for a reload, the one of WebKit's list the page moved to, or a new one.
+void WebKitPage::recordCommit() {
+    WebKitBackForwardListItem* item =
+        _showingContent
+            ? nullptr
+            : webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(_web));
+    std::string original = item ? webkit_back_forward_list_item_get_original_uri(item) : _committedURL;
+    int found = -1;
+    if (_pendingTarget && *_pendingTarget < static_cast<int>(_entries.size())) {
+        found = *_pendingTarget;
+    } else if (_pendingReplace && _index >= 0) {
+        found = _index;
+    } else if (item) {
+        for (std::size_t i = 0; i < _entries.size(); ++i)
+            if (_entries[i].item == item) found = static_cast<int>(i);
+    }
+    if (found >= 0) {
+        _index = found;
+        _entries[found].url = _committedURL;
+        if (item) setEntryItem(_entries[found], item);
+    } else {
+        dropEntriesAfter(_index);
+        HistoryEntry entry;
+        entry.url = _committedURL;
+        entry.originalURL = original.empty() ? _committedURL : original;
+        setEntryItem(entry, item);
+        if (_showingContent) entry.content = _content;
+        _entries.push_back(std::move(entry));
+        _index = static_cast<int>(_entries.size()) - 1;
+    }
+    _pendingTarget.reset();
+    _pendingReplace = false;
+    _showingContent = false;
+    syncHistory();
+}
+
+void WebKitPage::syncHistory() {
+    if (_index >= 0 && _index < static_cast<int>(_entries.size()) && !_lastTitle.empty())
+        _entries[_index].title = _lastTitle;
+    std::vector<WebHistoryItem> items;
+    for (const HistoryEntry& e : _entries) items.push_back(WebHistoryItem{e.url, e.originalURL, e.title});
+    _view._history = std::move(items);
+    _view._historyIndex = _index;
+}
+
+void WebKitPage::syncScrollView() { evaluate(""); }
+
+namespace {
+struct SnapshotRefresh {
+    std::shared_ptr<bool> alive;
+    std::function<void(cairo_surface_t*)> done;
+};
+
+void snapshotRefreshed(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<SnapshotRefresh> refresh(static_cast<SnapshotRefresh*>(data));
+    cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    if (!surface) return;
+    if (*refresh->alive) refresh->done(surface);
+    cairo_surface_destroy(surface);
+}
+}  // namespace
+
+void WebKitPage::followScrollView() {
+    Point offset = _view._scrollView->contentOffset();
+    if ((offset.x == _pageOffset.x && offset.y == _pageOffset.y) || _followPosted) return;
+    // Not from inside drawing: the page scrolls on the next turn of the loop and is drawn again.
+    _followPosted = true;
+    auto alive = _alive;
+    RunLoop::main().post([this, alive] {
+        if (!*alive) return;
+        _followPosted = false;
+        if (!_execFrames.empty()) return;
+        syncScrollView();
+        refreshSnapshot();
+    });
+}
+
+void WebKitPage::refreshSnapshot() {
+    // Taken in the background, so the view can draw the page inside the window's own drawing.
+    auto* refresh = new SnapshotRefresh{_alive, [this](cairo_surface_t* surface) {
+                                            _snapshot = Image::fromSurface(surface);
+                                            _view._browserView->setNeedsDisplay();
+                                        }};
+    webkit_web_view_get_snapshot(_web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 snapshotRefreshed, refresh);
+}
+
+std::shared_ptr<Image> WebKitPage::snapshot() {
+    syncScrollView();
+    auto result = std::make_shared<SnapshotResult>();
+    webkit_web_view_get_snapshot(_web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                                 snapshotDone, new std::shared_ptr<SnapshotResult>(result));
+    auto alive = _alive;
+    RunLoop::main().runUntil([&] { return result->done || !*alive; }, budgetSeconds);
+    if (!result->done || !result->surface) return nullptr;
+    _snapshot = Image::fromSurface(result->surface);
+    cairo_surface_destroy(result->surface);
+    return _snapshot;
+}
+
+}  // namespace platform

@@ -1,0 +1,170 @@
+#pragma once
+// The WebKitGTK page engine under a WebView: a WebKitWebView in a GTK offscreen window sized to the view,
+// its signals mapped onto the web view's delegate calls, hooks, error codes and progress notifications.
+// Private to platform/web; WebView forwards to it when it runs on WebKit.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/Data.h"
+#include "platform/foundation/URLRequest.h"
+#include "platform/ui/Geometry.h"
+#include "platform/web/WebView.h"
+
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitScriptDialog WebKitScriptDialog;
+typedef struct _WebKitBackForwardListItem WebKitBackForwardListItem;
+typedef struct _GtkWidget GtkWidget;
+
+namespace platform {
+
+class Image;
+
+class WebKitPage {
+public:
+    // Whether WebKit can run here (GTK opens the X display named by DISPLAY).
+    static bool isAvailable();
+
+    explicit WebKitPage(WebView& view);
+    ~WebKitPage();
+    WebKitPage(const WebKitPage&) = delete;
+    WebKitPage& operator=(const WebKitPage&) = delete;
+
+    void loadRequest(const URLRequest& request);
+    void loadContent(const std::string& url, const Data& body, const std::string& MIMEType,
+                     const std::string& textEncoding);
+    void stopLoading();
+    void reload();
+    void goBy(int delta);
+    bool isLoading() const { return _loading; }
+    URLRequest request() const;
+
+    std::string evaluate(const std::string& script);
+    NodeRef document();
+    std::string mainFrameURL() const;
+    std::string mainFrameTitle() const;
+
+    bool setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object);
+    std::shared_ptr<WebScriptObject> windowObject(const std::string& name) const;
+    bool hasWindowProperty(const std::string& name);
+    std::shared_ptr<WebScriptObject> removeWindowObject(const std::string& name);
+    std::optional<WebElementDescription> elementAtPoint(Point point);
+
+    // The page's scroll position and document size, as the page's own scripts see them.
+    void syncScrollView();
+    // Sizes the offscreen window to the view.
+    void resize(Size size);
+    // The page as drawn now (nullptr when it cannot be taken in time).
+    std::shared_ptr<Image> snapshot();
+    // The user scrolled the scroll view: the page follows soon and is drawn anew.
+    void followScrollView();
+    // Takes a new snapshot in the background (after a load, say).
+    void refreshSnapshot();
+    // The last snapshot taken, for drawing inside the view.
+    const std::shared_ptr<Image>& lastSnapshot() const { return _snapshot; }
+
+    // Longest wait of a synchronous script evaluation (real seconds).
+    static double evaluationBudget();
+    static void setEvaluationBudget(double seconds);
+
+    // ---- signal handlers (called from GLib) ----
+    bool onDecidePolicy(void* decision, int type);
+    void onLoadChanged(int event);
+    bool onLoadFailed(const std::string& uri, const void* error);
+    bool onTLSErrors(const std::string& uri, void* certificate);
+    void onProgress();
+    void onTitle();
+    void onURI();
+    bool onScriptDialog(WebKitScriptDialog* dialog);
+    bool onAuthenticate(void* request);
+    void onClose();
+    void onWebProcessTerminated();
+    void onTimeout();
+
+private:
+    struct ExecFrame;
+    void createWebView();
+    void destroyWebView();
+    void useCookieSetting();
+    WebKitWebContext* sessionContext() const;
+    void applySettings();
+    void beginLoad(const std::string& url, bool ownLoad);
+    void endLoadWithError(const Error& error);
+    void finishLoad();
+    void syncHistory();
+    void clearWindowObjects();
+    void installUserScript();
+    void answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload);
+    std::string evaluateInsideNativeCall(const std::string& script);
+    std::string evaluateRaw(const std::string& script);
+    void applyScrollState(Point offset, Size content);
+    void showContent(WebViewNavigationType type);
+    void startTimeout(double seconds);
+    void stopTimeout();
+    void expectOwnNavigation(WebViewNavigationType type);
+    WebViewNavigationType reloadType() const;
+
+    WebView& _view;
+    GtkWidget* _window = nullptr;
+    WebKitWebView* _web = nullptr;
+    std::shared_ptr<bool> _alive;
+
+    bool _sessionKeepsCookies = true;
+    bool _loading = false;
+    std::uint64_t _loadGeneration = 0;  // a load waiting for its cookies starts only if still current
+    bool _committed = false;            // the current load's document replaced the old one
+    int _swallowCancels = 0;            // cancellations of loads already reported to the delegate
+    int _failedLoadsToFinish = 0;       // failed loads whose "finished" event is still to come
+    bool _refusedRedirect = false;
+    int _retriedDroppedConnections = 0;
+    unsigned _timeoutSource = 0;
+    std::vector<WebViewNavigationType> _ownNavigations;  // loads we started and asked the delegate about
+    URLRequest _loadRequest;                             // the load in flight
+    URLRequest _committedRequest;                        // the page shown
+    std::string _committedURL;
+    std::string _lastTitle;
+    std::map<std::string, bool> _postedURLs;  // pages reached by a POST, whose reload resubmits
+
+    // The content last given to the view (an HTML string, data), shown again by a reload.
+    struct Content {
+        std::string url;
+        Data body;
+        std::string MIMEType;
+        std::string textEncoding;
+    };
+    std::optional<Content> _content;
+
+    // The back/forward list as the view keeps it: WebKit's entries of loaded pages, and the content
+    // given to the view (HTML strings, data), of which WebKit keeps no entry.
+    struct HistoryEntry {
+        std::string url;
+        std::string originalURL;
+        std::string title;
+        WebKitBackForwardListItem* item = nullptr;  // referenced
+        std::optional<Content> content;
+    };
+    std::vector<HistoryEntry> _entries;
+    int _index = -1;
+    std::optional<int> _pendingTarget;  // the entry a back/forward move goes to
+    bool _pendingReplace = false;       // a reload: the entry stays
+    bool _showingContent = false;       // the load in flight shows content given to the view
+    void recordCommit();
+    void setEntryItem(HistoryEntry& entry, WebKitBackForwardListItem* item);
+    void dropEntriesAfter(int index);
+
+    std::map<std::string, std::shared_ptr<WebScriptObject>> _objects;
+    std::vector<std::unique_ptr<ExecFrame>> _execFrames;
+    std::string _marker;
+    std::string _defineFunction;
+
+    std::shared_ptr<Document> _parsed;  // the last document() or elementAtPoint() parse
+    std::shared_ptr<Image> _snapshot;
+    Point _pageOffset{0, 0};  // the page's scroll position as last seen
+    bool _followPosted = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,219 @@
+// What the web view does on WebKit beyond the loading contract: native objects called by pages while
+// native code talks to the page, pages that never stop running, one cookie store with URL loading, and
+// snapshots of the laid-out page. Skipped where WebKit cannot run (no X display).
+#include <gtest/gtest.h>
+
+#include "platform/foundation/HTTPCookie.h"
+#include "platform/foundation/HTTPCookieStorage.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/ui/Image.h"
+#include "platform/web/WebScriptObject.h"
+#include "platform/web/WebView.h"
+#include "tests/fakes/FakeHTTPServer.h"
+#include "tests/support/KesuTest.h"
+
+using namespace platform;
+using fakes::FakeHTTPServer;
+using fakes::HTTPRequest;
+using fakes::HTTPResponse;
+
+namespace {
+
+struct Ends : WebViewDelegate {
+    int finished = 0;
+    std::vector<Error> errors;
+    void webViewDidFinishLoad(WebView&) override { ++finished; }
+    void webViewDidFailLoadWithError(WebView&, const Error& error) override { errors.push_back(error); }
+};
+
+// A native object whose exec reads the page's title while the page waits on the call.
+class TitleReadingObject : public WebScriptObject {
+public:
+    WebView* view = nullptr;
+    std::vector<std::string> calls;
+    std::optional<Value> invokeUndefinedMethodFromWebScript(const std::string& name,
+                                                            const std::vector<Value>& arguments) override {
+        std::string argument = arguments.empty() ? "" : arguments[0].stringValue();
+        calls.push_back(name + "(" + argument + ")");
+        if (name != "exec") return std::nullopt;
+        std::string title = view->stringByEvaluatingJavaScriptFromString("document.title");
+        view->stringByEvaluatingJavaScriptFromString("window.seenByNative = 'yes'");
+        return Value(Value::dictionary({{"title", Value(title)}, {"got", Value(argument)}}));
+    }
+    std::optional<Value> valueForKey(const std::string& key) override {
+        if (key == "version") return Value(3);
+        return std::nullopt;
+    }
+};
+
+class BridgedWebView : public WebView {
+public:
+    std::shared_ptr<TitleReadingObject> object = std::make_shared<TitleReadingObject>();
+    std::vector<std::string> hooks;
+    void webViewDidCommitLoad() override { hooks.push_back("commit"); }
+    void webViewDidClearWindowObject() override {
+        hooks.push_back("clear");
+        object->view = this;
+        hooks.push_back(setWindowObject("bridge", object) ? "placed" : "refused");
+        hooks.push_back(setWindowObject("pageOwned", std::make_shared<TitleReadingObject>()) ? "placed"
+                                                                                             : "refused");
+    }
+};
+
+class WebKitWebViewTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        if (!WebView::isWebKitAvailable() || WebView::defaultPageEngine() != WebPageEngine::WebKit)
+            GTEST_SKIP() << "WebKit is not the page engine here (no X display or another engine chosen)";
+        ends = std::make_shared<Ends>();
+    }
+    void TearDown() override {
+        web.reset();
+        WebView::setScriptEvaluationBudget(5);
+        KesuTest::TearDown();
+    }
+    template <class View = WebView>
+    std::shared_ptr<View> make(Rect frame = Rect(0, 0, 800, 600)) {
+        auto view = View::template make<View>(frame);
+        view->setDelegate(ends);
+        web = view;
+        return view;
+    }
+    bool showHTML(const std::string& html, const std::string& base = "http://page.test/") {
+        int before = ends->finished;
+        web->loadHTMLString(html, base);
+        return runUntil([&] { return ends->finished > before; }, 10);
+    }
+    std::string js(const std::string& script) { return web->stringByEvaluatingJavaScriptFromString(script); }
+
+    std::shared_ptr<WebView> web;
+    std::shared_ptr<Ends> ends;
+};
+
+TEST_F(WebKitWebViewTest, PageCallsNativeObjectWhileNativeTalksToThePage) {
+    auto view = make<BridgedWebView>();
+    ASSERT_TRUE(showHTML(
+        "<title>Bridge page</title><script>var pageOwned = 'mine'; var early = typeof window.bridge;</script>"
+        "<button id=b onclick=\"var r = window.bridge.exec('{&quot;action&quot;:&quot;x&quot;}');"
+        "document.getElementById('out').textContent = r.title + '|' + r.got\">go</button><p id=out></p>"));
+    // The hook ran once the window existed, after the commit and before the page's own script.
+    EXPECT_EQ(view->hooks, (std::vector<std::string>{"commit", "clear", "placed", "placed"}));
+    EXPECT_EQ(js("early"), "object");
+    // The page's own property under a taken name stays the page's.
+    EXPECT_EQ(js("pageOwned"), "mine");
+    EXPECT_EQ(js("window.bridge.version"), "3");
+
+    js("document.getElementById('b').click()");
+    EXPECT_EQ(js("document.getElementById('out').textContent"), "Bridge page|{\"action\":\"x\"}");
+    EXPECT_EQ(js("window.seenByNative"), "yes");
+    EXPECT_EQ(view->object->calls, (std::vector<std::string>{"exec({\"action\":\"x\"})"}));
+
+    // A native name the page did not take is refused once placed, and removed on request.
+    EXPECT_FALSE(view->setWindowObject("bridge", std::make_shared<TitleReadingObject>()));
+    EXPECT_EQ(view->removeWindowObject("bridge"), view->object);
+    EXPECT_EQ(js("typeof window.bridge"), "undefined");
+}
+
+// Counts the windows made ready: a page's scripts run right after.
+class WindowCountingWebView : public WebView {
+public:
+    int windows = 0;
+    void webViewDidClearWindowObject() override { ++windows; }
+};
+
+TEST_F(WebKitWebViewTest, PageThatNeverStopsDoesNotHangTheView) {
+    auto view = make<WindowCountingWebView>();
+    WebView::setScriptEvaluationBudget(1);
+    struct Case {
+        const char* name;
+        const char* html;
+        bool finishes;
+        const char* script;
+    } cases[] = {
+        {"page script loops while loading", "<script>while (true) {}</script>", false, "1 + 1"},
+        {"native script loops in a loaded page", "<p>x</p>", true, "for (;;) {}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends->errors.clear();
+        int loaded = ends->finished, windows = view->windows;
+        web->loadHTMLString(c.html, "http://loop.test/");
+        ASSERT_TRUE(runUntil([&] { return view->windows > windows; }, 10));
+        if (c.finishes) {
+            ASSERT_TRUE(runUntil([&] { return ends->finished > loaded; }, 10));
+        }
+        EXPECT_EQ(js(c.script), "");
+        // The page's process was ended and that is reported as a failed load.
+        ASSERT_TRUE(runUntil([&] { return !ends->errors.empty(); }, 5));
+        EXPECT_FALSE(web->isLoading());
+        int before = ends->finished;
+        web->loadHTMLString("<title>Usable</title>", "http://after.test/");
+        ASSERT_TRUE(runUntil([&] { return ends->finished > before; }, 10));
+        EXPECT_EQ(js("document.title"), "Usable");
+    }
+}
+
+TEST_F(WebKitWebViewTest, CookiesAreOneStoreWithURLLoading) {
+    FakeHTTPServer server;
+    server.route("/page", HTTPResponse::text(200, "<script>document.cookie = 'fromPage=1; path=/';</script>",
+                                             "text/html"));
+    server.route("/echo", [](const HTTPRequest& r) {
+        return HTTPResponse::text(200, r.header("Cookie"), "text/plain");
+    });
+    make();
+    auto store = HTTPCookieStorage::sharedHTTPCookieStorage();
+    // Set by URL loading's store: sent by the page's load and seen by its scripts.
+    auto fromStore =
+        HTTPCookie::cookieWithProperties(Value::dictionary({{HTTPCookie::NameKey, Value("fromStore")},
+                                                            {HTTPCookie::ValueKey, Value("2")},
+                                                            {HTTPCookie::DomainKey, Value("127.0.0.1")},
+                                                            {HTTPCookie::PathKey, Value("/")}}));
+    ASSERT_TRUE(fromStore);
+    store->setCookie(*fromStore);
+
+    web->loadRequest(URLRequest(server.url("/page")));
+    ASSERT_TRUE(runUntil([&] { return ends->finished == 1; }, 10));
+    EXPECT_NE(server.lastRequest()->header("Cookie").find("fromStore=2"), std::string::npos);
+    EXPECT_NE(js("document.cookie").find("fromStore=2"), std::string::npos);
+
+    // Set by the page: URL loading sends it to the same host.
+    ASSERT_TRUE(runUntil(
+        [&] {
+            for (const auto& c : store->cookiesForURL(server.url("/echo")))
+                if (c.name() == "fromPage") return true;
+            return false;
+        },
+        5));
+    auto echoed = URLConnection::sendSynchronousRequest(URLRequest(server.url("/echo")));
+    ASSERT_TRUE(echoed);
+    EXPECT_NE(echoed->toString().find("fromPage=1"), std::string::npos);
+
+    // With cookies off (as in private browsing) the page's load carries none and its scripts see none.
+    web->setCookiesEnabled(false);
+    web->loadRequest(URLRequest(server.url("/page")));
+    ASSERT_TRUE(runUntil([&] { return ends->finished == 2; }, 10));
+    EXPECT_EQ(server.lastRequest()->header("Cookie"), "");
+    EXPECT_EQ(js("document.cookie"), "");
+}
+
+TEST_F(WebKitWebViewTest, SnapshotShowsTheLaidOutPage) {
+    make(Rect(0, 0, 400, 300));
+    ASSERT_TRUE(showHTML(
+        "<body style='margin:0'><div style='display:flex;height:100px'>"
+        "<div style='flex:1;background:#f00'></div><div style='flex:1;background:#00f'></div></div>"
+        "<p id=t>before</p><script>document.getElementById('t').textContent = 'after';</script></body>"));
+    EXPECT_EQ(js("document.getElementById('t').textContent"), "after");
+    auto image = web->pageSnapshot();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 400);
+    // Flexbox splits the row in two halves: red on the left, blue on the right, white below.
+    Color left = image->pixelAt(100, 50), right = image->pixelAt(300, 50), below = image->pixelAt(390, 290);
+    EXPECT_GT(left.red(), 0.9);
+    EXPECT_LT(left.blue(), 0.1);
+    EXPECT_GT(right.blue(), 0.9);
+    EXPECT_LT(right.red(), 0.1);
+    EXPECT_GT(below.red() + below.green() + below.blue(), 2.9);
+}
+
+}  // namespace
