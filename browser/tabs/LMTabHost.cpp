@@ -6,7 +6,7 @@
 #include "browser/shell/LMQueueServer.h"
 #include "browser/shell/LMViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
-#include "browser/shell/WallClock.h"
+#include "platform/foundation/WallClock.h"
 #include "browser/shell/utilities/LMNSURL.h"
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMPluginBridge.h"
@@ -471,7 +471,7 @@ void LMTabHost::serializeAllTabs() {
 }
 
 void LMTabHost::_serializeAllTabs() {
-    auto now = static_cast<std::int64_t>(WallClock::now().timeIntervalSince1970());
+    auto now = static_cast<std::int64_t>(platform::WallClock::now().timeIntervalSince1970());
     _pendingSerialization = false;
     if (now - _lastSerializationTime < 1) {
         // Throttled: asked again, so the latest change is still written.

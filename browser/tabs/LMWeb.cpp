@@ -6,7 +6,7 @@
 
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/ModuleOperationStatistics.h"
-#include "browser/shell/WallClock.h"
+#include "platform/foundation/WallClock.h"
 #include "browser/shell/utilities/LMNSURL.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
@@ -39,7 +39,7 @@ long& pageCounter() {
     return counter;
 }
 
-int nowSeconds() { return static_cast<int>(WallClock::now().timeIntervalSince1970()); }
+int nowSeconds() { return static_cast<int>(platform::WallClock::now().timeIntervalSince1970()); }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
@@ -593,7 +593,7 @@ void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {
     if (!item || item->href.empty()) return;
     if (std::any_of(item->href.begin(), item->href.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         item->href = platform::addPercentEscapes(item->href);
-    item->date = WallClock::now();
+    item->date = platform::WallClock::now();
     item->source = _state.source;
     _state.source = 0;
     auto host = LMWebHost::sharedInstance();
