@@ -57,6 +57,7 @@ CDownLoadTask::CDownLoadTask(const uint8_t hash[20], const std::string& dataPath
 
 CDownLoadTask::CDownLoadTask(const std::string& seedFileName, const std::string& dataFolder) {
     m_type = TASK_TYPE_TORRENT;
+    m_seedFileKind = true;
     m_dataFolder = dataFolder;
     size_t dot = seedFileName.rfind('.');
     m_dataFileName = dot == std::string::npos ? seedFileName : seedFileName.substr(0, dot);
@@ -140,7 +141,13 @@ void CDownLoadTask::finishSetup(bool complete) {
 }
 
 int CDownLoadTask::Init(int mode) {
-    return m_type == TASK_TYPE_TORRENT ? initSeedFile(mode) : initLink(mode);
+    // A database row may have set the type; the constructor's kind decides.
+    if (m_seedFileKind) {
+        m_type = TASK_TYPE_TORRENT;
+        return initSeedFile(mode);
+    }
+    m_type = TASK_TYPE_LINK;
+    return initLink(mode);
 }
 
 bool CDownLoadTask::dataMatchesSeed() {

@@ -49,4 +49,6 @@ private:
     void finishSetup(bool complete);
     std::string finalPath() const { return m_dataFolder + m_dataFileName; }
     std::string tempPath() const { return finalPath() + ".!mv"; }
+
+    bool m_seedFileKind = false;  // made from a seed file (type 2)
 };

@@ -48,7 +48,9 @@ void createService(const char* name) {
     if (!Service::Instance()) WriteLog(2, "engine start: %s not installed, skipped\n", name);
 }
 
-void installTaskMakers() {
+}  // namespace
+
+void InstallEngineTaskMakers() {
     TaskMakers makers;
     makers.linkTask = [](const uint8_t hash[20], const std::string& path) -> CTask* {
         return new CDownLoadTask(hash, path);
@@ -61,6 +63,8 @@ void installTaskMakers() {
     };
     CTaskMgr::SetTaskMakers(std::move(makers));
 }
+
+namespace {
 
 bool isExcludedPort(uint16_t port) {
     for (uint16_t excluded : kExcludedPorts) {
@@ -180,7 +184,7 @@ int CInitApp::Init() {
     g_bEngineRunning.store(true);
     g_bMakeSeedContinue.store(true);
     prepareTempFolder();
-    installTaskMakers();
+    InstallEngineTaskMakers();
     InitInfo();
 
     createService<CUpnpInterface>("UPnP");

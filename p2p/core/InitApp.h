@@ -42,6 +42,9 @@ private:
     bool m_started = false;
 };
 
+// Makes the task manager create download tasks (types 1 and 2) and share tasks (types 3 and 4).
+void InstallEngineTaskMakers();
+
 // The data folder for the next start; -1 for an empty path.
 int SetEngineDataPath(const char* path);
 // 1 when the engine started; 0 otherwise (nothing stays running then).
