@@ -553,7 +553,7 @@ int CVexoNet::GetUserInfo(USERINFO* info) {
 int CVexoNet::SetServicePassword(const uint8_t* password, uint32_t length) {
     IUsers* users = CUsersInterface::Instance();
     if (!users || !password) return VEXONET_FAILED;
-    return users->SetServicePassword(password, length) ? VEXONET_OK : VEXONET_FAILED;
+    return users->SetServicePassword(password, length) == 0 ? VEXONET_OK : VEXONET_FAILED;
 }
 
 int CVexoNet::Logout() {
