@@ -211,6 +211,18 @@ int CDbTaskConfig::SetFilePath(const _HASH& hash, const std::string& path) {
     });
 }
 
+int CDbTaskConfig::BeginBatch() {
+    CEngineAutoLock guard(&m_lock);
+    if (!m_db) return SQLITE_MISUSE;
+    return sqlite3_exec(m_db, "BEGIN;", nullptr, nullptr, nullptr);
+}
+
+int CDbTaskConfig::EndBatch() {
+    CEngineAutoLock guard(&m_lock);
+    if (!m_db) return SQLITE_MISUSE;
+    return sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr);
+}
+
 int CDbTaskConfig::SetAllStatus(int status) {
     CEngineAutoLock guard(&m_lock);
     return runStatement(m_db, kSetAllStatus, [&](sqlite3_stmt* s) { return sqlite3_bind_int(s, 1, status); });

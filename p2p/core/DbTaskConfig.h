@@ -27,6 +27,9 @@ public:
     int UpdateTask(const TaskCfg& row);
     int SetStatus(const _HASH& hash, int status);
     int SetAllStatus(int status);
+    // Many changes as one transaction (one write to disk): the task load at start.
+    int BeginBatch();
+    int EndBatch();
     int SetFilePath(const _HASH& hash, const std::string& path);
     int DeleteTask(const _HASH& hash);
     // Appends every stored row to rows. Paths written by the earlier GBK build (bytes that are not UTF-8)

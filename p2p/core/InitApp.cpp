@@ -273,10 +273,10 @@ int CInitApp::Listen() {
         }
     }
     if (socket == -1) {
-        uint16_t port = GetRandomPort();
-        for (int guard = 0; isExcludedPort(port) && guard < 1000; ++guard) port = GetRandomPort();
+        // Ports other services of the device use are never tried.
         for (int i = 0; i < kTriesPerRound && socket == -1; ++i) {
-            if (i > 0) port = GetRandomPort();
+            uint16_t port = GetRandomPort();
+            for (int draw = 0; isExcludedPort(port) && draw < 1000; ++draw) port = GetRandomPort();
             g_listenPort.store(port);
             if (!isExcludedPort(port)) socket = attempt(port);
         }
@@ -380,6 +380,12 @@ int CInitApp::StartStoredTasks() {
 
 void CInitApp::LoadTaskList(std::vector<TaskCfg>& rows) {
     CDbTaskConfig* db = CDbTaskConfig::Instance();
+    // The status and removal of every row reach the disk together.
+    db->BeginBatch();
+    struct Commit {
+        CDbTaskConfig* db;
+        ~Commit() { db->EndBatch(); }
+    } commit{db};
     for (TaskCfg& row : rows) {
         if (!g_bEngineRunning.load()) break;
         uint8_t hash[20];
