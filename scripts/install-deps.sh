@@ -30,6 +30,8 @@ packages=(
   openssl
   # seed tools to cross-check info hashes
   transmission-cli mktorrent aria2
+  # BitTorrent tracker for the engine program's seed test
+  opentracker
 )
 
 missing=()

@@ -13,12 +13,10 @@
 #include "p2p/core/VexoFile.h"
 #include "p2p/core/VexoNetRecords.h"
 #include "p2p/core/Hash2ID.h"
+#include "p2p/core/LinkHash.h"
 
 namespace {
 
-// The rotation counts and mask of link-record hashes; one place, used by every record.
-constexpr uint8_t kLinkRotations[4] = {3, 11, 19, 27};
-constexpr uint8_t kLinkMask[4] = {0x5A, 0xC3, 0x96, 0x2E};
 constexpr size_t kLinkPathLimit = 259;
 
 void be32(BinaryWriter& w, uint32_t v) { w.WriteUInt(htonl(v)); }
@@ -159,20 +157,9 @@ std::string CTaskMgr::TaskListPath(CTask& task) {
 }
 
 void CTaskMgr::ScrambleLinkHash(const uint8_t hash[20], char out[40]) {
-    uint32_t words[5];
-    memcpy(words, hash, 20);
-    uint32_t period = (hash[2] & 3u) + 1;
-    uint32_t j = 0;
     uint8_t bytes[20];
-    for (int k = 0; k < 5; ++k) {
-        uint32_t r = kLinkRotations[j] & 31u;
-        uint32_t w = words[k];
-        w = r ? (w >> r) | (w << (32 - r)) : w;
-        uint8_t* b = bytes + 4 * k;
-        memcpy(b, &w, 4);
-        for (int i = 0; i < 4; ++i) b[i] ^= kLinkMask[i];
-        j = (j + 1) % period;
-    }
+    memcpy(bytes, hash, 20);
+    ::ScrambleLinkHash(bytes);
     std::string hex = HashToHex(bytes);
     memcpy(out, hex.data(), 40);
 }

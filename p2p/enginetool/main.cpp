@@ -94,8 +94,12 @@ void listShares() {
     for (const Hash_Addr& entry : all) {
         AutoPtr<CTask> task = CTaskMgr::Instance()->GetTask(entry.hash.bytes);
         if (!task) continue;
-        printf("share %s type=%u path=%s\n", HashToHex(entry.hash.bytes).c_str(), task->GetType(),
-               task->GetDataPath().c_str());
+        char scrambled[41] = {0};
+        CTaskMgr::ScrambleLinkHash(entry.hash.bytes, scrambled);
+        std::string path = task->GetDataPath();
+        printf("share %s type=%u url=/%llu/%s/%s path=%s\n", HashToHex(entry.hash.bytes).c_str(), task->GetType(),
+               static_cast<unsigned long long>(task->GetFileLength()), scrambled,
+               path.substr(path.rfind('/') + 1).c_str(), path.c_str());
     }
     printf("links %u\n", count);
 }
