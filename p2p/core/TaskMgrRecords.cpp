@@ -247,9 +247,10 @@ int CTaskMgr::WritePeerList(const uint8_t hash[20], BinaryWriter& writer) {
 
 int CTaskMgr::WriteFileList(const uint8_t hash[20], BinaryWriter& writer) {
     return onTask(this, hash, -1, [&](CTask& task) {
-        size_t count = task.DataFileCount();
+        // At most 255 entries, and the count says how many follow.
+        size_t count = std::min<size_t>(task.DataFileCount(), 255);
         be32(writer, static_cast<uint32_t>(count));
-        for (size_t i = 0; i < count && i < 255; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             CVexoFile* file = task.DataFile(i);
             be64(writer, file->GetSize());
             be64(writer, file->GetWrittenBytes());
