@@ -13,6 +13,7 @@
 #include "p2p/core/EngineStatus.h"
 #include "p2p/core/Hash2ID.h"
 #include "p2p/core/InitApp.h"
+#include "p2p/core/MakeSeed.h"
 #include "p2p/core/Mem.h"
 #include "p2p/core/ProcessCmd.h"
 #include "p2p/core/Sha1.h"
@@ -33,6 +34,7 @@ void EngineFixture::SetUp() {
     ASSERT_TRUE(CDbTaskConfig::Instance()->OpenDataBase(EngineFolders::TaskDbPath()));
     InstallEngineTaskMakers();
     SetEngineStatusCallback(nullptr);
+    g_bMakeSeedContinue.store(true);
 }
 
 void EngineFixture::ApplySettings() {
