@@ -125,6 +125,7 @@ int CServerProduct::CreateBtTask(const std::string& seedPath, const std::string&
     if (seedName.empty() || !seed.ReadFromFile(seedPath) || !seed.Parse()) return -1;
     std::string folder = dataFolder.empty() ? EngineFolders::MediaPath() : dataFolder;
     if (folder.back() != '/') folder += '/';
+    CreateDirectoryPath(folder.c_str());
     int64_t free = GetEngineSettings()->freeSpaceProbe(folder);
     if (free < 0 || static_cast<uint64_t>(free) <= seed.GetLength()) {
         WriteLog(1, "CreateBtTask: not enough space in %s\n", folder.c_str());

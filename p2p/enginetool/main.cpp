@@ -41,7 +41,8 @@ void onSignal(int) { g_stop.store(true); }
 void usage() {
     fprintf(stderr,
             "usage: vexo-engine --data DIR [--http-port N] [--listen-ports FIRST-LAST] [--local-address A]\n"
-            "                   [--tracker URL] [--stun HOST] [--stun2 HOST] [--agent-host HOST] [--temp DIR]\n");
+            "                   [--tracker URL] [--stun HOST] [--stun2 HOST] [--stun-wait MS] [--agent-host HOST]\n"
+            "                   [--temp DIR]\n");
 }
 
 uint32_t parseAddress(const std::string& text) {
@@ -215,6 +216,8 @@ int main(int argc, char** argv) {
             settings.stunServerHost = value;
         } else if (option == "--stun2") {
             settings.stunSecondaryHost = value;
+        } else if (option == "--stun-wait") {
+            settings.stunWaitMs = std::stoi(value);
         } else if (option == "--agent-host") {
             settings.agentServerHost = value;
         } else if (option == "--temp") {
