@@ -214,7 +214,7 @@ int CTaskMgr::CreateShareTask(const std::string& shareText, uint8_t hash[20], in
     std::string argument;
     if (first != std::string::npos) {
         size_t second = shareText.find('|', first + 1);
-        argument = shareText.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        if (second != std::string::npos) argument = shareText.substr(first + 1, second - first - 1);
     }
     TaskMakers makers = currentMakers();
     CTask* task = makers.shareTask ? makers.shareTask(path, argument) : nullptr;

@@ -12,6 +12,7 @@
 #include "p2p/core/Sha1.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/VexoNetRecords.h"
+#include "p2p/httpserver/HttpServerMgr.h"
 #include "p2p/httpserver/TaskMgrSource.h"
 #include "tests/p2p/engine/LiveEngine.h"
 #include "tests/p2p/fakes/ScriptedSwarm.h"
@@ -125,14 +126,12 @@ TEST_F(EngineRoadTest, KilledMidDownloadResumesToTheSameBytes) {
     std::string hex = HashToHex(seed.hash);
     std::vector<uint8_t> other = MakeTestContent(4 * kPiece, 18);
     TestSeed playSeed = MakeTestSeed(other, kPiece, "play.bin");
-    std::string playPath = root + "tmp/played.bin";
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         Start();
         std::string created = CreateWithSeed(content, "resume.bin", 2);
         CTaskMgrSource source;
-        source.CreateTask(playSeed.hash, "", false);  // refused: an empty path has no folder
         // A play-only task as the local media server makes it for "save=false".
         std::string playFolder = EngineFolders::TempPath();
         source.CreateTask(playSeed.hash, playFolder + "played.bin", false);
@@ -164,10 +163,11 @@ TEST_F(EngineRoadTest, KilledMidDownloadResumesToTheSameBytes) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(midway);
     ASSERT_TRUE(WIFSIGNALED(status));
-    std::string temp = EngineFolders::TempPath();
+    // The play-only task's data file sits in the engine's own temporary folder until the next start.
+    std::string played = Run("ls -d " + root + "tmp/vexo-engine-*/played.bin.!mv 2>/dev/null | tr -d '\\n'");
+    EXPECT_FALSE(played.empty());
     Start();
-    EXPECT_FALSE(Exists(playPath));
-    EXPECT_FALSE(Exists(temp + "played.bin.!mv"));
+    EXPECT_FALSE(Exists(played));
     EXPECT_EQ(CTaskMgr::Instance()->HasTask(playSeed.hash), 0);
     TASKINFO info;
     ASSERT_EQ(net->QueryTask(hex.c_str(), &info), 0);
@@ -205,6 +205,17 @@ TEST_F(EngineRoadTest, SharedFileIsServedByteForByte) {
     size_t newline = sums.find('\n');
     ASSERT_NE(newline, std::string::npos);
     EXPECT_EQ(sums.substr(0, newline + 1), sums.substr(newline + 1)) << sums;
+}
+
+TEST_F(EngineRoadTest, LocalFilesForTheTelevisionKeepTheNewestEleven) {
+    Start();
+    for (int i = 0; i < 12; ++i) {
+        std::string path = root + "n" + std::to_string(i) + ".mp4";
+        EXPECT_EQ(net->SetNplusFile(path.c_str()), 0);
+    }
+    EXPECT_FALSE(CHttpServerMgr::Instance()->IsNplusFile(root + "n0.mp4"));
+    for (int i = 1; i < 12; ++i) EXPECT_TRUE(CHttpServerMgr::Instance()->IsNplusFile(root + "n" + std::to_string(i) + ".mp4"));
+    EXPECT_EQ(net->SetNplusFile(nullptr), -1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "p2p/core/DbTaskConfig.h"
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineState.h"
+#include "p2p/core/Peer.h"
 #include "p2p/core/ServerProduct.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/VexoNetRecords.h"
@@ -150,6 +151,36 @@ TEST_F(FacadeTest, TaskRecordsHoldTheirFieldsAtTheirOffsets) {
     EXPECT_EQ(fileLength, -1);
     EXPECT_EQ(net->QueryTask(kHex, reinterpret_cast<TASKINFO*>(info)), -24);
     EXPECT_EQ(net->QueryTask("not a hash", reinterpret_cast<TASKINFO*>(info)), -5);
+}
+
+TEST_F(FacadeTest, PeerRecordsAskForRoomAndHoldTheirFields) {
+    std::string hex = CreateLinkTask(MakeTestContent(2 * kPiece, 9), "peers.mp4", kPiece);
+    uint8_t hash[20];
+    HexToHash(hex.c_str(), hash);
+    const char id[] = "VEXO0021000000000042";
+    PeerKey key{0x0200007Fu, 6881, 1};
+    ASSERT_EQ(CTaskMgr::Instance()->AddPeer(hash, key, 0x0200007Fu, 6881, true, 1, PEER_LINK_TCP,
+                                            reinterpret_cast<const uint8_t*>(id)),
+              0);
+    CTaskMgr::Instance()->AddUploaded(hash, key, 5000);
+    uint8_t peers[2 * 52];
+    memset(peers, 0xEE, sizeof peers);
+    uint32_t size = 51, count = 0;
+    EXPECT_EQ(net->QueryPeers(hex.c_str(), reinterpret_cast<PEERINFO*>(peers), &size, &count), -15);
+    EXPECT_EQ(size, 52u);
+    EXPECT_EQ(peers[0], 0xEE);
+    size = sizeof peers;
+    ASSERT_EQ(net->QueryPeers(hex.c_str(), reinterpret_cast<PEERINFO*>(peers), &size, &count), 0);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(peers), 20), id);
+    EXPECT_EQ(word(peers + 20), 0u);
+    EXPECT_EQ(word(peers + 24), 5000u);
+    EXPECT_EQ(word(peers + 44), 0x0200007Fu);
+    EXPECT_EQ(peers[48] | peers[49] << 8, 6881);
+    EXPECT_EQ(peers[50], 1);
+    EXPECT_EQ(peers[51], 0);
+    EXPECT_EQ(peers[52], 0xEE);
+    EXPECT_EQ(net->QueryPeers(kHex, reinterpret_cast<PEERINFO*>(peers), &size, &count), -24);
 }
 
 TEST_F(FacadeTest, TaskListAsksForRoomAndLeavesOutShares) {
