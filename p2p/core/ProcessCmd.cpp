@@ -251,7 +251,10 @@ void CProcessCmd::Init() {
         int32_t length = readBE32(r);
         int64_t position = 0;
         r.ReadInt64(position);
-        if (length <= 0 || position < 0) {
+        // A range past the end can never be read whole; it is refused before anything is allocated.
+        uint64_t total = manager()->GetTotalLength(hash.bytes);
+        if (length <= 0 || position < 0 || static_cast<uint64_t>(position) >= total ||
+            static_cast<uint64_t>(length) > total - static_cast<uint64_t>(position)) {
             writeBE32(w, -1);
             return;
         }

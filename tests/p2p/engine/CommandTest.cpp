@@ -162,6 +162,10 @@ TEST_F(CommandTest, EveryCommandAnswersItsRecord) {
              EXPECT_EQ(be32At(a, 0), 1000);
              EXPECT_TRUE(std::equal(a.begin() + 4, a.end(), content.begin() + 10));
          }},
+        {1058, Req{}.raw(hex).be32(0x7FFFFFFF).host64(0), [&](const auto& a) {
+             EXPECT_EQ(a.size(), 4u);
+             EXPECT_EQ(be32At(a, 0), -1);
+         }},
         {1059, Req{}.raw(hex), [&](const auto& a) {
              EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data()), a.size()),
                        std::string("http://refer.test/page") + '\0');
