@@ -22,6 +22,7 @@
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/VexoFile.h"
 #include "p2p/core/VexoIni.h"
+#include "p2p/core/VexoLink.h"
 #include "p2p/core/VexoNetRecords.h"
 
 namespace {
@@ -46,13 +47,6 @@ bool toHash(const char* text, uint8_t out[20]) {
     return true;
 }
 
-std::string trimmed(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
-    size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
 void split64(uint64_t value, uint32_t* high, uint32_t* low) {
     *high = static_cast<uint32_t>(value >> 32);
     *low = static_cast<uint32_t>(value);
@@ -70,40 +64,6 @@ private:
 };
 
 }  // namespace
-
-int ParseVexoLink(const char* link, int64_t* length, std::string* hashText, std::string* name) {
-    if (!link) return -5;
-    std::string text = link;
-    std::string lower = text;
-    for (char& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    if (lower.find("vexo://") == std::string::npos) return -1;
-    text = trimmed(text);
-    if (text.empty() || text.back() != '|') return -5;
-    text.pop_back();
-    size_t bar = text.rfind('|');
-    if (bar == std::string::npos) return -5;
-    std::string fileName = text.substr(bar + 1);
-    if (fileName.empty()) return -5;
-    text.erase(bar);
-    bar = text.rfind('|');
-    if (bar == std::string::npos) return -5;
-    std::string hash = text.substr(bar + 1);
-    if (hash.size() != 40 || !isHexHash(hash.c_str())) return -5;
-    text.erase(bar);
-    size_t slash = text.rfind('/');
-    if (slash == std::string::npos) return -5;
-    std::string number = text.substr(slash + 1);
-    if (number.empty() || number.size() > 19) return -5;
-    for (char c : number) {
-        if (c < '0' || c > '9') return -5;
-    }
-    int64_t value = strtoll(number.c_str(), nullptr, 10);
-    if (value <= 0) return -5;
-    if (length) *length = value;
-    if (hashText) *hashText = hash;
-    if (name) *name = fileName;
-    return 0;
-}
 
 CVexoNet* CVexoNet::Create(IVexoNet** out, const char* dataPath, char* versionOut) {
     if (versionOut) memcpy(versionOut, kVersion, sizeof kVersion);

@@ -124,7 +124,3 @@ private:
     CEngineLock m_lock;
     std::mutex m_networkLock;  // the network operations, one at a time
 };
-
-// Parses an own link ("vexo://LENGTH|HASH|NAME|", scheme in any case): 0 with the length, the hash text
-// as the link writes it and the file name; -1 without the scheme; -5 when malformed.
-int ParseVexoLink(const char* link, int64_t* length, std::string* hashText, std::string* name);
