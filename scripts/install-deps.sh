@@ -37,6 +37,8 @@ packages=(
   iproute2
   # reference web server of the local media server's benchmark
   nginx-light
+  # BitTorrent tracker for the engine program's seed test
+  opentracker
 )
 
 missing=()

@@ -128,3 +128,8 @@ EngineConfig GetEngineConfig() {
     std::lock_guard<std::mutex> guard(g_configLock);
     return g_config;
 }
+
+void SetEngineConfig(const EngineConfig& config) {
+    std::lock_guard<std::mutex> guard(g_configLock);
+    g_config = config;
+}

@@ -37,6 +37,8 @@ int LoadConfigFile(const std::string& path, const std::string& dataFolder, uint3
 
 // The configuration read at the last start.
 EngineConfig GetEngineConfig();
+// Replaces the configuration in force without touching the file (tests, and callers that changed a value).
+void SetEngineConfig(const EngineConfig& config);
 
 // Stores a peer id as "UserID" (transformed and in hexadecimal), as the start and the tracker login do.
 int StorePeerId(const std::string& path, const uint8_t peerId[20]);

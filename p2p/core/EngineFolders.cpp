@@ -20,6 +20,7 @@ std::mutex g_folderLock;
 std::string g_strCurrentRoot;
 std::string g_strtorrentpath;
 std::string g_strMediaPath;
+std::string g_strTempPath;
 
 std::string withSlash(std::string path) {
     if (!path.empty() && path.back() != '/') path += '/';
@@ -86,6 +87,17 @@ void EngineFolders::Reset() {
     g_strCurrentRoot.clear();
     g_strtorrentpath.clear();
     g_strMediaPath.clear();
+    g_strTempPath.clear();
+}
+
+void EngineFolders::SetTempPath(const std::string& path) {
+    std::lock_guard<std::mutex> guard(g_folderLock);
+    g_strTempPath = withSlash(path);
+}
+
+std::string EngineFolders::TempPath() {
+    std::lock_guard<std::mutex> guard(g_folderLock);
+    return g_strTempPath;
 }
 
 int DeleteFileOrDirectory(const char* path) {
@@ -198,7 +210,8 @@ std::string GetOldDataDirectory() {
 int GetTempDirectory(int size, char* buffer) {
     if (size < 6 || !buffer) return 0;
     auto settings = GetEngineSettings();
-    std::string temp = settings->tempFolder;
+    std::string temp = EngineFolders::TempPath();
+    if (temp.empty()) temp = settings->tempFolder;
     if (temp.empty()) {
         const char* env = getenv("TMPDIR");
         temp = env && *env ? env : "/tmp";

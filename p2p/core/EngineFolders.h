@@ -16,6 +16,9 @@ public:
     static std::string ConfigFilePath();  // "VexoCfg.ini"
     static std::string TaskDbPath();      // "TaskCfg.info"
     static std::string LoginFilePath();   // "Playlist/udh.bin"
+    // The engine's own temporary folder (ending in "/"); GetTempDirectory answers it once set.
+    static void SetTempPath(const std::string& path);
+    static std::string TempPath();
     // Forgets every folder (tests).
     static void Reset();
 };

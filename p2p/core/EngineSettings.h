@@ -35,6 +35,12 @@ struct EngineSettings {
     std::string cloudServiceHost = "cloud.vexo.net";  // resolved by the tracker agent, not by URL parsing
     std::string ownTrackerUrl = "http://t.vexo.net:80/";
     std::string stunServerHost = "stun.vexo.net";
+    // Asked when the first answers a NAT type of 6 or 7.
+    std::string stunSecondaryHost = "stun2.vexo.net";
+    // The HTTP agent's server, resolved at start, and the address used when it does not resolve
+    // (IPv4, network order: 203.0.113.9).
+    std::string agentServerHost = "agent.vexo.net";
+    uint32_t agentServerFallbackAddress = 0x097100CBu;
     // Address used when the STUN server's name does not resolve (IPv4, network order): 203.0.113.7.
     uint32_t stunFallbackAddress = 0x077100CBu;
     // Wait of the NAT test between sends while no answer comes.

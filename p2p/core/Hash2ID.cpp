@@ -64,3 +64,10 @@ int CHash2ID::Get(const uint8_t hash[20]) const {
     if (!hash) return -1;
     return find(hash, m_count.load(std::memory_order_acquire));
 }
+
+bool CHash2ID::GetHashAt(size_t position, _HASH* out) const {
+    if (!out || position >= m_count.load(std::memory_order_acquire)) return false;
+    const _HASH* block = m_blocks[position / kBlockEntries].load(std::memory_order_acquire);
+    *out = block[position % kBlockEntries];
+    return true;
+}

@@ -26,6 +26,8 @@ public:
     // The hash's id, or -1 when it is not listed.
     int Get(const _HASH& hash) const;
     int Get(const uint8_t hash[20]) const;
+    // The hash at a position of the list (id - kFirstId); false past the end.
+    bool GetHashAt(size_t position, _HASH* out) const;
     size_t GetCount() const { return m_count.load(std::memory_order_acquire); }
 
     CHash2ID(const CHash2ID&) = delete;

@@ -87,6 +87,8 @@ public:
     virtual void Stop() = 0;
     virtual int Restart() = 0;  // nonzero when it succeeded
     virtual uint32_t GetSendSpeed() = 0;
+    // Lists a local file the television may read; true when listed.
+    virtual bool SetNplusFile(const std::string& /*path*/) { return false; }
 };
 using CHttpServerMgrInterface = EngineService<IHttpServerMgr>;
 

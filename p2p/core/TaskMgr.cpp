@@ -205,7 +205,6 @@ int CTaskMgr::CreateTaskFromSeedFile(const std::string& seedPath, const std::str
     }
     if (hash) memcpy(hash, task->GetHash().bytes, 20);
     task->ComputePlayEndCount();
-    if (result == 0 && task->GetSeed() && task->GetSeed()->AnnounceHoldsOwnTracker()) return -1;
     return result;
 }
 

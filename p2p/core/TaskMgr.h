@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "p2p/core/EngineLock.h"
 #include "p2p/core/Peer.h"
@@ -15,7 +16,23 @@
 #include "p2p/core/Task.h"
 #include "p2p/core/TaskCfg.h"
 
+class BinaryWriter;
 class CTaskMgr;
+struct TASKINFO;
+
+// A task's hash and its seed's announce address.
+struct Hash_Addr {
+    _HASH hash;
+    std::string address;
+};
+
+// A selection of link records: flags or mode, creation dates (inclusive) and a text.
+struct ShareLinkQuery {
+    uint8_t flags = 0;
+    uint32_t dateFrom = 0;
+    uint32_t dateTo = 0;
+    std::string text;
+};
 
 // How the task manager makes the tasks of each kind. The download and share task kinds install their
 // makers at engine start; tests install their own. A missing maker makes creation fail (-1).
@@ -173,7 +190,40 @@ public:
     int SetFileIndexPosition(const uint8_t hash[20], uint64_t position);
     uint64_t GetPlayPos(const uint8_t hash[20]);
 
+    // Queries and records. Integers written into a BinaryWriter here are big-endian.
+    // The facade's task list: type-2 tasks and type-1 tasks that are not background tasks, by hash.
+    int QueryTaskInfoList(uint8_t* buffer, uint32_t* size, uint32_t* count);
+    int FillTaskInfo(const uint8_t hash[20], TASKINFO* info);
+    int WriteTaskList(BinaryWriter& writer);
+    int WriteTask(const uint8_t hash[20], BinaryWriter& writer);
+    int WriteTaskByPath(const std::string& path, BinaryWriter& writer);
+    int WritePeerList(const uint8_t hash[20], BinaryWriter& writer);
+    int WriteFileList(const uint8_t hash[20], BinaryWriter& writer);
+    int WriteBitInfo(const uint8_t hash[20], int unused, BinaryWriter& writer);
+    int WriteFirstPiece(const uint8_t hash[20], BinaryWriter& writer);
+    void WriteReferUrl(const uint8_t hash[20], BinaryWriter& writer);
+    void WriteAgentShares(BinaryWriter& writer);
+    // Link records of the tasks of types 1 and 3 in folder order, written from *cursor up to end; a record
+    // that would pass end is not written. *cursor moves past the last record.
+    void GetShareLinkList(uint8_t** cursor, const uint8_t* end);
+    void WriteShareLinkList(BinaryWriter& writer);
+    void SearchShareLinks(const ShareLinkQuery& query, uint8_t** cursor, const uint8_t* end);
+    void QueryShareLinks(const ShareLinkQuery& query, uint8_t** cursor, const uint8_t* end);
+    void WriteShareLinkSearch(uint32_t dateFrom, uint32_t dateTo, uint8_t flags, const std::string& text,
+                              BinaryWriter& writer);
+    int GetTorrentData(const uint8_t hash[20], uint8_t* buffer, uint32_t* length);
+    int GetBitField(const uint8_t hash[20], uint8_t* buffer, uint32_t* length);
+    int GetTaskTrackers(std::vector<Hash_Addr>& out);
+    int GetTrackers(const uint8_t hash[20], std::string* announce, std::vector<std::string>* list);
+    // The path the task lists: folder + file name, or for a seed-file task its file or folder name.
+    static std::string TaskListPath(CTask& task);
+    // The hash as link records show it: scrambled with the engine's rotation table and mask.
+    static void ScrambleLinkHash(const uint8_t hash[20], char out[40]);
+
 private:
+    std::vector<CTask*> linkTasksLocked(const std::function<bool(const std::string& folder, CTask&)>& keep);
+    void writeLinkRecords(const std::vector<CTask*>& tasks, uint8_t** cursor, const uint8_t* end);
+
     using HashKey = std::string;  // the 20 bytes
     static HashKey keyOf(const uint8_t hash[20]);
     // Looks the peer of a task up; false when either is missing.

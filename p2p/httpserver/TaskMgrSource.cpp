@@ -48,7 +48,7 @@ int CTaskMgrSource::CreateTask(const uint8_t hash[20], const std::string& path, 
     row.type = TASK_TYPE_LINK;
     row.status = RUNNING;
     if (!save) row.flags |= TASK_FLAG_PLAY_ONLY;
-    const int result = CTaskMgr::Instance()->CreateTask(hash, path, 1, 0, &row);
+    const int result = CTaskMgr::Instance()->CreateTask(hash, path, 0, 0, &row);
     return result == 0 || result == 2 ? 0 : -1;
 }
 

@@ -133,8 +133,8 @@ int CUsers::GetUserInfo(USERINFO* info) {
     memcpy(info->cloudSessionId, m_cloudSessionId, 8);
     CopyText(info->userName, sizeof info->userName, m_userName);
     CopyText(info->nickName, sizeof info->nickName, m_nickName);
-    info->sessionKey = m_sessionKey;
-    info->status = static_cast<int8_t>(status);
+    info->keyWord = m_sessionKey;
+    info->loginState = static_cast<uint8_t>(status);
     info->emailValidated = m_emailValidated;
     CopyText(info->email, sizeof info->email, m_email);
     return 1;

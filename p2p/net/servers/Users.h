@@ -14,18 +14,7 @@
 #include <vector>
 
 #include "p2p/core/NetServices.h"
-
-// The account record as the facade receives it.
-struct USERINFO {
-    uint8_t sessionId[8];
-    uint8_t cloudSessionId[8];
-    char userName[32];
-    char nickName[32];
-    uint32_t sessionKey;
-    int8_t status;
-    uint8_t emailValidated;
-    char email[52];
-};
+#include "p2p/core/VexoNetRecords.h"
 
 enum : uint16_t {
     MEMBER_CMD_LOGIN = 0x0001,

@@ -52,7 +52,10 @@ void FakeMsgPool::DelOneTask(const uint8_t hash[20]) { m_log->Add("MsgPool.DelOn
 
 bool FakeTrackerAgent::Init(const uint8_t* id) {
     m_log->Add(std::string("Tracker.Init ") + (id ? ShortHash(id) : "null"));
-    if (id) memcpy(peerId, id, 20);
+    if (id) {
+        std::lock_guard<std::mutex> guard(peerIdLock);
+        memcpy(peerId, id, 20);
+    }
     agentStatus = 1;
     return true;
 }
@@ -74,7 +77,10 @@ int FakeMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], 
     return cacheOnePeerResult;
 }
 
-void FakeTrackerAgent::GetPeerId(uint8_t out[20]) { memcpy(out, peerId, 20); }
+void FakeTrackerAgent::GetPeerId(uint8_t out[20]) {
+    std::lock_guard<std::mutex> guard(peerIdLock);
+    memcpy(out, peerId, 20);
+}
 
 int FakeDispatchMgr::Listen(int kind, uint16_t port) {
     m_log->Add("Dispatch.Listen " + std::to_string(kind) + " " + std::to_string(port));

@@ -3,6 +3,7 @@
 // Recording fakes of the network half's services for the engine core's tests. Each fake writes one line
 // per call into a shared CallLog ("MsgPool.StartTask 0123..AB 0 0 1") and answers what the test set.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -74,8 +75,10 @@ public:
     uint32_t GetTrackerIP() override { return 0; }
     int GetSocket() override { return -1; }
 
-    int loginStatus = 0, agentStatus = 0;
+    // Read by status queries while the network operations restart the agent.
+    std::atomic<int> loginStatus{0}, agentStatus{0};
     uint32_t serverAddr = 0;
+    std::mutex peerIdLock;
     uint8_t peerId[20] = {0};
 
 private:

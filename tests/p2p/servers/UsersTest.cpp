@@ -138,7 +138,7 @@ TEST_F(UsersTest, LoginExchangesKeysAndFillsTheRecord) {
     EXPECT_EQ(std::string(reinterpret_cast<char*>(info.sessionId), 8), "SESSION6");
     EXPECT_EQ(std::string(reinterpret_cast<char*>(info.cloudSessionId), 8), "CLOUD035");
     EXPECT_STREQ(info.userName, "alice");
-    EXPECT_EQ(info.sessionKey, kSessionKey);
+    EXPECT_EQ(info.keyWord, kSessionKey);
     EXPECT_EQ(info.emailValidated, 1);
     EXPECT_EQ(users->KeepAliveIntervalSeconds(), 10u);
 }

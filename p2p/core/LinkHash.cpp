@@ -1,4 +1,4 @@
-#include "p2p/httpserver/LinkHash.h"
+#include "p2p/core/LinkHash.h"
 
 namespace {
 

@@ -1,0 +1,188 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/p2p/engine/LiveEngine.h"
+
+namespace {
+
+// One engine program with its standard input and output.
+class EngineProcess {
+public:
+    EngineProcess(const std::vector<std::string>& args) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(in[0], STDIN_FILENO);
+            dup2(out[1], STDOUT_FILENO);
+            close(in[1]);
+            close(out[0]);
+            std::vector<char*> argv;
+            std::string program = VEXO_ENGINE_PROGRAM;
+            argv.push_back(program.data());
+            std::vector<std::string> copies = args;
+            for (std::string& arg : copies) argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+    ~EngineProcess() {
+        if (m_pid > 0 && !m_exited) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_in >= 0) close(m_in);
+        if (m_out >= 0) close(m_out);
+    }
+    void Send(const std::string& line) {
+        std::string text = line + "\n";
+        if (write(m_in, text.data(), text.size()) < 0) return;
+    }
+    // The next line that starts with prefix, within the time bound; empty when none came.
+    std::string Expect(const std::string& prefix, int timeoutMs = 20000) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            size_t newline;
+            while ((newline = m_buffer.find('\n')) != std::string::npos) {
+                std::string line = m_buffer.substr(0, newline);
+                m_buffer.erase(0, newline + 1);
+                m_lines.push_back(line);
+                if (line.rfind(prefix, 0) == 0) return line;
+            }
+            pollfd fd{m_out, POLLIN, 0};
+            if (poll(&fd, 1, 100) <= 0) continue;
+            char chunk[4096];
+            ssize_t n = read(m_out, chunk, sizeof chunk);
+            if (n <= 0) break;
+            m_buffer.append(chunk, static_cast<size_t>(n));
+        }
+        return {};
+    }
+    // Sends SIGTERM and answers the exit status (-1 when it did not end in time).
+    int Terminate() {
+        kill(m_pid, SIGTERM);
+        for (int i = 0; i < 300; ++i) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_exited = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(20000);
+        }
+        return -1;
+    }
+    const std::vector<std::string>& Lines() const { return m_lines; }
+
+private:
+    pid_t m_pid = -1;
+    int m_in = -1, m_out = -1;
+    bool m_exited = false;
+    std::string m_buffer;
+    std::vector<std::string> m_lines;
+};
+
+std::string field(const std::string& line, const std::string& key) {
+    size_t at = line.find(key + "=");
+    if (at == std::string::npos) return {};
+    size_t end = line.find(' ', at);
+    return line.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+}
+
+class EngineProgramTest : public LiveEngine {
+protected:
+    std::vector<std::string> Args(const std::string& name) {
+        return {"--data", root + name, "--http-port", "0", "--local-address", "127.0.0.1", "--stun", "127.0.0.1",
+                "--stun2", "127.0.0.1", "--stun-wait", "5", "--agent-host", "127.0.0.1", "--temp", root + "tmp"};
+    }
+};
+
+TEST_F(EngineProgramTest, TwoEnginesSideBySide) {
+    EngineProcess a(Args("a"));
+    std::string readyA = a.Expect("ready");
+    ASSERT_FALSE(readyA.empty());
+    EngineProcess b(Args("b"));
+    std::string readyB = b.Expect("ready");
+    ASSERT_FALSE(readyB.empty());
+    // Both try the same first port; the second finds it taken and moves on.
+    EXPECT_NE(field(readyA, "listen"), field(readyB, "listen"));
+    EXPECT_NE(field(readyA, "http"), field(readyB, "http"));
+    EXPECT_NE(field(readyA, "listen"), "0");
+    EXPECT_NE(field(readyB, "listen"), "0");
+
+    std::string file = root + "film.mp4";
+    int status = -1;
+    Run("head -c 300000 /dev/urandom > " + file, &status);
+    ASSERT_EQ(status, 0);
+    a.Send("share " + file);
+    ASSERT_FALSE(a.Expect("queued").empty());
+    std::string share;
+    for (int i = 0; i < 100 && share.empty(); ++i) {
+        a.Send("shares");
+        std::string line = a.Expect("share ", 500);
+        if (!line.empty()) share = line;
+        a.Expect("links", 500);
+    }
+    ASSERT_FALSE(share.empty());
+    std::string hash = share.substr(6, 40);
+    b.Send("create vexo://300000|" + hash + "|film.mp4| 2");
+    EXPECT_EQ(b.Expect("ok"), "ok " + hash);
+    b.Send("list");
+    std::string task = b.Expect("task " + hash);
+    EXPECT_EQ(field(task, "present"), "0");
+    EXPECT_EQ(field(task, "length"), "0");  // waits for its seed
+    EXPECT_EQ(a.Terminate(), 0);
+    EXPECT_EQ(b.Terminate(), 0);
+    EXPECT_FALSE(a.Expect("stopped", 2000).empty());
+}
+
+TEST_F(EngineProgramTest, TakesASeedMadeByAnotherProgram) {
+    std::string folder = root + "content/";
+    int status = -1;
+    Run("mkdir -p " + folder + " && head -c 700000 /dev/urandom > " + folder + "album.mp4", &status);
+    ASSERT_EQ(status, 0);
+    std::mt19937 random(std::random_device{}());
+    int port = 30000 + static_cast<int>(random() % 20000);
+    std::string seed = root + "album.torrent";
+    Run("mktorrent -a http://127.0.0.1:" + std::to_string(port) + "/announce -o " + seed + " " + folder +
+            "album.mp4 > /dev/null 2>&1",
+        &status);
+    ASSERT_EQ(status, 0);
+    std::string infoHash = Run("aria2c -S " + seed + " | sed -n 's/^Info Hash: //p' | tr a-f A-F | tr -d '\\n'");
+    ASSERT_EQ(infoHash.size(), 40u);
+    Run("echo " + infoHash + " > " + root + "whitelist");
+    std::string tracker = "opentracker -i 127.0.0.1 -p " + std::to_string(port) + " -P " + std::to_string(port) +
+                          " -w " + root + "whitelist";
+    std::string seeder = "aria2c --enable-dht=false --bt-enable-lpd=false --enable-peer-exchange=false "
+                         "--seed-ratio=0 --check-integrity=true --listen-port=" +
+                         std::to_string(port + 1) + " --dir=" + folder + " " + seed;
+    Run("(timeout 60 " + tracker + " > /dev/null 2>&1 & echo $! > " + root + "tracker.pid; timeout 60 " + seeder +
+        " > " + root + "seeder.log 2>&1 & echo $! > " + root + "seeder.pid)");
+
+    EngineProcess engine(Args("engine"));
+    ASSERT_FALSE(engine.Expect("ready").empty());
+    engine.Send("bt " + seed + " " + root + "downloads");
+    EXPECT_EQ(engine.Expect("ok", 5000), "ok " + infoHash) << (engine.Lines().empty() ? "" : engine.Lines().back());
+    engine.Send("list");
+    std::string task = engine.Expect("task " + infoHash, 5000);
+    EXPECT_EQ(field(task, "type"), "2");
+    EXPECT_EQ(field(task, "length"), "700000");
+    EXPECT_EQ(field(task, "path"), root + "downloads/album.mp4");
+    EXPECT_EQ(engine.Terminate(), 0);
+    Run("kill $(cat " + root + "seeder.pid) $(cat " + root + "tracker.pid) 2>/dev/null");
+}
+
+}  // namespace

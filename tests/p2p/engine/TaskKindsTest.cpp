@@ -1,0 +1,188 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "p2p/core/DbTaskConfig.h"
+#include "p2p/core/EngineFolders.h"
+#include "p2p/core/MakeSeed.h"
+#include "p2p/core/Seed.h"
+#include "p2p/core/ServerProduct.h"
+#include "p2p/core/ShareTaskMgr.h"
+#include "p2p/core/TaskMgr.h"
+#include "p2p/core/UpLoadTask.h"
+#include "tests/p2p/engine/EngineFixture.h"
+
+namespace {
+
+constexpr uint32_t kPiece = 16384;
+
+class TaskKindsTest : public EngineFixture {
+protected:
+    std::vector<TaskCfg> Rows() {
+        std::vector<TaskCfg> rows;
+        CDbTaskConfig::Instance()->GetAllTask(rows);
+        return rows;
+    }
+    // Waits (bounded) until the share thread has nothing left to do.
+    bool ShareIdle() {
+        for (int i = 0; i < 2000; ++i) {
+            if (!CShareTaskMgr::Instance()->IsBusy()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    uint8_t hash[20] = {0x11, 0x22, 0x33};
+};
+
+TEST_F(TaskKindsTest, FileInTheWayGetsANumberedNameInTaskAndRow) {
+    WriteText(Media("movie.rmvb"), "someone else's file");
+    std::string path = Media("movie.rmvb");
+    TaskCfg row;
+    row.filePath = path;
+    row.type = TASK_TYPE_LINK;
+    row.status = RUNNING;
+    memcpy(row.hash.bytes, hash, 20);
+    ASSERT_EQ(CServerProduct::CreateTask(hash, path, 0, 0, &row, CServerProduct::kDownload), 0);
+    EXPECT_EQ(path, Media("movie(1).rmvb"));
+    std::vector<TaskCfg> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].filePath, Media("movie(1).rmvb"));
+    EXPECT_EQ(ReadBytes(Media("movie.rmvb")).size(), 19u);
+    EXPECT_TRUE(services->log->Contains("MsgPool.StartTask " + HashToHex(hash) + " 0 0 0"));
+
+    // The same task again: no second row, no second task.
+    std::string again = Media("movie.rmvb");
+    EXPECT_EQ(CServerProduct::CreateTask(hash, again, 0, 0, &row, CServerProduct::kDownload), 0);
+    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(CTaskMgr::Instance()->GetTaskCount(), 1u);
+}
+
+TEST_F(TaskKindsTest, NameNumberingGivesUp) {
+    WriteText(Media("clip.mp4"), "x");
+    for (int n = 1; n <= CServerProduct::kMaxNameNumbers; ++n) WriteText(Media("clip(" + std::to_string(n) + ").mp4"), "x");
+    std::string path = Media("clip.mp4");
+    EXPECT_EQ(CServerProduct::CreateTask(hash, path, 0, 0, nullptr, CServerProduct::kPlay), -1);
+    EXPECT_EQ(CTaskMgr::Instance()->GetTaskCount(), 0u);
+    EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(TaskKindsTest, StatusForOneOrAll) {
+    uint8_t other[20] = {0x44};
+    std::string a = Media("a.mp4"), b = Media("b.mp4");
+    ASSERT_EQ(CServerProduct::CreateTask(hash, a, 0, 0, nullptr, CServerProduct::kDownload), 0);
+    ASSERT_EQ(CServerProduct::CreateTask(other, b, 0, 0, nullptr, CServerProduct::kPaused), 0);
+    CTaskMgr* manager = CTaskMgr::Instance();
+    EXPECT_EQ(manager->GetTaskStatus(other), PAUSE);
+    services->log->Clear();
+    EXPECT_EQ(CServerProduct::SetTaskStatus(other, 4, 0, 0), 0);
+    EXPECT_EQ(manager->GetTaskStatus(other), RUNNING);
+    EXPECT_EQ(manager->GetTaskStatus(hash), PAUSE);
+    EXPECT_TRUE(services->log->Contains("MsgPool.PauseOtherTask " + HashToHex(other)));
+    uint8_t zero[20] = {0};
+    CServerProduct::SetTaskStatus(zero, RUNNING, 1, 0);
+    EXPECT_EQ(manager->GetTaskStatus(hash), RUNNING);
+    EXPECT_TRUE(services->log->Contains("MsgPool.RunAllTask"));
+    CServerProduct::SetTaskStatus(hash, STOP, 0, 0);
+    EXPECT_EQ(manager->HasTask(hash), 0);
+    EXPECT_TRUE(services->log->Contains("MsgPool.DelOneTask " + HashToHex(hash)));
+    EXPECT_EQ(Rows().size(), 1u);
+}
+
+TEST_F(TaskKindsTest, ShareThreadSharesOnceWithItsAddress) {
+    std::string file = Media("holiday.mp4");
+    std::vector<uint8_t> content = MakeTestContent(3 * kPiece + 7, 6);
+    WriteBytes(file, content);
+    CShareTaskMgr* share = CShareTaskMgr::Instance();
+    share->Start();
+    share->AddSharePath(file + "|http://ad.test/banner|ignored");
+    ASSERT_TRUE(ShareIdle());
+    share->AddSharePath(file);
+    ASSERT_TRUE(ShareIdle());
+    EXPECT_EQ(CTaskMgr::Instance()->GetTaskCount(), 1u);
+    std::vector<TaskCfg> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].filePath, file);
+    EXPECT_EQ(rows[0].type, TASK_TYPE_SHARE_OWN);
+    CSeed seed(CUpLoadTask::SeedNameOf(file));
+    ASSERT_TRUE(seed.Load());
+    EXPECT_EQ(seed.GetAdUrl(), "http://ad.test/banner");
+    EXPECT_EQ(seed.GetTextAdUrl(), "");
+    EXPECT_EQ(seed.GetPauseAdUrl(), "");
+
+    // The share task serves any range, never writes, and its deletion leaves the shared file.
+    AutoPtr<CTask> task = CTaskMgr::Instance()->FindTaskByPath(file);
+    ASSERT_TRUE(task);
+    std::vector<uint8_t> back(500);
+    EXPECT_EQ(CTaskMgr::Instance()->ReadData(task->GetHash().bytes, back.data(), 500, kPiece - 200, 1), 500);
+    EXPECT_EQ(back, std::vector<uint8_t>(content.begin() + kPiece - 200, content.begin() + kPiece + 300));
+    EXPECT_EQ(task->WriteData(content.data(), kPiece, 0, 0), -1);
+    EXPECT_TRUE(services->log->Contains("MsgPool.NotifyTaskComplete " + HashToHex(task->GetHash().bytes)));
+    _HASH shared = task->GetHash();
+    task = AutoPtr<CTask>();
+    CServerProduct::SetTaskStatus(shared.bytes, STOP, 0, 0);
+    EXPECT_EQ(ReadBytes(file), content);
+    EXPECT_FALSE(Exists(Seeds(CUpLoadTask::SeedNameOf(file) + ".torrent")));
+    share->Stop();
+}
+
+TEST_F(TaskKindsTest, StopDuringASeedBuildEndsItAndLeavesNoSeed) {
+    std::string file = Media("large.mkv");
+    int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 1536ll << 20), 0);
+    close(fd);
+    CShareTaskMgr* share = CShareTaskMgr::Instance();
+    share->Start();
+    share->AddSharePath(file);
+    bool building = false;
+    for (int i = 0; i < 4000 && !building; ++i) {
+        building = g_iMakeSeedPercent.load() >= 1 && GetMakeSeedFile() == file;
+        if (!building) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(building);
+    share->Stop();
+    EXPECT_LT(g_iMakeSeedPercent.load(), 100);
+    EXPECT_FALSE(Exists(Seeds(CUpLoadTask::SeedNameOf(file) + ".torrent")));
+    EXPECT_EQ(CTaskMgr::Instance()->GetTaskCount(), 0u);
+    EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(TaskKindsTest, BitTorrentTaskKeepsFolderAndRefusalsLeaveNothing) {
+    std::vector<uint8_t> content = MakeTestContent(2 * kPiece, 4);
+    std::string outside = root + "seeds/";
+    CreateDirectoryPath(outside.c_str());
+    std::string folder = root + "downloads/";
+    CreateDirectoryPath(folder.c_str());
+
+    MultiSeed own = MakeMultiFileSeed(content, kPiece, "own.mkv", {}, "http://t.vexo.net:80/announce");
+    WriteText(outside + "own.torrent", own.bytes);
+    uint8_t out[20];
+    EXPECT_EQ(CServerProduct::CreateBtTask(outside + "own.torrent", folder, out), -3);
+    EXPECT_FALSE(Exists(Seeds("own.torrent")));
+    EXPECT_EQ(CTaskMgr::Instance()->GetTaskCount(), 0u);
+    EXPECT_TRUE(Rows().empty());
+
+    MultiSeed seed = MakeMultiFileSeed(content, kPiece, "film.mkv", {});
+    WriteText(outside + "film.torrent", seed.bytes);
+    freeSpace = static_cast<int64_t>(content.size()) - 1;
+    EXPECT_EQ(CServerProduct::CreateBtTask(outside + "film.torrent", folder, out), -3);
+    EXPECT_FALSE(Exists(Seeds("film.torrent")));
+
+    freeSpace = int64_t{1} << 40;
+    EXPECT_EQ(CServerProduct::CreateBtTask(outside + "missing.torrent", folder, out), -1);
+    ASSERT_EQ(CServerProduct::CreateBtTask(outside + "film.torrent", folder, out), 0);
+    EXPECT_EQ(memcmp(out, seed.infoHash, 20), 0);
+    EXPECT_TRUE(Exists(Seeds("film.torrent")));
+    EXPECT_TRUE(services->log->Contains("MsgPool.AddTracker " + HashToHex(out) + " http://tracker.test/announce"));
+    std::vector<TaskCfg> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].filePath, folder + "film.torrent");
+    EXPECT_EQ(rows[0].type, TASK_TYPE_TORRENT);
+    EXPECT_EQ(CServerProduct::CreateBtTask(outside + "film.torrent", folder, out), 2);
+    EXPECT_TRUE(Exists(Seeds("film.torrent")));
+}
+
+}  // namespace
