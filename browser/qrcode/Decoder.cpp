@@ -1,0 +1,161 @@
+#define ZX_USE_UTF8 1
+#include "browser/qrcode/Decoder.h"
+
+#include <ZXing/DecodeHints.h>
+#include <ZXing/ImageView.h>
+#include <ZXing/ReadBarcode.h>
+#include <ZXing/Result.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/base/Log.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Image.h"
+
+namespace browser {
+
+std::shared_ptr<Decoder> Decoder::create(FormatReaders readers, std::weak_ptr<DecoderDelegate> delegate) {
+    std::shared_ptr<Decoder> decoder(new Decoder());
+    decoder->_readers = std::move(readers);
+    decoder->_delegate = std::move(delegate);
+    return decoder;
+}
+
+bool Decoder::decodeImage(const std::shared_ptr<platform::Image>& image) {
+    return decodeImage(image, platform::Rect(0, 0, image ? image->pixelWidth() : 0, image ? image->pixelHeight() : 0));
+}
+
+bool Decoder::decodeImage(const std::shared_ptr<platform::Image>& image, const platform::Rect& cropRect) {
+    _image = image;
+    _cropRect = cropRect;
+    prepareSubset();
+    willDecodeImage();
+    return decode(true);
+}
+
+std::optional<std::string> Decoder::syncDecodeImage(const std::shared_ptr<platform::Image>& image) {
+    return syncDecodeImage(image,
+                           platform::Rect(0, 0, image ? image->pixelWidth() : 0, image ? image->pixelHeight() : 0));
+}
+
+std::optional<std::string> Decoder::syncDecodeImage(const std::shared_ptr<platform::Image>& image,
+                                                    const platform::Rect& cropRect) {
+    _image = image;
+    _cropRect = cropRect;
+    prepareSubset();
+    return decode(false) ? _resultString : std::nullopt;
+}
+
+void Decoder::setSubset(std::vector<std::uint8_t> luminance, unsigned width, unsigned height, unsigned bytesPerRow) {
+    _subsetData = std::move(luminance);
+    _subsetWidth = width;
+    _subsetHeight = height;
+    _subsetBytesPerRow = bytesPerRow;
+}
+
+void Decoder::prepareSubset() {
+    _subsetData.clear();
+    _subsetWidth = _subsetHeight = _subsetBytesPerRow = 0;
+    _subsetImage.reset();
+    const double w = _cropRect.width(), h = _cropRect.height();
+    if (!_image || w < 1 || h < 1) return;
+    const double limit = kSubsetLimit;
+    const double s = std::min(1.0, std::max(limit / w, limit / h));
+    _subsetWidth = static_cast<unsigned>(w * s);
+    _subsetHeight = static_cast<unsigned>(h * s);
+    _subsetBytesPerRow = (_subsetWidth + 15) / 16 * 16;
+    if (_subsetWidth == 0 || _subsetHeight == 0) return;
+    // Pixels outside the picture, and transparent ones, read as white paper.
+    _subsetData.assign(static_cast<std::size_t>(_subsetBytesPerRow) * _subsetHeight, 0xFF);
+
+    cairo_surface_t* source = _image->surface();
+    cairo_surface_flush(source);
+    const int W = cairo_image_surface_get_width(source), H = cairo_image_surface_get_height(source);
+    const int stride = cairo_image_surface_get_stride(source);
+    const unsigned char* pixels = cairo_image_surface_get_data(source);
+    const bool hasAlpha = cairo_image_surface_get_format(source) == CAIRO_FORMAT_ARGB32;
+    for (unsigned sy = 0; sy < _subsetHeight; ++sy) {
+        const int py = static_cast<int>(std::floor(_cropRect.y() + (sy + 0.5) / s));
+        if (py < 0 || py >= H) continue;
+        const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(py) * stride);
+        std::uint8_t* out = _subsetData.data() + static_cast<std::size_t>(sy) * _subsetBytesPerRow;
+        for (unsigned sx = 0; sx < _subsetWidth; ++sx) {
+            const int px = static_cast<int>(std::floor(_cropRect.x() + (sx + 0.5) / s));
+            if (px < 0 || px >= W) continue;
+            const std::uint32_t p = row[px];
+            const unsigned a = hasAlpha ? (p >> 24) : 255;
+            // Premultiplied colour over white.
+            const unsigned r = ((p >> 16) & 0xFF) + (255 - a), g = ((p >> 8) & 0xFF) + (255 - a), b = (p & 0xFF) + (255 - a);
+            out[sx] = static_cast<std::uint8_t>(std::min(255u, (r * 77 + g * 150 + b * 29) >> 8));
+        }
+    }
+    cairo_surface_t* grey = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(_subsetWidth),
+                                                       static_cast<int>(_subsetHeight));
+    unsigned char* greyPixels = cairo_image_surface_get_data(grey);
+    const int greyStride = cairo_image_surface_get_stride(grey);
+    for (unsigned y = 0; y < _subsetHeight; ++y) {
+        auto* out = reinterpret_cast<std::uint32_t*>(greyPixels + static_cast<std::ptrdiff_t>(y) * greyStride);
+        for (unsigned x = 0; x < _subsetWidth; ++x) {
+            const std::uint32_t v = _subsetData[static_cast<std::size_t>(y) * _subsetBytesPerRow + x];
+            out[x] = 0xFF000000u | (v << 16) | (v << 8) | v;
+        }
+    }
+    cairo_surface_mark_dirty(grey);
+    _subsetImage = platform::Image::fromSurface(grey);
+    cairo_surface_destroy(grey);
+}
+
+bool Decoder::decode(bool asynchronous) {
+    std::optional<TwoDDecoderResult> found;
+    if (!_subsetData.empty()) {
+        ZXing::ImageView view(_subsetData.data(), static_cast<int>(_subsetWidth), static_cast<int>(_subsetHeight),
+                              ZXing::ImageFormat::Lum, static_cast<int>(_subsetBytesPerRow));
+        for (FormatReader reader : _readers) {
+            _resultString.reset();
+            ZXing::DecodeHints hints;
+            hints.setBinarizer(ZXing::Binarizer::LocalAverage);
+            switch (reader) {
+            case FormatReader::QRCode: hints.setFormats(ZXing::BarcodeFormat::QRCode); break;
+            }
+            ZXing::Result result = ZXing::ReadBarcode(view, hints);
+            if (!result.isValid()) continue;
+            TwoDDecoderResult decoded;
+            decoded.text = result.text();
+            const auto& position = result.position();
+            for (int i = 0; i < 4; ++i) decoded.points.push_back({double(position[i].x), double(position[i].y)});
+            _resultString = decoded.text;
+            found = std::move(decoded);
+        }
+    }
+    _subsetData.clear();
+    _subsetData.shrink_to_fit();
+    if (found) {
+        if (asynchronous) {
+            // The report keeps the decoder alive: the camera scanner lets go of it after the call.
+            platform::RunLoop::main().post([self = shared_from_this(), result = *found] { self->didDecodeImage(result); });
+        }
+        return true;
+    }
+    if (asynchronous) {
+        std::string reason = platform::Bundle::mainBundle()->localizedStringForKey(kFailureReasonKey);
+        platform::RunLoop::main().post([self = shared_from_this(), reason] { self->failedToDecodeImage(reason); });
+    }
+    return false;
+}
+
+void Decoder::willDecodeImage() {
+    if (auto delegate = _delegate.lock()) delegate->decoderWillDecodeImage(*this, _image, _subsetImage);
+}
+
+void Decoder::didDecodeImage(const TwoDDecoderResult& result) {
+    if (auto delegate = _delegate.lock()) delegate->decoderDidDecodeImage(*this, _image, _subsetImage, result);
+}
+
+void Decoder::failedToDecodeImage(const std::string& reason) {
+    if (auto delegate = _delegate.lock()) delegate->decoderFailedToDecodeImage(*this, _image, _subsetImage, reason);
+}
+
+}  // namespace browser
