@@ -21,6 +21,8 @@ std::shared_ptr<LMZXingScanResultViewController> LMZXingScanResultViewController
 
 void LMZXingScanResultViewController::viewDidLoad() {
     LMZXingBaseViewController::viewDidLoad();
+    // A light page under the black and grey texts (the popover's own background is dark).
+    view()->setBackgroundColor(Color::whiteColor());
     createViews();
     navigationItem()->setLeftBarButtonItem(BarButtonItem::create(backButton()));
 }

@@ -90,7 +90,7 @@ void OverlayView::moveScanLine() {
 void OverlayView::drawRect(const Rect& rect) {
     auto* context = GraphicsContext::current();
     if (context == nullptr) return;
-    if (_displayedMessage.empty()) _displayedMessage = kDefaultMessage;
+    if (!_hasMessage) setDisplayedMessage(kDefaultMessage);
     const Color corner = LMZXingBaseViewController::colorForHex(kCornerColor);
     context->setFillColor(corner);
     context->setStrokeColor(corner);

@@ -53,7 +53,10 @@ public:
     bool oneDMode() const { return _oneDMode; }
     const platform::Rect& cropRect() const { return _cropRect; }
     const std::string& displayedMessage() const { return _displayedMessage; }
-    void setDisplayedMessage(const std::string& message) { _displayedMessage = message; }
+    void setDisplayedMessage(const std::string& message) {
+        _displayedMessage = message;
+        _hasMessage = true;
+    }
     const std::shared_ptr<platform::View>& scanLine() const { return _scanLine; }
     double curYPos() const { return _curYPos; }
     bool isMovingDown() const { return _isMovingDown; }
@@ -68,6 +71,7 @@ private:
     bool _oneDMode = false;
     platform::Rect _cropRect;
     std::string _displayedMessage;
+    bool _hasMessage = false;  // an empty hint set by the owner draws nothing
     std::shared_ptr<platform::View> _scanLine;
     double _curYPos = 0;
     bool _isMovingDown = true;

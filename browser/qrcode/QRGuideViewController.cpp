@@ -23,6 +23,8 @@ std::shared_ptr<QRGuideViewController> QRGuideViewController::create(const std::
 
 void QRGuideViewController::viewDidLoad() {
     LMZXingBaseViewController::viewDidLoad();
+    // A light page under the black and grey texts (the popover's own background is dark).
+    view()->setBackgroundColor(Color::whiteColor());
     auto save = buttonWithTitle("保存");
     std::weak_ptr<QRGuideViewController> weak = std::static_pointer_cast<QRGuideViewController>(shared_from_this());
     save->addTarget(

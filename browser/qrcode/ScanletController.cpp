@@ -57,6 +57,7 @@ void ScanletController::initCapture() {
     if (!_prevLayer) {
         _prevLayer = CaptureVideoPreviewLayer::create(_captureSession);
         _prevLayer->setFrame(_backgroundView->bounds());
+        _prevLayer->setMasksToBounds(true);  // the wider camera picture is cropped to the square
         _backgroundView->layer().addSublayer(_prevLayer);
     }
     std::string error;
