@@ -49,19 +49,35 @@ std::optional<std::string> Decoder::syncDecodeImage(const std::shared_ptr<platfo
     return decode(false) ? _resultString : std::nullopt;
 }
 
-void Decoder::setSubset(std::vector<std::uint8_t> luminance, unsigned width, unsigned height, unsigned bytesPerRow) {
-    _subsetData = std::move(luminance);
-    _subsetWidth = width;
-    _subsetHeight = height;
-    _subsetBytesPerRow = bytesPerRow;
+bool Decoder::decodeFrame(const std::uint8_t* bgra, int width, int height, int bytesPerRow,
+                          const platform::Rect& cropRect) {
+    _image.reset();
+    _cropRect = cropRect;
+    prepareSubset(bgra, width, height, bytesPerRow, false);
+    willDecodeImage();
+    return decode(true);
 }
 
 void Decoder::prepareSubset() {
     _subsetData.clear();
     _subsetWidth = _subsetHeight = _subsetBytesPerRow = 0;
     _subsetImage.reset();
+    _lastSubset.reset();
+    if (!_image) return;
+    cairo_surface_t* source = _image->surface();
+    cairo_surface_flush(source);
+    const bool hasAlpha = cairo_image_surface_get_format(source) == CAIRO_FORMAT_ARGB32;
+    prepareSubset(cairo_image_surface_get_data(source), cairo_image_surface_get_width(source),
+                  cairo_image_surface_get_height(source), cairo_image_surface_get_stride(source), hasAlpha);
+}
+
+void Decoder::prepareSubset(const std::uint8_t* bgra, int W, int H, int bytesPerRow, bool hasAlpha) {
+    _subsetData.clear();
+    _subsetWidth = _subsetHeight = _subsetBytesPerRow = 0;
+    _subsetImage.reset();
+    _lastSubset.reset();
     const double w = _cropRect.width(), h = _cropRect.height();
-    if (!_image || w < 1 || h < 1) return;
+    if (bgra == nullptr || w < 1 || h < 1) return;
     const double limit = kSubsetLimit;
     const double s = std::min(1.0, std::max(limit / w, limit / h));
     _subsetWidth = static_cast<unsigned>(w * s);
@@ -71,27 +87,48 @@ void Decoder::prepareSubset() {
     // Pixels outside the picture, and transparent ones, read as white paper.
     _subsetData.assign(static_cast<std::size_t>(_subsetBytesPerRow) * _subsetHeight, 0xFF);
 
-    cairo_surface_t* source = _image->surface();
-    cairo_surface_flush(source);
-    const int W = cairo_image_surface_get_width(source), H = cairo_image_surface_get_height(source);
-    const int stride = cairo_image_surface_get_stride(source);
-    const unsigned char* pixels = cairo_image_surface_get_data(source);
-    const bool hasAlpha = cairo_image_surface_get_format(source) == CAIRO_FORMAT_ARGB32;
+    // Nearest-pixel sampling: the source column of every subset column, -1 outside the picture.
+    std::vector<int> columns(_subsetWidth);
+    bool identity = s == 1.0 && _cropRect.x() == std::floor(_cropRect.x());
+    for (unsigned sx = 0; sx < _subsetWidth; ++sx) {
+        const int px = static_cast<int>(std::floor(_cropRect.x() + (sx + 0.5) / s));
+        columns[sx] = (px >= 0 && px < W) ? px : -1;
+        identity = identity && columns[sx] == columns[0] + static_cast<int>(sx);
+    }
     for (unsigned sy = 0; sy < _subsetHeight; ++sy) {
         const int py = static_cast<int>(std::floor(_cropRect.y() + (sy + 0.5) / s));
         if (py < 0 || py >= H) continue;
-        const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(py) * stride);
+        const std::uint8_t* row = bgra + static_cast<std::ptrdiff_t>(py) * bytesPerRow;
         std::uint8_t* out = _subsetData.data() + static_cast<std::size_t>(sy) * _subsetBytesPerRow;
+        if (identity && columns[0] >= 0) {
+            // The common camera case: a straight run of pixels, converted in a loop the compiler vectorises.
+            const std::uint8_t* p = row + 4 * columns[0];
+            if (hasAlpha) {
+                for (unsigned sx = 0; sx < _subsetWidth; ++sx, p += 4) {
+                    const unsigned paper = 255u - p[3];  // premultiplied colour over white
+                    out[sx] = static_cast<std::uint8_t>(
+                        std::min(255u, ((p[2] + paper) * 77 + (p[1] + paper) * 150 + (p[0] + paper) * 29) >> 8));
+                }
+            } else {
+                for (unsigned sx = 0; sx < _subsetWidth; ++sx, p += 4) {
+                    out[sx] = static_cast<std::uint8_t>((p[2] * 77u + p[1] * 150u + p[0] * 29u) >> 8);
+                }
+            }
+            continue;
+        }
         for (unsigned sx = 0; sx < _subsetWidth; ++sx) {
-            const int px = static_cast<int>(std::floor(_cropRect.x() + (sx + 0.5) / s));
-            if (px < 0 || px >= W) continue;
-            const std::uint32_t p = row[px];
-            const unsigned a = hasAlpha ? (p >> 24) : 255;
-            // Premultiplied colour over white.
-            const unsigned r = ((p >> 16) & 0xFF) + (255 - a), g = ((p >> 8) & 0xFF) + (255 - a), b = (p & 0xFF) + (255 - a);
-            out[sx] = static_cast<std::uint8_t>(std::min(255u, (r * 77 + g * 150 + b * 29) >> 8));
+            if (columns[sx] < 0) continue;
+            const std::uint8_t* p = row + 4 * columns[sx];
+            const unsigned paper = hasAlpha ? 255u - p[3] : 0u;
+            out[sx] = static_cast<std::uint8_t>(
+                std::min(255u, ((p[2] + paper) * 77 + (p[1] + paper) * 150 + (p[0] + paper) * 29) >> 8));
         }
     }
+}
+
+const std::shared_ptr<platform::Image>& Decoder::subsetImage() {
+    const std::vector<std::uint8_t>* pixels = !_subsetData.empty() ? &_subsetData : _lastSubset.get();
+    if (_subsetImage || pixels == nullptr || pixels->empty()) return _subsetImage;
     cairo_surface_t* grey = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(_subsetWidth),
                                                        static_cast<int>(_subsetHeight));
     unsigned char* greyPixels = cairo_image_surface_get_data(grey);
@@ -99,13 +136,14 @@ void Decoder::prepareSubset() {
     for (unsigned y = 0; y < _subsetHeight; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(greyPixels + static_cast<std::ptrdiff_t>(y) * greyStride);
         for (unsigned x = 0; x < _subsetWidth; ++x) {
-            const std::uint32_t v = _subsetData[static_cast<std::size_t>(y) * _subsetBytesPerRow + x];
+            const std::uint32_t v = (*pixels)[static_cast<std::size_t>(y) * _subsetBytesPerRow + x];
             out[x] = 0xFF000000u | (v << 16) | (v << 8) | v;
         }
     }
     cairo_surface_mark_dirty(grey);
     _subsetImage = platform::Image::fromSurface(grey);
     cairo_surface_destroy(grey);
+    return _subsetImage;
 }
 
 bool Decoder::decode(bool asynchronous) {
@@ -130,8 +168,9 @@ bool Decoder::decode(bool asynchronous) {
             found = std::move(decoded);
         }
     }
+    // The subset is consumed; its pixels stay only for a delegate that asks for the subset image.
+    _lastSubset = std::make_shared<std::vector<std::uint8_t>>(std::move(_subsetData));
     _subsetData.clear();
-    _subsetData.shrink_to_fit();
     if (found) {
         if (asynchronous) {
             // The report keeps the decoder alive: the camera scanner lets go of it after the call.
@@ -147,15 +186,15 @@ bool Decoder::decode(bool asynchronous) {
 }
 
 void Decoder::willDecodeImage() {
-    if (auto delegate = _delegate.lock()) delegate->decoderWillDecodeImage(*this, _image, _subsetImage);
+    if (auto delegate = _delegate.lock()) delegate->decoderWillDecodeImage(*this, _image, subsetImage());
 }
 
 void Decoder::didDecodeImage(const TwoDDecoderResult& result) {
-    if (auto delegate = _delegate.lock()) delegate->decoderDidDecodeImage(*this, _image, _subsetImage, result);
+    if (auto delegate = _delegate.lock()) delegate->decoderDidDecodeImage(*this, _image, subsetImage(), result);
 }
 
 void Decoder::failedToDecodeImage(const std::string& reason) {
-    if (auto delegate = _delegate.lock()) delegate->decoderFailedToDecodeImage(*this, _image, _subsetImage, reason);
+    if (auto delegate = _delegate.lock()) delegate->decoderFailedToDecodeImage(*this, _image, subsetImage(), reason);
 }
 
 }  // namespace browser

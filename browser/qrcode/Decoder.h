@@ -65,8 +65,11 @@ public:
     // Runs the readers over the prepared subset (and frees it); posts the report when asynchronous.
     bool decode(bool asynchronous);
 
-    // The subset as 8-bit greyscale (for decoders that already hold luminance, such as a camera frame).
-    void setSubset(std::vector<std::uint8_t> luminance, unsigned width, unsigned height, unsigned bytesPerRow);
+    // The asynchronous form straight from a camera frame's 32-bit BGRA pixels (alpha ignored): the crop is
+    // converted to the greyscale subset in one pass, without an intermediate picture.
+    bool decodeFrame(const std::uint8_t* bgra, int width, int height, int bytesPerRow, const platform::Rect& cropRect);
+    // Fills the subset from BGRA (or premultiplied ARGB32) pixels and cropRect.
+    void prepareSubset(const std::uint8_t* bgra, int width, int height, int bytesPerRow, bool hasAlpha);
 
     const FormatReaders& readers() const { return _readers; }
     void setReaders(FormatReaders readers) { _readers = std::move(readers); }
@@ -74,7 +77,8 @@ public:
     void setDelegate(std::weak_ptr<DecoderDelegate> delegate) { _delegate = std::move(delegate); }
     const std::shared_ptr<platform::Image>& image() const { return _image; }
     const platform::Rect& cropRect() const { return _cropRect; }
-    const std::shared_ptr<platform::Image>& subsetImage() const { return _subsetImage; }
+    // The subset as a picture, made on first request (delegates get it with every report).
+    const std::shared_ptr<platform::Image>& subsetImage();
     const std::vector<std::uint8_t>& subsetData() const { return _subsetData; }
     unsigned subsetWidth() const { return _subsetWidth; }
     unsigned subsetHeight() const { return _subsetHeight; }
@@ -93,6 +97,7 @@ private:
     platform::Rect _cropRect;
     std::shared_ptr<platform::Image> _subsetImage;
     std::vector<std::uint8_t> _subsetData;
+    std::shared_ptr<std::vector<std::uint8_t>> _lastSubset;
     unsigned _subsetWidth = 0, _subsetHeight = 0, _subsetBytesPerRow = 0;
     std::optional<std::string> _resultString;
 };

@@ -102,19 +102,6 @@ int alignmentPositions(int version, int* out) {
     return count;
 }
 
-bool maskCondition(int m, int row, int col) {
-    switch (m) {
-    case 0: return (row + col) % 2 == 0;
-    case 1: return row % 2 == 0;
-    case 2: return col % 3 == 0;
-    case 3: return (row + col) % 3 == 0;
-    case 4: return (row / 2 + col / 3) % 2 == 0;
-    case 5: return (row * col) % 2 + (row * col) % 3 == 0;
-    case 6: return ((row * col) % 2 + (row * col) % 3) % 2 == 0;
-    default: return ((row + col) % 2 + (row * col) % 3) % 2 == 0;
-    }
-}
-
 }  // namespace
 
 int QREncoder::countLength(int mode, int group) {
@@ -460,11 +447,39 @@ void QREncoder::placeCodewords() {
 }
 
 void QREncoder::applyMask(int m) {
+    // The mask conditions from small tables of row and column remainders (no division per module).
+    static constexpr auto kMod = [] {
+        struct Tables {
+            std::uint8_t mod2[N], mod3[N], half[N], third[N];
+        } t{};
+        for (int i = 0; i < N; ++i) {
+            t.mod2[i] = static_cast<std::uint8_t>(i % 2);
+            t.mod3[i] = static_cast<std::uint8_t>(i % 3);
+            t.half[i] = static_cast<std::uint8_t>((i / 2) % 2);
+            t.third[i] = static_cast<std::uint8_t>((i / 3) % 2);
+        }
+        return t;
+    }();
     for (int x = 0; x < symbolSize; ++x) {
+        const int c2 = kMod.mod2[x], c3 = kMod.mod3[x], cThird = kMod.third[x];
+        std::uint8_t* column = modules + x * N;
         for (int y = 0; y < symbolSize; ++y) {
-            std::uint8_t& v = modules[x * N + y];
+            std::uint8_t& v = column[y];
             if (v & kFunction) continue;
-            bool bit = ((v & kDataBit) != 0) != maskCondition(m, y, x);
+            const int r2 = kMod.mod2[y], r3 = kMod.mod3[y];
+            const int product2 = r2 & c2, product3 = (r3 * c3) % 3;
+            bool condition;
+            switch (m) {
+            case 0: condition = (r2 ^ c2) == 0; break;
+            case 1: condition = r2 == 0; break;
+            case 2: condition = c3 == 0; break;
+            case 3: condition = (r3 + c3) % 3 == 0; break;
+            case 4: condition = (kMod.half[y] ^ cThird) == 0; break;
+            case 5: condition = product2 + product3 == 0; break;
+            case 6: condition = ((product2 + product3) & 1) == 0; break;
+            default: condition = (((r2 ^ c2) + product3) & 1) == 0; break;
+            }
+            const bool bit = ((v & kDataBit) != 0) != condition;
             v = static_cast<std::uint8_t>((v & ~kMaskedBit) | (bit ? kMaskedBit : 0));
         }
     }
@@ -519,46 +534,64 @@ void QREncoder::buildMatrix() {
 
 int QREncoder::scorePenalty() const {
     const int n = symbolSize;
-    // dark(line, j): line < n is column `line`, else row `line - n`.
-    auto dark = [&](int line, int j) {
-        int x = line < n ? line : j;
-        int y = line < n ? j : line - n;
-        return (modules[x * N + y] & kDarkBits) != 0;
-    };
-    auto lightOrOutside = [&](int line, int j) { return j < 0 || j >= n || !dark(line, j); };
-    int score = 0;
-    for (int line = 0; line < 2 * n; ++line) {
-        for (int j = 0; j < n - 4;) {
-            bool d = dark(line, j);
-            int r = 1;
-            while (j + r < n && dark(line, j + r) == d) ++r;
-            if (r >= 5) score += 3 + (r - 5);
-            j += r;
-        }
-        for (int j = 0; j <= n - 7; ++j) {
-            if (!(dark(line, j) && !dark(line, j + 1) && dark(line, j + 2) && dark(line, j + 3) &&
-                  dark(line, j + 4) && !dark(line, j + 5) && dark(line, j + 6)))
-                continue;
-            if (!lightOrOutside(line, j - 1) || !lightOrOutside(line, j + 7)) continue;
-            bool before = lightOrOutside(line, j - 2) && lightOrOutside(line, j - 3) && lightOrOutside(line, j - 4);
-            bool after = lightOrOutside(line, j + 8) && lightOrOutside(line, j + 9) && lightOrOutside(line, j + 10);
-            if (before || after) score += 40;
+    // The dark modules once by column and once by row, each line with 4 light modules of margin on both
+    // sides, so that every rule reads contiguous bytes and "outside" is light without bounds checks.
+    constexpr int kPad = 4, kStride = N + 2 * kPad;
+    static thread_local std::uint8_t byColumn[N * kStride], byRow[N * kStride];
+    std::memset(byColumn, 0, static_cast<std::size_t>(n) * kStride);
+    std::memset(byRow, 0, static_cast<std::size_t>(n) * kStride);
+    int dark = 0;
+    for (int x = 0; x < n; ++x) {
+        const std::uint8_t* column = modules + x * N;
+        std::uint8_t* out = byColumn + x * kStride + kPad;
+        for (int y = 0; y < n; ++y) {
+            const std::uint8_t d = (column[y] & kDarkBits) != 0;
+            out[y] = d;
+            byRow[y * kStride + kPad + x] = d;
+            dark += d;
         }
     }
-    int light = 0;
-    for (int x = 0; x < n; ++x) {
-        for (int y = 0; y < n; ++y) {
-            bool d = (modules[x * N + y] & kDarkBits) != 0;
-            if (!d) ++light;
-            if (x + 1 < n && y + 1 < n) {
-                bool a = (modules[(x + 1) * N + y] & kDarkBits) != 0;
-                bool b = (modules[x * N + y + 1] & kDarkBits) != 0;
-                bool c = (modules[(x + 1) * N + y + 1] & kDarkBits) != 0;
-                if (a == d && b == d && c == d) score += 3;
+    // Run penalty by length: 3 + (r - 5) from five modules on; shorter runs add nothing.
+    static constexpr auto kRunPenalty = [] {
+        std::array<int, N + 1> t{};
+        for (int r = 5; r <= N; ++r) t[static_cast<std::size_t>(r)] = r - 2;
+        return t;
+    }();
+    int score = 0;
+    for (const std::uint8_t* lines : {byColumn, byRow}) {
+        for (int l = 0; l < n; ++l) {
+            const std::uint8_t* m = lines + l * kStride + kPad;
+            // Runs, without branches: a run ends where the next module differs (or at the end).
+            int run = 1;
+            for (int j = 1; j < n; ++j) {
+                const int same = m[j] == m[j - 1];
+                score += (1 - same) * kRunPenalty[static_cast<std::size_t>(run)];
+                run = run * same + 1;
+            }
+            score += kRunPenalty[static_cast<std::size_t>(run)];
+            // Finder-like patterns through a 15-module window: bit b holds module j + 10 - b.
+            unsigned window = 0;
+            for (int i = -kPad; i < n + kPad; ++i) {
+                window = ((window << 1) | m[i]) & 0x7FFF;
+                const int j = i - 10;
+                if (j < 0 || j > n - 7) continue;
+                const bool core = (window & 0xFF8) == 0x5D0;  // light, 1:1:3:1:1 dark-light, light
+                const bool quiet = (window & 0x7000) == 0 || (window & 0x7) == 0;
+                score += 40 * (core && quiet);
             }
         }
     }
-    int p = light * 100 / (n * n);
+    for (int x = 0; x + 1 < n; ++x) {
+        const std::uint8_t* a = byColumn + x * kStride + kPad;
+        const std::uint8_t* b = a + kStride;
+        for (int y = 0; y + 1 < n; ++y) {
+            // All four equal: their sum is 0 or 4.
+            const int sum = a[y] + a[y + 1] + b[y] + b[y + 1];
+            score += (sum == 0 || sum == 4) ? 3 : 0;
+        }
+    }
+    const int light = n * n - dark;
+    const int p = light * 100 / (n * n);
     score += (std::abs(50 - p) / 5) * 10;
     return score;
 }

@@ -1,6 +1,5 @@
 #include "browser/qrcode/ScanletController.h"
 
-#include <cairo.h>
 
 #include <algorithm>
 
@@ -104,22 +103,9 @@ void ScanletController::captureOutputDidOutputSampleBuffer(CaptureSession&, cons
     const int x0 = std::max(0, (W - w) / 2), y0 = std::max(0, (H - h) / 2);
     const int cw = std::min(w, W - x0), ch = std::min(h, H - y0);
     if (cw <= 0 || ch <= 0) return;
-    // BGRA bytes are the ARGB32 pixels of a little-endian surface; the alpha byte is skipped (opaque).
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cw, ch);
-    cairo_surface_flush(surface);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (int y = 0; y < ch; ++y) {
-        const std::uint8_t* src = frame.bgra.data() + static_cast<std::size_t>(y0 + y) * frame.bytesPerRow + 4 * x0;
-        std::copy(src, src + 4 * cw, pixels + static_cast<std::ptrdiff_t>(y) * stride);
-    }
-    cairo_surface_mark_dirty(surface);
-    auto image = Image::fromSurface(surface);
-    cairo_surface_destroy(surface);
-
     auto decoder = Decoder::create(_readers, std::static_pointer_cast<ScanletController>(shared_from_this()));
     ++_decodedFrames;
-    if (decoder->decodeImage(image, Rect(0, 0, cw, ch))) _decoding = false;
+    if (decoder->decodeFrame(frame.bgra.data(), W, H, frame.bytesPerRow, Rect(x0, y0, cw, ch))) _decoding = false;
 }
 
 void ScanletController::decoderDidDecodeImage(Decoder& decoder, const std::shared_ptr<Image>&,
