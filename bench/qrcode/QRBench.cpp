@@ -42,8 +42,10 @@ void encodeLibqrencode() {
     QRcode_free(code);
 }
 
-// A 480 x 360 camera frame with the code of the URL in its middle, cut to the scanner's 330 x 360 view.
+// A 480 x 360 BGRA camera frame with a code in its middle; the scanner cuts its 330 x 360 view from it.
 struct Frame {
+    std::vector<std::uint8_t> bgra;
+    platform::Rect crop{75, 0, 330, 360};
     std::shared_ptr<platform::Image> cut;
     std::vector<std::uint8_t> luminance;
     int width = 0, height = 0;
@@ -56,7 +58,13 @@ struct Frame {
         code->drawInRect(platform::Rect(240 - 120, 180 - 120, 240, 240));
         auto full = platform::GraphicsContext::imageFromCurrentImageContext();
         platform::GraphicsContext::endImageContext();
-        cut = full->croppedToRect(platform::Rect(75, 0, 330, 360));
+        for (int y = 0; y < 360; ++y)
+            for (int x = 0; x < 480; ++x) {
+                auto c = full->pixelAt(x, y);
+                bgra.insert(bgra.end(), {static_cast<std::uint8_t>(c.blue() * 255), static_cast<std::uint8_t>(c.green() * 255),
+                                         static_cast<std::uint8_t>(c.red() * 255), 255});
+            }
+        cut = full->croppedToRect(crop);
         width = cut->pixelWidth();
         height = cut->pixelHeight();
         for (int y = 0; y < height; ++y)
@@ -73,9 +81,15 @@ Frame& frame() {
 }
 
 void decodeOurs() {
+    // The scanner's path: a new decoder per frame, the crop converted straight from the BGRA frame.
     auto decoder = browser::Decoder::create({browser::FormatReader::QRCode});
-    auto text = decoder->syncDecodeImage(frame().cut);
-    if (!text) std::abort();
+    if (!decoder->decodeFrame(frame().bgra.data(), 480, 360, 480 * 4, frame().crop, false)) std::abort();
+}
+
+// The driver's own share: the same path with no reader to run.
+void prepareOnly() {
+    auto decoder = browser::Decoder::create({});
+    decoder->decodeFrame(frame().bgra.data(), 480, 360, 480 * 4, frame().crop, false);
 }
 
 void decodeZxing() {
@@ -99,7 +113,11 @@ void BM_DecodeFrameZxing(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EncodeLibqrencode)->Unit(benchmark::kMicrosecond);
+void BM_DecodeFramePrepareOnly(benchmark::State& state) {
+    for (auto _ : state) prepareOnly();
+}
 BENCHMARK(BM_DecodeFrameOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFramePrepareOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFrameZxing)->Unit(benchmark::kMillisecond);
 
 // Median time of one call over `runs` calls, in seconds.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/base/Log.h"
 #include "platform/foundation/Bundle.h"
@@ -50,12 +51,12 @@ std::optional<std::string> Decoder::syncDecodeImage(const std::shared_ptr<platfo
 }
 
 bool Decoder::decodeFrame(const std::uint8_t* bgra, int width, int height, int bytesPerRow,
-                          const platform::Rect& cropRect) {
+                          const platform::Rect& cropRect, bool asynchronous) {
     _image.reset();
     _cropRect = cropRect;
     prepareSubset(bgra, width, height, bytesPerRow, false);
-    willDecodeImage();
-    return decode(true);
+    if (asynchronous) willDecodeImage();
+    return decode(asynchronous);
 }
 
 void Decoder::prepareSubset() {
@@ -87,39 +88,38 @@ void Decoder::prepareSubset(const std::uint8_t* bgra, int W, int H, int bytesPer
     // Pixels outside the picture, and transparent ones, read as white paper.
     _subsetData.assign(static_cast<std::size_t>(_subsetBytesPerRow) * _subsetHeight, 0xFF);
 
-    // Nearest-pixel sampling: the source column of every subset column, -1 outside the picture.
-    std::vector<int> columns(_subsetWidth);
-    bool identity = s == 1.0 && _cropRect.x() == std::floor(_cropRect.x());
-    for (unsigned sx = 0; sx < _subsetWidth; ++sx) {
-        const int px = static_cast<int>(std::floor(_cropRect.x() + (sx + 0.5) / s));
+    // Nearest-pixel sampling: the source column of every subset column, -1 outside the picture. Sizes are
+    // kept in locals: stores through byte pointers would otherwise make the compiler reload the fields.
+    const unsigned width = _subsetWidth, height = _subsetHeight, stride = _subsetBytesPerRow;
+    const double x0 = _cropRect.x(), y0 = _cropRect.y();
+    std::vector<int> columns(width);
+    bool identity = s == 1.0 && x0 == std::floor(x0);
+    for (unsigned sx = 0; sx < width; ++sx) {
+        const int px = static_cast<int>(std::floor(x0 + (sx + 0.5) / s));
         columns[sx] = (px >= 0 && px < W) ? px : -1;
         identity = identity && columns[sx] == columns[0] + static_cast<int>(sx);
     }
-    for (unsigned sy = 0; sy < _subsetHeight; ++sy) {
-        const int py = static_cast<int>(std::floor(_cropRect.y() + (sy + 0.5) / s));
+    std::uint8_t* const data = _subsetData.data();
+    for (unsigned sy = 0; sy < height; ++sy) {
+        const int py = static_cast<int>(std::floor(y0 + (sy + 0.5) / s));
         if (py < 0 || py >= H) continue;
-        const std::uint8_t* row = bgra + static_cast<std::ptrdiff_t>(py) * bytesPerRow;
-        std::uint8_t* out = _subsetData.data() + static_cast<std::size_t>(sy) * _subsetBytesPerRow;
-        if (identity && columns[0] >= 0) {
-            // The common camera case: a straight run of pixels, converted in a loop the compiler vectorises.
-            const std::uint8_t* p = row + 4 * columns[0];
-            if (hasAlpha) {
-                for (unsigned sx = 0; sx < _subsetWidth; ++sx, p += 4) {
-                    const unsigned paper = 255u - p[3];  // premultiplied colour over white
-                    out[sx] = static_cast<std::uint8_t>(
-                        std::min(255u, ((p[2] + paper) * 77 + (p[1] + paper) * 150 + (p[0] + paper) * 29) >> 8));
-                }
-            } else {
-                for (unsigned sx = 0; sx < _subsetWidth; ++sx, p += 4) {
-                    out[sx] = static_cast<std::uint8_t>((p[2] * 77u + p[1] * 150u + p[0] * 29u) >> 8);
-                }
+        const std::uint8_t* const row = bgra + static_cast<std::ptrdiff_t>(py) * bytesPerRow;
+        std::uint8_t* const out = data + static_cast<std::size_t>(sy) * stride;
+        if (identity && columns[0] >= 0 && !hasAlpha) {
+            // The camera's case: a straight run of opaque pixels.
+            const std::uint8_t* const p = row + 4 * columns[0];
+            for (unsigned sx = 0; sx < width; ++sx) {
+                std::uint32_t v;  // B, G, R, A: little-endian 0xAARRGGBB
+                std::memcpy(&v, p + 4 * sx, 4);
+                out[sx] = static_cast<std::uint8_t>(
+                    (((v >> 16) & 0xFF) * 77u + ((v >> 8) & 0xFF) * 150u + (v & 0xFF) * 29u) >> 8);
             }
             continue;
         }
-        for (unsigned sx = 0; sx < _subsetWidth; ++sx) {
+        for (unsigned sx = 0; sx < width; ++sx) {
             if (columns[sx] < 0) continue;
             const std::uint8_t* p = row + 4 * columns[sx];
-            const unsigned paper = hasAlpha ? 255u - p[3] : 0u;
+            const unsigned paper = hasAlpha ? 255u - p[3] : 0u;  // premultiplied colour over white
             out[sx] = static_cast<std::uint8_t>(
                 std::min(255u, ((p[2] + paper) * 77 + (p[1] + paper) * 150 + (p[0] + paper) * 29) >> 8));
         }

@@ -67,7 +67,9 @@ public:
 
     // The asynchronous form straight from a camera frame's 32-bit BGRA pixels (alpha ignored): the crop is
     // converted to the greyscale subset in one pass, without an intermediate picture.
-    bool decodeFrame(const std::uint8_t* bgra, int width, int height, int bytesPerRow, const platform::Rect& cropRect);
+    // Answers whether a code was found; only the asynchronous form reports to the delegate.
+    bool decodeFrame(const std::uint8_t* bgra, int width, int height, int bytesPerRow, const platform::Rect& cropRect,
+                     bool asynchronous = true);
     // Fills the subset from BGRA (or premultiplied ARGB32) pixels and cropRect.
     void prepareSubset(const std::uint8_t* bgra, int width, int height, int bytesPerRow, bool hasAlpha);
 
