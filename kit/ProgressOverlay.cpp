@@ -9,7 +9,8 @@ namespace kit {
 
 using namespace platform;
 
-std::shared_ptr<ProgressOverlay> ProgressOverlay::showHUDAddedTo(const std::shared_ptr<View>& view, bool animated) {
+std::shared_ptr<ProgressOverlay> ProgressOverlay::showHUDAddedTo(const std::shared_ptr<View>& view,
+                                                                 bool animated) {
     auto overlay = View::make<ProgressOverlay>(view->bounds());
     overlay->setBackgroundColor(Color::clearColor());
     overlay->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
@@ -59,8 +60,13 @@ void ProgressOverlay::drawRect(const Rect& rect) {
     auto* context = GraphicsContext::current();
     if (context == nullptr) return;
     const double maxWidth = rect.width() - 4 * _margin;
-    Size label = _labelText.empty() ? Size() : sizeWithFont(_labelText, _labelFont, Size(maxWidth, 40), LineBreakMode::WordWrap);
-    Size details = _detailsText.empty() ? Size() : sizeWithFont(_detailsText, _detailsFont, Size(maxWidth, rect.height()), LineBreakMode::WordWrap);
+    Size label = _labelText.empty()
+                     ? Size()
+                     : sizeWithFont(_labelText, _labelFont, Size(maxWidth, 40), LineBreakMode::WordWrap);
+    Size details = _detailsText.empty()
+                       ? Size()
+                       : sizeWithFont(_detailsText, _detailsFont, Size(maxWidth, rect.height()),
+                                      LineBreakMode::WordWrap);
     const double indicator = _mode == ProgressOverlayMode::Indeterminate ? 37 : 0;
     const double width = std::max({label.width, details.width, indicator}) + 2 * _margin;
     const double height = indicator + label.height + details.height + 2 * _margin;
@@ -70,13 +76,13 @@ void ProgressOverlay::drawRect(const Rect& rect) {
     context->setFillColor(Color::whiteColor());
     double y = box.y() + _margin + indicator;
     if (!_labelText.empty()) {
-        drawInRect(context, _labelText, Rect(box.x() + _margin, y, width - 2 * _margin, label.height), _labelFont,
-                   LineBreakMode::WordWrap, TextAlignment::Center);
+        drawInRect(context, _labelText, Rect(box.x() + _margin, y, width - 2 * _margin, label.height),
+                   _labelFont, LineBreakMode::WordWrap, TextAlignment::Center);
         y += label.height;
     }
     if (!_detailsText.empty()) {
-        drawInRect(context, _detailsText, Rect(box.x() + _margin, y, width - 2 * _margin, details.height), _detailsFont,
-                   LineBreakMode::WordWrap, TextAlignment::Center);
+        drawInRect(context, _detailsText, Rect(box.x() + _margin, y, width - 2 * _margin, details.height),
+                   _detailsFont, LineBreakMode::WordWrap, TextAlignment::Center);
     }
 }
 

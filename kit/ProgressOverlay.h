@@ -18,7 +18,8 @@ enum class ProgressOverlayMode { Indeterminate = 0, Text = 1 };
 class ProgressOverlay : public platform::View {
 public:
     // A new overlay covering the view, added to it and shown.
-    static std::shared_ptr<ProgressOverlay> showHUDAddedTo(const std::shared_ptr<platform::View>& view, bool animated);
+    static std::shared_ptr<ProgressOverlay> showHUDAddedTo(const std::shared_ptr<platform::View>& view,
+                                                           bool animated);
 
     void setMode(ProgressOverlayMode mode) { _mode = mode; }
     ProgressOverlayMode mode() const { return _mode; }

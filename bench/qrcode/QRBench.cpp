@@ -61,7 +61,8 @@ struct Frame {
         for (int y = 0; y < 360; ++y)
             for (int x = 0; x < 480; ++x) {
                 auto c = full->pixelAt(x, y);
-                bgra.insert(bgra.end(), {static_cast<std::uint8_t>(c.blue() * 255), static_cast<std::uint8_t>(c.green() * 255),
+                bgra.insert(bgra.end(), {static_cast<std::uint8_t>(c.blue() * 255),
+                                         static_cast<std::uint8_t>(c.green() * 255),
                                          static_cast<std::uint8_t>(c.red() * 255), 255});
             }
         cut = full->croppedToRect(crop);
@@ -70,7 +71,8 @@ struct Frame {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 auto c = cut->pixelAt(x, y);
-                luminance.push_back(static_cast<std::uint8_t>((0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue()) * 255));
+                luminance.push_back(static_cast<std::uint8_t>(
+                    (0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue()) * 255));
             }
     }
 };
@@ -94,8 +96,9 @@ void prepareOnly() {
 
 void decodeZxing() {
     ZXing::ImageView view(frame().luminance.data(), frame().width, frame().height, ZXing::ImageFormat::Lum);
-    auto result = ZXing::ReadBarcode(
-        view, ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode).setBinarizer(ZXing::Binarizer::LocalAverage));
+    auto result = ZXing::ReadBarcode(view, ZXing::DecodeHints()
+                                               .setFormats(ZXing::BarcodeFormat::QRCode)
+                                               .setBinarizer(ZXing::Binarizer::LocalAverage));
     if (!result.isValid()) std::abort();
 }
 
@@ -140,10 +143,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     double ours = median(encodeOurs, 2001), theirs = median(encodeLibqrencode, 2001);
-    std::printf("encode 300-character URL: ours %.1f us, libqrencode %.1f us, ratio %.2f (goal <= 1.5)\n", ours * 1e6,
-                theirs * 1e6, ours / theirs);
+    std::printf("encode 300-character URL: ours %.1f us, libqrencode %.1f us, ratio %.2f (goal <= 1.5)\n",
+                ours * 1e6, theirs * 1e6, ours / theirs);
     double dOurs = median(decodeOurs, 101), dTheirs = median(decodeZxing, 101);
-    std::printf("decode 330x360 frame cut: ours %.2f ms, zxing-cpp %.2f ms, ratio %.2f (goal <= 1.10, well under 33 ms)\n",
-                dOurs * 1e3, dTheirs * 1e3, dOurs / dTheirs);
+    std::printf(
+        "decode 330x360 frame cut: ours %.2f ms, zxing-cpp %.2f ms, ratio %.2f (goal <= 1.10, well under 33 "
+        "ms)\n",
+        dOurs * 1e3, dTheirs * 1e3, dOurs / dTheirs);
     return 0;
 }

@@ -66,7 +66,8 @@ Barcode::Barcode() {
     first.assign(std::begin(kParity), std::end(kParity));
     for (auto widths : kCode128Widths) {
         std::string pattern;
-        for (int i = 0; widths[i] != 0; ++i) pattern.append(static_cast<std::size_t>(widths[i] - '0'), i % 2 == 0 ? '1' : '0');
+        for (int i = 0; widths[i] != 0; ++i)
+            pattern.append(static_cast<std::size_t>(widths[i] - '0'), i % 2 == 0 ? '1' : '0');
         code128Encoding.push_back(pattern);
     }
 }
@@ -116,7 +117,8 @@ void Barcode::setupOneDimBarcode(const std::string& text, int type) {
     const int width = le32(18), height = le32(22), offset = le32(10);
     const int rowBytes = (3 * width + 3) / 4 * 4;
     _oneDimBarcode = maskImage(width, height, [&](int x, int y) {
-        const std::uint8_t* p = bmp.bytes() + offset + static_cast<std::ptrdiff_t>(height - 1 - y) * rowBytes + 3 * x;
+        const std::uint8_t* p =
+            bmp.bytes() + offset + static_cast<std::ptrdiff_t>(height - 1 - y) * rowBytes + 3 * x;
         return !(p[0] >= 222 && p[1] >= 222 && p[2] >= 222);
     });
 }
@@ -124,7 +126,8 @@ void Barcode::setupOneDimBarcode(const std::string& text, int type) {
 std::string Barcode::compute(const std::string& text, int n) const {
     if (static_cast<int>(text.size()) < n) return {};
     int sum = 0;
-    for (int i = n - 1, weight = 3; i >= 0; --i, weight = 4 - weight) sum += charToInt(text[static_cast<std::size_t>(i)]) * weight;
+    for (int i = n - 1, weight = 3; i >= 0; --i, weight = 4 - weight)
+        sum += charToInt(text[static_cast<std::size_t>(i)]) * weight;
     return text.substr(0, static_cast<std::size_t>(n)) + static_cast<char>('0' + (10 - sum % 10) % 10);
 }
 
@@ -145,7 +148,9 @@ std::string Barcode::getDigit(const std::string& text, int type) const {
         for (int i = 4; i < 8; ++i) pattern += encoding[static_cast<std::size_t>(d(i))][2];
     } else {
         const std::string& parity = first[static_cast<std::size_t>(d(0))];
-        for (int i = 1; i <= 6; ++i) pattern += encoding[static_cast<std::size_t>(d(i))][parity[static_cast<std::size_t>(i - 1)] == '1' ? 1 : 0];
+        for (int i = 1; i <= 6; ++i)
+            pattern += encoding[static_cast<std::size_t>(d(i))]
+                               [parity[static_cast<std::size_t>(i - 1)] == '1' ? 1 : 0];
         pattern += "01010";
         for (int i = 7; i <= 12; ++i) pattern += encoding[static_cast<std::size_t>(d(i))][2];
     }
@@ -196,7 +201,9 @@ std::string Barcode::getDigit128(const std::string& text) const {
     return pattern;
 }
 
-std::string Barcode::addQuietZone(const std::string& pattern) { return "0000000000" + pattern + "0000000000"; }
+std::string Barcode::addQuietZone(const std::string& pattern) {
+    return "0000000000" + pattern + "0000000000";
+}
 
 platform::Data Barcode::digitToBmpRenderer(const std::string& pattern) {
     const std::uint32_t width = static_cast<std::uint32_t>(kBarModuleWidth * pattern.size());

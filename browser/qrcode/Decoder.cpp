@@ -26,7 +26,8 @@ std::shared_ptr<Decoder> Decoder::create(FormatReaders readers, std::weak_ptr<De
 }
 
 bool Decoder::decodeImage(const std::shared_ptr<platform::Image>& image) {
-    return decodeImage(image, platform::Rect(0, 0, image ? image->pixelWidth() : 0, image ? image->pixelHeight() : 0));
+    return decodeImage(
+        image, platform::Rect(0, 0, image ? image->pixelWidth() : 0, image ? image->pixelHeight() : 0));
 }
 
 bool Decoder::decodeImage(const std::shared_ptr<platform::Image>& image, const platform::Rect& cropRect) {
@@ -38,8 +39,8 @@ bool Decoder::decodeImage(const std::shared_ptr<platform::Image>& image, const p
 }
 
 std::optional<std::string> Decoder::syncDecodeImage(const std::shared_ptr<platform::Image>& image) {
-    return syncDecodeImage(image,
-                           platform::Rect(0, 0, image ? image->pixelWidth() : 0, image ? image->pixelHeight() : 0));
+    return syncDecodeImage(
+        image, platform::Rect(0, 0, image ? image->pixelWidth() : 0, image ? image->pixelHeight() : 0));
 }
 
 std::optional<std::string> Decoder::syncDecodeImage(const std::shared_ptr<platform::Image>& image,
@@ -134,7 +135,8 @@ const std::shared_ptr<platform::Image>& Decoder::subsetImage() {
     unsigned char* greyPixels = cairo_image_surface_get_data(grey);
     const int greyStride = cairo_image_surface_get_stride(grey);
     for (unsigned y = 0; y < _subsetHeight; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(greyPixels + static_cast<std::ptrdiff_t>(y) * greyStride);
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(greyPixels + static_cast<std::ptrdiff_t>(y) * greyStride);
         for (unsigned x = 0; x < _subsetWidth; ++x) {
             const std::uint32_t v = (*pixels)[static_cast<std::size_t>(y) * _subsetBytesPerRow + x];
             out[x] = 0xFF000000u | (v << 16) | (v << 8) | v;
@@ -149,21 +151,25 @@ const std::shared_ptr<platform::Image>& Decoder::subsetImage() {
 bool Decoder::decode(bool asynchronous) {
     std::optional<TwoDDecoderResult> found;
     if (!_subsetData.empty()) {
-        ZXing::ImageView view(_subsetData.data(), static_cast<int>(_subsetWidth), static_cast<int>(_subsetHeight),
-                              ZXing::ImageFormat::Lum, static_cast<int>(_subsetBytesPerRow));
+        ZXing::ImageView view(_subsetData.data(), static_cast<int>(_subsetWidth),
+                              static_cast<int>(_subsetHeight), ZXing::ImageFormat::Lum,
+                              static_cast<int>(_subsetBytesPerRow));
         for (FormatReader reader : _readers) {
             _resultString.reset();
             ZXing::DecodeHints hints;
             hints.setBinarizer(ZXing::Binarizer::LocalAverage);
             switch (reader) {
-            case FormatReader::QRCode: hints.setFormats(ZXing::BarcodeFormat::QRCode); break;
+                case FormatReader::QRCode:
+                    hints.setFormats(ZXing::BarcodeFormat::QRCode);
+                    break;
             }
             ZXing::Result result = ZXing::ReadBarcode(view, hints);
             if (!result.isValid()) continue;
             TwoDDecoderResult decoded;
             decoded.text = result.text();
             const auto& position = result.position();
-            for (int i = 0; i < 4; ++i) decoded.points.push_back({double(position[i].x), double(position[i].y)});
+            for (int i = 0; i < 4; ++i)
+                decoded.points.push_back({double(position[i].x), double(position[i].y)});
             _resultString = decoded.text;
             found = std::move(decoded);
         }
@@ -174,13 +180,15 @@ bool Decoder::decode(bool asynchronous) {
     if (found) {
         if (asynchronous) {
             // The report keeps the decoder alive: the camera scanner lets go of it after the call.
-            platform::RunLoop::main().post([self = shared_from_this(), result = *found] { self->didDecodeImage(result); });
+            platform::RunLoop::main().post(
+                [self = shared_from_this(), result = *found] { self->didDecodeImage(result); });
         }
         return true;
     }
     if (asynchronous) {
         std::string reason = platform::Bundle::mainBundle()->localizedStringForKey(kFailureReasonKey);
-        platform::RunLoop::main().post([self = shared_from_this(), reason] { self->failedToDecodeImage(reason); });
+        platform::RunLoop::main().post(
+            [self = shared_from_this(), reason] { self->failedToDecodeImage(reason); });
     }
     return false;
 }
@@ -190,11 +198,13 @@ void Decoder::willDecodeImage() {
 }
 
 void Decoder::didDecodeImage(const TwoDDecoderResult& result) {
-    if (auto delegate = _delegate.lock()) delegate->decoderDidDecodeImage(*this, _image, subsetImage(), result);
+    if (auto delegate = _delegate.lock())
+        delegate->decoderDidDecodeImage(*this, _image, subsetImage(), result);
 }
 
 void Decoder::failedToDecodeImage(const std::string& reason) {
-    if (auto delegate = _delegate.lock()) delegate->decoderFailedToDecodeImage(*this, _image, subsetImage(), reason);
+    if (auto delegate = _delegate.lock())
+        delegate->decoderFailedToDecodeImage(*this, _image, subsetImage(), reason);
 }
 
 }  // namespace browser

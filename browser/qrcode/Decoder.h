@@ -52,7 +52,8 @@ public:
     static constexpr int kSubsetLimit = 360;
     static constexpr const char* kFailureReasonKey = "Decoder BarcodeDetectionFailure";
 
-    static std::shared_ptr<Decoder> create(FormatReaders readers = {}, std::weak_ptr<DecoderDelegate> delegate = {});
+    static std::shared_ptr<Decoder> create(FormatReaders readers = {},
+                                           std::weak_ptr<DecoderDelegate> delegate = {});
 
     bool decodeImage(const std::shared_ptr<platform::Image>& image);
     bool decodeImage(const std::shared_ptr<platform::Image>& image, const platform::Rect& cropRect);
@@ -68,8 +69,8 @@ public:
     // The asynchronous form straight from a camera frame's 32-bit BGRA pixels (alpha ignored): the crop is
     // converted to the greyscale subset in one pass, without an intermediate picture.
     // Answers whether a code was found; only the asynchronous form reports to the delegate.
-    bool decodeFrame(const std::uint8_t* bgra, int width, int height, int bytesPerRow, const platform::Rect& cropRect,
-                     bool asynchronous = true);
+    bool decodeFrame(const std::uint8_t* bgra, int width, int height, int bytesPerRow,
+                     const platform::Rect& cropRect, bool asynchronous = true);
     // Fills the subset from BGRA (or premultiplied ARGB32) pixels and cropRect.
     void prepareSubset(const std::uint8_t* bgra, int width, int height, int bytesPerRow, bool hasAlpha);
 

@@ -8,7 +8,8 @@ namespace browser {
 
 class FileManager {
 public:
-    static constexpr const char* kSecondInstanceMessage = "Attempted to allocate a second instance of a singleton.";
+    static constexpr const char* kSecondInstanceMessage =
+        "Attempted to allocate a second instance of a singleton.";
 
     static std::shared_ptr<FileManager> sharedFileManager();
     // The one instance on first call; nullptr (and the message logged) once an instance exists.

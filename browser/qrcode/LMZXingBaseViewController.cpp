@@ -14,7 +14,9 @@ namespace browser {
 
 using namespace platform;
 
-std::string LMZXingBaseViewController::pathForImageName(const std::string& name) { return kImagePathFormat + name; }
+std::string LMZXingBaseViewController::pathForImageName(const std::string& name) {
+    return kImagePathFormat + name;
+}
 
 Color LMZXingBaseViewController::colorForHex(const std::string& hex) {
     return ColorHex::colorForHex(hex).value_or(Color::blackColor());
@@ -35,7 +37,8 @@ std::shared_ptr<Button> LMZXingBaseViewController::buttonWithTitle(const std::st
     return LMButton::CustomLMbuttonWithTitle(title, 0, Size(55, 37));
 }
 
-std::shared_ptr<Button> LMZXingBaseViewController::buttonWithTitle(const std::string& title, const std::string& image,
+std::shared_ptr<Button> LMZXingBaseViewController::buttonWithTitle(const std::string& title,
+                                                                   const std::string& image,
                                                                    const std::string& pressedImage) {
     auto button = Button::create();
     auto normal = Image::imageNamed(pathForImageName(image));
@@ -65,7 +68,8 @@ std::shared_ptr<Button> LMZXingBaseViewController::backButton() {
     button->addTarget(
         this,
         [weak](Control&, Event*) {
-            if (auto self = std::static_pointer_cast<LMZXingBaseViewController>(weak.lock())) self->navigateBack();
+            if (auto self = std::static_pointer_cast<LMZXingBaseViewController>(weak.lock()))
+                self->navigateBack();
         },
         ControlEventTouchUpInside);
     return button;

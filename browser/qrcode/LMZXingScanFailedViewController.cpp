@@ -57,7 +57,11 @@ void LMZXingScanFailedViewController::createViews() {
     std::weak_ptr<LMZXingScanFailedViewController> weak =
         std::static_pointer_cast<LMZXingScanFailedViewController>(shared_from_this());
     _retryButton->addTarget(
-        this, [weak](Control&, Event*) { if (auto self = weak.lock()) self->rescan(); }, ControlEventTouchUpInside);
+        this,
+        [weak](Control&, Event*) {
+            if (auto self = weak.lock()) self->rescan();
+        },
+        ControlEventTouchUpInside);
     root.addSubview(_retryButton);
 }
 

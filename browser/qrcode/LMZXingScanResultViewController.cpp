@@ -45,7 +45,10 @@ void LMZXingScanResultViewController::createViews() {
     std::weak_ptr<LMZXingScanResultViewController> weak =
         std::static_pointer_cast<LMZXingScanResultViewController>(shared_from_this());
     _searchButton->addTarget(
-        this, [weak](Control&, Event*) { if (auto self = weak.lock()) self->searchQrText(); },
+        this,
+        [weak](Control&, Event*) {
+            if (auto self = weak.lock()) self->searchQrText();
+        },
         ControlEventTouchUpInside);
     root.addSubview(_searchButton);
 }

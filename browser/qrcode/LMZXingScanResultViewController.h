@@ -17,7 +17,8 @@ class LMZXingScanResultViewController;
 class LMZXingScanResultViewControllerDelegate {
 public:
     virtual ~LMZXingScanResultViewControllerDelegate() = default;
-    virtual void controllerSearchText(LMZXingScanResultViewController& controller, const std::string& text) = 0;
+    virtual void controllerSearchText(LMZXingScanResultViewController& controller,
+                                      const std::string& text) = 0;
 };
 
 class LMZXingScanResultViewController : public LMZXingBaseViewController {

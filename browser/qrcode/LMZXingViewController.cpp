@@ -11,8 +11,9 @@ namespace browser {
 
 using namespace platform;
 
-std::shared_ptr<LMZXingViewController> LMZXingViewController::create(const std::string& guideTips, bool showCancel,
-                                                                     bool showTorch, bool showScanAnimation) {
+std::shared_ptr<LMZXingViewController> LMZXingViewController::create(const std::string& guideTips,
+                                                                     bool showCancel, bool showTorch,
+                                                                     bool showScanAnimation) {
     auto controller = ViewController::make<LMZXingViewController>();
     controller->initWithDelegate(controller, guideTips, showCancel, showTorch, showScanAnimation);
     return controller;
@@ -23,14 +24,18 @@ void LMZXingViewController::viewDidLoad() {
     auto& root = *view();
     root.setBackgroundColor(Color::clearColor());
     const double H = root.bounds().height();
-    std::weak_ptr<LMZXingViewController> weak = std::static_pointer_cast<LMZXingViewController>(shared_from_this());
+    std::weak_ptr<LMZXingViewController> weak =
+        std::static_pointer_cast<LMZXingViewController>(shared_from_this());
 
     _albumButton = buttonWithTitle(kAlbum);
     double h = _albumButton->frame().height();
     _albumButton->setFrame(Rect(5, H - h - 10, 50, h));
     _albumButton->setAutoresizingMask(FlexibleTopMargin);
     _albumButton->addTarget(
-        this, [weak](Control&, Event*) { if (auto self = weak.lock()) self->selectImage(); },
+        this,
+        [weak](Control&, Event*) {
+            if (auto self = weak.lock()) self->selectImage();
+        },
         ControlEventTouchUpInside);
     root.addSubview(_albumButton);
 
@@ -43,7 +48,10 @@ void LMZXingViewController::viewDidLoad() {
     _generateButton->setFrame(Rect(110, H - h - 10, 180, h));
     _generateButton->setAutoresizingMask(FlexibleTopMargin);
     _generateButton->addTarget(
-        this, [weak](Control&, Event*) { if (auto self = weak.lock()) self->generateTwoDCode(); },
+        this,
+        [weak](Control&, Event*) {
+            if (auto self = weak.lock()) self->generateTwoDCode();
+        },
         ControlEventTouchUpInside);
     root.addSubview(_generateButton);
 }
@@ -77,8 +85,8 @@ void LMZXingViewController::selectImage() {
     pauseCapture();
 }
 
-void LMZXingViewController::imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController&,
-                                                                              const ImagePickerMediaInfo& info) {
+void LMZXingViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    ImagePickerController&, const ImagePickerMediaInfo& info) {
     if (!_imageDecoder) {
         _imageDecoder = QRImageDecoder::create();
         _imageDecoder->setNotifyDelegate(std::static_pointer_cast<LMZXingViewController>(shared_from_this()));
@@ -104,7 +112,8 @@ void LMZXingViewController::failDecodeImage(const std::string&) {
     if (auto scanner = delegate()) scanner->zxingControllerDidFail(*this);
 }
 
-void LMZXingViewController::zxingControllerDidScanResult(ScanletController& controller, const std::string& text) {
+void LMZXingViewController::zxingControllerDidScanResult(ScanletController& controller,
+                                                         const std::string& text) {
     auto owner = _lmZxingDelegate.lock();
     if (owner && owner->validCapturedResult(*this, text)) {
         owner->zxingControllerDidScanValidResult(*this, text);
@@ -121,7 +130,8 @@ void LMZXingViewController::zxingControllerDidCancel(ScanletController&) {
 }
 
 void LMZXingViewController::zxingControllerDidFail(ScanletController& controller) {
-    if (auto nav = controller.navigationController()) nav->pushViewController(LMZXingScanFailedViewController::create(), true);
+    if (auto nav = controller.navigationController())
+        nav->pushViewController(LMZXingScanFailedViewController::create(), true);
 }
 
 void LMZXingViewController::controllerSearchText(LMZXingScanResultViewController&, const std::string& text) {

@@ -23,7 +23,8 @@ class LMZXingViewController;
 class LMZXingViewControllerDelegate {
 public:
     virtual ~LMZXingViewControllerDelegate() = default;
-    virtual void zxingControllerDidScanValidResult(LMZXingViewController& controller, const std::string& text) = 0;
+    virtual void zxingControllerDidScanValidResult(LMZXingViewController& controller,
+                                                   const std::string& text) = 0;
     virtual void zxingControllerDidCancel(LMZXingViewController& controller) = 0;
     virtual bool validCapturedResult(LMZXingViewController& controller, const std::string& text) = 0;
     virtual void zxingControllerSearchText(LMZXingViewController& controller, const std::string& text) = 0;
@@ -42,13 +43,15 @@ public:
     static constexpr int kStatisticsModule = 52;
 
     // The screen is its own scanner delegate; the owner is set with setLmZxingDelegate.
-    static std::shared_ptr<LMZXingViewController> create(const std::string& guideTips, bool showCancel, bool showTorch,
-                                                         bool showScanAnimation);
+    static std::shared_ptr<LMZXingViewController> create(const std::string& guideTips, bool showCancel,
+                                                         bool showTorch, bool showScanAnimation);
 
     const std::string& webAddress() const { return _webAddress; }
     void setWebAddress(const std::string& address) { _webAddress = address; }
     std::shared_ptr<LMZXingViewControllerDelegate> lmZxingDelegate() const { return _lmZxingDelegate.lock(); }
-    void setLmZxingDelegate(std::weak_ptr<LMZXingViewControllerDelegate> d) { _lmZxingDelegate = std::move(d); }
+    void setLmZxingDelegate(std::weak_ptr<LMZXingViewControllerDelegate> d) {
+        _lmZxingDelegate = std::move(d);
+    }
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -61,15 +64,17 @@ public:
     void zxingControllerDidScanResult(ScanletController& controller, const std::string& text) override;
     void zxingControllerDidCancel(ScanletController& controller) override;
     void zxingControllerDidFail(ScanletController& controller) override;
-    std::optional<bool> previewCapturedResult(ScanletController&, const std::string&) override { return true; }
+    std::optional<bool> previewCapturedResult(ScanletController&, const std::string&) override {
+        return true;
+    }
     // QRDecodeDelegate.
     void successDecodeImage(const std::string& text) override;
     void failDecodeImage(const std::string& reason) override;
     // The result screen's search.
     void controllerSearchText(LMZXingScanResultViewController& controller, const std::string& text) override;
     // Album picker and its popover.
-    void imagePickerControllerDidFinishPickingMediaWithInfo(platform::ImagePickerController& picker,
-                                                            const platform::ImagePickerMediaInfo& info) override;
+    void imagePickerControllerDidFinishPickingMediaWithInfo(
+        platform::ImagePickerController& picker, const platform::ImagePickerMediaInfo& info) override;
     void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
     void popoverControllerDidDismissPopover(platform::PopoverController& popover) override;
 

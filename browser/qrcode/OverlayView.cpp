@@ -33,7 +33,10 @@ std::shared_ptr<OverlayView> OverlayView::create(const Rect& frame, bool cancelE
         cancel->setTitle("取消", ControlStateNormal);
         cancel->setFrame(Rect(20, crop.y() + crop.height() + 20, 100, 50));
         cancel->addTarget(
-            view.get(), [weak](Control&, Event*) { if (auto self = weak.lock()) self->onCancel(); },
+            view.get(),
+            [weak](Control&, Event*) {
+                if (auto self = weak.lock()) self->onCancel();
+            },
             ControlEventTouchUpInside);
         view->addSubview(cancel);
         view->_cancelButton = cancel;
@@ -45,7 +48,10 @@ std::shared_ptr<OverlayView> OverlayView::create(const Rect& frame, bool cancelE
         flash->setImage(Image::imageNamed("flashon.png"), ControlStateNormal);
         flash->setBackgroundColor(Color::clearColor());
         flash->addTarget(
-            view.get(), [weak](Control&, Event*) { if (auto self = weak.lock()) self->onFlashLight(); },
+            view.get(),
+            [weak](Control&, Event*) {
+                if (auto self = weak.lock()) self->onFlashLight();
+            },
             ControlEventTouchUpInside);
         view->addSubview(flash);
         view->_flashButton = flash;
@@ -97,10 +103,12 @@ void OverlayView::drawRect(const Rect& rect) {
     drawVirtualRect(_cropRect, *context);
 
     const Font font = Font::systemFontOfSize(18);
-    Size text = sizeWithFont(_displayedMessage, font, Size(rect.width() - 20, _cropRect.y()), LineBreakMode::WordWrap);
-    drawInRect(context, _displayedMessage,
-               Rect((rect.width() - text.width) / 2, _cropRect.y() - text.height - 15, text.width, text.height), font,
-               LineBreakMode::WordWrap, TextAlignment::Center);
+    Size text = sizeWithFont(_displayedMessage, font, Size(rect.width() - 20, _cropRect.y()),
+                             LineBreakMode::WordWrap);
+    drawInRect(
+        context, _displayedMessage,
+        Rect((rect.width() - text.width) / 2, _cropRect.y() - text.height - 15, text.width, text.height),
+        font, LineBreakMode::WordWrap, TextAlignment::Center);
 
     if (!_points.empty()) {
         context->setStrokeColor(Color(0, 1, 0, 1));
@@ -168,7 +176,8 @@ void OverlayView::onFlashLight() {
     auto delegate = _delegate.lock();
     if (!delegate) return;
     bool on = delegate->swtichTorch();
-    if (auto flash = _flashButton.lock()) flash->setImage(Image::imageNamed(on ? "flashoff.png" : "flashon.png"), ControlStateNormal);
+    if (auto flash = _flashButton.lock())
+        flash->setImage(Image::imageNamed(on ? "flashoff.png" : "flashon.png"), ControlStateNormal);
 }
 
 }  // namespace browser

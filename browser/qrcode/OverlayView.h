@@ -31,8 +31,8 @@ public:
     static constexpr const char* kScanLineColor = "ECFFC2";
     static constexpr double kScanInterval = 0.01;
 
-    static std::shared_ptr<OverlayView> create(const platform::Rect& frame, bool cancelEnabled, bool torchEnabled,
-                                               bool oneDMode);
+    static std::shared_ptr<OverlayView> create(const platform::Rect& frame, bool cancelEnabled,
+                                               bool torchEnabled, bool oneDMode);
 
     void setScan(bool on);
     void moveScanLine();

@@ -28,13 +28,15 @@ std::shared_ptr<Label> addInfoLabel(View& view, double y) {
     label->setFont(Font::boldSystemFontOfSize(16));
     label->setText(kInfoLabel);
     label->setTextAlignment(TextAlignment::Left);
-    Size fit = sizeWithFont(kInfoLabel, Font::boldSystemFontOfSize(16), Size(280, 50), LineBreakMode::WordWrap);
+    Size fit =
+        sizeWithFont(kInfoLabel, Font::boldSystemFontOfSize(16), Size(280, 50), LineBreakMode::WordWrap);
     label->setFrame(Rect(10, y, 280, fit.height));
     view.addSubview(label);
     return label;
 }
 
-std::shared_ptr<TextView> addText(View& view, const std::string& text, double y, double fontSize, double extraHeight) {
+std::shared_ptr<TextView> addText(View& view, const std::string& text, double y, double fontSize,
+                                  double extraHeight) {
     const Font font = Font::systemFontOfSize(fontSize);
     Size fit = sizeWithFont(text, font, Size(280, 1000), LineBreakMode::WordWrap);
     auto textView = TextView::create(Rect(5, y, 280, fit.height + extraHeight));

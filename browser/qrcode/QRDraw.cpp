@@ -29,10 +29,12 @@ void QRDraw::layoutRows(const char* path, int pixelsPerModule, int symbolSize, c
         for (int x = 0; x < symbolSize; ++x) {
             bool dark = modules[x * QREncoder::kMaxSymbolSize + y] != 0;
             for (int i = 0; i < pixelsPerModule; ++i, ++bit) {
-                if (dark) row[static_cast<std::size_t>(bit >> 3)] |= static_cast<std::uint8_t>(0x80 >> (bit & 7));
+                if (dark)
+                    row[static_cast<std::size_t>(bit >> 3)] |= static_cast<std::uint8_t>(0x80 >> (bit & 7));
             }
         }
-        for (int i = 1; i < pixelsPerModule; ++i) _rows[static_cast<std::size_t>((y + 4) * pixelsPerModule + i)] = row;
+        for (int i = 1; i < pixelsPerModule; ++i)
+            _rows[static_cast<std::size_t>((y + 4) * pixelsPerModule + i)] = row;
     }
 }
 
@@ -58,8 +60,9 @@ int writePng(std::FILE* file, int width, std::vector<std::vector<std::uint8_t>>&
     png_init_io(png, file);
     png_set_filter(png, 0, PNG_ALL_FILTERS);
     png_set_compression_level(png, Z_BEST_COMPRESSION);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(width), 1, PNG_COLOR_TYPE_GRAY,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(width), 1,
+                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     png_set_invert_mono(png);
     for (auto& row : rows) png_write_row(png, row.data());

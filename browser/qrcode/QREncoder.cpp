@@ -30,7 +30,7 @@ constexpr std::int8_t kEccPerBlock[4][41] = {
      30, 24, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30},
 };
 constexpr std::int8_t kBlockCount[4][41] = {
-    {-1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 4,  4,  4,  4,  4,  6,  6,  6,  6,  7,  8,
+    {-1, 1, 1, 1,  1,  1,  2,  2,  2,  2,  4,  4,  4,  4,  4,  6,  6,  6,  6,  7, 8,
      8,  9, 9, 10, 12, 12, 12, 13, 14, 15, 16, 17, 18, 19, 19, 20, 21, 22, 24, 25},
     {-1, 1,  1,  1,  2,  2,  4,  4,  4,  5,  5,  5,  8,  9,  9,  10, 10, 11, 13, 14, 16,
      17, 17, 18, 20, 21, 23, 25, 26, 28, 29, 31, 33, 35, 37, 38, 40, 43, 45, 47, 49},
@@ -66,16 +66,26 @@ int alnumValue(std::uint8_t c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
     switch (c) {
-    case ' ': return 36;
-    case '$': return 37;
-    case '%': return 38;
-    case '*': return 39;
-    case '+': return 40;
-    case '-': return 41;
-    case '.': return 42;
-    case '/': return 43;
-    case ':': return 44;
-    default: return -1;
+        case ' ':
+            return 36;
+        case '$':
+            return 37;
+        case '%':
+            return 38;
+        case '*':
+            return 39;
+        case '+':
+            return 40;
+        case '-':
+            return 41;
+        case '.':
+            return 42;
+        case '/':
+            return 43;
+        case ':':
+            return 44;
+        default:
+            return -1;
     }
 }
 
@@ -112,13 +122,16 @@ int QREncoder::countLength(int mode, int group) {
 int QREncoder::bitLength(int mode, int n, int group) {
     int c = countLength(mode, group);
     switch (mode) {
-    case ModeNumeric: {
-        static constexpr int kTail[3] = {0, 4, 7};
-        return 4 + c + 10 * (n / 3) + kTail[n % 3];
-    }
-    case ModeAlphanumeric: return 4 + c + 11 * (n / 2) + 6 * (n % 2);
-    case ModeByte: return 4 + c + 8 * n;
-    default: return 4 + c + 13 * (n / 2);
+        case ModeNumeric: {
+            static constexpr int kTail[3] = {0, 4, 7};
+            return 4 + c + 10 * (n / 3) + kTail[n % 3];
+        }
+        case ModeAlphanumeric:
+            return 4 + c + 11 * (n / 2) + 6 * (n % 2);
+        case ModeByte:
+            return 4 + c + 8 * n;
+        default:
+            return 4 + c + 13 * (n / 2);
     }
 }
 
@@ -139,7 +152,8 @@ int QREncoder::dataCodewordsFor(int version, int level) {
 int QREncoder::appendBits(int position, unsigned value, int count) {
     if (position == -1 || position + count > kMaxDataCodewords * 8) return -1;
     for (int i = count - 1; i >= 0; --i, ++position) {
-        if ((value >> i) & 1) dataCodewords[position >> 3] |= static_cast<std::uint8_t>(0x80 >> (position & 7));
+        if ((value >> i) & 1)
+            dataCodewords[position >> 3] |= static_cast<std::uint8_t>(0x80 >> (position & 7));
     }
     return position;
 }
@@ -156,7 +170,8 @@ void QREncoder::mergeAlphanumeric(int group) {
     int k = 0;
     while (k < blockCount - 1) {
         int m0 = blockModes[k], m1 = blockModes[k + 1];
-        bool mixed = (m0 == ModeNumeric && m1 == ModeAlphanumeric) || (m0 == ModeAlphanumeric && m1 == ModeNumeric);
+        bool mixed =
+            (m0 == ModeNumeric && m1 == ModeAlphanumeric) || (m0 == ModeAlphanumeric && m1 == ModeNumeric);
         int a = bitLength(ModeAlphanumeric, blockLengths[k] + blockLengths[k + 1], group);
         if (!mixed || blockBits(k, group) + blockBits(k + 1, group) <= a) {
             ++k;
@@ -164,12 +179,14 @@ void QREncoder::mergeAlphanumeric(int group) {
         }
         int front = 0;
         if (k >= 1 && blockModes[k - 1] == ModeByte) {
-            front = bitLength(ModeByte, blockLengths[k - 1] + blockLengths[k], group) + blockBits(k + 1, group);
+            front =
+                bitLength(ModeByte, blockLengths[k - 1] + blockLengths[k], group) + blockBits(k + 1, group);
             if (front > a + blockBits(k - 1, group)) front = 0;
         }
         int behind = 0;
         if (k < blockCount - 2 && blockModes[k + 2] == ModeByte) {
-            behind = blockBits(k, group) + bitLength(ModeByte, blockLengths[k + 1] + blockLengths[k + 2], group);
+            behind =
+                blockBits(k, group) + bitLength(ModeByte, blockLengths[k + 1] + blockLengths[k + 2], group);
             if (behind > a + blockBits(k + 2, group)) behind = 0;
         }
         if (front != 0 && (behind == 0 || front < behind)) {
@@ -216,36 +233,37 @@ bool QREncoder::writeBlocks(const std::uint8_t* bytes, int group) {
         int mode = blockModes[b], n = blockLengths[b];
         p = appendBits(p, 1u << mode, 4);
         switch (mode) {
-        case ModeNumeric:
-            p = appendBits(p, static_cast<unsigned>(n), countLength(mode, group));
-            for (int i = 0; i < n; i += 3) {
-                int take = n - i >= 3 ? 3 : n - i;
-                unsigned v = 0;
-                for (int j = 0; j < take; ++j) v = v * 10 + (s[i + j] - '0');
-                p = appendBits(p, v, take == 3 ? 10 : (take == 2 ? 7 : 4));
-            }
-            break;
-        case ModeAlphanumeric:
-            p = appendBits(p, static_cast<unsigned>(n), countLength(mode, group));
-            for (int i = 0; i < n; i += 2) {
-                if (i + 1 < n)
-                    p = appendBits(p, static_cast<unsigned>(45 * alnumValue(s[i]) + alnumValue(s[i + 1])), 11);
-                else
-                    p = appendBits(p, static_cast<unsigned>(alnumValue(s[i])), 6);
-            }
-            break;
-        case ModeByte:
-            p = appendBits(p, static_cast<unsigned>(n), countLength(mode, group));
-            for (int i = 0; i < n; ++i) p = appendBits(p, s[i], 8);
-            break;
-        default:
-            p = appendBits(p, static_cast<unsigned>(n / 2), countLength(mode, group));
-            for (int i = 0; i + 1 < n; i += 2) {
-                unsigned w = (static_cast<unsigned>(s[i]) << 8) | s[i + 1];
-                w -= (w - 0x8140 < 0x1EBD) ? 0x8140 : 0xC140;
-                p = appendBits(p, ((w >> 8) * 0xC0) + (w & 0xFF), 13);
-            }
-            break;
+            case ModeNumeric:
+                p = appendBits(p, static_cast<unsigned>(n), countLength(mode, group));
+                for (int i = 0; i < n; i += 3) {
+                    int take = n - i >= 3 ? 3 : n - i;
+                    unsigned v = 0;
+                    for (int j = 0; j < take; ++j) v = v * 10 + (s[i + j] - '0');
+                    p = appendBits(p, v, take == 3 ? 10 : (take == 2 ? 7 : 4));
+                }
+                break;
+            case ModeAlphanumeric:
+                p = appendBits(p, static_cast<unsigned>(n), countLength(mode, group));
+                for (int i = 0; i < n; i += 2) {
+                    if (i + 1 < n)
+                        p = appendBits(p, static_cast<unsigned>(45 * alnumValue(s[i]) + alnumValue(s[i + 1])),
+                                       11);
+                    else
+                        p = appendBits(p, static_cast<unsigned>(alnumValue(s[i])), 6);
+                }
+                break;
+            case ModeByte:
+                p = appendBits(p, static_cast<unsigned>(n), countLength(mode, group));
+                for (int i = 0; i < n; ++i) p = appendBits(p, s[i], 8);
+                break;
+            default:
+                p = appendBits(p, static_cast<unsigned>(n / 2), countLength(mode, group));
+                for (int i = 0; i + 1 < n; i += 2) {
+                    unsigned w = (static_cast<unsigned>(s[i]) << 8) | s[i + 1];
+                    w -= (w - 0x8140 < 0x1EBD) ? 0x8140 : 0xC140;
+                    p = appendBits(p, ((w >> 8) * 0xC0) + (w & 0xFF), 13);
+                }
+                break;
         }
         s += n;
     }
@@ -294,8 +312,8 @@ int QREncoder::chooseVersion(int requestedVersion, const std::uint8_t* bytes, in
     return 0;
 }
 
-bool QREncoder::encode(int level_, int requestedVersion, bool autoExtend, int mask_, const char* text, int length,
-                       bool shiftJis) {
+bool QREncoder::encode(int level_, int requestedVersion, bool autoExtend, int mask_, const char* text,
+                       int length, bool shiftJis) {
     symbolSize = 0;
     if (level_ < LevelL || level_ > LevelH || requestedVersion < 0 || requestedVersion > 40 || mask_ < -1 ||
         mask_ > 7 || text == nullptr)
@@ -373,9 +391,7 @@ void QREncoder::makeCodewords() {
 
 void QREncoder::placeFunctionPatterns() {
     const int n = symbolSize;
-    auto set = [&](int x, int y, bool dark) {
-        modules[x * N + y] = dark ? kFunctionDark : kFunction;
-    };
+    auto set = [&](int x, int y, bool dark) { modules[x * N + y] = dark ? kFunctionDark : kFunction; };
     // Finder patterns with their light separators.
     const int corners[3][2] = {{0, 0}, {n - 7, 0}, {0, n - 7}};
     for (auto& c : corners) {
@@ -470,14 +486,30 @@ void QREncoder::applyMask(int m) {
             const int product2 = r2 & c2, product3 = (r3 * c3) % 3;
             bool condition;
             switch (m) {
-            case 0: condition = (r2 ^ c2) == 0; break;
-            case 1: condition = r2 == 0; break;
-            case 2: condition = c3 == 0; break;
-            case 3: condition = (r3 + c3) % 3 == 0; break;
-            case 4: condition = (kMod.half[y] ^ cThird) == 0; break;
-            case 5: condition = product2 + product3 == 0; break;
-            case 6: condition = ((product2 + product3) & 1) == 0; break;
-            default: condition = (((r2 ^ c2) + product3) & 1) == 0; break;
+                case 0:
+                    condition = (r2 ^ c2) == 0;
+                    break;
+                case 1:
+                    condition = r2 == 0;
+                    break;
+                case 2:
+                    condition = c3 == 0;
+                    break;
+                case 3:
+                    condition = (r3 + c3) % 3 == 0;
+                    break;
+                case 4:
+                    condition = (kMod.half[y] ^ cThird) == 0;
+                    break;
+                case 5:
+                    condition = product2 + product3 == 0;
+                    break;
+                case 6:
+                    condition = ((product2 + product3) & 1) == 0;
+                    break;
+                default:
+                    condition = (((r2 ^ c2) + product3) & 1) == 0;
+                    break;
             }
             const bool bit = ((v & kDataBit) != 0) != condition;
             v = static_cast<std::uint8_t>((v & ~kMaskedBit) | (bit ? kMaskedBit : 0));

@@ -26,9 +26,13 @@ void QRGuideViewController::viewDidLoad() {
     // A light page under the black and grey texts (the popover's own background is dark).
     view()->setBackgroundColor(Color::whiteColor());
     auto save = buttonWithTitle("保存");
-    std::weak_ptr<QRGuideViewController> weak = std::static_pointer_cast<QRGuideViewController>(shared_from_this());
+    std::weak_ptr<QRGuideViewController> weak =
+        std::static_pointer_cast<QRGuideViewController>(shared_from_this());
     save->addTarget(
-        this, [weak](Control&, Event*) { if (auto self = weak.lock()) self->saveBarCode(); },
+        this,
+        [weak](Control&, Event*) {
+            if (auto self = weak.lock()) self->saveBarCode();
+        },
         ControlEventTouchUpInside);
     navigationItem()->setRightBarButtonItem(BarButtonItem::create(save));
     navigationItem()->setLeftBarButtonItem(BarButtonItem::create(backButton()));
@@ -55,7 +59,8 @@ void QRGuideViewController::createViews() {
 
 void QRGuideViewController::saveBarCode() {
     ModuleOperationStatistics::getInstance()->operationStatistics(52, 3, 0);
-    std::weak_ptr<QRGuideViewController> weak = std::static_pointer_cast<QRGuideViewController>(shared_from_this());
+    std::weak_ptr<QRGuideViewController> weak =
+        std::static_pointer_cast<QRGuideViewController>(shared_from_this());
     PhotoAlbum::saveImage(_qrImageView->image(), [weak](const std::string&, const std::string& error) {
         if (auto self = weak.lock()) self->imageDidFinishSavingWithError(error);
     });

@@ -21,17 +21,20 @@ bool QRImageDecoder::asyncDecode(const std::shared_ptr<platform::Image>& image) 
     return _decoder->decodeImage(image);
 }
 
-bool QRImageDecoder::asyncDecode(const std::shared_ptr<platform::Image>& image, const platform::Rect& cropRect) {
+bool QRImageDecoder::asyncDecode(const std::shared_ptr<platform::Image>& image,
+                                 const platform::Rect& cropRect) {
     return _decoder->decodeImage(image, cropRect);
 }
 
 void QRImageDecoder::decoderDidDecodeImage(Decoder&, const std::shared_ptr<platform::Image>&,
-                                           const std::shared_ptr<platform::Image>&, const TwoDDecoderResult& result) {
+                                           const std::shared_ptr<platform::Image>&,
+                                           const TwoDDecoderResult& result) {
     if (auto delegate = _notifyDelegate.lock()) delegate->successDecodeImage(result.text);
 }
 
 void QRImageDecoder::decoderFailedToDecodeImage(Decoder&, const std::shared_ptr<platform::Image>&,
-                                                const std::shared_ptr<platform::Image>&, const std::string& reason) {
+                                                const std::shared_ptr<platform::Image>&,
+                                                const std::string& reason) {
     if (auto delegate = _notifyDelegate.lock()) delegate->failDecodeImage(reason);
 }
 

@@ -20,19 +20,24 @@ public:
     static std::shared_ptr<QRImageDecoder> create();
 
     std::optional<std::string> syncDecode(const std::shared_ptr<platform::Image>& image);
-    std::optional<std::string> syncDecode(const std::shared_ptr<platform::Image>& image, const platform::Rect& cropRect);
+    std::optional<std::string> syncDecode(const std::shared_ptr<platform::Image>& image,
+                                          const platform::Rect& cropRect);
     // The text or the failure reaches the notify delegate on a later turn of the main run loop.
     bool asyncDecode(const std::shared_ptr<platform::Image>& image);
     bool asyncDecode(const std::shared_ptr<platform::Image>& image, const platform::Rect& cropRect);
 
     std::shared_ptr<QRDecodeDelegate> notifyDelegate() const { return _notifyDelegate.lock(); }
-    void setNotifyDelegate(std::weak_ptr<QRDecodeDelegate> delegate) { _notifyDelegate = std::move(delegate); }
+    void setNotifyDelegate(std::weak_ptr<QRDecodeDelegate> delegate) {
+        _notifyDelegate = std::move(delegate);
+    }
     const std::shared_ptr<Decoder>& decoder() const { return _decoder; }
 
-    void decoderDidDecodeImage(Decoder&, const std::shared_ptr<platform::Image>&, const std::shared_ptr<platform::Image>&,
+    void decoderDidDecodeImage(Decoder&, const std::shared_ptr<platform::Image>&,
+                               const std::shared_ptr<platform::Image>&,
                                const TwoDDecoderResult& result) override;
     void decoderFailedToDecodeImage(Decoder&, const std::shared_ptr<platform::Image>&,
-                                    const std::shared_ptr<platform::Image>&, const std::string& reason) override;
+                                    const std::shared_ptr<platform::Image>&,
+                                    const std::string& reason) override;
 
 private:
     QRImageDecoder() = default;

@@ -10,8 +10,8 @@ public:
     unsigned supportedInterfaceOrientations() override;
 
 protected:
-    void initWithDelegate(std::weak_ptr<ZXingDelegate> delegate, const std::string& guideTips, bool showCancel,
-                          bool showTorch, bool showScanAnimation);
+    void initWithDelegate(std::weak_ptr<ZXingDelegate> delegate, const std::string& guideTips,
+                          bool showCancel, bool showTorch, bool showScanAnimation);
 };
 
 }  // namespace browser

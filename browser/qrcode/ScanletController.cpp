@@ -1,6 +1,5 @@
 #include "browser/qrcode/ScanletController.h"
 
-
 #include <algorithm>
 
 #include "platform/base/Log.h"
@@ -35,8 +34,8 @@ void ScanletController::initWithDelegate(std::weak_ptr<ZXingDelegate> delegate, 
     _backgroundView->setBackgroundColor(colorForHex(kBackgroundColor));
     view()->addSubview(_backgroundView);
     const Rect bg = _backgroundView->bounds();
-    _overlayView = OverlayView::create(Rect(bg.width() / 2 - 98.5, bg.height() / 2 - 98.5, 197, 197), _showCancel,
-                                       _showTorch, _oneDMode);
+    _overlayView = OverlayView::create(Rect(bg.width() / 2 - 98.5, bg.height() / 2 - 98.5, 197, 197),
+                                       _showCancel, _showTorch, _oneDMode);
     _overlayView->setDelegate(std::static_pointer_cast<ScanletController>(shared_from_this()));
     _overlayView->setDisplayedMessage(guideTips);
 }
@@ -60,7 +59,8 @@ void ScanletController::initCapture() {
         _backgroundView->layer().addSublayer(_prevLayer);
     }
     std::string error;
-    if (!_captureSession->startRunning(&error)) log::warn("ScanletController: the camera does not start: {}", error);
+    if (!_captureSession->startRunning(&error))
+        log::warn("ScanletController: the camera does not start: {}", error);
     if (_torchWanted) _captureSession->setTorchMode(AVCaptureTorchModeOn);
 }
 
@@ -105,11 +105,13 @@ void ScanletController::captureOutputDidOutputSampleBuffer(CaptureSession&, cons
     if (cw <= 0 || ch <= 0) return;
     auto decoder = Decoder::create(_readers, std::static_pointer_cast<ScanletController>(shared_from_this()));
     ++_decodedFrames;
-    if (decoder->decodeFrame(frame.bgra.data(), W, H, frame.bytesPerRow, Rect(x0, y0, cw, ch))) _decoding = false;
+    if (decoder->decodeFrame(frame.bgra.data(), W, H, frame.bytesPerRow, Rect(x0, y0, cw, ch)))
+        _decoding = false;
 }
 
 void ScanletController::decoderDidDecodeImage(Decoder& decoder, const std::shared_ptr<Image>&,
-                                              const std::shared_ptr<Image>&, const TwoDDecoderResult& result) {
+                                              const std::shared_ptr<Image>&,
+                                              const TwoDDecoderResult& result) {
     presentResultForString(result.text);
     presentResultPoints(result.points);
     std::weak_ptr<ScanletController> weak = std::static_pointer_cast<ScanletController>(shared_from_this());
@@ -125,14 +127,18 @@ void ScanletController::decoderFailedToDecodeImage(Decoder& decoder, const std::
     _overlayView->setPoints({});
 }
 
-void ScanletController::decoderFoundPossibleResultPoint(Decoder&, Point point) { _overlayView->setPoint(point); }
+void ScanletController::decoderFoundPossibleResultPoint(Decoder&, Point point) {
+    _overlayView->setPoint(point);
+}
 
 void ScanletController::presentResultForString(const std::string& text) {
     _result = text;
     if (_beepSound != -1) SystemSound::play(static_cast<SystemSoundID>(_beepSound));
 }
 
-void ScanletController::presentResultPoints(const std::vector<Point>& points) { _overlayView->setPoints(points); }
+void ScanletController::presentResultPoints(const std::vector<Point>& points) {
+    _overlayView->setPoints(points);
+}
 
 void ScanletController::notifyDelegate(const std::string& text) {
     _capturedData = text;

@@ -43,8 +43,9 @@ public:
     static constexpr const char* kStoreAlertTitle = "请扫描App Store或ipa链接的二维码";
     static constexpr long kStoreAlertTag = 2;
 
-    static std::shared_ptr<ScanletController> create(std::weak_ptr<ZXingDelegate> delegate, const std::string& guideTips,
-                                                     bool showCancel, bool showTorch, bool showScanAnimation);
+    static std::shared_ptr<ScanletController> create(std::weak_ptr<ZXingDelegate> delegate,
+                                                     const std::string& guideTips, bool showCancel,
+                                                     bool showTorch, bool showScanAnimation);
     ~ScanletController() override;
 
     // Capture.
@@ -68,9 +69,11 @@ public:
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
 
     void decoderDidDecodeImage(Decoder& decoder, const std::shared_ptr<platform::Image>&,
-                               const std::shared_ptr<platform::Image>&, const TwoDDecoderResult& result) override;
+                               const std::shared_ptr<platform::Image>&,
+                               const TwoDDecoderResult& result) override;
     void decoderFailedToDecodeImage(Decoder& decoder, const std::shared_ptr<platform::Image>&,
-                                    const std::shared_ptr<platform::Image>&, const std::string& reason) override;
+                                    const std::shared_ptr<platform::Image>&,
+                                    const std::string& reason) override;
     void decoderFoundPossibleResultPoint(Decoder& decoder, platform::Point point) override;
 
     void cancelled() override;
@@ -100,8 +103,8 @@ public:
 
 protected:
     ScanletController() = default;
-    void initWithDelegate(std::weak_ptr<ZXingDelegate> delegate, const std::string& guideTips, bool showCancel,
-                          bool showTorch, bool showScanAnimation);
+    void initWithDelegate(std::weak_ptr<ZXingDelegate> delegate, const std::string& guideTips,
+                          bool showCancel, bool showTorch, bool showScanAnimation);
 
 private:
     FormatReaders _readers;

@@ -61,8 +61,8 @@ TEST_F(BarcodeTest, PicturesReadBackByZbarimgAndZxing) {
         auto flat = qrtest::onWhite(*image, 20);
         std::string path = home() + "/code" + std::to_string(index++) + ".png";
         auto png = flat->pngData();
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.bytes()),
-                                                    static_cast<std::streamsize>(png.length()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.bytes()), static_cast<std::streamsize>(png.length()));
         EXPECT_EQ(qrtest::zbarimg(path), c.text);
         // In process: zxing-cpp over the whole picture.
         auto lum = qrtest::luminance(*flat);
@@ -83,7 +83,8 @@ TEST_F(BarcodeTest, PngFileAndImageOfAVersionOneSymbol) {
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 33u);
     auto be32 = [&](std::size_t at) {
-        return (static_cast<unsigned char>(bytes[at]) << 24) | (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+        return (static_cast<unsigned char>(bytes[at]) << 24) |
+               (static_cast<unsigned char>(bytes[at + 1]) << 16) |
                (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
     };
     EXPECT_EQ(bytes.substr(12, 4), "IHDR");
@@ -152,7 +153,8 @@ TEST_F(BarcodeTest, UnwritableFileStillGivesThisTextsPicture) {
     EXPECT_TRUE(log.contains("tmpqr.png"));
     ASSERT_NE(second.qRBarcode(), nullptr);
     auto decoder = browser::QRImageDecoder::create();
-    EXPECT_EQ(decoder->syncDecode(qrtest::onWhite(*second.qRBarcode(), 20)).value_or(""), "http://second.example.com/");
+    EXPECT_EQ(decoder->syncDecode(qrtest::onWhite(*second.qRBarcode(), 20)).value_or(""),
+              "http://second.example.com/");
 
     browser::QREncoder e;
     ASSERT_TRUE(e.encode(browser::QREncoder::LevelM, 0, true, -1, "x", 0));
@@ -207,7 +209,7 @@ TEST_F(BarcodeTest, Code128SetsSwitchesAndChecksum) {
     };
     std::string empty = barcode.getDigit128("");
     ASSERT_EQ(empty.size(), 11u * 3 + 2);
-    EXPECT_EQ(empty.substr(0, 11), "11010010000");  // start B
+    EXPECT_EQ(empty.substr(0, 11), "11010010000");   // start B
     EXPECT_EQ(empty.substr(11, 11), "11001101100");  // value 1
     EXPECT_EQ(empty.substr(22), "1100011101011");    // stop
 
@@ -281,7 +283,8 @@ TEST_F(BarcodeTest, FileManagerIsASingleton) {
     platform::log::Capture log;
     auto shared = browser::FileManager::sharedFileManager();
     ASSERT_NE(shared, nullptr);
-    EXPECT_EQ(shared->qRFile(), platform::FileManager::applicationSupportDirectory() + "/iPhoneTavrin/qR.png");
+    EXPECT_EQ(shared->qRFile(),
+              platform::FileManager::applicationSupportDirectory() + "/iPhoneTavrin/qR.png");
     EXPECT_TRUE(platform::FileManager::defaultManager()->fileExistsAtPath(
         platform::FileManager::applicationSupportDirectory() + "/iPhoneTavrin"));
     EXPECT_EQ(browser::FileManager::sharedFileManager(), shared);

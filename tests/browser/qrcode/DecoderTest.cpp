@@ -28,7 +28,8 @@ struct Recorder : browser::DecoderDelegate, browser::QRDecodeDelegate {
         subsetWidth = subset ? subset->pixelWidth() : 0;
     }
     void decoderFailedToDecodeImage(Decoder&, const std::shared_ptr<platform::Image>&,
-                                    const std::shared_ptr<platform::Image>&, const std::string& reason) override {
+                                    const std::shared_ptr<platform::Image>&,
+                                    const std::string& reason) override {
         calls.push_back("failed:" + reason);
     }
     void successDecodeImage(const std::string& text) override { calls.push_back("success:" + text); }

@@ -118,7 +118,8 @@ TEST(QREncoder, TerminatorShortenedOrLeftOutWhenTheSymbolIsFull) {
     // 33 digits: 4 + 10 + 110 = 124 bits, terminator of 4 -> full. 34 digits: 4 + 10 + 114 = 128, none.
     ASSERT_TRUE(e->encode(QREncoder::LevelM, 1, false, 0, std::string(34, '0').c_str(), 0));
     EXPECT_EQ(e->dataBitCount, 128);
-    // 26 alphanumerics at 1-M: 4 + 9 + 143 = 156 bits do not fit; 20: 4 + 9 + 110 = 123, terminator 4, one pad.
+    // 26 alphanumerics at 1-M: 4 + 9 + 143 = 156 bits do not fit; 20: 4 + 9 + 110 = 123, terminator 4, one
+    // pad.
     ASSERT_TRUE(e->encode(QREncoder::LevelM, 1, false, 0, "ABCDEFGHIJKLMNOPQRST", 0));
     EXPECT_EQ(e->dataBitCount, 127);
     EXPECT_EQ(e->dataCodewords[15] & 0x01, 0);
@@ -178,7 +179,8 @@ void fill(QREncoder& e, const std::vector<std::string>& rows) {
     e.symbolSize = static_cast<int>(rows.size());
     for (int y = 0; y < e.symbolSize; ++y) {
         for (int x = 0; x < e.symbolSize; ++x) {
-            e.modules[x * QREncoder::kMaxSymbolSize + y] = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#' ? 1 : 0;
+            e.modules[x * QREncoder::kMaxSymbolSize + y] =
+                rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#' ? 1 : 0;
         }
     }
 }
@@ -190,8 +192,7 @@ TEST(QREncoder, PenaltyRules) {
         int score;
     };
     const Case cases[] = {
-        {"checkerboard: nothing",
-         {"#.#.#.", ".#.#.#", "#.#.#.", ".#.#.#", "#.#.#.", ".#.#.#"}, 0},
+        {"checkerboard: nothing", {"#.#.#.", ".#.#.#", "#.#.#.", ".#.#.#", "#.#.#.", ".#.#.#"}, 0},
         // A run of 6 in row 0 (3 + 1); 15 light of 36 is 41 % (10).
         {"run", {"######", ".#.#.#", "#.#.#.", ".#.#.#", "#.#.#.", ".#.#.#"}, 14},
         // One dark 2 x 2 square (3); 16 light of 36 is 44 % (10).

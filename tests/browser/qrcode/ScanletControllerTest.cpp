@@ -58,11 +58,13 @@ protected:
         GraphicsContext::beginImageContext({480, 360}, true, 1.0);
         picture->drawAtPoint({0, 0});
         code->drawAtPoint({60, 0});
-        FileManager::writeToFile(GraphicsContext::imageFromCurrentImageContext()->pngData(), folder + "/a.png", true);
+        FileManager::writeToFile(GraphicsContext::imageFromCurrentImageContext()->pngData(),
+                                 folder + "/a.png", true);
         GraphicsContext::endImageContext();
         UserDefaults::standardUserDefaults()->setString(folder, kCameraSourceDefaultsKey);
     }
-    std::shared_ptr<ScanletController> makeScanner(const std::shared_ptr<Recorder>& recorder, bool torch = false) {
+    std::shared_ptr<ScanletController> makeScanner(const std::shared_ptr<Recorder>& recorder,
+                                                   bool torch = false) {
         auto scanner = ScanletController::create(recorder, "hint", false, torch, true);
         scanner->setReaders({FormatReader::QRCode});
         scanner->view()->setFrame(Rect(0, 0, 330, 366));
@@ -73,14 +75,13 @@ protected:
             auto session = scanner.captureSession();
             std::uint64_t before = session ? session->deliveredFrames() : 0;
             advance(1.0 / 30);
-            if (session && session->isRunning()) runUntil([&] { return session->deliveredFrames() > before; }, 1.0);
+            if (session && session->isRunning())
+                runUntil([&] { return session->deliveredFrames() > before; }, 1.0);
             advance(0);
         }
         return done();
     }
 };
-
-
 
 TEST_F(ScanletControllerTest, StoreLinkAlertPausesDecodingUntilAButton) {
     makeCamera(kStoreText);
@@ -94,7 +95,8 @@ TEST_F(ScanletControllerTest, StoreLinkAlertPausesDecodingUntilAButton) {
     EXPECT_EQ(scanner->baseAlert()->message(), kStoreText);
 
     const auto decoded = scanner->decodedFrames();
-    runCamera(*scanner, [] { return false; }, 10);
+    runCamera(
+        *scanner, [] { return false; }, 10);
     EXPECT_EQ(scanner->decodedFrames(), decoded);
 
     struct Case {
@@ -109,7 +111,8 @@ TEST_F(ScanletControllerTest, StoreLinkAlertPausesDecodingUntilAButton) {
         EXPECT_TRUE(scanner->isDecoding());
         auto before = scanner->decodedFrames();
         ASSERT_TRUE(runCamera(*scanner, [&] { return scanner->decodedFrames() > before; }));
-        runCamera(*scanner, [] { return false; }, 3);  // found again: the alert returns
+        runCamera(
+            *scanner, [] { return false; }, 3);  // found again: the alert returns
         EXPECT_FALSE(scanner->isDecoding());
     }
     scanner->stopCapture();
@@ -140,8 +143,8 @@ TEST_F(ScanletControllerTest, ScanLineBouncesOnePointPerTick) {
         double y;
         bool down;
     };
-    const Step steps[] = {{1, 1, true}, {100, 100, true}, {197, 197, true}, {198, 196, false},
-                          {200, 194, false}, {393, 1, false}, {394, 0, false}, {395, 1, true}};
+    const Step steps[] = {{1, 1, true},      {100, 100, true}, {197, 197, true}, {198, 196, false},
+                          {200, 194, false}, {393, 1, false},  {394, 0, false},  {395, 1, true}};
     int done = 0;
     for (const Step& s : steps) {
         for (; done < s.ticks; ++done) advance(OverlayView::kScanInterval);
@@ -165,7 +168,8 @@ TEST_F(ScanletControllerTest, PointsMapIntoTheViewfinderAndKeepTheFourNewest) {
     struct Case {
         Point in, out;
     };
-    const Case cases[] = {{{0, 0}, {197, 0}}, {{10, 50}, {147, 10}}, {{98.5, 98.5}, {98.5, 98.5}}, {{197, 197}, {0, 197}}};
+    const Case cases[] = {
+        {{0, 0}, {197, 0}}, {{10, 50}, {147, 10}}, {{98.5, 98.5}, {98.5, 98.5}}, {{197, 197}, {0, 197}}};
     for (const auto& c : cases) {
         Point p = overlay->map(c.in);
         EXPECT_DOUBLE_EQ(p.x, c.out.x);

@@ -11,6 +11,7 @@
 #include "browser/qrcode/QRGuideViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/utilities/CommonUtility.h"
+#include "kit/ProgressOverlay.h"
 #include "platform/device/CaptureSession.h"
 #include "platform/device/PhotoAlbum.h"
 #include "platform/foundation/FileManager.h"
@@ -23,7 +24,6 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ViewAnimation.h"
-#include "kit/ProgressOverlay.h"
 #include "tests/browser/qrcode/QRTestImages.h"
 #include "tests/platform/ui/controllers/UiFixture.h"
 
@@ -87,8 +87,8 @@ protected:
         std::string filter =
             "format=rgba,rotate=4*PI/180:ow=rotw(4*PI/180):oh=roth(4*PI/180):fillcolor=white,"
             "pad=480:360:(ow-iw)/2+25:(oh-ih)/2+15:color=white,format=rgb24";
-        ASSERT_EQ(std::system(("ffmpeg -y -loglevel error -i '" + code + "' -vf '" + filter + "' -frames:v 1 '" +
-                               frame + "'")
+        ASSERT_EQ(std::system(("ffmpeg -y -loglevel error -i '" + code + "' -vf '" + filter +
+                               "' -frames:v 1 '" + frame + "'")
                                   .c_str()),
                   0);
         for (const char* copy : {"/03.png", "/04.png"}) std::filesystem::copy_file(frame, folder + copy);
@@ -112,7 +112,8 @@ protected:
             auto session = scanner->captureSession();
             std::uint64_t before = session ? session->deliveredFrames() : 0;
             advance(1.0 / 30);
-            if (session && session->isRunning()) runUntil([&] { return session->deliveredFrames() > before; }, 1.0);
+            if (session && session->isRunning())
+                runUntil([&] { return session->deliveredFrames() > before; }, 1.0);
             advance(0);
         }
         return done();
@@ -131,7 +132,9 @@ protected:
 
     static int count(int control) {
         const auto& dict = ModuleOperationStatistics::getInstance()->rootStatisticsDict();
-        return static_cast<int>(dict["1209"]["152"][control < 10 ? "0" + std::to_string(control) : std::to_string(control)]["00"].integerValue());
+        return static_cast<int>(
+            dict["1209"]["152"][control < 10 ? "0" + std::to_string(control) : std::to_string(control)]["00"]
+                .integerValue());
     }
 
     std::shared_ptr<ViewController> root;
@@ -172,7 +175,8 @@ TEST_F(ScannerScreensTest, CameraHandsAnAcceptedAddressToTheOwnerOnce) {
 TEST_F(ScannerScreensTest, RefusedTextGoesToTheResultScreenWithItsOwnCode) {
     makeCamera(kSentence);
     openScanner(kAddress);
-    ASSERT_TRUE(runCamera([&] { return std::dynamic_pointer_cast<LMZXingScanResultViewController>(top()) != nullptr; }));
+    ASSERT_TRUE(runCamera(
+        [&] { return std::dynamic_pointer_cast<LMZXingScanResultViewController>(top()) != nullptr; }));
     EXPECT_TRUE(owner->opened.empty());
     auto result = std::dynamic_pointer_cast<LMZXingScanResultViewController>(top());
     EXPECT_EQ(result->qrText(), kSentence);
@@ -242,7 +246,8 @@ TEST_F(ScannerScreensTest, AlbumPicturesTakeTheSameRoutes) {
     std::string album = home() + "/album";
     std::filesystem::create_directories(album);
     ImagePickerController::setFolderForSourceType(ImagePickerControllerSourceType::PhotoLibrary, album);
-    FileManager::writeToFile(Image::blank(300, 300, 1, Color::whiteColor())->pngData(), album + "/blank.png", true);
+    FileManager::writeToFile(Image::blank(300, 300, 1, Color::whiteColor())->pngData(), album + "/blank.png",
+                             true);
     ASSERT_EQ(std::system(("qrencode -s 6 -o '" + album + "/url.png' '" + kUrl + "'").c_str()), 0);
     openScanner(kAddress);
 
@@ -251,7 +256,8 @@ TEST_F(ScannerScreensTest, AlbumPicturesTakeTheSameRoutes) {
         advance(0.5);
         ASSERT_NE(scanner->popover(), nullptr);
         EXPECT_EQ(scanner->captureSession(), nullptr);  // paused while the picker shows
-        auto picker = std::dynamic_pointer_cast<ImagePickerController>(scanner->popover()->contentViewController());
+        auto picker =
+            std::dynamic_pointer_cast<ImagePickerController>(scanner->popover()->contentViewController());
         ASSERT_NE(picker, nullptr);
         ASSERT_TRUE(picker->pickImageAtPath(album + "/" + name));
         advance(0.5);
