@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/base/Log.h"
 #include "platform/foundation/Bundle.h"
@@ -17,6 +20,41 @@
 #include "platform/ui/Image.h"
 
 namespace browser {
+
+namespace {
+
+// Grey values of the first pixels of a BGRA run, 16 at a time where SSE2 is there; answers how many were
+// done. The weights (77, 150, 29) sum to 256, so every product and sum fits 16 unsigned bits.
+unsigned greyFromBGRA(const std::uint8_t* bgra, std::uint8_t* out, unsigned count) {
+    unsigned done = 0;
+#ifdef __SSE2__
+    const __m128i low = _mm_set1_epi32(0xFF);
+    const __m128i wr = _mm_set1_epi16(77), wg = _mm_set1_epi16(150), wb = _mm_set1_epi16(29);
+    auto channels = [&](const std::uint8_t* at, int shift) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+        return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(a, shift), low),
+                               _mm_and_si128(_mm_srli_epi32(b, shift), low));
+    };
+    auto eight = [&](const std::uint8_t* at) {
+        const __m128i sum = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(channels(at, 16), wr), _mm_mullo_epi16(channels(at, 8), wg)),
+            _mm_mullo_epi16(channels(at, 0), wb));
+        return _mm_srli_epi16(sum, 8);
+    };
+    for (; done + 16 <= count; done += 16) {
+        const __m128i grey = _mm_packus_epi16(eight(bgra + 4 * done), eight(bgra + 4 * done + 32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), grey);
+    }
+#else
+    (void)bgra;
+    (void)out;
+    (void)count;
+#endif
+    return done;
+}
+
+}  // namespace
 
 std::shared_ptr<Decoder> Decoder::create(FormatReaders readers, std::weak_ptr<DecoderDelegate> delegate) {
     std::shared_ptr<Decoder> decoder(new Decoder());
@@ -109,7 +147,8 @@ void Decoder::prepareSubset(const std::uint8_t* bgra, int W, int H, int bytesPer
         if (identity && columns[0] >= 0 && !hasAlpha) {
             // The camera's case: a straight run of opaque pixels.
             const std::uint8_t* const p = row + 4 * columns[0];
-            for (unsigned sx = 0; sx < width; ++sx) {
+            unsigned sx = greyFromBGRA(p, out, width);
+            for (; sx < width; ++sx) {
                 std::uint32_t v;  // B, G, R, A: little-endian 0xAARRGGBB
                 std::memcpy(&v, p + 4 * sx, 4);
                 out[sx] = static_cast<std::uint8_t>(
