@@ -5,6 +5,7 @@
 #include "platform/base/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/SystemSound.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
@@ -172,6 +173,14 @@ void ScanletController::cancelled() {
     stopCapture();
     if (auto delegate = _delegate.lock()) delegate->zxingControllerDidCancel(*this);
 }
+
+void ScanletController::hideStatusBar(bool hide) {
+    auto application = Application::sharedApplication();
+    application->setStatusBarHidden(hide);
+    _isStatusBarHidden = application->isStatusBarHidden();
+}
+
+void ScanletController::navigationBack() { navigateBack(); }
 
 bool ScanletController::hasTorch() const { return CaptureSession::hasCamera(); }
 

@@ -77,6 +77,10 @@ public:
     void decoderFoundPossibleResultPoint(Decoder& decoder, platform::Point point) override;
 
     void cancelled() override;
+    // Shows or hides the status bar and records the state that results.
+    void hideStatusBar(bool hide);
+    bool isStatusBarHidden() const { return _isStatusBarHidden; }
+    void navigationBack();
 
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
@@ -124,6 +128,7 @@ private:
     std::string _capturedData;
     bool _torchWanted = false;
     std::uint64_t _decodedFrames = 0;
+    std::atomic<bool> _isStatusBarHidden{false};
 };
 
 }  // namespace browser
