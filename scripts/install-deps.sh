@@ -25,6 +25,9 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   # engine and barcode
   libtinyxml-dev libzxing-dev
+  # QR cross-checks: zbarimg reads our codes, qrencode makes camera fixtures, libqrencode is the
+  # encoder oracle of the tests and the benchmark
+  zbar-tools qrencode libqrencode-dev
   # test peers and fixtures
   ffmpeg python3 curl
   # RFC 3489 STUN server for the NAT test

@@ -1,0 +1,53 @@
+#pragma once
+// A progress overlay: a dark rounded box in the middle of a view that shows a message (text-only mode) or
+// a busy indicator, hidden (and removed when asked) after a delay on the run loop's clock.
+#include <memory>
+#include <string>
+
+#include "platform/ui/Font.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+class Label;
+}
+
+namespace kit {
+
+enum class ProgressOverlayMode { Indeterminate = 0, Text = 1 };
+
+class ProgressOverlay : public platform::View {
+public:
+    // A new overlay covering the view, added to it and shown.
+    static std::shared_ptr<ProgressOverlay> showHUDAddedTo(const std::shared_ptr<platform::View>& view,
+                                                           bool animated);
+
+    void setMode(ProgressOverlayMode mode) { _mode = mode; }
+    ProgressOverlayMode mode() const { return _mode; }
+    void setLabelText(const std::string& text);
+    void setDetailsLabelText(const std::string& text);
+    const std::string& detailsLabelText() const { return _detailsText; }
+    void setDetailsLabelFont(const platform::Font& font) { _detailsFont = font; }
+    void setMargin(double margin) { _margin = margin; }
+    void setRemoveFromSuperViewOnHide(bool remove) { _removeOnHide = remove; }
+
+    void show(bool animated);
+    void hide(bool animated);
+    void hide(bool animated, double afterDelay);
+    bool isShowing() const { return _showing; }
+
+    void layoutSubviews() override;
+    void drawRect(const platform::Rect& rect) override;
+
+private:
+    ProgressOverlayMode _mode = ProgressOverlayMode::Indeterminate;
+    std::string _labelText;
+    std::string _detailsText;
+    platform::Font _detailsFont = platform::Font::boldSystemFontOfSize(12);
+    platform::Font _labelFont = platform::Font::boldSystemFontOfSize(16);
+    double _margin = 20;
+    bool _removeOnHide = false;
+    bool _showing = false;
+    std::uint64_t _hideTask = 0;
+};
+
+}  // namespace kit

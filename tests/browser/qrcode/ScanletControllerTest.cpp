@@ -1,0 +1,210 @@
+// The camera scanner on its own: the store-link alert and what its buttons resume, a delegate without
+// the preview question, the scan line's bounce, the point mapping and marks, and the torch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "browser/qrcode/Barcode.h"
+#include "browser/qrcode/OverlayView.h"
+#include "browser/qrcode/ScanletController.h"
+#include "platform/device/CaptureSession.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/ViewAnimation.h"
+#include "tests/browser/qrcode/QRTestImages.h"
+#include "tests/support/KesuTest.h"
+
+using namespace browser;
+using namespace platform;
+
+namespace {
+
+struct Recorder : ZXingDelegate {
+    std::optional<bool> preview;  // nullopt: does not answer the preview question
+    std::vector<std::string> calls;
+    void zxingControllerDidScanResult(ScanletController&, const std::string& text) override {
+        calls.push_back("result:" + text);
+    }
+    void zxingControllerDidCancel(ScanletController&) override { calls.push_back("cancel"); }
+    void zxingControllerDidFail(ScanletController&) override { calls.push_back("fail"); }
+    std::optional<bool> previewCapturedResult(ScanletController&, const std::string& text) override {
+        if (preview) calls.push_back("preview:" + text);
+        return preview;
+    }
+};
+
+constexpr const char* kStoreText = "itms://store.example.com/app/1";
+
+class ScanletControllerTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        ViewAnimation::setTimeScale(0);
+    }
+    // A camera of one frame: the code of `text` in the middle of a 480 x 360 picture.
+    void makeCamera(const std::string& text) {
+        std::string folder = home() + "/camera";
+        std::filesystem::create_directories(folder);
+        Barcode barcode;
+        barcode.setupQRCode(text);
+        auto code = qrtest::onWhite(*barcode.qRBarcode(), (360 - barcode.qRBarcode()->pixelWidth()) / 2);
+        auto picture = Image::blank(480, 360, 1, Color::whiteColor());
+        GraphicsContext::beginImageContext({480, 360}, true, 1.0);
+        picture->drawAtPoint({0, 0});
+        code->drawAtPoint({60, 0});
+        FileManager::writeToFile(GraphicsContext::imageFromCurrentImageContext()->pngData(),
+                                 folder + "/a.png", true);
+        GraphicsContext::endImageContext();
+        UserDefaults::standardUserDefaults()->setString(folder, kCameraSourceDefaultsKey);
+    }
+    std::shared_ptr<ScanletController> makeScanner(const std::shared_ptr<Recorder>& recorder,
+                                                   bool torch = false) {
+        auto scanner = ScanletController::create(recorder, "hint", false, torch, true);
+        scanner->setReaders({FormatReader::QRCode});
+        scanner->view()->setFrame(Rect(0, 0, 330, 366));
+        return scanner;
+    }
+    bool runCamera(ScanletController& scanner, const std::function<bool()>& done, int frames = 30) {
+        for (int i = 0; i < frames && !done(); ++i) {
+            auto session = scanner.captureSession();
+            std::uint64_t before = session ? session->deliveredFrames() : 0;
+            advance(1.0 / 30);
+            if (session && session->isRunning())
+                runUntil([&] { return session->deliveredFrames() > before; }, 1.0);
+            advance(0);
+        }
+        return done();
+    }
+};
+
+TEST_F(ScanletControllerTest, StoreLinkAlertPausesDecodingUntilAButton) {
+    makeCamera(kStoreText);
+    auto recorder = std::make_shared<Recorder>();
+    recorder->preview = false;
+    auto scanner = makeScanner(recorder);
+    scanner->restartCapture();
+    ASSERT_TRUE(runCamera(*scanner, [&] { return scanner->baseAlert() != nullptr; }));
+    EXPECT_EQ(recorder->calls, std::vector<std::string>{std::string("preview:") + kStoreText});
+    EXPECT_EQ(scanner->baseAlert()->tag(), ScanletController::kStoreAlertTag);
+    EXPECT_EQ(scanner->baseAlert()->message(), kStoreText);
+
+    const auto decoded = scanner->decodedFrames();
+    runCamera(
+        *scanner, [] { return false; }, 10);
+    EXPECT_EQ(scanner->decodedFrames(), decoded);
+
+    struct Case {
+        long button;
+        bool copies;
+    };
+    for (const Case& c : {Case{1, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.button);
+        Pasteboard::generalPasteboard()->setString("before");
+        scanner->alertViewClickedButtonAtIndex(*scanner->baseAlert(), c.button);
+        EXPECT_EQ(Pasteboard::generalPasteboard()->string().value_or(""), c.copies ? kStoreText : "before");
+        EXPECT_TRUE(scanner->isDecoding());
+        auto before = scanner->decodedFrames();
+        ASSERT_TRUE(runCamera(*scanner, [&] { return scanner->decodedFrames() > before; }));
+        runCamera(
+            *scanner, [] { return false; }, 3);  // found again: the alert returns
+        EXPECT_FALSE(scanner->isDecoding());
+    }
+    scanner->stopCapture();
+}
+
+TEST_F(ScanletControllerTest, DelegateWithoutPreviewQuestionPopsAndCancelsFirst) {
+    makeCamera("plain text");
+    auto recorder = std::make_shared<Recorder>();
+    auto root = ViewController::create();
+    auto nav = NavigationController::create(root);
+    auto scanner = makeScanner(recorder);
+    nav->pushViewController(scanner, false);
+    scanner->restartCapture();
+    ASSERT_TRUE(runCamera(*scanner, [&] { return !recorder->calls.empty(); }));
+    EXPECT_EQ(recorder->calls, (std::vector<std::string>{"cancel", "result:plain text"}));
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_EQ(scanner->captureSession(), nullptr);
+    EXPECT_EQ(scanner->capturedData(), "plain text");
+}
+
+TEST_F(ScanletControllerTest, ScanLineBouncesOnePointPerTick) {
+    auto overlay = OverlayView::create(Rect(0, 0, 197, 197), false, false, true);
+    ASSERT_NE(overlay->scanLine(), nullptr);
+    EXPECT_EQ(overlay->scanLine()->frame(), Rect(0, 0, 197, 5));
+    overlay->setScan(true);
+    struct Step {
+        int ticks;  // since the start
+        double y;
+        bool down;
+    };
+    const Step steps[] = {{1, 1, true},      {100, 100, true}, {197, 197, true}, {198, 196, false},
+                          {200, 194, false}, {393, 1, false},  {394, 0, false},  {395, 1, true}};
+    int done = 0;
+    for (const Step& s : steps) {
+        for (; done < s.ticks; ++done) advance(OverlayView::kScanInterval);
+        EXPECT_DOUBLE_EQ(overlay->curYPos(), s.y) << s.ticks;
+        EXPECT_EQ(overlay->isMovingDown(), s.down) << s.ticks;
+    }
+    EXPECT_DOUBLE_EQ(overlay->scanLine()->center().y, 1);
+    overlay->setScan(false);
+    advance(0.5);
+    EXPECT_DOUBLE_EQ(overlay->curYPos(), 1);
+
+    auto still = OverlayView::create(Rect(0, 0, 197, 197), false, false, false);
+    EXPECT_EQ(still->scanLine(), nullptr);
+    still->setScan(true);
+    EXPECT_FALSE(still->isScanning());
+}
+
+TEST_F(ScanletControllerTest, PointsMapIntoTheViewfinderAndKeepTheFourNewest) {
+    auto overlay = OverlayView::create(Rect(0, 0, 197, 297), false, false, false);
+    EXPECT_EQ(overlay->cropRect(), Rect(0, 50, 197, 197));
+    struct Case {
+        Point in, out;
+    };
+    const Case cases[] = {
+        {{0, 0}, {197, 0}}, {{10, 50}, {147, 10}}, {{98.5, 98.5}, {98.5, 98.5}}, {{197, 197}, {0, 197}}};
+    for (const auto& c : cases) {
+        Point p = overlay->map(c.in);
+        EXPECT_DOUBLE_EQ(p.x, c.out.x);
+        EXPECT_DOUBLE_EQ(p.y, c.out.y);
+    }
+    for (int i = 1; i <= 6; ++i) overlay->setPoint(Point(i, i));
+    ASSERT_EQ(overlay->points().size(), 4u);
+    EXPECT_EQ(overlay->points().front().x, 3);
+    EXPECT_EQ(overlay->points().back().x, 6);
+    overlay->setPoints({Point(1, 1)});
+    EXPECT_TRUE(overlay->points().empty());
+}
+
+TEST_F(ScanletControllerTest, TorchFollowsTheCamera) {
+    auto recorder = std::make_shared<Recorder>();
+    {
+        // No camera: no torch button, and switching does nothing.
+        auto scanner = makeScanner(recorder, true);
+        EXPECT_FALSE(scanner->hasTorch());
+        EXPECT_FALSE(scanner->showTorch());
+        EXPECT_EQ(scanner->overlayView()->flashButton(), nullptr);
+        EXPECT_FALSE(scanner->swtichTorch());
+    }
+    makeCamera("torch");
+    auto scanner = makeScanner(recorder, true);
+    EXPECT_TRUE(scanner->showTorch());
+    auto flash = scanner->overlayView()->flashButton();
+    ASSERT_NE(flash, nullptr);
+    scanner->restartCapture();
+    flash->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_TRUE(scanner->torchIsOn());
+    EXPECT_EQ(scanner->captureSession()->torchMode(), AVCaptureTorchModeOn);
+    flash->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_FALSE(scanner->torchIsOn());
+    scanner->stopCapture();
+}
+
+}  // namespace
