@@ -1,6 +1,9 @@
 #include "platform/base/Collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uloc.h>
+
+#include <cstring>
 
 #include <memory>
 #include <mutex>
@@ -18,7 +21,10 @@ int localizedCompare(std::string_view a, std::string_view b) {
     static std::mutex mutex;
     static std::unique_ptr<UCollator, CollatorCloser> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<UCollator, CollatorCloser> c(ucol_open(nullptr, &status));
+        // The POSIX locale has no language order of its own; the root order serves it.
+        const char* locale = uloc_getDefault();
+        if (!locale || std::strcmp(locale, "en_US_POSIX") == 0) locale = "";
+        std::unique_ptr<UCollator, CollatorCloser> c(ucol_open(locale, &status));
         if (U_FAILURE(status)) c.reset();
         return c;
     }();

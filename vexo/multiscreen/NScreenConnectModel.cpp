@@ -377,6 +377,8 @@ std::vector<NScreenDevicePtr> NScreenConnectModel::foundDevices() {
 
 std::uint64_t NScreenConnectModel::connectionPasses() { return shared()->passes.load(); }
 
+long long NScreenConnectModel::lastAnswerTime() { return shared()->lastAnswerTime.load(); }
+
 bool NScreenConnectModel::reachabilityWifi() {
     if (!_reachability) return false;
     const bool reachable = _reachability->currentReachabilityStatus() == platform::ReachableViaWiFi;

@@ -92,6 +92,8 @@ public:
     static std::vector<NScreenDevicePtr> foundDevices();
     // How many passes the connection threads have run (lets a test wait for one after moving the clock).
     static std::uint64_t connectionPasses();
+    // Whole clock seconds of the last heartbeat answer of the kept device.
+    static long long lastAnswerTime();
 
 private:
     class ConnectionThread;

@@ -27,6 +27,7 @@ public:
     const std::string& name() const { return _name; }
 
     void setSilent(bool silent) { _silent = silent; }
+    bool isSilent() const { return _silent; }
     // Answers from another loopback address from now on.
     void moveTo(const std::string& address);
     void setVersion(std::string version);
