@@ -118,6 +118,7 @@ void NScreenControlView::initControlWithTarget(ControlAction action) {
     _videoNameLabel->setFont(platform::Font::systemFontOfSize(20));
 
     _showButton = makeButton(1007, platform::Rect());
+    _showButton->setClipsToBounds(true);  // nothing of it shows while it has no size
     _showButton->setImage(I::showControlviewImage(), ControlStateNormal);
     _showButton->setImage(I::showControlviewImage(), ControlStateHighlighted);
     _hideButton = makeButton(1008, L::btn_hide_RectWithOrientation(o));

@@ -23,7 +23,7 @@ Size sizeFor(const std::string& f) {
     if (f == "pad_h.png") return {768, 576};
     if (f == "phone_h.png") return {480, 320};
     if (f == "phone_s.png") return {320, 480};
-    if (has(f, "top")) return pad ? Size{468, 75} : Size{313, 52};
+    if (f == "pad_top.png" || f == "top.png") return pad ? Size{468, 75} : Size{313, 52};
     if (has(f, "background1")) return pad ? Size{501, 338} : Size{329, 140};
     if (has(f, "background2")) return pad ? Size{501, 140} : Size{329, 85};
     if (has(f, "voice_background_") || has(f, "pad_voice_background")) return pad ? Size{151, 67} : Size{98, 44};
@@ -40,7 +40,8 @@ Size sizeFor(const std::string& f) {
 Color colourFor(const std::string& f) {
     if (has(f, "disabled")) return {0.45, 0.45, 0.45, 1};
     if (has(f, "_h") || has(f, "press")) return {0.15, 0.45, 0.8, 1};
-    if (has(f, "background") || has(f, "top") || has(f, "Background")) return {0.16, 0.17, 0.2, 1};
+    if (has(f, "background") || f == "pad_top.png" || f == "top.png" || has(f, "Background"))
+        return {0.16, 0.17, 0.2, 1};
     return {0.85, 0.87, 0.9, 1};
 }
 

@@ -6,8 +6,13 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "tests/support/KesuTest.h"
 #include "tests/vexo/multiscreen/FakeTelevision.h"
+#include "vexo/multiscreen/NScreenConnectModel.h"
 #include "vexo/multiscreen/NScreenCore.h"
 
 class MultiscreenTest : public KesuTest {
@@ -39,6 +44,35 @@ protected:
         return std::vector<unsigned char>(b.begin() + 12, b.end());
     }
 
+    // Moves the clock by one pass of the connection thread and lets the main thread hear what it posted.
+    void step() {
+        const auto before = vexo::NScreenConnectModel::connectionPasses();
+        advance(0.2);
+        auto kept = vexo::NScreenConnectModel::shareNScreenConnectModel()->ConnectDevice();
+        if (kept && kept->shouldConnect())
+            platform::RunLoop::current().runUntil(
+                [&] { return vexo::NScreenConnectModel::connectionPasses() != before; }, 2.0);
+        platform::RunLoop::current().runPending();
+    }
+    // Steps until `seconds` after `start`, waiting after each for the answers of the fake to arrive.
+    void stepUntil(double seconds, FakeTelevision* tv = nullptr) {
+        for (int i = 0; i < 1000 && platform::Clock::now() < start + seconds - 1e-9; ++i) {
+            step();
+            if (tv) settle(*tv);
+        }
+    }
+    // Waits until the heartbeat the fake heard last has been answered and seen by the model.
+    void settle(FakeTelevision& tv) {
+        const auto beats = tv.receivedOfType(0xF003);
+        if (tv.isSilent() || beats.empty() || beats.back().clock < platform::Clock::now() - 0.1) return;
+        runUntil(
+            [&] {
+                return vexo::NScreenConnectModel::lastAnswerTime() >= std::floor(beats.back().clock + 1e-6);
+            },
+            0.3);
+    }
+
+    double start = 0;
     std::uint16_t phonePort = 0;
     std::uint16_t devicePort = 0;
 };

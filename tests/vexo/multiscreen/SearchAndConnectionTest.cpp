@@ -62,27 +62,6 @@ protected:
         nscreen_message_callback(0x9001, m.data(), static_cast<int>(m.size()), sender.c_str());
     }
 
-    // Moves the clock by one pass of the connection thread and lets the main thread hear what it posted.
-    void step() {
-        const auto before = NScreenConnectModel::connectionPasses();
-        advance(0.2);
-        if (model->ConnectDevice() && model->ConnectDevice()->shouldConnect())
-            platform::RunLoop::current().runUntil([&] { return NScreenConnectModel::connectionPasses() != before; }, 2.0);
-        platform::RunLoop::current().runPending();
-    }
-    // Steps until `seconds` after the start, waiting after each for the answers of the fake to arrive.
-    void stepUntil(double seconds, FakeTelevision* tv = nullptr) {
-        for (int i = 0; i < 1000 && platform::Clock::now() < start + seconds - 1e-9; ++i) {
-            step();
-            if (tv) settle(*tv);
-        }
-    }
-    // Waits until every heartbeat the fake heard has been answered and seen by the model.
-    void settle(FakeTelevision& tv) {
-        const auto beats = tv.receivedOfType(0xF003);
-        if (tv.isSilent() || beats.empty() || beats.back().clock < platform::Clock::now() - 0.1) return;
-        runUntil([&] { return NScreenConnectModel::lastAnswerTime() >= std::floor(beats.back().clock + 1e-6); }, 0.3);
-    }
     std::vector<double> beatTimes(FakeTelevision& tv) {
         std::vector<double> out;
         for (auto& d : tv.receivedOfType(0xF003)) out.push_back(std::floor(d.clock - start + 1e-6));
@@ -97,7 +76,6 @@ protected:
 
     std::shared_ptr<NScreenConnectModel> model;
     std::shared_ptr<Recorder> recorder;
-    double start = 0;
 };
 
 TEST_F(SearchAndConnectionTest, ASearchListsTheTelevisionsSortedAndAsksTheirVersions) {
