@@ -4,7 +4,6 @@
 #include <unicode/uloc.h>
 
 #include <cstring>
-
 #include <memory>
 #include <mutex>
 

@@ -32,6 +32,7 @@ struct NScreenSharedState {
     std::atomic<int> connectState{NSCREEN_STATE_IDLE};
     std::atomic<long long> lastAnswerTime{0};
     std::atomic<std::uint64_t> passes{0};
+    std::atomic<std::uint64_t> heartbeats{0};
     // The kept device, for the sender checks of the receive handler.
     std::mutex keptLock;
     NScreenDevicePtr kept;
@@ -69,8 +70,10 @@ std::vector<std::string> split(const std::string& text, char separator) {
 }
 
 void postPlayInfo(const char* key, std::string text) {
-    auto info = std::make_shared<platform::Value>(platform::Value::dictionary({{key, platform::Value(std::move(text))}}));
-    platform::NotificationCenter::defaultCenter()->postNotificationName(kNScreenReceivePlayInfoNotification, info);
+    auto info = std::make_shared<platform::Value>(
+        platform::Value::dictionary({{key, platform::Value(std::move(text))}}));
+    platform::NotificationCenter::defaultCenter()->postNotificationName(kNScreenReceivePlayInfoNotification,
+                                                                        info);
 }
 
 }  // namespace
@@ -79,73 +82,77 @@ int nscreen_compare_device_name(const NScreenDevice& a, const NScreenDevice& b) 
     return platform::localizedCompare(a.name(), b.name());
 }
 
-int nscreen_message_callback(std::uint32_t type, const unsigned char* message, int length, const char* sender) {
+int nscreen_message_callback(std::uint32_t type, const unsigned char* message, int length,
+                             const char* sender) {
     auto state = shared();
     const std::string from = sender ? sender : "";
     const std::string text = answerText(message, length);
     const NScreenDevicePtr kept = state->keptDevice();
     const bool fromKept = kept && !from.empty() && kept->ipAddr() == from;
     switch (type) {
-    case PEER_MESSAGE_FIND_PEER: {
-        VXLOG(kLog, "PEER_MESSAGE_FIND_PEER");
-        const std::vector<std::string> parts = split(text, ';');
-        if (parts.size() < 3) return 0;
-        auto device = NScreenDevice::create();
-        device->setIpAddr(parts[0]);
-        device->setName(parts[1]);
-        device->setSearchTime(platform::Clock::now());
-        platform::NotificationCenter::defaultCenter()->postNotificationName(kNScreenFindDeviceNotification, device);
-        {
-            std::lock_guard lock(state->foundLock);
-            auto it = std::find_if(state->found.begin(), state->found.end(),
-                                   [&](const NScreenDevicePtr& d) { return d->isEqualtoDevice(device.get()); });
-            if (it != state->found.end()) {
-                (*it)->setSearchTime(device->searchTime());
-                (*it)->setIpAddr(device->ipAddr());
-            } else {
-                state->found.push_back(device);
+        case PEER_MESSAGE_FIND_PEER: {
+            VXLOG(kLog, "PEER_MESSAGE_FIND_PEER");
+            const std::vector<std::string> parts = split(text, ';');
+            if (parts.size() < 3) return 0;
+            auto device = NScreenDevice::create();
+            device->setIpAddr(parts[0]);
+            device->setName(parts[1]);
+            device->setSearchTime(platform::Clock::now());
+            platform::NotificationCenter::defaultCenter()->postNotificationName(
+                kNScreenFindDeviceNotification, device);
+            {
+                std::lock_guard lock(state->foundLock);
+                auto it =
+                    std::find_if(state->found.begin(), state->found.end(),
+                                 [&](const NScreenDevicePtr& d) { return d->isEqualtoDevice(device.get()); });
+                if (it != state->found.end()) {
+                    (*it)->setSearchTime(device->searchTime());
+                    (*it)->setIpAddr(device->ipAddr());
+                } else {
+                    state->found.push_back(device);
+                }
             }
+            // The kept device follows its device to a new address.
+            if (kept && kept->isEqualtoDevice(device.get())) kept->setIpAddr(device->ipAddr());
+            break;
         }
-        // The kept device follows its device to a new address.
-        if (kept && kept->isEqualtoDevice(device.get())) kept->setIpAddr(device->ipAddr());
-        break;
-    }
-    case PEER_MESSAGE_HEARTBEAT:
-        // Only the kept device's answers keep the connection alive.
-        if (fromKept) state->lastAnswerTime = wholeSeconds();
-        break;
-    case PEER_MESSAGE_OLD_MUSIC_INFO:
-        if (fromKept) postPlayInfo(kNScreenOldMusicInfoKey, text);
-        break;
-    case PEER_MESSAGE_OLD_PLAY_INFO:
-    case PEER_MESSAGE_PLAY_INFO:
-        if (fromKept) postPlayInfo(kNScreenPlayInfoKey, text);
-        break;
-    case PEER_MESSAGE_WIFI_STATUS: {
-        const std::vector<std::string> parts = split(text, ';');
-        if (parts.size() < 2) break;
-        std::lock_guard lock(state->foundLock);
-        for (const auto& device : state->found) {
-            if (parts[1] == device->ipAddr()) device->setIsConfig(!parts[0].empty());
+        case PEER_MESSAGE_HEARTBEAT:
+            // Only the kept device's answers keep the connection alive.
+            if (fromKept) state->lastAnswerTime = wholeSeconds();
+            break;
+        case PEER_MESSAGE_OLD_MUSIC_INFO:
+            if (fromKept) postPlayInfo(kNScreenOldMusicInfoKey, text);
+            break;
+        case PEER_MESSAGE_OLD_PLAY_INFO:
+        case PEER_MESSAGE_PLAY_INFO:
+            if (fromKept) postPlayInfo(kNScreenPlayInfoKey, text);
+            break;
+        case PEER_MESSAGE_WIFI_STATUS: {
+            const std::vector<std::string> parts = split(text, ';');
+            if (parts.size() < 2) break;
+            std::lock_guard lock(state->foundLock);
+            for (const auto& device : state->found) {
+                if (parts[1] == device->ipAddr()) device->setIsConfig(!parts[0].empty());
+            }
+            break;
         }
-        break;
-    }
-    case PEER_MESSAGE_VERSION: {
-        const std::vector<std::string> parts = split(text, ';');
-        if (parts.size() < 2) break;
-        std::lock_guard lock(state->foundLock);
-        for (const auto& device : state->found) {
-            if (device->ipAddr() == parts[1]) device->setVersion(parts[0]);
+        case PEER_MESSAGE_VERSION: {
+            const std::vector<std::string> parts = split(text, ';');
+            if (parts.size() < 2) break;
+            std::lock_guard lock(state->foundLock);
+            for (const auto& device : state->found) {
+                if (device->ipAddr() == parts[1]) device->setVersion(parts[0]);
+            }
+            if (kept && kept->ipAddr() == parts[1]) kept->setVersion(parts[0]);
+            break;
         }
-        if (kept && kept->ipAddr() == parts[1]) kept->setVersion(parts[0]);
-        break;
-    }
-    default: {
-        std::string bytes(reinterpret_cast<const char*>(message), static_cast<std::size_t>(std::max(length, 0)));
-        VXLOG(kLog, "Unknon message!");
-        VXLOG(kLog, "%s\n", bytes.c_str());
-        break;
-    }
+        default: {
+            std::string bytes(reinterpret_cast<const char*>(message),
+                              static_cast<std::size_t>(std::max(length, 0)));
+            VXLOG(kLog, "Unknon message!");
+            VXLOG(kLog, "%s\n", bytes.c_str());
+            break;
+        }
     }
     return 0;
 }
@@ -192,9 +199,10 @@ private:
         platform::RunLoop& loop = platform::RunLoop::current();
         pass(*state);
         if (running()) {
-            auto timer = platform::Timer::scheduledTimer(kPassInterval, true, [this, state](platform::Timer&) {
-                if (running()) pass(*state);
-            });
+            auto timer =
+                platform::Timer::scheduledTimer(kPassInterval, true, [this, state](platform::Timer&) {
+                    if (running()) pass(*state);
+                });
             while (running()) loop.runUntil([this] { return !running(); }, 3600.0);
             timer->invalidate();
         }
@@ -231,14 +239,15 @@ private:
             }
         }
         if (now - _lastBeat > 5) {
-            _bridge->sendHeartbeat(_device->ipAddr());
+            if (_bridge->sendHeartbeat(_device->ipAddr())) ++state.heartbeats;
             _lastBeat = now;
         } else if (state.connectState.load() == NSCREEN_STATE_IDLE) {
-            _bridge->sendHeartbeat(_device->ipAddr());
+            if (_bridge->sendHeartbeat(_device->ipAddr())) ++state.heartbeats;
             _lastBeat = now - 3;
             state.connectState = NSCREEN_STATE_CONNECTING;
         }
-        if (!_device->connected() && state.connectState.load() == NSCREEN_STATE_CONNECTING && now - _start > 10) {
+        if (!_device->connected() && state.connectState.load() == NSCREEN_STATE_CONNECTING &&
+            now - _start > 10) {
             onMain([](NScreenConnectModel& m) {
                 if (auto d = m.connectDelegate()) d->didConnectFail();
             });
@@ -377,6 +386,8 @@ std::vector<NScreenDevicePtr> NScreenConnectModel::foundDevices() {
 
 std::uint64_t NScreenConnectModel::connectionPasses() { return shared()->passes.load(); }
 
+std::uint64_t NScreenConnectModel::heartbeatsSent() { return shared()->heartbeats.load(); }
+
 long long NScreenConnectModel::lastAnswerTime() { return shared()->lastAnswerTime.load(); }
 
 bool NScreenConnectModel::reachabilityWifi() {
@@ -432,11 +443,13 @@ void NScreenConnectModel::endSearch() {
     std::vector<NScreenDevicePtr> result;
     {
         std::lock_guard lock(state->foundLock);
-        std::erase_if(state->found,
-                      [now](const NScreenDevicePtr& d) { return now - d->searchTime() > kSearchKeepSeconds; });
+        std::erase_if(state->found, [now](const NScreenDevicePtr& d) {
+            return now - d->searchTime() > kSearchKeepSeconds;
+        });
         for (const auto& device : state->found) {
-            auto it = std::find_if(published.begin(), published.end(),
-                                   [&](const NScreenDevicePtr& p) { return p->isEqualtoDevice(device.get()); });
+            auto it = std::find_if(published.begin(), published.end(), [&](const NScreenDevicePtr& p) {
+                return p->isEqualtoDevice(device.get());
+            });
             if (it != published.end()) {
                 // The published object stays, but carries the device's current address and version.
                 (*it)->setIpAddr(device->ipAddr());
@@ -447,12 +460,14 @@ void NScreenConnectModel::endSearch() {
             if (kept && kept->isEqualtoDevice(device.get()) && kept->connected()) device->setConnected(true);
             result.push_back(device->clone());
         }
-        std::stable_sort(result.begin(), result.end(), [](const NScreenDevicePtr& a, const NScreenDevicePtr& b) {
-            return nscreen_compare_device_name(*a, *b) < 0;
-        });
+        std::stable_sort(result.begin(), result.end(),
+                         [](const NScreenDevicePtr& a, const NScreenDevicePtr& b) {
+                             return nscreen_compare_device_name(*a, *b) < 0;
+                         });
         setPeerArray(result);
     }
-    if (!result.empty()) platform::UserDefaults::standardUserDefaults()->setBool(true, kNScreenHaveSearchSmartPlayerKey);
+    if (!result.empty())
+        platform::UserDefaults::standardUserDefaults()->setBool(true, kNScreenHaveSearchSmartPlayerKey);
     if (auto d = connectDelegate()) d->didFinishSearchDevice();
 }
 

@@ -92,6 +92,8 @@ public:
     static std::vector<NScreenDevicePtr> foundDevices();
     // How many passes the connection threads have run (lets a test wait for one after moving the clock).
     static std::uint64_t connectionPasses();
+    // How many heartbeats the connection threads have sent.
+    static std::uint64_t heartbeatsSent();
     // Whole clock seconds of the last heartbeat answer of the kept device.
     static long long lastAnswerTime();
 
@@ -119,7 +121,8 @@ private:
 };
 
 // The receive handler registered with the core.
-int nscreen_message_callback(std::uint32_t type, const unsigned char* message, int length, const char* sender);
+int nscreen_message_callback(std::uint32_t type, const unsigned char* message, int length,
+                             const char* sender);
 // The localized order of the two devices' names.
 int nscreen_compare_device_name(const NScreenDevice& a, const NScreenDevice& b);
 

@@ -12,18 +12,21 @@ std::shared_ptr<NScreenControlModel> NScreenControlModel::create() {
     return model;
 }
 
-bool NScreenControlModel::startVideoWithUrl(const std::string& url, const std::string& videoName, int position,
-                                            int protocolFlag) {
+bool NScreenControlModel::startVideoWithUrl(const std::string& url, const std::string& videoName,
+                                            int position, int protocolFlag) {
     if (!_connectedDevice) return false;
     return _nscreenModel->startVideo(_connectedDevice->ipAddr(), url, videoName, position, protocolFlag);
 }
 
-bool NScreenControlModel::startAudioWithUrl(const std::string& url, const std::string& audioName, int position) {
+bool NScreenControlModel::startAudioWithUrl(const std::string& url, const std::string& audioName,
+                                            int position) {
     if (!_connectedDevice) return false;
     return _nscreenModel->startMusic(_connectedDevice->ipAddr(), url, audioName, position);
 }
 
-bool NScreenControlModel::volumeUp() { return _connectedDevice && _nscreenModel->volumeUp(_connectedDevice->ipAddr()); }
+bool NScreenControlModel::volumeUp() {
+    return _connectedDevice && _nscreenModel->volumeUp(_connectedDevice->ipAddr());
+}
 bool NScreenControlModel::volumeDown() {
     return _connectedDevice && _nscreenModel->volumeDown(_connectedDevice->ipAddr());
 }
@@ -36,7 +39,9 @@ bool NScreenControlModel::seektoPosition(int seconds) {
 bool NScreenControlModel::pauseResume() {
     return _connectedDevice && _nscreenModel->pauseResume(_connectedDevice->ipAddr());
 }
-bool NScreenControlModel::stopPlay() { return _connectedDevice && _nscreenModel->stopPlay(_connectedDevice->ipAddr()); }
+bool NScreenControlModel::stopPlay() {
+    return _connectedDevice && _nscreenModel->stopPlay(_connectedDevice->ipAddr());
+}
 
 bool NScreenControlModel::getPlayInfo() {
     if (!_connectedDevice) return false;
@@ -44,7 +49,8 @@ bool NScreenControlModel::getPlayInfo() {
     const auto version = _connectedDevice->version();
     if (version && StringVXAdditions::versionStringCompare(*version, kNScreenPlayInfoVersion) >= 0)
         return _nscreenModel->getPlayInfo(ip, false);
-    if (_currentMediaName && StringMovie::isAudioFile(_currentMediaName())) return _nscreenModel->getOldVersionMusicInfo(ip);
+    if (_currentMediaName && StringMovie::isAudioFile(_currentMediaName()))
+        return _nscreenModel->getOldVersionMusicInfo(ip);
     return _nscreenModel->getPlayInfo(ip, true);
 }
 

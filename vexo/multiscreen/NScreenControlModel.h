@@ -18,7 +18,8 @@ public:
     // Shares the bridge of the shared search model.
     static std::shared_ptr<NScreenControlModel> create();
 
-    bool startVideoWithUrl(const std::string& url, const std::string& videoName, int position, int protocolFlag);
+    bool startVideoWithUrl(const std::string& url, const std::string& videoName, int position,
+                           int protocolFlag);
     bool startAudioWithUrl(const std::string& url, const std::string& audioName, int position);
     bool volumeUp();
     bool volumeDown();
@@ -35,7 +36,9 @@ public:
     const NScreenDevicePtr& connectedDevice() const { return _connectedDevice; }
     void setConnectedDevice(NScreenDevicePtr device) { _connectedDevice = std::move(device); }
     // The remote control screen's current media name (read by the version rule).
-    void setCurrentMediaName(std::function<std::string()> provider) { _currentMediaName = std::move(provider); }
+    void setCurrentMediaName(std::function<std::string()> provider) {
+        _currentMediaName = std::move(provider);
+    }
 
 private:
     std::shared_ptr<NScreenModel> _nscreenModel;

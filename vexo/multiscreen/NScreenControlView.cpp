@@ -99,15 +99,18 @@ void NScreenControlView::initControlWithTarget(ControlAction action) {
         },
         platform::ControlEventValueChanged);
     _progressSlider->addTarget(
-        this, [this](platform::Control&, platform::Event*) { beginDragSlider(); }, platform::ControlEventTouchDragInside);
+        this, [this](platform::Control&, platform::Event*) { beginDragSlider(); },
+        platform::ControlEventTouchDragInside);
     _progressSlider->addTarget(
-        this, [this](platform::Control&, platform::Event*) { endDragSlider(); }, platform::ControlEventTouchCancel);
+        this, [this](platform::Control&, platform::Event*) { endDragSlider(); },
+        platform::ControlEventTouchCancel);
     std::weak_ptr<NScreenControlView> weak = std::static_pointer_cast<NScreenControlView>(sharedView());
-    _progressSlider->addGestureRecognizer(platform::TapGestureRecognizer::create([weak](platform::GestureRecognizer& tap) {
-        auto self = weak.lock();
-        if (!self) return;
-        self->sliderTappedAt(tap.locationInView(self->_progressSlider.get()).x);
-    }));
+    _progressSlider->addGestureRecognizer(
+        platform::TapGestureRecognizer::create([weak](platform::GestureRecognizer& tap) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->sliderTappedAt(tap.locationInView(self->_progressSlider.get()).x);
+        }));
 
     _progressLabel = timeLabel(L::progress_label_rectWithOrientation(o));
     _videoTimeLabel = timeLabel(L::video_time_label_rectWithOrientation(o));
@@ -126,9 +129,9 @@ void NScreenControlView::initControlWithTarget(ControlAction action) {
     _hideButton->setImage(I::hideControlviewImage(), ControlStateHighlighted);
 
     for (const std::shared_ptr<platform::View>& part : std::initializer_list<std::shared_ptr<platform::View>>{
-             _ctrlViewTopBgView, _ctrlViewMiddleBgView, _ctrlViewbuttomBgView, _stopButton, _pauseButton, _quitButton,
-             _volumeUpButton, _volumeDownButton, _volumeMuteButton, _progressSlider, _videoNameLabel, _progressLabel,
-             _videoTimeLabel, _hideButton, _showButton})
+             _ctrlViewTopBgView, _ctrlViewMiddleBgView, _ctrlViewbuttomBgView, _stopButton, _pauseButton,
+             _quitButton, _volumeUpButton, _volumeDownButton, _volumeMuteButton, _progressSlider,
+             _videoNameLabel, _progressLabel, _videoTimeLabel, _hideButton, _showButton})
         addSubview(part);
     setStatus(0);
     setCurrentPosition(0, 0);
@@ -177,8 +180,8 @@ void NScreenControlView::layoutSubviews() {
 void NScreenControlView::adjustImageWithInterfaceOrientation(int o) { nscreenTurnView(*this, o); }
 
 void NScreenControlView::applyStatus(std::int32_t status) {
-    std::initializer_list<platform::Control*> controls = {_pauseButton.get(), _quitButton.get(),
-                                                          _volumeUpButton.get(), _volumeDownButton.get(),
+    std::initializer_list<platform::Control*> controls = {_pauseButton.get(),      _quitButton.get(),
+                                                          _volumeUpButton.get(),   _volumeDownButton.get(),
                                                           _volumeMuteButton.get(), _progressSlider.get()};
     if (status == 0 || status == 1) {
         for (platform::Control* c : controls) c->setEnabled(status == 0);
@@ -205,7 +208,8 @@ void NScreenControlView::setPause(bool paused) {
 }
 
 void NScreenControlView::setMute(bool muted) {
-    _volumeMuteButton->setImage(muted ? I::volumeMuteImage(true) : I::volumeRecoverImage(true), ControlStateNormal);
+    _volumeMuteButton->setImage(muted ? I::volumeMuteImage(true) : I::volumeRecoverImage(true),
+                                ControlStateNormal);
     _volumeMuteButton->setImage(muted ? I::volumeMuteImage(false) : I::volumeRecoverImage(false),
                                 ControlStateDisabled);
 }
@@ -232,7 +236,8 @@ void NScreenControlView::endDragSlider() {
 void NScreenControlView::sliderTappedAt(double x) {
     const int total = static_cast<int>(_progressSlider->maximumValue());
     const float width = static_cast<float>(_progressSlider->frame().width());
-    const int value = width > 0 ? static_cast<int>((static_cast<float>(total) * static_cast<float>(x)) / width) : 0;
+    const int value =
+        width > 0 ? static_cast<int>((static_cast<float>(total) * static_cast<float>(x)) / width) : 0;
     _progressSlider->setValue(value);
     setCurrentPosition(value, total);
     if (_sliderAction) _sliderAction();

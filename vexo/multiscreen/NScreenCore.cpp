@@ -297,7 +297,9 @@ int nscreen_key_pause_resume(const char* ip) { return nscreen_send_key_event(ip,
 int nscreen_key_stop(const char* ip) { return nscreen_send_key_event(ip, kNScreenKeyStop); }
 int nscreen_key_volume_up(const char* ip) { return nscreen_send_key_event(ip, kNScreenKeyVolumeUp); }
 int nscreen_key_volume_down(const char* ip) { return nscreen_send_key_event(ip, kNScreenKeyVolumeDown); }
-int nscreen_seek(const char* ip, std::uint32_t positionMs) { return sendSimple(ip, PEER_MESSAGE_SEEK, {positionMs}); }
+int nscreen_seek(const char* ip, std::uint32_t positionMs) {
+    return sendSimple(ip, PEER_MESSAGE_SEEK, {positionMs});
+}
 int nscreen_set_mute(const char* ip, std::uint32_t flag) { return sendSimple(ip, PEER_MESSAGE_MUTE, {flag}); }
 int nscreen_get_old_music_info(const char* ip) { return sendSimple(ip, PEER_MESSAGE_OLD_MUSIC_INFO, {}); }
 int nscreen_get_play_info_old(const char* ip) { return sendSimple(ip, PEER_MESSAGE_OLD_PLAY_INFO, {}); }
@@ -311,8 +313,8 @@ int nscreen_build_intent(unsigned char* buffer, std::size_t size, const char* ac
                          const char* type, const NScreenPair* extras, int count) {
     auto state = core();
     // The body is checked first so that a refused intent does not use up a sequence number.
-    std::size_t bodySize = 4 + (action ? std::strlen(action) : 0) + 4 + 4 + (data ? 4 + std::strlen(data) : 0) +
-                           (type ? 4 + std::strlen(type) : 4);
+    std::size_t bodySize = 4 + (action ? std::strlen(action) : 0) + 4 + 4 +
+                           (data ? 4 + std::strlen(data) : 0) + (type ? 4 + std::strlen(type) : 4);
     for (int i = 0; i < count; ++i) bodySize += 8 + extras[i].first.size() + extras[i].second.size();
     if (count < 0 || bodySize > size - kNScreenHeaderSize || size < kNScreenHeaderSize) {
         VXLOG(kLog, "intent too long, not sent (%d bytes)", static_cast<int>(bodySize + kNScreenHeaderSize));
@@ -352,7 +354,8 @@ int nscreen_send_intent(const char* ip, const char* action, const char* data, co
     return sendBytes(*state, ip, buffer, static_cast<std::size_t>(length));
 }
 
-int nscreen_remote_play_video(const char* ip, const char* url, const char* name, int positionMs, int playType) {
+int nscreen_remote_play_video(const char* ip, const char* url, const char* name, int positionMs,
+                              int playType) {
     char position[16];
     std::snprintf(position, sizeof position, "%d", positionMs);
     const NScreenPair extras[] = {
@@ -379,7 +382,8 @@ bool nscreen_rebuild_received(const unsigned char* datagram, std::size_t length,
     const std::uint32_t type = length >= 12 ? getU32(datagram + 8) : 0;
     if (type == PEER_MESSAGE_FIND_PEER) {
         const unsigned char* semicolon = nullptr;
-        if (length > 16) semicolon = static_cast<const unsigned char*>(std::memchr(datagram + 16, ';', length - 16));
+        if (length > 16)
+            semicolon = static_cast<const unsigned char*>(std::memchr(datagram + 16, ';', length - 16));
         if (!semicolon) {
             VXLOG(kLog, "find-peer answer from %s without ';' dropped", sender.c_str());
             return false;

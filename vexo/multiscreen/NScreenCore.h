@@ -75,7 +75,8 @@ int nscreen_query_version(const char* ip);
 // data and type may be null (absent). Refused (-1) when the intent would exceed 4096 bytes.
 int nscreen_send_intent(const char* ip, const char* action, const char* data, const char* type,
                         const NScreenPair* extras, int count);
-int nscreen_remote_play_video(const char* ip, const char* url, const char* name, int positionMs, int playType);
+int nscreen_remote_play_video(const char* ip, const char* url, const char* name, int positionMs,
+                              int playType);
 int nscreen_remote_play_music(const char* ip, const NScreenPair* extras, int count);
 int nscreen_send_to_device(const char* ip, const unsigned char* bytes, int length);
 

@@ -120,13 +120,15 @@ void NScreenCtrlViewController::setUp() {
         this);
 }
 
-void NScreenCtrlViewController::setMediaName(const std::string& name, const std::string& url, double startTime) {
+void NScreenCtrlViewController::setMediaName(const std::string& name, const std::string& url,
+                                             double startTime) {
     _mediaName = name;
     _mediaUrl = url;
     _starttime = startTime;
 }
 
-void NScreenCtrlViewController::showWithViewController(const std::shared_ptr<platform::ViewController>& controller) {
+void NScreenCtrlViewController::showWithViewController(
+    const std::shared_ptr<platform::ViewController>& controller) {
     if (!controller) return;
     auto self = std::static_pointer_cast<NScreenCtrlViewController>(shared_from_this());
     auto navigation = platform::NavigationController::create(self);
@@ -208,7 +210,9 @@ void NScreenCtrlViewController::stopPlayInfoPoll() {
     }
 }
 
-bool NScreenCtrlViewController::isPolling() const { return _pollStartToken != 0 || _getPlayInfoTimer != nullptr; }
+bool NScreenCtrlViewController::isPolling() const {
+    return _pollStartToken != 0 || _getPlayInfoTimer != nullptr;
+}
 
 bool NScreenCtrlViewController::Hidden() const { return _nscreenControlView->Hidden(); }
 
@@ -222,7 +226,8 @@ void NScreenCtrlViewController::maximize() { _nscreenControlView->maximize(); }
 std::string NScreenCtrlViewController::displayNameForUrl(const std::string& url) const {
     if (StringNet::isVexoURL(url)) return StringMovie::movieName(url).value_or("");
     if (StringNet::isVexoHttpURL(url)) {
-        if (auto own = StringURLTransform::urlHttp2Vexo(url)) return StringMovie::movieName(*own).value_or("");
+        if (auto own = StringURLTransform::urlHttp2Vexo(url))
+            return StringMovie::movieName(*own).value_or("");
         return {};
     }
     std::string path = url;
@@ -321,7 +326,8 @@ void NScreenCtrlViewController::didLoseConnect() {
 }
 
 void NScreenCtrlViewController::didReConnect() {
-    _nscreenControlModel->setConnectedDevice(NScreenConnectModel::shareNScreenConnectModel()->ConnectDevice());
+    _nscreenControlModel->setConnectedDevice(
+        NScreenConnectModel::shareNScreenConnectModel()->ConnectDevice());
     if (_bPlaying) startPlayInfoPoll(0);
 }
 
@@ -346,49 +352,54 @@ void NScreenCtrlViewController::endControl() {
 void NScreenCtrlViewController::controlAction(platform::Control& sender) {
     auto& panel = *_nscreenControlView;
     switch (sender.tag()) {
-    case 1000: {
-        auto& slider = static_cast<platform::Slider&>(sender);
-        panel.setCurrentPosition(static_cast<std::int32_t>(slider.value()),
-                                 static_cast<std::int32_t>(slider.maximumValue()));
-        break;
-    }
-    case 1001:
-        _nscreenControlModel->volumeUp();
-        _bmute = false;
-        panel.setMute(false);
-        break;
-    case 1002:
-        _nscreenControlModel->volumeDown();
-        _bmute = false;
-        panel.setMute(false);
-        break;
-    case 1003:
-        _nscreenControlModel->volumeMute(_bmute ? 0 : 1);
-        _bmute = !_bmute;
-        panel.setMute(_bmute);
-        break;
-    case 1004: {
-        endControl();
-        if (auto delegate = _nscreenQuitDelegate.lock()) delegate->playClientStatus();
-        break;
-    }
-    case 1005:
-        _nscreenControlModel->pauseResume();
-        _bpause = !_bpause;
-        panel.setPause(_bpause);
-        break;
-    case 1006: {
-        endControl();
-        auto delegate = _nscreenQuitDelegate.lock();
-        if (delegate && delegate->respondsToPlayNScreenStatus())
-            delegate->playNScreenStatus(_currentPlayTime);
-        else
-            platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_playnscreenstatus);
-        break;
-    }
-    case 1007: maximize(); break;
-    case 1008: hide(); break;
-    default: break;
+        case 1000: {
+            auto& slider = static_cast<platform::Slider&>(sender);
+            panel.setCurrentPosition(static_cast<std::int32_t>(slider.value()),
+                                     static_cast<std::int32_t>(slider.maximumValue()));
+            break;
+        }
+        case 1001:
+            _nscreenControlModel->volumeUp();
+            _bmute = false;
+            panel.setMute(false);
+            break;
+        case 1002:
+            _nscreenControlModel->volumeDown();
+            _bmute = false;
+            panel.setMute(false);
+            break;
+        case 1003:
+            _nscreenControlModel->volumeMute(_bmute ? 0 : 1);
+            _bmute = !_bmute;
+            panel.setMute(_bmute);
+            break;
+        case 1004: {
+            endControl();
+            if (auto delegate = _nscreenQuitDelegate.lock()) delegate->playClientStatus();
+            break;
+        }
+        case 1005:
+            _nscreenControlModel->pauseResume();
+            _bpause = !_bpause;
+            panel.setPause(_bpause);
+            break;
+        case 1006: {
+            endControl();
+            auto delegate = _nscreenQuitDelegate.lock();
+            if (delegate && delegate->respondsToPlayNScreenStatus())
+                delegate->playNScreenStatus(_currentPlayTime);
+            else
+                platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_playnscreenstatus);
+            break;
+        }
+        case 1007:
+            maximize();
+            break;
+        case 1008:
+            hide();
+            break;
+        default:
+            break;
     }
 }
 

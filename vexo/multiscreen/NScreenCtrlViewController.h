@@ -48,7 +48,9 @@ public:
     void startControl();
     const std::shared_ptr<NScreenControlView>& nscreenControlView() const { return _nscreenControlView; }
     const std::shared_ptr<NScreenControlModel>& nscreenControlModel() const { return _nscreenControlModel; }
-    void setNscreenQuitDelegate(std::weak_ptr<NScreenQuitDelegate> delegate) { _nscreenQuitDelegate = std::move(delegate); }
+    void setNscreenQuitDelegate(std::weak_ptr<NScreenQuitDelegate> delegate) {
+        _nscreenQuitDelegate = std::move(delegate);
+    }
     double currentPlaybackTime() const { return _currentPlayTime; }
     bool playFinished() const { return _bFinishPlay; }
     bool Hidden() const;

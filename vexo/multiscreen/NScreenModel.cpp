@@ -12,7 +12,8 @@ constexpr std::size_t kAddressBuffer = 128;
 constexpr std::size_t kVideoAddressBuffer = 256;
 constexpr std::size_t kTextBuffer = 4096;
 
-// Copies `text` into a zero-filled buffer of N bytes, keeping a terminating zero; false when it would not fit.
+// Copies `text` into a zero-filled buffer of N bytes, keeping a terminating zero; false when it would not
+// fit.
 template <std::size_t N>
 bool fill(char (&buffer)[N], const std::string& text) {
     std::memset(buffer, 0, N);
@@ -78,8 +79,9 @@ bool NScreenModel::startMusic(const std::string& ip, const std::string& url, con
     char milliseconds[16];
     std::snprintf(milliseconds, sizeof milliseconds, "%d", position * 1000);
     const NScreenPair extras[] = {
-        {"REMOTE_SONG_PATH", url},     {"REMOTE_LYRIC_PATH", ""},       {"REMOTE_THUMB_PATH", ""},
-        {"REMOTE_SONG_NAME", musicName}, {"REMOTE_SONG_TAG_NAME", ""},  {"REMOTE_SONG_TAG_ARTISTS", ""},
+        {"REMOTE_SONG_PATH", url},     {"REMOTE_LYRIC_PATH", ""},
+        {"REMOTE_THUMB_PATH", ""},     {"REMOTE_SONG_NAME", musicName},
+        {"REMOTE_SONG_TAG_NAME", ""},  {"REMOTE_SONG_TAG_ARTISTS", ""},
         {"REMOTE_SONG_TAG_ALBUM", ""}, {"REMOTE_SONG_POSITION", milliseconds},
     };
     return nscreen_remote_play_music(address, extras, 8) == 0;
@@ -90,7 +92,8 @@ bool NScreenModel::volumeDown(const std::string& ip) { return withAddress(ip, ns
 bool NScreenModel::pauseResume(const std::string& ip) { return withAddress(ip, nscreen_key_pause_resume); }
 bool NScreenModel::stopPlay(const std::string& ip) { return withAddress(ip, nscreen_key_stop); }
 bool NScreenModel::volumeMute(const std::string& ip, int mute) {
-    return withAddress(ip, [mute](const char* a) { return nscreen_set_mute(a, static_cast<std::uint32_t>(mute)); });
+    return withAddress(
+        ip, [mute](const char* a) { return nscreen_set_mute(a, static_cast<std::uint32_t>(mute)); });
 }
 bool NScreenModel::seek(const std::string& ip, int position) {
     return withAddress(ip, [position](const char* a) {
@@ -101,8 +104,12 @@ bool NScreenModel::getPlayInfo(const std::string& ip, bool isoldVersion) {
     if (isoldVersion) return withAddress(ip, nscreen_get_play_info_old);
     return withAddress(ip, [](const char* a) { return nscreen_get_play_info(a, 0); });
 }
-bool NScreenModel::getOldVersionMusicInfo(const std::string& ip) { return withAddress(ip, nscreen_get_old_music_info); }
-bool NScreenModel::queryWifiStatus(const std::string& ip) { return withAddress(ip, nscreen_query_wifi_status); }
+bool NScreenModel::getOldVersionMusicInfo(const std::string& ip) {
+    return withAddress(ip, nscreen_get_old_music_info);
+}
+bool NScreenModel::queryWifiStatus(const std::string& ip) {
+    return withAddress(ip, nscreen_query_wifi_status);
+}
 bool NScreenModel::queryVersion(const std::string& ip) { return withAddress(ip, nscreen_query_version); }
 
 }  // namespace vexo

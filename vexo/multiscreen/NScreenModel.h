@@ -22,7 +22,8 @@ public:
     bool sendHeartbeat(const std::string& ip);
     bool startVideo(const std::string& ip, const std::string& url, const std::string& videoName, int position,
                     int protocolFlag);
-    bool startMusic(const std::string& ip, const std::string& url, const std::string& musicName, int position);
+    bool startMusic(const std::string& ip, const std::string& url, const std::string& musicName,
+                    int position);
     bool volumeUp(const std::string& ip);
     bool volumeDown(const std::string& ip);
     bool pauseResume(const std::string& ip);

@@ -6,7 +6,8 @@
 
 namespace vexo {
 
-std::shared_ptr<ShowMessageView> ShowMessageView::create(const platform::Rect& frame, const std::string& text) {
+std::shared_ptr<ShowMessageView> ShowMessageView::create(const platform::Rect& frame,
+                                                         const std::string& text) {
     auto view = platform::View::make<ShowMessageView>(frame);
     view->setBackgroundColor(platform::Color::whiteColor());
     auto label = platform::Label::create(platform::Rect(0, 0, frame.width(), frame.height()));

@@ -63,7 +63,8 @@ void VXAlertView::fadeIn() {
     platform::ViewAnimation::commitAnimations();
     // The timer holds the toast until it fires.
     auto self = std::static_pointer_cast<VXAlertView>(sharedView());
-    _timer = platform::Timer::scheduledTimer(3.0, false, [self](platform::Timer&) { self->dissmissTimefired(); });
+    _timer =
+        platform::Timer::scheduledTimer(3.0, false, [self](platform::Timer&) { self->dissmissTimefired(); });
 }
 
 void VXAlertView::show() {
@@ -93,6 +94,8 @@ void VXAlertView::dissmissTimefired() {
         1.0, 0, 0, [self] { self->setAlpha(0); }, [self](bool) { self->removeFromSuperview(); });
 }
 
-void VXAlertView::adjustImageWithInterfaceOrientation(int orientation) { nscreenTurnView(*this, orientation); }
+void VXAlertView::adjustImageWithInterfaceOrientation(int orientation) {
+    nscreenTurnView(*this, orientation);
+}
 
 }  // namespace vexo

@@ -26,7 +26,8 @@ Size sizeFor(const std::string& f) {
     if (f == "pad_top.png" || f == "top.png") return pad ? Size{468, 75} : Size{313, 52};
     if (has(f, "background1")) return pad ? Size{501, 338} : Size{329, 140};
     if (has(f, "background2")) return pad ? Size{501, 140} : Size{329, 85};
-    if (has(f, "voice_background_") || has(f, "pad_voice_background")) return pad ? Size{151, 67} : Size{98, 44};
+    if (has(f, "voice_background_") || has(f, "pad_voice_background"))
+        return pad ? Size{151, 67} : Size{98, 44};
     if (has(f, "background")) return pad ? Size{235, 115} : Size{154, 70};
     if (has(f, "Pause") || has(f, "play") || has(f, "Play")) return pad ? Size{132, 132} : Size{86, 85};
     if (has(f, "Stop") || has(f, "Positioning")) return pad ? Size{105, 105} : Size{69, 69};
@@ -99,7 +100,8 @@ std::shared_ptr<platform::Image> draw(const std::string& file) {
 }  // namespace
 
 bool drawImages(const std::string& resourceFolder, std::string* error) {
-    const std::filesystem::path folder = std::filesystem::path(resourceFolder) / "nscreen.bundle" / "nscreens";
+    const std::filesystem::path folder =
+        std::filesystem::path(resourceFolder) / "nscreen.bundle" / "nscreens";
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     for (const std::string& file : VXNScreenImage::allFileNames()) {

@@ -31,7 +31,8 @@ VXNScreenImage::ImagePtr load(const std::string& file) {
 }  // namespace
 
 VXNScreenImage::ImagePtr VXNScreenImage::nscreenImageWithName(const std::string& name) {
-    return platform::Image::imageWithContentsOfFile((std::filesystem::path(nscreenImageBundlePath()) / name).string());
+    return platform::Image::imageWithContentsOfFile(
+        (std::filesystem::path(nscreenImageBundlePath()) / name).string());
 }
 
 VXNScreenImage::ImagePtr VXNScreenImage::searchGuideImage() {
@@ -39,7 +40,9 @@ VXNScreenImage::ImagePtr VXNScreenImage::searchGuideImage() {
     const bool landscape = o == 3 || o == 4;
     return load(pick("pad_h.png", landscape ? "phone_h.png" : "phone_s.png"));
 }
-VXNScreenImage::ImagePtr VXNScreenImage::ViewBgImage() { return load(pick("Background.png", "Background.png")); }
+VXNScreenImage::ImagePtr VXNScreenImage::ViewBgImage() {
+    return load(pick("Background.png", "Background.png"));
+}
 VXNScreenImage::ImagePtr VXNScreenImage::ctrlTopBgImage() { return load(pick("pad_top.png", "top.png")); }
 VXNScreenImage::ImagePtr VXNScreenImage::ctrlMiddleBgImage() {
     return load(pick("pad_background1.png", "background1.png"));
@@ -78,7 +81,8 @@ VXNScreenImage::ImagePtr VXNScreenImage::volumeLineImage() {
     return load(pick("pad_voice button_lines.png", "voice button_lines.png"));
 }
 VXNScreenImage::ImagePtr VXNScreenImage::pauseImage(bool highlighted) {
-    return load(highlighted ? pick("pad_Pause_h.png", "Pause_h.png") : pick("pad_Pause_normal.png", "Pause_normal.png"));
+    return load(highlighted ? pick("pad_Pause_h.png", "Pause_h.png")
+                            : pick("pad_Pause_normal.png", "Pause_normal.png"));
 }
 VXNScreenImage::ImagePtr VXNScreenImage::stopImage(bool highlighted) {
     return load(highlighted ? pick("pad_Stop _ h.png", "Stop _ h.png")
@@ -89,13 +93,16 @@ VXNScreenImage::ImagePtr VXNScreenImage::quitImage(bool highlighted) {
                             : pick("pad_Positioning _ normal.png", "Positioning _ normal.png"));
 }
 VXNScreenImage::ImagePtr VXNScreenImage::playImage(bool highlighted) {
-    return load(highlighted ? pick("pad_play_h.png", "Play _ h.png") : pick("pad_play_normal.png", "Play _ normal.png"));
+    return load(highlighted ? pick("pad_play_h.png", "Play _ h.png")
+                            : pick("pad_play_normal.png", "Play _ normal.png"));
 }
 VXNScreenImage::ImagePtr VXNScreenImage::sliderPullImage(bool enabled) {
     const std::string file = enabled ? "pull_normal.png" : "pull_disabled.png";
     return load(pick(file, file));
 }
-VXNScreenImage::ImagePtr VXNScreenImage::pauseImageDisable() { return load(pick("Pause_disabled.png", "Pause_disabled.png")); }
+VXNScreenImage::ImagePtr VXNScreenImage::pauseImageDisable() {
+    return load(pick("Pause_disabled.png", "Pause_disabled.png"));
+}
 VXNScreenImage::ImagePtr VXNScreenImage::stopImageDisable() {
     return load(pick("Stop _ disabled.png", "Stop _ disabled.png"));
 }
@@ -108,7 +115,9 @@ VXNScreenImage::ImagePtr VXNScreenImage::playImageDisable() {
 VXNScreenImage::ImagePtr VXNScreenImage::checkImage() { return load("check.png"); }
 VXNScreenImage::ImagePtr VXNScreenImage::arrowImage() { return load("arrow.png"); }
 VXNScreenImage::ImagePtr VXNScreenImage::progressMinImage() { return load("pad_progress_middle.png"); }
-VXNScreenImage::ImagePtr VXNScreenImage::progressMaxImage() { return load("pad_progress_background_middle.png"); }
+VXNScreenImage::ImagePtr VXNScreenImage::progressMaxImage() {
+    return load("pad_progress_background_middle.png");
+}
 VXNScreenImage::ImagePtr VXNScreenImage::hideControlviewImage() {
     return load(pick("Pad_HideControl.png", "HideControl.png", false));
 }
@@ -117,23 +126,72 @@ VXNScreenImage::ImagePtr VXNScreenImage::showControlviewImage() {
 }
 
 std::vector<std::string> VXNScreenImage::allFileNames() {
-    return {"pad_h.png", "phone_h.png", "phone_s.png", "Background.png", "pad_top.png", "top.png",
-            "pad_background1.png", "background1.png", "pad_background2.png", "background2.png",
-            "pad_background_press.png", "pad_background_normal.png", "voice_background+2_h.png",
-            "voice_background+2_normal.png", "pad_voice_background_press.png", "pad_voice_background_normal.png",
-            "voice_background_h.png", "voice_background_normal.png", "pad_voice_plus_normal.png",
-            "pad_voice_plus_disabled.png", "voice_plus_normal.png", "voice_plus_disabled.png",
-            "pad_voice_minus_normal.png", "pad_voice_minus_disabled.png", "voice_minus_normal.png",
-            "voice_minus_disabled.png", "pad_Mute_normal.png", "pad_Mute_disabled.png", "Mute_normal.png",
-            "Mute_disabled.png", "pad_voice_normal.png", "pad_voice_disabled.png", "voice_normal.png",
-            "voice_disabled.png", "pad_voice button_lines.png", "voice button_lines.png", "pad_Pause_h.png",
-            "pad_Pause_normal.png", "Pause_h.png", "Pause_normal.png", "pad_Stop _ h.png", "pad_Stop _ normal.png",
-            "Stop _ h.png", "Stop _ normal.png", "pad_Positioning _ h.png", "pad_Positioning _ normal.png",
-            "Positioning _ h.png", "Positioning _ normal.png", "pad_play_h.png", "pad_play_normal.png",
-            "Play _ h.png", "Play _ normal.png", "pull_normal.png", "pull_disabled.png", "Pause_disabled.png",
-            "Stop _ disabled.png", "Positioning _ disabled.png", "Play _ disabled.png", "check.png", "arrow.png",
-            "pad_progress_middle.png", "pad_progress_background_middle.png", "Pad_HideControl.png",
-            "HideControl.png", "Pad_ControlMini.png", "ControlMini.png"};
+    return {"pad_h.png",
+            "phone_h.png",
+            "phone_s.png",
+            "Background.png",
+            "pad_top.png",
+            "top.png",
+            "pad_background1.png",
+            "background1.png",
+            "pad_background2.png",
+            "background2.png",
+            "pad_background_press.png",
+            "pad_background_normal.png",
+            "voice_background+2_h.png",
+            "voice_background+2_normal.png",
+            "pad_voice_background_press.png",
+            "pad_voice_background_normal.png",
+            "voice_background_h.png",
+            "voice_background_normal.png",
+            "pad_voice_plus_normal.png",
+            "pad_voice_plus_disabled.png",
+            "voice_plus_normal.png",
+            "voice_plus_disabled.png",
+            "pad_voice_minus_normal.png",
+            "pad_voice_minus_disabled.png",
+            "voice_minus_normal.png",
+            "voice_minus_disabled.png",
+            "pad_Mute_normal.png",
+            "pad_Mute_disabled.png",
+            "Mute_normal.png",
+            "Mute_disabled.png",
+            "pad_voice_normal.png",
+            "pad_voice_disabled.png",
+            "voice_normal.png",
+            "voice_disabled.png",
+            "pad_voice button_lines.png",
+            "voice button_lines.png",
+            "pad_Pause_h.png",
+            "pad_Pause_normal.png",
+            "Pause_h.png",
+            "Pause_normal.png",
+            "pad_Stop _ h.png",
+            "pad_Stop _ normal.png",
+            "Stop _ h.png",
+            "Stop _ normal.png",
+            "pad_Positioning _ h.png",
+            "pad_Positioning _ normal.png",
+            "Positioning _ h.png",
+            "Positioning _ normal.png",
+            "pad_play_h.png",
+            "pad_play_normal.png",
+            "Play _ h.png",
+            "Play _ normal.png",
+            "pull_normal.png",
+            "pull_disabled.png",
+            "Pause_disabled.png",
+            "Stop _ disabled.png",
+            "Positioning _ disabled.png",
+            "Play _ disabled.png",
+            "check.png",
+            "arrow.png",
+            "pad_progress_middle.png",
+            "pad_progress_background_middle.png",
+            "Pad_HideControl.png",
+            "HideControl.png",
+            "Pad_ControlMini.png",
+            "ControlMini.png"};
 }
 
 }  // namespace vexo

@@ -48,7 +48,8 @@ Rect VXNScreenLayout::guide_image_rect() {
 }
 
 Rect VXNScreenLayout::nav_base_view_rect() {
-    return byShape(statusBarOrientation(), Rect(134, 233, 466, 525), Rect(262, 105, 466, 525), Rect(), Rect());
+    return byShape(statusBarOrientation(), Rect(134, 233, 466, 525), Rect(262, 105, 466, 525), Rect(),
+                   Rect());
 }
 
 Rect VXNScreenLayout::base_view_rectWithOrientation(int o) {
@@ -133,7 +134,8 @@ Rect VXNScreenLayout::quit_alert_rect() {
 }
 
 platform::Size VXNScreenLayout::frameSizeWithOrientation(int o) {
-    const Rect r = byShape(o, Rect(0, 0, 768, 1024), Rect(0, 0, 1024, 768), Rect(0, 0, 320, 480), Rect(0, 0, 480, 320));
+    const Rect r =
+        byShape(o, Rect(0, 0, 768, 1024), Rect(0, 0, 1024, 768), Rect(0, 0, 320, 480), Rect(0, 0, 480, 320));
     return r.size;
 }
 

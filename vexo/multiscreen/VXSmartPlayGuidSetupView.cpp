@@ -22,11 +22,13 @@ std::shared_ptr<VXSmartPlayGuidSetupView> VXSmartPlayGuidSetupView::create(const
 
 void VXSmartPlayGuidSetupView::initWithFrame(const platform::Rect& frame) {
     platform::ImageView::initWithFrame(frame);
-    std::weak_ptr<VXSmartPlayGuidSetupView> weak = std::static_pointer_cast<VXSmartPlayGuidSetupView>(sharedView());
+    std::weak_ptr<VXSmartPlayGuidSetupView> weak =
+        std::static_pointer_cast<VXSmartPlayGuidSetupView>(sharedView());
     platform::NotificationCenter::defaultCenter()->addObserver(
         platform::ApplicationWillChangeStatusBarOrientationNotification, nullptr,
         [weak](const platform::Notification& n) {
-            const int orientation = n.userInfo[platform::ApplicationStatusBarOrientationUserInfoKey].intValue();
+            const int orientation =
+                n.userInfo[platform::ApplicationStatusBarOrientationUserInfoKey].intValue();
             VXLOG(0x1, "orientation %d", orientation);
             if (auto self = weak.lock()) self->adjustImageWithInterfaceOrientation(orientation);
         },

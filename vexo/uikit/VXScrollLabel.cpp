@@ -23,7 +23,9 @@ void VXScrollLabel::setBackgroundColor(std::optional<platform::Color> color) {
 
 void VXScrollLabel::setFont(const platform::Font& font) { _label->setFont(font); }
 void VXScrollLabel::setTextColor(const platform::Color& color) { _label->setTextColor(color); }
-void VXScrollLabel::setTextAlignment(platform::TextAlignment alignment) { _label->setTextAlignment(alignment); }
+void VXScrollLabel::setTextAlignment(platform::TextAlignment alignment) {
+    _label->setTextAlignment(alignment);
+}
 
 void VXScrollLabel::setText(const std::string& text) {
     _label->setText(text);

@@ -135,26 +135,41 @@ bool FakeTelevision::waitFor(const std::function<bool(const std::vector<Datagram
     return _changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return pred(_received); });
 }
 
+bool FakeTelevision::waitForHeartbeats(std::uint64_t count, double seconds) {
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                             [&] { return _heartbeats >= count; });
+}
+
 void FakeTelevision::answer(const Datagram& d, const sockaddr_in& to) {
     std::string text;
     bool withText = true;
     {
         std::lock_guard lock(_mutex);
         switch (d.type) {
-        case 0x9001: text = "x;" + _name + ";12"; break;
-        case 0xF003: withText = false; break;
-        case 0xF01B: text = _version; break;
-        case 0xF010: text = _wifiStatus; break;
-        case 0xF00F:
-        case 0xF01E:
-            if (_playInfo.empty()) return;
-            text = _playInfo;
-            break;
-        case 0xF00E:
-            if (_musicInfo.empty()) return;
-            text = _musicInfo;
-            break;
-        default: return;
+            case 0x9001:
+                text = "x;" + _name + ";12";
+                break;
+            case 0xF003:
+                withText = false;
+                break;
+            case 0xF01B:
+                text = _version;
+                break;
+            case 0xF010:
+                text = _wifiStatus;
+                break;
+            case 0xF00F:
+            case 0xF01E:
+                if (_playInfo.empty()) return;
+                text = _playInfo;
+                break;
+            case 0xF00E:
+                if (_musicInfo.empty()) return;
+                text = _musicInfo;
+                break;
+            default:
+                return;
         }
     }
     const auto bytes = message(readU32(d.bytes.data()), d.type, withText ? &text : nullptr);
@@ -177,8 +192,8 @@ void FakeTelevision::run() {
             if (!(p.revents & POLLIN)) continue;
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            const ssize_t n = ::recvfrom(p.fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from),
-                                         &length);
+            const ssize_t n = ::recvfrom(p.fd, buffer, sizeof buffer, MSG_DONTWAIT,
+                                         reinterpret_cast<sockaddr*>(&from), &length);
             if (n < 12) continue;
             Datagram d;
             d.clock = platform::Clock::now();
@@ -187,6 +202,11 @@ void FakeTelevision::run() {
             {
                 std::lock_guard lock(_mutex);
                 _received.push_back(d);
+                if (d.type == 0xF003) {
+                    _lastHeartbeatClock = d.clock;
+                    _lastHeartbeatAnswered = !_silent;
+                    ++_heartbeats;
+                }
             }
             _changed.notify_all();
             if (!_silent) answer(d, from);

@@ -39,14 +39,20 @@ public:
     // Sends a raw datagram to the phone's port from this fake's address.
     void sendToPhone(const std::vector<unsigned char>& bytes, std::uint16_t phonePort);
 
+    // Heartbeats heard since the fake started (not reset by clearReceived), and the clock of the last.
+    std::uint64_t heartbeatsHeard() const { return _heartbeats; }
+    double lastHeartbeatClock() const { return _lastHeartbeatClock; }
+    bool lastHeartbeatAnswered() const { return _lastHeartbeatAnswered; }
     std::vector<Datagram> received() const;
     std::vector<Datagram> receivedOfType(std::uint32_t type) const;
     void clearReceived();
     // Waits (real time, bounded) until the predicate over the received datagrams holds.
     bool waitFor(const std::function<bool(const std::vector<Datagram>&)>& pred, double seconds = 3.0);
+    bool waitForHeartbeats(std::uint64_t count, double seconds);
 
     // Builds a message: the 12-byte header and, when `text` is given, one string.
-    static std::vector<unsigned char> message(std::uint32_t sequence, std::uint32_t type, const std::string* text);
+    static std::vector<unsigned char> message(std::uint32_t sequence, std::uint32_t type,
+                                              const std::string* text);
 
 private:
     void run();
@@ -60,6 +66,9 @@ private:
     int _unicastFd = -1;
     std::atomic<bool> _stop{false};
     std::atomic<bool> _silent{false};
+    std::atomic<std::uint64_t> _heartbeats{0};
+    std::atomic<double> _lastHeartbeatClock{0};
+    std::atomic<bool> _lastHeartbeatAnswered{false};
     mutable std::mutex _mutex;
     std::condition_variable _changed;
     std::vector<Datagram> _received;

@@ -1,12 +1,11 @@
 #pragma once
 // Fixture of the television remote's tests: the core on free loopback ports, broadcasting to the loopback
 // network's broadcast address, and helpers to read messages.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <cmath>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -61,15 +60,16 @@ protected:
             if (tv) settle(*tv);
         }
     }
-    // Waits until the heartbeat the fake heard last has been answered and seen by the model.
+    // Waits until the fake has heard every heartbeat sent so far and, unless it is silent, until the model
+    // has seen the answer to the last one.
     void settle(FakeTelevision& tv) {
-        const auto beats = tv.receivedOfType(0xF003);
-        if (tv.isSilent() || beats.empty() || beats.back().clock < platform::Clock::now() - 0.1) return;
-        runUntil(
-            [&] {
-                return vexo::NScreenConnectModel::lastAnswerTime() >= std::floor(beats.back().clock + 1e-6);
-            },
-            0.3);
+        // Every heartbeat of this test went to this fake.
+        tv.waitForHeartbeats(vexo::NScreenConnectModel::heartbeatsSent(), 2.0);
+        // Only the answer to a heartbeat of this very pass is awaited.
+        const double last = tv.lastHeartbeatClock();
+        if (tv.heartbeatsHeard() == 0 || !tv.lastHeartbeatAnswered() || last < platform::Clock::now() - 0.1)
+            return;
+        runUntil([&] { return vexo::NScreenConnectModel::lastAnswerTime() >= std::floor(last + 1e-6); }, 2.0);
     }
 
     double start = 0;

@@ -64,8 +64,8 @@ protected:
         panel->setSliderDragEndWithTarget([this] { ++dragEnds; });
     }
     std::vector<bool> enabled() const {
-        return {panel->pauseButton()->isEnabled(),    panel->quitButton()->isEnabled(),
-                panel->volumeUpButton()->isEnabled(), panel->volumeDownButton()->isEnabled(),
+        return {panel->pauseButton()->isEnabled(),      panel->quitButton()->isEnabled(),
+                panel->volumeUpButton()->isEnabled(),   panel->volumeDownButton()->isEnabled(),
                 panel->volumeMuteButton()->isEnabled(), panel->progressSlider()->isEnabled()};
     }
     std::shared_ptr<platform::Window> window;
@@ -101,8 +101,8 @@ TEST_F(PanelTest, StatusesApplyOnceAndWaitForAnimations) {
     EXPECT_EQ(enabled(), std::vector<bool>(6, false));
     // Hiding applies 0 at once, then defers what comes during its animation.
     int hidden = 0;
-    platform::NotificationCenter::defaultCenter()->addObserver(VXNoti_hideCtrlView, nullptr,
-                                                              [&](const platform::Notification&) { ++hidden; });
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        VXNoti_hideCtrlView, nullptr, [&](const platform::Notification&) { ++hidden; });
     panel->hide();
     EXPECT_EQ(enabled(), std::vector<bool>(6, true));
     panel->setStatus(1);
@@ -179,18 +179,20 @@ TEST_F(RemoteScreenTest, PlayInfoSetsStatusNameAndProgress) {
         std::string position;
         std::string duration;
     };
-    const std::string ours = "url=" + platform::addPercentEscapes("file:///m/Private+Documents/Big Movie.mkv");
+    const std::string ours =
+        "url=" + platform::addPercentEscapes("file:///m/Private+Documents/Big Movie.mkv");
     const Case cases[] = {
-        {"ours", playInfo("61455", ours + "\nduration=2700000\nposition=90000\nstate=playing"), 0, "Big Movie.mkv",
-         "00:01:30", "00:45:00"},
+        {"ours", playInfo("61455", ours + "\nduration=2700000\nposition=90000\nstate=playing"), 0,
+         "Big Movie.mkv", "00:01:30", "00:45:00"},
         {"nothing known", playInfo("61455", "url=x\nduration=0\nposition="), 1, "Big Movie.mkv", "00:01:30",
          "00:45:00"},
-        {"another file", playInfo("61455", "state\nurl=http://h/dir/Other.mp4\nposition=5000\nduration=10000"), 2,
+        {"another file",
+         playInfo("61455", "state\nurl=http://h/dir/Other.mp4\nposition=5000\nduration=10000"), 2,
          "Other.mp4", "00:00:05", "00:00:10"},
-        {"another link", playInfo("61455", "url=" + kLink + "\nposition=1000\nduration=2000"), 2, "Big Movie.mkv",
-         "00:00:01", "00:00:02"},
-        {"old music, four fields", playInfo("61454", "8000;4000;play;http://h/song.mp3"), 2, "song.mp3", "00:00:04",
-         "00:00:08"},
+        {"another link", playInfo("61455", "url=" + kLink + "\nposition=1000\nduration=2000"), 2,
+         "Big Movie.mkv", "00:00:01", "00:00:02"},
+        {"old music, four fields", playInfo("61454", "8000;4000;play;http://h/song.mp3"), 2, "song.mp3",
+         "00:00:04", "00:00:08"},
         {"old music, three fields", playInfo("61454", "8000;6000;play"), 2, "Big Movie.mkv", "00:00:06",
          "00:00:08"},
     };
@@ -219,8 +221,8 @@ TEST_F(RemoteScreenTest, WithoutAConnectedTelevisionNothingIsSent) {
     EXPECT_EQ(quit->quits, std::vector<double>{0});
     quit->responds = false;
     int posted = 0;
-    platform::NotificationCenter::defaultCenter()->addObserver(VXNoti_playnscreenstatus, nullptr,
-                                                              [&](const platform::Notification&) { ++posted; });
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        VXNoti_playnscreenstatus, nullptr, [&](const platform::Notification&) { ++posted; });
     remotePanel().quitButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(posted, 1);
     platform::RunLoop::current().runFor(0.05);
@@ -275,10 +277,14 @@ TEST_F(RemoteScreenTest, AVideoIsHandedOverPolledLostRegainedAndStopped) {
     EXPECT_EQ(body(intent), BodyBuilder()
                                 .str("vexo.intent.action.REMOTE_PLAY_VIDEO")
                                 .u32(4)
-                                .str("REMOTE_VIDEO_PATH").str(kLink)
-                                .str("REMOTE_PLAY_TYPE").str("1")
-                                .str("REMOTE_VIDEO_NAME").str("Big Movie.mkv")
-                                .str("REMOTE_VIDEO_POSITION").str("90000")
+                                .str("REMOTE_VIDEO_PATH")
+                                .str(kLink)
+                                .str("REMOTE_PLAY_TYPE")
+                                .str("1")
+                                .str("REMOTE_VIDEO_NAME")
+                                .str("Big Movie.mkv")
+                                .str("REMOTE_VIDEO_POSITION")
+                                .str("90000")
                                 .u32(0)
                                 .u32(0)
                                 .bytes);

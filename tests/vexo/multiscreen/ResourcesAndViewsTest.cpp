@@ -21,6 +21,7 @@
 #include "vexo/multiscreen/VXNScreenImage.h"
 #include "vexo/multiscreen/VXNScreenLayout.h"
 #include "vexo/multiscreen/VXNScreenText.h"
+#include "vexo/multiscreen/VXSmartPlayGuidSetupView.h"
 #include "vexo/uikit/VXPlatformDeviceEnvironment.h"
 
 using namespace vexo;
@@ -51,8 +52,7 @@ protected:
 };
 
 TEST_F(ResourcesTest, EveryNamedPictureIsPackagedAndPicturesFollowKindAndOrientation) {
-    for (const std::string& file : I::allFileNames())
-        EXPECT_TRUE(I::nscreenImageWithName(file)) << file;
+    for (const std::string& file : I::allFileNames()) EXPECT_TRUE(I::nscreenImageWithName(file)) << file;
     EXPECT_FALSE(I::nscreenImageWithName("missing.png"));
     EXPECT_EQ(VXResouce::bundlePath(), platform::Bundle::mainBundle()->bundlePath());
     EXPECT_EQ(I::nscreenImageBundlePath(), I::bundlePath() + "/nscreens");
@@ -130,7 +130,8 @@ TEST_F(ResourcesTest, VolumeBackgroundLosesOneColumnOnEachSide) {
     // A package of our own with a 100-unit background whose first two columns differ.
     const std::filesystem::path folder = std::filesystem::path(home()) / "package";
     std::filesystem::create_directories(folder / "nscreen.bundle" / "nscreens");
-    std::filesystem::copy_file(platform::Bundle::mainBundle()->bundlePath() + "/Info.plist", folder / "Info.plist");
+    std::filesystem::copy_file(platform::Bundle::mainBundle()->bundlePath() + "/Info.plist",
+                               folder / "Info.plist");
     auto ctx = platform::GraphicsContext::bitmap({100, 10}, 1.0);
     ctx->setFillColor(platform::Color(0, 0, 1, 1));
     ctx->fillRect(Rect(0, 0, 100, 10));
@@ -139,8 +140,8 @@ TEST_F(ResourcesTest, VolumeBackgroundLosesOneColumnOnEachSide) {
     ctx->setFillColor(platform::Color(0, 1, 0, 1));
     ctx->fillRect(Rect(1, 0, 1, 10));
     ASSERT_TRUE(platform::FileManager::writeToFile(
-        ctx->makeImage()->pngData(), (folder / "nscreen.bundle" / "nscreens" / "pad_background_normal.png").string(),
-        true));
+        ctx->makeImage()->pngData(),
+        (folder / "nscreen.bundle" / "nscreens" / "pad_background_normal.png").string(), true));
     platform::Bundle::setMainBundlePath(folder.string());
     auto image = I::volumebgImage(false);
     platform::Bundle::setMainBundlePath("");
@@ -165,7 +166,8 @@ protected:
 TEST_F(SmallViewsTest, ToastIsCentredTurnsWithTheStatusBarAndLeavesAfterFourSeconds) {
     auto app = platform::Application::sharedApplication();
     app->setStatusBarOrientation(platform::InterfaceOrientation::PortraitUpsideDown);
-    auto toast = VXAlertView::create(Rect(37, 900, 300, 40), "A notice long enough to wrap within the toast's width");
+    auto toast =
+        VXAlertView::create(Rect(37, 900, 300, 40), "A notice long enough to wrap within the toast's width");
     EXPECT_EQ(toast->center(), (platform::Point{384, 512}));
     toast->show();
     std::weak_ptr<VXAlertView> weak = toast;
@@ -198,4 +200,16 @@ TEST_F(SmallViewsTest, DeviceRowAndMessageSheetPlaceTheirParts) {
     sheet->layoutSubviews();
     EXPECT_LE(sheet->textLabel()->frame().width(), 668);
     EXPECT_EQ(sheet->textLabel()->center(), sheet->center());
+}
+
+TEST_F(SmallViewsTest, GuidePictureTurnsWithTheStatusBar) {
+    auto guide = VXSmartPlayGuidSetupView::createWithImage(I::searchGuideImage());
+    ASSERT_TRUE(guide->image());
+    auto app = platform::Application::sharedApplication();
+    for (auto [o, angle] : {std::pair{platform::InterfaceOrientation::LandscapeLeft, -90.0},
+                            {platform::InterfaceOrientation::PortraitUpsideDown, 180.0},
+                            {platform::InterfaceOrientation::Portrait, 0.0}}) {
+        app->setStatusBarOrientation(o);
+        EXPECT_NEAR(std::abs(degrees(guide->transform())), std::abs(angle), 1e-6) << static_cast<int>(o);
+    }
 }

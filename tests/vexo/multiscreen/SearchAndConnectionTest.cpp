@@ -125,7 +125,8 @@ TEST_F(SearchAndConnectionTest, AnEmptySearchLeavesTheUserDefaultAndNoWifiEmptie
     advance(2.0);
     EXPECT_EQ(recorder->count("finish"), 1);
     EXPECT_TRUE(model->peerArray() && model->peerArray()->empty());
-    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->boolForKey(kNScreenHaveSearchSmartPlayerKey));
+    EXPECT_FALSE(
+        platform::UserDefaults::standardUserDefaults()->boolForKey(kNScreenHaveSearchSmartPlayerKey));
 
     answerSearch("127.0.0.2", "tv");
     platform::Reachability::setNetworkStatus(platform::NotReachable);
@@ -159,6 +160,7 @@ TEST_F(SearchAndConnectionTest, SilentTelevisionGetsThreeHeartbeatsThenFails) {
     for (int i = 0; i < 70 && recorder->count("fail") == 0; ++i) {
         other->sendToPhone(FakeTelevision::message(1, 0xF003, nullptr), phonePort);
         step();
+        settle(*tv);
     }
     EXPECT_EQ(beatTimes(*tv), (std::vector<double>{0, 3, 9}));
     ASSERT_EQ(recorder->count("fail"), 1);
@@ -270,8 +272,9 @@ TEST_F(SearchAndConnectionTest, ControlModelPicksThePlayInfoRequestByVersion) {
         std::uint32_t type;
     };
     const Case cases[] = {
-        {"0.4.8.0", "film.mkv", 0xF01E}, {"0.5", "film.mkv", 0xF01E},     {"0.4.10.0", "song.mp3", 0xF01E},
-        {"0.4.7.9", "film.mkv", 0xF00F}, {std::nullopt, "film.mkv", 0xF00F}, {std::nullopt, "song.mp3", 0xF00E},
+        {"0.4.8.0", "film.mkv", 0xF01E},    {"0.5", "film.mkv", 0xF01E},
+        {"0.4.10.0", "song.mp3", 0xF01E},   {"0.4.7.9", "film.mkv", 0xF00F},
+        {std::nullopt, "film.mkv", 0xF00F}, {std::nullopt, "song.mp3", 0xF00E},
     };
     for (const Case& c : cases) {
         device->setVersion(c.version);
