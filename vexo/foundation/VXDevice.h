@@ -18,6 +18,13 @@ public:
 
     // true for the pad idiom, false for the phone idiom; nullopt when the device does not answer.
     virtual std::optional<bool> isPadIdiom() const { return true; }
+    // The interface idiom's number (0 phone, 1 pad, others unknown kinds); nullopt when the device does not
+    // answer. Follows isPadIdiom unless an environment reports another number.
+    virtual std::optional<int> interfaceIdiom() const {
+        const std::optional<bool> pad = isPadIdiom();
+        if (!pad) return std::nullopt;
+        return *pad ? 1 : 0;
+    }
     // The model text ("iPad", "iPhone", "iPhone Simulator").
     virtual std::string model() const { return "iPad"; }
     virtual std::string systemVersion() const { return "6.1"; }
