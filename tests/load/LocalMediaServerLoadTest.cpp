@@ -176,6 +176,9 @@ TEST_F(LocalMediaServerLoadTest, BurstOfRequestsIsAnsweredInFull) {
 }
 
 TEST_F(LocalMediaServerLoadTest, DescriptorExhaustionNeitherSpinsNorSticks) {
+    // The sanitizer runtime opens descriptors for its own checks (a pipe to probe memory); with none left
+    // it reports false type errors. The case runs in the plain build.
+    if (load::kUnderSanitizer) GTEST_SKIP() << "needs free descriptors under the sanitizers";
     std::vector<int> pending;
     {
         load::DescriptorExhaustion exhaustion(6);

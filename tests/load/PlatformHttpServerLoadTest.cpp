@@ -171,6 +171,9 @@ TEST_F(PlatformHttpServerLoadTest, BurstOfRequestsIsAnsweredInFull) {
 }
 
 TEST_F(PlatformHttpServerLoadTest, DescriptorExhaustionNeitherSpinsNorSticks) {
+    // The sanitizer runtime opens descriptors for its own checks (a pipe to probe memory); with none left
+    // it reports false type errors. The case runs in the plain build.
+    if (load::kUnderSanitizer) GTEST_SKIP() << "needs free descriptors under the sanitizers";
     Start();
     std::vector<int> pending;
     {
