@@ -102,9 +102,6 @@ int CMsgPool::Start() {
 
 void CMsgPool::Stop() {
     if (m_stop.exchange(true)) return;
-    if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Close();
-    CStatistic::Instance()->Close();
-    if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Close();
     // Wakes the tracker thread from its wait on the reply event.
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) {
         pthread_cond_t* cond = nullptr;
@@ -118,6 +115,10 @@ void CMsgPool::Stop() {
     }
     if (m_trackThread.joinable()) m_trackThread.join();
     if (m_commonThread.joinable()) m_commonThread.join();
+    // The clients the timer polls are closed once it no longer runs.
+    if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Close();
+    CStatistic::Instance()->Close();
+    if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Close();
 }
 
 void CMsgPool::trackRoutine() {
