@@ -141,7 +141,8 @@ void CMsgPool::trackRoutine() {
         tracker->GetReplyEvent(&cond, &mutex);
         if (!cond || !mutex) {
             // No event to wait on: poll the stop flag.
-            for (int i = 0; i < 20 && !m_stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            for (int i = 0; i < 20 && !m_stop.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
         timespec until{};

@@ -43,7 +43,9 @@ std::vector<uint8_t> BuildHandshake(PeerProtocol protocol, const uint8_t hash[20
     return out;
 }
 
-bool IsHandshake(const uint8_t* data, size_t length) { return length == PEER_HANDSHAKE_LENGTH && data[0] == 19; }
+bool IsHandshake(const uint8_t* data, size_t length) {
+    return length == PEER_HANDSHAKE_LENGTH && data[0] == 19;
+}
 
 PeerProtocol HandshakeProtocol(const uint8_t* handshake, bool* extended) {
     bool own = memcmp(handshake + 1, kOwnProtocol, 13) == 0;
@@ -73,8 +75,8 @@ bool PeerMessageLengthAccepted(uint8_t type, const uint8_t* data, size_t total, 
         case PEER_CANCEL:
             return total == 17;
         case PEER_PIECE:
-            return total >= 14 && total <= (serverPeer ? PEER_MAX_SERVER_PIECE_TOTAL : PEER_MAX_PIECE_TOTAL) &&
-                   framed;
+            return total >= 14 &&
+                   total <= (serverPeer ? PEER_MAX_SERVER_PIECE_TOTAL : PEER_MAX_PIECE_TOTAL) && framed;
         case PEER_METAFILE_REQ:
             return total == 25;
         case PEER_METAFILE_RSP:
@@ -135,7 +137,8 @@ std::vector<uint8_t> BuildReqTimeout(const uint8_t request[17]) {
 }
 
 std::vector<uint8_t> BuildCmdDeclare() {
-    static const uint8_t kCommands[12] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA9, 0xAA, 0xAC, 0xAD, 0xC0};
+    static const uint8_t kCommands[12] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5,
+                                          0xA6, 0xA9, 0xAA, 0xAC, 0xAD, 0xC0};
     auto out = Frame(PEER_CMD_DECLARE, 12);
     memcpy(out.data() + 5, kCommands, 12);
     return out;

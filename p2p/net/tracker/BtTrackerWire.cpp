@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-
 namespace {
 
 uint32_t GetBE32(const uint8_t* p) {
@@ -134,7 +133,8 @@ bool ReadPeerList(Bencode& b, std::vector<BtTrackerPeer>* out) {
             } else if (key == "port" && !b.atEnd() && b.peek() == 'i') {
                 int64_t port = 0;
                 if (!b.integer(port)) return false;
-                if (port > 0 && port < 65536) peer.port = static_cast<uint16_t>(((port & 0xFF) << 8) | (port >> 8));
+                if (port > 0 && port < 65536)
+                    peer.port = static_cast<uint16_t>(((port & 0xFF) << 8) | (port >> 8));
             } else if (!b.skip(3)) {
                 return false;
             }
@@ -166,7 +166,8 @@ bool ParseBtTrackerUrl(const std::string& url, BtTrackerUrl* out) {
     size_t colon = authority.rfind(':');
     if (colon != std::string::npos) {
         std::string digits = authority.substr(colon + 1);
-        if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        if (digits.empty() || digits.size() > 5 ||
+            digits.find_first_not_of("0123456789") != std::string::npos) {
             return false;
         }
         unsigned long port = std::stoul(digits);
@@ -183,8 +184,8 @@ bool ParseBtTrackerUrl(const std::string& url, BtTrackerUrl* out) {
 std::string BuildHttpAnnounce(const BtTrackerUrl& url, const uint8_t hash[20], const uint8_t peerId[20],
                               uint16_t listenPort) {
     std::string text = "GET " + url.path + (url.path.find('?') == std::string::npos ? "?" : "&");
-    text += "info_hash=" + Escape(hash, 20) + "&peer_id=" + Escape(peerId, 20) + "&port=" +
-            std::to_string(listenPort) +
+    text += "info_hash=" + Escape(hash, 20) + "&peer_id=" + Escape(peerId, 20) +
+            "&port=" + std::to_string(listenPort) +
             "&natmapped=1&uploaded=0&downloaded=0&left=1024&numwant=200&compact=1&no_peer_id=1&event=started "
             "HTTP/1.1\r\nHost: " +
             url.host + ":" + std::to_string(url.port) +
@@ -194,8 +195,8 @@ std::string BuildHttpAnnounce(const BtTrackerUrl& url, const uint8_t hash[20], c
     return text;
 }
 
-void ReadCompactPeers(const uint8_t* data, size_t length, std::vector<BtTrackerPeer>* out, uint32_t ownAddress,
-                      uint16_t ownPort) {
+void ReadCompactPeers(const uint8_t* data, size_t length, std::vector<BtTrackerPeer>* out,
+                      uint32_t ownAddress, uint16_t ownPort) {
     for (size_t at = 0; at + 6 <= length; at += 6) {
         BtTrackerPeer peer;
         memcpy(&peer.address, data + at, 4);
@@ -268,7 +269,8 @@ HttpReplyReader::State HttpReplyReader::parse(bool closed) {
     while (lineStart != std::string::npos && lineStart < head.size()) {
         lineStart += 2;
         size_t lineEnd = head.find("\r\n", lineStart);
-        std::string line = head.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
+        std::string line =
+            head.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
         size_t colon = line.find(':');
         if (colon != std::string::npos) {
             std::string name = line.substr(0, colon);
@@ -277,7 +279,8 @@ HttpReplyReader::State HttpReplyReader::parse(bool closed) {
             std::string value = valueStart == std::string::npos ? "" : line.substr(valueStart);
             for (char& c : value) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
             if (name == "content-length") {
-                if (value.empty() || value.size() > 9 || value.find_first_not_of("0123456789") != std::string::npos) {
+                if (value.empty() || value.size() > 9 ||
+                    value.find_first_not_of("0123456789") != std::string::npos) {
                     return fail();
                 }
                 contentLength = std::stoll(value);
@@ -327,8 +330,9 @@ void BuildUdpConnect(uint8_t out[BT_UDP_CONNECT_LENGTH], uint32_t transaction) {
     memcpy(out + 12, &transaction, 4);
 }
 
-void BuildUdpAnnounce(uint8_t out[BT_UDP_ANNOUNCE_LENGTH], const uint8_t connectionId[8], uint32_t transaction,
-                      const uint8_t hash[20], const uint8_t peerId[20], uint16_t listenPort) {
+void BuildUdpAnnounce(uint8_t out[BT_UDP_ANNOUNCE_LENGTH], const uint8_t connectionId[8],
+                      uint32_t transaction, const uint8_t hash[20], const uint8_t peerId[20],
+                      uint16_t listenPort) {
     memset(out, 0, BT_UDP_ANNOUNCE_LENGTH);
     memcpy(out, connectionId, 8);
     PutBE32(out + 8, 1);

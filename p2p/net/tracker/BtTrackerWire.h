@@ -70,8 +70,9 @@ private:
 constexpr size_t BT_UDP_CONNECT_LENGTH = 16;
 constexpr size_t BT_UDP_ANNOUNCE_LENGTH = 98;
 void BuildUdpConnect(uint8_t out[BT_UDP_CONNECT_LENGTH], uint32_t transaction);
-void BuildUdpAnnounce(uint8_t out[BT_UDP_ANNOUNCE_LENGTH], const uint8_t connectionId[8], uint32_t transaction,
-                      const uint8_t hash[20], const uint8_t peerId[20], uint16_t listenPort);
+void BuildUdpAnnounce(uint8_t out[BT_UDP_ANNOUNCE_LENGTH], const uint8_t connectionId[8],
+                      uint32_t transaction, const uint8_t hash[20], const uint8_t peerId[20],
+                      uint16_t listenPort);
 // A connect reply for the transaction: true with its connection id.
 bool ParseUdpConnectReply(const uint8_t* data, size_t length, uint32_t transaction, uint8_t connectionId[8]);
 // An announce reply for the transaction: true with its interval and peers. An error reply (action 3)

@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (reader.Close() == HttpReplyReader::kDone) {
         check(reader.body().size() <= size);
         BtAnnounceReply reply;
-        if (ParseAnnounceBody(reinterpret_cast<const uint8_t*>(reader.body().data()), reader.body().size(), &reply)) {
+        if (ParseAnnounceBody(reinterpret_cast<const uint8_t*>(reader.body().data()), reader.body().size(),
+                              &reply)) {
             checkPeers(reply);
         }
     }

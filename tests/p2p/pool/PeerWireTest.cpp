@@ -56,7 +56,8 @@ TEST(PeerWireTest, BuiltMessagesByteForByte) {
         {"notifypeers", BuildNotifyPeers(kPeerId, 0x1F90),
          Hex("00000025 A2 00000000 0000001C 5645584F303032314142434430313233414243 56 00000000 1F90 0000")},
         {"keep-alive", BuildKeepAlive(), Hex("00000000")},
-        {"piece", BuildPiece(2, 3, reinterpret_cast<const uint8_t*>("ab"), 2), Hex("0000000B 07 00000002 00000003 6162")},
+        {"piece", BuildPiece(2, 3, reinterpret_cast<const uint8_t*>("ab"), 2),
+         Hex("0000000B 07 00000002 00000003 6162")},
         {"bitfield", BuildBitField(reinterpret_cast<const uint8_t*>("\xF0"), 1), Hex("00000002 05 F0")},
     };
     for (const Case& c : cases) EXPECT_EQ(c.built, c.expected) << c.name;

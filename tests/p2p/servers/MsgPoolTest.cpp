@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
@@ -91,7 +90,8 @@ protected:
     CMsgPool* pool = nullptr;
     const uint8_t* hashA = kHashA;
     const uint8_t* hashB = kHashB;
-    static inline const uint8_t kHashA[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    static inline const uint8_t kHashA[20] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                              11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
     static inline const uint8_t kHashB[20] = {9, 9, 9};
 };
 

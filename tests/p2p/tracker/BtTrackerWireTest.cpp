@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -7,8 +8,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,11 +65,12 @@ TEST(BtTrackerUrlTest, AnnounceTextCarriesHostAndPortAndAppendsToAQuery) {
     BtTrackerUrl url;
     ASSERT_TRUE(ParseBtTrackerUrl("http://t.test:8080/ann?key=1", &url));
     std::string text = BuildHttpAnnounce(url, kHash, kPeerId, 4567);
-    EXPECT_EQ(text.rfind("GET /ann?key=1&info_hash=%124Vx%9A%BC%DE%F0%01%23Eg%89%AB%CD%EF%10%200%40&peer_id="
-                         "VEXO0021ABCD0123ABCD&port=4567&natmapped=1&uploaded=0&downloaded=0&left=1024&numwant=200&"
-                         "compact=1&no_peer_id=1&event=started HTTP/1.1\r\nHost: t.test:8080\r\n",
-                         0),
-              0u);
+    EXPECT_EQ(
+        text.rfind("GET /ann?key=1&info_hash=%124Vx%9A%BC%DE%F0%01%23Eg%89%AB%CD%EF%10%200%40&peer_id="
+                   "VEXO0021ABCD0123ABCD&port=4567&natmapped=1&uploaded=0&downloaded=0&left=1024&numwant=200&"
+                   "compact=1&no_peer_id=1&event=started HTTP/1.1\r\nHost: t.test:8080\r\n",
+                   0),
+        0u);
     EXPECT_EQ(text.find("gzip"), std::string::npos);
     EXPECT_NE(text.find("Connection: close\r\n"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 4), "\r\n\r\n");
@@ -99,13 +99,13 @@ TEST(BtTrackerReplyTest, AnnounceBodies) {
         const char* failure;
         int64_t interval;
     } cases[] = {
-        {"d8:intervali1800e12:min intervali60e5:peers6:" + peers + "6:peers618:" + std::string(18, 'x') + "e", true,
-         1, "", 1800},
+        {"d8:intervali1800e12:min intervali60e5:peers6:" + peers + "6:peers618:" + std::string(18, 'x') + "e",
+         true, 1, "", 1800},
         {"d14:failure reason12:unregisterede", true, 0, "unregistered", 0},
         {"d8:intervali900ee", true, 0, "", 900},
         {"d5:peersld2:ip9:127.0.0.24:porti7000eed2:ip4:host4:porti1eeee", true, 1, "", 0},
         {"d5:peers99:" + peers + "e", false, 0, "", 0},  // a length past the bytes present
-        {"d8:intervali1800e", false, 0, "", 0},         // no end
+        {"d8:intervali1800e", false, 0, "", 0},          // no end
         {"l8:intervale", false, 0, "", 0},
         {std::string(40, 'l'), false, 0, "", 0},
     };
@@ -128,8 +128,8 @@ TEST(BtTrackerReplyTest, HttpReplyIsReadWholeHoweverItArrives) {
         HttpReplyReader::State end;
     } cases[] = {
         {"length in three reads",
-         {"HTTP/1.1 200 OK\r\nContent-Le", "ngth: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 5),
-          body.substr(5)},
+         {"HTTP/1.1 200 OK\r\nContent-Le",
+          "ngth: " + std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, 5), body.substr(5)},
          false,
          HttpReplyReader::kDone},
         {"chunked",
@@ -138,7 +138,10 @@ TEST(BtTrackerReplyTest, HttpReplyIsReadWholeHoweverItArrives) {
          false,
          HttpReplyReader::kDone},
         {"until close", {"HTTP/1.0 200 OK\r\n\r\n" + body}, true, HttpReplyReader::kDone},
-        {"cut short", {"HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n" + body}, true, HttpReplyReader::kError},
+        {"cut short",
+         {"HTTP/1.1 200 OK\r\nContent-Length: 99\r\n\r\n" + body},
+         true,
+         HttpReplyReader::kError},
         {"not http", {"SSH-2.0\r\n\r\n"}, false, HttpReplyReader::kError},
     };
     ASSERT_EQ(body.size(), 33u);
@@ -219,8 +222,8 @@ protected:
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
             dup2(null, 2);
-            execl("/usr/bin/opentracker", "opentracker", "-i", "127.0.0.1", "-p", p.c_str(), "-P", p.c_str(), "-w",
-                  whitelist.c_str(), static_cast<char*>(nullptr));
+            execl("/usr/bin/opentracker", "opentracker", "-i", "127.0.0.1", "-p", p.c_str(), "-P", p.c_str(),
+                  "-w", whitelist.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         // Wait (bounded) until it listens.
@@ -240,7 +243,8 @@ protected:
         BtTrackerUrl url;
         ASSERT_TRUE(ParseBtTrackerUrl("http://127.0.0.1:" + std::to_string(port) + "/announce", &url));
         for (int i = 0; i < 100; ++i) {
-            BtAnnounceReply reply = HttpAnnounce(reinterpret_cast<const uint8_t*>("-AA0001-000000000009"), 7009);
+            BtAnnounceReply reply =
+                HttpAnnounce(reinterpret_cast<const uint8_t*>("-AA0001-000000000009"), 7009);
             if (reply.failure.empty()) return;
             lastFailure = reply.failure;
             usleep(20000);
