@@ -16,7 +16,8 @@ public:
 };
 using CCacheClientInterface = EngineService<ICacheClient>;
 
-// The report sent once in a hundred starts: the device id text, the version text and the start time.
+// The start report, called at every start with the device id text, the version text and the start time;
+// the implementation sends it from one start in a hundred.
 class IStartReport {
 public:
     virtual ~IStartReport() = default;

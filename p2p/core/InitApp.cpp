@@ -233,16 +233,15 @@ int CInitApp::Init() {
     g_bNetworkRunning.store(true);
     CShareTaskMgr::Instance()->Start();
 
-    if (GetRandom() % 100 == 1) {
-        if (IStartReport* report = CUlogInterface::Instance()) {
-            char deviceId[] = "VEXOIOS000123456789012345678901234567890";
-            char mac[13] = {0};
-            GetMacAddr(mac);
-            if (mac[0] != 0) {
-                for (int i = 0; i < 12 && mac[i]; ++i) deviceId[28 + i] = mac[i];
-            }
-            report->Report(deviceId, "VEXO 2.0.0.0", GetEngineConfig().startTime);
+    // The start report draws its own sample (one start in a hundred) and builds the device id.
+    if (IStartReport* report = CUlogInterface::Instance()) {
+        char deviceId[] = "VEXOIOS000123456789012345678901234567890";
+        char mac[13] = {0};
+        GetMacAddr(mac);
+        if (mac[0] != 0) {
+            for (int i = 0; i < 12 && mac[i]; ++i) deviceId[28 + i] = mac[i];
         }
+        report->Report(deviceId, "VEXO 2.0.0.0", GetEngineConfig().startTime);
     }
     auto settings = GetEngineSettings();
     uint32_t agentServer = ResolveHostName(settings->agentServerHost.c_str());

@@ -2,15 +2,50 @@
 
 #include <memory>
 
+#include "p2p/core/EngineClients.h"
 #include "p2p/core/NetServices.h"
 #include "p2p/net/DNSCache.h"
 #include "p2p/net/Scramble.h"
 #include "p2p/net/StunClient.h"
 #include "p2p/net/dispatch/DispatchMgr.h"
+#include "p2p/net/pool/MsgPool.h"
 #include "p2p/net/servers/AccTrack.h"
+#include "p2p/net/servers/LanSearch.h"
 #include "p2p/net/servers/TrackerAgent.h"
+#include "p2p/net/servers/Ulog.h"
 #include "p2p/net/servers/Users.h"
+#include "p2p/net/servers/VexoCacheClient.h"
 #include "p2p/net/thread/TudpService.h"
+
+namespace {
+
+// The engine start's hooks onto the server clients.
+class CacheClientService : public ICacheClient {
+public:
+    void Start() override { StartCacheClient(); }
+    void Stop() override { StopCacheClient(); }
+    ~CacheClientService() override { StopCacheClient(); }
+};
+
+class StartReportService : public IStartReport {
+public:
+    // The download log draws its own sample and builds its device id from the hardware address.
+    void Report(const char* /*deviceId*/, const char* /*version*/, uint32_t startTime) override {
+        StartDownloadLog(startTime);
+    }
+    ~StartReportService() override { CUlog::FreeInstance(); }
+};
+
+// The message pool starts and polls the search; freeing the service closes it.
+class LanSearchService : public ILanSearch {
+public:
+    ~LanSearchService() override {
+        CLanSearch::Instance()->Close();
+        CLanSearch::FreeInstance();
+    }
+};
+
+}  // namespace
 
 void InstallNetServices() {
     CScrambleInterface::SetFactory([] { return std::make_unique<CPacketScramble>(); });
@@ -22,9 +57,15 @@ void InstallNetServices() {
     CTrackerAgent::Install();
     CAccTrack::Install();
     CUsers::Install();
+    CCacheClientInterface::SetFactory([] { return std::make_unique<CacheClientService>(); });
+    CUlogInterface::SetFactory([] { return std::make_unique<StartReportService>(); });
+    CLanSearchInterface::SetFactory([] { return std::make_unique<LanSearchService>(); });
+    CMsgPool::Install();
 }
 
 void UninstallNetServices() {
+    // The message pool first: its threads use the other services.
+    CMsgPoolInterface::FreeInstance();
     // The tracker agent first: it is the reliable UDP manager's tracker while it runs.
     CTrackerInterface::FreeInstance();
     CAccTrackInterface::FreeInstance();
@@ -42,4 +83,11 @@ void UninstallNetServices() {
     CTrackerInterface::SetFactory(nullptr);
     CAccTrackInterface::SetFactory(nullptr);
     CUsersInterface::SetFactory(nullptr);
+    CCacheClientInterface::FreeInstance();
+    CUlogInterface::FreeInstance();
+    CLanSearchInterface::FreeInstance();
+    CMsgPoolInterface::SetFactory(nullptr);
+    CCacheClientInterface::SetFactory(nullptr);
+    CUlogInterface::SetFactory(nullptr);
+    CLanSearchInterface::SetFactory(nullptr);
 }

@@ -1,0 +1,187 @@
+#pragma once
+
+// The message pool: the engine's switchboard. It keeps which link belongs to which task, the per-task
+// tracker items, the byte windows behind the rate figures, paces rate-limited traffic, and runs the
+// engine's periodic work on one timer thread: statistics, request time-outs and retries, cache-server
+// answers, the acceleration client and the local-network search. Tracker replies are drained from the own
+// tracker agent on a thread of their own.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "p2p/core/EngineLock.h"
+#include "p2p/core/NetServices.h"
+#include "p2p/net/thread/Fragment.h"
+
+using PoolHash = std::array<uint8_t, 20>;
+PoolHash ToPoolHash(const uint8_t hash[20]);
+
+struct TIMEOUTREQ {
+    _KEY key;
+    uint32_t flag = 0;  // 1: ask the link again after the wait
+    uint32_t time = 0;
+};
+
+struct POOLPEER {
+    PoolHash hash{};
+    uint8_t idTail[12] = {0};
+    uint32_t address = 0;
+    uint16_t port = 0;
+    uint8_t peerType = 0;
+    uint8_t skip = 0;
+    uint32_t accFlag = 0;
+};
+
+// One tracker of a task: a BitTorrent tracker URL, or the own tracker (kind 0).
+struct TRACKITEM {
+    PoolHash hash{};
+    std::string url;
+    int kind = 0;  // 0 own tracker, 1 BitTorrent
+    int mode = 0;
+};
+
+class CMsgPool : public IMsgPool {
+public:
+    static constexpr uint32_t kBlockSize = 16397;
+    static constexpr uint32_t kTimeoutReqMs = 5001;
+    static constexpr uint32_t kKeyTimeMs = 3001;
+    static constexpr uint32_t kQueuedItemMs = 4000;
+
+    // Installs the pool as the engine's message pool (CMsgPoolInterface).
+    static void Install();
+    // The running pool as this class, or null.
+    static CMsgPool* Get();
+
+    CMsgPool();
+    ~CMsgPool() override;
+    CMsgPool(const CMsgPool&) = delete;
+    CMsgPool& operator=(const CMsgPool&) = delete;
+
+    // Threads. Start answers 0 when the pool already runs.
+    int Start();
+    void Run() override { Start(); }
+    void Stop() override;
+    bool IsRunning() const { return !m_stop.load(); }
+
+    // The link registry.
+    int InsertKeyHash(const _KEY& key, const uint8_t hash[20]);
+    void DelKey(const _KEY& key);
+    void CloseKey(const _KEY& key);
+    bool IsKeyExist(const _KEY& key);
+    // Copies the task of a registered key; false (nothing created) for an unknown key.
+    bool GetHashByKey(const _KEY& key, uint8_t out[20]);
+    size_t KeyCountOfTask(const uint8_t hash[20]);
+    void StopAllKeys() override;
+
+    // Byte windows: the bytes of the last ten seconds (the speed window hands expired samples back
+    // negated) and the totals, which only grow.
+    void AddDownloaded(int32_t bytes);
+    void AddUploaded(int32_t bytes);
+    void AddAccDownloaded(int32_t bytes);
+    uint32_t GetDownloadRate();
+    uint32_t GetUploadRate();
+    uint32_t GetAccDownloadRate();
+    uint64_t GetTotalDownloaded() override { return m_downTotal.load(); }
+    uint64_t GetTotalUploaded() override { return m_upTotal.load(); }
+    uint64_t GetTotalAccDownloaded() { return m_accTotal.load(); }
+    uint32_t GetUploadSpeed() override { return GetUploadRate(); }
+    uint32_t GetDownloadSpeed() override { return GetDownloadRate(); }
+
+    // Rate limits (KB/s, 0 none) and pacing.
+    void SetLimits(uint32_t downloadKBps, uint32_t uploadKBps);
+    uint32_t GetDownloadLimit() const { return m_downLimit.load(); }
+    uint32_t GetUploadLimit() const { return m_upLimit.load(); }
+    uint32_t DownloadInterval() const { return m_downInterval.load(); }
+    uint32_t UploadInterval() const { return m_upInterval.load(); }
+    void UpdateDownloadLimit();
+    void UpdateUploadLimit();
+    int IsDownloadWait();
+    int IsUploadWait();
+    void NextDownloadTime(uint32_t bytes);
+    void NextUploadTime(uint32_t bytes);
+    void AddTimeoutCredit() { m_timeoutCredit.fetch_add(1); }
+
+    // Time-outs, retries and reported peers.
+    void AddTimeoutReq(const _KEY& key, uint32_t flag);
+    void CheckTimeoutReq();
+    size_t TimeoutReqCount();
+    void AddKeyTime(const _KEY& key);
+    size_t KeyTimeCount();
+    void CachePeer(const POOLPEER& peer);
+    size_t CachedPeerCount();
+
+    // Trackers.
+    void AddTracker(const uint8_t hash[20], const char* url) override;  // a BitTorrent tracker
+    void StartTask(const uint8_t hash[20], int loaded, int second, int play) override;  // the own tracker
+    void AddTrack(const TRACKITEM& item);
+    void DelTrack(const uint8_t hash[20]);
+    std::list<TRACKITEM> Tracks();
+
+    // Task control.
+    int NotifyTaskComplete(const uint8_t hash[20]) override;
+    void PauseOneTask(const uint8_t hash[20]) override;
+    void PauseOtherTask(const uint8_t hash[20]) override;
+    void RunOneTask(const uint8_t hash[20]) override;
+    void DelOneTask(const uint8_t hash[20]) override;
+    void PauseAllTask() override;
+    void RunAllTask() override;
+    void EnableTaskAcc(const uint8_t hash[20], bool on);
+    bool IsTaskAccEnabled(const uint8_t hash[20]);
+    int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
+                     int udpFlag, int peerType, int accFlag) override;
+
+    // The periodic work; CommonRoutine calls it every 50 ms. Public for tests on the virtual clock.
+    void OnTimer();
+    // Names of the jobs run, in order, when a recorder is set (tests).
+    void SetJobRecorder(std::function<void(const char* job)> recorder) { m_recorder = std::move(recorder); }
+
+private:
+    enum Stamp { k500, k1000, k5000, k3000, k60000, k300000, k1800000, k200, k30000, kStampCount };
+    bool due(Stamp stamp, uint32_t period, uint32_t now, bool strictlyMore = false);
+    void job(const char* name);
+    void cacheServerPeers();
+    void processCachedPeers();
+    void processKeyTime();
+    void refreshNatAndUpnp();
+    void trackRoutine();
+    void commonRoutine();
+    void closeLink(const _KEY& key);
+
+    std::atomic<bool> m_stop{true};
+    std::thread m_trackThread;
+    std::thread m_commonThread;
+
+    CEngineLock m_keyLock;
+    std::map<_KEY, PoolHash> m_keys;
+    CEngineLock m_taskLock;
+    std::map<PoolHash, std::set<_KEY>> m_taskKeys;
+    CEngineLock m_trackLock;
+    std::list<TRACKITEM> m_tracks;
+    CEngineLock m_timeoutLock;
+    std::deque<TIMEOUTREQ> m_timeouts;
+    CEngineLock m_peerLock;
+    std::deque<POOLPEER> m_cachedPeers;
+    CEngineLock m_retryLock;
+    std::map<_KEY, uint32_t> m_retries;  // ordered by the key alone
+    CEngineLock m_accLock;
+    std::set<PoolHash> m_accTasks;
+
+    std::atomic<uint32_t> m_downLimit{0}, m_upLimit{0};
+    std::atomic<uint32_t> m_downNext{0}, m_upNext{0};
+    std::atomic<uint32_t> m_downBlock{kBlockSize}, m_upBlock{kBlockSize};
+    std::atomic<uint32_t> m_downInterval{0}, m_upInterval{0};
+    std::atomic<int32_t> m_timeoutCredit{0};
+    std::atomic<int32_t> m_downWindow{0}, m_upWindow{0}, m_accWindow{0};
+    std::atomic<uint64_t> m_downTotal{0}, m_upTotal{0}, m_accTotal{0};
+    std::atomic<uint32_t> m_downRate{0}, m_upRate{0};
+
+    uint32_t m_stamps[kStampCount] = {0};
+    std::function<void(const char* job)> m_recorder;
+};
