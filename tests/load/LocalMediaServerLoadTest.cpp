@@ -153,8 +153,12 @@ TEST_F(LocalMediaServerLoadTest, IdleConnectionsLeaveNoThreadsOrDescriptorsBehin
     RecordProperty("address_space_kb", std::to_string(before.addressSpaceKb) + " " +
                                            std::to_string(after[0].addressSpaceKb) + " " +
                                            std::to_string(after[1].addressSpaceKb));
-    if (!load::kUnderSanitizer) {
-        EXPECT_LE(after[1].addressSpaceKb, after[0].addressSpaceKb + 16 * 1024);
+    // At full counts a server kept after its connections closed holds 8 MB of stack per 64 connections,
+    // hundreds of MB a round; at the reduced counts that is within what the allocator's arenas and glibc's
+    // cache of exited threads' stacks (up to 40 MB) vary by under load, so only the thread and descriptor
+    // figures above are checked there.
+    if (!load::kUnderSanitizer && count >= 2000) {
+        EXPECT_LE(after[1].addressSpaceKb, after[0].addressSpaceKb + 64 * 1024);
     }
     ExpectRangedRequestServed();
 }
