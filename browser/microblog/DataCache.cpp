@@ -100,9 +100,8 @@ DataCache::DataCache(const std::string& documentsPath, const std::string& channe
     openDatabase(channelListPath);
 }
 
-DataCache::~DataCache() {
-    if (_operationQueue) _operationQueue->waitUntilAllOperationsAreFinished();
-}
+// Queued jobs hold the cache, so none is pending here; the last one may be ending on the queue's thread.
+DataCache::~DataCache() = default;
 
 bool DataCache::openDatabase(const std::string& channelListPath) {
     auto bundle = platform::Bundle::mainBundle();
