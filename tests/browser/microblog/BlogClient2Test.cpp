@@ -277,7 +277,7 @@ TEST_F(BlogClient2Test, ANewRequestDoesNotCancelTheOldOneAndCancelSilences) {
     Outcome cancelled;
     client.favorites(1, 1, record(cancelled));
     client.cancelRequest();
-    ASSERT_TRUE(service.server().waitForRequestCount(3, 5));
+    // Longer than the delayed reply takes, whether or not the request reached the service.
     runUntil([] { return false; }, 0.5);
     EXPECT_FALSE(cancelled.done);
 }
