@@ -240,6 +240,28 @@ TEST_F(DataCacheTest, ReadOnlyDatabaseIsLoggedNotFatal) {
     EXPECT_EQ(sql("select count(*) from timeline"), "0\n");
 }
 
+TEST_F(DataCacheTest, UnopenableDatabaseIsLoggedAndPageReadsReportNoResult) {
+    fs::create_directories(documents + "/reader.sqlite");  // in the way of the database file
+    platform::log::Capture logs;
+    auto cache = open();
+    EXPECT_FALSE(cache->isOpen());
+    EXPECT_TRUE(logs.contains("Failed to open database"));
+    EXPECT_TRUE(cache->appendWeibo(0, page(0, 2), WeiboMessage::kHomeTimeline, "0", std::nullopt));
+    platform::Notification received;
+    bool posted = false;
+    auto center = platform::NotificationCenter::defaultCenter();
+    auto token = center->addObserver(DataCacheWeiboNotification, cache.get(), [&](const platform::Notification& n) {
+        received = n;
+        posted = true;
+    });
+    cache->weiboMessages(0, 1, 20);
+    ASSERT_TRUE(runUntil([&] { return posted; }));
+    center->removeObserver(token);
+    EXPECT_FALSE(received.objectAs<DataCacheWeiboResult>()->messages);
+    EXPECT_EQ(received.userInfo.size(), 1u);
+    EXPECT_EQ(received.userInfo[kDataCacheNotificationEventParam].stringValue(), kEventFinishLoadingWeibo);
+}
+
 TEST_F(DataCacheTest, EmptyAppendIsRefusedAndEmptyTableHasNoFirstId) {
     auto cache = open();
     EXPECT_FALSE(cache->appendWeibo(0, {}, WeiboMessage::kHomeTimeline, "0", std::nullopt));
