@@ -42,6 +42,8 @@ packages=(
   nginx-light
   # BitTorrent tracker for the engine program's seed test
   opentracker
+  # independent OAuth 1.0a signature verifier for the version-1 microblog client's test
+  python3-oauthlib
 )
 
 missing=()
