@@ -12,6 +12,7 @@
 #include "browser/shell/LMQueueServer.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
+#include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
 #include "platform/base/Json.h"
@@ -152,6 +153,16 @@ int main(int argc, char** argv) {
     }
     // The application starts on the virtual screen, runs for --run-for seconds and writes --snapshot.
     options.headless.runFor = options.runFor;
+    // What the run prints and draws is the shown page once loaded: a page still loading when the time is
+    // up (a slow start of the page engine) gets a bounded while more.
+    options.headless.settled = [] {
+        auto web = browser::LMWebHost::sharedInstance()->visibleWeb();
+        auto view = web ? web->uiWebView() : nullptr;
+        if (!view) return true;
+        if (view->isLoading()) return false;
+        view->pageSnapshot();  // the page as drawn now goes into the window's picture
+        return true;
+    };
     int exitCode = platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create());
     printTabs();
     leaveApplication();

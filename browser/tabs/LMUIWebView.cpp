@@ -7,6 +7,7 @@
 #include "browser/tabs/LMHTMLElement.h"
 #include "browser/tabs/LMPAPIHelper.h"
 #include "platform/base/Format.h"
+#include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/URL.h"
 #include "platform/foundation/Bundle.h"
@@ -278,7 +279,9 @@ std::optional<platform::Value::Dictionary> LMUIWebView::htmlElementAt(platform::
     if (node && LMPAPIHelper::sharedInstance()->selector(19))
         if (const std::string* onclick = node->attribute("onclick")) out["onclick"] = *onclick;
     // A node that is no element stands for the nearest enclosing link.
+    bool up = false;
     if (node && !node->isElement()) {
+        up = true;
         platform::Node* up = LMPAPIHelper::sharedInstance()->selector(24) ? node->parentNode() : nullptr;
         while (up && !up->hasTag("a")) up = up->parentNode();
         node = up;
@@ -294,7 +297,15 @@ std::optional<platform::Value::Dictionary> LMUIWebView::htmlElementAt(platform::
             } while (_elements.count(name));
             _elements.insert(name);
             node->setAttribute("id", name);
-            id = name;
+            // The node may be a copy of the page's element (WebKit): the element in the page gets the id
+            // too, so scripts find it by its id and a later look-up reuses it.
+            std::string given = stringByEvaluatingJavaScriptFromString(platform::stringWithFormat(
+                "(function(x,y,up,id){if(document.getElementById(id))return id;"
+                "var e=document.elementFromPoint(x,y);if(e&&up)e=e.closest?e.closest('a'):null;"
+                "if(!e)return '';if(!e.id)e.id=id;return e.id;})(%@,%@,%@,'%@')",
+                platform::Json::write(platform::Value(point.x)), platform::Json::write(platform::Value(point.y)),
+                up ? "true" : "false", name));
+            id = given.empty() ? name : given;
         }
         if (!id.empty()) out["element"] = id;
     }

@@ -466,6 +466,23 @@ void LMWeb::onLoadStart() {
 void LMWeb::onLoadEnd() { updateNavigationState(); }
 
 void LMWeb::onLoad(LMUIWebView& webView) {
+    // Reading the page runs the main loop on WebKit, so a load event may arrive inside a read: it is not
+    // handled inside the one in progress (which would report the same change twice) but once after it.
+    if (_inOnLoad) {
+        _onLoadAgain = true;
+        return;
+    }
+    auto self = shared_from_this();
+    auto view = std::static_pointer_cast<LMUIWebView>(webView.sharedView());
+    _inOnLoad = true;
+    do {
+        _onLoadAgain = false;
+        handleLoad(*view);
+    } while (_onLoadAgain && uiWebView() == view);
+    _inOnLoad = false;
+}
+
+void LMWeb::handleLoad(LMUIWebView& webView) {
     if (isTracking()) resumeTracking();
     bool locationChanged = fillInLocationValue(webView);
     if (locationChanged) {

@@ -206,6 +206,8 @@ private:
     void loadLocalPage(const std::string& templateName, const std::string& title, const std::string& channel,
                        const std::string& fileChannel);
     void _onShow();
+    // One pass of onLoad: location, title, history, icon and navigation state read from the page.
+    void handleLoad(LMUIWebView& webView);
     void writeHistory(bool locationChanged, bool titleChanged);
     void cancelDelayed(std::uint64_t& task);
     template <class F>
@@ -221,6 +223,8 @@ private:
     InterestedUrl _interestedUrl;
     std::optional<platform::URL> _addressBarURL;
     bool _isKeyboardShow = false;
+    bool _inOnLoad = false;     // onLoad is reading the page
+    bool _onLoadAgain = false;  // a load event came meanwhile
     bool _isPlaying = false;
     int _historyWrites = 0;
     int _contextMenuRequests = 0;

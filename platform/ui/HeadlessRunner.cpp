@@ -252,6 +252,7 @@ int HeadlessRunner::run(const HeadlessOptions& o, std::shared_ptr<ApplicationDel
     RunLoop::main().runFor(0);
     perform(script);
     RunLoop::main().runFor(o.runFor);
+    if (o.settled && !o.settled()) RunLoop::main().runUntil(o.settled, o.settleTimeout);
     if (!o.snapshotPath.empty()) {
         auto image = app->screenSnapshot(o.scale);
         Data png = image ? image->pngData() : Data();

@@ -1,6 +1,7 @@
 #pragma once
 // Running the application headless on a virtual screen: options for the screen, the idiom and the
 // orientation, a small touch script injected through the key window, and a snapshot of the screen.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ struct HeadlessOptions {
     std::string snapshotPath;  // "--snapshot FILE.png"
     std::string touchesPath;   // "--touches FILE"
     double runFor = 3;
+    // After runFor, the loop runs on until this holds (pages in flight have loaded, say), at most
+    // settleTimeout seconds more.
+    std::function<bool()> settled;
+    double settleTimeout = 15;
 };
 
 // One step of a touch script. Script lines (blank lines and "#" comments are skipped):

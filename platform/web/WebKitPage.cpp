@@ -515,6 +515,7 @@ void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     _loading = true;
     _committed = false;
     _refusedRedirect = false;
+    _progressFloor = 0;
     _loadRequest.setURL(url);
     if (auto d = _view.delegate()) d->webViewDidStartLoad(_view);
     _view._progress = 0;
@@ -618,6 +619,8 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     expectOwnNavigation(WebViewNavigationTypeOther);
     _content.reset();
     startTimeout(request.timeoutInterval());
+    // A network load is under way from here: its first estimate is told now, as the page engine does.
+    _view.setProgress(0.1);
     // Cookies URL loading holds for the page go to WebKit first; the load starts once they are in.
     std::vector<HTTPCookie> cookies;
     if (_sessionKeepsCookies && (scheme == "http" || scheme == "https"))
@@ -866,7 +869,7 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             // A new document starts at its top.
             _pageOffset = Point{0, 0};
             _view._scrollView->setContentOffset(Point{0, 0});
-            if (_loading && _view._progress < 0.3) _view.setProgress(0.3);
+            if (_loading && _view._progress < 0.3) postProgressEstimate(0.3);
             recordCommit();
             clearWindowObjects();
             _view.webViewDidCommitLoad();
@@ -946,9 +949,25 @@ bool WebKitPage::onTLSErrors(const std::string& uri, void* rawCertificate) {
 }
 
 void WebKitPage::onProgress() {
-    if (!_loading) return;
-    double progress = webkit_web_view_get_estimated_load_progress(_web);
-    if (progress > _view._progress && progress < 1.0) _view.setProgress(progress);
+    if (_loading) postProgressEstimate(0);
+}
+
+// Observers of the progress notifications read the page, which needs WebKit's messages answered: they
+// are told from the run loop, never from inside the WebKit signal that brought the estimate.
+void WebKitPage::postProgressEstimate(double atLeast) {
+    _progressFloor = std::max(_progressFloor, atLeast);
+    if (_progressPosted) return;
+    _progressPosted = true;
+    auto alive = _alive;
+    RunLoop::main().post([this, alive] {
+        if (!*alive) return;
+        _progressPosted = false;
+        double floor = _progressFloor;
+        _progressFloor = 0;
+        if (!_loading) return;
+        double progress = std::max(floor, webkit_web_view_get_estimated_load_progress(_web));
+        if (progress > _view._progress && progress < 1.0) _view.setProgress(progress);
+    });
 }
 
 void WebKitPage::onTitle() {

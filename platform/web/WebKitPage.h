@@ -103,6 +103,7 @@ private:
     std::string evaluateRaw(const std::string& script);
     void applyScrollState(Point offset, Size content);
     void showContent(WebViewNavigationType type);
+    void postProgressEstimate(double atLeast);
     void startTimeout(double seconds);
     void stopTimeout();
     void expectOwnNavigation(WebViewNavigationType type);
@@ -117,6 +118,8 @@ private:
     bool _loading = false;
     std::uint64_t _loadGeneration = 0;  // a load waiting for its cookies starts only if still current
     bool _committed = false;            // the current load's document replaced the old one
+    bool _progressPosted = false;  // a progress estimate waits to be told
+    double _progressFloor = 0;     // the least estimate it tells (0.3 once committed)
     int _swallowCancels = 0;            // cancellations of loads already reported to the delegate
     int _failedLoadsToFinish = 0;       // failed loads whose "finished" event is still to come
     bool _refusedRedirect = false;

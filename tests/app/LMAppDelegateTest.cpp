@@ -429,12 +429,19 @@ TEST_F(AppDelegateTest, PushPayloadsAreCountedByTheApplicationState) {
 }
 
 #ifdef KESU_BROWSER_PROGRAM
+// Removes a program run's home. The page engine's helper processes may still write there for a moment
+// after the program ended; what they leave behind in the temporary folder is no fault of the program.
+void removeHome(const std::filesystem::path& home) {
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
+
 // The program itself, twice on a fresh home: the first run sets everything up and records the new
 // installation; the second imports nothing and records no new version.
 TEST(KesuBrowserProgram, TwoRunsOnAFreshHome) {
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("kesu-program-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(home);
+    removeHome(home);
     std::string command =
         std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() + "' --run-for 1 > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -469,7 +476,7 @@ TEST(KesuBrowserProgram, TwoRunsOnAFreshHome) {
     for (const auto& [key, counts] : *statistics->dictionaryValue())
         installs += counts["198"]["03"]["00"].integerValue();
     EXPECT_EQ(installs, 1);
-    std::filesystem::remove_all(home);
+    removeHome(home);
 }
 
 // The snapshot of a run shows the root view in the orientation asked for; the status bar's strip stays
@@ -485,7 +492,7 @@ TEST(KesuBrowserProgram, SnapshotShowsTheRootView) {
     std::filesystem::path png = home.string() + ".png";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
-        std::filesystem::remove_all(home);
+        removeHome(home);
         std::filesystem::remove(png);
         std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
                               "' --run-for 0.2 --orientation " + c.orientation + " --snapshot '" +
@@ -498,7 +505,7 @@ TEST(KesuBrowserProgram, SnapshotShowsTheRootView) {
         EXPECT_EQ(shot->pixelAt(c.insideX, c.insideY).hexString(), "#FFFFFF");
         EXPECT_EQ(shot->pixelAt(c.barX, c.barY).hexString(), "#000000");
     }
-    std::filesystem::remove_all(home);
+    removeHome(home);
     std::filesystem::remove(png);
 }
 
@@ -514,7 +521,7 @@ TEST(KesuBrowserProgram, ATypedAddressLoadsIntoTheFirstTab) {
         std::filesystem::temp_directory_path() / ("kesu-typed-" + std::to_string(::getpid()));
     std::filesystem::path script = home.string() + ".touches", out = home.string() + ".out",
                           png = home.string() + ".png";
-    std::filesystem::remove_all(home);
+    removeHome(home);
     {
         std::ofstream touches(script);
         touches << "wait 1.5\ntap 384 707\nwait 0.5\ntap 450 78\ntype 127.0.0.1:" << server.port()
@@ -541,7 +548,7 @@ TEST(KesuBrowserProgram, ATypedAddressLoadsIntoTheFirstTab) {
     EXPECT_GT(dark, 50);
     EXPECT_EQ(shot->pixelAt(700, 30).hexString(), "#363636");
     for (const auto& path : {script, out, png}) std::filesystem::remove(path);
-    std::filesystem::remove_all(home);
+    removeHome(home);
 }
 
 // A later start on a home whose tab list holds three tabs, the second selected: no alert, the three tabs
@@ -555,7 +562,7 @@ TEST(KesuBrowserProgram, SavedTabsComeBackAndOnlyTheSelectedOneLoads) {
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("kesu-restore-" + std::to_string(::getpid()));
     std::filesystem::path out = home.string() + ".out";
-    std::filesystem::remove_all(home);
+    removeHome(home);
     std::filesystem::create_directories(home / "Library/.caches");
     std::filesystem::create_directories(home / "Library/Preferences");
     platform::Value::Array tabs;
@@ -586,7 +593,7 @@ TEST(KesuBrowserProgram, SavedTabsComeBackAndOnlyTheSelectedOneLoads) {
     EXPECT_EQ(server.requestCount("/tab1"), 1u);
     EXPECT_EQ(server.requestCount("/tab0") + server.requestCount("/tab2"), 0u);
     std::filesystem::remove(out);
-    std::filesystem::remove_all(home);
+    removeHome(home);
 }
 
 // --push-payload hands the payload to the running application; a payload that is not a JSON object ends
@@ -595,7 +602,7 @@ TEST(KesuBrowserProgram, PushPayloadOption) {
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("kesu-push-" + std::to_string(::getpid()));
     std::filesystem::path errors = home.string() + ".err";
-    std::filesystem::remove_all(home);
+    removeHome(home);
     auto run = [&](const std::string& payload) {
         std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
                               "' --run-for 0.2" + (payload.empty() ? "" : " --push-payload '" + payload + "'") +
@@ -630,7 +637,7 @@ TEST(KesuBrowserProgram, PushPayloadOption) {
     for (const auto& [key, counts] : *statistics->dictionaryValue())
         received += counts["161"]["01"]["00"].integerValue();
     EXPECT_EQ(received, 1);  // received while active
-    std::filesystem::remove_all(home);
+    removeHome(home);
     std::filesystem::remove(errors);
 }
 #endif

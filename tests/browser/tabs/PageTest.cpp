@@ -134,7 +134,7 @@ TEST_F(PageTest, TitlesAndLocationFollowTheDocumentAndAreReadAgainForTheSameAddr
     bar->setUrl(url("http://elsewhere/"));
     std::size_t requests = server.requestCount("/untitled");
     web->loadUrl(url(server.url("/untitled")));
-    ASSERT_TRUE(server.waitForRequestCount(requests + 1, 10));
+    ASSERT_TRUE(runUntil([&] { return server.requestCount("/untitled") > requests; }, 10));
     ASSERT_TRUE(runUntil([&] { return bar->url() && bar->url()->absoluteString() == server.url("/untitled"); }, 10));
     EXPECT_EQ(web->location().href, server.url("/untitled"));
 
@@ -212,7 +212,7 @@ TEST_F(PageTest, SleepOnlyWhileLoadingAndLowMemoryReloadsWhenShown) {
     std::size_t before = server.requestCount("/titled");
     web->onShow();
     EXPECT_FALSE(web->state().sleepMode);
-    ASSERT_TRUE(server.waitForRequestCount(before + 1, 10));
+    ASSERT_TRUE(runUntil([&] { return server.requestCount("/titled") > before; }, 10));
 
     auto other = open(server.url("/second"));
     ASSERT_TRUE(waitForLoad(other));

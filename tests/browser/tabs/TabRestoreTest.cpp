@@ -46,7 +46,8 @@ TEST_F(TabRestoreTest, RestoringThreeSavedTabsLoadsOnlyTheSelectedOneUntilAnothe
     EXPECT_EQ(tabs->currentTabItem(), items[1]);
     EXPECT_FALSE(items[0]->webID());
     EXPECT_FALSE(items[2]->webID());
-    ASSERT_TRUE(server.waitForRequestCount(1, 10));
+    // The page loads while the main loop turns (WebKit answers its requests there).
+    ASSERT_TRUE(runUntil([&] { return server.requestCount() >= 1; }, 10));
     ASSERT_TRUE(runUntil([&] { return items[1]->title() == "page"; }, 10));
     EXPECT_EQ(server.requestCount("/tab1"), 1u);
     EXPECT_EQ(server.requestCount("/tab0") + server.requestCount("/tab2"), 0u);

@@ -79,8 +79,10 @@ TEST_F(WebViewTest, LayoutsCleanTilesAtMostOnceInThreeSecondsUnlessAReleaseIsPen
     EXPECT_EQ(view->hiddenTileCleanings(), before + 2);
 
     view->safelyRelease();
+    // Rewinding the history may lay the page out already (WebKit); every layout from now on cleans.
+    int released = view->sleepingTileCleanings();
     for (int i = 0; i < 3; ++i) view->webViewDidLayout();
-    EXPECT_EQ(view->sleepingTileCleanings(), 3);
+    EXPECT_EQ(view->sleepingTileCleanings(), released + 3);
 }
 
 TEST_F(WebViewTest, MarginStripOffsetsTheContentUntilScrolledPast) {
