@@ -28,6 +28,47 @@ protected:
     static double realFrom(const platform::StoredValue& value);
     // Flags are written "0"/"1"; older rows may hold numbers.
     static bool flagFrom(const platform::StoredValue& value);
+
+    template <class C, class T>
+    static Property integerProperty(const char* name, T (C::*get)() const, void (C::*set)(T)) {
+        return {name, Kind::Integer,
+                [get](const platform::PersistentObject& o) -> platform::StoredValue {
+                    return static_cast<std::int64_t>((static_cast<const C&>(o).*get)());
+                },
+                [set](platform::PersistentObject& o, const platform::StoredValue& v) {
+                    (static_cast<C&>(o).*set)(static_cast<T>(integerFrom(v)));
+                }};
+    }
+    template <class C>
+    static Property flagProperty(const char* name, bool (C::*get)() const, void (C::*set)(bool)) {
+        return {name, Kind::Flag,
+                [get](const platform::PersistentObject& o) -> platform::StoredValue {
+                    return std::string((static_cast<const C&>(o).*get)() ? "1" : "0");
+                },
+                [set](platform::PersistentObject& o, const platform::StoredValue& v) {
+                    (static_cast<C&>(o).*set)(flagFrom(v));
+                }};
+    }
+    template <class C>
+    static Property realProperty(const char* name, float (C::*get)() const, void (C::*set)(float)) {
+        return {name, Kind::Real,
+                [get](const platform::PersistentObject& o) -> platform::StoredValue {
+                    return static_cast<double>((static_cast<const C&>(o).*get)());
+                },
+                [set](platform::PersistentObject& o, const platform::StoredValue& v) {
+                    (static_cast<C&>(o).*set)(static_cast<float>(realFrom(v)));
+                }};
+    }
+    template <class C>
+    static Property textProperty(const char* name, Text (C::*get)() const, void (C::*set)(Text)) {
+        return {name, Kind::Text,
+                [get](const platform::PersistentObject& o) {
+                    return textValue((static_cast<const C&>(o).*get)());
+                },
+                [set](platform::PersistentObject& o, const platform::StoredValue& v) {
+                    (static_cast<C&>(o).*set)(textFrom(v));
+                }};
+    }
     mutable std::mutex _lock;  // guards the string and object properties
 };
 
