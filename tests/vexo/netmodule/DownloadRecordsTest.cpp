@@ -16,6 +16,7 @@
 #include "vexo/netmodule/VXDownloadRecord.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
 #include "vexo/netmodule/VXP2PDownloadRecord.h"
+#include "vexo/netmodule/VexoNet.h"
 
 namespace {
 
@@ -51,11 +52,16 @@ protected:
     void SetUp() override {
         KesuTest::SetUp();
         platform::PersistentStore::setDefaultPath(home() + "/records.sqlite3");
+        // No engine: every engine call answers -1 at once.
+        VexoNet::setEngineEntry([](IVexoNet**, const char*, char*) -> IVexoNet* { return nullptr; },
+                                [](IVexoNet*) {});
         folder = home() + "/dl/";
         platform::FileManager::defaultManager()->createDirectoryAtPath(folder, true);
     }
     void TearDown() override {
         VXHttpDownloadRecord::setFreeSpaceProbe(nullptr);
+        VexoNet::sharedVexoNet()->waitForStart();
+        VexoNet::resetEngineEntry();
         KesuTest::TearDown();
     }
     std::shared_ptr<VXHttpDownloadRecord> task(const std::string& url, const std::string& name) {
