@@ -7,6 +7,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
 #include "vexo/foundation/FileManagerCategory.h"
@@ -131,6 +132,10 @@ void VXDownloadModel::observe() {
                 peer->vipSetTaskAccelerate(peer->isAccelerated());
                 peer->vipSetTaskAccelerate(false);
             }
+    });
+    on("NotificationName_LoginState", [](VXDownloadModel& m, const platform::Notification& n) {
+        const auto state = n.objectAs<platform::Value>();
+        m.userLogState(state ? (*state)["LoginState"].stringValue() : std::string());
     });
     on("VXNoti_AppWillTerminate",
        [](VXDownloadModel& m, const platform::Notification&) { m.handleAppWillTerminate(); });
@@ -599,6 +604,26 @@ void VXDownloadModel::reInitVexoNet() {
         platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_ReinitP2PComplete);
         resumeDownloadTask();
     });
+}
+
+void VXDownloadModel::userLogState(const std::string& state) {
+    if (state.rfind("LoginSucceed", 0) == 0) {
+        refreshAllRecordInfo();
+        // The delayed refresh runs on the main run loop, whichever thread delivered the sign-in.
+        std::weak_ptr<VXDownloadModel> weak = shared_from_this();
+        platform::RunLoop::main().postAfter(6.0, [weak] {
+            if (auto self = weak.lock()) {
+                self->refreshAllRecordInfo();
+                self->unfinishedTaskDidChange();
+            }
+        });
+    } else if (state.rfind("Logout", 0) == 0) {
+        unfinishedTaskDidChange();
+    } else if (state.rfind("LoginFailed", 0) == 0) {
+        kLog.info("login failed??? {}", state);
+    } else {
+        kLog.info("WHAT is it 4??? {}", state);
+    }
 }
 
 void VXDownloadModel::handleAppBecomeActive() {

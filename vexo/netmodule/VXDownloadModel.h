@@ -76,6 +76,8 @@ public:
 
     void downlaodFinish(const NetRecord& record);
     void handleChangeDownloadNum(int count);
+    // The member's sign-in state ("LoginSucceed", "Logout"...): refreshes the tasks' acceleration.
+    void userLogState(const std::string& state);
     void handleAppBecomeActive();
     void handleAppEnterBackground();
     void handleAppWillTerminate();

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PersistentObject.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/support/KesuTest.h"
@@ -212,6 +214,30 @@ TEST_F(DownloadModelTest, RemovalDeletesTheTasksFileOrItsPartialFile) {
     EXPECT_FALSE(platform::FileManager::defaultManager()->fileExistsAtPath(home() + "/t0.mp4"));
     EXPECT_FALSE(platform::FileManager::defaultManager()->fileExistsAtPath(home() + "/t1.mp4.!mv"));
     EXPECT_EQ(m->count(), 0);
+}
+
+class CountingDelegate : public VXDownloadModelDelegate {
+public:
+    void unfinishedTaskDidChange() override { ++changes; }
+    std::atomic<int> changes{0};
+};
+
+TEST_F(DownloadModelTest, SignInRefreshesAgainAfterSixSecondsOnTheMainLoop) {
+    auto m = model(2);
+    auto delegate = std::make_shared<CountingDelegate>();
+    m->setDelegate(delegate);
+    platform::Value::Dictionary state{{"LoginState", platform::Value("LoginSucceed")}};
+    std::thread member([&] {
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            "NotificationName_LoginState", std::make_shared<platform::Value>(state));
+    });
+    member.join();
+    advance(5.9);
+    EXPECT_EQ(delegate->changes.load(), 0);
+    advance(0.2);
+    EXPECT_EQ(delegate->changes.load(), 1);
+    m->userLogState("Logout");
+    EXPECT_EQ(delegate->changes.load(), 2);
 }
 
 }  // namespace
