@@ -97,8 +97,22 @@ std::shared_ptr<PersistentStore> PersistentStore::defaultStore() {
 }
 
 void PersistentStore::setDefaultPath(const std::string& path) {
+    // A reset of the process-wide objects forgets the path too.
+    static const bool resetHook = [] {
+        Singletons::addResetHook([] {
+            std::lock_guard<std::mutex> guard(g_defaultPathMutex);
+            g_defaultPath.clear();
+        });
+        return true;
+    }();
+    (void)resetHook;
     std::lock_guard<std::mutex> guard(g_defaultPathMutex);
     g_defaultPath = path;
+}
+
+std::string PersistentStore::defaultPath() {
+    std::lock_guard<std::mutex> guard(g_defaultPathMutex);
+    return g_defaultPath;
 }
 
 PersistentStore::PersistentStore(std::string path) : _path(std::move(path)) {}

@@ -32,6 +32,7 @@ public:
     static std::shared_ptr<PersistentStore> defaultStore();
     // Where the default store's file is; opened on first use.
     static void setDefaultPath(const std::string& path);
+    static std::string defaultPath();
 
     explicit PersistentStore(std::string path);
     ~PersistentStore();

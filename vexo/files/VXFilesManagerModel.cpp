@@ -7,6 +7,7 @@
 namespace vexo {
 
 std::shared_ptr<VXFilesManagerModel> VXFilesManagerModel::sharedVXFilesManagerModel() {
+    VXRecord::ensureComponentDatabase();
     auto model = platform::Singletons::get<VXFilesManagerModel>();
     static std::mutex registering;
     std::lock_guard<std::mutex> guard(registering);

@@ -74,6 +74,7 @@ std::optional<std::string> rebased(const std::optional<std::string>& path) {
 std::shared_ptr<VXDownloadModel> VXDownloadModel::sharedVXDownloadModel() {
     static std::mutex creating;
     std::lock_guard<std::mutex> guard(creating);
+    VXRecord::ensureComponentDatabase();
     auto model = platform::Singletons::get<VXDownloadModel>();
     if (downloadModel() != model) {
         registerDownloadModel(model);

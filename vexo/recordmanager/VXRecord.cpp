@@ -20,6 +20,10 @@ std::string VXRecord::databasePath() {
 
 void VXRecord::useComponentDatabase() { platform::PersistentStore::setDefaultPath(databasePath()); }
 
+void VXRecord::ensureComponentDatabase() {
+    if (platform::PersistentStore::defaultPath().empty()) useComponentDatabase();
+}
+
 platform::StoredValue VXRecord::textValue(const Text& text) {
     if (!text) return std::monostate{};
     return *text;

@@ -16,6 +16,8 @@ public:
     static std::string databasePath();
     // Makes that file the default store of every record class.
     static void useComponentDatabase();
+    // The same, unless a store path is set already.
+    static void ensureComponentDatabase();
 
 protected:
     // Builders for the declared properties of subclasses.
