@@ -30,6 +30,8 @@ packages=(
   zbar-tools qrencode libqrencode-dev
   # test peers and fixtures
   ffmpeg python3 curl
+  # the records database read back by its tests
+  sqlite3
   # RFC 3489 STUN server for the NAT test
   stun-server
   # TLS test server with a self-signed certificate for the web view's untrusted-certificate test

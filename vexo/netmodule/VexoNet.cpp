@@ -1,14 +1,331 @@
 #include "vexo/netmodule/VexoNet.h"
 
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "p2p/core/VexoIni.h"
+#include "p2p/core/VexoNet.h"
+#include "p2p/core/VexoNetRecords.h"
+#include "p2p/engine/VexoNetEntry.h"
+#include "platform/base/Log.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Singletons.h"
+#include "platform/foundation/UserDefaults.h"
+#include "vexo/foundation/FileManagerCategory.h"
 
 namespace vexo {
 
+const char* const NotificationP2PInitComplete = "NotificationP2PInitComplete";
+
+namespace {
+
+const platform::log::Logger kLog("vexo.net");
+
+std::atomic<VexoNet::FinishHandler> g_finishHandler{nullptr};
+
+struct EngineEntry {
+    VexoNet::CreateFunction create = &CreateVexoNet;
+    VexoNet::ReleaseFunction release = &ReleaseVexoNet;
+};
+std::mutex g_entryMutex;
+EngineEntry g_entry;
+
+EngineEntry engineEntry() {
+    std::lock_guard<std::mutex> guard(g_entryMutex);
+    return g_entry;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// Keys the engine writes into its configuration file itself; a fresh packaged copy would lose them.
+struct KeptKey {
+    const char* section;
+    const char* key;
+};
+constexpr KeptKey kKeptKeys[] = {{"VEXOTERMINAL", "UserID"}, {"VEXOTERMINAL", "mediapath"}};
+
+std::vector<std::pair<KeptKey, std::string>> readKeptKeys(const std::string& path) {
+    std::vector<std::pair<KeptKey, std::string>> kept;
+    for (const KeptKey& key : kKeptKeys) {
+        char value[1024] = {};
+        VexoGetPrivateProfileString(key.section, key.key, "", value, sizeof value, path.c_str());
+        if (value[0] != '\0') kept.emplace_back(key, value);
+    }
+    return kept;
+}
+
+}  // namespace
+
+VexoNet::~VexoNet() {
+    if (_startThread.joinable()) _startThread.join();
+    clear();
+}
+
 std::shared_ptr<VexoNet> VexoNet::sharedVexoNet() { return platform::Singletons::get<VexoNet>(); }
 
+void VexoNet::initialize() { sharedVexoNet()->startOnce(); }
+
+void VexoNet::startOnce() {
+    std::call_once(_startOnce, [this] {
+        if (_net) return;
+        _startThread = std::thread([this] { initP2P(); });
+    });
+}
+
+void VexoNet::waitForStart() {
+    startOnce();
+    // Joining once is enough; the start thread is not restarted.
+    std::call_once(_joinOnce, [this] {
+        if (_startThread.joinable()) _startThread.join();
+    });
+}
+
+void VexoNet::setEngineEntry(CreateFunction create, ReleaseFunction release) {
+    std::lock_guard<std::mutex> guard(g_entryMutex);
+    g_entry.create = create;
+    g_entry.release = release;
+}
+
+void VexoNet::resetEngineEntry() { setEngineEntry(&CreateVexoNet, &ReleaseVexoNet); }
+
+int VexoNet::initP2P() {
+    const std::string packaged = platform::Bundle::mainBundle()->pathForResource("VexoCfg", "ini");
+    const std::string destination = joinPath(FileManagerCategory::systemDataPath(), "VexoCfg.ini");
+    auto files = platform::FileManager::defaultManager();
+    std::vector<std::pair<KeptKey, std::string>> kept;
+    if (files->fileExistsAtPath(destination)) {
+        kept = readKeptKeys(destination);
+        files->removeItemAtPath(destination);
+    }
+    if (!packaged.empty() && files->copyItemAtPath(packaged, destination)) {
+        for (const auto& [key, value] : kept)
+            VexoWritePrivateProfileString(key.section, key.key, value.c_str(), destination.c_str());
+    }
+
+    const int result = initVexoNet();
+
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    if (defaults->boolForKey("Init_Time"))
+        files->removeItemAtPath(joinPath(FileManagerCategory::cachesPath(), "VexoPlayer"));
+    defaults->setBool(true, "Init_Time");
+
+    platform::NotificationCenter::defaultCenter()->postNotificationName(NotificationP2PInitComplete);
+    return result;
+}
+
+int VexoNet::initVexoNet() {
+    std::lock_guard<std::mutex> creating(_createMutex);
+    {
+        std::shared_lock<std::shared_mutex> reading(_gate);
+        if (_net) return 0;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    const std::string dataPath = FileManagerCategory::systemDataPath();
+    const EngineEntry entry = engineEntry();
+    char version[kVersionBufferSize] = {};
+    IVexoNet* net = nullptr;
+    IVexoNet* handle = entry.create(&net, dataPath.c_str(), version);
+    {
+        std::lock_guard<std::mutex> guard(_versionMutex);
+        std::memcpy(_version, version, sizeof _version);
+        _version[kVersionBufferSize - 1] = '\0';
+    }
+    if (!handle || !net) {
+        kLog.error("the engine could not be created in {}", dataPath);
+        return -1;
+    }
+    net->SetDefaultDownPath(FileManagerCategory::getDownloadPath().c_str());
+    net->SetStatusCallback(&VexoNet::VexoNetStatusCallback);
+    std::unique_lock<std::shared_mutex> writing(_gate);
+    _net = net;
+    _handle = handle;
+    _release = entry.release;
+    return 0;
+}
+
+void VexoNet::clear() {
+    IVexoNet* handle = nullptr;
+    ReleaseFunction release = nullptr;
+    {
+        // Taking the gate exclusively waits for every call in flight.
+        std::unique_lock<std::shared_mutex> writing(_gate);
+        _net = nullptr;
+        handle = _handle;
+        release = _release;
+        _handle = nullptr;
+    }
+    if (handle && release) release(handle);
+}
+
 const char* VexoNet::version() {
-    std::lock_guard<std::mutex> guard(_mutex);
+    std::lock_guard<std::mutex> guard(_versionMutex);
     return _version;
+}
+
+void VexoNet::setDownloadFinishHandleFuc(FinishHandler handler) { g_finishHandler.store(handler); }
+
+void VexoNet::VexoNetStatusCallback(int kind, int code, const char* text) {
+    if (kind == 3) kLog.error("the engine could not write task data: {}", std::strerror(code));
+    if (code != 0) return;
+    if (FinishHandler handler = g_finishHandler.load()) handler(text ? text : "");
+}
+
+template <class Call>
+int VexoNet::withEngine(Call call) {
+    startOnce();
+    std::shared_lock<std::shared_mutex> reading(_gate);
+    if (!_net) return -1;
+    return call(_net);
+}
+
+int VexoNet::createTaskWithSrcURL(const std::string& url, char hashOut[41], const std::string& refUrl) {
+    return withEngine(
+        [&](IVexoNet* net) { return net->CreateTask(url.c_str(), hashOut, refUrl.c_str(), 1); });
+}
+
+int VexoNet::queryGlobalInfoWithInfo(GLOBALINFO* info) {
+    return withEngine([&](IVexoNet* net) { return net->QueryGlobalInfo(info); });
+}
+
+int VexoNet::setDefaultDownPath(const std::string& folder) {
+    return withEngine([&](IVexoNet* net) { return net->SetDefaultDownPath(folder.c_str()); });
+}
+
+int VexoNet::queryFileInfoWithHash(const std::string& hash, FILEINFO* buffer, std::uint32_t* length,
+                                   std::uint32_t* count) {
+    return withEngine([&](IVexoNet* net) { return net->QueryFileInfo(hash.c_str(), buffer, length, count); });
+}
+
+int VexoNet::deleteTaskWithHash(const std::string& hash) {
+    return withEngine([&](IVexoNet* net) { return net->DeleteTask(hash.c_str()); });
+}
+
+int VexoNet::pauseTaskWithHash(const std::string& hash) {
+    return withEngine([&](IVexoNet* net) { return net->PauseTask(hash.c_str(), 0); });
+}
+
+int VexoNet::runTaskWithHash(const std::string& hash) {
+    return withEngine([&](IVexoNet* net) { return net->RunTask(hash.c_str(), 0); });
+}
+
+int VexoNet::playTaskWithHash(const std::string& hash, int index) {
+    return withEngine([&](IVexoNet* net) { return net->PlayTask(hash.c_str(), index); });
+}
+
+int VexoNet::queryTaskInfoWithBuffer(TASKINFO* buffer, std::uint32_t* length, std::uint32_t* count) {
+    return withEngine([&](IVexoNet* net) { return net->QueryTaskInfo(buffer, length, count); });
+}
+
+int VexoNet::queryPeersWithHash(const std::string& hash, PEERINFO* buffer, std::uint32_t* length,
+                                std::uint32_t* count) {
+    return withEngine([&](IVexoNet* net) { return net->QueryPeers(hash.c_str(), buffer, length, count); });
+}
+
+int VexoNet::readFileWithHash(const std::string& hash, int fileIndex, std::uint8_t* buffer,
+                              std::int64_t position, std::int32_t length, std::int32_t* readLen) {
+    return withEngine([&](IVexoNet* net) {
+        return net->ReadFile(hash.c_str(), fileIndex, buffer, position, length, readLen);
+    });
+}
+
+int VexoNet::queryBitInfoWithHash(const std::string& hash, std::uint8_t* buffer, std::uint32_t* length) {
+    return withEngine([&](IVexoNet* net) { return net->QueryBitInfo(hash.c_str(), buffer, length); });
+}
+
+int VexoNet::setRateLimit(int level) {
+    return withEngine([&](IVexoNet* net) { return net->SetRateLimit(level); });
+}
+
+int VexoNet::queryTaskWithHash(const std::string& hash, TASKINFO* info) {
+    return withEngine([&](IVexoNet* net) { return net->QueryTask(hash.c_str(), info); });
+}
+
+int VexoNet::queryTaskReferUrlWithHash(const std::string& hash, char* buffer, std::uint32_t* length) {
+    return withEngine([&](IVexoNet* net) { return net->QueryTaskReferUrl(hash.c_str(), buffer, length); });
+}
+
+int VexoNet::localIP(char* buffer) {
+    return withEngine([&](IVexoNet* net) { return net->GetLocalIP(buffer); });
+}
+
+int VexoNet::queryFileLengthWithHash(const std::string& hash, std::int64_t* length) {
+    return withEngine([&](IVexoNet* net) { return net->QueryFileLength(hash.c_str(), length, 0); });
+}
+
+int VexoNet::setDownloadPosWithHash(const std::string& hash, std::int64_t position, bool isFromUser) {
+    return withEngine(
+        [&](IVexoNet* net) { return net->SetDownloadPos(hash.c_str(), position, isFromUser ? 1 : 0); });
+}
+
+int VexoNet::setNetPara(bool httpOnly, bool ishttp, bool keepTerminal, bool /*reserved*/) {
+    return withEngine([&](IVexoNet* net) {
+        return net->SetNetPara(httpOnly ? 1 : 0, ishttp ? 1 : 0, keepTerminal ? 1 : 0, 0);
+    });
+}
+
+int VexoNet::setFileIndexPositionWithHash(const std::string& hash, std::int64_t position) {
+    return withEngine([&](IVexoNet* net) { return net->SetFileIndexPosition(hash.c_str(), position); });
+}
+
+int VexoNet::queryAdUrlWithHash(const std::string& hash, char* buffer, std::uint32_t* length, int type) {
+    return withEngine([&](IVexoNet* net) { return net->QueryAdUrl(type, hash.c_str(), buffer, length); });
+}
+
+int VexoNet::reInitNetwork() {
+    return withEngine([&](IVexoNet* net) { return net->ReInitNetwork(0); });
+}
+
+int VexoNet::forceReinitNetwork() {
+    return withEngine([&](IVexoNet* net) { return net->ReInitNetwork(1); });
+}
+
+int VexoNet::setNetworkStatus(bool run) {
+    return withEngine([&](IVexoNet* net) { return net->SetNetworkStatus(run ? 1 : 0); });
+}
+
+int VexoNet::SetNplusFile(const std::string& path) {
+    return withEngine([&](IVexoNet* net) { return net->SetNplusFile(path.c_str()); });
+}
+
+int VexoNet::vipSetUserInfo(const std::string& userId, const std::string& userName, const std::string& email,
+                            const std::string& cellPhone) {
+    return withEngine([&](IVexoNet* net) {
+        return net->SetUserInfo(userId.c_str(), userName.c_str(), email.c_str(), cellPhone.c_str());
+    });
+}
+
+int VexoNet::vipUserInfo(USERINFO* info) {
+    return withEngine([&](IVexoNet* net) { return net->GetUserInfo(info); });
+}
+
+int VexoNet::vipSetBelvinPassword(const std::uint8_t* password, int length) {
+    return withEngine([&](IVexoNet* net) {
+        return net->SetServicePassword(password, static_cast<std::uint32_t>(length < 0 ? 0 : length));
+    });
+}
+
+// The engine's interface offers no per-task acceleration operations yet; these answer as a failed call.
+int VexoNet::vipSetTaskAccelerateWithhash(const std::string& /*hash*/, bool /*isAccelerate*/) {
+    return withEngine([](IVexoNet*) { return -1; });
+}
+
+int VexoNet::vipSearchAccontWithHash(const std::string& /*hash*/) {
+    return withEngine([](IVexoNet*) { return -1; });
+}
+
+int VexoNet::vipLogout() {
+    return withEngine([&](IVexoNet* net) { return net->Logout(); });
+}
+
+int VexoNet::startDownload(const std::optional<std::string>& hash, bool needPlay) {
+    if (!hash) return -6;
+    return needPlay ? playTaskWithHash(*hash, 0) : runTaskWithHash(*hash);
 }
 
 }  // namespace vexo

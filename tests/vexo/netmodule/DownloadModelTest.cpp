@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PersistentObject.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/KesuTest.h"
+#include "vexo/netmodule/VXDownloadModel.h"
+#include "vexo/netmodule/VXDownloadRecord.h"
+#include "vexo/netmodule/VXHttpDownloadRecord.h"
+#include "vexo/netmodule/VXP2PDownloadRecord.h"
+#include "vexo/netmodule/VexoNet.h"
+
+namespace {
+
+using namespace vexo;
+
+// A task whose start and stop only count; the model drives it like any other.
+class CountingTask : public VXNetDownloadRecord {
+public:
+    std::string className() const override { return "VXCountingTask"; }
+    int startDownloadNeedPlay(bool play) override {
+        ++(play ? plays : starts);
+        return 0;
+    }
+    int stopDownload() override {
+        ++stops;
+        return 0;
+    }
+    int starts = 0, plays = 0, stops = 0;
+};
+
+class DownloadModelTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        platform::PersistentStore::setDefaultPath(home() + "/downloads.sqlite3");
+        // No engine: every engine call answers -1 at once.
+        VexoNet::setEngineEntry([](IVexoNet**, const char*, char*) -> IVexoNet* { return nullptr; },
+                                [](IVexoNet*) {});
+    }
+    void TearDown() override {
+        VXDownloadModel::sharedVXDownloadModel()->waitForBackgroundWork();
+        VexoNet::sharedVexoNet()->waitForStart();
+        VexoNet::resetEngineEntry();
+        KesuTest::TearDown();
+    }
+    std::shared_ptr<VXDownloadModel> model(int maximum) {
+        platform::UserDefaults::standardUserDefaults()->setInteger(maximum, "maxDownloadNum");
+        return VXDownloadModel::sharedVXDownloadModel();
+    }
+    std::vector<std::shared_ptr<CountingTask>> tasks(VXDownloadModel& m, int n) {
+        std::vector<std::shared_ptr<CountingTask>> result;
+        for (int i = 0; i < n; ++i) {
+            auto t = std::make_shared<CountingTask>();
+            t->setFullPath(home() + "/t" + std::to_string(i) + ".mp4");
+            t->setStatus(kDownloadStatusStopped);
+            m.addRecord(t);
+            result.push_back(t);
+        }
+        return result;
+    }
+    static std::vector<int> states(const std::vector<std::shared_ptr<CountingTask>>& ts) {
+        std::vector<int> s;
+        for (const auto& t : ts) s.push_back(t->status());
+        return s;
+    }
+    static std::vector<VXNetDownloadRecord*> ptrs(const VXDownloadModel::NetList& list) {
+        std::vector<VXNetDownloadRecord*> p;
+        for (const auto& r : list) p.push_back(r.get());
+        return p;
+    }
+};
+
+TEST_F(DownloadModelTest, QueueKeepsTheMaximumAndAStopOnAWaitingTaskPreempts) {
+    auto m = model(2);
+    auto t = tasks(*m, 3);
+    for (auto& task : t) m->startDownload(task, false);
+    EXPECT_EQ(states(t), (std::vector<int>{4, 4, 2}));
+    EXPECT_EQ(ptrs(m->waitingArray()), (std::vector<VXNetDownloadRecord*>{t[2].get()}));
+
+    // Starting the waiting one at once pushes the first running task to the end of the queue.
+    m->stopDownload(t[2]);
+    EXPECT_EQ(states(t), (std::vector<int>{2, 4, 4}));
+    EXPECT_EQ(t[0]->stops, 1);
+
+    m->downlaodFinish(t[1]);
+    EXPECT_EQ(states(t), (std::vector<int>{4, 5, 4}));
+    EXPECT_TRUE(m->waitingArray().empty());
+
+    m->stopDownload(t[0]);
+    EXPECT_EQ(t[0]->status(), kDownloadStatusStopped);
+    EXPECT_EQ(ptrs(m->downloadingArray()), (std::vector<VXNetDownloadRecord*>{t[2].get()}));
+}
+
+TEST_F(DownloadModelTest, MaximumDownAndUpMovesTasksInOrder) {
+    auto m = model(3);
+    auto t = tasks(*m, 3);
+    for (auto& task : t) m->startDownload(task, false);
+    m->handleChangeDownloadNum(1);
+    EXPECT_EQ(states(t), (std::vector<int>{2, 2, 4}));
+    EXPECT_EQ(ptrs(m->waitingArray()), (std::vector<VXNetDownloadRecord*>{t[0].get(), t[1].get()}));
+    m->handleChangeDownloadNum(3);
+    EXPECT_EQ(states(t), (std::vector<int>{4, 4, 4}));
+    EXPECT_EQ(ptrs(m->downloadingArray()),
+              (std::vector<VXNetDownloadRecord*>{t[2].get(), t[0].get(), t[1].get()}));
+}
+
+TEST_F(DownloadModelTest, PlayBesideTwoDownloadsThenRestartRestoresStates) {
+    auto m = model(2);
+    auto t = tasks(*m, 3);
+    m->startDownload(t[0], false);
+    m->startDownload(t[1], false);
+    m->startDownload(t[2], true);
+    EXPECT_EQ(states(t), (std::vector<int>{4, 4, 6}));
+    EXPECT_EQ(m->downloadingArray().size(), 3u);
+    EXPECT_EQ(m->playingRecordStatus(), kDownloadStatusStopped);
+
+    m->restartMission();
+    EXPECT_EQ(states(t), (std::vector<int>{4, 4, 3}));
+    EXPECT_EQ(ptrs(m->downloadingArray()), (std::vector<VXNetDownloadRecord*>{t[0].get(), t[1].get()}));
+    EXPECT_FALSE(m->playingRecord());
+    EXPECT_EQ(t[0]->starts, 2);
+}
+
+TEST_F(DownloadModelTest, ProgressOneAtAStartFinishesTheTask) {
+    auto m = model(2);
+    auto t = tasks(*m, 1);
+    t[0]->setDownloadProgress(1.0f);
+    m->startDownload(t[0], false);
+    EXPECT_EQ(t[0]->status(), kDownloadStatusFinished);
+    EXPECT_EQ(t[0]->starts, 0);
+    EXPECT_TRUE(m->downloadingArray().empty());
+}
+
+TEST_F(DownloadModelTest, LinksTooLargeOrAlreadyHeld) {
+    auto m = model(2);
+    int error = 0;
+    const std::string hash = "00112233445566778899AABBCCDDEEFF00112233";
+    EXPECT_FALSE(m->createTaskWithURL("vexo://999999999999999999|" + hash + "|big.mp4|", false, &error));
+    EXPECT_EQ(error, -13);
+    EXPECT_EQ(m->count(), 0);
+
+    auto held = VXP2PDownloadRecord::downloadRecordWithHash(hash);
+    held->setFullPath(home() + "/film.mp4");
+    held->setStatus(kDownloadStatusFinished);
+    m->addRecord(held);
+    error = 99;
+    std::string lower = hash;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(m->createTaskWithURL("vexo://1000|" + lower + "|film.mp4|", false, &error), held);
+    EXPECT_EQ(error, 99);
+    EXPECT_EQ(m->count(), 1);
+}
+
+TEST_F(DownloadModelTest, LoadOrderAndStatesAfterLaunch) {
+    auto store = [&](std::shared_ptr<VXNetDownloadRecord> r, const std::string& name, int status) {
+        r->setName(name);
+        r->setFullPath("/var/Applications/OLD-CONTAINER/Documents/" + name);
+        r->setStatus(status);
+        ASSERT_TRUE(r->save());
+    };
+    store(VXP2PDownloadRecord::downloadRecordWithHash("AA"), "p1", 4);
+    store(VXP2PDownloadRecord::downloadRecordWithHash("BB"), "p2", 5);
+    store(std::make_shared<VXHttpDownloadRecord>(), "h1", 2);
+    store(std::make_shared<VXHttpDownloadRecord>(), "h2", 4);
+    auto older = std::make_shared<VXDownloadRecord>();
+    older->setIsOrdinaryTask(true);
+    store(older, "o1", 4);
+    platform::PersistentObject::clearCache<VXP2PDownloadRecord>();
+    platform::PersistentObject::clearCache<VXHttpDownloadRecord>();
+
+    auto m = model(2);
+    std::vector<std::string> order;
+    std::vector<int> statuses;
+    for (const auto& r : m->allRecords()) {
+        order.push_back(r->name().value_or(""));
+        statuses.push_back(std::static_pointer_cast<VXNetDownloadRecord>(r)->status());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"p2", "p1", "h2", "h1", "o1"}));
+    EXPECT_EQ(statuses, (std::vector<int>{5, 3, 3, 3, 3}));
+    EXPECT_TRUE(std::dynamic_pointer_cast<VXHttpDownloadRecord>(m->allRecords()[4]));
+    EXPECT_EQ(m->allRecords()[0]->fullPath(), platform::FileManager::homeDirectory() + "/Documents/p2");
+    EXPECT_TRUE(platform::PersistentObject::allObjects<VXDownloadRecord>().empty());
+    EXPECT_TRUE(m->downloadingArray().empty());
+}
+
+TEST_F(DownloadModelTest, FinishReportedFromAnEngineThreadFinishesTheTask) {
+    auto m = model(2);
+    auto task = VXP2PDownloadRecord::downloadRecordWithHash("00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF");
+    task->setFullPath(home() + "/x.mp4");
+    m->addRecord(task);
+    task->setStatus(kDownloadStatusDownloading);
+    std::thread engine([] { VXDownloadModel::finishHandler("00ff00ff00ff00ff00ff00ff00ff00ff00ff00ff"); });
+    engine.join();
+    m->waitForBackgroundWork();
+    EXPECT_EQ(task->status(), kDownloadStatusFinished);
+}
+
+TEST_F(DownloadModelTest, RemovalDeletesTheTasksFileOrItsPartialFile) {
+    auto m = model(2);
+    auto t = tasks(*m, 2);
+    platform::FileManager::defaultManager()->createFileAtPath(home() + "/t0.mp4",
+                                                              platform::Data::fromString("x"));
+    platform::FileManager::defaultManager()->createFileAtPath(home() + "/t1.mp4.!mv",
+                                                              platform::Data::fromString("x"));
+    m->removeRecord(t[0]);
+    m->removeRecord(t[1]);
+    EXPECT_FALSE(platform::FileManager::defaultManager()->fileExistsAtPath(home() + "/t0.mp4"));
+    EXPECT_FALSE(platform::FileManager::defaultManager()->fileExistsAtPath(home() + "/t1.mp4.!mv"));
+    EXPECT_EQ(m->count(), 0);
+}
+
+class CountingDelegate : public VXDownloadModelDelegate {
+public:
+    void unfinishedTaskDidChange() override { ++changes; }
+    std::atomic<int> changes{0};
+};
+
+TEST_F(DownloadModelTest, SignInRefreshesAgainAfterSixSecondsOnTheMainLoop) {
+    auto m = model(2);
+    auto delegate = std::make_shared<CountingDelegate>();
+    m->setDelegate(delegate);
+    platform::Value::Dictionary state{{"LoginState", platform::Value("LoginSucceed")}};
+    std::thread member([&] {
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            "NotificationName_LoginState", std::make_shared<platform::Value>(state));
+    });
+    member.join();
+    advance(5.9);
+    EXPECT_EQ(delegate->changes.load(), 0);
+    advance(0.2);
+    EXPECT_EQ(delegate->changes.load(), 1);
+    m->userLogState("Logout");
+    EXPECT_EQ(delegate->changes.load(), 2);
+}
+
+}  // namespace

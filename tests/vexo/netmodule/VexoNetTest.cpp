@@ -1,0 +1,406 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "p2p/core/VexoIni.h"
+#include "p2p/core/VexoNet.h"
+#include "p2p/core/VexoNetRecords.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/KesuTest.h"
+#include "vexo/foundation/FileManagerCategory.h"
+#include "vexo/netmodule/VexoNet.h"
+
+namespace {
+
+using vexo::VexoNet;
+
+// An engine that records every call as text and answers with a fixed code.
+class RecordingEngine final : public IVexoNet {
+public:
+    std::mutex mutex;
+    std::vector<std::string> calls;
+    std::atomic<int> inFlight{0};
+    std::atomic<bool> released{false};
+    std::atomic<bool> calledAfterRelease{false};
+    EngineStatusCallback callback = nullptr;
+    int answer = 7;
+
+    int record(std::string call) {
+        if (released) calledAfterRelease = true;
+        ++inFlight;
+        {
+            std::lock_guard<std::mutex> guard(mutex);
+            calls.push_back(std::move(call));
+        }
+        std::this_thread::yield();
+        --inFlight;
+        return answer;
+    }
+    std::string last() {
+        std::lock_guard<std::mutex> guard(mutex);
+        return calls.empty() ? "" : calls.back();
+    }
+    static std::string s(const char* text) { return text ? text : "(null)"; }
+
+    int CreateTask(const char* link, char* hashOut, const char* referUrl, int mode) override {
+        std::memcpy(hashOut, "0123456789ABCDEF0123456789ABCDEF01234567", 41);
+        return record("CreateTask " + s(link) + " " + s(referUrl) + " " + std::to_string(mode));
+    }
+    int QueryGlobalInfo(GLOBALINFO*) override { return record("QueryGlobalInfo"); }
+    int SetDefaultDownPath(const char* folder) override { return record("SetDefaultDownPath " + s(folder)); }
+    int QueryFileInfo(const char* hash, FILEINFO*, uint32_t*, uint32_t*) override {
+        return record("QueryFileInfo " + s(hash));
+    }
+    int DeleteTask(const char* hash) override { return record("DeleteTask " + s(hash)); }
+    int PauseTask(const char* hash, int all) override {
+        return record("PauseTask " + s(hash) + " " + std::to_string(all));
+    }
+    int RunTask(const char* hash, int all) override {
+        return record("RunTask " + s(hash) + " " + std::to_string(all));
+    }
+    int PlayTask(const char* hash, int index) override {
+        return record("PlayTask " + s(hash) + " " + std::to_string(index));
+    }
+    int QueryTaskInfo(TASKINFO*, uint32_t*, uint32_t*) override { return record("QueryTaskInfo"); }
+    int QueryPeers(const char* hash, PEERINFO*, uint32_t*, uint32_t*) override {
+        return record("QueryPeers " + s(hash));
+    }
+    int ReadFile(const char* hash, int index, uint8_t*, int64_t position, int32_t length, int32_t*) override {
+        return record("ReadFile " + s(hash) + " " + std::to_string(index) + " " + std::to_string(position) +
+                      " " + std::to_string(length));
+    }
+    int QueryBitInfo(const char* hash, uint8_t*, uint32_t*) override {
+        return record("QueryBitInfo " + s(hash));
+    }
+    int SetRateLimit(int level) override { return record("SetRateLimit " + std::to_string(level)); }
+    int QueryTask(const char* hash, TASKINFO*) override { return record("QueryTask " + s(hash)); }
+    int QueryTaskReferUrl(const char* hash, char*, uint32_t*) override {
+        return record("QueryTaskReferUrl " + s(hash));
+    }
+    int GetLocalIP(char*) override { return record("GetLocalIP"); }
+    int QueryFileLength(const char* hash, int64_t*, int index) override {
+        return record("QueryFileLength " + s(hash) + " " + std::to_string(index));
+    }
+    int SetDownloadPos(const char* hash, int64_t position, int fromUser) override {
+        return record("SetDownloadPos " + s(hash) + " " + std::to_string(position) + " " +
+                      std::to_string(fromUser));
+    }
+    int SetNetPara(int a, int b, int c, int d) override {
+        return record("SetNetPara " + std::to_string(a) + std::to_string(b) + std::to_string(c) +
+                      std::to_string(d));
+    }
+    int SetFileIndexPosition(const char* hash, int64_t position) override {
+        return record("SetFileIndexPosition " + s(hash) + " " + std::to_string(position));
+    }
+    int QueryAdUrl(int kind, const char* hash, char*, uint32_t*) override {
+        return record("QueryAdUrl " + std::to_string(kind) + " " + s(hash));
+    }
+    int ReInitNetwork(int force) override { return record("ReInitNetwork " + std::to_string(force)); }
+    int SetNetworkStatus(int run) override { return record("SetNetworkStatus " + std::to_string(run)); }
+    int SetStatusCallback(EngineStatusCallback c) override {
+        callback = c;
+        return record("SetStatusCallback");
+    }
+    int SetUploadStatus(int) override { return record("SetUploadStatus"); }
+    int SetNplusFile(const char* path) override { return record("SetNplusFile " + s(path)); }
+    int SetUserInfo(const char* a, const char* b, const char* c, const char* d) override {
+        return record("SetUserInfo " + s(a) + " " + s(b) + " " + s(c) + " " + s(d));
+    }
+    int GetUserInfo(USERINFO*) override { return record("GetUserInfo"); }
+    int SetServicePassword(const uint8_t*, uint32_t length) override {
+        return record("SetServicePassword " + std::to_string(length));
+    }
+    int Logout() override { return record("Logout"); }
+    int SetLogType(int) override { return record("SetLogType"); }
+};
+
+// The fake entry functions: creation can be held back so that a test sees calls before the engine exists.
+struct FakeEntry {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    bool fail = false;
+    int creations = 0;
+    std::string dataPath;
+    RecordingEngine* engine = nullptr;
+};
+FakeEntry* g_fake = nullptr;
+
+IVexoNet* fakeCreate(IVexoNet** out, const char* dataPath, char* version) {
+    std::unique_lock<std::mutex> lock(g_fake->mutex);
+    g_fake->changed.wait(lock, [] { return g_fake->open; });
+    ++g_fake->creations;
+    g_fake->dataPath = dataPath;
+    if (g_fake->fail) return nullptr;
+    std::strcpy(version, "2.0.test");
+    *out = g_fake->engine;
+    return g_fake->engine;
+}
+
+void fakeRelease(IVexoNet* net) { static_cast<RecordingEngine*>(net)->released = true; }
+
+std::vector<std::string> g_finished;
+void recordFinish(const char* hash) { g_finished.emplace_back(hash); }
+
+class VexoNetTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        g_fake = &fake;
+        fake.engine = &engine;
+        g_finished.clear();
+        VexoNet::setEngineEntry(&fakeCreate, &fakeRelease);
+    }
+    void TearDown() override {
+        {
+            std::lock_guard<std::mutex> guard(fake.mutex);
+            fake.open = true;
+        }
+        fake.changed.notify_all();
+        VexoNet::sharedVexoNet()->waitForStart();
+        VexoNet::sharedVexoNet()->clear();
+        VexoNet::sharedVexoNet()->setDownloadFinishHandleFuc(nullptr);
+        VexoNet::resetEngineEntry();
+        KesuTest::TearDown();
+        g_fake = nullptr;
+    }
+    std::shared_ptr<VexoNet> started() {
+        auto net = VexoNet::sharedVexoNet();
+        net->waitForStart();
+        return net;
+    }
+
+    FakeEntry fake;
+    RecordingEngine engine;
+};
+
+TEST_F(VexoNetTest, EachMethodMakesOneEngineCallWithItsArgumentsInOrder) {
+    auto net = started();
+    ASSERT_EQ(fake.creations, 1);
+    EXPECT_STREQ(net->version(), "2.0.test");
+    EXPECT_EQ(fake.dataPath, vexo::FileManagerCategory::systemDataPath());
+    EXPECT_EQ(engine.calls.at(0), "SetDefaultDownPath " + vexo::FileManagerCategory::getDownloadPath());
+    ASSERT_NE(engine.callback, nullptr);
+
+    const std::string h = "00112233445566778899AABBCCDDEEFF00112233";
+    char hash[41] = {};
+    char text[64] = {};
+    uint32_t length = 0;
+    uint32_t count = 0;
+    int64_t size = 0;
+    int32_t read = 0;
+    uint8_t bytes[8] = {};
+    struct Case {
+        std::function<int()> call;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {[&] { return net->createTaskWithSrcURL("vexo://1|a.mp4|x|", hash, "http://ref/"); },
+         "CreateTask vexo://1|a.mp4|x| http://ref/ 1"},
+        {[&] { return net->pauseTaskWithHash(h); }, "PauseTask " + h + " 0"},
+        {[&] { return net->runTaskWithHash(h); }, "RunTask " + h + " 0"},
+        {[&] { return net->playTaskWithHash(h, 2); }, "PlayTask " + h + " 2"},
+        {[&] { return net->startDownload(h, true); }, "PlayTask " + h + " 0"},
+        {[&] { return net->startDownload(h, false); }, "RunTask " + h + " 0"},
+        {[&] { return net->deleteTaskWithHash(h); }, "DeleteTask " + h},
+        {[&] { return net->queryFileLengthWithHash(h, &size); }, "QueryFileLength " + h + " 0"},
+        {[&] { return net->setDownloadPosWithHash(h, 5000000000LL, true); },
+         "SetDownloadPos " + h + " 5000000000 1"},
+        {[&] { return net->setNetPara(true, false, true, true); }, "SetNetPara 1010"},
+        {[&] { return net->queryAdUrlWithHash(h, text, &length, 4); }, "QueryAdUrl 4 " + h},
+        {[&] { return net->reInitNetwork(); }, "ReInitNetwork 0"},
+        {[&] { return net->forceReinitNetwork(); }, "ReInitNetwork 1"},
+        {[&] { return net->setNetworkStatus(true); }, "SetNetworkStatus 1"},
+        {[&] { return net->readFileWithHash(h, 1, bytes, 1LL << 33, 8, &read); },
+         "ReadFile " + h + " 1 8589934592 8"},
+        {[&] { return net->queryPeersWithHash(h, nullptr, &length, &count); }, "QueryPeers " + h},
+        {[&] { return net->setFileIndexPositionWithHash(h, 9); }, "SetFileIndexPosition " + h + " 9"},
+        {[&] { return net->vipSetUserInfo("u", "n", "e", "p"); }, "SetUserInfo u n e p"},
+        {[&] { return net->vipSetBelvinPassword(bytes, 6); }, "SetServicePassword 6"},
+        {[&] { return net->vipLogout(); }, "Logout"},
+        {[&] { return net->SetNplusFile("/m/a.mp4"); }, "SetNplusFile /m/a.mp4"},
+        {[&] { return net->setRateLimit(3); }, "SetRateLimit 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(c.call(), 7);
+        EXPECT_EQ(engine.last(), c.expected);
+    }
+    EXPECT_STREQ(hash, "0123456789ABCDEF0123456789ABCDEF01234567");
+    EXPECT_EQ(net->startDownload(std::nullopt, true), -6);
+}
+
+TEST_F(VexoNetTest, AnswersMinusOneWithoutEngineAndCreatesOnlyOnce) {
+    fake.open = false;
+    auto net = VexoNet::sharedVexoNet();
+    // The first call starts the engine in the background and is answered before it exists.
+    EXPECT_EQ(net->runTaskWithHash("AB"), -1);
+    EXPECT_EQ(net->startDownload(std::nullopt, false), -6);
+    {
+        std::lock_guard<std::mutex> guard(fake.mutex);
+        fake.open = true;
+    }
+    fake.changed.notify_all();
+    net->waitForStart();
+    EXPECT_EQ(net->initVexoNet(), 0);
+    EXPECT_EQ(fake.creations, 1);
+    EXPECT_EQ(net->runTaskWithHash("AB"), 7);
+
+    net->clear();
+    EXPECT_TRUE(engine.released);
+    EXPECT_EQ(net->runTaskWithHash("AB"), -1);
+    EXPECT_EQ(net->startDownload(std::string("AB"), true), -1);
+    EXPECT_EQ(net->startDownload(std::nullopt, true), -6);
+}
+
+TEST_F(VexoNetTest, FailedCreationStillPostsCompletionAndAnswersMinusOne) {
+    fake.fail = true;
+    int posted = 0;
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        vexo::NotificationP2PInitComplete, nullptr, [&](const platform::Notification&) { ++posted; });
+    auto net = started();
+    EXPECT_EQ(posted, 1);
+    EXPECT_EQ(net->vipLogout(), -1);
+    EXPECT_EQ(net->initVexoNet(), -1);
+}
+
+TEST_F(VexoNetTest, RelaysCodeZeroToTheFinishHandlerWhateverTheKind) {
+    auto net = started();
+    net->setDownloadFinishHandleFuc(&recordFinish);
+    const struct {
+        int kind;
+        int code;
+        const char* text;
+    } events[] = {{1, 0, "AAAA"}, {3, 28, nullptr}, {3, 0, "BBBB"}, {1, 5, "CCCC"}};
+    for (const auto& e : events) engine.callback(e.kind, e.code, e.text);
+    EXPECT_EQ(g_finished, (std::vector<std::string>{"AAAA", "BBBB"}));
+}
+
+TEST_F(VexoNetTest, ConfigurationIsReplacedKeepingTheKeysTheEngineWrote) {
+    const std::string package = home() + "/package";
+    platform::FileManager::defaultManager()->createDirectoryAtPath(package, true);
+    {
+        FILE* f = std::fopen((package + "/Info.plist").c_str(), "w");
+        std::fputs("<plist version=\"1.0\"><dict/></plist>", f);
+        std::fclose(f);
+        f = std::fopen((package + "/VexoCfg.ini").c_str(), "w");
+        std::fputs("[VEXOTERMINAL]\nprotocol=3\n[GLOBALINFO]\nspeedlimit=10\n", f);
+        std::fclose(f);
+    }
+    platform::Bundle::setMainBundlePath(package);
+    const std::string config = vexo::FileManagerCategory::systemDataPath() + "/VexoCfg.ini";
+    {
+        FILE* f = std::fopen(config.c_str(), "w");
+        std::fputs(
+            "[VEXOTERMINAL]\nprotocol=1\nUserID=00FF\nmediapath=/old/Media/\n[GLOBALINFO]\nspeedlimit=99\n",
+            f);
+        std::fclose(f);
+    }
+    const std::string caches = vexo::FileManagerCategory::cachesPath() + "/VexoPlayer";
+    platform::FileManager::defaultManager()->createDirectoryAtPath(caches, true);
+
+    started();
+    EXPECT_EQ(VexoGetPrivateProfileInt("GLOBALINFO", "speedlimit", -1, config.c_str()), 10);
+    EXPECT_EQ(VexoGetPrivateProfileInt("VEXOTERMINAL", "protocol", -1, config.c_str()), 3);
+    char value[64] = {};
+    VexoGetPrivateProfileString("VEXOTERMINAL", "UserID", "", value, sizeof value, config.c_str());
+    EXPECT_STREQ(value, "00FF");
+    VexoGetPrivateProfileString("VEXOTERMINAL", "mediapath", "", value, sizeof value, config.c_str());
+    EXPECT_STREQ(value, "/old/Media/");
+    // The first start keeps the caches folder and marks the start; a later one removes the folder.
+    EXPECT_TRUE(platform::FileManager::defaultManager()->fileExistsAtPath(caches));
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey("Init_Time"));
+    EXPECT_EQ(VexoNet::sharedVexoNet()->initP2P(), 0);
+    EXPECT_FALSE(platform::FileManager::defaultManager()->fileExistsAtPath(caches));
+}
+
+TEST_F(VexoNetTest, ClearWaitsForCallsInFlight) {
+    auto net = started();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 3; ++i)
+        callers.emplace_back([&] {
+            for (int n = 0; n < 2000 && !stop; ++n) net->setRateLimit(n);
+        });
+    std::this_thread::yield();
+    net->clear();
+    EXPECT_EQ(engine.inFlight.load(), 0);
+    stop = true;
+    for (auto& t : callers) t.join();
+    EXPECT_FALSE(engine.calledAfterRelease);
+    EXPECT_EQ(net->setRateLimit(1), -1);
+}
+
+}  // namespace
+
+#include <arpa/inet.h>
+
+#include "p2p/core/EngineFolders.h"
+#include "p2p/core/EngineSettings.h"
+
+namespace {
+
+// The real engine behind the facade, on loopback with its local media server on a free port.
+class VexoNetEngineTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        EngineSettings settings;
+        settings.tempFolder = home() + "/";
+        settings.homeFolder = home() + "/";
+        settings.resolver = [](const std::string& host) -> uint32_t {
+            in_addr address{};
+            return inet_pton(AF_INET, host.c_str(), &address) == 1 ? address.s_addr : 0;
+        };
+        settings.localMediaServerPort = 0;
+        settings.localAddress = htonl(INADDR_LOOPBACK);
+        settings.listenBindAddress = htonl(INADDR_LOOPBACK);
+        settings.stunServerHost = "127.0.0.1";
+        settings.stunSecondaryHost = "127.0.0.1";
+        settings.stunWaitMs = 5;
+        settings.agentServerHost = "127.0.0.1";
+        settings.resolveAttempts = 2;
+        settings.resolveIntervalMs = 1;
+        SetEngineSettings(settings);
+        VexoNet::resetEngineEntry();
+    }
+    void TearDown() override {
+        VexoNet::sharedVexoNet()->waitForStart();
+        VexoNet::sharedVexoNet()->clear();
+        EngineFolders::Reset();
+        ResetEngineSettings();
+        KesuTest::TearDown();
+    }
+};
+
+TEST_F(VexoNetEngineTest, StartsPostsAndCreatesATaskForALink) {
+    std::atomic<int> posted{0};
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        vexo::NotificationP2PInitComplete, nullptr, [&](const platform::Notification&) { ++posted; });
+    VexoNet::initialize();
+    auto net = VexoNet::sharedVexoNet();
+    net->waitForStart();
+    ASSERT_EQ(posted.load(), 1);
+    ASSERT_NE(net->version()[0], '\0');
+
+    const std::string hash = "00112233445566778899AABBCCDDEEFF00112233";
+    char created[41] = {};
+    ASSERT_EQ(net->createTaskWithSrcURL("vexo://300000|" + hash + "|film.mp4|", created, ""), 0);
+    EXPECT_STRCASEEQ(created, hash.c_str());
+    TASKINFO info{};
+    ASSERT_EQ(net->queryTaskWithHash(created, &info), 0);
+    EXPECT_EQ(std::string(info.hash, 40), hash);
+    EXPECT_EQ(net->pauseTaskWithHash(created), 0);
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+#include "vexo/netmodule/VXHttpDownloadRecord.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <thread>
+
+#include "platform/base/Log.h"
+#include "platform/base/PercentEscape.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
+#include "vexo/foundation/FileManagerCategory.h"
+#include "vexo/foundation/StringExtensions.h"
+#include "vexo/netmodule/VXDownloadRecord.h"
+#include "vexo/netmodule/VXHttpFileHandle.h"
+
+namespace vexo {
+
+namespace {
+
+const platform::log::Logger kLog("vexo.http");
+
+std::mutex g_probeMutex;
+VXHttpDownloadRecord::FreeSpaceProbe g_probe;
+
+std::optional<std::uint64_t> freeBytes() {
+    {
+        std::lock_guard<std::mutex> guard(g_probeMutex);
+        if (g_probe) return g_probe();
+    }
+    const auto attributes = platform::FileManager::defaultManager()->attributesOfFileSystemForPath(
+        platform::FileManager::homeDirectory());
+    if (!attributes) return std::nullopt;
+    return attributes->freeSize;
+}
+
+// The first byte of a "Content-Range: bytes N-M/T" reply; nullopt when it cannot be read.
+std::optional<std::uint64_t> rangeStart(const std::string& header) {
+    unsigned long long start = 0;
+    if (std::sscanf(header.c_str(), "bytes %llu-", &start) != 1) return std::nullopt;
+    return start;
+}
+
+}  // namespace
+
+void VXHttpDownloadRecord::setFreeSpaceProbe(FreeSpaceProbe probe) {
+    std::lock_guard<std::mutex> guard(g_probeMutex);
+    g_probe = std::move(probe);
+}
+
+std::shared_ptr<VXHttpDownloadRecord> VXHttpDownloadRecord::recordWithDownloadRecord(
+    const VXDownloadRecord& older) {
+    auto record = std::make_shared<VXHttpDownloadRecord>();
+    record->copyFromOlderRecord(older);
+    return record;
+}
+
+VXHttpDownloadRecord::~VXHttpDownloadRecord() = default;
+
+int VXHttpDownloadRecord::startDownloadNeedPlay(bool) {
+    auto self = std::static_pointer_cast<VXHttpDownloadRecord>(shared_from_this());
+    {
+        std::lock_guard<std::mutex> guard(_taskMutex);
+        ++_workers;
+    }
+    std::thread([self] {
+        self->startDownload();
+        std::lock_guard<std::mutex> guard(self->_taskMutex);
+        --self->_workers;
+        self->_workerEnded.notify_all();
+    }).detach();
+    return 0;
+}
+
+void VXHttpDownloadRecord::waitForWorker() {
+    std::unique_lock<std::mutex> lock(_taskMutex);
+    _workerEnded.wait(lock, [this] { return _workers == 0; });
+}
+
+int VXHttpDownloadRecord::startDownload() {
+    const std::string path = fullPath().value_or("");
+    auto files = platform::FileManager::defaultManager();
+    if (FileManagerCategory::fileExistsInPath(path)) {
+        const auto attributes = files->attributesOfItemAtPath(path);
+        setDownloadedLen(attributes ? attributes->size : 0);
+    } else {
+        FileManagerCategory::createFileAtPath(path);
+    }
+    platform::RunLoop& loop = platform::RunLoop::current();
+    {
+        std::lock_guard<std::mutex> guard(_taskMutex);
+        if (_connection) return 0;
+        _fileHandle = VXHttpFileHandle::fileHandelWithPath(path);
+        if (!_fileHandle->isOpen()) {
+            _fileHandle.reset();
+            setStatus(kDownloadStatusStopped);
+            return 0;
+        }
+        _workerLoop = &loop;
+    }
+    auto connection = createTaskWithURL(localURL(), downloadedLen());
+    {
+        std::lock_guard<std::mutex> guard(_taskMutex);
+        if (!connection) {
+            _workerLoop = nullptr;
+            _fileHandle.reset();
+            setStatus(kDownloadStatusStopped);
+            return 0;
+        }
+    }
+    if (platform::RunLoop::isMainThread()) return 0;
+    auto running = [this] {
+        std::lock_guard<std::mutex> guard(_taskMutex);
+        return _connection != nullptr;
+    };
+    // Waits for events without polling; stopDownload ends the wait.
+    while (running()) loop.runUntil([&] { return !running(); }, 3600);
+    std::lock_guard<std::mutex> guard(_taskMutex);
+    _workerLoop = nullptr;
+    return 0;
+}
+
+std::shared_ptr<platform::URLConnection> VXHttpDownloadRecord::createTaskWithURL(
+    const std::optional<std::string>& url, std::uint64_t fromRange) {
+    if (!url) return nullptr;
+    platform::URLRequest request(platform::addPercentEscapesKeepingPercent(*url),
+                                 platform::URLRequest::ReloadIgnoringLocalCacheData);
+    request.setValue("VexoPlayer 2.0", "User-Agent");
+    request.setValue("bytes=" + std::to_string(fromRange) + "-", "Range");
+    auto self = std::static_pointer_cast<VXHttpDownloadRecord>(shared_from_this());
+    std::weak_ptr<platform::URLConnectionDelegate> delegate =
+        std::shared_ptr<platform::URLConnectionDelegate>(self,
+                                                         static_cast<platform::URLConnectionDelegate*>(this));
+    auto connection = platform::URLConnection::create(request, delegate, false);
+    {
+        std::lock_guard<std::mutex> guard(_taskMutex);
+        _connection = connection;
+        _startTime = platform::Date::now();
+        _startLen = fromRange;
+        _requestedFrom = fromRange;
+        _accepted = false;
+    }
+    connection->start();
+    return connection;
+}
+
+int VXHttpDownloadRecord::stopDownload() {
+    std::shared_ptr<platform::URLConnection> connection;
+    platform::RunLoop* loop = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(_taskMutex);
+        if (_fileHandle) _fileHandle->close();
+        _fileHandle.reset();
+        connection = std::move(_connection);
+        _connection.reset();
+        _startTime.reset();
+        loop = _workerLoop;
+    }
+    if (connection) connection->cancel();
+    if (loop) loop->stop();
+    save();
+    return 0;
+}
+
+void VXHttpDownloadRecord::stopWithStatus(int newStatus) {
+    stopDownload();
+    setStatus(newStatus);
+    save();
+}
+
+bool VXHttpDownloadRecord::diskAllows(std::optional<std::uint64_t> free, std::uint64_t bytes) {
+    if (!free) return true;
+    // Signed 64-bit arithmetic: a chunk larger than the free space gives a negative difference.
+    return static_cast<std::int64_t>(*free) - static_cast<std::int64_t>(bytes) >
+           static_cast<std::int64_t>(kReservedBytes);
+}
+
+bool VXHttpDownloadRecord::diskTest(std::uint64_t bytes) const { return diskAllows(freeBytes(), bytes); }
+
+void VXHttpDownloadRecord::handleDiskNotEnoughEvent() { stopWithStatus(kDownloadStatusStopped); }
+
+bool VXHttpDownloadRecord::isCurrent(const platform::URLConnection& connection) {
+    std::lock_guard<std::mutex> guard(_taskMutex);
+    return _connection.get() == &connection;
+}
+
+void VXHttpDownloadRecord::connectionDidReceiveResponse(
+    platform::URLConnection& connection, const std::shared_ptr<const platform::URLResponse>& response) {
+    if (!isCurrent(connection) || !response) return;
+    std::uint64_t requestedFrom = 0;
+    {
+        std::lock_guard<std::mutex> guard(_taskMutex);
+        requestedFrom = _requestedFrom;
+    }
+    if (const auto* http = dynamic_cast<const platform::HTTPURLResponse*>(response.get())) {
+        const int code = http->statusCode();
+        if (code < 200 || code > 299) {
+            kLog.error("{} answered {}; the task stops", response->URL(), code);
+            stopWithStatus(kDownloadStatusStopped);
+            return;
+        }
+        if (requestedFrom > 0 && code != 206) {
+            // The server ignored the range and sends the whole file: start the file again.
+            std::lock_guard<std::mutex> guard(_taskMutex);
+            if (_fileHandle) _fileHandle->truncate();
+            setDownloadedLen(0);
+            _startLen = 0;
+        } else if (code == 206) {
+            const auto start = rangeStart(http->allHeaderFields().value("Content-Range"));
+            if (!start || *start != requestedFrom) {
+                kLog.error("{} sent a range from another offset; the task stops", response->URL());
+                stopWithStatus(kDownloadStatusStopped);
+                return;
+            }
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(_taskMutex);
+        _accepted = true;
+    }
+
+    std::string suggested = response->suggestedFilename();
+    // Only the last component: a name must not lead out of the download folder.
+    if (const auto slash = suggested.find_last_of('/'); slash != std::string::npos)
+        suggested.erase(0, slash + 1);
+    if (suggested == "." || suggested == "..") suggested.clear();
+    const std::string current = fileName().value_or("");
+    if (!suggested.empty() && suggested != current) {
+        const std::string path = fullPath().value_or("");
+        const auto folder = StringVXAdditions::substringToString(path, current);
+        const std::string joined = folder && !folder->empty() ? *folder + suggested : std::string();
+        if (!folder || folder->empty() || joined.empty()) {
+            kLog.error("file name is error!");
+            return;
+        }
+        setFileName(suggested);
+        if (platform::FileManager::defaultManager()->moveItemAtPath(path, joined)) setFullPath(joined);
+    }
+    if (fileLen() <= 0) {
+        const std::int64_t expected = response->expectedContentLength();
+        std::lock_guard<std::mutex> guard(_taskMutex);
+        setFileLen(expected < 0 ? -1 : expected + static_cast<std::int64_t>(downloadedLen()));
+    }
+}
+
+void VXHttpDownloadRecord::connectionDidReceiveData(platform::URLConnection& connection,
+                                                    const platform::Data& data) {
+    if (!isCurrent(connection)) return;
+    if (!diskTest(data.length())) {
+        handleDiskNotEnoughEvent();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(_taskMutex);
+    if (!_accepted || !_fileHandle) return;
+    const double seconds = _startTime ? platform::Date::now().timeIntervalSinceDate(*_startTime) : 0;
+    if (seconds > 0)
+        setDownloadSpeed(
+            static_cast<std::uint32_t>(static_cast<double>(downloadedLen() - _startLen) / seconds));
+    if (!_fileHandle->writeData(data)) return;
+    setDownloadedLen(downloadedLen() + data.length());
+    const std::int64_t length = fileLen();
+    setDownloadProgress(length > 0 ? static_cast<float>(downloadedLen()) / static_cast<float>(length) : 0.0f);
+}
+
+void VXHttpDownloadRecord::connectionDidFinishLoading(platform::URLConnection& connection) {
+    if (!isCurrent(connection)) return;
+    setStatus(kDownloadStatusFinished);
+    stopDownload();
+    if (auto d = delegate()) d->recordDownlaodFinish(sharedRecord());
+}
+
+void VXHttpDownloadRecord::connectionDidFailWithError(platform::URLConnection& connection,
+                                                      const platform::Error& error) {
+    if (!isCurrent(connection)) return;
+    kLog.error("didFailWithError {}", error.localizedDescription());
+    stopWithStatus(kDownloadStatusStopped);
+}
+
+}  // namespace vexo
