@@ -115,9 +115,8 @@ bool LMCheckURLSafeState::isURLInWhiteList(const std::string& address) const {
 }
 
 std::optional<int> LMCheckURLSafeState::isURLInCache(const std::string& address) {
-    _cacheDict = LMURLSafeFileManager::getDocCacheDict().value_or(platform::Value(platform::Value::Dictionary{}));
-    _cacheRead = true;
-    const platform::Value* entry = _cacheDict.find(Tools::MD5Encode(urlSafeLookupKey(address)));
+    std::optional<platform::Value> entry =
+        LMURLSafeFileManager::sharedInstance()->cacheEntry(Tools::MD5Encode(urlSafeLookupKey(address)));
     if (!entry) return std::nullopt;
     return static_cast<int>(entry->at(0).integerValue());
 }
@@ -302,15 +301,8 @@ void LMCheckURLSafeState::checkSuccessWithSafeStateCode(int code, bool store) {
     _timeOutCall = 0;
     if (_isCheckCancel) return;
     auto self = shared_from_this();
-    if (store) {
-        if (!_cacheRead) {
-            _cacheDict = LMURLSafeFileManager::getDocCacheDict().value_or(platform::Value(platform::Value::Dictionary{}));
-            _cacheRead = true;
-        }
-        _cacheDict.set(Tools::MD5Encode(urlSafeLookupKey(_originUrlStr)),
-                       platform::Value::array({platform::Value(code), platform::Value(platform::WallClock::now())}));
-        LMURLSafeFileManager::saveCacheToFile(_cacheDict);
-    }
+    if (store)
+        LMURLSafeFileManager::sharedInstance()->storeCacheEntry(Tools::MD5Encode(urlSafeLookupKey(_originUrlStr)), code);
     if (auto target = delegate()) target->checkURLSafeStateSucceed(*this, code);
     doSafeRelease();
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/base/Data.h"
-#include "platform/base/Value.h"
 #include "platform/foundation/URLConnection.h"
 
 namespace platform {
@@ -68,7 +67,6 @@ public:
     bool isCheckCancel() const { return _isCheckCancel; }
     const std::vector<std::string>& suffixArray() const { return _suffixArray; }
     const std::vector<std::string>& whiteListArray() const { return _whiteListArray; }
-    const platform::Value& cacheDict() const { return _cacheDict; }
 
     // URL loading of the form post.
     void connectionDidReceiveResponse(platform::URLConnection& connection,
@@ -99,10 +97,8 @@ private:
     bool _isUDPSucceed = false;
     bool _isHTTPRequestRunning = false;
     bool _isCheckCancel = false;
-    bool _cacheRead = false;
     std::vector<std::string> _suffixArray;
     std::vector<std::string> _whiteListArray;
-    platform::Value _cacheDict;
 
     std::shared_ptr<LMCheckURLSafeState> _self;
     std::shared_ptr<platform::UDPSocket> _udpSocket;

@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/utilities/Tools.h"
@@ -168,6 +169,56 @@ std::optional<platform::Value> LMURLSafeFileManager::getDocCacheDict() {
 
 bool LMURLSafeFileManager::saveCacheToFile(const platform::Value& cache) {
     return platform::PropertyList::writeFile(cache, cacheFilePath());
+}
+
+namespace {
+
+bool isExpired(const platform::Value& entry, const platform::Date& now) {
+    if (!entry.isArray() || entry.size() < 2) return false;
+    std::optional<platform::Date> stored = entry.at(1).date();
+    return stored && std::floor(now.timeIntervalSinceDate(*stored) / 60.0) > kCacheMinutes;
+}
+
+// The file's size and modification time: a change means another writer or a removal.
+std::string fileStamp(const std::string& path) {
+    std::error_code ec;
+    auto size = std::filesystem::file_size(path, ec);
+    if (ec) return {};
+    auto time = std::filesystem::last_write_time(path, ec);
+    if (ec) return {};
+    return std::to_string(size) + ":" + std::to_string(time.time_since_epoch().count());
+}
+
+}  // namespace
+
+void LMURLSafeFileManager::refreshCache() {
+    std::string path = cacheFilePath();
+    std::string stamp = fileStamp(path);
+    if (!stamp.empty() && stamp == _cacheStamp) return;
+    _cacheStamp = stamp;
+    _cache = platform::PropertyList::readDictionaryFile(path).value_or(platform::Value(platform::Value::Dictionary{}));
+}
+
+std::optional<platform::Value> LMURLSafeFileManager::cacheEntry(const std::string& digest) {
+    refreshCache();
+    const platform::Value* entry = _cache.find(digest);
+    if (!entry || isExpired(*entry, platform::WallClock::now())) return std::nullopt;
+    return *entry;
+}
+
+bool LMURLSafeFileManager::storeCacheEntry(const std::string& digest, int code) {
+    refreshCache();
+    platform::Date now = platform::WallClock::now();
+    platform::Value::Dictionary kept;
+    for (auto& [key, entry] : *_cache.dictionaryValue())
+        if (!isExpired(entry, now)) kept.emplace(key, std::move(entry));
+    // Whole seconds, as the property-list file keeps dates, so the copy in memory ages like the file.
+    platform::Date stored(std::floor(now.timeIntervalSince1970()));
+    kept.insert_or_assign(digest, platform::Value::array({platform::Value(code), platform::Value(stored)}));
+    _cache = platform::Value(std::move(kept));
+    bool saved = saveCacheToFile(_cache);
+    _cacheStamp = fileStamp(cacheFilePath());
+    return saved;
 }
 
 bool LMURLSafeFileManager::createWhiteListFileToDocPath() {

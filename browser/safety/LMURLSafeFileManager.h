@@ -33,6 +33,11 @@ public:
     // The cache with expired entries left out; nullopt without a readable file. The file is not rewritten.
     static std::optional<platform::Value> getDocCacheDict();
     static bool saveCacheToFile(const platform::Value& cache);
+    // One fresh cache entry by digest, from a copy held in memory and read again only when the file
+    // changed, so a page load costs no parse of the whole cache.
+    std::optional<platform::Value> cacheEntry(const std::string& digest);
+    // Stores [code, now] under the digest, leaving out expired entries, and writes the file.
+    bool storeCacheEntry(const std::string& digest, int code);
     // Rebuilds "good" from the package's site lists ("NavHolder.plist" and "websites.xml").
     static bool createWhiteListFileToDocPath();
 
@@ -40,7 +45,11 @@ public:
     const std::vector<std::string>& suffixArray() const { return _suffixArray; }
 
 private:
+    void refreshCache();
+
     std::vector<std::string> _whiteListArray;
+    platform::Value _cache;
+    std::string _cacheStamp;
     std::vector<std::string> _suffixArray;
 };
 
