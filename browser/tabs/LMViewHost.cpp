@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "browser/safety/WarningView.h"
 #include "browser/tabs/LMAddressBarProtocol.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMUIWebView.h"
@@ -136,8 +137,8 @@ std::shared_ptr<platform::View> LMViewHost::removeView(const std::shared_ptr<pla
 }
 
 std::shared_ptr<platform::View> LMViewHost::riskWarningView(const std::optional<platform::URL>& url) {
-    if (!_riskWarningView) _riskWarningView = makeNoticeView("This site may be unsafe");
-    setNoticeUrl(*_riskWarningView, url);
+    if (!_riskWarningView) _riskWarningView = WarningView::create(platform::Rect(0, 0, 1024, 700));
+    if (auto warning = std::dynamic_pointer_cast<WarningView>(_riskWarningView)) warning->setUrl(url);
     return _riskWarningView;
 }
 

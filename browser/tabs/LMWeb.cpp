@@ -4,6 +4,7 @@
 #include <cmath>
 #include <thread>
 
+#include "browser/safety/LMWebSafety.h"
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "platform/foundation/WallClock.h"
@@ -117,6 +118,7 @@ LMWeb::LMWeb() {
 LMWeb::~LMWeb() {
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
     for (std::uint64_t* t : {&_injectTask, &_captureTask, &_firstCaptureTask, &_removeProgressTask}) cancelDelayed(*t);
+    LMWebSafety::pageDestroyed(this);
 }
 
 template <class F>
@@ -234,6 +236,7 @@ void LMWeb::_loadUrl(const platform::URL& given) {
     }
 
     if (isInternetScheme(_scheme)) {
+        LMWebSafety::forPage(*this)->checkUrlSecurity(url);
         if (_webView) loadWebRequest(url, true);
     } else if (_scheme == "file") {
         if (!_webView) return;
@@ -503,6 +506,7 @@ void LMWeb::handleLoad(LMUIWebView& webView) {
                 url = platform::URL::URLWithString(platform::addPercentEscapes(raw));
             }
             _interestedUrl.targetUrl = url;
+            if (locationChanged && url) LMWebSafety::forPage(*this)->checkUrlSecurity(*url);
             updateUrlAddress(url);
         } else if (_scheme == "file") {
             onLocalPageFinishedLoad(webView);
@@ -776,6 +780,7 @@ void LMWeb::_onShow() {
     std::optional<platform::URL> shown = _interestedUrl.targetUrl;
     if (!shown && !_location.href.empty()) shown = platform::URL::URLWithString(_location.href);
     updateUrlAddress(shown);
+    LMWebSafety::forPage(*this)->onShow();
     if (auto d = delegate())
         d->lmWebUrlSecurityCheckingStateChanged(*this, _state.urlSecurityState.checkingState,
                                                 _state.urlSecurityState.safeState);
@@ -860,6 +865,8 @@ bool LMWeb::webViewShouldStartLoadWithRequest(platform::WebView&, const platform
         navigationType == platform::WebViewNavigationTypeFormSubmitted) {
         _interestedUrl.clickedUrl = platform::URL::URLWithString(request.URL());
         _interestedUrl.targetUrl = _interestedUrl.clickedUrl;
+        if (_interestedUrl.targetUrl && isInternetScheme(platform::asciiLower(_interestedUrl.targetUrl->scheme())))
+            LMWebSafety::forPage(*this)->checkUrlSecurity(*_interestedUrl.targetUrl);
         startTracking();
         pauseTracking();
     }

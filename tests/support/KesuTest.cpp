@@ -9,6 +9,7 @@
 #include "platform/foundation/Home.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
+#include "platform/foundation/UserDefaults.h"
 
 void KesuTest::SetUp() {
     platform::RunLoop::main();  // the test thread is the main thread
@@ -22,6 +23,10 @@ void KesuTest::SetUp() {
     ASSERT_NE(mkdtemp(buffer.data()), nullptr) << "cannot make a temporary home folder";
     home_ = buffer.data();
     platform::setHomeDirectory(home_);
+    // Every page load asks the URL safety service: it stays on loopback unless a test points it at its fake.
+    platform::UserDefaults::standardUserDefaults()->registerDefaults({{"KesuURLCheckServerHost", platform::Value("127.0.0.1")},
+                                                                      {"KesuURLCheckHTTPPort", platform::Value(9)},
+                                                                      {"KesuURLCheckUDPPort", platform::Value(9)}});
 }
 
 void KesuTest::TearDown() {

@@ -1,0 +1,131 @@
+// Pages and the URL safety service together: a dangerous site gets the risk page when its tab is in
+// front, continuing lets the address through on every tab, stale results are dropped and a closed page
+// hears nothing more.
+#include <gtest/gtest.h>
+
+#include "browser/addressbar/LMAddressBar.h"
+#include "browser/safety/LMURLSafeCheckSettings.h"
+#include "browser/safety/LMWebSafety.h"
+#include "browser/safety/WarningView.h"
+#include "browser/tabs/LMViewHost.h"
+#include "browser/tabs/LMWebView.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "tests/browser/tabs/BrowserFixture.h"
+#include "tests/fakes/FakeHTTPServer.h"
+#include "tests/fakes/FakeURLCheckServer.h"
+
+using browser::LMWeb;
+using browser::LMWebHost;
+using browser::LMWebSafety;
+
+namespace {
+
+class PageSafetyTest : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        auto defaults = platform::UserDefaults::standardUserDefaults();
+        defaults->setString("127.0.0.1", browser::kURLCheckServerHostKey);
+        defaults->setObject(platform::Value(static_cast<long long>(check.httpPort())), browser::kURLCheckHTTPPortKey);
+        defaults->setObject(platform::Value(static_cast<long long>(check.udpPort())), browser::kURLCheckUDPPortKey);
+        pages.route("/", fakes::HTTPResponse::text(200, "<html><body><p>page</p></body></html>", "text/html"));
+        openWindow();
+    }
+
+    std::shared_ptr<LMWeb> open(const std::string& path, bool show = true) {
+        return LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(pages.url(path)), show);
+    }
+    // Moves the clock on in tenths until the page has no check left and its state is settled (the
+    // finished load starts a check of its own).
+    bool settle(const std::shared_ptr<LMWeb>& web) {
+        auto safety = LMWebSafety::forPage(*web);
+        for (int step = 0; step < 200; ++step) {
+            advance(0.1);
+            if (runUntil([&] { return safety->urlCheckRequests().empty(); }, 0.05) &&
+                web->state().urlSecurityState.checkingState == 2)
+                return true;
+        }
+        return false;
+    }
+    static bool showsRiskPage(const std::shared_ptr<LMWeb>& web) {
+        return web->webView() && std::dynamic_pointer_cast<browser::WarningView>(web->webView()->accessoryView());
+    }
+
+    fakes::FakeURLCheckServer check;
+    fakes::FakeHTTPServer pages;
+};
+
+TEST_F(PageSafetyTest, RiskPageCoversTheVisiblePageAndContinueLetsTheAddressThroughEverywhere) {
+    check.setReply(200, "x\t60");
+    auto web = open("/risky");
+    ASSERT_TRUE(settle(web));
+    EXPECT_EQ(web->state().urlSecurityState.safeState, 60);
+    ASSERT_TRUE(showsRiskPage(web));
+    EXPECT_EQ(browser::LMViewHost::sharedInstance()->addressBar()->addressBarSafeState(), 60);
+    auto warning = std::dynamic_pointer_cast<browser::WarningView>(web->webView()->accessoryView());
+    EXPECT_EQ(warning->labellink()->text(), pages.url("/risky"));
+    EXPECT_EQ(warning->warningContentView()->frame().origin.y, browser::WarningView::kBoxTop);
+
+    // Continue: the risk page goes, the page loads again and the same verdict (from the cache) passes.
+    const std::size_t asked = check.checks().size();
+    warning->continueButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_FALSE(showsRiskPage(web));
+    ASSERT_TRUE(settle(web));
+    EXPECT_EQ(web->state().urlSecurityState.safeState, 60);
+    EXPECT_FALSE(showsRiskPage(web));
+    EXPECT_EQ(check.checks().size(), asked);
+
+    auto other = open("/risky");
+    ASSERT_TRUE(settle(other));
+    EXPECT_FALSE(showsRiskPage(other));
+}
+
+TEST_F(PageSafetyTest, BackgroundTabGetsTheRiskPageWhenBroughtToFront) {
+    check.setReply(200, "x\t70");
+    auto front = open("/front");
+    check.setReply(200, "x\t0");
+    ASSERT_TRUE(settle(front));
+    check.setReply(200, "x\t70");
+    auto back = open("/back", false);
+    ASSERT_TRUE(settle(back));
+    EXPECT_EQ(back->state().urlSecurityState.safeState, 70);
+    EXPECT_FALSE(showsRiskPage(back));
+    LMWebHost::sharedInstance()->showWeb(back);
+    EXPECT_TRUE(showsRiskPage(back));
+}
+
+TEST_F(PageSafetyTest, ResultsForAnAddressThePageLeftAreDropped) {
+    check.setReply(200, "x\t0");
+    auto web = open("/current");
+    ASSERT_TRUE(settle(web));
+    auto safety = LMWebSafety::forPage(*web);
+    auto old = browser::LMCheckURLSafeState::create({}, "http://127.0.0.1:1/old");
+    safety->checkURLSafeStateSucceed(*old, 60);
+    safety->checkURLSafeStateFailed(*old, 1);
+    EXPECT_EQ(web->state().urlSecurityState.safeState, 0);
+    EXPECT_FALSE(showsRiskPage(web));
+
+    // The page's own address, in other letter case, is no stale result.
+    auto same = browser::LMCheckURLSafeState::create({}, pages.url("/CURRENT"));
+    safety->checkURLSafeStateFailed(*same, 1);
+    EXPECT_EQ(web->state().urlSecurityState.safeState, browser::kUrlSafeStateFailed);
+}
+
+TEST_F(PageSafetyTest, ClosedPageCancelsItsRunningCheck) {
+    check.setReply(200, "x\t60", 0.3);
+    auto web = open("/closing");
+    EXPECT_EQ(LMWebSafety::forPage(*web)->urlCheckRequests().size(), 1u);
+    advance(0.1);
+    advance(0.2);
+    ASSERT_TRUE(check.http().waitForRequestCount(1, 5));
+    std::weak_ptr<LMWeb> weak = web;
+    auto tabs = browser::LMTabHost::sharedInstance();
+    tabs->closeTab(tabs->itemWithID(web->ID()), false);
+    web.reset();
+    runUntil([] { return false; }, 0.6);
+    advance(31);
+    EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
