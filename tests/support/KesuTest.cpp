@@ -9,6 +9,7 @@
 #include "platform/foundation/Home.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
+#include "platform/foundation/UserDefaults.h"
 
 void KesuTest::SetUp() {
     platform::RunLoop::main();  // the test thread is the main thread
@@ -22,6 +23,11 @@ void KesuTest::SetUp() {
     ASSERT_NE(mkdtemp(buffer.data()), nullptr) << "cannot make a temporary home folder";
     home_ = buffer.data();
     platform::setHomeDirectory(home_);
+    // The maker's update services answer from a closed loopback port unless a test points them at a fake,
+    // so no test reaches the built-in addresses.
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    for (const char* key : {"KesuUpdateServerURL", "KesuReleaseServerURL"})
+        defaults->setString("http://127.0.0.1:9", key);
 }
 
 void KesuTest::TearDown() {
