@@ -52,4 +52,12 @@ std::string UpdateServiceSettings::signingSuffix() {
     return setting(kUpdateSigningSuffixKey).value_or(kDefaultSigningSuffix);
 }
 
+std::string UpdateServiceSettings::pushServiceURL() {
+    return setting(kPushServiceURLKey).value_or(kDefaultPushServiceURL);
+}
+
+std::string UpdateServiceSettings::pushCheckText() {
+    return setting(kPushCheckTextKey).value_or(kDefaultPushCheckText);
+}
+
 }  // namespace browser

@@ -429,12 +429,25 @@ TEST_F(AppDelegateTest, PushPayloadsAreCountedByTheApplicationState) {
 }
 
 #ifdef KESU_BROWSER_PROGRAM
+// Points the program's update and push services at a closed loopback port (merged into the home's
+// preferences), so a program run reaches no built-in address; `extra` keys are merged too.
+void pointServicesAtLoopback(const std::filesystem::path& home, platform::Value::Dictionary extra = {}) {
+    std::filesystem::create_directories(home / "Library/Preferences");
+    std::string path = (home / "Library/Preferences/com.kesu.browser.plist").string();
+    platform::Value::Dictionary preferences;
+    if (auto existing = platform::PropertyList::readDictionaryFile(path)) preferences = *existing->dictionaryValue();
+    for (const char* key : {"KesuUpdateServerURL", "KesuReleaseServerURL", "KesuPushServiceURL"})
+        preferences[key] = platform::Value("http://127.0.0.1:9");
+    for (auto& [key, value] : extra) preferences[key] = value;
+    ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value(preferences), path));
+}
 // The program itself, twice on a fresh home: the first run sets everything up and records the new
 // installation; the second imports nothing and records no new version.
 TEST(KesuBrowserProgram, TwoRunsOnAFreshHome) {
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("kesu-program-" + std::to_string(::getpid()));
     std::filesystem::remove_all(home);
+    pointServicesAtLoopback(home);
     std::string command =
         std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() + "' --run-for 1 > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -486,6 +499,7 @@ TEST(KesuBrowserProgram, SnapshotShowsTheRootView) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
         std::filesystem::remove_all(home);
+        pointServicesAtLoopback(home);
         std::filesystem::remove(png);
         std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
                               "' --run-for 0.2 --orientation " + c.orientation + " --snapshot '" +
@@ -515,6 +529,7 @@ TEST(KesuBrowserProgram, ATypedAddressLoadsIntoTheFirstTab) {
     std::filesystem::path script = home.string() + ".touches", out = home.string() + ".out",
                           png = home.string() + ".png";
     std::filesystem::remove_all(home);
+    pointServicesAtLoopback(home);
     {
         std::ofstream touches(script);
         touches << "wait 1.5\ntap 384 707\nwait 0.5\ntap 450 78\ntype 127.0.0.1:" << server.port()
@@ -568,6 +583,7 @@ TEST(KesuBrowserProgram, SavedTabsComeBackAndOnlyTheSelectedOneLoads) {
     ASSERT_TRUE(platform::PropertyList::writeFile(
         platform::Value(platform::Value::Dictionary{{"kAgreementAlertShown", platform::Value(true)}}),
         (home / "Library/Preferences/com.kesu.browser.plist").string()));
+    pointServicesAtLoopback(home);
     std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
                           "' --run-for 2 > '" + out.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -589,17 +605,18 @@ TEST(KesuBrowserProgram, SavedTabsComeBackAndOnlyTheSelectedOneLoads) {
     std::filesystem::remove_all(home);
 }
 
-// --push-payload hands the payload to the running application; a payload that is not a JSON object ends
-// the program with a usage error before anything is set up.
+// --push-payload launches the application with the payload, which is opened once the pages have started;
+// a payload that is not a JSON object ends the program with a usage error before anything is set up.
 TEST(KesuBrowserProgram, PushPayloadOption) {
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("kesu-push-" + std::to_string(::getpid()));
     std::filesystem::path errors = home.string() + ".err";
     std::filesystem::remove_all(home);
-    auto run = [&](const std::string& payload) {
+    auto run = [&](const std::string& payload, const char* seconds) {
         std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
-                              "' --run-for 0.2" + (payload.empty() ? "" : " --push-payload '" + payload + "'") +
-                              " > /dev/null 2> '" + errors.string() + "'";
+                              "' --run-for " + seconds +
+                              (payload.empty() ? "" : " --push-payload '" + payload + "'") + " > /dev/null 2> '" +
+                              errors.string() + "'";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -612,24 +629,30 @@ TEST(KesuBrowserProgram, PushPayloadOption) {
 
     for (const char* bad : {R"({"aps":)", "[1, 2]", "\"text\""}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(run(bad), 2);
+        EXPECT_EQ(run(bad, "0.2"), 2);
         std::string text = errorText();
         EXPECT_NE(text.find("kesu-browser: --push-payload:"), std::string::npos) << text;
         EXPECT_NE(text.find("usage: kesu-browser"), std::string::npos) << text;
         EXPECT_FALSE(std::filesystem::exists(home));
     }
 
-    // A first run joins the usage plan (an import on a background queue does it, so on a fresh home it can
-    // come after the payload); the second receives the payload.
-    ASSERT_EQ(run(""), 0) << errorText();
-    ASSERT_EQ(run(R"({"aps":{"sk":"4|hello"}})"), 0) << errorText();
+    // A first run joins the usage plan and agrees (an import on a background queue does it, so on a fresh
+    // home it can come after the payload); the second is launched by the payload, which opens a loopback
+    // page in the blank starter page.
+    fakes::FakeHTTPServer pages;
+    pages.route("/pushed", fakes::HTTPResponse::text(200, "<html><body>pushed</body></html>", "text/html"));
+    pointServicesAtLoopback(home);
+    ASSERT_EQ(run("", "0.2"), 0) << errorText();
+    pointServicesAtLoopback(home, {{"kAgreementAlertShown", platform::Value(true)}});
+    ASSERT_EQ(run(R"({"aps":{"sk":"2|)" + pages.url("/pushed") + R"("}})", "2"), 0) << errorText();
+    EXPECT_EQ(pages.requestCount("/pushed"), 1u);
     auto statistics =
         platform::PropertyList::readFile((home / "Documents/ModuleOperationStatistics.dat").string());
     ASSERT_TRUE(statistics && statistics->isDictionary());
-    long long received = 0;  // summed over days, in case the run straddles midnight
+    long long opened = 0;  // summed over days, in case the run straddles midnight
     for (const auto& [key, counts] : *statistics->dictionaryValue())
-        received += counts["161"]["01"]["00"].integerValue();
-    EXPECT_EQ(received, 1);  // received while active
+        opened += counts["161"]["00"]["00"].integerValue();
+    EXPECT_EQ(opened, 1);
     std::filesystem::remove_all(home);
     std::filesystem::remove(errors);
 }

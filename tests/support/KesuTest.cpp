@@ -26,7 +26,7 @@ void KesuTest::SetUp() {
     // The maker's update services answer from a closed loopback port unless a test points them at a fake,
     // so no test reaches the built-in addresses.
     auto defaults = platform::UserDefaults::standardUserDefaults();
-    for (const char* key : {"KesuUpdateServerURL", "KesuReleaseServerURL"})
+    for (const char* key : {"KesuUpdateServerURL", "KesuReleaseServerURL", "KesuPushServiceURL"})
         defaults->setString("http://127.0.0.1:9", key);
 }
 
