@@ -337,6 +337,13 @@ TEST_F(AppDelegateTest, ResignWritesStatisticsAndActivationSendsThePastDay) {
     fakes::FakeHTTPServer server;
     server.route("/wireless/se.html", fakes::HTTPResponse::text(200, "ok"));
     defaults()->setString(server.url("/wireless/se.html"), browser::kUsageLogReportURLKey);
+    // The daily upgrade check pings the same server ("urt=nort"); only the day reports count here.
+    auto reports = [&] {
+        std::vector<fakes::HTTPRequest> found;
+        for (const auto& request : server.requests())
+            if (request.queryValue("urt") == "hipt") found.push_back(request);
+        return found;
+    };
 
     launch();
     auto app = platform::Application::sharedApplication();
@@ -346,7 +353,7 @@ TEST_F(AppDelegateTest, ResignWritesStatisticsAndActivationSendsThePastDay) {
     auto saved = platform::PropertyList::readFile(file);
     ASSERT_TRUE(saved);
     EXPECT_EQ((*saved)["1209"]["190"]["00"]["11"].integerValue(), 3);
-    EXPECT_EQ(server.requestCount(), 0u);  // today is never sent
+    EXPECT_EQ(reports().size(), 0u);  // today is never sent
 
     // The next day the application becomes active again: 9 December goes to the log server.
     platform::WallClock::setVirtualDate(platform::Date(1796781600.0 + 86400));
@@ -356,8 +363,8 @@ TEST_F(AppDelegateTest, ResignWritesStatisticsAndActivationSendsThePastDay) {
             return !browser::ModuleOperationStatistics::getInstance()->rootStatisticsDict().contains("1209");
         },
         10));
-    ASSERT_EQ(server.requestCount(), 1u);
-    auto request = server.lastRequest();
+    ASSERT_EQ(reports().size(), 1u);
+    auto request = std::optional<fakes::HTTPRequest>(reports().back());
     EXPECT_EQ(request->queryValue("urt").value_or(""), "hipt");
     std::string hip = request->queryValue("hip").value_or("");
     EXPECT_EQ(hip.rfind("date-1209,", 0), 0u) << hip;
