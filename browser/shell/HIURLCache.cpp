@@ -131,7 +131,8 @@ void HIURLCache::storeToDisk(const platform::Data& data, const std::string& url)
         sizes[key] = platform::Value(static_cast<unsigned long long>(size));
         _diskCacheInfoDirty = true;
     }
-    saveCacheInfo();
+    // A burst of stores saves the index once, after its last store (the queue holds only this one then).
+    if (_ioQueue->operationCount() <= 1) saveCacheInfo();
 }
 
 std::optional<platform::Data> HIURLCache::cachedDataForURL(const std::string& url) {
