@@ -179,36 +179,6 @@ bool LMAppDelegate::applicationHandleOpenURL(platform::Application&, const std::
     return LMWebHost::sharedInstance()->handleOutterUrl(url);
 }
 
-void LMAppDelegate::apns() { platform::PushRegistry::registerForRemoteNotifications(); }
-
-void LMAppDelegate::doAfterParseUserInfoForLaunch(const platform::Value& launchOptions) {
-    _pendingLaunchNotification = launchOptions[platform::ApplicationLaunchOptionsRemoteNotificationKey];
-}
-
-void LMAppDelegate::applicationDidReceiveRemoteNotification(platform::Application& application,
-                                                            const platform::Value& userInfo) {
-    switch (application.applicationState()) {
-        case platform::ApplicationState::Inactive:
-            doAfterParseUserInfoForInactive(userInfo);
-            break;
-        case platform::ApplicationState::Active:
-            doAfterParseUserInfoForActive(userInfo);
-            break;
-        case platform::ApplicationState::Background:
-            break;
-    }
-}
-
-// The payload's own actions (store page, pages, alerts, upgrade check) join these handlers together with
-// the services they drive; until then a payload is counted and nothing more.
-void LMAppDelegate::doAfterParseUserInfoForInactive(const platform::Value&) {
-    ModuleOperationStatistics::getInstance()->operationStatistics(61, 0, 0);
-}
-
-void LMAppDelegate::doAfterParseUserInfoForActive(const platform::Value&) {
-    ModuleOperationStatistics::getInstance()->operationStatistics(61, 1, 0);
-}
-
 void LMAppDelegate::resetAppIconBadgeNumber() {
     platform::Application::sharedApplication()->setApplicationIconBadgeNumber(0);
 }

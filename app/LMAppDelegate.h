@@ -50,6 +50,18 @@ public:
     // Push registration, the launch payload and received payloads, as far as start-up needs them.
     // Registration goes through the platform's push registry, which answers on the main loop.
     void apns();
+    void applicationDidRegisterForRemoteNotificationsWithDeviceToken(platform::Application& application,
+                                                                     const platform::Data& token) override;
+    // Uploads the token to the push service unless the service already accepted this very token.
+    void updateDeviceToken(const std::string& token);
+    void registerAPNSDeviceToken(const std::string& token);
+    // The upload's answer: "ok" in any letter case marks the stored token accepted.
+    void requestDidFinished(const std::string& body);
+    // "deviceToken.plist" in the hidden cache folder.
+    static std::string deviceTokenFilePath();
+    // The upload's "c": 7 hex digits of the MD5 of the check text, the device identifier and the token.
+    static std::string pushCheckValue(const std::string& deviceIdentifier, const std::string& token);
+    // Retried every 0.5 s until the page registry has started, then handled as an opened payload.
     void doAfterParseUserInfoForLaunch(const platform::Value& launchOptions);
     // A payload arriving while inactive (the user opened it) or active; in the background nothing.
     void applicationDidReceiveRemoteNotification(platform::Application& application,

@@ -40,8 +40,9 @@ void printUsage(std::FILE* out) {
                  "  --home DIR         sandbox home folder (default: ~/.local/share/kesu-browser/home)\n"
                  "  --run-for SECONDS  how long to run the main loop (default: 3)\n"
                  "  --push-payload JSON\n"
-                 "                     receive this push notification (a JSON object) right after launch;\n"
-                 "                     may be given more than once\n"
+                 "                     a push notification (a JSON object): the first one launches the\n"
+                 "                     application (it is opened once the pages have started), later ones\n"
+                 "                     arrive while it runs; may be given more than once\n"
                  "  --help             show this help\n");
     std::fputs(platform::HeadlessRunner::usage(), out);
 }
@@ -143,8 +144,14 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     double start = platform::Clock::now();
-    // The main loop's first pass comes right after launch: the payloads arrive in the order given.
+    // The first payload launches the application; later ones arrive on the main loop in the order given.
+    platform::Value launchOptions;
     for (const std::string& json : options.pushPayloads) {
+        if (launchOptions.isNull()) {
+            launchOptions = platform::Value::dictionary(
+                {{platform::ApplicationLaunchOptionsRemoteNotificationKey, *platform::Json::parse(json)}});
+            continue;
+        }
         platform::RunLoop::main().post([json] {
             std::string error;
             if (!platform::PushRegistry::deliverRemoteNotificationJSON(json, &error))
@@ -163,7 +170,7 @@ int main(int argc, char** argv) {
         view->pageSnapshot();  // the page as drawn now goes into the window's picture
         return true;
     };
-    int exitCode = platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create());
+    int exitCode = platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create(), launchOptions);
     printTabs();
     leaveApplication();
     std::printf("kesu-browser: ran the main loop for %.2f s\n", platform::Clock::now() - start);

@@ -337,6 +337,13 @@ TEST_F(AppDelegateTest, ResignWritesStatisticsAndActivationSendsThePastDay) {
     fakes::FakeHTTPServer server;
     server.route("/wireless/se.html", fakes::HTTPResponse::text(200, "ok"));
     defaults()->setString(server.url("/wireless/se.html"), browser::kUsageLogReportURLKey);
+    // The daily upgrade check pings the same server ("urt=nort"); only the day reports count here.
+    auto reports = [&] {
+        std::vector<fakes::HTTPRequest> found;
+        for (const auto& request : server.requests())
+            if (request.queryValue("urt") == "hipt") found.push_back(request);
+        return found;
+    };
 
     launch();
     auto app = platform::Application::sharedApplication();
@@ -346,7 +353,7 @@ TEST_F(AppDelegateTest, ResignWritesStatisticsAndActivationSendsThePastDay) {
     auto saved = platform::PropertyList::readFile(file);
     ASSERT_TRUE(saved);
     EXPECT_EQ((*saved)["1209"]["190"]["00"]["11"].integerValue(), 3);
-    EXPECT_EQ(server.requestCount(), 0u);  // today is never sent
+    EXPECT_EQ(reports().size(), 0u);  // today is never sent
 
     // The next day the application becomes active again: 9 December goes to the log server.
     platform::WallClock::setVirtualDate(platform::Date(1796781600.0 + 86400));
@@ -356,8 +363,8 @@ TEST_F(AppDelegateTest, ResignWritesStatisticsAndActivationSendsThePastDay) {
             return !browser::ModuleOperationStatistics::getInstance()->rootStatisticsDict().contains("1209");
         },
         10));
-    ASSERT_EQ(server.requestCount(), 1u);
-    auto request = server.lastRequest();
+    ASSERT_EQ(reports().size(), 1u);
+    auto request = std::optional<fakes::HTTPRequest>(reports().back());
     EXPECT_EQ(request->queryValue("urt").value_or(""), "hipt");
     std::string hip = request->queryValue("hip").value_or("");
     EXPECT_EQ(hip.rfind("date-1209,", 0), 0u) << hip;
@@ -436,12 +443,29 @@ void removeHome(const std::filesystem::path& home) {
     std::filesystem::remove_all(home, ec);
 }
 
+// Points the program's update and push services at a closed loopback port (merged into the home's
+// preferences), so a program run reaches no built-in address; `extra` keys are merged too.
+void pointServicesAtLoopback(const std::filesystem::path& home, platform::Value::Dictionary extra = {}) {
+    std::filesystem::create_directories(home / "Library/Preferences");
+    std::string path = (home / "Library/Preferences/com.kesu.browser.plist").string();
+    platform::Value::Dictionary preferences;
+    if (auto existing = platform::PropertyList::readDictionaryFile(path)) preferences = *existing->dictionaryValue();
+    for (const char* key : {"KesuUpdateServerURL", "KesuReleaseServerURL", "KesuPushServiceURL"})
+        preferences[key] = platform::Value("http://127.0.0.1:9");
+    // Page loads ask the URL safety service: a closed loopback port too.
+    preferences["KesuURLCheckServerHost"] = platform::Value("127.0.0.1");
+    preferences["KesuURLCheckHTTPPort"] = platform::Value(9);
+    preferences["KesuURLCheckUDPPort"] = platform::Value(9);
+    for (auto& [key, value] : extra) preferences[key] = value;
+    ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value(preferences), path));
+}
 // The program itself, twice on a fresh home: the first run sets everything up and records the new
 // installation; the second imports nothing and records no new version.
 TEST(KesuBrowserProgram, TwoRunsOnAFreshHome) {
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("kesu-program-" + std::to_string(::getpid()));
     removeHome(home);
+    pointServicesAtLoopback(home);
     std::string command =
         std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() + "' --run-for 1 > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -493,6 +517,7 @@ TEST(KesuBrowserProgram, SnapshotShowsTheRootView) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
         removeHome(home);
+        pointServicesAtLoopback(home);
         std::filesystem::remove(png);
         std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
                               "' --run-for 0.2 --orientation " + c.orientation + " --snapshot '" +
@@ -522,6 +547,7 @@ TEST(KesuBrowserProgram, ATypedAddressLoadsIntoTheFirstTab) {
     std::filesystem::path script = home.string() + ".touches", out = home.string() + ".out",
                           png = home.string() + ".png";
     removeHome(home);
+    pointServicesAtLoopback(home);
     {
         std::ofstream touches(script);
         touches << "wait 1.5\ntap 384 707\nwait 0.5\ntap 450 78\ntype 127.0.0.1:" << server.port()
@@ -575,6 +601,7 @@ TEST(KesuBrowserProgram, SavedTabsComeBackAndOnlyTheSelectedOneLoads) {
     ASSERT_TRUE(platform::PropertyList::writeFile(
         platform::Value(platform::Value::Dictionary{{"kAgreementAlertShown", platform::Value(true)}}),
         (home / "Library/Preferences/com.kesu.browser.plist").string()));
+    pointServicesAtLoopback(home);
     std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
                           "' --run-for 2 > '" + out.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -596,17 +623,18 @@ TEST(KesuBrowserProgram, SavedTabsComeBackAndOnlyTheSelectedOneLoads) {
     removeHome(home);
 }
 
-// --push-payload hands the payload to the running application; a payload that is not a JSON object ends
-// the program with a usage error before anything is set up.
+// --push-payload launches the application with the payload, which is opened once the pages have started;
+// a payload that is not a JSON object ends the program with a usage error before anything is set up.
 TEST(KesuBrowserProgram, PushPayloadOption) {
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("kesu-push-" + std::to_string(::getpid()));
     std::filesystem::path errors = home.string() + ".err";
     removeHome(home);
-    auto run = [&](const std::string& payload) {
+    auto run = [&](const std::string& payload, const char* seconds) {
         std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
-                              "' --run-for 0.2" + (payload.empty() ? "" : " --push-payload '" + payload + "'") +
-                              " > /dev/null 2> '" + errors.string() + "'";
+                              "' --run-for " + seconds +
+                              (payload.empty() ? "" : " --push-payload '" + payload + "'") + " > /dev/null 2> '" +
+                              errors.string() + "'";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -619,24 +647,30 @@ TEST(KesuBrowserProgram, PushPayloadOption) {
 
     for (const char* bad : {R"({"aps":)", "[1, 2]", "\"text\""}) {
         SCOPED_TRACE(bad);
-        EXPECT_EQ(run(bad), 2);
+        EXPECT_EQ(run(bad, "0.2"), 2);
         std::string text = errorText();
         EXPECT_NE(text.find("kesu-browser: --push-payload:"), std::string::npos) << text;
         EXPECT_NE(text.find("usage: kesu-browser"), std::string::npos) << text;
         EXPECT_FALSE(std::filesystem::exists(home));
     }
 
-    // A first run joins the usage plan (an import on a background queue does it, so on a fresh home it can
-    // come after the payload); the second receives the payload.
-    ASSERT_EQ(run(""), 0) << errorText();
-    ASSERT_EQ(run(R"({"aps":{"sk":"4|hello"}})"), 0) << errorText();
+    // A first run joins the usage plan and agrees (an import on a background queue does it, so on a fresh
+    // home it can come after the payload); the second is launched by the payload, which opens a loopback
+    // page in the blank starter page.
+    fakes::FakeHTTPServer pages;
+    pages.route("/pushed", fakes::HTTPResponse::text(200, "<html><body>pushed</body></html>", "text/html"));
+    pointServicesAtLoopback(home);
+    ASSERT_EQ(run("", "0.2"), 0) << errorText();
+    pointServicesAtLoopback(home, {{"kAgreementAlertShown", platform::Value(true)}});
+    ASSERT_EQ(run(R"({"aps":{"sk":"2|)" + pages.url("/pushed") + R"("}})", "2"), 0) << errorText();
+    EXPECT_EQ(pages.requestCount("/pushed"), 1u);
     auto statistics =
         platform::PropertyList::readFile((home / "Documents/ModuleOperationStatistics.dat").string());
     ASSERT_TRUE(statistics && statistics->isDictionary());
-    long long received = 0;  // summed over days, in case the run straddles midnight
+    long long opened = 0;  // summed over days, in case the run straddles midnight
     for (const auto& [key, counts] : *statistics->dictionaryValue())
-        received += counts["161"]["01"]["00"].integerValue();
-    EXPECT_EQ(received, 1);  // received while active
+        opened += counts["161"]["00"]["00"].integerValue();
+    EXPECT_EQ(opened, 1);
     removeHome(home);
     std::filesystem::remove(errors);
 }

@@ -27,6 +27,11 @@ void KesuTest::SetUp() {
     platform::UserDefaults::standardUserDefaults()->registerDefaults({{"KesuURLCheckServerHost", platform::Value("127.0.0.1")},
                                                                       {"KesuURLCheckHTTPPort", platform::Value(9)},
                                                                       {"KesuURLCheckUDPPort", platform::Value(9)}});
+    // The maker's update services answer from a closed loopback port unless a test points them at a fake,
+    // so no test reaches the built-in addresses.
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    for (const char* key : {"KesuUpdateServerURL", "KesuReleaseServerURL", "KesuPushServiceURL"})
+        defaults->setString("http://127.0.0.1:9", key);
 }
 
 void KesuTest::TearDown() {
