@@ -106,8 +106,11 @@ int main(int argc, char** argv) {
         std::mt19937 random(std::random_device{}());
         std::size_t at = 0;
         while (at < items.size()) {
+            // Pages of 3 to 5; the last sizes are chosen so that no page is left shorter than 3.
+            const std::size_t left = items.size() - at;
             std::size_t size = 3 + random() % 3;
-            if (items.size() - at < size) size = items.size() - at;
+            if (left <= 5) size = left;
+            else if (left - size < 3) size = left - 3;
             groups.push_back(browser::ArticleGroup::initWithArticles(
                 {items.begin() + static_cast<std::ptrdiff_t>(at), items.begin() + static_cast<std::ptrdiff_t>(at + size)}));
             at += size;
