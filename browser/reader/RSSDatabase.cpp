@@ -82,18 +82,24 @@ std::vector<std::shared_ptr<ModelRSSArticle>> runQuery(RSSDatabase::Store& store
         statement->bind(2, sinceId);
         statement->bind(3, static_cast<std::int64_t>(count));
     }
-    static constexpr const char* kTextKeys[] = {"description", "title", "link", "author", "logo", "imagesOru"};
     platform::SQLiteStatement::Step step;
     while ((step = statement->step()) == platform::SQLiteStatement::Step::Row) {
-        platform::Value row = platform::Value::dictionary();
-        row.set("contentid", statement->int64(0));
-        const std::string rowChannel = statement->text(1).value_or("");
-        if (!statement->isNull(1)) row.set("channel", rowChannel);
-        row.set("pubdate", statement->int64(2));
-        for (int column = 3; column <= 8; ++column)
-            if (auto text = statement->text(column)) row.set(kTextKeys[column - 3], std::move(*text));
-        row.set("readstatus", statement->int64(9) == 1);
-        articles.push_back(ModelRSSArticle::initWithDictionary(row, rowChannel));
+        // A row carries the keys of a server entry; its record is filled directly from the columns.
+        auto article = std::make_shared<ModelRSSArticle>();
+        article->contentid = statement->int64(0);
+        article->channel = statement->text(1).value_or("");
+        article->pubDate = platform::Date(static_cast<double>(statement->int64(2)));
+        article->body = statement->text(3);
+        article->title = statement->text(4);
+        article->link = statement->text(5);
+        article->author = statement->text(6);
+        article->logo = statement->text(7);
+        if (auto list = statement->text(8); list && !list->empty()) {
+            ArticleImageList images = getRSSImage(*list);
+            if (!images.empty()) article->images = std::make_shared<ArticleImageList>(std::move(images));
+        }
+        article->read = statement->int64(9) == 1;
+        articles.push_back(std::move(article));
     }
     if (step == platform::SQLiteStatement::Step::Error) logStepFailure(store, sql);
     return articles;
