@@ -23,16 +23,18 @@ std::string dbPath;
 
 std::string entry(std::int64_t id, int index) {
     return "{\"contentid\":" + std::to_string(id) + ",\"pubdate\":" + std::to_string(1700000000 - index) +
-           ",\"title\":\"Article " + std::to_string(index) + "\",\"description\":\"<p>" + std::string(600, 'x') +
-           "</p>\",\"link\":\"http://127.0.0.1/a/" + std::to_string(id) +
-           "\",\"author\":\"Source\",\"logo\":\"http://127.0.0.1/logo.png\",\"imagesOru\":\"http://127.0.0.1/p/" +
+           ",\"title\":\"Article " + std::to_string(index) + "\",\"description\":\"<p>" +
+           std::string(600, 'x') + "</p>\",\"link\":\"http://127.0.0.1/a/" + std::to_string(id) +
+           "\",\"author\":\"Source\",\"logo\":\"http://127.0.0.1/logo.png\",\"imagesOru\":\"http://127.0.0.1/"
+           "p/" +
            std::to_string(id) + ".jpg||size:800*600\"}";
 }
 
 platform::Value answer(const std::string& channel, std::int64_t newest, int count) {
     std::string entries;
     for (int i = 0; i < count; ++i) entries += (i ? "," : "") + entry(newest - i, i);
-    return *platform::Json::parse("{\"response\":1,\"channel\":\"" + channel + "\",\"entry\":[" + entries + "]}");
+    return *platform::Json::parse("{\"response\":1,\"channel\":\"" + channel + "\",\"entry\":[" + entries +
+                                  "]}");
 }
 
 std::shared_ptr<browser::RSSDatabase> database() {
@@ -54,8 +56,8 @@ struct Waiter : browser::RSSDatabaseDelegate {
     std::condition_variable done;
     std::size_t rows = 0;
     bool answered = false;
-    void RSSDatabaseDidQueryData(browser::RSSDatabase&,
-                                 const std::vector<std::shared_ptr<browser::ModelRSSArticle>>& list) override {
+    void RSSDatabaseDidQueryData(
+        browser::RSSDatabase&, const std::vector<std::shared_ptr<browser::ModelRSSArticle>>& list) override {
         std::lock_guard lock(mutex);
         rows = list.size();
         answered = true;

@@ -57,8 +57,8 @@ int Article::getvaildImage() const {
     return count;
 }
 
-void Article::serializeReadStatusIfNews() const {
-    if (articleType == 0) serializeReadStatus();
+void Article::serializeReadStatus() const {
+    if (articleType == 0) ModelRSSArticle::serializeReadStatus();
 }
 
 bool Article::isEqualToArticle(const Article& other) const {

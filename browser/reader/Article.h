@@ -23,7 +23,7 @@ public:
     int getvaildImage() const;
     int vaildcountImage() const { return _vaildcountImage; }
     // News items only: stores the read flag in the article database.
-    void serializeReadStatusIfNews() const;
+    void serializeReadStatus() const override;
     bool isEqualToArticle(const Article& other) const;
     // Sort comparison: newest first, equal dates the same (-1 ascending, 0 same, 1 descending).
     int sortRssAritcles(const Article& other) const;

@@ -71,14 +71,17 @@ void ArticleDataCache::cancelRequest() {
     }
 }
 
-void ArticleDataCache::RSSDataCacheDidRecieveData(RSSDataCache&, const std::shared_ptr<RSSArticleProvider>& handle,
+void ArticleDataCache::RSSDataCacheDidRecieveData(RSSDataCache&,
+                                                  const std::shared_ptr<RSSArticleProvider>& handle,
                                                   const RSSArticleList& articles) {
     auto self = shared_from_this();
     if (handle == _request) _request.reset();
-    if (auto delegate = _delegate.lock()) delegate->ArticleDataCacheDidRecieveData(*this, 0, std::any(articles));
+    if (auto delegate = _delegate.lock())
+        delegate->ArticleDataCacheDidRecieveData(*this, 0, std::any(articles));
 }
 
-void ArticleDataCache::RSSDataCacheDidFailWithError(RSSDataCache&, const std::shared_ptr<RSSArticleProvider>& handle,
+void ArticleDataCache::RSSDataCacheDidFailWithError(RSSDataCache&,
+                                                    const std::shared_ptr<RSSArticleProvider>& handle,
                                                     const platform::Error& error) {
     auto self = shared_from_this();
     if (handle == _request) _request.reset();

@@ -22,7 +22,8 @@ class ArticleDataCacheDelegate {
 public:
     virtual ~ArticleDataCacheDelegate() = default;
     // Kind 0: an RSSArticleList, largest id first; kind 1: the microblog client's data unchanged.
-    virtual void ArticleDataCacheDidRecieveData(ArticleDataCache& cache, int articleType, const std::any& data) = 0;
+    virtual void ArticleDataCacheDidRecieveData(ArticleDataCache& cache, int articleType,
+                                                const std::any& data) = 0;
     // Kind 1 without a failure value passes no error.
     virtual void ArticleDataCacheDidFailWithError(ArticleDataCache& cache, int articleType,
                                                   const std::optional<platform::Error>& error) = 0;
@@ -39,7 +40,8 @@ public:
     void setDelegate(std::weak_ptr<ArticleDataCacheDelegate> delegate) { _delegate = std::move(delegate); }
 
     // Cancels the outstanding news fetch and starts a new one.
-    void getRssArticles(const std::string& channel, int count, std::int64_t sinceId, std::int64_t maxId, int type);
+    void getRssArticles(const std::string& channel, int count, std::int64_t sinceId, std::int64_t maxId,
+                        int type);
     void runWithUid(const std::string& uid);
     // The next page of a timeline after `shown` items.
     void loadWeiboMessage(int shown, const std::string& uid, int type);

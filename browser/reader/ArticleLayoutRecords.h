@@ -57,10 +57,12 @@ struct _tagSerializedArticleGroup {
 static_assert(sizeof(LayoutRect) == 16);
 static_assert(sizeof(_tagArticleFrame) == 32 && offsetof(_tagArticleFrame, referFrame) == 16);
 static_assert(sizeof(_tagArticleLayout) == 92);
-static_assert(offsetof(_tagArticleLayout, titleFrame) == 32 && offsetof(_tagArticleLayout, imageFrame) == 48 &&
-              offsetof(_tagArticleLayout, textFrame) == 64 && offsetof(_tagArticleLayout, titleFontSize) == 80 &&
+static_assert(offsetof(_tagArticleLayout, titleFrame) == 32 &&
+              offsetof(_tagArticleLayout, imageFrame) == 48 && offsetof(_tagArticleLayout, textFrame) == 64 &&
+              offsetof(_tagArticleLayout, titleFontSize) == 80 &&
               offsetof(_tagArticleLayout, textFontSize) == 84 && offsetof(_tagArticleLayout, style) == 88);
-static_assert(sizeof(_tagArticleLayoutGroup) == 184 && offsetof(_tagArticleLayoutGroup, landscapeLayout) == 92);
+static_assert(sizeof(_tagArticleLayoutGroup) == 184 &&
+              offsetof(_tagArticleLayoutGroup, landscapeLayout) == 92);
 static_assert(sizeof(_tagThumbnailSeparatorLine) == 20 && offsetof(_tagThumbnailSeparatorLine, frame) == 4);
 static_assert(sizeof(_tagThumbnailLayout) == 204 && offsetof(_tagThumbnailLayout, landscapeLines) == 100 &&
               offsetof(_tagThumbnailLayout, linesCount) == 200);

@@ -85,6 +85,30 @@ void ModelRSSArticle::fillFromDictionary(const platform::Value& entry, const std
     bIsWeibo = false;
 }
 
+std::shared_ptr<ModelRSSArticle> ModelRSSArticle::initWithWeiboDictionary(const platform::Value& entry,
+                                                                          const std::string& channel) {
+    auto article = std::make_shared<ModelRSSArticle>();
+    article->channel = channel;
+    article->author = textOf(entry, "author");
+    article->body = textOf(entry, "description");
+    article->title = article->body;
+    if (const platform::Value* pubdate = entry.find("pubdate"))
+        article->pubDate = platform::Date(static_cast<double>(pubdate->integerValue()));
+    article->contentid = entry["contentid"].integerValue();
+    const std::string list = entry["imagesOru"].stringValue();
+    const auto pictures = split(list, ";");
+    if (pictures.size() == 3) {
+        article->thumbWeiboPic = std::string(pictures[0]);
+        article->largeWeiboPic = std::string(pictures[2]);
+        if (!pictures[1].empty())
+            article->images = std::make_shared<ArticleImageList>(
+                ArticleImageList{getArticleImage(std::string(pictures[1]))});
+    }
+    article->read = entry["readstatus"].boolValue();
+    article->bIsWeibo = true;
+    return article;
+}
+
 void ModelRSSArticle::serializeReadStatus() const {
     // The database keeps its own copy of the fields it needs.
     auto copy = std::make_shared<ModelRSSArticle>(*this);

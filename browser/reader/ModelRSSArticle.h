@@ -21,10 +21,15 @@ public:
     virtual ~ModelRSSArticle() = default;
     // From a server entry (or a database row) and the channel key.
     static std::shared_ptr<ModelRSSArticle> initWithDictionary(const platform::Value& entry,
-                                                                const std::string& channel);
+                                                               const std::string& channel);
+
+    // An entry of the server's microblog list (the least form of the microblog client's: channel, author,
+    // text as body and title, date, id, the middle picture with its small and large addresses, read flag).
+    static std::shared_ptr<ModelRSSArticle> initWithWeiboDictionary(const platform::Value& entry,
+                                                                    const std::string& channel);
 
     // Hands the record to the article database, which stores its read flag.
-    void serializeReadStatus() const;
+    virtual void serializeReadStatus() const;
     // Index of the first picture with that address, -1 when none.
     int indexOfImageWithUrl(const std::string& url) const;
 

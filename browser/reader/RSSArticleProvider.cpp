@@ -47,9 +47,8 @@ void RSSArticleProvider::RSSArticleRequestDidRecvData(RSSArticleRequest&, const 
     articles.reserve(40);
     if (const platform::Value::Array* entries = answer["entry"].arrayValue()) {
         for (const platform::Value& entry : *entries) {
-            // Microblog-list entries are made by the microblog client's form of the record when it is there;
-            // until then they are read as plain entries.
-            auto article = ModelRSSArticle::initWithDictionary(entry, channel);
+            auto article = _channelType == 2 ? ModelRSSArticle::initWithWeiboDictionary(entry, channel)
+                                             : ModelRSSArticle::initWithDictionary(entry, channel);
             const std::int64_t id = entry["contentid"].integerValue();
             if (readIds != readMap.end() &&
                 std::find(readIds->second.begin(), readIds->second.end(), id) != readIds->second.end())
@@ -65,20 +64,22 @@ void RSSArticleProvider::RSSArticleRequestDidFailWithError(RSSArticleRequest&, c
     queryDatabase();
 }
 
-void RSSArticleProvider::RSSDatabaseDidQueryData(RSSDatabase&,
-                                                 const std::vector<std::shared_ptr<ModelRSSArticle>>& articles) {
+void RSSArticleProvider::RSSDatabaseDidQueryData(
+    RSSDatabase&, const std::vector<std::shared_ptr<ModelRSSArticle>>& articles) {
     deliver(articles);
 }
 
 void RSSArticleProvider::RSSDatabaseDidFailWithError(RSSDatabase&, const platform::Error& error) {
     platform::RunLoop::main().post([self = shared_from_this(), error] {
-        if (auto delegate = self->_delegate.lock()) delegate->RSSArticleProviderDidFailWithError(*self, error);
+        if (auto delegate = self->_delegate.lock())
+            delegate->RSSArticleProviderDidFailWithError(*self, error);
     });
 }
 
 void RSSArticleProvider::deliver(std::vector<std::shared_ptr<ModelRSSArticle>> articles) {
     platform::RunLoop::main().post([self = shared_from_this(), articles = std::move(articles)] {
-        if (auto delegate = self->_delegate.lock()) delegate->RSSArticleProviderRecievedArticles(*self, articles);
+        if (auto delegate = self->_delegate.lock())
+            delegate->RSSArticleProviderRecievedArticles(*self, articles);
     });
 }
 

@@ -17,9 +17,10 @@ class RSSArticleProvider;
 class RSSArticleProviderDelegate {
 public:
     virtual ~RSSArticleProviderDelegate() = default;
-    virtual void RSSArticleProviderRecievedArticles(RSSArticleProvider& provider,
-                                                    const std::vector<std::shared_ptr<ModelRSSArticle>>& articles) = 0;
-    virtual void RSSArticleProviderDidFailWithError(RSSArticleProvider& provider, const platform::Error& error) = 0;
+    virtual void RSSArticleProviderRecievedArticles(
+        RSSArticleProvider& provider, const std::vector<std::shared_ptr<ModelRSSArticle>>& articles) = 0;
+    virtual void RSSArticleProviderDidFailWithError(RSSArticleProvider& provider,
+                                                    const platform::Error& error) = 0;
 };
 
 class RSSArticleProvider : public RSSArticleRequestDelegate,
@@ -29,7 +30,8 @@ public:
     static std::shared_ptr<RSSArticleProvider> create() { return std::make_shared<RSSArticleProvider>(); }
     ~RSSArticleProvider() override;
 
-    void getArticles(const std::string& channel, int count, std::int64_t sinceId, std::int64_t maxId, int type);
+    void getArticles(const std::string& channel, int count, std::int64_t sinceId, std::int64_t maxId,
+                     int type);
     // Nothing more is delivered.
     void cancel();
 

@@ -51,7 +51,8 @@ void RSSArticleRequest::getArticles(const std::string& channel, int count, std::
     });
 }
 
-void RSSArticleRequest::start(const std::string& channel, int count, std::int64_t sinceId, std::int64_t maxId) {
+void RSSArticleRequest::start(const std::string& channel, int count, std::int64_t sinceId,
+                              std::int64_t maxId) {
     platform::URLRequest request(articleListURL(channel, count, sinceId, maxId, channelType_));
     request.setHTTPMethod("GET");
     request.setTimeoutInterval(30);

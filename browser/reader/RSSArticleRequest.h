@@ -21,7 +21,8 @@ public:
     virtual ~RSSArticleRequestDelegate() = default;
     // "response" was 1: the whole parsed answer.
     virtual void RSSArticleRequestDidRecvData(RSSArticleRequest& request, const platform::Value& answer) = 0;
-    virtual void RSSArticleRequestDidFailWithError(RSSArticleRequest& request, const platform::Error& error) = 0;
+    virtual void RSSArticleRequestDidFailWithError(RSSArticleRequest& request,
+                                                   const platform::Error& error) = 0;
 };
 
 class RSSArticleRequest : public platform::URLConnectionDelegate,
@@ -34,7 +35,8 @@ public:
     static std::string articleListURL(const std::string& channel, int count, std::int64_t sinceId,
                                       std::int64_t maxId, int channelType);
 
-    void getArticles(const std::string& channel, int count, std::int64_t sinceId, std::int64_t maxId, int type);
+    void getArticles(const std::string& channel, int count, std::int64_t sinceId, std::int64_t maxId,
+                     int type);
     // No answer is delivered after this; a running connection is cancelled.
     void cancel();
 
@@ -44,7 +46,8 @@ public:
 
     void connectionDidReceiveData(platform::URLConnection& connection, const platform::Data& data) override;
     void connectionDidFinishLoading(platform::URLConnection& connection) override;
-    void connectionDidFailWithError(platform::URLConnection& connection, const platform::Error& error) override;
+    void connectionDidFailWithError(platform::URLConnection& connection,
+                                    const platform::Error& error) override;
 
 private:
     void start(const std::string& channel, int count, std::int64_t sinceId, std::int64_t maxId);

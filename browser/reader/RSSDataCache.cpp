@@ -40,7 +40,8 @@ void RSSDataCache::RSSArticleProviderRecievedArticles(
     if (auto delegate = _delegate.lock()) delegate->RSSDataCacheDidRecieveData(*this, handle, articles);
 }
 
-void RSSDataCache::RSSArticleProviderDidFailWithError(RSSArticleProvider& provider, const platform::Error& error) {
+void RSSDataCache::RSSArticleProviderDidFailWithError(RSSArticleProvider& provider,
+                                                      const platform::Error& error) {
     auto self = shared_from_this();
     auto handle = giveUp(provider);
     if (!handle) return;

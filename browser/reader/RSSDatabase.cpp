@@ -31,15 +31,19 @@ constexpr const char* kChannelIds = "SELECT contentid FROM tb_RssArticle where c
 constexpr const char* kInsert =
     "insert into tb_RssArticle (channel, pubTime, description, title, link, author, logo, contentid, images) "
     "values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
-constexpr const char* kUpdateRead = "UPDATE tb_RssArticle SET readStauts=?1 WHERE channel=?2 AND contentid = ?3";
+constexpr const char* kUpdateRead =
+    "UPDATE tb_RssArticle SET readStauts=?1 WHERE channel=?2 AND contentid = ?3";
 constexpr const char* kQueryRange =
-    "SELECT contentid,channel,pubTime,description,title,link,author,logo,images,readStauts FROM tb_RssArticle "
+    "SELECT contentid,channel,pubTime,description,title,link,author,logo,images,readStauts FROM "
+    "tb_RssArticle "
     "where channel =?1 AND contentid >=?2 AND contentid <=?3 ORDER BY contentid DESC";
 constexpr const char* kQueryFrom =
-    "SELECT contentid,channel,pubTime,description,title,link,author,logo,images,readStauts FROM tb_RssArticle "
+    "SELECT contentid,channel,pubTime,description,title,link,author,logo,images,readStauts FROM "
+    "tb_RssArticle "
     "where channel =?1 AND contentid >=?2 ORDER BY contentid DESC LIMIT ?3";
 constexpr const char* kQueryNewest =
-    "SELECT contentid,channel,pubTime,description,title,link,author,logo,images,readStauts FROM tb_RssArticle "
+    "SELECT contentid,channel,pubTime,description,title,link,author,logo,images,readStauts FROM "
+    "tb_RssArticle "
     "where channel =?1 ORDER BY contentid DESC LIMIT ?2";
 constexpr const char* kClear = "DELETE FROM tb_RssArticle";
 
@@ -55,12 +59,14 @@ void logStepFailure(RSSDatabase::Store& store, const char* sql) {
 }
 
 // Binds a text of the entry, leaving the parameter NULL when the key is absent or null.
-void bindText(platform::SQLiteStatement& statement, int index, const platform::Value& entry, const char* key) {
+void bindText(platform::SQLiteStatement& statement, int index, const platform::Value& entry,
+              const char* key) {
     const platform::Value* value = entry.find(key);
     if (value && !value->isNull()) statement.bind(index, value->stringValue());
 }
 
-void bindInteger(platform::SQLiteStatement& statement, int index, const platform::Value& entry, const char* key) {
+void bindInteger(platform::SQLiteStatement& statement, int index, const platform::Value& entry,
+                 const char* key) {
     const platform::Value* value = entry.find(key);
     if (value && !value->isNull()) statement.bind(index, value->integerValue());
 }

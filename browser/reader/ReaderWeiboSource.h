@@ -27,8 +27,8 @@ public:
     virtual void setDelegate(std::weak_ptr<ReaderWeiboSourceDelegate> delegate) = 0;
     virtual void runWithUID(const std::string& uid) = 0;
     virtual int numberOfCachedWeiboMessages(int zero) = 0;
-    virtual void userWeiboTimeline(int zero, const std::optional<std::string>& uid, std::int64_t maxId, int count,
-                                   int page, int type) = 0;
+    virtual void userWeiboTimeline(int zero, const std::optional<std::string>& uid, std::int64_t maxId,
+                                   int count, int page, int type) = 0;
     virtual void userWeiboTimelingPreload(int zero, const std::optional<std::string>& uid, int type) = 0;
     virtual void userWeiboTimelineRefresh(int zero, const std::optional<std::string>& uid, int type) = 0;
     virtual void cancelWeiBoOperation() = 0;

@@ -1,14 +1,14 @@
 #include "browser/reader/Template.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "platform/base/Log.h"
-#include <algorithm>
-#include <cstdio>
 
 namespace browser {
 
@@ -44,7 +44,8 @@ std::int64_t Template::articleId(const Article& article) {
     return -1;
 }
 
-bool Template::serialize(const std::vector<std::shared_ptr<ArticleGroup>>& groups, const std::string& path) const {
+bool Template::serialize(const std::vector<std::shared_ptr<ArticleGroup>>& groups,
+                         const std::string& path) const {
     std::int64_t id = -1;
     if (!groups.empty() && groups.front() && !groups.front()->articles().empty())
         id = articleId(*groups.front()->articles().front());
@@ -95,7 +96,9 @@ _tagSerializedArticleGroups Template::loadLayout(const std::string& path) const 
     const std::int32_t n = readAt<std::int32_t>(bytes, 12);
     if (n < 0 || static_cast<std::uint64_t>(n) > (bytes.size() - kHeaderSize) / kRecordSize) return result;
     result.groups.resize(static_cast<std::size_t>(n));
-    if (n > 0) std::memcpy(result.groups.data(), bytes.data() + kHeaderSize, static_cast<std::size_t>(n) * kRecordSize);
+    if (n > 0)
+        std::memcpy(result.groups.data(), bytes.data() + kHeaderSize,
+                    static_cast<std::size_t>(n) * kRecordSize);
     result.count = n;
     return result;
 }
@@ -129,8 +132,9 @@ std::optional<std::vector<std::shared_ptr<ArticleGroup>>> Template::assignGroupL
         const _tagSerializedArticleGroup& record = stored.groups[static_cast<std::size_t>(r)];
         const int c = record.articleCount;
         if (c < 0 || c > 5 || used + static_cast<std::size_t>(c) > articles.size()) break;
-        std::vector<std::shared_ptr<Article>> members(articles.begin() + static_cast<std::ptrdiff_t>(used),
-                                                      articles.begin() + static_cast<std::ptrdiff_t>(used + c));
+        std::vector<std::shared_ptr<Article>> members(
+            articles.begin() + static_cast<std::ptrdiff_t>(used),
+            articles.begin() + static_cast<std::ptrdiff_t>(used + c));
         for (int j = 0; j < c; ++j) members[static_cast<std::size_t>(j)]->layout = record.articleLayouts[j];
         auto group = ArticleGroup::initWithArticles(std::move(members));
         group->layout = record.thumbnailLayout;
@@ -140,15 +144,18 @@ std::optional<std::vector<std::shared_ptr<ArticleGroup>>> Template::assignGroupL
     return groups;
 }
 
-bool Template::deserialize(const std::vector<std::shared_ptr<ArticleGroup>>& groups, const std::string& path) const {
+bool Template::deserialize(const std::vector<std::shared_ptr<ArticleGroup>>& groups,
+                           const std::string& path) const {
     const auto stored = loadLayout(path);
     if (stored.count == 0 || static_cast<std::size_t>(stored.count) < groups.size()) return false;
     for (std::size_t i = 0; i < groups.size(); ++i)
-        if (static_cast<std::int32_t>(groups[i]->articles().size()) != stored.groups[i].articleCount) return false;
+        if (static_cast<std::int32_t>(groups[i]->articles().size()) != stored.groups[i].articleCount)
+            return false;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         groups[i]->layout = stored.groups[i].thumbnailLayout;
         const auto& articles = groups[i]->articles();
-        for (std::size_t j = 0; j < articles.size(); ++j) articles[j]->layout = stored.groups[i].articleLayouts[j];
+        for (std::size_t j = 0; j < articles.size(); ++j)
+            articles[j]->layout = stored.groups[i].articleLayouts[j];
     }
     return true;
 }

@@ -34,7 +34,8 @@ public:
     _tagSerializedArticleGroups loadLayout(const std::string& path) const;
     bool isEqualLastRestore(const Article& article, const _tagSerializedArticleGroups& groups) const;
     // Whether the stored division matches the article list (a running sum of group sizes equals its size).
-    bool tryToAssignGroupLayout(const std::vector<std::shared_ptr<Article>>& articles, const std::string& path) const;
+    bool tryToAssignGroupLayout(const std::vector<std::shared_ptr<Article>>& articles,
+                                const std::string& path) const;
     // New groups from the stored records from `start` on, taking the articles from the list's start.
     std::optional<std::vector<std::shared_ptr<ArticleGroup>>> assignGroupLayout(
         const std::vector<std::shared_ptr<Article>>& articles, const std::string& path, int start) const;

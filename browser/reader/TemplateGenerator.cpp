@@ -136,7 +136,8 @@ void TemplateGenerator::layoutRssArticle(Article& article) {
     if (!article.layout.portraitLayout.imageFrame.isZero())
         article.layout.portraitLayout = layoutArticle(article.layout.portraitLayout, *article.thumbnailImage);
     if (!article.layout.landscapeLayout.imageFrame.isZero())
-        article.layout.landscapeLayout = layoutArticle(article.layout.landscapeLayout, *article.thumbnailImage);
+        article.layout.landscapeLayout =
+            layoutArticle(article.layout.landscapeLayout, *article.thumbnailImage);
 }
 
 _tagArticleLayout TemplateGenerator::layoutArticle(_tagArticleLayout layout, const ArticleImage& image) {

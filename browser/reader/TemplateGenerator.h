@@ -77,7 +77,8 @@ public:
 class RSSIntelligentTemplateGenerator : public RSSTemplateGenerator {
 public:
     static std::shared_ptr<RSSIntelligentTemplateGenerator> sharedInstance();
-    static std::shared_ptr<RSSIntelligentTemplateGenerator> create(std::shared_ptr<TemplateTextMeasurer> measurer);
+    static std::shared_ptr<RSSIntelligentTemplateGenerator> create(
+        std::shared_ptr<TemplateTextMeasurer> measurer);
     using RSSTemplateGenerator::RSSTemplateGenerator;
 };
 

@@ -10,8 +10,8 @@ platform::Font titleFont() { return platform::Font::fontWithName("Arial-BoldMT",
 
 ArticleImageSize measure(const std::string& text, const platform::Font& font, float width, float height) {
     if (text.empty()) return {0, 0};
-    const platform::Size size = platform::sizeWithFont(text, font, platform::Size{width, height},
-                                                       platform::LineBreakMode::WordWrap);
+    const platform::Size size =
+        platform::sizeWithFont(text, font, platform::Size{width, height}, platform::LineBreakMode::WordWrap);
     return {static_cast<float>(size.width), static_cast<float>(size.height)};
 }
 

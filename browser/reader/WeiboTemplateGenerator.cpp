@@ -20,12 +20,30 @@ void WeiboTemplateGenerator::initlayoutgroup() {
 
 void WeiboTemplateGenerator::initTemplate3() {
     static const CellRow cells[3] = {
-        {{16, 0, 736, 360}, {16, 16, 704, 40}, {16, 72, 284, 272}, {316, 72, 404, 272},
-         {16, 0, 419, 612}, {16, 16, 387, 40}, {16, 72, 387, 317}, {16, 405, 387, 191}},
-        {{16, 360, 420, 486}, {16, 16, 388, 40}, {16, 72, 388, 204}, {16, 292, 388, 178},
-         {434, 0, 574, 347}, {16, 16, 542, 40}, {16, 72, 234, 259}, {266, 72, 292, 259}},
-        {{436, 360, 316, 486}, {16, 16, 284, 40}, {16, 72, 284, 204}, {16, 292, 284, 185},
-         {434, 349, 574, 264}, {16, 16, 542, 40}, {16, 72, 234, 176}, {266, 72, 292, 176}},
+        {{16, 0, 736, 360},
+         {16, 16, 704, 40},
+         {16, 72, 284, 272},
+         {316, 72, 404, 272},
+         {16, 0, 419, 612},
+         {16, 16, 387, 40},
+         {16, 72, 387, 317},
+         {16, 405, 387, 191}},
+        {{16, 360, 420, 486},
+         {16, 16, 388, 40},
+         {16, 72, 388, 204},
+         {16, 292, 388, 178},
+         {434, 0, 574, 347},
+         {16, 16, 542, 40},
+         {16, 72, 234, 259},
+         {266, 72, 292, 259}},
+        {{436, 360, 316, 486},
+         {16, 16, 284, 40},
+         {16, 72, 284, 204},
+         {16, 292, 284, 185},
+         {434, 349, 574, 264},
+         {16, 16, 542, 40},
+         {16, 72, 234, 176},
+         {266, 72, 292, 176}},
     };
     static const LineRow lines[2] = {
         {4, {32, 420, 700, 10}, {9, 420, 745, 10}},
@@ -37,14 +55,38 @@ void WeiboTemplateGenerator::initTemplate3() {
 
 void WeiboTemplateGenerator::initTemplate4() {
     static const CellRow cells[4] = {
-        {{16, 0, 298, 423}, {16, 16, 266, 40}, {16, 72, 266, 159.5f}, {16, 247.5f, 266, 159.5f},
-         {16, 0, 494, 255}, {16, 16, 462, 40}, {16, 72, 223, 167}, {255, 72, 223, 167}},
-        {{314, 0, 426, 423}, {16, 16, 394, 40}, {16, 72, 189, 335}, {221, 72, 189, 335},
-         {16, 255, 494, 350}, {16, 16, 462, 40}, {16, 72, 223, 262}, {255, 72, 223, 262}},
-        {{16, 423, 417, 425}, {16, 16, 385, 40}, {16, 72, 385, 337}, {0, 0, 0, 0},
-         {510, 0, 498, 353}, {16, 16, 466, 40}, {16, 72, 466, 265}, {0, 0, 0, 0}},
-        {{433, 423, 307, 425}, {16, 16, 275, 40}, {16, 72, 275, 160.5f}, {16, 248.5f, 275, 160.5f},
-         {510, 354, 498, 251}, {16, 16, 466, 40}, {16, 72, 225, 163}, {257, 72, 225, 163}},
+        {{16, 0, 298, 423},
+         {16, 16, 266, 40},
+         {16, 72, 266, 159.5f},
+         {16, 247.5f, 266, 159.5f},
+         {16, 0, 494, 255},
+         {16, 16, 462, 40},
+         {16, 72, 223, 167},
+         {255, 72, 223, 167}},
+        {{314, 0, 426, 423},
+         {16, 16, 394, 40},
+         {16, 72, 189, 335},
+         {221, 72, 189, 335},
+         {16, 255, 494, 350},
+         {16, 16, 462, 40},
+         {16, 72, 223, 262},
+         {255, 72, 223, 262}},
+        {{16, 423, 417, 425},
+         {16, 16, 385, 40},
+         {16, 72, 385, 337},
+         {0, 0, 0, 0},
+         {510, 0, 498, 353},
+         {16, 16, 466, 40},
+         {16, 72, 466, 265},
+         {0, 0, 0, 0}},
+        {{433, 423, 307, 425},
+         {16, 16, 275, 40},
+         {16, 72, 275, 160.5f},
+         {16, 248.5f, 275, 160.5f},
+         {510, 354, 498, 251},
+         {16, 16, 466, 40},
+         {16, 72, 225, 163},
+         {257, 72, 225, 163}},
     };
     static const LineRow lines[3] = {
         {3, {35, 496, 710, 10}, {5, 496, 740, 10}},
@@ -57,16 +99,46 @@ void WeiboTemplateGenerator::initTemplate4() {
 
 void WeiboTemplateGenerator::initTemplate5() {
     static const CellRow cells[5] = {
-        {{16, 0, 350, 509}, {16, 16, 318, 40}, {16, 72, 318, 284}, {16, 372, 318, 121},
-         {16, 0, 599, 291}, {16, 16, 567, 40}, {16, 72, 264, 203}, {296, 72, 287, 203}},
-        {{16, 510, 349, 336}, {16, 16, 317, 40}, {16, 72, 317, 134}, {16, 222, 317, 98},
-         {615, 0, 393, 301}, {16, 16, 361, 40}, {16, 72, 361, 134}, {16, 222, 361, 63}},
-        {{365, 0, 387, 362}, {16, 16, 355, 40}, {16, 72, 355, 134}, {16, 222, 355, 124},
-         {16, 291, 421, 315}, {16, 16, 389, 40}, {16, 72, 194, 227}, {226, 72, 179, 227}},
-        {{365, 362, 387, 258}, {16, 16, 355, 40}, {16, 72, 134, 170}, {166, 72, 205, 170},
-         {437, 291, 310, 315}, {16, 16, 278, 40}, {16, 72, 278, 227}, {0, 0, 0, 0}},
-        {{365, 621, 387, 226}, {16, 16, 355, 40}, {16, 72, 134, 138}, {166, 72, 205, 138},
-         {747, 291, 262, 315}, {16, 16, 230, 40}, {16, 72, 230, 124}, {16, 212, 230, 87}},
+        {{16, 0, 350, 509},
+         {16, 16, 318, 40},
+         {16, 72, 318, 284},
+         {16, 372, 318, 121},
+         {16, 0, 599, 291},
+         {16, 16, 567, 40},
+         {16, 72, 264, 203},
+         {296, 72, 287, 203}},
+        {{16, 510, 349, 336},
+         {16, 16, 317, 40},
+         {16, 72, 317, 134},
+         {16, 222, 317, 98},
+         {615, 0, 393, 301},
+         {16, 16, 361, 40},
+         {16, 72, 361, 134},
+         {16, 222, 361, 63}},
+        {{365, 0, 387, 362},
+         {16, 16, 355, 40},
+         {16, 72, 355, 134},
+         {16, 222, 355, 124},
+         {16, 291, 421, 315},
+         {16, 16, 389, 40},
+         {16, 72, 194, 227},
+         {226, 72, 179, 227}},
+        {{365, 362, 387, 258},
+         {16, 16, 355, 40},
+         {16, 72, 134, 170},
+         {166, 72, 205, 170},
+         {437, 291, 310, 315},
+         {16, 16, 278, 40},
+         {16, 72, 278, 227},
+         {0, 0, 0, 0}},
+        {{365, 621, 387, 226},
+         {16, 16, 355, 40},
+         {16, 72, 134, 138},
+         {166, 72, 205, 138},
+         {747, 291, 262, 315},
+         {16, 16, 230, 40},
+         {16, 72, 230, 124},
+         {16, 212, 230, 87}},
     };
     static const LineRow lines[4] = {
         {3, {32, 600, 328, 10}, {6, 600, 350, 10}},
@@ -99,7 +171,8 @@ void WeiboIntelligentTemplateGenerator::templateGenerate(ArticleGroup& group) {
     group.layout = thumbnailLayoutGenerate(n);
 }
 
-void WeiboIntelligentTemplateGenerator::intelligentLayoutGroupGenerate(Article& article, int total, int index) {
+void WeiboIntelligentTemplateGenerator::intelligentLayoutGroupGenerate(Article& article, int total,
+                                                                       int index) {
     layoutGroupGenerate(article, total, index);
     // A post's text of length 0 still counts as text here.
     if (article.thumbnailImage && !article.thumbnailText) {
@@ -115,19 +188,22 @@ void WeiboIntelligentTemplateGenerator::intelligentLayoutGroupGenerate(Article& 
 void WeiboIntelligentTemplateGenerator::layoutArticleContent(Article& article) const {
     if (!article.thumbnailText) return;
     if (!article.layout.portraitLayout.textFrame.isZero())
-        article.layout.portraitLayout = layoutArticleContentFrame(article.layout.portraitLayout, *article.thumbnailText);
+        article.layout.portraitLayout =
+            layoutArticleContentFrame(article.layout.portraitLayout, *article.thumbnailText);
     if (!article.layout.landscapeLayout.textFrame.isZero())
         article.layout.landscapeLayout =
             layoutArticleContentFrame(article.layout.landscapeLayout, *article.thumbnailText);
 }
 
-_tagArticleLayout WeiboIntelligentTemplateGenerator::layoutArticleContentFrame(_tagArticleLayout layout,
-                                                                              const std::string& content) const {
+_tagArticleLayout WeiboIntelligentTemplateGenerator::layoutArticleContentFrame(
+    _tagArticleLayout layout, const std::string& content) const {
     const LayoutRect text = layout.textFrame;
     const double x = text.x, y = text.y, w = text.width, h = text.height;
-    const ArticleImageSize measured = measurer().contentSize(content, text.width, static_cast<float>(h * 2 / 3));
+    const ArticleImageSize measured =
+        measurer().contentSize(content, text.width, static_cast<float>(h * 2 / 3));
     if (1.5 * static_cast<double>(measured.height) < h)
-        layout.textFrame = {ceilPoints(x + w / 6), ceilPoints(y + h / 6), ceilPoints(w * 2 / 3), ceilPoints(h * 2 / 3)};
+        layout.textFrame = {ceilPoints(x + w / 6), ceilPoints(y + h / 6), ceilPoints(w * 2 / 3),
+                            ceilPoints(h * 2 / 3)};
     else
         layout.textFrame = {ceilPoints(x), ceilPoints(y + h / 6), ceilPoints(w), ceilPoints(h * 2 / 3)};
     return layout;

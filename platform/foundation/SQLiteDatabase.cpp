@@ -32,9 +32,12 @@ bool SQLiteStatement::bindNull(int index) { return sqlite3_bind_null(_statement,
 
 SQLiteStatement::Step SQLiteStatement::step() {
     switch (sqlite3_step(_statement)) {
-        case SQLITE_ROW: return Step::Row;
-        case SQLITE_DONE: return Step::Done;
-        default: return Step::Error;
+        case SQLITE_ROW:
+            return Step::Row;
+        case SQLITE_DONE:
+            return Step::Done;
+        default:
+            return Step::Error;
     }
 }
 

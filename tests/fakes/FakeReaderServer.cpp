@@ -38,19 +38,24 @@ std::string FakeReaderServer::entryJSON(const std::string& channel, std::int64_t
             images = "*;" + base + "-b.jpg||size:90*60";
             tags = "<img src=\"*\"><img src=\"" + base + "-b.jpg\">";
             break;
-        case 2: break;
+        case 2:
+            break;
         default:
             images = base + "-c.jpg||size:400*300";
             tags = "<img src=\"" + base + "-c.jpg\">";
     }
-    const std::string title = index % 7 == 5 ? "null" : "\"Article " + std::to_string(index) + " of " + channel + "\"";
-    return "{\"contentid\":" + std::to_string(id) + ",\"pubdate\":" + std::to_string(1700000000 - index * 600) +
-           ",\"title\":" + title + ",\"description\":\"<p>Text " + std::to_string(index) + "</p>" + [&] {
+    const std::string title =
+        index % 7 == 5 ? "null" : "\"Article " + std::to_string(index) + " of " + channel + "\"";
+    return "{\"contentid\":" + std::to_string(id) +
+           ",\"pubdate\":" + std::to_string(1700000000 - index * 600) + ",\"title\":" + title +
+           ",\"description\":\"<p>Text " + std::to_string(index) + "</p>" +
+           [&] {
                std::string escaped;
                for (char c : tags) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
                return escaped;
-           }() + "\",\"link\":\"http://127.0.0.1/a/" + std::to_string(id) + "\",\"author\":\"Source\",\"logo\":\"\"," +
-           "\"imagesOru\":\"" + images + "\"}";
+           }() +
+           "\",\"link\":\"http://127.0.0.1/a/" + std::to_string(id) +
+           "\",\"author\":\"Source\",\"logo\":\"\"," + "\"imagesOru\":\"" + images + "\"}";
 }
 
 HTTPResponse FakeReaderServer::answer(const HTTPRequest& request) {
@@ -58,10 +63,17 @@ HTTPResponse FakeReaderServer::answer(const HTTPRequest& request) {
     HTTPResponse response = HTTPResponse::text(200, "", "application/json; charset=utf-8");
     response.delay = _delay;
     switch (_fault) {
-        case Fault::InvalidUtf8: response.body = "{\"response\":1,\"channel\":\"\xff\xfe\"}"; return response;
-        case Fault::JsonArray: response.body = "[1,2,3]"; return response;
-        case Fault::NotJson: response.body = "<html>busy</html>"; return response;
-        default: break;
+        case Fault::InvalidUtf8:
+            response.body = "{\"response\":1,\"channel\":\"\xff\xfe\"}";
+            return response;
+        case Fault::JsonArray:
+            response.body = "[1,2,3]";
+            return response;
+        case Fault::NotJson:
+            response.body = "<html>busy</html>";
+            return response;
+        default:
+            break;
     }
     const std::string channel = request.queryValue("channel").value_or("");
     const std::int64_t from = std::strtoll(request.queryValue("from").value_or("0").c_str(), nullptr, 10);
@@ -80,10 +92,17 @@ HTTPResponse FakeReaderServer::answer(const HTTPRequest& request) {
     }
     std::string code = "1";
     switch (_fault) {
-        case Fault::ResponseZero: code = "0"; break;
-        case Fault::ResponseSeven: code = "7"; break;
-        case Fault::ResponseStringOne: code = "\"1\""; break;
-        default: break;
+        case Fault::ResponseZero:
+            code = "0";
+            break;
+        case Fault::ResponseSeven:
+            code = "7";
+            break;
+        case Fault::ResponseStringOne:
+            code = "\"1\"";
+            break;
+        default:
+            break;
     }
     response.body = "{" + (_fault == Fault::ResponseMissing ? std::string() : "\"response\":" + code + ",") +
                     "\"channel\":\"" + channel + "\",\"entry\":[" + entries + "]}";

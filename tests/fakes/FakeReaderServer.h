@@ -15,8 +15,16 @@ namespace fakes {
 
 class FakeReaderServer {
 public:
-    enum class Fault { None, ResponseZero, ResponseSeven, ResponseStringOne, ResponseMissing, InvalidUtf8, JsonArray,
-                       NotJson };
+    enum class Fault {
+        None,
+        ResponseZero,
+        ResponseSeven,
+        ResponseStringOne,
+        ResponseMissing,
+        InvalidUtf8,
+        JsonArray,
+        NotJson
+    };
 
     FakeReaderServer();
 

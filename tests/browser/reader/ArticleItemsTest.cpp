@@ -57,7 +57,8 @@ TEST(ArticleItems, EqualityOrderingAndPictureCount) {
     tuesday->pubDate = platform::Date(1700524800);
     wednesday->pubDate = platform::Date(1700611200);
     std::vector<std::shared_ptr<Article>> items{monday, wednesday, tuesday};
-    std::stable_sort(items.begin(), items.end(), [](const auto& x, const auto& y) { return x->sortRssAritcles(*y) < 0; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& x, const auto& y) { return x->sortRssAritcles(*y) < 0; });
     EXPECT_EQ(items, (std::vector<std::shared_ptr<Article>>{wednesday, tuesday, monday}));
     EXPECT_EQ(monday->sortRssAritcles(*news("c", 9)), -1);
 
@@ -105,22 +106,21 @@ TEST_F(ReaderDateTextTest, TodayAndYesterdayAgainstLocalMidnight) {
             double offset;
             std::optional<std::string> word;
         } cases[] = {
-            {60, "KLReader_Today"},
-            {-60, "KLReader_Yestoday"},
-            {-86400, "KLReader_Yestoday"},
-            {-86400 - 60, std::nullopt},
-            {5 * 86400, "KLReader_Today"},
+            {60, "KLReader_Today"},      {-60, "KLReader_Yestoday"},    {-86400, "KLReader_Yestoday"},
+            {-86400 - 60, std::nullopt}, {5 * 86400, "KLReader_Today"},
         };
         for (const Case& c : cases) {
             auto word = browser::ReaderDateText::timeSinceNow(platform::Date(zone.midnight + c.offset));
             // A missing translation shows its key.
             EXPECT_EQ(word.has_value(), c.word.has_value()) << zone.name << " " << c.offset;
             if (word && c.word) {
-                EXPECT_EQ(*word, platform::Bundle::mainBundle()->localizedStringForKey(*c.word, "")) << zone.name;
+                EXPECT_EQ(*word, platform::Bundle::mainBundle()->localizedStringForKey(*c.word, ""))
+                    << zone.name;
             }
         }
     }
     platform::WallClock::setTimeZone("Asia/Shanghai");
-    EXPECT_EQ(browser::ReaderDateText::dateForMatter(platform::Date(1699977600 + 3600), "yyyy-MM-dd EEEE HH:mm"),
-              "2023-11-15 \xe6\x98\x9f\xe6\x9c\x9f\xe4\xb8\x89 01:00");
+    EXPECT_EQ(
+        browser::ReaderDateText::dateForMatter(platform::Date(1699977600 + 3600), "yyyy-MM-dd EEEE HH:mm"),
+        "2023-11-15 \xe6\x98\x9f\xe6\x9c\x9f\xe4\xb8\x89 01:00");
 }

@@ -15,10 +15,13 @@ struct CacheRecorder : browser::ArticleDataCacheDelegate {
     void ArticleDataCacheDidRecieveData(ArticleDataCache&, int type, const std::any& data) override {
         answers.emplace_back(type, data);
     }
-    void ArticleDataCacheDidFailWithError(ArticleDataCache&, int type, const std::optional<platform::Error>& e) override {
+    void ArticleDataCacheDidFailWithError(ArticleDataCache&, int type,
+                                          const std::optional<platform::Error>& e) override {
         failures.emplace_back(type, e);
     }
-    const RSSArticleList& news(std::size_t i = 0) const { return std::any_cast<const RSSArticleList&>(answers.at(i).second); }
+    const RSSArticleList& news(std::size_t i = 0) const {
+        return std::any_cast<const RSSArticleList&>(answers.at(i).second);
+    }
 };
 
 // The microblog client's provider as the article source sees it: records what it is asked.
@@ -29,9 +32,10 @@ struct FakeWeiboSource : browser::ReaderWeiboSource {
     void setDelegate(std::weak_ptr<browser::ReaderWeiboSourceDelegate> d) override { delegate = d; }
     void runWithUID(const std::string& uid) override { calls.push_back("run " + uid); }
     int numberOfCachedWeiboMessages(int) override { return cached; }
-    void userWeiboTimeline(int, const std::optional<std::string>& uid, std::int64_t, int count, int page, int type) override {
-        calls.push_back("cache " + uid.value_or("nil") + " " + std::to_string(count) + " page " + std::to_string(page) +
-                        " type " + std::to_string(type));
+    void userWeiboTimeline(int, const std::optional<std::string>& uid, std::int64_t, int count, int page,
+                           int type) override {
+        calls.push_back("cache " + uid.value_or("nil") + " " + std::to_string(count) + " page " +
+                        std::to_string(page) + " type " + std::to_string(type));
     }
     void userWeiboTimelingPreload(int, const std::optional<std::string>& uid, int type) override {
         calls.push_back("preload " + uid.value_or("nil") + " type " + std::to_string(type));
@@ -74,7 +78,8 @@ TEST_F(ArticleSourcesTest, ServerThenDatabaseWhenOfflineOrFailing) {
         {"server down", true, Fault::None, true},
     };
     for (const Case& c : cases) {
-        platform::Reachability::setNetworkStatus(c.online ? platform::ReachableViaWiFi : platform::NotReachable);
+        platform::Reachability::setNetworkStatus(c.online ? platform::ReachableViaWiFi
+                                                          : platform::NotReachable);
         if (c.stopServer)
             server.reset();  // its port now refuses connections
         else
@@ -84,7 +89,8 @@ TEST_F(ArticleSourcesTest, ServerThenDatabaseWhenOfflineOrFailing) {
         cache->setDelegate(recorder);
         cache->getRssArticles("c1", 20, 0, 0, 1);
         EXPECT_TRUE(recorder->answers.empty()) << "delivered inside the call";
-        ASSERT_TRUE(runUntil([&] { return !recorder->answers.empty() || !recorder->failures.empty(); })) << c.name;
+        ASSERT_TRUE(runUntil([&] { return !recorder->answers.empty() || !recorder->failures.empty(); }))
+            << c.name;
         ASSERT_EQ(recorder->answers.size(), 1u) << c.name;
         EXPECT_EQ(recorder->answers[0].first, 0);
         const auto& list = recorder->news();
@@ -191,7 +197,8 @@ TEST_F(ArticleSourcesTest, MicroblogPagesCancellingAndFailures) {
     EXPECT_EQ(recorder->failures[0].first, 1);
     EXPECT_EQ(recorder->failures[0].second->domain, "NSOSStatusErrorDomain");
     EXPECT_EQ(recorder->failures[0].second->code, -1);
-    EXPECT_EQ(recorder->failures[0].second->userInfo["NSLocalizedFailureReasonErrorKey"].stringValue(), "expired token");
+    EXPECT_EQ(recorder->failures[0].second->userInfo["NSLocalizedFailureReasonErrorKey"].stringValue(),
+              "expired token");
     EXPECT_FALSE(recorder->failures[1].second);
     ASSERT_EQ(recorder->answers.size(), 1u);
     EXPECT_EQ(recorder->answers[0].first, 1);

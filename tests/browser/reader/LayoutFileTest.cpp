@@ -30,8 +30,9 @@ std::vector<std::shared_ptr<ArticleGroup>> grouped(const std::vector<std::shared
     std::vector<std::shared_ptr<ArticleGroup>> groups;
     std::size_t at = 0;
     for (int size : sizes) {
-        auto group = ArticleGroup::initWithArticles({articles.begin() + static_cast<std::ptrdiff_t>(at),
-                                                     articles.begin() + static_cast<std::ptrdiff_t>(at + size)});
+        auto group =
+            ArticleGroup::initWithArticles({articles.begin() + static_cast<std::ptrdiff_t>(at),
+                                            articles.begin() + static_cast<std::ptrdiff_t>(at + size)});
         browser::TemplateGeneratorManger::templateGeneratorlayout(*group);
         groups.push_back(group);
         at += static_cast<std::size_t>(size);
@@ -71,8 +72,12 @@ TEST_F(LayoutFileTest, WritesTheRecordsAndMatchesByRunningSums) {
     std::memcpy(&second, bytes.data() + 16 + 1128 + 4 + 184, sizeof second);
     EXPECT_EQ(std::memcmp(&second, &articles[4]->layout, sizeof second), 0);
 
-    for (int count : {3, 8, 12}) EXPECT_TRUE(Template::sharedInstance()->tryToAssignGroupLayout(newsArticles(count, 12345), path())) << count;
-    for (int count : {7, 17, 0}) EXPECT_FALSE(Template::sharedInstance()->tryToAssignGroupLayout(newsArticles(count, 12345), path())) << count;
+    for (int count : {3, 8, 12})
+        EXPECT_TRUE(Template::sharedInstance()->tryToAssignGroupLayout(newsArticles(count, 12345), path()))
+            << count;
+    for (int count : {7, 17, 0})
+        EXPECT_FALSE(Template::sharedInstance()->tryToAssignGroupLayout(newsArticles(count, 12345), path()))
+            << count;
     // Another head of the list is not matched.
     EXPECT_FALSE(Template::sharedInstance()->tryToAssignGroupLayout(newsArticles(3, 12346), path()));
 
@@ -88,7 +93,8 @@ TEST_F(LayoutFileTest, WritesTheRecordsAndMatchesByRunningSums) {
     ASSERT_EQ(rebuilt->size(), 1u);
     EXPECT_EQ((*rebuilt)[0]->articles().size(), 5u);
     EXPECT_EQ((*rebuilt)[0]->layout.linesCount, 4);
-    EXPECT_EQ(std::memcmp(&newOnes[4]->layout, &more[16]->layout, sizeof(browser::_tagArticleLayoutGroup)), 0);
+    EXPECT_EQ(std::memcmp(&newOnes[4]->layout, &more[16]->layout, sizeof(browser::_tagArticleLayoutGroup)),
+              0);
     // Four articles for a stored group of five: none rebuilt.
     auto four = Template::sharedInstance()->assignGroupLayout(newsArticles(4, 1), path(), 3);
     ASSERT_TRUE(four);
@@ -130,7 +136,8 @@ TEST_F(LayoutFileTest, IdsOfPostsAndArticlesWithoutAnId) {
     EXPECT_FALSE(Template::sharedInstance()->serialize({}, path()));
     EXPECT_FALSE(Template::sharedInstance()->serialize({ArticleGroup::initWithArticles({})}, path()));
     // A group of six cannot be stored: nothing is written.
-    EXPECT_FALSE(Template::sharedInstance()->serialize({ArticleGroup::initWithArticles(newsArticles(6, 9))}, path()));
+    EXPECT_FALSE(
+        Template::sharedInstance()->serialize({ArticleGroup::initWithArticles(newsArticles(6, 9))}, path()));
     EXPECT_TRUE(readFile(path()).empty());
     // A folder that does not exist cannot take the file.
     EXPECT_FALSE(Template::sharedInstance()->serialize({ArticleGroup::initWithArticles(newsArticles(3, 9))},
@@ -167,7 +174,8 @@ TEST_F(LayoutFileTest, DamagedFilesHaveNoGroups) {
         const auto loaded = Template::sharedInstance()->loadLayout(path());
         EXPECT_EQ(loaded.count, c.count) << c.what;
         EXPECT_EQ(loaded.groups.size(), static_cast<std::size_t>(c.count)) << c.what;
-        EXPECT_EQ(Template::sharedInstance()->tryToAssignGroupLayout(newsArticles(8, 500), path()), c.count == 2)
+        EXPECT_EQ(Template::sharedInstance()->tryToAssignGroupLayout(newsArticles(8, 500), path()),
+                  c.count == 2)
             << c.what;
     }
     EXPECT_EQ(Template::sharedInstance()->loadLayout(home() + "/absent").count, 0);

@@ -1,9 +1,11 @@
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <vector>
 
+#include "browser/reader/Article.h"
 #include "browser/reader/RSSDatabase.h"
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
@@ -18,7 +20,8 @@ namespace {
 struct QueryRecorder : browser::RSSDatabaseDelegate {
     std::mutex mutex;
     std::optional<std::vector<std::shared_ptr<ModelRSSArticle>>> rows;
-    void RSSDatabaseDidQueryData(RSSDatabase&, const std::vector<std::shared_ptr<ModelRSSArticle>>& list) override {
+    void RSSDatabaseDidQueryData(RSSDatabase&,
+                                 const std::vector<std::shared_ptr<ModelRSSArticle>>& list) override {
         std::lock_guard lock(mutex);
         rows = list;
     }
@@ -32,7 +35,8 @@ platform::Value answer(const std::string& channel, std::int64_t first, int count
         if (i) entries += ",";
         entries += fakes::FakeReaderServer::entryJSON(channel, first - i, i);
     }
-    return *platform::Json::parse("{\"response\":1,\"channel\":\"" + channel + "\",\"entry\":[" + entries + "]}");
+    return *platform::Json::parse("{\"response\":1,\"channel\":\"" + channel + "\",\"entry\":[" + entries +
+                                  "]}");
 }
 
 std::vector<std::int64_t> ids(const std::vector<std::shared_ptr<ModelRSSArticle>>& rows) {
@@ -52,7 +56,8 @@ std::int64_t scalar(const std::string& path, const std::string& sql) {
     sqlite3_open(path.c_str(), &db);
     sqlite3_stmt* statement = nullptr;
     std::int64_t value = -1;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
         value = sqlite3_column_int64(statement, 0);
     sqlite3_finalize(statement);
     sqlite3_close(db);
@@ -63,8 +68,9 @@ std::int64_t scalar(const std::string& path, const std::string& sql) {
 
 class RSSDatabaseTest : public ReaderFixture {
 protected:
-    std::vector<std::shared_ptr<ModelRSSArticle>> query(const std::shared_ptr<RSSDatabase>& db, const std::string& channel,
-                                                        int count, std::int64_t since, std::int64_t max) {
+    std::vector<std::shared_ptr<ModelRSSArticle>> query(const std::shared_ptr<RSSDatabase>& db,
+                                                        const std::string& channel, int count,
+                                                        std::int64_t since, std::int64_t max) {
         auto recorder = std::make_shared<QueryRecorder>();
         db->getArticles(channel, count, since, max, recorder);
         db->waitUntilIdle();
@@ -81,8 +87,10 @@ TEST_F(RSSDatabaseTest, StoresAnswersOnceAndAnswersThePageQueries) {
     db->serializeRssArticles(answer("c1", 1000, 45));
     db->serializeRssArticles(answer("c2", 1000, 5));
     db->waitUntilIdle();
-    EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(), "SELECT count(*) FROM tb_RssArticle WHERE channel='c1'"), 45);
-    EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(), "SELECT count(*) FROM tb_RssArticle WHERE title IS NULL AND channel='c1'"),
+    EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(), "SELECT count(*) FROM tb_RssArticle WHERE channel='c1'"),
+              45);
+    EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(),
+                     "SELECT count(*) FROM tb_RssArticle WHERE title IS NULL AND channel='c1'"),
               6);
 
     struct Case {
@@ -90,16 +98,17 @@ TEST_F(RSSDatabaseTest, StoresAnswersOnceAndAnswersThePageQueries) {
         std::int64_t since, max;
         std::vector<std::int64_t> expected;
     } cases[] = {
-        {20, 0, 0, range(1000, 981)},    // newest
-        {0, 0, 0, range(1000, 981)},     // a count below 1 is 20
+        {20, 0, 0, range(1000, 981)},  // newest
+        {0, 0, 0, range(1000, 981)},   // a count below 1 is 20
         {-3, 0, 0, range(1000, 981)},
-        {20, 0, 970, range(970, 956)},   // older page: every row up to the id, no limit
-        {5, 990, 0, range(1000, 996)},   // from an id, newest first, limited
+        {20, 0, 970, range(970, 956)},    // older page: every row up to the id, no limit
+        {5, 990, 0, range(1000, 996)},    // from an id, newest first, limited
         {20, 2000, 0, range(1000, 981)},  // a maximum id of 0 asks for the newest whatever the since id
         {20, 2000, 2100, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ids(query(db, "c1", c.count, c.since, c.max)), c.expected) << c.count << " " << c.since << " " << c.max;
+        EXPECT_EQ(ids(query(db, "c1", c.count, c.since, c.max)), c.expected)
+            << c.count << " " << c.since << " " << c.max;
 
     const auto rows = query(db, "c1", 20, 0, 0);
     // Entry 5 has a null title: stored NULL, read back without a title.
@@ -122,22 +131,36 @@ TEST_F(RSSDatabaseTest, ReadFlagsSurviveReopeningAndClearing) {
     zero->contentid = 0;
     db->saveArticleReadStatus(zero);
     EXPECT_EQ(db->readStatusDict().at("c1"), (std::vector<std::int64_t>{99, 0}));
+    // Display items store their flag through the record; microblog posts never do.
+    auto item = browser::Article::initWithRSSArticle(*read);
+    item->contentid = 98;
+    item->serializeReadStatus();
+    auto post = std::make_shared<browser::Article>(*item);
+    post->articleType = 1;
+    post->contentid = 97;
+    post->serializeReadStatus();
+    EXPECT_EQ(db->readStatusDict().at("c1"), (std::vector<std::int64_t>{99, 0, 98}));
     db->waitUntilIdle();
-    EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(), "SELECT readStauts FROM tb_RssArticle WHERE contentid=99"), 1);
-    EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(), "SELECT count(*) FROM tb_RssArticle WHERE readStauts=1"), 1);
+    EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(), "SELECT readStauts FROM tb_RssArticle WHERE contentid=99"),
+              1);
+    EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(), "SELECT count(*) FROM tb_RssArticle WHERE readStauts=1"),
+              2);
 
     db.reset();
     platform::Singletons::resetAll();
     auto reopened = RSSDatabase::sharedInstance();
-    EXPECT_EQ(reopened->readStatusDict().at("c1"), (std::vector<std::int64_t>{99}));
+    auto reloaded = reopened->readStatusDict().at("c1");
+    std::sort(reloaded.begin(), reloaded.end());
+    EXPECT_EQ(reloaded, (std::vector<std::int64_t>{98, 99}));
     const auto rows = query(reopened, "c1", 20, 0, 0);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_TRUE(rows[1]->read);
     EXPECT_FALSE(rows[0]->read);
+    EXPECT_TRUE(rows[1]->read);
+    EXPECT_TRUE(rows[2]->read);
 
     reopened->cleanArticles();
     EXPECT_TRUE(query(reopened, "c1", 20, 0, 0).empty());
-    EXPECT_EQ(reopened->readStatusDict().at("c1"), (std::vector<std::int64_t>{99}));
+    EXPECT_EQ(reopened->readStatusDict().at("c1").size(), 2u);
 }
 
 TEST_F(RSSDatabaseTest, DamagedFileGivesEmptyAnswersAndALogLine) {

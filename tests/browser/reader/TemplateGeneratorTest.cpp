@@ -35,7 +35,8 @@ void expectRect(const LayoutRect& actual, const LayoutRect& expected, const std:
     EXPECT_NEAR(actual.height, expected.height, 0.01) << what;
 }
 
-std::shared_ptr<Article> feed(std::optional<std::string> title, std::optional<browser::ArticleImageSize> picture,
+std::shared_ptr<Article> feed(std::optional<std::string> title,
+                              std::optional<browser::ArticleImageSize> picture,
                               std::optional<std::string> teaser) {
     auto article = std::make_shared<Article>();
     article->title = std::move(title);
@@ -44,7 +45,8 @@ std::shared_ptr<Article> feed(std::optional<std::string> title, std::optional<br
     return article;
 }
 
-std::shared_ptr<Article> weiboPost(std::optional<browser::ArticleImageSize> picture, std::optional<std::string> text) {
+std::shared_ptr<Article> weiboPost(std::optional<browser::ArticleImageSize> picture,
+                                   std::optional<std::string> text) {
     auto article = feed(std::nullopt, picture, std::move(text));
     article->articleType = 1;
     article->weibo_id = "1";
@@ -72,28 +74,90 @@ TEST_F(TemplateGeneratorTest, FeedArticlesFollowTheExamples) {
         const char* what;
         std::shared_ptr<Article> article;
         int total, index;
-        LayoutRect title, image, text;               // portrait
-        std::optional<LayoutRect> lImage, lText;     // landscape, when the example gives it
+        LayoutRect title, image, text;            // portrait
+        std::optional<LayoutRect> lImage, lText;  // landscape, when the example gives it
     } cells[] = {
-        {"three 400x300, cell 0", feed("t", browser::ArticleImageSize{400, 300}, "teaser"), 3, 0, {16, 16, 704, 50},
-         {16, 82, 349.333f, 262}, {381.333f, 82, 338.667f, 262}, LayoutRect{16, 82, 387, 290.25f},
+        {"three 400x300, cell 0",
+         feed("t", browser::ArticleImageSize{400, 300}, "teaser"),
+         3,
+         0,
+         {16, 16, 704, 50},
+         {16, 82, 349.333f, 262},
+         {381.333f, 82, 338.667f, 262},
+         LayoutRect{16, 82, 387, 290.25f},
          LayoutRect{16, 388.25f, 387, 207.75f}},
-        {"three 400x300, cell 1", feed("t", browser::ArticleImageSize{400, 300}, "teaser"), 3, 1, {16, 16, 388, 50},
-         {16, 82, 388, 228}, {16, 326, 388, 144}, {}, {}},
-        {"panorama", feed("t", browser::ArticleImageSize{1000, 200}, "teaser"), 3, 0, {16, 16, 704, 50},
-         {16, 82, 704, 140.8f}, {16, 238.8f, 704, 105.2f}, LayoutRect{16, 82, 387, 100}, LayoutRect{16, 198, 387, 398}},
-        {"portrait-shaped", feed("t", browser::ArticleImageSize{200, 1000}, "teaser"), 3, 1, {16, 16, 388, 50},
-         {16, 82, 100, 388}, {132, 82, 272, 388}, {}, {}},
-        {"picture only", feed("t", browser::ArticleImageSize{400, 300}, std::nullopt), 3, 0, {16, 16, 704, 50},
-         {16, 82, 704, 262}, {}, LayoutRect{16, 82, 387, 514}, LayoutRect{}},
-        {"teaser only, four cell 2", feed("t", std::nullopt, "teaser"), 4, 2, {16, 16, 385, 50}, {},
-         {16, 82, 385, 327}, LayoutRect{}, LayoutRect{16, 82, 466, 255}},
-        {"four cell 1, aspects differ", feed("t", browser::ArticleImageSize{400, 300}, "teaser"), 4, 1,
-         {16, 16, 394, 50}, {16, 82, 394, 325}, {}, {}, {}},
-        {"120-high title", feed("long title", std::nullopt, std::nullopt), 4, 0, {16, 16, 266, 89},
-         {16, 121, 266, 142.5f}, {16, 279.5f, 266, 127.5f}, {}, {}},
-        {"empty teaser counts as none", feed("t", std::nullopt, ""), 3, 2, {16, 16, 284, 50}, {16, 82, 284, 228},
-         {16, 326, 284, 151}, {}, {}},
+        {"three 400x300, cell 1",
+         feed("t", browser::ArticleImageSize{400, 300}, "teaser"),
+         3,
+         1,
+         {16, 16, 388, 50},
+         {16, 82, 388, 228},
+         {16, 326, 388, 144},
+         {},
+         {}},
+        {"panorama",
+         feed("t", browser::ArticleImageSize{1000, 200}, "teaser"),
+         3,
+         0,
+         {16, 16, 704, 50},
+         {16, 82, 704, 140.8f},
+         {16, 238.8f, 704, 105.2f},
+         LayoutRect{16, 82, 387, 100},
+         LayoutRect{16, 198, 387, 398}},
+        {"portrait-shaped",
+         feed("t", browser::ArticleImageSize{200, 1000}, "teaser"),
+         3,
+         1,
+         {16, 16, 388, 50},
+         {16, 82, 100, 388},
+         {132, 82, 272, 388},
+         {},
+         {}},
+        {"picture only",
+         feed("t", browser::ArticleImageSize{400, 300}, std::nullopt),
+         3,
+         0,
+         {16, 16, 704, 50},
+         {16, 82, 704, 262},
+         {},
+         LayoutRect{16, 82, 387, 514},
+         LayoutRect{}},
+        {"teaser only, four cell 2",
+         feed("t", std::nullopt, "teaser"),
+         4,
+         2,
+         {16, 16, 385, 50},
+         {},
+         {16, 82, 385, 327},
+         LayoutRect{},
+         LayoutRect{16, 82, 466, 255}},
+        {"four cell 1, aspects differ",
+         feed("t", browser::ArticleImageSize{400, 300}, "teaser"),
+         4,
+         1,
+         {16, 16, 394, 50},
+         {16, 82, 394, 325},
+         {},
+         {},
+         {}},
+        {"120-high title",
+         feed("long title", std::nullopt, std::nullopt),
+         4,
+         0,
+         {16, 16, 266, 89},
+         {16, 121, 266, 142.5f},
+         {16, 279.5f, 266, 127.5f},
+         {},
+         {}},
+        {"empty teaser counts as none",
+         feed("t", std::nullopt, ""),
+         3,
+         2,
+         {16, 16, 284, 50},
+         {16, 82, 284, 228},
+         {16, 326, 284, 151},
+         {},
+         {}},
     };
     for (const Cell& cell : cells) {
         rss->intelligentLayoutGroupGenerate(*cell.article, cell.total, cell.index);
@@ -129,18 +193,16 @@ TEST_F(TemplateGeneratorTest, FeedStepsOnTheirOwn) {
     expectRect(grown.imageFrame, {16, 82, 349.333f, 262}, "similar image");
     expectRect(grown.textFrame, {381.333f, 82, 338.667f, 262}, "similar text");
     // A picture without size is not fitted.
-    EXPECT_EQ(TemplateGenerator::layoutArticle(beside, browser::ArticleImage("u", {0, 0})).imageFrame, beside.imageFrame);
+    EXPECT_EQ(TemplateGenerator::layoutArticle(beside, browser::ArticleImage("u", {0, 0})).imageFrame,
+              beside.imageFrame);
 
     struct Fit {
         LayoutRect area;
         browser::ArticleImageSize picture, expected;
     } fits[] = {
-        {{0, 0, 300, 200}, {2000, 100}, {300, 30}},
-        {{0, 0, 300, 200}, {400, 300}, {266.667f, 200}},
-        {{0, 0, 300, 200}, {600, 200}, {300, 100}},
-        {{0, 0, 300, 200}, {100, 2000}, {20, 200}},
-        {{0, 0, 300, 200}, {3000, 1000}, {300, 200}},
-        {{0, 0, 300, 200}, {3000, 1500}, {300, 150}},
+        {{0, 0, 300, 200}, {2000, 100}, {300, 30}},   {{0, 0, 300, 200}, {400, 300}, {266.667f, 200}},
+        {{0, 0, 300, 200}, {600, 200}, {300, 100}},   {{0, 0, 300, 200}, {100, 2000}, {20, 200}},
+        {{0, 0, 300, 200}, {3000, 1000}, {300, 200}}, {{0, 0, 300, 200}, {3000, 1500}, {300, 150}},
     };
     for (const Fit& fit : fits) {
         const auto size = TemplateGenerator::sizeFit(fit.area, fit.picture);
@@ -156,7 +218,8 @@ TEST_F(TemplateGeneratorTest, GroupsTakeTheirTemplateLinesAndKeepPortraitStyle) 
     } cases[] = {{1, 2, 4, 768}, {2, 2, 4, 768}, {3, 2, 4, 768}, {4, 3, 3, 748}, {5, 4, 3, 768}};
     for (const Case& c : cases) {
         std::vector<std::shared_ptr<Article>> articles;
-        for (int i = 0; i < c.size; ++i) articles.push_back(feed("t", browser::ArticleImageSize{400, 300}, "x"));
+        for (int i = 0; i < c.size; ++i)
+            articles.push_back(feed("t", browser::ArticleImageSize{400, 300}, "x"));
         articles[0]->layout.portraitLayout.style = 1;
         auto group = groupOf(articles);
         browser::TemplateGeneratorManger::templateGeneratorlayout(*group);
@@ -187,8 +250,16 @@ TEST_F(TemplateGeneratorTest, MicroblogPostsFollowTheExamples) {
         const browser::_tagArticleLayout& layout;
         LayoutRect title, image, text;
     } cells[] = {
-        {"post 0 portrait", post0->layout.portraitLayout, {16, 16, 704, 40}, {16, 72, 284, 272}, {384, 118, 270, 182}},
-        {"post 0 landscape", post0->layout.landscapeLayout, {16, 349, 387, 40}, {16, 16, 387, 317}, {81, 437, 258, 128}},
+        {"post 0 portrait",
+         post0->layout.portraitLayout,
+         {16, 16, 704, 40},
+         {16, 72, 284, 272},
+         {384, 118, 270, 182}},
+        {"post 0 landscape",
+         post0->layout.landscapeLayout,
+         {16, 349, 387, 40},
+         {16, 16, 387, 317},
+         {81, 437, 258, 128}},
         {"post 1 portrait", post1->layout.portraitLayout, {16, 16, 388, 40}, {16, 72, 388, 398}, {}},
         {"post 1 landscape", post1->layout.landscapeLayout, {16, 16, 542, 40}, {16, 72, 542, 259}, {}},
         {"post 2 portrait", post2->layout.portraitLayout, {16, 16, 284, 40}, {}, {64, 140, 190, 270}},
@@ -208,7 +279,8 @@ TEST_F(TemplateGeneratorTest, MicroblogPostsFollowTheExamples) {
     auto news = feed("t", browser::ArticleImageSize{400, 300}, "x");
     auto mixed = groupOf({weiboPost(browser::ArticleImageSize{400, 300}, "t50"), news});
     browser::TemplateGeneratorManger::templateGeneratorlayout(*mixed);
-    // Microblog cell 1: the shrunk text leaves the picture above it, so the author line moves below the picture.
+    // Microblog cell 1: the shrunk text leaves the picture above it, so the author line moves below the
+    // picture.
     EXPECT_EQ(news->layout.portraitLayout.titleFrame, (LayoutRect{16, 236, 388, 40}));
     EXPECT_EQ(news->layout.portraitLayout.textFrame, (LayoutRect{81, 322, 259, 119}));
     EXPECT_EQ(news->layout.portraitLayout.style, 0);
@@ -248,7 +320,8 @@ TEST(TemplateTextMeasurement, RealTitleFontLines) {
     EXPECT_NEAR(line, 34.5, 0.1);
     const auto one = measurer->titleSize("Reader", 704, 500);
     EXPECT_NEAR(one.height, line, 0.01);
-    const auto three = measurer->titleSize("A headline long enough to wrap onto more than one line", 266, 500);
+    const auto three =
+        measurer->titleSize("A headline long enough to wrap onto more than one line", 266, 500);
     const float lines = std::round(three.height / line);
     EXPECT_GE(lines, 2);
     EXPECT_NEAR(three.height, lines * line, 0.01);

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/reader/ArticleDataCache.h"
 #include "browser/reader/Article.h"
+#include "browser/reader/ArticleDataCache.h"
 #include "browser/reader/LMPluginReader.h"
 #include "browser/reader/Template.h"
 #include "browser/reader/WeiboTemplateGenerator.h"
@@ -29,7 +29,8 @@ struct Collector : browser::ArticleDataCacheDelegate {
     void ArticleDataCacheDidRecieveData(browser::ArticleDataCache&, int, const std::any& data) override {
         articles = std::any_cast<browser::RSSArticleList>(data);
     }
-    void ArticleDataCacheDidFailWithError(browser::ArticleDataCache&, int, const std::optional<platform::Error>&) override {
+    void ArticleDataCacheDidFailWithError(browser::ArticleDataCache&, int,
+                                          const std::optional<platform::Error>&) override {
         failed = true;
     }
 };
@@ -43,13 +44,20 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (arg == "--cache") cache = next();
-        else if (arg == "--server") server = next();
-        else if (arg == "--fake") fakeCount = std::atoi(next().c_str());
-        else if (arg == "--channel") channel = next();
-        else if (arg == "--offline") offline = true;
+        if (arg == "--cache")
+            cache = next();
+        else if (arg == "--server")
+            server = next();
+        else if (arg == "--fake")
+            fakeCount = std::atoi(next().c_str());
+        else if (arg == "--channel")
+            channel = next();
+        else if (arg == "--offline")
+            offline = true;
         else {
-            std::fprintf(stderr, "usage: %s --cache DIR [--server URL | --fake N] [--channel KEY] [--offline]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s --cache DIR [--server URL | --fake N] [--channel KEY] [--offline]\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -66,7 +74,8 @@ int main(int argc, char** argv) {
         fake->addChannel(channel, fakeCount);
         server = fake->baseURL();
     }
-    browser::LMPluginBridge::sharedInstance()->setReaderServerInfo({server.empty() ? "http://127.0.0.1:1" : server, "3.1", "1"});
+    browser::LMPluginBridge::sharedInstance()->setReaderServerInfo(
+        {server.empty() ? "http://127.0.0.1:1" : server, "3.1", "1"});
     if (offline) platform::Reachability::setNetworkStatus(platform::NotReachable);
 
     auto source = browser::ArticleDataCache::create();
@@ -109,10 +118,13 @@ int main(int argc, char** argv) {
             // Pages of 3 to 5; the last sizes are chosen so that no page is left shorter than 3.
             const std::size_t left = items.size() - at;
             std::size_t size = 3 + random() % 3;
-            if (left <= 5) size = left;
-            else if (left - size < 3) size = left - 3;
+            if (left <= 5)
+                size = left;
+            else if (left - size < 3)
+                size = left - 3;
             groups.push_back(browser::ArticleGroup::initWithArticles(
-                {items.begin() + static_cast<std::ptrdiff_t>(at), items.begin() + static_cast<std::ptrdiff_t>(at + size)}));
+                {items.begin() + static_cast<std::ptrdiff_t>(at),
+                 items.begin() + static_cast<std::ptrdiff_t>(at + size)}));
             at += size;
         }
         std::printf("new grouping written: %s\n", templates->serialize(groups, layoutPath) ? "yes" : "no");
@@ -120,8 +132,9 @@ int main(int argc, char** argv) {
     for (const auto& group : groups) {
         browser::TemplateGeneratorManger::templateGeneratorlayout(*group);
         const auto& first = group->firstArticle()->layout.portraitLayout;
-        std::printf("group of %zu, first cell title %.1f high, picture %.1f x %.1f\n", group->articles().size(),
-                    first.titleFrame.height, first.imageFrame.width, first.imageFrame.height);
+        std::printf("group of %zu, first cell title %.1f high, picture %.1f x %.1f\n",
+                    group->articles().size(), first.titleFrame.height, first.imageFrame.width,
+                    first.imageFrame.height);
     }
     return 0;
 }
