@@ -40,6 +40,8 @@ packages=(
   transmission-cli mktorrent aria2
   # network namespaces and veth pairs for the local-network search test
   iproute2
+  # the reader's article database and layout files, listed by the channel-load test and its benchmark
+  sqlite3 xxd
   # reference web server of the local media server's benchmark
   nginx-light
   # BitTorrent tracker for the engine program's seed test

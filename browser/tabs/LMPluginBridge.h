@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "browser/tabs/LMReaderServerInfo.h"
+
 namespace platform {
 class View;
 }
@@ -36,6 +38,10 @@ public:
     bool pathShowEnabled() const { return _pathShowEnabled; }
     bool pathMenuHidden() const { return _pathMenuHidden; }
 
+    // The reader server settings (a setting, so tests point them at a loopback fake).
+    const LMReaderServerInfo& readerServerInfo() const { return _readerServerInfo; }
+    void setReaderServerInfo(LMReaderServerInfo info) { _readerServerInfo = std::move(info); }
+
 private:
     std::atomic<int> _pathSettingUpgrades{0};
     std::atomic<int> _bookmarkUpgrades{0};
@@ -43,6 +49,7 @@ private:
     std::vector<std::weak_ptr<platform::View>> _detached;
     bool _pathShowEnabled = true;
     bool _pathMenuHidden = false;
+    LMReaderServerInfo _readerServerInfo;
 };
 
 }  // namespace browser

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -21,6 +22,8 @@ public:
     bool bindText(int index, const std::optional<std::string>& text);
     bool bindInt64(int index, std::int64_t value);
     bool bindNull(int index);
+    bool bind(int index, std::int64_t value) { return bindInt64(index, value); }
+    bool bind(int index, std::string_view text) { return bindText(index, std::string(text)); }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step();
     bool reset();

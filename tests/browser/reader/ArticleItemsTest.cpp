@@ -1,0 +1,126 @@
+#include <algorithm>
+#include <vector>
+
+#include "browser/reader/Article.h"
+#include "browser/reader/ArticleGroup.h"
+#include "browser/reader/ReaderDateText.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/WallClock.h"
+#include "tests/support/KesuTest.h"
+
+using browser::Article;
+
+namespace {
+
+std::shared_ptr<Article> news(const std::string& channel, std::int64_t id) {
+    auto item = std::make_shared<Article>();
+    item->channel = channel;
+    item->contentid = id;
+    return item;
+}
+
+std::shared_ptr<Article> post(std::optional<std::string> weiboId, std::optional<std::string> uid) {
+    auto item = std::make_shared<Article>();
+    item->articleType = 1;
+    item->weibo_id = std::move(weiboId);
+    item->uid = std::move(uid);
+    return item;
+}
+
+}  // namespace
+
+TEST(ArticleItems, EqualityOrderingAndPictureCount) {
+    auto a = news("c1", 7);
+    struct Case {
+        std::shared_ptr<Article> left, right;
+        bool equal;
+    } cases[] = {
+        {a, a, true},
+        {news("c1", 7), news("c1", 7), true},
+        {news("c1", 7), news("c2", 7), false},
+        {news("c1", 7), news("c1", 8), false},
+        {news("c1", 7), post("7", std::nullopt), false},
+        {post("5", std::nullopt), post("5", std::nullopt), true},
+        {post("5", "u1"), post("5", "u1"), true},
+        {post("5", "u1"), post("5", "u2"), false},
+        {post("5", "u1"), post("5", std::nullopt), false},
+        {post("5", "u1"), post("6", "u1"), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.left->isEqualToArticle(*c.right), c.equal);
+    auto other = std::make_shared<Article>(*a);
+    other->articleType = 4;
+    EXPECT_FALSE(other->isEqualToArticle(*std::make_shared<Article>(*other)));
+
+    // Monday, Wednesday, Tuesday sort Wednesday first.
+    auto monday = news("c", 1), wednesday = news("c", 2), tuesday = news("c", 3);
+    monday->pubDate = platform::Date(1700438400);
+    tuesday->pubDate = platform::Date(1700524800);
+    wednesday->pubDate = platform::Date(1700611200);
+    std::vector<std::shared_ptr<Article>> items{monday, wednesday, tuesday};
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& x, const auto& y) { return x->sortRssAritcles(*y) < 0; });
+    EXPECT_EQ(items, (std::vector<std::shared_ptr<Article>>{wednesday, tuesday, monday}));
+    EXPECT_EQ(monday->sortRssAritcles(*news("c", 9)), -1);
+
+    browser::ModelRSSArticle record;
+    record.channel = "c";
+    record.images = std::make_shared<browser::ArticleImageList>(browser::getRSSImage("*;u||size:5*6;*"));
+    auto item = Article::initWithRSSArticle(record);
+    EXPECT_EQ(item->vaildcountImage(), 1);
+    EXPECT_EQ(item->images, record.images);
+
+    // A copy keeps the layout but not the thumbnail picture and text.
+    item->layout.portraitLayout.style = 1;
+    item->layout.landscapeLayout.titleFrame = {1, 2, 3, 4};
+    item->thumbnailText = "teaser";
+    item->thumbnailImage = browser::getArticleImage("u");
+    auto copy = Article::initWithArticle(*item);
+    EXPECT_EQ(copy->layout.portraitLayout.style, 1);
+    EXPECT_EQ(copy->layout.landscapeLayout.titleFrame, (browser::LayoutRect{1, 2, 3, 4}));
+    EXPECT_EQ(copy->vaildcountImage(), 1);
+    EXPECT_FALSE(copy->thumbnailText);
+    EXPECT_FALSE(copy->thumbnailImage);
+
+    auto empty = browser::ArticleGroup::initWithArticles({});
+    EXPECT_FALSE(empty->firstArticle());
+    EXPECT_FALSE(empty->lastArticle());
+    auto one = browser::ArticleGroup::initWithArticles({a}, "t", {0, 2});
+    EXPECT_EQ(one->firstArticle(), a);
+    EXPECT_EQ(one->lastArticle(), a);
+    EXPECT_TRUE(one->hasArticle(*news("c1", 7)));
+    EXPECT_EQ(one->description(), "[1], (7), (0.2)");
+}
+
+class ReaderDateTextTest : public KesuTest {};
+
+TEST_F(ReaderDateTextTest, TodayAndYesterdayAgainstLocalMidnight) {
+    // Local midnight of 2023-11-15 in each zone.
+    struct Zone {
+        const char* name;
+        double midnight;
+    } zones[] = {{"Asia/Shanghai", 1699977600}, {"America/New_York", 1700024400}};
+    for (const Zone& zone : zones) {
+        platform::WallClock::setTimeZone(zone.name);
+        platform::WallClock::setVirtualDate(platform::Date(zone.midnight + 10 * 3600));
+        struct Case {
+            double offset;
+            std::optional<std::string> word;
+        } cases[] = {
+            {60, "KLReader_Today"},      {-60, "KLReader_Yestoday"},    {-86400, "KLReader_Yestoday"},
+            {-86400 - 60, std::nullopt}, {5 * 86400, "KLReader_Today"},
+        };
+        for (const Case& c : cases) {
+            auto word = browser::ReaderDateText::timeSinceNow(platform::Date(zone.midnight + c.offset));
+            // A missing translation shows its key.
+            EXPECT_EQ(word.has_value(), c.word.has_value()) << zone.name << " " << c.offset;
+            if (word && c.word) {
+                EXPECT_EQ(*word, platform::Bundle::mainBundle()->localizedStringForKey(*c.word, ""))
+                    << zone.name;
+            }
+        }
+    }
+    platform::WallClock::setTimeZone("Asia/Shanghai");
+    EXPECT_EQ(
+        browser::ReaderDateText::dateForMatter(platform::Date(1699977600 + 3600), "yyyy-MM-dd EEEE HH:mm"),
+        "2023-11-15 \xe6\x98\x9f\xe6\x9c\x9f\xe4\xb8\x89 01:00");
+}
