@@ -20,12 +20,44 @@ const Value::Dictionary& globalDomain() {
 
 }  // namespace
 
+namespace {
+
+// Defaults waiting for the standard object.
+struct PendingStandardDefaults {
+    std::mutex mutex;
+    Value::Dictionary values;
+};
+
+PendingStandardDefaults& pendingStandardDefaults() {
+    static PendingStandardDefaults* pending = [] {
+        auto* made = new PendingStandardDefaults;
+        Singletons::addResetHook([made] {
+            std::lock_guard<std::mutex> guard(made->mutex);
+            made->values.clear();
+        });
+        return made;
+    }();
+    return *pending;
+}
+
+}  // namespace
+
+void UserDefaults::registerStandardDefaults(const Value::Dictionary& defaults) {
+    PendingStandardDefaults& pending = pendingStandardDefaults();
+    std::lock_guard<std::mutex> guard(pending.mutex);
+    for (const auto& [key, value] : defaults) pending.values[key] = value;
+}
+
 std::shared_ptr<UserDefaults> UserDefaults::standardUserDefaults() {
     return Singletons::get<UserDefaults>([] {
         std::string identifier = Bundle::mainBundle()->bundleIdentifier();
         if (identifier.empty()) identifier = kDefaultIdentifier;
-        return std::make_shared<UserDefaults>(FileManager::preferencesDirectory() + "/" + identifier +
-                                              ".plist");
+        auto made = std::make_shared<UserDefaults>(FileManager::preferencesDirectory() + "/" + identifier +
+                                                   ".plist");
+        PendingStandardDefaults& pending = pendingStandardDefaults();
+        std::lock_guard<std::mutex> guard(pending.mutex);
+        made->registerDefaults(pending.values);
+        return made;
     });
 }
 

@@ -19,6 +19,9 @@ public:
     static constexpr const char* kDefaultIdentifier = "com.kesu.browser";
 
     static std::shared_ptr<UserDefaults> standardUserDefaults();
+    // Registers defaults for the standard object made after this call, without making it now (it takes its
+    // file name from the application package, which may not be set yet). Cleared by Singletons::resetAll().
+    static void registerStandardDefaults(const Value::Dictionary& defaults);
     // Defaults kept in the given file (loaded now when it exists).
     explicit UserDefaults(std::string path);
 

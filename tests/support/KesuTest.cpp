@@ -24,14 +24,16 @@ void KesuTest::SetUp() {
     home_ = buffer.data();
     platform::setHomeDirectory(home_);
     // Every page load asks the URL safety service: it stays on loopback unless a test points it at its fake.
-    platform::UserDefaults::standardUserDefaults()->registerDefaults({{"KesuURLCheckServerHost", platform::Value("127.0.0.1")},
+    platform::UserDefaults::registerStandardDefaults({{"KesuURLCheckServerHost", platform::Value("127.0.0.1")},
                                                                       {"KesuURLCheckHTTPPort", platform::Value(9)},
                                                                       {"KesuURLCheckUDPPort", platform::Value(9)}});
     // The maker's update services answer from a closed loopback port unless a test points them at a fake,
     // so no test reaches the built-in addresses.
-    auto defaults = platform::UserDefaults::standardUserDefaults();
-    for (const char* key : {"KesuUpdateServerURL", "KesuReleaseServerURL", "KesuPushServiceURL"})
-        defaults->setString("http://127.0.0.1:9", key);
+    // Registered, not set: they answer reads but are never saved, so the home stays as the test leaves it.
+    platform::UserDefaults::registerStandardDefaults(
+        {{"KesuUpdateServerURL", platform::Value("http://127.0.0.1:9")},
+         {"KesuReleaseServerURL", platform::Value("http://127.0.0.1:9")},
+         {"KesuPushServiceURL", platform::Value("http://127.0.0.1:9")}});
 }
 
 void KesuTest::TearDown() {
