@@ -517,7 +517,9 @@ TEST(KesuBrowserProgram, SnapshotShowsTheRootView) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.orientation);
         removeHome(home);
-        pointServicesAtLoopback(home);
+        // The agreement was answered before, so no alert dims the picture however long start-up takes;
+        // the page area's grey fills the middle.
+        pointServicesAtLoopback(home, {{"kAgreementAlertShown", platform::Value(true)}});
         std::filesystem::remove(png);
         std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
                               "' --run-for 0.2 --orientation " + c.orientation + " --snapshot '" +
@@ -527,7 +529,7 @@ TEST(KesuBrowserProgram, SnapshotShowsTheRootView) {
         ASSERT_TRUE(shot);
         EXPECT_EQ(shot->pixelWidth(), 768);
         EXPECT_EQ(shot->pixelHeight(), 1024);
-        EXPECT_EQ(shot->pixelAt(c.insideX, c.insideY).hexString(), "#FFFFFF");
+        EXPECT_EQ(shot->pixelAt(c.insideX, c.insideY).hexString(), "#F3F3F3");
         EXPECT_EQ(shot->pixelAt(c.barX, c.barY).hexString(), "#000000");
     }
     removeHome(home);
