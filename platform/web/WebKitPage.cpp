@@ -23,6 +23,7 @@
 #include "platform/foundation/URLError.h"
 #include "platform/ui/Image.h"
 #include "platform/web/GLibMainContext.h"
+#include "platform/web/WebAddressing.h"
 #include "platform/web/WebAuthenticationChallenge.h"
 #include "platform/web/WebScriptObject.h"
 
@@ -37,31 +38,9 @@ const log::Logger& logger() {
 
 double budgetSeconds = 5.0;
 
-std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
-
-std::string schemeOf(const std::string& url) {
-    std::size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) return "";
-    for (std::size_t i = 0; i < colon; ++i) {
-        char c = url[i];
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return "";
-    }
-    return asciiLower(url.substr(0, colon));
-}
-
-Error webKitError(int code, const std::string& url) {
-    Error e;
-    e.domain = WebKitErrorDomain;
-    e.code = code;
-    e.failingURL = url;
-    e.description =
-        code == WebKitErrorCannotShowURL ? "The URL can\xE2\x80\x99t be shown" : "Frame load interrupted";
-    e.userInfo = Value::dictionary({{"NSErrorFailingURLKey", Value(url)},
-                                    {"NSErrorFailingURLStringKey", Value(url)},
-                                    {"NSURLErrorFailingURLStringErrorKey", Value(url)},
-                                    {"NSLocalizedDescription", Value(e.description)}});
-    return e;
-}
+using web_addressing::schemeOf;
+using web_addressing::webKitError;
+using web_addressing::withoutFragment;
 
 // A JavaScript string literal of any text.
 std::string jsString(const std::string& text) { return Json::write(Value(text)); }

@@ -16,6 +16,7 @@
 #include "platform/ui/Touch.h"
 #include "platform/web/PageLayout.h"
 #include "platform/web/ScriptContext.h"
+#include "platform/web/WebAddressing.h"
 #include "platform/web/WebAuthenticationChallenge.h"
 #include "platform/web/WebKitPage.h"
 #include "platform/web/WebScriptObject.h"
@@ -29,31 +30,9 @@ const log::Logger& logger() {
     return l;
 }
 
-std::string withoutFragment(const std::string& url) { return url.substr(0, url.find('#')); }
-
-std::string schemeOf(const std::string& url) {
-    std::size_t colon = url.find(':');
-    if (colon == std::string::npos || colon == 0) return "";
-    for (std::size_t i = 0; i < colon; ++i) {
-        char c = url[i];
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.')) return "";
-    }
-    return asciiLower(url.substr(0, colon));
-}
-
-Error webKitError(int code, const std::string& url) {
-    Error e;
-    e.domain = WebKitErrorDomain;
-    e.code = code;
-    e.failingURL = url;
-    e.description =
-        code == WebKitErrorCannotShowURL ? "The URL can\xE2\x80\x99t be shown" : "Frame load interrupted";
-    e.userInfo = Value::dictionary({{"NSErrorFailingURLKey", Value(url)},
-                                    {"NSErrorFailingURLStringKey", Value(url)},
-                                    {"NSURLErrorFailingURLStringErrorKey", Value(url)},
-                                    {"NSLocalizedDescription", Value(e.description)}});
-    return e;
-}
+using web_addressing::schemeOf;
+using web_addressing::webKitError;
+using web_addressing::withoutFragment;
 
 // The charset a page declares in its first bytes (<meta charset> or the http-equiv content type).
 std::string metaCharset(const std::string& bytes) {

@@ -13,22 +13,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/CommandOutput.h"
 
 using namespace microblog;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+std::string shell(const std::string& command) { return kesu_test::commandOutput(command); }
 
 std::shared_ptr<WeiboMessage> post(const std::string& id, bool repost = false, bool favourite = false) {
     auto m = std::make_shared<WeiboMessage>();

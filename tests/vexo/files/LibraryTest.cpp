@@ -14,6 +14,7 @@
 #include "tests/vexo/player/MediaFixtures.h"
 #include "vexo/files/VXFilesManagerModel.h"
 #include "vexo/foundation/FileManagerCategory.h"
+#include "tests/support/CommandOutput.h"
 
 namespace {
 
@@ -24,16 +25,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+std::string run(const std::string& command) { return kesu_test::commandOutput(command); }
 
 std::set<std::string> names(const Model::RecordList& list) {
     std::set<std::string> result;

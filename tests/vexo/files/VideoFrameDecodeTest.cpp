@@ -9,22 +9,14 @@
 #include "tests/playercore/streaming/ZamWriter.h"
 #include "tests/vexo/player/MediaFixtures.h"
 #include "vexo/files/VideoFrameDecode.h"
+#include "tests/support/CommandOutput.h"
 
 namespace {
 
 using player_test::FixtureFolder;
 using vexo::VideoFrameDecode;
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[512];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+std::string run(const std::string& command) { return kesu_test::commandOutput(command); }
 
 std::string probe(const std::string& path, const std::string& entries, bool stream = true) {
     std::string out =

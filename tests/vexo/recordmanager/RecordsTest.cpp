@@ -8,22 +8,14 @@
 #include "platform/ui/Image.h"
 #include "tests/support/KesuTest.h"
 #include "vexo/recordmanager/VXMediaRecord.h"
+#include "tests/support/CommandOutput.h"
 
 namespace {
 
 using platform::PersistentObject;
 using vexo::VXMediaRecord;
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buffer[4096];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
+std::string run(const std::string& command) { return kesu_test::commandOutput(command); }
 
 // A media record whose class gained a property since its table was made.
 class GrownRecord : public VXMediaRecord {
