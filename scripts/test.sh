@@ -13,7 +13,10 @@ jobs=$(nproc)
 start=$(date +%s)
 
 bash scripts/build.sh build -DKESU_BUILD_TESTS=ON -DKESU_BUILD_BENCH=ON -DKESU_SANITIZE=
-ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300
+# The untrusted-certificate cases talk to openssl s_server, which serves one connection at a time: they run
+# on their own after the rest, so other programs' load cannot hold a reload behind a slow earlier connection.
+ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300 -E '^UntrustedCertificateTest\.'
+ctest --test-dir build --output-on-failure --timeout 300 -R '^UntrustedCertificateTest\.'
 
 # Sanitizer pass, built once with clang: the engine's and the player core's test programs run again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and each libFuzzer target (named fuzz_*) runs briefly from
