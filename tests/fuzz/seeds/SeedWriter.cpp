@@ -63,7 +63,7 @@ void Frames(const std::string& root) {
     Write(root + "/vexoframe/corpus/handshake-frame", Frame(Handshake(), 1));
     Write(root + "/vexoframe/corpus/bitfield-frame", Frame(bitfield, 2));
     Write(root + "/vexoframe/corpus/request-frame", Frame(Request(3, 16384, 16384), 3));
-    Write(root + "/vexoframe/corpus/piece-frame", Frame(piece, 4));
+    Write(root + "/vexoframe/corpus/data-block-frame", Frame(piece, 4));
     Write(root + "/vexoframe/corpus/handshake", Handshake());
     // Streams for the frame cutter: a flag byte (handshake expected) and a cut byte, then frames.
     for (uint8_t cut : {0, 16, 255}) {

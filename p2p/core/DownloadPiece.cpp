@@ -1,4 +1,4 @@
-#include "p2p/core/Piece.h"
+#include "p2p/core/DownloadPiece.h"
 
 #include <cstring>
 #include <mutex>
