@@ -312,26 +312,13 @@ void LMWeb::stopWebViewLoading() {
     cancelDelayed(_firstCaptureTask);
 }
 
-void LMWeb::back() {
-    auto web = uiWebView();
-    if (!web || !web->canGoBack()) {
-        updateNavigationState();
-        return;
-    }
-    stopWebViewLoading();
-    _state.lastCaptureTime = 0;
-    _state.jsInjected = false;
-    _state.shouldAutoPlayVideo = false;
-    _interestedUrl = InterestedUrl();
-    startTracking();
-    pauseTracking();
-    captureWebInViewPort();
-    web->goBack();
-}
+void LMWeb::back() { goInHistory(-1); }
 
-void LMWeb::forward() {
+void LMWeb::forward() { goInHistory(1); }
+
+void LMWeb::goInHistory(int step) {
     auto web = uiWebView();
-    if (!web || !web->canGoForward()) {
+    if (!web || !(step < 0 ? web->canGoBack() : web->canGoForward())) {
         updateNavigationState();
         return;
     }
@@ -343,7 +330,10 @@ void LMWeb::forward() {
     startTracking();
     pauseTracking();
     captureWebInViewPort();
-    web->goForward();
+    if (step < 0)
+        web->goBack();
+    else
+        web->goForward();
 }
 
 void LMWeb::reload() {

@@ -128,6 +128,8 @@ public:
     void reload();
     void stop();
     void stopWebViewLoading();
+    // Back (-1) or forward (1): the page's state restarts as for a new load.
+    void goInHistory(int step);
     void markAsStarterPage() { _state.starterPage = true; }
     void stopVideo();
 

@@ -190,33 +190,35 @@ int CVexoNet::DeleteTask(const char* hash) {
     return VEXONET_OK;
 }
 
-int CVexoNet::PauseTask(const char* hash, int all) {
-    Locked locked(m_lock, m_ready);
-    if (!locked.ready()) return VEXONET_NOT_READY;
+namespace {
+
+// Pause or run one task, or every task when `all` is 1 (then the hash is not read).
+int SetOneOrAllTasks(const char* hash, int all, int status) {
     uint8_t key[20] = {0};
     if (all == 1) {
-        CServerProduct::SetTaskStatus(key, PAUSE, 1, 0);
+        CServerProduct::SetTaskStatus(key, status, 1, 0);
         return VEXONET_OK;
     }
     if (!toHash(hash, key)) {
-        WriteLog(1, "player pause task but no hash\n");
+        if (status == PAUSE) WriteLog(1, "player pause task but no hash\n");
         return VEXONET_BAD_ARGUMENT;
     }
-    CServerProduct::SetTaskStatus(key, PAUSE, all, 0);
+    CServerProduct::SetTaskStatus(key, status, all, 0);
     return VEXONET_OK;
+}
+
+}  // namespace
+
+int CVexoNet::PauseTask(const char* hash, int all) {
+    Locked locked(m_lock, m_ready);
+    if (!locked.ready()) return VEXONET_NOT_READY;
+    return SetOneOrAllTasks(hash, all, PAUSE);
 }
 
 int CVexoNet::RunTask(const char* hash, int all) {
     Locked locked(m_lock, m_ready);
     if (!locked.ready()) return VEXONET_NOT_READY;
-    uint8_t key[20] = {0};
-    if (all == 1) {
-        CServerProduct::SetTaskStatus(key, RUNNING, 1, 0);
-        return VEXONET_OK;
-    }
-    if (!toHash(hash, key)) return VEXONET_BAD_ARGUMENT;
-    CServerProduct::SetTaskStatus(key, RUNNING, all, 0);
-    return VEXONET_OK;
+    return SetOneOrAllTasks(hash, all, RUNNING);
 }
 
 int CVexoNet::PlayTask(const char* hash, int /*fileIndex*/) {
