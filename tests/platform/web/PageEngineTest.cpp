@@ -49,10 +49,11 @@ protected:
 
 // The box of the element with the id, in page coordinates, as the page lays it out.
 Rect boxOf(WebView& web, const std::string& id) {
-    std::string r = web.stringByEvaluatingJavaScriptFromString(
-        "(function () { var b = document.getElementById('" + id +
-        "').getBoundingClientRect(); return [b.left + scrollX, b.top + scrollY, b.width, b.height].join(' '); "
-        "})()");
+    std::string r =
+        web.stringByEvaluatingJavaScriptFromString("(function () { var b = document.getElementById('" + id +
+                                                   "').getBoundingClientRect(); return [b.left + scrollX, "
+                                                   "b.top + scrollY, b.width, b.height].join(' '); "
+                                                   "})()");
     double x = 0, y = 0, w = 0, h = 0;
     std::sscanf(r.c_str(), "%lf %lf %lf %lf", &x, &y, &w, &h);
     return Rect(x, y, w, h);
@@ -367,7 +368,8 @@ TEST_F(PageEngineTest, ScrollViewFollowsThePageAndTheViewDrawsIt) {
     EXPECT_EQ(js("document.body.offsetHeight > 1004"), "true");
     // The scroll view's content size is the document's.
     EXPECT_TRUE(runUntil([&] { return web->scrollView()->contentSize().height > 1004; }, 5));
-    EXPECT_EQ(web->scrollView()->contentSize().height, std::stod(js("document.documentElement.scrollHeight")));
+    EXPECT_EQ(web->scrollView()->contentSize().height,
+              std::stod(js("document.documentElement.scrollHeight")));
 
     // The view draws the page where it is: text in black, links in blue, white between them.
     ASSERT_TRUE(web->pageSnapshot());

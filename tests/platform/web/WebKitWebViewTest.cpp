@@ -1,4 +1,4 @@
-// What the web view does on WebKit beyond the loading contract: native objects called by pages while
+// What the web view does beyond the loading contract: native objects called by pages while
 // native code talks to the page, pages that never stop running, one cookie store with URL loading, and
 // snapshots of the laid-out page.
 #include <gtest/gtest.h>
