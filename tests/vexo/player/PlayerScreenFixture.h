@@ -46,7 +46,9 @@ protected:
         delete g_engine;
         g_engine = nullptr;
     }
+    // The engine double, once the facade has started it.
     EngineDouble& engine() {
+        vexo::VexoNet::initialize();
         vexo::VexoNet::sharedVexoNet()->waitForStart();
         return *g_engine;
     }
