@@ -39,18 +39,19 @@ struct Options {
 };
 
 void printUsage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: kesu-browser [--home DIR] [--run-for SECONDS] [--push-payload JSON] [--play FILE|LINK]\n"
-                 "                    [--help]\n"
-                 "  --home DIR         sandbox home folder (default: ~/.local/share/kesu-browser/home)\n"
-                 "  --run-for SECONDS  how long to run the main loop (default: 3)\n"
-                 "  --push-payload JSON\n"
-                 "                     a push notification (a JSON object): the first one launches the\n"
-                 "                     application (it is opened once the pages have started), later ones\n"
-                 "                     arrive while it runs; may be given more than once\n"
-                 "  --play FILE|LINK   open a media file or a video-component link in the player screen\n"
-                 "                     the video component chooses, once the application has started\n"
-                 "  --help             show this help\n");
+    std::fprintf(
+        out,
+        "usage: kesu-browser [--home DIR] [--run-for SECONDS] [--push-payload JSON] [--play FILE|LINK]\n"
+        "                    [--help]\n"
+        "  --home DIR         sandbox home folder (default: ~/.local/share/kesu-browser/home)\n"
+        "  --run-for SECONDS  how long to run the main loop (default: 3)\n"
+        "  --push-payload JSON\n"
+        "                     a push notification (a JSON object): the first one launches the\n"
+        "                     application (it is opened once the pages have started), later ones\n"
+        "                     arrive while it runs; may be given more than once\n"
+        "  --play FILE|LINK   open a media file or a video-component link in the player screen\n"
+        "                     the video component chooses, once the application has started\n"
+        "  --help             show this help\n");
     std::fputs(platform::HeadlessRunner::usage(), out);
 }
 
@@ -117,7 +118,8 @@ void presentPlayer(const std::string& entry) {
     auto screen = vexo::VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(
         {vexo::VXPlayEntry(entry)}, 0);
     auto window = platform::Application::sharedApplication()->keyWindow();
-    auto root = window ? std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController()) : nullptr;
+    auto root =
+        window ? std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController()) : nullptr;
     if (!screen || !root) {
         std::fprintf(stderr, "kesu-browser: no player screen for %s\n", entry.c_str());
         return;
@@ -205,7 +207,8 @@ int main(int argc, char** argv) {
         view->pageSnapshot();  // the page as drawn now goes into the window's picture
         return true;
     };
-    int exitCode = platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create(), launchOptions);
+    int exitCode =
+        platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create(), launchOptions);
     printTabs();
     leaveApplication();
     std::printf("kesu-browser: ran the main loop for %.2f s\n", platform::Clock::now() - start);

@@ -14,6 +14,8 @@ void VXAnalyticManager::beginLogPageView(const std::string& page) {
     VXLOG(kLogArea, "begin page view:%@\n", page);
 }
 
-void VXAnalyticManager::endLogPageView(const std::string& page) { VXLOG(kLogArea, "end page view:%@\n", page); }
+void VXAnalyticManager::endLogPageView(const std::string& page) {
+    VXLOG(kLogArea, "end page view:%@\n", page);
+}
 
 }  // namespace vexo

@@ -12,9 +12,10 @@ void NScreenSearchViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     std::weak_ptr<NScreenSearchViewController> weak =
         std::static_pointer_cast<NScreenSearchViewController>(shared_from_this());
-    auto done = platform::BarButtonItem::create("Done", platform::BarButtonItemStyle::Done, [weak](platform::BarButtonItem&) {
-        if (auto screen = weak.lock()) screen->back();
-    });
+    auto done = platform::BarButtonItem::create("Done", platform::BarButtonItemStyle::Done,
+                                                [weak](platform::BarButtonItem&) {
+                                                    if (auto screen = weak.lock()) screen->back();
+                                                });
     navigationItem()->setLeftBarButtonItem(done);
 }
 
@@ -29,7 +30,8 @@ void NScreenSearchViewController::presentWithViewController(
 
 void NScreenSearchViewController::back() {
     dismissViewControllerAnimated(true);
-    if (!_fromConfig) platform::NotificationCenter::defaultCenter()->postNotificationName("VXNoti_resumePlay");
+    if (!_fromConfig)
+        platform::NotificationCenter::defaultCenter()->postNotificationName("VXNoti_resumePlay");
 }
 
 }  // namespace vexo

@@ -10,7 +10,9 @@ namespace vexo {
 
 class NScreenSearchViewController : public platform::ViewController {
 public:
-    static std::shared_ptr<NScreenSearchViewController> create() { return make<NScreenSearchViewController>(); }
+    static std::shared_ptr<NScreenSearchViewController> create() {
+        return make<NScreenSearchViewController>();
+    }
 
     void setfromConfig(bool fromConfig) { _fromConfig = fromConfig; }
     bool fromConfig() const { return _fromConfig; }

@@ -64,7 +64,9 @@ VXFFmpegPlayerViewController::~VXFFmpegPlayerViewController() {
     if (_videoPlayer) _videoPlayer->setDelegate({});
 }
 
-int VXFFmpegPlayerViewController::playerStateWhenResignActive() { return s_playerStateWhenResignActive.load(); }
+int VXFFmpegPlayerViewController::playerStateWhenResignActive() {
+    return s_playerStateWhenResignActive.load();
+}
 
 std::shared_ptr<VXFFmpegPlayerViewController> VXFFmpegPlayerViewController::ffmpegSelf() {
     return std::static_pointer_cast<VXFFmpegPlayerViewController>(shared_from_this());
@@ -79,7 +81,8 @@ void VXFFmpegPlayerViewController::onMain(std::function<void(VXFFmpegPlayerViewC
 
 void VXFFmpegPlayerViewController::setPlayerDelegates() {
     _videoPlayer->setDelegate(std::static_pointer_cast<VXFFmpegPlayerDelegate>(ffmpegSelf()));
-    if (_ffmpegPlayerView) _ffmpegPlayerView->setDelegate(std::static_pointer_cast<VXPlayerViewDelegate>(self()));
+    if (_ffmpegPlayerView)
+        _ffmpegPlayerView->setDelegate(std::static_pointer_cast<VXPlayerViewDelegate>(self()));
 }
 
 std::shared_ptr<VXPlayerDelegate> VXFFmpegPlayerViewController::player() { return _videoPlayer; }
@@ -141,7 +144,7 @@ bool VXFFmpegPlayerViewController::shouldAutorotateToInterfaceOrientation(platfo
 }
 
 void VXFFmpegPlayerViewController::willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation,
-                                                                           double) {
+                                                                             double) {
     _ffmpegPlayerView->setScaleMode(_contentMode);
 }
 
@@ -167,7 +170,8 @@ void VXFFmpegPlayerViewController::loadVideo() {
     showLoadingMsg();
     const auto url = currentRecordURL();
     if (url && _videoPlayer->loadMediaFile(*url, local, currentRecordPlaybackProgress())) {
-        _videoPlayer->enableLoopFilter(VXPreferenceProxy::sharedVXPreferenceProxy()->enableVideoDecodeDeblock());
+        _videoPlayer->enableLoopFilter(
+            VXPreferenceProxy::sharedVXPreferenceProxy()->enableVideoDecodeDeblock());
         return;
     }
     if (!url) VXLOG_ERROR(kLogArea, "url is null\n");
@@ -305,12 +309,12 @@ void VXFFmpegPlayerViewController::refreshTimerFired() {
         } else if (isCloudAccleration()) {
             updateLoadingViewMessage(platform::stringWithFormat(
                 "%@(%@ + %@)...%d%%", VXText::localString("Buffering"),
-                currentRecordDownloadSpeedString().value_or(""), currentAccelerationSpeedString().value_or(""),
-                _loadingProgress.load()));
+                currentRecordDownloadSpeedString().value_or(""),
+                currentAccelerationSpeedString().value_or(""), _loadingProgress.load()));
         } else {
-            updateLoadingViewMessage(platform::stringWithFormat("%@(%@)...%d%%", VXText::localString("Buffering"),
-                                                                currentRecordDownloadSpeedString().value_or(""),
-                                                                _loadingProgress.load()));
+            updateLoadingViewMessage(platform::stringWithFormat(
+                "%@(%@)...%d%%", VXText::localString("Buffering"),
+                currentRecordDownloadSpeedString().value_or(""), _loadingProgress.load()));
         }
     } else {
         if (auto loading = loadingView()) loading->hide(true);
@@ -327,8 +331,8 @@ void VXFFmpegPlayerViewController::changeContentMode() {
 
 // ---- moves and acceleration ----
 
-bool VXFFmpegPlayerViewController::setCloudAccelerationForRecord(const std::shared_ptr<VXNetDownloadRecord>& record,
-                                                                 bool acceleration) {
+bool VXFFmpegPlayerViewController::setCloudAccelerationForRecord(
+    const std::shared_ptr<VXNetDownloadRecord>& record, bool acceleration) {
     if (!record) return false;
     record->setIsAccelerated(record->canAccelerate() ? acceleration : false);
     if (!record->isOrdinaryTask())
@@ -363,21 +367,24 @@ void VXFFmpegPlayerViewController::previousButtonTouchUpinside() {
 
 // ---- application state ----
 
-void VXFFmpegPlayerViewController::handleApplicationWillResignActiveNotification(const platform::Notification&) {
+void VXFFmpegPlayerViewController::handleApplicationWillResignActiveNotification(
+    const platform::Notification&) {
     VXLOG(kLogArea, "ResignActive\n");
     _bResignActive = true;
     if (!_bLoadVideoFinished) return;
     s_playerStateWhenResignActive = _videoPlayer->state();
     // The core's pause returns once the graph has paused; the main thread does not wait for it.
     std::weak_ptr<VXFFmpegPlayerViewController> weak = ffmpegSelf();
-    platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::high)->addOperationWithBlock([weak] {
-        if (auto screen = weak.lock()) screen->pause();
-    });
+    platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::high)
+        ->addOperationWithBlock([weak] {
+            if (auto screen = weak.lock()) screen->pause();
+        });
     _videoPlayer->destroyAudioService();
     VXLOG(kLogArea, "player pause\n");
 }
 
-void VXFFmpegPlayerViewController::handleApplicationDidBecomeActiveNotification(const platform::Notification&) {
+void VXFFmpegPlayerViewController::handleApplicationDidBecomeActiveNotification(
+    const platform::Notification&) {
     VXLOG(kLogArea, "BecomeActive\n");
     _bResignActive = false;
     if (!_bLoadVideoFinished || _bCloseVideo) return;
@@ -385,18 +392,21 @@ void VXFFmpegPlayerViewController::handleApplicationDidBecomeActiveNotification(
     if (s_playerStateWhenResignActive == 1 || _bPlayAfterLoading) {
         _bPlayAfterLoading = false;
         std::weak_ptr<VXFFmpegPlayerViewController> weak = ffmpegSelf();
-        platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::high)->addOperationWithBlock([weak] {
-            if (auto screen = weak.lock()) screen->play();
-        });
+        platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::high)
+            ->addOperationWithBlock([weak] {
+                if (auto screen = weak.lock()) screen->play();
+            });
     }
     VXLOG(kLogArea, "s_playerStateWhenResignActive:%d \n", s_playerStateWhenResignActive.load());
 }
 
-void VXFFmpegPlayerViewController::handleApplicationEnterBackgroundNotification(const platform::Notification& n) {
+void VXFFmpegPlayerViewController::handleApplicationEnterBackgroundNotification(
+    const platform::Notification& n) {
     VXLOG(kLogArea, "do nothing, aNoti:%@\n", n.name);
 }
 
-void VXFFmpegPlayerViewController::handleApplicationWillEnterForgroundNotification(const platform::Notification& n) {
+void VXFFmpegPlayerViewController::handleApplicationWillEnterForgroundNotification(
+    const platform::Notification& n) {
     VXLOG(kLogArea, "do nothing, aNoti:%@\n", n.name);
 }
 
@@ -439,9 +449,15 @@ void VXFFmpegPlayerViewController::encounterError(const _EMSG* message) {
     VXLOG(kLogArea, "player error:%d\n", code);
     std::string text;
     switch (code) {
-        case -7: text = "此文件格式暂时不支持 !"; break;
-        case -6: text = VXText::localString("FFmpegNoCodecError"); break;
-        case -5: text = VXText::localString(isLocalPlaying() ? "VideoFileIsCorrupt" : "FFmpegIONetError"); break;
+        case -7:
+            text = "此文件格式暂时不支持 !";
+            break;
+        case -6:
+            text = VXText::localString("FFmpegNoCodecError");
+            break;
+        case -5:
+            text = VXText::localString(isLocalPlaying() ? "VideoFileIsCorrupt" : "FFmpegIONetError");
+            break;
         case -4:
             if (_bRefreshBuffer || _bCloseVideo) return;
             if (!_reopenedAfterOpenFailure.exchange(true)) {
@@ -453,8 +469,12 @@ void VXFFmpegPlayerViewController::encounterError(const _EMSG* message) {
             // The reopened item failed to open as well: the message of a refused load.
             text = VXText::localString(refusedLoadKey(isLocalPlaying()));
             break;
-        case -3: text = VXText::localString("FFmpegLowMemory"); break;
-        default: text = VXText::localString("FFmpegError"); break;
+        case -3:
+            text = VXText::localString("FFmpegLowMemory");
+            break;
+        default:
+            text = VXText::localString("FFmpegError");
+            break;
     }
     VXPostPlayerFailureMessage(text, kErrorMessageDelay);
 }
@@ -479,14 +499,16 @@ void VXFFmpegPlayerViewController::resumeFromWaitNetworkData(void*) {
 void VXFFmpegPlayerViewController::notifySeekPos(int64_t position) {
     if (isLocalPlaying()) return;
     VXLOG(kLogArea, "begin\n");
-    if (auto hash = currentRecordHash()) VexoNet::sharedVexoNet()->setDownloadPosWithHash(*hash, position, true);
+    if (auto hash = currentRecordHash())
+        VexoNet::sharedVexoNet()->setDownloadPosWithHash(*hash, position, true);
     VXLOG(kLogArea, "end\n");
 }
 
 void VXFFmpegPlayerViewController::notifyReadIndex(int64_t position) {
     if (isLocalPlaying()) return;
     VXLOG(kLogArea, "begin\n");
-    if (auto hash = currentRecordHash()) VexoNet::sharedVexoNet()->setFileIndexPositionWithHash(*hash, position);
+    if (auto hash = currentRecordHash())
+        VexoNet::sharedVexoNet()->setFileIndexPositionWithHash(*hash, position);
     VXLOG(kLogArea, "end\n");
 }
 

@@ -77,7 +77,8 @@ public:
     void handleApplicationWillEnterForgroundNotification(const platform::Notification& n) override;
     void handleP2PInitCompleteNotification(const platform::Notification& n) override;
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
-    void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation to, double duration) override;
+    void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation to,
+                                                   double duration) override;
 
     // ---- player object events ----
     void setPrepareTexture(uint32_t textureWidth, uint32_t textureHeight, uint32_t frameWidth,

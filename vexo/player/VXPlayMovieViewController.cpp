@@ -34,7 +34,8 @@ void VXPlayMovieViewController::addObserver4MoviePlayerController() {
     auto center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<VXPlayMovieViewController> weak =
         std::static_pointer_cast<VXPlayMovieViewController>(shared_from_this());
-    auto on = [&](const char* name, std::function<void(VXPlayMovieViewController&, const platform::Notification&)> f) {
+    auto on = [&](const char* name,
+                  std::function<void(VXPlayMovieViewController&, const platform::Notification&)> f) {
         center->addObserver(
             name, nullptr,
             [weak, f](const platform::Notification& n) {
@@ -51,7 +52,8 @@ void VXPlayMovieViewController::addObserver4MoviePlayerController() {
        [](VXPlayMovieViewController& s, const platform::Notification& n) { s.moviePreloadDidFinish(n); });
     on(platform::MPMoviePlayerLoadStateDidChangeNotification, debug);
     on(platform::MPMoviePlayerPlaybackStateDidChangeNotification, debug);
-    on("FrameDecodeCompleted", [](VXPlayMovieViewController& s, const platform::Notification& n) { s.allNoti(n); });
+    on("FrameDecodeCompleted",
+       [](VXPlayMovieViewController& s, const platform::Notification& n) { s.allNoti(n); });
     on(platform::MPMovieMediaTypesAvailableNotification, debug);
     on(platform::MPMovieSourceTypeAvailableNotification, debug);
 }
@@ -107,7 +109,8 @@ void VXPlayMovieViewController::createMoviePlayerControllerWithURL() {
     playerView->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
     view()->setAutoresizesSubviews(true);
     view()->insertSubview(playerView, 0);
-    _moviePlayer->setInitialPlaybackTime(static_cast<double>(static_cast<int>(currentRecordPlaybackProgress())));
+    _moviePlayer->setInitialPlaybackTime(
+        static_cast<double>(static_cast<int>(currentRecordPlaybackProgress())));
     _moviePlayer->setControlStyle(platform::MPMovieControlStyleFullscreen);
     _moviePlayer->setShouldAutoplay(false);
     _moviePlayer->prepareToPlay();
@@ -142,14 +145,17 @@ void VXPlayMovieViewController::moviePlayBackDidFinish(const platform::Notificat
     if (n.sender && _moviePlayer && n.sender != _moviePlayer.get()) return;
     int reason = -1;
     if (const auto* info = n.userInfo.dictionaryValue())
-        if (auto found = info->find(platform::MPMoviePlayerPlaybackDidFinishReasonUserInfoKey); found != info->end())
+        if (auto found = info->find(platform::MPMoviePlayerPlaybackDidFinishReasonUserInfoKey);
+            found != info->end())
             reason = found->second.intValue();
     if (reason == platform::MPMovieFinishReasonPlaybackError) {
         VXLOG_ERROR(kLogArea, "playback error:%@", n.userInfo.stringValue());
-        VXShowAlertWithDelegate(isLocalPlaying() ? VXText::localString("VideoFileIsCorrupt") : "连接超时!", {});
+        VXShowAlertWithDelegate(isLocalPlaying() ? VXText::localString("VideoFileIsCorrupt") : "连接超时!",
+                                {});
     }
     auto navigation = navigationController();
-    if (navigation && navigation->topViewController().get() == this) navigation->popViewControllerAnimated(true);
+    if (navigation && navigation->topViewController().get() == this)
+        navigation->popViewControllerAnimated(true);
 }
 
 void VXPlayMovieViewController::viewWillDisappear(bool animated) {

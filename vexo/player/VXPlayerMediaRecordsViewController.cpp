@@ -87,16 +87,19 @@ VXPlayerKind VXPlayerMediaRecordsViewController::playerKindForRecord(const VXMed
                                                                      bool softwareDecodeFirst) {
     if (televisionPlaying) return VXPlayerKind::Television;
     const std::string name = text(record.name());
-    if (StringMovie::isSystemSupportedMovieFormmat(name) && !softwareDecodeFirst) return VXPlayerKind::SystemMovie;
+    if (StringMovie::isSystemSupportedMovieFormmat(name) && !softwareDecodeFirst)
+        return VXPlayerKind::SystemMovie;
     if (StringMovie::isAudioFile(name)) {
-        const bool local = !dynamic_cast<const VXNetDownloadRecord*>(&record) ||
-                           static_cast<const VXNetDownloadRecord&>(record).status() == kDownloadStatusFinished;
+        const bool local =
+            !dynamic_cast<const VXNetDownloadRecord*>(&record) ||
+            static_cast<const VXNetDownloadRecord&>(record).status() == kDownloadStatusFinished;
         return local ? VXPlayerKind::Audio : VXPlayerKind::SystemMovie;
     }
     return VXPlayerKind::FFmpeg;
 }
 
-bool VXPlayerMediaRecordsViewController::sendRecordToTelevision(const std::shared_ptr<VXMediaRecord>& record) {
+bool VXPlayerMediaRecordsViewController::sendRecordToTelevision(
+    const std::shared_ptr<VXMediaRecord>& record) {
     if (!record) return false;
     auto net = asNetRecord(record);
     VexoNet::sharedVexoNet()->SetNplusFile(text(record->fullPath()));
@@ -115,11 +118,9 @@ bool VXPlayerMediaRecordsViewController::sendRecordToTelevision(const std::share
 }
 
 std::shared_ptr<VXPlayerMediaRecordsViewController>
-VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(const std::vector<VXPlayEntry>& list,
-                                                                         int32_t startPlayIndex,
-                                                                         int32_t interfaceOrientation,
-                                                                         DismissBlock didDismissBlock,
-                                                                         platform::Error* error) {
+VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(
+    const std::vector<VXPlayEntry>& list, int32_t startPlayIndex, int32_t interfaceOrientation,
+    DismissBlock didDismissBlock, platform::Error* error) {
     if (error) *error = platform::Error{};
     {
         auto s = state();
@@ -158,8 +159,8 @@ VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(const 
 }
 
 std::shared_ptr<VXPlayerMediaRecordsViewController>
-VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(const std::vector<VXPlayEntry>& list,
-                                                                         int32_t startPlayIndex) {
+VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(
+    const std::vector<VXPlayEntry>& list, int32_t startPlayIndex) {
     return createPlayerViewControllerWithRecords(list, startPlayIndex, 4, nullptr, nullptr);
 }
 
@@ -170,8 +171,8 @@ VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecord(
     return createPlayerViewControllerWithRecords({VXPlayEntry(record)}, 0);
 }
 
-std::shared_ptr<VXMediaRecord> VXPlayerMediaRecordsViewController::createTaskForObject(const VXPlayEntry& entry,
-                                                                                      platform::Error* error) {
+std::shared_ptr<VXMediaRecord> VXPlayerMediaRecordsViewController::createTaskForObject(
+    const VXPlayEntry& entry, platform::Error* error) {
     if (const auto* held = std::get_if<std::shared_ptr<VXMediaRecord>>(&entry)) {
         const auto& record = *held;
         if (!record) return nullptr;
@@ -197,7 +198,8 @@ std::shared_ptr<VXMediaRecord> VXPlayerMediaRecordsViewController::createTaskFor
         record = VXMediaRecord::fileRecordWithFileName(lastPathComponent(link), link);
     } else {
         // A task meant for the television does not start playing on the device.
-        record = VXDownloadModel::sharedVXDownloadModel()->createTaskWithURL(link, !televisionPlaying(), &code);
+        record =
+            VXDownloadModel::sharedVXDownloadModel()->createTaskWithURL(link, !televisionPlaying(), &code);
     }
     if (record) {
         std::lock_guard guard(s->lock);
@@ -233,7 +235,8 @@ void VXPlayerMediaRecordsViewController::handleError(int32_t code) {
 
 // ---- play list ----
 
-void VXPlayerMediaRecordsViewController::setList(const std::vector<VXPlayEntry>& list, int32_t startPlayIndex) {
+void VXPlayerMediaRecordsViewController::setList(const std::vector<VXPlayEntry>& list,
+                                                 int32_t startPlayIndex) {
     _list = list;
     currentPlayingIndex_ = startPlayIndex;
 }

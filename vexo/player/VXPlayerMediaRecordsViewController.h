@@ -39,7 +39,8 @@ public:
         const std::vector<VXPlayEntry>& list, int32_t startPlayIndex);
     static std::shared_ptr<VXPlayerMediaRecordsViewController> createPlayerViewControllerWithRecord(
         const std::shared_ptr<VXMediaRecord>& record);
-    static std::shared_ptr<VXMediaRecord> createTaskForObject(const VXPlayEntry& entry, platform::Error* error);
+    static std::shared_ptr<VXMediaRecord> createTaskForObject(const VXPlayEntry& entry,
+                                                              platform::Error* error);
     static void handleError(int32_t code);
     static bool isLocalPlaying(const std::shared_ptr<VXMediaRecord>& record);
     // The choice of player for a record (the audio screen answers None until it exists).

@@ -87,12 +87,14 @@ void VXPlayerViewController::restartDownloadsAfterTelevision() {
     auto model = VXDownloadModel::sharedVXDownloadModel();
     auto stopped = std::move(_stoppedForTelevision);
     _stoppedForTelevision.clear();
-    auto current = isLocalPlaying() ? nullptr : std::dynamic_pointer_cast<VXNetDownloadRecord>(currentRecord());
+    auto current =
+        isLocalPlaying() ? nullptr : std::dynamic_pointer_cast<VXNetDownloadRecord>(currentRecord());
     for (const auto& task : stopped)
         if (task && task != current) model->startDownload(task, false);
     if (current && _enterGigScreen) {
         model->startDownload(current, true);
-        if (_playingRecordStateBackup != kDownloadStatusPlaying) current->setStatus(_playingRecordStateBackup);
+        if (_playingRecordStateBackup != kDownloadStatusPlaying)
+            current->setStatus(_playingRecordStateBackup);
     }
 }
 

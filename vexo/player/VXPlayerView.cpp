@@ -60,9 +60,11 @@ void VXPlayerView::initWithFrame(const platform::Rect& frame) {
     _controlView->addSubview(_bottomBar);
 
     _done = addButton(_topBar, "Done", [](VXPlayerViewDelegate& d) { d.doneButtonTouchUpInside(); });
-    _previous = addButton(_bottomBar, "Prev", [](VXPlayerViewDelegate& d) { d.previousButtonTouchUpinside(); });
+    _previous =
+        addButton(_bottomBar, "Prev", [](VXPlayerViewDelegate& d) { d.previousButtonTouchUpinside(); });
     _backward = addButton(_bottomBar, "<<", [](VXPlayerViewDelegate& d) { d.backwardButtonTouchUpInside(); });
-    _play = addButton(_bottomBar, "Play", [](VXPlayerViewDelegate& d) { d.pauseOrPlayButtonTouchUpInside(); });
+    _play =
+        addButton(_bottomBar, "Play", [](VXPlayerViewDelegate& d) { d.pauseOrPlayButtonTouchUpInside(); });
     _forward = addButton(_bottomBar, ">>", [](VXPlayerViewDelegate& d) { d.forwardButtonTouchUpInside(); });
     _next = addButton(_bottomBar, "Next", [](VXPlayerViewDelegate& d) { d.nextButtonTouchUpinside(); });
     _smartPlayer = addButton(_bottomBar, "TV", [](VXPlayerViewDelegate& d) { d.smartPlayerInside(); });
@@ -75,17 +77,20 @@ void VXPlayerView::initWithFrame(const platform::Rect& frame) {
     _topBar->addSubview(_totalLabel);
     _progress = platform::Slider::create();
     _progress->addTarget(
-        this, [this](platform::Control& c, platform::Event*) {
+        this,
+        [this](platform::Control& c, platform::Event*) {
             tell([&c](auto& d) { d.playerProgressViewTouchDown(static_cast<platform::Slider&>(c)); });
         },
         platform::ControlEventTouchDown);
     _progress->addTarget(
-        this, [this](platform::Control& c, platform::Event*) {
+        this,
+        [this](platform::Control& c, platform::Event*) {
             tell([&c](auto& d) { d.playerProgressViewValueDidChange(static_cast<platform::Slider&>(c)); });
         },
         platform::ControlEventValueChanged);
     _progress->addTarget(
-        this, [this](platform::Control& c, platform::Event*) {
+        this,
+        [this](platform::Control& c, platform::Event*) {
             tell([&c](auto& d) { d.playerProgressViewTouchUpInside(static_cast<platform::Slider&>(c)); });
         },
         platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside);
@@ -109,10 +114,12 @@ void VXPlayerView::layoutSubviews() {
     _elapsedLabel->setFrame({kButtonWidth + 8, 0, timeWidth, kTopBarHeight});
     _totalLabel->setFrame({b.size.width - timeWidth - 8, 0, timeWidth, kTopBarHeight});
     const double progressLeft = kButtonWidth + 16 + timeWidth;
-    _progress->setFrame({progressLeft, 10, std::max(0.0, b.size.width - 2 * timeWidth - kButtonWidth - 32), 24});
+    _progress->setFrame(
+        {progressLeft, 10, std::max(0.0, b.size.width - 2 * timeWidth - kButtonWidth - 32), 24});
     // The bottom bar's buttons sit side by side from the left, hidden ones leaving no gap.
     double x = 8;
-    for (const auto& button : {_previous, _backward, _play, _forward, _next, _smartPlayer, _mute, _lock, _scale}) {
+    for (const auto& button :
+         {_previous, _backward, _play, _forward, _next, _smartPlayer, _mute, _lock, _scale}) {
         if (!button || button->isHidden()) continue;
         button->setFrame({x, 0, kButtonWidth, kBottomBarHeight});
         x += kButtonWidth + 4;

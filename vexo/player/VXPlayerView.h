@@ -86,8 +86,8 @@ private:
 
     std::weak_ptr<VXPlayerViewDelegate> _delegate;
     std::shared_ptr<platform::View> _controlView, _topBar, _bottomBar;
-    std::shared_ptr<platform::Button> _done, _previous, _backward, _play, _forward, _next, _smartPlayer, _mute,
-        _lock, _scale;
+    std::shared_ptr<platform::Button> _done, _previous, _backward, _play, _forward, _next, _smartPlayer,
+        _mute, _lock, _scale;
     std::shared_ptr<platform::Slider> _progress;
     std::shared_ptr<platform::Label> _elapsedLabel, _totalLabel, _info;
     std::optional<std::string> _downloadRecordHash;

@@ -159,7 +159,8 @@ void VXPlayerViewController::viewDidLoad() {
     VXPlayerMediaRecordsViewController::viewDidLoad();
     createLoadingView();
     const platform::Value stored = UserDefaultsAdditions::objectForKey(kCurrentVolumeKey);
-    _currentVolume = stored.isNumber() ? static_cast<float>(stored.doubleValue()) : VXConstValue::defaultVolume();
+    _currentVolume =
+        stored.isNumber() ? static_cast<float>(stored.doubleValue()) : VXConstValue::defaultVolume();
 }
 
 void VXPlayerViewController::observeNotifications() {
@@ -247,7 +248,8 @@ void VXPlayerViewController::viewWillDisappear(bool animated) {
 
 void VXPlayerViewController::viewDidDisappear(bool animated) {
     VXPlayerMediaRecordsViewController::viewDidDisappear(animated);
-    UserDefaultsAdditions::saveObject(platform::Value(static_cast<double>(_currentVolume)), kCurrentVolumeKey);
+    UserDefaultsAdditions::saveObject(platform::Value(static_cast<double>(_currentVolume)),
+                                      kCurrentVolumeKey);
     if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, true);
     platform::Application::sharedApplication()->setIdleTimerDisabled(false);
 }
@@ -391,12 +393,23 @@ void VXPlayerViewController::doneButtonTouchUpInside() {
 
 void VXPlayerViewController::singleHandPlayerViewButtonTouchUpinsde(int code) {
     switch (code) {
-        case 1: pause(); break;
-        case 2: play(); break;
-        case 3: forwardButtonTouchUpInside(); break;
-        case 4: backwardButtonTouchUpInside(); break;
-        case 5: muteButtonAction(); break;
-        default: break;
+        case 1:
+            pause();
+            break;
+        case 2:
+            play();
+            break;
+        case 3:
+            forwardButtonTouchUpInside();
+            break;
+        case 4:
+            backwardButtonTouchUpInside();
+            break;
+        case 5:
+            muteButtonAction();
+            break;
+        default:
+            break;
     }
 }
 

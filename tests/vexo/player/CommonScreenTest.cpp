@@ -9,10 +9,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "vexo/multiscreen/NScreenControlView.h"
 #include "platform/ui/Slider.h"
 #include "tests/vexo/player/PlayerScreenFixture.h"
 #include "tests/vexo/player/ScriptedScreen.h"
+#include "vexo/multiscreen/NScreenControlView.h"
 #include "vexo/player/VXPlayerDelegate.h"
 #include "vexo/player/VXPlayerView.h"
 #include "vexo/player/VXPlayerViewController.h"
@@ -143,7 +143,8 @@ TEST_F(CommonScreenTest, VolumeFollowsTheSystemAndMuteRestoresIt) {
 
     window->setRootViewController(nullptr);
     advance(0.1);
-    EXPECT_FLOAT_EQ(platform::UserDefaults::standardUserDefaults()->objectForKey("currentVolume").doubleValue(), 0.3f)
+    EXPECT_FLOAT_EQ(
+        platform::UserDefaults::standardUserDefaults()->objectForKey("currentVolume").doubleValue(), 0.3f)
         << "the volume is stored when the screen has disappeared";
 }
 

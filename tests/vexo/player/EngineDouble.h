@@ -30,14 +30,18 @@ public:
     }
     int QueryGlobalInfo(GLOBALINFO*) override { return record("QueryGlobalInfo"); }
     int SetDefaultDownPath(const char*) override { return record("SetDefaultDownPath"); }
-    int QueryFileInfo(const char*, FILEINFO*, uint32_t*, uint32_t*) override { return record("QueryFileInfo"); }
+    int QueryFileInfo(const char*, FILEINFO*, uint32_t*, uint32_t*) override {
+        return record("QueryFileInfo");
+    }
     int DeleteTask(const char* hash) override { return record("DeleteTask " + s(hash)); }
     int PauseTask(const char* hash, int) override { return record("PauseTask " + s(hash)); }
     int RunTask(const char* hash, int) override { return record("RunTask " + s(hash)); }
     int PlayTask(const char* hash, int) override { return record("PlayTask " + s(hash)); }
     int QueryTaskInfo(TASKINFO*, uint32_t*, uint32_t*) override { return record("QueryTaskInfo"); }
     int QueryPeers(const char*, PEERINFO*, uint32_t*, uint32_t*) override { return record("QueryPeers"); }
-    int ReadFile(const char*, int, uint8_t*, int64_t, int32_t, int32_t*) override { return record("ReadFile"); }
+    int ReadFile(const char*, int, uint8_t*, int64_t, int32_t, int32_t*) override {
+        return record("ReadFile");
+    }
     int QueryBitInfo(const char*, uint8_t*, uint32_t*) override { return record("QueryBitInfo"); }
     int SetRateLimit(int) override { return record("SetRateLimit"); }
     int QueryTask(const char* hash, TASKINFO*) override { return record("QueryTask " + s(hash)); }
@@ -45,7 +49,8 @@ public:
     int GetLocalIP(char*) override { return record("GetLocalIP"); }
     int QueryFileLength(const char*, int64_t*, int) override { return record("QueryFileLength"); }
     int SetDownloadPos(const char* hash, int64_t position, int fromUser) override {
-        return record("SetDownloadPos " + s(hash) + " " + std::to_string(position) + " " + std::to_string(fromUser));
+        return record("SetDownloadPos " + s(hash) + " " + std::to_string(position) + " " +
+                      std::to_string(fromUser));
     }
     int SetNetPara(int, int, int, int) override { return record("SetNetPara"); }
     int SetFileIndexPosition(const char* hash, int64_t position) override {
@@ -57,7 +62,9 @@ public:
     int SetStatusCallback(EngineStatusCallback) override { return record("SetStatusCallback"); }
     int SetUploadStatus(int) override { return record("SetUploadStatus"); }
     int SetNplusFile(const char* path) override { return record("SetNplusFile " + s(path)); }
-    int SetUserInfo(const char*, const char*, const char*, const char*) override { return record("SetUserInfo"); }
+    int SetUserInfo(const char*, const char*, const char*, const char*) override {
+        return record("SetUserInfo");
+    }
     int GetUserInfo(USERINFO*) override { return record("GetUserInfo"); }
     int SetServicePassword(const uint8_t*, uint32_t) override { return record("SetServicePassword"); }
     int Logout() override { return record("Logout"); }

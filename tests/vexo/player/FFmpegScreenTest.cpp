@@ -2,8 +2,8 @@
 // pauses and closes saving the position; a link plays while the engine's local media server delivers it,
 // showing the buffering text first, and its seeks reach the engine; player errors become messages; the
 // application going inactive holds the item; the first picture fixes the orientation.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -47,9 +47,8 @@ protected:
     }
     std::shared_ptr<VXFFmpegPlayerViewController> open(const std::vector<VXPlayEntry>& list) {
         screen = std::dynamic_pointer_cast<VXFFmpegPlayerViewController>(
-            VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(list, 0, 4,
-                                                                                      [this] { ++dismissals; },
-                                                                                      nullptr));
+            VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(
+                list, 0, 4, [this] { ++dismissals; }, nullptr));
         if (screen) show(screen);
         return screen;
     }
@@ -163,7 +162,8 @@ TEST_F(FFmpegScreenTest, ALinkBuffersWithTheSpeedThenPlaysAndItsSeeksReachTheEng
     EXPECT_EQ(screen->loadingText(), "");
 
     screen->seekTime(1.0);
-    EXPECT_TRUE(runUntil([&] { return !engine().callsStartingWith("SetDownloadPos " + *plain).empty(); }, 10));
+    EXPECT_TRUE(
+        runUntil([&] { return !engine().callsStartingWith("SetDownloadPos " + *plain).empty(); }, 10));
     server.stop();
 }
 
@@ -249,10 +249,12 @@ TEST_F(FFmpegScreenTest, TheFirstPictureFixesTheOrientation) {
     EXPECT_EQ(screen->intOrientation(), 4);
     ASSERT_TRUE(runUntil([&] { return screen->intOrientation() == 1; }, 10)) << "a portrait picture";
     EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::Portrait));
-    EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft));
+    EXPECT_FALSE(
+        screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft));
     screen->UISetOpenGLTexture(256, 256, 200, 200);
     EXPECT_EQ(screen->intOrientation(), 4) << "a square picture counts as landscape";
-    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeRight));
+    EXPECT_TRUE(
+        screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeRight));
 }
 
 TEST_F(FFmpegScreenTest, ASecondAppearanceGetsItsLoadReport) {
@@ -274,7 +276,7 @@ TEST_F(FFmpegScreenTest, AccelerationIsSwitchedOffOnlyForTasksThatAreNotDownload
     std::vector<std::shared_ptr<VXP2PDownloadRecord>> tasks;
     for (int status : {6, 4, 2}) {
         auto task = VXP2PDownloadRecord::downloadRecordWithHash("0123456789ABCDEF0123456789ABCDEF0123456" +
-                                                                 std::to_string(status));
+                                                                std::to_string(status));
         task->setName("t" + std::to_string(status) + ".mkv");
         task->setUrl("vexo://10|x|t.mkv|");
         task->setLocalURL("http://127.0.0.1:9/t.mkv");

@@ -2,8 +2,8 @@
 // pops it; a record that streams shows the buffering text with the speed until the player has loaded; a
 // playback error brings the alert for the record's kind; leaving saves the position and restarts the
 // tasks that playback held.
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -79,7 +79,8 @@ TEST_F(MovieScreenTest, ALocalMp4PlaysFromItsWholeSecondAndDonePopsIt) {
 TEST_F(MovieScreenTest, AStreamingRecordShowsTheSpeedUntilLoadedAndLeavingRestartsTheTasks) {
     const std::string clip = player_test::Clip(folder, "film.mp4", "160x120", 6, false);
     const size_t length = player_test::ReadFile(clip).size();
-    const std::string link = "vexo://" + std::to_string(length) + "|0123456789ABCDEF0123456789ABCDEF01234567|film.mp4|";
+    const std::string link =
+        "vexo://" + std::to_string(length) + "|0123456789ABCDEF0123456789ABCDEF01234567|film.mp4|";
     const auto plain = StringURLTransform::getHashFromURL(link);
     uint8_t hash[20];
     HexToHash(plain->c_str(), hash);

@@ -40,8 +40,8 @@ TEST(PlayProgramTest, TheScreenLoadsPlaysHidesItsControlsAndPauses) {
     preferences["KesuURLCheckServerHost"] = platform::Value("127.0.0.1");
     preferences["KesuURLCheckHTTPPort"] = platform::Value(9);
     preferences["KesuURLCheckUDPPort"] = platform::Value(9);
-    ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value(preferences),
-                                                  (home / "Library/Preferences/com.kesu.browser.plist").string()));
+    ASSERT_TRUE(platform::PropertyList::writeFile(
+        platform::Value(preferences), (home / "Library/Preferences/com.kesu.browser.plist").string()));
     // The snapshots are taken in the device's portrait pixels; the landscape screen's bottom bar runs
     // down the left edge, its play button near (25, 108).
     const std::string script = folder.Path("script.txt");

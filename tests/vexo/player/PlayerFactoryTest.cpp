@@ -79,15 +79,16 @@ TEST_F(PlayerFactoryTest, ChoiceOfPlayer) {
         {"mkv task", peerRecord("a.mkv", 6), false, false, VXPlayerKind::FFmpeg},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Screens::playerKindForRecord(*c.record, c.television, c.softwareFirst), c.expected) << c.what;
+        EXPECT_EQ(Screens::playerKindForRecord(*c.record, c.television, c.softwareFirst), c.expected)
+            << c.what;
 }
 
 TEST_F(PlayerFactoryTest, FactoryReturnsTheChosenScreenSetUp) {
     bool dismissed = false;
     platform::Error error;
     auto screen = Screens::createPlayerViewControllerWithRecords(
-        {VXPlayEntry(localRecord("a.mkv")), VXPlayEntry(localRecord("b.mp4"))}, 7, 3, [&] { dismissed = true; },
-        &error);
+        {VXPlayEntry(localRecord("a.mkv")), VXPlayEntry(localRecord("b.mp4"))}, 7, 3,
+        [&] { dismissed = true; }, &error);
     ASSERT_TRUE(std::dynamic_pointer_cast<VXFFmpegPlayerViewController>(screen));
     EXPECT_EQ(screen->currentPlayingIndex(), 0) << "an index beyond the list starts at the first entry";
     EXPECT_EQ(screen->intOrientation(), 3);
@@ -112,10 +113,11 @@ TEST_F(PlayerFactoryTest, FactoryReturnsTheChosenScreenSetUp) {
 }
 
 TEST_F(PlayerFactoryTest, UnsupportedLinksGiveNoScreen) {
-    EXPECT_FALSE(Screens::createPlayerViewControllerWithRecords({VXPlayEntry(std::string("ftp://x/readme"))}, 0));
+    EXPECT_FALSE(
+        Screens::createPlayerViewControllerWithRecords({VXPlayEntry(std::string("ftp://x/readme"))}, 0));
     platform::Error error;
-    EXPECT_FALSE(Screens::createPlayerViewControllerWithRecords({VXPlayEntry(std::string("ftp://x/readme"))}, 0,
-                                                                4, nullptr, &error));
+    EXPECT_FALSE(Screens::createPlayerViewControllerWithRecords({VXPlayEntry(std::string("ftp://x/readme"))},
+                                                                0, 4, nullptr, &error));
     EXPECT_EQ(error.domain, platform::URLErrorDomain);
     EXPECT_EQ(error.code, 2);
     EXPECT_EQ(error.localizedDescription(), "无效或者不支持的URL格式!");
@@ -193,7 +195,8 @@ TEST_F(PlayerFactoryTest, RecordURLs) {
     speed->setAcceleratedSpeed(2048);
     screen = Screens::createPlayerViewControllerWithRecord(speed);
     EXPECT_EQ(screen->currentRecordDownloadSpeedString(), "50KB/s");
-    EXPECT_EQ(Screens::createPlayerViewControllerWithRecord(localRecord("a.mkv"))->currentRecordDownloadSpeedString(),
+    EXPECT_EQ(Screens::createPlayerViewControllerWithRecord(localRecord("a.mkv"))
+                  ->currentRecordDownloadSpeedString(),
               std::nullopt);
 }
 

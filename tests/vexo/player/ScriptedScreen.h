@@ -18,10 +18,19 @@ public:
         _state = 2;
         return true;
     }
-    void play() override { _state = 1; ++plays; }
-    void pause() override { _state = 2; ++pauses; }
+    void play() override {
+        _state = 1;
+        ++plays;
+    }
+    void pause() override {
+        _state = 2;
+        ++pauses;
+    }
     void stop() override { _state = 4; }
-    void close() override { _state = 4; ++closes; }
+    void close() override {
+        _state = 4;
+        ++closes;
+    }
     void seekTime(double seconds) override { seeks.push_back(seconds); }
     double duration() override { return total; }
     double currentTime() override { return now; }
