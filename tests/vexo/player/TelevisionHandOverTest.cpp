@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/base/PercentEscape.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -119,8 +120,14 @@ TEST_F(TelevisionHandOverTest, TheItemGoesToTheTelevisionAndComesBackAtItsPositi
     screen->touchesEnded({}, nullptr);
     EXPECT_TRUE(overlay->controlViewHidden());
 
-    // Leaving the remote control at 754 s plays on the device from there and restarts the downloads.
-    screen->playNScreenStatus(754);
+    // The television reports 754 s; leaving the remote control plays on the device from there and
+    // restarts the downloads.
+    remote->didReceivePlayInfo(platform::Value::dictionary(
+        {{kNScreenPlayInfoKey,
+          platform::Value("url=" + platform::addPercentEscapes(record->smartPlayerUrl()) +
+                          "\nduration=3000000\nposition=754000\nstate=playing")}}));
+    remote->nscreenControlView()->quitButton()->sendActionsForControlEvents(
+        platform::ControlEventTouchUpInside);
     EXPECT_EQ(screen->scripted->state(), 1);
     EXPECT_EQ(screen->scripted->seeks.back(), 754);
     EXPECT_EQ(task->starts, startsBefore + 1);
@@ -149,6 +156,15 @@ TEST_F(TelevisionHandOverTest, ASeedFileGoesOverWithItsTasksAddressAndLocalRecor
     EXPECT_FALSE(VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecord(local));
     EXPECT_EQ(remote->currentUrl(), local->smartPlayerUrl());
     EXPECT_EQ(engine().callsStartingWith("SetNplusFile " + home() + "/song.avi").size(), 1u);
+
+    // Network music of the component's links does not go to the television.
+    auto music = VXP2PDownloadRecord::downloadRecordWithHash("FFEEDDCCBBAA99887766554433221100FFEEDDCC");
+    music->setName("song.mp3");
+    music->setUrl("vexo://1000|FFEEDDCCBBAA99887766554433221100FFEEDDCC|song.mp3|");
+    music->setFullPath(home() + "/song.mp3");
+    music->setStatus(kDownloadStatusDownloading);
+    EXPECT_FALSE(VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecord(music));
+    EXPECT_EQ(remote->currentUrl(), local->smartPlayerUrl());
 }
 
 TEST_F(TelevisionHandOverTest, WithoutAConnectedTelevisionTheButtonOpensTheSearch) {
