@@ -103,6 +103,29 @@ TEST_F(FFmpegScreenTest, LocalClipPlaysFromItsPositionPausesAndClosesSavingIt) {
     EXPECT_EQ(overlay->totalTime(), 0);
 }
 
+TEST_F(FFmpegScreenTest, TheCloseIsReportedAfterTheDoneButtonDismissedTheScreen) {
+    const std::string clip = player_test::Clip(folder, "clip.mp4", "160x120", 10, false);
+    screen = std::dynamic_pointer_cast<VXFFmpegPlayerViewController>(
+        VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecord(
+            VXMediaRecord::fileRecordWithFileName("clip.mp4", clip)));
+    ASSERT_TRUE(screen);
+    auto root = platform::ViewController::create();
+    show(root);
+    std::weak_ptr<platform::ViewController> weak = screen;
+    screen->setDidDismissBlock([weak] {
+        if (auto shown = weak.lock()) shown->dismissViewControllerAnimated(false);
+    });
+    root->presentViewController(screen, false);
+    ASSERT_TRUE(playing());
+    int closes = 0;
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        VXNoti_VideoCloseDidFinished, nullptr, [&](const platform::Notification&) { ++closes; });
+    screen->doneButtonTouchUpInside();
+    ASSERT_TRUE(runUntil([&] { return !root->presentedViewController(); }, 5));
+    EXPECT_TRUE(runUntil([&] { return closes == 1; }, 10));
+    EXPECT_TRUE(screen->bCloseFinished());
+}
+
 TEST_F(FFmpegScreenTest, ControlsDoNotHideWhileBuffering) {
     const std::string clip = player_test::Clip(folder, "clip.mp4", "160x120", 10, false);
     ASSERT_TRUE(open({VXPlayEntry(VXMediaRecord::fileRecordWithFileName("clip.mp4", clip))}));
