@@ -132,4 +132,23 @@ TEST_F(MovieScreenTest, APlaybackErrorBringsTheAlertForTheRecordsKind) {
     EXPECT_TRUE(runUntil([&] { return navigation->topViewController() != screen; }));
 }
 
+TEST_F(MovieScreenTest, NetworkMusicShowsItsNameAndAFailedConnectionTimesOut) {
+    auto music = VXP2PDownloadRecord::downloadRecordWithHash("FFEEDDCCBBAA99887766554433221100FFEEDDCC");
+    music->setName("song.mp3");
+    music->setUrl("vexo://1000|FFEEDDCCBBAA99887766554433221100FFEEDDCC|song.mp3|");
+    music->setFullPath(home() + "/song.mp3");
+    music->setLocalURL("http://127.0.0.1:9/FFEEDDCCBBAA99887766554433221100FFEEDDCC/song.mp3");
+    music->setStatus(kDownloadStatusDownloading);
+    auto screen = std::dynamic_pointer_cast<VXPlayMovieViewController>(
+        VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecord(music));
+    ASSERT_TRUE(screen) << "network music plays in the system movie player";
+    navigation = show(platform::ViewController::create());
+    navigation->pushViewController(screen, false);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_EQ(screen->title(), "song.mp3");
+    ASSERT_TRUE(runUntil([&] { return !alertText().empty(); }, 10));
+    EXPECT_EQ(alertText(), "连接超时!");
+    EXPECT_TRUE(runUntil([&] { return navigation->topViewController() != screen; }));
+}
+
 }  // namespace
