@@ -23,7 +23,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessRunner.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "playercore/render/RegisterESRenderers.h"
+#include "vexo/player/VXPlayerMediaRecordsViewController.h"
 
 namespace {
 
@@ -31,19 +34,24 @@ struct Options {
     std::string home;
     double runFor = 3.0;
     std::vector<std::string> pushPayloads;  // JSON texts, each checked to be a dictionary
+    std::string play;                       // a media file or a video-component link
     platform::HeadlessOptions headless;
 };
 
 void printUsage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: kesu-browser [--home DIR] [--run-for SECONDS] [--push-payload JSON] [--help]\n"
-                 "  --home DIR         sandbox home folder (default: ~/.local/share/kesu-browser/home)\n"
-                 "  --run-for SECONDS  how long to run the main loop (default: 3)\n"
-                 "  --push-payload JSON\n"
-                 "                     a push notification (a JSON object): the first one launches the\n"
-                 "                     application (it is opened once the pages have started), later ones\n"
-                 "                     arrive while it runs; may be given more than once\n"
-                 "  --help             show this help\n");
+    std::fprintf(
+        out,
+        "usage: kesu-browser [--home DIR] [--run-for SECONDS] [--push-payload JSON] [--play FILE|LINK]\n"
+        "                    [--help]\n"
+        "  --home DIR         sandbox home folder (default: ~/.local/share/kesu-browser/home)\n"
+        "  --run-for SECONDS  how long to run the main loop (default: 3)\n"
+        "  --push-payload JSON\n"
+        "                     a push notification (a JSON object): the first one launches the\n"
+        "                     application (it is opened once the pages have started), later ones\n"
+        "                     arrive while it runs; may be given more than once\n"
+        "  --play FILE|LINK   open a media file or a video-component link in the player screen\n"
+        "                     the video component chooses, once the application has started\n"
+        "  --help             show this help\n");
     std::fputs(platform::HeadlessRunner::usage(), out);
 }
 
@@ -91,6 +99,9 @@ int parseOptions(int argc, char** argv, Options& options) {
             if (!payload->isDictionary())
                 return usageError("--push-payload: the payload must be a JSON object");
             options.pushPayloads.push_back(*value);
+        } else if (arg == "--play") {
+            if (!takeValue() || value->empty()) return usageError("--play needs a file or a link");
+            options.play = *value;
         } else if (std::string error;
                    platform::HeadlessRunner::takeOption(argc, argv, i, options.headless, error)) {
             if (!error.empty()) return usageError(error);
@@ -99,6 +110,27 @@ int parseOptions(int argc, char** argv, Options& options) {
         }
     }
     return -1;
+}
+
+// Opens the entry through the player factory, as the component's public entry does, and presents the
+// screen over the window's root screen; its dismiss block takes it away again.
+void presentPlayer(const std::string& entry) {
+    auto screen = vexo::VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(
+        {vexo::VXPlayEntry(entry)}, 0);
+    auto window = platform::Application::sharedApplication()->keyWindow();
+    auto root =
+        window ? std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController()) : nullptr;
+    if (!screen || !root) {
+        std::fprintf(stderr, "kesu-browser: no player screen for %s\n", entry.c_str());
+        return;
+    }
+    std::weak_ptr<platform::ViewController> weak = screen;
+    screen->setDidDismissBlock([weak] {
+        if (auto shown = weak.lock()) shown->dismissViewControllerAnimated(false);
+    });
+    root->presentViewController(screen, false);
+    std::printf("kesu-browser: playing %s\n", entry.c_str());
+    std::fflush(stdout);
 }
 
 // The user leaves the application: the work queued on the normal serial queue (the one-time imports)
@@ -158,6 +190,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "kesu-browser: push payload refused: %s\n", error.c_str());
         });
     }
+    // The player screen comes up once the application has launched, before the touch script goes on.
+    if (!options.play.empty()) {
+        std::string entry = options.play;
+        platform::RunLoop::main().post([entry] { presentPlayer(entry); });
+    }
     // The application starts on the virtual screen, runs for --run-for seconds and writes --snapshot.
     options.headless.runFor = options.runFor;
     // What the run prints and draws is the shown page once loaded: a page still loading when the time is
@@ -170,7 +207,8 @@ int main(int argc, char** argv) {
         view->pageSnapshot();  // the page as drawn now goes into the window's picture
         return true;
     };
-    int exitCode = platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create(), launchOptions);
+    int exitCode =
+        platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create(), launchOptions);
     printTabs();
     leaveApplication();
     std::printf("kesu-browser: ran the main loop for %.2f s\n", platform::Clock::now() - start);

@@ -52,6 +52,11 @@ std::optional<std::vector<TouchCommand>> parseTouchScript(const std::string& tex
             continue;
         }
         if (w[0] == "type") return fail("type needs TEXT");
+        if (w[0] == "snapshot") {
+            if (w.size() != 2) return fail("snapshot needs FILE.png");
+            out.push_back(TouchCommand{TouchCommand::Kind::Snapshot, {}, {}, 5, 0, w[1]});
+            continue;
+        }
         std::vector<double> n;
         for (size_t k = 1; k < w.size(); ++k) {
             double v;
@@ -95,7 +100,7 @@ const char* HeadlessRunner::usage() {
            "  --orientation O    portrait, upside-down, landscape-left or landscape-right\n"
            "  --snapshot FILE    write the screen as PNG after the run\n"
            "  --touches FILE     inject the touch script in FILE (tap, drag, down, move, up, wait,\n"
-           "                     type TEXT, return)\n";
+           "                     type TEXT, return, snapshot FILE.png)\n";
 }
 
 bool HeadlessRunner::takeOption(int argc, char** argv, int& i, HeadlessOptions& o, std::string& error) {
@@ -186,6 +191,11 @@ void HeadlessRunner::perform(const std::vector<TouchCommand>& commands) {
             RunLoop::main().runFor(c.seconds);
             continue;
         }
+        if (c.kind == TouchCommand::Kind::Snapshot) {
+            if (!writeSnapshot(c.text, Screen::mainScreen()->scale()))
+                std::fprintf(stderr, "kesu-browser: cannot write snapshot %s\n", c.text.c_str());
+            continue;
+        }
         auto window = app->keyWindow();
         if (!window) continue;
         switch (c.kind) {
@@ -219,11 +229,21 @@ void HeadlessRunner::perform(const std::vector<TouchCommand>& commands) {
                 break;
             }
             case TouchCommand::Kind::Wait:
+            case TouchCommand::Kind::Snapshot:
                 break;
         }
         // Let the work a touch posts run before the next one, as between real touches.
         RunLoop::main().runFor(0);
     }
+}
+
+bool HeadlessRunner::writeSnapshot(const std::string& path, double scale) {
+    if (auto window = Application::sharedApplication()->keyWindow()) window->layoutIfNeeded();
+    auto image = Application::sharedApplication()->screenSnapshot(scale);
+    Data png = image ? image->pngData() : Data();
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    return out && !png.empty() &&
+           out.write(reinterpret_cast<const char*>(png.bytes()), static_cast<std::streamsize>(png.length()));
 }
 
 int HeadlessRunner::run(const HeadlessOptions& o, std::shared_ptr<ApplicationDelegate> delegate,
@@ -253,16 +273,9 @@ int HeadlessRunner::run(const HeadlessOptions& o, std::shared_ptr<ApplicationDel
     perform(script);
     RunLoop::main().runFor(o.runFor);
     if (o.settled && !o.settled()) RunLoop::main().runUntil(o.settled, o.settleTimeout);
-    if (!o.snapshotPath.empty()) {
-        auto image = app->screenSnapshot(o.scale);
-        Data png = image ? image->pngData() : Data();
-        std::ofstream out(o.snapshotPath, std::ios::binary | std::ios::trunc);
-        if (!out || png.empty() ||
-            !out.write(reinterpret_cast<const char*>(png.bytes()),
-                       static_cast<std::streamsize>(png.length()))) {
-            std::fprintf(stderr, "kesu-browser: cannot write snapshot %s\n", o.snapshotPath.c_str());
-            return 1;
-        }
+    if (!o.snapshotPath.empty() && !writeSnapshot(o.snapshotPath, o.scale)) {
+        std::fprintf(stderr, "kesu-browser: cannot write snapshot %s\n", o.snapshotPath.c_str());
+        return 1;
     }
     return 0;
 }

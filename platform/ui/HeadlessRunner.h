@@ -29,8 +29,9 @@ struct HeadlessOptions {
 // One step of a touch script. Script lines (blank lines and "#" comments are skipped):
 //   tap X Y | drag X1 Y1 X2 Y2 [STEPS] | down X Y | move X Y | up X Y | wait SECONDS
 //   type TEXT (the rest of the line, typed into the key window's text field being edited) | return
+//   snapshot FILE.png (the screen as it is now)
 struct TouchCommand {
-    enum class Kind { Tap, Drag, Down, Move, Up, Wait, Type, Return } kind;
+    enum class Kind { Tap, Drag, Down, Move, Up, Wait, Type, Return, Snapshot } kind;
     Point from, to;
     int steps = 5;
     double seconds = 0;
@@ -55,6 +56,8 @@ public:
                    const Value& launchOptions = Value());
     // Applies the screen, scale, idiom and orientation options.
     static void configure(const HeadlessOptions& options);
+    // Writes the screen as it is now to a PNG file; false when it cannot.
+    static bool writeSnapshot(const std::string& path, double scale);
     // Runs script commands against the key window.
     static void perform(const std::vector<TouchCommand>& commands);
 };

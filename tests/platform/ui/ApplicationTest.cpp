@@ -136,6 +136,12 @@ TEST_F(ApplicationTest, TouchScriptParsesAndReportsBadLines) {
     EXPECT_EQ((*script)[0].kind, TouchCommand::Kind::Type);
     EXPECT_EQ((*script)[0].text, "a.com/#x y");
     EXPECT_EQ((*script)[1].kind, TouchCommand::Kind::Return);
+    script = parseTouchScript("snapshot /tmp/after tap.png\nsnapshot s.png # the paused state\n", &error);
+    ASSERT_FALSE(script) << "a file name is one word";
+    script = parseTouchScript("snapshot s.png # the paused state\n", &error);
+    ASSERT_TRUE(script) << error;
+    EXPECT_EQ((*script)[0].kind, TouchCommand::Kind::Snapshot);
+    EXPECT_EQ((*script)[0].text, "s.png");
     struct Bad {
         const char* text;
         const char* error;
@@ -145,7 +151,8 @@ TEST_F(ApplicationTest, TouchScriptParsesAndReportsBadLines) {
                {"wait -1", "line 1: wait needs SECONDS (0 to 3600)"},
                {"drag 0 0 1 1 0", "line 1: drag steps must be 1 to 1000"},
                {"type", "line 1: type needs TEXT"},
-               {"return now", "line 1: return takes nothing"}};
+               {"return now", "line 1: return takes nothing"},
+               {"snapshot", "line 1: snapshot needs FILE.png"}};
     for (const auto& b : bad) {
         EXPECT_FALSE(parseTouchScript(b.text, &error)) << b.text;
         EXPECT_EQ(error, b.error);
@@ -156,7 +163,8 @@ TEST_F(ApplicationTest, HeadlessRunLaunchesRunsTheScriptAndWritesASnapshot) {
     std::vector<std::string> log;
     auto delegate = std::make_shared<LifecycleDelegate>(&log);
     std::string script = home() + "/touches.txt";
-    std::ofstream(script) << "tap 150 150\ntap 10 10\n";
+    const std::string between = home() + "/between.png";
+    std::ofstream(script) << "tap 150 150\nsnapshot " << between << "\ntap 10 10\n";
     HeadlessOptions options;
     const char* args[] = {"kesu-browser", "--screen", "400x300",       "--scale=2",
                           "--idiom",      "phone",    "--snapshot",    nullptr,
@@ -190,6 +198,7 @@ TEST_F(ApplicationTest, HeadlessRunLaunchesRunsTheScriptAndWritesASnapshot) {
     EXPECT_EQ(Screen::mainScreen()->bounds(), Rect(0, 0, 400, 300));
     EXPECT_EQ(Device::currentDevice()->userInterfaceIdiom(), UserInterfaceIdiom::Phone);
     EXPECT_EQ(Application::sharedApplication()->statusBarOrientation(), InterfaceOrientation::LandscapeLeft);
+    EXPECT_TRUE(Image::imageWithContentsOfFile(between)) << "the script's own snapshot";
     auto shot = Image::imageWithContentsOfFile(snap);
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->pixelWidth(), 800);

@@ -1,0 +1,445 @@
+#include "vexo/player/VXPlayerViewController.h"
+
+#include "kit/ProgressOverlay.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/media/AudioSession.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Slider.h"
+#include "vexo/foundation/UserDefaultsAdditions.h"
+#include "vexo/foundation/VXLog.h"
+#include "vexo/foundation/VXPreferenceProxy.h"
+#include "vexo/multiscreen/NScreenControlView.h"
+#include "vexo/netmodule/VXDownloadModel.h"
+#include "vexo/netmodule/VXLinkFormat.h"
+#include "vexo/player/VXPlayerDelegate.h"
+#include "vexo/player/VXPlayerView.h"
+#include "vexo/uikit/UIBarAdditions.h"
+#include "vexo/uikit/UIViewAdditions.h"
+
+namespace vexo {
+
+namespace {
+constexpr uint32_t kLogArea = 0x200000;
+}
+
+VXPlayerViewController::~VXPlayerViewController() {
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    if (_refreshTimer) _refreshTimer->invalidate();
+    if (_loadingView) _loadingView->removeFromSuperview();
+}
+
+std::shared_ptr<VXPlayerViewController> VXPlayerViewController::self() {
+    return std::static_pointer_cast<VXPlayerViewController>(shared_from_this());
+}
+
+std::shared_ptr<VXPlayerDelegate> VXPlayerViewController::player() {
+    VXLOG_WARNING(kLogArea, "subclass should implement this method");
+    return nullptr;
+}
+
+std::shared_ptr<VXPlayerView> VXPlayerViewController::playerView() {
+    return std::dynamic_pointer_cast<VXPlayerView>(isViewLoaded() ? view() : nullptr);
+}
+
+void VXPlayerViewController::play() {
+    if (auto p = player()) p->play();
+    if (auto v = playerView()) {
+        v->setButtonForPlayState(true);
+        v->enableForwardAndBackwardControl(true);
+    }
+}
+
+void VXPlayerViewController::pause() {
+    if (auto p = player()) p->pause();
+    if (auto v = playerView()) v->setButtonForPlayState(false);
+}
+
+void VXPlayerViewController::stop() {
+    if (auto p = player()) p->stop();
+}
+
+void VXPlayerViewController::close() {
+    if (auto p = player()) p->close();
+}
+
+void VXPlayerViewController::loadVideo() {
+    auto p = player();
+    auto url = currentRecordURL();
+    if (p && url) p->loadMediaFile(*url, isLocalPlaying(), currentRecordPlaybackProgress());
+    play();
+}
+
+void VXPlayerViewController::loadAndPlayCurrentVideo() {
+    auto p = player();
+    auto url = currentRecordURL();
+    if (p && url) p->loadMediaFile(*url, isLocalPlaying(), initialPlaybackTime());
+    loadingView()->hide(false);
+    play();
+    setPreviousAndNextButtonState();
+}
+
+void VXPlayerViewController::seekTime(double seconds) {
+    if (auto p = player()) p->seekTime(seconds);
+    if (auto v = playerView()) v->enableForwardAndBackwardControl(true);
+}
+
+double VXPlayerViewController::playbackForward(bool forward) {
+    auto p = player();
+    if (!p) return 0;
+    double step = static_cast<double>(VXPreferenceProxy::sharedVXPreferenceProxy()->fastForwardTime());
+    if (!forward) step = -step;
+    double target = p->currentTime() + step;
+    const double duration = p->duration();
+    if (target > duration) target = duration;
+    if (target < 0) target = 0;
+    seekTime(target);
+    return target;
+}
+
+void VXPlayerViewController::saveCurrentPlaybackTime() {
+    auto p = player();
+    if (p) savePlaybackTime(p->currentTime(), p->duration());
+}
+
+void VXPlayerViewController::refreshTimerFired() {
+    auto v = playerView();
+    if (!v) return;
+    auto p = player();
+    if (!v->controlViewHidden() && p && p->state() == 1) v->setElapsedTime(p->currentTime());
+    if (_controlViewTimer-- < 0) {
+        v->setControlViewHidden(true);
+        platform::Application::sharedApplication()->setStatusBarHidden(true, true);
+    }
+    if (_videoInfoTimerThreshold-- == 0) v->hideVideoInfo();
+}
+
+void VXPlayerViewController::setPreviousAndNextButtonState() {
+    auto v = playerView();
+    if (!v) return;
+    if (currentPlayingIndex() == 0) {
+        v->setPreviousButtonEnabled(false);
+        v->setNextButtonEnabled(true);
+    } else if (currentPlayingIndex() == vidoeCount() - 1) {
+        v->setPreviousButtonEnabled(true);
+        v->setNextButtonEnabled(false);
+    } else {
+        v->setPreviousButtonEnabled(true);
+        v->setNextButtonEnabled(true);
+    }
+}
+
+void VXPlayerViewController::exitPlayerViewController() {
+    if (_didDismissBlock) _didDismissBlock();
+}
+
+void VXPlayerViewController::createLoadingView() {
+    if (_loadingView || !isViewLoaded()) return;
+    _loadingView = kit::ProgressOverlay::showHUDAddedTo(view(), false);
+    _loadingView->setBackgroundColor(platform::Color::clearColor());
+    _loadingView->setUserInteractionEnabled(false);
+    _loadingView->hide(false);
+}
+
+std::shared_ptr<kit::ProgressOverlay> VXPlayerViewController::loadingView() {
+    if (!_loadingView) createLoadingView();
+    if (_loadingView && !_loadingView->superview() && isViewLoaded()) view()->addSubview(_loadingView);
+    return _loadingView;
+}
+
+bool VXPlayerViewController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) {
+    return !_bLockScreenOrientaion;
+}
+
+// ---- view life ----
+
+void VXPlayerViewController::viewDidLoad() {
+    VXPlayerMediaRecordsViewController::viewDidLoad();
+    createLoadingView();
+    const platform::Value stored = UserDefaultsAdditions::objectForKey(kCurrentVolumeKey);
+    _currentVolume =
+        stored.isNumber() ? static_cast<float>(stored.doubleValue()) : VXConstValue::defaultVolume();
+}
+
+void VXPlayerViewController::observeNotifications() {
+    auto center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<VXPlayerViewController> weak = self();
+    auto on = [&](const char* name, void (VXPlayerViewController::*handler)(const platform::Notification&)) {
+        center->addObserver(
+            name, nullptr,
+            [weak, handler](const platform::Notification& n) {
+                if (auto screen = weak.lock()) ((*screen).*handler)(n);
+            },
+            this);
+    };
+    on(platform::SystemVolumeDidChangeNotification, &VXPlayerViewController::volumeDidChanged);
+    on(platform::ApplicationDidBecomeActiveNotification,
+       &VXPlayerViewController::handleApplicationDidBecomeActiveNotification);
+    on(platform::ApplicationWillResignActiveNotification,
+       &VXPlayerViewController::handleApplicationWillResignActiveNotification);
+    on(platform::ApplicationDidEnterBackgroundNotification,
+       &VXPlayerViewController::handleApplicationEnterBackgroundNotification);
+    on(platform::ApplicationWillEnterForegroundNotification,
+       &VXPlayerViewController::handleApplicationWillEnterForgroundNotification);
+    on(VXNoti_ReinitP2PComplete, &VXPlayerViewController::handleP2PInitCompleteNotification);
+    center->addObserver(
+        VXNoti_hideCtrlView, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto screen = weak.lock()) screen->exitPlayerViewController();
+        },
+        this);
+    center->addObserver(
+        VXNoti_resumePlay, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto screen = weak.lock()) screen->playClientStatus();
+        },
+        this);
+}
+
+void VXPlayerViewController::viewWillAppear(bool animated) {
+    VXPlayerMediaRecordsViewController::viewWillAppear(animated);
+    auto app = platform::Application::sharedApplication();
+    _oldStatusBarStyle = static_cast<int>(app->statusBarStyle());
+    app->setStatusBarStyle(platform::StatusBarStyle::BlackTranslucent, true);
+    _bIgnoreVolumeChangeCozExit = false;
+    _enterGigScreen = false;
+    UIBarAdditions::showCustomBackgroundImage(false);
+    UIViewAdditions::removeBackgroundImage(*view());
+    observeNotifications();
+    auto v = playerView();
+    if (v) {
+        // The overlay reports to this screen again after an earlier disappearance cleared it.
+        v->setDelegate(std::static_pointer_cast<VXPlayerViewDelegate>(self()));
+        v->setNextAndPreviousButtonHidden(vidoeCount() < 2);
+    }
+    app->setIdleTimerDisabled(true);
+    setPreviousAndNextButtonState();
+    if (v) {
+        v->setSmartPlayerButtonHidden(!UserDefaultsAdditions::boolForKey(kNScreenHaveSearchSmartPlayerKey));
+        v->setAllSubviewAlpha();
+    }
+    startDeviceLink();
+}
+
+void VXPlayerViewController::viewDidAppear(bool animated) {
+    VXPlayerMediaRecordsViewController::viewDidAppear(animated);
+    if (auto v = playerView()) v->setControlViewHidden(false);
+    if (_refreshTimer) _refreshTimer->invalidate();
+    std::weak_ptr<VXPlayerViewController> weak = self();
+    _refreshTimer = platform::Timer::scheduledTimer(1.0, true, [weak](platform::Timer&) {
+        if (auto screen = weak.lock()) screen->refreshTimerFired();
+    });
+    platform::SystemVolume::setVolume(_currentVolume);
+}
+
+void VXPlayerViewController::viewWillDisappear(bool animated) {
+    VXPlayerMediaRecordsViewController::viewWillDisappear(animated);
+    NScreenConnectModel::shareNScreenConnectModel()->setConnectDelegate({});
+    if (_refreshTimer) _refreshTimer->invalidate();
+    _refreshTimer.reset();
+    _bIgnoreVolumeChangeCozExit = true;
+    platform::Application::sharedApplication()->setStatusBarStyle(
+        static_cast<platform::StatusBarStyle>(_oldStatusBarStyle), true);
+    UIBarAdditions::showCustomBackgroundImage(true);
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+}
+
+void VXPlayerViewController::viewDidDisappear(bool animated) {
+    VXPlayerMediaRecordsViewController::viewDidDisappear(animated);
+    UserDefaultsAdditions::saveObject(platform::Value(static_cast<double>(_currentVolume)),
+                                      kCurrentVolumeKey);
+    if (auto navigation = navigationController()) navigation->setNavigationBarHidden(false, true);
+    platform::Application::sharedApplication()->setIdleTimerDisabled(false);
+}
+
+bool VXPlayerViewController::televisionHasTouches() const {
+    return _nscreenCtrlViewController && _nscreenCtrlViewController->isPlaying() &&
+           !_nscreenCtrlViewController->Hidden();
+}
+
+void VXPlayerViewController::touchesEnded(const platform::TouchSet&, platform::Event*) {
+    if (televisionHasTouches()) return;
+    auto v = playerView();
+    if (!v) return;
+    if (auto p = player()) v->setElapsedTime(p->currentTime());
+    const bool hide = !v->controlViewHidden();
+    v->setControlViewHidden(hide);
+    platform::Application::sharedApplication()->setStatusBarHidden(hide, true);
+    resetHiddenControlViewTimer();
+}
+
+// ---- overlay events ----
+
+void VXPlayerViewController::pauseOrPlayButtonTouchUpInside() {
+    auto p = player();
+    if (p && p->state() == 1)
+        pause();
+    else
+        play();
+    resetHiddenControlViewTimer();
+}
+
+void VXPlayerViewController::forwardButtonTouchUpInside() {
+    const double target = playbackForward(true);
+    if (auto v = playerView()) v->setElapsedTime(target);
+    resetHiddenControlViewTimer();
+}
+
+void VXPlayerViewController::backwardButtonTouchUpInside() {
+    const double target = playbackForward(false);
+    if (auto v = playerView()) v->setElapsedTime(target);
+    resetHiddenControlViewTimer();
+}
+
+void VXPlayerViewController::nextButtonTouchUpinside() {
+    saveCurrentPlaybackTime();
+    close();
+    moveToNextVideo();
+    loadAndPlayCurrentVideo();
+}
+
+void VXPlayerViewController::previousButtonTouchUpinside() {
+    saveCurrentPlaybackTime();
+    close();
+    moveToPreivousVideo();
+    loadAndPlayCurrentVideo();
+}
+
+void VXPlayerViewController::muteButtonAction() {
+    _bVolumeChangeCozMute = true;
+    _bMute = !_bMute;
+    const bool singleHand = UserDefaultsAdditions::objectForKey(kSingleHandKey).intValue() == 1;
+    auto v = playerView();
+    if (!_bMute) {
+        platform::SystemVolume::setVolume(_currentVolume);
+        if (v && !singleHand) v->setCurrentVolume(_currentVolume);
+    } else {
+        platform::SystemVolume::setVolume(0);
+        if (v && !singleHand) v->setCurrentVolume(0);
+    }
+    if (v) v->setMute(_bMute);
+    resetHiddenControlViewTimer();
+}
+
+void VXPlayerViewController::volumeDidChanged(const platform::Notification&) {
+    if (!_bVolumeChangeCozMute && !_bIgnoreVolumeChangeCozExit) {
+        const float volume = platform::SystemVolume::volume();
+        auto v = playerView();
+        if (v) v->setCurrentVolume(volume);
+        _currentVolume = volume;
+        _bMute = volume == 0.0f;
+        if (v) v->setMute(_bMute);
+    }
+    _bVolumeChangeCozMute = false;
+}
+
+void VXPlayerViewController::volumeViewVolumeDidChanged(float volume) {
+    if (_bIgnoreVolumeChangeCozExit) return;
+    _bMute = false;
+    _currentVolume = volume;
+    platform::SystemVolume::setVolume(volume);
+    if (auto v = playerView()) v->setMute(false);
+    resetHiddenControlViewTimer();
+}
+
+void VXPlayerViewController::lockOrientationButtonAction() {
+    _bLockScreenOrientaion = !_bLockScreenOrientaion;
+    if (auto v = playerView()) {
+        v->setControlLocked(_bLockScreenOrientaion);
+        v->setOrientationLocked(_bLockScreenOrientaion);
+    }
+    resetHiddenControlViewTimer();
+}
+
+void VXPlayerViewController::videoInfoButtonTouchUpInside() {
+    if (auto v = playerView()) v->showVideoInfo(currentVideoName());
+    _videoInfoTimerThreshold = 5;
+}
+
+void VXPlayerViewController::playerProgressViewTouchDown(platform::Slider&) { resetHiddenControlViewTimer(); }
+
+void VXPlayerViewController::playerProgressViewValueDidChange(platform::Slider&) {
+    resetHiddenControlViewTimer();
+}
+
+void VXPlayerViewController::playerProgressViewTouchUpInside(platform::Slider& progress) {
+    if (_bIgnoreVolumeChangeCozExit) return;
+    const double value = progress.value();
+    auto p = player();
+    if (auto v = playerView(); v && p) v->setElapsedTime(p->currentTime());
+    if (p) seekTime(p->duration() * value);
+    progress.setValue(value);
+    resetHiddenControlViewTimer();
+}
+
+void VXPlayerViewController::customPlayerProgressViewTouchUpInside(float fraction) {
+    if (_bIgnoreVolumeChangeCozExit) return;
+    auto p = player();
+    if (auto v = playerView(); v && p) v->setElapsedTime(p->currentTime());
+    if (p) seekTime(p->duration() * fraction);
+    resetHiddenControlViewTimer();
+}
+
+void VXPlayerViewController::doneButtonTouchUpInside() {
+    if (platform::RunLoop::isMainThread()) {
+        exitPlayerViewController();
+        return;
+    }
+    auto screen = self();
+    platform::performOnMainThread([screen] { screen->exitPlayerViewController(); }, true);
+}
+
+void VXPlayerViewController::singleHandPlayerViewButtonTouchUpinsde(int code) {
+    switch (code) {
+        case 1:
+            pause();
+            break;
+        case 2:
+            play();
+            break;
+        case 3:
+            forwardButtonTouchUpInside();
+            break;
+        case 4:
+            backwardButtonTouchUpInside();
+            break;
+        case 5:
+            muteButtonAction();
+            break;
+        default:
+            break;
+    }
+}
+
+void VXPlayerViewController::singleHandPlayerViewProgressControl(int control, float progress) {
+    if (control == 1)
+        customPlayerProgressViewTouchUpInside(progress);
+    else if (control == 2)
+        volumeViewVolumeDidChanged(progress);
+}
+
+// ---- application state ----
+
+void VXPlayerViewController::handleApplicationDidBecomeActiveNotification(const platform::Notification&) {
+    if (auto p = player()) p->play();
+}
+
+void VXPlayerViewController::handleApplicationWillResignActiveNotification(const platform::Notification&) {
+    if (auto p = player()) p->pause();
+}
+
+void VXPlayerViewController::handleApplicationEnterBackgroundNotification(const platform::Notification&) {
+    close();
+}
+
+void VXPlayerViewController::handleApplicationWillEnterForgroundNotification(const platform::Notification&) {
+    loadVideo();
+}
+
+void VXPlayerViewController::handleP2PInitCompleteNotification(const platform::Notification&) {
+    VXLOG(kLogArea, "p2p init complete\n");
+}
+
+}  // namespace vexo
