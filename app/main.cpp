@@ -190,10 +190,20 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "kesu-browser: push payload refused: %s\n", error.c_str());
         });
     }
-    // The player screen comes up once the application has launched, before the touch script goes on.
+    // The player screen comes up once the tabs are restored and the shown page has loaded (at most 15 s),
+    // before the touch script goes on: the page engine's start-up then cannot stall the script's timing.
     if (!options.play.empty()) {
         std::string entry = options.play;
-        platform::RunLoop::main().post([entry] { presentPlayer(entry); });
+        options.headless.launched = [entry] {
+            platform::RunLoop::main().runUntil(
+                [] {
+                    auto web = browser::LMWebHost::sharedInstance()->visibleWeb();
+                    auto view = web ? web->uiWebView() : nullptr;
+                    return view && !view->isLoading() && !web->location().href.empty();
+                },
+                15);
+            presentPlayer(entry);
+        };
     }
     // The application starts on the virtual screen, runs for --run-for seconds and writes --snapshot.
     options.headless.runFor = options.runFor;

@@ -270,6 +270,10 @@ int HeadlessRunner::run(const HeadlessOptions& o, std::shared_ptr<ApplicationDel
     app->setDelegate(std::move(delegate));
     app->launch(launchOptions);
     RunLoop::main().runFor(0);
+    if (o.launched) {
+        o.launched();
+        RunLoop::main().runFor(0);
+    }
     perform(script);
     RunLoop::main().runFor(o.runFor);
     if (o.settled && !o.settled()) RunLoop::main().runUntil(o.settled, o.settleTimeout);

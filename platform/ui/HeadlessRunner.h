@@ -24,6 +24,9 @@ struct HeadlessOptions {
     // settleTimeout seconds more.
     std::function<bool()> settled;
     double settleTimeout = 15;
+    // Runs once the application has launched, before the touch script (opens a screen the script then
+    // drives, say).
+    std::function<void()> launched;
 };
 
 // One step of a touch script. Script lines (blank lines and "#" comments are skipped):

@@ -45,7 +45,7 @@ TEST(PlayProgramTest, TheScreenLoadsPlaysHidesItsControlsAndPauses) {
     // The snapshots are taken in the device's portrait pixels; the landscape screen's bottom bar runs
     // down the left edge, its play button near (25, 108).
     const std::string script = folder.Path("script.txt");
-    std::ofstream(script) << "wait 0.2\nsnapshot " << folder.Path("1.png") << "\nwait 1.5\nsnapshot "
+    std::ofstream(script) << "snapshot " << folder.Path("1.png") << "\nwait 1.7\nsnapshot "
                           << folder.Path("2.png") << "\nwait 2.5\nsnapshot " << folder.Path("3.png")
                           << "\ntap 384 512\ntap 25 108\nwait 0.5\nsnapshot " << folder.Path("4.png")
                           << "\nwait 1\nsnapshot " << folder.Path("5.png") << "\n";
