@@ -1,9 +1,11 @@
 #include "vexo/netmodule/VexoNet.h"
 
+
 #include <csignal>
 #include <cstring>
 #include <vector>
 
+#include "p2p/core/EngineSettings.h"
 #include "p2p/core/VexoIni.h"
 #include "p2p/core/VexoNet.h"
 #include "p2p/core/VexoNetRecords.h"
@@ -107,6 +109,14 @@ int VexoNet::initP2P() {
         for (const auto& [key, value] : kept)
             VexoWritePrivateProfileString(key.section, key.key, value.c_str(), destination.c_str());
     }
+
+    // The engine's home, caches and temporary folders are the application's.
+    EngineSettings settings = *GetEngineSettings();
+    auto slashed = [](std::string path) { return path.empty() || path.back() == '/' ? path : path + "/"; };
+    settings.homeFolder = slashed(platform::FileManager::homeDirectory());
+    settings.cachesFolder = slashed(FileManagerCategory::cachesPath());
+    settings.tempFolder = slashed(platform::FileManager::temporaryDirectory());
+    SetEngineSettings(std::move(settings));
 
     const int result = initVexoNet();
 

@@ -26,6 +26,8 @@ extern const char* const NotificationP2PInitComplete;
 class VexoNet {
 public:
     static constexpr std::size_t kVersionBufferSize = 1024;
+    // How the engine's own folder in the process's temporary folder begins.
+    static constexpr const char* kEngineTempFolderPrefix = "vexo-engine-";
     using FinishHandler = void (*)(const char* hash);
     using CreateFunction = IVexoNet* (*)(IVexoNet** out, const char* dataPath, char* versionOut);
     using ReleaseFunction = void (*)(IVexoNet* net);
