@@ -1,6 +1,8 @@
 #include "vexo/netmodule/VexoNet.h"
 
 
+#include <arpa/inet.h>
+
 #include <csignal>
 #include <cstring>
 #include <vector>
@@ -116,6 +118,17 @@ int VexoNet::initP2P() {
     settings.homeFolder = slashed(platform::FileManager::homeDirectory());
     settings.cachesFolder = slashed(FileManagerCategory::cachesPath());
     settings.tempFolder = slashed(platform::FileManager::temporaryDirectory());
+    // A run may send every engine server name to one address (tests and scripted runs: loopback).
+    const auto serverAddress =
+        platform::UserDefaults::standardUserDefaults()->stringForKey(kEngineServerAddressKey);
+    in_addr address{};
+    if (serverAddress && inet_pton(AF_INET, serverAddress->c_str(), &address) == 1) {
+        const std::uint32_t resolved = address.s_addr;
+        settings.resolver = [resolved](const std::string&) { return resolved; };
+    }
+    // And may shorten the NAT test's wait for answers that a loopback run never gets.
+    const std::int64_t wait = platform::UserDefaults::standardUserDefaults()->integerForKey(kEngineStunWaitKey);
+    if (wait > 0 && wait < 60000) settings.stunWaitMs = static_cast<int>(wait);
     SetEngineSettings(std::move(settings));
 
     const int result = initVexoNet();
