@@ -13,6 +13,7 @@
 #include "platform/base/Date.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "vexo/analysis/VXAnalyticManager.h"
 #include "vexo/app/GCDTimer.h"
 #include "vexo/app/VX3GNetAlertView.h"
 #include "vexo/foundation/FileManagerCategory.h"
@@ -51,8 +52,7 @@ bool offlineDataSent() {
         std::lock_guard<std::mutex> guard(g_senderMutex);
         sender = g_offlineSender;
     }
-    // Until the analytics front is linked in, nothing is kept offline.
-    return sender ? sender() : true;
+    return sender ? sender() : VXAnalyticManager::sendOfflineData();
 }
 
 }  // namespace
