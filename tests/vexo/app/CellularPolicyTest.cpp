@@ -6,10 +6,16 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
 #include "tests/vexo/netmodule/RecordingEngine.h"
 #include "vexo/app/GCDTimer.h"
 #include "vexo/app/VX3GNetAlertView.h"
+#include "vexo/app/VX3GNetworkAlertView.h"
+#include "vexo/app/VXNetworkMonitor.h"
 #include "vexo/app/VexoApp.h"
 #include "vexo/foundation/VXDevice.h"
 #include "vexo/foundation/VXPreferencesSetup.h"
@@ -186,6 +192,55 @@ TEST_F(CellularPolicyTest, AnsweringWithoutAPanelStoresShowTheWarningAgain) {
     EXPECT_FALSE(VXPreferencesSetup().hide3GNetworkAlert().boolValue());
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->boolForKey("allow3GNetwork"));
     EXPECT_EQ(networkCalls(), Calls{});  // no monitor yet: the kind is unknown
+}
+
+TEST_F(CellularPolicyTest, AlertStyleWarningStoresItsCheckBoxShowMode) {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setInteger(2, "CheckBoxShowMode");
+    auto alert = VX3GNetworkAlertView::initWithTitle("title", std::string("message"), {});
+    EXPECT_EQ(defaults->integerForKey("CheckBoxShowMode"), 1);  // even after "do not show again"
+    EXPECT_EQ(alert->message(), "message\n");
+    EXPECT_EQ(alert->numberOfButtons(), 2);
+    alert->checkbox()->btnClicked();
+    EXPECT_EQ(defaults->integerForKey("CheckBoxShowMode"), 2);
+    alert->checkbox()->btnClicked();
+    EXPECT_EQ(defaults->integerForKey("CheckBoxShowMode"), 1);
+    EXPECT_EQ(VX3GNetworkAlertView::initWithTitle("t", {})->message(), "\n");
+
+    EXPECT_EQ(VXNetworkMonitor::sharedVXNetworkMonitor(), VXNetworkMonitor::sharedVXNetworkMonitor());
+    EXPECT_TRUE(VXNetworkMonitor::sharedVXNetworkMonitor()->reachablility());
+}
+
+TEST_F(CellularPolicyTest, PanelShowsCentredOnTheKeyWindowAndATapOnAllowRunsNetworking) {
+    auto window = platform::Window::create(platform::Screen::mainScreen()->bounds());
+    window->setRootViewController(platform::ViewController::create());
+    window->makeKeyAndVisible();
+    advance(1);
+    allow(false);
+    step(kCell);
+    auto panel = app->alertView();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->superview(), window);
+    const platform::Rect screen = window->bounds();
+    const platform::Rect frame = panel->frame();
+    EXPECT_NEAR(frame.midX(), screen.width() / 2, 1.5);
+    EXPECT_NEAR(frame.midY(), screen.height() / 2, 1.5);
+    const std::string png = home() + "/panel.png";
+    ASSERT_TRUE(window->writeSnapshotPNG(png));
+    auto picture = platform::Image::imageWithContentsOfFile(png);
+    ASSERT_TRUE(picture);
+    // The panel's background covers the middle of the screen and not its corner.
+    const auto middle = picture->pixelAt(static_cast<int>(screen.width() / 2), static_cast<int>(frame.y() + 60));
+    const auto corner = picture->pixelAt(5, static_cast<int>(screen.height()) - 5);
+    EXPECT_NE(middle, corner);
+    networkCalls();
+
+    const platform::Rect button = panel->useButton()->convertRectToView(panel->useButton()->bounds(), window.get());
+    window->tap(platform::Point{button.midX(), button.midY()});
+    advance(0);
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey("allow3GNetwork"));
+    EXPECT_EQ(networkCalls(), Calls{"SetNetworkStatus 1"});
+    EXPECT_FALSE(panel->superview());
 }
 
 }  // namespace
