@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/ui/Application.h"
 #include "tests/support/KesuTest.h"
 #include "vexo/app/GCDTimer.h"
 #include "vexo/app/VexoApp.h"
@@ -180,6 +181,16 @@ TEST_F(StartUpTest, OfflineAnalyticsRetryEveryTenSecondsUntilNothingIsLeft) {
     EXPECT_FALSE(app->isRetryingOfflineData());
     advance(60);
     EXPECT_EQ(asks, 3);
+}
+
+TEST_F(StartUpTest, BackgroundTaskEndsWhenItExpiresAndReleasesTheEngine) {
+    auto app = VexoApp::create();
+    auto application = platform::Application::sharedApplication();
+    EXPECT_TRUE(app->setupBackgroundRun());
+    EXPECT_EQ(application->openBackgroundTaskCount(), 1u);
+    application->expireBackgroundTasks();
+    EXPECT_EQ(application->openBackgroundTaskCount(), 0u);
+    EXPECT_EQ(VexoNet::sharedVexoNet()->pauseTaskWithHash("00"), -1);  // released: calls answer -1
 }
 
 }  // namespace
