@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -225,7 +226,10 @@ TEST_F(AnalyticsTest, InstallReportFailsThenTheStartUpRetryDeliversIt) {
     ASSERT_TRUE(runUntil([&] { return kept().empty(); }, 10));
     ASSERT_TRUE(runUntil(
         [] { return platform::UserDefaults::standardUserDefaults()->stringForKey("appChannel").has_value(); }, 10));
-    EXPECT_EQ(server.accepted().back()["t"].stringValue(), "20");
+    std::vector<std::string> kinds;
+    for (const auto& report : server.accepted()) kinds.push_back(report["t"].stringValue());
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"10", "20"}));  // the kept play time and the install report
     advance(10);  // the next tick finds nothing left and stops the retry
     EXPECT_FALSE(app->isRetryingOfflineData());
 }
