@@ -1,6 +1,9 @@
 // Start-up, the one-time imports and the life-cycle steps of the application delegate, driven in-process
 // on the virtual clock; and the built program started twice on a fresh home.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -463,6 +466,7 @@ void pointServicesAtLoopback(const std::filesystem::path& home, platform::Value:
     // The video component's engine resolves its server names to loopback and waits little for them.
     preferences["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
     preferences["KesuEngineStunWaitMs"] = platform::Value(5);
+    if (!preferences.count("KesuEngineMediaServerPort")) preferences["KesuEngineMediaServerPort"] = platform::Value(0);
     for (auto& [key, value] : extra) preferences[key] = value;
     ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value(preferences), path));
 }
@@ -692,7 +696,17 @@ TEST(KesuBrowserProgram, VideoComponentStartsItsEngineAndClearsLeftovers) {
     std::filesystem::path home =
         std::filesystem::temp_directory_path() / ("kesu-video-" + std::to_string(::getpid()));
     std::filesystem::remove_all(home);
-    pointServicesAtLoopback(home);
+    // The engine's local media server on a port of its settings, one that is free now.
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    ::close(probe);
+    pointServicesAtLoopback(home, {{"KesuEngineMediaServerPort", platform::Value(port)}});
     const std::string run = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() + "'";
     const std::filesystem::path data = home / "Library/Private Documents/VexoPlayer";
 
@@ -701,7 +715,8 @@ TEST(KesuBrowserProgram, VideoComponentStartsItsEngineAndClearsLeftovers) {
     std::thread program([&] { std::system((run + " --run-for 6 > /dev/null 2>&1").c_str()); });
     for (int attempt = 0; attempt < 50 && answer.find("cross-domain-policy") == std::string::npos; ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        answer = kesu_test::commandOutput("curl -s -m 2 http://127.0.0.1:18022/crossdomain.xml");
+        answer = kesu_test::commandOutput("curl -s -m 2 http://127.0.0.1:" + std::to_string(port) +
+                                          "/crossdomain.xml");
     }
     program.join();
     EXPECT_NE(answer.find("cross-domain-policy"), std::string::npos) << answer;

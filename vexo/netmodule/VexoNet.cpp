@@ -126,6 +126,10 @@ int VexoNet::initP2P() {
         const std::uint32_t resolved = address.s_addr;
         settings.resolver = [resolved](const std::string&) { return resolved; };
     }
+    // And may choose the local media server's port (0: any free one).
+    const platform::Value port = platform::UserDefaults::standardUserDefaults()->objectForKey(kEngineMediaServerPortKey);
+    if (!port.isNull() && port.integerValue() >= 0 && port.integerValue() <= 65535)
+        settings.localMediaServerPort = static_cast<std::uint16_t>(port.integerValue());
     // And may shorten the NAT test's wait for answers that a loopback run never gets.
     const std::int64_t wait = platform::UserDefaults::standardUserDefaults()->integerForKey(kEngineStunWaitKey);
     if (wait > 0 && wait < 60000) settings.stunWaitMs = static_cast<int>(wait);

@@ -30,6 +30,8 @@ public:
     static constexpr const char* kEngineTempFolderPrefix = "vexo-engine-";
     // The setting that, when it holds an IPv4 address, makes every engine server name resolve to it.
     static constexpr const char* kEngineServerAddressKey = "KesuEngineServerAddress";
+    // The setting that, when present, is the local media server's port (0: any free port).
+    static constexpr const char* kEngineMediaServerPortKey = "KesuEngineMediaServerPort";
     // The setting that, when positive, is the NAT test's wait between sends in milliseconds.
     static constexpr const char* kEngineStunWaitKey = "KesuEngineStunWaitMs";
     using FinishHandler = void (*)(const char* hash);
