@@ -17,6 +17,8 @@
 #include "browser/tabs/LMWebHost.h"
 #include "platform/base/Json.h"
 #include "platform/device/PushRegistry.h"
+#include "platform/foundation/Reachability.h"
+#include "vexo/foundation/VXDevice.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Home.h"
 #include "platform/foundation/OperationQueue.h"
@@ -35,16 +37,18 @@ struct Options {
     double runFor = 3.0;
     std::vector<std::string> pushPayloads;  // JSON texts, each checked to be a dictionary
     std::string play;                       // a media file or a video-component link
+    std::optional<platform::NetworkStatus> network;
     platform::HeadlessOptions headless;
 };
 
 void printUsage(std::FILE* out) {
     std::fprintf(
         out,
-        "usage: kesu-browser [--home DIR] [--run-for SECONDS] [--push-payload JSON] [--play FILE|LINK]\n"
-        "                    [--help]\n"
+        "usage: kesu-browser [--home DIR] [--run-for SECONDS] [--network KIND] [--push-payload JSON]\n"
+        "                    [--play FILE|LINK] [--help]\n"
         "  --home DIR         sandbox home folder (default: ~/.local/share/kesu-browser/home)\n"
         "  --run-for SECONDS  how long to run the main loop (default: 3)\n"
+        "  --network KIND     the network the device reports: wifi (default), wwan or none\n"
         "  --push-payload JSON\n"
         "                     a push notification (a JSON object): the first one launches the\n"
         "                     application (it is opened once the pages have started), later ones\n"
@@ -91,6 +95,16 @@ int parseOptions(int argc, char** argv, Options& options) {
             std::optional<double> seconds = takeValue() ? parseSeconds(value->c_str()) : std::nullopt;
             if (!seconds) return usageError("--run-for needs a number of seconds");
             options.runFor = *seconds;
+        } else if (arg == "--network") {
+            if (!takeValue()) return usageError("--network needs wifi, wwan or none");
+            if (*value == "wifi")
+                options.network = platform::ReachableViaWiFi;
+            else if (*value == "wwan")
+                options.network = platform::ReachableViaWWAN;
+            else if (*value == "none")
+                options.network = platform::NotReachable;
+            else
+                return usageError("--network needs wifi, wwan or none");
         } else if (arg == "--push-payload") {
             if (!takeValue()) return usageError("--push-payload needs a JSON object");
             std::string error;
@@ -171,6 +185,14 @@ int main(int argc, char** argv) {
     if (int exitCode = parseOptions(argc, argv, options); exitCode >= 0) return exitCode;
 
     if (!options.home.empty()) platform::setHomeDirectory(options.home);
+    if (options.network) {
+        // A tablet whose network is chosen has a cellular radio, so the video component watches it.
+        struct CellularTablet : vexo::VXDeviceEnvironment {
+            std::string carrierName() const override { return "Kesu Mobile"; }
+        };
+        vexo::VXDeviceEnvironment::setCurrent(std::make_shared<CellularTablet>());
+        platform::Reachability::setNetworkStatus(*options.network);
+    }
     std::string home = platform::homeDirectory();
     std::printf("kesu-browser: home %s\n", home.c_str());
     std::fflush(stdout);

@@ -8,12 +8,14 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Singletons.h"
+#include "vexo/app/VexoApp.h"
 
 namespace browser {
 
 std::shared_ptr<LMVEXOHelper> LMVEXOHelper::sharedInstance() {
     return platform::Singletons::get<LMVEXOHelper>([] {
         auto helper = std::make_shared<LMVEXOHelper>();
+        helper->_vexoApp = vexo::VexoApp::create();
         helper->initConfig();
         DataVersionsUpdateManager::registerWithFeatureName("vexo", helper);
         return helper;
@@ -27,7 +29,16 @@ std::string LMVEXOHelper::configPath() {
 void LMVEXOHelper::initializeVexo() {
     std::weak_ptr<LMVEXOHelper> weak = sharedInstance();
     platform::OperationQueue::globalQueue()->addOperationWithBlock([weak] {
-        if (auto helper = weak.lock()) helper->_started = true;
+        auto helper = weak.lock();
+        if (!helper) return;
+        const auto app = helper->_vexoApp;
+        app->initGlobalObjects();
+        app->initConfig();
+        app->initVexoNet();
+        vexo::VexoApp::removeAllDownloadTasks();
+        app->clearTmpFile();
+        app->launchBackgroudTask();
+        helper->_started = true;
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The browser's one door into the video component: its configuration "VexoConfig.plist" in the hidden
 // cache folder (from the package and from data-file updates, feature "vexo") and the component's start.
-// Stand-in until the video hand-over is built: the configuration is complete; starting the component
-// loads the configuration on a background queue (the component itself is not linked yet).
+// Starting the component runs the component's six start-up steps, one after another, on a background
+// queue. The page-video hand-over itself is not built yet.
 #include <atomic>
 #include <memory>
 #include <string>
@@ -10,13 +10,18 @@
 
 #include "browser/shell/FeatureUpdateHandler.h"
 
+namespace vexo {
+class VexoApp;
+}
+
 namespace browser {
 
 class LMVEXOHelper : public FeatureUpdateHandler, public std::enable_shared_from_this<LMVEXOHelper> {
 public:
     static std::shared_ptr<LMVEXOHelper> sharedInstance();
     static std::string configPath();
-    // Starts the video component on a global background queue and returns at once.
+    // Starts the video component on a global background queue and returns at once; isStarted() turns
+    // true when the start-up steps have run.
     static void initializeVexo();
     // Puts the package's "VexoConfig.plist" in place when the working copy is missing or older.
     static void copyResource();
@@ -28,12 +33,14 @@ public:
     bool enableInVideoPage() const { return _enableInVideoPage; }
     long long version() const { return _version; }
     bool isStarted() const { return _started; }
+    std::shared_ptr<vexo::VexoApp> vexoApp() const { return _vexoApp; }
 
 private:
     std::atomic<bool> _enabled{false};
     std::atomic<bool> _enableInVideoPage{false};
     std::atomic<long long> _version{0};
     std::atomic<bool> _started{false};
+    std::shared_ptr<vexo::VexoApp> _vexoApp;
 };
 
 }  // namespace browser

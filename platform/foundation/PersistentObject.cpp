@@ -1,13 +1,13 @@
 #include "platform/foundation/PersistentObject.h"
 
-#include <sqlite3.h>
-
 #include <cctype>
+#include <optional>
 #include <set>
 
 #include "platform/base/Date.h"
 #include "platform/base/DateFormatter.h"
 #include "platform/base/Log.h"
+#include "platform/foundation/SQLiteDatabase.h"
 #include "platform/foundation/Singletons.h"
 
 namespace platform {
@@ -23,55 +23,42 @@ struct DefaultStoreHolder {
     std::shared_ptr<PersistentStore> store;
 };
 
-// A prepared statement that finalizes itself.
-class Statement {
-public:
-    Statement(sqlite3* db, const std::string& sql) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &_stmt, nullptr) != SQLITE_OK) {
-            kLog.error("cannot prepare \"{}\": {}", sql, sqlite3_errmsg(db));
-            _stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    explicit operator bool() const { return _stmt != nullptr; }
-    sqlite3_stmt* get() const { return _stmt; }
+// Prepares `sql`, logging a failure.
+std::optional<SQLiteStatement> prepared(SQLiteDatabase& db, const std::string& sql) {
+    auto statement = db.prepare(sql);
+    if (!statement) kLog.error("cannot prepare \"{}\": {}", sql, db.errorMessage());
+    return statement;
+}
 
-    void bind(int index, const StoredValue& value) {
-        if (const auto* i = std::get_if<std::int64_t>(&value)) {
-            sqlite3_bind_int64(_stmt, index, *i);
-        } else if (const auto* d = std::get_if<double>(&value)) {
-            sqlite3_bind_double(_stmt, index, *d);
-        } else if (const auto* s = std::get_if<std::string>(&value)) {
-            sqlite3_bind_text(_stmt, index, s->data(), static_cast<int>(s->size()), SQLITE_TRANSIENT);
-        } else if (const auto* b = std::get_if<Data>(&value)) {
-            sqlite3_bind_blob(_stmt, index, b->bytes(), static_cast<int>(b->length()), SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_null(_stmt, index);
-        }
+void bindStored(SQLiteStatement& statement, int index, const StoredValue& value) {
+    if (const auto* i = std::get_if<std::int64_t>(&value)) {
+        statement.bindInt64(index, *i);
+    } else if (const auto* d = std::get_if<double>(&value)) {
+        statement.bindDouble(index, *d);
+    } else if (const auto* s = std::get_if<std::string>(&value)) {
+        statement.bindText(index, *s);
+    } else if (const auto* b = std::get_if<Data>(&value)) {
+        statement.bindBlob(index, *b);
+    } else {
+        statement.bindNull(index);
     }
+}
 
-    StoredValue column(int index) const {
-        switch (sqlite3_column_type(_stmt, index)) {
-            case SQLITE_INTEGER:
-                return static_cast<std::int64_t>(sqlite3_column_int64(_stmt, index));
-            case SQLITE_FLOAT:
-                return sqlite3_column_double(_stmt, index);
-            case SQLITE_TEXT:
-                return std::string(reinterpret_cast<const char*>(sqlite3_column_text(_stmt, index)),
-                                   static_cast<std::size_t>(sqlite3_column_bytes(_stmt, index)));
-            case SQLITE_BLOB:
-                return Data(sqlite3_column_blob(_stmt, index),
-                            static_cast<std::size_t>(sqlite3_column_bytes(_stmt, index)));
-            default:
-                return std::monostate{};
-        }
+StoredValue storedColumn(const SQLiteStatement& statement, int index) {
+    switch (statement.columnType(index)) {
+        case SQLiteStatement::Type::Integer:
+            return statement.columnInt64(index);
+        case SQLiteStatement::Type::Real:
+            return statement.columnDouble(index);
+        case SQLiteStatement::Type::Text:
+            return statement.columnText(index).value_or(std::string());
+        case SQLiteStatement::Type::Blob:
+            return statement.columnBlob(index);
+        case SQLiteStatement::Type::Null:
+            break;
     }
-
-private:
-    sqlite3_stmt* _stmt = nullptr;
-};
+    return std::monostate{};
+}
 
 std::string quoted(const std::string& name) { return "\"" + name + "\""; }
 
@@ -117,9 +104,7 @@ std::string PersistentStore::defaultPath() {
 
 PersistentStore::PersistentStore(std::string path) : _path(std::move(path)) {}
 
-PersistentStore::~PersistentStore() {
-    if (_db) sqlite3_close(_db);
-}
+PersistentStore::~PersistentStore() = default;
 
 bool PersistentStore::open() {
     if (_db) return true;
@@ -127,26 +112,20 @@ bool PersistentStore::open() {
         kLog.error("no database path set");
         return false;
     }
-    if (sqlite3_open_v2(_path.c_str(), &_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK) {
-        kLog.error("cannot open {}: {}", _path, _db ? sqlite3_errmsg(_db) : "out of memory");
-        sqlite3_close(_db);
-        _db = nullptr;
+    std::string error;
+    _db = SQLiteDatabase::open(_path, true, &error);
+    if (!_db) {
+        kLog.error("cannot open {}: {}", _path, error);
         return false;
     }
-    sqlite3_busy_timeout(_db, 2000);
+    _db->setBusyTimeout(2000);
     return exec("CREATE TABLE IF NOT EXISTS SQLITESEQUENCE (name TEXT PRIMARY KEY, seq INTEGER)");
 }
 
 bool PersistentStore::exec(const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(_db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        kLog.error("\"{}\" failed: {}", sql, error ? error : "");
-        sqlite3_free(error);
-        return false;
-    }
-    return true;
+    if (_db->execute(sql)) return true;
+    kLog.error("\"{}\" failed: {}", sql, _db->errorMessage());
+    return false;
 }
 
 bool PersistentStore::transaction(const std::function<void()>& work) {
@@ -180,10 +159,9 @@ bool PersistentStore::ensureTable(const PersistentObject& object) {
     // Columns the class gained since the table was made.
     std::set<std::string> present;
     {
-        Statement info(_db, "PRAGMA table_info(" + quoted(table) + ")");
+        auto info = prepared(*_db, "PRAGMA table_info(" + quoted(table) + ")");
         if (!info) return false;
-        while (sqlite3_step(info.get()) == SQLITE_ROW)
-            present.insert(reinterpret_cast<const char*>(sqlite3_column_text(info.get(), 1)));
+        while (info->step() == SQLiteStatement::kRow) present.insert(info->columnText(1).value_or(std::string()));
     }
     for (const auto& p : properties) {
         const std::string column = PersistentObject::columnNameForProperty(p.name);
@@ -213,15 +191,15 @@ bool PersistentObject::save() {
     db->transaction([&] {
         std::int64_t key = _pk;
         if (key == 0) {
-            Statement next(db->_db, "SELECT seq FROM SQLITESEQUENCE WHERE name = ?");
+            auto next = prepared(*db->_db, "SELECT seq FROM SQLITESEQUENCE WHERE name = ?");
             if (!next) return;
-            next.bind(1, table);
-            key = sqlite3_step(next.get()) == SQLITE_ROW ? sqlite3_column_int64(next.get(), 0) + 1 : 1;
-            Statement store(db->_db, "INSERT OR REPLACE INTO SQLITESEQUENCE (name, seq) VALUES (?, ?)");
-            if (!store) return;
-            store.bind(1, table);
-            store.bind(2, key);
-            if (sqlite3_step(store.get()) != SQLITE_DONE) return;
+            next->bindText(1, table);
+            key = next->step() == SQLiteStatement::kRow ? next->columnInt64(0) + 1 : 1;
+            auto sequence = prepared(*db->_db, "INSERT OR REPLACE INTO SQLITESEQUENCE (name, seq) VALUES (?, ?)");
+            if (!sequence) return;
+            sequence->bindText(1, table);
+            sequence->bindInt64(2, key);
+            if (sequence->step() != SQLiteStatement::kDone) return;
         }
         std::string columns = "pk";
         std::string marks = "?";
@@ -229,14 +207,14 @@ bool PersistentObject::save() {
             columns += ", " + quoted(columnNameForProperty(p.name));
             marks += ", ?";
         }
-        Statement insert(
-            db->_db, "INSERT OR REPLACE INTO " + quoted(table) + " (" + columns + ") VALUES (" + marks + ")");
+        auto insert = prepared(
+            *db->_db, "INSERT OR REPLACE INTO " + quoted(table) + " (" + columns + ") VALUES (" + marks + ")");
         if (!insert) return;
-        insert.bind(1, key);
+        insert->bindInt64(1, key);
         for (std::size_t i = 0; i < properties.size(); ++i)
-            insert.bind(static_cast<int>(i) + 2, properties[i].get(*this));
-        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
-            kLog.error("cannot save into {}: {}", table, sqlite3_errmsg(db->_db));
+            bindStored(*insert, static_cast<int>(i) + 2, properties[i].get(*this));
+        if (insert->step() != SQLiteStatement::kDone) {
+            kLog.error("cannot save into {}: {}", table, db->_db->errorMessage());
             return;
         }
         if (_pk == 0) {
@@ -254,10 +232,10 @@ bool PersistentObject::deleteObject() {
     std::lock_guard<std::recursive_mutex> guard(db->_mutex);
     if (!db->open() || !db->ensureTable(*this)) return false;
     const std::string table = tableNameForClass(className());
-    Statement remove(db->_db, "DELETE FROM " + quoted(table) + " WHERE pk = ?");
+    auto remove = prepared(*db->_db, "DELETE FROM " + quoted(table) + " WHERE pk = ?");
     if (!remove) return false;
-    remove.bind(1, _pk);
-    const bool ok = sqlite3_step(remove.get()) == SQLITE_DONE;
+    remove->bindInt64(1, _pk);
+    const bool ok = remove->step() == SQLiteStatement::kDone;
     if (ok) {
         db->_cache[table].erase(_pk);
         _pk = 0;
@@ -276,11 +254,11 @@ std::vector<std::shared_ptr<PersistentObject>> PersistentObject::loadAll(
     const auto properties = prototype->storedProperties();
     std::string columns = "pk";
     for (const auto& p : properties) columns += ", " + quoted(columnNameForProperty(p.name));
-    Statement select(db->_db, "SELECT " + columns + " FROM " + quoted(table) + " ORDER BY pk");
+    auto select = prepared(*db->_db, "SELECT " + columns + " FROM " + quoted(table) + " ORDER BY pk");
     if (!select) return result;
     auto& cache = db->_cache[table];
-    while (sqlite3_step(select.get()) == SQLITE_ROW) {
-        const std::int64_t key = sqlite3_column_int64(select.get(), 0);
+    while (select->step() == SQLiteStatement::kRow) {
+        const std::int64_t key = select->columnInt64(0);
         auto found = cache.find(key);
         if (found != cache.end()) {
             result.push_back(found->second);
@@ -290,7 +268,7 @@ std::vector<std::shared_ptr<PersistentObject>> PersistentObject::loadAll(
         object->_pk = key;
         object->_store = db;
         for (std::size_t i = 0; i < properties.size(); ++i)
-            properties[i].set(*object, select.column(static_cast<int>(i) + 1));
+            properties[i].set(*object, storedColumn(*select, static_cast<int>(i) + 1));
         cache[key] = object;
         result.push_back(object);
     }

@@ -16,9 +16,9 @@
 
 #include "platform/base/Data.h"
 
-struct sqlite3;
-
 namespace platform {
+
+class SQLiteDatabase;
 
 // A stored value: SQL NULL, integer, real, text or blob.
 using StoredValue = std::variant<std::monostate, std::int64_t, double, std::string, Data>;
@@ -50,7 +50,7 @@ private:
     bool exec(const std::string& sql);
 
     std::string _path;
-    sqlite3* _db = nullptr;
+    std::unique_ptr<SQLiteDatabase> _db;
     std::recursive_mutex _mutex;
     int _transactionDepth = 0;
     std::map<std::string, bool> _tablesReady;

@@ -4,6 +4,8 @@
 
 namespace platform {
 
+static_assert(SQLiteStatement::kRow == SQLITE_ROW && SQLiteStatement::kDone == SQLITE_DONE);
+
 SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept : _statement(other._statement) {
     other._statement = nullptr;
 }
@@ -33,6 +35,18 @@ bool SQLiteStatement::bindInt64(int index, std::int64_t value) {
 
 bool SQLiteStatement::bindNull(int index) { return sqlite3_bind_null(_statement, index) == SQLITE_OK; }
 
+bool SQLiteStatement::bindDouble(int index, double value) {
+    return sqlite3_bind_double(_statement, index, value) == SQLITE_OK;
+}
+
+bool SQLiteStatement::bindBlob(int index, const Data& bytes) {
+    // A zero-length blob is still a blob, not NULL.
+    static const char kEmpty = 0;
+    const void* start = bytes.length() ? static_cast<const void*>(bytes.bytes()) : &kEmpty;
+    return sqlite3_bind_blob(_statement, index, start, static_cast<int>(bytes.length()), SQLITE_TRANSIENT) ==
+           SQLITE_OK;
+}
+
 int SQLiteStatement::step() { return sqlite3_step(_statement); }
 
 bool SQLiteStatement::reset() {
@@ -53,6 +67,28 @@ std::int64_t SQLiteStatement::columnInt64(int index) const { return sqlite3_colu
 
 bool SQLiteStatement::columnIsNull(int index) const {
     return sqlite3_column_type(_statement, index) == SQLITE_NULL;
+}
+
+double SQLiteStatement::columnDouble(int index) const { return sqlite3_column_double(_statement, index); }
+
+Data SQLiteStatement::columnBlob(int index) const {
+    const void* bytes = sqlite3_column_blob(_statement, index);
+    return Data(bytes, static_cast<std::size_t>(sqlite3_column_bytes(_statement, index)));
+}
+
+SQLiteStatement::Type SQLiteStatement::columnType(int index) const {
+    switch (sqlite3_column_type(_statement, index)) {
+        case SQLITE_INTEGER:
+            return Type::Integer;
+        case SQLITE_FLOAT:
+            return Type::Real;
+        case SQLITE_TEXT:
+            return Type::Text;
+        case SQLITE_BLOB:
+            return Type::Blob;
+        default:
+            return Type::Null;
+    }
 }
 
 std::string SQLiteStatement::columnName(int index) const {
@@ -86,6 +122,8 @@ std::optional<SQLiteStatement> SQLiteDatabase::prepare(const std::string& sql) {
 bool SQLiteDatabase::execute(const std::string& sql) {
     return sqlite3_exec(_db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+void SQLiteDatabase::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(_db, milliseconds); }
 
 std::string SQLiteDatabase::errorMessage() const { return sqlite3_errmsg(_db); }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Data.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -22,9 +24,13 @@ public:
     bool bindText(int index, const std::optional<std::string>& text);
     bool bindInt64(int index, std::int64_t value);
     bool bindNull(int index);
+    bool bindDouble(int index, double value);
+    bool bindBlob(int index, const Data& bytes);
     bool bind(int index, std::int64_t value) { return bindInt64(index, value); }
     bool bind(int index, std::string_view text) { return bindText(index, std::string(text)); }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
+    // kRow, kDone (SQLite's SQLITE_ROW and SQLITE_DONE) or an error code.
+    static constexpr int kRow = 100;
+    static constexpr int kDone = 101;
     int step();
     bool reset();
 
@@ -33,6 +39,11 @@ public:
     std::optional<std::string> columnText(int index) const;
     std::int64_t columnInt64(int index) const;
     bool columnIsNull(int index) const;
+    double columnDouble(int index) const;
+    Data columnBlob(int index) const;
+    // The stored type of a column in the current row.
+    enum class Type { Integer, Real, Text, Blob, Null };
+    Type columnType(int index) const;
     std::string columnName(int index) const;
 
 private:
@@ -53,6 +64,8 @@ public:
     std::optional<SQLiteStatement> prepare(const std::string& sql);
     // Runs one or more statements without results; false on the first failure.
     bool execute(const std::string& sql);
+    // How long a statement waits for another connection's lock before it fails.
+    void setBusyTimeout(int milliseconds);
     // The last error message of this connection.
     std::string errorMessage() const;
 

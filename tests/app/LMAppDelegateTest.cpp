@@ -1,12 +1,18 @@
 // Start-up, the one-time imports and the life-cycle steps of the application delegate, driven in-process
 // on the virtual clock; and the built program started twice on a fresh home.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +51,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/fakes/FakeHTTPServer.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/KesuTest.h"
 
 using browser::LMAppDelegate;
@@ -456,6 +463,10 @@ void pointServicesAtLoopback(const std::filesystem::path& home, platform::Value:
     preferences["KesuURLCheckServerHost"] = platform::Value("127.0.0.1");
     preferences["KesuURLCheckHTTPPort"] = platform::Value(9);
     preferences["KesuURLCheckUDPPort"] = platform::Value(9);
+    // The video component's engine resolves its server names to loopback and waits little for them.
+    preferences["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
+    preferences["KesuEngineStunWaitMs"] = platform::Value(5);
+    if (!preferences.count("KesuEngineMediaServerPort")) preferences["KesuEngineMediaServerPort"] = platform::Value(0);
     for (auto& [key, value] : extra) preferences[key] = value;
     ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value(preferences), path));
 }
@@ -677,5 +688,65 @@ TEST(KesuBrowserProgram, PushPayloadOption) {
     std::filesystem::remove(errors);
 }
 #endif
+
+// The program starts the video component: the engine's data folder fills, its local media server answers
+// on the port of its settings, the component's data folder is kept out of backups, and a second run removes
+// the stored download tasks with their files and leaves only the engine's own temporary folder.
+TEST(KesuBrowserProgram, VideoComponentStartsItsEngineAndClearsLeftovers) {
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kesu-video-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    // The engine's local media server on a port of its settings, one that is free now.
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    ::close(probe);
+    pointServicesAtLoopback(home, {{"KesuEngineMediaServerPort", platform::Value(port)}});
+    const std::string run = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() + "'";
+    const std::filesystem::path data = home / "Library/Private Documents/VexoPlayer";
+
+    // While the program runs, the local media server answers.
+    std::string answer;
+    std::thread program([&] { std::system((run + " --run-for 6 > /dev/null 2>&1").c_str()); });
+    for (int attempt = 0; attempt < 50 && answer.find("cross-domain-policy") == std::string::npos; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        answer = kesu_test::commandOutput("curl -s -m 2 http://127.0.0.1:" + std::to_string(port) +
+                                          "/crossdomain.xml");
+    }
+    program.join();
+    EXPECT_NE(answer.find("cross-domain-policy"), std::string::npos) << answer;
+    for (const char* name : {"VexoCfg.ini", "TaskCfg.info", "Data", "Media"})
+        EXPECT_TRUE(std::filesystem::exists(data / name)) << name;
+    char flag = 0;
+    EXPECT_EQ(::getxattr(data.c_str(), "user.com.apple.MobileBackup", &flag, 1), 1);
+    EXPECT_EQ(flag, 1);
+
+    // A stored, finished download task with its file, and a leftover temporary file.
+    const std::filesystem::path film = home / "Documents/film.mp4";
+    std::filesystem::create_directories(film.parent_path());
+    std::ofstream(film) << "film";
+    std::ofstream(home / "tmp/leftover.part") << "x";
+    const std::string database = (data / "kesu-browser.sqlite3").string();
+    kesu_test::commandOutput("sqlite3 '" + database +
+                             "' \"INSERT INTO v_x_p_2_p_download_record (pk, full_path, status, hash) VALUES (1, '" +
+                             film.string() + "', 5, 'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA')\"");
+    ASSERT_EQ(kesu_test::commandOutput("sqlite3 '" + database + "' 'SELECT count(*) FROM v_x_p_2_p_download_record'"),
+              "1\n");
+    ASSERT_EQ(std::system((run + " --run-for 3 > /dev/null 2>&1").c_str()), 0);
+    EXPECT_EQ(kesu_test::commandOutput("sqlite3 '" + database + "' 'SELECT count(*) FROM v_x_p_2_p_download_record'"),
+              "0\n");
+    EXPECT_FALSE(std::filesystem::exists(film));
+    std::vector<std::string> temporary;
+    for (const auto& entry : std::filesystem::directory_iterator(home / "tmp"))
+        temporary.push_back(entry.path().filename().string());
+    ASSERT_EQ(temporary.size(), 1u);
+    EXPECT_EQ(temporary[0].rfind("vexo-engine-", 0), 0u) << temporary[0];
+    std::filesystem::remove_all(home);
+}
 
 }  // namespace

@@ -33,7 +33,11 @@ void KesuTest::SetUp() {
     platform::UserDefaults::registerStandardDefaults(
         {{"KesuUpdateServerURL", platform::Value("http://127.0.0.1:9")},
          {"KesuReleaseServerURL", platform::Value("http://127.0.0.1:9")},
-         {"KesuPushServiceURL", platform::Value("http://127.0.0.1:9")}});
+         {"KesuPushServiceURL", platform::Value("http://127.0.0.1:9")},
+         // The video component's engine resolves its server names to loopback.
+         {"KesuEngineServerAddress", platform::Value("127.0.0.1")},
+         {"KesuEngineStunWaitMs", platform::Value(5)},
+         {"KesuEngineMediaServerPort", platform::Value(0)}});
 }
 
 void KesuTest::TearDown() {

@@ -1,15 +1,28 @@
 #pragma once
-// The front through which screens report how the component is used. Until the analytics sinks exist,
-// the reports are written to the component's debug log only.
+// The one front of the component's analytics: every call goes to the component's own sink and, for the
+// run and event calls, to the hosted tracker. Starting registers the activation handler once per process
+// and starts the tracker's launch report once per process; activations after the first are counted as
+// offline entries when the device has no network.
 #include <string>
 
-namespace vexo {
+#include "platform/base/Value.h"
 
-class VXAnalyticManager {
-public:
-    static void start();
-    static void beginLogPageView(const std::string& page);
-    static void endLogPageView(const std::string& page);
-};
+namespace vexo::VXAnalyticManager {
 
-}  // namespace vexo
+inline constexpr const char* VXNoti_removeCurrentPlayTimeView = "VXNoti_removeCurrentPlayTimeView";
+
+void start();
+void stop();
+void suspend();
+void addEvent(const platform::Value::Dictionary& event);
+void beginLogPageView(const std::string& page);
+void endLogPageView(const std::string& page);
+void addNewRecordFile();
+void deleteOldRecordFile();
+bool sendOfflineData();
+void appTerminal();
+void vExoApplicationDidBecomeActive();
+// The deactivation sequence: offered to the application's life-cycle hooks, not triggered here.
+void vExoApplicationWillResignActive();
+
+}  // namespace vexo::VXAnalyticManager

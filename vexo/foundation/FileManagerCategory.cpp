@@ -1,5 +1,15 @@
 #include "vexo/foundation/FileManagerCategory.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+#include <utility>
+
 #include "platform/base/Log.h"
 #include "platform/base/TextEncoding.h"
 #include "platform/base/Utf16.h"
@@ -216,29 +226,40 @@ void setDownloadPath(const std::string& path) {
 std::vector<std::string> searchFilesAtPath(const std::string& folder, const std::optional<std::string>& list,
                                            bool recursion) {
     std::vector<std::string> result;
-    platform::FileError error;
-    const std::optional<std::vector<std::string>> entries = files()->contentsOfDirectoryAtPath(folder, &error);
-    if (!entries) {
-        VXLOG_ERROR(kLogArea, "error:%@\n", error.message);
+    // One pass over the folder gives names and kinds: the entry's own type spares a look-up per file
+    // (a symbolic link still answers for what it points to).
+    std::vector<std::pair<std::string, bool>> entries;
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory) {
+        VXLOG_ERROR(kLogArea, "error:%@\n", std::string(std::strerror(errno)) + ": " + folder);
         return result;
     }
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (recursion && (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)) {
+            struct stat info;
+            isFolder = ::fstatat(::dirfd(directory), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        entries.emplace_back(std::string(name), recursion && isFolder);
+    }
+    ::closedir(directory);
+    std::sort(entries.begin(), entries.end());
     if (folder == getDownloadPath()) {
-        for (const std::string& entry : *entries) {
-            const std::string path = join(folder, entry);
-            if (StringMovie::isVideoFile(path) || StringMovie::isAudioFile(path)) result.push_back(path);
+        for (const auto& entry : entries) {
+            std::string path = join(folder, entry.first);
+            if (StringMovie::isVideoFile(path) || StringMovie::isAudioFile(path)) result.push_back(std::move(path));
         }
         return result;
     }
-    for (const std::string& entry : *entries) {
-        const std::string path = join(folder, entry);
-        bool isFolder = false;
-        if (recursion && files()->fileExistsAtPath(path, &isFolder) && isFolder) {
-            const std::vector<std::string> inner = searchFilesAtPath(path, list, recursion);
-            result.insert(result.end(), inner.begin(), inner.end());
-        } else if (list) {
-            if (StringFile::isFileWithExtention(entry, list)) result.push_back(path);
-        } else {
-            result.push_back(path);
+    for (const auto& [name, isFolder] : entries) {
+        std::string path = join(folder, name);
+        if (isFolder) {
+            std::vector<std::string> inner = searchFilesAtPath(path, list, recursion);
+            result.insert(result.end(), std::make_move_iterator(inner.begin()), std::make_move_iterator(inner.end()));
+        } else if (!list || StringFile::isFileWithExtention(name, list)) {
+            result.push_back(std::move(path));
         }
     }
     return result;

@@ -10,7 +10,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "vexo/foundation/FileManagerCategory.h"
+#include "vexo/foundation/VXText.h"
 #include "vexo/member/VXIPUser.h"
 #include "vexo/netmodule/VXDownloadRecord.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
@@ -138,6 +140,14 @@ void VXDownloadModel::observe() {
         const auto state = n.objectAs<platform::Value>();
         m.userLogState(state ? (*state)["LoginState"].stringValue() : std::string());
     });
+    on(platform::ApplicationWillResignActiveNotification,
+       [](VXDownloadModel& m, const platform::Notification&) { m.handleAppResignActive(); });
+    on(platform::ApplicationDidBecomeActiveNotification,
+       [](VXDownloadModel& m, const platform::Notification&) { m.handleAppBecomeActive(); });
+    on(platform::ApplicationDidEnterBackgroundNotification,
+       [](VXDownloadModel& m, const platform::Notification&) { m.handleAppEnterBackground(); });
+    on(platform::ApplicationWillEnterForegroundNotification,
+       [](VXDownloadModel& m, const platform::Notification&) { m.handleAppEnterForeground(); });
     on("VXNoti_AppWillTerminate",
        [](VXDownloadModel& m, const platform::Notification&) { m.handleAppWillTerminate(); });
 }
@@ -313,6 +323,8 @@ VXDownloadModel::NetRecord VXDownloadModel::createTaskWithURL(const std::string&
         record->setUrl(url);
         record->setLocalURL(localURL);
         record->setFullPath(FileManagerCategory::getDownloadPath() + "/" + name);
+        // The engine may name the file otherwise (a name taken, a name from the seed): its own path holds.
+        if (auto peer = asPeer(record)) peer->refreshFullPath();
         record->setDelegate(std::static_pointer_cast<DownloadRecordDelegate>(shared_from_this()));
         addRecord(record);
     }
@@ -557,6 +569,7 @@ void VXDownloadModel::removeRecord(const RecordPtr& media) {
     auto r = std::dynamic_pointer_cast<VXNetDownloadRecord>(media);
     if (!r) return;
     if (auto files = filesModel()) files->removeRecordFromHistory(r);
+    if (auto peer = asPeer(r)) peer->refreshFullPath();
     // The file the task wrote, or the engine's temporary file while none is complete.
     const std::string path = r->fullPath().value_or("");
     bool folder = false;
@@ -585,6 +598,7 @@ void VXDownloadModel::removeAllRecords() {
     std::lock_guard<std::recursive_mutex> guard(_model);
     auto manager = platform::FileManager::defaultManager();
     for (const auto& r : netRecords()) {
+        if (auto peer = asPeer(r)) peer->refreshFullPath();
         const std::string path = r->fullPath().value_or("");
         if (r->status() == kDownloadStatusFinished)
             manager->removeItemAtPath(path);
@@ -627,6 +641,10 @@ void VXDownloadModel::userLogState(const std::string& state) {
     }
 }
 
+void VXDownloadModel::handleAppResignActive() {}
+
+void VXDownloadModel::handleAppEnterForeground() {}
+
 void VXDownloadModel::handleAppBecomeActive() {
     {
         std::lock_guard<std::recursive_mutex> guard(_model);
@@ -654,6 +672,7 @@ namespace VXDownloadText {
 std::string unknownSize() { return "未知大小"; }
 std::string titleDownloading() { return "正在下载"; }
 std::string titleDownloadFinish() { return "下载完成"; }
+std::string downloadSpeed() { return VXText::localString("DownloadSpeed"); }
 std::string bitrateKB() { return "KB/s"; }
 std::string downloadSpeedFormat() { return "%d" + bitrateKB(); }
 std::string acceleratedSpeedFormat(bool tablet) { return (tablet ? " + %d" : "+%d") + bitrateKB(); }

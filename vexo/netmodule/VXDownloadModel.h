@@ -78,7 +78,10 @@ public:
     void handleChangeDownloadNum(int count);
     // The member's sign-in state ("LoginSucceed", "Logout"...): refreshes the tasks' acceleration.
     void userLogState(const std::string& state);
+    // The application's life cycle: resigning active and entering the foreground change nothing.
+    void handleAppResignActive();
     void handleAppBecomeActive();
+    void handleAppEnterForeground();
     void handleAppEnterBackground();
     void handleAppWillTerminate();
 
@@ -123,6 +126,7 @@ namespace VXDownloadText {
 std::string unknownSize();
 std::string titleDownloading();
 std::string titleDownloadFinish();
+std::string downloadSpeed();
 std::string bitrateKB();
 std::string downloadSpeedFormat();
 std::string acceleratedSpeedFormat(bool tablet);

@@ -91,7 +91,23 @@ void VXP2PDownloadRecord::refreshRecordInfo() {
     applyTaskInfo(info);
 }
 
+bool VXP2PDownloadRecord::adoptEnginePath(const TASKINFO& info) {
+    const std::string path(info.path, strnlen(info.path, sizeof info.path));
+    if (path.empty() || path.back() == '/' || fullPath() == path) return false;
+    setFullPath(path);
+    if (existsInDatabase()) save();
+    return true;
+}
+
+void VXP2PDownloadRecord::refreshFullPath() {
+    const Text h = hash();
+    if (!h) return;
+    TASKINFO info{};
+    if (VexoNet::sharedVexoNet()->queryTaskWithHash(*h, &info) == 0) adoptEnginePath(info);
+}
+
 void VXP2PDownloadRecord::applyTaskInfo(const TASKINFO& info) {
+    adoptEnginePath(info);
     const auto [acceleratedKiB, acceleratedSpeed] = accelerationWords(info);
     const std::uint64_t received = (static_cast<std::uint64_t>(info.presentHigh) << 32 | info.presentLow) +
                                    static_cast<std::uint64_t>(acceleratedKiB) * 1024;

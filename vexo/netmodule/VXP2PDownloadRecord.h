@@ -26,6 +26,11 @@ public:
     void refreshRecordInfo();
     // The counters from an engine answer (the part of the refresh after a successful query).
     void applyTaskInfo(const TASKINFO& info);
+    // The file the engine writes the task to becomes `fullPath` (saved when the record is stored). An
+    // answer that names no file yet (no path, or only the folder) changes nothing. True when it changed.
+    bool adoptEnginePath(const TASKINFO& info);
+    // Asks the engine for the task's file and adopts it.
+    void refreshFullPath();
 
     Text hash() const;
     void setHash(Text v);

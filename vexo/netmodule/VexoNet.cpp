@@ -1,9 +1,13 @@
 #include "vexo/netmodule/VexoNet.h"
 
+
+#include <arpa/inet.h>
+
 #include <csignal>
 #include <cstring>
 #include <vector>
 
+#include "p2p/core/EngineSettings.h"
 #include "p2p/core/VexoIni.h"
 #include "p2p/core/VexoNet.h"
 #include "p2p/core/VexoNetRecords.h"
@@ -107,6 +111,29 @@ int VexoNet::initP2P() {
         for (const auto& [key, value] : kept)
             VexoWritePrivateProfileString(key.section, key.key, value.c_str(), destination.c_str());
     }
+
+    // The engine's home, caches and temporary folders are the application's.
+    EngineSettings settings = *GetEngineSettings();
+    auto slashed = [](std::string path) { return path.empty() || path.back() == '/' ? path : path + "/"; };
+    settings.homeFolder = slashed(platform::FileManager::homeDirectory());
+    settings.cachesFolder = slashed(FileManagerCategory::cachesPath());
+    settings.tempFolder = slashed(platform::FileManager::temporaryDirectory());
+    // A run may send every engine server name to one address (tests and scripted runs: loopback).
+    const auto serverAddress =
+        platform::UserDefaults::standardUserDefaults()->stringForKey(kEngineServerAddressKey);
+    in_addr address{};
+    if (serverAddress && inet_pton(AF_INET, serverAddress->c_str(), &address) == 1) {
+        const std::uint32_t resolved = address.s_addr;
+        settings.resolver = [resolved](const std::string&) { return resolved; };
+    }
+    // And may choose the local media server's port (0: any free one).
+    const platform::Value port = platform::UserDefaults::standardUserDefaults()->objectForKey(kEngineMediaServerPortKey);
+    if (!port.isNull() && port.integerValue() >= 0 && port.integerValue() <= 65535)
+        settings.localMediaServerPort = static_cast<std::uint16_t>(port.integerValue());
+    // And may shorten the NAT test's wait for answers that a loopback run never gets.
+    const std::int64_t wait = platform::UserDefaults::standardUserDefaults()->integerForKey(kEngineStunWaitKey);
+    if (wait > 0 && wait < 60000) settings.stunWaitMs = static_cast<int>(wait);
+    SetEngineSettings(std::move(settings));
 
     const int result = initVexoNet();
 

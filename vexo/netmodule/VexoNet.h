@@ -26,6 +26,14 @@ extern const char* const NotificationP2PInitComplete;
 class VexoNet {
 public:
     static constexpr std::size_t kVersionBufferSize = 1024;
+    // How the engine's own folder in the process's temporary folder begins.
+    static constexpr const char* kEngineTempFolderPrefix = "vexo-engine-";
+    // The setting that, when it holds an IPv4 address, makes every engine server name resolve to it.
+    static constexpr const char* kEngineServerAddressKey = "KesuEngineServerAddress";
+    // The setting that, when present, is the local media server's port (0: any free port).
+    static constexpr const char* kEngineMediaServerPortKey = "KesuEngineMediaServerPort";
+    // The setting that, when positive, is the NAT test's wait between sends in milliseconds.
+    static constexpr const char* kEngineStunWaitKey = "KesuEngineStunWaitMs";
     using FinishHandler = void (*)(const char* hash);
     using CreateFunction = IVexoNet* (*)(IVexoNet** out, const char* dataPath, char* versionOut);
     using ReleaseFunction = void (*)(IVexoNet* net);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,7 +11,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PersistentObject.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 #include "tests/support/KesuTest.h"
+#include "tests/vexo/netmodule/RecordingEngine.h"
+#include "vexo/foundation/FileManagerCategory.h"
 #include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VXDownloadRecord.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
@@ -238,6 +243,98 @@ TEST_F(DownloadModelTest, SignInRefreshesAgainAfterSixSecondsOnTheMainLoop) {
     EXPECT_EQ(delegate->changes.load(), 1);
     m->userLogState("Logout");
     EXPECT_EQ(delegate->changes.load(), 2);
+}
+
+// The model over a recording engine, for what depends on the engine's answers.
+class EngineBackedModelTest : public DownloadModelTest {
+protected:
+    void SetUp() override {
+        DownloadModelTest::SetUp();
+        enginefake::g_fake = &fake;
+        fake.engine = &engine;
+        engine.answer = 0;
+        VexoNet::setEngineEntry(&enginefake::fakeCreate, &enginefake::fakeRelease);
+        VexoNet::initialize();
+        VexoNet::sharedVexoNet()->waitForStart();
+    }
+    void TearDown() override {
+        DownloadModelTest::TearDown();
+        VexoNet::sharedVexoNet()->clear();
+        enginefake::g_fake = nullptr;
+    }
+    int count(const std::string& call) {
+        std::lock_guard<std::mutex> guard(engine.mutex);
+        return static_cast<int>(std::count(engine.calls.begin(), engine.calls.end(), call));
+    }
+    enginefake::FakeEntry fake;
+    enginefake::RecordingEngine engine;
+};
+
+TEST_F(EngineBackedModelTest, TheFileTheEngineNamesIsTheTasksPathAndTheOneRemoved) {
+    const std::string hash = "00112233445566778899AABBCCDDEEFF00112233";
+    const std::string folder = FileManagerCategory::getDownloadPath();
+    // The engine writes to another name than the link's, as it does when the link's name is taken.
+    engine.taskAnswer = [folder](const char*, TASKINFO* info) {
+        const std::string path = folder + "/film(1).mp4";
+        std::memcpy(info->path, path.c_str(), path.size() + 1);
+    };
+    auto m = model(2);
+    int error = 1;
+    auto record = m->createTaskWithURL("vexo://1000|" + hash + "|film.mp4|", false, &error);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(record->fullPath(), folder + "/film(1).mp4");
+    platform::PersistentObject::clearCache<VXP2PDownloadRecord>();
+    auto stored = platform::PersistentObject::allObjects<VXP2PDownloadRecord>();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->fullPath(), folder + "/film(1).mp4");
+
+    auto files = platform::FileManager::defaultManager();
+    files->createFileAtPath(folder + "/film.mp4", platform::Data::fromString("someone else's"));
+    files->createFileAtPath(folder + "/film(1).mp4", platform::Data::fromString("the task's"));
+    m->removeRecord(record);
+    EXPECT_FALSE(files->fileExistsAtPath(folder + "/film(1).mp4"));
+    EXPECT_TRUE(files->fileExistsAtPath(folder + "/film.mp4"));
+    EXPECT_EQ(count("DeleteTask 0123456789ABCDEF0123456789ABCDEF01234567"), 1);  // the hash the engine gave
+}
+
+TEST_F(EngineBackedModelTest, AnAnswerNamingOnlyTheFolderKeepsTheLinksName) {
+    const std::string folder = FileManagerCategory::getDownloadPath();
+    engine.taskAnswer = [folder](const char*, TASKINFO* info) {
+        const std::string path = folder + "/";
+        std::memcpy(info->path, path.c_str(), path.size() + 1);
+    };
+    auto m = model(2);
+    auto record = m->createTaskWithURL("vexo://1000|00112233445566778899AABBCCDDEEFF00112233|a.mp4|", false,
+                                       nullptr);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->fullPath(), folder + "/a.mp4");
+}
+
+TEST_F(EngineBackedModelTest, LifeCycleRestartsTheNetworkOnLaterActivationsAndSavesInTheBackground) {
+    auto m = model(2);
+    auto t = tasks(*m, 1);
+    auto center = platform::NotificationCenter::defaultCenter();
+    for (const char* name : {platform::ApplicationWillResignActiveNotification,
+                             platform::ApplicationDidBecomeActiveNotification,
+                             platform::ApplicationWillEnterForegroundNotification})
+        center->postNotificationName(name);
+    m->waitForBackgroundWork();
+    EXPECT_EQ(count("ReInitNetwork 0"), 0);  // the first activation after launch
+    center->postNotificationName(platform::ApplicationDidBecomeActiveNotification);
+    m->waitForBackgroundWork();
+    EXPECT_EQ(count("ReInitNetwork 0"), 1);
+
+    t[0]->setName(std::string("renamed"));
+    center->postNotificationName(platform::ApplicationDidEnterBackgroundNotification);
+    platform::PersistentObject::clearCache<CountingTask>();
+    auto stored = platform::PersistentObject::allObjects<CountingTask>();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->name(), "renamed");
+}
+
+TEST_F(DownloadModelTest, DownloadSpeedTextComesFromTheComponentsTable) {
+    EXPECT_EQ(VXDownloadText::downloadSpeed(), "下载速度");
 }
 
 }  // namespace
