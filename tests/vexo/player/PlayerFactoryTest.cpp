@@ -6,6 +6,7 @@
 
 #include "platform/foundation/FileManager.h"
 #include "tests/vexo/player/PlayerScreenFixture.h"
+#include "vexo/app/VexoPlayerDelegate.h"
 #include "vexo/foundation/VXText.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
 #include "vexo/netmodule/VXP2PDownloadRecord.h"
@@ -110,6 +111,26 @@ TEST_F(PlayerFactoryTest, FactoryReturnsTheChosenScreenSetUp) {
     EXPECT_FALSE(Screens::createPlayerViewControllerWithRecord(nullptr));
     EXPECT_FALSE(Screens::createPlayerViewControllerWithRecord(localRecord("notes.txt")))
         << "a record that is neither a link nor media gives no screen";
+}
+
+// The host's entry hands each value to the factory's parameter of the same name and returns its answer.
+TEST_F(PlayerFactoryTest, HostEntryForwardsToTheFactory) {
+    bool dismissed = false;
+    platform::Error error;
+    auto screen = vexo::VexoPlayerDelegate::playViewControllerWithArray(
+        {VXPlayEntry(localRecord("a.mkv")), VXPlayEntry(localRecord("b.mp4"))}, 1, 3, &error,
+        [&] { dismissed = true; });
+    ASSERT_TRUE(std::dynamic_pointer_cast<VXFFmpegPlayerViewController>(screen));
+    EXPECT_EQ(screen->currentPlayingIndex(), 1);
+    EXPECT_EQ(screen->intOrientation(), 3);
+    screen->didDismissBlock()();
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(error.code, 0);
+
+    EXPECT_FALSE(vexo::VexoPlayerDelegate::playViewControllerWithArray(
+        {VXPlayEntry(std::string("ftp://x/readme"))}, 0, 4, &error, nullptr));
+    EXPECT_EQ(error.domain, platform::URLErrorDomain);
+    EXPECT_EQ(error.code, 2);
 }
 
 TEST_F(PlayerFactoryTest, UnsupportedLinksGiveNoScreen) {
