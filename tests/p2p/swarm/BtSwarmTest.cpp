@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+#include "tests/p2p/swarm/SwarmTools.h"
+
+using namespace swarm;
+
+namespace {
+
+constexpr size_t kFileBytes = 3 * 1024 * 1024 + 12345;  // the last piece is a short one
+constexpr int kDownloadBoundMs = 60000;
+
+bool ToolsPresent() {
+    for (const char* tool : {"/usr/bin/opentracker", "/usr/bin/aria2c", "/usr/bin/mktorrent"}) {
+        if (access(tool, X_OK) != 0) return false;
+    }
+    return true;
+}
+
+class BtSwarmTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!ToolsPresent()) GTEST_SKIP() << "opentracker, aria2c or mktorrent is not installed";
+        ASSERT_FALSE(temp.path.empty());
+        for (const char* sub : {"/seed", "/engine", "/tmp", "/down"}) mkdir((temp.path + sub).c_str(), 0755);
+    }
+
+    // Makes the file, its seed announcing over HTTP (which the clients use), the same seed announcing over
+    // UDP (aria2c announces over UDP only with DHT on), and the tracker.
+    void MakeSwarm() {
+        // The announce needs the tracker's port before the tracker knows the hash: pick the port first.
+        uint16_t port = FreePort();
+        std::string host = "127.0.0.1:" + std::to_string(port) + "/announce";
+        source = temp.path + "/seed/content.bin";
+        torrent = temp.path + "/content.torrent";
+        hex = MakeTorrent(source, kFileBytes, "http://" + host, torrent);
+        ASSERT_EQ(hex.size(), 40u);
+        udpTorrent = temp.path + "/content-udp.torrent";
+        int status = -1;
+        swarm::Run("mktorrent -l 18 -a 'udp://" + host + "' -o '" + udpTorrent + "' '" + source + "' >/dev/null 2>&1",
+                   &status);
+        ASSERT_EQ(status, 0);
+        tracker = std::make_unique<Tracker>(temp.path, std::vector<std::string>{hex}, port);
+        ASSERT_TRUE(tracker->Started());
+    }
+
+    void AwaitPeers(int count) {
+        for (int i = 0; i < 200; ++i) {
+            if (tracker->PeerCount(hex) >= count) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        GTEST_FAIL() << "the tracker never listed " << count << " peers";
+    }
+
+    // Runs the engine program, hands it the seed and waits for the whole file.
+    void EngineDownloads(const std::string& seedFile) {
+        Child engine(EngineArgs(temp.path + "/engine", temp.path + "/tmp", FreePort()), false);
+        ASSERT_NE(AwaitEngineReady(engine), 0);
+        engine.Send("bt " + seedFile + " " + temp.path + "/down");
+        ASSERT_FALSE(engine.Expect("ok", 10000).empty());
+        bool complete = AwaitEngineComplete(engine, hex, kDownloadBoundMs);
+        if (!complete) {
+            std::cerr << swarm::Run("grep -v 'choose thread' '" + temp.path + "/tmp/engine.log' | tail -40");
+        }
+        ASSERT_TRUE(complete);
+        EXPECT_EQ(Sha256(temp.path + "/down/content.bin"), Sha256(source));
+    }
+
+    TempFolder temp;
+    std::string source, torrent, udpTorrent, hex;
+    std::unique_ptr<Tracker> tracker;
+};
+
+TEST_F(BtSwarmTest, EngineDownloadsFromAria2SeedOverHttpTracker) {
+    MakeSwarm();
+    Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
+    AwaitPeers(1);
+    EngineDownloads(torrent);
+}
+
+TEST_F(BtSwarmTest, EngineDownloadsFromAria2SeedOverUdpTracker) {
+    MakeSwarm();
+    Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
+    AwaitPeers(1);
+    EngineDownloads(udpTorrent);
+}
+
+}  // namespace
