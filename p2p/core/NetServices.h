@@ -37,6 +37,10 @@ public:
     // port in network order. 0 started or cleaned up, -1 refused, -2 queued for later.
     virtual int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                              int udpFlag, int peerType, int accFlag) = 0;
+    // Switches a task's acceleration on or off.
+    virtual void EnableTaskAcc(const uint8_t hash[20], bool on) = 0;
+    // Asks the acceleration directory whether it holds the task: 1 when the search was queued.
+    virtual int SearchAccelerateHash(const uint8_t hash[20]) = 0;
 };
 using CMsgPoolInterface = EngineService<IMsgPool>;
 

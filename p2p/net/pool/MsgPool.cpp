@@ -26,6 +26,7 @@
 #include "p2p/net/servers/LanSearch.h"
 #include "p2p/net/servers/Statistic.h"
 #include "p2p/net/servers/VexoCacheClient.h"
+#include "p2p/net/servers/VipAccTracker.h"
 
 namespace {
 
@@ -923,6 +924,11 @@ void CMsgPool::EnableTaskAcc(const uint8_t hash[20], bool on) {
     } else {
         m_accTasks.erase(ToPoolHash(hash));
     }
+}
+
+int CMsgPool::SearchAccelerateHash(const uint8_t hash[20]) {
+    if (!hash) return 0;
+    return CVIPACCTracker::Instance()->AddSearchRequest(hash);
 }
 
 bool CMsgPool::IsTaskAccEnabled(const uint8_t hash[20]) {

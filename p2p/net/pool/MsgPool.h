@@ -179,7 +179,8 @@ public:
     void DelOneTask(const uint8_t hash[20]) override;
     void PauseAllTask() override;
     void RunAllTask() override;
-    void EnableTaskAcc(const uint8_t hash[20], bool on);
+    void EnableTaskAcc(const uint8_t hash[20], bool on) override;
+    int SearchAccelerateHash(const uint8_t hash[20]) override;
     bool IsTaskAccEnabled(const uint8_t hash[20]);
     int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                      int udpFlag, int peerType, int accFlag) override;
