@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         if (!ToolsPresent()) GTEST_SKIP() << "opentracker, aria2c or mktorrent is not installed";
         ASSERT_FALSE(temp.path.empty());
-        for (const char* sub : {"/seed", "/engine", "/tmp", "/down"}) mkdir((temp.path + sub).c_str(), 0755);
+        for (const char* sub : {"/seed", "/tmp"}) mkdir((temp.path + sub).c_str(), 0755);
     }
 
     // Makes the file, its seed announcing over HTTP (which the clients use), the same seed announcing over
@@ -58,18 +58,21 @@ protected:
         GTEST_FAIL() << "the tracker never listed " << count << " peers";
     }
 
-    // Runs the engine program, hands it the seed and waits for the whole file.
-    void EngineDownloads(const std::string& seedFile) {
-        Child engine(EngineArgs(temp.path + "/engine", temp.path + "/tmp", FreePort()), false);
-        ASSERT_NE(AwaitEngineReady(engine), 0);
-        engine.Send("bt " + seedFile + " " + temp.path + "/down");
-        ASSERT_FALSE(engine.Expect("ok", 10000).empty());
-        bool complete = AwaitEngineComplete(engine, hex, kDownloadBoundMs);
-        if (!complete) {
-            std::cerr << swarm::Run("grep -v 'choose thread' '" + temp.path + "/tmp/engine.log' | tail -40");
-        }
-        ASSERT_TRUE(complete);
-        EXPECT_EQ(Sha256(temp.path + "/down/content.bin"), Sha256(source));
+    // Runs an engine program (name: its folders), hands it the seed and waits for the whole file.
+    std::unique_ptr<Child> EngineDownloads(const std::string& seedFile, const std::string& name = "engine") {
+        std::string data = temp.path + "/" + name, down = data + "-down", log = temp.path + "/tmp/" + name + ".log";
+        mkdir(down.c_str(), 0755);
+        std::vector<std::string> args = EngineArgs(data, temp.path + "/tmp", FreePort());
+        args.back() = log;
+        auto engine = std::make_unique<Child>(args, false);
+        EXPECT_NE(AwaitEngineReady(*engine), 0);
+        engine->Send("bt " + seedFile + " " + down);
+        EXPECT_FALSE(engine->Expect("ok", 10000).empty());
+        bool complete = AwaitEngineComplete(*engine, hex, kDownloadBoundMs);
+        if (!complete) std::cerr << swarm::Run("grep -v 'choose thread' '" + log + "' | tail -40");
+        EXPECT_TRUE(complete);
+        EXPECT_EQ(Sha256(down + "/content.bin"), Sha256(source));
+        return engine;
     }
 
     TempFolder temp;
@@ -89,6 +92,22 @@ TEST_F(BtSwarmTest, EngineDownloadsFromAria2SeedOverUdpTracker) {
     Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
     AwaitPeers(1);
     EngineDownloads(udpTorrent);
+}
+
+}  // namespace
+
+namespace {
+
+// An engine that fetched the file from aria2c serves it to a second engine once aria2c is gone: the two
+// know each other through the tracker and speak the own protocol on the link.
+TEST_F(BtSwarmTest, SecondEngineDownloadsFromTheFirst) {
+    MakeSwarm();
+    auto seed = std::make_unique<Child>(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
+    AwaitPeers(1);
+    std::unique_ptr<Child> first = EngineDownloads(torrent, "first");
+    ASSERT_FALSE(HasFailure());
+    seed.reset();
+    std::unique_ptr<Child> second = EngineDownloads(udpTorrent, "second");
 }
 
 }  // namespace
