@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <set>
@@ -427,6 +428,100 @@ TEST_F(PeerHandleTest, FixCmdIsAnsweredWithNotifyPeers) {
     Deliver(key, BuildFixCmd());
     ASSERT_EQ(sent[key].size(), 1u);
     EXPECT_EQ(sent[key][0], BuildNotifyPeers(reinterpret_cast<const uint8_t*>(kOwnId), 6881));
+}
+
+}  // namespace
+
+namespace {
+
+// The announce schedule on the virtual clock. Without a name service no announce link can be opened: a
+// BitTorrent item's pass ends at it, stamped, as it does when a name does not resolve.
+class AnnounceTest : public PeerHandleTest {
+public:
+    void SetUp() override {
+        PeerHandleTest::SetUp();
+        g_bEngineRunning.store(true);
+        g_bNetworkRunning.store(true);
+    }
+    void Pass(uint32_t advanceMs) {
+        clock += advanceMs;
+        pool->TrackRequest();
+    }
+    const TRACKITEM* Item(int type) {
+        items = pool->Tracks();
+        for (const TRACKITEM& item : items) {
+            if (item.type == type) return &item;
+        }
+        return nullptr;
+    }
+    std::list<TRACKITEM> items;
+};
+
+TEST_F(AnnounceTest, SilentBitTorrentTrackerIsAskedThreeTimesThenDropped) {
+    pool->StartTask(seed.hash, 1, 0, 1);
+    std::string url = "http://127.0.0.1:1/a/long/announce/path/that/runs/past/54/characters";
+    ASSERT_GT(url.size(), 54u);
+    pool->AddTracker(seed.hash, url.c_str());
+    ASSERT_NE(Item(TRACKITEM::kBitTorrent), nullptr);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->url, url);
+    Pass(0);
+    uint32_t start = clock.load();
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, start);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->retries, 2);
+    Pass(79999);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, start);
+    Pass(1);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, start + 80000);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->retries, 1);
+    Pass(80000);
+    ASSERT_NE(Item(TRACKITEM::kBitTorrent), nullptr);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, start + 160000);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->retries, 0);
+    Pass(80000);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent), nullptr);
+    // The own tracker's item stays, announced every 80 s.
+    ASSERT_NE(Item(TRACKITEM::kOwn), nullptr);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->last, clock.load());
+}
+
+TEST_F(AnnounceTest, WellSuppliedTaskIsAskedEvery120SecondsUntilReset) {
+    pool->StartTask(seed.hash, 1, 0, 1);
+    // More peers than the threshold of 50.
+    for (int n = 1; n <= 51; ++n) {
+        char id[21];
+        snprintf(id, sizeof id, "VEXO0021%012d", n);
+        _KEY key = LinkKey(n);
+        Tasks()->AddPeer(seed.hash, PeerKeyOf(key), key.ip, key.port, true, 0, 1, reinterpret_cast<const uint8_t*>(id));
+    }
+    Pass(0);
+    ASSERT_NE(Item(TRACKITEM::kOwn), nullptr);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 1);
+    uint32_t marked = Item(TRACKITEM::kOwn)->last;
+    Pass(119999);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->last, marked);
+    Pass(1);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->last, marked + 120000);
+    pool->ActiveOneTrack(seed.hash);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);
+    Pass(0);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->last, clock.load());
+}
+
+TEST_F(AnnounceTest, ReturningTaskMarksItsTrackersDueAndDoneMarksWellSupplied) {
+    pool->AddTracker(seed.hash, "udp://127.0.0.1:1");
+    Pass(0);
+    uint32_t first = Item(TRACKITEM::kBitTorrent)->last;
+    EXPECT_FALSE(pool->SetTrackDone(seed.hash, "udp://127.0.0.1:2", TRACKITEM::kBitTorrent));
+    EXPECT_TRUE(pool->SetTrackDone(seed.hash, "udp://127.0.0.1:1", TRACKITEM::kBitTorrent));
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->enough, 1);
+    Pass(5000);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, first);
+    pool->RunOneTask(seed.hash);
+    Pass(0);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, clock.load());
+    // A complete or removed task's items go at their next announce.
+    pool->DelTrack(seed.hash);
+    EXPECT_TRUE(pool->Tracks().empty());
 }
 
 }  // namespace
