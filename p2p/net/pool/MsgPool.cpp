@@ -33,8 +33,6 @@ namespace {
 // Peer messages are handled one at a time, whichever transport they came over.
 CEngineLock g_dispatchLock;
 
-// Names the own tracker's items in the tracker list.
-constexpr char kOwnTrackerUrl[] = "vexo-tracker";
 constexpr uint32_t kQueuedMsgMs = 4000;
 
 constexpr uint32_t kAutoDownloadSetting = 145;
@@ -328,7 +326,7 @@ void CMsgPool::trackRoutine() {
                 WriteLog(2, "tracker reply with a wrong length field dropped\n");
                 continue;
             }
-            WriteLog(4, "tracker reply of %d bytes\n", length);
+            m_trackHandle->ProcessTrackMsg(buffer.data(), static_cast<uint32_t>(length));
         }
         pthread_cond_t* cond = nullptr;
         pthread_mutex_t* mutex = nullptr;
@@ -742,7 +740,7 @@ void CMsgPool::StartTask(const uint8_t hash[20], int loaded, int second, int pla
     if (!hash) return;
     TRACKITEM item;
     item.hash = ToPoolHash(hash);
-    item.url = kOwnTrackerUrl;
+    item.url = OWN_TRACKER_URL;
     item.type = TRACKITEM::kOwn;
     item.mode = play;
     if (loaded == 0 && second == 0 && play == 1) {
@@ -852,7 +850,7 @@ void CMsgPool::TrackRequest() {
         }
         if (item.type == TRACKITEM::kOwn) {
             if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Search(hash);
-            if (m_ownRequest) m_ownRequest(hash);
+            m_trackHandle->RequestOwnPeers(hash);
             ++it;
             continue;
         }

@@ -187,8 +187,6 @@ public:
 
     // The periodic work; CommonRoutine calls it every 50 ms. Public for tests on the virtual clock.
     void OnTimer();
-    // Sends the own tracker a get-peers request for a task (the own tracker's client installs it).
-    void SetOwnTrackerRequest(std::function<void(const uint8_t hash[20])> request) { m_ownRequest = std::move(request); }
     // Names of the jobs run, in order, when a recorder is set (tests).
     void SetJobRecorder(std::function<void(const char* job)> recorder) { m_recorder = std::move(recorder); }
 
@@ -245,5 +243,5 @@ private:
 
     uint32_t m_stamps[kStampCount] = {0};
     std::function<void(const char* job)> m_recorder;
-    std::function<void(const uint8_t hash[20])> m_ownRequest;
+
 };

@@ -16,6 +16,7 @@
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
 #include "p2p/net/pool/PeerWire.h"
+#include "p2p/net/servers/TrackerAgent.h"
 #include "p2p/net/tracker/BtTrackerWire.h"
 
 namespace {
@@ -181,4 +182,89 @@ void CTrackHandle::hdUdpReply(const _KEY& key, const uint8_t* datagram, uint32_t
     }
     if (!reply.failure.empty()) WriteLog(2, "bt udp tracker error: %s\n", reply.failure.c_str());
     // Other actions, and replies of another transaction, are ignored.
+}
+
+// ---- the own tracker ----
+
+namespace {
+
+constexpr uint32_t kGetPeersEntry = 20;
+constexpr uint32_t kGetPeersFirstEntry = 32;
+
+std::string HashKey(const uint8_t hash[20]) { return std::string(reinterpret_cast<const char*>(hash), 20); }
+
+}  // namespace
+
+bool CTrackHandle::RequestOwnPeers(const uint8_t hash[20]) {
+    ITrackerAgent* tracker = CTrackerInterface::Instance();
+    if (!tracker) return false;
+    {
+        CEngineAutoLock guard(&m_lock);
+        if (!m_ownOutstanding.insert(HashKey(hash)).second) return false;
+    }
+    uint8_t packet[TRACKER_HEADER_LENGTH + 20];
+    BuildTrackerHeader(packet, sizeof packet, TRACKER_CMD_GET_PEERS);
+    memcpy(packet + TRACKER_HEADER_LENGTH, hash, 20);
+    WriteLog(4, "add vexo track req:%s\n", HashToHex(hash).c_str());
+    return tracker->SendRequest(packet, sizeof packet, 1) == 1;
+}
+
+bool CTrackHandle::IsOwnRequestOutstanding(const uint8_t hash[20]) {
+    CEngineAutoLock guard(&m_lock);
+    return m_ownOutstanding.count(HashKey(hash)) != 0;
+}
+
+void CTrackHandle::ProcessTrackMsg(const uint8_t* reply, uint32_t length) {
+    if (!reply || length < 8) return;
+    uint16_t command = static_cast<uint16_t>((reply[2] << 8) | reply[3]);
+    CTaskMgr* tasks = Tasks();
+    switch (command) {
+        case TRACKER_CMD_KEEPALIVE:
+            // The tracker lost the login: every task asks again.
+            if (length > 8 && reply[8] == 2) m_pool->ActiveAllTrack();
+            return;
+        case TRACKER_CMD_SHARE:
+        case TRACKER_CMD_UNSHARE:
+            if (length >= 28 && tasks) {
+                bool shared = command == TRACKER_CMD_SHARE;
+                WriteLog(3, shared ? "share file successful!!!\n" : "unshare file successful!!!\n");
+                if (shared && length > 28 && reply[28] != 0) WriteLog(2, "AddSource Failed! Result = %d\n", reply[28]);
+                tasks->SetShared(reply + 8, shared ? 1 : 0);
+            }
+            return;
+        case TRACKER_CMD_GET_PEERS:
+            hdGetPeersReply(reply, length);
+            return;
+        case 0x0311:
+            WriteLog(4, "tracker stun resp!!!\n");
+            return;
+        default:
+            return;
+    }
+}
+
+void CTrackHandle::hdGetPeersReply(const uint8_t* reply, uint32_t length) {
+    if (length < 29) return;
+    const uint8_t* hash = reply + 8;
+    CTaskMgr* tasks = Tasks();
+    bool handled = false;
+    if (reply[28] == 0 && tasks && tasks->HasTask(hash)) {
+        handled = true;
+        uint32_t bytes = length > kGetPeersFirstEntry ? length - kGetPeersFirstEntry : 0;
+        WriteLog(3, "%s get peers %u\n", HashToHex(hash).c_str(), bytes);
+        // Whole entries only: a cut entry at the end is not read.
+        for (uint32_t at = kGetPeersFirstEntry; at + kGetPeersEntry <= length; at += kGetPeersEntry) {
+            const uint8_t* entry = reply + at;
+            uint32_t address;
+            uint16_t port;
+            memcpy(&address, entry + 12, 4);
+            memcpy(&port, entry + 16, 2);
+            m_pool->CacheOnePeer(hash, entry, address, port, entry[18], entry[19], 0);
+        }
+    }
+    {
+        CEngineAutoLock guard(&m_lock);
+        m_ownOutstanding.erase(HashKey(hash));
+    }
+    if (handled) m_pool->SetTrackDone(hash, OWN_TRACKER_URL, 1);
 }

@@ -26,6 +26,7 @@
 #include "p2p/net/dispatch/Phase.h"
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
+#include "p2p/net/pool/TrackHandle.h"
 #include "p2p/net/pool/PeerWire.h"
 #include "tests/p2p/fakes/SimpleDownloadTask.h"
 
@@ -522,6 +523,36 @@ TEST_F(AnnounceTest, ReturningTaskMarksItsTrackersDueAndDoneMarksWellSupplied) {
     // A complete or removed task's items go at their next announce.
     pool->DelTrack(seed.hash);
     EXPECT_TRUE(pool->Tracks().empty());
+}
+
+}  // namespace
+
+namespace {
+
+Bytes GetPeersReply(const uint8_t hash[20], uint8_t result, size_t entryBytes) {
+    Bytes reply(32 + entryBytes, 0);
+    reply[0] = static_cast<uint8_t>(reply.size() >> 8);
+    reply[1] = static_cast<uint8_t>(reply.size());
+    reply[2] = 3;
+    reply[3] = 6;
+    memcpy(reply.data() + 8, hash, 20);
+    reply[28] = result;
+    return reply;
+}
+
+TEST_F(AnnounceTest, OwnTrackerPeersReplyMarksTheItemWellSupplied) {
+    pool->StartTask(seed.hash, 1, 0, 1);
+    Bytes failed = GetPeersReply(seed.hash, 1, 0);
+    pool->GetTrackHandle()->ProcessTrackMsg(failed.data(), static_cast<uint32_t>(failed.size()));
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);
+    Bytes empty = GetPeersReply(seed.hash, 0, 0);
+    pool->GetTrackHandle()->ProcessTrackMsg(empty.data(), static_cast<uint32_t>(empty.size()));
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 1);
+    EXPECT_FALSE(pool->GetTrackHandle()->IsOwnRequestOutstanding(seed.hash));
+    // Cut short of its fixed part, a reply changes nothing.
+    pool->ActiveOneTrack(seed.hash);
+    pool->GetTrackHandle()->ProcessTrackMsg(empty.data(), 20);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);
 }
 
 }  // namespace
