@@ -114,6 +114,13 @@ public:
     virtual uint32_t GetTaskSpeed(const uint8_t hash[20]) = 0;
     virtual uint64_t GetTaskFetched(const uint8_t hash[20]) = 0;
     virtual std::vector<AgentTaskInfo> GetTaskList() = 0;
+    // Takes the oldest result record when it fits *capacity: copies it, sets *capacity, answers 1.
+    virtual int GetMsg(uint8_t* /*buffer*/, uint32_t* /*capacity*/) { return 0; }
+    // Fetches a run of a task's blocks from its HTTP source for the pseudo peer of the link; 1 when started.
+    virtual int RequestBlock(const std::string& /*url*/, uint32_t /*address*/, uint16_t /*port*/, uint32_t /*linkId*/,
+                             uint64_t /*start*/, uint64_t /*length*/) {
+        return 0;
+    }
 };
 using CHttpAgentInterface = EngineService<IHttpAgent>;
 

@@ -46,6 +46,9 @@ public:
     // The task drops the peer, the key leaves the registry and the link is closed.
     void Drop(const _KEY& key);
 
+    // One result record of the HTTP agent.
+    void ProcessAgentMsg(const uint8_t* record, uint32_t length);
+
     // Sends a keep-alive on every BitTorrent link not written to for kKeepAliveMs.
     void SendKeepAlives();
     void ForgetLink(const _KEY& key);
@@ -75,6 +78,11 @@ private:
     void serveRequest(const _KEY& key, const uint8_t hash[20], const uint8_t* request);
     bool sendBitField(const _KEY& key, const uint8_t hash[20]);
     void closeLink(const _KEY& key);
+    void addHttpPeer(const _KEY& key, const uint8_t hash[20]);
+    void agentBlock(const uint8_t* record, uint32_t length);
+    void agentRangeBegins(const uint8_t* record, uint32_t length);
+    void agentRangeResult(const uint8_t* record, uint32_t length);
+    void agentSeed(const uint8_t* record, uint32_t length);
     int phaseType(const _KEY& key);
 
     CMsgPool* m_pool;

@@ -212,6 +212,28 @@ void CMsgPool::RoutinePass() {
             FreeData(&item.data);
         }
     }
+    if (IHttpAgent* agent = CHttpAgentInterface::Instance()) {
+        auto length = static_cast<uint32_t>(m_agentBuffer.size());
+        if (agent->GetMsg(m_agentBuffer.data(), &length) == 1) m_handle->ProcessAgentMsg(m_agentBuffer.data(), length);
+    }
+}
+
+void CMsgPool::HoldSpeedLimitForRange() {
+    int level = g_speedlimit.load();
+    if (level == -2) return;
+    m_levelBeforeRange.store(level);
+    m_rangeHolding.store(true);
+    WriteLog(3, "###g_speedlimit %d, limit p2p speed -2 for http\n", level);
+    g_speedlimit.store(-2);
+    SetSpeedLimitLevel(-2);
+}
+
+void CMsgPool::RestoreSpeedLimitAfterRange() {
+    if (!m_rangeHolding.exchange(false)) return;
+    int level = m_levelBeforeRange.load();
+    WriteLog(3, "########restore p2p speed from %d to %d!!\n", g_speedlimit.load(), level);
+    g_speedlimit.store(level);
+    SetSpeedLimitLevel(level);
 }
 
 namespace {

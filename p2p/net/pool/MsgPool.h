@@ -145,7 +145,11 @@ public:
     // One queued item of the rate-limit layer, released by the pacing (the item's data stays the caller's).
     void ProcessDownloadLimitMsg(_HASHDATA& item);
     void ProcessUploadLimitMsg(_HASHDATA& item);
-    // One pass of the pacing thread's work: the two queues.
+    // The speed-limit level -2 holds while an acceleration range is fetched; the level before it comes back
+    // when the range ends.
+    void HoldSpeedLimitForRange();
+    void RestoreSpeedLimitAfterRange();
+    // One pass of the pacing thread's work: the two queues and one result of the HTTP agent.
     void RoutinePass();
     void AddTimeoutCredit() { m_timeoutCredit.fetch_add(1); }
 
@@ -233,6 +237,9 @@ private:
     std::set<PoolHash> m_accTasks;
 
     std::atomic<uint32_t> m_downLimit{0}, m_upLimit{0};
+    std::atomic<int> m_levelBeforeRange{0};
+    std::atomic<bool> m_rangeHolding{false};
+    std::vector<uint8_t> m_agentBuffer = std::vector<uint8_t>(102400);
     std::atomic<uint32_t> m_downNext{0}, m_upNext{0};
     std::atomic<uint32_t> m_downBlock{kBlockSize}, m_upBlock{kBlockSize};
     std::atomic<uint32_t> m_downInterval{0}, m_upInterval{0};

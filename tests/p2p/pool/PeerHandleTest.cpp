@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <list>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -553,6 +554,90 @@ TEST_F(AnnounceTest, OwnTrackerPeersReplyMarksTheItemWellSupplied) {
     pool->ActiveOneTrack(seed.hash);
     pool->GetTrackHandle()->ProcessTrackMsg(empty.data(), 20);
     EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Result records as the HTTP agent lays them out (host byte order, addresses in network order).
+Bytes RangeBegins(const _KEY& key, const uint8_t hash[20]) {
+    Bytes r(35, 0);
+    uint32_t size = 31;
+    memcpy(&r[0], &size, 4);
+    r[4] = 168;
+    memcpy(&r[5], &key.ip, 4);
+    memcpy(&r[9], &key.port, 2);
+    memcpy(&r[11], &key.id, 4);
+    memcpy(&r[15], hash, 20);
+    return r;
+}
+
+Bytes RangeResult(const _KEY& key, const uint8_t hash[20], uint8_t status, const uint8_t* data, uint64_t start,
+                  uint64_t length) {
+    Bytes r(36 + sizeof(void*) + 16, 0);
+    uint32_t size = static_cast<uint32_t>(r.size() - 4);
+    memcpy(&r[0], &size, 4);
+    r[4] = 166;
+    r[5] = status;
+    memcpy(&r[6], &key.ip, 4);
+    memcpy(&r[10], &key.port, 2);
+    memcpy(&r[12], &key.id, 4);
+    memcpy(&r[16], hash, 20);
+    void* copy = nullptr;
+    if (data) {
+        copy = malloc(length);
+        memcpy(copy, data, length);
+    }
+    memcpy(&r[36], &copy, sizeof copy);
+    memcpy(&r[36 + sizeof(void*)], &start, 8);
+    memcpy(&r[44 + sizeof(void*)], &length, 8);
+    return r;
+}
+
+TEST_F(PeerHandleTest, AccelerationRangeWritesWholePiecesAndRestoresTheLevel) {
+    g_speedlimit.store(3);
+    SetSpeedLimitLevel(3);
+    _KEY server = LinkKey(40);
+    Bytes begins = RangeBegins(server, seed.hash);
+    handle->ProcessAgentMsg(begins.data(), static_cast<uint32_t>(begins.size()));
+    EXPECT_EQ(g_speedlimit.load(), -2);
+    ASSERT_TRUE(Peer(server));
+    uint8_t id[20];
+    Peer(server)->GetPeerId(id);
+    EXPECT_EQ(memcmp(id, VEXO_HTTP_PEER_ID, 20), 0);
+    // Two and a half pieces from piece 0: the half piece is not the last one and is dropped.
+    Bytes result = RangeResult(server, seed.hash, 0, content.data(), 0, kPiece * 5 / 2);
+    handle->ProcessAgentMsg(result.data(), static_cast<uint32_t>(result.size()));
+    EXPECT_EQ(g_speedlimit.load(), 3);
+    EXPECT_EQ(Tasks()->HasPiece(seed.hash, 0), 1);
+    EXPECT_EQ(Tasks()->HasPiece(seed.hash, 1), 1);
+    EXPECT_EQ(Tasks()->HasPiece(seed.hash, 2), 0);
+    EXPECT_FALSE(Peer(server));
+    EXPECT_FALSE(pool->IsKeyExist(server));
+    // A range that ends in the last piece keeps the short remainder.
+    Bytes tail = RangeResult(server, seed.hash, 0, content.data() + 2 * kPiece, 2 * kPiece, content.size() - 2 * kPiece);
+    handle->ProcessAgentMsg(tail.data(), static_cast<uint32_t>(tail.size()));
+    EXPECT_EQ(Tasks()->IsTaskComplete(seed.hash), 1);
+}
+
+TEST_F(PeerHandleTest, RangeOfAGoneTaskFreesItsDataAndRestoresTheLevel) {
+    g_speedlimit.store(4);
+    SetSpeedLimitLevel(4);
+    _KEY server = LinkKey(41);
+    Bytes begins = RangeBegins(server, seed.hash);
+    handle->ProcessAgentMsg(begins.data(), static_cast<uint32_t>(begins.size()));
+    ASSERT_EQ(g_speedlimit.load(), -2);
+    uint8_t gone[20];
+    memset(gone, 0x42, sizeof gone);
+    Bytes result = RangeResult(server, gone, 3, content.data(), 0, kPiece);
+    handle->ProcessAgentMsg(result.data(), static_cast<uint32_t>(result.size()));
+    EXPECT_EQ(g_speedlimit.load(), 4);
+    EXPECT_EQ(Tasks()->HasPiece(seed.hash, 0), 0);
+    // A record cut short of its fields is ignored.
+    handle->ProcessAgentMsg(result.data(), 20);
+    g_speedlimit.store(0);
+    SetPacingValues(0, 0);
 }
 
 }  // namespace
