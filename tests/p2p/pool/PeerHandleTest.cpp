@@ -641,3 +641,24 @@ TEST_F(PeerHandleTest, RangeOfAGoneTaskFreesItsDataAndRestoresTheLevel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PeerHandleTest, QuietBitTorrentLinksGetAKeepAlive) {
+    _KEY bt = LinkKey(1), own = LinkKey(2);
+    Join(bt, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Join(own, PeerProtocol::kOwn, "VEXO0021000000000002");
+    clock += CMsgHandle::kKeepAliveMs - 1;
+    handle->SendKeepAlives();
+    EXPECT_TRUE(sent[bt].empty());
+    clock += 1;
+    handle->SendKeepAlives();
+    ASSERT_EQ(sent[bt].size(), 1u);
+    EXPECT_EQ(sent[bt][0], BuildKeepAlive());
+    EXPECT_TRUE(sent[own].empty());
+    // The keep-alive counts as a write: the next one is a whole period later.
+    handle->SendKeepAlives();
+    EXPECT_EQ(sent[bt].size(), 1u);
+}
+
+}  // namespace
