@@ -89,7 +89,11 @@ void CMsgHandle::ForgetLink(const _KEY& key) {
 void CMsgHandle::Drop(const _KEY& key) {
     uint8_t hash[20];
     if (m_pool->GetHashByKey(key, hash)) {
-        if (CTaskMgr* tasks = Tasks()) tasks->DelPeer(hash, PeerKeyOf(key));
+        if (CTaskMgr* tasks = Tasks()) {
+            AutoPtr<CPeer> peer = tasks->GetPeer(hash, PeerKeyOf(key));
+            tasks->DelPeer(hash, PeerKeyOf(key));
+            if (peer && peer->IsAccServer()) m_pool->OnAccServerLink(hash, false);
+        }
         m_pool->DelKey(key);
     }
     closeLink(key);

@@ -721,7 +721,9 @@ int CMsgPool::openOwnPeer(const uint8_t hash[20], const uint8_t idTail[12], uint
         } else {
             CNetworkInterface::Instance()->CloseSock(descriptor);
         }
+        return 0;
     }
+    if (accFlag) OnAccServerLink(hash, true);
     return 0;
 }
 
@@ -937,15 +939,6 @@ int CMsgPool::NotifyTaskComplete(const uint8_t hash[20]) {
     return 1;
 }
 
-void CMsgPool::EnableTaskAcc(const uint8_t hash[20], bool on) {
-    CEngineAutoLock guard(&m_accLock);
-    if (on) {
-        m_accTasks.insert(ToPoolHash(hash));
-    } else {
-        m_accTasks.erase(ToPoolHash(hash));
-    }
-}
-
 int CMsgPool::SearchAccelerateHash(const uint8_t hash[20]) {
     if (!hash) return 0;
     return CVIPACCTracker::Instance()->AddSearchRequest(hash);
@@ -1086,8 +1079,12 @@ void CMsgPool::OnTimer() {
         job("acceleration");
         if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Process(0);
         if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Process(0);
+        ProcessAccReply();
     }
-    if (due(k30000, 30000, now)) job("accstatus");
+    if (due(k30000, 30000, now)) {
+        job("accstatus");
+        CheckAccStatus();
+    }
 }
 
 void CMsgPool::refreshNatAndUpnp() {

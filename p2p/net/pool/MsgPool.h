@@ -67,6 +67,19 @@ struct TRACKITEM {
     }
 };
 
+// A task's acceleration through the directory: its status and the server the directory named.
+enum AccStatus { kAccNone = 0, kAccConnected = 1, kAccDropped = 2, kAccKnown = 3, kAccSearching = 4, kAccNoServer = 5 };
+struct AccRecord {
+    int status = kAccNone;
+    uint32_t address = 0;  // network order
+    uint16_t port = 0;     // network order
+    uint8_t nat = 0;
+    uint8_t peerId[20] = {0};
+    int64_t answerTime = 0;  // seconds
+    int64_t searchTime = 0;  // seconds
+    bool found = false;
+};
+
 class CMsgHandle;
 class CTrackHandle;
 struct _HASHDATA;
@@ -77,6 +90,8 @@ public:
     static constexpr uint32_t kTrackEnoughPeriodMs = 120000;
     static constexpr uint32_t kDnsRetryMs = 300;
     static constexpr uint32_t kBlockSize = 16397;
+    static constexpr int64_t kAccAnswerLifetimeS = 1800;
+    static constexpr int64_t kAccSearchRetryS = 25;
     static constexpr uint32_t kTimeoutReqMs = 5001;
     static constexpr uint32_t kKeyTimeMs = 3001;
     static constexpr uint32_t kQueuedItemMs = 4000;
@@ -186,6 +201,15 @@ public:
     void EnableTaskAcc(const uint8_t hash[20], bool on) override;
     int SearchAccelerateHash(const uint8_t hash[20]) override;
     bool IsTaskAccEnabled(const uint8_t hash[20]);
+    AccRecord GetAccRecord(const uint8_t hash[20]);
+    void SetAccRecord(const uint8_t hash[20], const AccRecord& record);
+    // The task's acceleration server link came up (a peer with the acceleration flag) or went down.
+    void OnAccServerLink(const uint8_t hash[20], bool up);
+    // Timer jobs: one directory reply (200 ms), the acceleration set's check (30 s).
+    void ProcessAccReply();
+    void CheckAccStatus();
+    // Drops the links of every other incomplete task.
+    void StopOtherTaskKeys(const uint8_t hash[20]);
     int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                      int udpFlag, int peerType, int accFlag) override;
 
@@ -209,6 +233,7 @@ private:
     // Opens the announce link of a BitTorrent tracker item: false ends the pass (no address yet).
     bool announceBt(TRACKITEM& item);
     void closeLink(const _KEY& key);
+    void connectAccServer(const uint8_t hash[20], const AccRecord& record);
     int openOwnPeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port, int udpFlag,
                     int peerType, int accFlag);
 
@@ -235,6 +260,7 @@ private:
     std::map<_KEY, uint32_t> m_retries;  // ordered by the key alone
     CEngineLock m_accLock;
     std::set<PoolHash> m_accTasks;
+    std::map<PoolHash, AccRecord> m_accRecords;
 
     std::atomic<uint32_t> m_downLimit{0}, m_upLimit{0};
     std::atomic<int> m_levelBeforeRange{0};

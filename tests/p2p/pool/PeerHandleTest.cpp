@@ -662,3 +662,60 @@ TEST_F(PeerHandleTest, QuietBitTorrentLinksGetAKeepAlive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PeerHandleTest, AccelerationAsksTheDirectoryOnlyWhenTheAnswerIsOld) {
+    const int64_t now = 1700000000;
+    struct Case {
+        const char* name;
+        int64_t answerAge;
+        int expectedStatus;
+    };
+    for (const Case& c : {Case{"answer 10 minutes old", 600, kAccKnown}, Case{"answer 31 minutes old", 1860, kAccSearching}}) {
+        SCOPED_TRACE(c.name);
+        AccRecord record;
+        record.status = kAccKnown;
+        record.address = htonl(0x0A000063u);
+        record.port = htons(7100);
+        memcpy(record.peerId, "VEXO0000000000000099", 20);
+        record.answerTime = now - c.answerAge;
+        pool->SetAccRecord(seed.hash, record);
+        pool->EnableTaskAcc(seed.hash, true);
+        EXPECT_TRUE(pool->IsTaskAccEnabled(seed.hash));
+        EXPECT_EQ(pool->GetAccRecord(seed.hash).status, c.expectedStatus);
+        if (c.expectedStatus == kAccSearching) {
+            EXPECT_EQ(pool->GetAccRecord(seed.hash).searchTime, now);
+        }
+        pool->EnableTaskAcc(seed.hash, false);
+        EXPECT_FALSE(pool->IsTaskAccEnabled(seed.hash));
+        // Switched off while searching, the task is back to no acceleration.
+        EXPECT_EQ(pool->GetAccRecord(seed.hash).status, c.expectedStatus == kAccSearching ? kAccNone : kAccKnown);
+    }
+    // No server found: switching on again does not ask.
+    AccRecord none;
+    none.status = kAccNoServer;
+    pool->SetAccRecord(seed.hash, none);
+    pool->EnableTaskAcc(seed.hash, true);
+    EXPECT_EQ(pool->GetAccRecord(seed.hash).status, kAccNoServer);
+}
+
+TEST_F(PeerHandleTest, StopOtherTaskKeysDropsTheLinksOfOtherIncompleteTasks) {
+    std::vector<uint8_t> other = MakeTestContent(3 * kPiece, 99);
+    TestSeed otherSeed = MakeTestSeed(other, kPiece, "other.mp4");
+    ASSERT_TRUE(InstallTestSeed(otherSeed));
+    ASSERT_GE(Tasks()->CreateTask(otherSeed.hash, root + "media/other.mp4", 0, 0, nullptr), 0);
+    _KEY mine = LinkKey(1), theirs = LinkKey(2);
+    Join(mine, PeerProtocol::kOwn, "VEXO0021000000000001");
+    Bytes handshake = BuildHandshake(PeerProtocol::kOwn, otherSeed.hash, reinterpret_cast<const uint8_t*>("VEXO0021000000000002"));
+    Deliver(theirs, handshake);
+    ASSERT_TRUE(pool->IsKeyExist(theirs));
+    closed.clear();
+    pool->StopOtherTaskKeys(seed.hash);
+    EXPECT_TRUE(pool->IsKeyExist(mine));
+    EXPECT_FALSE(pool->IsKeyExist(theirs));
+    EXPECT_EQ(Tasks()->GetPeerCount(otherSeed.hash), 0u);
+    EXPECT_EQ(pool->KeyCountOfTask(otherSeed.hash), 0u);
+}
+
+}  // namespace
