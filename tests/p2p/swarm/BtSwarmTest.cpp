@@ -33,13 +33,13 @@ protected:
 
     // Makes the file, its seed announcing over HTTP (which the clients use), the same seed announcing over
     // UDP (aria2c announces over UDP only with DHT on), and the tracker.
-    void MakeSwarm() {
+    void MakeSwarm(size_t bytes = kFileBytes) {
         // The announce needs the tracker's port before the tracker knows the hash: pick the port first.
         uint16_t port = FreePort();
         std::string host = "127.0.0.1:" + std::to_string(port) + "/announce";
         source = temp.path + "/seed/content.bin";
         torrent = temp.path + "/content.torrent";
-        hex = MakeTorrent(source, kFileBytes, "http://" + host, torrent);
+        hex = MakeTorrent(source, bytes, "http://" + host, torrent);
         ASSERT_EQ(hex.size(), 40u);
         udpTorrent = temp.path + "/content-udp.torrent";
         int status = -1;
@@ -97,6 +97,16 @@ TEST_F(BtSwarmTest, EngineDownloadsFromAria2SeedOverUdpTracker) {
 }  // namespace
 
 namespace {
+
+TEST_F(BtSwarmTest, EngineDownloadsFromTransmissionSeed) {
+    if (access("/usr/bin/transmission-cli", X_OK) != 0) GTEST_SKIP() << "transmission-cli is not installed";
+    // It answers two outstanding requests per pulse (about 64 KB/s with the engine's two-request
+    // pipeline), so a smaller file keeps the case short.
+    MakeSwarm(600000);
+    Child seed(TransmissionArgs(torrent, temp.path + "/seed", temp.path + "/transmission", FreePort()), true);
+    AwaitPeers(1);
+    EngineDownloads(torrent);
+}
 
 // An engine that fetched the file from aria2c serves it to a second engine once aria2c is gone: the two
 // know each other through the tracker and speak the own protocol on the link.

@@ -255,6 +255,20 @@ std::vector<std::string> Aria2Args(const std::string& torrent, const std::string
             "--bt-external-ip=127.0.0.1", torrent};
 }
 
+std::vector<std::string> TransmissionArgs(const std::string& torrent, const std::string& folder,
+                                          const std::string& configFolder, uint16_t port) {
+    mkdir(configFolder.c_str(), 0755);
+    FILE* file = fopen((configFolder + "/settings.json").c_str(), "w");
+    if (file) {
+        fputs("{\"dht-enabled\": false, \"lpd-enabled\": false, \"pex-enabled\": false, \"utp-enabled\": false,\n"
+              " \"port-forwarding-enabled\": false, \"bind-address-ipv4\": \"127.0.0.1\",\n"
+              " \"rpc-enabled\": false, \"blocklist-enabled\": false}\n",
+              file);
+        fclose(file);
+    }
+    return {"/usr/bin/transmission-cli", "-et", "-M", "-U", "-g", configFolder, "-p", std::to_string(port), "-w", folder, torrent};
+}
+
 std::vector<std::string> EngineArgs(const std::string& data, const std::string& temp, uint16_t firstPort) {
     return {VEXO_ENGINE_PROGRAM, "--data", data, "--http-port", "0", "--local-address", "127.0.0.1",
             "--listen-ports", std::to_string(firstPort) + "-" + std::to_string(firstPort + 40), "--stun", "127.0.0.1",

@@ -75,6 +75,11 @@ std::string MakeTorrent(const std::string& file, size_t bytes, const std::string
 // aria2c with the swarm settings: no DHT, LPD or peer exchange, seeding for ever.
 std::vector<std::string> Aria2Args(const std::string& torrent, const std::string& folder, uint16_t port);
 
+// transmission-cli seeding from folder: tolerated encryption (plaintext first), no DHT, LPD, peer
+// exchange, µTP or port mapping (its settings go to configFolder).
+std::vector<std::string> TransmissionArgs(const std::string& torrent, const std::string& folder,
+                                          const std::string& configFolder, uint16_t port);
+
 // The engine program on loopback with its data folder; answers its listen port once ready (0 on failure).
 std::vector<std::string> EngineArgs(const std::string& data, const std::string& temp, uint16_t firstPort);
 uint16_t AwaitEngineReady(Child& engine);
