@@ -66,9 +66,10 @@ struct Swarm {
     }
 };
 
+// Made on first use; its programs end when the benchmark program does.
 Swarm& swarmOnce() {
-    static Swarm* instance = new Swarm();
-    return *instance;
+    static Swarm instance;
+    return instance;
 }
 
 void Report(benchmark::State& state, double seconds, double against) {
