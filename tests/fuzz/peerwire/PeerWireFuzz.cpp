@@ -21,6 +21,7 @@
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/EngineState.h"
 #include "p2p/core/TaskMgr.h"
+#include "p2p/core/Utility.h"
 #include "p2p/net/PeerId.h"
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
@@ -33,6 +34,9 @@ struct World {
         char pattern[] = "/tmp/fuzzpeerwire-XXXXXX";
         if (!mkdtemp(pattern)) abort();
         root = std::string(pattern) + "/";
+        static std::string removed;
+        removed = root;
+        atexit([] { RemoveDirectoryTree(removed.c_str()); });
         EngineSettings settings;
         settings.tempFolder = root + "tmp/";
         settings.homeFolder = root + "home/";
