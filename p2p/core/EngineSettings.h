@@ -94,6 +94,11 @@ struct EngineSettings {
     uint32_t lanGroupAddress = 0xFAFFFFE5u;  // 229.255.255.250
     uint16_t lanPort = 20110;
     bool lanMulticastLoop = false;
+    // UPnP port mapping: the routing table naming the default gateway, the SSDP group (network order)
+    // and port the searches go to.
+    std::string upnpRouteFile = "/proc/net/route";
+    uint32_t ssdpGroupAddress = 0xFAFFFFEFu;  // 239.255.255.250
+    uint16_t ssdpPort = 1900;
 
     // Folders, each ending in "/". Empty home/caches/temp folders fall back to $HOME, $HOME/Library/Caches
     // and $TMPDIR (or /tmp).

@@ -37,6 +37,10 @@ public:
     // port in network order. 0 started or cleaned up, -1 refused, -2 queued for later.
     virtual int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                              int udpFlag, int peerType, int accFlag) = 0;
+    // Switches a task's acceleration on or off.
+    virtual void EnableTaskAcc(const uint8_t hash[20], bool on) = 0;
+    // Asks the acceleration directory whether it holds the task: 1 when the search was queued.
+    virtual int SearchAccelerateHash(const uint8_t hash[20]) = 0;
 };
 using CMsgPoolInterface = EngineService<IMsgPool>;
 
@@ -110,6 +114,13 @@ public:
     virtual uint32_t GetTaskSpeed(const uint8_t hash[20]) = 0;
     virtual uint64_t GetTaskFetched(const uint8_t hash[20]) = 0;
     virtual std::vector<AgentTaskInfo> GetTaskList() = 0;
+    // Takes the oldest result record when it fits *capacity: copies it, sets *capacity, answers 1.
+    virtual int GetMsg(uint8_t* /*buffer*/, uint32_t* /*capacity*/) { return 0; }
+    // Fetches a run of a task's blocks from its HTTP source for the pseudo peer of the link; 1 when started.
+    virtual int RequestBlock(const std::string& /*url*/, uint32_t /*address*/, uint16_t /*port*/, uint32_t /*linkId*/,
+                             uint64_t /*start*/, uint64_t /*length*/) {
+        return 0;
+    }
 };
 using CHttpAgentInterface = EngineService<IHttpAgent>;
 

@@ -78,6 +78,10 @@ public:
     // Marks the remote's handshake as carrying the extended own protocol.
     void SetReady() { m_extended.store(1); }
     int IsReady() const { return m_extended.load(); }
+    // Whether the remote chokes this side. Every peer starts choked; its unchoke makes it askable. Kept
+    // beside the status so that a choke never loses the peer.
+    bool IsChoked() const { return m_choked.load(); }
+    void SetChoked(bool choked) { m_choked.store(choked); }
 
     // Received / sent bytes: positive amounts grow the totals (a received block also clears the
     // time-out count); every amount, also a negative expiry, moves the window count.
@@ -121,6 +125,7 @@ private:
     std::atomic<int> m_protocol{2};
     std::atomic<int> m_server{0};
     std::atomic<int> m_extended{0};
+    std::atomic<bool> m_choked{true};
     const bool m_openedHere;
     std::atomic<uint32_t> m_clientVersion{0};
     std::vector<uint8_t> m_bitField;

@@ -711,6 +711,21 @@ int CTask::CancelRequest(const PeerKey& key, uint32_t index, uint32_t begin, uin
     return 1;
 }
 
+int CTask::CancelPeerRequests(const PeerKey& key) {
+    AutoPtr<CPeer> peer;
+    if (!m_peers.FindPeer(key, peer)) return 0;
+    std::vector<std::pair<uint32_t, uint32_t>> slots;
+    {
+        CEngineAutoLock guard(&m_requestLock);
+        for (int slot = 0; slot < peer->m_requestCount; ++slot) {
+            slots.emplace_back(static_cast<uint32_t>(peer->m_requestPiece[slot]),
+                               static_cast<uint32_t>(peer->m_requestBegin[slot]));
+        }
+    }
+    for (const auto& [index, begin] : slots) CancelRequest(key, index, begin, kBlockSize);
+    return static_cast<int>(slots.size());
+}
+
 void CTask::CheckPieces() {
     {
         CEngineAutoLock guard(&m_pieceLock);

@@ -109,6 +109,8 @@ public:
     int RemovePeerRequest(const PeerKey& key, uint32_t index, uint32_t begin);
     int MatchResponse(const PeerKey& key, uint32_t index, uint32_t begin, uint32_t length);
     int CancelRequest(const PeerKey& key, uint32_t index, uint32_t begin, uint32_t length);
+    // Cancels every outstanding request of the peer (a choking peer drops them unanswered): the count.
+    int CancelPeerRequests(const PeerKey& key);
     int GetPeerRequestCount(const PeerKey& key);
     // The time-out sweep: drops pieces the state has, re-opens timed-out blocks and frees stale slots.
     void CheckPieces();

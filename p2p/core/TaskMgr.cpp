@@ -517,6 +517,17 @@ int CTaskMgr::CancelRequest(const uint8_t hash[20], const PeerKey& key, uint32_t
     return withTask(hash, 0, [&](CTask& task) { return task.CancelRequest(key, index, begin, length); });
 }
 
+int CTaskMgr::CancelPeerRequests(const uint8_t hash[20], const PeerKey& key) {
+    return withTask(hash, 0, [&](CTask& task) { return task.CancelPeerRequests(key); });
+}
+
+AutoPtr<CPeer> CTaskMgr::GetPeer(const uint8_t hash[20], const PeerKey& key) {
+    AutoPtr<CTask> task;
+    AutoPtr<CPeer> peer;
+    findPeer(hash, key, task, peer);
+    return peer;
+}
+
 // ---- peers ----
 
 bool CTaskMgr::findPeer(const uint8_t hash[20], const PeerKey& key, AutoPtr<CTask>& task, AutoPtr<CPeer>& peer) {

@@ -115,6 +115,9 @@ public:
     uint32_t GetPeerUploadSpeed(const uint8_t hash[20], const PeerKey& key);
     int GetFreeRequestSlots(const uint8_t hash[20], const PeerKey& key);
     int CancelRequest(const uint8_t hash[20], const PeerKey& key, uint32_t index, uint32_t begin, uint32_t length);
+    int CancelPeerRequests(const uint8_t hash[20], const PeerKey& key);
+    // The peer itself (a reference), or an empty holder.
+    AutoPtr<CPeer> GetPeer(const uint8_t hash[20], const PeerKey& key);
     // Transfer sums; the speed counter hands expired samples back here with negated amounts.
     void AddDownloaded(const uint8_t hash[20], const PeerKey& key, int32_t bytes) override;
     void AddUploaded(const uint8_t hash[20], const PeerKey& key, int32_t bytes) override;

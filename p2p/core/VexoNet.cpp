@@ -342,6 +342,27 @@ int CVexoNet::QueryTask(const char* hash, TASKINFO* info) {
     return VEXONET_OK;
 }
 
+int CVexoNet::SetTaskAccelerate(const char* hash, int on) {
+    Locked locked(m_lock, m_ready);
+    if (!locked.ready()) return VEXONET_NOT_READY;
+    uint8_t key[20];
+    if (!toHash(hash, key)) return VEXONET_BAD_ARGUMENT;
+    if (!CTaskMgr::Instance()->HasTask(key)) return VEXONET_NO_TASK;
+    IMsgPool* pool = CMsgPoolInterface::Instance();
+    if (!pool) return VEXONET_FAILED;
+    pool->EnableTaskAcc(key, on != 0);
+    return VEXONET_OK;
+}
+
+int CVexoNet::SearchAccelerateHash(const char* hash) {
+    Locked locked(m_lock, m_ready);
+    if (!locked.ready()) return VEXONET_NOT_READY;
+    uint8_t key[20];
+    if (!toHash(hash, key)) return VEXONET_BAD_ARGUMENT;
+    IMsgPool* pool = CMsgPoolInterface::Instance();
+    return pool && pool->SearchAccelerateHash(key) == 1 ? VEXONET_OK : VEXONET_FAILED;
+}
+
 int CVexoNet::QueryTaskReferUrl(const char* hash, char* buffer, uint32_t* length) {
     Locked locked(m_lock, m_ready);
     if (!locked.ready()) return VEXONET_NOT_READY;

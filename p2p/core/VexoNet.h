@@ -64,6 +64,12 @@ public:
     virtual int SetServicePassword(const uint8_t* password, uint32_t length) = 0;
     virtual int Logout() = 0;
     virtual int SetLogType(int kind) = 0;
+    // Switches a task's acceleration on (nonzero) or off: VEXONET_OK, VEXONET_BAD_ARGUMENT,
+    // VEXONET_NOT_READY or VEXONET_NO_TASK.
+    virtual int SetTaskAccelerate(const char* /*hash*/, int /*on*/) { return VEXONET_FAILED; }
+    // Asks the acceleration directory for the task: VEXONET_OK when the search went out, VEXONET_FAILED
+    // when it could not, or the argument and state codes above.
+    virtual int SearchAccelerateHash(const char* /*hash*/) { return VEXONET_FAILED; }
 
 protected:
     ~IVexoNet() = default;
@@ -98,6 +104,8 @@ public:
     int GetLocalIP(char* text) override;
     int QueryFileLength(const char* hash, int64_t* length, int fileIndex) override;
     int SetDownloadPos(const char* hash, int64_t position, int fromUser) override;
+    int SetTaskAccelerate(const char* hash, int on) override;
+    int SearchAccelerateHash(const char* hash) override;
     int SetNetPara(int httpOnly, int keepTerminal, int reserved1, int reserved2) override;
     int SetFileIndexPosition(const char* hash, int64_t position) override;
     int QueryAdUrl(int kind, const char* hash, char* buffer, uint32_t* length) override;

@@ -47,6 +47,17 @@ public:
     uint64_t GetTaskFetched(const uint8_t hash[20]) override {
         return CHttpAgent::Instance()->GetDownloadedLen(hash);
     }
+    int GetMsg(uint8_t* buffer, uint32_t* capacity) override { return CHttpAgent::Instance()->GetMsg(buffer, capacity); }
+    int RequestBlock(const std::string& url, uint32_t address, uint16_t port, uint32_t linkId, uint64_t start,
+                     uint64_t length) override {
+        HttpAgentRequest request;
+        request.address = address;
+        request.port = port;
+        request.linkId = linkId;
+        request.start = start;
+        request.length = length;
+        return CHttpAgent::Instance()->RequestBlock(url, request);
+    }
     std::vector<AgentTaskInfo> GetTaskList() override {
         std::vector<AgentTaskInfo> out;
         for (const agenttaskinfo& job : CHttpAgent::Instance()->GetWebTaskList()) {

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,7 +44,7 @@ void usage() {
     fprintf(stderr,
             "usage: vexo-engine --data DIR [--http-port N] [--listen-ports FIRST-LAST] [--local-address A]\n"
             "                   [--tracker URL] [--stun HOST] [--stun2 HOST] [--stun-wait MS] [--agent-host HOST]\n"
-            "                   [--temp DIR]\n");
+            "                   [--temp DIR] [--log FILE]\n");
 }
 
 uint32_t parseAddress(const std::string& text) {
@@ -222,6 +224,22 @@ int main(int argc, char** argv) {
             settings.agentServerHost = value;
         } else if (option == "--temp") {
             settings.tempFolder = value;
+        } else if (option == "--log") {
+            // The engine's log lines, appended to a file.
+            std::shared_ptr<FILE> file(fopen(value.c_str(), "a"), [](FILE* f) {
+                if (f) fclose(f);
+            });
+            if (!file) {
+                fprintf(stderr, "cannot open %s\n", value.c_str());
+                return 2;
+            }
+            auto lock = std::make_shared<std::mutex>();
+            settings.logSink = [file, lock](int level, const std::string& text) {
+                std::lock_guard<std::mutex> guard(*lock);
+                fprintf(file.get(), "%d %s", level, text.c_str());
+                if (text.empty() || text.back() != '\n') fputc('\n', file.get());
+                fflush(file.get());
+            };
         } else {
             usage();
             return 2;

@@ -15,7 +15,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-generated=(bencode btcutter framecutter httprequest rudp stun url vexoframe zam)
+generated=(bencode btcutter framecutter httprequest peerwire rudp stun url vexoframe zam)
 for t in "${generated[@]}"; do rm -rf "$root/$t/corpus"; mkdir -p "$root/$t/corpus"; done
 
 # Seeds from two seed makers: one file and a folder of files, public and private, with and without comment.
@@ -63,6 +63,31 @@ wait "$stund_pid" 2>/dev/null || true
 stund_pid=
 
 # Peer-wire streams for the BitTorrent and HTTP-POST cutters: a kind byte, a cut byte, then the stream.
+# Peer wire sessions: a BitTorrent peer and an own peer handshake (the harness puts in the task's hash),
+# then bit fields, interest, requests, pieces, refusals, chokes and keep-alives.
+python3 - "$root/peerwire/corpus" <<'PY'
+import os, struct, sys
+out = sys.argv[1]
+def msg(i, body=b""): return struct.pack(">IB", len(body) + 1, i) + body
+def rec(link, m): return bytes([link]) + struct.pack(">H", len(m)) + m
+def hs(proto, pid): return bytes([19]) + proto.ljust(19, b"\0")[:19] + bytes(8) + bytes(20) + pid
+bt = hs(b"BitTorrent protocol", b"-AR1360-abcdefghijkl")
+own = hs(b"VEXO protocolex", b"VEXO0058000000000042")
+req = lambda i, b, l: msg(6, struct.pack(">III", i, b, l))
+sessions = {
+    "bt-download": [rec(0x80, bt), rec(0, msg(5, b"\xf8")), rec(0, msg(1)), rec(0, msg(7, struct.pack(">II", 0, 0) + bytes(300))),
+                    rec(0, struct.pack(">I", 0)), rec(0, msg(0)), rec(0, msg(1)), rec(0, msg(4, struct.pack(">I", 2)))],
+    "own-upload": [rec(0x81, own), rec(1, msg(5, b"\x00")), rec(1, msg(2)), rec(1, req(0, 0, 16384)),
+                   rec(1, req(9, 0, 16384)), rec(1, msg(11, req(0, 0, 16384))), rec(1, msg(9, bytes(20))),
+                   rec(1, msg(0xA1, bytes(12))), rec(1, msg(31))],
+    "tracker-link": [rec(3, msg(20, bytes([127, 0, 0, 1, 0x1A, 0xE1]) * 2 + b"\x01")), rec(3, msg(21)),
+                     rec(3, msg(23, struct.pack(">II", 0, 5) + bytes(8)))],
+    "second-handshake": [rec(0x82, bt), rec(0x82, bt), rec(2, msg(0x33))],
+}
+for name, records in sessions.items():
+    open(os.path.join(out, name), "wb").write(b"".join(records))
+PY
+
 python3 - "$root/btcutter/corpus" <<'PY'
 import os, struct, sys
 out = sys.argv[1]

@@ -30,6 +30,8 @@ void CDispatch::OnConnectFail(const _KEY& key, int kind) {
     PostLinkEvent(key, kind, MSG_LINK_CONNECT_FAILED);
 }
 
+void CDispatch::OnLinkClosed(const _KEY& key, phase& link) { OnDisconnect(key, link.kind); }
+
 void CDispatch::GiveUp(const _KEY& key, phase& link) {
     if (link.failed) return;
     link.failed = true;

@@ -39,6 +39,8 @@ public:
     virtual void OnConnect(const _KEY& key, int kind);
     virtual void OnDisconnect(const _KEY& key, int kind);
     virtual void OnConnectFail(const _KEY& key, int kind);
+    // The link went down with these bytes still buffered; the base posts 31 (OnDisconnect).
+    virtual void OnLinkClosed(const _KEY& key, phase& link);
     // The stream cannot be used: posts 31 once and drops whatever the link sends from now on.
     void GiveUp(const _KEY& key, phase& link);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "p2p/net/dispatch/BtDispatch.h"
+#include "p2p/net/dispatch/BtTrackDispatch.h"
 #include "p2p/net/dispatch/LinkClassifier.h"
 #include "p2p/net/dispatch/VexoDispatch.h"
 #include "p2p/net/dispatch/VexoHttpDispatch.h"
@@ -15,6 +16,8 @@ CDispatchMgr::CDispatchMgr()
       m_bt(std::make_unique<CBtDispatch>(this)),
       m_vexo(std::make_unique<CVexoDispatch>(this)),
       m_vexoHttp(std::make_unique<CVexoHttpDispatch>(this)),
+      m_btHttpTrack(std::make_unique<CBtHttpTrackDispatch>(this)),
+      m_btUdpTrack(std::make_unique<CBtUdpTrackDispatch>(this)),
       m_recvBuffer(FRAGMENT_BUFFER_SIZE) {}
 
 CDispatchMgr::~CDispatchMgr() = default;
@@ -135,6 +138,10 @@ CDispatch* CDispatchMgr::dispatcherOf(int type) {
             return m_vexo.get();
         case DISPATCH_BT:
             return m_bt.get();
+        case DISPATCH_BT_HTTP_TRACK:
+            return m_btHttpTrack.get();
+        case DISPATCH_BT_UDP_TRACK:
+            return m_btUdpTrack.get();
         default:
             return m_base.get();
     }
@@ -163,7 +170,7 @@ void CDispatchMgr::handleEvent(const fragment& event, bool tudp) {
     phase& link = it->second;
     switch (event.event) {
         case FRAGMENT_DISCONNECTED:
-            dispatcherOf(link.type)->OnDisconnect(key, link.kind);
+            dispatcherOf(link.type)->OnLinkClosed(key, link);
             return;
         case FRAGMENT_CONNECTED:
             dispatcherOf(link.type)->OnConnect(key, link.kind);

@@ -81,6 +81,8 @@ private:
     std::unique_ptr<CDispatch> m_bt;
     std::unique_ptr<CDispatch> m_vexo;
     std::unique_ptr<CDispatch> m_vexoHttp;
+    std::unique_ptr<CDispatch> m_btHttpTrack;
+    std::unique_ptr<CDispatch> m_btUdpTrack;
     std::vector<char> m_recvBuffer;
     CEngineLock m_lock;
     std::map<_KEY, phase> m_phases;

@@ -1,5 +1,7 @@
 #include "p2p/net/pool/MsgPool.h"
 
+#include <arpa/inet.h>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -11,14 +13,27 @@
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/core/VexoEvent.h"
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/net/dispatch/DispatchMgr.h"
+#include "p2p/net/pool/MsgHandle.h"
+#include "p2p/net/pool/TrackHandle.h"
+#include "p2p/net/ratelimit/MsgLimitLayer.h"
+#include "p2p/net/rudp/ConnectMgr.h"
+#include "p2p/net/thread/NetworkInterface.h"
+#include "p2p/net/tracker/BtTrackerWire.h"
 #include "p2p/net/ratelimit/SpeedWindow.h"
 #include "p2p/net/servers/AccTrack.h"
 #include "p2p/net/servers/LanSearch.h"
 #include "p2p/net/servers/Statistic.h"
 #include "p2p/net/servers/VexoCacheClient.h"
+#include "p2p/net/servers/VipAccTracker.h"
 
 namespace {
+
+// Peer messages are handled one at a time, whichever transport they came over.
+CEngineLock g_dispatchLock;
+
+constexpr uint32_t kQueuedMsgMs = 4000;
 
 constexpr uint32_t kAutoDownloadSetting = 145;
 constexpr uint32_t kAutoUploadSetting = 255;
@@ -69,7 +84,8 @@ void CMsgPool::Install() {
 
 CMsgPool* CMsgPool::Get() { return dynamic_cast<CMsgPool*>(CMsgPoolInterface::Instance()); }
 
-CMsgPool::CMsgPool() {
+CMsgPool::CMsgPool()
+    : m_handle(std::make_unique<CMsgHandle>(this)), m_trackHandle(std::make_unique<CTrackHandle>(this, m_handle.get())) {
     uint32_t now = VexoGetTickCount();
     for (uint32_t& stamp : m_stamps) stamp = now;
 }
@@ -93,12 +109,197 @@ int CMsgPool::Start() {
         StartCacheThread(peerId);
     }
     if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Init();
+    CMsgLimitLayer::Instance()->SetHooks(MsgLimitHooks{
+        [] { return g_speedlimit.load(); }, [this] { return m_upLimit.load(); }, [this] { return m_downLimit.load(); },
+        [](const uint8_t hash[20]) {
+            CTaskMgr* tasks = Tasks();
+            return tasks ? tasks->IsUploadPaced(hash) : 0;
+        },
+        [](const uint8_t hash[20]) {
+            CTaskMgr* tasks = Tasks();
+            return tasks ? tasks->IsDownloadPaced(hash) : 0;
+        }});
     m_trackThread = std::thread([this] { trackRoutine(); });
     m_commonThread = std::thread([this] { commonRoutine(); });
+    m_routineThread = std::thread([this] { routine(); });
+    m_p2pThread = std::thread([this] { p2pRoutine(false); });
+    m_tudpThread = std::thread([this] { p2pRoutine(true); });
     // Every tracker item is due at the next second.
+    ActiveAllTrack();
     CEngineAutoLock guard(&m_trackLock);
     return static_cast<int>(m_tracks.size());
 }
+
+namespace {
+
+void Broadcast(pthread_cond_t* cond, pthread_mutex_t* mutex) {
+    if (!cond || !mutex) return;
+    pthread_mutex_lock(mutex);
+    pthread_cond_broadcast(cond);
+    pthread_mutex_unlock(mutex);
+}
+
+// Waits up to a second on an event.
+void WaitOn(pthread_cond_t* cond, pthread_mutex_t* mutex) {
+    timespec until{};
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += 1;
+    pthread_mutex_lock(mutex);
+    pthread_cond_timedwait(cond, mutex, &until);
+    pthread_mutex_unlock(mutex);
+}
+
+}  // namespace
+
+void CMsgPool::p2pRoutine(bool tudp) {
+    while (!m_stop.load()) {
+        pthread_cond_t* cond = nullptr;
+        pthread_mutex_t* mutex = nullptr;
+        CConnectMgr* manager = tudp ? CConnectMgr::Get() : nullptr;
+        if (tudp) {
+            if (manager) manager->GetEvent(&cond, &mutex);
+        } else {
+            CNetworkInterface::Instance()->GetRecvEvent(&cond, &mutex);
+        }
+        CDispatchMgr* dispatch = CDispatchMgr::Get();
+        if (!cond || !mutex || !dispatch) {
+            for (int i = 0; i < 20 && !m_stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        for (;;) {
+            if (m_stop.load()) break;
+            _DATA message;
+            int32_t length = 0;
+            {
+                CEngineAutoLock guard(&g_dispatchLock);
+                int ready = tudp ? dispatch->GetTudpData(nullptr, &length) : dispatch->GetData(nullptr, &length);
+                if (ready != 1) break;
+                if ((tudp ? dispatch->GetTudpData(&message, &length) : dispatch->GetData(&message, &length)) != 1) break;
+                if (message.flag == 1) m_handle->ProcessP2pMsg(message);
+            }
+            FreeData(&message);
+        }
+        if (!m_stop.load()) WaitOn(cond, mutex);
+    }
+}
+
+void CMsgPool::ProcessP2pMsg(const _DATA& message) {
+    CEngineAutoLock guard(&g_dispatchLock);
+    m_handle->ProcessP2pMsg(message);
+}
+
+void CMsgPool::routine() {
+    while (!m_stop.load()) {
+        RoutinePass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    WriteLog(3, "MsgPool Rountine exit!\n");
+}
+
+void CMsgPool::RoutinePass() {
+    CMsgLimitLayer* layer = CMsgLimitLayer::Instance();
+    if (IsDownloadWait() == 0) {
+        _HASHDATA item;
+        if (layer->GetDownloadMsg(&item) == 0) {
+            ProcessDownloadLimitMsg(item);
+            FreeData(&item.data);
+        }
+    }
+    if (IsUploadWait() == 0) {
+        _HASHDATA item;
+        if (layer->GetUploadMsg(&item) == 0) {
+            ProcessUploadLimitMsg(item);
+            FreeData(&item.data);
+        }
+    }
+    if (IHttpAgent* agent = CHttpAgentInterface::Instance()) {
+        auto length = static_cast<uint32_t>(m_agentBuffer.size());
+        if (agent->GetMsg(m_agentBuffer.data(), &length) == 1) m_handle->ProcessAgentMsg(m_agentBuffer.data(), length);
+    }
+}
+
+void CMsgPool::HoldSpeedLimitForRange() {
+    int level = g_speedlimit.load();
+    if (level == -2) return;
+    m_levelBeforeRange.store(level);
+    m_rangeHolding.store(true);
+    WriteLog(3, "###g_speedlimit %d, limit p2p speed -2 for http\n", level);
+    g_speedlimit.store(-2);
+    SetSpeedLimitLevel(-2);
+}
+
+void CMsgPool::RestoreSpeedLimitAfterRange() {
+    if (!m_rangeHolding.exchange(false)) return;
+    int level = m_levelBeforeRange.load();
+    WriteLog(3, "########restore p2p speed from %d to %d!!\n", g_speedlimit.load(), level);
+    g_speedlimit.store(level);
+    SetSpeedLimitLevel(level);
+}
+
+namespace {
+
+uint32_t ItemBE32(const _HASHDATA& item, int offset) {
+    if (!item.data.data || item.data.length < offset + 4) return 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(item.data.data) + offset;
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+}  // namespace
+
+void CMsgPool::ProcessDownloadLimitMsg(_HASHDATA& item) {
+    CTaskMgr* tasks = Tasks();
+    if (!tasks || item.data.length != 17) return;
+    _KEY key = item.data.Key();
+    PeerKey peer = PeerKeyOf(key);
+    int status = tasks->GetTaskStatus(item.hash);
+    if (status < 0) return;
+    uint32_t index = ItemBE32(item, 5), begin = ItemBE32(item, 9), length = ItemBE32(item, 13);
+    if (status == 2) {
+        tasks->CancelRequest(item.hash, peer, index, begin, length);
+        return;
+    }
+    if (VexoGetTickCount() - item.time > kQueuedMsgMs) {
+        tasks->CancelRequest(item.hash, peer, index, begin, length);
+        AddKeyTime(key);
+        return;
+    }
+    if (!IsKeyExist(key)) return;
+    tasks->OnDownloadPacket(item.hash, length + 13);
+    if (!m_handle->Send(key, reinterpret_cast<const uint8_t*>(item.data.data), 17)) {
+        tasks->CancelRequest(item.hash, peer, index, begin, length);
+    }
+    NextDownloadTime(length + 13);
+}
+
+void CMsgPool::ProcessUploadLimitMsg(_HASHDATA& item) {
+    CTaskMgr* tasks = Tasks();
+    if (!tasks || item.data.length != 17) return;
+    _KEY key = item.data.Key();
+    if (VexoGetTickCount() - item.time > kQueuedMsgMs) {
+        m_handle->RejectRequest(key, reinterpret_cast<const uint8_t*>(item.data.data));
+        return;
+    }
+    if (!tasks->HasTask(item.hash) || !IsKeyExist(key)) return;
+    uint32_t length = ItemBE32(item, 13);
+    tasks->OnUploadPacket(item.hash, length + 13);
+    m_handle->HdRequest(item.data, 0);
+    NextUploadTime(length + 13);
+}
+
+int CMsgPool::IsDownloadLimited(const uint8_t hash[20]) {
+    if (m_downLimit.load() != 0) return 1;
+    CTaskMgr* tasks = Tasks();
+    return tasks && tasks->HasDownloadLimit(hash) == 1 ? 1 : 0;
+}
+
+int CMsgPool::IsUploadLimited(const uint8_t hash[20]) {
+    (void)hash;
+    return m_upLimit.load() != 0 ? 1 : 0;
+}
+
+bool CMsgPool::IsAutoDownloadLimit() { return GetDownloadPacing() == static_cast<int>(kAutoDownloadSetting); }
+bool CMsgPool::IsAutoUploadLimit() { return GetUploadPacing() == static_cast<int>(kAutoUploadSetting); }
 
 void CMsgPool::Stop() {
     if (m_stop.exchange(true)) return;
@@ -113,8 +314,21 @@ void CMsgPool::Stop() {
             pthread_mutex_unlock(mutex);
         }
     }
-    if (m_trackThread.joinable()) m_trackThread.join();
-    if (m_commonThread.joinable()) m_commonThread.join();
+    {
+        pthread_cond_t* cond = nullptr;
+        pthread_mutex_t* mutex = nullptr;
+        CNetworkInterface::Instance()->GetRecvEvent(&cond, &mutex);
+        Broadcast(cond, mutex);
+        if (CConnectMgr* manager = CConnectMgr::Get()) {
+            cond = nullptr;
+            mutex = nullptr;
+            manager->GetEvent(&cond, &mutex);
+            Broadcast(cond, mutex);
+        }
+    }
+    for (std::thread* thread : {&m_trackThread, &m_commonThread, &m_routineThread, &m_p2pThread, &m_tudpThread}) {
+        if (thread->joinable()) thread->join();
+    }
     // The clients the timer polls are closed once it no longer runs.
     if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Close();
     CStatistic::Instance()->Close();
@@ -134,7 +348,7 @@ void CMsgPool::trackRoutine() {
                 WriteLog(2, "tracker reply with a wrong length field dropped\n");
                 continue;
             }
-            WriteLog(4, "tracker reply of %d bytes\n", length);
+            m_trackHandle->ProcessTrackMsg(buffer.data(), static_cast<uint32_t>(length));
         }
         pthread_cond_t* cond = nullptr;
         pthread_mutex_t* mutex = nullptr;
@@ -215,6 +429,13 @@ bool CMsgPool::GetHashByKey(const _KEY& key, uint8_t out[20]) {
     if (found == m_keys.end()) return false;
     memcpy(out, found->second.data(), 20);
     return true;
+}
+
+std::vector<_KEY> CMsgPool::KeysOfTask(const uint8_t hash[20]) {
+    CEngineAutoLock guard(&m_taskLock);
+    auto found = m_taskKeys.find(ToPoolHash(hash));
+    if (found == m_taskKeys.end()) return {};
+    return std::vector<_KEY>(found->second.begin(), found->second.end());
 }
 
 size_t CMsgPool::KeyCountOfTask(const uint8_t hash[20]) {
@@ -348,10 +569,7 @@ void CMsgPool::CheckTimeoutReq() {
             m_timeouts.pop_front();
         }
     }
-    // Asking a link again is the peer wire's; until one is running the retry set takes the link.
-    for (const _KEY& key : again) {
-        if (IsKeyExist(key)) AddKeyTime(key);
-    }
+    for (const _KEY& key : again) m_handle->RequestMore(key, 1);
 }
 
 size_t CMsgPool::TimeoutReqCount() {
@@ -371,15 +589,23 @@ size_t CMsgPool::KeyTimeCount() {
 
 void CMsgPool::processKeyTime() {
     uint32_t now = VexoGetTickCount();
-    CEngineAutoLock guard(&m_retryLock);
-    for (auto it = m_retries.begin(); it != m_retries.end();) {
-        if (now - it->second < kKeyTimeMs) {
-            ++it;
-        } else if (!IsKeyExist(it->first)) {
-            it = m_retries.erase(it);  // the link is gone: nothing to ask again
+    std::vector<_KEY> due;
+    {
+        CEngineAutoLock guard(&m_retryLock);
+        for (const auto& [key, stamp] : m_retries) {
+            if (now - stamp >= kKeyTimeMs) due.push_back(key);
+        }
+    }
+    // Asked outside the retry lock: asking may put the link back into the set.
+    for (const _KEY& key : due) {
+        int result = m_handle->DownNextPiece(key, 2);
+        CEngineAutoLock guard(&m_retryLock);
+        auto it = m_retries.find(key);
+        if (it == m_retries.end()) continue;
+        if (result == -1) {
+            m_retries.erase(it);
         } else {
             it->second = now;
-            ++it;
         }
     }
 }
@@ -411,14 +637,17 @@ void CMsgPool::processCachedPeers() {
 }
 
 int CMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
-                           int /*udpFlag*/, int peerType, int accFlag) {
+                           int udpFlag, int peerType, int accFlag) {
     // A peer without an address or port cannot be reached.
     if (!hash || address == 0 || port == 0) return -1;
     CTaskMgr* tasks = Tasks();
-    if (!tasks || !tasks->TaskExists(hash)) return -1;
+    if (!tasks || !tasks->HasTask(hash)) return -1;
+    uint32_t ownPublic = 0;
+    if (ITrackerAgent* tracker = CTrackerInterface::Instance()) ownPublic = tracker->GetPublicIP();
+    if ((address == ownPublic || address == g_uHostIP.load()) && port == htons(g_listenPort.load())) return -1;
     if (tasks->FindPeerByAddr(hash, address, port)) return 0;
-    if (tasks->GetPieceCount(hash) == 0) {
-        // The task cannot take peers before it knows its pieces: keep the peer for a later pass.
+    if (tasks->GetAgentRequested(hash) == 1) {
+        // The task's HTTP source is being set up: the peer is offered again at a later pass.
         POOLPEER peer;
         peer.hash = ToPoolHash(hash);
         if (idTail) memcpy(peer.idTail, idTail, sizeof peer.idTail);
@@ -429,8 +658,73 @@ int CMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uin
         CachePeer(peer);
         return -2;
     }
-    // Links are opened by the peer wire protocol, which this pool does not carry yet.
-    return -1;
+    PeerKey held;
+    if (idTail && tasks->GetPeerKeyById(hash, idTail, &held)) {
+        // A peer is known once; only its address in the local network replaces a public one.
+        if (!IsPrivateIp(address) || IsPrivateIp(held.address)) return -1;
+        in_addr lan{address}, wan{held.address};
+        std::string lanText = inet_ntoa(lan);
+        WriteLog(3, "Vexopeer:Lan ip %s replaces public ip %s\n", lanText.c_str(), inet_ntoa(wan));
+        _KEY old;
+        old.ip = held.address;
+        old.port = held.port;
+        old.id = static_cast<int32_t>(held.link);
+        m_handle->Drop(old);
+    }
+    return openOwnPeer(hash, idTail, address, port, udpFlag, peerType, accFlag);
+}
+
+int CMsgPool::openOwnPeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
+                          int udpFlag, int peerType, int accFlag) {
+    static const char* const kDigits[] = {"0000", "0054", "0057", "0058"};
+    static const int kDispatchOfType[] = {DISPATCH_BT, DISPATCH_BT, DISPATCH_VEXO_HTTP, DISPATCH_VEXO};
+    CTaskMgr* tasks = Tasks();
+    CDispatchMgr* dispatch = CDispatchMgr::Get();
+    if (!dispatch || !idTail) return -1;
+    if (peerType < 0 || peerType > 3) return -1;
+    uint8_t id[20];
+    memcpy(id, "VEXO", 4);
+    memcpy(id + 4, kDigits[peerType], 4);
+    memcpy(id + 8, idTail, 12);
+    bool overUdp = udpFlag != 0 || g_udpOnly.load() != 0;
+    int kind = overUdp ? LINK_TUDP : LINK_TCP;
+    int descriptor = -1;
+    if (overUdp) {
+        ITrackerAgent* tracker = CTrackerInterface::Instance();
+        descriptor = tracker ? tracker->GetSocket() : -1;
+    } else {
+        descriptor = dispatch->CreateSock(LINK_TCP, address, port);
+    }
+    if (descriptor < 0) return 0;
+    _KEY key;
+    key.ip = address;
+    key.port = port;
+    key.id = descriptor;
+    if (!InsertKeyHash(key, hash)) {
+        if (!overUdp) CNetworkInterface::Instance()->CloseSock(descriptor);
+        return -1;
+    }
+    PeerKey peer = PeerKeyOf(key);
+    if (tasks->AddPeer(hash, peer, address, port, true, static_cast<uint8_t>(overUdp ? udpFlag : 0),
+                       static_cast<uint8_t>(kind), id, accFlag != 0) != 0) {
+        DelKey(key);
+        if (!overUdp) CNetworkInterface::Instance()->CloseSock(descriptor);
+        return -1;
+    }
+    int started = overUdp ? dispatch->AddTudpSock(DISPATCH_BT, key, udpFlag ? udpFlag : 1, hash, id)
+                          : dispatch->AddTcpSock(kDispatchOfType[peerType], key);
+    if (started != 1) {
+        tasks->DelPeer(hash, peer);
+        DelKey(key);
+        if (overUdp) {
+            dispatch->CloseSock(key);
+        } else {
+            CNetworkInterface::Instance()->CloseSock(descriptor);
+        }
+        return 0;
+    }
+    if (accFlag) OnAccServerLink(hash, true);
+    return 0;
 }
 
 void CMsgPool::cacheServerPeers() {
@@ -446,12 +740,15 @@ void CMsgPool::cacheServerPeers() {
 void CMsgPool::AddTrack(const TRACKITEM& item) {
     CEngineAutoLock guard(&m_trackLock);
     for (TRACKITEM& existing : m_tracks) {
-        if (existing.hash == item.hash && existing.kind == item.kind && existing.url == item.url) {
-            existing = item;
+        if (existing.hash == item.hash && existing.type == item.type && existing.url == item.url) {
+            WriteLog(4, "AddTrack_Exist:%s\n", item.url.c_str());
+            existing.Reset(VexoGetTickCount());
             return;
         }
     }
+    WriteLog(4, "AddTrack:%s\n", item.url.c_str());
     m_tracks.push_back(item);
+    m_tracks.back().Reset(VexoGetTickCount());
 }
 
 void CMsgPool::AddTracker(const uint8_t hash[20], const char* url) {
@@ -459,18 +756,168 @@ void CMsgPool::AddTracker(const uint8_t hash[20], const char* url) {
     TRACKITEM item;
     item.hash = ToPoolHash(hash);
     item.url = url;  // kept whole: a cut URL names another path
-    item.kind = 1;
+    item.type = TRACKITEM::kBitTorrent;
     AddTrack(item);
 }
 
-void CMsgPool::StartTask(const uint8_t hash[20], int /*loaded*/, int /*second*/, int play) {
+void CMsgPool::StartTask(const uint8_t hash[20], int loaded, int second, int play) {
     if (!hash) return;
     TRACKITEM item;
     item.hash = ToPoolHash(hash);
-    item.kind = 0;
+    item.url = OWN_TRACKER_URL;
+    item.type = TRACKITEM::kOwn;
     item.mode = play;
+    if (loaded == 0 && second == 0 && play == 1) {
+        SendCacheQuery(hash);
+        if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Accelerate(hash);
+    }
     AddTrack(item);
-    if (play) SendCacheQuery(hash);
+}
+
+void CMsgPool::ActiveAllTrack() {
+    CEngineAutoLock guard(&m_trackLock);
+    uint32_t now = VexoGetTickCount();
+    for (TRACKITEM& item : m_tracks) item.Reset(now);
+}
+
+void CMsgPool::ActiveOneTrack(const uint8_t hash[20]) {
+    PoolHash task = ToPoolHash(hash);
+    uint32_t now = VexoGetTickCount();
+    CEngineAutoLock guard(&m_trackLock);
+    for (TRACKITEM& item : m_tracks) {
+        if (item.hash == task) item.Reset(now);
+    }
+}
+
+bool CMsgPool::SetTrackDone(const uint8_t hash[20], const std::string& url, int type) {
+    PoolHash task = ToPoolHash(hash);
+    CEngineAutoLock guard(&m_trackLock);
+    for (TRACKITEM& item : m_tracks) {
+        if (item.hash == task && item.url == url && item.type == type) {
+            item.enough = 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMsgPool::GetTrackUrl(const _KEY& key, std::string* out) {
+    CEngineAutoLock guard(&m_trackLock);
+    for (const TRACKITEM& item : m_tracks) {
+        if (item.type == TRACKITEM::kBitTorrent && item.key == key) {
+            if (out) *out = item.url;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CMsgPool::TrackRequest() {
+    if (!g_bNetworkRunning.load() || !g_bEngineRunning.load()) return;
+    CTaskMgr* tasks = Tasks();
+    if (!tasks) return;
+    CEngineAutoLock guard(&m_trackLock);
+    for (auto it = m_tracks.begin(); it != m_tracks.end();) {
+        TRACKITEM& item = *it;
+        uint32_t now = VexoGetTickCount();
+        uint32_t age = now - item.last;
+        if (!item.enough) {
+            if (age < kTrackPeriodMs) {
+                ++it;
+                continue;
+            }
+            if (item.retries > 0) {
+                --item.retries;
+            } else if (item.type != TRACKITEM::kOwn) {
+                it = m_tracks.erase(it);
+                continue;
+            }
+        } else if (age < kTrackEnoughPeriodMs) {
+            ++it;
+            continue;
+        }
+        item.last = now;
+        if (item.type != TRACKITEM::kOwn && item.type != TRACKITEM::kBitTorrent) {
+            ++it;
+            continue;
+        }
+        const uint8_t* hash = item.hash.data();
+        if (!tasks->HasTask(hash) || tasks->IsTaskComplete(hash) == 1) {
+            it = m_tracks.erase(it);
+            continue;
+        }
+        if (tasks->GetTaskStatus(hash) != 1) {
+            ++it;
+            continue;
+        }
+        uint32_t peers = tasks->GetPeerCount(hash);
+        uint32_t rate = GetDownloadRate() / 1024 + GetAccDownloadRate() / 1024;
+        uint32_t limit = m_downLimit.load();
+        uint32_t threshold = 50;
+        if (limit) {
+            if (limit * 90 / 100 < rate && peers > 3) {
+                item.enough = 1;
+                ++it;
+                continue;
+            }
+            threshold = limit / 5;
+        } else if (rate > 160 && peers > 3) {
+            item.enough = 1;
+            ++it;
+            continue;
+        }
+        if (tasks->GetTaskType(hash) == 2) threshold = 200;
+        if (peers > threshold) {
+            item.enough = 1;
+            ++it;
+            continue;
+        }
+        if (item.type == TRACKITEM::kOwn) {
+            if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Search(hash);
+            m_trackHandle->RequestOwnPeers(hash);
+            ++it;
+            continue;
+        }
+        if (!announceBt(item)) break;
+        ++it;
+    }
+}
+
+bool CMsgPool::announceBt(TRACKITEM& item) {
+    WriteLog(4, "add bt track req:%s\n", item.url.c_str());
+    BtTrackerUrl url;
+    if (!ParseBtTrackerUrl(item.url, &url)) return true;
+    IDNSCache* dns = CDNSCacheInterface::Instance();
+    uint32_t address = 0;
+    if (!dns) return false;
+    if (dns->FindHost(url.host.c_str(), &address) != 0) {
+        dns->AddHost(url.host.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(kDnsRetryMs));
+        if (dns->FindHost(url.host.c_str(), &address) != 0) return false;
+    }
+    CDispatchMgr* dispatch = CDispatchMgr::Get();
+    if (!dispatch) return false;
+    // An announce still in flight from the last period is given up.
+    if (item.key.id >= 0 && IsKeyExist(item.key)) CloseKey(item.key);
+    bool udp = item.url.find("udp:") != std::string::npos;
+    int descriptor = dispatch->CreateSock(udp ? LINK_UDP : LINK_TCP, address, htons(url.port));
+    if (descriptor < 0) return true;
+    _KEY key;
+    key.ip = address;
+    key.port = htons(url.port);
+    key.id = descriptor;
+    item.key = key;
+    if (!InsertKeyHash(key, item.hash.data())) {
+        CNetworkInterface::Instance()->CloseSock(descriptor);
+        return false;
+    }
+    int started = udp ? dispatch->AddUdpSock(DISPATCH_BT_UDP_TRACK, key) : dispatch->AddTcpSock(DISPATCH_BT_HTTP_TRACK, key);
+    if (started != 1) {
+        DelKey(key);
+        dispatch->CloseSock(key);
+        CNetworkInterface::Instance()->CloseSock(descriptor);
+    }
+    return true;
 }
 
 void CMsgPool::DelTrack(const uint8_t hash[20]) {
@@ -492,13 +939,9 @@ int CMsgPool::NotifyTaskComplete(const uint8_t hash[20]) {
     return 1;
 }
 
-void CMsgPool::EnableTaskAcc(const uint8_t hash[20], bool on) {
-    CEngineAutoLock guard(&m_accLock);
-    if (on) {
-        m_accTasks.insert(ToPoolHash(hash));
-    } else {
-        m_accTasks.erase(ToPoolHash(hash));
-    }
+int CMsgPool::SearchAccelerateHash(const uint8_t hash[20]) {
+    if (!hash) return 0;
+    return CVIPACCTracker::Instance()->AddSearchRequest(hash);
 }
 
 bool CMsgPool::IsTaskAccEnabled(const uint8_t hash[20]) {
@@ -528,16 +971,9 @@ void CMsgPool::PauseOtherTask(const uint8_t hash[20]) {
 
 void CMsgPool::RunOneTask(const uint8_t hash[20]) {
     if (!hash) return;
+    for (const _KEY& key : KeysOfTask(hash)) m_handle->RequestMore(key, 2);
     // The task's tracker items are announced at the next pass.
-    PoolHash task = ToPoolHash(hash);
-    std::vector<TRACKITEM> items;
-    {
-        CEngineAutoLock guard(&m_trackLock);
-        for (const TRACKITEM& item : m_tracks) {
-            if (item.hash == task) items.push_back(item);
-        }
-    }
-    for (const TRACKITEM& item : items) AddTrack(item);
+    ActiveOneTrack(hash);
 }
 
 void CMsgPool::DelOneTask(const uint8_t hash[20]) {
@@ -583,7 +1019,10 @@ void CMsgPool::RunAllTask() {
         CEngineAutoLock guard(&m_taskLock);
         for (const auto& entry : m_taskKeys) all.push_back(entry.first);
     }
-    for (const PoolHash& task : all) RunOneTask(task.data());
+    for (const PoolHash& task : all) {
+        for (const _KEY& key : KeysOfTask(task.data())) m_handle->RequestMore(key, 2);
+    }
+    ActiveAllTrack();
 }
 
 // Periodic work.
@@ -607,6 +1046,7 @@ void CMsgPool::OnTimer() {
     }
     if (due(k1000, 1000, now)) {
         job("second");
+        TrackRequest();
         CheckTimeoutReq();
         cacheServerPeers();
         UpdateDownloadLimit();
@@ -616,10 +1056,14 @@ void CMsgPool::OnTimer() {
         processCachedPeers();
         processKeyTime();
     }
-    if (due(k5000, 5000, now)) job("5000");
+    if (due(k5000, 5000, now)) {
+        job("5000");
+        m_handle->SendKeepAlives();
+    }
     if (due(k3000, 3000, now)) {
         job("speed");
         if (CSpeedWindow* window = CSpeedWindow::Instance()) window->Expire();
+        CSpeedCounter::Instance()->CheckExpired();
         if (CTaskMgr* tasks = Tasks()) tasks->CheckPieceTimeouts();
     }
     if (due(k60000, 60000, now)) job("60000");
@@ -635,8 +1079,12 @@ void CMsgPool::OnTimer() {
         job("acceleration");
         if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Process(0);
         if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Process(0);
+        ProcessAccReply();
     }
-    if (due(k30000, 30000, now)) job("accstatus");
+    if (due(k30000, 30000, now)) {
+        job("accstatus");
+        CheckAccStatus();
+    }
 }
 
 void CMsgPool::refreshNatAndUpnp() {

@@ -15,9 +15,14 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <functional>
+#include <memory>
 
 #include "p2p/core/EngineLock.h"
 #include "p2p/core/NetServices.h"
+#include "p2p/net/dispatch/DataPool.h"
 #include "p2p/net/thread/Fragment.h"
 
 using PoolHash = std::array<uint8_t, 20>;
@@ -39,17 +44,54 @@ struct POOLPEER {
     uint32_t accFlag = 0;
 };
 
-// One tracker of a task: a BitTorrent tracker URL, or the own tracker (kind 0).
+// One tracker of a task: the own tracker (type 1) or a BitTorrent tracker URL (type 2). Equal items
+// have the same hash, URL and type.
 struct TRACKITEM {
+    static constexpr int kOwn = 1;
+    static constexpr int kBitTorrent = 2;
+
+    _KEY key;  // the announce link in flight (BitTorrent trackers)
     PoolHash hash{};
     std::string url;
-    int kind = 0;  // 0 own tracker, 1 BitTorrent
+    uint32_t last = 0;  // tick of the last announce
+    int type = kOwn;
+    uint8_t enough = 0;   // the task is well supplied: announce less often
+    uint8_t retries = 0;  // announces still allowed without an answer
     int mode = 0;
+
+    // Announces again at the next pass: the last announce is made a whole period old.
+    void Reset(uint32_t now) {
+        last = now - 80000;
+        enough = 0;
+        retries = type == kOwn ? 1 : 3;
+    }
 };
+
+// A task's acceleration through the directory: its status and the server the directory named.
+enum AccStatus { kAccNone = 0, kAccConnected = 1, kAccDropped = 2, kAccKnown = 3, kAccSearching = 4, kAccNoServer = 5 };
+struct AccRecord {
+    int status = kAccNone;
+    uint32_t address = 0;  // network order
+    uint16_t port = 0;     // network order
+    uint8_t nat = 0;
+    uint8_t peerId[20] = {0};
+    int64_t answerTime = 0;  // seconds
+    int64_t searchTime = 0;  // seconds
+    bool found = false;
+};
+
+class CMsgHandle;
+class CTrackHandle;
+struct _HASHDATA;
 
 class CMsgPool : public IMsgPool {
 public:
+    static constexpr uint32_t kTrackPeriodMs = 80000;
+    static constexpr uint32_t kTrackEnoughPeriodMs = 120000;
+    static constexpr uint32_t kDnsRetryMs = 300;
     static constexpr uint32_t kBlockSize = 16397;
+    static constexpr int64_t kAccAnswerLifetimeS = 1800;
+    static constexpr int64_t kAccSearchRetryS = 25;
     static constexpr uint32_t kTimeoutReqMs = 5001;
     static constexpr uint32_t kKeyTimeMs = 3001;
     static constexpr uint32_t kQueuedItemMs = 4000;
@@ -78,6 +120,11 @@ public:
     // Copies the task of a registered key; false (nothing created) for an unknown key.
     bool GetHashByKey(const _KEY& key, uint8_t out[20]);
     size_t KeyCountOfTask(const uint8_t hash[20]);
+    std::vector<_KEY> KeysOfTask(const uint8_t hash[20]);
+    CMsgHandle* GetMsgHandle() { return m_handle.get(); }
+    CTrackHandle* GetTrackHandle() { return m_trackHandle.get(); }
+    // Routes one message of a peer or tracker link under the global dispatch lock.
+    void ProcessP2pMsg(const _DATA& message);
     void StopAllKeys() override;
 
     // Byte windows: the bytes of the last ten seconds (the speed window hands expired samples back
@@ -106,6 +153,19 @@ public:
     int IsUploadWait();
     void NextDownloadTime(uint32_t bytes);
     void NextUploadTime(uint32_t bytes);
+    int IsDownloadLimited(const uint8_t hash[20]);
+    int IsUploadLimited(const uint8_t hash[20]);
+    bool IsAutoDownloadLimit();
+    bool IsAutoUploadLimit();
+    // One queued item of the rate-limit layer, released by the pacing (the item's data stays the caller's).
+    void ProcessDownloadLimitMsg(_HASHDATA& item);
+    void ProcessUploadLimitMsg(_HASHDATA& item);
+    // The speed-limit level -2 holds while an acceleration range is fetched; the level before it comes back
+    // when the range ends.
+    void HoldSpeedLimitForRange();
+    void RestoreSpeedLimitAfterRange();
+    // One pass of the pacing thread's work: the two queues and one result of the HTTP agent.
+    void RoutinePass();
     void AddTimeoutCredit() { m_timeoutCredit.fetch_add(1); }
 
     // Time-outs, retries and reported peers.
@@ -123,6 +183,12 @@ public:
     void AddTrack(const TRACKITEM& item);
     void DelTrack(const uint8_t hash[20]);
     std::list<TRACKITEM> Tracks();
+    void ActiveAllTrack();
+    void ActiveOneTrack(const uint8_t hash[20]);
+    bool SetTrackDone(const uint8_t hash[20], const std::string& url, int type);
+    bool GetTrackUrl(const _KEY& key, std::string* out);
+    // The announces that are due (once a second).
+    void TrackRequest();
 
     // Task control.
     int NotifyTaskComplete(const uint8_t hash[20]) override;
@@ -132,8 +198,18 @@ public:
     void DelOneTask(const uint8_t hash[20]) override;
     void PauseAllTask() override;
     void RunAllTask() override;
-    void EnableTaskAcc(const uint8_t hash[20], bool on);
+    void EnableTaskAcc(const uint8_t hash[20], bool on) override;
+    int SearchAccelerateHash(const uint8_t hash[20]) override;
     bool IsTaskAccEnabled(const uint8_t hash[20]);
+    AccRecord GetAccRecord(const uint8_t hash[20]);
+    void SetAccRecord(const uint8_t hash[20], const AccRecord& record);
+    // The task's acceleration server link came up (a peer with the acceleration flag) or went down.
+    void OnAccServerLink(const uint8_t hash[20], bool up);
+    // Timer jobs: one directory reply (200 ms), the acceleration set's check (30 s).
+    void ProcessAccReply();
+    void CheckAccStatus();
+    // Drops the links of every other incomplete task.
+    void StopOtherTaskKeys(const uint8_t hash[20]);
     int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                      int udpFlag, int peerType, int accFlag) override;
 
@@ -152,11 +228,23 @@ private:
     void refreshNatAndUpnp();
     void trackRoutine();
     void commonRoutine();
+    void routine();
+    void p2pRoutine(bool tudp);
+    // Opens the announce link of a BitTorrent tracker item: false ends the pass (no address yet).
+    bool announceBt(TRACKITEM& item);
     void closeLink(const _KEY& key);
+    void connectAccServer(const uint8_t hash[20], const AccRecord& record);
+    int openOwnPeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port, int udpFlag,
+                    int peerType, int accFlag);
 
     std::atomic<bool> m_stop{true};
     std::thread m_trackThread;
     std::thread m_commonThread;
+    std::thread m_routineThread;
+    std::thread m_p2pThread;
+    std::thread m_tudpThread;
+    std::unique_ptr<CMsgHandle> m_handle;
+    std::unique_ptr<CTrackHandle> m_trackHandle;
 
     CEngineLock m_keyLock;
     std::map<_KEY, PoolHash> m_keys;
@@ -172,8 +260,12 @@ private:
     std::map<_KEY, uint32_t> m_retries;  // ordered by the key alone
     CEngineLock m_accLock;
     std::set<PoolHash> m_accTasks;
+    std::map<PoolHash, AccRecord> m_accRecords;
 
     std::atomic<uint32_t> m_downLimit{0}, m_upLimit{0};
+    std::atomic<int> m_levelBeforeRange{0};
+    std::atomic<bool> m_rangeHolding{false};
+    std::vector<uint8_t> m_agentBuffer = std::vector<uint8_t>(102400);
     std::atomic<uint32_t> m_downNext{0}, m_upNext{0};
     std::atomic<uint32_t> m_downBlock{kBlockSize}, m_upBlock{kBlockSize};
     std::atomic<uint32_t> m_downInterval{0}, m_upInterval{0};
@@ -184,4 +276,5 @@ private:
 
     uint32_t m_stamps[kStampCount] = {0};
     std::function<void(const char* job)> m_recorder;
+
 };

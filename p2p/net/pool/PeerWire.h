@@ -21,6 +21,11 @@ enum PeerMessageType : uint8_t {
     PEER_METAFILE_REQ = 9,
     PEER_METAFILE_RSP = 10,
     PEER_REQ_TIMEOUT = 11,
+    // Made by the tracker dispatchers on tracker links only.
+    PEER_TRACKER_PEERS = 20,
+    PEER_HTTP_TRACKER_UP = 21,
+    PEER_UDP_TRACKER_UP = 22,
+    PEER_UDP_CONNECT_REPLY = 23,
     PEER_CMD_DECLARE = 0xA0,
     PEER_FIX_CMD = 0xA1,
     PEER_NOTIFY_PEERS = 0xA2,

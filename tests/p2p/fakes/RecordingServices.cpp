@@ -47,6 +47,13 @@ void FakeMsgPool::PauseOneTask(const uint8_t hash[20]) {
 void FakeMsgPool::PauseOtherTask(const uint8_t hash[20]) {
     m_log->Add("MsgPool.PauseOtherTask " + ShortHash(hash));
 }
+void FakeMsgPool::EnableTaskAcc(const uint8_t hash[20], bool on) {
+    m_log->Add("MsgPool.EnableTaskAcc " + ShortHash(hash) + (on ? " on" : " off"));
+}
+int FakeMsgPool::SearchAccelerateHash(const uint8_t hash[20]) {
+    m_log->Add("MsgPool.SearchAccelerateHash " + ShortHash(hash));
+    return 1;
+}
 void FakeMsgPool::RunOneTask(const uint8_t hash[20]) { m_log->Add("MsgPool.RunOneTask " + ShortHash(hash)); }
 void FakeMsgPool::DelOneTask(const uint8_t hash[20]) { m_log->Add("MsgPool.DelOneTask " + ShortHash(hash)); }
 

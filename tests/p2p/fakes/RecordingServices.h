@@ -49,6 +49,8 @@ public:
     // Records "MsgPool.CacheOnePeer <hash> <id tail> <a.b.c.d>:<port> <udp> <type> <acc>".
     int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port, int udpFlag,
                      int peerType, int accFlag) override;
+    void EnableTaskAcc(const uint8_t hash[20], bool on) override;
+    int SearchAccelerateHash(const uint8_t hash[20]) override;
 
     uint64_t totalUploaded = 0, totalDownloaded = 0;
     uint32_t uploadSpeed = 0, downloadSpeed = 0;

@@ -9,6 +9,7 @@
 
 #include "p2p/net/VexoFrame.h"
 #include "p2p/net/dispatch/BtDispatch.h"
+#include "p2p/net/dispatch/BtTrackDispatch.h"
 #include "p2p/net/dispatch/LinkClassifier.h"
 #include "p2p/net/dispatch/VexoDispatch.h"
 #include "p2p/net/dispatch/VexoHttpDispatch.h"
@@ -354,6 +355,105 @@ TEST(VexoHttpDispatchTest, SmallMessagesGoInOneWriteLargerInTwo) {
         EXPECT_EQ(all, header + m);
         EXPECT_EQ(result, size < 512 ? static_cast<int>(all.size()) : size);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The tracker links: a reply read whole however it is cut, its compact peers posted as message 20.
+std::string PeersMessage(const std::string& compact) {
+    std::string out(5, '\0');
+    uint32_t n = htonl(static_cast<uint32_t>(compact.size() + 1));
+    memcpy(&out[0], &n, 4);
+    out[4] = 20;
+    return out + compact;
+}
+
+std::string Reply(const std::string& body, bool chunked = false) {
+    if (chunked) {
+        char size[16];
+        snprintf(size, sizeof size, "%zx", body.size());
+        return "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + std::string(size) + "\r\n" + body +
+               "\r\n0\r\n\r\n";
+    }
+    return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST(BtTrackDispatchTest, HttpRepliesBecomeOnePeersMessage) {
+    const std::string compact("\x7F\x00\x00\x02\x1A\xE1\x7F\x00\x00\x03\x1A\xE2", 12);
+    const std::string body = "d8:intervali1800e12:min intervali60e5:peers12:" + compact + "6:peers60:e";
+    struct Case {
+        const char* name;
+        std::string stream;
+        std::vector<size_t> cuts;
+        bool closeAtEnd;
+        std::string expected;  // empty: the link is given up without a message
+    };
+    std::vector<Case> cases = {
+        {"whole", Reply(body), {4096}, false, PeersMessage(compact)},
+        {"split over three reads", Reply(body), {20, 30, 4096}, false, PeersMessage(compact)},
+        {"chunked", Reply(body, true), {7}, false, PeersMessage(compact)},
+        {"up to the close", "HTTP/1.0 200 OK\r\n\r\n" + body, {4096}, true, PeersMessage(compact)},
+        {"no peers", Reply("d8:intervali1800ee"), {4096}, false, PeersMessage("")},
+        {"failure reason", Reply("d14:failure reason9:not listede"), {4096}, false, ""},
+        {"not a 200", "HTTP/1.0 404 Not Found\r\nContent-Length: 2\r\n\r\nno", {4096}, false, ""},
+        {"a body that is no dictionary", Reply("i42e"), {4096}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingHost host;
+        CBtHttpTrackDispatch dispatch(&host);
+        _KEY key;
+        key.id = 7;
+        phase link;
+        link.type = DISPATCH_BT_HTTP_TRACK;
+        link.kind = LINK_TCP;
+        size_t at = 0, step = 0;
+        while (at < c.stream.size()) {
+            size_t n = std::min(c.cuts[std::min(step++, c.cuts.size() - 1)], c.stream.size() - at);
+            ASSERT_TRUE(link.Append(c.stream.data() + at, static_cast<int32_t>(n)));
+            dispatch.ProcessPhase(key, link);
+            at += n;
+        }
+        if (c.closeAtEnd) dispatch.OnLinkClosed(key, link);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(host.Disconnected());
+            for (const auto& m : host.messages) EXPECT_NE(m.substr(4, 1), std::string(1, '\x14'));
+        } else {
+            ASSERT_GE(host.messages.size(), 1u);
+            EXPECT_EQ(host.messages[0], c.expected);
+        }
+    }
+}
+
+TEST(BtTrackDispatchTest, LinkUpAndDatagrams) {
+    RecordingHost host;
+    CBtUdpTrackDispatch udp(&host);
+    CBtHttpTrackDispatch http(&host);
+    _KEY key;
+    key.id = 9;
+    http.OnConnect(key, LINK_TCP);
+    udp.OnConnect(key, LINK_UDP);
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0], std::string("\0\0\0\2\x15\0", 6));
+    EXPECT_EQ(host.messages[1], std::string("\0\0\0\2\x16\0", 6));
+    // Each datagram is posted whole as message 23; the announce goes out unchanged.
+    phase link;
+    link.type = DISPATCH_BT_UDP_TRACK;
+    link.kind = LINK_UDP;
+    std::string datagram("\0\0\0\0\0\0\0\5connid!!", 16);
+    ASSERT_TRUE(link.Append(datagram.data(), static_cast<int32_t>(datagram.size())));
+    EXPECT_EQ(udp.ProcessPhase(key, link), 0);
+    EXPECT_EQ(link.length, 0);
+    ASSERT_EQ(host.messages.size(), 3u);
+    EXPECT_EQ(host.messages[2], std::string("\0\0\0\x11\x17", 5) + datagram);
+    std::string packet = "GET /announce?info_hash=x HTTP/1.1\r\n\r\n";
+    _DATA out = MakeData(key, LINK_TCP, 1, packet.data(), static_cast<int32_t>(packet.size()));
+    EXPECT_EQ(http.SendPacket(out), static_cast<int>(packet.size()));
+    FreeData(&out);
+    ASSERT_EQ(host.socketWrites.size(), 1u);
+    EXPECT_EQ(host.socketWrites[0], packet);
 }
 
 }  // namespace

@@ -1,0 +1,178 @@
+// Port mapping against a fake gateway on loopback: the routing table names 127.0.0.1 as the default
+// gateway and the searches go to the fake's SSDP port.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <string>
+
+#include "p2p/core/EngineSettings.h"
+#include "p2p/core/EngineState.h"
+#include "p2p/net/upnp/Upnp.h"
+#include "tests/p2p/net/FakeGateway.h"
+
+namespace {
+
+const char kRouteTable[] =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+    "lo\t0000007F\t00000000\t0001\t0\t0\t0\t000000FF\t0\t0\t0\n"
+    "lo\t00000000\t0100007F\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+
+class UpnpTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/p2pupnp-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        route = folder + "/route";
+        FILE* file = fopen(route.c_str(), "w");
+        fputs(kRouteTable, file);
+        fclose(file);
+        g_udpOnly.store(0);
+    }
+    void TearDown() override {
+        ResetEngineSettings();
+        unlink(route.c_str());
+        rmdir(folder.c_str());
+    }
+    void UseGateway(const FakeGateway& gateway, uint32_t group = htonl(INADDR_LOOPBACK), const std::string& table = "") {
+        EngineSettings settings;
+        settings.upnpRouteFile = table.empty() ? route : table;
+        settings.ssdpPort = gateway.SsdpPort();
+        settings.ssdpGroupAddress = group;
+        SetEngineSettings(settings);
+    }
+    void Start(CUpnp& upnp) {
+        upnp.Init(htonl(INADDR_LOOPBACK), "VexoPlayer", 0);
+        ASSERT_EQ(upnp.InitResult(), 1);
+    }
+
+    std::string folder, route;
+};
+
+TEST_F(UpnpTest, RoutingTableNamesTheDefaultGateway) {
+    auto gateways = ParseDefaultGateways(std::string(kRouteTable) + "eth0\t00000000\t0101A8C0\t0003\n");
+    ASSERT_EQ(gateways.size(), 2u);
+    EXPECT_EQ(gateways[0], "127.0.0.1");
+    EXPECT_EQ(gateways[1], "192.168.1.1");
+    EXPECT_TRUE(ParseDefaultGateways("Iface\tDestination\tGateway\nlo\t0000007F\t00000000\n").empty());
+}
+
+TEST_F(UpnpTest, SoapRequestBytes) {
+    std::string request = BuildUpnpSoapRequest(
+        "/ctl/IPConn", "192.168.1.1:5000", CUpnp::kIpService, "DeletePortMapping",
+        {{"NewRemoteHost", ""}, {"NewExternalPort", "6881"}, {"NewProtocol", "TCP"}});
+    std::string body =
+        "<?xml version=\"1.0\"?>\r\n"
+        "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">\r\n"
+        "<s:Body>\r\n"
+        "<u:DeletePortMapping xmlns:u=\"urn:schemas-upnp-org:service:WANIPConnection:1\">\r\n"
+        "<NewRemoteHost></NewRemoteHost>\r\n"
+        "<NewExternalPort>6881</NewExternalPort>\r\n"
+        "<NewProtocol>TCP</NewProtocol>\r\n"
+        "</u:DeletePortMapping>\r\n"
+        "</s:Body>\r\n"
+        "</s:Envelope>\r\n\r\n";
+    EXPECT_EQ(request,
+              "POST /ctl/IPConn HTTP/1.1\r\n"
+              "HOST: 192.168.1.1:5000\r\n"
+              "Content-Length: " + std::to_string(body.size()) + "\r\n"
+              "CONTENT-TYPE: text/xml;charset=\"utf-8\"\r\n"
+              "SOAPACTION: \"urn:schemas-upnp-org:service:WANIPConnection:1#DeletePortMapping\"\r\n"
+              "Connection: close\r\n"
+              "\r\n" + body);
+}
+
+TEST_F(UpnpTest, ReaderRefusesOverlongFields) {
+    std::string value;
+    EXPECT_TRUE(UpnpHeader("HTTP/1.1 200 OK\r\nlocation:http://1.2.3.4:5/x\r\n\r\n", "LOCATION", &value));
+    EXPECT_EQ(value, "http://1.2.3.4:5/x");
+    EXPECT_FALSE(UpnpHeader("HTTP/1.1 200 OK\r\nST: " + std::string(255, 'a') + "\r\n\r\n", "ST", &value));
+    EXPECT_FALSE(UpnpHeader("HTTP/1.1 200 OK\r\nST: no line end", "ST", &value));
+    EXPECT_FALSE(UpnpXmlText("<controlURL>" + std::string(300, '/') + "</controlURL>", "controlURL", &value));
+    EXPECT_FALSE(UpnpXmlText("<controlURL>/open", "controlURL", &value));
+    std::string url, type;
+    EXPECT_FALSE(FindControlUrl("<service><serviceType>urn:other</serviceType><controlURL>/x</controlURL></service>",
+                                &url, &type));
+}
+
+TEST_F(UpnpTest, IpConnectionOnlyGatewayMapsBothProtocolsAndStopRemovesThem) {
+    FakeGateway gateway(true, false);
+    UseGateway(gateway);
+    CUpnp upnp;
+    Start(upnp);
+    EXPECT_EQ(upnp.StartPortMapping(6881, 6881), 0);
+    EXPECT_TRUE(upnp.TcpMapped());
+    EXPECT_TRUE(upnp.UdpMapped());
+    EXPECT_TRUE(upnp.IsIdle());
+    auto mappings = gateway.Mappings();
+    ASSERT_EQ(mappings.size(), 2u);
+    for (const char* key : {"6881/TCP", "6881/UDP"}) {
+        ASSERT_TRUE(mappings.count(key)) << key;
+        EXPECT_EQ(mappings[key].client, "127.0.0.1");
+        EXPECT_EQ(mappings[key].description, "VexoPlayer");
+        EXPECT_EQ(mappings[key].internalPort, 6881);
+    }
+    upnp.Stop();
+    EXPECT_TRUE(gateway.Mappings().empty());
+}
+
+TEST_F(UpnpTest, OwnMappingIsKeptAndForeignOneLeftAlone) {
+    FakeGateway gateway(true, true);
+    gateway.SetMapping("7000/TCP", {"127.0.0.1", "VexoPlayer", 7000});
+    gateway.SetMapping("7000/UDP", {"127.0.0.1", "VexoPlayer", 7000});
+    UseGateway(gateway);
+    CUpnp upnp;
+    Start(upnp);
+    EXPECT_EQ(upnp.StartPortMapping(7000, 7000), 0);
+    for (const std::string& action : gateway.SoapActions()) {
+        EXPECT_EQ(action.rfind("GetSpecificPortMappingEntry", 0), 0u) << action;
+    }
+
+    FakeGateway other(true, false);
+    other.SetMapping("7001/TCP", {"10.0.0.9", "Console", 7001});
+    UseGateway(other);
+    CUpnp second;
+    Start(second);
+    EXPECT_EQ(second.StartPortMapping(7001, 7001), -1);
+    EXPECT_EQ(other.Mappings()["7001/TCP"].client, "10.0.0.9");
+    for (const std::string& action : other.SoapActions()) {
+        EXPECT_EQ(action.rfind("DeletePortMapping", 0), std::string::npos) << action;
+    }
+    second.Stop();
+    EXPECT_EQ(other.Mappings().count("7001/TCP"), 1u);
+}
+
+TEST_F(UpnpTest, UnroutableMulticastStillMapsThroughTheGateway) {
+    FakeGateway gateway(true, false);
+    // Broadcast without the socket's permission: the group send fails, the unicast ones go out.
+    UseGateway(gateway, INADDR_BROADCAST);
+    CUpnp upnp;
+    Start(upnp);
+    EXPECT_EQ(upnp.StartPortMapping(6900, 6900), 0);
+    EXPECT_EQ(gateway.Mappings().size(), 2u);
+}
+
+TEST_F(UpnpTest, NoGatewayOrARunningRunGivesMinusOne) {
+    FakeGateway gateway(false, false);  // answers no search
+    UseGateway(gateway, htonl(INADDR_LOOPBACK), folder + "/missing-route");
+    CUpnp upnp;
+    Start(upnp);
+    EXPECT_EQ(upnp.StartPortMapping(6881, 6881), -1);
+    EXPECT_TRUE(upnp.IsIdle());
+
+    UseGateway(gateway);
+    auto run = std::async(std::launch::async, [&] { return upnp.StartPortMapping(6881, 6881); });
+    for (int i = 0; i < 200 && upnp.IsIdle(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(upnp.StartPortMapping(6881, 6881), -1);
+    EXPECT_EQ(run.get(), -1);
+    EXPECT_TRUE(upnp.IsIdle());
+    EXPECT_EQ(gateway.Searches(), 2 * 2 * CUpnp::kSearches);  // both service types, group and gateway
+}
+
+}  // namespace

@@ -1,0 +1,721 @@
+// The peer wire handlers against scripted peers: what the engine writes to a link for each message it
+// gets, over a real task manager and task, without sockets (the handler's writes and closes are recorded).
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <list>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "p2p/core/DbTaskConfig.h"
+#include "p2p/core/EngineFolders.h"
+#include "p2p/core/EngineSettings.h"
+#include "p2p/core/EngineState.h"
+#include "p2p/core/TaskMgr.h"
+#include "p2p/core/Utility.h"
+#include "p2p/net/PeerId.h"
+#include "p2p/net/dispatch/Phase.h"
+#include "p2p/net/pool/MsgHandle.h"
+#include "p2p/net/pool/MsgPool.h"
+#include "p2p/net/pool/TrackHandle.h"
+#include "p2p/net/pool/PeerWire.h"
+#include "tests/p2p/fakes/SimpleDownloadTask.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint32_t kPiece = 32768;
+constexpr uint32_t kPieces = 4;
+const char kOwnId[] = "VEXO0021ABCD00000001";
+
+uint32_t BE32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+_KEY LinkKey(int n) {
+    _KEY key;
+    key.ip = htonl(0x0A000000u + static_cast<uint32_t>(n));
+    key.port = htons(static_cast<uint16_t>(6000 + n));
+    key.id = 100 + n;
+    return key;
+}
+
+class PeerHandleTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        char pattern[] = "/tmp/p2ppeerwire-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = std::string(pattern) + "/";
+        EngineSettings settings;
+        settings.tempFolder = root + "tmp/";
+        settings.homeFolder = root + "home/";
+        settings.tickCount = [this] { return clock.load(); };
+        settings.currentTime = [] { return int64_t{1700000000}; };
+        SetEngineSettings(settings);
+        mkdir((root + "tmp").c_str(), 0777);
+        mkdir((root + "media").c_str(), 0777);
+        EngineFolders::SetDataFolder(root + "engine");
+        ASSERT_TRUE(CDbTaskConfig::Instance()->OpenDataBase(EngineFolders::TaskDbPath()));
+        TaskMakers makers;
+        makers.linkTask = [](const uint8_t hash[20], const std::string& path) -> CTask* {
+            return new SimpleDownloadTask(hash, path);
+        };
+        CTaskMgr::SetTaskMakers(makers);
+        SetEnginePeerId(reinterpret_cast<const uint8_t*>(kOwnId));
+        g_uploadStatus.store(1);
+        SetPacingValues(0, 0);
+        pool = std::make_unique<CMsgPool>();
+        handle = pool->GetMsgHandle();
+        handle->SetSendHook([this](const _KEY& key, const uint8_t* bytes, size_t length) {
+            sent[key].emplace_back(bytes, bytes + length);
+            return true;
+        });
+        handle->SetCloseHook([this](const _KEY& key) { closed.push_back(key); });
+        handle->SetPhaseHook([this](const _KEY& key) { return trackerLinks.count(key.id) ? DISPATCH_BT_HTTP_TRACK : DISPATCH_BT; });
+
+        content = MakeTestContent(kPiece * (kPieces - 1) + 1000);
+        seed = MakeTestSeed(content, kPiece);
+        ASSERT_TRUE(InstallTestSeed(seed));
+        ASSERT_GE(Tasks()->CreateTask(seed.hash, root + "media/movie.mp4", 0, 0, nullptr), 0);
+        Tasks()->SetTaskStatus(seed.hash, 1);
+        ASSERT_EQ(Tasks()->GetTaskStatus(seed.hash), 1);
+    }
+
+    void TearDown() override {
+        pool.reset();
+        CTaskMgrInterFace::FreeInstance();
+        CTaskMgr::SetTaskMakers({});
+        CDbTaskConfig::FreeInstance();
+        SetPacingValues(0, 0);
+        g_uploadStatus.store(1);
+        EngineFolders::Reset();
+        ResetEngineSettings();
+        RemoveDirectoryTree(root.c_str());
+    }
+
+    static CTaskMgr* Tasks() { return CTaskMgrInterFace::Instance(); }
+
+    void Deliver(const _KEY& key, const Bytes& bytes) {
+        _DATA message;
+        message.ip = key.ip;
+        message.port = key.port;
+        message.id = key.id;
+        message.kind = LINK_TCP;
+        message.flag = 1;
+        message.length = static_cast<int32_t>(bytes.size());
+        message.data = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+        pool->ProcessP2pMsg(message);
+    }
+
+    Bytes Handshake(PeerProtocol protocol, const char* id, const uint8_t* hash = nullptr) {
+        return BuildHandshake(protocol, hash ? hash : seed.hash, reinterpret_cast<const uint8_t*>(id));
+    }
+
+    // A peer that opened the link and handshook; what it was sent is cleared.
+    void Join(const _KEY& key, PeerProtocol protocol, const char* id) {
+        Deliver(key, Handshake(protocol, id));
+        ASSERT_TRUE(pool->IsKeyExist(key));
+        sent[key].clear();
+    }
+
+    AutoPtr<CPeer> Peer(const _KEY& key) { return Tasks()->GetPeer(seed.hash, PeerKeyOf(key)); }
+
+    Bytes FullBitField() {
+        Bytes bits((kPieces + 7) / 8, 0);
+        for (uint32_t i = 0; i < kPieces; ++i) bits[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
+        return BuildBitField(bits.data(), static_cast<uint32_t>(bits.size()));
+    }
+
+    // The requests among what the link was sent: (index, begin, length).
+    std::vector<std::array<uint32_t, 3>> Requests(const _KEY& key) {
+        std::vector<std::array<uint32_t, 3>> out;
+        for (const Bytes& m : sent[key]) {
+            if (m.size() == 17 && m[4] == PEER_REQUEST) out.push_back({BE32(&m[5]), BE32(&m[9]), BE32(&m[13])});
+        }
+        return out;
+    }
+
+    // Answers every request the link has been sent with the right bytes, until the task is complete.
+    void Serve(const _KEY& key) {
+        for (int round = 0; round < 200 && Tasks()->IsTaskComplete(seed.hash) != 1; ++round) {
+            auto requests = Requests(key);
+            sent[key].clear();
+            if (requests.empty()) break;
+            for (const auto& r : requests) {
+                Deliver(key, BuildPiece(r[0], r[1], content.data() + r[0] * kPiece + r[1], r[2]));
+            }
+        }
+    }
+
+    std::atomic<uint32_t> clock{100000};
+    std::string root;
+    std::vector<uint8_t> content;
+    TestSeed seed;
+    std::unique_ptr<CMsgPool> pool;
+    CMsgHandle* handle = nullptr;
+    std::map<_KEY, std::vector<Bytes>> sent;
+    std::vector<_KEY> closed;
+    std::set<int> trackerLinks;
+};
+
+TEST_F(PeerHandleTest, BitTorrentPeerIsAnsweredWithOwnIdAndBitField) {
+    _KEY key = LinkKey(1);
+    Deliver(key, Handshake(PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl"));
+    ASSERT_EQ(sent[key].size(), 2u);
+    Bytes answer = sent[key][0];
+    ASSERT_EQ(answer.size(), PEER_HANDSHAKE_LENGTH);
+    EXPECT_EQ(memcmp(answer.data() + 1, "BitTorrent protocol", 19), 0);
+    EXPECT_EQ(answer[20], 'e');
+    EXPECT_EQ(answer[21], 'x');
+    EXPECT_EQ(memcmp(answer.data() + 48, kOwnId, 20), 0);
+    EXPECT_EQ(sent[key][1][4], PEER_BITFIELD);
+    AutoPtr<CPeer> peer = Peer(key);
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->GetStatus(), PEER_READY);
+    EXPECT_EQ(peer->Protocol(), 2);
+    EXPECT_TRUE(peer->IsChoked());
+}
+
+TEST_F(PeerHandleTest, ExbcFamilyGetsItsPrivateMessagesAfterTheBitField) {
+    _KEY key = LinkKey(1);
+    Deliver(key, Handshake(PeerProtocol::kBitTorrent, "-BC0101-abcdefghijkl"));
+    ASSERT_EQ(sent[key].size(), 4u);
+    EXPECT_EQ(sent[key][1][4], PEER_BITFIELD);
+    EXPECT_EQ(sent[key][2], BuildCmdDeclare());
+    EXPECT_EQ(sent[key][3], BuildFixCmd());
+}
+
+TEST_F(PeerHandleTest, RefusedHandshakesCloseTheLink) {
+    uint8_t otherHash[20];
+    memset(otherHash, 0x5A, sizeof otherHash);
+    struct Case {
+        const char* name;
+        std::function<void(PeerHandleTest&, const _KEY&)> before;
+        Bytes handshake;
+    };
+    _KEY key = LinkKey(2);
+    std::vector<Case> cases = {
+        {"another task on a registered link",
+         [](PeerHandleTest& t, const _KEY& k) { t.Join(k, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl"); },
+         Handshake(PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl", otherHash)},
+        {"a second handshake on a ready link",
+         [](PeerHandleTest& t, const _KEY& k) { t.Join(k, PeerProtocol::kBitTorrent, "-AR1360-secondhandsh"); },
+         Handshake(PeerProtocol::kBitTorrent, "-AR1360-secondhandsh")},
+        {"the engine's own id", [](PeerHandleTest&, const _KEY&) {}, Handshake(PeerProtocol::kBitTorrent, kOwnId)},
+        {"an id tail the task holds",
+         [](PeerHandleTest& t, const _KEY&) { t.Join(LinkKey(9), PeerProtocol::kBitTorrent, "-AR1360-samesametail"); },
+         Handshake(PeerProtocol::kBitTorrent, "-TR2940-samesametail")},
+        {"a task the engine lacks", [](PeerHandleTest&, const _KEY&) {},
+         Handshake(PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl", otherHash)},
+    };
+    int n = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        key = LinkKey(n++);
+        c.before(*this, key);
+        uint32_t peersBefore = Tasks()->GetPeerCount(seed.hash);
+        closed.clear();
+        sent[key].clear();
+        Deliver(key, c.handshake);
+        ASSERT_EQ(closed.size(), 1u);
+        EXPECT_EQ(closed[0], key);
+        EXPECT_TRUE(sent[key].empty());
+        EXPECT_LE(Tasks()->GetPeerCount(seed.hash), peersBefore);
+    }
+}
+
+TEST_F(PeerHandleTest, ExtendedOwnHandshakeMarksThePeer) {
+    _KEY key = LinkKey(1);
+    Bytes handshake = Handshake(PeerProtocol::kOwn, "VEXO0058000000000042");
+    handshake[14] = 'e';
+    handshake[15] = 'x';
+    Deliver(key, handshake);
+    AutoPtr<CPeer> peer = Peer(key);
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->IsReady(), 1);
+    EXPECT_EQ(peer->Protocol(), 1);
+    EXPECT_EQ(memcmp(sent[key][0].data() + 1, "VEXO protocol", 13), 0);
+}
+
+TEST_F(PeerHandleTest, LengthTableDropsMisfitMessagesAndKeepsKeepAlives) {
+    struct Case {
+        const char* name;
+        Bytes message;
+        bool server;
+        bool kept;
+    };
+    Bytes longPiece = BuildPiece(0, 0, content.data(), 16385);  // 16398 bytes in all
+    Bytes shortBitField = BuildBitField(content.data(), 2);
+    std::vector<Case> cases = {
+        {"keep-alive", BuildKeepAlive(), false, true},
+        {"bit field of another length", shortBitField, false, false},
+        {"16398-byte piece from an ordinary peer", longPiece, false, false},
+        {"16398-byte piece from a server peer", longPiece, true, true},
+        {"unknown type", Bytes{0, 0, 0, 1, 0x33}, false, false},
+        {"have cut short", Bytes{0, 0, 0, 3, PEER_HAVE, 0, 0}, false, false},
+        {"from another link's tracker exchange", Bytes{0, 0, 0, 7, 20, 10, 0, 0, 1, 0x1A, 0xE1}, false, false},
+    };
+    int n = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        _KEY key = LinkKey(n++);
+        char id[21];
+        snprintf(id, sizeof id, "VEXO%s%012d", c.server ? "0000" : "0021", n);
+        Join(key, PeerProtocol::kOwn, id);
+        closed.clear();
+        Deliver(key, c.message);
+        EXPECT_EQ(static_cast<bool>(Peer(key)), c.kept);
+        EXPECT_EQ(closed.empty(), c.kept);
+    }
+}
+
+TEST_F(PeerHandleTest, ChokeCancelsOutstandingRequestsAndUnchokeAsksAgain) {
+    _KEY key = LinkKey(1);
+    Join(key, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(key, FullBitField());
+    ASSERT_EQ(sent[key].size(), 1u);
+    EXPECT_EQ(sent[key][0], BuildSimpleMessage(PEER_INTERESTED));
+    // Choked: nothing is asked yet.
+    EXPECT_TRUE(Requests(key).empty());
+    Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    auto first = Requests(key);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), 0);
+    sent[key].clear();
+    // A keep-alive between messages changes nothing.
+    Deliver(key, BuildKeepAlive());
+    Deliver(key, BuildSimpleMessage(PEER_CHOKE));
+    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), 2);
+    EXPECT_TRUE(Requests(key).empty());
+    ASSERT_TRUE(Peer(key));
+    Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    auto again = Requests(key);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[0], first[0]);
+    EXPECT_EQ(again[1], first[1]);
+}
+
+TEST_F(PeerHandleTest, PiecesCompleteTheTaskAndHavesGoToOwnPeersOnly) {
+    _KEY source = LinkKey(1), own = LinkKey(2), other = LinkKey(3);
+    Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Join(own, PeerProtocol::kOwn, "VEXO0021000000000002");
+    Join(other, PeerProtocol::kBitTorrent, "-TR2940-abcdefghijkm");
+    Bytes empty = BuildBitField(Bytes((kPieces + 7) / 8, 0).data(), (kPieces + 7) / 8);
+    Deliver(own, empty);
+    Deliver(other, empty);
+    Deliver(source, FullBitField());
+    Deliver(source, BuildSimpleMessage(PEER_UNCHOKE));
+    sent[own].clear();
+    sent[other].clear();
+    Serve(source);
+    ASSERT_EQ(Tasks()->IsTaskComplete(seed.hash), 1);
+    std::vector<uint32_t> haves;
+    for (const Bytes& m : sent[own]) {
+        if (m.size() == 9 && m[4] == PEER_HAVE) haves.push_back(BE32(&m[5]));
+    }
+    EXPECT_EQ(haves.size(), kPieces);
+    EXPECT_TRUE(sent[other].empty());
+    EXPECT_GT(pool->GetTotalDownloaded(), content.size());
+}
+
+TEST_F(PeerHandleTest, RequestsAreServedToOwnPeersOnly) {
+    _KEY source = LinkKey(1);
+    Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(source, FullBitField());
+    Deliver(source, BuildSimpleMessage(PEER_UNCHOKE));
+    Serve(source);
+    ASSERT_EQ(Tasks()->IsTaskComplete(seed.hash), 1);
+
+    _KEY bt = LinkKey(2), own = LinkKey(3);
+    Join(bt, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkm");
+    Join(own, PeerProtocol::kOwn, "VEXO0021000000000003");
+    // A BitTorrent peer's request is not answered, and the peer stays.
+    Deliver(bt, BuildRequest(1, 0, 16384));
+    EXPECT_TRUE(sent[bt].empty());
+    EXPECT_TRUE(Peer(bt));
+    // An own peer gets the block.
+    Deliver(own, BuildRequest(1, 16384, 16384));
+    ASSERT_EQ(sent[own].size(), 1u);
+    EXPECT_EQ(sent[own][0], BuildPiece(1, 16384, content.data() + kPiece + 16384, 16384));
+    EXPECT_EQ(pool->GetTotalUploaded(), 16384u + 13u);
+
+    struct Case {
+        const char* name;
+        Bytes request;
+        bool reqTimeout;
+    };
+    std::vector<Case> cases = {
+        {"block of 0 bytes", BuildRequest(0, 0, 0), false},
+        {"block of 32769 bytes", BuildRequest(0, 0, 32769), false},
+        {"piece outside the task", BuildRequest(kPieces, 0, 16384), true},
+        {"block past the end of its piece", BuildRequest(0, kPiece - 100, 16384), true},
+        {"block past the end of the file", BuildRequest(kPieces - 1, 0, 16384), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent[own].clear();
+        Deliver(own, c.request);
+        if (c.reqTimeout) {
+            ASSERT_EQ(sent[own].size(), 1u);
+            EXPECT_EQ(sent[own][0], BuildReqTimeout(c.request.data()));
+        } else {
+            EXPECT_TRUE(sent[own].empty());
+        }
+        EXPECT_TRUE(Peer(own));
+    }
+    // Upload setting 1 answers every request with a reqtimeout.
+    SetPacingValues(0, 1);
+    sent[own].clear();
+    Bytes request = BuildRequest(0, 0, 16384);
+    Deliver(own, request);
+    ASSERT_EQ(sent[own].size(), 1u);
+    EXPECT_EQ(sent[own][0], BuildReqTimeout(request.data()));
+    // With the upload switch off a request drops the peer.
+    SetPacingValues(0, 0);
+    g_uploadStatus.store(0);
+    closed.clear();
+    Deliver(own, request);
+    EXPECT_FALSE(Peer(own));
+    EXPECT_EQ(closed.size(), 1u);
+}
+
+TEST_F(PeerHandleTest, OnlyFiveRefusedRequestsInARowAreRetried) {
+    _KEY key = LinkKey(1);
+    Join(key, PeerProtocol::kOwn, "VEXO0021000000000001");
+    Deliver(key, FullBitField());
+    Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    for (int i = 1; i <= 6; ++i) {
+        auto requests = Requests(key);
+        ASSERT_FALSE(requests.empty());
+        sent[key].clear();
+        Bytes request = BuildRequest(requests[0][0], requests[0][1], requests[0][2]);
+        Deliver(key, BuildReqTimeout(request.data()));
+        EXPECT_EQ(pool->TimeoutReqCount(), static_cast<size_t>(std::min(i, 5))) << "refusal " << i;
+        // The refused block goes back to the task and is asked again at once.
+        Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    }
+    // One received block resets the count.
+    auto requests = Requests(key);
+    ASSERT_FALSE(requests.empty());
+    const auto& r = requests[0];
+    Deliver(key, BuildPiece(r[0], r[1], content.data() + r[0] * kPiece + r[1], r[2]));
+    EXPECT_EQ(Peer(key)->TimeoutCount(), 0);
+}
+
+TEST_F(PeerHandleTest, MetafileRequestIsAnsweredWithTheSeed) {
+    _KEY key = LinkKey(1);
+    Join(key, PeerProtocol::kOwn, "VEXO0021000000000001");
+    Deliver(key, BuildMetafileReq(seed.hash));
+    ASSERT_EQ(sent[key].size(), 1u);
+    EXPECT_EQ(sent[key][0], BuildMetafileRsp(reinterpret_cast<const uint8_t*>(seed.bytes.data()),
+                                             static_cast<uint32_t>(seed.bytes.size())));
+}
+
+TEST_F(PeerHandleTest, FixCmdIsAnsweredWithNotifyPeers) {
+    _KEY key = LinkKey(1);
+    Join(key, PeerProtocol::kBitTorrent, "-BC0101-abcdefghijkl");
+    g_listenPort.store(6881);
+    Deliver(key, BuildFixCmd());
+    ASSERT_EQ(sent[key].size(), 1u);
+    EXPECT_EQ(sent[key][0], BuildNotifyPeers(reinterpret_cast<const uint8_t*>(kOwnId), 6881));
+}
+
+}  // namespace
+
+namespace {
+
+// The announce schedule on the virtual clock. Without a name service no announce link can be opened: a
+// BitTorrent item's pass ends at it, stamped, as it does when a name does not resolve.
+class AnnounceTest : public PeerHandleTest {
+public:
+    void SetUp() override {
+        PeerHandleTest::SetUp();
+        g_bEngineRunning.store(true);
+        g_bNetworkRunning.store(true);
+    }
+    void Pass(uint32_t advanceMs) {
+        clock += advanceMs;
+        pool->TrackRequest();
+    }
+    const TRACKITEM* Item(int type) {
+        items = pool->Tracks();
+        for (const TRACKITEM& item : items) {
+            if (item.type == type) return &item;
+        }
+        return nullptr;
+    }
+    std::list<TRACKITEM> items;
+};
+
+TEST_F(AnnounceTest, SilentBitTorrentTrackerIsAskedThreeTimesThenDropped) {
+    pool->StartTask(seed.hash, 1, 0, 1);
+    std::string url = "http://127.0.0.1:1/a/long/announce/path/that/runs/past/54/characters";
+    ASSERT_GT(url.size(), 54u);
+    pool->AddTracker(seed.hash, url.c_str());
+    ASSERT_NE(Item(TRACKITEM::kBitTorrent), nullptr);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->url, url);
+    Pass(0);
+    uint32_t start = clock.load();
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, start);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->retries, 2);
+    Pass(79999);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, start);
+    Pass(1);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, start + 80000);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->retries, 1);
+    Pass(80000);
+    ASSERT_NE(Item(TRACKITEM::kBitTorrent), nullptr);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, start + 160000);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->retries, 0);
+    Pass(80000);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent), nullptr);
+    // The own tracker's item stays, announced every 80 s.
+    ASSERT_NE(Item(TRACKITEM::kOwn), nullptr);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->last, clock.load());
+}
+
+TEST_F(AnnounceTest, WellSuppliedTaskIsAskedEvery120SecondsUntilReset) {
+    pool->StartTask(seed.hash, 1, 0, 1);
+    // More peers than the threshold of 50.
+    for (int n = 1; n <= 51; ++n) {
+        char id[21];
+        snprintf(id, sizeof id, "VEXO0021%012d", n);
+        _KEY key = LinkKey(n);
+        Tasks()->AddPeer(seed.hash, PeerKeyOf(key), key.ip, key.port, true, 0, 1, reinterpret_cast<const uint8_t*>(id));
+    }
+    Pass(0);
+    ASSERT_NE(Item(TRACKITEM::kOwn), nullptr);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 1);
+    uint32_t marked = Item(TRACKITEM::kOwn)->last;
+    Pass(119999);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->last, marked);
+    Pass(1);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->last, marked + 120000);
+    pool->ActiveOneTrack(seed.hash);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);
+    Pass(0);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->last, clock.load());
+}
+
+TEST_F(AnnounceTest, ReturningTaskMarksItsTrackersDueAndDoneMarksWellSupplied) {
+    pool->AddTracker(seed.hash, "udp://127.0.0.1:1");
+    Pass(0);
+    uint32_t first = Item(TRACKITEM::kBitTorrent)->last;
+    EXPECT_FALSE(pool->SetTrackDone(seed.hash, "udp://127.0.0.1:2", TRACKITEM::kBitTorrent));
+    EXPECT_TRUE(pool->SetTrackDone(seed.hash, "udp://127.0.0.1:1", TRACKITEM::kBitTorrent));
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->enough, 1);
+    Pass(5000);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, first);
+    pool->RunOneTask(seed.hash);
+    Pass(0);
+    EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, clock.load());
+    // A complete or removed task's items go at their next announce.
+    pool->DelTrack(seed.hash);
+    EXPECT_TRUE(pool->Tracks().empty());
+}
+
+}  // namespace
+
+namespace {
+
+Bytes GetPeersReply(const uint8_t hash[20], uint8_t result, size_t entryBytes) {
+    Bytes reply(32 + entryBytes, 0);
+    reply[0] = static_cast<uint8_t>(reply.size() >> 8);
+    reply[1] = static_cast<uint8_t>(reply.size());
+    reply[2] = 3;
+    reply[3] = 6;
+    memcpy(reply.data() + 8, hash, 20);
+    reply[28] = result;
+    return reply;
+}
+
+TEST_F(AnnounceTest, OwnTrackerPeersReplyMarksTheItemWellSupplied) {
+    pool->StartTask(seed.hash, 1, 0, 1);
+    Bytes failed = GetPeersReply(seed.hash, 1, 0);
+    pool->GetTrackHandle()->ProcessTrackMsg(failed.data(), static_cast<uint32_t>(failed.size()));
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);
+    Bytes empty = GetPeersReply(seed.hash, 0, 0);
+    pool->GetTrackHandle()->ProcessTrackMsg(empty.data(), static_cast<uint32_t>(empty.size()));
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 1);
+    EXPECT_FALSE(pool->GetTrackHandle()->IsOwnRequestOutstanding(seed.hash));
+    // Cut short of its fixed part, a reply changes nothing.
+    pool->ActiveOneTrack(seed.hash);
+    pool->GetTrackHandle()->ProcessTrackMsg(empty.data(), 20);
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Result records as the HTTP agent lays them out (host byte order, addresses in network order).
+Bytes RangeBegins(const _KEY& key, const uint8_t hash[20]) {
+    Bytes r(35, 0);
+    uint32_t size = 31;
+    memcpy(&r[0], &size, 4);
+    r[4] = 168;
+    memcpy(&r[5], &key.ip, 4);
+    memcpy(&r[9], &key.port, 2);
+    memcpy(&r[11], &key.id, 4);
+    memcpy(&r[15], hash, 20);
+    return r;
+}
+
+Bytes RangeResult(const _KEY& key, const uint8_t hash[20], uint8_t status, const uint8_t* data, uint64_t start,
+                  uint64_t length) {
+    Bytes r(36 + sizeof(void*) + 16, 0);
+    uint32_t size = static_cast<uint32_t>(r.size() - 4);
+    memcpy(&r[0], &size, 4);
+    r[4] = 166;
+    r[5] = status;
+    memcpy(&r[6], &key.ip, 4);
+    memcpy(&r[10], &key.port, 2);
+    memcpy(&r[12], &key.id, 4);
+    memcpy(&r[16], hash, 20);
+    void* copy = nullptr;
+    if (data) {
+        copy = malloc(length);
+        memcpy(copy, data, length);
+    }
+    memcpy(&r[36], &copy, sizeof copy);
+    memcpy(&r[36 + sizeof(void*)], &start, 8);
+    memcpy(&r[44 + sizeof(void*)], &length, 8);
+    return r;
+}
+
+TEST_F(PeerHandleTest, AccelerationRangeWritesWholePiecesAndRestoresTheLevel) {
+    g_speedlimit.store(3);
+    SetSpeedLimitLevel(3);
+    _KEY server = LinkKey(40);
+    Bytes begins = RangeBegins(server, seed.hash);
+    handle->ProcessAgentMsg(begins.data(), static_cast<uint32_t>(begins.size()));
+    EXPECT_EQ(g_speedlimit.load(), -2);
+    ASSERT_TRUE(Peer(server));
+    uint8_t id[20];
+    Peer(server)->GetPeerId(id);
+    EXPECT_EQ(memcmp(id, VEXO_HTTP_PEER_ID, 20), 0);
+    // Two and a half pieces from piece 0: the half piece is not the last one and is dropped.
+    Bytes result = RangeResult(server, seed.hash, 0, content.data(), 0, kPiece * 5 / 2);
+    handle->ProcessAgentMsg(result.data(), static_cast<uint32_t>(result.size()));
+    EXPECT_EQ(g_speedlimit.load(), 3);
+    EXPECT_EQ(Tasks()->HasPiece(seed.hash, 0), 1);
+    EXPECT_EQ(Tasks()->HasPiece(seed.hash, 1), 1);
+    EXPECT_EQ(Tasks()->HasPiece(seed.hash, 2), 0);
+    EXPECT_FALSE(Peer(server));
+    EXPECT_FALSE(pool->IsKeyExist(server));
+    // A range that ends in the last piece keeps the short remainder.
+    Bytes tail = RangeResult(server, seed.hash, 0, content.data() + 2 * kPiece, 2 * kPiece, content.size() - 2 * kPiece);
+    handle->ProcessAgentMsg(tail.data(), static_cast<uint32_t>(tail.size()));
+    EXPECT_EQ(Tasks()->IsTaskComplete(seed.hash), 1);
+}
+
+TEST_F(PeerHandleTest, RangeOfAGoneTaskFreesItsDataAndRestoresTheLevel) {
+    g_speedlimit.store(4);
+    SetSpeedLimitLevel(4);
+    _KEY server = LinkKey(41);
+    Bytes begins = RangeBegins(server, seed.hash);
+    handle->ProcessAgentMsg(begins.data(), static_cast<uint32_t>(begins.size()));
+    ASSERT_EQ(g_speedlimit.load(), -2);
+    uint8_t gone[20];
+    memset(gone, 0x42, sizeof gone);
+    Bytes result = RangeResult(server, gone, 3, content.data(), 0, kPiece);
+    handle->ProcessAgentMsg(result.data(), static_cast<uint32_t>(result.size()));
+    EXPECT_EQ(g_speedlimit.load(), 4);
+    EXPECT_EQ(Tasks()->HasPiece(seed.hash, 0), 0);
+    // A record cut short of its fields is ignored.
+    handle->ProcessAgentMsg(result.data(), 20);
+    g_speedlimit.store(0);
+    SetPacingValues(0, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PeerHandleTest, QuietBitTorrentLinksGetAKeepAlive) {
+    _KEY bt = LinkKey(1), own = LinkKey(2);
+    Join(bt, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Join(own, PeerProtocol::kOwn, "VEXO0021000000000002");
+    clock += CMsgHandle::kKeepAliveMs - 1;
+    handle->SendKeepAlives();
+    EXPECT_TRUE(sent[bt].empty());
+    clock += 1;
+    handle->SendKeepAlives();
+    ASSERT_EQ(sent[bt].size(), 1u);
+    EXPECT_EQ(sent[bt][0], BuildKeepAlive());
+    EXPECT_TRUE(sent[own].empty());
+    // The keep-alive counts as a write: the next one is a whole period later.
+    handle->SendKeepAlives();
+    EXPECT_EQ(sent[bt].size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PeerHandleTest, AccelerationAsksTheDirectoryOnlyWhenTheAnswerIsOld) {
+    const int64_t now = 1700000000;
+    struct Case {
+        const char* name;
+        int64_t answerAge;
+        int expectedStatus;
+    };
+    for (const Case& c : {Case{"answer 10 minutes old", 600, kAccKnown}, Case{"answer 31 minutes old", 1860, kAccSearching}}) {
+        SCOPED_TRACE(c.name);
+        AccRecord record;
+        record.status = kAccKnown;
+        record.address = htonl(0x0A000063u);
+        record.port = htons(7100);
+        memcpy(record.peerId, "VEXO0000000000000099", 20);
+        record.answerTime = now - c.answerAge;
+        pool->SetAccRecord(seed.hash, record);
+        pool->EnableTaskAcc(seed.hash, true);
+        EXPECT_TRUE(pool->IsTaskAccEnabled(seed.hash));
+        EXPECT_EQ(pool->GetAccRecord(seed.hash).status, c.expectedStatus);
+        if (c.expectedStatus == kAccSearching) {
+            EXPECT_EQ(pool->GetAccRecord(seed.hash).searchTime, now);
+        }
+        pool->EnableTaskAcc(seed.hash, false);
+        EXPECT_FALSE(pool->IsTaskAccEnabled(seed.hash));
+        // Switched off while searching, the task is back to no acceleration.
+        EXPECT_EQ(pool->GetAccRecord(seed.hash).status, c.expectedStatus == kAccSearching ? kAccNone : kAccKnown);
+    }
+    // No server found: switching on again does not ask.
+    AccRecord none;
+    none.status = kAccNoServer;
+    pool->SetAccRecord(seed.hash, none);
+    pool->EnableTaskAcc(seed.hash, true);
+    EXPECT_EQ(pool->GetAccRecord(seed.hash).status, kAccNoServer);
+}
+
+TEST_F(PeerHandleTest, StopOtherTaskKeysDropsTheLinksOfOtherIncompleteTasks) {
+    std::vector<uint8_t> other = MakeTestContent(3 * kPiece, 99);
+    TestSeed otherSeed = MakeTestSeed(other, kPiece, "other.mp4");
+    ASSERT_TRUE(InstallTestSeed(otherSeed));
+    ASSERT_GE(Tasks()->CreateTask(otherSeed.hash, root + "media/other.mp4", 0, 0, nullptr), 0);
+    _KEY mine = LinkKey(1), theirs = LinkKey(2);
+    Join(mine, PeerProtocol::kOwn, "VEXO0021000000000001");
+    Bytes handshake = BuildHandshake(PeerProtocol::kOwn, otherSeed.hash, reinterpret_cast<const uint8_t*>("VEXO0021000000000002"));
+    Deliver(theirs, handshake);
+    ASSERT_TRUE(pool->IsKeyExist(theirs));
+    closed.clear();
+    pool->StopOtherTaskKeys(seed.hash);
+    EXPECT_TRUE(pool->IsKeyExist(mine));
+    EXPECT_FALSE(pool->IsKeyExist(theirs));
+    EXPECT_EQ(Tasks()->GetPeerCount(otherSeed.hash), 0u);
+    EXPECT_EQ(pool->KeyCountOfTask(otherSeed.hash), 0u);
+}
+
+}  // namespace
