@@ -337,13 +337,12 @@ int VexoNet::vipSetBelvinPassword(const std::uint8_t* password, int length) {
     });
 }
 
-// The engine's interface offers no per-task acceleration operations yet; these answer as a failed call.
-int VexoNet::vipSetTaskAccelerateWithhash(const std::string& /*hash*/, bool /*isAccelerate*/) {
-    return withEngine([](IVexoNet*) { return -1; });
+int VexoNet::vipSetTaskAccelerateWithhash(const std::string& hash, bool isAccelerate) {
+    return withEngine([&](IVexoNet* net) { return net->SetTaskAccelerate(hash.c_str(), isAccelerate ? 1 : 0); });
 }
 
-int VexoNet::vipSearchAccontWithHash(const std::string& /*hash*/) {
-    return withEngine([](IVexoNet*) { return -1; });
+int VexoNet::vipSearchAccontWithHash(const std::string& hash) {
+    return withEngine([&](IVexoNet* net) { return net->SearchAccelerateHash(hash.c_str()); });
 }
 
 int VexoNet::vipLogout() {

@@ -116,6 +116,10 @@ public:
         return record("SetServicePassword " + std::to_string(length));
     }
     int Logout() override { return record("Logout"); }
+    int SetTaskAccelerate(const char* hash, int on) override {
+        return record("SetTaskAccelerate " + s(hash) + " " + std::to_string(on));
+    }
+    int SearchAccelerateHash(const char* hash) override { return record("SearchAccelerateHash " + s(hash)); }
     int SetLogType(int) override { return record("SetLogType"); }
 };
 

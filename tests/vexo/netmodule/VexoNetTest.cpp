@@ -105,6 +105,9 @@ TEST_F(VexoNetTest, EachMethodMakesOneEngineCallWithItsArgumentsInOrder) {
         {[&] { return net->vipSetUserInfo("u", "n", "e", "p"); }, "SetUserInfo u n e p"},
         {[&] { return net->vipSetBelvinPassword(bytes, 6); }, "SetServicePassword 6"},
         {[&] { return net->vipLogout(); }, "Logout"},
+        {[&] { return net->vipSetTaskAccelerateWithhash(h, true); }, "SetTaskAccelerate " + h + " 1"},
+        {[&] { return net->vipSetTaskAccelerateWithhash(h, false); }, "SetTaskAccelerate " + h + " 0"},
+        {[&] { return net->vipSearchAccontWithHash(h); }, "SearchAccelerateHash " + h},
         {[&] { return net->SetNplusFile("/m/a.mp4"); }, "SetNplusFile /m/a.mp4"},
         {[&] { return net->setRateLimit(3); }, "SetRateLimit 3"},
     };
