@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include "browser/safety/LMWebCertificateTrust.h"
+#include "browser/safety/LMWebHTTPAuthentication.h"
 #include "browser/safety/LMWebSafety.h"
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/ModuleOperationStatistics.h"
@@ -119,6 +121,8 @@ LMWeb::~LMWeb() {
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
     for (std::uint64_t* t : {&_injectTask, &_captureTask, &_firstCaptureTask, &_removeProgressTask}) cancelDelayed(*t);
     LMWebSafety::pageDestroyed(this);
+    LMWebCertificateTrust::pageDestroyed(this);
+    LMWebHTTPAuthentication::pageDestroyed(this);
 }
 
 template <class F>
@@ -881,6 +885,13 @@ void LMWeb::webViewDidFailLoadWithError(platform::WebView&, const platform::Erro
     _state.progress = 0;
     updateProgress();
     updateNavigationState();
+    if (error.code == platform::URLErrorServerCertificateUntrusted)
+        LMWebCertificateTrust::forPage(*this)->handleUntrustedCertificate(error);
+}
+
+bool LMWeb::webViewResourceDidReceiveAuthenticationChallenge(
+    LMUIWebView&, const std::shared_ptr<platform::WebAuthenticationChallenge>& challenge) {
+    return LMWebHTTPAuthentication::forPage(*this)->receiveChallenge(challenge);
 }
 
 void LMWeb::webViewshouldClose(LMUIWebView&) {

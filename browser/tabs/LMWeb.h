@@ -192,6 +192,9 @@ public:
     void webViewDidStartLoad(platform::WebView& webView) override;
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
+    // An HTTP login challenge: the login dialog asks for the credential (false without a challenge header).
+    bool webViewResourceDidReceiveAuthenticationChallenge(
+        LMUIWebView& webView, const std::shared_ptr<platform::WebAuthenticationChallenge>& challenge) override;
     void webViewshouldClose(LMUIWebView& webView) override;
     void webViewDidChangeLocationWithinPage(LMUIWebView& webView) override;
     void webViewProgressEstimateDidChange(LMUIWebView& webView, float progress) override;
