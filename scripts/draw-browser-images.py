@@ -200,6 +200,11 @@ def main():
     c.shape(either(segment(15, 15, 29, 29, 3), segment(29, 15, 15, 29, 3)), grey)
     c.save("toolbar_stop.png")
     certificate_images()
+
+    c = Canvas(20, 35)
+    c.gradient(lambda x, y: True, (250, 250, 251, 255), (230, 232, 236, 255))
+    c.shape(lambda x, y: y >= 34, (190, 194, 200, 255))
+    c.save("searchchange_bg.png")
     return 0
 
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <thread>
 
+#include "browser/addressbar/LMSearchEngineMarginView.h"
+#include "browser/addressbar/LMSearchEnginesManager.h"
 #include "browser/safety/LMWebCertificateTrust.h"
 #include "browser/safety/LMWebHTTPAuthentication.h"
 #include "browser/safety/LMWebSafety.h"
@@ -483,6 +485,7 @@ void LMWeb::handleLoad(LMUIWebView& webView) {
     if (isTracking()) resumeTracking();
     bool locationChanged = fillInLocationValue(webView);
     if (locationChanged) {
+        checkSearchEnginesViewWithUrl(_location.href);
         cancelDelayed(_injectTask);
         _injectTask = after(1.0, [](LMWeb& self) {
             self._injectTask = 0;
@@ -522,6 +525,24 @@ void LMWeb::handleLoad(LMUIWebView& webView) {
         });
     }
     updateNavigationState();
+}
+
+void LMWeb::checkSearchEnginesViewWithUrl(const std::string& text) {
+    auto webView = uiWebView();
+    if (!webView) return;
+    std::optional<platform::URL> url = platform::URL::URLWithString(text);
+    if (!url) url = platform::URL::URLWithString(platform::addPercentEscapes(_location.href));
+    if (!url) return;
+    if (!LMSearchEnginesManager::sharedInstance()->checkSearchListWithUrl(*url)) {
+        webView->disappearMarginView();
+        return;
+    }
+    if (auto strip = std::dynamic_pointer_cast<LMSearchEngineMarginView>(webView->marginView())) {
+        strip->setUrl(*url);
+        return;
+    }
+    webView->showMarginViewWithView(LMSearchEngineMarginView::create(
+        platform::Rect(0, 0, webView->bounds().width(), LMSearchEngineMarginView::kButtonHeight), *url));
 }
 
 void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {

@@ -162,6 +162,9 @@ public:
     _tagLMWebPageNavigationState navigationState() const;
     void updateUrlAddress(const std::optional<platform::URL>& url);
     void updateBodySize();
+    // A search result page of a listed engine gets the engine strip above its content (an existing strip
+    // is given the new address); any other page loses it.
+    void checkSearchEnginesViewWithUrl(const std::string& text);
     void willShow();
     void onShow();
     void onHide();
