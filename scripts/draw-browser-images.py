@@ -205,6 +205,11 @@ def main():
     c.gradient(lambda x, y: True, (250, 250, 251, 255), (230, 232, 236, 255))
     c.shape(lambda x, y: y >= 34, (190, 194, 200, 255))
     c.save("searchchange_bg.png")
+
+    c = Canvas(320, 90)
+    c.shape(rounded(0, 0, 320, 90, 8), (250, 250, 250, 255))
+    c.gradient(lambda x, y: y < 36 and rounded(0, 0, 320, 90, 8)(x, y), (70, 78, 90, 255), (45, 52, 62, 255))
+    c.save("iconIntroBg.png")
     return 0
 
 
