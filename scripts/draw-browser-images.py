@@ -210,6 +210,15 @@ def main():
     c.shape(rounded(0, 0, 320, 90, 8), (250, 250, 250, 255))
     c.gradient(lambda x, y: y < 36 and rounded(0, 0, 320, 90, 8)(x, y), (70, 78, 90, 255), (45, 52, 62, 255))
     c.save("iconIntroBg.png")
+
+    # The risk page's buttons, stretched between caps of 10.
+    for name, top, bottom in (("pages_close_btn.png", (250, 250, 250, 255), (228, 230, 233, 255)),
+                              ("pages_close_btn_pressed.png", (212, 214, 218, 255), (236, 237, 239, 255))):
+        c = Canvas(21, 44)
+        c.gradient(rounded(0.5, 0.5, 20.5, 43.5, 5), top, bottom)
+        c.shape(either(segment(5, 0.5, 16, 0.5, 1), segment(5, 43.5, 16, 43.5, 1), segment(0.5, 5, 0.5, 39, 1),
+                       segment(20.5, 5, 20.5, 39, 1)), (176, 180, 186, 255))
+        c.save(name)
     return 0
 
 
