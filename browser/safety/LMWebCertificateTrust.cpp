@@ -67,7 +67,7 @@ void LMWebCertificateTrust::handleUntrustedCertificate(const platform::Error& er
     // Only the failing address's own host on the white list passes unasked: a page's target on the list
     // must not vouch for another host the page reached.
     if (failing && LMHttpsWhiteListManager::sharedInstance()->whiteUrl(failing->absoluteString())) {
-        openProbe(*failing);
+        openProbe(*failing, false);
         LMWebHost::addCertifiedUrl(*failing);
         return;
     }
@@ -88,7 +88,7 @@ void LMWebCertificateTrust::lmSecTrustAlertDidClickOK(LMSecTrustAlert& alert) {
     if (!web || &alert != _alert.get()) return;
     std::optional<platform::URL> url = alert.url() ? alert.url() : web->interestedUrl().targetUrl;
     if (!url) return;
-    openProbe(*url);
+    openProbe(*url, true);
     LMWebHost::addCertifiedUrl(*url);
     auto view = web->webView();
     if (!view) return;
@@ -131,9 +131,10 @@ bool LMWebCertificateTrust::trustAuthenticationChallenge(platform::URLAuthentica
     }
 }
 
-void LMWebCertificateTrust::openProbe(const platform::URL& url) {
+void LMWebCertificateTrust::openProbe(const platform::URL& url, bool reloadWhenTrusted) {
     if (_probe) _probe->cancel();
     _probeUrl = url;
+    _reloadWhenTrusted = reloadWhenTrusted;
     _probe = platform::URLConnection::connectionWithRequest(platform::URLRequest(url.absoluteString()), weak_from_this());
 }
 
@@ -170,11 +171,13 @@ void LMWebCertificateTrust::connectionDidReceiveAuthenticationChallenge(
 }
 
 void LMWebCertificateTrust::connectionDidFinishLoading(platform::URLConnection& connection) {
-    // The server was trusted without a challenge (an earlier acceptance of the same key): load the target.
+    // The server was trusted without a challenge (an earlier acceptance of the same key). After the user's
+    // OK the target loads again; a white-list probe does not, so a page the web view still refuses cannot
+    // start the probe over and over.
     if (_probe.get() != &connection) return;
     endProbe(connection);
     dismissSectrustAlert();
-    reloadTarget();
+    if (_reloadWhenTrusted) reloadTarget();
 }
 
 void LMWebCertificateTrust::connectionDidFailWithError(platform::URLConnection& connection, const platform::Error&) {

@@ -56,7 +56,7 @@ public:
     const std::shared_ptr<platform::URLConnection>& probe() const { return _probe; }
 
 private:
-    void openProbe(const platform::URL& url);
+    void openProbe(const platform::URL& url, bool reloadWhenTrusted);
     void endProbe(platform::URLConnection& connection);
     void reloadTarget();
 
@@ -64,6 +64,7 @@ private:
     std::shared_ptr<LMSecTrustAlert> _alert;
     std::shared_ptr<platform::URLConnection> _probe;
     std::optional<platform::URL> _probeUrl;
+    bool _reloadWhenTrusted = false;
 };
 
 }  // namespace browser
