@@ -14,6 +14,7 @@
 #include "browser/safety/LMHttpsWhiteListManager.h"
 #include "browser/safety/LMSecTrustAlert.h"
 #include "browser/safety/LMWebCertificateTrust.h"
+#include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMWebView.h"
 #include "browser/shell/categories/ColorHex.h"
@@ -186,6 +187,24 @@ TEST_F(CertificateTrustTest, RefusedTrustRemovesAlertAndSpinnerAndThePageStaysFa
     EXPECT_FALSE(platform::ServerTrustExceptions::shared()->exceptionForURL(server.url()));
     runUntil([] { return false; }, 0.5);
     EXPECT_EQ(bodyText(web).find("Cipher"), std::string::npos);
+}
+
+TEST_F(CertificateTrustTest, ClosingThePageEndsItsProbe) {
+    fakes::SelfSignedTLSServer server(home());
+    if (!server.ready()) GTEST_SKIP() << "openssl s_server could not be started";
+    auto web = open(server.url());
+    ASSERT_TRUE(runUntil([&] { return alert(web) != nullptr; }, 15));
+    alert(web)->okButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    std::weak_ptr<platform::URLConnection> probe = LMWebCertificateTrust::forPage(*web)->probe();
+    ASSERT_FALSE(probe.expired());
+    std::weak_ptr<LMWeb> weak = web;
+    auto tabs = browser::LMTabHost::sharedInstance();
+    tabs->closeTab(tabs->itemWithID(web->ID()), false);
+    web.reset();
+    runUntil([] { return false; }, 0.5);
+    advance(1);
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(probe.expired() || probe.lock()->isCancelled());
 }
 
 TEST_F(CertificateTrustTest, AlertAnswersOnlyWhilePendingAndHttpIsNotChallenged) {
