@@ -199,7 +199,50 @@ def main():
     c = Canvas(44, 44)
     c.shape(either(segment(15, 15, 29, 29, 3), segment(29, 15, 15, 29, 3)), grey)
     c.save("toolbar_stop.png")
+    certificate_images()
+
+    c = Canvas(20, 35)
+    c.gradient(lambda x, y: True, (250, 250, 251, 255), (230, 232, 236, 255))
+    c.shape(lambda x, y: y >= 34, (190, 194, 200, 255))
+    c.save("searchchange_bg.png")
+
+    c = Canvas(320, 90)
+    c.shape(rounded(0, 0, 320, 90, 8), (250, 250, 250, 255))
+    c.gradient(lambda x, y: y < 36 and rounded(0, 0, 320, 90, 8)(x, y), (70, 78, 90, 255), (45, 52, 62, 255))
+    c.save("iconIntroBg.png")
+
+    # The risk page's buttons, stretched between caps of 10.
+    for name, top, bottom in (("pages_close_btn.png", (250, 250, 250, 255), (228, 230, 233, 255)),
+                              ("pages_close_btn_pressed.png", (212, 214, 218, 255), (236, 237, 239, 255))):
+        c = Canvas(21, 44)
+        c.gradient(rounded(0.5, 0.5, 20.5, 43.5, 5), top, bottom)
+        c.shape(either(segment(5, 0.5, 16, 0.5, 1), segment(5, 43.5, 16, 43.5, 1), segment(0.5, 5, 0.5, 39, 1),
+                       segment(20.5, 5, 20.5, 39, 1)), (176, 180, 186, 255))
+        c.save(name)
     return 0
+
+
+def certificate_images():
+    """The certificate alert's icon and separator and the dialog buttons (stretched between caps 12 and 18)."""
+    c = Canvas(64, 72)
+    c.shape(rounded(4, 2, 52, 58, 4), (238, 232, 214, 255))
+    c.shape(either(segment(12, 14, 44, 14, 2.5), segment(12, 24, 44, 24, 2), segment(12, 32, 36, 32, 2)),
+            (150, 140, 120, 255))
+    c.shape(lambda x, y: math.hypot(x - 46, y - 50) <= 11, (204, 138, 38, 255))
+    c.shape(either(polygon([(38, 58), (43, 70), (46, 64), (49, 70), (54, 58)])), (180, 42, 42, 255))
+    c.save("zhengshu_icon.png")
+
+    c = Canvas(15, 1)
+    c.shape(lambda x, y: True, (220, 220, 220, 255))
+    c.save("zhengshu_line.png")
+
+    for name, top, bottom in (("zhengshu_btn_normal.png", (252, 252, 252, 255), (226, 226, 226, 255)),
+                              ("zhengshu_btn_pressed.png", (214, 214, 214, 255), (236, 236, 236, 255))):
+        c = Canvas(25, 37)
+        c.gradient(rounded(0.5, 0.5, 24.5, 36.5, 4), top, bottom)
+        c.shape(either(segment(4, 0.5, 21, 0.5, 1), segment(4, 36.5, 21, 36.5, 1), segment(0.5, 4, 0.5, 33, 1),
+                       segment(24.5, 4, 24.5, 33, 1)), (170, 170, 170, 255))
+        c.save(name)
 
 
 if __name__ == "__main__":

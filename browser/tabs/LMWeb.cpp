@@ -4,6 +4,10 @@
 #include <cmath>
 #include <thread>
 
+#include "browser/addressbar/LMSearchEngineMarginView.h"
+#include "browser/addressbar/LMSearchEnginesManager.h"
+#include "browser/safety/LMWebCertificateTrust.h"
+#include "browser/safety/LMWebHTTPAuthentication.h"
 #include "browser/safety/LMWebSafety.h"
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/ModuleOperationStatistics.h"
@@ -119,6 +123,8 @@ LMWeb::~LMWeb() {
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
     for (std::uint64_t* t : {&_injectTask, &_captureTask, &_firstCaptureTask, &_removeProgressTask}) cancelDelayed(*t);
     LMWebSafety::pageDestroyed(this);
+    LMWebCertificateTrust::pageDestroyed(this);
+    LMWebHTTPAuthentication::pageDestroyed(this);
 }
 
 template <class F>
@@ -479,6 +485,7 @@ void LMWeb::handleLoad(LMUIWebView& webView) {
     if (isTracking()) resumeTracking();
     bool locationChanged = fillInLocationValue(webView);
     if (locationChanged) {
+        checkSearchEnginesViewWithUrl(_location.href);
         cancelDelayed(_injectTask);
         _injectTask = after(1.0, [](LMWeb& self) {
             self._injectTask = 0;
@@ -518,6 +525,24 @@ void LMWeb::handleLoad(LMUIWebView& webView) {
         });
     }
     updateNavigationState();
+}
+
+void LMWeb::checkSearchEnginesViewWithUrl(const std::string& text) {
+    auto webView = uiWebView();
+    if (!webView) return;
+    std::optional<platform::URL> url = platform::URL::URLWithString(text);
+    if (!url) url = platform::URL::URLWithString(platform::addPercentEscapes(_location.href));
+    if (!url) return;
+    if (!LMSearchEnginesManager::sharedInstance()->checkSearchListWithUrl(*url)) {
+        webView->disappearMarginView();
+        return;
+    }
+    if (auto strip = std::dynamic_pointer_cast<LMSearchEngineMarginView>(webView->marginView())) {
+        strip->setUrl(*url);
+        return;
+    }
+    webView->showMarginViewWithView(LMSearchEngineMarginView::create(
+        platform::Rect(0, 0, webView->bounds().width(), LMSearchEngineMarginView::kButtonHeight), *url));
 }
 
 void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
@@ -881,6 +906,13 @@ void LMWeb::webViewDidFailLoadWithError(platform::WebView&, const platform::Erro
     _state.progress = 0;
     updateProgress();
     updateNavigationState();
+    if (error.code == platform::URLErrorServerCertificateUntrusted)
+        LMWebCertificateTrust::forPage(*this)->handleUntrustedCertificate(error);
+}
+
+bool LMWeb::webViewResourceDidReceiveAuthenticationChallenge(
+    LMUIWebView&, const std::shared_ptr<platform::WebAuthenticationChallenge>& challenge) {
+    return LMWebHTTPAuthentication::forPage(*this)->receiveChallenge(challenge);
 }
 
 void LMWeb::webViewshouldClose(LMUIWebView&) {

@@ -162,6 +162,9 @@ public:
     _tagLMWebPageNavigationState navigationState() const;
     void updateUrlAddress(const std::optional<platform::URL>& url);
     void updateBodySize();
+    // A search result page of a listed engine gets the engine strip above its content (an existing strip
+    // is given the new address); any other page loses it.
+    void checkSearchEnginesViewWithUrl(const std::string& text);
     void willShow();
     void onShow();
     void onHide();
@@ -192,6 +195,9 @@ public:
     void webViewDidStartLoad(platform::WebView& webView) override;
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
+    // An HTTP login challenge: the login dialog asks for the credential (false without a challenge header).
+    bool webViewResourceDidReceiveAuthenticationChallenge(
+        LMUIWebView& webView, const std::shared_ptr<platform::WebAuthenticationChallenge>& challenge) override;
     void webViewshouldClose(LMUIWebView& webView) override;
     void webViewDidChangeLocationWithinPage(LMUIWebView& webView) override;
     void webViewProgressEstimateDidChange(LMUIWebView& webView, float progress) override;

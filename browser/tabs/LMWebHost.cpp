@@ -1,6 +1,7 @@
 #include "browser/tabs/LMWebHost.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/LMViewController.h"
@@ -228,6 +229,49 @@ void LMWebHost::lmWebDoShowBadge(LMWeb& web, unsigned badge) {
 }
 
 void LMWebHost::lmWebDoIncreaseBadge(LMWeb& web) { LMTabHost::sharedInstance()->updateTabWithBadge(web.ID(), 1, true); }
+
+// ---------------------------------------------------------------- certificate lists
+
+namespace {
+
+struct TrustLists {
+    std::unordered_set<std::string> challenged, certified;
+    TrustLists() {
+        challenged.reserve(1024);
+        certified.reserve(1024);
+    }
+};
+
+TrustLists& trustLists() {
+    static TrustLists lists;
+    return lists;
+}
+
+bool listHolds(const std::unordered_set<std::string>& list, const std::optional<platform::URL>& url) {
+    return url && list.count(url->absoluteString()) != 0;
+}
+
+}  // namespace
+
+void LMWebHost::addChallengedUrl(const platform::URL& url) {
+    trustLists().challenged.insert(url.absoluteString());
+    platform::NotificationCenter::defaultCenter()->postNotificationName(LMWebHostChallengedUrlChangedNotification,
+                                                                        sharedInstance());
+}
+
+void LMWebHost::addCertifiedUrl(const platform::URL& url) {
+    trustLists().certified.insert(url.absoluteString());
+    platform::NotificationCenter::defaultCenter()->postNotificationName(LMWebHostCertifiedUrlChangedNotification,
+                                                                        sharedInstance());
+}
+
+bool LMWebHost::isURLMeetChallenge(const std::optional<platform::URL>& url) {
+    return listHolds(trustLists().challenged, url);
+}
+
+bool LMWebHost::isURLCertified(const std::optional<platform::URL>& url) {
+    return listHolds(trustLists().certified, url);
+}
 
 // ---------------------------------------------------------------- scripts
 

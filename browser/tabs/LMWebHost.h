@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "browser/tabs/LMWebDelegate.h"
+#include "browser/tabs/LMWebHostTrustLists.h"
 #include "platform/base/Date.h"
 #include "platform/base/URL.h"
 
@@ -70,6 +71,14 @@ public:
     void lmWebUrlSecurityCheckingStateChanged(LMWeb& web, int checkingState, int securityState) override;
     void lmWebDoShowBadge(LMWeb& web, unsigned badge) override;
     void lmWebDoIncreaseBadge(LMWeb& web) override;
+
+    // ---- certificate lists (process-wide, main thread; entries are absolute address texts, never removed) ----
+    // Each add posts its notification (LMWebHostTrustLists.h) with the page registry as object.
+    static void addChallengedUrl(const platform::URL& url);
+    static void addCertifiedUrl(const platform::URL& url);
+    // Whether the list holds the address's absolute text exactly.
+    static bool isURLMeetChallenge(const std::optional<platform::URL>& url);
+    static bool isURLCertified(const std::optional<platform::URL>& url);
 
     // ---- scripts ----
     const std::string& JSForWeb() const { return _JSForWeb; }

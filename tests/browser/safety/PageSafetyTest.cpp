@@ -3,6 +3,8 @@
 // hears nothing more.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "browser/addressbar/LMAddressBar.h"
 #include "browser/safety/LMURLSafeCheckSettings.h"
 #include "browser/safety/LMWebSafety.h"
@@ -66,6 +68,9 @@ TEST_F(PageSafetyTest, RiskPageCoversTheVisiblePageAndContinueLetsTheAddressThro
     auto warning = std::dynamic_pointer_cast<browser::WarningView>(web->webView()->accessoryView());
     EXPECT_EQ(warning->labellink()->text(), pages.url("/risky"));
     EXPECT_EQ(warning->warningContentView()->frame().origin.y, browser::WarningView::kBoxTop);
+    std::filesystem::create_directories(KESU_SAFETY_SNAPSHOT_DIR);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(window->writeSnapshotPNG(std::string(KESU_SAFETY_SNAPSHOT_DIR) + "/risk-page.png"));
 
     // Continue: the risk page goes, the page loads again and the same verdict (from the cache) passes.
     const std::size_t asked = check.checks().size();

@@ -4,6 +4,7 @@
 
 #include "browser/safety/LMUrlSecuritySignView.h"
 #include "browser/safety/LMWebSafety.h"
+#include "browser/safety/SafeIconIntroView.h"
 #include "browser/safety/WebSiteVerificationViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -75,6 +76,33 @@ TEST_F(SafetySignTest, TipColoursTheTitleInTwoHundredFiftySixths) {
     EXPECT_EQ(risk->labelTitle()->textColor(), (platform::Color{195 / 256.0, 0, 22 / 256.0, 1}));
     EXPECT_EQ(risk->iconView()->frame(), platform::Rect(17, 17, 40, 47));
     EXPECT_EQ(risk->labelDetail()->textColor(), (platform::Color{143 / 256.0, 149 / 256.0, 156 / 256.0, 1}));
+}
+
+// The intro view orders its meanings apart from the tip: 1 is no verdict and 2 is safe.
+TEST_F(SafetySignTest, IntroViewExplainsStatesInItsOwnOrder) {
+    const platform::Color grey{143 / 256.0, 149 / 256.0, 156 / 256.0, 1};
+    struct Case {
+        int index;
+        const char* image;
+        platform::Color title;
+    } cases[] = {
+        {0, "ic_ip_pop1.png", grey},
+        {1, "netunkown.png", {201 / 256.0, 161 / 256.0, 1 / 256.0, 1}},
+        {2, "netsafe.png", {31 / 256.0, 151 / 256.0, 1 / 256.0, 1}},
+        {3, "netdanger.png", {195 / 256.0, 0, 22 / 256.0, 1}},
+        {9, "ic_ip_pop1.png", grey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        auto view = browser::SafeIconIntroView::create(platform::Rect(0, 0, 320, 90), c.index);
+        ASSERT_TRUE(view->iconView()->image());
+        EXPECT_EQ(view->iconView()->image()->pngData().toString(), platform::Image::imageNamed(c.image)->pngData().toString());
+        EXPECT_EQ(view->labelTitle()->textColor(), c.title);
+        EXPECT_EQ(view->labelDetail()->textColor(), grey);
+        EXPECT_EQ(view->iconView()->frame().origin, platform::Point(23, 45));
+        EXPECT_NEAR(view->iconView()->frame().size.height, 32.9, 1e-9);
+        EXPECT_EQ(view->headingLabel()->textColor(), platform::Color::whiteColor());
+    }
 }
 
 }  // namespace

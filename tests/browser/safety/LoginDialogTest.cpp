@@ -1,0 +1,179 @@
+// The login dialog for an HTTP authentication challenge: its question from the challenge header, its
+// layout growing with a long question, and against a loopback Basic-auth site: sliding in, OK sending the
+// typed credential, cancel showing the site's own 401 page, and a new challenge replacing a pending one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "browser/safety/LMBaseAuthAlert.h"
+#include "browser/safety/LMBaseAuthAlertMaskView.h"
+#include "browser/safety/LMWebHTTPAuthentication.h"
+#include "browser/tabs/LMUIWebView.h"
+#include "browser/tabs/LMWebView.h"
+#include "platform/base/Data.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/web/WebAuthenticationChallenge.h"
+#include "tests/browser/tabs/BrowserFixture.h"
+#include "tests/fakes/FakeBasicAuthServer.h"
+#include "tests/fakes/FakeHTTPServer.h"
+
+using browser::LMBaseAuthAlert;
+using browser::LMWeb;
+using browser::LMWebHost;
+using browser::LMWebHTTPAuthentication;
+
+namespace {
+
+class LoginDialogTest : public BrowserFixture {
+protected:
+    std::shared_ptr<LMWeb> open(const std::string& url) {
+        return LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(url), true);
+    }
+    static std::shared_ptr<LMBaseAuthAlert> dialog(const std::shared_ptr<LMWeb>& web) {
+        return LMWebHTTPAuthentication::forPage(*web)->baseAuthAlert();
+    }
+    static std::string bodyText(const std::shared_ptr<LMWeb>& web) {
+        auto view = web->uiWebView();
+        return view ? view->stringByEvaluatingJavaScriptFromString("document.body ? document.body.textContent : ''")
+                    : std::string();
+    }
+    static bool hasMask(const std::shared_ptr<LMWeb>& web) {
+        const auto& subviews = web->webView()->subviews();
+        return std::any_of(subviews.begin(), subviews.end(), [](const auto& v) {
+            return std::dynamic_pointer_cast<browser::LMBaseAuthAlertMaskView>(v) != nullptr;
+        });
+    }
+    // A challenge of `url` with the header (none when empty) whose answer is recorded.
+    static std::shared_ptr<platform::WebAuthenticationChallenge> challenge(
+        const std::string& url, const std::string& header,
+        std::optional<std::optional<std::pair<std::string, std::string>>>& answer) {
+        platform::HTTPHeaderFields fields;
+        if (!header.empty()) fields.set("Www-Authenticate", header);
+        auto response = std::make_shared<platform::HTTPURLResponse>(url, 401, fields);
+        return std::make_shared<platform::WebAuthenticationChallenge>(
+            response, 0, [&answer](std::optional<std::pair<std::string, std::string>> c) { answer = std::move(c); });
+    }
+};
+
+TEST_F(LoginDialogTest, QuestionComesFromTheChallengeHeader) {
+    const std::string address = "http://127.0.0.1:8080/private";
+    struct Case {
+        const char* header;
+        const char* realm;
+        std::string title;
+    } cases[] = {
+        {"Basic", "", "服务器 " + address + " 要求输入用户名和密码"},
+        {"Basic realm=\"My Site\"", "My Site", "服务器 " + address + " 要求输入用户名和密码，服务器提示：My Site"},
+        {"Basic realm=\"\"", "", "服务器 " + address + " 要求输入用户名和密码"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        EXPECT_EQ(LMWebHTTPAuthentication::realmOfHeader(c.header), c.realm);
+        EXPECT_EQ(LMWebHTTPAuthentication::titleForChallenge(address, c.header), c.title);
+    }
+}
+
+TEST_F(LoginDialogTest, LongQuestionWrapsAndTheDialogGrows) {
+    auto measure = [](const std::string& title) {
+        auto alert = LMBaseAuthAlert::create();
+        alert->setTitle(title);
+        alert->sizeToFit();
+        return alert;
+    };
+    auto short_ = measure("服务器 a.test 要求输入用户名和密码");
+    auto long_ = measure("服务器 " + std::string(300, 'x') + " 要求输入用户名和密码");
+    for (const auto& alert : {short_, long_}) {
+        EXPECT_EQ(alert->frame().size.width, 500);
+        EXPECT_LE(alert->titleLabel()->frame().size.width, 480);
+        EXPECT_EQ(alert->userNameField()->frame().origin.y, alert->titleLabel()->frame().origin.y +
+                                                                alert->titleLabel()->frame().size.height + 10);
+        EXPECT_EQ(alert->frame().size.height, alert->okButton()->frame().origin.y + 31 + 10);
+        EXPECT_EQ(alert->okButton()->frame().origin.x, 380);
+        EXPECT_EQ(alert->cancelButton()->frame().origin.x, 260);
+        EXPECT_TRUE(alert->passwordField()->isSecureTextEntry());
+    }
+    EXPECT_GT(long_->titleLabel()->frame().size.height, short_->titleLabel()->frame().size.height);
+    EXPECT_GT(long_->frame().size.height, short_->frame().size.height);
+}
+
+TEST_F(LoginDialogTest, DialogSlidesInAndOKSendsTheTypedCredential) {
+    fakes::FakeBasicAuthServer site("ann", "s3cret", "Basic realm=\"My Site\"");
+    openWindow();
+    auto web = open(site.url("/members"));
+    ASSERT_TRUE(runUntil([&] { return dialog(web) != nullptr; }, 15));
+    auto shown = dialog(web);
+    // It slides down for 0.3 s (the model frame is already the end one).
+    EXPECT_TRUE(platform::ViewAnimation::isAnimatingWithoutInteraction(shown.get()));
+    EXPECT_EQ(platform::ViewAnimation::recentAnimations().back().duration, LMBaseAuthAlert::kSlideDuration);
+    EXPECT_NE(shown->title().find("My Site"), std::string::npos);
+    EXPECT_NE(shown->title().find(site.url("/members")), std::string::npos);
+    advance(0.3);
+    EXPECT_FALSE(platform::ViewAnimation::isAnimatingWithoutInteraction(shown.get()));
+    EXPECT_EQ(shown->frame().origin.y, 0);
+    EXPECT_EQ(shown->frame().origin.x, std::floor((web->webView()->bounds().size.width - 500) / 2));
+    shown->userNameField()->setText("ann");
+    shown->passwordField()->setText("s3cret");
+    std::filesystem::create_directories(KESU_SAFETY_SNAPSHOT_DIR);
+    EXPECT_TRUE(window->writeSnapshotPNG(std::string(KESU_SAFETY_SNAPSHOT_DIR) + "/login-dialog.png"));
+
+    shown->okButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_FALSE(dialog(web));
+    ASSERT_TRUE(runUntil([&] { return bodyText(web).find(fakes::FakeBasicAuthServer::kWelcome) != std::string::npos; },
+                         15));
+    EXPECT_EQ(site.authorizations().back(), "Basic " + platform::Data::fromString("ann:s3cret").base64());
+    advance(0.4);
+    EXPECT_FALSE(hasMask(web));
+}
+
+TEST_F(LoginDialogTest, CancelShowsTheSitesOwnReply) {
+    fakes::FakeBasicAuthServer site("ann", "s3cret", "Basic");
+    openWindow();
+    auto web = open(site.url("/members"));
+    ASSERT_TRUE(runUntil([&] { return dialog(web) != nullptr; }, 15));
+    dialog(web)->cancelButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    ASSERT_TRUE(runUntil([&] { return bodyText(web).find(fakes::FakeBasicAuthServer::kDenied) != std::string::npos; },
+                         15));
+    advance(0.4);
+    EXPECT_FALSE(dialog(web));
+    EXPECT_FALSE(hasMask(web));
+    for (const auto& authorization : site.authorizations()) EXPECT_EQ(authorization, "");
+}
+
+TEST_F(LoginDialogTest, NewChallengeCancelsThePendingOneAndEachDialogAnswersItsOwn) {
+    fakes::FakeHTTPServer pages;
+    pages.route("/", fakes::HTTPResponse::text(200, "<html><body><p>page</p></body></html>", "text/html"));
+    openWindow();
+    auto web = open(pages.url("/"));
+    ASSERT_TRUE(waitForLoad(web));
+    auto auth = LMWebHTTPAuthentication::forPage(*web);
+
+    std::optional<std::optional<std::pair<std::string, std::string>>> none, first, second;
+    EXPECT_FALSE(auth->receiveChallenge(challenge(pages.url("/a"), "", none)));
+    EXPECT_FALSE(auth->baseAuthAlert());
+
+    ASSERT_TRUE(auth->receiveChallenge(challenge(pages.url("/a"), "Basic realm=\"one\"", first)));
+    auto firstDialog = auth->baseAuthAlert();
+    ASSERT_TRUE(auth->receiveChallenge(challenge(pages.url("/b"), "Basic realm=\"two\"", second)));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(first->has_value()) << "the earlier challenge is cancelled";
+    EXPECT_FALSE(firstDialog->superview()) << "and its dialog removed at once";
+    EXPECT_NE(auth->baseAuthAlert(), firstDialog);
+
+    firstDialog->okButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_FALSE(second.has_value());
+    auth->baseAuthAlert()->userNameField()->setText("bob");
+    auth->baseAuthAlert()->passwordField()->setText("");
+    auth->baseAuthAlert()->okButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    ASSERT_TRUE(second.has_value() && second->has_value());
+    EXPECT_EQ(**second, std::make_pair(std::string("bob"), std::string()));
+    EXPECT_FALSE(auth->authenticationChallenge());
+}
+
+}  // namespace

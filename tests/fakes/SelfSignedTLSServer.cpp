@@ -1,0 +1,100 @@
+#include "tests/fakes/SelfSignedTLSServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace fakes {
+namespace {
+
+int freePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool accepts(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+// A P-256 key and a self-signed certificate for CN=127.0.0.1, valid for a day from now, or (expired) from
+// two days ago until yesterday.
+bool writeCertificate(const std::string& keyPath, const std::string& certPath, bool expired) {
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
+    if (!key || !cert) return false;
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), expired ? -2 * 86400 : -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), expired ? -86400 : 86400);
+    X509_set_pubkey(cert.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
+    X509_set_issuer_name(cert.get(), name);
+    if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) return false;
+    FILE* k = std::fopen(keyPath.c_str(), "w");
+    FILE* c = std::fopen(certPath.c_str(), "w");
+    bool ok = k && c && PEM_write_PrivateKey(k, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1 &&
+              PEM_write_X509(c, cert.get()) == 1;
+    if (k) std::fclose(k);
+    if (c) std::fclose(c);
+    return ok;
+}
+
+}  // namespace
+
+SelfSignedTLSServer::SelfSignedTLSServer(const std::string& folder, bool expired) {
+    const std::string key = folder + "/tls-key.pem", cert = folder + "/tls-cert.pem";
+    if (!writeCertificate(key, cert, expired)) return;
+    _port = freePort();
+    _pid = fork();
+    if (_pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::string accept = "127.0.0.1:" + std::to_string(_port);
+        execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key", key.c_str(),
+               "-www", "-quiet", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Ready when it accepts connections (bounded: 50 tries, 100 ms apart).
+    for (int i = 0; i < 50 && _pid > 0 && !_ready; ++i) {
+        _ready = accepts(_port);
+        if (!_ready) usleep(100 * 1000);
+    }
+}
+
+SelfSignedTLSServer::~SelfSignedTLSServer() {
+    if (_pid > 0) {
+        kill(_pid, SIGTERM);
+        waitpid(_pid, nullptr, 0);
+    }
+}
+
+std::string SelfSignedTLSServer::url() const { return "https://127.0.0.1:" + std::to_string(_port) + "/"; }
+
+}  // namespace fakes

@@ -1,0 +1,30 @@
+#pragma once
+// openssl s_server on 127.0.0.1 (a free port) with a fresh self-signed certificate, answering every
+// request with a page describing the session ("-www"). It serves one connection at a time. The certificate
+// can be made already expired, which no trust evaluation accepts. Stopped when destroyed.
+#include <sys/types.h>
+
+#include <string>
+
+namespace fakes {
+
+class SelfSignedTLSServer {
+public:
+    // Writes the key and certificate into `folder` and starts the server; ready() tells whether it runs.
+    explicit SelfSignedTLSServer(const std::string& folder, bool expired = false);
+    ~SelfSignedTLSServer();
+    SelfSignedTLSServer(const SelfSignedTLSServer&) = delete;
+    SelfSignedTLSServer& operator=(const SelfSignedTLSServer&) = delete;
+
+    bool ready() const { return _ready; }
+    int port() const { return _port; }
+    // "https://127.0.0.1:PORT/".
+    std::string url() const;
+
+private:
+    pid_t _pid = -1;
+    int _port = 0;
+    bool _ready = false;
+};
+
+}  // namespace fakes
