@@ -185,6 +185,7 @@ void LMWeb::loadUrl(const platform::URL& url) {
     _state.starterPage = false;
     _state.shouldAutoPlayVideo = _state.source != 5;
     _state.errorPageData.errorPageType = 0;
+    _tempVariables.dismissAlerts();
     if (LMWebHelper::isUrlSameAsUrl(url.absoluteString(), _location.href) && !_location.href.empty()) {
         // The same document again: its location and title are read and reported anew after the load.
         _interestedUrl = InterestedUrl();
@@ -848,21 +849,6 @@ void LMWeb::wakeUp() {
 
 // ---------------------------------------------------------------- web view callbacks
 
-bool LMWeb::webViewShouldStartLoadWithRequest(platform::WebView&, const platform::URLRequest& request,
-                                              platform::WebViewNavigationType navigationType) {
-    // Every request is allowed; a followed link becomes the address the page goes to.
-    if (navigationType == platform::WebViewNavigationTypeLinkClicked ||
-        navigationType == platform::WebViewNavigationTypeFormSubmitted) {
-        _interestedUrl.clickedUrl = platform::URL::URLWithString(request.URL());
-        _interestedUrl.targetUrl = _interestedUrl.clickedUrl;
-        if (_interestedUrl.targetUrl && isInternetScheme(platform::asciiLower(_interestedUrl.targetUrl->scheme())))
-            LMWebSafety::forPage(*this)->checkUrlSecurity(*_interestedUrl.targetUrl);
-        startTracking();
-        pauseTracking();
-    }
-    return true;
-}
-
 void LMWeb::webViewDidStartLoad(platform::WebView& webView) {
     if (!isVisible()) return;
     std::string charset = webView.stringByEvaluatingJavaScriptFromString("document.charset");
@@ -872,15 +858,6 @@ void LMWeb::webViewDidStartLoad(platform::WebView& webView) {
 
 void LMWeb::webViewDidFinishLoad(platform::WebView& webView) {
     if (auto web = uiWebView(); web.get() == &webView) onLoad(*web);
-}
-
-void LMWeb::webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error) {
-    platform::log::warn("LMWeb: the page {} failed to load: {} ({})", meaningFulAddress(),
-                        error.localizedDescription(), error.code);
-    endTracking();
-    _state.progress = 0;
-    updateProgress();
-    updateNavigationState();
 }
 
 void LMWeb::webViewshouldClose(LMUIWebView&) {

@@ -9,17 +9,30 @@
 #include <optional>
 #include <string>
 
+#include "browser/popover/WWActionSheet.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMWebDelegate.h"
 #include "browser/tabs/LMWebLocation.h"
+#include "browser/tabs/TempVariablesPackage.h"
+#include "browser/tabs/WebErrorPageView.h"
 #include "platform/base/URL.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Touch.h"
 #include "platform/web/WebView.h"
 
 namespace browser {
 
 class LMNSURL;
 class LMWebView;
+
+// The user default of the link-open rule: 0 the link's target decides, 1 always this page, 2 a new page
+// shown at once, 3 a new page in the background.
+inline constexpr const char* kLinkOpenBehaviourKey = "keyLinkOpenBehaviour";
+// The web host of the application store, whose product links open the store's product sheet.
+inline constexpr const char* kStoreWebHost = "store.kesu.example";
+// The web host of the messaging site whose pages are not reloaded after the consent alert.
+inline constexpr const char* kMessagingWebHost = "m.talk.kesu.example";
 
 // The safe state that means "no verdict" (the smallest 32-bit integer); one above it means the check failed.
 inline constexpr int kUrlSafeStateNone = static_cast<int>(0x80000000u);
@@ -74,6 +87,9 @@ struct InterestedUrl {
 
 class LMWeb : public platform::WebViewDelegate,
               public LMUIWebViewDelegate,
+              public WebErrorPageViewDelegate,
+              public WWActionSheetDelegate,
+              public platform::AlertViewDelegate,
               public std::enable_shared_from_this<LMWeb> {
 public:
     static std::shared_ptr<LMWeb> create();
@@ -180,11 +196,32 @@ public:
     // A local page has finished loading: it gives back the address it stands for.
     void onLocalPageFinishedLoad(LMUIWebView& webView);
     int historyWrites() const { return _historyWrites; }
-    // The context menu of a long press (the menu itself comes with the page's context menu).
-    void showActionSheet() { ++_contextMenuRequests; }
+    // The long-press menu for the first of `touches` that lies on the page (see LMWebContextMenu.cpp).
+    void showActionSheet(const platform::TouchSet& touches);
     int contextMenuRequests() const { return _contextMenuRequests; }
+    // What lies under a point of the web view ("url", "img_src"); asked 10 points lower and higher
+    // when nothing is found at the point.
+    platform::Value::Dictionary getTapData(platform::Point point);
+    platform::Value::Dictionary _getTapData(platform::Point point);
+    static bool isJavaScript(const std::string& address);
+    void wwActionSheetClickedButtonAtIndex(WWActionSheet& sheet, int index) override;
+    void wwActionSheetDidDismissed(WWActionSheet& sheet) override;
+    const std::shared_ptr<WWActionSheet>& actionSheet() const { return _actionSheet; }
     // Whether the page's video controls take the event (none do yet).
     bool checkVideoControlAndHandleEvent(platform::Event&) { return false; }
+
+    // ---- request policy and load failures ----
+    // A tapped link: opens in this page (true) or in a new page (false) by the link-open rule.
+    bool linkOpenDecision(platform::WebView& webView, const platform::URLRequest& request);
+    void handleFailer(platform::WebView& webView, const platform::Error& error);
+    // Covers the page with the native error page for a load error code (other codes do nothing).
+    void onNativeError(int code);
+    void webErrorPageRefresh(WebErrorPageView& view) override;
+    void webErrorPageBackward(WebErrorPageView& view) override;
+    void alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
+    const TempVariablesPackage& tempVariables() const { return _tempVariables; }
+    static constexpr long kConsentAlertTag = 1;
+    static constexpr long kCertificateAlertTag = 2;
 
     // ---- web view callbacks ----
     bool webViewShouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
@@ -208,6 +245,11 @@ private:
     void loadLocalPage(const std::string& templateName, const std::string& title, const std::string& channel,
                        const std::string& fileChannel);
     void _onShow();
+    void showConsentAlert(const std::string& address);
+    void onUntrustedCertificate(const platform::Error& error, const std::optional<platform::URL>& failingUrl);
+    void answerCertificateAlert(long buttonIndex);
+    // Accepts the certificate the server of `address` presents now and loads the target again.
+    void trustServer(const std::string& address);
     // One pass of onLoad: location, title, history, icon and navigation state read from the page.
     void handleLoad(LMUIWebView& webView);
     void writeHistory(bool locationChanged, bool titleChanged);
@@ -230,6 +272,10 @@ private:
     bool _isPlaying = false;
     int _historyWrites = 0;
     int _contextMenuRequests = 0;
+    TempVariablesPackage _tempVariables;
+    std::shared_ptr<WWActionSheet> _actionSheet;
+    std::shared_ptr<platform::AlertView> _consentAlert;
+    std::string _challengedAddress;
     std::uint64_t _injectTask = 0, _captureTask = 0, _firstCaptureTask = 0, _removeProgressTask = 0;
 };
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env python3
+"""Draws the native error page's pictures (a broken-page sign and the two buttons) into resources/."""
+import os
+import struct
+import zlib
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+
+
+def write_png(path, width, height, pixel):
+    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def sign(x, y):
+    # A grey page with a folded corner and a torn lower edge.
+    w, h = 160, 120
+    if x > w - 30 and y < 30 and (x - (w - 30)) > y:
+        return (0, 0, 0, 0)
+    tear = 8 + (4 if (x // 10) % 2 == 0 else -4)
+    if y > h - tear:
+        return (0, 0, 0, 0)
+    edge = x < 3 or x > w - 4 or y < 3
+    return (150, 150, 150, 255) if edge else (230, 230, 230, 255)
+
+
+def button(colour, glyph):
+    def pixel(x, y):
+        w, h = 84, 42
+        r = 6
+        cx = min(max(x, r), w - 1 - r)
+        cy = min(max(y, r), h - 1 - r)
+        if (x - cx) ** 2 + (y - cy) ** 2 > r * r:
+            return (0, 0, 0, 0)
+        if glyph(x - w / 2, y - h / 2):
+            return (255, 255, 255, 255)
+        return colour + (255,)
+
+    return pixel
+
+
+def refresh_glyph(dx, dy):
+    d = (dx * dx + dy * dy) ** 0.5
+    return 8 <= d <= 11 and not (dx > 0 and dy < 0)
+
+
+def back_glyph(dx, dy):
+    return (abs(dy) <= 1.5 and -10 <= dx <= 10) or (dx < -2 and abs(abs(dy) - (dx + 10)) <= 1.5 and dx <= -2)
+
+
+write_png(os.path.join(OUT, "404error.png"), 160, 120, sign)
+write_png(os.path.join(OUT, "404error_refresh.png"), 84, 42, button((59, 143, 217), refresh_glyph))
+write_png(os.path.join(OUT, "404error_refresh_pressed.png"), 84, 42, button((36, 100, 160), refresh_glyph))
+write_png(os.path.join(OUT, "404error_backward.png"), 84, 42, button((120, 120, 120), back_glyph))
+write_png(os.path.join(OUT, "404error_backward_pressed.png"), 84, 42, button((80, 80, 80), back_glyph))
