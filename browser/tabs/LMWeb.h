@@ -214,6 +214,9 @@ public:
     // A tapped link: opens in this page (true) or in a new page (false) by the link-open rule.
     bool linkOpenDecision(platform::WebView& webView, const platform::URLRequest& request);
     void handleFailer(platform::WebView& webView, const platform::Error& error);
+    // The address a host that was not found is tried again at: "www." before a host of one or two parts
+    // that does not begin with it; nullopt otherwise.
+    static std::optional<platform::URL> wwwRetryAddress(const platform::URL& failing);
     // Covers the page with the native error page for a load error code (other codes do nothing).
     void onNativeError(int code);
     void webErrorPageRefresh(WebErrorPageView& view) override;

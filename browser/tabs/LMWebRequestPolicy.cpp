@@ -1,6 +1,7 @@
 // The page's request decision (store links, the link-open rule, navigation types), its load-failure
 // decision (the "www." retry, certificate trust, the native error page) and the consent alert for
 // addresses that belong to another application.
+#include <algorithm>
 #include <cmath>
 
 #include "browser/safety/LMHttpsWhiteListManager.h"
@@ -189,17 +190,13 @@ void LMWeb::handleFailer(platform::WebView& webView, const platform::Error& erro
             return;
         case platform::URLErrorCannotFindHost: {
             if (!isTarget) return;
-            std::string host = platform::asciiLower(failingUrl->host());
-            std::size_t dots = static_cast<std::size_t>(std::count(host.begin(), host.end(), '.'));
-            if (host.empty() || dots >= 2 || startsWith(host, "www.")) {
+            std::optional<platform::URL> retry = wwwRetryAddress(*failingUrl);
+            if (!retry) {
                 stop();
                 onNativeError(error.code);
                 return;
             }
-            // A bare domain is tried once more with "www." in front of its host (the host only: the same
-            // text in the path or query stays as it is).
-            std::optional<platform::URL> retry = failingUrl->URLByReplacingHost("www." + failingUrl->host());
-            if (retry) loadUrl(*retry);
+            loadUrl(*retry);
             return;
         }
         case platform::URLErrorServerCertificateUntrusted:
@@ -209,6 +206,14 @@ void LMWeb::handleFailer(platform::WebView& webView, const platform::Error& erro
         default:
             return;
     }
+}
+
+std::optional<platform::URL> LMWeb::wwwRetryAddress(const platform::URL& failing) {
+    std::string host = platform::asciiLower(failing.host());
+    std::size_t dots = static_cast<std::size_t>(std::count(host.begin(), host.end(), '.'));
+    if (host.empty() || dots >= 2 || startsWith(host, "www.")) return std::nullopt;
+    // Only the host changes: the same text in the path or query stays as it is.
+    return failing.URLByReplacingHost("www." + failing.host());
 }
 
 void LMWeb::onNativeError(int code) {
