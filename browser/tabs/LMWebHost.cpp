@@ -54,6 +54,15 @@ std::shared_ptr<LMWebHost> LMWebHost::sharedInstance() {
                 if (auto self = weak.lock()) self->onApplicationResignActive();
             },
             host.get());
+        center->addObserver(
+            LMPrivacyModeChangedNotification, nullptr,
+            [weak](const platform::Notification& n) {
+                if (auto self = weak.lock())
+                    self->onLMPrivacyModeChangedNotification(n.userInfo[LMPrivacyModeLastIncognitoModeKey].boolValue());
+            },
+            host.get());
+        // A private jar an older run left on disk is deleted unread.
+        platform::FileManager::defaultManager()->removeItemAtPath(cookieJarPath(true));
     }
     return host;
 }

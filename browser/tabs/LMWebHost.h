@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "browser/tabs/LMWebDelegate.h"
+#include "platform/base/Data.h"
 #include "platform/base/Date.h"
 #include "platform/base/URL.h"
 
@@ -70,6 +71,16 @@ public:
     void lmWebUrlSecurityCheckingStateChanged(LMWeb& web, int checkingState, int securityState) override;
     void lmWebDoShowBadge(LMWeb& web, unsigned badge) override;
     void lmWebDoIncreaseBadge(LMWeb& web) override;
+
+    // ---- private browsing (LMWebHostPrivateMode.cpp) ----
+    // The mode switched (or was set again): pages of the other mode sleep, the cookies of the mode left
+    // are kept as its jar and the jar of the mode entered replaces them.
+    void onLMPrivacyModeChangedNotification(bool lastIncognito);
+    // The normal jar goes to "cookies.data"; the private jar stays in memory for the run only.
+    void saveCookiesForIncognito(bool incognito);
+    void restoreCookiesForIncognito(bool incognito);
+    void setUAOnlineMode(unsigned mode);
+    static std::string cookieJarPath(bool incognito);
 
     // ---- scripts ----
     const std::string& JSForWeb() const { return _JSForWeb; }
@@ -135,6 +146,7 @@ private:
     std::atomic<int> _upgradeDataCount{0};
     mutable std::recursive_mutex _lock;
     bool _observing = false;
+    std::optional<platform::Data> _incognitoCookieJar;
 };
 
 }  // namespace browser

@@ -471,6 +471,24 @@ void WebKitPage::installUserScript() {
     webkit_user_script_unref(script);
 }
 
+// ---- cookies ----
+
+void WebKitPage::clearEngineCookies() {
+    if (!sharedContext().context || sharedContext().home != homeDirectory()) return;
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webContext());
+    auto done = std::make_shared<bool>(false);
+    webkit_website_data_manager_clear(
+        data, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer flag) {
+            webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+            auto* holder = static_cast<std::shared_ptr<bool>*>(flag);
+            **holder = true;
+            delete holder;
+        },
+        new std::shared_ptr<bool>(done));
+    RunLoop::main().runUntil([&] { return *done; }, 5.0);
+}
+
 // ---- loading ----
 
 void WebKitPage::expectOwnNavigation(WebViewNavigationType type) { _ownNavigations.push_back(type); }

@@ -984,6 +984,10 @@ std::string WebView::mainFrameTitle() const {
     return _page ? _page->document().title() : "";
 }
 
+void WebView::cookieStorageReplaced() {
+    if (isWebKitAvailable()) WebKitPage::clearEngineCookies();
+}
+
 bool WebView::setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object) {
     if (_webkit) return _webkit->setWindowObject(name, std::move(object));
     return _page && _page->script().setWindowObject(name, std::move(object));
