@@ -566,19 +566,33 @@ void LMWeb::getFavIcon(const platform::URL& url) {
         report(platform::Image::imageWithContentsOfFile(savepath));
         return;
     }
-    std::string scheme = platform::asciiLower(platform::URL::URLWithString(icon).value_or(url).scheme());
-    if (scheme != "http" && scheme != "https") return;
-    std::thread([icon, savepath, report] {
-        platform::URLRequest request(icon);
+    // Private pages read the icons already cached but leave no file of their own behind.
+    bool keep = !_state.incognito;
+    std::thread([icon, savepath, keep, report] { report(downloadFavicon(icon, keep ? savepath : std::string())); })
+        .detach();
+}
+
+std::shared_ptr<platform::Image> LMWeb::downloadFavicon(const std::string& href, const std::string& savepath) {
+    if (href.empty()) return nullptr;
+    std::optional<platform::Data> data;
+    std::string lower = platform::asciiLower(href);
+    if (startsWith(lower, "about://") || startsWith(lower, "file://")) {
+        std::string blank = platform::Bundle::mainBundle()->pathForResource("blank", "png");
+        if (!blank.empty()) data = platform::FileManager::contentsAtPath(blank);
+    } else {
+        platform::URLRequest request(href);
         request.setTimeoutInterval(30);
         std::shared_ptr<const platform::URLResponse> response;
-        auto data = platform::URLConnection::sendSynchronousRequest(request, &response);
-        if (!data || data->empty()) return;
-        auto image = platform::Image::imageWithData(*data);
-        if (!image) return;
-        platform::FileManager::writeToFile(image->pngData(), savepath, true);
-        report(platform::Image::imageWithContentsOfFile(savepath));
-    }).detach();
+        data = platform::URLConnection::sendSynchronousRequest(request, &response);
+    }
+    if (!data) return nullptr;
+    std::shared_ptr<platform::Image> image = platform::Image::imageWithData(*data);
+    // A body that is no picture (an error page, say) gives the generic site icon.
+    if (!image) image = platform::Image::imageNamed("url_icon.png");
+    if (!image) return nullptr;
+    if (savepath.empty()) return image;
+    platform::FileManager::writeToFile(image->pngData(), savepath, true);
+    return platform::Image::imageWithContentsOfFile(savepath);
 }
 
 void LMWeb::onFaviconLoaded(std::shared_ptr<platform::Image> image) {

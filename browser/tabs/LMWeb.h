@@ -193,6 +193,9 @@ public:
     void getFavIcon();
     void getFavIcon(const platform::URL& url);
     void onFaviconLoaded(std::shared_ptr<platform::Image> image);
+    // The icon at `href` (any thread): about: and file: icons are the package's blank picture, a body that
+    // is no picture gives the generic site icon; written to `savepath` as PNG unless it is empty.
+    static std::shared_ptr<platform::Image> downloadFavicon(const std::string& href, const std::string& savepath);
     // A local page has finished loading: it gives back the address it stands for.
     void onLocalPageFinishedLoad(LMUIWebView& webView);
     int historyWrites() const { return _historyWrites; }

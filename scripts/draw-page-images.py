@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the native error page's pictures (a broken-page sign and the two buttons) into resources/."""
+"""Draws the native error page's pictures (a broken-page sign and the two buttons) and the generic site
+icons into resources/."""
 import os
 import struct
 import zlib
@@ -60,3 +61,18 @@ write_png(os.path.join(OUT, "404error_refresh.png"), 84, 42, button((59, 143, 21
 write_png(os.path.join(OUT, "404error_refresh_pressed.png"), 84, 42, button((36, 100, 160), refresh_glyph))
 write_png(os.path.join(OUT, "404error_backward.png"), 84, 42, button((120, 120, 120), back_glyph))
 write_png(os.path.join(OUT, "404error_backward_pressed.png"), 84, 42, button((80, 80, 80), back_glyph))
+
+
+def site_icon(x, y):
+    # A globe: a blue disc with two meridians and the equator in white.
+    dx, dy = x - 15.5, y - 15.5
+    d = (dx * dx + dy * dy) ** 0.5
+    if d > 14:
+        return (0, 0, 0, 0)
+    if abs(dy) < 0.8 or abs(dx) < 0.8 or abs(d - 9) < 0.8 or d > 13:
+        return (255, 255, 255, 255)
+    return (70, 130, 200, 255)
+
+
+write_png(os.path.join(OUT, "url_icon.png"), 32, 32, site_icon)
+write_png(os.path.join(OUT, "blank.png"), 32, 32, lambda x, y: (255, 255, 255, 0))
