@@ -76,3 +76,33 @@ def site_icon(x, y):
 
 write_png(os.path.join(OUT, "url_icon.png"), 32, 32, site_icon)
 write_png(os.path.join(OUT, "blank.png"), 32, 32, lambda x, y: (255, 255, 255, 0))
+
+
+def page_icon(x, y):
+    # A page with a folded corner, for closed tabs.
+    if x < 2 or x > 23 or y < 1 or y > 29:
+        return (0, 0, 0, 0)
+    if x > 16 and y < 8 and (x - 16) > y:
+        return (0, 0, 0, 0)
+    edge = x in (2, 23) or y in (1, 29) or (x > 16 and y < 8 and x - 16 == y)
+    line = 5 <= x <= 20 and y in (12, 16, 20, 24)
+    return (140, 140, 140, 255) if edge or line else (255, 255, 255, 255)
+
+
+def never_remind(selected):
+    def pixel(x, y):
+        # A check box on the left; the label beside it is drawn by the bar's text.
+        box = 4 <= x <= 27 and 4 <= y <= 27
+        if not box:
+            return (0, 0, 0, 0)
+        border = x in (4, 27) or y in (4, 27)
+        tick = selected and (abs((y - 16) - (x - 8)) <= 1 and 8 <= x <= 13 or abs((y - 21) + (x - 13)) <= 1 and 13 <= x <= 23)
+        return (52, 41, 8, 255) if border or tick else (255, 255, 255, 255)
+
+    return pixel
+
+
+write_png(os.path.join(OUT, "web.png"), 26, 31, page_icon)
+write_png(os.path.join(OUT, "dashline.png"), 4, 1, lambda x, y: (180, 180, 180, 255) if x < 2 else (0, 0, 0, 0))
+write_png(os.path.join(OUT, "tab_restore_never_remind.png"), 32, 32, never_remind(False))
+write_png(os.path.join(OUT, "tab_restore_never_remind_selected.png"), 32, 32, never_remind(True))
