@@ -9,6 +9,9 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/URLError.h"
 #include "platform/net/HTTPServer.h"
+#include "platform/device/StoreProductPage.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 
@@ -135,6 +138,65 @@ TEST_F(LoadFailureTest, BackFromTheErrorPageWithoutHistoryLoadsTheStarterOrThePr
     LMViewHost::sharedInstance()->errorPageView(std::nullopt)->back();
     EXPECT_EQ(privatePage->interestedUrl().targetUrl->absoluteString(),
               LMWebHost::incognitoBlankPageUrl().absoluteString());
+}
+
+}  // namespace
+
+namespace {
+
+class ConsentTest : public LoadFailureTest {
+protected:
+    platform::Error cannotShow(const std::string& address) {
+        platform::Error error = platform::makeURLError(platform::WebKitErrorCannotShowURL, address);
+        error.domain = platform::WebKitErrorDomain;
+        error.userInfo.set("NSURLErrorFailingURLStringErrorKey", platform::Value(address));
+        return error;
+    }
+    std::shared_ptr<platform::AlertView> consentAlert() {
+        for (const auto& alert : platform::AlertView::visibleAlerts())
+            if (alert->tag() == LMWeb::kConsentAlertTag) return alert;
+        return nullptr;
+    }
+};
+
+TEST_F(ConsentTest, AnAddressForAnotherApplicationIsOpenedOnlyWithConsent) {
+    auto app = platform::Application::sharedApplication();
+    app->setOpenableSchemes({"http", "https", "market"});
+    auto web = openFailed();
+    web->mutableState().errorPageData = {};
+    web->webView()->setAccessoryView(nullptr);
+
+    // An address no application takes shows the error page (type 7).
+    web->handleFailer(*web->uiWebView(), cannotShow("nothing://x"));
+    EXPECT_EQ(web->state().errorPageData.errorPageType, 7u);
+    EXPECT_FALSE(consentAlert());
+
+    // One that an application takes asks first; the answer opens it.
+    web->handleFailer(*web->uiWebView(), cannotShow("market://app/1"));
+    auto alert = consentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(web->tempVariables().thirdPartyOpenUrlString, "market://app/1");
+    web->alertViewClickedButtonAtIndex(*alert, 1);
+    ASSERT_FALSE(app->openedURLs().empty());
+    EXPECT_EQ(app->openedURLs().back(), "market://app/1");
+    EXPECT_TRUE(web->tempVariables().thirdPartyOpenUrlString.empty());
+    alert->dismissWithClickedButtonIndex(1, false);
+
+    // Refused, nothing is opened.
+    std::size_t opened = app->openedURLs().size();
+    web->handleFailer(*web->uiWebView(), cannotShow("market://app/2"));
+    ASSERT_TRUE(consentAlert());
+    web->alertViewClickedButtonAtIndex(*consentAlert(), 0);
+    EXPECT_EQ(app->openedURLs().size(), opened);
+}
+
+TEST_F(ConsentTest, StoreLinksNeverReachThePage) {
+    auto web = openFailed();
+    std::string link = std::string("http://") + kStoreWebHost + "/app/some-app/id12345?mt=8";
+    EXPECT_FALSE(web->webViewShouldStartLoadWithRequest(*web->uiWebView(), platform::URLRequest(link),
+                                                        platform::WebViewNavigationTypeLinkClicked));
+    ASSERT_TRUE(runUntil([] { return !platform::StoreProductPage::loadedProducts().empty(); }, 5));
+    EXPECT_EQ(platform::StoreProductPage::loadedProducts().back(), "12345");
 }
 
 }  // namespace
