@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "browser/safety/LMWebSafety.h"
@@ -479,6 +480,7 @@ void LMWeb::onLoad(LMUIWebView& webView) {
 void LMWeb::handleLoad(LMUIWebView& webView) {
     if (isTracking()) resumeTracking();
     bool locationChanged = fillInLocationValue(webView);
+    if (locationChanged) webViewOnLoadUrl(platform::URL::URLWithString(_location.href));
     if (locationChanged) {
         cancelDelayed(_injectTask);
         _injectTask = after(1.0, [](LMWeb& self) {
@@ -523,10 +525,38 @@ void LMWeb::handleLoad(LMUIWebView& webView) {
 
 void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
     // A local page names the address it stands for in its "referer" value (after going back to it, the
-    // page has no target of its own).
-    if (_interestedUrl.targetUrl || !LMWebHost::isLocalPage(platform::URL::URLWithString(_location.href))) return;
-    std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
-    if (!referer.empty()) _interestedUrl.targetUrl = platform::URL::URLWithString(referer);
+    // page has no target of its own); a local error page also names its error, which the native error
+    // page then shows.
+    std::optional<platform::URL> local = platform::URL::URLWithString(_location.href);
+    if (!LMWebHost::isLocalPage(local)) return;
+    bool errorPage = LMWebHost::isLocalErrorPage(local);
+    if (!_interestedUrl.targetUrl || errorPage) {
+        std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
+        if (!referer.empty()) _interestedUrl.targetUrl = platform::URL::URLWithString(referer);
+    }
+    if (errorPage) {
+        std::string code = webView.stringByEvaluatingJavaScriptFromString("errorCode");
+        char* end = nullptr;
+        long value = std::strtol(code.c_str(), &end, 10);
+        if (!code.empty() && end && *end == '\0') onNativeError(static_cast<int>(value));
+    }
+}
+
+void LMWeb::webViewOnLoadUrl(const std::optional<platform::URL>& url) {
+    if (LMWebHost::isStarterLocalPage(url)) {
+        _state.starterPage = true;
+        _state.errorPageData.errorPageType = 0;
+    } else if (LMWebHost::isIncognitoBlankLocalPage(url) || LMWebHost::isReaderLocalPage(url) ||
+               LMWebHost::isMovieLocalPage(url)) {
+        _state.starterPage = false;
+        _state.errorPageData.errorPageType = 0;
+    } else if (LMWebHost::isLocalErrorPage(url)) {
+        _state.starterPage = false;
+    } else {
+        _state.starterPage = false;
+        _state.errorPageData.errorPageType = 0;
+        if (_webView) _webView->setAccessoryView(nullptr);
+    }
 }
 
 void LMWeb::getFavIcon() {

@@ -198,6 +198,9 @@ public:
     static std::shared_ptr<platform::Image> downloadFavicon(const std::string& href, const std::string& savepath);
     // A local page has finished loading: it gives back the address it stands for.
     void onLocalPageFinishedLoad(LMUIWebView& webView);
+    // A new document is shown: the starter and error state follow what kind of page it is, and pages that
+    // are no local page lose the view laid over them.
+    void webViewOnLoadUrl(const std::optional<platform::URL>& url);
     int historyWrites() const { return _historyWrites; }
     // The long-press menu for the first of `touches` that lies on the page (see LMWebContextMenu.cpp).
     void showActionSheet(const platform::TouchSet& touches);

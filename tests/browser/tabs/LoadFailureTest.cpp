@@ -7,6 +7,7 @@
 #include "browser/tabs/LMWebView.h"
 #include "browser/tabs/WebErrorPageView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/URLError.h"
 #include "platform/net/HTTPServer.h"
 #include "platform/device/StoreProductPage.h"
@@ -197,6 +198,23 @@ TEST_F(ConsentTest, StoreLinksNeverReachThePage) {
                                                         platform::WebViewNavigationTypeLinkClicked));
     ASSERT_TRUE(runUntil([] { return !platform::StoreProductPage::loadedProducts().empty(); }, 5));
     EXPECT_EQ(platform::StoreProductPage::loadedProducts().back(), "12345");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadFailureTest, ALocalErrorPageReportsItsErrorSoTheNativeErrorPageCoversIt) {
+    std::string path = home() + "/localpage_request_time_out.html";
+    std::string templatePath = platform::Bundle::mainBundle()->pathForResource("localpage_request_time_out", "html");
+    std::string page = platform::FileManager::contentsAtPath(templatePath)->toString();
+    page.replace(page.find("%@"), 2, "http://slow.example.test/");
+    ASSERT_TRUE(platform::FileManager::writeToFile(platform::Data::fromString(page), path, true));
+    auto web = LMWebHost::sharedInstance()->openNewWeb(platform::URL::fileURLWithPath(path), true);
+    ASSERT_TRUE(runUntil([&] { return web->state().errorPageData.errorPageType != 0; }, 10));
+    EXPECT_EQ(web->state().errorPageData.errorCode, platform::URLErrorTimedOut);
+    EXPECT_EQ(web->interestedUrl().targetUrl->absoluteString(), "http://slow.example.test/");
+    EXPECT_TRUE(showsErrorPage(web));
 }
 
 }  // namespace
