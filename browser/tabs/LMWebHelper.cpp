@@ -1,6 +1,10 @@
 #include "browser/tabs/LMWebHelper.h"
 
 #include "platform/base/AsciiText.h"
+#include "platform/base/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/View.h"
 
 namespace browser {
 namespace {
@@ -29,6 +33,15 @@ bool LMWebHelper::isUrlSameAsUrl(const std::string& a, const std::string& b) {
 
 bool LMWebHelper::isUrlSameAsUrl(const std::optional<platform::URL>& a, const std::optional<platform::URL>& b) {
     return isUrlSameAsUrl(a ? a->absoluteString() : std::string(), b ? b->absoluteString() : std::string());
+}
+
+std::shared_ptr<platform::Image> LMWebHelper::imageForView(platform::View& view, double scale) {
+    if (!platform::RunLoop::isMainThread()) {
+        platform::log::error("LMErrorRunloopException: LMWebHelper->imageForView:scale: must be called in the main runloop!");
+        return nullptr;
+    }
+    if (view.bounds().width() <= 0 || view.bounds().height() <= 0) return nullptr;
+    return view.snapshotImage(scale);
 }
 
 }  // namespace browser

@@ -405,7 +405,17 @@ bool LMWebHost::isLocalErrorPage(const std::optional<platform::URL>& url) {
 }
 
 std::string LMWebHost::faviconPath(const platform::URL& url) {
-    std::string key = url.host().empty() ? url.absoluteString() : platform::asciiLower(url.host());
+    // Schemes are compared exactly: web pages share one file per host, reader and file pages have their own.
+    std::string scheme = url.scheme();
+    std::string key;
+    if (scheme == "ftp" || scheme == "http" || scheme == "https") {
+        if (url.host().empty()) return {};
+        key = platform::asciiLower(url.host());
+    } else if (scheme == "reader" || scheme == "file") {
+        key = url.absoluteString();
+    } else {
+        return {};
+    }
     return LMHelper::sharedInstance()->favIconPath() + "/" + StringMD5::md5String(key);
 }
 
@@ -419,10 +429,6 @@ void LMWebHost::updateHistoryTitleByHref(const LMHistoryItem& item) {
             it->title = item.title;
             return;
         }
-}
-
-void LMWebHost::capturePage(LMWeb&, const std::optional<platform::URL>&, const std::optional<platform::URL>&) {
-    ++_captureCount;
 }
 
 // ---------------------------------------------------------------- start-up data

@@ -25,6 +25,7 @@ class LMWebView;
 
 inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateChangedNotification =
     "LMPluginBridgeLMWebPageNavigationStateChangedNotification";
+inline constexpr const char* LMWebHostSnapshotPurgedNotification = "LMWebHostSnapshotPurgedNotification";
 inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateKey = "LMPluginBridgeLMWebPageNavigationStateKey";
 
 // One history entry as a page writes it.
@@ -121,8 +122,20 @@ public:
     void addHistory(const LMHistoryItem& item);
     void updateHistoryTitleByHref(const LMHistoryItem& item);
     const std::vector<LMHistoryItem>& history() const { return _history; }
+    // ---- snapshots (LMWebHostSnapshots.cpp) ----
+    // The snapshot file of an address: one trailing "/" dropped, lower-cased, upper-case MD5 + ".jpg".
+    static std::string snapshotForUrl(const platform::URL& url);
+    // Draws the page at a quarter of its size now and writes the JPEG (quality 0.6) for each address given
+    // on the normal queue; nothing for no address.
     void capturePage(LMWeb& web, const std::optional<platform::URL>& url, const std::optional<platform::URL>& href);
+    // Writes a snapshot to every path when it is larger than kSnapshotMinimumBytes; whether one was written.
+    static bool writeSnapshot(const platform::Data& jpeg, const std::vector<std::string>& paths);
+    // Empties the snapshot folder on the normal queue and posts LMWebHostSnapshotPurgedNotification.
+    void purgeSnapshot();
     int captureCount() const { return _captureCount; }
+    static constexpr double kSnapshotScale = 0.25;
+    static constexpr double kSnapshotQuality = 0.6;
+    static constexpr std::size_t kSnapshotMinimumBytes = 2048;
 
     // The most-visited list and older data (start-up).
     static std::string mostVisitListPath();

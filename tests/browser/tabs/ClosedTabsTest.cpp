@@ -1,14 +1,17 @@
 // Closed tabs come back from the reopen button's long press, newest first; the list's cuts of titles and
-// addresses; the restore tip bar's answers.
+// addresses; the restore tip bar's answers; the tab rules section.
 #include <gtest/gtest.h>
 
 #include "browser/tabs/LMRevertTabsListTableViewCell.h"
 #include "browser/tabs/LMRevertTabsPopover.h"
 #include "browser/tabs/LMRevertTabsViewController.h"
 #include "browser/tabs/LMTabBar.h"
+#include "browser/tabs/LMTabBecomeActiveRuleSettingSection.h"
 #include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMTabRestoreTipBar.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
@@ -144,6 +147,37 @@ TEST_F(ClosedTabsTest, TheTipBarSendsItsNeverRemindChoiceWithEitherAnswer) {
     // The tab host makes a never-remind restore the rule from the next start on.
     LMTabHost::sharedInstance()->tipBarOnRestore(*bar, true);
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->integerForKey(kTabRestoreRule), 7);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClosedTabsTest, TheTabRulesSectionStoresTheValueOfTheChosenText) {
+    auto section = LMTabBecomeActiveRuleSettingSection::create();
+    EXPECT_EQ(section->priority(), 600);
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    auto chooser = LMMultiValueSelectionViewController::create();
+    struct Case {
+        const char* text;
+        const char* key;
+        int value;
+    };
+    const Case cases[] = {{"前次浏览标签页", kTabBecomeActiveRule, 2}, {"每次询问", kTabRestoreRule, 6},
+                          {"所有标签页右侧", kTabNewtabRule, 5}};
+    for (const Case& c : cases) {
+        section->LMSelectValueControllerDidSelectString(*chooser, c.text);
+        EXPECT_EQ(defaults->integerForKey(c.key), c.value) << c.text;
+    }
+    section->LMSelectValueControllerDidSelectString(*chooser, "no such choice");
+    EXPECT_EQ(defaults->integerForKey(kTabRestoreRule), 6);
+
+    auto cell = section->createCellForRow(2);
+    section->didShowCellForRow(*cell, 2);
+    EXPECT_EQ(cell->textLabel()->text(), "关闭标签页时激活");
+    EXPECT_EQ(cell->detailTextLabel()->text(), "前次浏览标签页");
+    EXPECT_EQ(LMTabBecomeActiveRuleSettingSection::choiceTexts(0),
+              (std::vector<std::string>{"每次询问", "默认恢复", "默认不恢复"}));
 }
 
 }  // namespace
