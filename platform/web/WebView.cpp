@@ -985,7 +985,7 @@ std::string WebView::mainFrameTitle() const {
 }
 
 void WebView::cookieStorageReplaced() {
-    if (isWebKitAvailable()) WebKitPage::clearEngineCookies();
+    if (WebKitPage::isAvailable()) WebKitPage::clearEngineCookies();
 }
 
 bool WebView::setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object) {

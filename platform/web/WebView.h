@@ -109,9 +109,6 @@ public:
     static void setDefaultPageEngine(WebPageEngine engine);
     // Whether WebKit can run in this process (an X display is open).
     static bool isWebKitAvailable();
-    // The shared cookie store (HTTPCookieStorage) becomes the only source of the pages' cookies: what the
-    // page engine keeps of its own is dropped. Called after the store's contents were replaced.
-    static void cookieStorageReplaced();
     WebPageEngine pageEngine() const;
     // Longest wait of stringByEvaluatingJavaScriptFromString on WebKit (real seconds, default 5); a page
     // that does not answer in time has its web process ended and its load reported as failed.
@@ -166,6 +163,9 @@ public:
     // Whether loads send and store cookies and scripts see them (default true).
     bool cookiesEnabled() const { return _cookiesEnabled; }
     void setCookiesEnabled(bool enabled) { _cookiesEnabled = enabled; }
+    // The shared cookie store (HTTPCookieStorage) becomes the only source of the pages' cookies: what the
+    // page engine keeps of its own is dropped. Called after the store's contents were replaced.
+    static void cookieStorageReplaced();
 
     // ---- the page ----
     // Runs script in the page now and returns its value as a string ("" for none or an error).

@@ -218,3 +218,29 @@ TEST_F(LoadFailureTest, ALocalErrorPageReportsItsErrorSoTheNativeErrorPageCovers
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadFailureTest, AnUntrustedCertificateOfAHostOffTheWhiteListAsksTheUser) {
+    auto web = openFailed();
+    web->mutableState().errorPageData = {};
+    std::string address = "https://127.0.0.1:" + std::to_string(port) + "/page";
+    web->handleFailer(*web->uiWebView(), platform::makeURLError(platform::URLErrorServerCertificateUntrusted, address));
+    auto alert = web->tempVariables().sectrustAlert;
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->title(), platform::Bundle::mainBundle()->localizedStringForKey("LMWeb_Not_Certificated"));
+    EXPECT_EQ(web->state().errorPageData.errorPageType, 0u);
+    // Refused: the alert is dropped and nothing is trusted.
+    web->alertViewClickedButtonAtIndex(*alert, 0);
+    EXPECT_FALSE(web->tempVariables().sectrustAlert);
+    // A new load through the page dismisses any alert still shown.
+    web->handleFailer(*web->uiWebView(), platform::makeURLError(platform::URLErrorServerCertificateUntrusted, address));
+    auto second = web->tempVariables().sectrustAlert;
+    ASSERT_TRUE(second);
+    web->loadUrl(*platform::URL::URLWithString(address));
+    EXPECT_FALSE(web->tempVariables().sectrustAlert);
+    EXPECT_FALSE(second->isVisible());
+}
+
+}  // namespace
