@@ -15,8 +15,6 @@ packages=(
   # drawing, text, images
   libcairo2-dev libpango1.0-dev libjpeg62-turbo-dev libpng-dev libgif-dev
   fontconfig fonts-liberation fonts-wqy-zenhei
-  # web view script engine
-  duktape-dev
   # web view page engine (WebKitGTK in an offscreen GTK window), its media elements, and the private
   # X display the program and the tests use when none is set
   libwebkit2gtk-4.1-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good xvfb xauth

@@ -1,6 +1,7 @@
-// The page engine on a generated 1 MB page: parsing it into our document against libxml2's HTML parser
-// alone on the same text (the ratio is printed at the end; our parse includes libxml2's), and evaluating
-// `document.title` through the web view 10,000 times.
+// A generated 1 MB page: parsing it into our document with the HTML tree builder against libxml2's HTML
+// parser alone on the same text (the ratio is printed at the end; our parse includes libxml2's), loading
+// it into the web view, and evaluating `document.title` through the web view 10,000 times. The web view
+// cases need an X display (run under xvfb-run).
 #include <benchmark/benchmark.h>
 #include <libxml/HTMLparser.h>
 

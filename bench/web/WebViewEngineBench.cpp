@@ -1,7 +1,7 @@
-// The web view's two engines on the same loopback pages: load-to-finish of a 1 MB page and of a page
-// with 200 images, and the memory of a pool of 10 web views (this process plus the engine's helper
-// processes, as proportional set size in MB, as counters). WebKit cases need an X display (run under
-// xvfb-run); compare_chromium.sh times Debian's chromium --headless on the same pages where it is installed.
+// The web view (WebKit) on loopback pages: load-to-finish of a 1 MB page and of a page with 200 images,
+// and the memory of a pool of 10 web views (this process plus WebKit's helper processes, as proportional
+// set size in MB, as counters). Needs an X display (run under xvfb-run); compare_chromium.sh times
+// Debian's chromium --headless on the same pages where it is installed.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -143,23 +143,12 @@ struct FinishCounter : WebViewDelegate {
     void webViewDidFailLoadWithError(WebView&, const Error&) override { ++ended; }
 };
 
-bool engineUsable(WebPageEngine engine, benchmark::State& state) {
-    if (engine == WebPageEngine::WebKit && !WebView::isWebKitAvailable()) {
-        state.SkipWithError("WebKit needs an X display (run under xvfb-run)");
-        return false;
-    }
-    WebView::setDefaultPageEngine(engine);
-    return true;
-}
-
 void loadToFinish(benchmark::State& state, const std::string& path) {
-    auto engine = static_cast<WebPageEngine>(state.range(0));
-    if (!engineUsable(engine, state)) return;
     auto web = WebView::create(Rect(0, 0, 768, 1004));
     auto counter = std::make_shared<FinishCounter>();
     web->setDelegate(counter);
     std::string url = server().url(path);
-    // One load first, so the engine's processes are up before the timing.
+    // One load first, so WebKit's processes are up before the timing.
     web->loadRequest(URLRequest(url));
     RunLoop::main().runUntil([&] { return counter->ended > 0; }, 60);
     for (auto _ : state) {
@@ -167,14 +156,13 @@ void loadToFinish(benchmark::State& state, const std::string& path) {
         web->loadRequest(URLRequest(url));
         RunLoop::main().runUntil([&] { return counter->ended > before; }, 60);
     }
-    state.SetLabel(engine == WebPageEngine::WebKit ? "webkit" : "builtin");
 }
 
 void BM_LoadToFinish1MB(benchmark::State& state) { loadToFinish(state, "/big.html"); }
-BENCHMARK(BM_LoadToFinish1MB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadToFinish1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadToFinish200Images(benchmark::State& state) { loadToFinish(state, "/images.html"); }
-BENCHMARK(BM_LoadToFinish200Images)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadToFinish200Images)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Proportional set size of a process in kB (shared pages split among the processes sharing them).
 long proportionalKB(int pid) {
@@ -216,8 +204,6 @@ double treeResidentMB() {
 }
 
 void BM_PoolOf10WebViews(benchmark::State& state) {
-    auto engine = static_cast<WebPageEngine>(state.range(0));
-    if (!engineUsable(engine, state)) return;
     double before = treeResidentMB(), with = 0;
     for (auto _ : state) {
         std::vector<std::shared_ptr<WebView>> pool;
@@ -232,9 +218,8 @@ void BM_PoolOf10WebViews(benchmark::State& state) {
     }
     state.counters["PSS_MB_before"] = before;
     state.counters["PSS_MB_with_pool"] = with;
-    state.SetLabel(engine == WebPageEngine::WebKit ? "webkit" : "builtin");
 }
-BENCHMARK(BM_PoolOf10WebViews)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_PoolOf10WebViews)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the web view engines' benchmark (both engines, under a private Xvfb when no display is set) and,
+# Runs the web view's benchmark (under a private Xvfb when no display is set) and,
 # where Debian's chromium is installed, times chromium --headless loading the same kind of pages from a
 # loopback python server. Usage: compare_chromium.sh BUILD_DIR
 set -eu

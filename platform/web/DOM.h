@@ -1,15 +1,13 @@
 #pragma once
-// The page's document tree. Every node of a document lives in the document's arena until the document
-// is destroyed, so scripts and native code may hold raw node pointers for the document's lifetime; node
-// handles given to native code (`NodeRef`) keep the document alive.
+// The document tree the HTML tree builder makes of page markup. Every node of a document lives in the
+// document's arena until the document is destroyed, so code may hold raw node pointers for the
+// document's lifetime; node handles (`NodeRef`) keep the document alive.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/ui/Geometry.h"
 
 namespace platform {
 
@@ -93,9 +91,6 @@ public:
     std::vector<Node*> elementsByClassName(const std::string& name) const;
     Node* querySelector(const std::string& selectors) const;
     std::vector<Node*> querySelectorAll(const std::string& selectors) const;
-
-    // The box the last layout gave this node in page coordinates (zero when not laid out or hidden).
-    Rect layoutBox;
 
 protected:
     friend class Document;

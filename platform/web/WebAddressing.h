@@ -1,5 +1,5 @@
 #pragma once
-// Address and error helpers both page engines of the web view share.
+// Address and error helpers of the web view's page engine.
 #include <string>
 
 #include "platform/web/WebView.h"

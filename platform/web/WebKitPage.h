@@ -1,7 +1,7 @@
 #pragma once
 // The WebKitGTK page engine under a WebView: a WebKitWebView in a GTK offscreen window sized to the view,
 // its signals mapped onto the web view's delegate calls, hooks, error codes and progress notifications.
-// Private to platform/web; WebView forwards to it when it runs on WebKit.
+// Private to platform/web; WebView forwards to it.
 #include <cstdint>
 #include <map>
 #include <memory>

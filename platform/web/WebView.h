@@ -1,10 +1,9 @@
 #pragma once
 // The web view: loads pages (requests, HTML strings, data), keeps a back/forward list, reports to its
 // delegate in the platform's order, lets native code evaluate script in the page and place native objects
-// on its window, and draws the page. The page engine under it is WebKitGTK (in an offscreen window, with
-// an X display) or the small built-in one (HTML tree builder, scripts, block layout); the contract is
-// the same. Subclasses override the lower-level hooks (progress comes as notifications) to follow loads.
-#include <cstdint>
+// on its window, and draws the page. The page engine under it is WebKitGTK, in an offscreen window: a
+// program that creates a web view needs an X display (Xvfb will do). Subclasses override the lower-level
+// hooks (progress comes as notifications) to follow loads.
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,16 +23,8 @@ namespace platform {
 class WebView;
 class WebScriptObject;
 class WebAuthenticationChallenge;
-class WebFrameLoad;
-class WebPage;
 class WebKitPage;
 class Image;
-
-// The engine that shows a web view's pages.
-enum class WebPageEngine {
-    BuiltIn,  // our own: HTML tree builder, small script engine, block layout; no display needed
-    WebKit,   // WebKitGTK; needs an X display (DISPLAY)
-};
 
 enum WebViewNavigationType {
     WebViewNavigationTypeLinkClicked = 0,
@@ -93,7 +84,7 @@ struct WebElementDescription {
     std::optional<std::string> linkTitle;  // "WebElementLinkTitle": the link's title attribute
     std::optional<std::string> linkLabel;  // "WebElementLinkLabel": the link's text
     NodeRef node;                          // "WebElementDOMNode": the innermost node under the point
-                                           // (on WebKit, in a parsed copy of the element's markup)
+                                           // (in a parsed copy of the element's markup)
 };
 
 class WebView : public View {
@@ -103,18 +94,11 @@ public:
     ~WebView() override;
     void initWithFrame(const Rect& frame) override;
 
-    // The engine new web views use: set here, else KESU_WEB_ENGINE ("builtin" or "webkit"), else WebKit.
-    // A view asked for WebKit where no display can be opened gets the built-in engine.
-    static WebPageEngine defaultPageEngine();
-    static void setDefaultPageEngine(WebPageEngine engine);
-    // Whether WebKit can run in this process (an X display is open).
-    static bool isWebKitAvailable();
-    WebPageEngine pageEngine() const;
-    // Longest wait of stringByEvaluatingJavaScriptFromString on WebKit (real seconds, default 5); a page
+    // Longest wait of stringByEvaluatingJavaScriptFromString (real seconds, default 5); a page
     // that does not answer in time has its web process ended and its load reported as failed.
     static double scriptEvaluationBudget();
     static void setScriptEvaluationBudget(double seconds);
-    // The page as WebKit draws it now (nullptr on the built-in engine or when none comes in time).
+    // The page as WebKit draws it now (nullptr when none comes in time).
     std::shared_ptr<Image> pageSnapshot();
 
     std::shared_ptr<WebViewDelegate> delegate() const { return _delegate.lock(); }
@@ -170,8 +154,8 @@ public:
     // ---- the page ----
     // Runs script in the page now and returns its value as a string ("" for none or an error).
     std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
-    // The document shown (an empty one before any load). On WebKit it is the page's markup read through
-    // script and parsed by the HTML tree builder when asked: a copy, whose edits do not reach the page.
+    // The document shown (an empty one before any load): the page's markup read through script and
+    // parsed by the HTML tree builder when asked, a copy whose edits do not reach the page.
     NodeRef document() const;
     std::string mainFrameURL() const;
     std::string mainFrameTitle() const;
@@ -219,64 +203,18 @@ public:
     void layoutSubviews() override;
 
 private:
-    friend class WebFrameLoad;
-    friend class WebPage;
-    friend class WebAuthenticationChallenge;
     friend class WebBrowserView;
     friend class WebKitPage;
-    enum class HistoryMode { Push, Replace, GoTo };
-    // Content given to the view rather than fetched: kept so that reload and back/forward show it again.
-    struct SyntheticContent {
-        Data body;
-        std::string MIMEType;
-        std::string textEncoding;
-    };
-    // What the back/forward list keeps beside each item: the request, the content given, and the
-    // document the entry shows while it is the one on screen (moves within a page share it).
-    struct HistoryState {
-        URLRequest request;
-        std::shared_ptr<const SyntheticContent> content;
-        std::uint64_t document = 0;
-    };
-    struct Navigation {
-        URLRequest request;
-        WebViewNavigationType type = WebViewNavigationTypeOther;
-        HistoryMode history = HistoryMode::Push;
-        int historyTarget = -1;
-        std::shared_ptr<const SyntheticContent> content;
-    };
-    void navigate(Navigation navigation);
     bool askDelegate(const URLRequest& request, WebViewNavigationType type);
-    bool isSameDocumentMove(const Navigation& navigation) const;
-    void moveWithinPage(const Navigation& navigation);
-    void startLoad(Navigation navigation);
-    void startSyntheticLoad(const std::string& url, const std::string& html, const std::string& textEncoding,
-                            const std::string& MIMEType, const Data& data);
-    void cancelProvisional(bool report);
-    void loadFailed(const Error& error);
-    void commit(const std::string& url, const Data& body, const std::string& MIMEType,
-                const std::string& charset, const Navigation& navigation);
-    void finishLoad();
-    void retirePage();
     void setProgress(double progress);
     void postProgress(const char* name);
-    void scrollToFragment();
-    std::string decode(const Data& body, const std::string& httpCharset) const;
 
     std::weak_ptr<WebViewDelegate> _delegate;
     std::shared_ptr<ScrollView> _scrollView;
     std::shared_ptr<View> _browserView;
-    std::unique_ptr<WebPage> _page;
-    std::shared_ptr<WebFrameLoad> _provisional;
-    std::vector<WebHistoryItem> _history;
-    std::vector<HistoryState> _historyStates;
-    std::uint64_t _documentSerial = 0;
+    std::vector<WebHistoryItem> _history;  // kept by the engine
     int _historyIndex = -1;
-    URLRequest _committedRequest;
-    // The last navigation started, so a reload before any page was shown tries it again.
-    std::optional<Navigation> _lastAttempt;
     double _progress = 1.0;
-    bool _loadingPage = false;  // committed but scripts or subresources still running
     bool _scalesPageToFit = false;
     bool _inlineMedia = false;
     bool _mediaNeedsUserAction = true;
@@ -284,8 +222,7 @@ private:
     bool _cookiesEnabled = true;
     std::string _customUserAgent;
     std::string _defaultEncoding;
-    std::shared_ptr<bool> _alive;
-    std::unique_ptr<WebKitPage> _webkit;  // set when the view runs on WebKit
+    std::unique_ptr<WebKitPage> _webkit;
 };
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the page engine's HTML tree builder and selector matcher. The first line is a
+// Feeds arbitrary bytes to the HTML tree builder and selector matcher. The first line is a
 // selector list, the rest the page: the document is built, queried, serialized and parsed again.
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
-// The page engine through the web view: HTML strings in, DOM and script answers out.
+// The page through the web view: HTML strings in, DOM and script answers out.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <cstdio>
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
@@ -9,7 +9,6 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
 #include "platform/web/DOM.h"
-#include "platform/web/ScriptContext.h"
 #include "platform/web/WebScriptObject.h"
 #include "platform/web/WebView.h"
 #include "tests/support/KesuTest.h"
@@ -29,18 +28,12 @@ class PageEngineTest : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
-        // These cases hold the built-in engine's own behaviour (its timers on the virtual clock, its
-        // layout boxes); the ones that hold for every engine run on WebKit when it is asked for by name.
-        const char* asked = std::getenv("KESU_WEB_ENGINE");
-        savedEngine = WebView::defaultPageEngine();
-        if (!asked || std::string(asked) != "webkit") WebView::setDefaultPageEngine(WebPageEngine::BuiltIn);
         web = WebView::create(Rect(0, 0, 768, 1004));
         delegate = std::make_shared<RecordingDelegate>();
         web->setDelegate(delegate);
     }
     void TearDown() override {
         web.reset();
-        WebView::setDefaultPageEngine(savedEngine);
         KesuTest::TearDown();
     }
     void show(const std::string& html, const std::string& base = "http://example.com/dir/page.html?q=1#top") {
@@ -52,8 +45,19 @@ protected:
 
     std::shared_ptr<WebView> web;
     std::shared_ptr<RecordingDelegate> delegate;
-    WebPageEngine savedEngine = WebPageEngine::WebKit;
 };
+
+// The box of the element with the id, in page coordinates, as the page lays it out.
+Rect boxOf(WebView& web, const std::string& id) {
+    std::string r =
+        web.stringByEvaluatingJavaScriptFromString("(function () { var b = document.getElementById('" + id +
+                                                   "').getBoundingClientRect(); return [b.left + scrollX, "
+                                                   "b.top + scrollY, b.width, b.height].join(' '); "
+                                                   "})()");
+    double x = 0, y = 0, w = 0, h = 0;
+    std::sscanf(r.c_str(), "%lf %lf %lf %lf", &x, &y, &w, &h);
+    return Rect(x, y, w, h);
+}
 
 TEST_F(PageEngineTest, DocumentAnswersTitleAndLocationParts) {
     show("<html><head><title> My \n Page </title></head><body><p>hi</p></body></html>",
@@ -63,7 +67,8 @@ TEST_F(PageEngineTest, DocumentAnswersTitleAndLocationParts) {
         const char* expected;
     } cases[] = {
         {"document.title", "My Page"},
-        {"location.href", "http://user@example.com:8080/dir/page.html?q=1#top"},
+        // The user name of the base address is not shown to the page.
+        {"location.href", "http://example.com:8080/dir/page.html?q=1#top"},
         {"location.protocol", "http:"},
         {"location.host", "example.com:8080"},
         {"location.hostname", "example.com"},
@@ -127,7 +132,8 @@ TEST_F(PageEngineTest, QueriesFindElements) {
         {"document.getElementById('l').href", "http://example.com/x"},
         {"document.getElementsByTagName('video')[0].src", "http://example.com/dir/movie.mp4"},
         {"document.getElementsByTagName('embed')[0].src", "http://cdn.example.com/f.swf"},
-        {"document.querySelector('li >') === null", "true"},
+        // A selector that does not parse is an error the page can catch.
+        {"try { document.querySelector('li >'); 'no error' } catch (e) { e.name }", "SyntaxError"},
         {"document.getElementById('list').children.length", "2"},
         {"document.getElementById('list').getAttribute('missing')", ""},
     };
@@ -164,40 +170,13 @@ TEST_F(PageEngineTest, ElementsAnswerAsPageScriptsExpect) {
          "document.querySelectorAll('#copy p b').length + ' ' + document.getElementById('deep').innerHTML",
          "1 <p><b>x</b></p>"},
         {"document.getElementById('deep').cloneNode(false).childNodes.length", "0"},
-        {"document.getElementById('v').currentSrc", "http://example.com/dir/clip.mp4"},
+        {"document.querySelector('#v source').src", "http://example.com/dir/clip.mp4"},
         {"document.getElementById('v').poster", "http://example.com/dir/p.jpg"},
         {"document.getElementById('o').data", "http://example.com/dir/m.swf"},
         {"document.body.scrollHeight >= window.innerHeight", "true"},
         {"document.body.scrollTop", "0"},
     };
     for (const auto& c : cases) EXPECT_EQ(js(c.script), c.expected) << c.script;
-}
-
-TEST_F(PageEngineTest, TimersFireOnTheVirtualClock) {
-    show(
-        "<body><script>var log = [];"
-        "setTimeout(function () { log.push('once'); }, 1000);"
-        "var n = 0; var iv = setInterval(function () { log.push('tick'); if (++n == 3) clearInterval(iv); }, "
-        "100);"
-        "var c = setTimeout(function () { log.push('cancelled'); }, 50); clearTimeout(c);"
-        "</script></body>");
-    EXPECT_EQ(js("log.join(',')"), "");
-    for (int i = 0; i < 4; ++i) advance(0.1);
-    EXPECT_EQ(js("log.join(',')"), "tick,tick,tick");
-    advance(0.6);
-    EXPECT_EQ(js("log.join(',')"), "tick,tick,tick,once");
-}
-
-TEST_F(PageEngineTest, RunawayScriptIsStoppedAndThePageStillLoads) {
-    ScriptContext::setTimeBudget(0.3);
-    show(
-        "<body><script>var before = 1; while (true) {}</script>"
-        "<script>var after = 2;</script><p>done</p></body>");
-    EXPECT_EQ(js("before + after"), "3");
-    EXPECT_EQ(js("document.querySelector('p').textContent"), "done");
-    // Native evaluation has the same budget.
-    EXPECT_EQ(js("for (;;) {}"), "");
-    EXPECT_EQ(js("'alive'"), "alive");
 }
 
 TEST_F(PageEngineTest, ScriptErrorsAreLoggedNotFatal) {
@@ -218,7 +197,8 @@ TEST_F(PageEngineTest, EventsAndDocumentLoadOrder) {
        "order.push(e.type); });"
        "document.body.addEventListener('click', function (e) { order.push('bubbled:' + e.target.id); });"
        "document.getElementById('d').click()");
-    EXPECT_EQ(js("order.join(',')"), "click,attr,bubbled:d");
+    // The attribute's handler was registered first (by the parser), so it runs first.
+    EXPECT_EQ(js("order.join(',')"), "attr,click,bubbled:d");
 }
 
 class RecordingObject : public WebScriptObject {
@@ -295,9 +275,9 @@ TEST_F(PageEngineTest, HostilePageCannotBreakNativeCalls) {
     EXPECT_EQ(web->windowObject("taken"), nullptr);
     EXPECT_EQ(web->removeWindowObject("taken"), nullptr);
     EXPECT_TRUE(web->setWindowObject("fresh", object));
-    advance(0.05);
-    EXPECT_EQ(js("window.fired"), "yes");
-    Rect box = web->document()->ownerDocument()->getElementById("a")->layoutBox;
+    // Page timers run in real time.
+    EXPECT_TRUE(runUntil([&] { return js("window.fired") == "yes"; }, 5));
+    Rect box = boxOf(*web, "a");
     auto touch = std::make_shared<Touch>();
     touch->resetLocation(Point{box.x() + 1, box.y() + 1});
     web->browserView()->touchesEnded(TouchSet{touch}, nullptr);
@@ -381,18 +361,22 @@ TEST_F(PageEngineTest, ElementAtPointFindsLinkAndImage) {
     EXPECT_FALSE(plain->imageURL.has_value());
 }
 
-TEST_F(PageEngineTest, LayoutGivesContentSizeAndSnapshotDrawsText) {
+TEST_F(PageEngineTest, ScrollViewFollowsThePageAndTheViewDrawsIt) {
     std::string many;
     for (int i = 0; i < 200; ++i) many += "<p>line " + std::to_string(i) + "</p>";
     show("<body><p id=t>Plain words</p><p><a id=l href='/x'>Linked words</a></p>" + many + "</body>");
     EXPECT_EQ(js("document.body.offsetHeight > 1004"), "true");
-    EXPECT_GT(web->scrollView()->contentSize().height, 1004);
+    // The scroll view's content size is the document's.
+    EXPECT_TRUE(runUntil([&] { return web->scrollView()->contentSize().height > 1004; }, 5));
+    EXPECT_EQ(web->scrollView()->contentSize().height,
+              std::stod(js("document.documentElement.scrollHeight")));
 
-    // The snapshot shows text in black, links in blue, and white between them.
+    // The view draws the page where it is: text in black, links in blue, white between them.
+    ASSERT_TRUE(web->pageSnapshot());
     auto image = web->snapshotImage();
     ASSERT_TRUE(image);
     auto inkIn = [&](const char* id, auto test) {
-        Rect box = web->document()->ownerDocument()->getElementById(id)->layoutBox;
+        Rect box = boxOf(*web, id);
         for (int y = static_cast<int>(box.y()); y < static_cast<int>(box.maxY()); ++y)
             for (int x = static_cast<int>(box.x()); x < static_cast<int>(box.maxX()); ++x)
                 if (test(image->pixelAt(x, y))) return true;
@@ -403,12 +387,17 @@ TEST_F(PageEngineTest, LayoutGivesContentSizeAndSnapshotDrawsText) {
     EXPECT_FALSE(inkIn("t", [](Color c) { return c.blue() > 0.6 && c.red() < 0.4; }));
     EXPECT_EQ(image->pixelAt(760, 2).red(), 1.0);
 
+    // A page's scroll moves the scroll view.
     js("window.scrollTo(0, 500)");
     EXPECT_EQ(js("window.pageYOffset"), "500");
-    EXPECT_EQ(web->scrollView()->contentOffset().y, 500);
+    EXPECT_TRUE(runUntil([&] { return web->scrollView()->contentOffset().y == 500; }, 5));
     // Past the end, the page scrolls only to its last screen.
     js("window.scrollTo(0, 1e6)");
-    EXPECT_DOUBLE_EQ(web->scrollView()->contentOffset().y, web->scrollView()->contentSize().height - 1004);
+    EXPECT_TRUE(runUntil(
+        [&] {
+            return web->scrollView()->contentOffset().y == web->scrollView()->contentSize().height - 1004;
+        },
+        5));
 }
 
 }  // namespace

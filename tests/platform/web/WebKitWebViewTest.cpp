@@ -1,6 +1,6 @@
-// What the web view does on WebKit beyond the loading contract: native objects called by pages while
+// What the web view does beyond the loading contract: native objects called by pages while
 // native code talks to the page, pages that never stop running, one cookie store with URL loading, and
-// snapshots of the laid-out page. Skipped where WebKit cannot run (no X display).
+// snapshots of the laid-out page.
 #include <gtest/gtest.h>
 
 #include "platform/foundation/HTTPCookie.h"
@@ -64,8 +64,6 @@ class WebKitWebViewTest : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
-        if (!WebView::isWebKitAvailable() || WebView::defaultPageEngine() != WebPageEngine::WebKit)
-            GTEST_SKIP() << "WebKit is not the page engine here (no X display or another engine chosen)";
         ends = std::make_shared<Ends>();
     }
     void TearDown() override {

@@ -415,24 +415,22 @@ TEST_F(WebViewLoadingTest, CharsetsFromHeaderMetaAndDefault) {
                                      "text/html"));
     server->route("/latin-none",
                   HTTPResponse::text(200, latin(html("", "<title>Garçon</title>")), "text/html"));
-    // WebKit names the encoding as the Encoding Standard does (a label's canonical name).
+    // The encoding is named as the Encoding Standard does (a label's canonical name).
     struct Case {
         const char* path;
         const char* title;
         const char* charset;
-        const char* standardName;
     } cases[] = {
-        {"/gbk-header", "中文标题", "GBK", "GBK"},
-        {"/gbk-header-utf8-meta", "标题", "GBK", "GBK"},
-        {"/gbk-meta", "网页", "GB2312", "GBK"},
-        {"/latin-meta", "Café déjà", "ISO-8859-1", "windows-1252"},
-        {"/latin-none", "Garçon", "ISO-8859-1", "windows-1252"},
+        {"/gbk-header", "中文标题", "GBK"},
+        {"/gbk-header-utf8-meta", "标题", "GBK"},
+        {"/gbk-meta", "网页", "GBK"},
+        {"/latin-meta", "Café déjà", "windows-1252"},
+        {"/latin-none", "Garçon", "windows-1252"},
     };
-    bool standardNames = web->pageEngine() == WebPageEngine::WebKit;
     for (const auto& c : cases) {
         load(c.path);
         EXPECT_EQ(js("document.title"), c.title) << c.path;
-        EXPECT_EQ(js("document.characterSet"), standardNames ? c.standardName : c.charset) << c.path;
+        EXPECT_EQ(js("document.characterSet"), c.charset) << c.path;
     }
     // The default encoding applies to pages that name none.
     web->setDefaultTextEncodingName("GBK");

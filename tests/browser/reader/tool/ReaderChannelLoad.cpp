@@ -14,6 +14,7 @@
 #include "browser/reader/Article.h"
 #include "browser/reader/ArticleDataCache.h"
 #include "browser/reader/LMPluginReader.h"
+#include "browser/reader/RSSDatabase.h"
 #include "browser/reader/Template.h"
 #include "browser/reader/WeiboTemplateGenerator.h"
 #include "browser/tabs/LMPluginBridge.h"
@@ -87,6 +88,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no answer\n");
         return 1;
     }
+    // The server's answer is stored on the database's own queue: finish that before the process may end.
+    browser::RSSDatabase::sharedInstance()->waitUntilIdle();
     for (const auto& record : *collector->articles)
         std::printf("%lld\t%s\t%s\t%zu picture(s)\n", static_cast<long long>(record->contentid),
                     record->title.value_or("(no title)").c_str(), record->read ? "read" : "unread",
