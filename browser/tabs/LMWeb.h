@@ -31,6 +31,9 @@ class LMWebView;
 inline constexpr const char* kLinkOpenBehaviourKey = "keyLinkOpenBehaviour";
 // The web host of the application store, whose product links open the store's product sheet.
 inline constexpr const char* kStoreWebHost = "store.kesu.example";
+// The two address prefixes of the railway ticket site, whose pages get the ticket-refresh script or button.
+inline constexpr const char* kTicketSiteHttpPrefix = "http://tickets.rail.kesu.example/";
+inline constexpr const char* kTicketSiteHttpsPrefix = "https://tickets.rail.kesu.example/";
 // The web host of the messaging site whose pages are not reloaded after the consent alert.
 inline constexpr const char* kMessagingWebHost = "m.talk.kesu.example";
 
@@ -229,6 +232,13 @@ public:
     void webErrorPageBackward(WebErrorPageView& view) override;
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
     const TempVariablesPackage& tempVariables() const { return _tempVariables; }
+    // After a frame finished: on the ticket site the refresh script runs (with the user default
+    // "keyRefreshTicketsPlugin" on) or the ticket button is offered; elsewhere the button is hidden.
+    void webViewDidFinishLoadForFrame(LMUIWebView& webView) override;
+    enum class TicketPage { HideButton, ShowButton, RunScript };
+    static TicketPage ticketPageDecision(const std::string& frameAddress, bool refreshPluginOn);
+    bool show12306Button() const { return _state.show12306Button; }
+    void setShow12306Button(bool show);
     static constexpr long kConsentAlertTag = 1;
     static constexpr long kCertificateAlertTag = 2;
 

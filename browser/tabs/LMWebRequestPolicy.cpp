@@ -11,6 +11,7 @@
 #include "browser/shell/LMWindow.h"
 #include "browser/tabs/LMCertificateTrustConnection.h"
 #include "browser/tabs/LMIncognitoManager.h"
+#include "browser/tabs/LMPAPIHelper.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMViewHost.h"
@@ -328,6 +329,31 @@ void LMWeb::alertViewClickedButtonAtIndex(platform::AlertView& alert, long butto
     } else if (platform::asciiLower(host()) != kMessagingWebHost) {
         reload();
     }
+}
+
+// ---------------------------------------------------------------- the ticket site
+
+LMWeb::TicketPage LMWeb::ticketPageDecision(const std::string& frameAddress, bool refreshPluginOn) {
+    if (!startsWith(frameAddress, kTicketSiteHttpPrefix) && !startsWith(frameAddress, kTicketSiteHttpsPrefix))
+        return TicketPage::HideButton;
+    return refreshPluginOn ? TicketPage::RunScript : TicketPage::ShowButton;
+}
+
+void LMWeb::webViewDidFinishLoadForFrame(LMUIWebView& webView) {
+    TicketPage decision = TicketPage::HideButton;
+    if (LMPAPIHelper::sharedInstance()->selector(23))
+        decision = ticketPageDecision(webView.request().URL(),
+                                      platform::UserDefaults::standardUserDefaults()->boolForKey("keyRefreshTicketsPlugin"));
+    if (decision == TicketPage::RunScript) {
+        std::string script = LMWebHost::sharedInstance()->JS12306();
+        if (!script.empty()) webView.stringByEvaluatingJavaScriptFromString(script);
+    }
+    setShow12306Button(decision == TicketPage::ShowButton);
+}
+
+void LMWeb::setShow12306Button(bool show) {
+    _state.show12306Button = show;
+    if (isVisible()) LMViewHost::sharedInstance()->show12306Button(show);
 }
 
 }  // namespace browser

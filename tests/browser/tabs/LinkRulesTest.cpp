@@ -136,3 +136,22 @@ TEST_F(LinkRulesTest, AScriptClickOnABlankTargetOpensANewTabUnderRuleZeroAndStay
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TicketPageTest, TheTicketSiteGetsItsScriptOrButtonAndOtherPagesNone) {
+    struct Case {
+        std::string address;
+        bool pluginOn;
+        LMWeb::TicketPage expected;
+    };
+    const Case cases[] = {
+        {std::string(kTicketSiteHttpsPrefix) + "otn/leftTicket", true, LMWeb::TicketPage::RunScript},
+        {std::string(kTicketSiteHttpPrefix) + "otn/", false, LMWeb::TicketPage::ShowButton},
+        {"http://other.example/", true, LMWeb::TicketPage::HideButton},
+        {"", false, LMWeb::TicketPage::HideButton},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LMWeb::ticketPageDecision(c.address, c.pluginOn), c.expected) << c.address;
+}
+
+}  // namespace
