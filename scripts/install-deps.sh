@@ -30,6 +30,8 @@ packages=(
   ffmpeg python3 curl
   # the records database read back by its tests
   sqlite3
+  # cjpeg, the JPEG encoder the page snapshot benchmark compares with
+  libjpeg-turbo-progs
   # RFC 3489 STUN server for the NAT test
   stun-server
   # TLS test server with a self-signed certificate for the web view's untrusted-certificate test

@@ -86,7 +86,8 @@ void LMWindow::sendEvent(platform::Event& event) {
 void LMWindow::longPressNotified(std::uint64_t eventToken) {
     _pendingLongPress = 0;
     if (eventToken == _lastEvent)
-        if (auto web = LMWebHost::sharedInstance()->visibleWeb()) web->showActionSheet();
+        if (auto web = LMWebHost::sharedInstance()->visibleWeb())
+            web->showActionSheet(_lastTouch ? platform::TouchSet{_lastTouch} : platform::TouchSet{});
     _lastEvent = 0;
 }
 

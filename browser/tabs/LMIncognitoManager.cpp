@@ -1,7 +1,6 @@
 #include "browser/tabs/LMIncognitoManager.h"
 
 #include "browser/shell/LMHelper.h"
-#include "platform/base/Data.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Singletons.h"
@@ -12,16 +11,19 @@ std::shared_ptr<LMIncognitoManager> LMIncognitoManager::sharedInstance() {
     return platform::Singletons::get<LMIncognitoManager>();
 }
 
+LMIncognitoManager::LMIncognitoManager() { checkBrowserTabsMode(); }
+
+std::string LMIncognitoManager::getTagTabsModeFilePath() {
+    return LMHelper::sharedInstance()->hiddenCachePath() + "/incognito.lock";
+}
+
+void LMIncognitoManager::checkBrowserTabsMode() {
+    _incognito = platform::FileManager::defaultManager()->fileExistsAtPath(getTagTabsModeFilePath());
+}
+
 void LMIncognitoManager::setIncognito(bool incognito) {
-    if (incognito == _incognito) return;
     bool last = _incognito;
     _incognito = incognito;
-    std::string marker = LMHelper::sharedInstance()->hiddenCachePath() + "/incognito.lock";
-    auto fm = platform::FileManager::defaultManager();
-    if (incognito)
-        fm->createFileAtPath(marker, platform::Data());
-    else
-        fm->removeItemAtPath(marker);
     platform::Value::Dictionary info{{LMPrivacyModeLastIncognitoModeKey, platform::Value(last)}};
     platform::NotificationCenter::defaultCenter()->postNotificationName(LMPrivacyModeChangedNotification, nullptr,
                                                                         platform::Value(info));

@@ -1,7 +1,9 @@
 #pragma once
-// The private-browsing switch: the mode flag, its marker file "incognito.lock" in the hidden cache folder
-// (present while private browsing is on) and the notification posted when the mode changes.
+// The private-browsing switch: the mode flag, read at start from the marker file "incognito.lock" in the
+// hidden cache folder (the browser starts private when it is there), and the notification posted on every
+// switch, also one that keeps the mode.
 #include <memory>
+#include <string>
 
 namespace browser {
 
@@ -11,9 +13,14 @@ inline constexpr const char* LMPrivacyModeLastIncognitoModeKey = "LMPrivacyModeL
 class LMIncognitoManager {
 public:
     static std::shared_ptr<LMIncognitoManager> sharedInstance();
+    LMIncognitoManager();
     bool incognito() const { return _incognito; }
-    // Posts the notification (user info: the previous mode) when the mode really changes.
+    bool isPrivacyMode() const { return _incognito; }
+    // Stores the mode and posts the notification (user info: the previous mode), even when unchanged.
     void setIncognito(bool incognito);
+    void setPrivacyMode(bool privacy) { setIncognito(privacy); }
+    static std::string getTagTabsModeFilePath();
+    void checkBrowserTabsMode();
 
 private:
     bool _incognito = false;

@@ -6,12 +6,14 @@
 #include "browser/shell/LMViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMIncognitoManager.h"
+#include "browser/tabs/LMRevertTabsPopover.h"
 #include "browser/tabs/LMTabContainer.h"
 #include "browser/tabs/LMTabHost.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewAnimation.h"
@@ -50,6 +52,10 @@ void LMTabBar::initWithFrame(const platform::Rect& frame) {
     _recoverButton->addTarget(
         this, [self](platform::Control&, platform::Event*) { if (auto s = self()) s->revertLastCloseTab(); },
         platform::ControlEventTouchUpInside);
+    // A long press lists the closed tabs.
+    _recoverButton->addGestureRecognizer(platform::LongPressGestureRecognizer::create([self](platform::GestureRecognizer&) {
+        if (auto s = self()) LMRevertTabsPopover::sharedInstance()->handleLongPressRecover(*s->_recoverButton);
+    }));
     _incognitoSwitchButton = platform::Button::create();
     _incognitoSwitchButton->setContentVerticalAlignment(platform::ContentVerticalAlignment::Top);
     _incognitoSwitchButton->setClipsToBounds(true);

@@ -42,36 +42,6 @@ bool incognitoNow() { return LMIncognitoManager::sharedInstance()->incognito(); 
 
 long long rule(const char* key) { return platform::UserDefaults::standardUserDefaults()->integerForKey(key); }
 
-// The bar offering the saved tabs at start (restore, or close it), with a "do not ask again" choice.
-std::shared_ptr<platform::View> makeRestoreTipBar(double width, const std::weak_ptr<LMTabHost>& host) {
-    auto bar = platform::View::create(platform::Rect(0, 0, width, 40));
-    bar->setBackgroundColor(platform::Color::rgb255(255, 248, 214));
-    bar->setAutoresizingMask(platform::FlexibleWidth);
-    auto bundle = platform::Bundle::mainBundle();
-    auto text = platform::Label::create(platform::Rect(12, 0, width - 200, 40));
-    text->setText(bundle->localizedStringForKey("KLTabRestoreTip_Message"));
-    text->setBackgroundColor(std::nullopt);
-    text->setAutoresizingMask(platform::FlexibleWidth);
-    bar->addSubview(text);
-    auto restore = platform::Button::buttonWithType(platform::ButtonType::RoundedRect);
-    restore->setTitle(bundle->localizedStringForKey("KLTabRestoreTip_Restore"), platform::ControlStateNormal);
-    restore->setFrame(platform::Rect(width - 180, 5, 100, 30));
-    restore->setAutoresizingMask(platform::FlexibleLeftMargin);
-    restore->addTarget(
-        nullptr, [host](platform::Control&, platform::Event*) { if (auto h = host.lock()) h->tipBarOnRestore(false); },
-        platform::ControlEventTouchUpInside);
-    bar->addSubview(restore);
-    auto close = platform::Button::buttonWithType(platform::ButtonType::RoundedRect);
-    close->setTitle(bundle->localizedStringForKey("KLTabRestoreTip_Close"), platform::ControlStateNormal);
-    close->setFrame(platform::Rect(width - 70, 5, 60, 30));
-    close->setAutoresizingMask(platform::FlexibleLeftMargin);
-    close->addTarget(
-        nullptr, [host](platform::Control&, platform::Event*) { if (auto h = host.lock()) h->tipBarOnClose(false); },
-        platform::ControlEventTouchUpInside);
-    bar->addSubview(close);
-    return bar;
-}
-
 }  // namespace
 
 std::shared_ptr<LMTabHost> LMTabHost::sharedInstance() {
@@ -513,7 +483,10 @@ bool LMTabHost::restoreTabs() {
                 addStarterTab();
                 auto viewHost = LMViewHost::sharedInstance();
                 if (auto visible = viewHost->visibleView()) {
-                    _tipBar = makeRestoreTipBar(visible->bounds().width(), weak_from_this());
+                    auto bar = LMTabRestoreTipBar::create(platform::Rect(0, 0, visible->bounds().width(), 40));
+                    bar->setAutoresizingMask(platform::FlexibleWidth);
+                    bar->setDelegate(std::static_pointer_cast<LMTabRestoreTipBarDelegate>(shared_from_this()));
+                    _tipBar = bar;
                     visible->addSubview(_tipBar);
                 }
             }

@@ -10,6 +10,7 @@
 
 #include "browser/shell/LMStack.h"
 #include "browser/tabs/LMTabItem.h"
+#include "browser/tabs/LMTabRestoreTipBar.h"
 #include "platform/base/Value.h"
 
 namespace browser {
@@ -31,7 +32,9 @@ struct LMTabVisitedItem {
     std::unique_ptr<LMTabVisitedItem> next;
 };
 
-class LMTabHost : public LMTabItemDelegate, public std::enable_shared_from_this<LMTabHost> {
+class LMTabHost : public LMTabItemDelegate,
+                  public LMTabRestoreTipBarDelegate,
+                  public std::enable_shared_from_this<LMTabHost> {
 public:
     static std::shared_ptr<LMTabHost> sharedInstance();
     LMTabHost();
@@ -96,6 +99,8 @@ public:
     bool isTipBarShown() const { return _tipBar != nullptr; }
     void tipBarOnRestore(bool neverRemind);
     void tipBarOnClose(bool neverRemind);
+    void tipBarOnRestore(LMTabRestoreTipBar&, bool neverRemind) override { tipBarOnRestore(neverRemind); }
+    void tipBarOnClose(LMTabRestoreTipBar&, bool neverRemind) override { tipBarOnClose(neverRemind); }
     const std::shared_ptr<LMTabContainer>& tabContainer() const { return _tabContainer; }
     void setTabContainer(std::shared_ptr<LMTabContainer> container) { _tabContainer = std::move(container); }
     void loadTabActivationRule();

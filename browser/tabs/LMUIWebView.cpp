@@ -43,7 +43,8 @@ LMUIWebView::~LMUIWebView() {
 }
 
 void LMUIWebView::initWithFrame(const platform::Rect& frame) {
-    platform::WebView::initWithFrame(frame);
+    KSWebView::initWithFrame(frame);
+    doInitWithConfig(platform::Bundle::mainBundle()->pathForResource("WebBridgePlugins", "plist"));
     doSomeCustomization();
     _pendingRelease = false;
     _pendingHide = false;
@@ -216,7 +217,7 @@ void LMUIWebView::webViewDidChangeLocationWithinPage() {
 }
 
 void LMUIWebView::webViewDidFinishLoadForFrame() {
-    platform::WebView::webViewDidFinishLoadForFrame();
+    KSWebView::webViewDidFinishLoadForFrame();
     if (auto d = lmUIWebViewDelegate()) d->webViewDidFinishLoadForFrame(*this);
 }
 
@@ -321,15 +322,21 @@ std::optional<std::string> LMUIWebView::runMethod(int method, const LMHTMLElemen
     return stringByEvaluatingJavaScriptFromString(*script);
 }
 
-void LMUIWebView::ksLMBrowserDoShowBadge(unsigned count) {
+void LMUIWebView::ksWebViewWillActivateJSObject(const std::string& name, const std::shared_ptr<Bridge4iOS>& plugin) {
+    if (auto browser = std::dynamic_pointer_cast<KSLMBrowser>(plugin))
+        browser->setDelegate(std::static_pointer_cast<LMUIWebView>(sharedView()));
+    KSWebView::ksWebViewWillActivateJSObject(name, plugin);
+}
+
+void LMUIWebView::ksLMBrowserDoShowBadge(KSLMBrowser&, unsigned count) {
     if (auto d = lmUIWebViewDelegate()) d->webViewDoShowBadge(*this, count);
 }
 
-void LMUIWebView::ksLMBrowserDoIncreaseBadge() {
+void LMUIWebView::ksLMBrowserDoIncreaseBadge(KSLMBrowser&) {
     if (auto d = lmUIWebViewDelegate()) d->webViewDoIncreaseBadge(*this);
 }
 
-void LMUIWebView::ksLMBrowserDoKeepalive(bool keepAlive) {
+void LMUIWebView::ksLMBrowserDoKeepalive(KSLMBrowser&, bool keepAlive) {
     if (auto d = lmUIWebViewDelegate()) d->webViewDoKeepalive(*this, keepAlive);
 }
 

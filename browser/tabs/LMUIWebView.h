@@ -1,5 +1,6 @@
 #pragma once
-// The web view of one page: the platform web view with what the browser needs beyond its public face.
+// The web view of one page: the bridged web view (page objects from the package's "WebBridgePlugins"
+// list) with what the browser needs beyond its public face.
 // It turns the progress notifications into progress for its page, forwards close requests, in-page moves
 // and finished frames, decides the shown MIME types, sets user agent, text encoding and cookies through
 // the page-API table, finds the element under a point, cleans the drawing tiles of hidden and sleeping
@@ -11,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "browser/bridge/KSLMBrowser.h"
+#include "browser/bridge/KSWebView.h"
 #include "platform/base/Value.h"
 #include "platform/web/WebView.h"
 
@@ -39,7 +42,7 @@ public:
     virtual void webViewDoKeepalive(LMUIWebView&, bool) {}
 };
 
-class LMUIWebView : public platform::WebView {
+class LMUIWebView : public KSWebView, public KSLMBrowserDelegate {
 public:
     static std::shared_ptr<LMUIWebView> create(const platform::Rect& frame) { return make<LMUIWebView>(frame); }
     ~LMUIWebView() override;
@@ -97,9 +100,11 @@ public:
     const std::shared_ptr<platform::View>& uiWebBrowserView() const { return browserView(); }
 
     // ---- the page's browser object ----
-    void ksLMBrowserDoShowBadge(unsigned count);
-    void ksLMBrowserDoIncreaseBadge();
-    void ksLMBrowserDoKeepalive(bool keepAlive);
+    // The page's browser object reports to this view, which passes its calls on to the page.
+    void ksWebViewWillActivateJSObject(const std::string& name, const std::shared_ptr<Bridge4iOS>& plugin) override;
+    void ksLMBrowserDoShowBadge(KSLMBrowser& browser, unsigned count) override;
+    void ksLMBrowserDoIncreaseBadge(KSLMBrowser& browser) override;
+    void ksLMBrowserDoKeepalive(KSLMBrowser& browser, bool keepAlive) override;
 
     // ---- lower-level events of the platform web view ----
     bool webViewDecidePolicyForMIMEType(const std::string& MIMEType, const platform::URLRequest& request) override;

@@ -9,6 +9,7 @@
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
 #include "browser/tabs/LMWebView.h"
+#include "browser/tabs/WebErrorPageView.h"
 #include "platform/base/AsciiText.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -17,36 +18,6 @@
 #include "platform/ui/Label.h"
 
 namespace browser {
-
-namespace {
-
-// A full-size notice over a page: a title and the address it is about (the risk warning and the error
-// page of a failed load).
-std::shared_ptr<platform::View> makeNoticeView(const std::string& title) {
-    auto view = platform::View::create(platform::Rect(0, 0, 320, 200));
-    view->setBackgroundColor(platform::Color::whiteColor());
-    auto heading = platform::Label::create(platform::Rect(20, 60, 280, 30));
-    heading->setText(title);
-    heading->setFont(platform::Font::boldSystemFontOfSize(20));
-    heading->setTextAlignment(platform::TextAlignment::Center);
-    heading->setAutoresizingMask(platform::FlexibleWidth);
-    heading->setTag(1);
-    view->addSubview(heading);
-    auto link = platform::Label::create(platform::Rect(20, 100, 280, 24));
-    link->setTextColor(platform::Color::rgb255(40, 90, 200));
-    link->setTextAlignment(platform::TextAlignment::Center);
-    link->setAutoresizingMask(platform::FlexibleWidth);
-    link->setTag(2);
-    view->addSubview(link);
-    return view;
-}
-
-void setNoticeUrl(platform::View& view, const std::optional<platform::URL>& url) {
-    if (auto link = std::dynamic_pointer_cast<platform::Label>(view.viewWithTag(2)))
-        link->setText(url ? url->absoluteString() : std::string());
-}
-
-}  // namespace
 
 std::shared_ptr<LMViewHost> LMViewHost::sharedInstance() {
     auto host = platform::Singletons::get<LMViewHost>();
@@ -142,10 +113,14 @@ std::shared_ptr<platform::View> LMViewHost::riskWarningView(const std::optional<
     return _riskWarningView;
 }
 
-std::shared_ptr<platform::View> LMViewHost::errorPageView(const std::optional<platform::URL>& url) {
-    if (!_webErrorPageView) _webErrorPageView = makeNoticeView("The page cannot be shown");
-    setNoticeUrl(*_webErrorPageView, url);
+std::shared_ptr<WebErrorPageView> LMViewHost::errorPageView(const std::optional<platform::URL>& url) {
+    if (!_webErrorPageView) _webErrorPageView = WebErrorPageView::create(platform::Rect(0, 0, 1024, 700));
+    _webErrorPageView->setUrl(url);
     return _webErrorPageView;
+}
+
+bool LMViewHost::isErrorPageView(const std::shared_ptr<platform::View>& view) const {
+    return view && _webErrorPageView && view.get() == _webErrorPageView.get();
 }
 
 void LMViewHost::setAddressBarUrl(const std::optional<platform::URL>& url) {

@@ -20,6 +20,7 @@ namespace browser {
 class LMAddressBarProtocol;
 class LMUIWebView;
 class LMWebView;
+class WebErrorPageView;
 
 class LMViewHost : public platform::WebViewDelegate, public std::enable_shared_from_this<LMViewHost> {
 public:
@@ -48,10 +49,8 @@ public:
 
     // The single risk warning and error page views, given the address on every call.
     std::shared_ptr<platform::View> riskWarningView(const std::optional<platform::URL>& url);
-    std::shared_ptr<platform::View> errorPageView(const std::optional<platform::URL>& url);
-    bool isErrorPageView(const std::shared_ptr<platform::View>& view) const {
-        return view && view == _webErrorPageView;
-    }
+    std::shared_ptr<WebErrorPageView> errorPageView(const std::optional<platform::URL>& url);
+    bool isErrorPageView(const std::shared_ptr<platform::View>& view) const;
 
     // ---- the address bar ----
     const std::shared_ptr<LMAddressBarProtocol>& addressBar() const { return _addressBar; }
@@ -87,7 +86,7 @@ private:
     std::shared_ptr<platform::View> _starterPage;
     std::shared_ptr<platform::View> _currentVisibleView;
     std::shared_ptr<platform::View> _riskWarningView;
-    std::shared_ptr<platform::View> _webErrorPageView;
+    std::shared_ptr<WebErrorPageView> _webErrorPageView;
     std::shared_ptr<platform::View> _maskView;
     std::vector<std::shared_ptr<LMUIWebView>> _starterPool, _incognitoPool, _loading;
     std::string _starterPoolAddress, _incognitoPoolAddress;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <thread>
 
 #include "browser/addressbar/LMSearchEngineMarginView.h"
@@ -191,6 +192,7 @@ void LMWeb::loadUrl(const platform::URL& url) {
     _state.starterPage = false;
     _state.shouldAutoPlayVideo = _state.source != 5;
     _state.errorPageData.errorPageType = 0;
+    _tempVariables.dismissAlerts();
     if (LMWebHelper::isUrlSameAsUrl(url.absoluteString(), _location.href) && !_location.href.empty()) {
         // The same document again: its location and title are read and reported anew after the load.
         _interestedUrl = InterestedUrl();
@@ -484,6 +486,7 @@ void LMWeb::onLoad(LMUIWebView& webView) {
 void LMWeb::handleLoad(LMUIWebView& webView) {
     if (isTracking()) resumeTracking();
     bool locationChanged = fillInLocationValue(webView);
+    if (locationChanged) webViewOnLoadUrl(platform::URL::URLWithString(_location.href));
     if (locationChanged) {
         checkSearchEnginesViewWithUrl(_location.href);
         cancelDelayed(_injectTask);
@@ -547,10 +550,38 @@ void LMWeb::checkSearchEnginesViewWithUrl(const std::string& text) {
 
 void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
     // A local page names the address it stands for in its "referer" value (after going back to it, the
-    // page has no target of its own).
-    if (_interestedUrl.targetUrl || !LMWebHost::isLocalPage(platform::URL::URLWithString(_location.href))) return;
-    std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
-    if (!referer.empty()) _interestedUrl.targetUrl = platform::URL::URLWithString(referer);
+    // page has no target of its own); a local error page also names its error, which the native error
+    // page then shows.
+    std::optional<platform::URL> local = platform::URL::URLWithString(_location.href);
+    if (!LMWebHost::isLocalPage(local)) return;
+    bool errorPage = LMWebHost::isLocalErrorPage(local);
+    if (!_interestedUrl.targetUrl || errorPage) {
+        std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
+        if (!referer.empty()) _interestedUrl.targetUrl = platform::URL::URLWithString(referer);
+    }
+    if (errorPage) {
+        std::string code = webView.stringByEvaluatingJavaScriptFromString("errorCode");
+        char* end = nullptr;
+        long value = std::strtol(code.c_str(), &end, 10);
+        if (!code.empty() && end && *end == '\0') onNativeError(static_cast<int>(value));
+    }
+}
+
+void LMWeb::webViewOnLoadUrl(const std::optional<platform::URL>& url) {
+    if (LMWebHost::isStarterLocalPage(url)) {
+        _state.starterPage = true;
+        _state.errorPageData.errorPageType = 0;
+    } else if (LMWebHost::isIncognitoBlankLocalPage(url) || LMWebHost::isReaderLocalPage(url) ||
+               LMWebHost::isMovieLocalPage(url)) {
+        _state.starterPage = false;
+        _state.errorPageData.errorPageType = 0;
+    } else if (LMWebHost::isLocalErrorPage(url)) {
+        _state.starterPage = false;
+    } else {
+        _state.starterPage = false;
+        _state.errorPageData.errorPageType = 0;
+        if (_webView) _webView->setAccessoryView(nullptr);
+    }
 }
 
 void LMWeb::getFavIcon() {
@@ -590,19 +621,33 @@ void LMWeb::getFavIcon(const platform::URL& url) {
         report(platform::Image::imageWithContentsOfFile(savepath));
         return;
     }
-    std::string scheme = platform::asciiLower(platform::URL::URLWithString(icon).value_or(url).scheme());
-    if (scheme != "http" && scheme != "https") return;
-    std::thread([icon, savepath, report] {
-        platform::URLRequest request(icon);
+    // Private pages read the icons already cached but leave no file of their own behind.
+    bool keep = !_state.incognito;
+    std::thread([icon, savepath, keep, report] { report(downloadFavicon(icon, keep ? savepath : std::string())); })
+        .detach();
+}
+
+std::shared_ptr<platform::Image> LMWeb::downloadFavicon(const std::string& href, const std::string& savepath) {
+    if (href.empty()) return nullptr;
+    std::optional<platform::Data> data;
+    std::string lower = platform::asciiLower(href);
+    if (startsWith(lower, "about://") || startsWith(lower, "file://")) {
+        std::string blank = platform::Bundle::mainBundle()->pathForResource("blank", "png");
+        if (!blank.empty()) data = platform::FileManager::contentsAtPath(blank);
+    } else {
+        platform::URLRequest request(href);
         request.setTimeoutInterval(30);
         std::shared_ptr<const platform::URLResponse> response;
-        auto data = platform::URLConnection::sendSynchronousRequest(request, &response);
-        if (!data || data->empty()) return;
-        auto image = platform::Image::imageWithData(*data);
-        if (!image) return;
-        platform::FileManager::writeToFile(image->pngData(), savepath, true);
-        report(platform::Image::imageWithContentsOfFile(savepath));
-    }).detach();
+        data = platform::URLConnection::sendSynchronousRequest(request, &response);
+    }
+    if (!data) return nullptr;
+    std::shared_ptr<platform::Image> image = platform::Image::imageWithData(*data);
+    // A body that is no picture (an error page, say) gives the generic site icon.
+    if (!image) image = platform::Image::imageNamed("url_icon.png");
+    if (!image) return nullptr;
+    if (savepath.empty()) return image;
+    platform::FileManager::writeToFile(image->pngData(), savepath, true);
+    return platform::Image::imageWithContentsOfFile(savepath);
 }
 
 void LMWeb::onFaviconLoaded(std::shared_ptr<platform::Image> image) {
@@ -873,21 +918,6 @@ void LMWeb::wakeUp() {
 
 // ---------------------------------------------------------------- web view callbacks
 
-bool LMWeb::webViewShouldStartLoadWithRequest(platform::WebView&, const platform::URLRequest& request,
-                                              platform::WebViewNavigationType navigationType) {
-    // Every request is allowed; a followed link becomes the address the page goes to.
-    if (navigationType == platform::WebViewNavigationTypeLinkClicked ||
-        navigationType == platform::WebViewNavigationTypeFormSubmitted) {
-        _interestedUrl.clickedUrl = platform::URL::URLWithString(request.URL());
-        _interestedUrl.targetUrl = _interestedUrl.clickedUrl;
-        if (_interestedUrl.targetUrl && isInternetScheme(platform::asciiLower(_interestedUrl.targetUrl->scheme())))
-            LMWebSafety::forPage(*this)->checkUrlSecurity(*_interestedUrl.targetUrl);
-        startTracking();
-        pauseTracking();
-    }
-    return true;
-}
-
 void LMWeb::webViewDidStartLoad(platform::WebView& webView) {
     if (!isVisible()) return;
     std::string charset = webView.stringByEvaluatingJavaScriptFromString("document.charset");
@@ -897,17 +927,6 @@ void LMWeb::webViewDidStartLoad(platform::WebView& webView) {
 
 void LMWeb::webViewDidFinishLoad(platform::WebView& webView) {
     if (auto web = uiWebView(); web.get() == &webView) onLoad(*web);
-}
-
-void LMWeb::webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error) {
-    platform::log::warn("LMWeb: the page {} failed to load: {} ({})", meaningFulAddress(),
-                        error.localizedDescription(), error.code);
-    endTracking();
-    _state.progress = 0;
-    updateProgress();
-    updateNavigationState();
-    if (error.code == platform::URLErrorServerCertificateUntrusted)
-        LMWebCertificateTrust::forPage(*this)->handleUntrustedCertificate(error);
 }
 
 bool LMWeb::webViewResourceDidReceiveAuthenticationChallenge(

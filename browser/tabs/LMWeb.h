@@ -9,17 +9,33 @@
 #include <optional>
 #include <string>
 
+#include "browser/popover/WWActionSheet.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMWebDelegate.h"
 #include "browser/tabs/LMWebLocation.h"
+#include "browser/tabs/TempVariablesPackage.h"
+#include "browser/tabs/WebErrorPageView.h"
 #include "platform/base/URL.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/Touch.h"
 #include "platform/web/WebView.h"
 
 namespace browser {
 
 class LMNSURL;
 class LMWebView;
+
+// The user default of the link-open rule: 0 the link's target decides, 1 always this page, 2 a new page
+// shown at once, 3 a new page in the background.
+inline constexpr const char* kLinkOpenBehaviourKey = "keyLinkOpenBehaviour";
+// The web host of the application store, whose product links open the store's product sheet.
+inline constexpr const char* kStoreWebHost = "store.kesu.example";
+// The two address prefixes of the railway ticket site, whose pages get the ticket-refresh script or button.
+inline constexpr const char* kTicketSiteHttpPrefix = "http://tickets.rail.kesu.example/";
+inline constexpr const char* kTicketSiteHttpsPrefix = "https://tickets.rail.kesu.example/";
+// The web host of the messaging site whose pages are not reloaded after the consent alert.
+inline constexpr const char* kMessagingWebHost = "m.talk.kesu.example";
 
 // The safe state that means "no verdict" (the smallest 32-bit integer); one above it means the check failed.
 inline constexpr int kUrlSafeStateNone = static_cast<int>(0x80000000u);
@@ -74,6 +90,9 @@ struct InterestedUrl {
 
 class LMWeb : public platform::WebViewDelegate,
               public LMUIWebViewDelegate,
+              public WebErrorPageViewDelegate,
+              public WWActionSheetDelegate,
+              public platform::AlertViewDelegate,
               public std::enable_shared_from_this<LMWeb> {
 public:
     static std::shared_ptr<LMWeb> create();
@@ -180,14 +199,50 @@ public:
     void getFavIcon();
     void getFavIcon(const platform::URL& url);
     void onFaviconLoaded(std::shared_ptr<platform::Image> image);
+    // The icon at `href` (any thread): about: and file: icons are the package's blank picture, a body that
+    // is no picture gives the generic site icon; written to `savepath` as PNG unless it is empty.
+    static std::shared_ptr<platform::Image> downloadFavicon(const std::string& href, const std::string& savepath);
     // A local page has finished loading: it gives back the address it stands for.
     void onLocalPageFinishedLoad(LMUIWebView& webView);
+    // A new document is shown: the starter and error state follow what kind of page it is, and pages that
+    // are no local page lose the view laid over them.
+    void webViewOnLoadUrl(const std::optional<platform::URL>& url);
     int historyWrites() const { return _historyWrites; }
-    // The context menu of a long press (the menu itself comes with the page's context menu).
-    void showActionSheet() { ++_contextMenuRequests; }
+    // The long-press menu for the first of `touches` that lies on the page (see LMWebContextMenu.cpp).
+    void showActionSheet(const platform::TouchSet& touches);
     int contextMenuRequests() const { return _contextMenuRequests; }
+    // What lies under a point of the web view ("url", "img_src"); asked 10 points lower and higher
+    // when nothing is found at the point.
+    platform::Value::Dictionary getTapData(platform::Point point);
+    platform::Value::Dictionary _getTapData(platform::Point point);
+    static bool isJavaScript(const std::string& address);
+    void wwActionSheetClickedButtonAtIndex(WWActionSheet& sheet, int index) override;
+    void wwActionSheetDidDismissed(WWActionSheet& sheet) override;
+    const std::shared_ptr<WWActionSheet>& actionSheet() const { return _actionSheet; }
     // Whether the page's video controls take the event (none do yet).
     bool checkVideoControlAndHandleEvent(platform::Event&) { return false; }
+
+    // ---- request policy and load failures ----
+    // A tapped link: opens in this page (true) or in a new page (false) by the link-open rule.
+    bool linkOpenDecision(platform::WebView& webView, const platform::URLRequest& request);
+    void handleFailer(platform::WebView& webView, const platform::Error& error);
+    // The address a host that was not found is tried again at: "www." before a host of one or two parts
+    // that does not begin with it; nullopt otherwise.
+    static std::optional<platform::URL> wwwRetryAddress(const platform::URL& failing);
+    // Covers the page with the native error page for a load error code (other codes do nothing).
+    void onNativeError(int code);
+    void webErrorPageRefresh(WebErrorPageView& view) override;
+    void webErrorPageBackward(WebErrorPageView& view) override;
+    void alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
+    const TempVariablesPackage& tempVariables() const { return _tempVariables; }
+    // After a frame finished: on the ticket site the refresh script runs (with the user default
+    // "keyRefreshTicketsPlugin" on) or the ticket button is offered; elsewhere the button is hidden.
+    void webViewDidFinishLoadForFrame(LMUIWebView& webView) override;
+    enum class TicketPage { HideButton, ShowButton, RunScript };
+    static TicketPage ticketPageDecision(const std::string& frameAddress, bool refreshPluginOn);
+    bool show12306Button() const { return _state.show12306Button; }
+    void setShow12306Button(bool show);
+    static constexpr long kConsentAlertTag = 1;
 
     // ---- web view callbacks ----
     bool webViewShouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
@@ -214,6 +269,7 @@ private:
     void loadLocalPage(const std::string& templateName, const std::string& title, const std::string& channel,
                        const std::string& fileChannel);
     void _onShow();
+    void showConsentAlert(const std::string& address);
     // One pass of onLoad: location, title, history, icon and navigation state read from the page.
     void handleLoad(LMUIWebView& webView);
     void writeHistory(bool locationChanged, bool titleChanged);
@@ -236,6 +292,9 @@ private:
     bool _isPlaying = false;
     int _historyWrites = 0;
     int _contextMenuRequests = 0;
+    TempVariablesPackage _tempVariables;
+    std::shared_ptr<WWActionSheet> _actionSheet;
+    std::shared_ptr<platform::AlertView> _consentAlert;
     std::uint64_t _injectTask = 0, _captureTask = 0, _firstCaptureTask = 0, _removeProgressTask = 0;
 };
 

@@ -1,35 +1,47 @@
 #include "browser/tabs/LMWebHelper.h"
 
 #include "platform/base/AsciiText.h"
+#include "platform/base/Log.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/View.h"
 
 namespace browser {
 namespace {
 
-void eraseAll(std::string& text, const std::string& piece) {
-    if (piece.empty()) return;
-    for (std::size_t at; (at = text.find(piece)) != std::string::npos;) text.erase(at, piece.size());
-}
-
-std::string withoutScheme(const std::string& address) {
+// Lower case, the scheme and "://" removed at the start only, one trailing "/" dropped.
+std::string normalised(const std::string& address) {
     std::string lower = platform::asciiLower(address);
-    if (auto colon = lower.find("://"); colon != std::string::npos) eraseAll(lower, lower.substr(0, colon + 3));
+    if (auto colon = lower.find("://"); colon != std::string::npos) {
+        bool scheme = colon > 0;
+        for (std::size_t i = 0; i < colon && scheme; ++i) {
+            char c = lower[i];
+            scheme = (c >= 'a' && c <= 'z') || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+        }
+        if (scheme) lower.erase(0, colon + 3);
+    }
+    if (!lower.empty() && lower.back() == '/') lower.pop_back();
     return lower;
 }
 
 }  // namespace
 
 bool LMWebHelper::isUrlSameAsUrl(const std::string& a, const std::string& b) {
-    std::string x = withoutScheme(a), y = withoutScheme(b);
-    if (x.empty() && y.empty()) return true;
-    if (x.empty() || y.empty()) return false;
-    // The shorter text is taken out of the longer: what is left may only be one "/".
-    if (y.size() > x.size()) std::swap(x, y);
-    eraseAll(x, y);
-    return x.empty() || x == "/";
+    // Equal once normalised: "a.com" and "a.com/a.com" differ, http and https or a trailing "/" do not.
+    return normalised(a) == normalised(b);
 }
 
 bool LMWebHelper::isUrlSameAsUrl(const std::optional<platform::URL>& a, const std::optional<platform::URL>& b) {
     return isUrlSameAsUrl(a ? a->absoluteString() : std::string(), b ? b->absoluteString() : std::string());
+}
+
+std::shared_ptr<platform::Image> LMWebHelper::imageForView(platform::View& view, double scale) {
+    if (!platform::RunLoop::isMainThread()) {
+        platform::log::error("LMErrorRunloopException: LMWebHelper->imageForView:scale: must be called in the main runloop!");
+        return nullptr;
+    }
+    if (view.bounds().width() <= 0 || view.bounds().height() <= 0) return nullptr;
+    return view.snapshotImage(scale);
 }
 
 }  // namespace browser

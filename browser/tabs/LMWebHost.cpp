@@ -55,6 +55,15 @@ std::shared_ptr<LMWebHost> LMWebHost::sharedInstance() {
                 if (auto self = weak.lock()) self->onApplicationResignActive();
             },
             host.get());
+        center->addObserver(
+            LMPrivacyModeChangedNotification, nullptr,
+            [weak](const platform::Notification& n) {
+                if (auto self = weak.lock())
+                    self->onLMPrivacyModeChangedNotification(n.userInfo[LMPrivacyModeLastIncognitoModeKey].boolValue());
+            },
+            host.get());
+        // A private jar an older run left on disk is deleted unread.
+        platform::FileManager::defaultManager()->removeItemAtPath(cookieJarPath(true));
     }
     return host;
 }
@@ -440,7 +449,17 @@ bool LMWebHost::isLocalErrorPage(const std::optional<platform::URL>& url) {
 }
 
 std::string LMWebHost::faviconPath(const platform::URL& url) {
-    std::string key = url.host().empty() ? url.absoluteString() : platform::asciiLower(url.host());
+    // Schemes are compared exactly: web pages share one file per host, reader and file pages have their own.
+    std::string scheme = url.scheme();
+    std::string key;
+    if (scheme == "ftp" || scheme == "http" || scheme == "https") {
+        if (url.host().empty()) return {};
+        key = platform::asciiLower(url.host());
+    } else if (scheme == "reader" || scheme == "file") {
+        key = url.absoluteString();
+    } else {
+        return {};
+    }
     return LMHelper::sharedInstance()->favIconPath() + "/" + StringMD5::md5String(key);
 }
 
@@ -454,10 +473,6 @@ void LMWebHost::updateHistoryTitleByHref(const LMHistoryItem& item) {
             it->title = item.title;
             return;
         }
-}
-
-void LMWebHost::capturePage(LMWeb&, const std::optional<platform::URL>&, const std::optional<platform::URL>&) {
-    ++_captureCount;
 }
 
 // ---------------------------------------------------------------- start-up data

@@ -15,6 +15,7 @@
 
 #include "browser/tabs/LMWebDelegate.h"
 #include "browser/tabs/LMWebHostTrustLists.h"
+#include "platform/base/Data.h"
 #include "platform/base/Date.h"
 #include "platform/base/URL.h"
 
@@ -25,6 +26,7 @@ class LMWebView;
 
 inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateChangedNotification =
     "LMPluginBridgeLMWebPageNavigationStateChangedNotification";
+inline constexpr const char* LMWebHostSnapshotPurgedNotification = "LMWebHostSnapshotPurgedNotification";
 inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateKey = "LMPluginBridgeLMWebPageNavigationStateKey";
 
 // One history entry as a page writes it.
@@ -79,6 +81,15 @@ public:
     // Whether the list holds the address's absolute text exactly.
     static bool isURLMeetChallenge(const std::optional<platform::URL>& url);
     static bool isURLCertified(const std::optional<platform::URL>& url);
+    // ---- private browsing (LMWebHostPrivateMode.cpp) ----
+    // The mode switched (or was set again): pages of the other mode sleep, the cookies of the mode left
+    // are kept as its jar and the jar of the mode entered replaces them.
+    void onLMPrivacyModeChangedNotification(bool lastIncognito);
+    // The normal jar goes to "cookies.data"; the private jar stays in memory for the run only.
+    void saveCookiesForIncognito(bool incognito);
+    void restoreCookiesForIncognito(bool incognito);
+    void setUAOnlineMode(unsigned mode);
+    static std::string cookieJarPath(bool incognito);
 
     // ---- scripts ----
     const std::string& JSForWeb() const { return _JSForWeb; }
@@ -119,8 +130,20 @@ public:
     void addHistory(const LMHistoryItem& item);
     void updateHistoryTitleByHref(const LMHistoryItem& item);
     const std::vector<LMHistoryItem>& history() const { return _history; }
+    // ---- snapshots (LMWebHostSnapshots.cpp) ----
+    // The snapshot file of an address: one trailing "/" dropped, lower-cased, upper-case MD5 + ".jpg".
+    static std::string snapshotForUrl(const platform::URL& url);
+    // Draws the page at a quarter of its size now and writes the JPEG (quality 0.6) for each address given
+    // on the normal queue; nothing for no address.
     void capturePage(LMWeb& web, const std::optional<platform::URL>& url, const std::optional<platform::URL>& href);
+    // Writes a snapshot to every path when it is larger than kSnapshotMinimumBytes; whether one was written.
+    static bool writeSnapshot(const platform::Data& jpeg, const std::vector<std::string>& paths);
+    // Empties the snapshot folder on the normal queue and posts LMWebHostSnapshotPurgedNotification.
+    void purgeSnapshot();
     int captureCount() const { return _captureCount; }
+    static constexpr double kSnapshotScale = 0.25;
+    static constexpr double kSnapshotQuality = 0.6;
+    static constexpr std::size_t kSnapshotMinimumBytes = 2048;
 
     // The most-visited list and older data (start-up).
     static std::string mostVisitListPath();
@@ -144,6 +167,7 @@ private:
     std::atomic<int> _upgradeDataCount{0};
     mutable std::recursive_mutex _lock;
     bool _observing = false;
+    std::optional<platform::Data> _incognitoCookieJar;
 };
 
 }  // namespace browser

@@ -385,4 +385,12 @@ std::vector<URLQueryItem> URL::queryItems() const {
     return items;
 }
 
+std::optional<URL> URL::URLByReplacingHost(std::string_view host) const {
+    if (!_host.present || _host.length == 0) return std::nullopt;
+    std::string text = _text.substr(0, _host.offset);
+    text += host;
+    text += _text.substr(_host.offset + _host.length);
+    return URLWithString(text);
+}
+
 }  // namespace platform

@@ -84,6 +84,9 @@ public:
     // Appends one path component (plain text: it is escaped for the path, "/" included as a separator),
     // keeping query and fragment. With isDirectory a trailing "/" follows.
     URL URLByAppendingPathComponent(std::string_view component, bool isDirectory = false) const;
+    // The same address with its host (only the host) replaced; nullopt when it has none or the result
+    // does not parse.
+    std::optional<URL> URLByReplacingHost(std::string_view host) const;
     // The URL with its last path component removed; the path keeps its trailing "/".
     URL URLByDeletingLastPathComponent() const;
 

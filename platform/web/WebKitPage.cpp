@@ -471,6 +471,24 @@ void WebKitPage::installUserScript() {
     webkit_user_script_unref(script);
 }
 
+// ---- cookies ----
+
+void WebKitPage::clearEngineCookies() {
+    if (!sharedContext().context || sharedContext().home != homeDirectory()) return;
+    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webContext());
+    auto done = std::make_shared<bool>(false);
+    webkit_website_data_manager_clear(
+        data, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer flag) {
+            webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+            auto* holder = static_cast<std::shared_ptr<bool>*>(flag);
+            **holder = true;
+            delete holder;
+        },
+        new std::shared_ptr<bool>(done));
+    RunLoop::main().runUntil([&] { return *done; }, 5.0);
+}
+
 // ---- loading ----
 
 void WebKitPage::expectOwnNavigation(WebViewNavigationType type) { _ownNavigations.push_back(type); }
@@ -759,6 +777,22 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
             webkit_policy_decision_use(decision);
         else
             webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        // A link or script asking for a window of its own: the view has one window, so the delegate is
+        // asked about it as a navigation of its kind (a tapped link stays a tapped link) and, allowed,
+        // it loads here.
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitURIRequest* uriRequest = webkit_navigation_action_get_request(action);
+        const char* uri = uriRequest ? webkit_uri_request_get_uri(uriRequest) : nullptr;
+        webkit_policy_decision_ignore(decision);
+        if (!uri || !*uri) return TRUE;
+        auto navType = static_cast<WebViewNavigationType>(webkit_navigation_action_get_navigation_type(action));
+        if (!_view.askDelegate(URLRequest(uri), navType)) return TRUE;
+        expectOwnNavigation(WebViewNavigationTypeOther);
+        webkit_web_view_load_request(_web, uriRequest);
         return TRUE;
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;

@@ -28,6 +28,9 @@ class WebKitPage {
 public:
     // Whether WebKit can run here (GTK opens the X display named by DISPLAY).
     static bool isAvailable();
+    // Empties WebKit's own cookie jar (waiting a bounded time for it); later loads get their cookies from
+    // the shared store again.
+    static void clearEngineCookies();
 
     explicit WebKitPage(WebView& view);
     ~WebKitPage();

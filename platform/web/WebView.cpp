@@ -215,6 +215,10 @@ std::string WebView::mainFrameURL() const { return _webkit->mainFrameURL(); }
 
 std::string WebView::mainFrameTitle() const { return _webkit->mainFrameTitle(); }
 
+void WebView::cookieStorageReplaced() {
+    if (WebKitPage::isAvailable()) WebKitPage::clearEngineCookies();
+}
+
 bool WebView::setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object) {
     return _webkit->setWindowObject(name, std::move(object));
 }

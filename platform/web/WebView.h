@@ -147,6 +147,9 @@ public:
     // Whether loads send and store cookies and scripts see them (default true).
     bool cookiesEnabled() const { return _cookiesEnabled; }
     void setCookiesEnabled(bool enabled) { _cookiesEnabled = enabled; }
+    // The shared cookie store (HTTPCookieStorage) becomes the only source of the pages' cookies: what the
+    // page engine keeps of its own is dropped. Called after the store's contents were replaced.
+    static void cookieStorageReplaced();
 
     // ---- the page ----
     // Runs script in the page now and returns its value as a string ("" for none or an error).

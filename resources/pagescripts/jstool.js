@@ -1,31 +1,31 @@
 // The page tool script: injected once into every document shown in a tab.
 
-// The link (and image) under a point of the page: "href|img|title" of the nearest link, or "".
-function PBGetLinkInfoAtPoint(x, y) {
+// The link under a point of the page's visible area: the JSON text of {"href", "target"} of the nearest
+// enclosing link ("{}" when there is none). The width is the web view's, for pages scaled to fit.
+function PBGetLinkInfoAtPoint(x, y, width) {
   var e = document.elementFromPoint ? document.elementFromPoint(x, y) : null;
-  var img = '';
+  while (e && !(e.tagName && e.tagName.toUpperCase() === 'A' && e.href)) e = e.parentNode;
+  if (!e) return '{}';
+  return JSON.stringify({href: e.href, target: e.getAttribute('target') || ''});
+}
+
+// The link and picture under a point of the page's visible area: the JSON text of {"url", "img_src"},
+// each the absolute address or missing.
+function PBGetHTMLElementsAtPoint(x, y, width) {
+  var e = document.elementFromPoint ? document.elementFromPoint(x, y) : null;
+  var found = {};
   while (e) {
-    if (e.tagName && e.tagName.toUpperCase() === 'IMG' && !img) img = e.src || '';
-    if (e.tagName && e.tagName.toUpperCase() === 'A' && e.href) return e.href + '|' + img + '|' + (e.title || '');
+    var tag = e.tagName ? e.tagName.toUpperCase() : '';
+    if (tag === 'IMG' && !found.img_src && e.src) found.img_src = e.src;
+    if (tag === 'A' && !found.url && e.href) found.url = e.href;
     e = e.parentNode;
   }
-  return img ? '|' + img + '|' : '';
+  return JSON.stringify(found);
 }
 
-// The tag names of the element under a point and its ancestors, comma-separated, innermost first.
-function PBGetHTMLElementsAtPoint(x, y) {
-  var e = document.elementFromPoint ? document.elementFromPoint(x, y) : null;
-  var names = [];
-  while (e && e.tagName) {
-    names.push(e.tagName.toUpperCase());
-    e = e.parentNode;
-  }
-  return names.join(',');
-}
-
-// The same for older page engines that count the point from the window's scroll position.
-function PBGetHTMLElementsAtPoint_IOS4(x, y) {
-  return PBGetHTMLElementsAtPoint(x - (window.pageXOffset || 0), y - (window.pageYOffset || 0));
+// The same for older page engines that count the point from the document's top left.
+function PBGetHTMLElementsAtPoint_IOS4(x, y, width) {
+  return PBGetHTMLElementsAtPoint(x - (window.pageXOffset || 0), y - (window.pageYOffset || 0), width);
 }
 
 // Stops every video and audio of the document.

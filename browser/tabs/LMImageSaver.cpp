@@ -1,0 +1,54 @@
+#include "browser/tabs/LMImageSaver.h"
+
+#include <memory>
+#include <thread>
+
+#include "browser/shell/utilities/UIWindowMessage.h"
+#include "platform/device/PhotoAlbum.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URLConnection.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Window.h"
+
+namespace browser::LMImageSaver {
+namespace {
+
+std::string localized(const std::string& key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); }
+
+void toast(const std::string& key) {
+    auto window = platform::Application::sharedApplication()->keyWindow();
+    if (window) UIWindowMessage::showToastMessage(*window, localized(key));
+}
+
+}  // namespace
+
+void downloadAndSaveImage(const std::string& imageUrl) {
+    platform::ALAuthorizationStatus status = platform::PhotoAlbum::authorizationStatus();
+    if (status != platform::ALAuthorizationStatusNotDetermined && status != platform::ALAuthorizationStatusAuthorized) {
+        platform::AlertView::create(localized("KLCommonMsg_OruLumora"), localized("Image Save Failed"), {},
+                                    localized("KLCommonMsg_OK"))
+            ->show();
+        return;
+    }
+    std::thread([imageUrl] {
+        platform::URLRequest request(imageUrl);
+        request.setTimeoutInterval(30);
+        std::shared_ptr<const platform::URLResponse> response;
+        std::optional<platform::Data> data = platform::URLConnection::sendSynchronousRequest(request, &response);
+        std::shared_ptr<platform::Image> image = data && !data->empty() ? platform::Image::imageWithData(*data) : nullptr;
+        platform::RunLoop::main().post([image] {
+            if (!image) {
+                toast("Image Save Failed");
+                return;
+            }
+            platform::PhotoAlbum::saveImage(image, [](const std::string& path, const std::string&) {
+                toast(path.empty() ? "Image Save Failed" : "Image Save Success");
+            });
+        });
+    }).detach();
+}
+
+}  // namespace browser::LMImageSaver

@@ -1,0 +1,96 @@
+#include "browser/tabs/LMTabBecomeActiveRuleSettingSection.h"
+
+#include "browser/tabs/LMTabHost.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
+
+namespace browser {
+
+namespace {
+
+std::string localized(const std::string& key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); }
+
+struct Choice {
+    const char* text;
+    int value;
+};
+
+struct Rule {
+    const char* title;
+    const char* key;
+    Choice choices[3];
+};
+
+const Rule kRules[3] = {
+    {"标签页恢复", kTabRestoreRule, {{"每次询问", 6}, {"默认恢复", 7}, {"默认不恢复", 8}}},
+    {"新打开的标签页位置", kTabNewtabRule, {{"当前标签页左侧", 3}, {"当前标签页右侧", 4}, {"所有标签页右侧", 5}}},
+    {"关闭标签页时激活", kTabBecomeActiveRule, {{"左侧标签页", 0}, {"右侧标签页", 1}, {"前次浏览标签页", 2}}},
+};
+
+const Rule* ruleOfRow(int row) { return row >= 0 && row < 3 ? &kRules[row] : nullptr; }
+
+}  // namespace
+
+std::string LMTabBecomeActiveRuleSettingSection::title() const { return localized("标签页规则"); }
+
+std::string LMTabBecomeActiveRuleSettingSection::reuseIdentifierForRow(int row) const {
+    return "LMTabBecomeActiveRuleSettingSection_" + std::to_string(row);
+}
+
+std::shared_ptr<platform::TableViewCell> LMTabBecomeActiveRuleSettingSection::createCellForRow(int row) const {
+    auto cell = platform::TableViewCell::create(platform::TableViewCellStyle::Value1, reuseIdentifierForRow(row));
+    cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+    return cell;
+}
+
+void LMTabBecomeActiveRuleSettingSection::didShowCellForRow(platform::TableViewCell& cell, int row) const {
+    const Rule* rule = ruleOfRow(row);
+    if (!rule) return;
+    cell.textLabel()->setText(localized(rule->title));
+    long long stored = platform::UserDefaults::standardUserDefaults()->integerForKey(rule->key);
+    for (const Choice& choice : rule->choices)
+        if (choice.value == stored && cell.detailTextLabel()) cell.detailTextLabel()->setText(localized(choice.text));
+}
+
+std::vector<std::string> LMTabBecomeActiveRuleSettingSection::choiceTexts(int row) {
+    std::vector<std::string> texts;
+    if (const Rule* rule = ruleOfRow(row))
+        for (const Choice& choice : rule->choices) texts.push_back(localized(choice.text));
+    return texts;
+}
+
+void LMTabBecomeActiveRuleSettingSection::didSelectRow(int row,
+                                                       const std::shared_ptr<platform::NavigationController>& navigation) {
+    const Rule* rule = ruleOfRow(row);
+    if (!rule || !navigation) return;
+    auto chooser = LMMultiValueSelectionViewController::create(platform::TableViewStyle::Grouped);
+    chooser->setDelegate(std::static_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
+    chooser->setValueList(choiceTexts(row));
+    long long stored = platform::UserDefaults::standardUserDefaults()->integerForKey(rule->key);
+    for (const Choice& choice : rule->choices)
+        if (choice.value == stored) chooser->setValueSelected(localized(choice.text));
+    navigation->pushViewController(chooser, true);
+}
+
+std::optional<std::pair<std::string, int>> LMTabBecomeActiveRuleSettingSection::choiceForText(const std::string& text) {
+    // In the order of the values 0 to 8: the rules from the last row up.
+    for (int row = 2; row >= 0; --row)
+        for (const Choice& choice : kRules[row].choices)
+            if (localized(choice.text) == text) return std::make_pair(std::string(kRules[row].key), choice.value);
+    return std::nullopt;
+}
+
+void LMTabBecomeActiveRuleSettingSection::LMSelectValueControllerDidSelectString(
+    LMMultiValueSelectionViewController& controller, const std::string& value) {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    if (auto choice = choiceForText(value)) defaults->setInteger(choice->second, choice->first);
+    defaults->synchronize();
+    if (auto navigation = controller.navigationController()) navigation->popViewControllerAnimated(true);
+    if (auto table = _tableView.lock()) table->reloadData();
+}
+
+}  // namespace browser

@@ -1,0 +1,33 @@
+#pragma once
+// What a page keeps while it waits for the user: the certificate and authentication alerts it shows, the
+// challenge the authentication alert answers, and the address waiting for consent to open in another
+// application. Letting the package go dismisses both alerts without animation.
+#include <memory>
+#include <set>
+#include <string>
+
+namespace platform {
+class AlertView;
+class WebAuthenticationChallenge;
+}  // namespace platform
+
+namespace browser {
+
+class TempVariablesPackage {
+public:
+    TempVariablesPackage() = default;
+    ~TempVariablesPackage() { dismissAlerts(); }
+    TempVariablesPackage(const TempVariablesPackage&) = delete;
+    TempVariablesPackage& operator=(const TempVariablesPackage&) = delete;
+
+    // Dismisses (without animation, delegates cleared) and drops both alerts.
+    void dismissAlerts();
+
+    std::shared_ptr<platform::AlertView> sectrustAlert;
+    std::shared_ptr<platform::AlertView> baseAuthAlert;
+    std::shared_ptr<platform::WebAuthenticationChallenge> authenticationChallenge;
+    std::string thirdPartyOpenUrlString;
+    std::set<std::string> tempWhiteUrlList;
+};
+
+}  // namespace browser

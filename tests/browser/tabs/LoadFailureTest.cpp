@@ -1,0 +1,220 @@
+// Failed loads: which errors cover the page with the native error page, the "www." retry of a host that
+// was not found, the error page's buttons, and a closed port whose page comes back after a refresh.
+#include <gtest/gtest.h>
+
+#include "browser/tabs/LMIncognitoManager.h"
+#include "browser/tabs/LMViewHost.h"
+#include "browser/tabs/LMWebView.h"
+#include "browser/tabs/WebErrorPageView.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/URLError.h"
+#include "platform/net/HTTPServer.h"
+#include "platform/device/StoreProductPage.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "tests/browser/tabs/BrowserFixture.h"
+
+using namespace browser;
+
+namespace {
+
+class LoadFailureTest : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        openWindow();
+        server = platform::HTTPServer::create();
+        server->addRoute("GET", "/page", [](const platform::HTTPRequest&) {
+            return platform::HTTPResponse::text(200, "<html><head><title>back</title></head><body>up</body></html>",
+                                                "text/html; charset=utf-8");
+        });
+        ASSERT_TRUE(server->start());
+        port = server->listeningPort();
+        server->stop();  // the port is closed until a test starts the server again
+    }
+    void TearDown() override {
+        server->stop();
+        BrowserFixture::TearDown();
+    }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port) + "/page"; }
+    // A page in a new tab whose load of the closed port failed.
+    std::shared_ptr<LMWeb> openFailed() {
+        auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(address()), true);
+        EXPECT_TRUE(runUntil([&] { return web->state().errorPageData.errorPageType != 0; }, 10));
+        return web;
+    }
+    static bool showsErrorPage(const std::shared_ptr<LMWeb>& web) {
+        return LMViewHost::sharedInstance()->isErrorPageView(web->webView()->accessoryView());
+    }
+    std::shared_ptr<platform::HTTPServer> server;
+    std::uint16_t port = 0;
+};
+
+TEST_F(LoadFailureTest, AClosedPortShowsTheErrorPageAndItsRefreshLoadsThePageOnceTheServerIsBack) {
+    auto web = openFailed();
+    EXPECT_EQ(web->state().errorPageData.errorCode, platform::URLErrorCannotConnectToHost);
+    EXPECT_EQ(web->state().errorPageData.errorPageType, 4u);
+    EXPECT_TRUE(showsErrorPage(web));
+    auto errorPage = LMViewHost::sharedInstance()->errorPageView(std::nullopt);
+    EXPECT_EQ(errorPage->delegate().get(), static_cast<WebErrorPageViewDelegate*>(web.get()));
+    EXPECT_EQ(web->title(), platform::Bundle::mainBundle()->localizedStringForKey("KSNetworkMessage_FailToLoadWebPage"));
+
+    // Shown again after another tab was in front.
+    auto other = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString("about:blank"), true);
+    LMWebHost::sharedInstance()->showWeb(web);
+    EXPECT_TRUE(showsErrorPage(web));
+
+    server->setPort(port);
+    ASSERT_TRUE(server->start());
+    errorPage->btnRefresh()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    ASSERT_TRUE(runUntil([&] { return web->title() == "back"; }, 10));
+    EXPECT_EQ(web->state().errorPageData.errorPageType, 0u);
+    EXPECT_FALSE(showsErrorPage(web));
+}
+
+TEST_F(LoadFailureTest, OnlyFailuresOfTheTargetWithAnErrorPageCodeCoverThePage) {
+    struct Case {
+        int code;
+        bool ofTarget;
+        unsigned type;  // 0: the page is not covered
+    };
+    const Case cases[] = {
+        {platform::URLErrorTimedOut, true, 1},
+        {platform::URLErrorNetworkConnectionLost, true, 2},
+        {platform::URLErrorCannotConnectToHost, true, 4},
+        {platform::URLErrorNotConnectedToInternet, true, 5},
+        {platform::URLErrorTimedOut, false, 0},
+        {platform::URLErrorNotConnectedToInternet, false, 0},
+        {platform::URLErrorCancelled, true, 0},
+        {platform::WebKitErrorFrameLoadInterruptedByPolicyChange, true, 0},
+        {platform::URLErrorBadURL, true, 0},
+    };
+    auto web = openFailed();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        web->mutableState().errorPageData = {};
+        web->webView()->setAccessoryView(nullptr);
+        std::string failing = c.ofTarget ? address() : "http://127.0.0.1:" + std::to_string(port) + "/script.js";
+        web->handleFailer(*web->uiWebView(), platform::makeURLError(c.code, failing));
+        EXPECT_EQ(web->state().errorPageData.errorPageType, c.type);
+        EXPECT_EQ(showsErrorPage(web), c.type != 0);
+    }
+}
+
+TEST_F(LoadFailureTest, AHostNotFoundIsRetriedOnceWithWww) {
+    struct Case {
+        const char* failing;
+        const char* retry;  // "" when the error page is shown instead
+    };
+    const Case cases[] = {
+        {"http://example.test/", "http://www.example.test/"},
+        {"http://Example.test:8080/a/example.test?q=example.test#example.test",
+         "http://www.Example.test:8080/a/example.test?q=example.test#example.test"},
+        {"http://localhost/x", "http://www.localhost/x"},
+        {"http://www.example.test/", ""},
+        {"http://news.example.test/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        std::optional<platform::URL> retry = LMWeb::wwwRetryAddress(*platform::URL::URLWithString(c.failing));
+        EXPECT_EQ(retry ? retry->absoluteString() : std::string(), c.retry);
+    }
+    // A three-part host that is not found shows the error page of type 3.
+    auto web = openFailed();
+    web->mutableState().errorPageData = {};
+    web->handleFailer(*web->uiWebView(), platform::makeURLError(platform::URLErrorCannotFindHost, address()));
+    EXPECT_EQ(web->state().errorPageData.errorPageType, 3u);
+}
+
+TEST_F(LoadFailureTest, BackFromTheErrorPageWithoutHistoryLoadsTheStarterOrThePrivateBlankPage) {
+    auto web = openFailed();
+    auto errorPage = LMViewHost::sharedInstance()->errorPageView(std::nullopt);
+    errorPage->back();
+    EXPECT_EQ(web->interestedUrl().targetUrl->absoluteString(), LMWebHost::starterPageUrl().absoluteString());
+
+    LMIncognitoManager::sharedInstance()->setIncognito(true);
+    auto privatePage = openFailed();
+    LMViewHost::sharedInstance()->errorPageView(std::nullopt)->back();
+    EXPECT_EQ(privatePage->interestedUrl().targetUrl->absoluteString(),
+              LMWebHost::incognitoBlankPageUrl().absoluteString());
+}
+
+}  // namespace
+
+namespace {
+
+class ConsentTest : public LoadFailureTest {
+protected:
+    platform::Error cannotShow(const std::string& address) {
+        platform::Error error = platform::makeURLError(platform::WebKitErrorCannotShowURL, address);
+        error.domain = platform::WebKitErrorDomain;
+        error.userInfo.set("NSURLErrorFailingURLStringErrorKey", platform::Value(address));
+        return error;
+    }
+    std::shared_ptr<platform::AlertView> consentAlert() {
+        for (const auto& alert : platform::AlertView::visibleAlerts())
+            if (alert->tag() == LMWeb::kConsentAlertTag) return alert;
+        return nullptr;
+    }
+};
+
+TEST_F(ConsentTest, AnAddressForAnotherApplicationIsOpenedOnlyWithConsent) {
+    auto app = platform::Application::sharedApplication();
+    app->setOpenableSchemes({"http", "https", "market"});
+    auto web = openFailed();
+    web->mutableState().errorPageData = {};
+    web->webView()->setAccessoryView(nullptr);
+
+    // An address no application takes shows the error page (type 7).
+    web->handleFailer(*web->uiWebView(), cannotShow("nothing://x"));
+    EXPECT_EQ(web->state().errorPageData.errorPageType, 7u);
+    EXPECT_FALSE(consentAlert());
+
+    // One that an application takes asks first; the answer opens it.
+    web->handleFailer(*web->uiWebView(), cannotShow("market://app/1"));
+    auto alert = consentAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(web->tempVariables().thirdPartyOpenUrlString, "market://app/1");
+    web->alertViewClickedButtonAtIndex(*alert, 1);
+    ASSERT_FALSE(app->openedURLs().empty());
+    EXPECT_EQ(app->openedURLs().back(), "market://app/1");
+    EXPECT_TRUE(web->tempVariables().thirdPartyOpenUrlString.empty());
+    alert->dismissWithClickedButtonIndex(1, false);
+
+    // Refused, nothing is opened.
+    std::size_t opened = app->openedURLs().size();
+    web->handleFailer(*web->uiWebView(), cannotShow("market://app/2"));
+    ASSERT_TRUE(consentAlert());
+    web->alertViewClickedButtonAtIndex(*consentAlert(), 0);
+    EXPECT_EQ(app->openedURLs().size(), opened);
+}
+
+TEST_F(ConsentTest, StoreLinksNeverReachThePage) {
+    auto web = openFailed();
+    std::string link = std::string("http://") + kStoreWebHost + "/app/some-app/id12345?mt=8";
+    EXPECT_FALSE(web->webViewShouldStartLoadWithRequest(*web->uiWebView(), platform::URLRequest(link),
+                                                        platform::WebViewNavigationTypeLinkClicked));
+    ASSERT_TRUE(runUntil([] { return !platform::StoreProductPage::loadedProducts().empty(); }, 5));
+    EXPECT_EQ(platform::StoreProductPage::loadedProducts().back(), "12345");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadFailureTest, ALocalErrorPageReportsItsErrorSoTheNativeErrorPageCoversIt) {
+    std::string path = home() + "/localpage_request_time_out.html";
+    std::string templatePath = platform::Bundle::mainBundle()->pathForResource("localpage_request_time_out", "html");
+    std::string page = platform::FileManager::contentsAtPath(templatePath)->toString();
+    page.replace(page.find("%@"), 2, "http://slow.example.test/");
+    ASSERT_TRUE(platform::FileManager::writeToFile(platform::Data::fromString(page), path, true));
+    auto web = LMWebHost::sharedInstance()->openNewWeb(platform::URL::fileURLWithPath(path), true);
+    ASSERT_TRUE(runUntil([&] { return web->state().errorPageData.errorPageType != 0; }, 10));
+    EXPECT_EQ(web->state().errorPageData.errorCode, platform::URLErrorTimedOut);
+    EXPECT_EQ(web->interestedUrl().targetUrl->absoluteString(), "http://slow.example.test/");
+    EXPECT_TRUE(showsErrorPage(web));
+}
+
+}  // namespace
