@@ -1,0 +1,72 @@
+// Draws the reader's pictures into the application package (resources/ReaderLibraryResources.bundle). The
+// PNGs are committed; run `kesu-draw-reader-images <resources folder>` to redraw them. The shadow strip is
+// 345 points wide so that its 172-point left cap leaves one column to stretch.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/foundation/FileManager.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+
+using namespace platform;
+
+namespace {
+
+std::filesystem::path root;
+int failures = 0;
+
+void draw(const std::string& name, Size size, const std::function<void(GraphicsContext&)>& paint) {
+    auto ctx = GraphicsContext::bitmap(size, 1.0);
+    paint(*ctx);
+    auto path = root / "ReaderLibraryResources.bundle/Images" / name;
+    std::filesystem::create_directories(path.parent_path());
+    if (!FileManager::writeToFile(ctx->makeImage()->pngData(), path.string(), true)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        ++failures;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <resources folder>\n", argv[0]);
+        return 2;
+    }
+    root = argv[1];
+
+    // The placeholder of a picture still loading: a grey landscape glyph (hills under a sun) in a frame.
+    draw("image_default.png", {96, 72}, [](GraphicsContext& c) {
+        c.setStrokeColor(Color(0.62, 0.62, 0.62));
+        c.setLineWidth(3);
+        c.strokeRect({4.5, 4.5, 87, 63});
+        c.setFillColor(Color(0.66, 0.66, 0.66));
+        c.fillEllipseInRect({62, 14, 14, 14});
+        c.beginPath();
+        c.moveTo(10, 62);
+        c.addLineTo(36, 30);
+        c.addLineTo(52, 48);
+        c.addLineTo(62, 38);
+        c.addLineTo(86, 62);
+        c.closePath();
+        c.fillPath();
+    });
+
+    // The shadow under a framed picture: dark at the top, fading downwards and towards both ends.
+    draw("img_shadow.png", {345, 10}, [](GraphicsContext& c) {
+        for (int y = 0; y < 10; ++y) {
+            const double rowAlpha = 0.35 * (1.0 - y / 10.0);
+            for (int x = 0; x < 345; ++x) {
+                const double edge = std::min(x, 344 - x);
+                const double endFade = edge >= 24 ? 1.0 : edge / 24.0;
+                c.setFillColor(Color(0, 0, 0, rowAlpha * endFade));
+                c.fillRect({static_cast<double>(x), static_cast<double>(y), 1, 1});
+            }
+        }
+    });
+    return failures == 0 ? 0 : 1;
+}
