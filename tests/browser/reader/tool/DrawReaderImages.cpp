@@ -1,7 +1,9 @@
 // Draws the reader's pictures into the application package (resources/ReaderLibraryResources.bundle). The
 // PNGs are committed; run `kesu-draw-reader-images <resources folder>` to redraw them. The shadow strip is
-// 345 points wide so that its 172-point left cap leaves one column to stretch.
+// 345 points wide so that its 172-point left cap leaves one column to stretch; the line pictures are as long
+// as a page side and 15 points thick, the thickness of a separator line's view.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -68,5 +70,44 @@ int main(int argc, char** argv) {
             }
         }
     });
+    // The separator lines of a thumbnail page, shown centred (not stretched) in a line view 15 points thick
+    // and as long as a page side: 1 solid, 2 and 3 dotted, 4 double, 5 heavy.
+    for (int type = 1; type <= 5; ++type) {
+        for (bool horizontal : {true, false}) {
+            const double length = 1024;
+            const double thickness = 15;
+            const Size size = horizontal ? Size{length, thickness} : Size{thickness, length};
+            const std::string name =
+                "Lines/line_" + std::to_string(type) + (horizontal ? "_h.png" : "_v.png");
+            draw(name, size, [&](GraphicsContext& c) {
+                auto bar = [&](double offset, double width) {
+                    const double at = std::floor(thickness / 2) + offset;
+                    if (horizontal)
+                        c.fillRect({0, at, length, width});
+                    else
+                        c.fillRect({at, 0, width, length});
+                };
+                c.setFillColor(Color(0.6, 0.6, 0.6));
+                if (type == 1) bar(0, 1);
+                if (type == 2 || type == 3) {
+                    for (double along = 0; along < length; along += 4) {
+                        const double at = std::floor(thickness / 2);
+                        if (horizontal)
+                            c.fillRect({along, at, 2, 1});
+                        else
+                            c.fillRect({at, along, 1, 2});
+                    }
+                }
+                if (type == 4) {
+                    bar(-2, 1);
+                    bar(2, 1);
+                }
+                if (type == 5) {
+                    c.setFillColor(Color(0.35, 0.35, 0.35));
+                    bar(-1, 3);
+                }
+            });
+        }
+    }
     return failures == 0 ? 0 : 1;
 }
