@@ -14,6 +14,7 @@
 #include "browser/reader/Article.h"
 #include "browser/reader/ArticleDataCache.h"
 #include "browser/reader/LMPluginReader.h"
+#include "browser/reader/RSSDatabase.h"
 #include "browser/reader/Template.h"
 #include "browser/reader/WeiboTemplateGenerator.h"
 #include "browser/tabs/LMPluginBridge.h"
@@ -136,5 +137,7 @@ int main(int argc, char** argv) {
                     group->articles().size(), first.titleFrame.height, first.imageFrame.width,
                     first.imageFrame.height);
     }
+    // The answer is stored on the database's queue after it was delivered: let it finish before leaving.
+    browser::RSSDatabase::sharedInstance()->waitUntilIdle();
     return 0;
 }
