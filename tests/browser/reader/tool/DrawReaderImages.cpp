@@ -109,5 +109,26 @@ int main(int argc, char** argv) {
             });
         }
     }
+    // The page control: the drag arrow over the marker, the marker, and the page list's dark background
+    // (61 points square so that its 30-point caps leave one row and column to stretch).
+    draw("Toolbar/jiantou.png", {20, 12}, [](GraphicsContext& c) {
+        c.setFillColor(Color(0.85, 0.85, 0.85));
+        c.beginPath();
+        c.moveTo(2, 1);
+        c.addLineTo(18, 1);
+        c.addLineTo(10, 11);
+        c.closePath();
+        c.fillPath();
+    });
+    draw("Toolbar/PageControlSd.png", {9, 9}, [](GraphicsContext& c) {
+        c.setFillColor(Color(0.2, 0.45, 0.85));
+        c.fillEllipseInRect({0.5, 0.5, 8, 8});
+    });
+    draw("Toolbar/slide_tipbg.png", {61, 61}, [](GraphicsContext& c) {
+        c.setFillColor(Color(0.1, 0.1, 0.1, 0.9));
+        c.beginPath();
+        c.addRoundedRect({0, 0, 61, 61}, 6);
+        c.fillPath();
+    });
     return failures == 0 ? 0 : 1;
 }
