@@ -60,7 +60,7 @@ void UrlImageView::setStrUrl(const std::string& url) {
 void UrlImageView::showFile(const std::string& path) {
     // Prepared thumbnails point into the URL cache's folder; no other file is read on an article's word.
     if (!insideFolder(path, HIURLCache::sharedHIURLCache()->getCachePath())) return;
-    if (auto image = platform::Image::imageWithContentsOfFile(path)) setImage(std::move(image));
+    if (auto image = platform::Image::imageWithContentsOfFile(path)) showImage(std::move(image));
 }
 
 void UrlImageView::setImageWihtUrl(const std::string& url, const std::string& oldUrl) {
@@ -142,7 +142,7 @@ void UrlImageView::connectionDidFinishLoading(platform::URLConnection& connectio
     platform::Data jpeg = image->jpegData(1.0);
     cache->storeData(jpeg, _strUrl);
     auto shown = jpeg.length() > 0 ? platform::Image::imageWithData(jpeg) : nullptr;
-    setImage(shown ? shown : image);
+    showImage(shown ? shown : image);
     _loadFromCache = false;
     if (delegate) delegate->imageIsFinishedDownLoad(tag());
     queueFinishedInView(false);
@@ -156,6 +156,8 @@ void UrlImageView::connectionDidFailWithError(platform::URLConnection& connectio
     if (_showBusy) removeBusy();
     if (auto delegate = _delegate.lock()) delegate->urlImageViewDownLoadFailedWithError(*this, error);
 }
+
+void UrlImageView::setLoadFromCache(bool fromCache) { _loadFromCache = fromCache; }
 
 void UrlImageView::queueFinishedInView(bool withTag) {
     std::weak_ptr<UrlImageView> weak = std::static_pointer_cast<UrlImageView>(sharedView());

@@ -56,7 +56,10 @@ public:
     // Called when the address changes and when a download brings no data; subclasses set a placeholder.
     virtual void setDefaultImage() {}
     void setImageWihtUrl(const std::string& url, const std::string& oldUrl);
-    bool setImageFromLocalWithUrl(const std::string& url);
+    // Shows the cached picture of the address; false sends the view to download it.
+    virtual bool setImageFromLocalWithUrl(const std::string& url);
+    // Shows a picture that arrived (read from a file or downloaded); subclasses may prepare it first.
+    virtual void showImage(std::shared_ptr<platform::Image> image) { setImage(std::move(image)); }
     void requestImageDataFromServerWithUrl(const std::string& url);
     void cancelConnection();
     void removeBusy();
@@ -66,9 +69,12 @@ public:
     void connectionDidFinishLoading(platform::URLConnection& connection) override;
     void connectionDidFailWithError(platform::URLConnection& connection, const platform::Error& error) override;
 
-private:
+protected:
     // Tells the delegate on a later main-loop turn that the view shows its picture.
     void queueFinishedInView(bool withTag);
+    void setLoadFromCache(bool fromCache);
+
+private:
     void showFile(const std::string& path);
 
     std::weak_ptr<UrlImageViewDelegate> _delegate;

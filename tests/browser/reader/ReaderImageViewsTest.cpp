@@ -11,10 +11,12 @@
 #include "browser/reader/views/SeparatorLine.h"
 #include "browser/reader/views/ThumbnailPageCell.h"
 #include "browser/reader/views/UrlImageView.h"
+#include "browser/reader/views/WeiboPageSetImageView.h"
 #include "browser/shell/HIURLCache.h"
 #include "browser/shell/utilities/GlobalDictionary.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -26,6 +28,7 @@ using browser::HIURLCache;
 using browser::UrlImageView;
 using platform::Color;
 using platform::Image;
+using platform::Rect;
 
 namespace {
 
@@ -364,4 +367,95 @@ TEST_F(ReaderImageViewsTest, SeparatorLineImagesByTypeAndDirection) {
     auto before = line->image();
     line->setLineType(4);
     EXPECT_EQ(line->image(), before);
+}
+
+namespace {
+// A picture of three vertical bands (red, green, blue) or of three horizontal bands top to bottom.
+std::shared_ptr<Image> bands(int width, int height, bool vertical) {
+    auto ctx = platform::GraphicsContext::bitmap({static_cast<double>(width), static_cast<double>(height)}, 1, true);
+    const Color colors[] = {Color::redColor(), Color::greenColor(), Color::blueColor()};
+    for (int i = 0; i < 3; ++i) {
+        ctx->setFillColor(colors[i]);
+        if (vertical)
+            ctx->fillRect({width * i / 3.0, 0, width / 3.0, static_cast<double>(height)});
+        else
+            ctx->fillRect({0, height * i / 3.0, static_cast<double>(width), height / 3.0});
+    }
+    return ctx->makeImage();
+}
+}  // namespace
+
+TEST_F(ReaderImageViewsTest, PageSetPicturesAreCutToTheirBox) {
+    using browser::WeiboPageSetImageView;
+    struct Case {
+        platform::Size image;
+        platform::Size target;
+        Rect kept;
+    };
+    const Case cases[] = {
+        {{1000, 500}, {400, 200}, {50, 0, 300, 200}},
+        {{500, 1000}, {300, 600}, {0, 0, 300, 200}},
+        {{300, 200}, {300, 200}, {0, 0, 300, 200}},
+    };
+    for (const Case& c : cases) {
+        const platform::Size target = WeiboPageSetImageView::coveringSize(c.image, {300, 200});
+        EXPECT_EQ(target, c.target);
+        EXPECT_EQ(WeiboPageSetImageView::frameOfImageWillClipsByImageSize(target, {300, 200}), c.kept);
+    }
+    EXPECT_EQ(WeiboPageSetImageView::cutKey("http://h/p.jpg", {300, 200}),
+              "http://h/p.jpgpageset.300.000000200.000000");
+
+    // A wide picture in the cache: cut on the queue, shown when done, kept under the box's own key.
+    const std::string url = server.url("/wide.png");
+    cache->storeData(bands(900, 300, true)->pngData(), url);
+    cache->waitUntilIdle();
+    auto view = WeiboPageSetImageView::create({0, 0, 300, 200});
+    view->addSubview([] {
+        auto placeholder = platform::View::create({0, 0, 10, 10});
+        placeholder->setTag(WeiboPageSetImageView::kPlaceholderTag);
+        return placeholder;
+    }());
+    view->setStrUrl(url);
+    EXPECT_FALSE(view->image());  // nothing shown before the cut
+    view->waitUntilCutsAreDone();
+    ASSERT_TRUE(runUntil([&] { return view->image() != nullptr; }));
+    EXPECT_EQ(view->image()->size(), platform::Size(300, 200));
+    EXPECT_EQ(view->image()->pixelAt(150, 100).hexString(), "#00FF00");  // the middle band
+    EXPECT_FALSE(view->viewWithTag(WeiboPageSetImageView::kPlaceholderTag));
+    cache->waitUntilIdle();
+    EXPECT_TRUE(cache->isCached(view->getNewUrlWithStrUrl(url)));
+    EXPECT_EQ(server.requestCount("/wide.png"), 0u);
+
+    // The same box again shows the cut at once; another box size has a cut of its own.
+    auto again = WeiboPageSetImageView::create({0, 0, 300, 200});
+    again->setStrUrl(url);
+    ASSERT_TRUE(again->image());
+    EXPECT_EQ(again->image()->size(), platform::Size(300, 200));
+    auto smaller = WeiboPageSetImageView::create({0, 0, 150, 100});
+    smaller->setStrUrl(url);
+    smaller->waitUntilCutsAreDone();
+    cache->waitUntilIdle();
+    EXPECT_TRUE(cache->isCached(smaller->getNewUrlWithStrUrl(url)));
+    EXPECT_NE(smaller->getNewUrlWithStrUrl(url), view->getNewUrlWithStrUrl(url));
+
+    // A tall picture keeps its top; a later picture wins over an earlier one still being cut.
+    auto tall = WeiboPageSetImageView::create({0, 0, 300, 200});
+    tall->setStrUrl(server.url("/nothing-cached.png"));  // downloads; the cut flag is set
+    tall->cancelConnection();
+    tall->showImage(bands(300, 900, true));
+    tall->showImage(bands(300, 900, false));
+    tall->waitUntilCutsAreDone();
+    ASSERT_TRUE(runUntil([&] { return tall->image() && tall->image()->pixelAt(150, 100).hexString() == "#FF0000"; }));
+    runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(tall->image()->pixelAt(150, 100).hexString(), "#FF0000");  // the top band of the second
+
+    // A cut finished for a box the view no longer has is dropped.
+    auto resized = WeiboPageSetImageView::create({0, 0, 300, 200});
+    resized->setStrUrl(server.url("/also-nothing.png"));
+    resized->cancelConnection();
+    resized->showImage(bands(900, 300, true));
+    resized->setFrame({0, 0, 200, 200});
+    resized->waitUntilCutsAreDone();
+    runUntil([] { return false; }, 0.05);
+    EXPECT_FALSE(resized->image());
 }
