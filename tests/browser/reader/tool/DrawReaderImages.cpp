@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/Color.h"
@@ -130,5 +131,30 @@ int main(int argc, char** argv) {
         c.addRoundedRect({0, 0, 61, 61}, 6);
         c.fillPath();
     });
+    // The in-reader web page's back and forward buttons: an arrow on a clear ground, dark, darker when
+    // pressed and light grey when disabled.
+    for (const char* direction : {"backward", "forward"}) {
+        const bool back = std::string(direction) == "backward";
+        const std::pair<const char*, Color> states[] = {{"normal", Color(0.25, 0.25, 0.25)},
+                                                         {"pressed", Color(0.05, 0.05, 0.05)},
+                                                         {"disable", Color(0.75, 0.75, 0.75)}};
+        for (const auto& [state, color] : states) {
+            draw(std::string("button_web_") + direction + "_" + state + ".png", {48, 30}, [&](GraphicsContext& c) {
+                c.setFillColor(color);
+                c.beginPath();
+                if (back) {
+                    c.moveTo(16, 15);
+                    c.addLineTo(30, 5);
+                    c.addLineTo(30, 25);
+                } else {
+                    c.moveTo(32, 15);
+                    c.addLineTo(18, 5);
+                    c.addLineTo(18, 25);
+                }
+                c.closePath();
+                c.fillPath();
+            });
+        }
+    }
     return failures == 0 ? 0 : 1;
 }
