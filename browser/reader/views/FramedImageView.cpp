@@ -1,7 +1,10 @@
 #include "browser/reader/views/FramedImageView.h"
 
+#include "browser/reader/gif/GifVideo.h"
+#include "browser/reader/gif/PlayerView.h"
 #include "browser/shell/HIURLCache.h"
 #include "browser/shell/utilities/GlobalDictionary.h"
+#include "platform/base/AsciiText.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Color.h"
@@ -19,6 +22,10 @@ constexpr double kFrameMargin = 10;
 
 FramedImageView::~FramedImageView() {
     if (_imageView) _imageView->setDelegate({});
+    if (_gifView) {
+        _gifView->stopAnimation();
+        _gifView->removeFromSuperview();
+    }
 }
 
 void FramedImageView::initWithFrame(const platform::Rect& frame) {
@@ -131,31 +138,71 @@ void FramedImageView::pictureArrived() {
     if (auto delegate = _delegate.lock()) delegate->imageReady(*this, _imageView->image());
 }
 
-void FramedImageView::imageIsFinishedDownLoad(long) {
-    pictureArrived();
+void FramedImageView::enableTouchesLater() {
     std::weak_ptr<View> weak = sharedView();
     platform::performOnMainThreadAfter(0.5, [weak] {
         if (auto view = std::static_pointer_cast<FramedImageView>(weak.lock())) view->delayedEnableButton(true);
     });
 }
 
+void FramedImageView::imageIsFinishedDownLoad(long) {
+    pictureArrived();
+    loadGifImage();
+    enableTouchesLater();
+}
+
 bool FramedImageView::gifImageIsFinishedDownLoad(const platform::Data& data) {
     pictureArrived();
-    // Until a GIF player is here the GIF shows as its first frame.
+    loadGifImageWithNSData(data);
+    enableTouchesLater();
+    return true;
+}
+
+void FramedImageView::playGif(const platform::Data& data) {
+    setContentMode(platform::ContentMode::ScaleToFill);
+    if (_gifView) {
+        _gifView->stopAnimation();
+        _gifView->removeFromSuperview();
+        _gifView.reset();
+    }
+    const platform::Size size = frame().size;
+    _gifView = PlayerView::create({0, 0, size.width, size.height});
+    if (_gifView) {
+        // The player places itself in this view when it draws its first frame.
+        _gifView->setParentView(sharedView());
+        VideoSource* source = VideoSourceCreate(data);
+        auto video = GifVideo::initWithSource(source, _gifView->context());
+        VideoSourceRelease(source);
+        if (video) _gifView->startAnimation(video);
+    }
     if (auto first = platform::Image::imageWithData(data)) {
         _imageView->setImage(std::move(first));
         _imageView->setContentMode(platform::ContentMode::ScaleToFill);
     }
-    std::weak_ptr<View> weak = sharedView();
-    platform::performOnMainThreadAfter(0.5, [weak] {
-        if (auto view = std::static_pointer_cast<FramedImageView>(weak.lock())) view->delayedEnableButton(true);
-    });
+}
+
+bool FramedImageView::loadGifImage() {
+    const std::string address = _largeImageCached || !_middleImageCached ? _largeImageUrl : _middleImageUrl;
+    if (platform::equalsIgnoringAsciiCase(address, _pLastGifString) || !isGifAddress(address)) return false;
+    auto cache = HIURLCache::sharedHIURLCache();
+    if (!cache->isCached(address)) return false;
+    std::optional<platform::Data> data = cache->cachedDataForURL(address);
+    if (!data) return false;
+    playGif(*data);
+    _pLastGifString = address;
+    return true;
+}
+
+bool FramedImageView::loadGifImageWithNSData(const platform::Data& data) {
+    if (data.length() == 0) return false;
+    playGif(data);
     return true;
 }
 
 void FramedImageView::touchesEnded(const platform::TouchSet& touches, platform::Event* event) {
     platform::View::touchesEnded(touches, event);
-    if (!isUserInteractionEnabled()) return;
+    // A playing GIF takes the taps away.
+    if (!isUserInteractionEnabled() || _gifView) return;
     if (auto delegate = _delegate.lock()) delegate->onClicked(*this);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A picture in a white frame over a shadow strip, given a middle-size and a large address: prefers the
 // large picture (the middle one only when it alone is cached), fades downloaded pictures in, sizes itself
-// to the picture's proportions (422 points on the longer side) and reports taps.
+// to the picture's proportions (422 points on the longer side), plays GIF pictures in a GIF player and
+// reports taps while no GIF plays.
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@ class ImageView;
 namespace browser {
 
 class FramedImageView;
+class PlayerView;
 
 class FramedImageViewDelegate {
 public:
@@ -53,6 +55,11 @@ public:
     // Sets both addresses and loads.
     void setMiddleImageUrlLargeImageUrl(const std::string& middle, const std::string& large);
     void loadImage();
+    // Plays the chosen address's cached GIF unless it plays already; false when nothing was set up.
+    bool loadGifImage();
+    // Plays the GIF in the data; false for no data.
+    bool loadGifImageWithNSData(const platform::Data& data);
+    const std::shared_ptr<PlayerView>& gifView() const { return _gifView; }
     void stopImageDownloading();
     void delayedEnableButton(bool enable) { setUserInteractionEnabled(enable); }
 
@@ -64,6 +71,9 @@ public:
 private:
     // Steps shared by a picture's and a GIF's arrival: the fade, the cached flag, the delegate.
     void pictureArrived();
+    void enableTouchesLater();
+    // A new player for the data (the old one goes); the first frame shows as the still picture.
+    void playGif(const platform::Data& data);
     double shadowHeight() const;
 
     std::shared_ptr<UrlImageView> _imageView;
@@ -74,6 +84,8 @@ private:
     std::string _largeImageUrl;
     bool _middleImageCached = false;
     bool _largeImageCached = false;
+    std::shared_ptr<PlayerView> _gifView;
+    std::string _pLastGifString;
 };
 
 }  // namespace browser

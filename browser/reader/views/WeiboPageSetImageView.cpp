@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "browser/reader/gif/GifVideo.h"
+#include "browser/reader/gif/PlayerView.h"
 #include "browser/shell/HIURLCache.h"
 #include "browser/shell/categories/ImageExtra.h"
 #include "platform/foundation/OperationQueue.h"
@@ -54,10 +56,21 @@ bool WeiboPageSetImageView::setImageFromLocalWithUrl(const std::string& url) {
         data = cache->cachedDataForURL(url);
     }
     if (!data) return false;
-    auto image = platform::Image::imageWithData(*data);
-    // A GIF the decoder cannot read would play in the GIF player; until it is here such data shows nothing.
-    if (!image) return false;
-    showImage(std::move(image));
+    if (auto image = platform::Image::imageWithData(*data)) {
+        showImage(std::move(image));
+        return true;
+    }
+    // Data the still decoder cannot read plays as an animation when it is a GIF.
+    if (!isGifAddress(url)) return false;
+    auto player = PlayerView::create(frame());
+    if (!player) return false;
+    addSubview(player);
+    VideoSource* source = VideoSourceCreate(*data);
+    auto video = GifVideo::initWithSource(source, player->context());
+    VideoSourceRelease(source);
+    if (auto placeholder = viewWithTag(kPlaceholderTag)) placeholder->removeFromSuperview();
+    if (!video) return false;
+    player->startAnimation(video);
     return true;
 }
 
