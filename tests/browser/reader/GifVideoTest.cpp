@@ -11,6 +11,7 @@
 #include "browser/reader/gif/GifVideo.h"
 #include "browser/reader/gif/VideoSource.h"
 #include "platform/base/Data.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/KesuTest.h"
 
 using browser::GifVideo;
@@ -288,4 +289,54 @@ TEST_F(GifVideoTest, PlaybackClockCacheAndStopWhileDecoding) {
     EXPECT_EQ(v->cacheCount(), 0);
     v.reset();
     ASSERT_TRUE(runUntil([&] { return weak.expired(); }, 5));
+}
+
+// Opaque frames with partial rectangles, local maps and every disposal composite as ffmpeg decodes them.
+TEST_F(GifVideoTest, OpaqueFramesMatchFfmpeg) {
+    const int w = 24, h = 16;
+    std::vector<Frame> frames = {
+        F(0, 0, w, h, 3, 10, 1),
+        F(4, 2, 8, 6, 5, 10, 2, NO_TRANSPARENT_COLOR, 16, 40),
+        F(10, 5, 10, 8, 7, 10, 3),
+        F(2, 8, 6, 6, 9, 10, 1, NO_TRANSPARENT_COLOR, 8, 90),
+        F(0, 0, 5, 5, 2, 10, 1),
+    };
+    // Some texture inside the rectangles, so that row order matters.
+    for (Frame& f : frames) {
+        f.pixels.resize(static_cast<std::size_t>(f.width) * f.height);
+        for (int i = 0; i < f.width * f.height; ++i)
+            f.pixels[static_cast<std::size_t>(i)] = static_cast<GifPixelType>((f.fill + i / f.width) % 8);
+    }
+    const std::string bytes = gif(w, h, frames, 3);
+    const std::string path = home() + "/frames.gif";
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(out);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    const std::string raw = kesu_test::commandOutput("ffmpeg -loglevel error -i '" + path +
+                                                     "' -f rawvideo -pix_fmt rgb24 -vsync passthrough - 2>/dev/null");
+    const std::size_t frameBytes = static_cast<std::size_t>(w) * h * 3;
+    ASSERT_EQ(raw.size(), frameBytes * frames.size());
+
+    auto v = video(bytes);
+    ASSERT_TRUE(v);
+    for (std::size_t n = 0; n < frames.size(); ++n) {
+        SCOPED_TRACE(n);
+        auto d = next(*v);
+        ASSERT_TRUE(d.frame);
+        int differing = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int index = at(*d.frame, 128, x, y);
+                for (int c = 0; c < 3; ++c) {
+                    const auto ours = (*d.frame)[static_cast<std::size_t>(index * 3 + c)];
+                    const auto theirs =
+                        static_cast<std::uint8_t>(raw[n * frameBytes + (static_cast<std::size_t>(y) * w + x) * 3 + c]);
+                    differing += ours != theirs;
+                }
+            }
+        EXPECT_EQ(differing, 0);
+    }
 }
