@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/reader/Article.h"
+#include "browser/reader/views/PictureCaption.h"
 #include "browser/reader/views/UrlImageView.h"
 #include "browser/shell/categories/DateHelper.h"
 #include "platform/base/Log.h"
@@ -70,19 +71,7 @@ void RSSThumbnailPagePictureCell::setThumbPageFrame(const platform::Rect& frame)
     const double h = frame.size.height;
     _storyPicImageView->setFrame({kMargin, kMargin, w - 2 * kMargin, h - 2 * kMargin});
     if (_infoBackgroundView) _infoBackgroundView->setFrame({kMargin, h - 40, w - 2 * kMargin, kBarHeight});
-    const double d = _dateLabel && !_dateLabel->text().empty()
-                         ? platform::sizeWithFont(_dateLabel->text(), _dateLabel->font()).width
-                         : 0;
-    if (w <= d + 20 || h <= kBarHeight) {
-        platform::log::info("给定的宽度小于信息显示需要的最小宽度（没有title显示的地方啦");
-        return;
-    }
-    if (_titleLabel) {
-        const double titleWidth =
-            _titleLabel->text().empty() ? 0 : platform::sizeWithFont(_titleLabel->text(), _titleLabel->font()).width;
-        _titleLabel->setFrame({5, 5, std::min(titleWidth, w - (d + 20)), 20});
-        if (_dateLabel) _dateLabel->setFrame({5 + _titleLabel->frame().size.width + 10, 5, d, 20});
-    }
+    layoutPictureCaption(_titleLabel.get(), _dateLabel.get(), w, h);
 }
 
 double RSSThumbnailPagePictureCell::ratio(double ratio, const platform::Rect& drawRect,

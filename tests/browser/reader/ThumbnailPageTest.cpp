@@ -10,6 +10,7 @@
 #include "browser/reader/ArticleGroup.h"
 #include "browser/reader/views/RSSThumbnailBottomBarView.h"
 #include "browser/reader/views/RSSThumbnailPageCell.h"
+#include "browser/reader/views/RSSThumbnailPageCellStory.h"
 #include "browser/reader/views/RSSThumbnailPagePictureCell.h"
 #include "browser/reader/views/RSSThumbnailPageView.h"
 #include "browser/reader/views/SeparatorLine.h"
@@ -205,4 +206,23 @@ TEST_F(ThumbnailPageTest, TeaserCutAndPictureCrop) {
     bar->setLine(browser::SeparatorLine::create());
     bar->layoutSubviews();
     EXPECT_EQ(bar->line()->frame(), Rect(0, 0, 584, 3));
+}
+
+// The stand-alone picture story: picture and bar fill the view; the title takes what the date leaves, the
+// date follows 10 points after it; a view too small keeps the caption's frames.
+TEST_F(ThumbnailPageTest, PictureStoryCaption) {
+    auto item = article(8, 1, {0, 0, 300, 200}, {0, 0, 300, 200});
+    item->title = "A title long enough to be cut by the date beside it in a narrow caption bar";
+    item->images = std::make_shared<browser::ArticleImageList>(browser::getRSSImage("*"));
+    auto story = browser::RSSThumbnailPageCellStory::create({0, 0, 300, 200}, item);
+    EXPECT_EQ(story->storyPicImageView()->frame(), Rect(0, 0, 300, 200));
+    EXPECT_EQ(story->infoBackgroundView()->frame(), Rect(0, 170, 300, 30));
+    EXPECT_EQ(story->dateLabel()->text(), "2026/12/09 10:00:00");
+    const double d = platform::sizeWithFont(story->dateLabel()->text(), story->dateLabel()->font()).width;
+    EXPECT_EQ(story->titleLabel()->frame(), Rect(5, 5, 300 - (d + 20), 20));
+    EXPECT_EQ(story->dateLabel()->frame(), Rect(5 + 300 - (d + 20) + 10, 5, d, 20));
+    const Rect kept = story->titleLabel()->frame();
+    story->setThumbPageFrame({0, 0, d + 10, 200});
+    EXPECT_EQ(story->titleLabel()->frame(), kept);
+    EXPECT_EQ(story->infoBackgroundView()->frame(), Rect(0, 170, d + 10, 30));
 }
