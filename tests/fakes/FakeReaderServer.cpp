@@ -90,6 +90,13 @@ HTTPResponse FakeReaderServer::picture(const HTTPRequest& request) {
         path = path.substr(end + 1);
         if (const std::size_t pic = path.find("/pic/"); pic != std::string::npos) path = path.substr(pic);
     }
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".gif") == 0) {
+        // A 2 × 1 GIF: one white and one black pixel.
+        static const std::string kGif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00"
+                                      "\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00;",
+                                      37);
+        return HTTPResponse::text(200, kGif, "image/gif");
+    }
     if (path == "/pic/bad.jpg") return HTTPResponse::text(200, "these bytes are no picture", "image/jpeg");
     if (path == "/pic/empty.jpg") return HTTPResponse::text(200, "", "image/jpeg");
     auto size = pictureSize(path == "/pic/slow.jpg" ? "/pic/slow-c.jpg" : path);

@@ -4,7 +4,8 @@
 // and "pn" (the count). Entries carry picture lists that match their <img> tags, some null titles, and a
 // few placeholder, small and large pictures. Fault modes answer as a broken server would.
 // Its picture side: "/pic/<channel>/<id>-a.jpg" (800 x 600), "-b.jpg" (90 x 60), "-c.jpg" (400 x 300) as
-// PNG pictures of one colour per address; "/dr/W_H_Q/<address>" the same picture at most W x H; and
+// PNG pictures of one colour per address; any "/pic/….gif" a small GIF; "/dr/W_H_Q/<address>" the same
+// picture at most W x H; and
 // "/pic/bad.jpg" (bytes that are no picture), "/pic/empty.jpg" (empty body), "/pic/slow.jpg" (after 2 s);
 // any other picture path is 404. Requests are counted per path.
 #include <cstdint>

@@ -105,7 +105,13 @@ void PlayerView::startAnimation(std::shared_ptr<Video> video) {
 void PlayerView::stopAnimation() {
     if (_animationTimer) _animationTimer->invalidate();
     _animationTimer.reset();
-    if (_vid) _vid->stop();
+    if (_vid) {
+        _vid->stop();
+        // The texture goes here, where its context can be current; the video itself may end on its thread.
+        if (_context && (platform::GLContext::currentContext() == _context ||
+                         platform::GLContext::setCurrentContext(_context)))
+            _vid->releaseTexture();
+    }
     _vid.reset();
 }
 

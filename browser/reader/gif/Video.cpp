@@ -137,6 +137,12 @@ bool Video::getFrame() {
 
 void Video::allocTex() {}
 
+void Video::releaseTexture() {
+    std::lock_guard lock(_cacheLock);
+    VideoTextureDestroy(_tex);
+    _tex = nullptr;
+}
+
 int Video::calcTexSize() const { return _tex ? VideoTextureDataSize(_tex->format, _tex->width, _tex->height) : 0; }
 
 void Video::resetState() {

@@ -41,6 +41,8 @@ public:
     // The next frame (palette then indices) and its display time in `displayTime`; nullopt when none.
     virtual std::optional<VideoFrame> dataForNextFrame(float* displayTime, bool* shouldStop, int recurseCount) = 0;
     virtual void allocTex();
+    // Deletes the texture (GL side, with the context it was made in current); play makes a new one.
+    void releaseTexture();
     int calcTexSize() const;
     virtual void resetState();
     // The part of the texture that holds the picture, as fractions of its width and height.
