@@ -67,7 +67,7 @@ protected:
     int _height = 256;
     int _bpp = 2;
     int _upload_size = 0;
-    bool _loop = false;
+    std::atomic<bool> _loop{false};
     std::atomic<bool> _threadDone{true};
     bool _beingDestroyed = false;
     mutable std::recursive_mutex _cacheLock;
@@ -81,8 +81,8 @@ private:
     int _cacheCount = 0;
     std::atomic<bool> _frame{false};
     std::atomic<bool> _playing{false};
-    int _v_frame = 0;
-    int _d_frame = 0;
+    std::atomic<int> _v_frame{0};  // frames read and shown since the last start (informational)
+    std::atomic<int> _d_frame{0};
 };
 
 }  // namespace browser
