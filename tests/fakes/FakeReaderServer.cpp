@@ -92,10 +92,10 @@ HTTPResponse FakeReaderServer::picture(const HTTPRequest& request) {
     }
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".gif") == 0) {
         // A 2 × 1 GIF: one white and one black pixel.
-        static const std::string kGif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00"
-                                      "\x00\x02\x00\x01\x00\x00\x02\x02\x44\x0a\x00;",
-                                      37);
-        return HTTPResponse::text(200, kGif, "image/gif");
+        static constexpr char kGif[] =
+            "GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x02\x00\x01\x00"
+            "\x00\x02\x02\x44\x0a\x00;";
+        return HTTPResponse::text(200, std::string(kGif, sizeof kGif - 1), "image/gif");
     }
     if (path == "/pic/bad.jpg") return HTTPResponse::text(200, "these bytes are no picture", "image/jpeg");
     if (path == "/pic/empty.jpg") return HTTPResponse::text(200, "", "image/jpeg");

@@ -33,9 +33,10 @@ using platform::Rect;
 namespace {
 
 // A 2 x 1 GIF: one white and one black pixel.
-const std::string kGif("GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x02\x00\x01\x00"
-                       "\x00\x02\x02\x44\x0a\x00;",
-                       37);
+constexpr char kGifBytes[] =
+    "GIF89a\x02\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00,\x00\x00\x00\x00\x02\x00\x01\x00"
+    "\x00\x02\x02\x44\x0a\x00;";
+const std::string kGif(kGifBytes, sizeof kGifBytes - 1);
 
 std::string bytes(const platform::Data& data) {
     return std::string(reinterpret_cast<const char*>(data.bytes()), data.length());
@@ -419,7 +420,7 @@ TEST_F(ReaderImageViewsTest, PageSetPicturesAreCutToTheirBox) {
     EXPECT_FALSE(view->image());  // nothing shown before the cut
     view->waitUntilCutsAreDone();
     ASSERT_TRUE(runUntil([&] { return view->image() != nullptr; }));
-    EXPECT_EQ(view->image()->size(), platform::Size(300, 200));
+    EXPECT_EQ(view->image()->size(), (platform::Size{300, 200}));
     EXPECT_EQ(view->image()->pixelAt(150, 100).hexString(), "#00FF00");  // the middle band
     EXPECT_FALSE(view->viewWithTag(WeiboPageSetImageView::kPlaceholderTag));
     cache->waitUntilIdle();
@@ -430,7 +431,7 @@ TEST_F(ReaderImageViewsTest, PageSetPicturesAreCutToTheirBox) {
     auto again = WeiboPageSetImageView::create({0, 0, 300, 200});
     again->setStrUrl(url);
     ASSERT_TRUE(again->image());
-    EXPECT_EQ(again->image()->size(), platform::Size(300, 200));
+    EXPECT_EQ(again->image()->size(), (platform::Size{300, 200}));
     auto smaller = WeiboPageSetImageView::create({0, 0, 150, 100});
     smaller->setStrUrl(url);
     smaller->waitUntilCutsAreDone();
