@@ -19,24 +19,52 @@ std::shared_ptr<Article> Article::initWithRSSArticle(const ModelRSSArticle& reco
     return item;
 }
 
+std::shared_ptr<Article> Article::initWithWeiboMessage(const microblog::WeiboMessage& message) {
+    auto item = std::make_shared<Article>();
+    item->articleType = 1;
+    item->has_link = message.has_link();
+    item->has_snap = message.has_snap();
+    item->weibo_id = message.weibo_id;
+    item->text = message.text();
+    item->created_date = message.created_date;
+    item->thumbnail_pic = message.thumbnail_pic();
+    item->middle_pic = message.middle_pic();
+    item->large_pic = message.large_pic();
+    item->link_url = message.link_url;
+    item->profile = message.profile;
+    item->retweet = message.retweet();
+    item->link_title = message.link_title;
+    item->SinaWeiBoMessageType = message.SinaWeiBoMessageType;
+    item->isFavorited = message.isFavorited;
+    item->screenName = message.screenName;
+    item->uid = message.uid;
+    return item;
+}
+
+void Article::copyWeiboFields(const Article& from, Article& to) {
+    to.has_link = from.has_link;
+    to.has_snap = from.has_snap;
+    to.weibo_id = from.weibo_id;
+    to.text = from.text;
+    to.created_date = from.created_date;
+    to.thumbnail_pic = from.thumbnail_pic;
+    to.middle_pic = from.middle_pic;
+    to.large_pic = from.large_pic;
+    to.link_url = from.link_url;
+    to.profile = from.profile;
+    to.retweet = from.retweet;
+    to.link_title = from.link_title;
+    to.SinaWeiBoMessageType = from.SinaWeiBoMessageType;
+    to.isFavorited = from.isFavorited;
+    to.screenName = from.screenName;
+    to.uid = from.uid;
+}
+
 std::shared_ptr<Article> Article::initWithArticle(const Article& other) {
     std::shared_ptr<Article> item;
     if (other.articleType == 1) {
         item = std::make_shared<Article>();
-        item->has_link = other.has_link;
-        item->has_snap = other.has_snap;
-        item->weibo_id = other.weibo_id;
-        item->text = other.text;
-        item->created_date = other.created_date;
-        item->thumbnail_pic = other.thumbnail_pic;
-        item->middle_pic = other.middle_pic;
-        item->large_pic = other.large_pic;
-        item->link_url = other.link_url;
-        item->link_title = other.link_title;
-        item->SinaWeiBoMessageType = other.SinaWeiBoMessageType;
-        item->isFavorited = other.isFavorited;
-        item->screenName = other.screenName;
-        item->uid = other.uid;
+        copyWeiboFields(other, *item);
         item->contentid = other.contentid;
     } else if (other.articleType == 0) {
         item = initWithRSSArticle(other);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "browser/microblog/WeiboModels.h"
 #include "browser/reader/ArticleLayoutRecords.h"
 #include "browser/reader/ModelRSSArticle.h"
 
@@ -16,6 +17,8 @@ public:
     Article() = default;
     // articleType 0: the record's fields (its picture list shared, not copied).
     static std::shared_ptr<Article> initWithRSSArticle(const ModelRSSArticle& record);
+    // articleType 1: the post's fields (its author and reposted post shared, not copied).
+    static std::shared_ptr<Article> initWithWeiboMessage(const microblog::WeiboMessage& message);
     // A copy of the item's own kind of fields and its layout, without thumbnail picture or text.
     static std::shared_ptr<Article> initWithArticle(const Article& other);
 
@@ -36,6 +39,8 @@ public:
     std::optional<std::string> thumbnail_pic, middle_pic, large_pic;
     std::optional<std::string> link_url;
     std::optional<std::string> link_title;
+    std::shared_ptr<microblog::WeiboUserProfile> profile;  // the author
+    std::shared_ptr<microblog::WeiboMessage> retweet;      // the reposted post, if any
     int SinaWeiBoMessageType = 0;
     bool isFavorited = false;
     std::optional<std::string> screenName;
@@ -46,6 +51,8 @@ public:
     _tagArticleLayoutGroup layout{};
 
 private:
+    static void copyWeiboFields(const Article& from, Article& to);
+
     int _vaildcountImage = 0;
 };
 

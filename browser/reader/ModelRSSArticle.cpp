@@ -1,32 +1,12 @@
 #include "browser/reader/ModelRSSArticle.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include "browser/reader/RSSDatabase.h"
+#include "platform/base/AsciiText.h"
 
 namespace browser {
 namespace {
-
-std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
-}
-
-// The integer value of a decimal text as the platform's string reads it (leading blanks and sign, 0 without
-// digits).
-float integerValue(std::string_view text) {
-    return static_cast<float>(std::strtoll(std::string(text).c_str(), nullptr, 10));
-}
 
 std::optional<std::string> textOf(const platform::Value& entry, const char* key) {
     const platform::Value* value = entry.find(key);
@@ -35,28 +15,6 @@ std::optional<std::string> textOf(const platform::Value& entry, const char* key)
 }
 
 }  // namespace
-
-ArticleImageList getRSSImage(const std::string& text) {
-    ArticleImageList images;
-    images.reserve(10);
-    for (std::string_view part : split(text, ";")) {
-        if (part.empty()) continue;
-        const auto pieces = split(part, "||size:");
-        if (pieces.size() == 2) {
-            const auto size = split(pieces[1], "*");
-            if (size.size() == 2)
-                images.push_back(ArticleImage::create(std::string(pieces[0]),
-                                                      {integerValue(size[0]), integerValue(size[1])}));
-        } else if (pieces.size() == 1 && pieces[0] == "*") {
-            images.push_back(ArticleImage::create("*", {0, 0}));
-        }
-    }
-    return images;
-}
-
-std::shared_ptr<ArticleImage> getArticleImage(const std::string& text) {
-    return ArticleImage::create(text, {320, 480});
-}
 
 std::shared_ptr<ModelRSSArticle> ModelRSSArticle::initWithDictionary(const platform::Value& entry,
                                                                      const std::string& channel) {
@@ -85,24 +43,43 @@ void ModelRSSArticle::fillFromDictionary(const platform::Value& entry, const std
     bIsWeibo = false;
 }
 
+std::string weiboEntryText(std::string description, const std::string& emotionAlts,
+                           const std::optional<std::string>& author) {
+    if (!emotionAlts.empty()) {
+        // Each name fills the first marker still in the text; names beyond the markers are dropped.
+        std::size_t from = 0;
+        for (std::string_view name : platform::splitText(emotionAlts, ';')) {
+            const std::size_t marker = description.find("<E>", from);
+            if (marker == std::string::npos) break;
+            description.replace(marker, 3, name);
+            from = marker + name.size();  // a name holding "<E>" is not filled again
+        }
+    }
+    if (author && !author->empty()) description = *author + ": " + description;
+    return description;
+}
+
 std::shared_ptr<ModelRSSArticle> ModelRSSArticle::initWithWeiboDictionary(const platform::Value& entry,
                                                                           const std::string& channel) {
     auto article = std::make_shared<ModelRSSArticle>();
     article->channel = channel;
     article->author = textOf(entry, "author");
-    article->body = textOf(entry, "description");
-    article->title = article->body;
+    const std::string description = entry["description"].stringValue();
+    if (!description.empty()) {
+        article->body = weiboEntryText(description, entry["emotion_alts"].stringValue(), article->author);
+        article->title = article->body;
+    }
     if (const platform::Value* pubdate = entry.find("pubdate"))
         article->pubDate = platform::Date(static_cast<double>(pubdate->integerValue()));
     article->contentid = entry["contentid"].integerValue();
+    article->images = std::make_shared<ArticleImageList>();
     const std::string list = entry["imagesOru"].stringValue();
-    const auto pictures = split(list, ";");
-    if (pictures.size() == 3) {
+    const auto pictures = platform::splitText(list, ';');
+    if (!list.empty() && pictures.size() == 3) {
         article->thumbWeiboPic = std::string(pictures[0]);
         article->largeWeiboPic = std::string(pictures[2]);
-        if (!pictures[1].empty())
-            article->images = std::make_shared<ArticleImageList>(
-                ArticleImageList{getArticleImage(std::string(pictures[1]))});
+        // An empty middle address would be a picture that never loads: none is added.
+        if (!pictures[1].empty()) article->images->push_back(getArticleImage(std::string(pictures[1])));
     }
     article->read = entry["readstatus"].boolValue();
     article->bIsWeibo = true;

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "browser/reader/ArticleImage.h"
+#include "browser/reader/RSSImage.h"
 #include "platform/base/Date.h"
 #include "platform/base/Value.h"
 
 namespace browser {
-
-using ArticleImageList = std::vector<std::shared_ptr<ArticleImage>>;
 
 class ModelRSSArticle {
 public:
@@ -23,8 +21,9 @@ public:
     static std::shared_ptr<ModelRSSArticle> initWithDictionary(const platform::Value& entry,
                                                                const std::string& channel);
 
-    // An entry of the server's microblog list (the least form of the microblog client's: channel, author,
-    // text as body and title, date, id, the middle picture with its small and large addresses, read flag).
+    // An entry of the server's microblog list: channel, author, the text (its "<E>" markers filled from
+    // "emotion_alts", "author: " in front) as body and title, date, id, the middle picture with its small and
+    // large addresses (the picture list is always made, maybe empty), read flag.
     static std::shared_ptr<ModelRSSArticle> initWithWeiboDictionary(const platform::Value& entry,
                                                                     const std::string& channel);
 
@@ -54,6 +53,10 @@ protected:
 // The picture-list text "addr||size:W*H;*;..." as picture references (entries that do not parse are
 // skipped). getArticleImage: the text as one 320 x 480 picture.
 ArticleImageList getRSSImage(const std::string& text);
+// A microblog entry's text: the emotion names fill the "<E>" markers in turn, then "author: " goes in front
+// when there is an author.
+std::string weiboEntryText(std::string description, const std::string& emotionAlts,
+                           const std::optional<std::string>& author);
 std::shared_ptr<ArticleImage> getArticleImage(const std::string& text);
 
 }  // namespace browser

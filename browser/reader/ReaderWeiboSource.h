@@ -1,7 +1,7 @@
 #pragma once
 // What the article source uses of the microblog client's data provider: its timeline cache and the service
-// behind it, for the signed-in user's timelines. The microblog client's provider is adapted to it; with none
-// given, microblog loads answer nothing.
+// behind it, for the signed-in user's timelines. The microblog client's provider (whose timeline side is
+// not built yet) is adapted to it; with none given, microblog loads answer nothing.
 #include <any>
 #include <cstdint>
 #include <memory>
@@ -15,7 +15,8 @@ namespace browser {
 class ReaderWeiboSourceDelegate {
 public:
     virtual ~ReaderWeiboSourceDelegate() = default;
-    // A list of posts or another result object, as the microblog client delivers it.
+    // A list of posts (a microblog::WeiboMessageList) or another result object, as the microblog client
+    // delivers it.
     virtual void dataProviderDidReceiveData(const std::any& data) = 0;
     // The failure value (a text or another value), possibly none.
     virtual void dataProviderDidFailWithError(const std::optional<platform::Value>& failure) = 0;

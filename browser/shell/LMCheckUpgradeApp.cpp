@@ -17,6 +17,7 @@
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WallClock.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 
 namespace browser {
@@ -104,13 +105,27 @@ void LMCheckUpgradeApp::sendInformatonToLogServerForce(bool force) {
 
 int LMCheckUpgradeApp::forcedPings() { return gForcedPings; }
 
+std::string LMCheckUpgradeApp::downloadurl() const {
+    std::lock_guard lock(_downloadURLMutex);
+    return _downloadURL;
+}
+
+void LMCheckUpgradeApp::alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
+    if (buttonIndex == alert.cancelButtonIndex()) return;
+    platform::Application::sharedApplication()->openURL(downloadurl());
+    platform::PropertyList::writeFile(platform::Value::dictionary(), getUpgradeInfoFilePath());
+}
+
 bool LMCheckUpgradeApp::loadResource(const std::optional<std::string>& answer) {
     std::optional<platform::Value> parsed = answer ? platform::Json::parse(*answer) : std::nullopt;
     if (!parsed || !parsed->isArray() || parsed->size() == 0) return false;
     const platform::Value& info = parsed->at(0);
     long long vercode = integerOf(info["vercode"]);
     long long interval = integerOf(info["interval"]);
-    _downloadURL = info["downloadpath"].stringValue();
+    {
+        std::lock_guard lock(_downloadURLMutex);
+        _downloadURL = info["downloadpath"].stringValue();
+    }
     std::string resourceURL = info["resource_url"].stringValue();
 
     auto defaults = platform::UserDefaults::standardUserDefaults();

@@ -5,16 +5,20 @@
 // thread; the archive is fetched and extracted on a global queue.
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "browser/shell/DataDownloader.h"
+#include "platform/ui/AlertView.h"
 
 namespace browser {
 
 inline constexpr const char* kUpgradeInfoXType = "ios_upgrade_ipad_info";
 
-class LMCheckUpgradeApp : public DataDownloaderDelegate, public std::enable_shared_from_this<LMCheckUpgradeApp> {
+class LMCheckUpgradeApp : public DataDownloaderDelegate,
+                          public platform::AlertViewDelegate,
+                          public std::enable_shared_from_this<LMCheckUpgradeApp> {
 public:
     static std::shared_ptr<LMCheckUpgradeApp> sharedInstance();
     LMCheckUpgradeApp();
@@ -22,7 +26,8 @@ public:
     // Creates the folder when missing.
     void setDownloadPath(const std::string& path);
     const std::string& downloadPath() const { return _downloadPath; }
-    const std::string& downloadurl() const { return _downloadURL; }
+    // The store address of the last answer's "downloadpath".
+    std::string downloadurl() const;
 
     // One check on the calling thread; unless forced, at most once a day.
     void startCheckUpgradeApp(bool force);
@@ -46,11 +51,15 @@ public:
 
     void dataDownloaderFinishedWithData(DataDownloader& downloader,
                                         const std::optional<platform::Data>& data) override;
+    // As the delegate of an upgrade alert: any button but cancel opens the store address with the system
+    // and empties "ver.ini".
+    void alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
 
 private:
     void loadResourceArchive(const std::string& url);
 
     std::string _downloadPath;
+    mutable std::mutex _downloadURLMutex;  // set by the check's thread, read on the main thread
     std::string _downloadURL;
     std::atomic<bool> _forceCheck{false};
     std::atomic<int> _pendingLoads{0};

@@ -65,6 +65,8 @@ platform::URLRequest SignedUpdateRequest::request(const std::string& baseURL, co
     headers.set("x-Channel-ID", Tools::getChannelID().stringValue());
     request.setAllHTTPHeaderFields(std::move(headers));
     request.setHTTPShouldHandleCookies(false);
+    // The server signs and serves plain bodies; no compression is offered.
+    request.setAllowsCompression(false);
     return request;
 }
 

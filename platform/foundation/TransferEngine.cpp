@@ -13,14 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/ServerTrustExceptions.h"
 #include "platform/foundation/Singletons.h"
 
 namespace platform {
 
 namespace {
-
-using SteadyClock = std::chrono::steady_clock;
 
 void globalInit() {
     static std::once_flag once;
@@ -81,7 +80,7 @@ struct Transfer {
     TransferEngine::Observer observer;
     std::string url;
     double timeout = URLRequest::defaultTimeoutInterval;
-    SteadyClock::time_point lastActivity;
+    double lastActivity = 0;  // Clock seconds: the virtual clock in tests, so stalls can be driven exactly
     curl_off_t lastUp = -1, lastDown = -1;
 
     int status = 0;
@@ -104,11 +103,8 @@ struct Transfer {
         if (observer.response) observer.response(status, headers, finalURL);
     }
 
-    void touch() { lastActivity = SteadyClock::now(); }
-    SteadyClock::time_point deadline() const {
-        return lastActivity +
-               std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(timeout));
-    }
+    void touch() { lastActivity = Clock::now(); }
+    double deadline() const { return lastActivity + timeout; }
 
     static std::size_t onHeader(char* buffer, std::size_t size, std::size_t count, void* self) {
         auto* t = static_cast<Transfer*>(self);
@@ -203,7 +199,7 @@ std::uint64_t TransferEngine::start(Request request, Observer observer) {
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https,file");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    if (request.acceptCompression) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
@@ -333,12 +329,12 @@ void TransferEngine::Impl::loop() {
             finish(t->id, code, code == CURLE_OK ? "" : text);
         }
 
-        // Stalled transfers: nothing sent or received for their whole interval.
-        auto now = SteadyClock::now();
+        // Stalled transfers: nothing sent or received for their whole interval, on the process clock.
+        const double now = Clock::now();
         std::vector<std::uint64_t> stalled;
-        auto nextDeadline = now + std::chrono::seconds(1);
+        double nextDeadline = now + 1.0;
         for (auto& [id, t] : active) {
-            auto deadline = t->deadline();
+            double deadline = t->deadline();
             if (deadline <= now)
                 stalled.push_back(id);
             else
@@ -347,7 +343,9 @@ void TransferEngine::Impl::loop() {
         for (std::uint64_t id : stalled) finish(id, CURLE_OPERATION_TIMEDOUT, "The request timed out.");
         if (!stalled.empty()) continue;
 
-        auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(nextDeadline - now).count() + 1;
+        // A virtual clock moves without waking this thread: look again soon while transfers run.
+        double wait = Clock::isVirtual() && !active.empty() ? 0.02 : nextDeadline - now;
+        long long waitMs = static_cast<long long>(std::ceil(wait * 1000)) + 1;
         curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp<long long>(waitMs, 0, 1000)), nullptr);
     }
 }

@@ -35,6 +35,7 @@ public:
         HTTPHeaderFields headers;
         Data body;
         double timeout = URLRequest::defaultTimeoutInterval;  // connect, first byte and stall limit
+        bool acceptCompression = true;  // send Accept-Encoding and decode the body
     };
     // Called on the engine thread, in this order: response once (status 0 for non-HTTP URLs), data zero or
     // more times, complete once (curl code 0 on success). Nothing is called after cancel() returns on the

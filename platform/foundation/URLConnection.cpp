@@ -180,6 +180,7 @@ void URLConnection::startHop() {
     transfer.headers = request.allHTTPHeaderFields();
     transfer.body = request.HTTPBody();
     transfer.timeout = request.timeoutInterval();
+    transfer.acceptCompression = request.allowsCompression();
     const bool handleCookies = request.HTTPShouldHandleCookies();
     if (handleCookies && !transfer.headers.contains("Cookie")) {
         std::string cookies = HTTPCookie::requestHeaderValue(

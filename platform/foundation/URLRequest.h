@@ -73,6 +73,10 @@ public:
     // Follow HTTP redirects (default true); when false the redirect reply is the response.
     bool allowsRedirects() const { return _allowsRedirects; }
     void setAllowsRedirects(bool allow) { _allowsRedirects = allow; }
+    // Offer the server compressed bodies and decode them (default true); when false no Accept-Encoding is
+    // sent and the body arrives as the server sent it.
+    bool allowsCompression() const { return _allowsCompression; }
+    void setAllowsCompression(bool allow) { _allowsCompression = allow; }
 
 private:
     std::string _url;
@@ -83,6 +87,7 @@ private:
     bool _shouldHandleCookies = true;
     CachePolicy _cachePolicy = UseProtocolCachePolicy;
     bool _allowsRedirects = true;
+    bool _allowsCompression = true;
 };
 
 // The distinct mutable type of the platform's API; every setter is already on URLRequest.

@@ -643,11 +643,11 @@ TEST(KesuBrowserProgram, PushPayloadOption) {
         std::filesystem::temp_directory_path() / ("kesu-push-" + std::to_string(::getpid()));
     std::filesystem::path errors = home.string() + ".err";
     removeHome(home);
-    auto run = [&](const std::string& payload, const char* seconds) {
+    auto run = [&](const std::string& payload, const char* seconds, const std::string& extra = "") {
         std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
                               "' --run-for " + seconds +
-                              (payload.empty() ? "" : " --push-payload '" + payload + "'") + " > /dev/null 2> '" +
-                              errors.string() + "'";
+                              (payload.empty() ? "" : " --push-payload '" + payload + "'") + extra +
+                              " > /dev/null 2> '" + errors.string() + "'";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
@@ -684,6 +684,19 @@ TEST(KesuBrowserProgram, PushPayloadOption) {
     for (const auto& [key, counts] : *statistics->dictionaryValue())
         opened += counts["161"]["00"]["00"].integerValue();
     EXPECT_EQ(opened, 1);
+
+    // Action 4 shows its message in an alert over the page; the picture is kept in the build folder.
+    std::filesystem::create_directories(KESU_APP_SNAPSHOT_DIR);
+    std::string png = std::string(KESU_APP_SNAPSHOT_DIR) + "/push-message-alert.png";
+    std::filesystem::remove(png);
+    ASSERT_EQ(run(R"({"aps":{"sk":"4|A message from the push service"}})", "1.5", " --snapshot '" + png + "'"), 0)
+        << errorText();
+    auto shot = platform::Image::imageWithContentsOfFile(png);
+    ASSERT_TRUE(shot);
+    std::string page = shot->pixelAt(384, 900).hexString();
+    EXPECT_NE(page, "#F3F3F3");  // the page, dimmed behind the alert
+    EXPECT_NE(page, "#FFFFFF");
+    EXPECT_NE(shot->pixelAt(384, 470).hexString(), page);  // the alert's body in the middle
     removeHome(home);
     std::filesystem::remove(errors);
 }

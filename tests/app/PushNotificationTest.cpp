@@ -8,6 +8,7 @@
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/LMQueueServer.h"
 #include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/shell/RatingObject.h"
 #include "browser/shell/UpdateServiceSettings.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
@@ -213,6 +214,31 @@ TEST_F(PushNotificationTest, TheActionTable) {
     advance(0);
     EXPECT_EQ(platform::AlertView::visibleAlerts().size(), alertCount + 1);
     EXPECT_EQ(count(1), 4);
+}
+
+// The rating page opens with the system only when both its address and the store id are given.
+TEST_F(PushNotificationTest, RatingNeedsTheAddressAndTheStoreId) {
+    struct Case {
+        std::optional<std::string> url;
+        std::optional<std::int64_t> appID;
+        bool opens;
+    };
+    const Case cases[] = {{"http://127.0.0.1/rate", 42, true},
+                          {std::nullopt, 42, false},
+                          {"", 42, false},
+                          {"http://127.0.0.1/rate", std::nullopt, false}};
+    auto app = platform::Application::sharedApplication();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.value_or("(none)"));
+        std::size_t before = app->openedURLs().size();
+        browser::RatingObject::rateApp(c.url, c.appID);
+        ASSERT_EQ(app->openedURLs().size(), before + (c.opens ? 1 : 0));
+        if (c.opens) {
+            EXPECT_EQ(app->openedURLs().back(), *c.url);
+        }
+    }
+    browser::ApplicationRating::rateApp(std::string("http://127.0.0.1/rate2"), 7);
+    EXPECT_EQ(app->openedURLs().back(), "http://127.0.0.1/rate2");
 }
 
 }  // namespace

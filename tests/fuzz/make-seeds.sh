@@ -15,7 +15,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-generated=(bencode btcutter framecutter httprequest peerwire rudp stun url vexoframe zam)
+generated=(bencode btcutter framecutter httprequest peerwire picturelist rudp stun url vexoframe zam)
 for t in "${generated[@]}"; do rm -rf "$root/$t/corpus"; mkdir -p "$root/$t/corpus"; done
 
 # Seeds from two seed makers: one file and a folder of files, public and private, with and without comment.
@@ -121,6 +121,24 @@ heads = {
 }
 for name, head in heads.items():
     open(os.path.join(out, name), "wb").write(bytes([10, 0]) + head.encode())
+PY
+
+# Picture lists of the reader server: sized pictures, placeholders, bare addresses, the microblog form
+# and the entries the parser skips.
+python3 - "$root/picturelist/corpus" <<'PY'
+import os, sys
+out = sys.argv[1]
+base = "http://127.0.0.1/pic/c1/4503599627370496"
+lists = {
+    "sized": base + "-a.jpg||size:800*600",
+    "placeholder-small": "*;" + base + "-b.jpg||size:90*60",
+    "mixed": "*;" + base + "-a.jpg||size:1200*500;;" + base + "-c.jpg||size:300*450;*",
+    "microblog": "http://127.0.0.1/t.jpg;http://127.0.0.1/m.jpg;http://127.0.0.1/l.jpg",
+    "skipped": "u||size:1*2*3;u||size:10x20;bare-address;u||size:;||size:*;u||size:5*6||size:7*8",
+    "signs-and-blanks": "u||size: -12*+34;u||size:99999999999999999999*1;\u4e2d||size:0*0",
+}
+for name, text in lists.items():
+    open(os.path.join(out, name), "w").write(text)
 PY
 
 # URLs of the kinds pages and the engine use.

@@ -4,6 +4,7 @@
 #include "browser/reader/Article.h"
 #include "browser/reader/ArticleGroup.h"
 #include "browser/reader/ReaderDateText.h"
+#include "platform/base/Json.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/WallClock.h"
 #include "tests/support/KesuTest.h"
@@ -89,6 +90,48 @@ TEST(ArticleItems, EqualityOrderingAndPictureCount) {
     EXPECT_EQ(one->lastArticle(), a);
     EXPECT_TRUE(one->hasArticle(*news("c1", 7)));
     EXPECT_EQ(one->description(), "[1], (7), (0.2)");
+}
+
+// A post of the microblog service becomes a type-1 item with the post's fields, its author and the post it
+// reposts; a copy keeps them, and two items of the same post are equal.
+TEST(ArticleItems, MicroblogPostItems) {
+    auto message = microblog::WeiboMessage::initWithDictionary(*platform::Json::parse(R"({
+        "id": 3512345678901234, "text": "look http://t.cn/abc now", "created_at": "Sat Dec 12 10:00:00 +0800 2026",
+        "favorited": true, "SinaWeiBoMessageType": 100,
+        "user": {"id": 42, "name": "ann", "profile_image_url": "http://s/ann.jpg"},
+        "retweeted_status": {"id": 99, "text": "first", "bmiddle_pic": "http://s/m.jpg",
+                             "user": {"name": "bob"}}})"));
+    ASSERT_TRUE(message);
+    auto item = Article::initWithWeiboMessage(*message);
+    EXPECT_EQ(item->articleType, 1);
+    EXPECT_EQ(item->weibo_id, "3512345678901234");
+    EXPECT_EQ(item->text, "look http://t.cn/abc now");
+    EXPECT_EQ(item->created_date, message->created_date);
+    EXPECT_EQ(item->link_url, message->link_url);
+    EXPECT_EQ(item->has_link, message->has_link());
+    EXPECT_EQ(item->has_snap, message->has_snap());
+    EXPECT_EQ(item->middle_pic, message->middle_pic());
+    EXPECT_TRUE(item->isFavorited);
+    EXPECT_EQ(item->SinaWeiBoMessageType, 100);
+    EXPECT_EQ(item->uid, message->uid);
+    EXPECT_EQ(item->screenName, message->screenName);
+    ASSERT_TRUE(item->profile);
+    EXPECT_EQ(item->profile->name, "ann");
+    ASSERT_TRUE(item->retweet);
+    EXPECT_EQ(item->retweet->text(), "first");
+    ASSERT_TRUE(item->retweet->profile);
+    EXPECT_EQ(item->retweet->profile->name, "bob");
+    EXPECT_FALSE(item->images);
+    EXPECT_EQ(item->vaildcountImage(), 0);
+
+    item->contentid = 3512345678901234;
+    auto copy = Article::initWithArticle(*item);
+    EXPECT_EQ(copy->profile, item->profile);
+    EXPECT_EQ(copy->retweet, item->retweet);
+    EXPECT_EQ(copy->text, item->text);
+    EXPECT_EQ(copy->contentid, item->contentid);
+    EXPECT_TRUE(copy->isEqualToArticle(*item));
+    EXPECT_TRUE(Article::initWithWeiboMessage(*message)->isEqualToArticle(*item));
 }
 
 class ReaderDateTextTest : public KesuTest {};

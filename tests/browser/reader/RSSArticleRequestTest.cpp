@@ -5,6 +5,7 @@
 #include "browser/reader/RSSArticleRequest.h"
 #include "browser/shell/CipherHelper.h"
 #include "platform/base/Json.h"
+#include "platform/foundation/URLError.h"
 #include "tests/browser/reader/ReaderFixture.h"
 
 using browser::RSSArticleRequest;
@@ -112,6 +113,26 @@ TEST_F(RSSArticleRequestTest, AnswersAndFailures) {
     }
 }
 
+// A server slower than the 30-s time-out: the fetch fails with the time-out once 30 s pass without an
+// answer, not before (the virtual clock drives it).
+TEST_F(RSSArticleRequestTest, TooSlowAnswerTimesOut) {
+    server->addChannel("c1", 3);
+    server->setDelay(120);
+    auto recorder = std::make_shared<Recorder>();
+    auto request = RSSArticleRequest::create();
+    request->setDelegate(recorder);
+    request->getArticles("c1", 20, 0, 0, 1);
+    ASSERT_TRUE(runUntil([&] { return !server->requests().empty(); }));
+    runUntil([] { return false; }, 0.05);
+    advance(29);
+    EXPECT_FALSE(runUntil([&] { return recorder->answer || recorder->error; }, 0.2));
+    advance(2);
+    ASSERT_TRUE(runUntil([&] { return recorder->error.has_value(); }));
+    EXPECT_EQ(recorder->error->domain, platform::URLErrorDomain);
+    EXPECT_EQ(recorder->error->code, platform::URLErrorTimedOut);
+    EXPECT_FALSE(recorder->answer);
+}
+
 TEST_F(RSSArticleRequestTest, RefusedConnectionAndCancelledFetch) {
     server.reset();  // its port now refuses connections
     auto recorder = std::make_shared<Recorder>();
@@ -188,7 +209,8 @@ TEST(ArticleRecord, MicroblogListEntries) {
         "u9");
     EXPECT_TRUE(post->bIsWeibo);
     EXPECT_EQ(post->channel, "u9");
-    EXPECT_EQ(post->body, "hello");
+    EXPECT_EQ(post->body, "ann: hello");
+    EXPECT_EQ(post->title, post->body);
     EXPECT_EQ(post->author, "ann");
     EXPECT_EQ(post->contentid, 3512345678901234);
     EXPECT_EQ(post->thumbWeiboPic, "http://s/t.jpg");
@@ -196,4 +218,37 @@ TEST(ArticleRecord, MicroblogListEntries) {
     ASSERT_TRUE(post->images);
     ASSERT_EQ(post->images->size(), 1u);
     EXPECT_EQ(post->images->front()->imgUrl(), "http://s/m.jpg");
+
+    // Not three picture addresses: an empty list, no small or large address; no text, no title.
+    const auto bare = browser::ModelRSSArticle::initWithWeiboDictionary(
+        *platform::Json::parse(R"({"contentid":5,"description":"","imagesOru":"http://s/t.jpg;http://s/m.jpg"})"),
+        "u9");
+    ASSERT_TRUE(bare->images);
+    EXPECT_TRUE(bare->images->empty());
+    EXPECT_TRUE(bare->thumbWeiboPic.empty());
+    EXPECT_FALSE(bare->body);
+    EXPECT_FALSE(bare->title);
+    EXPECT_FALSE(bare->author);
+}
+
+// A microblog entry's text: emotion names fill the markers in order, the author goes in front.
+TEST(ArticleRecord, MicroblogEntryText) {
+    struct Case {
+        const char* description;
+        const char* emotions;
+        std::optional<std::string> author;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a<E>b<E>c", "[smile];[cry]", "ann", "ann: a[smile]b[cry]c"},
+        {"a<E>b<E>c", "[smile]", std::nullopt, "a[smile]b<E>c"},       // fewer names: markers stay
+        {"a<E>b", "[x];[y];[z]", "", "a[x]b"},                         // more names: dropped; empty author
+        {"plain", "", "bob", "bob: plain"},
+        {"<E><E>", "<E>;!", std::nullopt, "<E>!"},                     // a name is not filled again
+        {"a<E>b<E>", ";[y]", std::nullopt, "ab[y]"},                   // an empty name empties its marker
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_EQ(browser::weiboEntryText(c.description, c.emotions, c.author), c.text);
+    }
 }

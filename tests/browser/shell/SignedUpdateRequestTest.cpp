@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <optional>
 
 #include "browser/shell/DataDownloader.h"
@@ -109,10 +110,22 @@ TEST_F(SignedUpdateRequestTest, AcceptedAtOnceAndAfterTheClockCorrection) {
     auto& fake = startServer();
     fake.setBody("ios_upgrade_ipad_info", "[1]");
     auto delegate = std::make_shared<NilCounter>();
+    std::mutex seenMutex;
+    std::vector<std::string> acceptEncodings;
+    fake.setObserver([&](const fakes::HTTPRequest& request) {
+        std::lock_guard lock(seenMutex);
+        acceptEncodings.push_back(request.header("Accept-Encoding"));
+    });
 
     DataDownloader first(delegate, "ios_upgrade_ipad_info");
     EXPECT_EQ(exchange(first), "[1]");
     EXPECT_EQ(fake.requestCount(), 1u);
+    {
+        // A plain GET: no compression is offered.
+        std::lock_guard lock(seenMutex);
+        EXPECT_EQ(acceptEncodings, std::vector<std::string>{""});
+    }
+    fake.setObserver(nullptr);
 
     // The server's clock runs seven minutes ahead: the first slot is rejected, the retry uses its time.
     fake.shiftClock(7 * 60000);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <filesystem>
 #include <future>
 #include <optional>
 
@@ -17,7 +18,9 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WallClock.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 #include "tests/fakes/FakeUpdateServer.h"
@@ -52,8 +55,8 @@ std::string zipOf(const std::vector<Entry>& entries, const std::string& path) {
     return data ? std::string(reinterpret_cast<const char*>(data->bytes()), data->length()) : std::string();
 }
 
-std::string png(int width, int height) {
-    platform::Data data = platform::Image::blank(width, height, 1.0, platform::Color::redColor())->pngData();
+std::string png(int width, int height, platform::Color color = platform::Color::redColor()) {
+    platform::Data data = platform::Image::blank(width, height, 1.0, color)->pngData();
     return std::string(reinterpret_cast<const char*>(data.bytes()), data.length());
 }
 
@@ -82,7 +85,7 @@ protected:
         delegate->mainWindow = platform::Window::create({0, 0, 1024, 768});
         root = platform::ViewController::create();
         delegate->mainWindow->setRootViewController(root);
-        delegate->mainWindow->makeKeyWindow();
+        delegate->mainWindow->makeKeyAndVisible();
         platform::Application::sharedApplication()->setDelegate(delegate);
         checker()->setDownloadPath(home() + "/.caches/UpgradeTip");
     }
@@ -114,8 +117,8 @@ protected:
              {"itunes_url", "http://127.0.0.1/app"}});
         serveArchive(zipOf({{"ui_design.plist", plist(design)},
                             {"bg.png", png(400, 300)},
-                            {"ok.png", png(100, 40)},
-                            {"no.png", png(100, 40)}},
+                            {"ok.png", png(100, 40, platform::Color::greenColor())},
+                            {"no.png", png(100, 40, platform::Color::blueColor())}},
                            home() + "/made.zip"));
     }
 
@@ -216,6 +219,24 @@ TEST_F(UpgradeCheckTest, ANewerVersionPromptsOnceAtTheNextForeground) {
     ASSERT_TRUE(view);
     EXPECT_EQ(view->goButton()->frame().origin.x, 20);
 
+    // The screen as PNG, kept in the build folder for a look after the run: the red background fills the
+    // sheet, the green go and blue cancel buttons sit on it at their rectangles.
+    auto shot = platform::Application::sharedApplication()->screenSnapshot(1);
+    ASSERT_TRUE(shot);
+    std::filesystem::create_directories(KESU_SHELL_SNAPSHOT_DIR);
+    EXPECT_TRUE(platform::FileManager::writeToFile(shot->pngData(),
+                                                   std::string(KESU_SHELL_SNAPSHOT_DIR) + "/upgrade-prompt.png", true));
+    platform::Rect sheet = view->convertRectToView(view->bounds(), nullptr);
+    EXPECT_EQ(sheet.size.width, 400);
+    auto pixel = [&](double x, double y) {
+        return shot->pixelAt(static_cast<int>(sheet.origin.x + x), static_cast<int>(sheet.origin.y + y)).hexString();
+    };
+    EXPECT_EQ(pixel(200, 100), "#FF0000");
+    EXPECT_EQ(pixel(70, 220), "#00FF00");
+    EXPECT_EQ(pixel(330, 220), "#0000FF");
+    EXPECT_NE(shot->pixelAt(static_cast<int>(sheet.origin.x) - 20, static_cast<int>(sheet.origin.y) + 100).hexString(),
+              "#FF0000");
+
     // Go opens the store page and records the choice.
     defaults()->setBool(true, browser::kUserAgreeUserExperienceProgramKey);
     view->goButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
@@ -259,6 +280,41 @@ TEST_F(UpgradeCheckTest, TheIntervalBetweenPrompts) {
     offer(1, 3);
     check(true);
     EXPECT_FALSE(pending());
+}
+
+// An upgrade alert with the checker as delegate: cancel does nothing, any other button opens the answer's
+// store address and empties "ver.ini".
+TEST_F(UpgradeCheckTest, TheUpgradeAlertOpensTheStoreAddress) {
+    offer(2, 3);
+    serveResources(2);
+    check(false);
+    EXPECT_EQ(checker()->downloadurl(), "http://127.0.0.1/store");
+    auto info = [] {
+        return platform::PropertyList::readDictionaryFile(LMCheckUpgradeApp::getUpgradeInfoFilePath());
+    };
+    ASSERT_TRUE(info() && info()->size() > 0);
+
+    auto app = platform::Application::sharedApplication();
+    std::size_t opened = app->openedURLs().size();
+    auto alert = platform::AlertView::create("Upgrade", "A new version", checker(), "Later", {"Upgrade", "Notes"});
+    alert->show();
+    advance(1);
+    alert->buttonAtIndex(alert->cancelButtonIndex())->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    advance(1);
+    EXPECT_EQ(app->openedURLs().size(), opened);
+    EXPECT_GT(info()->size(), 0u);
+
+    for (long button : {1L, 2L}) {
+        SCOPED_TRACE(button);
+        alert->show();
+        advance(1);
+        alert->buttonAtIndex(button)->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        advance(1);
+        ASSERT_EQ(app->openedURLs().size(), ++opened);
+        EXPECT_EQ(app->openedURLs().back(), "http://127.0.0.1/store");
+        ASSERT_TRUE(info());
+        EXPECT_EQ(info()->size(), 0u);
+    }
 }
 
 TEST_F(UpgradeCheckTest, BadArchivesGiveNoPrompt) {

@@ -249,13 +249,6 @@ TEST_F(URLConnectionTest, RedirectLoopsEndWithTooManyRedirects) {
 }
 
 TEST_F(URLConnectionTest, FailuresCarryTheirCodeAndFailingURL) {
-    HTTPResponse slow = HTTPResponse::text(200, "late");
-    slow.delay = 30;
-    server.route("/slow", slow);
-    HTTPResponse stall = HTTPResponse::text(200, std::string(4000, 's'));
-    stall.pauseAfterBodyBytes = 100;
-    stall.pauseSeconds = 30;
-    server.route("/stall", stall);
     HTTPResponse cut = HTTPResponse::text(200, std::string(1000, 'x'));
     cut.closeAfterBodyBytes = 10;
     server.route("/cut", cut);
@@ -275,8 +268,6 @@ TEST_F(URLConnectionTest, FailuresCarryTheirCodeAndFailingURL) {
         int code;
     };
     const Case cases[] = {
-        {server.url("/slow"), 0.3, URLErrorTimedOut},
-        {server.url("/stall"), 0.3, URLErrorTimedOut},
         {refusedURL, 5, URLErrorCannotConnectToHost},
         {server.url("/cut"), 5, URLErrorNetworkConnectionLost},
         {server.url("/garbage"), 5, URLErrorBadServerResponse},
@@ -296,6 +287,43 @@ TEST_F(URLConnectionTest, FailuresCarryTheirCodeAndFailingURL) {
         EXPECT_EQ(r->error->failingURL, c.url);
         EXPECT_EQ(r->error->userInfo["NSErrorFailingURLKey"].stringValue(), c.url);
         EXPECT_FALSE(r->error->description.empty());
+    }
+}
+
+// A reply that does not start, or stops mid-body, times out once the interval has passed without a byte,
+// measured on the process clock (virtual here): not a second before.
+TEST_F(URLConnectionTest, StalledTransfersTimeOutAfterTheirInterval) {
+    HTTPResponse slow = HTTPResponse::text(200, "late");
+    slow.delay = 60;
+    server.route("/slow", slow);
+    HTTPResponse stall = HTTPResponse::text(200, std::string(4000, 's'));
+    stall.pauseAfterBodyBytes = 100;
+    stall.pauseSeconds = 60;
+    server.route("/stall", stall);
+
+    struct Case {
+        std::string path;
+        std::function<bool(const Recorder&)> stalled;
+    };
+    const Case cases[] = {
+        {"/slow", [&](const Recorder&) { return server.requestCount("/slow") >= 1; }},
+        {"/stall", [](const Recorder& r) { return r.body.size() >= 100; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        URLRequest request(server.url(c.path));
+        request.setTimeoutInterval(30);
+        auto recorder = std::make_shared<Recorder>();
+        auto connection = URLConnection::create(request, recorder);
+        ASSERT_TRUE(runUntil([&] { return c.stalled(*recorder); }, 10));
+        runUntil([] { return false; }, 0.05);  // the last bytes' activity is noted before time moves
+        advance(29);
+        EXPECT_FALSE(runUntil([&] { return recorder->done(); }, 0.2));
+        advance(2);
+        ASSERT_TRUE(runUntil([&] { return recorder->done(); }, 5));
+        ASSERT_TRUE(recorder->error);
+        EXPECT_EQ(recorder->error->code, URLErrorTimedOut) << recorder->error->description;
+        EXPECT_FALSE(recorder->finished);
     }
 }
 

@@ -1,0 +1,166 @@
+#include "browser/reader/views/SimpleWebViewController.h"
+
+#include "browser/reader/views/SimpleWebViewButtonView.h"
+#include "browser/shell/utilities/BusyViewController.h"
+#include "platform/base/AsciiText.h"
+#include "platform/base/PercentEscape.h"
+#include "platform/base/URL.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/URLError.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/NavigationItem.h"
+
+namespace browser {
+namespace {
+
+std::string localized(const std::string& key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); }
+
+constexpr int kCancelled = -999;
+
+// The schemes the page loads; any other address (a file, a script) is refused.
+bool loadableScheme(const std::string& scheme) {
+    const std::string lower = platform::asciiLower(scheme);
+    return lower == "http" || lower == "https" || lower == "about";
+}
+
+}  // namespace
+
+std::shared_ptr<SimpleWebViewController> SimpleWebViewController::create() {
+    auto controller = make<SimpleWebViewController>();
+    controller->init();
+    return controller;
+}
+
+SimpleWebViewController::SimpleWebViewController() = default;
+
+SimpleWebViewController::~SimpleWebViewController() {
+    if (_vWeb) {
+        _vWeb->stopLoading();
+        _vWeb->setDelegate({});
+    }
+}
+
+void SimpleWebViewController::init() {
+    std::weak_ptr<SimpleWebViewController> weak =
+        std::static_pointer_cast<SimpleWebViewController>(shared_from_this());
+    navigationItem()->setRightBarButtonItem(platform::BarButtonItem::create(
+        localized("KLRSSDetail_Close"), platform::BarButtonItemStyle::Plain, [weak](platform::BarButtonItem&) {
+            if (auto self = weak.lock()) self->OnCloseButtonClicked();
+        }));
+    _busyViewController = BusyViewController::create();
+    _buttonView = SimpleWebViewButtonView::create({0, 0, 110, 44});
+    _buttonView->backwordButton()->addTarget(
+        this,
+        [weak](platform::Control&, platform::Event*) {
+            if (auto self = weak.lock()) self->OnBackwordButtonClicked();
+        },
+        platform::ControlEventTouchUpInside);
+    _buttonView->forwordButton()->addTarget(
+        this,
+        [weak](platform::Control&, platform::Event*) {
+            if (auto self = weak.lock()) self->OnForwordButtonClicked();
+        },
+        platform::ControlEventTouchUpInside);
+    _buttonView->backwordButton()->setEnabled(false);
+    _buttonView->forwordButton()->setEnabled(false);
+    navigationItem()->setLeftBarButtonItem(platform::BarButtonItem::create(_buttonView));
+}
+
+std::string SimpleWebViewController::addressToLoad(const std::string& url) {
+    auto parsed = platform::URL::URLWithString(url);
+    if (parsed && !parsed->scheme().empty()) return url;
+    return platform::addPercentEscapes("http://" + url);
+}
+
+void SimpleWebViewController::viewDidLoad() {
+    _vWeb = platform::WebView::create();
+    _vWeb->setScalesPageToFit(true);
+    _vWeb->setDelegate(std::dynamic_pointer_cast<platform::WebViewDelegate>(shared_from_this()));
+    _vWeb->loadRequest(platform::URLRequest(addressToLoad(_url)));
+    view()->addSubview(_vWeb);
+    const platform::Size size = view()->bounds().size;
+    const bool landscape = platform::isLandscape(interfaceOrientation());
+    const double shorter = std::min(size.width, size.height);
+    const double longer = std::max(size.width, size.height);
+    _vWeb->setFrame(landscape ? platform::Rect(0, 0, longer, shorter) : platform::Rect(0, 0, shorter, longer));
+    navigationItem()->setTitle(_url);
+    showBusyView();
+    _loadComplete = false;
+}
+
+void SimpleWebViewController::showBusyView() {
+    const platform::Rect web = _vWeb->frame();
+    const platform::Rect over = web.size.width > web.size.height
+                                    ? platform::Rect(-20, -30, web.size.width, web.size.height - 5)
+                                    : platform::Rect(0, 0, web.size.width, web.size.height);
+    _busyViewController->showOnView(_vWeb, over, localized("loading..."));
+}
+
+void SimpleWebViewController::hideBusyView() { _busyViewController->hide(); }
+
+void SimpleWebViewController::OnCloseButtonClicked() {
+    hideBusyView();
+    dismissModalViewControllerAnimated(true);
+}
+
+void SimpleWebViewController::updateHistoryButtons() {
+    _buttonView->backwordButton()->setEnabled(_vWeb->canGoBack());
+    _buttonView->forwordButton()->setEnabled(_vWeb->canGoForward());
+}
+
+void SimpleWebViewController::OnBackwordButtonClicked() {
+    if (_vWeb && _vWeb->canGoBack())
+        _vWeb->goBack();
+    else
+        _buttonView->backwordButton()->setEnabled(false);
+}
+
+void SimpleWebViewController::OnForwordButtonClicked() {
+    if (_vWeb && _vWeb->canGoForward())
+        _vWeb->goForward();
+    else
+        _buttonView->forwordButton()->setEnabled(false);
+}
+
+bool SimpleWebViewController::webViewShouldStartLoadWithRequest(platform::WebView&,
+                                                                const platform::URLRequest& request,
+                                                                platform::WebViewNavigationType) {
+    auto url = platform::URL::URLWithString(request.URL());
+    const std::string scheme = url ? url->scheme() : std::string();
+    if (platform::asciiLower(scheme).rfind("itms", 0) == 0) {
+        platform::Application::sharedApplication()->openURL(request.URL());
+        return false;
+    }
+    return loadableScheme(scheme);
+}
+
+void SimpleWebViewController::webViewDidFinishLoad(platform::WebView& webView) {
+    updateHistoryButtons();
+    hideBusyView();
+    setTitle(webView.stringByEvaluatingJavaScriptFromString("document.title"));
+    _loadComplete = true;
+}
+
+void SimpleWebViewController::webViewDidFailLoadWithError(platform::WebView&, const platform::Error& error) {
+    hideBusyView();
+    if (_loadComplete) return;
+    // A cancelled load and one a refused link interrupted are no failures. A secure connection that failed
+    // (-1200) before anything loaded is reported: the page would otherwise stay blank.
+    if (error.code == kCancelled) return;
+    if (error.domain == platform::WebKitErrorDomain &&
+        error.code == platform::WebKitErrorFrameLoadInterruptedByPolicyChange)
+        return;
+    updateHistoryButtons();
+    if (_isShowAlertError) return;
+    _isShowAlertError = true;
+    auto alert = platform::AlertView::create(localized("Oru All AlertTitle"), localized("request error"),
+                                             std::dynamic_pointer_cast<platform::AlertViewDelegate>(shared_from_this()),
+                                             localized("OK"));
+    alert->show();
+}
+
+void SimpleWebViewController::alertViewClickedButtonAtIndex(platform::AlertView&, long) { OnCloseButtonClicked(); }
+
+}  // namespace browser

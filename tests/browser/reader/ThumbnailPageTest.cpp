@@ -1,0 +1,228 @@
+// A thumbnail page built from a laid-out group: the cell kind per style, cells and lines scaled to the page
+// for its orientation, the article cell's title, source and date line, the teaser's cut, the picture cell's
+// crop and the page's cell lookup and selection.
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/reader/Article.h"
+#include "browser/reader/ArticleGroup.h"
+#include "browser/reader/views/RSSThumbnailBottomBarView.h"
+#include "browser/reader/views/RSSThumbnailPageCell.h"
+#include "browser/reader/views/RSSThumbnailPageCellStory.h"
+#include "browser/reader/views/RSSThumbnailPagePictureCell.h"
+#include "browser/reader/views/RSSThumbnailPageView.h"
+#include "browser/reader/views/SeparatorLine.h"
+#include "browser/reader/views/TextLayoutLabel.h"
+#include "browser/reader/views/UrlImageView.h"
+#include "platform/foundation/WallClock.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/StringDrawing.h"
+#include "tests/support/KesuTest.h"
+
+using browser::Article;
+using browser::LayoutRect;
+using browser::RSSThumbnailPageView;
+using platform::Rect;
+
+namespace {
+
+// An article laid out at `cell` on a 768 x 1004 portrait page and at `landscapeCell` on 1024 x 748.
+std::shared_ptr<Article> article(std::int64_t id, int style, LayoutRect cell, LayoutRect landscapeCell) {
+    auto item = std::make_shared<Article>();
+    item->channel = "c1";
+    item->contentid = id;
+    item->title = "Title " + std::to_string(id);
+    item->author = "Source";
+    item->pubDate = platform::Date(1796781600);
+    auto& portrait = item->layout.portraitLayout;
+    portrait.frame = {cell, {0, 0, 768, 1004}};
+    portrait.titleFrame = {16, 16, cell.width - 32, 80};
+    portrait.imageFrame = {16, 100, cell.width - 32, cell.height / 2};
+    portrait.textFrame = {16, 110 + cell.height / 2, cell.width - 32, 60};
+    portrait.titleFontSize = 30;
+    portrait.style = style;
+    auto& landscape = item->layout.landscapeLayout;
+    landscape = portrait;
+    landscape.frame = {landscapeCell, {0, 0, 1024, 748}};
+    landscape.style = 0;
+    return item;
+}
+
+struct Selection : browser::RSSThumbnailPageViewDelegate {
+    int selected = 0;
+    void rssThumbnailPageViewDidSelectCell(RSSThumbnailPageView&, browser::ThumbnailPageCell&) override {
+        ++selected;
+    }
+};
+
+}  // namespace
+
+class ThumbnailPageTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        platform::WallClock::setTimeZone("Asia/Shanghai");
+    }
+};
+
+TEST_F(ThumbnailPageTest, CellsAndLinesFollowTheLayoutForTheOrientation) {
+    auto group = browser::ArticleGroup::initWithArticles(
+        {article(3, 0, {0, 0, 768, 400}, {0, 0, 512, 748}), article(2, 1, {0, 400, 384, 604}, {512, 0, 512, 374}),
+         article(1, 2, {384, 400, 384, 604}, {512, 374, 512, 374})});
+    group->layout.linesCount = 1;
+    group->layout.portraitLines[0] = {4, {32, 420, 700, 10}};
+    group->layout.landscapeLines[0] = {4, {9, 420, 745, 10}};
+    auto page = RSSThumbnailPageView::create({0, 0, 768, 1004}, group);
+    auto selection = std::make_shared<Selection>();
+    page->setDelegate(selection);
+
+    ASSERT_EQ(page->cellViews().size(), 3u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<browser::RSSThumbnailPageCell>(page->cellViews()[0]));
+    EXPECT_FALSE(std::dynamic_pointer_cast<browser::RSSThumbnailPagePictureCell>(page->cellViews()[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<browser::RSSThumbnailPagePictureCell>(page->cellViews()[1]));
+    EXPECT_FALSE(std::dynamic_pointer_cast<browser::RSSThumbnailPageCell>(page->cellViews()[2]));
+    EXPECT_EQ(page->cellViews()[1]->frame(), Rect(0, 400, 384, 604));
+    // Lines lie above the cells.
+    ASSERT_EQ(page->lineViews().size(), 1u);
+    EXPECT_EQ(page->subviews().back(), page->lineViews()[0]);
+
+    page->layoutSubviews();
+    EXPECT_FALSE(page->isLandscape());
+    EXPECT_EQ(page->lineViews()[0]->frame(), Rect(32, 418, 700, 15));
+
+    page->setFrame({0, 0, 1024, 748});
+    page->layoutSubviews();
+    EXPECT_TRUE(page->isLandscape());
+    EXPECT_EQ(page->lineViews()[0]->frame(), Rect(426, 8, 15, 725));
+    EXPECT_EQ(page->cellViews()[2]->frame(), Rect(512, 374, 512, 374));
+    // Scaled to a page of another size, truncated toward zero.
+    page->setFrame({0, 0, 1000, 700});
+    page->layoutSubviews();
+    EXPECT_EQ(page->cellViews()[1]->frame(), Rect(500, 0, 500, 350));
+
+    // Lookup finds feed cells, picture cells included; a click reaches the delegate.
+    EXPECT_EQ(page->findCellForArticle(*article(2, 0, {}, {})), page->cellViews()[1]);
+    EXPECT_FALSE(page->findCellForArticle(*article(1, 0, {}, {})));
+    page->cellViews()[0]->doClick();
+    EXPECT_EQ(selection->selected, 1);
+
+    // A layout pass with more lines than the group counts leaves them where they are.
+    const Rect before = page->lineViews()[0]->frame();
+    group->layout.linesCount = 0;
+    page->setFrame({0, 0, 768, 1004});
+    page->layoutSubviews();
+    EXPECT_EQ(page->lineViews()[0]->frame(), before);
+}
+
+TEST_F(ThumbnailPageTest, ArticleCellTitleSourceAndDateLine) {
+    const platform::Font small = platform::Font::fontWithName("STHeitiSC-Medium", 14);
+    const double sourceWidth = platform::sizeWithFont("源自：Source", small, {1e9, 15}).width;
+    const std::string date = "日期：2026-12-09 10:00";
+    const double dateWidth = platform::sizeWithFont(date, small, {1e9, 15}).width;
+
+    struct Case {
+        const char* name;
+        std::string author;
+        double titleWidth;  // the title band's width in the cell
+        double sourceShown, dateX;
+    };
+    // Title x is 16: enough room; 12 points short; no author (the date starts where the source would).
+    const double fits = std::ceil(sourceWidth + 10 + dateWidth) + 50;
+    // A whole-point title width (the cell truncates its rectangles) that the line overruns by about 12.
+    const double short12 = std::ceil(sourceWidth + 10 + dateWidth) - 12;
+    const double overflow = 16 + sourceWidth + 10 + dateWidth - (16 + short12);
+    ASSERT_GT(overflow, 11);
+    const Case cases[] = {
+        {"fits", "Source", fits, sourceWidth, 16 + sourceWidth + 10},
+        {"12 over", "Source", short12, sourceWidth - overflow, 16 + sourceWidth + 10 - overflow},
+        {"no author", "", fits, 0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = article(5, 0, {0, 0, 600, 500}, {0, 0, 600, 500});
+        item->author = c.author;
+        item->layout.portraitLayout.titleFrame = {16, 16, static_cast<float>(c.titleWidth), 80};
+        item->layout.landscapeLayout.titleFrame = item->layout.portraitLayout.titleFrame;
+        auto cell = browser::RSSThumbnailPageCell::create({0, 0, 600, 500}, item);
+        cell->layoutSubviews();
+        EXPECT_EQ(cell->titleLabel()->frame(), Rect(16, 16, std::trunc(c.titleWidth), 60));
+        EXPECT_EQ(cell->titleLabel()->font().pointSize(), 30);
+        const Rect source = cell->sourceLabel()->frame();
+        EXPECT_EQ(source.origin.y, 16 + 60 + 5);
+        EXPECT_NEAR(source.size.width, c.sourceShown, 1e-9);
+        EXPECT_EQ(cell->sourceLabel()->text(), c.author.empty() ? "" : "源自：" + c.author);
+        EXPECT_EQ(cell->dateLabel()->text(), date);
+        EXPECT_NEAR(cell->dateLabel()->frame().origin.x, c.dateX, 1e-9);
+        EXPECT_NEAR(cell->dateLabel()->frame().size.width, dateWidth, 1e-9);
+    }
+
+    // Half the layout's size: every rectangle halves.
+    auto item = article(6, 0, {0, 0, 600, 500}, {0, 0, 600, 500});
+    auto cell = browser::RSSThumbnailPageCell::create({0, 0, 300, 250}, item);
+    cell->layoutSubviews();
+    EXPECT_EQ(cell->getImageFrame(), Rect(8, 50, 284, 125));
+    EXPECT_EQ(cell->getTitleFrame(), Rect(8, 8, 284, 20));
+}
+
+TEST_F(ThumbnailPageTest, TeaserCutAndPictureCrop) {
+    auto label = browser::TextLayoutLabel::create({0, 0, 100, 60});
+    label->setFont(platform::Font::fontWithName("STHeitiSC-Light", 16));
+    label->setLinesSpacing(9);
+    label->setCharacterSpacing(0);
+    const double wide = platform::sizeWithFont("好", label->font(), {1e9, label->font().lineHeight()}).width;
+    const long capacity =
+        static_cast<long>(std::trunc(std::trunc(60 / (label->font().lineHeight() + 9)) * 100 / wide));
+    ASSERT_GT(capacity, 1);
+    EXPECT_EQ(label->capacity(), capacity);
+    std::string full, shorter;
+    for (long i = 0; i < capacity; ++i) full += "字";
+    for (long i = 0; i + 1 < capacity; ++i) shorter += "字";
+    label->setText(full);
+    EXPECT_EQ(label->displayText(), shorter + "...");
+    label->setText(shorter);
+    EXPECT_EQ(label->displayText(), shorter);
+    EXPECT_EQ(browser::TextLayoutLabel::create()->characterSpacing(), 2);
+
+    using Cell = browser::RSSThumbnailPagePictureCell;
+    EXPECT_NEAR(Cell::ratio(0.1, {0, 0, 200, 200}, {1000, 2000}), 0.15, 1e-12);
+    EXPECT_EQ(Cell::ratio(0.1, {0, 0, 200, 200}, {1000, 1200}), 0);
+    EXPECT_EQ(Cell::ratio(0.1, {0, 0, 200, 200}, {0, 1200}), 0);
+
+    // The picture cell: a 10-point margin, the caption bar only with a title.
+    auto item = article(7, 1, {0, 0, 300, 200}, {0, 0, 300, 200});
+    auto picture = Cell::create({0, 0, 300, 200}, item);
+    picture->layoutSubviews();
+    EXPECT_EQ(picture->storyPicImageView()->frame(), Rect(10, 10, 280, 180));
+    ASSERT_TRUE(picture->infoBackgroundView());
+    EXPECT_EQ(picture->infoBackgroundView()->frame(), Rect(10, 160, 280, 30));
+    EXPECT_EQ(picture->titleLabel()->text(), "Title 7");
+    item->title = "";
+    EXPECT_FALSE(Cell::create({0, 0, 300, 200}, item)->infoBackgroundView());
+
+    // The bottom bar lays its line across its top edge.
+    auto bar = browser::RSSThumbnailBottomBarView::create({0, 0, 584, 40});
+    bar->setLine(browser::SeparatorLine::create());
+    bar->layoutSubviews();
+    EXPECT_EQ(bar->line()->frame(), Rect(0, 0, 584, 3));
+}
+
+// The stand-alone picture story: picture and bar fill the view; the title takes what the date leaves, the
+// date follows 10 points after it; a view too small keeps the caption's frames.
+TEST_F(ThumbnailPageTest, PictureStoryCaption) {
+    auto item = article(8, 1, {0, 0, 300, 200}, {0, 0, 300, 200});
+    item->title = "A title long enough to be cut by the date beside it in a narrow caption bar";
+    item->images = std::make_shared<browser::ArticleImageList>(browser::getRSSImage("*"));
+    auto story = browser::RSSThumbnailPageCellStory::create({0, 0, 300, 200}, item);
+    EXPECT_EQ(story->storyPicImageView()->frame(), Rect(0, 0, 300, 200));
+    EXPECT_EQ(story->infoBackgroundView()->frame(), Rect(0, 170, 300, 30));
+    EXPECT_EQ(story->dateLabel()->text(), "2026/12/09 10:00:00");
+    const double d = platform::sizeWithFont(story->dateLabel()->text(), story->dateLabel()->font()).width;
+    EXPECT_EQ(story->titleLabel()->frame(), Rect(5, 5, 300 - (d + 20), 20));
+    EXPECT_EQ(story->dateLabel()->frame(), Rect(5 + 300 - (d + 20) + 10, 5, d, 20));
+    const Rect kept = story->titleLabel()->frame();
+    story->setThumbPageFrame({0, 0, d + 10, 200});
+    EXPECT_EQ(story->titleLabel()->frame(), kept);
+    EXPECT_EQ(story->infoBackgroundView()->frame(), Rect(0, 170, d + 10, 30));
+}
