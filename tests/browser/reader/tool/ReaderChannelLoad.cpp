@@ -139,7 +139,5 @@ int main(int argc, char** argv) {
                     group->articles().size(), first.titleFrame.height, first.imageFrame.width,
                     first.imageFrame.height);
     }
-    // The answer is stored on the database's queue after it was delivered: let it finish before leaving.
-    browser::RSSDatabase::sharedInstance()->waitUntilIdle();
     return 0;
 }
