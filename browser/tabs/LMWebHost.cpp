@@ -404,6 +404,29 @@ std::string LMWebHost::faviconPath(const platform::URL& url) {
 
 void LMWebHost::addHistory(const LMHistoryItem& item) { _history.push_back(item); }
 
+void LMWebHost::historiesContain(const std::string& key, std::weak_ptr<LMWebHostHistoryDelegate> delegate) {
+    std::string needle = platform::asciiLower(key);
+    std::vector<LMHistoryItem> matches;
+    for (const auto& item : _history) {
+        if (platform::asciiLower(item.title).find(needle) == std::string::npos &&
+            platform::asciiLower(item.href).find(needle) == std::string::npos)
+            continue;
+        auto same = std::find_if(matches.begin(), matches.end(), [&](const auto& m) { return m.href == item.href; });
+        if (same == matches.end()) {
+            matches.push_back(item);
+            matches.back().visits = 1;
+        } else {
+            same->title = item.title;
+            ++same->visits;
+        }
+    }
+    std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.visits > b.visits; });
+    if (matches.size() > 5) matches.resize(5);
+    platform::RunLoop::main().post([delegate = std::move(delegate), matches = std::move(matches), key] {
+        if (auto d = delegate.lock()) d->onHistorySearchResult(matches, key);
+    });
+}
+
 void LMWebHost::updateHistoryTitleByHref(const LMHistoryItem& item) {
     for (auto it = _history.rbegin(); it != _history.rend(); ++it)
         if (it->href == item.href) {

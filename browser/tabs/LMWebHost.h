@@ -31,6 +31,14 @@ struct LMHistoryItem {
     std::string href, host, title, domain;
     platform::Date date;
     int source = 0;
+    int visits = 0;
+};
+
+// Answers of the history search; called on the main thread.
+class LMWebHostHistoryDelegate {
+public:
+    virtual ~LMWebHostHistoryDelegate() = default;
+    virtual void onHistorySearchResult(const std::vector<LMHistoryItem>& results, const std::string& key) = 0;
 };
 
 class LMWebHost : public LMWebDelegate, public std::enable_shared_from_this<LMWebHost> {
@@ -110,6 +118,9 @@ public:
     void addHistory(const LMHistoryItem& item);
     void updateHistoryTitleByHref(const LMHistoryItem& item);
     const std::vector<LMHistoryItem>& history() const { return _history; }
+    // At most five addresses whose title or address holds the key (ASCII letters in either case), the most
+    // visited first; the answer comes later on the main thread.
+    void historiesContain(const std::string& key, std::weak_ptr<LMWebHostHistoryDelegate> delegate);
     void capturePage(LMWeb& web, const std::optional<platform::URL>& url, const std::optional<platform::URL>& href);
     int captureCount() const { return _captureCount; }
 
