@@ -283,7 +283,8 @@ void LMAddressBar::setWebPageState(std::uint32_t state) {
     if (_textField->isEditing()) {
         hideRightButtons();
     } else {
-        _refreshButton->setHidden(false);
+        // Without a refresh or stop bit the button stays hidden.
+        _refreshButton->setHidden(!(state & (4 | 8)));
         if (_qrButton) _qrButton->setHidden(false);
         if (_show12306Button) _enable12306Button->setHidden(false);
         if (_showDownloadButton) _downloadButton->setHidden(false);
