@@ -1,5 +1,6 @@
 #include "browser/settings/LMSettingGridViewManager.h"
 
+#include "browser/settings/LMSettingsViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMWebHost.h"
 #include "platform/base/Log.h"
@@ -28,11 +29,6 @@ std::shared_ptr<LMSettingGridViewManager> LMSettingGridViewManager::sharedInstan
 }
 
 LMSettingGridViewManager::LMSettingGridViewManager() : _manager(PopoverGridViewManager::create()) {}
-
-std::function<void()>& LMSettingGridViewManager::settingsOpener() {
-    static std::function<void()> opener;
-    return opener;
-}
 
 std::string LMSettingGridViewManager::feedbackUrl() {
     auto defaults = platform::UserDefaults::standardUserDefaults();
@@ -150,7 +146,7 @@ void LMSettingGridViewManager::onTapGridView(long tag) {
         case kSettingTag:
             platform::log::info("setting");
             count(6);
-            if (settingsOpener()) settingsOpener()();
+            LMSettingsViewController::presentSettings();
             break;
         default:
             break;

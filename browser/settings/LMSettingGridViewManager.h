@@ -46,9 +46,7 @@ public:
     const std::shared_ptr<PopoverGridViewManager>& manager() const { return _manager; }
     const std::shared_ptr<platform::View>& loginView() const { return _loginView; }
 
-    // What the settings cell opens (the settings screen installs it) and the feedback address (the setting
-    // "LMFeedbackUrl"; the feedback cell opens nothing without one).
-    static std::function<void()>& settingsOpener();
+    // The feedback address (the setting "LMFeedbackUrl"; the feedback cell opens nothing without one).
     static std::string feedbackUrl();
 
 private:

@@ -427,6 +427,11 @@ void LMWebHost::historiesContain(const std::string& key, std::weak_ptr<LMWebHost
     });
 }
 
+void LMWebHost::purgeBrowserHistory() {
+    _history.clear();
+    platform::NotificationCenter::defaultCenter()->postNotificationName(LMViewControllerDidClearBrowserDataNotification);
+}
+
 void LMWebHost::updateHistoryTitleByHref(const LMHistoryItem& item) {
     for (auto it = _history.rbegin(); it != _history.rend(); ++it)
         if (it->href == item.href) {

@@ -24,6 +24,8 @@ class LMWebView;
 
 inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateChangedNotification =
     "LMPluginBridgeLMWebPageNavigationStateChangedNotification";
+inline constexpr const char* LMViewControllerDidClearBrowserDataNotification =
+    "LMViewControllerDidClearBrowserDataNotification";
 inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateKey = "LMPluginBridgeLMWebPageNavigationStateKey";
 
 // One history entry as a page writes it.
@@ -121,6 +123,8 @@ public:
     // At most five addresses whose title or address holds the key (ASCII letters in either case), the most
     // visited first; the answer comes later on the main thread.
     void historiesContain(const std::string& key, std::weak_ptr<LMWebHostHistoryDelegate> delegate);
+    // Deletes every history entry and posts LMViewControllerDidClearBrowserDataNotification.
+    void purgeBrowserHistory();
     void capturePage(LMWeb& web, const std::optional<platform::URL>& url, const std::optional<platform::URL>& href);
     int captureCount() const { return _captureCount; }
 
