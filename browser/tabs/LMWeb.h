@@ -135,6 +135,12 @@ public:
 
     // ---- user agent and text encoding ----
     void setUAOnlineMode(unsigned mode);
+    // The ticket-refresh button wanted while this page is visible; a visible page tells the address bar.
+    void show12306Button(bool show);
+    void update12306ButtonOnAddressBar();
+    // At the end of a load: on the booking site's entry pages the button is offered while the feature is
+    // off; while it is on the page gets the ticket-refresh script instead.
+    void decide12306ButtonForLocation(const std::string& location);
     // The user agent of a fresh platform web view, read once per process.
     static std::string defaultUA();
     static std::string userAgentForMode(unsigned mode);

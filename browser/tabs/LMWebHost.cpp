@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/shell/LMHelper.h"
+#include "browser/shell/DataVersionsUpdateManager.h"
 #include "browser/shell/LMViewController.h"
 #include "browser/shell/categories/DigestCategories.h"
 #include "browser/tabs/LMIncognitoManager.h"
@@ -20,6 +21,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/Application.h"
 
@@ -258,7 +260,25 @@ std::string LMWebHost::JS12306(const std::string& address) {
         quoted);
 }
 
-std::string LMWebHost::JS12306() const { return {}; }
+std::string LMWebHost::JS12306() const { return JS12306(DataVersionsUpdateManager::sharedInstance()->urlForJS12306()); }
+
+std::vector<std::string> LMWebHost::ticketSiteEntryPrefixes() {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    return {defaults->stringForKey("LMTicketSiteEntryHttp").value_or("http://www.12306.cn/"),
+            defaults->stringForKey("LMTicketSiteEntryHttps").value_or("https://dynamic.12306.cn/")};
+}
+
+void LMWebHost::show12306Button(bool show) {
+    LMViewHost::sharedInstance()->show12306Button(show);
+    if (show) show12306ButtonTip();
+}
+
+void LMWebHost::show12306ButtonTip() {
+    if (LMViewController::sharedInstance()->isFullScreen()) return;
+    if (!_show12306ButtonTip) return;
+    LMViewHost::sharedInstance()->show12306ButtonTip();
+    _show12306ButtonTip = false;
+}
 
 // ---------------------------------------------------------------- life cycle
 

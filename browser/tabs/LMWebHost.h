@@ -87,6 +87,12 @@ public:
     // The script that adds the ticket script of `address` to the page; empty unless it is http(s).
     static std::string JS12306(const std::string& address);
     std::string JS12306() const;
+    // The booking site's two entry addresses (settings "LMTicketSiteEntryHttp" and "LMTicketSiteEntryHttps").
+    static std::vector<std::string> ticketSiteEntryPrefixes();
+    // Passes the wish on to the address bar; a shown button brings the tip once per run, outside full screen.
+    void show12306Button(bool show);
+    void show12306ButtonTip();
+    bool show12306ButtonTipDue() const { return _show12306ButtonTip; }
 
     // ---- life cycle ----
     bool applicationStarted() const { return _applicationStarted; }

@@ -58,14 +58,12 @@ TEST_F(AddressBarTest, ATypedLoopbackAddressAndAPickedRowReachTheServer) {
     fakes::FakeHTTPServer pages;
     pages.route("/", fakes::HTTPResponse::text(200, "<html><head><title>t</title></head><body>p</body></html>", "text/html"));
     typeAndReturn("127.0.0.1:" + std::to_string(pages.port()) + "/typed");
-    ASSERT_TRUE(runUntil([&] { return pages.requestCount() >= 1; }, 10));
-    EXPECT_EQ(pages.lastRequest()->path, "/typed");
+    EXPECT_TRUE(runUntil([&] { return pages.requestCount("/typed") == 1; }, 10));
 
     bar->textField()->becomeFirstResponder();
     ASSERT_TRUE(toolBar->dropDownView());
     toolBar->dropDownViewOpenURL(*toolBar->dropDownView(), platform::URL::URLWithString(pages.url("/picked")));
-    ASSERT_TRUE(runUntil([&] { return pages.requestCount() >= 2; }, 10));
-    EXPECT_EQ(pages.lastRequest()->path, "/picked");
+    EXPECT_TRUE(runUntil([&] { return pages.requestCount("/picked") == 1; }, 10));
 }
 
 TEST_F(AddressBarTest, EmptyInputNoEngineAndAVexoLinkLoadNothing) {
