@@ -382,8 +382,14 @@ void LMAboutSettingsSection::LMSelectValueControllerDidSelectString(LMMultiValue
         if (navigation) navigation->pushViewController(screen, true);
     } else if (value == text("KLCommonMsg_User_Agreement")) {
         count(5);
+        auto agreement = UserAgreementViewController::create(platform::TableViewStyle::Grouped);
+        agreement->setTitle(text("KLCommonMsg_User_Agreement"));
+        if (navigation) navigation->pushViewController(agreement, true);
     } else if (value == text("KLSettingMsg_User_Improve")) {
         count(6);
+        auto plan = UserPlanTableViewController::create(platform::TableViewStyle::Grouped, false);
+        plan->setTitle(text("KLCommonMsg_User_Experience"));
+        if (navigation) navigation->pushViewController(plan, true);
     }
 }
 

@@ -8,6 +8,8 @@
 #include "browser/settings/LMSettingManagerLockScreen.h"
 #include "browser/settings/LMSettingsSections.h"
 #include "browser/settings/LMSettingsViewController.h"
+#include "browser/settings/UserPlanTableViewController.h"
+#include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "platform/foundation/HTTPCookieStorage.h"
@@ -277,6 +279,30 @@ TEST_F(SettingsTest, CookiesAndHelpAndTheTicketSwitch) {
     LMPluginsSettingsSection plugins;
     EXPECT_FALSE(defaults()->boolForKey(kRefreshTicketsPluginKey));
     EXPECT_FALSE(defaults()->objectForKey(kRefreshTicketsPluginKey).isNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsTest, ThePlanScreenStartsJoinedAndStoresTheSwitch) {
+    auto plan = browser::UserPlanTableViewController::create(platform::TableViewStyle::Grouped, false);
+    plan->view()->setFrame(platform::Rect(0, 0, 540, 620));
+    auto table = plan->tableView();
+    table->reloadData();
+    table->layoutIfNeeded();
+    plan->tableViewCellForRowAtIndexPath(*table, platform::IndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(plan->switchButton());
+    EXPECT_TRUE(plan->switchButton()->isOn());
+    EXPECT_TRUE(defaults()->boolForKey(browser::kUserAgreeUserExperienceProgramKey));
+    EXPECT_DOUBLE_EQ(plan->switchButton()->frame().x(), table->bounds().width() - 130);
+    EXPECT_DOUBLE_EQ(plan->switchButton()->frame().y(), 10);
+    plan->switchButton()->setOn(false);
+    plan->switchButton()->sendActionsForControlEvents(platform::ControlEventValueChanged);
+    EXPECT_FALSE(defaults()->boolForKey(browser::kUserAgreeUserExperienceProgramKey));
+    browser::UserPlanTableViewController::upgradeUserPlanSetting();
+    EXPECT_FALSE(defaults()->boolForKey(browser::kUserAgreeUserExperienceProgramKey));
+    EXPECT_EQ(browser::UserPlanTableViewController::packageText("no such text"), "");
 }
 
 }  // namespace
