@@ -75,7 +75,7 @@ void LMAddressBarDropDownView::initWithFrame(const platform::Rect& frame) {
 
 std::string LMAddressBarDropDownView::suggestionServiceHost() {
     auto host = platform::UserDefaults::standardUserDefaults()->stringForKey(kSearchSuggestionServiceHostKey);
-    return host && !host->empty() ? *host : std::string("suggestion.kesu.com");
+    return host.value_or("");
 }
 
 std::string LMAddressBarDropDownView::suggestionAddressForKey(const std::string& key) {
@@ -129,6 +129,8 @@ void LMAddressBarDropDownView::clearSuggestions() {
 void LMAddressBarDropDownView::getBDSuggestion(const std::string& key) {
     // One request at a time: the answer to an older key is of no use any more.
     if (_request) _request->cancel();
+    _request.reset();
+    if (suggestionServiceHost().empty()) return;  // no service configured
     platform::URLRequest request(suggestionAddressForKey(key));
     request.setTimeoutInterval(kRequestTimeout);
     _requestDelegate = std::make_shared<SuggestionRequest>(

@@ -30,7 +30,8 @@ public:
     virtual void dropDownViewDidSelectText(LMAddressBarDropDownView&, const std::optional<std::string>&) {}
 };
 
-// The user default naming the suggestion service's host (with an optional port).
+// The user default naming the suggestion service's host (with an optional port); without one the list
+// asks no service.
 inline constexpr const char* kSearchSuggestionServiceHostKey = "LMSearchSuggestionServiceHost";
 
 class LMAddressBarDropDownView : public platform::View,

@@ -100,12 +100,23 @@ LMToolBar::~LMToolBar() {
 std::shared_ptr<LMToolBarItem> LMToolBar::makeImageItem(
     long tag, const char* normal, const char* pressed, const char* disabled,
     std::function<void(const std::shared_ptr<platform::View>&)> action) {
-    auto item = LMToolBarItem::initWithStyle(0, platform::Image::imageNamed(normal), nullptr);
+    // The package's older tool bar pictures stand in where the bar's own are missing.
+    auto named = [](const char* name, const char* fallback) {
+        auto image = platform::Image::imageNamed(name);
+        return image || !fallback ? image : platform::Image::imageNamed(fallback);
+    };
+    const char* older = tag == 0 ? "toolbar_back" : tag == 100 ? "toolbar_forward" : nullptr;
+    std::string olderNormal = older ? std::string(older) + ".png" : "", olderPressed = older ? std::string(older) + "_pressed.png" : "";
+    auto item = LMToolBarItem::initWithStyle(0, named(normal, older ? olderNormal.c_str() : nullptr), nullptr);
     item->setTag(tag);
-    item->setPressedImage(platform::Image::imageNamed(pressed));
+    item->setPressedImage(named(pressed, older ? olderPressed.c_str() : nullptr));
     item->setDisabledImage(platform::Image::imageNamed(disabled));
-    // Stands in for a missing image so the button can still be tapped.
-    if (!item->image()) item->setSize({44, 44});
+    // Stands in for a missing image so the button can still be seen and tapped.
+    if (!item->image()) {
+        item->setSize({44, 44});
+        item->button()->setTitle(tag == 400 ? "\u2022\u2022\u2022" : "", platform::ControlStateNormal);
+        item->button()->setTitleColor(platform::Color::darkGrayColor(), platform::ControlStateNormal);
+    }
     item->button()->addTarget(
         this, [action](platform::Control& sender, platform::Event*) { action(sender.sharedView()); },
         platform::ControlEventTouchUpInside);
