@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "browser/addressbar/LMSearchEnginesManager.h"
+#include "browser/addressbar/LMToolBar.h"
 #include "browser/settings/LMLinkOpenStyleSettingsSection.h"
+#include "browser/shell/LMContainerView.h"
+#include "browser/shell/LMMainView.h"
 #include "browser/settings/LMSettingGridCells.h"
 #include "browser/settings/LMSettingGridViewManager.h"
 #include "browser/settings/LMSettingManagerLockScreen.h"
@@ -303,6 +306,41 @@ TEST_F(SettingsTest, ThePlanScreenStartsJoinedAndStoresTheSwitch) {
     browser::UserPlanTableViewController::upgradeUserPlanSetting();
     EXPECT_FALSE(defaults()->boolForKey(browser::kUserAgreeUserExperienceProgramKey));
     EXPECT_EQ(browser::UserPlanTableViewController::packageText("no such text"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Every controller whose view is in the tree under `view`.
+void controllersUnder(const platform::View& view, std::vector<std::shared_ptr<platform::Responder>>& found) {
+    if (auto c = view.viewController()) found.push_back(c);
+    for (const auto& sub : view.subviews()) controllersUnder(*sub, found);
+}
+
+TEST_F(SettingsTest, TheMoreButtonShowsTheGridAndItsSettingsCellTheScreen) {
+    openWindow();
+    auto toolBar = controller->mainView()->topContainer()->toolbar();
+    toolBar->layoutIfNeeded();
+    auto more = toolBar->moreItem()->button();
+    more->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    auto grid = LMSettingGridViewManager::sharedInstance();
+    ASSERT_TRUE(grid->manager()->popoverController());
+    advance(0.5);
+    EXPECT_TRUE(grid->manager()->popoverController()->isPopoverVisible());
+
+    grid->onTapGridView(LMSettingGridViewManager::kSettingTag);
+    advance(0.5);
+    std::vector<std::shared_ptr<platform::Responder>> found;
+    controllersUnder(*window, found);
+    std::shared_ptr<LMSettingsViewController> settings;
+    for (const auto& c : found)
+        if (auto s = std::dynamic_pointer_cast<LMSettingsViewController>(c)) settings = s;
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->navigationController()->modalPresentationStyle(), platform::ModalPresentationStyle::FormSheet);
+    std::vector<long> priorities;
+    for (const auto& s : LMSettingsViewController::sections()) priorities.push_back(s->priority());
+    EXPECT_TRUE(std::is_sorted(priorities.begin(), priorities.end()));
 }
 
 }  // namespace
