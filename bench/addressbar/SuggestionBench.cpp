@@ -52,10 +52,14 @@ public:
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
                     std::string request(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
                     auto start = request.find("wd=");
-                    std::string key = start == std::string::npos ? "" : request.substr(start + 3, request.find('&', start) - start - 3);
+                    std::string key = start == std::string::npos
+                                          ? ""
+                                          : request.substr(start + 3, request.find('&', start) - start - 3);
                     std::string body = "[\"" + key + "\",[\"" + key + " 1\"]]";
-                    std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
-                                        std::to_string(body.size()) + "\r\n\r\n" + body;
+                    std::string reply =
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: "
+                        "close\r\nContent-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body;
                     (void)!write(client, reply.data(), reply.size());
                     close(client);
                 }).detach();
@@ -86,8 +90,8 @@ void setUp() {
         if (mkdtemp(folder)) platform::setHomeDirectory(folder);
         platform::HeadlessRunner::configure(platform::HeadlessOptions{});
         platform::RunLoop::main();
-        platform::UserDefaults::standardUserDefaults()->setString("127.0.0.1:" + std::to_string(server().port()),
-                                                                  browser::kSearchSuggestionServiceHostKey);
+        platform::UserDefaults::standardUserDefaults()->setString(
+            "127.0.0.1:" + std::to_string(server().port()), browser::kSearchSuggestionServiceHostKey);
         return true;
     }();
     (void)done;
@@ -154,7 +158,8 @@ BENCHMARK(BM_DetachedThreadPerKey)->Iterations(2)->Unit(benchmark::kMillisecond)
 void BM_AddressBarProgressStep(benchmark::State& state) {
     setUp();
     auto bar = browser::LMAddressBar::create(platform::Rect(0, 0, 1024, 32));
-    bar->setUrl(platform::URL::URLWithString("https://www.example.com/a/long/path/of/the/page?q=%E4%BD%A0%E5%A5%BD#top"));
+    bar->setUrl(platform::URL::URLWithString(
+        "https://www.example.com/a/long/path/of/the/page?q=%E4%BD%A0%E5%A5%BD#top"));
     int step = 0;
     for (auto _ : state) {
         bar->setProgress(static_cast<float>(step++ % 100) / 100);

@@ -29,7 +29,8 @@ void CommonDomainView::initWithFrame(const platform::Rect& frame) {
     for (const auto& title : _titles) {
         auto button = platform::Button::create();
         if (normal) button->setBackgroundImage(normal->stretchableImage(8, 0), platform::ControlStateNormal);
-        if (pressed) button->setBackgroundImage(pressed->stretchableImage(8, 0), platform::ControlStateHighlighted);
+        if (pressed)
+            button->setBackgroundImage(pressed->stretchableImage(8, 0), platform::ControlStateHighlighted);
         button->setTitle(title, platform::ControlStateNormal);
         button->setTitleColor(platform::Color::blackColor(), platform::ControlStateNormal);
         button->sizeToFit();
@@ -60,7 +61,8 @@ void CommonDomainView::layoutSubviews() {
     }
 }
 
-std::optional<std::string> CommonDomainView::textAfterFilling(const std::string& original, const std::string& fill) {
+std::optional<std::string> CommonDomainView::textAfterFilling(const std::string& original,
+                                                              const std::string& fill) {
     std::string text = original;
     replaceAll(text, "\u2006", "");
     if (endsWith(text, fill)) return std::nullopt;

@@ -10,7 +10,9 @@ namespace browser {
 
 class LM12306HelperViewController : public platform::ViewController {
 public:
-    static std::shared_ptr<LM12306HelperViewController> create() { return make<LM12306HelperViewController>(); }
+    static std::shared_ptr<LM12306HelperViewController> create() {
+        return make<LM12306HelperViewController>();
+    }
     void viewDidLoad() override;
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override {
         return orientation == platform::InterfaceOrientation::Portrait;

@@ -97,12 +97,16 @@ void LMAddressBar::initWithFrame(const platform::Rect& frame) {
     _textField->setAutoresizingMask(platform::FlexibleWidth);
     _textField->setDelegate(std::static_pointer_cast<platform::TextFieldDelegate>(self));
 
-    _refreshButton = LMMultiStateButton::initWithStateImages(
-        {platform::Image::imageNamed("toolbar_refresh.png"), platform::Image::imageNamed("toolbar_stop.png")});
+    _refreshButton =
+        LMMultiStateButton::initWithStateImages({platform::Image::imageNamed("toolbar_refresh.png"),
+                                                 platform::Image::imageNamed("toolbar_stop.png")});
     _refreshButton->setFrame(platform::Rect(0, 0, 35, 29));
     _refreshButton->setButtonState(0);
     _refreshButton->addTarget(
-        this, [weak](platform::Control&, platform::Event*) { if (auto s = weak.lock()) s->refresh(); },
+        this,
+        [weak](platform::Control&, platform::Event*) {
+            if (auto s = weak.lock()) s->refresh();
+        },
         platform::ControlEventTouchUpInside);
 
     _bgImageView = platform::ImageView::create();
@@ -111,15 +115,19 @@ void LMAddressBar::initWithFrame(const platform::Rect& frame) {
     _progressImageView->setImage(stretchable("addressbar_progress.png", 7, 0));
     _progressImageView->setClipsToBounds(true);
     // Stands in for the progress image when the package has none.
-    if (!_progressImageView->image()) _progressImageView->setBackgroundColor(platform::Color::rgb255(170, 205, 245));
+    if (!_progressImageView->image())
+        _progressImageView->setBackgroundColor(platform::Color::rgb255(170, 205, 245));
 
     _searchEngineButton = LMSearchEngineButton::create();
     _searchEngineButton->setEngine("baidu");
 
     _favButton = platform::Button::create(platform::Rect(0, 0, 33, frame.height()));
-    _favButton->setImage(platform::Image::imageNamed("button_nav_share_normal.png"), platform::ControlStateNormal);
-    _favButton->setImage(platform::Image::imageNamed("button_nav_share_press.png"), platform::ControlStateHighlighted);
-    _favButton->setImage(platform::Image::imageNamed("button_nav_share_disable.png"), platform::ControlStateDisabled);
+    _favButton->setImage(platform::Image::imageNamed("button_nav_share_normal.png"),
+                         platform::ControlStateNormal);
+    _favButton->setImage(platform::Image::imageNamed("button_nav_share_press.png"),
+                         platform::ControlStateHighlighted);
+    _favButton->setImage(platform::Image::imageNamed("button_nav_share_disable.png"),
+                         platform::ControlStateDisabled);
 
     if (platform::CaptureSession::hasCamera()) {
         _qrButton = imageButton("button_nav_qr_normal.png", "button_nav_qr_press.png", {35, 29});
@@ -133,12 +141,18 @@ void LMAddressBar::initWithFrame(const platform::Rect& frame) {
     _enable12306Button = imageButton("refreshTickets_Normal.png", "refreshTickets_Pressed.png", {115, 27});
     _enable12306Button->setHidden(true);
     _enable12306Button->addTarget(
-        this, [weak](platform::Control&, platform::Event*) { if (auto s = weak.lock()) s->on12306ButtonClick(); },
+        this,
+        [weak](platform::Control&, platform::Event*) {
+            if (auto s = weak.lock()) s->on12306ButtonClick();
+        },
         platform::ControlEventTouchUpInside);
     _downloadButton = imageButton("downloadVideo_Normal.png", "downloadVideo_Pressed.png", {95, 25});
     _downloadButton->setHidden(true);
     _downloadButton->addTarget(
-        this, [weak](platform::Control&, platform::Event*) { if (auto s = weak.lock()) s->onDownloadButtonClick(); },
+        this,
+        [weak](platform::Control&, platform::Event*) {
+            if (auto s = weak.lock()) s->onDownloadButtonClick();
+        },
         platform::ControlEventTouchUpInside);
 
     _safeSignView = LMUrlSecuritySignView::create();
@@ -171,7 +185,8 @@ void LMAddressBar::setUrl(const std::optional<platform::URL>& url) {
         _favButton->setEnabled(true);
         _textField->setPlaceholder("");
     } else {
-        _textField->setPlaceholder(platform::Bundle::mainBundle()->localizedStringForKey("KLConfigMsg_URL_TitleBar"));
+        _textField->setPlaceholder(
+            platform::Bundle::mainBundle()->localizedStringForKey("KLConfigMsg_URL_TitleBar"));
         _favButton->setEnabled(false);
     }
     _refreshButton->setEnabled(true);
@@ -204,8 +219,9 @@ void LMAddressBar::setSafeState(int state) {
     }
     platform::NotificationCenter::defaultCenter()->postNotificationName(
         LMPluginFavoriteAndrefreshChangedEnabledNotification, this,
-        platform::Value::dictionary({{"favorite_enable", platform::Value(_favButton->isEnabled() ? "1" : "0")},
-                                     {"refresh_enable", platform::Value(_refreshButton->isEnabled() ? "1" : "0")}}));
+        platform::Value::dictionary(
+            {{"favorite_enable", platform::Value(_favButton->isEnabled() ? "1" : "0")},
+             {"refresh_enable", platform::Value(_refreshButton->isEnabled() ? "1" : "0")}}));
     setNeedsLayout();
 }
 
@@ -246,7 +262,8 @@ void LMAddressBar::confirmInputAndGo(long source) {
     if (!input.empty()) {
         if (LMVEXOHelper::checkVexoAndPlayForUrlStr(input)) return;
         // Text with a blank inside and no scheme is words to search, even when a host name stands among them.
-        bool words = input.find_first_of(" \t") != std::string::npos && input.find("://") == std::string::npos;
+        bool words =
+            input.find_first_of(" \t") != std::string::npos && input.find("://") == std::string::npos;
         if (!words && CommonUtility::isUrl(input)) {
             auto url = LMNSURL::URLWithString(input);
             if (!url) url = LMNSURL::URLWithString(platform::addPercentEscapesKeepingPercent(input));
@@ -337,7 +354,8 @@ void LMAddressBar::on12306ButtonClick() {
 }
 
 void LMAddressBar::onDownloadButtonClick() {
-    // The page's video download comes with the page video detection; until then the button has no page to ask.
+    // The page's video download comes with the page video detection; until then the button has no page to
+    // ask.
 }
 
 // ---------------------------------------------------------------- text field
@@ -394,7 +412,8 @@ bool LMAddressBar::textFieldShouldReturn(platform::TextField& field) {
     return delegate ? delegate->textFieldShouldReturn(field) : true;
 }
 
-bool LMAddressBar::textFieldShouldChangeCharactersInRange(platform::TextField& field, platform::Utf16Range range,
+bool LMAddressBar::textFieldShouldChangeCharactersInRange(platform::TextField& field,
+                                                          platform::Utf16Range range,
                                                           const std::string& replacement) {
     setSignState(_safeStateWhileEditing);
     auto delegate = _textFieldDelegate.lock();
@@ -423,7 +442,8 @@ std::optional<platform::URL> LMAddressBar::scannedAddress(const std::string& sca
         auto slash = text.find('/');
         bool port = colon != std::string::npos && colon + 1 < text.size() &&
                     std::isdigit(static_cast<unsigned char>(text[colon + 1]));
-        if (colon != std::string::npos && (slash == std::string::npos || colon < slash) && !port) return std::nullopt;
+        if (colon != std::string::npos && (slash == std::string::npos || colon < slash) && !port)
+            return std::nullopt;
         text = "http://" + text;
     } else {
         std::string scheme = platform::asciiLower(text.substr(0, schemeEnd));
@@ -471,20 +491,22 @@ void LMAddressBar::layoutSubviews() {
     double w = bounds().width(), h = bounds().height();
     _favButton->setFrame(platform::Rect(0, 0, 33, h));
     _searchEngineButton->setFrame(platform::Rect(33, 1, 0, h - 2));
-    _safeSignView->setFrame(platform::Rect(_searchEngineButton->frame().maxX(), std::floor((h - 20) / 2), 44, 20));
+    _safeSignView->setFrame(
+        platform::Rect(_searchEngineButton->frame().maxX(), std::floor((h - 20) / 2), 44, 20));
     platform::Size refreshSize = _refreshButton->frame().size;
     _refreshButton->setFrame(platform::Rect(w - refreshSize.width, 1, refreshSize.width, refreshSize.height));
     double reference = _refreshButton->frame().x();
     if (_qrButton) {
         platform::Size qr = _qrButton->frame().size;
-        _qrButton->setFrame(platform::Rect(_refreshButton->frame().x() - qr.width + 5, 2, qr.width, qr.height));
+        _qrButton->setFrame(
+            platform::Rect(_refreshButton->frame().x() - qr.width + 5, 2, qr.width, qr.height));
         reference = _qrButton->frame().x();
     }
     platform::Size ticket = _enable12306Button->frame().size;
     _enable12306Button->setFrame(platform::Rect(reference - ticket.width, 2, ticket.width, ticket.height));
     platform::Size download = _downloadButton->frame().size;
-    _downloadButton->setFrame(
-        platform::Rect(reference - download.width, std::floor((h - download.height) / 2), download.width, download.height));
+    _downloadButton->setFrame(platform::Rect(
+        reference - download.width, std::floor((h - download.height) / 2), download.width, download.height));
 
     double signRight = _safeSignView->frame().maxX();
     double g = _safeSignView->frame().height() > 0 ? 0 : 10;

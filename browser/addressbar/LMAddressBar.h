@@ -36,7 +36,9 @@ class LMAddressBar : public platform::View,
 public:
     static constexpr int kUncheckedSafeState = INT32_MIN;
 
-    static std::shared_ptr<LMAddressBar> create(const platform::Rect& frame = {}) { return make<LMAddressBar>(frame); }
+    static std::shared_ptr<LMAddressBar> create(const platform::Rect& frame = {}) {
+        return make<LMAddressBar>(frame);
+    }
     ~LMAddressBar() override;
     void initWithFrame(const platform::Rect& frame) override;
 
@@ -68,7 +70,9 @@ public:
     platform::Rect dropDownRect() const;
 
     // ---- parts ----
-    void setTextFieldDelegate(std::weak_ptr<platform::TextFieldDelegate> d) { _textFieldDelegate = std::move(d); }
+    void setTextFieldDelegate(std::weak_ptr<platform::TextFieldDelegate> d) {
+        _textFieldDelegate = std::move(d);
+    }
     const std::shared_ptr<platform::TextField>& textField() const { return _textField; }
     const std::shared_ptr<platform::Button>& favButton() const { return _favButton; }
     const std::shared_ptr<platform::Button>& qrButton() const { return _qrButton; }
@@ -102,7 +106,8 @@ public:
     void onClearURL() override { _textField->setText(""); }
 
     // ---- QR scanner ----
-    void zxingControllerDidScanValidResult(LMZXingViewController& controller, const std::string& text) override;
+    void zxingControllerDidScanValidResult(LMZXingViewController& controller,
+                                           const std::string& text) override;
     void zxingControllerDidCancel(LMZXingViewController& controller) override;
     bool validCapturedResult(LMZXingViewController& controller, const std::string& text) override;
     void zxingControllerSearchText(LMZXingViewController& controller, const std::string& text) override;

@@ -16,7 +16,9 @@ namespace browser {
 
 namespace {
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) { return platform::equalsIgnoringAsciiCase(a, b); }
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+    return platform::equalsIgnoringAsciiCase(a, b);
+}
 
 bool containsIgnoringCase(const std::string& text, const std::string& key) {
     return platform::asciiLower(text).find(platform::asciiLower(key)) != std::string::npos;
@@ -33,7 +35,9 @@ std::optional<std::string> absoluteTextOf(const std::string& text) {
 class LMAddressBarDropDownView::SuggestionRequest : public platform::URLConnectionDelegate {
 public:
     explicit SuggestionRequest(std::weak_ptr<LMAddressBarDropDownView> owner) : _owner(std::move(owner)) {}
-    void connectionDidReceiveData(platform::URLConnection&, const platform::Data& data) override { _body.append(data); }
+    void connectionDidReceiveData(platform::URLConnection&, const platform::Data& data) override {
+        _body.append(data);
+    }
     void connectionDidFinishLoading(platform::URLConnection&) override {
         if (auto owner = _owner.lock()) {
             owner->_request.reset();
@@ -133,8 +137,8 @@ void LMAddressBarDropDownView::getBDSuggestion(const std::string& key) {
     if (suggestionServiceHost().empty()) return;  // no service configured
     platform::URLRequest request(suggestionAddressForKey(key));
     request.setTimeoutInterval(kRequestTimeout);
-    _requestDelegate = std::make_shared<SuggestionRequest>(
-        std::static_pointer_cast<LMAddressBarDropDownView>(sharedView()));
+    _requestDelegate =
+        std::make_shared<SuggestionRequest>(std::static_pointer_cast<LMAddressBarDropDownView>(sharedView()));
     _request = platform::URLConnection::create(request, _requestDelegate, true);
 }
 
@@ -153,7 +157,8 @@ void LMAddressBarDropDownView::onSuggestionAnswer(const std::string& body) {
     _tableView->reloadData();
 }
 
-void LMAddressBarDropDownView::onHistorySearchResult(const std::vector<LMHistoryItem>& results, const std::string& key) {
+void LMAddressBarDropDownView::onHistorySearchResult(const std::vector<LMHistoryItem>& results,
+                                                     const std::string& key) {
     if (!_key || !sameIgnoringCase(key, *_key)) return;
     std::vector<LMSuggestionItem> items;
     for (const auto& history : results) {
@@ -161,7 +166,8 @@ void LMAddressBarDropDownView::onHistorySearchResult(const std::vector<LMHistory
         item.href = history.href;
         item.title = history.title;
         item.visits = history.visits;
-        std::erase_if(_suggestionItemsFromFix30, [&](const LMSuggestionItem& used) { return used.href == item.href; });
+        std::erase_if(_suggestionItemsFromFix30,
+                      [&](const LMSuggestionItem& used) { return used.href == item.href; });
         items.push_back(std::move(item));
     }
     _suggestionItemsHistory = std::move(items);
@@ -187,11 +193,16 @@ const LMSuggestionItem* LMAddressBarDropDownView::itemAt(const platform::IndexPa
 
 long LMAddressBarDropDownView::tableViewNumberOfRowsInSection(platform::TableView&, long section) {
     switch (section) {
-        case 0: return 1;
-        case 1: return static_cast<long>(_suggestionItemsBD.size());
-        case 2: return static_cast<long>(_suggestionItemsHistory.size());
-        case 3: return static_cast<long>(_suggestionItemsFromFix30.size());
-        default: return 0;
+        case 0:
+            return 1;
+        case 1:
+            return static_cast<long>(_suggestionItemsBD.size());
+        case 2:
+            return static_cast<long>(_suggestionItemsHistory.size());
+        case 3:
+            return static_cast<long>(_suggestionItemsFromFix30.size());
+        default:
+            return 0;
     }
 }
 
@@ -199,13 +210,15 @@ std::shared_ptr<platform::TableViewCell> LMAddressBarDropDownView::tableViewCell
     platform::TableView& table, const platform::IndexPath& ip) {
     auto self = std::static_pointer_cast<LMAddressBarDropDownView>(sharedView());
     if (ip.section == 0) {
-        auto cell = std::dynamic_pointer_cast<LMCellSearchWithEngine>(table.dequeueReusableCellWithIdentifier("searchCellID"));
+        auto cell = std::dynamic_pointer_cast<LMCellSearchWithEngine>(
+            table.dequeueReusableCellWithIdentifier("searchCellID"));
         if (!cell) cell = LMCellSearchWithEngine::create("searchCellID");
         cell->setDelegate(std::static_pointer_cast<LMCellUrlSuggestionDelegate>(self));
         cell->setKey(_key.value_or(""));
         return cell;
     }
-    auto cell = std::dynamic_pointer_cast<LMCellUrlSuggestion>(table.dequeueReusableCellWithIdentifier("cellID"));
+    auto cell =
+        std::dynamic_pointer_cast<LMCellUrlSuggestion>(table.dequeueReusableCellWithIdentifier("cellID"));
     if (!cell) cell = LMCellUrlSuggestion::create("cellID");
     cell->setDelegate(std::static_pointer_cast<LMCellUrlSuggestionDelegate>(self));
     const LMSuggestionItem* item = itemAt(ip);

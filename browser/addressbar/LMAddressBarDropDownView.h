@@ -69,7 +69,9 @@ public:
 
     const std::vector<LMSuggestionItem>& suggestionItemsBD() const { return _suggestionItemsBD; }
     const std::vector<LMSuggestionItem>& suggestionItemsHistory() const { return _suggestionItemsHistory; }
-    const std::vector<LMSuggestionItem>& suggestionItemsFromFix30() const { return _suggestionItemsFromFix30; }
+    const std::vector<LMSuggestionItem>& suggestionItemsFromFix30() const {
+        return _suggestionItemsFromFix30;
+    }
     const std::shared_ptr<platform::TableView>& tableView() const { return _tableView; }
     // Requests of the suggestion service still waiting for their answer (at most one).
     bool isRequestInFlight() const { return _request != nullptr; }
@@ -79,9 +81,10 @@ public:
 
     long numberOfSectionsInTableView(platform::TableView&) override { return 4; }
     long tableViewNumberOfRowsInSection(platform::TableView&, long section) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
-                                                                            const platform::IndexPath& ip) override;
-    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override {
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
+    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
+                                                           const platform::IndexPath&) override {
         return kRowHeight;
     }
     void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;

@@ -15,7 +15,8 @@ const platform::Color kRowColor = platform::Color::rgba(0.9725, 0.9725, 0.9725, 
 
 }  // namespace
 
-void LMCellUrlSuggestion::initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier) {
+void LMCellUrlSuggestion::initWithStyle(platform::TableViewCellStyle style,
+                                        const std::string& reuseIdentifier) {
     platform::TableViewCell::initWithStyle(style, reuseIdentifier);
     contentView()->setBackgroundColor(kRowColor);
     // The cell draws its own labels in place of the style's.
@@ -86,7 +87,8 @@ void LMCellUrlSuggestion::layoutSubviews() {
     if (_addArrow) _addArrow->setFrame(platform::Rect(w - 42, 0, 42, h));
 }
 
-void LMCellSearchWithEngine::initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier) {
+void LMCellSearchWithEngine::initWithStyle(platform::TableViewCellStyle style,
+                                           const std::string& reuseIdentifier) {
     LMCellUrlSuggestion::initWithStyle(style, reuseIdentifier);
     if (imageView()) imageView()->setImage(platform::Image::imageNamed("mag.png"));
     removeArrow();

@@ -8,8 +8,10 @@
 
 namespace browser {
 
-inline constexpr const char* LMWebHostChallengedUrlChangedNotification = "LMWebHostChallengedUrlChangedNotification";
-inline constexpr const char* LMWebHostCertifiedUrlChangedNotification = "LMWebHostCertifiedUrlChangedNotification";
+inline constexpr const char* LMWebHostChallengedUrlChangedNotification =
+    "LMWebHostChallengedUrlChangedNotification";
+inline constexpr const char* LMWebHostCertifiedUrlChangedNotification =
+    "LMWebHostCertifiedUrlChangedNotification";
 
 struct LMCertificateListQueries {
     std::function<bool(const platform::URL&)> isURLMeetChallenge;
@@ -19,7 +21,9 @@ struct LMCertificateListQueries {
         static LMCertificateListQueries queries;
         return queries;
     }
-    bool meetChallenge(const platform::URL& url) const { return isURLMeetChallenge && isURLMeetChallenge(url); }
+    bool meetChallenge(const platform::URL& url) const {
+        return isURLMeetChallenge && isURLMeetChallenge(url);
+    }
     bool certified(const platform::URL& url) const { return isURLCertified && isURLCertified(url); }
 };
 

@@ -57,11 +57,13 @@ std::shared_ptr<LMToolBarItem> LMToolBarItem::initWithStyle(int style, std::shar
     item->_button->setImage(std::move(image), platform::ControlStateNormal);
     if (action)
         item->_button->addTarget(
-            nullptr, [action](platform::Control&, platform::Event*) { action(); }, platform::ControlEventTouchUpInside);
+            nullptr, [action](platform::Control&, platform::Event*) { action(); },
+            platform::ControlEventTouchUpInside);
     return item;
 }
 
-std::shared_ptr<LMToolBarItem> LMToolBarItem::initWithStyle(int style, std::shared_ptr<platform::View> customView) {
+std::shared_ptr<LMToolBarItem> LMToolBarItem::initWithStyle(int style,
+                                                            std::shared_ptr<platform::View> customView) {
     auto item = std::make_shared<LMToolBarItem>();
     item->_style = style;
     if (customView) item->_size = customView->frame().size;
@@ -106,8 +108,10 @@ std::shared_ptr<LMToolBarItem> LMToolBar::makeImageItem(
         return image || !fallback ? image : platform::Image::imageNamed(fallback);
     };
     const char* older = tag == 0 ? "toolbar_back" : tag == 100 ? "toolbar_forward" : nullptr;
-    std::string olderNormal = older ? std::string(older) + ".png" : "", olderPressed = older ? std::string(older) + "_pressed.png" : "";
-    auto item = LMToolBarItem::initWithStyle(0, named(normal, older ? olderNormal.c_str() : nullptr), nullptr);
+    std::string olderNormal = older ? std::string(older) + ".png" : "",
+                olderPressed = older ? std::string(older) + "_pressed.png" : "";
+    auto item =
+        LMToolBarItem::initWithStyle(0, named(normal, older ? olderNormal.c_str() : nullptr), nullptr);
     item->setTag(tag);
     item->setPressedImage(named(pressed, older ? olderPressed.c_str() : nullptr));
     item->setDisabledImage(platform::Image::imageNamed(disabled));
@@ -130,7 +134,8 @@ void LMToolBar::initWithFrame(const platform::Rect& frame) {
     std::weak_ptr<LMToolBar> weak = self;
     _actionSheet = WWActionSheet::create();
     _backgroundImage = platform::ImageView::create(bounds());
-    if (auto image = platform::Image::imageNamed("bg_toolbar.png")) _backgroundImage->setImage(image->stretchableImage(4, 0));
+    if (auto image = platform::Image::imageNamed("bg_toolbar.png"))
+        _backgroundImage->setImage(image->stretchableImage(4, 0));
     addSubview(_backgroundImage);
 
     _addressBar = LMAddressBar::create(platform::Rect(0, 0, 300, 32));
@@ -159,12 +164,16 @@ void LMToolBar::initWithFrame(const platform::Rect& frame) {
         _goButton->setBackgroundImage(image->stretchableImage(9, 0), platform::ControlStateNormal);
     else
         _goButton->setBackgroundColor(platform::Color::rgb255(235, 238, 242));
-    _goButton->setTitle(platform::Bundle::mainBundle()->localizedStringForKey("Go"), platform::ControlStateNormal);
+    _goButton->setTitle(platform::Bundle::mainBundle()->localizedStringForKey("Go"),
+                        platform::ControlStateNormal);
     _goButton->setTitleColor(platform::Color::blackColor(), platform::ControlStateNormal);
     _goButton->titleLabel()->setFont(platform::Font::boldSystemFontOfSize(17));
     _goButton->setAlpha(0);
     _goButton->addTarget(
-        this, [weak](platform::Control&, platform::Event*) { if (auto s = weak.lock()) s->goTo(); },
+        this,
+        [weak](platform::Control&, platform::Event*) {
+            if (auto s = weak.lock()) s->goTo();
+        },
         platform::ControlEventTouchUpInside);
     addSubview(_goButton);
 
@@ -189,7 +198,8 @@ void LMToolBar::setItems(std::vector<std::shared_ptr<LMToolBarItem>> items) {
     for (const auto& item : _items)
         if (auto view = item->view()) view->removeFromSuperview();
     _items = std::move(items);
-    std::stable_sort(_items.begin(), _items.end(), [](const auto& a, const auto& b) { return a->tag() < b->tag(); });
+    std::stable_sort(_items.begin(), _items.end(),
+                     [](const auto& a, const auto& b) { return a->tag() < b->tag(); });
     for (const auto& item : _items)
         if (auto view = item->view()) addSubview(view);
     if (_addressBar) bringSubviewToFront(_addressBar.get());
@@ -210,9 +220,10 @@ void LMToolBar::setToolBarState(std::uint32_t state) {
     auto web = visibleWeb();
     platform::NotificationCenter::defaultCenter()->postNotificationName(
         LMluginBackAndForwardChangedEnabledNotification, this,
-        platform::Value::dictionary({{"canBackward", platform::Value(_backItem->button()->isEnabled() ? "1" : "0")},
-                                     {"canForward", platform::Value(_forwardItem->button()->isEnabled() ? "1" : "0")},
-                                     {"isBlank", platform::Value(web && web->isBlank())}}));
+        platform::Value::dictionary(
+            {{"canBackward", platform::Value(_backItem->button()->isEnabled() ? "1" : "0")},
+             {"canForward", platform::Value(_forwardItem->button()->isEnabled() ? "1" : "0")},
+             {"isBlank", platform::Value(web && web->isBlank())}}));
 }
 
 // ---------------------------------------------------------------- actions
@@ -230,7 +241,8 @@ void LMToolBar::forward() {
 void LMToolBar::settings(const std::shared_ptr<platform::View>& sender) {
     if (!sender) return;
     auto anchor = sender->superview();
-    LMSettingGridViewManager::sharedInstance()->popoverFromRect(sender->frame(), anchor ? anchor->sharedView() : nullptr);
+    LMSettingGridViewManager::sharedInstance()->popoverFromRect(sender->frame(),
+                                                                anchor ? anchor->sharedView() : nullptr);
 }
 
 void LMToolBar::goTo() {
@@ -241,8 +253,8 @@ void LMToolBar::goTo() {
 void LMToolBar::onFav(const std::shared_ptr<platform::View>& sender) {
     _actionSheet->doClean();
     for (const auto& entry : _favMenuItems) _actionSheet->addButtonWithTitle(entry->title, entry->image);
-    _actionSheet->setDelegate(std::static_pointer_cast<WWActionSheetDelegate>(
-        std::static_pointer_cast<LMToolBar>(sharedView())));
+    _actionSheet->setDelegate(
+        std::static_pointer_cast<WWActionSheetDelegate>(std::static_pointer_cast<LMToolBar>(sharedView())));
     if (sender) _actionSheet->showFromView(*sender, true);
 }
 
@@ -305,7 +317,10 @@ bool LMToolBar::textFieldShouldBeginEditing(platform::TextField& field) {
     }
     auto cover = controller->coverAllWithButton();
     cover->addTarget(
-        this, [weak](platform::Control&, platform::Event*) { if (auto s = weak.lock()) s->onCoverButtonTapped(); },
+        this,
+        [weak](platform::Control&, platform::Event*) {
+            if (auto s = weak.lock()) s->onCoverButtonTapped();
+        },
         platform::ControlEventTouchDown);
     if (mainView) mainView->addSubview(_dropDownView);
     _dropDownView->setSearchKey(field.text());
@@ -399,17 +414,20 @@ void LMToolBar::layoutSubviews() {
     }
     if (_dropDownView && _dropDownView->alpha() > 0) {
         platform::Rect drop = _dropDownView->frame();
-        _dropDownView->setFrame(platform::Rect(drop.x(), drop.y(), _addressBar->dropDownRect().width(), kDropDownHeight));
+        _dropDownView->setFrame(
+            platform::Rect(drop.x(), drop.y(), _addressBar->dropDownRect().width(), kDropDownHeight));
     }
     auto controller = LMViewController::sharedInstance();
     if (auto cover = controller->currentLMCoverButton()) {
         platform::Rect drop = _addressBar->dropDownRect();
         platform::Point dropOrigin = _addressBar->convertPointToView({drop.x(), drop.y()}, cover.get());
-        platform::Point goOrigin = convertPointToView({_goButton->frame().x(), _goButton->frame().y()}, cover.get());
+        platform::Point goOrigin =
+            convertPointToView({_goButton->frame().x(), _goButton->frame().y()}, cover.get());
         cover->setHoleRects(
-            {platform::stringFromRect(platform::Rect(dropOrigin.x, dropOrigin.y, drop.width(), drop.height())),
-             platform::stringFromRect(
-                 platform::Rect(goOrigin.x, goOrigin.y, _goButton->frame().width(), _goButton->frame().height()))});
+            {platform::stringFromRect(
+                 platform::Rect(dropOrigin.x, dropOrigin.y, drop.width(), drop.height())),
+             platform::stringFromRect(platform::Rect(goOrigin.x, goOrigin.y, _goButton->frame().width(),
+                                                     _goButton->frame().height()))});
     }
 }
 

@@ -54,7 +54,8 @@ class LMToolBarItem {
 public:
     static std::shared_ptr<LMToolBarItem> initWithStyle(int style, std::shared_ptr<platform::Image> image,
                                                         std::function<void()> action);
-    static std::shared_ptr<LMToolBarItem> initWithStyle(int style, std::shared_ptr<platform::View> customView);
+    static std::shared_ptr<LMToolBarItem> initWithStyle(int style,
+                                                        std::shared_ptr<platform::View> customView);
     int style() const { return _style; }
     long tag() const { return _tag; }
     void setTag(long tag) { _tag = tag; }
@@ -93,7 +94,9 @@ public:
     static constexpr double kAnimationDuration = 0.3;
     static constexpr double kDropDownHeight = 224;
 
-    static std::shared_ptr<LMToolBar> create(const platform::Rect& frame = {}) { return make<LMToolBar>(frame); }
+    static std::shared_ptr<LMToolBar> create(const platform::Rect& frame = {}) {
+        return make<LMToolBar>(frame);
+    }
     ~LMToolBar() override;
     void initWithFrame(const platform::Rect& frame) override;
 
@@ -126,8 +129,10 @@ public:
     void wwActionSheetDidDismissed(WWActionSheet& sheet) override;
 
     // ---- suggestion list ----
-    void dropDownViewOpenURL(LMAddressBarDropDownView& view, const std::optional<platform::URL>& url) override;
-    void dropDownViewDidSelectText(LMAddressBarDropDownView& view, const std::optional<std::string>& text) override;
+    void dropDownViewOpenURL(LMAddressBarDropDownView& view,
+                             const std::optional<platform::URL>& url) override;
+    void dropDownViewDidSelectText(LMAddressBarDropDownView& view,
+                                   const std::optional<std::string>& text) override;
 
     // ---- the address bar's text field ----
     bool textFieldShouldBeginEditing(platform::TextField& field) override;
@@ -137,8 +142,9 @@ public:
     void layoutSubviews() override;
 
 private:
-    std::shared_ptr<LMToolBarItem> makeImageItem(long tag, const char* normal, const char* pressed, const char* disabled,
-                                                 std::function<void(const std::shared_ptr<platform::View>&)> action);
+    std::shared_ptr<LMToolBarItem> makeImageItem(
+        long tag, const char* normal, const char* pressed, const char* disabled,
+        std::function<void(const std::shared_ptr<platform::View>&)> action);
     // The suggestion list's collapsed frame: under the address bar's drop-down rectangle, in the main view.
     platform::Rect collapsedDropDownFrame() const;
     void setRightRunAlpha(double alpha);

@@ -28,11 +28,13 @@ void LMURLLabel::initWithFrame(const platform::Rect& frame) {
     setBackgroundColor(platform::Color::clearColor());
     auto center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<platform::View> weak = sharedView();
-    for (const char* name : {LMWebHostCertifiedUrlChangedNotification, LMWebHostChallengedUrlChangedNotification})
+    for (const char* name :
+         {LMWebHostCertifiedUrlChangedNotification, LMWebHostChallengedUrlChangedNotification})
         center->addObserver(
             name, nullptr,
             [weak](const platform::Notification& n) {
-                if (auto self = std::static_pointer_cast<LMURLLabel>(weak.lock())) self->onLMWebHostUrlChangedNotification(n.name);
+                if (auto self = std::static_pointer_cast<LMURLLabel>(weak.lock()))
+                    self->onLMWebHostUrlChangedNotification(n.name);
             },
             this);
 }
@@ -40,7 +42,8 @@ void LMURLLabel::initWithFrame(const platform::Rect& frame) {
 LMURLLabel::Parts LMURLLabel::partsOf(const platform::URL& url) {
     Parts parts;
     parts.scheme = url.scheme();
-    parts.drawScheme = !parts.scheme.empty() && (startsWith(parts.scheme, "https") || !startsWith(parts.scheme, "http"));
+    parts.drawScheme =
+        !parts.scheme.empty() && (startsWith(parts.scheme, "https") || !startsWith(parts.scheme, "http"));
     parts.host = url.host();
     // The port belongs to the address shown: without it another server's address would appear.
     if (url.port() && !parts.host.empty()) parts.host += ":" + std::to_string(*url.port());
@@ -96,13 +99,16 @@ void LMURLLabel::prepareDrawingOptions() {
     _urlRanges = URLRanges{};
     if (!_url) return;
     Parts parts = partsOf(*_url);
-    if (startsWith(parts.scheme, "https")) _schemeColor = _httpsSafe ? platform::Color::grayColor() : untrustedSchemeColor();
-    else if (parts.drawScheme) _schemeColor = platform::Color::grayColor();
+    if (startsWith(parts.scheme, "https"))
+        _schemeColor = _httpsSafe ? platform::Color::grayColor() : untrustedSchemeColor();
+    else if (parts.drawScheme)
+        _schemeColor = platform::Color::grayColor();
     double h = bounds().height();
     // A rectangle that follows `after` with the measured size of `text`, centred vertically.
     auto next = [&](const platform::Rect& after, const std::string& text) {
         platform::Size size = platform::sizeWithFont(text, _font);
-        return platform::Rect(after.x() + after.width(), std::floor((h - size.height) / 2), size.width, size.height);
+        return platform::Rect(after.x() + after.width(), std::floor((h - size.height) / 2), size.width,
+                              size.height);
     };
     URLRanges& r = _urlRanges;
     if (parts.drawScheme) {
@@ -146,7 +152,8 @@ void LMURLLabel::drawRect(const platform::Rect& dirty) {
     }
     if (!parts.host.empty()) draw(parts.host, _urlRanges.hostRect, platform::Color::blackColor());
     if (!parts.path.empty())
-        draw(parts.path, _urlRanges.pathRect, schemeDrawn || !parts.host.empty() ? grey : platform::Color::blackColor());
+        draw(parts.path, _urlRanges.pathRect,
+             schemeDrawn || !parts.host.empty() ? grey : platform::Color::blackColor());
     if (!parts.query.empty()) {
         draw("?", _urlRanges.querySignRect, grey);
         draw(parts.query, _urlRanges.queryRect, grey);

@@ -20,7 +20,9 @@ struct URLRanges {
 
 class LMURLLabel : public platform::View {
 public:
-    static std::shared_ptr<LMURLLabel> create(const platform::Rect& frame = {}) { return make<LMURLLabel>(frame); }
+    static std::shared_ptr<LMURLLabel> create(const platform::Rect& frame = {}) {
+        return make<LMURLLabel>(frame);
+    }
     ~LMURLLabel() override;
     void initWithFrame(const platform::Rect& frame) override;
 

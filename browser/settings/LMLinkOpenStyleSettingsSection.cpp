@@ -42,7 +42,8 @@ std::optional<std::string> LMLinkOpenStyleSettingsSection::textForValue(long val
 std::string LMLinkOpenStyleSettingsSection::title() { return text("KLSettingMsg_MultiTab_Settings"); }
 
 std::shared_ptr<platform::TableViewCell> LMLinkOpenStyleSettingsSection::createCellForRow(long row) {
-    auto cell = platform::TableViewCell::create(platform::TableViewCellStyle::Value1, reusableCellIDForRow(row));
+    auto cell =
+        platform::TableViewCell::create(platform::TableViewCellStyle::Value1, reusableCellIDForRow(row));
     cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
     return cell;
 }
@@ -50,20 +51,23 @@ std::shared_ptr<platform::TableViewCell> LMLinkOpenStyleSettingsSection::createC
 void LMLinkOpenStyleSettingsSection::didShowCell(platform::TableViewCell& cell, long) {
     cell.textLabel()->setText(text("KLSettingMsg_OpenTab_Setting"));
     auto value = platform::UserDefaults::standardUserDefaults()->integerForKey(kLinkOpenBehaviourKey);
-    if (auto detail = textForValue(value); detail && cell.detailTextLabel()) cell.detailTextLabel()->setText(*detail);
+    if (auto detail = textForValue(value); detail && cell.detailTextLabel())
+        cell.detailTextLabel()->setText(*detail);
 }
 
-void LMLinkOpenStyleSettingsSection::didSelectRow(long, const std::shared_ptr<platform::NavigationController>& navigation) {
+void LMLinkOpenStyleSettingsSection::didSelectRow(
+    long, const std::shared_ptr<platform::NavigationController>& navigation) {
     auto list = LMMultiValueSelectionViewController::create(platform::TableViewStyle::Grouped);
     list->setValueList({text(kValueKeys[1]), text(kValueKeys[2]), text(kValueKeys[3]), text(kValueKeys[0])});
     auto value = platform::UserDefaults::standardUserDefaults()->integerForKey(kLinkOpenBehaviourKey);
     list->setValueSelected(textForValue(value).value_or(""));
-    list->setDelegate(std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
+    list->setDelegate(
+        std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
     if (navigation) navigation->pushViewController(list, true);
 }
 
-void LMLinkOpenStyleSettingsSection::LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list,
-                                                                            const std::string& value) {
+void LMLinkOpenStyleSettingsSection::LMSelectValueControllerDidSelectString(
+    LMMultiValueSelectionViewController& list, const std::string& value) {
     platform::UserDefaults::standardUserDefaults()->setInteger(valueForText(value), kLinkOpenBehaviourKey);
     if (auto navigation = list.navigationController()) navigation->popViewControllerAnimated(true);
     if (auto table = tableView()) table->reloadData();

@@ -1,5 +1,6 @@
 #pragma once
-// The settings group of how links open: follow the site (0), current tab (1), new tab (2), background tab (3).
+// The settings group of how links open: follow the site (0), current tab (1), new tab (2), background tab
+// (3).
 #include "browser/settings/LMSettingsSection.h"
 #include "browser/uikit/LMMultiValueSelectionViewController.h"
 
@@ -7,7 +8,8 @@ namespace browser {
 
 inline constexpr const char* kLinkOpenBehaviourKey = "keyLinkOpenBehaviour";
 
-class LMLinkOpenStyleSettingsSection : public LMSettingsSection, public LMMultiValueSelectionViewControllerDelegate {
+class LMLinkOpenStyleSettingsSection : public LMSettingsSection,
+                                       public LMMultiValueSelectionViewControllerDelegate {
 public:
     // Carries the older two switches over once: current tab only 1, background only 3, otherwise 0.
     static void upgradeOpenStyleFromOldeVersionApp();
@@ -21,7 +23,8 @@ public:
     std::shared_ptr<platform::TableViewCell> createCellForRow(long row) override;
     void didShowCell(platform::TableViewCell& cell, long row) override;
     void didSelectRow(long row, const std::shared_ptr<platform::NavigationController>& navigation) override;
-    void LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list, const std::string& value) override;
+    void LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list,
+                                                const std::string& value) override;
 };
 
 }  // namespace browser

@@ -25,7 +25,9 @@ void count(int control) { ModuleOperationStatistics::getInstance()->operationSta
 
 void closePopover() { LMSettingGridViewManager::sharedInstance()->dismissPopoverAnimated(true); }
 
-std::string text(const std::string& key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string text(const std::string& key) {
+    return platform::Bundle::mainBundle()->localizedStringForKey(key);
+}
 
 template <class Cell>
 std::shared_ptr<Cell> makeCell(const platform::Rect& frame) {
@@ -79,7 +81,8 @@ std::shared_ptr<platform::Image> LMSettingSwitchCell::image(bool on) const {
     return picture;
 }
 
-void LMSettingSwitchCell::setUpSwitch(const std::string& icon, const std::string& pressedIcon, const std::string& textKey) {
+void LMSettingSwitchCell::setUpSwitch(const std::string& icon, const std::string& pressedIcon,
+                                      const std::string& textKey) {
     _icon = icon;
     _pressedIcon = pressedIcon;
     setUp(textKey);
@@ -98,7 +101,8 @@ void LMSettingSwitchCell::layoutSubviews() {
 
 void LMSettingSwitchCell::onShow() {
     auto wanted = isOn() ? _highlightedImage : _image;
-    if (_button->imageForState(platform::ControlStateNormal) != wanted) _button->setImage(wanted, platform::ControlStateNormal);
+    if (_button->imageForState(platform::ControlStateNormal) != wanted)
+        _button->setImage(wanted, platform::ControlStateNormal);
 }
 
 std::shared_ptr<LMSettingViewLockScreen> LMSettingViewLockScreen::create(const platform::Rect& frame) {
@@ -107,7 +111,9 @@ std::shared_ptr<LMSettingViewLockScreen> LMSettingViewLockScreen::create(const p
     return cell;
 }
 
-bool LMSettingViewLockScreen::isOn() const { return LMSettingManagerLockScreen::sharedInstance()->isLockScreen(); }
+bool LMSettingViewLockScreen::isOn() const {
+    return LMSettingManagerLockScreen::sharedInstance()->isLockScreen();
+}
 
 void LMSettingViewLockScreen::onClick() {
     count(2);
@@ -122,7 +128,9 @@ std::shared_ptr<LMSettingViewFullScreen> LMSettingViewFullScreen::create(const p
     return cell;
 }
 
-bool LMSettingViewFullScreen::isOn() const { return LMSettingManagerFullScreen::sharedInstance()->fullScreen(); }
+bool LMSettingViewFullScreen::isOn() const {
+    return LMSettingManagerFullScreen::sharedInstance()->fullScreen();
+}
 
 void LMSettingViewFullScreen::onClick() {
     count(3);
@@ -140,7 +148,8 @@ void LMSettingViewFullScreen::setFullScreenEnable(bool enable) {
 
 // ---------------------------------------------------------------- action cells
 
-void LMSettingActionCell::setUpAction(const std::string& icon, const std::string& pressedIcon, const std::string& textKey) {
+void LMSettingActionCell::setUpAction(const std::string& icon, const std::string& pressedIcon,
+                                      const std::string& textKey) {
     setUp(textKey);
     _button->setImage(platform::Image::imageNamed(icon), platform::ControlStateNormal);
     _button->setImage(platform::Image::imageNamed(pressedIcon), platform::ControlStateHighlighted);
@@ -153,7 +162,8 @@ void LMSettingActionCell::layoutSubviews() {
     _label->setFrame(platform::Rect(0, top, w, h - top));
 }
 
-void LMSettingActionCell::ask(const std::string& messageKey, const std::string& cancelKey, const std::string& otherKey) {
+void LMSettingActionCell::ask(const std::string& messageKey, const std::string& cancelKey,
+                              const std::string& otherKey) {
     _alert = platform::AlertView::create(text("KLCommonMsg_OruLumora"), text(messageKey),
                                          std::dynamic_pointer_cast<platform::AlertViewDelegate>(sharedView()),
                                          text(cancelKey), {text(otherKey)});
@@ -187,13 +197,15 @@ std::shared_ptr<LMSettingViewCloseAllTabs> LMSettingViewCloseAllTabs::create(con
 void LMSettingViewCloseAllTabs::onClick() {
     count(10);
     bool incognito = LMTabHost::sharedInstance()->haveIncognitoTabs();
-    ask(incognito ? "Close_All_Tabs_Msg_Incognito" : "Close_All_Tabs_Msg", "KLCommonMsg_NO", "KLCommonMsg_YES");
+    ask(incognito ? "Close_All_Tabs_Msg_Incognito" : "Close_All_Tabs_Msg", "KLCommonMsg_NO",
+        "KLCommonMsg_YES");
     closePopover();
 }
 
 void LMSettingViewCloseAllTabs::confirmed() { LMTabHost::sharedInstance()->closeAllTabs(); }
 
-std::shared_ptr<LMSettingViewNewIncognitoTab> LMSettingViewNewIncognitoTab::create(const platform::Rect& frame) {
+std::shared_ptr<LMSettingViewNewIncognitoTab> LMSettingViewNewIncognitoTab::create(
+    const platform::Rect& frame) {
     auto cell = makeCell<LMSettingViewNewIncognitoTab>(frame);
     cell->setUpAction("more_privacy.png", "more_privacy_pressed.png", "LMPopoverGridView_NewIncognitoTab");
     return cell;
@@ -232,8 +244,10 @@ void LMSettingViewBrightness::initEx() {
     _brightness->setMaximumValue(1.0);
     _brightness->setMinimumValueImage(platform::Image::imageNamed("brightness_reduce.png"));
     _brightness->setMaximumValueImage(platform::Image::imageNamed("brightness_plus.png"));
-    _brightness->setThumbImage(platform::Image::imageNamed("brightness_handle.png"), platform::ControlStateNormal);
-    _brightness->setThumbImage(platform::Image::imageNamed("brightness_handle_pressed.png"), platform::ControlStateHighlighted);
+    _brightness->setThumbImage(platform::Image::imageNamed("brightness_handle.png"),
+                               platform::ControlStateNormal);
+    _brightness->setThumbImage(platform::Image::imageNamed("brightness_handle_pressed.png"),
+                               platform::ControlStateHighlighted);
     if (auto track = platform::Image::imageNamed("brightness_min_track.png"))
         _brightness->setMinimumTrackImage(track->stretchableImage(12, 4), platform::ControlStateNormal);
     if (auto track = platform::Image::imageNamed("brightness_max_track.png"))
@@ -243,13 +257,15 @@ void LMSettingViewBrightness::initEx() {
     _brightness->addTarget(
         this,
         [weak](platform::Control&, platform::Event*) {
-            if (auto self = std::static_pointer_cast<LMSettingViewBrightness>(weak.lock())) self->onBrightnessHandle();
+            if (auto self = std::static_pointer_cast<LMSettingViewBrightness>(weak.lock()))
+                self->onBrightnessHandle();
         },
         platform::ControlEventValueChanged);
     _brightness->addTarget(
         this,
         [weak](platform::Control&, platform::Event*) {
-            if (auto self = std::static_pointer_cast<LMSettingViewBrightness>(weak.lock())) self->doStatistic();
+            if (auto self = std::static_pointer_cast<LMSettingViewBrightness>(weak.lock()))
+                self->doStatistic();
         },
         platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside);
     addSubview(_brightness);

@@ -47,7 +47,8 @@ void LMSettingGridViewManager::addGridViewCell(std::shared_ptr<platform::View> c
     _manager->addGridViewCell(std::move(cell), type);
 }
 
-void LMSettingGridViewManager::addGridViewCell(std::shared_ptr<platform::View> cell, unsigned index, unsigned type) {
+void LMSettingGridViewManager::addGridViewCell(std::shared_ptr<platform::View> cell, unsigned index,
+                                               unsigned type) {
     _manager->addGridViewCell(std::move(cell), index, type);
 }
 
@@ -60,7 +61,8 @@ void LMSettingGridViewManager::addGridViewCellFixed(std::shared_ptr<platform::Vi
     _manager->addGridViewCellFixed(std::move(cell), index, type);
 }
 
-std::shared_ptr<platform::View> LMSettingGridViewManager::loadFixedGridCell(long tag, const std::string& image,
+std::shared_ptr<platform::View> LMSettingGridViewManager::loadFixedGridCell(long tag,
+                                                                            const std::string& image,
                                                                             const std::string& pressedImage,
                                                                             const std::string& text) {
     auto cell = platform::View::create(platform::Rect(0, 0, 94, 75));
@@ -88,23 +90,24 @@ std::shared_ptr<platform::View> LMSettingGridViewManager::loadFixedGridCell(long
     if (tag == kLoginTag) {
         _loginView = cell;
     } else {
-        cell->addGestureRecognizer(platform::TapGestureRecognizer::create([weak, tag](platform::GestureRecognizer&) {
-            if (auto self = weak.lock()) self->onTapGridView(tag);
-        }));
+        cell->addGestureRecognizer(
+            platform::TapGestureRecognizer::create([weak, tag](platform::GestureRecognizer&) {
+                if (auto self = weak.lock()) self->onTapGridView(tag);
+            }));
     }
     _manager->addGridViewCellFixed(cell, 1);
     return _loginView;
 }
 
-std::shared_ptr<platform::View> LMSettingGridViewManager::updatedFixedGridCell(long tag, const std::string& image,
-                                                                               const std::string& pressedImage,
-                                                                               const std::string& text) {
+std::shared_ptr<platform::View> LMSettingGridViewManager::updatedFixedGridCell(
+    long tag, const std::string& image, const std::string& pressedImage, const std::string& text) {
     for (const auto& cell : _manager->cellFixedArray()) {
         if (cell->tag() != kLoginTag) continue;
         for (const auto& sub : cell->subviews()) {
             if (auto button = std::dynamic_pointer_cast<platform::Button>(sub)) {
                 button->setImage(platform::Image::imageNamed(image), platform::ControlStateNormal);
-                button->setImage(platform::Image::imageNamed(pressedImage), platform::ControlStateHighlighted);
+                button->setImage(platform::Image::imageNamed(pressedImage),
+                                 platform::ControlStateHighlighted);
             } else if (auto label = std::dynamic_pointer_cast<platform::Label>(sub)) {
                 label->setText(text);
             }
@@ -114,7 +117,8 @@ std::shared_ptr<platform::View> LMSettingGridViewManager::updatedFixedGridCell(l
     return loadFixedGridCell(tag, image, pressedImage, text);
 }
 
-void LMSettingGridViewManager::popoverFromRect(const platform::Rect& rect, const std::shared_ptr<platform::View>& view) {
+void LMSettingGridViewManager::popoverFromRect(const platform::Rect& rect,
+                                               const std::shared_ptr<platform::View>& view) {
     count(0);
     _manager->popoverFromRect(rect, view);
 }
@@ -132,7 +136,9 @@ void LMSettingGridViewManager::popoverViewController(std::shared_ptr<platform::V
     _manager->popoverViewController(std::move(controller), rect, view, contentSize);
 }
 
-void LMSettingGridViewManager::dismissPopoverAnimated(bool animated) { _manager->dismissPopoverAnimated(animated); }
+void LMSettingGridViewManager::dismissPopoverAnimated(bool animated) {
+    _manager->dismissPopoverAnimated(animated);
+}
 
 void LMSettingGridViewManager::onTapGridView(long tag) {
     switch (tag) {
@@ -141,7 +147,8 @@ void LMSettingGridViewManager::onTapGridView(long tag) {
             break;
         case kFeedbackTag:
             count(7);
-            if (auto url = platform::URL::URLWithString(feedbackUrl())) LMWebHost::sharedInstance()->openNewWeb(*url);
+            if (auto url = platform::URL::URLWithString(feedbackUrl()))
+                LMWebHost::sharedInstance()->openNewWeb(*url);
             break;
         case kSettingTag:
             platform::log::info("setting");

@@ -28,17 +28,20 @@ public:
     void addGridViewCellFixed(std::shared_ptr<platform::View> cell, unsigned index, unsigned type);
 
     // Builds a 94 × 75 fixed cell (button, grey label) and appends it; returns the login cell.
-    std::shared_ptr<platform::View> loadFixedGridCell(long tag, const std::string& image, const std::string& pressedImage,
+    std::shared_ptr<platform::View> loadFixedGridCell(long tag, const std::string& image,
+                                                      const std::string& pressedImage,
                                                       const std::string& text);
     // Updates the login cell's images and text, or builds it.
     std::shared_ptr<platform::View> updatedFixedGridCell(long tag, const std::string& image,
-                                                         const std::string& pressedImage, const std::string& text);
+                                                         const std::string& pressedImage,
+                                                         const std::string& text);
 
     void popoverFromRect(const platform::Rect& rect, const std::shared_ptr<platform::View>& view);
-    void popoverViewController(std::shared_ptr<platform::ViewController> controller, const platform::Rect& rect,
-                               const std::shared_ptr<platform::View>& view);
-    void popoverViewController(std::shared_ptr<platform::ViewController> controller, const platform::Rect& rect,
-                               const std::shared_ptr<platform::View>& view, platform::Size contentSize);
+    void popoverViewController(std::shared_ptr<platform::ViewController> controller,
+                               const platform::Rect& rect, const std::shared_ptr<platform::View>& view);
+    void popoverViewController(std::shared_ptr<platform::ViewController> controller,
+                               const platform::Rect& rect, const std::shared_ptr<platform::View>& view,
+                               platform::Size contentSize);
     void dismissPopoverAnimated(bool animated);
 
     void onTapGridView(long tag);

@@ -19,7 +19,9 @@ std::shared_ptr<LMSettingViewFullScreen> LMSettingManagerFullScreen::fullScreenS
     return LMSettingViewFullScreen::create(platform::Rect(0, 0, 94, 102));
 }
 
-bool LMSettingManagerFullScreen::fullScreen() const { return LMViewController::sharedInstance()->isFullScreen(); }
+bool LMSettingManagerFullScreen::fullScreen() const {
+    return LMViewController::sharedInstance()->isFullScreen();
+}
 
 void LMSettingManagerFullScreen::setFullScreen(bool full) {
     LMViewController::sharedInstance()->setFullScreen(full);

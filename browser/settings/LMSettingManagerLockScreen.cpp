@@ -2,8 +2,8 @@
 
 #include "browser/settings/LMSettingGridCells.h"
 #include "platform/foundation/Singletons.h"
-#include "platform/ui/Application.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
 
 namespace browser {
 

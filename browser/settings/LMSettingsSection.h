@@ -21,13 +21,17 @@ public:
     virtual long countOfRows() = 0;
     virtual std::shared_ptr<platform::TableViewCell> createCellForRow(long row) = 0;
     virtual void didShowCell(platform::TableViewCell& cell, long row) = 0;
-    virtual void didSelectRow(long row, const std::shared_ptr<platform::NavigationController>& navigation) = 0;
+    virtual void didSelectRow(long row,
+                              const std::shared_ptr<platform::NavigationController>& navigation) = 0;
 };
 
-class LMSettingsSection : public LMSettingsSectionProtocol, public std::enable_shared_from_this<LMSettingsSection> {
+class LMSettingsSection : public LMSettingsSectionProtocol,
+                          public std::enable_shared_from_this<LMSettingsSection> {
 public:
     long priority() const override { return 0; }
-    void setTableView(std::weak_ptr<platform::TableView> tableView) override { _tableView = std::move(tableView); }
+    void setTableView(std::weak_ptr<platform::TableView> tableView) override {
+        _tableView = std::move(tableView);
+    }
     // The section's class name for every row.
     std::string reusableCellIDForRow(long row) override;
     std::string title() override;

@@ -31,7 +31,9 @@ namespace browser {
 
 namespace {
 
-std::string text(const std::string& key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string text(const std::string& key) {
+    return platform::Bundle::mainBundle()->localizedStringForKey(key);
+}
 
 void count(int control) { ModuleOperationStatistics::getInstance()->operationStatistics(8, control, 0); }
 
@@ -47,7 +49,8 @@ void setDetail(platform::TableViewCell& cell, const std::string& detail) {
     if (cell.detailTextLabel()) cell.detailTextLabel()->setText(detail);
 }
 
-void popAndReload(LMMultiValueSelectionViewController& list, const std::shared_ptr<platform::TableView>& table) {
+void popAndReload(LMMultiValueSelectionViewController& list,
+                  const std::shared_ptr<platform::TableView>& table) {
     if (auto navigation = list.navigationController()) navigation->popViewControllerAnimated(true);
     if (table) table->reloadData();
 }
@@ -86,7 +89,8 @@ void LMSearchEngineSettingsSection::didShowCell(platform::TableViewCell& cell, l
     setDetail(cell, LMSearchEnginesManager::nameForEngine(engines->currentSearchEngine()).value_or(""));
 }
 
-void LMSearchEngineSettingsSection::didSelectRow(long, const std::shared_ptr<platform::NavigationController>& navigation) {
+void LMSearchEngineSettingsSection::didSelectRow(
+    long, const std::shared_ptr<platform::NavigationController>& navigation) {
     count(0);
     auto engines = LMSearchEnginesManager::sharedInstance();
     std::vector<std::string> names;
@@ -94,13 +98,15 @@ void LMSearchEngineSettingsSection::didSelectRow(long, const std::shared_ptr<pla
         names.push_back(LMSearchEnginesManager::nameForEngine(engine).value_or(""));
     auto list = LMMultiValueSelectionViewController::create(platform::TableViewStyle::Grouped);
     list->setValueList(std::move(names));
-    list->setValueSelected(LMSearchEnginesManager::nameForEngine(engines->currentSearchEngine()).value_or(""));
-    list->setDelegate(std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
+    list->setValueSelected(
+        LMSearchEnginesManager::nameForEngine(engines->currentSearchEngine()).value_or(""));
+    list->setDelegate(
+        std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
     if (navigation) navigation->pushViewController(list, true);
 }
 
-void LMSearchEngineSettingsSection::LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list,
-                                                                           const std::string& value) {
+void LMSearchEngineSettingsSection::LMSelectValueControllerDidSelectString(
+    LMMultiValueSelectionViewController& list, const std::string& value) {
     auto engines = LMSearchEnginesManager::sharedInstance();
     for (const auto& engine : engines->searchEngineListForSites())
         if (LMSearchEnginesManager::nameForEngine(engine) == value) {
@@ -119,22 +125,26 @@ std::shared_ptr<platform::TableViewCell> LMPrivacyProtectionSettingsSection::cre
 }
 
 void LMPrivacyProtectionSettingsSection::didShowCell(platform::TableViewCell& cell, long row) {
-    static const char* const keys[] = {"KLSettingMsg_Clear_History", "KLSettingMsg_Clear_Cookies", "KLSettingMsg_Clear_Cache"};
+    static const char* const keys[] = {"KLSettingMsg_Clear_History", "KLSettingMsg_Clear_Cookies",
+                                       "KLSettingMsg_Clear_Cache"};
     if (row >= 0 && row < 3) cell.textLabel()->setText(text(keys[row]));
 }
 
-void LMPrivacyProtectionSettingsSection::didSelectRow(long row, const std::shared_ptr<platform::NavigationController>&) {
+void LMPrivacyProtectionSettingsSection::didSelectRow(
+    long row, const std::shared_ptr<platform::NavigationController>&) {
     if (row < 0 || row > 2) return;
     count(static_cast<int>(row) + 1);
-    static const char* const keys[] = {"KLSettingMsg_Clear_History", "KLSettingMsg_Clear_Cookies", "KLSettingMsg_Clear_Cache"};
+    static const char* const keys[] = {"KLSettingMsg_Clear_History", "KLSettingMsg_Clear_Cookies",
+                                       "KLSettingMsg_Clear_Cache"};
     std::string title = row == 0 ? text("KLCommonMsg_OruLumora") : std::string();
-    _alert = platform::AlertView::create(title, text(keys[row]),
-                                         std::dynamic_pointer_cast<platform::AlertViewDelegate>(shared_from_this()),
-                                         text("KLCommonMsg_Cancel"), {text("KLCommonMsg_YES")});
+    _alert = platform::AlertView::create(
+        title, text(keys[row]), std::dynamic_pointer_cast<platform::AlertViewDelegate>(shared_from_this()),
+        text("KLCommonMsg_Cancel"), {text("KLCommonMsg_YES")});
     _alert->show();
 }
 
-void LMPrivacyProtectionSettingsSection::alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) {
+void LMPrivacyProtectionSettingsSection::alertViewClickedButtonAtIndex(platform::AlertView& alert,
+                                                                       long index) {
     if (index != 1) return;
     const std::string& message = alert.message();
     if (message == text("KLSettingMsg_Clear_History"))
@@ -159,13 +169,15 @@ void LMPrivacyProtectionSettingsSection::clearAllCache(const std::string&) {
     std::weak_ptr<LMSettingsSection> weak = shared_from_this();
     if (_timer) _timer->invalidate();
     _timer = platform::Timer::scheduledTimer(0.3, true, [weak](platform::Timer&) {
-        if (auto self = std::dynamic_pointer_cast<LMPrivacyProtectionSettingsSection>(weak.lock())) self->timerFire();
+        if (auto self = std::dynamic_pointer_cast<LMPrivacyProtectionSettingsSection>(weak.lock()))
+            self->timerFire();
     });
     application->beginIgnoringInteractionEvents();
     platform::Thread::detachNewThread("clear caches", [] {
         HIURLCache::sharedHIURLCache()->flushCache();
         CacheManager::getInstance()->clearCacheInternal("ImageCache");
-        platform::RunLoop::main().post([] { platform::Application::sharedApplication()->endIgnoringInteractionEvents(); });
+        platform::RunLoop::main().post(
+            [] { platform::Application::sharedApplication()->endIgnoringInteractionEvents(); });
     });
 }
 
@@ -191,12 +203,14 @@ void LMUASettingsSection::didShowCell(platform::TableViewCell& cell, long) {
     if (mode >= 0 && mode <= 2) setDetail(cell, text(kUAKeys[mode]));
 }
 
-void LMUASettingsSection::didSelectRow(long, const std::shared_ptr<platform::NavigationController>& navigation) {
+void LMUASettingsSection::didSelectRow(long,
+                                       const std::shared_ptr<platform::NavigationController>& navigation) {
     auto list = LMUAValueSelectionViewController::create();
     list->setValueList({text(kUAKeys[0]), text(kUAKeys[1]), text(kUAKeys[2])});
     auto mode = defaults()->integerForKey(kUAOnlineModeKey);
     list->setValueSelected(mode >= 0 && mode <= 2 ? text(kUAKeys[mode]) : std::string());
-    list->setDelegate(std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
+    list->setDelegate(
+        std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
     if (navigation) navigation->pushViewController(list, true);
     count(11);
 }
@@ -215,7 +229,8 @@ void LMUASettingsSection::LMSelectValueControllerDidSelectString(LMMultiValueSel
     }
     defaults()->setInteger(mode, kUAOnlineModeKey);
     defaults()->synchronize();
-    for (const auto& web : LMWebHost::sharedInstance()->webs()) web->setUAOnlineMode(static_cast<unsigned>(mode));
+    for (const auto& web : LMWebHost::sharedInstance()->webs())
+        web->setUAOnlineMode(static_cast<unsigned>(mode));
     popAndReload(list, tableView());
 }
 
@@ -223,8 +238,8 @@ std::shared_ptr<LMUAValueSelectionViewController> LMUAValueSelectionViewControll
     return make<LMUAValueSelectionViewController>(platform::TableViewStyle::Grouped);
 }
 
-std::shared_ptr<platform::View> LMUAValueSelectionViewController::tableViewViewForHeaderInSection(platform::TableView& table,
-                                                                                                long) {
+std::shared_ptr<platform::View> LMUAValueSelectionViewController::tableViewViewForHeaderInSection(
+    platform::TableView& table, long) {
     auto header = platform::View::create(platform::Rect(0, 0, table.bounds().width(), 80));
     auto tip = platform::Label::create(platform::Rect(30, 20, 480, 40));
     tip->setNumberOfLines(2);
@@ -241,20 +256,23 @@ std::shared_ptr<platform::TableViewCell> LMUAValueSelectionViewController::table
     auto cell = table.dequeueReusableCellWithIdentifier("UACell");
     if (!cell) cell = platform::TableViewCell::create(platform::TableViewCellStyle::Subtitle, "UACell");
     const auto& values = valueList();
-    std::string value = ip.row >= 0 && static_cast<std::size_t>(ip.row) < values.size() ? values[ip.row] : std::string();
+    std::string value =
+        ip.row >= 0 && static_cast<std::size_t>(ip.row) < values.size() ? values[ip.row] : std::string();
     cell->textLabel()->setText(value);
     if (cell->detailTextLabel()) {
         cell->detailTextLabel()->setFont(platform::Font::systemFontOfSize(14));
         cell->detailTextLabel()->setText(ip.row == 2 ? "在此模式下某些视频可能无法播放" : "");
     }
-    cell->setAccessoryType(value == valueSelected() ? platform::TableViewCellAccessoryType::Checkmark : accessoryType());
+    cell->setAccessoryType(value == valueSelected() ? platform::TableViewCellAccessoryType::Checkmark
+                                                    : accessoryType());
     return cell;
 }
 
 // ---------------------------------------------------------------- plug-ins
 
 LMPluginsSettingsSection::LMPluginsSettingsSection() {
-    if (defaults()->objectForKey(kRefreshTicketsPluginKey).isNull()) defaults()->setBool(false, kRefreshTicketsPluginKey);
+    if (defaults()->objectForKey(kRefreshTicketsPluginKey).isNull())
+        defaults()->setBool(false, kRefreshTicketsPluginKey);
 }
 
 std::string LMPluginsSettingsSection::title() { return text("KLSettingMsg_FunctionPlugins"); }
@@ -342,18 +360,20 @@ void LMAboutSettingsSection::didShowCell(platform::TableViewCell& cell, long row
     }
 }
 
-void LMAboutSettingsSection::didSelectRow(long row, const std::shared_ptr<platform::NavigationController>& navigation) {
+void LMAboutSettingsSection::didSelectRow(long row,
+                                          const std::shared_ptr<platform::NavigationController>& navigation) {
     if (row == 1) {
         if (navigation) navigation->dismissModalViewControllerAnimated(true);
         if (auto url = platform::URL::URLWithString(helpAddress(bundleVersion())))
             LMWebHost::sharedInstance()->openNewWeb(*url, true);
         return;
     }
-    auto list = LMMultiValueSelectionViewController::create(platform::TableViewStyle::Grouped,
-                                                            platform::TableViewCellAccessoryType::DisclosureIndicator);
+    auto list = LMMultiValueSelectionViewController::create(
+        platform::TableViewStyle::Grouped, platform::TableViewCellAccessoryType::DisclosureIndicator);
     list->setValueList({text("KLCommonMsg_User_Agreement"), text("KLSettingMsg_User_Improve"),
                         text("KLSettingMsg_User_Privacy"), text("KLCommonMsg_Version")});
-    list->setDelegate(std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
+    list->setDelegate(
+        std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
     if (navigation) navigation->pushViewController(list, true);
 }
 

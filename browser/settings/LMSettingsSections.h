@@ -24,7 +24,8 @@ inline constexpr const char* kProductSiteHostKey = "LMProductSiteHost";
 // Registers every section the browser shows, in the settings order.
 void registerSettingsSections();
 
-class LMSearchEngineSettingsSection : public LMSettingsSection, public LMMultiValueSelectionViewControllerDelegate {
+class LMSearchEngineSettingsSection : public LMSettingsSection,
+                                      public LMMultiValueSelectionViewControllerDelegate {
 public:
     long priority() const override { return 400; }
     std::string title() override;
@@ -32,7 +33,8 @@ public:
     std::shared_ptr<platform::TableViewCell> createCellForRow(long row) override;
     void didShowCell(platform::TableViewCell& cell, long row) override;
     void didSelectRow(long row, const std::shared_ptr<platform::NavigationController>& navigation) override;
-    void LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list, const std::string& value) override;
+    void LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list,
+                                                const std::string& value) override;
 };
 
 class LMPrivacyProtectionSettingsSection : public LMSettingsSection, public platform::AlertViewDelegate {
@@ -67,7 +69,8 @@ public:
     std::shared_ptr<platform::TableViewCell> createCellForRow(long row) override;
     void didShowCell(platform::TableViewCell& cell, long row) override;
     void didSelectRow(long row, const std::shared_ptr<platform::NavigationController>& navigation) override;
-    void LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list, const std::string& value) override;
+    void LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list,
+                                                const std::string& value) override;
 };
 
 // The user agent's value list: a tip above the values, and the desktop value's warning as detail.
@@ -75,10 +78,12 @@ class LMUAValueSelectionViewController : public LMMultiValueSelectionViewControl
 public:
     static std::shared_ptr<LMUAValueSelectionViewController> create();
     using LMMultiValueSelectionViewController::LMMultiValueSelectionViewController;
-    std::optional<double> tableViewHeightForHeaderInSection(platform::TableView&, long) override { return 80; }
+    std::optional<double> tableViewHeightForHeaderInSection(platform::TableView&, long) override {
+        return 80;
+    }
     std::shared_ptr<platform::View> tableViewViewForHeaderInSection(platform::TableView&, long) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
-                                                                            const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
 };
 
 class LMPluginsSettingsSection : public LMSettingsSection, public LMSwitchableCellDelegate {
@@ -110,7 +115,8 @@ public:
     std::shared_ptr<platform::TableViewCell> createCellForRow(long row) override;
     void didShowCell(platform::TableViewCell& cell, long row) override;
     void didSelectRow(long row, const std::shared_ptr<platform::NavigationController>& navigation) override;
-    void LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list, const std::string& value) override;
+    void LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list,
+                                                const std::string& value) override;
     // The help page for a bundle version: "3.7" → "…?v=ipad370", "3.7.1" → "…?v=ipad371".
     static std::string helpAddress(const std::string& bundleVersion);
     static std::string productSite();

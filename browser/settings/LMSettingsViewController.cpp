@@ -44,7 +44,8 @@ void LMSettingsViewController::viewDidLoad() {
             if (auto self = std::static_pointer_cast<LMSettingsViewController>(weak.lock())) self->exit();
         }));
     auto& list = sections();
-    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a->priority() < b->priority(); });
+    std::sort(list.begin(), list.end(),
+              [](const auto& a, const auto& b) { return a->priority() < b->priority(); });
     _shown = list;
     _tableView = platform::TableView::create(view()->bounds(), platform::TableViewStyle::Grouped);
     _tableView->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
@@ -90,7 +91,8 @@ std::shared_ptr<platform::TableViewCell> LMSettingsViewController::tableViewCell
     return cell;
 }
 
-void LMSettingsViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) {
+void LMSettingsViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table,
+                                                                const platform::IndexPath& ip) {
     table.deselectRowAtIndexPath(ip, true);
     if (auto s = sectionAt(ip.section)) s->didSelectRow(ip.row, navigationController());
 }

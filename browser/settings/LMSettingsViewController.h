@@ -30,8 +30,8 @@ public:
     long numberOfSectionsInTableView(platform::TableView&) override;
     long tableViewNumberOfRowsInSection(platform::TableView&, long section) override;
     std::string tableViewTitleForHeaderInSection(platform::TableView&, long section) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
-                                                                            const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
     void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
 
 private:

@@ -25,7 +25,8 @@ void LMSwitchableCell::layoutSubviews() {
     platform::Rect content = contentView()->bounds();
     platform::Size size = _switchControl->frame().size;
     double x = std::floor(content.width() - size.width - 10);
-    _switchControl->setFrame(platform::Rect(x, std::floor((content.height() - size.height) / 2), size.width, size.height));
+    _switchControl->setFrame(
+        platform::Rect(x, std::floor((content.height() - size.height) / 2), size.width, size.height));
     for (const auto& label : {textLabel(), detailTextLabel()}) {
         if (!label) continue;
         platform::Rect f = label->frame();
@@ -36,7 +37,8 @@ void LMSwitchableCell::layoutSubviews() {
 void LMSwitchableCell::setOn(bool on, bool animated) { _switchControl->setOn(on, animated); }
 
 void LMSwitchableCell::valueChanged() {
-    if (auto delegate = _delegate.lock()) delegate->switchableCellSwitchChangedToValue(*this, _switchControl->isOn());
+    if (auto delegate = _delegate.lock())
+        delegate->switchableCellSwitchChangedToValue(*this, _switchControl->isOn());
 }
 
 }  // namespace browser

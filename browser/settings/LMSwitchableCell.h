@@ -18,7 +18,8 @@ public:
 
 class LMSwitchableCell : public platform::TableViewCell {
 public:
-    static std::shared_ptr<LMSwitchableCell> create(platform::TableViewCellStyle style, const std::string& reuseIdentifier) {
+    static std::shared_ptr<LMSwitchableCell> create(platform::TableViewCellStyle style,
+                                                    const std::string& reuseIdentifier) {
         return makeWithStyle<LMSwitchableCell>(style, reuseIdentifier);
     }
     void initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier) override;

@@ -1,6 +1,5 @@
 #include "browser/settings/UserPlanTableViewController.h"
 
-
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "platform/base/Utf16.h"
 #include "platform/foundation/Bundle.h"
@@ -47,16 +46,19 @@ void UserPlanTableViewController::viewDidLoad() {
 }
 
 void UserPlanTableViewController::switchButtonValueChanged() {
-    platform::UserDefaults::standardUserDefaults()->setBool(_switch->isOn(), kUserAgreeUserExperienceProgramKey);
+    platform::UserDefaults::standardUserDefaults()->setBool(_switch->isOn(),
+                                                            kUserAgreeUserExperienceProgramKey);
 }
 
 std::shared_ptr<platform::TableViewCell> UserPlanTableViewController::tableViewCellForRowAtIndexPath(
     platform::TableView& table, const platform::IndexPath& ip) {
-    auto cell = platform::TableViewCell::create(platform::TableViewCellStyle::Default, ip.section == 0 ? "Switch" : "Text");
+    auto cell = platform::TableViewCell::create(platform::TableViewCellStyle::Default,
+                                                ip.section == 0 ? "Switch" : "Text");
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     double width = table.bounds().width();
     if (ip.section == 0) {
-        cell->textLabel()->setText(platform::Bundle::mainBundle()->localizedStringForKey("KLSettingMsg_Join"));
+        cell->textLabel()->setText(
+            platform::Bundle::mainBundle()->localizedStringForKey("KLSettingMsg_Join"));
         cell->textLabel()->setFont(platform::Font::systemFontOfSize(17.5));
         if (!_switch) {
             _switch = platform::Switch::create(platform::Rect(width - 130, 10, 90, 27));
@@ -70,7 +72,8 @@ std::shared_ptr<platform::TableViewCell> UserPlanTableViewController::tableViewC
                 platform::ControlEventValueChanged);
         }
         upgradeUserPlanSetting();
-        _switch->setOn(platform::UserDefaults::standardUserDefaults()->boolForKey(kUserAgreeUserExperienceProgramKey));
+        _switch->setOn(
+            platform::UserDefaults::standardUserDefaults()->boolForKey(kUserAgreeUserExperienceProgramKey));
         cell->contentView()->addSubview(_switch);
     } else {
         cell->setBackgroundColor(platform::Color::clearColor());

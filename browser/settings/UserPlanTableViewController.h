@@ -10,7 +10,8 @@ namespace browser {
 
 class UserPlanTableViewController : public LMPopupableTableViewController {
 public:
-    static std::shared_ptr<UserPlanTableViewController> create(platform::TableViewStyle style, bool isFirstShow) {
+    static std::shared_ptr<UserPlanTableViewController> create(platform::TableViewStyle style,
+                                                               bool isFirstShow) {
         auto controller = make<UserPlanTableViewController>(style);
         controller->_isFirstShow = isFirstShow;
         return controller;
@@ -27,11 +28,12 @@ public:
 
     long numberOfSectionsInTableView(platform::TableView&) override { return 2; }
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override { return 1; }
-    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&, const platform::IndexPath& ip) override {
+    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
+                                                           const platform::IndexPath& ip) override {
         return ip.section == 0 ? 45 : 440;
     }
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
-                                                                            const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
 
 private:
     bool _isFirstShow = false;
@@ -48,11 +50,12 @@ public:
     void viewDidLoad() override;
     long numberOfSectionsInTableView(platform::TableView&) override { return 1; }
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override { return 1; }
-    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override {
+    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
+                                                           const platform::IndexPath&) override {
         return 520;
     }
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
-                                                                            const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
 };
 
 }  // namespace browser

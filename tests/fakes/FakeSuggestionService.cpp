@@ -42,8 +42,9 @@ HTTPResponse FakeSuggestionService::answer(const HTTPRequest& request) {
     } else {
         platform::Value completions = platform::Value::array();
         for (int i = 1; i <= _count; ++i) completions.append(platform::Value(key + " " + std::to_string(i)));
-        response = HTTPResponse::text(200, platform::Json::write(platform::Value::array({platform::Value(key), completions})),
-                                      "application/json");
+        response = HTTPResponse::text(
+            200, platform::Json::write(platform::Value::array({platform::Value(key), completions})),
+            "application/json");
     }
     response.delay = _delay;
     return response;

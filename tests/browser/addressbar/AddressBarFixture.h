@@ -15,7 +15,8 @@
 
 // Pages these tests open at outside addresses go to a closed loopback port instead of the internet.
 inline const bool kOutsideAddressesStayLocal = [] {
-    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"}) setenv(name, "http://127.0.0.1:9", 1);
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
+        setenv(name, "http://127.0.0.1:9", 1);
     for (const char* name : {"no_proxy", "NO_PROXY"}) setenv(name, "127.0.0.1,localhost,127.0.0.0/8,::1", 1);
     return true;
 }();
@@ -41,7 +42,9 @@ protected:
         bar->textField()->returnKey();
     }
     std::string search(const std::string& words) const {
-        return browser::LMSearchEnginesManager::sharedInstance()->searchUrlForCurrentEngine(words)->absoluteString();
+        return browser::LMSearchEnginesManager::sharedInstance()
+            ->searchUrlForCurrentEngine(words)
+            ->absoluteString();
     }
 
     std::shared_ptr<browser::LMToolBar> toolBar;

@@ -56,13 +56,15 @@ TEST_F(AddressBarTest, ConfirmLoadsAnAddressOrSearchesTheWords) {
 
 TEST_F(AddressBarTest, ATypedLoopbackAddressAndAPickedRowReachTheServer) {
     fakes::FakeHTTPServer pages;
-    pages.route("/", fakes::HTTPResponse::text(200, "<html><head><title>t</title></head><body>p</body></html>", "text/html"));
+    pages.route("/", fakes::HTTPResponse::text(
+                         200, "<html><head><title>t</title></head><body>p</body></html>", "text/html"));
     typeAndReturn("127.0.0.1:" + std::to_string(pages.port()) + "/typed");
     EXPECT_TRUE(runUntil([&] { return pages.requestCount("/typed") == 1; }, 10));
 
     bar->textField()->becomeFirstResponder();
     ASSERT_TRUE(toolBar->dropDownView());
-    toolBar->dropDownViewOpenURL(*toolBar->dropDownView(), platform::URL::URLWithString(pages.url("/picked")));
+    toolBar->dropDownViewOpenURL(*toolBar->dropDownView(),
+                                 platform::URL::URLWithString(pages.url("/picked")));
     EXPECT_TRUE(runUntil([&] { return pages.requestCount("/picked") == 1; }, 10));
 }
 
@@ -115,8 +117,9 @@ TEST_F(AddressBarTest, ProgressAndNavigationStateDriveTheRefreshButton) {
     std::vector<bool> isRefresh;
     std::vector<std::pair<std::string, std::string>> enabled;
     auto center = platform::NotificationCenter::defaultCenter();
-    auto t1 = center->addObserver(browser::LMPluginWebViewProgressEstimateChangedNotification, nullptr,
-                                  [&](const platform::Notification& n) { isRefresh.push_back(n.userInfo["isRefresh"].boolValue()); });
+    auto t1 = center->addObserver(
+        browser::LMPluginWebViewProgressEstimateChangedNotification, nullptr,
+        [&](const platform::Notification& n) { isRefresh.push_back(n.userInfo["isRefresh"].boolValue()); });
     auto t2 = center->addObserver(browser::LMPluginFavoriteAndrefreshChangedEnabledNotification, nullptr,
                                   [&](const platform::Notification& n) {
                                       enabled.emplace_back(n.userInfo["favorite_enable"].stringValue(),
@@ -180,16 +183,11 @@ TEST(DomainKeys, FillTheFieldAsTheKeySays) {
         std::optional<std::string> result;
     };
     const Case cases[] = {
-        {"abc", ".com", "abc.com"},
-        {"abc.", ".com", "abc.com"},
-        {"abc.com", ".com", std::nullopt},
-        {"http://abc.com", "www.", "http://www.abc.com"},
-        {"abc.com", "www.", "www.abc.com"},
-        {"go to www.abc.com", "www.", std::nullopt},
-        {"", "www.", std::nullopt},
-        {"", ".cn", ".cn"},
-        {"ab\u2006c", ".cn", "abc.cn"},
-        {"ab\u2006c", "www.", "www.abc"},
+        {"abc", ".com", "abc.com"},         {"abc.", ".com", "abc.com"},
+        {"abc.com", ".com", std::nullopt},  {"http://abc.com", "www.", "http://www.abc.com"},
+        {"abc.com", "www.", "www.abc.com"}, {"go to www.abc.com", "www.", std::nullopt},
+        {"", "www.", std::nullopt},         {"", ".cn", ".cn"},
+        {"ab\u2006c", ".cn", "abc.cn"},     {"ab\u2006c", "www.", "www.abc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " + " + c.key);

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "browser/addressbar/LMAddressBarDropDownView.h"
-#include "platform/ui/StringDrawing.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/StringDrawing.h"
 #include "tests/browser/addressbar/AddressBarFixture.h"
 #include "tests/fakes/FakeSuggestionService.h"
 
@@ -22,7 +22,8 @@ protected:
     void SetUp() override {
         platform::UserDefaults::standardUserDefaults();  // made before the fixture's window
         AddressBarFixture::SetUp();
-        platform::UserDefaults::standardUserDefaults()->setString(service.host(), browser::kSearchSuggestionServiceHostKey);
+        platform::UserDefaults::standardUserDefaults()->setString(service.host(),
+                                                                  browser::kSearchSuggestionServiceHostKey);
         list = LMAddressBarDropDownView::create(platform::Rect(0, 0, 600, 224));
     }
     // Sets the key and waits for the service's answer (and the history answer) to be applied.
@@ -40,7 +41,8 @@ protected:
     void dropDownViewOpenURL(LMAddressBarDropDownView&, const std::optional<platform::URL>& url) override {
         opened = url ? url->absoluteString() : "none";
     }
-    void dropDownViewDidSelectText(LMAddressBarDropDownView&, const std::optional<std::string>& text) override {
+    void dropDownViewDidSelectText(LMAddressBarDropDownView&,
+                                   const std::optional<std::string>& text) override {
         selected = text.value_or("none");
     }
 
@@ -69,7 +71,8 @@ TEST_F(SuggestionListTest, TheServiceGetsTheKeyAsTypedAndOnlyItsOwnAnswerCounts)
         const char* key;
         const char* body;
     };
-    const Case ignored[] = {{"k1", R"(["other",["x"]])"}, {"k2", "not json"}, {"k3", R"(["k3","x"])"}, {"k4", R"(["k4"])"}};
+    const Case ignored[] = {
+        {"k1", R"(["other",["x"]])"}, {"k2", "not json"}, {"k3", R"(["k3","x"])"}, {"k4", R"(["k4"])"}};
     std::size_t sent = service.http().requestCount();
     for (const auto& c : ignored) {
         SCOPED_TRACE(c.key);
@@ -101,11 +104,15 @@ TEST_F(SuggestionListTest, HistoryAndMostUsedRowsShowEachSiteOnce) {
     // A package with a most-used list.
     std::string package = home() + "/package";
     std::filesystem::create_directories(package);
-    platform::PropertyList::writeFile(platform::Value::dictionary({{"CFBundleName", "t"}}), package + "/Info.plist");
+    platform::PropertyList::writeFile(platform::Value::dictionary({{"CFBundleName", "t"}}),
+                                      package + "/Info.plist");
     platform::PropertyList::writeFile(
-        platform::Value::array({platform::Value::dictionary({{"title", "News"}, {"url", "http://news.example/"}, {"logo", "n.png"}}),
-                                platform::Value::dictionary({{"title", "Mail"}, {"url", "http://mail.example/"}, {"logo", "m.png"}}),
-                                platform::Value::dictionary({{"title", "Other"}, {"url", "http://other.test/"}, {"logo", ""}})}),
+        platform::Value::array(
+            {platform::Value::dictionary(
+                 {{"title", "News"}, {"url", "http://news.example/"}, {"logo", "n.png"}}),
+             platform::Value::dictionary(
+                 {{"title", "Mail"}, {"url", "http://mail.example/"}, {"logo", "m.png"}}),
+             platform::Value::dictionary({{"title", "Other"}, {"url", "http://other.test/"}, {"logo", ""}})}),
         package + "/OruMostUsedWebsite.plist");
     platform::Bundle::setMainBundlePath(package);
     auto fresh = LMAddressBarDropDownView::create(platform::Rect(0, 0, 600, 224));
@@ -122,7 +129,8 @@ TEST_F(SuggestionListTest, HistoryAndMostUsedRowsShowEachSiteOnce) {
     fresh->setSearchKey("example");
     ASSERT_TRUE(runUntil([&] { return !fresh->suggestionItemsHistory().empty(); }, 5));
     std::vector<std::string> history, used;
-    for (const auto& item : fresh->suggestionItemsHistory()) history.push_back(item.href + " " + std::to_string(item.visits));
+    for (const auto& item : fresh->suggestionItemsHistory())
+        history.push_back(item.href + " " + std::to_string(item.visits));
     for (const auto& item : fresh->suggestionItemsFromFix30()) used.push_back(item.href);
     EXPECT_EQ(history, (std::vector<std::string>{"http://news.example/ 2", "http://blog.example/ 1"}));
     EXPECT_EQ(used, (std::vector<std::string>{"http://mail.example/"}));
@@ -156,7 +164,8 @@ TEST_F(SuggestionListTest, ResultPagesBecomeTheirKeywordAndRowsOpenWhatTheyShow)
         table.cellForRowAtIndexPath(platform::IndexPath::indexPathForRow(1, 1)));
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->text(), "weather");
-    EXPECT_DOUBLE_EQ(cell->textWidth(), platform::sizeWithFont("weather", cell->titleLabel()->font()).width + 100);
+    EXPECT_DOUBLE_EQ(cell->textWidth(),
+                     platform::sizeWithFont("weather", cell->titleLabel()->font()).width + 100);
     cell->addArrow()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(selected, "weather");
 }
@@ -171,7 +180,8 @@ TEST_F(SuggestionListTest, TypingInTheFieldFillsTheListUnderIt) {
     EXPECT_EQ(dropDown->alpha(), 1);
     EXPECT_EQ(dropDown->frame().height(), browser::LMToolBar::kDropDownHeight);
     // Chosen, a completion loads its search and the list goes.
-    dropDown->tableViewDidSelectRowAtIndexPath(*dropDown->tableView(), platform::IndexPath::indexPathForRow(0, 1));
+    dropDown->tableViewDidSelectRowAtIndexPath(*dropDown->tableView(),
+                                               platform::IndexPath::indexPathForRow(0, 1));
     EXPECT_EQ(LMWebHost::sharedInstance()->visibleWeb()->addressBarURL()->absoluteString(), search("tea 1"));
     EXPECT_EQ(dropDown->alpha(), 0);
     EXPECT_FALSE(bar->textField()->isEditing());

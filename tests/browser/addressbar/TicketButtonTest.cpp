@@ -16,21 +16,24 @@ class TicketButtonTest : public AddressBarFixture {
 protected:
     void SetUp() override {
         AddressBarFixture::SetUp();
-        site.route("/", fakes::HTTPResponse::text(200, "<html><head><title>tickets</title></head><body>q</body></html>",
-                                                  "text/html"));
+        site.route("/",
+                   fakes::HTTPResponse::text(
+                       200, "<html><head><title>tickets</title></head><body>q</body></html>", "text/html"));
         platform::UserDefaults::standardUserDefaults()->setString(site.url("/otn/"), "LMTicketSiteEntryHttp");
     }
     std::shared_ptr<browser::LMWeb> load(const std::string& path) {
         auto web = LMWebHost::sharedInstance()->visibleWeb();
         web->loadUrl(*platform::URL::URLWithString(site.url(path)));
-        EXPECT_TRUE(runUntil([&] { return web->location().href == site.url(path) && !web->uiWebView()->isLoading(); }, 10));
+        EXPECT_TRUE(runUntil(
+            [&] { return web->location().href == site.url(path) && !web->uiWebView()->isLoading(); }, 10));
         // The load's end (which decides the button) may come a moment after the page settled.
         runUntil([&] { return !bar->enable12306Button()->isHidden(); }, 1);
         return web;
     }
     bool tipShown() const {
         auto popover = browser::LMSettingGridViewManager::sharedInstance()->manager()->popoverController();
-        return popover && std::dynamic_pointer_cast<browser::LM12306HelperViewController>(popover->contentViewController());
+        return popover && std::dynamic_pointer_cast<browser::LM12306HelperViewController>(
+                              popover->contentViewController());
     }
     fakes::FakeHTTPServer site;
 };

@@ -4,14 +4,14 @@
 #include "browser/addressbar/LMSearchEnginesManager.h"
 #include "browser/addressbar/LMToolBar.h"
 #include "browser/settings/LMLinkOpenStyleSettingsSection.h"
-#include "browser/shell/LMContainerView.h"
-#include "browser/shell/LMMainView.h"
 #include "browser/settings/LMSettingGridCells.h"
 #include "browser/settings/LMSettingGridViewManager.h"
 #include "browser/settings/LMSettingManagerLockScreen.h"
 #include "browser/settings/LMSettingsSections.h"
 #include "browser/settings/LMSettingsViewController.h"
 #include "browser/settings/UserPlanTableViewController.h"
+#include "browser/shell/LMContainerView.h"
+#include "browser/shell/LMMainView.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMUIWebView.h"
@@ -26,7 +26,9 @@ namespace {
 
 class SettingsTest : public BrowserFixture {
 protected:
-    static std::shared_ptr<platform::UserDefaults> defaults() { return platform::UserDefaults::standardUserDefaults(); }
+    static std::shared_ptr<platform::UserDefaults> defaults() {
+        return platform::UserDefaults::standardUserDefaults();
+    }
     // A screen as the grid makes it, with its view loaded.
     static std::shared_ptr<LMSettingsViewController> screen() {
         auto controller = LMSettingsViewController::create();
@@ -111,11 +113,13 @@ TEST_F(SettingsTest, GridInsertionAndTheLoginCell) {
     EXPECT_EQ(last->tag(), 3);
 
     ASSERT_EQ(grid->manager()->cellFixedArray().size(), 2u);
-    auto login = grid->updatedFixedGridCell(LMSettingGridViewManager::kLoginTag, "in.png", "in_p.png", "Sign in");
+    auto login =
+        grid->updatedFixedGridCell(LMSettingGridViewManager::kLoginTag, "in.png", "in_p.png", "Sign in");
     ASSERT_EQ(grid->manager()->cellFixedArray().size(), 3u);
     EXPECT_EQ(grid->manager()->cellFixedArray()[2], login);
     EXPECT_EQ(login->frame().size, (platform::Size{94, 75}));
-    auto again = grid->updatedFixedGridCell(LMSettingGridViewManager::kLoginTag, "out.png", "out_p.png", "Signed in");
+    auto again =
+        grid->updatedFixedGridCell(LMSettingGridViewManager::kLoginTag, "out.png", "out_p.png", "Signed in");
     EXPECT_EQ(again, login);
     EXPECT_EQ(grid->manager()->cellFixedArray().size(), 3u);
     auto label = std::dynamic_pointer_cast<platform::Label>(login->subviews()[1]);
@@ -190,7 +194,9 @@ TEST_F(SettingsTest, ClearingAlertsActOnlyWhenConfirmed) {
 TEST_F(SettingsTest, LinkOpenChoicesAndTheOlderSetting) {
     LMLinkOpenStyleSettingsSection section;
     for (int value = 0; value <= 3; ++value)
-        EXPECT_EQ(LMLinkOpenStyleSettingsSection::valueForText(*LMLinkOpenStyleSettingsSection::textForValue(value)), value);
+        EXPECT_EQ(LMLinkOpenStyleSettingsSection::valueForText(
+                      *LMLinkOpenStyleSettingsSection::textForValue(value)),
+                  value);
     EXPECT_EQ(LMLinkOpenStyleSettingsSection::valueForText("unknown"), 0);
     EXPECT_FALSE(LMLinkOpenStyleSettingsSection::textForValue(9));
 
@@ -199,11 +205,16 @@ TEST_F(SettingsTest, LinkOpenChoicesAndTheOlderSetting) {
         std::optional<long long> stored;
     };
     const Old cases[] = {
-        {true, false, 1}, {false, true, 3}, {true, true, 0}, {false, false, 0}, {std::nullopt, true, std::nullopt},
+        {true, false, 1},
+        {false, true, 3},
+        {true, true, 0},
+        {false, false, 0},
+        {std::nullopt, true, std::nullopt},
     };
     for (const auto& c : cases) {
         auto d = defaults();
-        for (const char* key : {"KeyOpenUrlInCurTab", "KeyOpenUrlInBackground", kLinkOpenBehaviourKey}) d->removeObjectForKey(key);
+        for (const char* key : {"KeyOpenUrlInCurTab", "KeyOpenUrlInBackground", kLinkOpenBehaviourKey})
+            d->removeObjectForKey(key);
         if (c.current) d->setBool(*c.current, "KeyOpenUrlInCurTab");
         if (c.background) d->setBool(*c.background, "KeyOpenUrlInBackground");
         LMLinkOpenStyleSettingsSection::upgradeOpenStyleFromOldeVersionApp();
@@ -227,7 +238,8 @@ TEST_F(SettingsTest, ChoicesFromTheValueListsAreStoredAndApplied) {
     ASSERT_TRUE(ua);
     LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString("about:blank"), false);
     ua->didSelectRow(0, navigation);
-    auto uaList = std::dynamic_pointer_cast<LMUAValueSelectionViewController>(navigation->topViewController());
+    auto uaList =
+        std::dynamic_pointer_cast<LMUAValueSelectionViewController>(navigation->topViewController());
     ASSERT_TRUE(uaList);
     ua->LMSelectValueControllerDidSelectString(*uaList, uaList->valueList()[2]);
     EXPECT_EQ(defaults()->integerForKey(kUAOnlineModeKey), 2);
@@ -337,7 +349,8 @@ TEST_F(SettingsTest, TheMoreButtonShowsTheGridAndItsSettingsCellTheScreen) {
     for (const auto& c : found)
         if (auto s = std::dynamic_pointer_cast<LMSettingsViewController>(c)) settings = s;
     ASSERT_TRUE(settings);
-    EXPECT_EQ(settings->navigationController()->modalPresentationStyle(), platform::ModalPresentationStyle::FormSheet);
+    EXPECT_EQ(settings->navigationController()->modalPresentationStyle(),
+              platform::ModalPresentationStyle::FormSheet);
     std::vector<long> priorities;
     for (const auto& s : LMSettingsViewController::sections()) priorities.push_back(s->priority());
     EXPECT_TRUE(std::is_sorted(priorities.begin(), priorities.end()));
