@@ -5,10 +5,17 @@
 
 namespace browser {
 
+class LMSettingViewLockScreen;
+
 class LMSettingManagerLockScreen {
 public:
     static std::shared_ptr<LMSettingManagerLockScreen> sharedInstance();
     LMSettingManagerLockScreen();
+    // A new lock cell of the "more" grid.
+    std::shared_ptr<LMSettingViewLockScreen> lockScreenSettingView();
+    // Locks to the interface's current orientation (or unlocks) and stores "lockscreen".
+    void setLockScreen(bool lock);
+    bool isLockScreen() const { return !_allowsRotating; }
     bool allowsRotating() const { return _allowsRotating; }
     void setAllowsRotating(bool allows) { _allowsRotating = allows; }
     int fixedOrientation() const { return _fixedOrientation; }

@@ -3,6 +3,11 @@
 #include <thread>
 
 #include "browser/addressbar/LMToolBar.h"
+#include "browser/settings/LMSettingGridCells.h"
+#include "browser/settings/LMSettingGridViewManager.h"
+#include "browser/settings/LMSettingManagerFullScreen.h"
+#include "browser/settings/LMSettingManagerLockScreen.h"
+#include "browser/settings/LMSettingsSections.h"
 #include "browser/settings/LMSettingManagerLockScreen.h"
 #include "browser/shell/LMCheckUpgradeApp.h"
 #include "browser/shell/LMCoverButton.h"
@@ -163,6 +168,25 @@ void LMViewController::demo() {
     _demoRan = true;
     LMWebHost::sharedInstance()->onApplicationStartUp();
     loadSettings();
+}
+
+// ---------------------------------------------------------------- settings
+
+void LMViewController::loadSettings() {
+    registerSettingsSections();
+    auto grid = LMSettingGridViewManager::sharedInstance();
+    grid->addGridViewCell(LMSettingManagerLockScreen::sharedInstance()->lockScreenSettingView(), 100, 1);
+    grid->addGridViewCell(LMSettingManagerFullScreen::sharedInstance()->fullScreenSettingView(), 200, 1);
+    grid->addGridViewCell(LMSettingViewNewIncognitoTab::create(platform::Rect(0, 0, 94, 102)), 300, 1);
+    grid->addGridViewCell(LMSettingViewCloseAllTabs::create(platform::Rect(0, 0, 94, 102)), 400, 1);
+    grid->addGridViewCell(LMSettingManagerHistory::sharedInstance()->historySettingView(), 500, 1);
+    grid->addGridViewCell(LMSettingViewBrightness::create(platform::Rect(0, 0, 282, 66)), 3);
+}
+
+void LMViewController::setFullScreenEnable(bool enable) {
+    auto cells = LMSettingGridViewManager::sharedInstance()->getAllGridViewCell();
+    if (cells.size() < 3) return;
+    if (auto cell = std::dynamic_pointer_cast<LMSettingViewFullScreen>(cells[2])) cell->setFullScreenEnable(enable);
 }
 
 // ---------------------------------------------------------------- cover

@@ -87,8 +87,10 @@ public:
     // The start-up continuation (page registry, then the settings), once per process.
     void demo();
     bool demoRan() const { return _demoRan; }
-    // Registers the settings sections and the cells of the "more" grid (none are built yet).
-    void loadSettings() {}
+    // Registers the browser's settings sections and "more" grid cells (once, after start-up).
+    void loadSettings();
+    // Enables or disables the full-screen cell of the "more" grid (the third cell, when there are three).
+    void setFullScreenEnable(bool enable);
     // The message of the agreement alert: licence, a line of 53 "=", "\r\n", plan text.
     static std::string agreementMessage();
 

@@ -811,6 +811,7 @@ void LMWeb::updateUrlAddress(const std::optional<platform::URL>& url) {
 
 void LMWeb::willShow() {
     if (_webView) _webView->willShow();
+    update12306ButtonOnAddressBar();
 }
 
 void LMWeb::onShow() {
@@ -926,7 +927,37 @@ void LMWeb::webViewDidStartLoad(platform::WebView& webView) {
 }
 
 void LMWeb::webViewDidFinishLoad(platform::WebView& webView) {
-    if (auto web = uiWebView(); web.get() == &webView) onLoad(*web);
+    auto web = uiWebView();
+    if (web.get() != &webView) return;
+    onLoad(*web);
+    // The web view's address is current at the load's end; the page's location record follows later.
+    std::string address = web->mainFrameURL();
+    decide12306ButtonForLocation(address.empty() ? _location.href : address);
+}
+
+void LMWeb::show12306Button(bool show) {
+    _state.show12306Button = show;
+    update12306ButtonOnAddressBar();
+}
+
+void LMWeb::update12306ButtonOnAddressBar() {
+    if (isVisible()) LMWebHost::sharedInstance()->show12306Button(_state.show12306Button);
+}
+
+void LMWeb::decide12306ButtonForLocation(const std::string& location) {
+    bool entry = false;
+    for (const std::string& prefix : LMWebHost::ticketSiteEntryPrefixes())
+        entry |= !prefix.empty() && location.rfind(prefix, 0) == 0;
+    bool wanted = false;
+    if (entry) {
+        if (platform::UserDefaults::standardUserDefaults()->boolForKey("keyRefreshTicketsPlugin")) {
+            std::string script = LMWebHost::sharedInstance()->JS12306();
+            if (auto web = uiWebView(); web && !script.empty()) web->stringByEvaluatingJavaScriptFromString(script);
+        } else {
+            wanted = true;
+        }
+    }
+    show12306Button(wanted);
 }
 
 bool LMWeb::webViewResourceDidReceiveAuthenticationChallenge(

@@ -26,9 +26,6 @@ namespace browser {
 class LMNSURL;
 class LMWebView;
 
-// The user default of the link-open rule: 0 the link's target decides, 1 always this page, 2 a new page
-// shown at once, 3 a new page in the background.
-inline constexpr const char* kLinkOpenBehaviourKey = "keyLinkOpenBehaviour";
 // The web host of the application store, whose product links open the store's product sheet.
 inline constexpr const char* kStoreWebHost = "store.kesu.example";
 // The two address prefixes of the railway ticket site, whose pages get the ticket-refresh script or button.
@@ -154,6 +151,12 @@ public:
 
     // ---- user agent and text encoding ----
     void setUAOnlineMode(unsigned mode);
+    // The ticket-refresh button wanted while this page is visible; a visible page tells the address bar.
+    void show12306Button(bool show);
+    void update12306ButtonOnAddressBar();
+    // At the end of a load: on the booking site's entry pages the button is offered while the feature is
+    // off; while it is on the page gets the ticket-refresh script instead.
+    void decide12306ButtonForLocation(const std::string& location);
     // The user agent of a fresh platform web view, read once per process.
     static std::string defaultUA();
     static std::string userAgentForMode(unsigned mode);

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "browser/shell/LMHelper.h"
+#include "browser/shell/DataVersionsUpdateManager.h"
 #include "browser/shell/LMViewController.h"
 #include "browser/shell/categories/DigestCategories.h"
 #include "browser/tabs/LMIncognitoManager.h"
@@ -21,6 +22,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/Application.h"
 
@@ -311,7 +313,25 @@ std::string LMWebHost::JS12306(const std::string& address) {
         quoted);
 }
 
-std::string LMWebHost::JS12306() const { return {}; }
+std::string LMWebHost::JS12306() const { return JS12306(DataVersionsUpdateManager::sharedInstance()->urlForJS12306()); }
+
+std::vector<std::string> LMWebHost::ticketSiteEntryPrefixes() {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    return {defaults->stringForKey("LMTicketSiteEntryHttp").value_or("http://www.12306.cn/"),
+            defaults->stringForKey("LMTicketSiteEntryHttps").value_or("https://dynamic.12306.cn/")};
+}
+
+void LMWebHost::show12306Button(bool show) {
+    LMViewHost::sharedInstance()->show12306Button(show);
+    if (show) show12306ButtonTip();
+}
+
+void LMWebHost::show12306ButtonTip() {
+    if (LMViewController::sharedInstance()->isFullScreen()) return;
+    if (!_show12306ButtonTip) return;
+    LMViewHost::sharedInstance()->show12306ButtonTip();
+    _show12306ButtonTip = false;
+}
 
 // ---------------------------------------------------------------- life cycle
 
@@ -466,6 +486,34 @@ std::string LMWebHost::faviconPath(const platform::URL& url) {
 // ---------------------------------------------------------------- history and snapshots
 
 void LMWebHost::addHistory(const LMHistoryItem& item) { _history.push_back(item); }
+
+void LMWebHost::historiesContain(const std::string& key, std::weak_ptr<LMWebHostHistoryDelegate> delegate) {
+    std::string needle = platform::asciiLower(key);
+    std::vector<LMHistoryItem> matches;
+    for (const auto& item : _history) {
+        if (platform::asciiLower(item.title).find(needle) == std::string::npos &&
+            platform::asciiLower(item.href).find(needle) == std::string::npos)
+            continue;
+        auto same = std::find_if(matches.begin(), matches.end(), [&](const auto& m) { return m.href == item.href; });
+        if (same == matches.end()) {
+            matches.push_back(item);
+            matches.back().visits = 1;
+        } else {
+            same->title = item.title;
+            ++same->visits;
+        }
+    }
+    std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.visits > b.visits; });
+    if (matches.size() > 5) matches.resize(5);
+    platform::RunLoop::main().post([delegate = std::move(delegate), matches = std::move(matches), key] {
+        if (auto d = delegate.lock()) d->onHistorySearchResult(matches, key);
+    });
+}
+
+void LMWebHost::purgeBrowserHistory() {
+    _history.clear();
+    platform::NotificationCenter::defaultCenter()->postNotificationName(LMViewControllerDidClearBrowserDataNotification);
+}
 
 void LMWebHost::updateHistoryTitleByHref(const LMHistoryItem& item) {
     for (auto it = _history.rbegin(); it != _history.rend(); ++it)

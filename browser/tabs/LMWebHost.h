@@ -27,6 +27,8 @@ class LMWebView;
 inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateChangedNotification =
     "LMPluginBridgeLMWebPageNavigationStateChangedNotification";
 inline constexpr const char* LMWebHostSnapshotPurgedNotification = "LMWebHostSnapshotPurgedNotification";
+inline constexpr const char* LMViewControllerDidClearBrowserDataNotification =
+    "LMViewControllerDidClearBrowserDataNotification";
 inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateKey = "LMPluginBridgeLMWebPageNavigationStateKey";
 
 // One history entry as a page writes it.
@@ -34,6 +36,14 @@ struct LMHistoryItem {
     std::string href, host, title, domain;
     platform::Date date;
     int source = 0;
+    int visits = 0;
+};
+
+// Answers of the history search; called on the main thread.
+class LMWebHostHistoryDelegate {
+public:
+    virtual ~LMWebHostHistoryDelegate() = default;
+    virtual void onHistorySearchResult(const std::vector<LMHistoryItem>& results, const std::string& key) = 0;
 };
 
 class LMWebHost : public LMWebDelegate, public std::enable_shared_from_this<LMWebHost> {
@@ -97,6 +107,12 @@ public:
     // The script that adds the ticket script of `address` to the page; empty unless it is http(s).
     static std::string JS12306(const std::string& address);
     std::string JS12306() const;
+    // The booking site's two entry addresses (settings "LMTicketSiteEntryHttp" and "LMTicketSiteEntryHttps").
+    static std::vector<std::string> ticketSiteEntryPrefixes();
+    // Passes the wish on to the address bar; a shown button brings the tip once per run, outside full screen.
+    void show12306Button(bool show);
+    void show12306ButtonTip();
+    bool show12306ButtonTipDue() const { return _show12306ButtonTip; }
 
     // ---- life cycle ----
     bool applicationStarted() const { return _applicationStarted; }
@@ -130,6 +146,11 @@ public:
     void addHistory(const LMHistoryItem& item);
     void updateHistoryTitleByHref(const LMHistoryItem& item);
     const std::vector<LMHistoryItem>& history() const { return _history; }
+    // At most five addresses whose title or address holds the key (ASCII letters in either case), the most
+    // visited first; the answer comes later on the main thread.
+    void historiesContain(const std::string& key, std::weak_ptr<LMWebHostHistoryDelegate> delegate);
+    // Deletes every history entry and posts LMViewControllerDidClearBrowserDataNotification.
+    void purgeBrowserHistory();
     // ---- snapshots (LMWebHostSnapshots.cpp) ----
     // The snapshot file of an address: one trailing "/" dropped, lower-cased, upper-case MD5 + ".jpg".
     static std::string snapshotForUrl(const platform::URL& url);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "browser/settings/LMLinkOpenStyleSettingsSection.h"
 #include "browser/safety/LMHttpsWhiteListManager.h"
 #include "browser/safety/LMWebSafety.h"
 #include "browser/shell/LMHelper.h"

@@ -3,6 +3,7 @@
 #include "browser/shell/DataVersionsUpdateManager.h"
 #include "browser/shell/LMHelper.h"
 #include "platform/base/Log.h"
+#include "platform/base/Regex.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/OperationQueue.h"
@@ -20,6 +21,26 @@ std::shared_ptr<LMVEXOHelper> LMVEXOHelper::sharedInstance() {
         DataVersionsUpdateManager::registerWithFeatureName("vexo", helper);
         return helper;
     });
+}
+
+namespace {
+
+const platform::Regex& vexoLinkPattern() {
+    static const platform::Regex pattern =
+        *platform::Regex::compile(R"((vexo(:|%3A)(//|%2F%2F)\d{1,20}(%7C|\|)\w{40}(%7C|\|).+?(%7C|\|)))");
+    return pattern;
+}
+
+}  // namespace
+
+bool LMVEXOHelper::isVexoLink(const std::string& text) { return vexoLinkPattern().matches(text); }
+
+bool LMVEXOHelper::checkVexoAndPlayForUrlStr(const std::string& text) {
+    auto helper = sharedInstance();
+    if (!helper->enabled() || text.empty() || !helper->_playHandler) return false;
+    auto match = vexoLinkPattern().firstMatch(text);
+    if (!match) return false;
+    return helper->_playHandler({match->group(0)}, 0);
 }
 
 std::string LMVEXOHelper::configPath() {

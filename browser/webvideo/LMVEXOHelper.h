@@ -4,6 +4,7 @@
 // Starting the component runs the component's six start-up steps, one after another, on a background
 // queue. The page-video hand-over itself is not built yet.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,17 @@ public:
     // Puts the package's "VexoConfig.plist" in place when the working copy is missing or older.
     static void copyResource();
 
+    // Whether the text holds a video-component link ("vexo://<digits>|<40 word characters>|…|", the
+    // colon, slashes and bars possibly percent-escaped).
+    static bool isVexoLink(const std::string& text);
+    // Hands the first video-component link in the text to the player: false when the component is off,
+    // a hand-over is playing, or the text holds no link.
+    static bool checkVexoAndPlayForUrlStr(const std::string& text);
+    // The player the links go to (list, index); true when it took them. None until the player is linked.
+    using PlayHandler = std::function<bool(const std::vector<std::string>&, int)>;
+    void setPlayHandler(PlayHandler handler) { _playHandler = std::move(handler); }
+    void setEnabled(bool enabled) { _enabled = enabled; }
+
     void updateWithFile(const std::string& path, const FinishedCallback& finished) override;
     // Reads the working copy (a missing file changes nothing).
     void initConfig();
@@ -41,6 +53,7 @@ private:
     std::atomic<long long> _version{0};
     std::atomic<bool> _started{false};
     std::shared_ptr<vexo::VexoApp> _vexoApp;
+    PlayHandler _playHandler;
 };
 
 }  // namespace browser

@@ -127,7 +127,10 @@ TEST_F(LoginDialogTest, DialogSlidesInAndOKSendsTheTypedCredential) {
     EXPECT_FALSE(dialog(web));
     ASSERT_TRUE(runUntil([&] { return bodyText(web).find(fakes::FakeBasicAuthServer::kWelcome) != std::string::npos; },
                          15));
-    EXPECT_EQ(site.authorizations().back(), "Basic " + platform::Data::fromString("ann:s3cret").base64());
+    // The page's request carried the typed credential (the page's icon may be asked for without one later).
+    const auto sent = site.authorizations();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "Basic " + platform::Data::fromString("ann:s3cret").base64()),
+              sent.end());
     advance(0.4);
     EXPECT_FALSE(hasMask(web));
 }

@@ -171,16 +171,15 @@ TEST_F(RootViewTest, OrientationLockFollowsTheDeviceWhenTheApplicationBecomesAct
     EXPECT_TRUE(controller->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeRight));
 }
 
-TEST_F(RootViewTest, ToolBarItemsGoFirstAndFavouritesAreRemovedByTitle) {
+TEST_F(RootViewTest, ToolBarItemsTakeTheirPlaceByTagAndFavouritesAreRemovedByTitle) {
     openWindow();
-    controller->insertToolbarItem(140, nullptr, nullptr, nullptr, {});
     controller->insertToolbarItem(150, platform::View::create(platform::Rect(0, 0, 44, 44)));
-    auto items = controller->toolbarItems();
-    ASSERT_EQ(items.size(), 2u);
-    EXPECT_EQ(items[0]->tag(), 150);
-    EXPECT_EQ(items[1]->tag(), 140);
-    controller->insertFavMenuItem(std::make_shared<LMFavMenuItem>(LMFavMenuItem{"one", {}}));
-    controller->insertFavMenuItem(std::make_shared<LMFavMenuItem>(LMFavMenuItem{"two", {}}));
+    controller->insertToolbarItem(140, nullptr, nullptr, nullptr, {});
+    std::vector<long> tags;
+    for (const auto& item : controller->toolbarItems()) tags.push_back(item->tag());
+    EXPECT_EQ(tags, (std::vector<long>{0, 100, 140, 150, 200, 400}));
+    controller->insertFavMenuItem(std::make_shared<LMFavMenuItem>(LMFavMenuItem{"one", {}, nullptr, 0}));
+    controller->insertFavMenuItem(std::make_shared<LMFavMenuItem>(LMFavMenuItem{"two", {}, nullptr, 0}));
     controller->removeFavMenuItem("none");
     EXPECT_EQ(controller->favMenuItems().size(), 2u);
     controller->removeFavMenuItem("one");

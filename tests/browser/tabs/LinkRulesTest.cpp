@@ -2,6 +2,7 @@
 // the document; navigation types other than a tap; and a real script click on a target="_blank" link.
 #include <gtest/gtest.h>
 
+#include "browser/settings/LMLinkOpenStyleSettingsSection.h"
 #include "browser/tabs/LMTabItem.h"
 #include "platform/web/WebView.h"
 #include "tests/browser/tabs/BrowserFixture.h"

@@ -1,0 +1,190 @@
+// The suggestion list against a loopback suggestion service: which keys reach the service, which answers
+// count, how history and most-used rows combine, and what a chosen row opens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "browser/addressbar/LMAddressBarDropDownView.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/ui/StringDrawing.h"
+#include "tests/browser/addressbar/AddressBarFixture.h"
+#include "tests/fakes/FakeSuggestionService.h"
+
+using browser::LMAddressBarDropDownView;
+using browser::LMHistoryItem;
+using browser::LMWebHost;
+
+namespace {
+
+class SuggestionListTest : public AddressBarFixture, public browser::LMAddressBarDropDownViewDelegate {
+protected:
+    void SetUp() override {
+        platform::UserDefaults::standardUserDefaults();  // made before the fixture's window
+        AddressBarFixture::SetUp();
+        platform::UserDefaults::standardUserDefaults()->setString(service.host(),
+                                                                  browser::kSearchSuggestionServiceHostKey);
+        list = LMAddressBarDropDownView::create(platform::Rect(0, 0, 600, 224));
+    }
+    // Sets the key and waits for the service's answer (and the history answer) to be applied.
+    void key(const std::string& text, std::size_t requestsBefore) {
+        list->setSearchKey(text);
+        ASSERT_TRUE(service.http().waitForRequestCount(requestsBefore + 1, 5));
+        ASSERT_TRUE(runUntil([&] { return !list->isRequestInFlight(); }, 5));
+        runUntil([] { return false; }, 0.05);
+    }
+    static std::vector<std::string> completions(const LMAddressBarDropDownView& view) {
+        std::vector<std::string> texts;
+        for (const auto& item : view.suggestionItemsBD()) texts.push_back(item.suggestion);
+        return texts;
+    }
+    void dropDownViewOpenURL(LMAddressBarDropDownView&, const std::optional<platform::URL>& url) override {
+        opened = url ? url->absoluteString() : "none";
+    }
+    void dropDownViewDidSelectText(LMAddressBarDropDownView&,
+                                   const std::optional<std::string>& text) override {
+        selected = text.value_or("none");
+    }
+
+    fakes::FakeSuggestionService service;
+    std::shared_ptr<LMAddressBarDropDownView> list;
+    std::string opened, selected;
+};
+
+TEST_F(SuggestionListTest, TheServiceGetsTheKeyAsTypedAndOnlyItsOwnAnswerCounts) {
+    key("a&b#c=d%e", 0);
+    EXPECT_EQ(service.keys().back(), "a&b#c=d%e");
+    EXPECT_EQ(completions(*list), (std::vector<std::string>{"a&b#c=d%e 1", "a&b#c=d%e 2", "a&b#c=d%e 3",
+                                                            "a&b#c=d%e 4", "a&b#c=d%e 5"}));
+    // The table: the search row, five completions.
+    EXPECT_EQ(list->tableViewNumberOfRowsInSection(*list->tableView(), 0), 1);
+    EXPECT_EQ(list->tableViewNumberOfRowsInSection(*list->tableView(), 1), 5);
+
+    // A change of letter case only starts nothing.
+    list->setSearchKey("A&B#C=D%E");
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(service.http().requestCount(), 1u);
+    EXPECT_EQ(list->suggestionItemsBD().size(), 5u);
+
+    // Answers for another key, not JSON, or without a list are ignored.
+    struct Case {
+        const char* key;
+        const char* body;
+    };
+    const Case ignored[] = {
+        {"k1", R"(["other",["x"]])"}, {"k2", "not json"}, {"k3", R"(["k3","x"])"}, {"k4", R"(["k4"])"}};
+    std::size_t sent = service.http().requestCount();
+    for (const auto& c : ignored) {
+        SCOPED_TRACE(c.key);
+        service.setBodyForKey(c.key, c.body);
+        key(c.key, sent++);
+        EXPECT_TRUE(list->suggestionItemsBD().empty());
+    }
+    // An empty key shows the search row only and asks nothing.
+    list->setSearchKey("");
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(service.http().requestCount(), sent);
+    EXPECT_EQ(list->tableViewNumberOfRowsInSection(*list->tableView(), 1), 0);
+}
+
+TEST_F(SuggestionListTest, ALateAnswerToTheEarlierKeyChangesNothing) {
+    service.setDelay(0.5);
+    list->setSearchKey("first");
+    ASSERT_TRUE(service.http().waitForRequestCount(1, 5));
+    service.setDelay(0);
+    key("second", 1);
+    runUntil([] { return false; }, 0.7);
+    EXPECT_EQ(completions(*list).front(), "second 1");
+    // The direct form: an answer naming the previous key.
+    list->onSuggestionAnswer(R"(["first",["first 1"]])");
+    EXPECT_EQ(completions(*list).front(), "second 1");
+}
+
+TEST_F(SuggestionListTest, HistoryAndMostUsedRowsShowEachSiteOnce) {
+    // A package with a most-used list.
+    std::string package = home() + "/package";
+    std::filesystem::create_directories(package);
+    platform::PropertyList::writeFile(platform::Value::dictionary({{"CFBundleName", "t"}}),
+                                      package + "/Info.plist");
+    platform::PropertyList::writeFile(
+        platform::Value::array(
+            {platform::Value::dictionary(
+                 {{"title", "News"}, {"url", "http://news.example/"}, {"logo", "n.png"}}),
+             platform::Value::dictionary(
+                 {{"title", "Mail"}, {"url", "http://mail.example/"}, {"logo", "m.png"}}),
+             platform::Value::dictionary({{"title", "Other"}, {"url", "http://other.test/"}, {"logo", ""}})}),
+        package + "/OruMostUsedWebsite.plist");
+    platform::Bundle::setMainBundlePath(package);
+    auto fresh = LMAddressBarDropDownView::create(platform::Rect(0, 0, 600, 224));
+    auto host = LMWebHost::sharedInstance();
+    LMHistoryItem visit;
+    visit.href = "http://news.example/";
+    visit.title = "News today";
+    host->addHistory(visit);
+    host->addHistory(visit);
+    visit.href = "http://blog.example/";
+    visit.title = "A blog";
+    host->addHistory(visit);
+
+    fresh->setSearchKey("example");
+    ASSERT_TRUE(runUntil([&] { return !fresh->suggestionItemsHistory().empty(); }, 5));
+    std::vector<std::string> history, used;
+    for (const auto& item : fresh->suggestionItemsHistory())
+        history.push_back(item.href + " " + std::to_string(item.visits));
+    for (const auto& item : fresh->suggestionItemsFromFix30()) used.push_back(item.href);
+    EXPECT_EQ(history, (std::vector<std::string>{"http://news.example/ 2", "http://blog.example/ 1"}));
+    EXPECT_EQ(used, (std::vector<std::string>{"http://mail.example/"}));
+
+    // A history answer for another key is dropped.
+    fresh->onHistorySearchResult({visit}, "something else");
+    EXPECT_EQ(fresh->suggestionItemsHistory().size(), 2u);
+}
+
+TEST_F(SuggestionListTest, ResultPagesBecomeTheirKeywordAndRowsOpenWhatTheyShow) {
+    auto self = std::shared_ptr<browser::LMAddressBarDropDownViewDelegate>(this, [](auto*) {});
+    list->setDelegate(self);
+    key("https://duckduckgo.com/?q=tea+cups", 0);
+    EXPECT_EQ(*list->key(), "tea cups");
+    EXPECT_EQ(service.keys().back(), "tea cups");
+
+    service.setBodyForKey("w", R"(["w",["www.example.com","weather"]])");
+    key("w", 1);
+    auto& table = *list->tableView();
+    list->tableViewDidSelectRowAtIndexPath(table, platform::IndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(opened, search("w"));
+    list->tableViewDidSelectRowAtIndexPath(table, platform::IndexPath::indexPathForRow(0, 1));
+    EXPECT_EQ(opened, "www.example.com");
+    list->tableViewDidSelectRowAtIndexPath(table, platform::IndexPath::indexPathForRow(1, 1));
+    EXPECT_EQ(opened, search("weather"));
+
+    // The arrow: an address completion as its address, any other as it stands.
+    table.reloadData();
+    table.layoutIfNeeded();
+    auto cell = std::dynamic_pointer_cast<browser::LMCellUrlSuggestion>(
+        table.cellForRowAtIndexPath(platform::IndexPath::indexPathForRow(1, 1)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->text(), "weather");
+    EXPECT_DOUBLE_EQ(cell->textWidth(),
+                     platform::sizeWithFont("weather", cell->titleLabel()->font()).width + 100);
+    cell->addArrow()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(selected, "weather");
+}
+
+TEST_F(SuggestionListTest, TypingInTheFieldFillsTheListUnderIt) {
+    bar->textField()->becomeFirstResponder();
+    bar->textField()->setText("");
+    bar->textField()->insertText("tea");
+    auto dropDown = toolBar->dropDownView();
+    ASSERT_TRUE(dropDown);
+    ASSERT_TRUE(runUntil([&] { return dropDown->suggestionItemsBD().size() == 5; }, 5));
+    EXPECT_EQ(dropDown->alpha(), 1);
+    EXPECT_EQ(dropDown->frame().height(), browser::LMToolBar::kDropDownHeight);
+    // Chosen, a completion loads its search and the list goes.
+    dropDown->tableViewDidSelectRowAtIndexPath(*dropDown->tableView(),
+                                               platform::IndexPath::indexPathForRow(0, 1));
+    EXPECT_EQ(LMWebHost::sharedInstance()->visibleWeb()->addressBarURL()->absoluteString(), search("tea 1"));
+    EXPECT_EQ(dropDown->alpha(), 0);
+    EXPECT_FALSE(bar->textField()->isEditing());
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The ticket-refresh button on the booking site's entry pages (a loopback stand-in for the site): shown
+// while the feature is off with its tip once per run outside full screen, hidden when the feature is on,
+// and following the tab in front.
+#include <gtest/gtest.h>
+
+#include "browser/addressbar/LM12306HelperViewController.h"
+#include "browser/settings/LMSettingGridViewManager.h"
+#include "tests/browser/addressbar/AddressBarFixture.h"
+#include "tests/fakes/FakeHTTPServer.h"
+
+using browser::LMWebHost;
+
+namespace {
+
+class TicketButtonTest : public AddressBarFixture {
+protected:
+    void SetUp() override {
+        AddressBarFixture::SetUp();
+        site.route("/",
+                   fakes::HTTPResponse::text(
+                       200, "<html><head><title>tickets</title></head><body>q</body></html>", "text/html"));
+        platform::UserDefaults::standardUserDefaults()->setString(site.url("/otn/"), "LMTicketSiteEntryHttp");
+    }
+    std::shared_ptr<browser::LMWeb> load(const std::string& path) {
+        auto web = LMWebHost::sharedInstance()->visibleWeb();
+        web->loadUrl(*platform::URL::URLWithString(site.url(path)));
+        EXPECT_TRUE(runUntil(
+            [&] { return web->location().href == site.url(path) && !web->uiWebView()->isLoading(); }, 10));
+        // The load's end (which decides the button) may come a moment after the page settled.
+        runUntil([&] { return !bar->enable12306Button()->isHidden(); }, 1);
+        return web;
+    }
+    bool tipShown() const {
+        auto popover = browser::LMSettingGridViewManager::sharedInstance()->manager()->popoverController();
+        return popover && std::dynamic_pointer_cast<browser::LM12306HelperViewController>(
+                              popover->contentViewController());
+    }
+    fakes::FakeHTTPServer site;
+};
+
+TEST_F(TicketButtonTest, FeatureOffShowsTheButtonAndTheTipOnce) {
+    load("/otn/index");
+    EXPECT_FALSE(bar->enable12306Button()->isHidden());
+    EXPECT_TRUE(tipShown());
+    EXPECT_FALSE(LMWebHost::sharedInstance()->show12306ButtonTipDue());
+    auto manager = browser::LMSettingGridViewManager::sharedInstance()->manager();
+    auto firstTip = manager->popoverController();
+    manager->setPopoverController(nullptr);
+
+    load("/elsewhere");
+    EXPECT_TRUE(bar->enable12306Button()->isHidden());
+    load("/otn/again");
+    EXPECT_FALSE(bar->enable12306Button()->isHidden());
+    EXPECT_FALSE(tipShown());  // no second tip in this run
+    firstTip->dismissPopoverAnimated(false);
+}
+
+TEST_F(TicketButtonTest, InFullScreenTheTipWaits) {
+    controller->setFullScreen(true);
+    load("/otn/index");
+    EXPECT_FALSE(bar->enable12306Button()->isHidden());
+    EXPECT_FALSE(tipShown());
+    EXPECT_TRUE(LMWebHost::sharedInstance()->show12306ButtonTipDue());
+}
+
+TEST_F(TicketButtonTest, FeatureOnShowsNoButtonAndTheButtonFollowsTheTabInFront) {
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "keyRefreshTicketsPlugin");
+    load("/otn/index");
+    EXPECT_TRUE(bar->enable12306Button()->isHidden());
+
+    platform::UserDefaults::standardUserDefaults()->setBool(false, "keyRefreshTicketsPlugin");
+    auto ticketPage = load("/otn/index");
+    EXPECT_FALSE(bar->enable12306Button()->isHidden());
+    auto host = LMWebHost::sharedInstance();
+    auto other = host->openNewWeb(*platform::URL::URLWithString(site.url("/plain")), true);
+    EXPECT_TRUE(runUntil([&] { return bar->enable12306Button()->isHidden(); }, 10));
+    host->showWeb(ticketPage);
+    EXPECT_FALSE(bar->enable12306Button()->isHidden());
+
+    // The button itself switches the feature on.
+    bar->on12306ButtonClick();
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey("keyRefreshTicketsPlugin"));
+}
+
+}  // namespace

@@ -1,0 +1,359 @@
+// The settings screen, its sections and the "more" grid with its cells, on the browser's window.
+#include <gtest/gtest.h>
+
+#include "browser/addressbar/LMSearchEnginesManager.h"
+#include "browser/addressbar/LMToolBar.h"
+#include "browser/settings/LMLinkOpenStyleSettingsSection.h"
+#include "browser/settings/LMSettingGridCells.h"
+#include "browser/settings/LMSettingGridViewManager.h"
+#include "browser/settings/LMSettingManagerLockScreen.h"
+#include "browser/settings/LMSettingsSections.h"
+#include "browser/settings/LMSettingsViewController.h"
+#include "browser/settings/UserPlanTableViewController.h"
+#include "browser/shell/LMContainerView.h"
+#include "browser/shell/LMMainView.h"
+#include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/tabs/LMTabHost.h"
+#include "browser/tabs/LMUIWebView.h"
+#include "platform/foundation/HTTPCookieStorage.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/browser/tabs/BrowserFixture.h"
+
+using namespace browser;
+
+namespace {
+
+class SettingsTest : public BrowserFixture {
+protected:
+    static std::shared_ptr<platform::UserDefaults> defaults() {
+        return platform::UserDefaults::standardUserDefaults();
+    }
+    // A screen as the grid makes it, with its view loaded.
+    static std::shared_ptr<LMSettingsViewController> screen() {
+        auto controller = LMSettingsViewController::create();
+        controller->view();
+        return controller;
+    }
+    static std::vector<std::string> headings(LMSettingsViewController& screen) {
+        std::vector<std::string> titles;
+        auto& table = *screen.tableView();
+        for (long s = 0; s < screen.numberOfSectionsInTableView(table); ++s)
+            titles.push_back(screen.tableViewTitleForHeaderInSection(table, s));
+        return titles;
+    }
+    template <class Section>
+    static std::shared_ptr<Section> registered() {
+        for (const auto& s : LMSettingsViewController::sections())
+            if (auto found = std::dynamic_pointer_cast<Section>(s)) return found;
+        return nullptr;
+    }
+    // The detail text a section shows in its row.
+    static std::string detailOf(LMSettingsSectionProtocol& section, long row = 0) {
+        auto cell = section.createCellForRow(row);
+        section.didShowCell(*cell, row);
+        return cell->detailTextLabel() ? cell->detailTextLabel()->text() : std::string();
+    }
+};
+
+class PrioritySection : public LMSettingsSection {
+public:
+    PrioritySection(long priority, std::string title) : _priority(priority), _title(std::move(title)) {}
+    long priority() const override { return _priority; }
+    std::string title() override { return _title; }
+
+private:
+    long _priority;
+    std::string _title;
+};
+
+TEST_F(SettingsTest, SectionsAppearByPriorityAndALateOneOnTheNextScreen) {
+    LMSettingsViewController::sections().clear();
+    for (auto [p, t] : {std::pair{500L, "c"}, {100L, "a"}, {300L, "b"}})
+        LMSettingsViewController::addSection(std::make_shared<PrioritySection>(p, t));
+    auto first = screen();
+    EXPECT_EQ(headings(*first), (std::vector<std::string>{"a", "b", "c"}));
+    LMSettingsViewController::addSection(std::make_shared<PrioritySection>(200, "late"));
+    EXPECT_EQ(headings(*first).size(), 3u);
+    EXPECT_EQ(headings(*screen()), (std::vector<std::string>{"a", "late", "b", "c"}));
+}
+
+TEST_F(SettingsTest, StartUpRegistersTheSectionsAndTheGridCellsInOrder) {
+    openWindow();
+    ASSERT_TRUE(controller->demoRan());
+    std::vector<long> priorities;
+    auto shown = screen();
+    for (const auto& s : LMSettingsViewController::sections()) priorities.push_back(s->priority());
+    EXPECT_TRUE(std::is_sorted(priorities.begin(), priorities.end()));
+    EXPECT_EQ(priorities.size(), 7u);
+
+    auto cells = LMSettingGridViewManager::sharedInstance()->getAllGridViewCell();
+    ASSERT_EQ(cells.size(), 6u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LMSettingViewLockScreen>(cells[0]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<LMSettingViewFullScreen>(cells[1]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<LMSettingViewBrightness>(cells[5]));
+    EXPECT_EQ(cells[5]->tag(), 3);
+    // Only two cells before the plug-in's: the full-screen cell is not the third, nothing changes.
+    controller->setFullScreenEnable(false);
+    EXPECT_TRUE(cells[1]->isUserInteractionEnabled());
+    LMSettingGridViewManager::sharedInstance()->addGridViewCell(platform::View::create(), 0, 1);
+    controller->setFullScreenEnable(false);
+    EXPECT_FALSE(cells[1]->isUserInteractionEnabled());
+}
+
+TEST_F(SettingsTest, GridInsertionAndTheLoginCell) {
+    auto grid = LMSettingGridViewManager::sharedInstance();
+    auto a = platform::View::create(), b = platform::View::create(), first = platform::View::create(),
+         last = platform::View::create();
+    grid->addGridViewCell(a, 1);
+    grid->addGridViewCell(b, 2);
+    grid->addGridViewCell(first, 0, 1);
+    grid->addGridViewCell(last, 100, 3);
+    EXPECT_EQ(grid->getAllGridViewCell(), (std::vector<std::shared_ptr<platform::View>>{first, a, b, last}));
+    EXPECT_EQ(last->tag(), 3);
+
+    ASSERT_EQ(grid->manager()->cellFixedArray().size(), 2u);
+    auto login =
+        grid->updatedFixedGridCell(LMSettingGridViewManager::kLoginTag, "in.png", "in_p.png", "Sign in");
+    ASSERT_EQ(grid->manager()->cellFixedArray().size(), 3u);
+    EXPECT_EQ(grid->manager()->cellFixedArray()[2], login);
+    EXPECT_EQ(login->frame().size, (platform::Size{94, 75}));
+    auto again =
+        grid->updatedFixedGridCell(LMSettingGridViewManager::kLoginTag, "out.png", "out_p.png", "Signed in");
+    EXPECT_EQ(again, login);
+    EXPECT_EQ(grid->manager()->cellFixedArray().size(), 3u);
+    auto label = std::dynamic_pointer_cast<platform::Label>(login->subviews()[1]);
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "Signed in");
+}
+
+TEST_F(SettingsTest, BrightnessDimsFromStartAndIsStoredWhenTheFingerLifts) {
+    defaults()->setDouble(0.8, LMSettingViewBrightness::kBrightnessKey);
+    openWindow();
+    auto cells = LMSettingGridViewManager::sharedInstance()->getAllGridViewCell();
+    auto brightness = std::dynamic_pointer_cast<LMSettingViewBrightness>(cells.back());
+    ASSERT_TRUE(brightness);
+    EXPECT_NEAR(brightness->alphaView()->alpha(), 0.2, 1e-6);
+    EXPECT_EQ(brightness->alphaView()->superview().get(), static_cast<platform::View*>(window.get()));
+    EXPECT_NEAR(brightness->brightness()->value(), 0.8, 1e-6);
+
+    brightness->brightness()->setValue(0.5);
+    brightness->brightness()->sendActionsForControlEvents(platform::ControlEventValueChanged);
+    EXPECT_NEAR(brightness->alphaView()->alpha(), 0.5, 1e-6);
+    EXPECT_NEAR(defaults()->doubleForKey(LMSettingViewBrightness::kBrightnessKey), 0.8, 1e-6);
+    brightness->brightness()->sendActionsForControlEvents(platform::ControlEventTouchUpOutside);
+    EXPECT_NEAR(defaults()->doubleForKey(LMSettingViewBrightness::kBrightnessKey), 0.5, 1e-6);
+}
+
+TEST_F(SettingsTest, AMissingBrightnessIsWrittenAsFull) {
+    openWindow();
+    EXPECT_DOUBLE_EQ(defaults()->doubleForKey(LMSettingViewBrightness::kBrightnessKey), 1.0);
+}
+
+TEST_F(SettingsTest, OneTapOnASwitchCellTogglesOnce) {
+    openWindow();
+    auto lock = LMSettingViewLockScreen::create(platform::Rect(100, 300, 94, 102));
+    window->addSubview(lock);
+    lock->layoutIfNeeded();
+    bool before = LMSettingManagerLockScreen::sharedInstance()->isLockScreen();
+    platform::Rect button = lock->button()->convertRectToView(lock->button()->bounds(), window.get());
+    window->tap(platform::Point{button.midX(), button.midY()});
+    EXPECT_NE(LMSettingManagerLockScreen::sharedInstance()->isLockScreen(), before);
+    EXPECT_EQ(defaults()->boolForKey("lockscreen"), !before);
+    // A tap on the label, outside the button, also toggles once.
+    platform::Rect label = lock->label()->convertRectToView(lock->label()->bounds(), window.get());
+    window->tap(platform::Point{label.midX(), label.midY()});
+    EXPECT_EQ(LMSettingManagerLockScreen::sharedInstance()->isLockScreen(), before);
+    lock->removeFromSuperview();
+}
+
+TEST_F(SettingsTest, ClearingAlertsActOnlyWhenConfirmed) {
+    openWindow();
+    auto host = LMWebHost::sharedInstance();
+    LMHistoryItem visit;
+    visit.href = "http://kept.example/";
+    host->addHistory(visit);
+    auto history = LMSettingViewHistory::create();
+    history->onClick();
+    ASSERT_TRUE(history->alert());
+    history->alertViewClickedButtonAtIndex(*history->alert(), history->alert()->cancelButtonIndex());
+    EXPECT_EQ(host->history().size(), 1u);
+    history->alertViewClickedButtonAtIndex(*history->alert(), history->alert()->firstOtherButtonIndex());
+    EXPECT_TRUE(host->history().empty());
+
+    auto closeAll = LMSettingViewCloseAllTabs::create();
+    closeAll->onClick();
+    std::string normal = closeAll->alert()->message();
+    // The new incognito tab cell switches to incognito tabs and adds one.
+    LMSettingViewNewIncognitoTab::create()->onClick();
+    ASSERT_TRUE(LMTabHost::sharedInstance()->haveIncognitoTabs());
+    closeAll->onClick();
+    EXPECT_NE(closeAll->alert()->message(), normal);
+}
+
+TEST_F(SettingsTest, LinkOpenChoicesAndTheOlderSetting) {
+    LMLinkOpenStyleSettingsSection section;
+    for (int value = 0; value <= 3; ++value)
+        EXPECT_EQ(LMLinkOpenStyleSettingsSection::valueForText(
+                      *LMLinkOpenStyleSettingsSection::textForValue(value)),
+                  value);
+    EXPECT_EQ(LMLinkOpenStyleSettingsSection::valueForText("unknown"), 0);
+    EXPECT_FALSE(LMLinkOpenStyleSettingsSection::textForValue(9));
+
+    struct Old {
+        std::optional<bool> current, background;
+        std::optional<long long> stored;
+    };
+    const Old cases[] = {
+        {true, false, 1},
+        {false, true, 3},
+        {true, true, 0},
+        {false, false, 0},
+        {std::nullopt, true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto d = defaults();
+        for (const char* key : {"KeyOpenUrlInCurTab", "KeyOpenUrlInBackground", kLinkOpenBehaviourKey})
+            d->removeObjectForKey(key);
+        if (c.current) d->setBool(*c.current, "KeyOpenUrlInCurTab");
+        if (c.background) d->setBool(*c.background, "KeyOpenUrlInBackground");
+        LMLinkOpenStyleSettingsSection::upgradeOpenStyleFromOldeVersionApp();
+        platform::Value stored = d->objectForKey(kLinkOpenBehaviourKey);
+        EXPECT_EQ(stored.isNull() ? std::nullopt : std::optional<long long>(stored.integerValue()), c.stored);
+    }
+}
+
+TEST_F(SettingsTest, ChoicesFromTheValueListsAreStoredAndApplied) {
+    openWindow();
+    auto navigation = platform::NavigationController::create(screen());
+    auto list = LMMultiValueSelectionViewController::create();
+
+    auto link = registered<LMLinkOpenStyleSettingsSection>();
+    ASSERT_TRUE(link);
+    link->LMSelectValueControllerDidSelectString(*list, *LMLinkOpenStyleSettingsSection::textForValue(3));
+    EXPECT_EQ(defaults()->integerForKey(kLinkOpenBehaviourKey), 3);
+    EXPECT_EQ(detailOf(*link), *LMLinkOpenStyleSettingsSection::textForValue(3));
+
+    auto ua = registered<LMUASettingsSection>();
+    ASSERT_TRUE(ua);
+    LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString("about:blank"), false);
+    ua->didSelectRow(0, navigation);
+    auto uaList =
+        std::dynamic_pointer_cast<LMUAValueSelectionViewController>(navigation->topViewController());
+    ASSERT_TRUE(uaList);
+    ua->LMSelectValueControllerDidSelectString(*uaList, uaList->valueList()[2]);
+    EXPECT_EQ(defaults()->integerForKey(kUAOnlineModeKey), 2);
+    for (const auto& web : LMWebHost::sharedInstance()->webs())
+        if (web->uiWebView()) {
+            EXPECT_EQ(web->uiWebView()->userAgent(), LMWeb::userAgentForMode(2));
+        }
+
+    // Another engine chosen here is what typed words search.
+    auto engines = LMSearchEnginesManager::sharedInstance();
+    auto search = registered<LMSearchEngineSettingsSection>();
+    ASSERT_TRUE(search);
+    auto sites = engines->searchEngineListForSites();
+    ASSERT_GE(sites.size(), 2u);
+    auto other = sites[1] == engines->currentSearchEngine() ? sites[0] : sites[1];
+    search->LMSelectValueControllerDidSelectString(*list, *LMSearchEnginesManager::nameForEngine(other));
+    EXPECT_EQ(engines->currentSearchEngine(), other);
+    EXPECT_EQ(detailOf(*search), *LMSearchEnginesManager::nameForEngine(other));
+}
+
+TEST_F(SettingsTest, CachesAreClearedOnceAtATimeAndTheOverlayGoesAfter) {
+    openWindow();
+    auto privacy = registered<LMPrivacyProtectionSettingsSection>();
+    ASSERT_TRUE(privacy);
+    auto application = platform::Application::sharedApplication();
+    std::size_t views = window->subviews().size();
+    privacy->clearAllCache("");
+    EXPECT_GT(window->subviews().size(), views);  // the busy overlay
+    privacy->clearAllCache("");
+    EXPECT_EQ(privacy->clearingsStarted(), 1);
+    ASSERT_TRUE(runUntil([&] { return !application->isIgnoringInteractionEvents(); }, 10));
+    advance(0.3);
+    EXPECT_EQ(window->subviews().size(), views);
+    privacy->clearAllCache("");
+    EXPECT_EQ(privacy->clearingsStarted(), 2);
+    ASSERT_TRUE(runUntil([&] { return !application->isIgnoringInteractionEvents(); }, 10));
+    advance(0.3);
+}
+
+TEST_F(SettingsTest, CookiesAndHelpAndTheTicketSwitch) {
+    auto store = platform::HTTPCookieStorage::sharedHTTPCookieStorage();
+    auto cookie = platform::HTTPCookie::cookieWithProperties(platform::Value::dictionary(
+        {{"Name", "a"}, {"Value", "1"}, {"Domain", "example.com"}, {"Path", "/"}}));
+    ASSERT_TRUE(cookie);
+    store->setCookie(*cookie);
+    LMPrivacyProtectionSettingsSection::clearAllCookies();
+    EXPECT_TRUE(store->cookies().empty());
+
+    EXPECT_EQ(LMAboutSettingsSection::helpAddress("3.7"), "http://www.kesu.com/help/ipad.html?v=ipad370");
+    EXPECT_EQ(LMAboutSettingsSection::helpAddress("3.7.1"), "http://www.kesu.com/help/ipad.html?v=ipad371");
+
+    LMPluginsSettingsSection plugins;
+    EXPECT_FALSE(defaults()->boolForKey(kRefreshTicketsPluginKey));
+    EXPECT_FALSE(defaults()->objectForKey(kRefreshTicketsPluginKey).isNull());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsTest, ThePlanScreenStartsJoinedAndStoresTheSwitch) {
+    auto plan = browser::UserPlanTableViewController::create(platform::TableViewStyle::Grouped, false);
+    plan->view()->setFrame(platform::Rect(0, 0, 540, 620));
+    auto table = plan->tableView();
+    table->reloadData();
+    table->layoutIfNeeded();
+    plan->tableViewCellForRowAtIndexPath(*table, platform::IndexPath::indexPathForRow(0, 0));
+    ASSERT_TRUE(plan->switchButton());
+    EXPECT_TRUE(plan->switchButton()->isOn());
+    EXPECT_TRUE(defaults()->boolForKey(browser::kUserAgreeUserExperienceProgramKey));
+    EXPECT_DOUBLE_EQ(plan->switchButton()->frame().x(), table->bounds().width() - 130);
+    EXPECT_DOUBLE_EQ(plan->switchButton()->frame().y(), 10);
+    plan->switchButton()->setOn(false);
+    plan->switchButton()->sendActionsForControlEvents(platform::ControlEventValueChanged);
+    EXPECT_FALSE(defaults()->boolForKey(browser::kUserAgreeUserExperienceProgramKey));
+    browser::UserPlanTableViewController::upgradeUserPlanSetting();
+    EXPECT_FALSE(defaults()->boolForKey(browser::kUserAgreeUserExperienceProgramKey));
+    EXPECT_EQ(browser::UserPlanTableViewController::packageText("no such text"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Every controller whose view is in the tree under `view`.
+void controllersUnder(const platform::View& view, std::vector<std::shared_ptr<platform::Responder>>& found) {
+    if (auto c = view.viewController()) found.push_back(c);
+    for (const auto& sub : view.subviews()) controllersUnder(*sub, found);
+}
+
+TEST_F(SettingsTest, TheMoreButtonShowsTheGridAndItsSettingsCellTheScreen) {
+    openWindow();
+    auto toolBar = controller->mainView()->topContainer()->toolbar();
+    toolBar->layoutIfNeeded();
+    auto more = toolBar->moreItem()->button();
+    more->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    auto grid = LMSettingGridViewManager::sharedInstance();
+    ASSERT_TRUE(grid->manager()->popoverController());
+    advance(0.5);
+    EXPECT_TRUE(grid->manager()->popoverController()->isPopoverVisible());
+
+    grid->onTapGridView(LMSettingGridViewManager::kSettingTag);
+    advance(0.5);
+    std::vector<std::shared_ptr<platform::Responder>> found;
+    controllersUnder(*window, found);
+    std::shared_ptr<LMSettingsViewController> settings;
+    for (const auto& c : found)
+        if (auto s = std::dynamic_pointer_cast<LMSettingsViewController>(c)) settings = s;
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->navigationController()->modalPresentationStyle(),
+              platform::ModalPresentationStyle::FormSheet);
+    std::vector<long> priorities;
+    for (const auto& s : LMSettingsViewController::sections()) priorities.push_back(s->priority());
+    EXPECT_TRUE(std::is_sorted(priorities.begin(), priorities.end()));
+}
+
+}  // namespace
