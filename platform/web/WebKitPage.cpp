@@ -37,6 +37,9 @@ const log::Logger& logger() {
 }
 
 double budgetSeconds = 5.0;
+bool followsDrawing = false;
+// Repaints coming closer together than this make one new snapshot.
+constexpr double kDamageRefreshDelay = 0.03;
 
 using web_addressing::schemeOf;
 using web_addressing::webKitError;
@@ -355,6 +358,26 @@ double WebKitPage::evaluationBudget() { return budgetSeconds; }
 
 void WebKitPage::setEvaluationBudget(double seconds) { budgetSeconds = seconds > 0 ? seconds : 0.1; }
 
+void WebKitPage::setFollowsDrawing(bool follows) { followsDrawing = follows; }
+
+namespace {
+gboolean damageCallback(GtkWidget*, GdkEvent*, gpointer page) {
+    static_cast<WebKitPage*>(page)->onDamage();
+    return FALSE;
+}
+}  // namespace
+
+void WebKitPage::onDamage() {
+    if (!followsDrawing || _damageRefreshPosted) return;
+    _damageRefreshPosted = true;
+    auto alive = _alive;
+    RunLoop::main().postAfter(kDamageRefreshDelay, [this, alive] {
+        if (!*alive) return;
+        _damageRefreshPosted = false;
+        if (_web && _execFrames.empty()) refreshSnapshot();
+    });
+}
+
 WebKitPage::WebKitPage(WebView& view)
     : _view(view),
       _alive(std::make_shared<bool>(true)),
@@ -405,6 +428,7 @@ void WebKitPage::createWebView() {
     g_signal_connect(_web, "close", G_CALLBACK(closeCallback), this);
     g_signal_connect(_web, "web-process-terminated", G_CALLBACK(terminatedCallback), this);
     g_signal_connect(_web, "create", G_CALLBACK(createCallback), this);
+    g_signal_connect(_window, "damage-event", G_CALLBACK(damageCallback), this);
 }
 
 void WebKitPage::destroyWebView() {
@@ -414,6 +438,7 @@ void WebKitPage::destroyWebView() {
             frame->dialog = nullptr;
         }
     g_signal_handlers_disconnect_by_data(_web, this);
+    g_signal_handlers_disconnect_by_data(_window, this);
     webkit_web_view_stop_loading(_web);
     gtk_widget_destroy(_window);
     _web = nullptr;
