@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/base/Log.h"

@@ -173,6 +173,8 @@ private:
     Point _pageOffset{0, 0};  // the page's scroll position as last seen
     bool _followPosted = false;
     bool _damageRefreshPosted = false;
+    bool _snapshotting = false;  // a background snapshot is being taken
+    bool _damageSeen = false;    // the page was repainted meanwhile
 };
 
 }  // namespace platform
