@@ -25,6 +25,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/PulseAudioSink.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/DesktopInput.h"
@@ -248,6 +249,7 @@ int runInWindow(const Options& options, const platform::Value& launchOptions) {
         script = std::move(*parsed);
     }
     platform::attachGLibMainContext();
+    platform::useSpeakersForAudioOutput();
     platform::HeadlessRunner::configure(options.headless);
     platform::KeyRouter::pageKeyHandler() = typeIntoPage;
     platform::WebView::setFollowsPageDrawing(true);

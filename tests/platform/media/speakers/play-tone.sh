@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The audio player plays a 440 Hz file on the speakers: a private sound server with a null sink records
-# what it hears from the sink's monitor, and sox finds the tone in it. With no server the same run ends
-# well and silently. Exit 77 (skipped) when no server can be started here.
+# what it hears from the sink's monitor, and sox finds the tone in it. With no server, or when the server
+# goes away in the middle, the same run ends well and silently. Exit 77 (skipped) when no server can be started here.
 set -uo pipefail
 player=$1
 work=$(mktemp -d)
@@ -62,4 +62,11 @@ rms=$(awk '/^RMS.*amplitude/ {print $3}' <<< "$stats")
 echo "heard ${length:-0} s, rough frequency ${frequency:-?} Hz, RMS ${rms:-0}"
 awk -v l="${length:-0}" -v f="${frequency:-0}" -v r="${rms:-0}" \
   'BEGIN { exit !(l > 0.5 && f > 430 && f < 450 && r > 0.05) }' || { echo "$stats"; fail "no 440 Hz tone was heard"; }
+# The server goes away in the middle of playing: the sound goes on silent and the player finishes.
+"$player" "$work/tone.wav" > "$work/vanished.out" 2>&1 &
+playing=$!
+sleep 0.7
+kill -KILL "$daemon"; wait "$daemon" 2>/dev/null; daemon=
+wait "$playing" || { cat "$work/vanished.out"; fail "the player did not finish after the server went away"; }
+grep -q "finished after" "$work/vanished.out" || { cat "$work/vanished.out"; fail "vanished server run"; }
 echo "PASS"
