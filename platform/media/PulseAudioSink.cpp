@@ -4,6 +4,7 @@
 #include <pulse/simple.h>
 
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -144,10 +145,21 @@ bool PulseAudioSink::isServerReachable(const std::string& server) {
 }
 
 std::shared_ptr<AudioSink> makeDeviceAudioSink(const std::string& server) {
-    if (PulseAudioSink::isServerReachable(server)) return std::make_shared<PulseAudioSink>("kesu", server);
-    static std::once_flag said;
-    std::call_once(said, [] { logger().info("sound server: none answers; sound is not played"); });
-    return nullptr;
+    // Asked once per process: a server that is not there at start is not looked for again, and one
+    // that goes away later turns its streams silent.
+    static std::mutex mutex;
+    static std::map<std::string, bool> reachable;
+    bool present;
+    {
+        std::lock_guard l(mutex);
+        auto it = reachable.find(server);
+        if (it == reachable.end()) {
+            it = reachable.emplace(server, PulseAudioSink::isServerReachable(server)).first;
+            if (!it->second) logger().info("sound server: none answers; sound is not played");
+        }
+        present = it->second;
+    }
+    return present ? std::make_shared<PulseAudioSink>("kesu", server) : nullptr;
 }
 
 void useSpeakersForAudioOutput() {

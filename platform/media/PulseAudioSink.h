@@ -45,8 +45,8 @@ private:
     bool _warned = false;
 };
 
-// The sink for sound on the speakers: a sound-server sink when a server answers, else none (silence),
-// saying so once in the log.
+// The sink for sound on the speakers: a sound-server sink when a server answered the first ask of the
+// process, else none (silence), said once in the log.
 std::shared_ptr<AudioSink> makeDeviceAudioSink(const std::string& server = {});
 
 // From now on every new output unit (the player core's, the audio player's) plays on the speakers:
