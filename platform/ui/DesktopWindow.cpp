@@ -84,6 +84,23 @@ gboolean deleteCallback(GtkWidget*, GdkEvent*, gpointer self) {
 
 }  // namespace
 
+Size desktopWindowSize(InterfaceOrientation o, Size screen) {
+    return isLandscape(o) ? Size{screen.height, screen.width} : screen;
+}
+
+Point screenPointForWindowPoint(InterfaceOrientation o, Point p, Size screen) {
+    switch (o) {
+        case InterfaceOrientation::LandscapeRight:  // the screen's left edge is the window's top
+            return {p.y, screen.height - p.x};
+        case InterfaceOrientation::LandscapeLeft:  // the screen's right edge is the window's top
+            return {screen.width - p.y, p.x};
+        case InterfaceOrientation::PortraitUpsideDown:
+            return {screen.width - p.x, screen.height - p.y};
+        default:
+            return p;
+    }
+}
+
 KeyPress keyPressFromKeyval(unsigned keyval, unsigned state) {
     KeyPress k;
     k.ctrl = (state & GDK_CONTROL_MASK) != 0;
@@ -213,6 +230,30 @@ void DesktopWindow::onDraw(void* cairo) {
     _drawing = true;
     auto image = Application::sharedApplication()->screenSnapshot(_scale);
     _drawing = false;
+    // The window turns with the interface.
+    auto o = Application::sharedApplication()->statusBarOrientation();
+    Size screen = Screen::mainScreen()->bounds().size;
+    if (o != _shownOrientation) {
+        _shownOrientation = o;
+        Size size = desktopWindowSize(o, screen);
+        gtk_widget_set_size_request(_area, static_cast<int>(size.width * _scale), static_cast<int>(size.height * _scale));
+    }
+    double w = screen.width * _scale, h = screen.height * _scale;
+    cairo_matrix_t turn;
+    switch (o) {
+        case InterfaceOrientation::LandscapeRight:
+            cairo_matrix_init(&turn, 0, 1, -1, 0, h, 0);
+            break;
+        case InterfaceOrientation::LandscapeLeft:
+            cairo_matrix_init(&turn, 0, -1, 1, 0, 0, w);
+            break;
+        case InterfaceOrientation::PortraitUpsideDown:
+            cairo_matrix_init(&turn, -1, 0, 0, -1, w, h);
+            break;
+        default:
+            cairo_matrix_init_identity(&turn);
+    }
+    cairo_transform(cr, &turn);
     if (image && image->surface()) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, image->surface(), 0, 0);
@@ -225,7 +266,10 @@ void DesktopWindow::onDraw(void* cairo) {
         _onDraw(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
 }
 
-Point DesktopWindow::screenPoint(double x, double y) const { return {x / _scale, y / _scale}; }
+Point DesktopWindow::screenPoint(double x, double y) const {
+    return screenPointForWindowPoint(_shownOrientation, {x / _scale, y / _scale},
+                                     Screen::mainScreen()->bounds().size);
+}
 
 void DesktopWindow::onButton(bool press, double x, double y, unsigned button, unsigned state) {
     if (button != 1) return;

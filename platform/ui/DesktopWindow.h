@@ -10,11 +10,17 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/DesktopInput.h"
 
 typedef struct _GtkWidget GtkWidget;
 
 namespace platform {
+
+// The window shows the screen turned so the interface stands upright: landscape orientations lie on
+// their side. The window's size in points for an orientation, and the screen point under a window point.
+Size desktopWindowSize(InterfaceOrientation orientation, Size screenSize);
+Point screenPointForWindowPoint(InterfaceOrientation orientation, Point windowPoint, Size screenSize);
 
 // The key press a GDK key value and modifier state stand for (GDK_CONTROL_MASK is 1 << 2, GDK_SHIFT_MASK
 // 1 << 0).
@@ -60,6 +66,7 @@ private:
     bool _drawing = false;
     bool _queued = false;
     double _scale = 1;
+    InterfaceOrientation _shownOrientation = InterfaceOrientation::Portrait;
     unsigned _signalSources[2] = {0, 0};
 };
 

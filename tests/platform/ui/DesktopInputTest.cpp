@@ -270,3 +270,37 @@ TEST(DesktopKeys, KeyvalTable) {
         EXPECT_EQ(k.ctrl, c.ctrl) << std::hex << c.keyval;
     }
 }
+
+// The window shows the interface upright: a landscape interface lies the screen on its side, and a
+// window point maps back onto the screen point drawn there (corners of a 768x1024 screen).
+TEST(DesktopWindowTurn, WindowPointsMapOntoTheScreen) {
+    Size screen{768, 1024};
+    struct Case {
+        InterfaceOrientation orientation;
+        Size window;
+        Point topLeft, bottomRight;  // the screen points under the window's corners
+    } cases[] = {
+        {InterfaceOrientation::Portrait, {768, 1024}, {0, 0}, {768, 1024}},
+        {InterfaceOrientation::PortraitUpsideDown, {768, 1024}, {768, 1024}, {0, 0}},
+        // The status bar runs along the screen's left edge: that edge is the window's top.
+        {InterfaceOrientation::LandscapeRight, {1024, 768}, {0, 1024}, {768, 0}},
+        {InterfaceOrientation::LandscapeLeft, {1024, 768}, {768, 0}, {0, 1024}},
+    };
+    for (const auto& c : cases) {
+        Size w = desktopWindowSize(c.orientation, screen);
+        EXPECT_EQ(w.width, c.window.width);
+        EXPECT_EQ(w.height, c.window.height);
+        Point tl = screenPointForWindowPoint(c.orientation, {0, 0}, screen);
+        Point br = screenPointForWindowPoint(c.orientation, {w.width, w.height}, screen);
+        EXPECT_EQ(tl.x, c.topLeft.x) << static_cast<int>(c.orientation);
+        EXPECT_EQ(tl.y, c.topLeft.y) << static_cast<int>(c.orientation);
+        EXPECT_EQ(br.x, c.bottomRight.x) << static_cast<int>(c.orientation);
+        EXPECT_EQ(br.y, c.bottomRight.y) << static_cast<int>(c.orientation);
+        // The status bar (the application frame's missing strip) lies along the window's top.
+        Application::sharedApplication()->setStatusBarOrientation(c.orientation);
+        Rect bar = Application::sharedApplication()->statusBarFrame();
+        Point underTopMiddle = screenPointForWindowPoint(c.orientation, {w.width / 2, 5}, screen);
+        EXPECT_TRUE(bar.containsPoint(underTopMiddle)) << static_cast<int>(c.orientation);
+    }
+    Application::sharedApplication()->setStatusBarOrientation(InterfaceOrientation::Portrait);
+}
