@@ -1,7 +1,10 @@
 // The kesu-browser program: sets up the sandbox home, starts the browser with its application delegate
-// and runs the main run loop; at the end the application is sent to the background, as when the user
-// leaves it, so that its state is saved.
+// and runs the main run loop, headless for a set time or in a desktop window until the window is closed;
+// at the end the application is sent to the background and terminated, as when the user leaves it, so
+// that its state is saved.
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -24,9 +27,16 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/PulseAudioSink.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/DesktopInput.h"
+#include "platform/ui/DesktopWindow.h"
 #include "platform/ui/HeadlessRunner.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "platform/web/GLibMainContext.h"
+#include "platform/web/WebView.h"
 #include "playercore/render/RegisterESRenderers.h"
 #include "vexo/player/VXPlayerMediaRecordsViewController.h"
 
@@ -35,6 +45,8 @@ namespace {
 struct Options {
     std::string home;
     double runFor = 3.0;
+    bool runForGiven = false;
+    bool window = false;
     std::vector<std::string> pushPayloads;  // JSON texts, each checked to be a dictionary
     std::string play;                       // a media file or a video-component link
     std::optional<platform::NetworkStatus> network;
@@ -44,17 +56,21 @@ struct Options {
 void printUsage(std::FILE* out) {
     std::fprintf(
         out,
-        "usage: kesu-browser [--home DIR] [--run-for SECONDS] [--network KIND] [--push-payload JSON]\n"
-        "                    [--play FILE|LINK] [--help]\n"
+        "usage: kesu-browser [--window] [--home DIR] [--run-for SECONDS] [--network KIND]\n"
+        "                    [--push-payload JSON] [--play FILE|LINK] [--help]\n"
+        "  --window           show the screen in a desktop window and run until it is closed\n"
+        "                     (the default when DISPLAY is set and neither --run-for nor\n"
+        "                     --snapshot is given); the mouse touches, the keys type, Ctrl+drag\n"
+        "                     pinches, the wheel scrolls, Ctrl+R rotates, Escape goes home\n"
         "  --home DIR         sandbox home folder (default: ~/.local/share/kesu-browser/home)\n"
-        "  --run-for SECONDS  how long to run the main loop (default: 3)\n"
+        "  --run-for SECONDS  how long to run the main loop headless (default: 3)\n"
         "  --network KIND     the network the device reports: wifi (default), wwan or none\n"
         "  --push-payload JSON\n"
         "                     a push notification (a JSON object): the first one launches the\n"
         "                     application (it is opened once the pages have started), later ones\n"
         "                     arrive while it runs; may be given more than once\n"
         "  --play FILE|LINK   open a media file or a video-component link in the player screen\n"
-        "                     the video component chooses, once the application has started\n"
+        "                     the video component chooses, once the application has started (headless)\n"
         "  --help             show this help\n");
     std::fputs(platform::HeadlessRunner::usage(), out);
 }
@@ -95,6 +111,10 @@ int parseOptions(int argc, char** argv, Options& options) {
             std::optional<double> seconds = takeValue() ? parseSeconds(value->c_str()) : std::nullopt;
             if (!seconds) return usageError("--run-for needs a number of seconds");
             options.runFor = *seconds;
+            options.runForGiven = true;
+        } else if (arg == "--window") {
+            if (value) return usageError("--window takes no value");
+            options.window = true;
         } else if (arg == "--network") {
             if (!takeValue()) return usageError("--network needs wifi, wwan or none");
             if (*value == "wifi")
@@ -159,6 +179,85 @@ void leaveApplication() {
     platform::UserDefaults::standardUserDefaults()->synchronize();
 }
 
+// Keys for a page go into its focused element: typed text and deletions as editing commands (the page's
+// input events fire as for typing), Return submits the element's form, arrows scroll.
+bool typeIntoPage(platform::View& pressed, const platform::KeyPress& key) {
+    platform::WebView* page = nullptr;
+    for (platform::View* v = &pressed; v && !page; v = v->superview().get())
+        page = dynamic_cast<platform::WebView*>(v);
+    if (!page) return false;
+    using platform::DesktopKey;
+    std::string script;
+    auto quoted = [](const std::string& text) {
+        std::string out = "\"";
+        for (unsigned char c : text) {
+            if (c == '"' || c == '\\') out += '\\';
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        return out + "\"";
+    };
+    if (key.ctrl) {
+        if (key.key != DesktopKey::Text) return false;
+        if (key.text == "a") script = "document.execCommand('selectAll')";
+        else if (key.text == "c" || key.text == "x") {
+            std::string selected = page->stringByEvaluatingJavaScriptFromString(
+                "(function(){var e=document.activeElement;if(e&&e.value!==undefined&&e.selectionStart!==null)"
+                "return e.value.substring(e.selectionStart,e.selectionEnd);return String(window.getSelection());})()");
+            if (!selected.empty()) platform::Pasteboard::generalPasteboard()->setString(selected);
+            if (key.text == "x") script = "document.execCommand('delete')";
+            else return true;
+        } else if (key.text == "v") {
+            auto text = platform::Pasteboard::generalPasteboard()->string();
+            if (!text) return true;
+            script = "document.execCommand('insertText',false," + quoted(*text) + ")";
+        } else {
+            return false;
+        }
+    } else {
+        switch (key.key) {
+            case DesktopKey::Text:
+                script = "document.execCommand('insertText',false," + quoted(key.text) + ")";
+                break;
+            case DesktopKey::Backspace:
+                script = "document.execCommand('delete')";
+                break;
+            case DesktopKey::Delete:
+                script = "document.execCommand('forwardDelete')";
+                break;
+            case DesktopKey::Return:
+                script =
+                    "(function(e){if(!e)return;if(e.tagName==='TEXTAREA'||e.isContentEditable)"
+                    "{document.execCommand('insertLineBreak');return;}"
+                    "if(e.form){if(e.form.requestSubmit)e.form.requestSubmit();else e.form.submit();}"
+                    "else if(e.click)e.click();})(document.activeElement)";
+                break;
+            case DesktopKey::Up:
+                script = "window.scrollBy(0,-40)";
+                break;
+            case DesktopKey::Down:
+                script = "window.scrollBy(0,40)";
+                break;
+            case DesktopKey::Left:
+            case DesktopKey::Right:
+                script = std::string("(function(e){if(e&&e.setSelectionRange&&e.selectionStart!==null){var p=") +
+                         (key.key == DesktopKey::Left ? "Math.max(0,e.selectionStart-1)"
+                                                      : "Math.min(e.value.length,e.selectionEnd+1)") +
+                         ";e.setSelectionRange(p,p);}})(document.activeElement)";
+                break;
+            default:
+                return false;
+        }
+    }
+    page->stringByEvaluatingJavaScriptFromString(script);
+    return true;
+}
+
 // What the window shows: the tabs (the selected one marked) and the visible page's title and address.
 void printTabs() {
     auto tabs = browser::LMTabHost::sharedInstance();
@@ -172,6 +271,46 @@ void printTabs() {
     if (auto web = browser::LMWebHost::sharedInstance()->visibleWeb())
         std::printf("kesu-browser: page \"%s\" at %s\n", web->title().c_str(), web->location().href.c_str());
     std::fflush(stdout);
+}
+
+// Shows the screen in a desktop window and runs until the person closes it (or the session ends the
+// program with SIGTERM or SIGINT). 1 when no display can be opened or the touch script cannot be read.
+int runInWindow(const Options& options, const platform::Value& launchOptions) {
+    if (!platform::DesktopWindow::isAvailable()) {
+        std::fprintf(stderr, "kesu-browser: --window needs an X display: DISPLAY is unset or cannot be opened\n");
+        return 1;
+    }
+    std::vector<platform::TouchCommand> script;
+    if (!options.headless.touchesPath.empty()) {
+        std::ifstream in(options.headless.touchesPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        auto parsed = in ? platform::parseTouchScript(text.str(), &error) : std::nullopt;
+        if (!parsed) {
+            std::fprintf(stderr, "kesu-browser: cannot use touch script %s %s\n",
+                         options.headless.touchesPath.c_str(), error.c_str());
+            return 1;
+        }
+        script = std::move(*parsed);
+    }
+    platform::attachGLibMainContext();
+    platform::useSpeakersForAudioOutput();
+    platform::HeadlessRunner::configure(options.headless);
+    platform::KeyRouter::pageKeyHandler() = typeIntoPage;
+    platform::WebView::setFollowsPageDrawing(true);
+    auto app = platform::Application::sharedApplication();
+    app->setDelegate(browser::LMAppDelegate::create());
+    app->launch(launchOptions);
+    platform::DesktopWindow window("kesu-browser");
+    window.setCloseHandler([] { platform::RunLoop::main().stop(); });
+    window.show();
+    std::printf("kesu-browser: showing the screen in a window\n");
+    std::fflush(stdout);
+    platform::RunLoop::main().runFor(0);
+    platform::HeadlessRunner::perform(script);
+    platform::RunLoop::main().run();
+    return 0;
 }
 
 }  // namespace
@@ -196,6 +335,11 @@ int main(int argc, char** argv) {
     std::string home = platform::homeDirectory();
     std::printf("kesu-browser: home %s\n", home.c_str());
     std::fflush(stdout);
+
+    // A display and no sign of a headless run: the desktop window.
+    const char* display = std::getenv("DISPLAY");
+    if (!options.window && display && *display && !options.runForGiven && options.headless.snapshotPath.empty())
+        options.window = true;
 
     double start = platform::Clock::now();
     // The first payload launches the application; later ones arrive on the main loop in the order given.
@@ -226,6 +370,16 @@ int main(int argc, char** argv) {
                 15);
             presentPlayer(entry);
         };
+    }
+    if (options.window) {
+        int exitCode = runInWindow(options, launchOptions);
+        if (exitCode != 0) return exitCode;
+        printTabs();
+        leaveApplication();
+        platform::Application::sharedApplication()->terminate();
+        std::printf("kesu-browser: the window was closed after %.2f s; the application terminated\n",
+                    platform::Clock::now() - start);
+        return 0;
     }
     // The application starts on the virtual screen, runs for --run-for seconds and writes --snapshot.
     options.headless.runFor = options.runFor;

@@ -48,6 +48,9 @@ packages=(
   opentracker
   # independent OAuth 1.0a signature verifier for the version-1 microblog client's test
   python3-oauthlib
+  # the desktop window's sound on the speakers (PulseAudio's simple API), and its shown-running checks:
+  # a private sound server with a null sink and its recorder, tone analysis, screenshots and X input
+  libpulse-dev pulseaudio pulseaudio-utils sox imagemagick xdotool
 )
 
 missing=()

@@ -26,6 +26,7 @@ std::atomic<bool>& outputAvailable() {
 struct DefaultSink {
     std::mutex mutex;
     std::shared_ptr<AudioSink> sink;
+    std::function<std::shared_ptr<AudioSink>()> factory;
 };
 
 DefaultSink& defaultSinkSlot() {
@@ -34,6 +35,7 @@ DefaultSink& defaultSinkSlot() {
         Singletons::addResetHook([] {
             std::lock_guard l(slot.mutex);
             slot.sink.reset();
+            slot.factory = nullptr;
         });
         return true;
     }();
@@ -99,8 +101,25 @@ struct AudioOutputUnit::LoopHandle {
 std::unique_ptr<AudioOutputUnit> AudioOutputUnit::create() {
     if (!outputAvailable()) return nullptr;
     std::unique_ptr<AudioOutputUnit> unit(new AudioOutputUnit());
-    unit->_sink = defaultSink();
+    std::function<std::shared_ptr<AudioSink>()> factory;
+    {
+        DefaultSink& slot = defaultSinkSlot();
+        std::lock_guard l(slot.mutex);
+        factory = slot.factory;
+    }
+    unit->_sink = factory ? factory() : defaultSink();
     return unit;
+}
+
+void AudioOutputUnit::setDefaultSinkFactory(std::function<std::shared_ptr<AudioSink>()> factory) {
+    DefaultSink& slot = defaultSinkSlot();
+    std::lock_guard l(slot.mutex);
+    slot.factory = std::move(factory);
+}
+
+double AudioOutputUnit::outputLatency() const {
+    std::lock_guard l(_mutex);
+    return _sink ? _sink->latency() : 0;
 }
 
 void AudioOutputUnit::setDefaultSink(std::shared_ptr<AudioSink> sink) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,6 +75,8 @@ public:
     virtual bool open(const AudioStreamBasicDescription& format) = 0;
     virtual void write(const void* bytes, std::size_t length) = 0;
     virtual void close() = 0;
+    // Seconds until what was written last is heard (a device's buffer); 0 for files and silence.
+    virtual double latency() const { return 0; }
 };
 
 // Writes a RIFF/WAVE file (PCM or IEEE float); the sizes in the header are fixed up on close.
@@ -101,6 +104,9 @@ public:
     // default and after a reset of the singletons.
     static void setDefaultSink(std::shared_ptr<AudioSink> sink);
     static std::shared_ptr<AudioSink> defaultSink();
+    // Makes each new unit's own sink (a device stream cannot be shared between units); set, it comes
+    // before the default sink. None by default and after a reset of the singletons.
+    static void setDefaultSinkFactory(std::function<std::shared_ptr<AudioSink>()> factory);
     ~AudioOutputUnit();
 
     std::int32_t setEnableIO(AudioUnitScope scope, std::uint32_t element, bool enabled);
@@ -111,6 +117,10 @@ public:
     std::int32_t setRenderCallback(AudioRenderCallback callback, void* refCon);
     void setMaximumFramesPerSlice(std::uint32_t frames);  // frames per pull, 1024 by default
     void setSink(std::shared_ptr<AudioSink> sink);        // before start; none means silence is discarded
+    bool hasSink() const {
+        std::lock_guard l(_mutex);
+        return _sink != nullptr;
+    }
 
     std::int32_t initialize();
     std::int32_t uninitialize();
@@ -121,6 +131,8 @@ public:
     // Frames pulled since the unit was initialized.
     double sampleTime() const { return static_cast<double>(_framesPulled.load()); }
     std::uint64_t renderCount() const { return _renders.load(); }
+    // How long sound pulled now takes to be heard: the sink's latency (0 without a device).
+    double outputLatency() const;
 
 private:
     AudioOutputUnit() = default;

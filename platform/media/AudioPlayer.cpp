@@ -1,15 +1,44 @@
 #include "platform/media/AudioPlayer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "platform/base/Value.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/base/Log.h"
+#include "platform/media/AudioOutputUnit.h"
 #include "platform/media/AudioSession.h"
+#include "platform/media/DecodedAudio.h"
 #include "platform/media/MediaProbe.h"
 
 namespace platform {
+
+// The decoded file and the output unit that plays it; the unit's thread reads the frames from `frame` on.
+struct AudioPlayer::Sound {
+    std::shared_ptr<const DecodedAudio> pcm;
+    std::unique_ptr<AudioOutputUnit> unit;
+    std::atomic<std::size_t> frame{0};
+    std::atomic<float> volume{1};
+
+    static std::int32_t render(void* refCon, std::uint32_t*, const AudioTimeStamp*, std::uint32_t,
+                               std::uint32_t frames, AudioBufferList* io) {
+        auto* self = static_cast<Sound*>(refCon);
+        auto* out = static_cast<std::int16_t*>(io->mBuffers[0].mData);
+        std::size_t at = self->frame.load();
+        std::size_t total = self->pcm->frames();
+        std::size_t n = at < total ? std::min<std::size_t>(frames, total - at) : 0;
+        float gain = self->volume.load();
+        const std::int16_t* in = self->pcm->samples.data() + at * DecodedAudio::kChannels;
+        for (std::size_t i = 0; i < n * DecodedAudio::kChannels; ++i)
+            out[i] = static_cast<std::int16_t>(in[i] * gain);
+        std::memset(out + n * DecodedAudio::kChannels, 0, (frames - n) * DecodedAudio::kChannels * 2);
+        self->frame = at + n;
+        return kAudioNoErr;
+    }
+};
 
 std::shared_ptr<AudioPlayer> AudioPlayer::create(const std::string& url, std::string* error) {
     bool local = !url.empty() && (url.find("://") == std::string::npos || url.rfind("file://", 0) == 0);
@@ -55,6 +84,7 @@ bool AudioPlayer::play() {
     _playing = true;
     _interrupted = false;
     schedule();
+    startSound();
     return true;
 }
 
@@ -64,6 +94,7 @@ void AudioPlayer::pause() {
     _playing = false;
     if (_endTimer) RunLoop::main().cancel(_endTimer);
     _endTimer = 0;
+    stopSound();
 }
 
 void AudioPlayer::stop() {
@@ -73,10 +104,54 @@ void AudioPlayer::stop() {
 
 void AudioPlayer::setCurrentTime(double seconds) {
     _position = std::clamp(seconds, 0.0, _duration);
-    if (_playing) schedule();
+    if (_playing) {
+        schedule();
+        stopSound();
+        startSound();
+    }
 }
 
-void AudioPlayer::setVolume(float volume) { _volume = std::clamp(volume, 0.0f, 1.0f); }
+void AudioPlayer::setVolume(float volume) {
+    _volume = std::clamp(volume, 0.0f, 1.0f);
+    if (_sound) _sound->volume = _volume;
+}
+
+void AudioPlayer::startSound() {
+    if (!_sound) {
+        _sound = std::make_shared<Sound>();
+        auto unit = AudioOutputUnit::create();
+        // Without a sink nothing would be heard: the file is not decoded at all.
+        if (!unit || !unit->hasSink()) return;
+        std::string error;
+        auto pcm = DecodedAudio::decodeFile(_url, &error);
+        if (!pcm) {
+            log::warn("audio player: {}", error);
+            return;
+        }
+        _sound->pcm = std::make_shared<const DecodedAudio>(std::move(*pcm));
+        AudioStreamBasicDescription f;
+        f.mSampleRate = DecodedAudio::kSampleRate;
+        f.mFormatID = kAudioFormatLinearPCM;
+        f.mFormatFlags = kAudioFormatFlagIsSignedInteger | kAudioFormatFlagIsPacked;
+        f.mChannelsPerFrame = DecodedAudio::kChannels;
+        f.mBitsPerChannel = 16;
+        f.mBytesPerFrame = f.mBytesPerPacket = 2 * DecodedAudio::kChannels;
+        f.mFramesPerPacket = 1;
+        unit->setStreamFormat(f);
+        unit->setRenderCallback(&Sound::render, _sound.get());
+        unit->setMaximumFramesPerSlice(1024);
+        if (unit->initialize() != kAudioNoErr) return;
+        _sound->unit = std::move(unit);
+    }
+    if (!_sound->unit) return;
+    _sound->volume = _volume;
+    _sound->frame = static_cast<std::size_t>(_position * DecodedAudio::kSampleRate);
+    _sound->unit->start();
+}
+
+void AudioPlayer::stopSound() {
+    if (_sound && _sound->unit) _sound->unit->stop();
+}
 
 void AudioPlayer::schedule() {
     if (_endTimer) RunLoop::main().cancel(_endTimer);
@@ -92,6 +167,7 @@ void AudioPlayer::reachedEnd() {
     if (!_playing) return;
     _playing = false;
     _position = 0;
+    stopSound();
     auto keep = shared_from_this();  // the delegate may drop its last reference
     if (auto delegate = _delegate.lock()) delegate->audioPlayerDidFinishPlaying(*this, true);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The system's audio file player stand-in: it plays a local audio file by advancing its position on the
-// Clock (after probing the file with FFmpeg; nothing is decoded or heard). An audio session interruption
+// Clock (after probing the file with FFmpeg). Where output units have a sink (the speakers, see
+// useSpeakersForAudioOutput), the file is decoded on the first play and heard in step with that position. An audio session interruption
 // pauses a playing player and tells its delegate; the end of the file stops it, rewinds it and tells the
 // delegate. Main thread only; delegate calls come on the main thread.
 #include <cstdint>
@@ -58,6 +59,10 @@ private:
     void schedule();
     void reachedEnd();
     void interruption(bool began);
+    void startSound();
+    void stopSound();
+    struct Sound;
+    std::shared_ptr<Sound> _sound;
 
     std::string _url;
     std::weak_ptr<AudioPlayerDelegate> _delegate;

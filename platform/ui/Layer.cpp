@@ -16,13 +16,20 @@ Layer::~Layer() {
 }
 
 void Layer::setBounds(const Rect& r) {
+    noteDamage();
     Size old = bounds_.size;
     bounds_ = r;
     if (old != r.size) geometryChanged(old);
 }
 
-void Layer::setPosition(Point p) { position_ = p; }
-void Layer::setAnchorPoint(Point p) { anchor_ = p; }
+void Layer::setPosition(Point p) {
+    position_ = p;
+    noteDamage();
+}
+void Layer::setAnchorPoint(Point p) {
+    anchor_ = p;
+    noteDamage();
+}
 
 Rect Layer::frame() const {
     Rect local{bounds_.origin, bounds_.size};
@@ -30,6 +37,7 @@ Rect Layer::frame() const {
 }
 
 void Layer::setFrame(const Rect& r) {
+    noteDamage();
     Size old = bounds_.size;
     if (transform_.isIdentity()) {
         bounds_.size = r.standardized().size;
@@ -44,7 +52,10 @@ void Layer::setFrame(const Rect& r) {
     if (old != bounds_.size) geometryChanged(old);
 }
 
-void Layer::setTransform(const Transform3D& t) { transform_ = t; }
+void Layer::setTransform(const Transform3D& t) {
+    transform_ = t;
+    noteDamage();
+}
 
 void Layer::geometryChanged(Size oldSize) {
     if (view_) view_->boundsSizeChanged(oldSize);
@@ -53,6 +64,7 @@ void Layer::geometryChanged(Size oldSize) {
 void Layer::addSublayer(std::shared_ptr<Layer> layer) { insertSublayer(std::move(layer), sublayers_.size()); }
 
 void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
+    noteDamage();
     if (!layer || layer.get() == this) return;
     if (layer->superlayer_ == this) {
         auto it = std::find(sublayers_.begin(), sublayers_.end(), layer);
@@ -80,6 +92,7 @@ void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibli
 }
 
 void Layer::removeFromSuperlayer() {
+    noteDamage();
     Layer* parent = superlayer_;
     if (!parent) return;
     auto self = shared_from_this();

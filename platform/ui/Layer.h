@@ -57,28 +57,28 @@ public:
     void setAffineTransform(const AffineTransform& t) { setTransform(Transform3D::fromAffine(t)); }
     // Applied to the sublayers (the perspective of flips).
     const Transform3D& sublayerTransform() const { return sublayerTransform_; }
-    void setSublayerTransform(const Transform3D& t) { sublayerTransform_ = t; }
+    void setSublayerTransform(const Transform3D& t) { sublayerTransform_ = t; noteDamage(); }
     double zPosition() const { return zPosition_; }
-    void setZPosition(double z) { zPosition_ = z; }
+    void setZPosition(double z) { zPosition_ = z; noteDamage(); }
 
     bool isHidden() const { return hidden_; }
-    void setHidden(bool h) { hidden_ = h; }
+    void setHidden(bool h) { hidden_ = h; noteDamage(); }
     double opacity() const { return opacity_; }
-    void setOpacity(double o) { opacity_ = o; }
+    void setOpacity(double o) { opacity_ = o; noteDamage(); }
     const std::optional<Color>& backgroundColor() const { return background_; }
-    void setBackgroundColor(std::optional<Color> c) { background_ = std::move(c); }
+    void setBackgroundColor(std::optional<Color> c) { background_ = std::move(c); noteDamage(); }
     double cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(double r) { cornerRadius_ = r; }
+    void setCornerRadius(double r) { cornerRadius_ = r; noteDamage(); }
     bool masksToBounds() const { return masksToBounds_; }
     void setMasksToBounds(bool m) { masksToBounds_ = m; }
     double borderWidth() const { return borderWidth_; }
-    void setBorderWidth(double w) { borderWidth_ = w; }
+    void setBorderWidth(double w) { borderWidth_ = w; noteDamage(); }
     Color borderColor() const { return borderColor_; }
-    void setBorderColor(const Color& c) { borderColor_ = c; }
+    void setBorderColor(const Color& c) { borderColor_ = c; noteDamage(); }
     Color shadowColor() const { return shadowColor_; }
     void setShadowColor(const Color& c) { shadowColor_ = c; }
     double shadowOpacity() const { return shadowOpacity_; }
-    void setShadowOpacity(double o) { shadowOpacity_ = o; }
+    void setShadowOpacity(double o) { shadowOpacity_ = o; noteDamage(); }
     Size shadowOffset() const { return shadowOffset_; }
     void setShadowOffset(Size s) { shadowOffset_ = s; }
     double shadowRadius() const { return shadowRadius_; }
@@ -89,12 +89,12 @@ public:
     void setDoubleSided(bool d) { doubleSided_ = d; }
 
     const std::shared_ptr<Image>& contents() const { return contents_; }
-    void setContents(std::shared_ptr<Image> image) { contents_ = std::move(image); }
+    void setContents(std::shared_ptr<Image> image) { contents_ = std::move(image); noteDamage(); }
     ContentsGravity contentsGravity() const { return gravity_; }
     void setContentsGravity(ContentsGravity g) { gravity_ = g; }
     // The part of the contents shown, in unit coordinates.
     Rect contentsRect() const { return contentsRect_; }
-    void setContentsRect(const Rect& r) { contentsRect_ = r; }
+    void setContentsRect(const Rect& r) { contentsRect_ = r; noteDamage(); }
     // The stretchable middle of the contents, in unit coordinates.
     Rect contentsCenter() const { return contentsCenter_; }
     void setContentsCenter(const Rect& r) { contentsCenter_ = r; }
@@ -102,7 +102,7 @@ public:
     void setContentsScale(double s) { contentsScale_ = s; }
     // A layer whose alpha masks this one.
     const std::shared_ptr<Layer>& mask() const { return mask_; }
-    void setMask(std::shared_ptr<Layer> m) { mask_ = std::move(m); }
+    void setMask(std::shared_ptr<Layer> m) { mask_ = std::move(m); noteDamage(); }
     const std::string& name() const { return name_; }
     void setName(const std::string& n) { name_ = n; }
 
@@ -118,6 +118,14 @@ public:
     View* delegateView() const { return view_; }
     void setDelegateView(View* v) { view_ = v; }
 
+    // Called after every change to what a layer tree shows (geometry, appearance, contents, sublayers,
+    // animations, a request to redraw), so a screen on a real display redraws only when something changed.
+    // None by default: headless runs draw only when asked.
+    static void setDamageObserver(void (*observer)()) { damageObserver_ = observer; }
+    static void noteDamage() {
+        if (damageObserver_) damageObserver_();
+    }
+
     // ---- animations (LayerAnimation.h; defined there) ----
     void addAnimation(std::shared_ptr<LayerAnimation> animation, const std::string& key);
     void removeAnimationForKey(const std::string& key);
@@ -126,7 +134,7 @@ public:
     std::vector<std::string> animationKeys() const;
     LayerAnimations& animations();
 
-    void setNeedsDisplay() { needsDisplay_ = true; }
+    void setNeedsDisplay() { needsDisplay_ = true; noteDamage(); }
     bool needsDisplay() const { return needsDisplay_; }
     // Draws this layer's own content (the view's drawRect for view layers); subclasses draw gradients.
     virtual void drawInContext(GraphicsContext& ctx);
@@ -183,6 +191,7 @@ private:
     View* view_ = nullptr;
     bool needsDisplay_ = false;
     std::shared_ptr<LayerAnimations> animations_;
+    inline static void (*damageObserver_)() = nullptr;
 };
 
 // A layer that fills its bounds with a linear gradient.

@@ -222,6 +222,7 @@ LayerAnimations::~LayerAnimations() {
     for (auto& e : entries_) {
         if (e->timer) RunLoop::main().cancel(e->timer);
         if (e->startTimer) RunLoop::main().cancel(e->startTimer);
+        if (!e->finished) --running_;
     }
 }
 
@@ -234,6 +235,7 @@ void LayerAnimations::add(Layer&, std::shared_ptr<LayerAnimation> animation, con
     e->key = key;
     e->animation = animation->copy();
     entries_.push_back(e);
+    ++running_;
     std::weak_ptr<int> alive = alive_;
     std::uint64_t id = e->id;
     double begin = scaled(std::max(0.0, e->animation->beginTime()));
@@ -269,6 +271,8 @@ void LayerAnimations::finish(std::uint64_t id) {
 }
 
 void LayerAnimations::stop(Entry& e, bool finished) {
+    --running_;
+    Layer::noteDamage();
     if (e.timer) RunLoop::main().cancel(e.timer);
     e.timer = 0;
     auto anim = e.animation;
@@ -340,14 +344,17 @@ LayerAnimations& Layer::animations() {
 }
 
 void Layer::addAnimation(std::shared_ptr<LayerAnimation> animation, const std::string& key) {
+    noteDamage();
     animations().add(*this, std::move(animation), key);
 }
 
 void Layer::removeAnimationForKey(const std::string& key) {
+    noteDamage();
     if (animations_) animations_->remove(key);
 }
 
 void Layer::removeAllAnimations() {
+    noteDamage();
     if (animations_) animations_->removeAll();
 }
 

@@ -143,6 +143,9 @@ public:
     std::vector<std::string> keys() const;
     // The end value held for a key path by an attached, finished animation with a forwards fill.
     std::optional<AnimationValue> heldValue(const std::string& keyPath) const;
+    // How many animations, on every layer, have been added and have not stopped yet (a screen on a real
+    // display keeps redrawing while there are any).
+    static long runningCount() { return running_; }
 
 private:
     struct Entry {
@@ -158,6 +161,7 @@ private:
     std::vector<std::shared_ptr<Entry>> entries_;
     std::uint64_t nextId_ = 1;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    inline static long running_ = 0;
 };
 
 }  // namespace platform

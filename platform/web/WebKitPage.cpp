@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -37,6 +38,11 @@ const log::Logger& logger() {
 }
 
 double budgetSeconds = 5.0;
+bool followsDrawing = false;
+// Repaints coming closer together than this make one new snapshot.
+constexpr double kDamageRefreshDelay = 0.03;
+// How long a snapshot's own repaint may take to come back as damage.
+constexpr double kSnapshotSettleDelay = 0.25;
 
 using web_addressing::schemeOf;
 using web_addressing::webKitError;
@@ -355,6 +361,32 @@ double WebKitPage::evaluationBudget() { return budgetSeconds; }
 
 void WebKitPage::setEvaluationBudget(double seconds) { budgetSeconds = seconds > 0 ? seconds : 0.1; }
 
+void WebKitPage::setFollowsDrawing(bool follows) { followsDrawing = follows; }
+
+namespace {
+gboolean damageCallback(GtkWidget*, GdkEvent*, gpointer page) {
+    static_cast<WebKitPage*>(page)->onDamage();
+    return FALSE;
+}
+}  // namespace
+
+void WebKitPage::onDamage() {
+    if (!followsDrawing) return;
+    // Taking a snapshot repaints the offscreen window itself: damage while one is taken is looked at
+    // once it is done.
+    if (_damageRefreshPosted || _snapshotting) {
+        _damageSeen = true;
+        return;
+    }
+    _damageRefreshPosted = true;
+    auto alive = _alive;
+    RunLoop::main().postAfter(kDamageRefreshDelay, [this, alive] {
+        if (!*alive) return;
+        _damageRefreshPosted = false;
+        if (_web && _execFrames.empty()) refreshSnapshot();
+    });
+}
+
 WebKitPage::WebKitPage(WebView& view)
     : _view(view),
       _alive(std::make_shared<bool>(true)),
@@ -405,6 +437,7 @@ void WebKitPage::createWebView() {
     g_signal_connect(_web, "close", G_CALLBACK(closeCallback), this);
     g_signal_connect(_web, "web-process-terminated", G_CALLBACK(terminatedCallback), this);
     g_signal_connect(_web, "create", G_CALLBACK(createCallback), this);
+    g_signal_connect(_window, "damage-event", G_CALLBACK(damageCallback), this);
 }
 
 void WebKitPage::destroyWebView() {
@@ -414,6 +447,7 @@ void WebKitPage::destroyWebView() {
             frame->dialog = nullptr;
         }
     g_signal_handlers_disconnect_by_data(_web, this);
+    g_signal_handlers_disconnect_by_data(_window, this);
     webkit_web_view_stop_loading(_web);
     gtk_widget_destroy(_window);
     _web = nullptr;
@@ -1400,9 +1434,27 @@ struct SnapshotRefresh {
 void snapshotRefreshed(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<SnapshotRefresh> refresh(static_cast<SnapshotRefresh*>(data));
     cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-    if (!surface) return;
     if (*refresh->alive) refresh->done(surface);
-    cairo_surface_destroy(surface);
+    if (surface) cairo_surface_destroy(surface);
+}
+}  // namespace
+
+namespace {
+// Whether the image holds exactly the surface's pixels.
+bool sameImage(const std::shared_ptr<Image>& image, cairo_surface_t* surface) {
+    if (!image || !image->surface()) return false;
+    cairo_surface_t* old = image->surface();
+    cairo_surface_flush(old);
+    cairo_surface_flush(surface);
+    int h = cairo_image_surface_get_height(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    if (cairo_image_surface_get_width(old) != cairo_image_surface_get_width(surface) ||
+        cairo_image_surface_get_height(old) != h || cairo_image_surface_get_stride(old) != stride ||
+        cairo_image_surface_get_format(old) != cairo_image_surface_get_format(surface))
+        return false;
+    const unsigned char* a = cairo_image_surface_get_data(old);
+    const unsigned char* b = cairo_image_surface_get_data(surface);
+    return a && b && std::memcmp(a, b, static_cast<std::size_t>(stride) * static_cast<std::size_t>(h)) == 0;
 }
 }  // namespace
 
@@ -1423,9 +1475,23 @@ void WebKitPage::followScrollView() {
 
 void WebKitPage::refreshSnapshot() {
     // Taken in the background, so the view can draw the page inside the window's own drawing.
-    auto* refresh = new SnapshotRefresh{_alive, [this](cairo_surface_t* surface) {
-                                            _snapshot = Image::fromSurface(surface);
-                                            _view._browserView->setNeedsDisplay();
+    _snapshotting = true;
+    auto alive = _alive;
+    auto* refresh = new SnapshotRefresh{_alive, [this, alive](cairo_surface_t* surface) {
+                                            bool changed = surface && !sameImage(_snapshot, surface);
+                                            if (changed) {
+                                                _snapshot = Image::fromSurface(surface);
+                                                _view._browserView->setNeedsDisplay();
+                                            }
+                                            // A snapshot that changed nothing ends the round: the damage
+                                            // seen meanwhile was the snapshot's own.
+                                            RunLoop::main().postAfter(kSnapshotSettleDelay, [this, alive, changed] {
+                                                if (!*alive) return;
+                                                _snapshotting = false;
+                                                bool again = _damageSeen && changed;
+                                                _damageSeen = false;
+                                                if (again) onDamage();
+                                            });
                                         }};
     webkit_web_view_get_snapshot(_web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                  snapshotRefreshed, refresh);

@@ -73,6 +73,10 @@ public:
     // Longest wait of a synchronous script evaluation (real seconds).
     static double evaluationBudget();
     static void setEvaluationBudget(double seconds);
+    // Every repaint of a page's offscreen window takes a new snapshot soon after (see
+    // WebView::setFollowsPageDrawing).
+    static void setFollowsDrawing(bool follows);
+    void onDamage();
 
     // ---- signal handlers (called from GLib) ----
     bool onDecidePolicy(void* decision, int type);
@@ -171,6 +175,9 @@ private:
     std::shared_ptr<Image> _snapshot;
     Point _pageOffset{0, 0};  // the page's scroll position as last seen
     bool _followPosted = false;
+    bool _damageRefreshPosted = false;
+    bool _snapshotting = false;  // a background snapshot is being taken
+    bool _damageSeen = false;    // the page was repainted meanwhile
 };
 
 }  // namespace platform

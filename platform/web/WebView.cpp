@@ -38,7 +38,7 @@ public:
         }
         Point p = touches.front()->locationInView(webView);
         webView->stringByEvaluatingJavaScriptFromString(
-            "(function(e){if(e&&e.click)e.click();})(document.elementFromPoint(" + std::to_string(p.x) + "," +
+            "(function(e){if(e&&e.focus)e.focus();if(e&&e.click)e.click();})(document.elementFromPoint(" + std::to_string(p.x) + "," +
             std::to_string(p.y) + "))");
     }
     // WebKit draws offscreen; the view shows its last snapshot where the page is.
@@ -84,6 +84,8 @@ void WebView::initWithFrame(const Rect& frame) {
 double WebView::scriptEvaluationBudget() { return WebKitPage::evaluationBudget(); }
 
 void WebView::setScriptEvaluationBudget(double seconds) { WebKitPage::setEvaluationBudget(seconds); }
+
+void WebView::setFollowsPageDrawing(bool follows) { WebKitPage::setFollowsDrawing(follows); }
 
 std::shared_ptr<Image> WebView::pageSnapshot() {
     auto image = _webkit->snapshot();

@@ -98,6 +98,9 @@ public:
     // that does not answer in time has its web process ended and its load reported as failed.
     static double scriptEvaluationBudget();
     static void setScriptEvaluationBudget(double seconds);
+    // Whether pages are drawn anew whenever WebKit repaints them (a screen on a real display shows them
+    // live); off by default, where pages are drawn after loads and scrolls.
+    static void setFollowsPageDrawing(bool follows);
     // The page as WebKit draws it now (nullptr when none comes in time).
     std::shared_ptr<Image> pageSnapshot();
 

@@ -1,0 +1,195 @@
+#include "platform/ui/DesktopInput.h"
+
+#include <cmath>
+
+#include "platform/base/Utf16.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+// ---- pointer ----
+
+void PointerTouchMapper::press(Point p, bool ctrl) {
+    if (_pressed) return;
+    _pressed = true;
+    _pinch = ctrl;
+    _moved = false;
+    _start = p;
+    if (_pinch)
+        pinchMove(p, TouchPhase::Began);
+    else
+        _deliver(0, TouchPhase::Began, p);
+}
+
+void PointerTouchMapper::pinchMove(Point p, TouchPhase phase) {
+    // The pointer drives the right finger; the left one mirrors it about the start point.
+    double dx = p.x - _start.x, dy = p.y - _start.y;
+    _deliver(0, phase, {_start.x + kPinchRadius + dx, _start.y + dy});
+    _deliver(1, phase, {_start.x - kPinchRadius - dx, _start.y - dy});
+}
+
+void PointerTouchMapper::motion(Point p) {
+    if (!_pressed) return;
+    if (!_moved && std::hypot(p.x - _start.x, p.y - _start.y) < kSlop) return;
+    _moved = true;
+    if (_pinch)
+        pinchMove(p, TouchPhase::Moved);
+    else
+        _deliver(0, TouchPhase::Moved, p);
+}
+
+void PointerTouchMapper::release(Point p) {
+    if (!_pressed) return;
+    _pressed = false;
+    // A click that wobbled within the slop ends where it began.
+    Point end = _moved ? p : _start;
+    if (_pinch)
+        pinchMove(end, TouchPhase::Ended);
+    else
+        _deliver(0, TouchPhase::Ended, end);
+}
+
+void PointerTouchMapper::cancel() {
+    if (!_pressed) return;
+    _pressed = false;
+    if (_pinch)
+        pinchMove(_start, TouchPhase::Cancelled);
+    else
+        _deliver(0, TouchPhase::Cancelled, _start);
+}
+
+void PointerTouchMapper::wheel(Point p, double dx, double dy) {
+    if (_pressed || (dx == 0 && dy == 0)) return;
+    // Turning the wheel down shows what is below: the finger moves up.
+    Point to{p.x - dx * kWheelStep, p.y - dy * kWheelStep};
+    _deliver(0, TouchPhase::Began, p);
+    for (int i = 1; i <= kWheelMoves; ++i) {
+        double f = static_cast<double>(i) / kWheelMoves;
+        _deliver(0, TouchPhase::Moved, {p.x + (to.x - p.x) * f, p.y + (to.y - p.y) * f});
+    }
+    _deliver(0, TouchPhase::Ended, to);
+}
+
+// ---- keys ----
+
+namespace {
+
+DeviceOrientation nextQuarterTurn(DeviceOrientation o) {
+    switch (o) {
+        case DeviceOrientation::Portrait:
+            return DeviceOrientation::LandscapeLeft;
+        case DeviceOrientation::LandscapeLeft:
+            return DeviceOrientation::PortraitUpsideDown;
+        case DeviceOrientation::PortraitUpsideDown:
+            return DeviceOrientation::LandscapeRight;
+        default:
+            return DeviceOrientation::Portrait;
+    }
+}
+
+// Text editing shared by text fields and text views.
+template <class Editor>
+bool edit(Editor& editor, const KeyPress& key, bool isField) {
+    const std::string& text = editor.text();
+    Utf16Range sel = editor.selectedRange();
+    std::size_t length = utf16Length(text);
+    auto pasteboard = Pasteboard::generalPasteboard();
+    if (key.ctrl) {
+        if (key.key != DesktopKey::Text || key.text.size() != 1) return false;
+        switch (key.text[0] | 0x20) {
+            case 'a':
+                editor.setSelectedRange({0, length});
+                return true;
+            case 'c':
+            case 'x':
+                if (sel.length == 0) return true;
+                pasteboard->setString(utf16Substring(text, sel));
+                if ((key.text[0] | 0x20) == 'x') editor.deleteBackward();
+                return true;
+            case 'v':
+                if (auto s = pasteboard->string(); s && !s->empty()) editor.insertText(*s);
+                return true;
+            default:
+                return false;
+        }
+    }
+    switch (key.key) {
+        case DesktopKey::Text:
+            if (key.text.empty()) return false;
+            editor.insertText(key.text);
+            return true;
+        case DesktopKey::Backspace:
+            editor.deleteBackward();
+            return true;
+        case DesktopKey::Delete:
+            // Deletes the selection, or the character after the caret.
+            if (sel.length == 0 && sel.location < length) editor.setSelectedRange({sel.location, 1});
+            if (editor.selectedRange().length > 0) editor.deleteBackward();
+            return true;
+        case DesktopKey::Return:
+            if constexpr (requires { editor.returnKey(); }) {
+                if (isField) {
+                    editor.returnKey();
+                    return true;
+                }
+            }
+            editor.insertText("\n");
+            return true;
+        case DesktopKey::Left:
+        case DesktopKey::Up:
+        case DesktopKey::Home: {
+            bool toStart = key.key != DesktopKey::Left || (isField && key.key == DesktopKey::Up);
+            std::size_t at = toStart ? 0 : (sel.length > 0 ? sel.location : (sel.location > 0 ? sel.location - 1 : 0));
+            editor.setSelectedRange({at, 0});
+            return true;
+        }
+        case DesktopKey::Right:
+        case DesktopKey::Down:
+        case DesktopKey::End: {
+            bool toEnd = key.key != DesktopKey::Right;
+            std::size_t at = toEnd ? length : (sel.length > 0 ? sel.end() : std::min(length, sel.location + 1));
+            editor.setSelectedRange({at, 0});
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+KeyRouter::PageKeyHandler& KeyRouter::pageKeyHandler() {
+    static PageKeyHandler handler;
+    return handler;
+}
+
+KeyOutcome KeyRouter::route(Window& window, const std::shared_ptr<View>& pressedView, const KeyPress& key) {
+    auto app = Application::sharedApplication();
+    if (key.ctrl && key.key == DesktopKey::Text && (key.text == "r" || key.text == "R")) {
+        auto device = Device::currentDevice();
+        device->setOrientation(nextQuarterTurn(device->orientation()));
+        return KeyOutcome::Rotated;
+    }
+    if (key.key == DesktopKey::Escape && !key.ctrl) {
+        if (app->applicationState() == ApplicationState::Active) {
+            app->resignActive();
+            app->enterBackground();
+        }
+        return KeyOutcome::Home;
+    }
+    auto responder = window.firstResponder();
+    if (auto field = std::dynamic_pointer_cast<TextField>(responder); field && field->isEditing())
+        return edit(*field, key, true) ? KeyOutcome::Edited : KeyOutcome::Ignored;
+    if (auto textView = std::dynamic_pointer_cast<TextView>(responder);
+        textView && textView->isEditing() && textView->isEditable())
+        return edit(*textView, key, false) ? KeyOutcome::Edited : KeyOutcome::Ignored;
+    if (pressedView && pageKeyHandler() && pageKeyHandler()(*pressedView, key)) return KeyOutcome::Page;
+    return KeyOutcome::Ignored;
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+// What a desktop's mouse and keyboard do on the virtual screen: the pointer becomes touches (one finger; two
+// mirrored fingers with Ctrl for a pinch; a wheel turn becomes a short drag), and keys go to the first
+// responder's text editing, to the page under the last press, or to the device (rotation, home).
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Touch.h"
+
+namespace platform {
+
+class View;
+class Window;
+
+// Turns pointer events, already in screen points, into touches handed to `deliver` (the key window's
+// touch injection in the program).
+class PointerTouchMapper {
+public:
+    using Deliver = std::function<void(int touchId, TouchPhase phase, Point location)>;
+    // A press that moves less than this (points) is still a tap: the touch ends where it began.
+    static constexpr double kSlop = 4;
+    // Ctrl+press puts two fingers this far (points) either side of the pointer, along x.
+    static constexpr double kPinchRadius = 60;
+    // One wheel step scrolls this many points.
+    static constexpr double kWheelStep = 40;
+    static constexpr int kWheelMoves = 4;
+
+    explicit PointerTouchMapper(Deliver deliver) : _deliver(std::move(deliver)) {}
+
+    void press(Point p, bool ctrl);
+    void motion(Point p);
+    void release(Point p);
+    // dx, dy in wheel steps (positive: towards the right or the bottom of the content); ignored while a
+    // button is down.
+    void wheel(Point p, double dx, double dy);
+    // Ends the touches in progress as cancelled (the window lost its pointer grab).
+    void cancel();
+    bool isPressed() const { return _pressed; }
+
+private:
+    void pinchMove(Point p, TouchPhase phase);
+
+    Deliver _deliver;
+    bool _pressed = false;
+    bool _pinch = false;
+    bool _moved = false;
+    Point _start;
+};
+
+enum class DesktopKey { Text, Backspace, Delete, Return, Left, Right, Up, Down, Home, End, Escape, Tab, Other };
+
+struct KeyPress {
+    DesktopKey key = DesktopKey::Other;
+    std::string text;  // the typed characters for Text (UTF-8)
+    bool ctrl = false;
+    bool shift = false;
+};
+
+// What a key did.
+enum class KeyOutcome { Ignored, Edited, Page, Rotated, Home };
+
+class KeyRouter {
+public:
+    // Keys for a page (the view is the one the last press went into): set by the web layer; true when a
+    // page took the key.
+    using PageKeyHandler = std::function<bool(View& pressedView, const KeyPress& key)>;
+    static PageKeyHandler& pageKeyHandler();
+
+    // Ctrl+R rotates the device a quarter turn; Escape sends the application home; other keys go to the
+    // window's first responder when it is a text field or text view being edited (text, Backspace,
+    // Delete, Return, arrows, Home, End, Ctrl+A/C/X/V through the general pasteboard), else to the page
+    // under the last press.
+    static KeyOutcome route(Window& window, const std::shared_ptr<View>& pressedView, const KeyPress& key);
+};
+
+}  // namespace platform

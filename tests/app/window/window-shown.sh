@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# kesu-browser --window under a private X server: the first-start alert is clicked away, the address bar
+# clicked, a loopback address typed and Return pressed; a screenshot shows the page in its tab. A click
+# into the page's text field, typing and Return submit its form; the idle window uses under 1 % of a
+# core; wheel turns scroll the page; the session's SIGTERM closes it and the application terminates with its
+# state saved.
+set -uo pipefail
+program=$1
+if [ -z "${KESU_WINDOW_TEST_DISPLAY:-}" ]; then
+  command -v xvfb-run > /dev/null && command -v xdotool > /dev/null && command -v import > /dev/null ||
+    { echo "SKIP: xvfb-run, xdotool and ImageMagick are needed"; exit 77; }
+  exec env KESU_WINDOW_TEST_DISPLAY=1 xvfb-run --auto-servernum \
+    --server-args="-screen 0 1024x1100x24 -nolisten tcp" bash "$0" "$@"
+fi
+work=$(mktemp -d)
+server=
+browser=
+cleanup() {
+  [ -n "$browser" ] && kill "$browser" 2>/dev/null
+  [ -n "$server" ] && kill "$server" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  echo "--- program output"; cat "$work/out.txt" 2>/dev/null
+  exit 1
+}
+
+# The site: a form field on top of a long striped page.
+mkdir "$work/site"
+{
+  printf '<html><head><title>Kesu window test</title></head><body style="margin:0">'
+  printf '<form action="page.html"><input name="q" style="width:300px;height:40px;font-size:20px"></form>'
+  for i in $(seq 200); do
+    printf '<p style="margin:0;height:30px;background:%s">Line %d</p>' "$([ $((i % 2)) = 0 ] && echo '#fff' || echo '#ddd')" "$i"
+  done
+  printf '</body></html>'
+} > "$work/site/page.html"
+port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" > /dev/null 2>&1 &
+server=$!
+
+"$program" --window --home "$work/home" > "$work/out.txt" 2>&1 &
+browser=$!
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^kesu-browser$' | head -1)
+[ -n "$window" ] || fail "no window appeared"
+shot() { import -window root -crop 768x1024+0+0 "$work/$1.png"; }
+# The mean brightness (0..1) of a part of the last screenshot.
+brightness() { convert "$work/$1.png" -crop "$2" -colorspace gray -format '%[fx:mean]' info:; }
+
+# The agreement alert of a first start comes a second after the window.
+sleep 2.5
+xdotool mousemove --window "$window" 384 707 click 1
+sleep 1
+xdotool mousemove --window "$window" 450 78 click 1
+sleep 0.3
+xdotool type --window "$window" --delay 10 "127.0.0.1:$port/page.html"
+xdotool key --window "$window" Return
+# The page shows once loaded: white and light grey stripes where the dimmed alert background was.
+for _ in $(seq 40); do
+  sleep 0.5
+  shot loaded
+  awk -v b="$(brightness loaded 768x800+0+200)" 'BEGIN { exit !(b > 0.85) }' && break
+done
+awk -v b="$(brightness loaded 768x800+0+200)" 'BEGIN { exit !(b > 0.85) }' || fail "the page did not show"
+# The tab strip shows the page's tab: a light tab on the dark strip.
+awk -v b="$(brightness loaded 150x20+10+28)" 'BEGIN { exit !(b > 0.6) }' || fail "no tab for the page"
+
+# Into the page's field: typing, a correction, Return submits the form.
+xdotool mousemove --window "$window" 100 112 click 1
+sleep 0.5
+xdotool type --window "$window" --delay 10 "helloo"
+xdotool key --window "$window" BackSpace Return
+sleep 2
+
+# Idle: once the page has settled (WebKit fades its scroll bars), ten seconds use under 1 % of a core
+# (10 ticks of 10 ms): nothing redraws on a timer.
+ticks() { awk '{print $14 + $15}' "/proc/$browser/stat"; }
+sleep 5
+before=$(ticks); sleep 10; after=$(ticks)
+echo "CPU while idle: $((after - before)) ticks of 10 ms in 10 s"
+[ $((after - before)) -lt 10 ] || fail "the idle window kept the CPU busy ($((after - before)) ticks in 10 s)"
+
+shot top
+xdotool mousemove --window "$window" 384 600 click 5 click 5 click 5
+# The scrolled picture shows once the page has drawn it (later on a loaded machine).
+for _ in $(seq 20); do
+  sleep 0.5
+  shot scrolled
+  changed=$(compare -metric AE "$work/top.png" "$work/scrolled.png" null: 2>&1)
+  [ "${changed%%.*}" -gt 10000 ] 2>/dev/null && break
+done
+echo "wheel changed $changed pixels"
+[ "${changed%%.*}" -gt 10000 ] 2>/dev/null || fail "the wheel did not scroll the page"
+
+kill -TERM "$browser"
+for _ in $(seq 100); do kill -0 "$browser" 2>/dev/null || break; sleep 0.1; done
+wait "$browser"; status=$?; browser=
+[ "$status" = 0 ] || fail "the program ended with $status"
+grep -q "page \"Kesu window test\" at http://127.0.0.1:$port/page.html?q=hello$" "$work/out.txt" ||
+  fail "the form was not submitted with the typed text"
+grep -q "the application terminated" "$work/out.txt" || fail "no termination"
+[ -f "$work/home/Library/Preferences/com.kesu.browser.plist" ] || fail "the settings were not saved"
+echo "PASS"

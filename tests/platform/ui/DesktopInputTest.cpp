@@ -1,0 +1,306 @@
+#include <sstream>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DesktopInput.h"
+#include "platform/ui/DesktopWindow.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Pasteboard.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "tests/support/KesuTest.h"
+
+using namespace platform;
+
+namespace {
+
+const char* phaseName(TouchPhase p) {
+    switch (p) {
+        case TouchPhase::Began:
+            return "began";
+        case TouchPhase::Moved:
+            return "moved";
+        case TouchPhase::Ended:
+            return "ended";
+        case TouchPhase::Cancelled:
+            return "cancelled";
+        default:
+            return "stationary";
+    }
+}
+
+// One pointer event of a case: p(ress), P (Ctrl+press), m(otion), r(elease), w(heel dy), c(ancel).
+struct PointerStep {
+    char op;
+    double x = 0, y = 0, d = 0;
+};
+
+}  // namespace
+
+// The pointer becomes touches: a click that wobbles within the slop stays a tap at its start, a drag
+// moves once past the slop, Ctrl+drag moves two mirrored fingers, a wheel step is a short upward drag,
+// and stray events (motion or release with no press, the wheel during a press) touch nothing.
+TEST(PointerTouchMapper, MapsPointerEventsToTouches) {
+    struct Case {
+        const char* name;
+        std::vector<PointerStep> steps;
+        const char* touches;
+    } cases[] = {
+        {"click within the slop",
+         {{'p', 100, 100}, {'m', 102, 101}, {'r', 102, 101}},
+         "0 began 100,100|0 ended 100,100|"},
+        {"drag past the slop",
+         {{'p', 100, 100}, {'m', 102, 100}, {'m', 110, 100}, {'m', 115, 100}, {'r', 120, 100}},
+         "0 began 100,100|0 moved 110,100|0 moved 115,100|0 ended 120,100|"},
+        {"ctrl drag pinches about the start",
+         {{'P', 200, 200}, {'m', 220, 200}, {'r', 220, 200}},
+         "0 began 260,200|1 began 140,200|0 moved 280,200|1 moved 120,200|0 ended 280,200|1 ended 120,200|"},
+        {"wheel down one step",
+         {{'w', 300, 300, 1}},
+         "0 began 300,300|0 moved 300,290|0 moved 300,280|0 moved 300,270|0 moved 300,260|0 ended 300,260|"},
+        {"stray events", {{'m', 5, 5}, {'r', 5, 5}, {'c'}}, ""},
+        {"wheel during a press is ignored",
+         {{'p', 10, 10}, {'w', 10, 10, 1}, {'r', 10, 10}},
+         "0 began 10,10|0 ended 10,10|"},
+        {"lost grab cancels", {{'p', 10, 10}, {'m', 30, 10}, {'c'}}, "0 began 10,10|0 moved 30,10|0 cancelled 10,10|"},
+    };
+    for (const auto& c : cases) {
+        std::ostringstream got;
+        PointerTouchMapper mapper([&](int id, TouchPhase phase, Point p) {
+            got << id << ' ' << phaseName(phase) << ' ' << p.x << ',' << p.y << '|';
+        });
+        for (const auto& s : c.steps) {
+            switch (s.op) {
+                case 'p':
+                case 'P':
+                    mapper.press({s.x, s.y}, s.op == 'P');
+                    break;
+                case 'm':
+                    mapper.motion({s.x, s.y});
+                    break;
+                case 'r':
+                    mapper.release({s.x, s.y});
+                    break;
+                case 'w':
+                    mapper.wheel({s.x, s.y}, 0, s.d);
+                    break;
+                case 'c':
+                    mapper.cancel();
+                    break;
+            }
+        }
+        EXPECT_EQ(got.str(), c.touches) << c.name;
+        EXPECT_FALSE(mapper.isPressed()) << c.name;
+    }
+}
+
+class DesktopInputTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        window = Window::create(Rect(0, 0, 768, 1024));
+        window->makeKeyAndVisible();
+    }
+    PointerTouchMapper mapper{[this](int id, TouchPhase phase, Point p) { window->injectTouch(id, phase, p); }};
+    std::shared_ptr<Window> window;
+};
+
+// Through the window's touch delivery: a click presses a button, the wheel scrolls the scroll view under
+// the pointer by one step, and Ctrl+drag outwards is a pinch that grows.
+TEST_F(DesktopInputTest, PointerDrivesViewsThroughTheWindow) {
+    auto button = Button::buttonWithType(ButtonType::RoundedRect);
+    button->setFrame(Rect(10, 10, 100, 40));
+    int pressed = 0;
+    button->addTarget(this, [&](Control&, Event*) { ++pressed; }, ControlEventTouchUpInside);
+    window->addSubview(button);
+    auto scroll = ScrollView::create(Rect(0, 100, 768, 400));
+    scroll->setContentSize(Size(768, 2000));
+    window->addSubview(scroll);
+    auto pinchView = View::create(Rect(0, 600, 768, 400));
+    double scale = 0;
+    auto pinch = PinchGestureRecognizer::create([&](GestureRecognizer& g) {
+        scale = static_cast<PinchGestureRecognizer&>(g).scale();
+    });
+    pinchView->addGestureRecognizer(pinch);
+    window->addSubview(pinchView);
+
+    mapper.press({50, 30}, false);
+    mapper.motion({51, 31});
+    mapper.release({51, 31});
+    EXPECT_EQ(pressed, 1);
+
+    mapper.wheel({300, 300}, 0, 1);
+    advance(2);
+    EXPECT_GT(scroll->contentOffset().y, 0);
+
+    mapper.press({384, 800}, true);
+    for (int x = 390; x <= 480; x += 10) {
+        advance(0.02);
+        mapper.motion({static_cast<double>(x), 800});
+    }
+    mapper.release({480, 800});
+    EXPECT_GT(scale, 1.5);
+}
+
+// Keys into a text field being edited: typing, deleting, caret moves, the pasteboard commands and
+// Return (which reaches the field's delegate).
+TEST_F(DesktopInputTest, KeysEditTheFirstResponder) {
+    struct ReturnDelegate : TextFieldDelegate {
+        int returns = 0;
+        bool textFieldShouldReturn(TextField&) override {
+            ++returns;
+            return true;
+        }
+    };
+    auto text = [](const std::string& t) { return KeyPress{DesktopKey::Text, t, false, false}; };
+    auto key = [](DesktopKey k) { return KeyPress{k, {}, false, false}; };
+    auto ctrl = [](const std::string& t) { return KeyPress{DesktopKey::Text, t, true, false}; };
+    struct Case {
+        const char* name;
+        std::vector<KeyPress> keys;
+        const char* text;
+        const char* pasteboard;  // nullptr: not checked
+    } cases[] = {
+        {"typing", {text("a"), text("b"), text("ç")}, "abç", nullptr},
+        {"backspace", {text("abc"), key(DesktopKey::Backspace)}, "ab", nullptr},
+        {"arrows move the caret", {text("abc"), key(DesktopKey::Left), key(DesktopKey::Left), text("X")}, "aXbc", nullptr},
+        {"home and delete", {text("abc"), key(DesktopKey::Home), key(DesktopKey::Delete)}, "bc", nullptr},
+        {"end after home", {text("ab"), key(DesktopKey::Home), key(DesktopKey::End), text("!")}, "ab!", nullptr},
+        {"select all, copy, paste at the end",
+         {text("abc"), ctrl("a"), ctrl("c"), key(DesktopKey::End), ctrl("v")},
+         "abcabc",
+         "abc"},
+        {"cut", {text("abc"), ctrl("a"), ctrl("x")}, "", "abc"},
+    };
+    for (const auto& c : cases) {
+        auto field = TextField::create(Rect(10, 10, 300, 31));
+        window->addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        for (const auto& k : c.keys) EXPECT_EQ(KeyRouter::route(*window, nullptr, k), KeyOutcome::Edited) << c.name;
+        EXPECT_EQ(field->text(), c.text) << c.name;
+        if (c.pasteboard) {
+            EXPECT_EQ(Pasteboard::generalPasteboard()->string().value_or(""), c.pasteboard) << c.name;
+        }
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+    auto field = TextField::create(Rect(10, 10, 300, 31));
+    auto delegate = std::make_shared<ReturnDelegate>();
+    field->setDelegate(delegate);
+    window->addSubview(field);
+    field->becomeFirstResponder();
+    KeyRouter::route(*window, nullptr, key(DesktopKey::Return));
+    EXPECT_EQ(delegate->returns, 1);
+    // A Ctrl key with no command types nothing.
+    EXPECT_EQ(KeyRouter::route(*window, nullptr, ctrl("q")), KeyOutcome::Ignored);
+    EXPECT_EQ(field->text(), "");
+}
+
+// With no text being edited, keys go to the page handler with the view last pressed; Ctrl+R turns the
+// device a quarter turn each time; Escape sends the application home.
+TEST_F(DesktopInputTest, KeysForPagesRotationAndHome) {
+    auto pressed = View::create(Rect(0, 0, 10, 10));
+    std::vector<std::string> pageKeys;
+    KeyRouter::pageKeyHandler() = [&](View& v, const KeyPress& k) {
+        EXPECT_EQ(&v, pressed.get());
+        pageKeys.push_back(k.text);
+        return true;
+    };
+    EXPECT_EQ(KeyRouter::route(*window, pressed, {DesktopKey::Text, "q", false, false}), KeyOutcome::Page);
+    EXPECT_EQ(KeyRouter::route(*window, nullptr, {DesktopKey::Text, "w", false, false}), KeyOutcome::Ignored);
+    EXPECT_EQ(pageKeys, std::vector<std::string>{"q"});
+    KeyRouter::pageKeyHandler() = nullptr;
+
+    auto device = Device::currentDevice();
+    device->setOrientation(DeviceOrientation::Portrait);
+    std::vector<DeviceOrientation> turns;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(KeyRouter::route(*window, nullptr, {DesktopKey::Text, "r", true, false}), KeyOutcome::Rotated);
+        turns.push_back(device->orientation());
+    }
+    EXPECT_EQ(turns, (std::vector<DeviceOrientation>{DeviceOrientation::LandscapeLeft,
+                                                     DeviceOrientation::PortraitUpsideDown,
+                                                     DeviceOrientation::LandscapeRight, DeviceOrientation::Portrait}));
+
+    auto app = Application::sharedApplication();
+    app->becomeActive();
+    EXPECT_EQ(KeyRouter::route(*window, nullptr, {DesktopKey::Escape, {}, false, false}), KeyOutcome::Home);
+    EXPECT_EQ(app->applicationState(), ApplicationState::Background);
+}
+
+// GDK key values: characters (with their shift), Ctrl commands in lower case, the editing and arrow keys
+// (keypad ones too), and keys with no meaning here.
+TEST(DesktopKeys, KeyvalTable) {
+    constexpr unsigned shift = 1u << 0, control = 1u << 2;
+    struct Case {
+        unsigned keyval, state;
+        DesktopKey key;
+        const char* text;
+        bool ctrl;
+    } cases[] = {
+        {0x61, 0, DesktopKey::Text, "a", false},          // a
+        {0x41, shift, DesktopKey::Text, "A", false},      // A
+        {0x61, control, DesktopKey::Text, "a", true},     // Ctrl+a
+        {0x52, control | shift, DesktopKey::Text, "r", true},  // Ctrl+Shift+R
+        {0xe9, 0, DesktopKey::Text, "é", false},          // eacute
+        {0x20ac, 0, DesktopKey::Text, "€", false},        // EuroSign
+        {0x20, 0, DesktopKey::Text, " ", false},          // space
+        {0xff08, 0, DesktopKey::Backspace, "", false},
+        {0xffff, 0, DesktopKey::Delete, "", false},
+        {0xff0d, 0, DesktopKey::Return, "", false},
+        {0xff8d, 0, DesktopKey::Return, "", false},       // KP_Enter
+        {0xff51, 0, DesktopKey::Left, "", false},
+        {0xff53, 0, DesktopKey::Right, "", false},
+        {0xff52, 0, DesktopKey::Up, "", false},
+        {0xff54, 0, DesktopKey::Down, "", false},
+        {0xff96, 0, DesktopKey::Left, "", false},         // KP_Left
+        {0xff50, 0, DesktopKey::Home, "", false},
+        {0xff57, 0, DesktopKey::End, "", false},
+        {0xff1b, 0, DesktopKey::Escape, "", false},
+        {0xff09, 0, DesktopKey::Tab, "", false},
+        {0xffbe, 0, DesktopKey::Other, "", false},        // F1
+        {0xffe3, control, DesktopKey::Other, "", true},   // Control_L alone
+    };
+    for (const auto& c : cases) {
+        KeyPress k = keyPressFromKeyval(c.keyval, c.state);
+        EXPECT_EQ(k.key, c.key) << std::hex << c.keyval;
+        EXPECT_EQ(k.text, c.text) << std::hex << c.keyval;
+        EXPECT_EQ(k.ctrl, c.ctrl) << std::hex << c.keyval;
+    }
+}
+
+// The window shows the interface upright: a landscape interface lies the screen on its side, and a
+// window point maps back onto the screen point drawn there (corners of a 768x1024 screen).
+TEST(DesktopWindowTurn, WindowPointsMapOntoTheScreen) {
+    Size screen{768, 1024};
+    struct Case {
+        InterfaceOrientation orientation;
+        Size window;
+        Point topLeft, bottomRight;  // the screen points under the window's corners
+    } cases[] = {
+        {InterfaceOrientation::Portrait, {768, 1024}, {0, 0}, {768, 1024}},
+        {InterfaceOrientation::PortraitUpsideDown, {768, 1024}, {768, 1024}, {0, 0}},
+        // The status bar runs along the screen's left edge: that edge is the window's top.
+        {InterfaceOrientation::LandscapeRight, {1024, 768}, {0, 1024}, {768, 0}},
+        {InterfaceOrientation::LandscapeLeft, {1024, 768}, {768, 0}, {0, 1024}},
+    };
+    for (const auto& c : cases) {
+        Size w = desktopWindowSize(c.orientation, screen);
+        EXPECT_EQ(w.width, c.window.width);
+        EXPECT_EQ(w.height, c.window.height);
+        Point tl = screenPointForWindowPoint(c.orientation, {0, 0}, screen);
+        Point br = screenPointForWindowPoint(c.orientation, {w.width, w.height}, screen);
+        EXPECT_EQ(tl.x, c.topLeft.x) << static_cast<int>(c.orientation);
+        EXPECT_EQ(tl.y, c.topLeft.y) << static_cast<int>(c.orientation);
+        EXPECT_EQ(br.x, c.bottomRight.x) << static_cast<int>(c.orientation);
+        EXPECT_EQ(br.y, c.bottomRight.y) << static_cast<int>(c.orientation);
+        // The status bar (the application frame's missing strip) lies along the window's top.
+        Application::sharedApplication()->setStatusBarOrientation(c.orientation);
+        Rect bar = Application::sharedApplication()->statusBarFrame();
+        Point underTopMiddle = screenPointForWindowPoint(c.orientation, {w.width / 2, 5}, screen);
+        EXPECT_TRUE(bar.containsPoint(underTopMiddle)) << static_cast<int>(c.orientation);
+    }
+    Application::sharedApplication()->setStatusBarOrientation(InterfaceOrientation::Portrait);
+}
