@@ -37,7 +37,10 @@ void KesuTest::SetUp() {
          // The video component's engine resolves its server names to loopback.
          {"KesuEngineServerAddress", platform::Value("127.0.0.1")},
          {"KesuEngineStunWaitMs", platform::Value(5)},
-         {"KesuEngineMediaServerPort", platform::Value(0)}});
+         {"KesuEngineMediaServerPort", platform::Value(0)},
+         // The video component's usage reports go to a closed loopback port too.
+         {"VXAnalyticsReportURL", platform::Value("http://127.0.0.1:9/iu/b/")},
+         {"VXAnalyticsQueryURL", platform::Value("http://127.0.0.1:9/ip/?")}});
 }
 
 void KesuTest::TearDown() {
