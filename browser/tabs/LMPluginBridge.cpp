@@ -1,5 +1,6 @@
 #include "browser/tabs/LMPluginBridge.h"
 
+#include "browser/settings/LMSettingManagerLockScreen.h"
 #include "browser/tabs/LMViewPluginProtocol.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Singletons.h"
@@ -35,6 +36,14 @@ std::shared_ptr<LMPluginBridge> LMPluginBridge::sharedInstance() {
 
 std::shared_ptr<platform::View> LMPluginBridge::starterPageView() {
     return platform::View::make<LMPlainStartView>(platform::Rect(0, 0, 768, 900));
+}
+
+bool LMPluginBridge::allowsRotating() const { return LMSettingManagerLockScreen::sharedInstance()->allowsRotating(); }
+
+int LMPluginBridge::fixedOrientation() const { return LMSettingManagerLockScreen::sharedInstance()->fixedOrientation(); }
+
+void LMPluginBridge::setFixedOrientation(int orientation) {
+    LMSettingManagerLockScreen::sharedInstance()->setFixedOrientation(orientation);
 }
 
 void LMPluginBridge::onDetatchPluginView(const std::shared_ptr<platform::View>& view) { _detached.push_back(view); }

@@ -2,7 +2,7 @@
 // The plug-in host, as far as the browser's main road needs it: the two imports of older plug-in settings
 // (nothing to import on this platform), whether a reader tab is open, the starter view shown over new
 // tabs (a plain start view until the start page plug-in comes), detached plug-in views, and the path
-// menu switches.
+// menu switches, and the browser's rotation lock.
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -37,6 +37,12 @@ public:
     void mainviewSetPathMenuHidden(bool hidden) { _pathMenuHidden = hidden; }
     bool pathShowEnabled() const { return _pathShowEnabled; }
     bool pathMenuHidden() const { return _pathMenuHidden; }
+
+    // The browser's rotation lock (the lock-screen setting): whether the interface may turn freely, and the
+    // orientation it keeps while it may not (1 to 4; 0 for none yet).
+    bool allowsRotating() const;
+    int fixedOrientation() const;
+    void setFixedOrientation(int orientation);
 
     // The reader server settings (a setting, so tests point them at a loopback fake).
     const LMReaderServerInfo& readerServerInfo() const { return _readerServerInfo; }

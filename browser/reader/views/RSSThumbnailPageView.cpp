@@ -7,6 +7,7 @@
 #include "browser/reader/views/RSSThumbnailPageCell.h"
 #include "browser/reader/views/RSSThumbnailPagePictureCell.h"
 #include "browser/reader/views/SeparatorLine.h"
+#include "browser/reader/views/WeiboThumbnailPageCell.h"
 #include "platform/ui/Color.h"
 
 namespace browser {
@@ -49,9 +50,7 @@ void RSSThumbnailPageView::initCellViews() {
         const platform::Rect cellFrame(f.x, f.y, f.width, f.height);
         std::shared_ptr<ThumbnailPageCell> cell;
         if (portrait.style == 2) {
-            // The microblog cell is the microblog client's; until it is here a plain cell holds the post.
-            cell = ThumbnailPageCell::create(cellFrame);
-            cell->setArticle(item);
+            cell = WeiboThumbnailPageCell::create(cellFrame, item);
         } else if (portrait.style == 1) {
             cell = RSSThumbnailPagePictureCell::create(cellFrame, item);
         } else {

@@ -2,15 +2,19 @@
 
 #include "browser/reader/views/SimpleWebViewButtonView.h"
 #include "browser/shell/utilities/BusyViewController.h"
+#include "browser/tabs/LMPluginBridge.h"
 #include "platform/base/AsciiText.h"
 #include "platform/base/PercentEscape.h"
 #include "platform/base/URL.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URLError.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/NavigationItem.h"
+#include "platform/ui/Window.h"
 
 namespace browser {
 namespace {
@@ -25,7 +29,12 @@ bool loadableScheme(const std::string& scheme) {
     return lower == "http" || lower == "https" || lower == "about";
 }
 
+// Shared by every in-reader web page; main thread only.
+bool orientationLock = false;
+
 }  // namespace
+
+bool SimpleWebViewController::orientationLocked() { return orientationLock; }
 
 std::shared_ptr<SimpleWebViewController> SimpleWebViewController::create() {
     auto controller = make<SimpleWebViewController>();
@@ -36,6 +45,7 @@ std::shared_ptr<SimpleWebViewController> SimpleWebViewController::create() {
 SimpleWebViewController::SimpleWebViewController() = default;
 
 SimpleWebViewController::~SimpleWebViewController() {
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
     if (_vWeb) {
         _vWeb->stopLoading();
         _vWeb->setDelegate({});
@@ -66,6 +76,19 @@ void SimpleWebViewController::init() {
     _buttonView->backwordButton()->setEnabled(false);
     _buttonView->forwordButton()->setEnabled(false);
     navigationItem()->setLeftBarButtonItem(platform::BarButtonItem::create(_buttonView));
+    auto center = platform::NotificationCenter::defaultCenter();
+    center->addObserver(
+        platform::ApplicationWillEnterForegroundNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->willEnterForgound();
+        },
+        this);
+    center->addObserver(
+        platform::ApplicationDidBecomeActiveNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->didBecameActive();
+        },
+        this);
 }
 
 std::string SimpleWebViewController::addressToLoad(const std::string& url) {
@@ -88,6 +111,7 @@ void SimpleWebViewController::viewDidLoad() {
     navigationItem()->setTitle(_url);
     showBusyView();
     _loadComplete = false;
+    orientationLock = true;
 }
 
 void SimpleWebViewController::showBusyView() {
@@ -162,5 +186,62 @@ void SimpleWebViewController::webViewDidFailLoadWithError(platform::WebView&, co
 }
 
 void SimpleWebViewController::alertViewClickedButtonAtIndex(platform::AlertView&, long) { OnCloseButtonClicked(); }
+
+// ---------------------------------------------------------------- orientation
+
+void SimpleWebViewController::didBecameActive() {
+    auto bridge = LMPluginBridge::sharedInstance();
+    const int device = static_cast<int>(platform::Device::currentDevice()->orientation());
+    if (device == 0) {
+        bridge->setFixedOrientation(
+            static_cast<int>(platform::Application::sharedApplication()->statusBarOrientation()));
+        orientationLock = true;
+    } else if (bridge->fixedOrientation() == 0) {
+        bridge->setFixedOrientation(device);
+        orientationLock = true;
+    } else if (device == bridge->fixedOrientation()) {
+        orientationLock = true;
+    } else {
+        // One turn to the device is allowed; the rotation then locks to it. A device lying flat, or a page
+        // not on screen, cannot turn, so the lock stays as it is.
+        orientationLock = false;
+        auto window = isViewLoaded() ? view()->window() : nullptr;
+        // The device's portrait and landscape values name the interface orientation of the same number.
+        const bool turnable = device >= 1 && device <= 4;
+        if (turnable && window &&
+            platform::ViewController::rotateWindow(*window,
+                                                   static_cast<platform::InterfaceOrientation>(device)))
+            return;
+        orientationLock = true;
+    }
+}
+
+bool SimpleWebViewController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation o) {
+    auto bridge = LMPluginBridge::sharedInstance();
+    if (!orientationLock || bridge->allowsRotating()) return true;
+    return static_cast<int>(o) == bridge->fixedOrientation();
+}
+
+unsigned SimpleWebViewController::supportedInterfaceOrientations() {
+    auto bridge = LMPluginBridge::sharedInstance();
+    if (!orientationLock || bridge->allowsRotating()) return 30;
+    const int locked = bridge->fixedOrientation();
+    return locked >= 1 && locked <= 4 ? 1u << locked : 30u;
+}
+
+void SimpleWebViewController::willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation,
+                                                                        double) {
+    if (!_vWeb) return;
+    const platform::Size size = view()->bounds().size;
+    _vWeb->setFrame(platform::Rect(0, 0, size.width, size.height));
+    _busyViewController->changeFrame(_vWeb->frame());
+}
+
+void SimpleWebViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation) {
+    if (orientationLock) return;
+    orientationLock = true;
+    LMPluginBridge::sharedInstance()->setFixedOrientation(
+        static_cast<int>(platform::Device::currentDevice()->orientation()));
+}
 
 }  // namespace browser

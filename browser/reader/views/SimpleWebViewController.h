@@ -1,7 +1,9 @@
 #pragma once
 // The in-reader web page: one address in a modal screen with "Close", back and forward, the page's title,
 // a "loading..." overlay until the first page has loaded and at most one error alert. Store links go to the
-// system; only web addresses load.
+// system; only web addresses load. The screen keeps to the browser's rotation lock, except for one turn to
+// the device's orientation when the application becomes active held otherwise; that orientation then
+// becomes the lock.
 #include <memory>
 #include <string>
 
@@ -45,6 +47,19 @@ public:
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
+
+    // Application activation (observed from init).
+    void didBecameActive();
+    void willEnterForgound() {}
+
+    bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation o) override;
+    bool shouldAutorotate() override { return true; }
+    unsigned supportedInterfaceOrientations() override;
+    void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation to,
+                                                   double duration) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
+    // One flag for all in-reader web pages: while set, the screen keeps to the locked orientation.
+    static bool orientationLocked();
 
     const std::shared_ptr<platform::WebView>& vWeb() const { return _vWeb; }
     const std::shared_ptr<SimpleWebViewButtonView>& buttonView() const { return _buttonView; }

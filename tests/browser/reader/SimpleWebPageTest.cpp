@@ -1,6 +1,6 @@
 // The in-reader web page against a loopback server with the built-in page engine: the address it loads,
 // the title and history buttons after a load, store links handed to the system, refused schemes, and the
-// one error alert before the first load.
+// one error alert before the first load, and the rotation lock with its one turn on activation.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -14,10 +14,14 @@
 
 #include "browser/reader/views/SimpleWebViewButtonView.h"
 #include "browser/reader/views/SimpleWebViewController.h"
+#include "browser/settings/LMSettingManagerLockScreen.h"
+#include "browser/tabs/LMPluginBridge.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URLError.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/NavigationItem.h"
 #include "browser/shell/utilities/BusyViewController.h"
 #include "platform/ui/Window.h"
@@ -214,4 +218,65 @@ TEST_F(SimpleWebPageTest, OneAlertForFailuresBeforeTheFirstLoad) {
     quiet->webViewDidFailLoadWithError(*quiet->vWeb(), failure(platform::URLErrorDomain, -1200));
     EXPECT_TRUE(quiet->isShowAlertError());
     EXPECT_EQ(platform::AlertView::visibleAlerts().size(), before + 1);
+}
+
+TEST_F(SimpleWebPageTest, KeepsTheRotationLockButTurnsOnceToTheDeviceOnActivation) {
+    using platform::InterfaceOrientation;
+    auto bridge = browser::LMPluginBridge::sharedInstance();
+    auto app = platform::Application::sharedApplication();
+    auto device = platform::Device::currentDevice();
+    device->setOrientation(platform::DeviceOrientation::Portrait);
+    bridge->setFixedOrientation(1);
+    // The lock-screen setting is off by default: rotation is free until it is switched on.
+    EXPECT_TRUE(bridge->allowsRotating());
+    auto page = open(server.url("/page"));
+    EXPECT_EQ(page->supportedInterfaceOrientations(), 30u);
+    // Locked to portrait.
+    browser::LMSettingManagerLockScreen::sharedInstance()->setAllowsRotating(false);
+    EXPECT_TRUE(SimpleWebViewController::orientationLocked());
+    EXPECT_EQ(page->supportedInterfaceOrientations(), 2u);
+    EXPECT_FALSE(page->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeRight));
+    device->setOrientation(platform::DeviceOrientation::LandscapeLeft);
+    advance(1);
+    EXPECT_EQ(app->statusBarOrientation(), InterfaceOrientation::Portrait);
+
+    // Becoming active held in landscape: one turn, and landscape becomes the lock.
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        platform::ApplicationDidBecomeActiveNotification);
+    EXPECT_FALSE(SimpleWebViewController::orientationLocked());
+    EXPECT_EQ(app->statusBarOrientation(), InterfaceOrientation::LandscapeRight);
+    advance(1);
+    EXPECT_TRUE(SimpleWebViewController::orientationLocked());
+    EXPECT_EQ(bridge->fixedOrientation(), 3);
+    EXPECT_EQ(page->supportedInterfaceOrientations(), 8u);
+    EXPECT_GT(page->vWeb()->frame().size.width, page->vWeb()->frame().size.height);
+    device->setOrientation(platform::DeviceOrientation::Portrait);
+    advance(1);
+    EXPECT_EQ(app->statusBarOrientation(), InterfaceOrientation::LandscapeRight);
+
+    // The other activations only settle the lock.
+    struct Case {
+        const char* name;
+        platform::DeviceOrientation device;
+        int fixedBefore;
+        int fixedAfter;
+        unsigned mask;
+    };
+    const Case cases[] = {
+        {"no device orientation: the interface's", platform::DeviceOrientation::Unknown, 1, 3, 8},
+        {"nothing locked yet: the device's", platform::DeviceOrientation::LandscapeLeft, 0, 3, 8},
+        {"the locked one", platform::DeviceOrientation::LandscapeLeft, 3, 3, 8},
+        {"lying flat cannot turn", platform::DeviceOrientation::FaceUp, 3, 3, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->setOrientation(c.device);
+        bridge->setFixedOrientation(c.fixedBefore);
+        page->didBecameActive();
+        advance(1);
+        EXPECT_TRUE(SimpleWebViewController::orientationLocked());
+        EXPECT_EQ(bridge->fixedOrientation(), c.fixedAfter);
+        EXPECT_EQ(page->supportedInterfaceOrientations(), c.mask);
+        EXPECT_EQ(app->statusBarOrientation(), InterfaceOrientation::LandscapeRight);
+    }
 }

@@ -1,6 +1,6 @@
 // A thumbnail page built from a laid-out group: the cell kind per style, cells and lines scaled to the page
 // for its orientation, the article cell's title, source and date line, the teaser's cut, the picture cell's
-// crop and the page's cell lookup and selection.
+// crop, the microblog cell's parts and header, and the page's cell lookup and selection.
 #include <cmath>
 #include <memory>
 #include <string>
@@ -16,6 +16,9 @@
 #include "browser/reader/views/SeparatorLine.h"
 #include "browser/reader/views/TextLayoutLabel.h"
 #include "browser/reader/views/UrlImageView.h"
+#include "browser/reader/views/WeiboThumbnailPageCell.h"
+#include "browser/reader/views/WeiboThumbnailTitleView.h"
+#include "browser/microblog/WeiboModels.h"
 #include "platform/foundation/WallClock.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/StringDrawing.h"
@@ -83,6 +86,7 @@ TEST_F(ThumbnailPageTest, CellsAndLinesFollowTheLayoutForTheOrientation) {
     EXPECT_FALSE(std::dynamic_pointer_cast<browser::RSSThumbnailPagePictureCell>(page->cellViews()[0]));
     EXPECT_TRUE(std::dynamic_pointer_cast<browser::RSSThumbnailPagePictureCell>(page->cellViews()[1]));
     EXPECT_FALSE(std::dynamic_pointer_cast<browser::RSSThumbnailPageCell>(page->cellViews()[2]));
+    EXPECT_TRUE(std::dynamic_pointer_cast<browser::WeiboThumbnailPageCell>(page->cellViews()[2]));
     EXPECT_EQ(page->cellViews()[1]->frame(), Rect(0, 400, 384, 604));
     // Lines lie above the cells.
     ASSERT_EQ(page->lineViews().size(), 1u);
@@ -225,4 +229,121 @@ TEST_F(ThumbnailPageTest, PictureStoryCaption) {
     story->setThumbPageFrame({0, 0, d + 10, 200});
     EXPECT_EQ(story->titleLabel()->frame(), kept);
     EXPECT_EQ(story->infoBackgroundView()->frame(), Rect(0, 170, d + 10, 30));
+}
+
+TEST_F(ThumbnailPageTest, MicroblogCellScalesItsPartsFromTheTemplate) {
+    using browser::WeiboThumbnailPageCell;
+    auto post = article(7, 2, {0, 0, 384, 604}, {0, 0, 512, 374});
+    post->articleType = 1;
+    post->thumbnailText = "A post";
+    auto& portrait = post->layout.portraitLayout;
+    portrait.titleFrame = {11, 5, 361, 51};
+    portrait.imageFrame = {11, 61, 361, 300};
+    portrait.textFrame = {11, 371, 361, 225};
+    auto& landscape = post->layout.landscapeLayout;
+    landscape.titleFrame = {13, 7, 487, 51};
+    landscape.imageFrame = {13, 63, 243, 300};
+    landscape.textFrame = {263, 63, 237, 300};
+
+    struct Case {
+        const char* name;
+        Rect frame;
+        Rect title, image, text;
+    };
+    const Case cases[] = {
+        {"template size", {0, 0, 384, 604}, {11, 5, 361, 51}, {11, 61, 361, 300}, {11, 371, 361, 225}},
+        // Half as wide: every x and width halves, truncated toward zero.
+        {"half as wide", {0, 0, 192, 604}, {5, 5, 180, 51}, {5, 61, 180, 300}, {5, 371, 180, 225}},
+        // Wider than high: the landscape rectangles.
+        {"landscape", {0, 0, 512, 374}, {13, 7, 487, 51}, {13, 63, 243, 300}, {263, 63, 237, 300}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cell = WeiboThumbnailPageCell::create(c.frame, post);
+        cell->layoutSubviews();
+        EXPECT_EQ(cell->titleView()->frame(), c.title);
+        EXPECT_EQ(cell->imageView()->frame(), c.image);
+        EXPECT_EQ(cell->contentLabel()->frame(), c.text);
+        EXPECT_EQ(cell->contentLabel()->text(), "A post");
+        EXPECT_TRUE(cell->clipsToBounds());
+    }
+
+    // Inside a page, the page's orientation decides, not the cell's shape.
+    auto group = browser::ArticleGroup::initWithArticles({post});
+    auto page = RSSThumbnailPageView::create({0, 0, 1024, 748}, group);
+    page->layoutSubviews();
+    auto cell = std::dynamic_pointer_cast<WeiboThumbnailPageCell>(page->cellViews()[0]);
+    ASSERT_TRUE(cell);
+    cell->setFrame({0, 0, 512, 700});
+    cell->layoutSubviews();
+    EXPECT_TRUE(cell->isLandscape());
+}
+
+TEST_F(ThumbnailPageTest, MicroblogHeaderNamesThePosterAndPlacesTheTime) {
+    using browser::WeiboThumbnailTitleView;
+    auto profile = std::make_shared<microblog::WeiboUserProfile>();
+    profile->name = "poster";
+    struct Case {
+        const char* name;
+        std::optional<std::string> author;
+        bool repost;
+        bool withProfile;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"author", "writer", false, true, "writer"},
+        {"empty author: the profile's name", "", false, true, "poster"},
+        {"repost: the reposting user", "writer", true, true, "poster  转发"},
+        {"no author, no profile", std::nullopt, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto item = std::make_shared<Article>();
+        item->author = c.author;
+        if (c.withProfile) item->profile = profile;
+        if (c.repost) item->retweet = std::make_shared<microblog::WeiboMessage>();
+        auto header = WeiboThumbnailTitleView::create({0, 0, 400, 60});
+        header->setArticle(item);
+        EXPECT_EQ(header->nameLabel()->text(), c.shown);
+    }
+
+    // The time beside a short name; under a long one.
+    auto item = std::make_shared<Article>();
+    item->author = "short";
+    item->created_date = "Tue May 31 17:46:55 +0800 2011";
+    auto header = WeiboThumbnailTitleView::create({0, 0, 400, 60});
+    header->setArticle(item);
+    header->layoutSubviews();
+    const Rect name = header->nameLabel()->frame();
+    EXPECT_EQ(header->photoImageView()->frame(), Rect(0, 10, 40, 40));
+    EXPECT_EQ(name.origin, platform::Point(45, 10));
+    EXPECT_EQ(header->timeLabel()->text(), "05/31 17:46");
+    EXPECT_EQ(header->timeLabel()->frame().origin, platform::Point(name.origin.x + name.size.width + 5, 10));
+    item->author = std::string(40, 'n');
+    header->setArticle(item);
+    header->layoutSubviews();
+    const Rect longName = header->nameLabel()->frame();
+    EXPECT_EQ(header->timeLabel()->frame().origin, platform::Point(45, 10 + 5 + longName.size.height));
+}
+
+TEST_F(ThumbnailPageTest, MicroblogTimesShowMonthDayAndLocalTime) {
+    using browser::WeiboThumbnailTitleView;
+    struct Case {
+        const char* zone;
+        std::optional<std::string> given;
+        std::optional<std::string> shown;
+    };
+    const Case cases[] = {
+        {"Asia/Shanghai", "Tue May 31 17:46:55 +0800 2011", "05/31 17:46"},
+        {"UTC", "Tue May 31 17:46:55 +0800 2011", "05/31 09:46"},
+        {"Asia/Shanghai", "Sat Dec 31 23:59:00 +0800 2005", "12/31 23:59"},
+        {"Asia/Shanghai", "", std::nullopt},
+        {"Asia/Shanghai", std::nullopt, std::nullopt},
+        {"Asia/Shanghai", "2011-05-31 17:46:55", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given.value_or("(none)") + " in " + c.zone);
+        platform::WallClock::setTimeZone(c.zone);
+        EXPECT_EQ(WeiboThumbnailTitleView::displayTime(c.given), c.shown);
+    }
 }
