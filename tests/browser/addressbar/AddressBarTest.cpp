@@ -68,6 +68,31 @@ TEST_F(AddressBarTest, ATypedLoopbackAddressAndAPickedRowReachTheServer) {
     EXPECT_TRUE(runUntil([&] { return pages.requestCount("/picked") == 1; }, 10));
 }
 
+TEST_F(AddressBarTest, HistoryRecordsHowEachAddressWasOpened) {
+    fakes::FakeHTTPServer pages;
+    pages.route("/", fakes::HTTPResponse::text(
+                         200, "<html><head><title>t</title></head><body>p</body></html>", "text/html"));
+    auto host = LMWebHost::sharedInstance();
+    auto entryFor = [&](const std::string& href) -> const browser::LMHistoryItem* {
+        for (const auto& item : host->history())
+            if (item.href == href) return &item;
+        return nullptr;
+    };
+    // A page opened by a link first: its entry has no source, and the typed address after it keeps its own.
+    auto web = host->visibleWeb();
+    ASSERT_TRUE(web);
+    web->loadUrl(*platform::URL::URLWithString(pages.url("/linked")));
+    ASSERT_TRUE(runUntil([&] { return entryFor(pages.url("/linked")) != nullptr; }, 10));
+
+    bar->textField()->becomeFirstResponder();
+    bar->textField()->setText("127.0.0.1:" + std::to_string(pages.port()) + "/typed");
+    bar->textField()->returnKey();
+    ASSERT_TRUE(runUntil([&] { return entryFor(pages.url("/typed")) != nullptr; }, 10));
+    EXPECT_EQ(entryFor(pages.url("/typed"))->source, 1);
+    EXPECT_EQ(entryFor(pages.url("/linked"))->source, 0);
+    EXPECT_EQ(web->getSource(), 0);
+}
+
 TEST_F(AddressBarTest, EmptyInputNoEngineAndAVexoLinkLoadNothing) {
     auto web = LMWebHost::sharedInstance()->visibleWeb();
     auto before = web->addressBarURL();
