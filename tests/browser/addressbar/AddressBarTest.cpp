@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "browser/addressbar/CommonDomainView.h"
+#include "browser/settings/LMSettingGridViewManager.h"
+#include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/addressbar/LMStaticAddressBar.h"
 #include "browser/safety/LMUrlSecuritySignView.h"
 #include "browser/shell/LMCoverButton.h"
 #include "browser/webvideo/LMVEXOHelper.h"
+#include "platform/device/CaptureSession.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
 #include "tests/browser/addressbar/AddressBarFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
 
@@ -91,6 +96,50 @@ TEST_F(AddressBarTest, HistoryRecordsHowEachAddressWasOpened) {
     EXPECT_EQ(entryFor(pages.url("/typed"))->source, 1);
     EXPECT_EQ(entryFor(pages.url("/linked"))->source, 0);
     EXPECT_EQ(web->getSource(), 0);
+}
+
+TEST_F(AddressBarTest, TheQRButtonOpensTheScannerInAPopoverWhileACameraExists) {
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "userAgreeUserExperienceProgram");
+    auto manager = browser::LMSettingGridViewManager::sharedInstance()->manager();
+    auto scannerShown = [&]() -> std::shared_ptr<browser::LMZXingViewController> {
+        auto popover = manager->popoverController();
+        auto navigation = popover ? std::dynamic_pointer_cast<platform::NavigationController>(
+                                        popover->contentViewController())
+                                  : nullptr;
+        return navigation ? std::dynamic_pointer_cast<browser::LMZXingViewController>(
+                                navigation->topViewController())
+                          : nullptr;
+    };
+    auto presses = [] {
+        auto statistics = browser::ModuleOperationStatistics::getInstance();
+        return statistics->rootStatisticsDict()[browser::ModuleOperationStatistics::todayKey()]["152"]["00"]["00"]
+            .integerValue();
+    };
+    // The button is made only when a camera exists as the bar is made.
+    std::string camera = home() + "/camera";
+    std::filesystem::create_directories(camera);
+    platform::UserDefaults::standardUserDefaults()->setString(camera, platform::kCameraSourceDefaultsKey);
+    auto qrBar = browser::LMAddressBar::create(platform::Rect(0, 0, 300, 32));
+    toolBar->addSubview(qrBar);
+    ASSERT_TRUE(qrBar->qrButton());
+    qrBar->staticAddressBar()->urlLabel()->setUrl(platform::URL::URLWithString("http://example.com/shown"));
+
+    qrBar->qrButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    auto scanner = scannerShown();
+    ASSERT_TRUE(scanner);
+    EXPECT_EQ(presses(), 1);
+    EXPECT_EQ(manager->popoverController()->popoverContentSize().width, 330);
+    EXPECT_EQ(manager->popoverController()->popoverContentSize().height, 410);
+    EXPECT_EQ(scanner->webAddress(), "http://example.com/shown");
+    manager->popoverController()->dismissPopoverAnimated(false);
+    manager->setPopoverController(nullptr);
+
+    // A camera gone since: the press is counted but nothing opens.
+    std::filesystem::remove_all(camera);
+    qrBar->qrButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_FALSE(scannerShown());
+    EXPECT_EQ(presses(), 2);
+    qrBar->removeFromSuperview();
 }
 
 TEST_F(AddressBarTest, EmptyInputNoEngineAndAVexoLinkLoadNothing) {
