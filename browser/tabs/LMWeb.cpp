@@ -198,6 +198,7 @@ void LMWeb::loadUrl(const platform::URL& url) {
         _interestedUrl = InterestedUrl();
         _location.cleanAllProperties();
     }
+    _sourceLeftHref = _location.href;
     if (_webView) _webView->setAccessoryView(nullptr);
     captureWebInViewPort();
     _loadUrl(url);
@@ -675,8 +676,11 @@ void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {
     if (std::any_of(item->href.begin(), item->href.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
         item->href = platform::addPercentEscapes(item->href);
     item->date = platform::WallClock::now();
-    item->source = _state.source;
-    _state.source = 0;
+    if (_sourceLeftHref.empty() || !platform::equalsIgnoringAsciiCase(_location.href, _sourceLeftHref)) {
+        item->source = _state.source;
+        _state.source = 0;
+        _sourceLeftHref.clear();
+    }
     auto host = LMWebHost::sharedInstance();
     if (locationChanged)
         host->addHistory(*item);

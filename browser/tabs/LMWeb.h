@@ -289,6 +289,9 @@ private:
     _tagWebState _state;
     InterestedUrl _interestedUrl;
     std::optional<platform::URL> _addressBarURL;
+    // The location the page showed when its last load began: its entries, written while the load is under
+    // way, are not the address the source was given for and leave the source for the new location.
+    std::string _sourceLeftHref;
     bool _isKeyboardShow = false;
     bool _inOnLoad = false;     // onLoad is reading the page
     bool _onLoadAgain = false;  // a load event came meanwhile

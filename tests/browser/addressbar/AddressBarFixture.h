@@ -34,7 +34,7 @@ protected:
     // Taps into the field, replaces its text and confirms with the return key (the page has not started
     // loading yet).
     void typeAndReturn(const std::string& text) {
-        // The page's earlier load ends first: its end records the history entry and spends the source.
+        // The page's earlier load ends first, so each confirmed text starts a load of its own.
         if (auto web = browser::LMWebHost::sharedInstance()->visibleWeb())
             runUntil([&] { return !web->uiWebView() || !web->uiWebView()->isLoading(); }, 10);
         bar->textField()->becomeFirstResponder();

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 
 #include "browser/addressbar/CommonDomainView.h"
+#include "browser/settings/LMSettingGridViewManager.h"
+#include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/addressbar/LMStaticAddressBar.h"
 #include "browser/safety/LMUrlSecuritySignView.h"
 #include "browser/shell/LMCoverButton.h"
 #include "browser/webvideo/LMVEXOHelper.h"
+#include "platform/device/CaptureSession.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/NavigationController.h"
 #include "tests/browser/addressbar/AddressBarFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
 
@@ -66,6 +71,75 @@ TEST_F(AddressBarTest, ATypedLoopbackAddressAndAPickedRowReachTheServer) {
     toolBar->dropDownViewOpenURL(*toolBar->dropDownView(),
                                  platform::URL::URLWithString(pages.url("/picked")));
     EXPECT_TRUE(runUntil([&] { return pages.requestCount("/picked") == 1; }, 10));
+}
+
+TEST_F(AddressBarTest, HistoryRecordsHowEachAddressWasOpened) {
+    fakes::FakeHTTPServer pages;
+    pages.route("/", fakes::HTTPResponse::text(
+                         200, "<html><head><title>t</title></head><body>p</body></html>", "text/html"));
+    auto host = LMWebHost::sharedInstance();
+    auto entryFor = [&](const std::string& href) -> const browser::LMHistoryItem* {
+        for (const auto& item : host->history())
+            if (item.href == href) return &item;
+        return nullptr;
+    };
+    // A page opened by a link first: its entry has no source, and the typed address after it keeps its own.
+    auto web = host->visibleWeb();
+    ASSERT_TRUE(web);
+    web->loadUrl(*platform::URL::URLWithString(pages.url("/linked")));
+    ASSERT_TRUE(runUntil([&] { return entryFor(pages.url("/linked")) != nullptr; }, 10));
+
+    bar->textField()->becomeFirstResponder();
+    bar->textField()->setText("127.0.0.1:" + std::to_string(pages.port()) + "/typed");
+    bar->textField()->returnKey();
+    ASSERT_TRUE(runUntil([&] { return entryFor(pages.url("/typed")) != nullptr; }, 10));
+    EXPECT_EQ(entryFor(pages.url("/typed"))->source, 1);
+    EXPECT_EQ(entryFor(pages.url("/linked"))->source, 0);
+    EXPECT_EQ(web->getSource(), 0);
+}
+
+TEST_F(AddressBarTest, TheQRButtonOpensTheScannerInAPopoverWhileACameraExists) {
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "userAgreeUserExperienceProgram");
+    auto manager = browser::LMSettingGridViewManager::sharedInstance()->manager();
+    auto scannerShown = [&]() -> std::shared_ptr<browser::LMZXingViewController> {
+        auto popover = manager->popoverController();
+        auto navigation = popover ? std::dynamic_pointer_cast<platform::NavigationController>(
+                                        popover->contentViewController())
+                                  : nullptr;
+        return navigation ? std::dynamic_pointer_cast<browser::LMZXingViewController>(
+                                navigation->topViewController())
+                          : nullptr;
+    };
+    auto presses = [] {
+        auto statistics = browser::ModuleOperationStatistics::getInstance();
+        return statistics->rootStatisticsDict()[browser::ModuleOperationStatistics::todayKey()]["152"]["00"]["00"]
+            .integerValue();
+    };
+    // The button is made only when a camera exists as the bar is made.
+    std::string camera = home() + "/camera";
+    std::filesystem::create_directories(camera);
+    platform::UserDefaults::standardUserDefaults()->setString(camera, platform::kCameraSourceDefaultsKey);
+    auto qrBar = browser::LMAddressBar::create(platform::Rect(0, 0, 300, 32));
+    toolBar->addSubview(qrBar);
+    ASSERT_TRUE(qrBar->qrButton());
+    qrBar->staticAddressBar()->urlLabel()->setUrl(platform::URL::URLWithString("http://example.com/shown"));
+
+    qrBar->qrButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    auto scanner = scannerShown();
+    ASSERT_TRUE(scanner);
+    EXPECT_EQ(presses(), 1);
+    EXPECT_EQ(manager->popoverController()->popoverContentSize().width, 330);
+    EXPECT_EQ(manager->popoverController()->popoverContentSize().height, 410);
+    EXPECT_EQ(scanner->webAddress(), "http://example.com/shown");
+    manager->popoverController()->dismissPopoverAnimated(false);
+    manager->setPopoverController(nullptr);
+
+    // A camera gone since: the press is counted but nothing opens.
+    std::filesystem::remove_all(camera);
+    qrBar->qrButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_FALSE(scannerShown());
+    EXPECT_EQ(presses(), 2);
+    qrBar->removeFromSuperview();
 }
 
 TEST_F(AddressBarTest, EmptyInputNoEngineAndAVexoLinkLoadNothing) {
