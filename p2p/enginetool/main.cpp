@@ -43,8 +43,9 @@ void onSignal(int) { g_stop.store(true); }
 void usage() {
     fprintf(stderr,
             "usage: vexo-engine --data DIR [--http-port N] [--listen-ports FIRST-LAST] [--local-address A]\n"
-            "                   [--tracker URL] [--stun HOST] [--stun2 HOST] [--stun-wait MS] [--agent-host HOST]\n"
-            "                   [--temp DIR] [--log FILE]\n");
+            "                   [--tracker URL] [--stun HOST] [--stun2 HOST] [--stun-wait MS] [--agent-host "
+            "HOST]\n"
+            "                   [--temp DIR] [--log FILE] [--upnp-route FILE]\n");
 }
 
 uint32_t parseAddress(const std::string& text) {
@@ -100,8 +101,8 @@ void listShares() {
         char scrambled[41] = {0};
         CTaskMgr::ScrambleLinkHash(entry.hash.bytes, scrambled);
         std::string path = task->GetDataPath();
-        printf("share %s type=%u url=/%llu/%s/%s path=%s\n", HashToHex(entry.hash.bytes).c_str(), task->GetType(),
-               static_cast<unsigned long long>(task->GetFileLength()), scrambled,
+        printf("share %s type=%u url=/%llu/%s/%s path=%s\n", HashToHex(entry.hash.bytes).c_str(),
+               task->GetType(), static_cast<unsigned long long>(task->GetFileLength()), scrambled,
                path.substr(path.rfind('/') + 1).c_str(), path.c_str());
     }
     printf("links %u\n", count);
@@ -163,7 +164,8 @@ void handle(IVexoNet* net, const std::string& line) {
             printf("error %d\n", result);
         } else if (!file.empty()) {
             FILE* out = fopen(file.c_str(), "wb");
-            bool ok = out && fwrite(data.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+            bool ok =
+                out && fwrite(data.data(), 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
             if (out) fclose(out);
             printf(ok ? "read %d\n" : "error write\n", got);
         } else {
@@ -222,6 +224,9 @@ int main(int argc, char** argv) {
             settings.stunWaitMs = std::stoi(value);
         } else if (option == "--agent-host") {
             settings.agentServerHost = value;
+        } else if (option == "--upnp-route") {
+            // The routing table UPnP reads the default gateway from.
+            settings.upnpRouteFile = value;
         } else if (option == "--temp") {
             settings.tempFolder = value;
         } else if (option == "--log") {

@@ -16,6 +16,7 @@
 #include "p2p/net/servers/Users.h"
 #include "p2p/net/servers/VexoCacheClient.h"
 #include "p2p/net/thread/TudpService.h"
+#include "p2p/net/upnp/Upnp.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ void InstallNetServices() {
     CCacheClientInterface::SetFactory([] { return std::make_unique<CacheClientService>(); });
     CUlogInterface::SetFactory([] { return std::make_unique<StartReportService>(); });
     CLanSearchInterface::SetFactory([] { return std::make_unique<LanSearchService>(); });
+    CUpnp::Install();
     CMsgPool::Install();
 }
 
@@ -86,8 +88,10 @@ void UninstallNetServices() {
     CCacheClientInterface::FreeInstance();
     CUlogInterface::FreeInstance();
     CLanSearchInterface::FreeInstance();
+    CUpnpInterface::FreeInstance();
     CMsgPoolInterface::SetFactory(nullptr);
     CCacheClientInterface::SetFactory(nullptr);
     CUlogInterface::SetFactory(nullptr);
     CLanSearchInterface::SetFactory(nullptr);
+    CUpnpInterface::SetFactory(nullptr);
 }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "p2p/core/EngineConfig.h"
+#include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineState.h"
 #include "p2p/core/TaskMgr.h"
@@ -12,11 +14,11 @@
 #include "p2p/core/VexoEvent.h"
 #include "p2p/net/PeerId.h"
 #include "p2p/net/dispatch/DispatchMgr.h"
-#include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
 #include "p2p/net/pool/PeerWire.h"
 #include "p2p/net/servers/TrackerAgent.h"
+#include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/tracker/BtTrackerWire.h"
 
 namespace {
@@ -120,7 +122,8 @@ void CTrackHandle::hdHttpTrackerUp(const _KEY& key) {
     uint8_t hash[20];
     std::string url;
     BtTrackerUrl parts;
-    if (!m_pool->GetHashByKey(key, hash) || !m_pool->GetTrackUrl(key, &url) || !ParseBtTrackerUrl(url, &parts)) {
+    if (!m_pool->GetHashByKey(key, hash) || !m_pool->GetTrackUrl(key, &url) ||
+        !ParseBtTrackerUrl(url, &parts)) {
         return;
     }
     uint8_t own[20];
@@ -219,6 +222,9 @@ void CTrackHandle::ProcessTrackMsg(const uint8_t* reply, uint32_t length) {
     uint16_t command = static_cast<uint16_t>((reply[2] << 8) | reply[3]);
     CTaskMgr* tasks = Tasks();
     switch (command) {
+        case TRACKER_CMD_LOGIN:
+            hdTrackerLogin();
+            return;
         case TRACKER_CMD_KEEPALIVE:
             // The tracker lost the login: every task asks again.
             if (length > 8 && reply[8] == 2) m_pool->ActiveAllTrack();
@@ -228,7 +234,8 @@ void CTrackHandle::ProcessTrackMsg(const uint8_t* reply, uint32_t length) {
             if (length >= 28 && tasks) {
                 bool shared = command == TRACKER_CMD_SHARE;
                 WriteLog(3, shared ? "share file successful!!!\n" : "unshare file successful!!!\n");
-                if (shared && length > 28 && reply[28] != 0) WriteLog(2, "AddSource Failed! Result = %d\n", reply[28]);
+                if (shared && length > 28 && reply[28] != 0)
+                    WriteLog(2, "AddSource Failed! Result = %d\n", reply[28]);
                 tasks->SetShared(reply + 8, shared ? 1 : 0);
             }
             return;
@@ -241,6 +248,23 @@ void CTrackHandle::ProcessTrackMsg(const uint8_t* reply, uint32_t length) {
         default:
             return;
     }
+}
+
+void CTrackHandle::hdTrackerLogin() {
+    ITrackerAgent* tracker = CTrackerInterface::Instance();
+    if (!tracker) return;
+    uint8_t id[20];
+    tracker->GetPeerId(id);
+    // An id the agent made at this start (or changed) is kept, so the next start logs in with it again.
+    EngineConfig config = GetEngineConfig();
+    if (config.hasPeerId && memcmp(config.peerId, id, 20) == 0) return;
+    if (!StorePeerId(EngineFolders::ConfigFilePath(), id)) {
+        WriteLog(2, "own peer id not stored\n");
+        return;
+    }
+    memcpy(config.peerId, id, 20);
+    config.hasPeerId = true;
+    SetEngineConfig(config);
 }
 
 void CTrackHandle::hdGetPeersReply(const uint8_t* reply, uint32_t length) {

@@ -43,10 +43,13 @@ private:
     void hdUdpReply(const _KEY& key, const uint8_t* datagram, uint32_t length);
     void endAnnounce(const _KEY& key, int done);
     void hdGetPeersReply(const uint8_t* reply, uint32_t length);
+    // A login reply: the own peer id goes to the configuration when it changed.
+    void hdTrackerLogin();
 
     CMsgPool* m_pool;
     CMsgHandle* m_handle;
     CEngineLock m_lock;
     std::map<_KEY, uint32_t> m_transactions;
-    std::set<std::string> m_ownOutstanding;  // task hashes with a get-peers request out  // UDP tracker links: the transaction of the packet in flight
+    std::set<std::string> m_ownOutstanding;  // task hashes with a get-peers request out  // UDP tracker
+                                             // links: the transaction of the packet in flight
 };

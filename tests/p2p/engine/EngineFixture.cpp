@@ -45,6 +45,8 @@ void EngineFixture::ApplySettings() {
     settings.currentTime = [] { return int64_t{1700000000}; };
     settings.freeSpaceProbe = [this](const std::string&) { return freeSpace.load(); };
     settings.localAddress = 0x0100007Fu;
+    // No routing table: UPnP finds no gateway and never searches beyond loopback.
+    settings.upnpRouteFile = root + "no-route";
     SetEngineSettings(settings);
 }
 

@@ -106,7 +106,8 @@ class EngineProgramTest : public LiveEngine {
 protected:
     std::vector<std::string> Args(const std::string& name) {
         return {"--data", root + name, "--http-port", "0", "--local-address", "127.0.0.1", "--stun", "127.0.0.1",
-                "--stun2", "127.0.0.1", "--stun-wait", "5", "--agent-host", "127.0.0.1", "--temp", root + "tmp"};
+                "--stun2", "127.0.0.1", "--stun-wait", "5", "--agent-host", "127.0.0.1", "--temp", root + "tmp",
+                "--upnp-route", root + "no-route"};
     }
 };
 

@@ -39,6 +39,8 @@ void LiveEngine::SetUp() {
     settings.agentServerHost = "127.0.0.1";
     settings.resolveAttempts = 2;
     settings.resolveIntervalMs = 1;
+    // No routing table: UPnP finds no gateway and never searches beyond loopback.
+    settings.upnpRouteFile = root + "no-route";
     SetEngineSettings(settings);
     SetEngineStatusCallback(nullptr);
 }

@@ -13,14 +13,11 @@
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/EngineState.h"
 #include "p2p/net/upnp/Upnp.h"
-#include "tests/p2p/net/FakeGateway.h"
+#include "tests/p2p/fakes/FakeGateway.h"
 
 namespace {
 
-const char kRouteTable[] =
-    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
-    "lo\t0000007F\t00000000\t0001\t0\t0\t0\t000000FF\t0\t0\t0\n"
-    "lo\t00000000\t0100007F\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
+const char* const kRouteTable = kLoopbackRouteTable;
 
 class UpnpTest : public ::testing::Test {
 protected:
@@ -39,7 +36,8 @@ protected:
         unlink(route.c_str());
         rmdir(folder.c_str());
     }
-    void UseGateway(const FakeGateway& gateway, uint32_t group = htonl(INADDR_LOOPBACK), const std::string& table = "") {
+    void UseGateway(const FakeGateway& gateway, uint32_t group = htonl(INADDR_LOOPBACK),
+                    const std::string& table = "") {
         EngineSettings settings;
         settings.upnpRouteFile = table.empty() ? route : table;
         settings.ssdpPort = gateway.SsdpPort();
@@ -63,9 +61,9 @@ TEST_F(UpnpTest, RoutingTableNamesTheDefaultGateway) {
 }
 
 TEST_F(UpnpTest, SoapRequestBytes) {
-    std::string request = BuildUpnpSoapRequest(
-        "/ctl/IPConn", "192.168.1.1:5000", CUpnp::kIpService, "DeletePortMapping",
-        {{"NewRemoteHost", ""}, {"NewExternalPort", "6881"}, {"NewProtocol", "TCP"}});
+    std::string request =
+        BuildUpnpSoapRequest("/ctl/IPConn", "192.168.1.1:5000", CUpnp::kIpService, "DeletePortMapping",
+                             {{"NewRemoteHost", ""}, {"NewExternalPort", "6881"}, {"NewProtocol", "TCP"}});
     std::string body =
         "<?xml version=\"1.0\"?>\r\n"
         "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
@@ -81,11 +79,14 @@ TEST_F(UpnpTest, SoapRequestBytes) {
     EXPECT_EQ(request,
               "POST /ctl/IPConn HTTP/1.1\r\n"
               "HOST: 192.168.1.1:5000\r\n"
-              "Content-Length: " + std::to_string(body.size()) + "\r\n"
-              "CONTENT-TYPE: text/xml;charset=\"utf-8\"\r\n"
-              "SOAPACTION: \"urn:schemas-upnp-org:service:WANIPConnection:1#DeletePortMapping\"\r\n"
-              "Connection: close\r\n"
-              "\r\n" + body);
+              "Content-Length: " +
+                  std::to_string(body.size()) +
+                  "\r\n"
+                  "CONTENT-TYPE: text/xml;charset=\"utf-8\"\r\n"
+                  "SOAPACTION: \"urn:schemas-upnp-org:service:WANIPConnection:1#DeletePortMapping\"\r\n"
+                  "Connection: close\r\n"
+                  "\r\n" +
+                  body);
 }
 
 TEST_F(UpnpTest, ReaderRefusesOverlongFields) {
@@ -97,8 +98,8 @@ TEST_F(UpnpTest, ReaderRefusesOverlongFields) {
     EXPECT_FALSE(UpnpXmlText("<controlURL>" + std::string(300, '/') + "</controlURL>", "controlURL", &value));
     EXPECT_FALSE(UpnpXmlText("<controlURL>/open", "controlURL", &value));
     std::string url, type;
-    EXPECT_FALSE(FindControlUrl("<service><serviceType>urn:other</serviceType><controlURL>/x</controlURL></service>",
-                                &url, &type));
+    EXPECT_FALSE(FindControlUrl(
+        "<service><serviceType>urn:other</serviceType><controlURL>/x</controlURL></service>", &url, &type));
 }
 
 TEST_F(UpnpTest, IpConnectionOnlyGatewayMapsBothProtocolsAndStopRemovesThem) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "p2p/core/DbTaskConfig.h"
+#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/EngineState.h"
@@ -29,6 +30,7 @@
 #include "p2p/net/pool/MsgPool.h"
 #include "p2p/net/pool/TrackHandle.h"
 #include "p2p/net/pool/PeerWire.h"
+#include "tests/p2p/fakes/RecordingServices.h"
 #include "tests/p2p/fakes/SimpleDownloadTask.h"
 
 namespace {
@@ -716,6 +718,34 @@ TEST_F(PeerHandleTest, StopOtherTaskKeysDropsTheLinksOfOtherIncompleteTasks) {
     EXPECT_FALSE(pool->IsKeyExist(theirs));
     EXPECT_EQ(Tasks()->GetPeerCount(otherSeed.hash), 0u);
     EXPECT_EQ(pool->KeyCountOfTask(otherSeed.hash), 0u);
+}
+
+// The own tracker's login reply keeps the agent's peer id in the configuration file, so the next start
+// reads it back; a changed id replaces the stored one.
+TEST_F(PeerHandleTest, LoginReplyStoresTheOwnPeerId) {
+    auto log = std::make_shared<CallLog>();
+    auto* agent = new FakeTrackerAgent(log);
+    CTrackerInterface::SetFactory([agent] { return std::unique_ptr<ITrackerAgent>(agent); });
+    SetEngineConfig(EngineConfig{});
+    Bytes login(15, 0);
+    login[1] = 15;
+    login[2] = 3;
+    login[3] = 1;
+    for (const char* id : {"VEXO0100123456789ABC", "VEXO0100FEDCBA987654"}) {
+        {
+            std::lock_guard<std::mutex> guard(agent->peerIdLock);
+            memcpy(agent->peerId, id, 20);
+        }
+        pool->GetTrackHandle()->ProcessTrackMsg(login.data(), static_cast<uint32_t>(login.size()));
+        EngineConfig stored;
+        ASSERT_EQ(LoadConfigFile(EngineFolders::ConfigFilePath(), EngineFolders::CurrentRoot(), 1700000000, &stored), 0);
+        EXPECT_TRUE(stored.hasPeerId) << id;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.peerId), 20), id);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(GetEngineConfig().peerId), 20), id);
+    }
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+    SetEngineConfig(EngineConfig{});
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ void ServerTest::SetUp() {
     settings.listenBindAddress = Loopback();
     settings.localAddress = Loopback();
     settings.homeFolder = folder;
+    settings.upnpRouteFile = folder + "no-route";  // no gateway: UPnP stays on this host
     settings.resolveIntervalMs = 1;
     settings.trackerHost = "127.0.0.1";
     settings.trackerPort = servers->tracker.port();

@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+// A routing table (in the kernel's text form) whose default gateway is 127.0.0.1.
+extern const char kLoopbackRouteTable[];
+
 class FakeGateway {
 public:
     struct Mapping {

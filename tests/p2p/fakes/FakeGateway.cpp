@@ -1,4 +1,4 @@
-#include "tests/p2p/net/FakeGateway.h"
+#include "tests/p2p/fakes/FakeGateway.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -7,6 +7,11 @@
 #include <unistd.h>
 
 #include <cstring>
+
+const char kLoopbackRouteTable[] =
+    "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+    "lo\t0000007F\t00000000\t0001\t0\t0\t0\t000000FF\t0\t0\t0\n"
+    "lo\t00000000\t0100007F\t0003\t0\t0\t0\t00000000\t0\t0\t0\n";
 
 namespace {
 
@@ -31,8 +36,9 @@ std::string Between(const std::string& text, const std::string& open, const std:
 }
 
 void Reply(int fd, const std::string& status, const std::string& body) {
-    std::string text = "HTTP/1.1 " + status + "\r\nContent-Type: text/xml\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    std::string text = "HTTP/1.1 " + status +
+                       "\r\nContent-Type: text/xml\r\nContent-Length: " + std::to_string(body.size()) +
+                       "\r\nConnection: close\r\n\r\n" + body;
     send(fd, text.data(), text.size(), MSG_NOSIGNAL);
 }
 
@@ -92,8 +98,9 @@ void FakeGateway::ssdpLoop() {
         std::string type = Between(search, "\r\nST: ", "\r\n");
         if (!((type == kIp && m_offerIp) || (type == kPpp && m_offerPpp))) continue;
         std::string answer = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: " + type +
-                             "\r\nUSN: uuid:fake-gateway::" + type + "\r\nLocation: http://127.0.0.1:" +
-                             std::to_string(m_httpPort) + "/desc.xml\r\n\r\n";
+                             "\r\nUSN: uuid:fake-gateway::" + type +
+                             "\r\nLocation: http://127.0.0.1:" + std::to_string(m_httpPort) +
+                             "/desc.xml\r\n\r\n";
         sendto(m_udp, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from), length);
     }
 }
@@ -164,14 +171,17 @@ void FakeGateway::serve(int fd) {
             return;
         }
         Reply(fd, "200 OK",
-              wrap + "<NewInternalPort>" + std::to_string(it->second.internalPort) + "</NewInternalPort><NewInternalClient>" +
-                  it->second.client + "</NewInternalClient><NewEnabled>1</NewEnabled><NewPortMappingDescription>" +
-                  it->second.description + "</NewPortMappingDescription><NewLeaseDuration>0</NewLeaseDuration>" + end);
+              wrap + "<NewInternalPort>" + std::to_string(it->second.internalPort) +
+                  "</NewInternalPort><NewInternalClient>" + it->second.client +
+                  "</NewInternalClient><NewEnabled>1</NewEnabled><NewPortMappingDescription>" +
+                  it->second.description +
+                  "</NewPortMappingDescription><NewLeaseDuration>0</NewLeaseDuration>" + end);
     } else if (action == "AddPortMapping") {
         Mapping mapping;
         mapping.client = Between(request, "<NewInternalClient>", "</NewInternalClient>");
         mapping.description = Between(request, "<NewPortMappingDescription>", "</NewPortMappingDescription>");
-        mapping.internalPort = static_cast<uint16_t>(std::stoi(Between(request, "<NewInternalPort>", "</NewInternalPort>")));
+        mapping.internalPort =
+            static_cast<uint16_t>(std::stoi(Between(request, "<NewInternalPort>", "</NewInternalPort>")));
         m_mappings[key] = mapping;
         Reply(fd, "200 OK", wrap + end);
     } else if (action == "DeletePortMapping") {
