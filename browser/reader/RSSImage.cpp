@@ -3,23 +3,10 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "platform/base/AsciiText.h"
+
 namespace browser {
 namespace {
-
-// The pieces between separators, empty ones included.
-std::vector<std::string_view> split(std::string_view text, std::string_view separator) {
-    std::vector<std::string_view> parts;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            return parts;
-        }
-        parts.push_back(text.substr(start, at - start));
-        start = at + separator.size();
-    }
-}
 
 // The integer value of a decimal text as the platform's string reads it (leading blanks and sign, 0 without
 // digits).
@@ -32,11 +19,11 @@ float integerValue(std::string_view text) {
 ArticleImageList getRSSImage(const std::string& text) {
     ArticleImageList images;
     images.reserve(10);
-    for (std::string_view part : split(text, ";")) {
+    for (std::string_view part : platform::splitText(text, ";")) {
         if (part.empty()) continue;
-        const auto pieces = split(part, "||size:");
+        const auto pieces = platform::splitText(part, "||size:");
         if (pieces.size() == 2) {
-            const auto size = split(pieces[1], "*");
+            const auto size = platform::splitText(pieces[1], "*");
             if (size.size() == 2)
                 images.push_back(ArticleImage::create(std::string(pieces[0]),
                                                       {integerValue(size[0]), integerValue(size[1])}));

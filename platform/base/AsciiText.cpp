@@ -39,8 +39,12 @@ int hexDigitValue(char c) {
     return -1;
 }
 
-std::vector<std::string_view> splitText(std::string_view text, char separator) {
+std::vector<std::string_view> splitText(std::string_view text, std::string_view separator) {
     std::vector<std::string_view> parts;
+    if (separator.empty()) {
+        parts.push_back(text);
+        return parts;
+    }
     std::size_t start = 0;
     while (true) {
         const std::size_t at = text.find(separator, start);
@@ -49,8 +53,12 @@ std::vector<std::string_view> splitText(std::string_view text, char separator) {
             return parts;
         }
         parts.push_back(text.substr(start, at - start));
-        start = at + 1;
+        start = at + separator.size();
     }
+}
+
+std::vector<std::string_view> splitText(std::string_view text, char separator) {
+    return splitText(text, std::string_view(&separator, 1));
 }
 
 }  // namespace platform

@@ -24,5 +24,6 @@ int hexDigitValue(char c);
 // The pieces of the text between separators; n separators give n + 1 pieces (empty ones included).
 // The pieces point into `text`.
 std::vector<std::string_view> splitText(std::string_view text, char separator);
+std::vector<std::string_view> splitText(std::string_view text, std::string_view separator);  // "" gives the text whole
 
 }  // namespace platform
