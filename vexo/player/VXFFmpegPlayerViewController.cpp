@@ -80,6 +80,7 @@ void VXFFmpegPlayerViewController::onMain(std::function<void(VXFFmpegPlayerViewC
 }
 
 void VXFFmpegPlayerViewController::setPlayerDelegates() {
+    _dropPlayerDelegateAfterClose = false;
     _videoPlayer->setDelegate(std::static_pointer_cast<VXFFmpegPlayerDelegate>(ffmpegSelf()));
     if (_ffmpegPlayerView)
         _ffmpegPlayerView->setDelegate(std::static_pointer_cast<VXPlayerViewDelegate>(self()));
@@ -128,7 +129,11 @@ void VXFFmpegPlayerViewController::viewDidAppear(bool animated) {
 void VXFFmpegPlayerViewController::viewWillDisappear(bool animated) {
     VXPlayerViewController::viewWillDisappear(animated);
     _ffmpegPlayerView->resetFrameBuffer();
-    _videoPlayer->setDelegate({});
+    // A close still running reports its end to this screen: the player keeps its delegate until then.
+    if (_bCloseVideo && !_bCloseFinished)
+        _dropPlayerDelegateAfterClose = true;
+    else
+        _videoPlayer->setDelegate({});
     _ffmpegPlayerView->setDelegate({});
 }
 
@@ -292,6 +297,10 @@ void VXFFmpegPlayerViewController::closeFinished(void*) {
     onMain([](VXFFmpegPlayerViewController& s) {
         s._ffmpegPlayerView->resetFrameBuffer();
         s._bCloseFinished = true;
+        if (s._dropPlayerDelegateAfterClose) {
+            s._dropPlayerDelegateAfterClose = false;
+            s._videoPlayer->setDelegate({});
+        }
         platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_VideoCloseDidFinished,
                                                                             s.ffmpegSelf());
     });

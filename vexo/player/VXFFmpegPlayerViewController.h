@@ -107,6 +107,7 @@ private:
     std::atomic<bool> _bLoadVideoFinished{false};
     std::atomic<bool> _bCloseVideo{false};
     std::atomic<bool> _bCloseFinished{false};
+    bool _dropPlayerDelegateAfterClose = false;  // main thread: the screen left while its close ran
     std::atomic<bool> _bResignActive{false};
     std::atomic<bool> _bPlayAfterLoading{false};
     std::atomic<bool> _bRefreshBuffer{false};

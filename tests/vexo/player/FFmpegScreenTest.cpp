@@ -104,9 +104,6 @@ TEST_F(FFmpegScreenTest, LocalClipPlaysFromItsPositionPausesAndClosesSavingIt) {
 }
 
 TEST_F(FFmpegScreenTest, TheCloseIsReportedAfterTheDoneButtonDismissedTheScreen) {
-    // Known fault, open: the player's close bookkeeping is one process-wide flag, and on an idle machine
-    // the close of this load is taken as already handled, so the screen never hears that it closed.
-    GTEST_SKIP() << "the close report can be lost (process-wide close flag); fault open";
     const std::string clip = player_test::Clip(folder, "clip.mp4", "160x120", 10, false);
     screen = std::dynamic_pointer_cast<VXFFmpegPlayerViewController>(
         VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecord(
