@@ -50,8 +50,9 @@ protected:
         ASSERT_TRUE(tracker->Started());
     }
 
+    // Bounded at 60 s: a seeding client checks its file before it announces, slowly on a loaded machine.
     void AwaitPeers(int count) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 1200; ++i) {
             if (tracker->PeerCount(hex) >= count) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
