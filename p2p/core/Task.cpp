@@ -12,7 +12,7 @@
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/Mem.h"
 #include "p2p/core/NetServices.h"
-#include "p2p/core/DownloadPiece.h"
+#include "p2p/core/DownloadingChunk.h"
 #include "p2p/core/Seed.h"
 #include "p2p/core/Sha1.h"
 #include "p2p/core/SpeedCounter.h"

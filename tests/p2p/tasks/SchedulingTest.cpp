@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "p2p/core/Mem.h"
-#include "p2p/core/DownloadPiece.h"
+#include "p2p/core/DownloadingChunk.h"
 #include "p2p/core/Task.h"
 #include "p2p/core/TaskMgr.h"
 #include "tests/p2p/tasks/TaskTestSupport.h"

@@ -5,7 +5,7 @@
 
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/Mem.h"
-#include "p2p/core/DownloadPiece.h"
+#include "p2p/core/DownloadingChunk.h"
 #include "p2p/core/Seed.h"
 #include "p2p/core/Task.h"
 #include "p2p/core/TaskMgr.h"

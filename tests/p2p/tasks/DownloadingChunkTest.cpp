@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "p2p/core/EngineSettings.h"
-#include "p2p/core/DownloadPiece.h"
+#include "p2p/core/DownloadingChunk.h"
 
 namespace {
 

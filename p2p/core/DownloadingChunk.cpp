@@ -1,4 +1,4 @@
-#include "p2p/core/DownloadPiece.h"
+#include "p2p/core/DownloadingChunk.h"
 
 #include <cstring>
 #include <mutex>
