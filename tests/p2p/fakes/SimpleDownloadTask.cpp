@@ -1,9 +1,15 @@
 #include "tests/p2p/fakes/SimpleDownloadTask.h"
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
+#include "p2p/core/DbTaskConfig.h"
 #include "p2p/core/EngineFolders.h"
+#include "p2p/core/EngineSettings.h"
+#include "p2p/core/TaskMgr.h"
 #include "p2p/core/Mem.h"
 #include "p2p/core/Seed.h"
 #include "p2p/core/Sha1.h"
@@ -104,4 +110,26 @@ std::vector<uint8_t> MakeTestContent(size_t length, uint32_t seed) {
     std::mt19937 random(seed);
     for (auto& byte : data) byte = static_cast<uint8_t>(random());
     return data;
+}
+
+std::string SetUpSimpleTaskEngine(const char* prefix, std::atomic<uint32_t>& clock) {
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) return {};
+    const std::string root = pattern + "/";
+    EngineSettings settings;
+    settings.tempFolder = root + "tmp/";
+    settings.homeFolder = root + "home/";
+    settings.tickCount = [&clock] { return clock.load(); };
+    settings.currentTime = [] { return int64_t{1700000000}; };
+    SetEngineSettings(settings);
+    mkdir((root + "tmp").c_str(), 0777);
+    mkdir((root + "media").c_str(), 0777);
+    EngineFolders::SetDataFolder(root + "engine");
+    if (!CDbTaskConfig::Instance()->OpenDataBase(EngineFolders::TaskDbPath())) return {};
+    TaskMakers makers;
+    makers.linkTask = [](const uint8_t hash[20], const std::string& path) -> CTask* {
+        return new SimpleDownloadTask(hash, path);
+    };
+    CTaskMgr::SetTaskMakers(makers);
+    return root;
 }

@@ -5,6 +5,7 @@
 // it. It stands in for the engine's own download task so that the task, the scheduler and the registry
 // can be driven end to end.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ TestSeed MakeTestSeed(const std::vector<uint8_t>& data, uint32_t pieceLength, co
 
 // Writes the seed into the engine's seed folder under the hash's name, as a download would find it.
 bool InstallTestSeed(const TestSeed& seed);
+
+// Sets up an engine core in a new temporary folder for tests: settings with the given tick clock and a
+// fixed time, the tmp and media folders, the task database, and tasks of links made as SimpleDownloadTask.
+// The folder's path ends in "/"; empty when the folder or the database could not be made.
+std::string SetUpSimpleTaskEngine(const char* prefix, std::atomic<uint32_t>& clock);
 
 // Deterministic test content.
 std::vector<uint8_t> MakeTestContent(size_t length, uint32_t seed = 7);

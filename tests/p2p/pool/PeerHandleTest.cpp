@@ -57,24 +57,8 @@ _KEY LinkKey(int n) {
 class PeerHandleTest : public ::testing::Test {
 public:
     void SetUp() override {
-        char pattern[] = "/tmp/p2ppeerwire-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root = std::string(pattern) + "/";
-        EngineSettings settings;
-        settings.tempFolder = root + "tmp/";
-        settings.homeFolder = root + "home/";
-        settings.tickCount = [this] { return clock.load(); };
-        settings.currentTime = [] { return int64_t{1700000000}; };
-        SetEngineSettings(settings);
-        mkdir((root + "tmp").c_str(), 0777);
-        mkdir((root + "media").c_str(), 0777);
-        EngineFolders::SetDataFolder(root + "engine");
-        ASSERT_TRUE(CDbTaskConfig::Instance()->OpenDataBase(EngineFolders::TaskDbPath()));
-        TaskMakers makers;
-        makers.linkTask = [](const uint8_t hash[20], const std::string& path) -> CTask* {
-            return new SimpleDownloadTask(hash, path);
-        };
-        CTaskMgr::SetTaskMakers(makers);
+        root = SetUpSimpleTaskEngine("p2ppeerwire", clock);
+        ASSERT_FALSE(root.empty());
         SetEnginePeerId(reinterpret_cast<const uint8_t*>(kOwnId));
         g_uploadStatus.store(1);
         SetPacingValues(0, 0);
