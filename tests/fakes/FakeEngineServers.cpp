@@ -17,8 +17,12 @@ namespace {
 int BindSocket(int type, std::uint32_t address, std::uint16_t port) {
     int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Address reuse only for listeners: on a datagram socket it lets the kernel hand an ephemeral port that
+    // another process's fake already holds, and the two then steal each other's datagrams.
+    if (type == SOCK_STREAM) {
+        int one = 1;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    }
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = address ? address : htonl(INADDR_LOOPBACK);

@@ -23,6 +23,9 @@ namespace {
 using fakes::Bytes;
 using Reply = fakes::FakeUdpEndpoint::Reply;
 
+// Real-time bound for a fake's reply; only a failing test waits this long.
+constexpr double kWaitSeconds = 10;
+
 uint16_t Command(const Bytes& b) { return b.size() >= 4 ? GetBE16(b.data() + 2) : 0; }
 
 // A tracker reply to a request: its sequence number, a public address at 8 and `result` at 14.
@@ -76,9 +79,10 @@ protected:
         agent = std::make_unique<CTrackerAgent>(CTrackerAgent::Options{false});
         ASSERT_TRUE(agent->Init(id));
     }
-    // Passes of the tracker thread at the current tick until cond holds (at most ~2 s).
+    // Passes of the tracker thread at the current tick until cond holds (at most ~10 s of real time: the
+    // fakes answer from their own threads, which a loaded machine can hold back for seconds).
     bool PassUntil(const std::function<bool()>& cond) {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 500; ++i) {
             agent->TrackerPass(20);
             if (cond()) return true;
         }
@@ -102,7 +106,7 @@ TEST_F(TrackerAgentTest, LoginCarriesTheEngineAndUrgentRequestsQueueBehindIt) {
 
     // Not logged in: only the leading login goes out.
     agent->TrackerPass(0);
-    ASSERT_TRUE(servers->tracker.waitForCount(1, 2));
+    ASSERT_TRUE(servers->tracker.waitForCount(1, kWaitSeconds));
     Bytes login = servers->tracker.received()[0].bytes;
     ASSERT_EQ(login.size(), 36u);
     EXPECT_EQ(GetBE16(login.data()), 36);
@@ -123,7 +127,7 @@ TEST_F(TrackerAgentTest, LoginCarriesTheEngineAndUrgentRequestsQueueBehindIt) {
     EXPECT_EQ(servers->tracker.count(), 1u);
     Advance(1);
     agent->TrackerPass(0);
-    ASSERT_TRUE(servers->tracker.waitForCount(2, 2));
+    ASSERT_TRUE(servers->tracker.waitForCount(2, kWaitSeconds));
     EXPECT_EQ(Commands(servers->tracker), (std::vector<uint16_t>{TRACKER_CMD_LOGIN, TRACKER_CMD_LOGIN}));
 }
 
@@ -142,8 +146,15 @@ TEST_F(TrackerAgentTest, LoginResults) {
         Start();
         uint8_t before[20];
         agent->GetPeerId(before);
-        ASSERT_TRUE(PassUntil([&] { return servers->tracker.count() >= 1 && agent->SentCount() != 1; }) ||
-                    c.loginAgain);
+        // Result 2 answers every login, so the agent keeps one login in flight under a new peer id.
+        auto peerIdChanged = [&] {
+            uint8_t now[20];
+            agent->GetPeerId(now);
+            return memcmp(before, now, 20) != 0;
+        };
+        ASSERT_TRUE(PassUntil([&] {
+            return servers->tracker.count() >= 1 && (c.loginAgain ? peerIdChanged() : agent->SentCount() != 1);
+        }));
         PassUntil([&] { return agent->GetLoginStatus() == c.loggedIn && agent->SentCount() == (c.loginAgain ? 1u : 0u); });
         EXPECT_EQ(agent->GetLoginStatus(), c.loggedIn);
         uint8_t reply[64];
@@ -177,7 +188,7 @@ TEST_F(TrackerAgentTest, RepliesFromAForeignPortAreIgnored) {
     servers->tracker.setHandler(Answering(0, 0, true));
     Start();
     agent->TrackerPass(0);
-    ASSERT_TRUE(servers->tracker.waitForCount(1, 2));
+    ASSERT_TRUE(servers->tracker.waitForCount(1, kWaitSeconds));
     for (int i = 0; i < 10; ++i) agent->TrackerPass(20);
     EXPECT_EQ(agent->GetLoginStatus(), 0);
     EXPECT_EQ(agent->SentCommands(), std::vector<uint16_t>{TRACKER_CMD_LOGIN});
@@ -188,7 +199,7 @@ TEST_F(TrackerAgentTest, DatagramsFramedByFourBytesGoToReliableUdp) {
     CTudpInterface::SetFactory([] { return std::make_unique<RecordingTudp>(); });
     Start();
     agent->TrackerPass(0);
-    ASSERT_TRUE(servers->tracker.waitForCount(1, 2));
+    ASSERT_TRUE(servers->tracker.waitForCount(1, kWaitSeconds));
     auto sender = servers->tracker.received()[0];
     // Its first two bytes are 0 (no tracker length), its first four give its length.
     Bytes rudp(12, 0x55);
@@ -213,7 +224,7 @@ TEST_F(TrackerAgentTest, KeepAlivesEveryFortySecondsUnlessOneLeads) {
     Advance(1);
     agent->TrackerPass(0);
     EXPECT_EQ(agent->SentCommands(), std::vector<uint16_t>{TRACKER_CMD_KEEPALIVE});
-    ASSERT_TRUE(servers->tracker.waitForCount(2, 2));
+    ASSERT_TRUE(servers->tracker.waitForCount(2, kWaitSeconds));
     // The keep-alive still leads 40000 ms later: none is added, but the base moves on.
     for (int step = 0; step < 8; ++step) {
         Advance(5000);
@@ -241,7 +252,7 @@ TEST_F(TrackerAgentTest, SilenceSwitchesToRelayModeAfterSixteenSeconds) {
 TEST_F(TrackerAgentTest, StopSendsThreeLogoutsOnlyWhileLoggedIn) {
     Start();
     agent->TrackerPass(0);
-    ASSERT_TRUE(servers->tracker.waitForCount(1, 2));
+    ASSERT_TRUE(servers->tracker.waitForCount(1, kWaitSeconds));
     agent->Stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(servers->tracker.count(), 1u);
@@ -251,7 +262,7 @@ TEST_F(TrackerAgentTest, StopSendsThreeLogoutsOnlyWhileLoggedIn) {
     Start();
     ASSERT_TRUE(PassUntil([&] { return agent->GetLoginStatus() == 1; }));
     agent->Stop();
-    ASSERT_TRUE(servers->tracker.waitForCount(4, 2));
+    ASSERT_TRUE(servers->tracker.waitForCount(4, kWaitSeconds));
     EXPECT_EQ(Commands(servers->tracker), (std::vector<uint16_t>{TRACKER_CMD_LOGIN, TRACKER_CMD_LOGOUT,
                                                                  TRACKER_CMD_LOGOUT, TRACKER_CMD_LOGOUT}));
     Bytes logout = servers->tracker.received()[1].bytes;
@@ -402,7 +413,7 @@ TEST_F(TrackerAgentTest, RunsOnItsThreadsThroughTheRelayAndBackToUdp) {
         for (const auto& d : servers->tracker.received()) n += Command(d.bytes) == TRACKER_CMD_LOGOUT;
         return n;
     };
-    EXPECT_TRUE(Eventually([&] { return logouts() == 3; }, 2000));
+    EXPECT_TRUE(Eventually([&] { return logouts() == 3; }, 10000));
 }
 
 }  // namespace
@@ -487,7 +498,7 @@ TEST_F(TrackerAgentTest, ReliableUdpAsksThePeerToConnectBackThroughTheAgent) {
     const uint8_t* peerId = reinterpret_cast<const uint8_t*>("VEXO0021PEERPEERPEER");
     manager->ConnectPeer(agent->GetSocket(), Loopback(9), htons(4000), 3, HashBytes(0x61).data(), peerId);
     agent->TrackerPass(0);
-    ASSERT_TRUE(servers->tracker.waitForCount(2, 2));
+    ASSERT_TRUE(servers->tracker.waitForCount(2, kWaitSeconds));
     Bytes request = servers->tracker.received()[1].bytes;
     ASSERT_EQ(request.size(), 68u);
     EXPECT_EQ(Command(request), TRACKER_CMD_CONNECT);
