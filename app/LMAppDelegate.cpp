@@ -22,6 +22,7 @@
 #include "browser/webvideo/LMVideoDownloadDataManager.h"
 #include "browser/webvideo/LMVideoDownloadManager.h"
 #include "browser/webvideo/LMWebVideoConfig.h"
+#include "kit/ImageCache.h"
 #include "platform/base/Log.h"
 #include "platform/device/PushRegistry.h"
 #include "platform/foundation/Bundle.h"
@@ -65,6 +66,9 @@ bool LMAppDelegate::didLaunch(const platform::Value& launchOptions) {
 
     DataVersionsUpdateManager::setDataUpgradeCachePath(LMHelper::sharedInstance()->hiddenCachePath());
     copyResources();
+    // Downloaded pictures are kept in the cache folder named "ImageCache", wherever it currently is.
+    kit::ImageCache::shared().setDiskFolderProvider(
+        [] { return CacheManager::sharedInstance()->getCurrentCachePath("ImageCache"); });
 
     LMWebHost::sharedInstance();
     LMViewHost::sharedInstance();

@@ -8,12 +8,12 @@
 #include "browser/settings/LMSettingManagerFullScreen.h"
 #include "browser/settings/LMSettingsViewController.h"
 #include "browser/settings/UserPlanTableViewController.h"
-#include "browser/shell/CacheManager.h"
 #include "browser/shell/HIURLCache.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/utilities/BusyBee.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
+#include "kit/ImageCache.h"
 #include "platform/base/Format.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/HTTPCookieStorage.h"
@@ -175,7 +175,7 @@ void LMPrivacyProtectionSettingsSection::clearAllCache(const std::string&) {
     application->beginIgnoringInteractionEvents();
     platform::Thread::detachNewThread("clear caches", [] {
         HIURLCache::sharedHIURLCache()->flushCache();
-        CacheManager::getInstance()->clearCacheInternal("ImageCache");
+        kit::ImageCache::shared().clearDisk();
         platform::RunLoop::main().post(
             [] { platform::Application::sharedApplication()->endIgnoringInteractionEvents(); });
     });

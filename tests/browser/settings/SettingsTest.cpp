@@ -15,7 +15,10 @@
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMUIWebView.h"
+#include "kit/ImageCache.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPCookieStorage.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/browser/tabs/BrowserFixture.h"
@@ -265,12 +268,21 @@ TEST_F(SettingsTest, CachesAreClearedOnceAtATimeAndTheOverlayGoesAfter) {
     auto privacy = registered<LMPrivacyProtectionSettingsSection>();
     ASSERT_TRUE(privacy);
     auto application = platform::Application::sharedApplication();
+    // A downloaded picture on disk goes with the caches.
+    auto& pictures = kit::ImageCache::shared();
+    pictures.setDiskFolderProvider([this] { return home() + "/ImageCache"; });
+    auto bytes = platform::Image::blank(2, 2)->pngData();
+    pictures.store("http://127.0.0.1/p.png", platform::Image::imageWithData(bytes), &bytes);
+    const std::string picture = pictures.diskPathForKey("http://127.0.0.1/p.png");
+    ASSERT_TRUE(platform::FileManager::defaultManager()->fileExistsAtPath(picture));
     std::size_t views = window->subviews().size();
     privacy->clearAllCache("");
     EXPECT_GT(window->subviews().size(), views);  // the busy overlay
     privacy->clearAllCache("");
     EXPECT_EQ(privacy->clearingsStarted(), 1);
     ASSERT_TRUE(runUntil([&] { return !application->isIgnoringInteractionEvents(); }, 10));
+    EXPECT_FALSE(platform::FileManager::defaultManager()->fileExistsAtPath(picture));
+    pictures.setDiskFolderProvider(nullptr);
     advance(0.3);
     EXPECT_EQ(window->subviews().size(), views);
     privacy->clearAllCache("");
