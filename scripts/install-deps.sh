@@ -38,6 +38,8 @@ packages=(
   openssl
   # seed tools to cross-check info hashes
   transmission-cli mktorrent aria2
+  # a client that serves all or part of a file (Debian's python3, /usr/bin/python3)
+  python3-libtorrent
   # network namespaces and veth pairs for the local-network search test
   iproute2
   # the reader's article database and layout files, listed by the channel-load test and its benchmark

@@ -16,6 +16,17 @@ namespace {
 constexpr size_t kFileBytes = 3 * 1024 * 1024 + 12345;  // the last piece is a short one
 constexpr int kDownloadBoundMs = 60000;
 
+bool LibtorrentPresent() {
+    return swarm::Run("/usr/bin/python3 -c 'import libtorrent' >/dev/null 2>&1 && echo yes") == "yes\n";
+}
+
+// A libtorrent client serving the pieces `hold` names of source ("all", "first-half", "second-half", "even")
+// from its own folder, and fetching none.
+std::vector<std::string> LibtorrentSeedArgs(const std::string& torrent, const std::string& source,
+                                            const std::string& folder, const std::string& hold) {
+    return {"/usr/bin/python3", LIBTORRENT_SEED_SCRIPT, torrent, source, folder, std::to_string(FreePort()), hold};
+}
+
 bool ToolsPresent() {
     for (const char* tool : {"/usr/bin/opentracker", "/usr/bin/aria2c", "/usr/bin/mktorrent"}) {
         if (access(tool, X_OK) != 0) return false;
@@ -119,6 +130,33 @@ TEST_F(BtSwarmTest, SecondEngineDownloadsFromTheFirst) {
     ASSERT_FALSE(HasFailure());
     seed.reset();
     std::unique_ptr<Child> second = EngineDownloads(udpTorrent, "second");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BtSwarmTest, EngineDownloadsFromLibtorrentSeed) {
+    if (!LibtorrentPresent()) GTEST_SKIP() << "python3-libtorrent is not installed";
+    MakeSwarm();
+    Child seed(LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent", "all"), false);
+    ASSERT_FALSE(seed.Expect("seeding", 30000).empty());
+    AwaitPeers(1);
+    EngineDownloads(torrent);
+}
+
+// No client holds the whole file: the engine completes only by taking pieces from all three.
+TEST_F(BtSwarmTest, EngineCompletesFromThreeClientsEachHoldingPartOfTheFile) {
+    if (!LibtorrentPresent()) GTEST_SKIP() << "python3-libtorrent is not installed";
+    MakeSwarm();
+    std::vector<std::unique_ptr<Child>> seeds;
+    for (const char* hold : {"first-half", "second-half", "even"}) {
+        seeds.push_back(std::make_unique<Child>(
+            LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent-" + hold, hold), false));
+    }
+    for (auto& seed : seeds) ASSERT_FALSE(seed->Expect("seeding", 30000).empty());
+    AwaitPeers(3);
+    EngineDownloads(torrent);
 }
 
 }  // namespace
