@@ -59,6 +59,12 @@ int CAudioRenderer::GetAudioClock(double* out) {
     return 0;
 }
 
+int CAudioRenderer::SetOutputLatency(int milliseconds) {
+    // Anything beyond a few seconds is no sound device's latency.
+    m_outputLatencyMs.store(std::clamp(milliseconds, 0, 5000));
+    return 0;
+}
+
 int CAudioRenderer::BeginSeek(double seconds) {
     CAutoLock lock(&m_seekLock);
     m_seekPending = 1;
@@ -223,7 +229,7 @@ void CAudioRenderer::FillBuffer(uint8_t* buffer, int length) {
             const int64_t position = AudioClockPosition(sample);
             const long long lead =
                 static_cast<long long>(static_cast<double>(position - sample.syncStart) * m_timeBase.load() * 1000.0) -
-                (clock ? clock->GetTime() : 0);
+                (clock ? clock->GetTime() + m_outputLatencyMs.load() : 0);
             if (lead > kAheadMs) {
                 std::memset(buffer, 0, static_cast<size_t>(length));
                 if (lead <= kJumpMs) return;

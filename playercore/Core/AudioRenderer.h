@@ -28,6 +28,7 @@ public:
     int GetAudioClock(double* out) override;
     int BeginSeek(double seconds) override;
     int SetOutputStopped(int stopped) override;
+    int SetOutputLatency(int milliseconds) override;
     int RenderAudio(uint8_t* buffer, int length) override;
     int FlushPcm() override;
 
@@ -56,6 +57,7 @@ private:
 
     std::atomic<int> m_abort{0};
     std::atomic<int> m_outputStopped{0};
+    std::atomic<int> m_outputLatencyMs{0};
     std::atomic<double> m_timeBase{0};
     std::atomic<double> m_seekPosition{0};
     CEvent m_wake;

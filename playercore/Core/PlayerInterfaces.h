@@ -116,6 +116,8 @@ public:
     virtual int GetAudioClock(double* out) = 0;
     virtual int BeginSeek(double seconds) = 0;
     virtual int SetOutputStopped(int stopped) = 0;
+    // Sound is handed out this much ahead of the reference clock, so it is heard in step with the pictures.
+    virtual int SetOutputLatency(int milliseconds) = 0;
     virtual int RenderAudio(uint8_t* buffer, int length) = 0;
     virtual int FlushPcm() = 0;
 

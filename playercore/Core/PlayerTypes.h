@@ -61,6 +61,8 @@ enum {
 enum {
     AUDIO_SERVICE_FILL_BUFFER = 0,
     AUDIO_SERVICE_OUTPUT = 2,
+    // a: how long sound handed out now takes to be heard (the output's latency), in milliseconds.
+    AUDIO_SERVICE_OUTPUT_LATENCY = 3,
 };
 
 namespace ios_vexo_player {

@@ -180,6 +180,9 @@ int CVexoPlayer::AudioService(int32_t command, int32_t a, int32_t, intptr_t b, i
         case AUDIO_SERVICE_OUTPUT:
             if (m_audioRenderer) m_audioRenderer->SetOutputStopped(a);
             break;
+        case AUDIO_SERVICE_OUTPUT_LATENCY:
+            if (m_audioRenderer) m_audioRenderer->SetOutputLatency(a);
+            break;
         default: break;
     }
     return 0;

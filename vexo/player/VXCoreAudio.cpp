@@ -1,5 +1,7 @@
 #include "vexo/player/VXCoreAudio.h"
 
+#include <cmath>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "playercore/VexoPlayerAPI.h"
@@ -118,8 +120,14 @@ bool VXCoreAudio::switchAudioUnit() {
     return (status & 0xFF) != 0;
 }
 
-int32_t VXCoreAudio::render(void*, uint32_t*, const platform::AudioTimeStamp*, uint32_t, uint32_t,
+int32_t VXCoreAudio::render(void* refCon, uint32_t*, const platform::AudioTimeStamp*, uint32_t, uint32_t,
                             platform::AudioBufferList* data) {
+    // The core hands sound out as far ahead as the output takes to play it, so sound and pictures meet.
+    auto* self = static_cast<VXCoreAudio*>(refCon);
+    if (self && self->m_audioInstance) {
+        const auto latencyMs = static_cast<int32_t>(std::lround(self->m_audioInstance->outputLatency() * 1000.0));
+        VexoPlayerAudioService(AUDIO_SERVICE_OUTPUT_LATENCY, latencyMs, 0, 0, nullptr);
+    }
     platform::AudioBuffer& buffer = data->mBuffers[0];
     int32_t size = static_cast<int32_t>(buffer.mDataByteSize);
     VexoPlayerAudioService(AUDIO_SERVICE_FILL_BUFFER, 0, 0, reinterpret_cast<intptr_t>(buffer.mData), &size);

@@ -117,6 +117,21 @@ TEST_F(AudioRendererTest, SoundSlightlyAheadPlaysFurtherAheadWaitsInSilence) {
     EXPECT_EQ(renderer.Pool().Count(), 360);
 }
 
+// With 200 ms between handing sound out and hearing it, sound goes out 200 ms ahead of the clock.
+TEST_F(AudioRendererTest, SoundGoesOutAheadByTheOutputLatency) {
+    renderer.SetOutputLatency(200);
+    Queue(1000, 400);
+    time.now = 760;  // heard at 960: 40 ms early, so silence
+    EXPECT_EQ(Render(40), std::vector<uint8_t>(40, 0));
+    time.now = 780;  // heard at 980: plays
+    EXPECT_EQ(Render(40), Bytes(0, 40));
+    // Sound that would be heard too late is dropped against the latency too: what is left starts at 1020,
+    // heard at 1200, and goes 20 ms at a time until the sound for 1140 is within 65 ms.
+    renderer.SetOutputLatency(300);
+    time.now = 900;
+    EXPECT_EQ(Render(40), Bytes(280, 40));
+}
+
 TEST_F(AudioRendererTest, LateSoundIsDroppedInRequestSizedChunks) {
     Queue(1000, 400);
     time.now = 1100;  // 100 ms behind: 40 bytes (20 ms) go per step until within 65 ms
