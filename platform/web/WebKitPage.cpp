@@ -913,8 +913,13 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             _committedRequest.setURL(_committedURL);
             _lastTitle.clear();
             _parsed.reset();
-            // A new document starts at its top.
+            // A new document starts at its top, at its natural size.
             _pageOffset = Point{0, 0};
+            if (_zoom != 1.0) {
+                _zoom = 1.0;
+                webkit_web_view_set_zoom_level(_web, 1.0);
+                limitPinch();
+            }
             _view._scrollView->setContentOffset(Point{0, 0});
             if (_loading && _view._progress < 0.3) postProgressEstimate(0.3);
             recordCommit();
@@ -1242,10 +1247,12 @@ std::string WebKitPage::evaluate(const std::string& script) {
     if (!_execFrames.empty()) return evaluateInsideNativeCall(script);
     // One round trip: the view's scroll position goes to the page first when the user moved it, the
     // script runs, and the page's scroll position and size come back with its value.
+    // While a pinch scales the view the scroll view's numbers are not the page's: they are left alone.
+    bool pinched = _view._scrollView->zoomScale() != 1.0;
     Point offset = _view._scrollView->contentOffset();
     std::string scroll;
-    if (offset.x != _pageOffset.x || offset.y != _pageOffset.y)
-        scroll = "window.scrollTo(" + std::to_string(offset.x) + "," + std::to_string(offset.y) + ");";
+    if (!pinched && (offset.x != _pageOffset.x || offset.y != _pageOffset.y))
+        scroll = "window.scrollTo(" + std::to_string(offset.x / _zoom) + "," + std::to_string(offset.y / _zoom) + ");";
     std::string answer = evaluateRaw(
         "(function(){" + scroll + "var v;try{v=(0,eval)(" + jsString(script) +
         ");v=(v===undefined||v===null)?'':String(v);}catch(e){v='';}"
@@ -1253,8 +1260,10 @@ std::string WebKitPage::evaluate(const std::string& script) {
         "return JSON.stringify([v,window.scrollX,window.scrollY,d?d.scrollWidth:0,d?d.scrollHeight:0]);})()");
     std::optional<Value> list = Json::parse(answer);
     if (!list || !list->isArray() || list->size() != 5) return "";
-    applyScrollState(Point{list->at(1).doubleValue(), list->at(2).doubleValue()},
-                     Size{list->at(3).doubleValue(), list->at(4).doubleValue()});
+    if (!pinched) {
+        applyScrollState(Point{list->at(1).doubleValue() * _zoom, list->at(2).doubleValue() * _zoom},
+                         Size{list->at(3).doubleValue() * _zoom, list->at(4).doubleValue() * _zoom});
+    }
     return list->at(0).stringValue();
 }
 
@@ -1339,7 +1348,7 @@ std::optional<WebElementDescription> WebKitPage::elementAtPoint(Point point) {
         "if(c&&c.startContainer&&c.startContainer.nodeType===3&&c.startContainer.parentNode===e)"
         "r.text=Array.prototype.indexOf.call(e.childNodes,c.startContainer);"
         "return JSON.stringify(r);})(" +
-        std::to_string(point.x) + "," + std::to_string(point.y) + ")");
+        std::to_string(point.x / _zoom) + "," + std::to_string(point.y / _zoom) + ")");
     std::optional<Value> found = Json::parse(answer);
     if (!found || !found->isDictionary()) return std::nullopt;
     WebElementDescription d;
@@ -1425,6 +1434,25 @@ void WebKitPage::syncHistory() {
 
 void WebKitPage::syncScrollView() { evaluate(""); }
 
+void WebKitPage::limitPinch() {
+    _view._scrollView->setMinimumZoomScale(kMinimumZoom / _zoom);
+    _view._scrollView->setMaximumZoomScale(kMaximumZoom / _zoom);
+}
+
+void WebKitPage::setZoom(double zoom, Point offset) {
+    zoom = std::clamp(zoom, kMinimumZoom, kMaximumZoom);
+    if (zoom != _zoom) {
+        _zoom = zoom;
+        webkit_web_view_set_zoom_level(_web, zoom);
+        limitPinch();
+    }
+    // The page is laid out at its new zoom before the script scrolls and measures it.
+    evaluateRaw("window.scrollTo(" + std::to_string(std::max(0.0, offset.x) / _zoom) + "," +
+                std::to_string(std::max(0.0, offset.y) / _zoom) + ");''");
+    syncScrollView();
+    refreshSnapshot();
+}
+
 namespace {
 struct SnapshotRefresh {
     std::shared_ptr<bool> alive;
@@ -1461,6 +1489,7 @@ bool sameImage(const std::shared_ptr<Image>& image, cairo_surface_t* surface) {
 void WebKitPage::followScrollView() {
     Point offset = _view._scrollView->contentOffset();
     if ((offset.x == _pageOffset.x && offset.y == _pageOffset.y) || _followPosted) return;
+    if (_view._scrollView->zoomScale() != 1.0) return;  // a pinch in progress; its end sets the page
     // Not from inside drawing: the page scrolls on the next turn of the loop and is drawn again.
     _followPosted = true;
     auto alive = _alive;

@@ -57,8 +57,19 @@ public:
     std::shared_ptr<WebScriptObject> removeWindowObject(const std::string& name);
     std::optional<WebElementDescription> elementAtPoint(Point point);
 
-    // The page's scroll position and document size, as the page's own scripts see them.
+    // The page's scroll position and document size, as the page's own scripts see them, in view points
+    // (the page's CSS pixels times its zoom).
     void syncScrollView();
+    // Draws the page `zoom` times its natural size (1 to 4) and scrolls it so the point `offset` of the
+    // zoomed page is at the view's top left.
+    void setZoom(double zoom, Point offset);
+    double zoom() const { return _zoom; }
+    static constexpr double kMinimumZoom = 1.0;
+    static constexpr double kMaximumZoom = 4.0;
+    // A pinch may scale the view only as far as the page's zoom stays within its limits.
+    void limitPinch();
+    // The scroll position the last snapshot was taken at.
+    Point pageOffset() const { return _pageOffset; }
     // Sizes the offscreen window to the view.
     void resize(Size size);
     // The page as drawn now (nullptr when it cannot be taken in time).
@@ -173,7 +184,8 @@ private:
 
     std::shared_ptr<Document> _parsed;  // the last document() or elementAtPoint() parse
     std::shared_ptr<Image> _snapshot;
-    Point _pageOffset{0, 0};  // the page's scroll position as last seen
+    Point _pageOffset{0, 0};  // the page's scroll position as last seen, in view points
+    double _zoom = 1.0;       // view points per CSS pixel
     bool _followPosted = false;
     bool _damageRefreshPosted = false;
     bool _snapshotting = false;  // a background snapshot is being taken

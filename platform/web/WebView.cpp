@@ -37,9 +37,10 @@ public:
             return;
         }
         Point p = touches.front()->locationInView(webView);
+        double zoom = webView->pageZoom();
         webView->stringByEvaluatingJavaScriptFromString(
-            "(function(e){if(e&&e.focus)e.focus();if(e&&e.click)e.click();})(document.elementFromPoint(" + std::to_string(p.x) + "," +
-            std::to_string(p.y) + "))");
+            "(function(e){if(e&&e.focus)e.focus();if(e&&e.click)e.click();})(document.elementFromPoint(" +
+            std::to_string(p.x / zoom) + "," + std::to_string(p.y / zoom) + "))");
     }
     // WebKit draws offscreen; the view shows its last snapshot where the page is.
     void drawRect(const Rect& rect) override {
@@ -49,9 +50,34 @@ public:
         ctx->fillRect(rect);
         webView->_webkit->followScrollView();
         if (const auto& image = webView->_webkit->lastSnapshot()) {
-            Point origin = webView->_scrollView->contentOffset();
+            // While a pinch scales this view, the snapshot stays where it was taken and scales with it.
+            Point origin = webView->_scrollView->zoomScale() != 1.0 ? webView->_webkit->pageOffset()
+                                                                    : webView->_scrollView->contentOffset();
             ctx->drawImage(*image, Rect(origin.x, origin.y, image->size().width, image->size().height));
         }
+    }
+};
+
+// A pinch scales the page's picture while the fingers move; when they lift, the page is laid out at the
+// new zoom and drawn anew at natural scale.
+class WebPageZoomer : public ScrollViewDelegate {
+public:
+    WebView* webView = nullptr;
+
+    std::shared_ptr<View> viewForZoomingInScrollView(ScrollView&) override {
+        return webView ? webView->_browserView : nullptr;
+    }
+    void scrollViewDidEndZooming(ScrollView& scrollView, View*, double scale) override {
+        if (!webView) return;
+        WebKitPage& page = *webView->_webkit;
+        double zoom = std::clamp(page.zoom() * scale, WebKitPage::kMinimumZoom, WebKitPage::kMaximumZoom);
+        Point offset = scrollView.contentOffset();
+        // Back to natural scale: the page itself now draws at the new zoom, at the same place.
+        scrollView.setMinimumZoomScale(std::min(1.0, scrollView.minimumZoomScale()));
+        scrollView.setMaximumZoomScale(std::max(1.0, scrollView.maximumZoomScale()));
+        scrollView.setZoomScale(1.0);
+        page.setZoom(zoom, offset);
+        page.limitPinch();
     }
 };
 
@@ -70,6 +96,11 @@ void WebView::initWithFrame(const Rect& frame) {
     _browserView = browser;
     _scrollView->addSubview(_browserView);
     addSubview(_scrollView);
+    auto zoomer = std::make_shared<WebPageZoomer>();
+    zoomer->webView = this;
+    _scrollView->setBouncesZoom(false);
+    _scrollView->setDelegate(zoomer);
+    _zoomer = zoomer;
     if (!WebKitPage::isAvailable()) {
         // No page can be shown without the engine, and no caller could make sense of a web view that
         // silently shows nothing: say what is missing and stop.
@@ -79,7 +110,10 @@ void WebView::initWithFrame(const Rect& frame) {
         std::abort();
     }
     _webkit = std::make_unique<WebKitPage>(*this);
+    _webkit->limitPinch();
 }
+
+double WebView::pageZoom() const { return _webkit ? _webkit->zoom() : 1.0; }
 
 double WebView::scriptEvaluationBudget() { return WebKitPage::evaluationBudget(); }
 

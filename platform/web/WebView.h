@@ -177,6 +177,9 @@ public:
     const std::shared_ptr<ScrollView>& scrollView() const { return _scrollView; }
     // The view that draws the page inside the scroll view.
     const std::shared_ptr<View>& browserView() const { return _browserView; }
+    // How many times its natural size the page is drawn: a pinch zooms it between 1 and 4, a new document
+    // starts at 1.
+    double pageZoom() const;
 
     // ---- lower-level events for subclasses ----
     // The content type of a main-frame response: true shows it, false ends the load with 102.
@@ -207,6 +210,7 @@ public:
 
 private:
     friend class WebBrowserView;
+    friend class WebPageZoomer;
     friend class WebKitPage;
     bool askDelegate(const URLRequest& request, WebViewNavigationType type);
     void setProgress(double progress);
@@ -215,6 +219,7 @@ private:
     std::weak_ptr<WebViewDelegate> _delegate;
     std::shared_ptr<ScrollView> _scrollView;
     std::shared_ptr<View> _browserView;
+    std::shared_ptr<ScrollViewDelegate> _zoomer;  // turns the scroll view's pinch into page zoom
     std::vector<WebHistoryItem> _history;  // kept by the engine
     int _historyIndex = -1;
     double _progress = 1.0;

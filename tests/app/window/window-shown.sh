@@ -2,7 +2,7 @@
 # kesu-browser --window under a private X server: the first-start alert is clicked away, the address bar
 # clicked, a loopback address typed and Return pressed; a screenshot shows the page in its tab. A click
 # into the page's text field, typing and Return submit its form; the idle window uses under 1 % of a
-# core; wheel turns scroll the page; the session's SIGTERM closes it and the application terminates with its
+# core; wheel turns scroll the page and a Ctrl+drag zooms it; the session's SIGTERM closes it and the application terminates with its
 # state saved.
 set -uo pipefail
 program=$1
@@ -93,6 +93,18 @@ for _ in $(seq 20); do
 done
 echo "wheel changed $changed pixels"
 [ "${changed%%.*}" -gt 10000 ] 2>/dev/null || fail "the wheel did not scroll the page"
+
+# Ctrl+drag to the right spreads two fingers about the press: the page is drawn larger.
+xdotool mousemove --window "$window" 384 600 keydown ctrl mousedown 1 \
+  mousemove --window "$window" 414 600 mousemove --window "$window" 444 600 mouseup 1 keyup ctrl
+for _ in $(seq 20); do
+  sleep 0.5
+  shot pinched
+  changed=$(compare -metric AE "$work/scrolled.png" "$work/pinched.png" null: 2>&1)
+  [ "${changed%%.*}" -gt 10000 ] 2>/dev/null && break
+done
+echo "pinch changed $changed pixels"
+[ "${changed%%.*}" -gt 10000 ] 2>/dev/null || fail "Ctrl+drag did not zoom the page"
 
 kill -TERM "$browser"
 for _ in $(seq 100); do kill -0 "$browser" 2>/dev/null || break; sleep 0.1; done

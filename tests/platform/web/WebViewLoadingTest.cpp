@@ -206,6 +206,53 @@ TEST_F(WebViewLoadingTest, TouchesScrollThePageAndTapsFollowLinks) {
     window->setHidden(true);
 }
 
+TEST_F(WebViewLoadingTest, APinchZoomsThePageAboutTheFingersAndTapsStillHitWhatIsUnderThem) {
+    server->route("/wide", page("<div style='width:1500px;height:3000px;position:relative'>"
+                                "<a id=l href='/b' style='position:absolute;left:400px;top:300px'>link</a></div>",
+                                "<title>Wide</title><style>body{margin:0}</style>"));
+    auto window = Window::create(Rect(0, 0, 768, 1024));
+    window->makeKeyAndVisible();
+    window->addSubview(web);
+    load("/wide");
+    EXPECT_DOUBLE_EQ(web->pageZoom(), 1.0);
+
+    // Fingers 100 apart about (350, 300) spread to 200 apart: twice the size, that point staying put.
+    window->injectTouch(1, TouchPhase::Began, {300, 300});
+    window->injectTouch(2, TouchPhase::Began, {400, 300});
+    window->injectTouch(1, TouchPhase::Moved, {250, 300});
+    window->injectTouch(2, TouchPhase::Moved, {450, 300});
+    window->injectTouch(1, TouchPhase::Ended, {250, 300});
+    window->injectTouch(2, TouchPhase::Ended, {450, 300});
+    EXPECT_DOUBLE_EQ(web->pageZoom(), 2.0);
+    EXPECT_DOUBLE_EQ(web->scrollView()->zoomScale(), 1.0);
+    EXPECT_NEAR(std::stod(js("window.innerWidth")), 384, 1);
+    Point offset = web->scrollView()->contentOffset();
+    EXPECT_NEAR(offset.x, 350, 2);
+    EXPECT_NEAR(offset.y, 300, 2);
+    EXPECT_NEAR(std::stod(js("window.scrollX")) * 2, offset.x, 2);
+    EXPECT_NEAR(web->scrollView()->contentSize().width, 3000, 2);
+
+    // Zooming stops at four times.
+    window->injectTouch(1, TouchPhase::Began, {300, 500});
+    window->injectTouch(2, TouchPhase::Began, {320, 500});
+    window->injectTouch(2, TouchPhase::Moved, {720, 500});
+    window->injectTouch(1, TouchPhase::Ended, {300, 500});
+    window->injectTouch(2, TouchPhase::Ended, {720, 500});
+    EXPECT_DOUBLE_EQ(web->pageZoom(), 4.0);
+
+    // The link's place at four times, seen through the scroll position, is where a tap finds it.
+    web->scrollView()->setContentOffset(Point{402 * 4 - 300, 302 * 4 - 300});
+    Point link = web->browserView()->convertPointToView(Point{402 * 4, 302 * 4}, nullptr);
+    ASSERT_GT(link.y, 0);
+    ASSERT_LT(link.y, 1004);
+    window->tap(link);
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/b") + " 0", "start", "finish"}));
+    // A new document starts at its natural size.
+    EXPECT_DOUBLE_EQ(web->pageZoom(), 1.0);
+    EXPECT_NEAR(std::stod(js("window.innerWidth")), 768, 1);
+    window->setHidden(true);
+}
+
 TEST_F(WebViewLoadingTest, FormsSubmitAndResubmit) {
     load("/a");
     js("document.getElementById('go').click()");
