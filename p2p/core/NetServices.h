@@ -121,6 +121,12 @@ public:
                              uint64_t /*start*/, uint64_t /*length*/) {
         return 0;
     }
+    // Fetches length bytes of a task from start off an HTTP acceleration server (the task's seed ahead
+    // when the server is asked for it); the end comes back as a range result. 1 when started.
+    virtual int RequestRange(const std::string& /*url*/, uint32_t /*address*/, uint16_t /*port*/,
+                             uint64_t /*start*/, uint64_t /*length*/, const uint8_t /*hash*/[20]) {
+        return 0;
+    }
 };
 using CHttpAgentInterface = EngineService<IHttpAgent>;
 

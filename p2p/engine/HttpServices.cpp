@@ -58,6 +58,15 @@ public:
         request.length = length;
         return CHttpAgent::Instance()->RequestBlock(url, request);
     }
+    int RequestRange(const std::string& url, uint32_t address, uint16_t port, uint64_t start, uint64_t length,
+                     const uint8_t hash[20]) override {
+        HttpAgentRequest request;
+        request.address = address;
+        request.port = port;
+        request.start = start;
+        request.length = length;
+        return CHttpAgent::Instance()->agentreqblock(url, request, hash);
+    }
     std::vector<AgentTaskInfo> GetTaskList() override {
         std::vector<AgentTaskInfo> out;
         for (const agenttaskinfo& job : CHttpAgent::Instance()->GetWebTaskList()) {

@@ -2,6 +2,7 @@
 // the server the directory names for it (as a peer of type 3 with the acceleration flag), asks again
 // while the answer is old, and lets go of the server when acceleration goes off.
 
+#include <algorithm>
 #include <cstring>
 
 #include "p2p/core/EngineLog.h"
@@ -11,6 +12,7 @@
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
 #include "p2p/net/ratelimit/SpeedWindow.h"
+#include "p2p/net/servers/AccTrack.h"
 #include "p2p/net/servers/VipAccTracker.h"
 
 namespace {
@@ -163,6 +165,52 @@ void CMsgPool::CheckAccStatus() {
             record.searchTime = now;
             SetAccRecord(hash, record);
         }
+    }
+}
+
+void CMsgPool::AccRequest() {
+    constexpr int kAgentDone = 3;
+    CAccTrack* track = CAccTrackInterface::Instance() ? CAccTrack::Instance() : nullptr;
+    if (!track) return;
+    uint8_t hash[20];
+    uint32_t address = 0;
+    uint16_t port = 0;
+    if (track->GetResult(hash, &address, &port) != 1) return;
+    CTaskMgr* tasks = Tasks();
+    if (!tasks) return;
+    if (tasks->GetTaskStatus(hash) != 1) {
+        tasks->SetAgentRequested(hash, kAgentDone);
+        return;
+    }
+    const uint32_t window = GetAccelerationWindow();
+    uint64_t start = tasks->GetPlayPos(hash);
+    const uint32_t piece = tasks->GetPieceSize(hash);
+    const uint32_t count = tasks->GetPieceCount(hash);
+    if (piece > 0 && count > 0) {
+        // The first piece the task lacks within the window from the play position's piece.
+        const uint64_t first = start / piece;
+        const uint64_t last = std::min<uint64_t>(first + window / piece, count - 1);
+        uint64_t missing = last + 1;
+        for (uint64_t index = first; index <= last; ++index) {
+            if (tasks->HasPiece(hash, static_cast<uint32_t>(index)) != 1) {
+                missing = index;
+                break;
+            }
+        }
+        if (missing > last) {
+            WriteLog(3, "No need acc request dragindex %d, endpiece %d\n", static_cast<int>(first),
+                     static_cast<int>(last));
+            tasks->SetAgentRequested(hash, kAgentDone);
+            return;
+        }
+        start = missing * piece;
+    }
+    HoldSpeedLimitForRange();
+    if (start == 0) StopOtherTaskKeys(hash);
+    IHttpAgent* agent = CHttpAgentInterface::Instance();
+    if (!agent || agent->RequestRange(tasks->GetReferUrl(hash), address, port, start, window, hash) != 1) {
+        // No range is under way, so no range result will give the level back.
+        RestoreSpeedLimitAfterRange();
     }
 }
 

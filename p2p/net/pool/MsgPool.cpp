@@ -1080,6 +1080,7 @@ void CMsgPool::OnTimer() {
         if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Process(0);
         if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Process(0);
         ProcessAccReply();
+        AccRequest();
     }
     if (due(k30000, 30000, now)) {
         job("accstatus");

@@ -207,6 +207,9 @@ public:
     void OnAccServerLink(const uint8_t hash[20], bool up);
     // Timer jobs: one directory reply (200 ms), the acceleration set's check (30 s).
     void ProcessAccReply();
+    // Takes one answer of the HTTP acceleration tracker and fetches the window ahead of the play position
+    // from the server it names.
+    void AccRequest();
     void CheckAccStatus();
     // Drops the links of every other incomplete task.
     void StopOtherTaskKeys(const uint8_t hash[20]);

@@ -30,6 +30,7 @@
 #include "p2p/net/pool/MsgPool.h"
 #include "p2p/net/pool/TrackHandle.h"
 #include "p2p/net/pool/PeerWire.h"
+#include "p2p/net/servers/AccTrack.h"
 #include "tests/p2p/fakes/RecordingServices.h"
 #include "tests/p2p/fakes/SimpleDownloadTask.h"
 
@@ -622,6 +623,101 @@ TEST_F(PeerHandleTest, RangeOfAGoneTaskFreesItsDataAndRestoresTheLevel) {
     EXPECT_EQ(Tasks()->HasPiece(seed.hash, 0), 0);
     // A record cut short of its fields is ignored.
     handle->ProcessAgentMsg(result.data(), 20);
+    g_speedlimit.store(0);
+    SetPacingValues(0, 0);
+}
+
+// The HTTP acceleration tracker's answers as a test scripts them.
+class ScriptedAccTrack : public CAccTrack {
+public:
+    struct Answer {
+        std::array<uint8_t, 20> hash;
+        uint32_t address;
+        uint16_t port;
+    };
+    static inline std::list<Answer> answers;
+    int GetResult(uint8_t hash[20], uint32_t* address, uint16_t* port) override {
+        if (answers.empty()) return 0;
+        memcpy(hash, answers.front().hash.data(), 20);
+        *address = answers.front().address;
+        *port = answers.front().port;
+        answers.pop_front();
+        return 1;
+    }
+};
+
+// Records the ranges asked of the HTTP agent; refuses them when told to.
+class RangeRecordingAgent : public IHttpAgent {
+public:
+    static inline std::vector<std::string> ranges;
+    static inline bool refuse = false;
+    void Start() override {}
+    void Stop() override {}
+    void ResetHash(const uint8_t*) override {}
+    int64_t ReadData(const uint8_t*, uint8_t*, int64_t, int64_t) override { return 0; }
+    uint32_t GetTaskSpeed(const uint8_t*) override { return 0; }
+    uint64_t GetTaskFetched(const uint8_t*) override { return 0; }
+    std::vector<AgentTaskInfo> GetTaskList() override { return {}; }
+    int RequestRange(const std::string&, uint32_t address, uint16_t port, uint64_t start, uint64_t length,
+                     const uint8_t*) override {
+        ranges.push_back(std::to_string(ntohl(address) & 0xff) + ":" + std::to_string(ntohs(port)) + " " +
+                         std::to_string(start) + "+" + std::to_string(length));
+        return refuse ? 0 : 1;
+    }
+};
+
+TEST_F(PeerHandleTest, AccelerationRangeStartsAtTheFirstMissingPieceAheadOfPlay) {
+    CAccTrackInterface::SetFactory([] { return std::make_unique<ScriptedAccTrack>(); });
+    CHttpAgentInterface::SetFactory([] { return std::make_unique<RangeRecordingAgent>(); });
+    auto answer = [&] {
+        ScriptedAccTrack::Answer a;
+        memcpy(a.hash.data(), seed.hash, 20);
+        a.address = htonl(0x7F000009u);
+        a.port = htons(8090);
+        ScriptedAccTrack::answers.push_back(a);
+    };
+    const std::string window = std::to_string(GetAccelerationWindow());
+    g_speedlimit.store(3);
+    SetSpeedLimitLevel(3);
+
+    // Nothing yet: the range starts at 0, the level drops to -2 until the range ends.
+    answer();
+    pool->AccRequest();
+    EXPECT_EQ(RangeRecordingAgent::ranges, (std::vector<std::string>{"9:8090 0+" + window}));
+    EXPECT_EQ(g_speedlimit.load(), -2);
+    Bytes done = RangeResult(LinkKey(50), seed.hash, 1, nullptr, 0, 0);
+    handle->ProcessAgentMsg(done.data(), static_cast<uint32_t>(done.size()));
+    EXPECT_EQ(g_speedlimit.load(), 3);
+
+    // Pieces 0 and 1 are there: the range starts at piece 2.
+    ASSERT_GT(Tasks()->WriteAgentPiece(seed.hash, content.data(), kPiece, 0), 0);
+    ASSERT_GT(Tasks()->WriteAgentPiece(seed.hash, content.data() + kPiece, kPiece, kPiece), 0);
+    answer();
+    pool->AccRequest();
+    EXPECT_EQ(RangeRecordingAgent::ranges.back(), "9:8090 " + std::to_string(2 * kPiece) + "+" + window);
+    handle->ProcessAgentMsg(done.data(), static_cast<uint32_t>(done.size()));
+
+    // An agent that cannot start the range gives the level back at once.
+    RangeRecordingAgent::refuse = true;
+    answer();
+    pool->AccRequest();
+    EXPECT_EQ(g_speedlimit.load(), 3);
+    RangeRecordingAgent::refuse = false;
+
+    // A task that is not running asks nothing and its agent state is done.
+    Tasks()->SetTaskStatus(seed.hash, PAUSE);
+    ASSERT_NE(Tasks()->GetTaskStatus(seed.hash), 1);
+    const size_t asked = RangeRecordingAgent::ranges.size();
+    answer();
+    pool->AccRequest();
+    EXPECT_EQ(RangeRecordingAgent::ranges.size(), asked);
+    EXPECT_EQ(Tasks()->GetAgentRequested(seed.hash), 3);
+    EXPECT_TRUE(ScriptedAccTrack::answers.empty());
+
+    CAccTrackInterface::FreeInstance();
+    CAccTrackInterface::SetFactory(nullptr);
+    CHttpAgentInterface::FreeInstance();
+    CHttpAgentInterface::SetFactory(nullptr);
     g_speedlimit.store(0);
     SetPacingValues(0, 0);
 }
