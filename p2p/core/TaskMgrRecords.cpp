@@ -62,6 +62,13 @@ void fillTaskInfo(CTask& task, TASKINFO* info) {
     std::string hex = HashToHex(task.GetHash().bytes);
     memcpy(info->hash, hex.data(), 40);
     uint64_t length = task.GetFileLength(), present = presentBytes(task);
+    // Bytes that came through acceleration are told apart from those of peers and servers.
+    CMem* state = task.IsReady() ? task.GetState() : nullptr;
+    const uint64_t accelerated = state ? std::min(state->GetAgentBytes(), present) : 0;
+    present -= accelerated;
+    const auto acceleratedKiB = static_cast<uint32_t>(accelerated / 1024);
+    IHttpAgent* agent = CHttpAgentInterface::Instance();
+    const uint32_t accelerationSpeed = agent ? agent->GetTaskSpeed(task.GetHash().bytes) : 0;
     info->lengthHigh = static_cast<uint32_t>(length >> 32);
     info->lengthLow = static_cast<uint32_t>(length);
     info->presentHigh = static_cast<uint32_t>(present >> 32);
@@ -77,6 +84,9 @@ void fillTaskInfo(CTask& task, TASKINFO* info) {
     info->makeTime = task.GetMakeTime();
     info->fileCount = static_cast<uint16_t>(task.DataFileCount());
     info->flags = task.GetFlags();
+    memcpy(info->reserved + 4, &acceleratedKiB, 4);
+    memcpy(info->reserved + 8, &accelerationSpeed, 4);
+    info->reserved2[1] = static_cast<uint8_t>(task.CanAccelerate());
     std::string path = CTaskMgr::TaskListPath(task);
     memcpy(info->path, path.data(), std::min<size_t>(path.size(), 517));
 }

@@ -36,6 +36,8 @@ struct TASKINFO {
     uint32_t downloadedBytes;
     uint32_t uploadSpeed;
     uint32_t downloadSpeed;
+    // Three more words: the 9th (0), the bytes received through acceleration in KiB, the acceleration
+    // speed in bytes per second.
     uint8_t reserved[12];
     uint8_t uploadLimit;
     uint8_t status;
@@ -44,7 +46,7 @@ struct TASKINFO {
     uint32_t makeTime;
     uint16_t fileCount;
     uint8_t flags;
-    uint8_t reserved2[2];
+    uint8_t reserved2[2];  // 0, then the can-accelerate flag
     uint8_t zero[3];
     char path[518];
     uint8_t alignment[2];

@@ -24,6 +24,7 @@
 #include "p2p/core/EngineState.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
+#include "p2p/core/VexoNetRecords.h"
 #include "p2p/net/PeerId.h"
 #include "p2p/net/dispatch/Phase.h"
 #include "p2p/net/pool/MsgHandle.h"
@@ -602,6 +603,14 @@ TEST_F(PeerHandleTest, AccelerationRangeWritesWholePiecesAndRestoresTheLevel) {
     EXPECT_EQ(Tasks()->HasPiece(seed.hash, 2), 0);
     EXPECT_FALSE(Peer(server));
     EXPECT_FALSE(pool->IsKeyExist(server));
+    // The task's record tells the accelerated bytes apart from those of peers.
+    TASKINFO info;
+    ASSERT_EQ(Tasks()->FillTaskInfo(seed.hash, &info), 0);
+    uint32_t acceleratedKiB = 0;
+    memcpy(&acceleratedKiB, info.reserved + 4, 4);
+    EXPECT_EQ(acceleratedKiB, 2 * kPiece / 1024);
+    EXPECT_EQ(info.presentLow, 0u);
+    EXPECT_EQ(info.reserved2[1], 1);
     // A range that ends in the last piece keeps the short remainder.
     Bytes tail = RangeResult(server, seed.hash, 0, content.data() + 2 * kPiece, 2 * kPiece, content.size() - 2 * kPiece);
     handle->ProcessAgentMsg(tail.data(), static_cast<uint32_t>(tail.size()));
