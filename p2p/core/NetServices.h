@@ -93,6 +93,8 @@ public:
     virtual uint32_t GetSendSpeed() = 0;
     // Lists a local file the television may read; true when listed.
     virtual bool SetNplusFile(const std::string& /*path*/) { return false; }
+    // The web medium of the agent hash is served from the task from now on; 1 when a request was serving it.
+    virtual int ReplaceHash(const uint8_t /*agentHash*/[20], const uint8_t /*taskHash*/[20]) { return 0; }
 };
 using CHttpServerMgrInterface = EngineService<IHttpServerMgr>;
 
@@ -121,6 +123,10 @@ public:
                              uint64_t /*start*/, uint64_t /*length*/) {
         return 0;
     }
+    // The task the link server named for a web medium; 1 when known.
+    virtual int GetTaskHash(const uint8_t /*agentHash*/[20], uint8_t /*taskHash*/[20]) { return 0; }
+    // The length a web medium's source announced (0 when unknown).
+    virtual uint64_t GetFileLength(const uint8_t /*agentHash*/[20]) { return 0; }
     // Fetches length bytes of a task from start off an HTTP acceleration server (the task's seed ahead
     // when the server is asked for it); the end comes back as a range result. 1 when started.
     virtual int RequestRange(const std::string& /*url*/, uint32_t /*address*/, uint16_t /*port*/,

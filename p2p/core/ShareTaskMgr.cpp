@@ -69,8 +69,12 @@ void CShareTaskMgr::RemoveSharePaths(const std::string& text) {
 }
 
 void CShareTaskMgr::AddShareAccTask(const ShareAccTask& job) {
-    std::lock_guard<std::mutex> guard(m_jobLock);
-    m_jobs.insert(job);
+    {
+        std::lock_guard<std::mutex> guard(m_jobLock);
+        m_jobs.insert(job);
+    }
+    // The fetched file is shared like any local file.
+    AddSharePath(job.first);
 }
 
 size_t CShareTaskMgr::QueuedCount() {

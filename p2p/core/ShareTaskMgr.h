@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-// A job the HTTP agent adds when it asks to share a file; ordered by its first text.
+// A file fetched by acceleration to be shared; ordered by its first text.
 struct ShareAccTask {
-    std::string first;
-    std::string second;
+    std::string first;   // the file's path
+    std::string second;  // the URL it was fetched from
     uint8_t hash[20] = {0};
     bool operator<(const ShareAccTask& other) const { return first < other.first; }
 };
@@ -30,6 +30,7 @@ public:
     void AddSharePaths(const std::set<std::string>& entries);
     // Drops every queued entry that contains text and stops a build of a file that contains it.
     void RemoveSharePaths(const std::string& text);
+    // Keeps the job and queues its file for sharing.
     void AddShareAccTask(const ShareAccTask& job);
     size_t QueuedCount();
     // True while the thread works on an entry or entries wait (tests wait for this to clear).

@@ -22,6 +22,9 @@ public:
     void Stop() override { CHttpServerMgr::Instance()->stop(); }
     int Restart() override { return CHttpServerMgr::Instance()->Restart(); }
     uint32_t GetSendSpeed() override { return CHttpServerMgr::Instance()->GetSendSpeed(); }
+    int ReplaceHash(const uint8_t agentHash[20], const uint8_t taskHash[20]) override {
+        return CHttpServerMgr::Instance()->ReplaceHash(agentHash, taskHash);
+    }
     bool SetNplusFile(const std::string& path) override {
         CHttpServerMgr::Instance()->SetNplusFile(path);
         return CHttpServerMgr::Instance()->IsNplusFile(path);
@@ -58,6 +61,10 @@ public:
         request.length = length;
         return CHttpAgent::Instance()->RequestBlock(url, request);
     }
+    int GetTaskHash(const uint8_t agentHash[20], uint8_t taskHash[20]) override {
+        return CHttpAgent::Instance()->GetTaskHash(agentHash, taskHash);
+    }
+    uint64_t GetFileLength(const uint8_t agentHash[20]) override { return CHttpAgent::Instance()->GetFileLen(agentHash); }
     int RequestRange(const std::string& url, uint32_t address, uint16_t port, uint64_t start, uint64_t length,
                      const uint8_t hash[20]) override {
         HttpAgentRequest request;

@@ -1,12 +1,21 @@
-// The HTTP agent's result records as the message pool's pacing thread takes them: blocks for the HTTP
-// pseudo peer, acceleration ranges (their start, their data and their end) and seeds fetched over HTTP.
+// The HTTP agent's result records as the message pool's pacing thread takes them: web media fetched and
+// the tasks the link server names for them, blocks for the HTTP pseudo peer, acceleration ranges (their
+// start, their data and their end) and seeds fetched over HTTP.
 // Every length and pointer field is read from the record only when the record holds it; the data a
 // record points to is freed on every path.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineLog.h"
+#include "p2p/core/NetServices.h"
+#include "p2p/core/ShareTaskMgr.h"
+#include "p2p/core/TaskCfg.h"
 #include "p2p/core/EngineState.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
@@ -16,6 +25,8 @@
 
 namespace {
 
+constexpr uint8_t kWebMedium = 163;
+constexpr uint8_t kTaskHash = 164;
 constexpr uint8_t kBlock = 165;
 constexpr uint8_t kRangeResult = 166;
 constexpr uint8_t kRangeBegins = 168;
@@ -42,11 +53,35 @@ _KEY KeyAt(const uint8_t* record, size_t address, size_t port, size_t link) {
 
 CTaskMgr* Tasks() { return CTaskMgrInterFace::Instance(); }
 
+// A zero-terminated text field of at most `width` bytes that lies within the record.
+std::string TextAt(const uint8_t* record, uint32_t length, size_t offset, size_t width) {
+    if (offset >= length) return {};
+    const size_t room = std::min<size_t>(width, length - offset);
+    const char* text = reinterpret_cast<const char*>(record + offset);
+    return std::string(text, strnlen(text, room));
+}
+
+// The last part of a URL's path without its query, made safe as a file name: "" when nothing usable is
+// left (a URL ending in "/", or a name of dots only), so no copy can land outside its folder.
+std::string FileNameOfUrl(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    ReplaceInvalidFileNameChars(name);
+    if (name.find_first_not_of(". ") == std::string::npos) return {};
+    return name;
+}
+
 }  // namespace
 
 void CMsgHandle::ProcessAgentMsg(const uint8_t* record, uint32_t length) {
     if (!record || length < 5) return;
     switch (record[4]) {
+        case kWebMedium:
+            agentWebMedium(record, length);
+            return;
+        case kTaskHash:
+            agentTaskHash(record, length);
+            return;
         case kBlock:
             agentBlock(record, length);
             return;
@@ -60,7 +95,6 @@ void CMsgHandle::ProcessAgentMsg(const uint8_t* record, uint32_t length) {
             agentSeed(record, length);
             return;
         default:
-            // Web media and their task hashes are the local media server's business; nothing else comes.
             return;
     }
 }
@@ -161,4 +195,116 @@ void CMsgHandle::agentBlock(const uint8_t* record, uint32_t length) {
         agent->RequestBlock(tasks->GetReferUrl(hash), key.ip, key.port, static_cast<uint32_t>(key.id), next.start,
                             next.length);
     }
+}
+
+void CMsgHandle::agentWebMedium(const uint8_t* record, uint32_t length) {
+    constexpr size_t kSize = 1339;
+    if (length < kSize) return;
+    const uint32_t address = Read<uint32_t>(record, 6);
+    const uint16_t port = Read<uint16_t>(record, 10);
+    const uint8_t* agentHash = record + 16;
+    const std::string url = TextAt(record, length, 36, 1024);
+    const std::string cachePath = TextAt(record, length, 1060, 263);
+    const uint64_t total = Read<uint64_t>(record, 1323);
+    const uint64_t received = Read<uint64_t>(record, 1331);
+    const bool whole = received == total;
+    CTaskMgr* tasks = Tasks();
+    IHttpAgent* agent = CHttpAgentInterface::Instance();
+    uint8_t task[20];
+    const bool hasTask = agent && agent->GetTaskHash(agentHash, task) == 1 && tasks->HasTask(task);
+    if (hasTask) {
+        if (tasks->IsTaskComplete(task) == 1) return;
+        if (whole) {
+            m_pool->DelOneTask(task);
+            tasks->SetTaskStatus(task, STOP);
+        }
+    }
+    if (whole) {
+        std::string media;
+        const std::string name = FileNameOfUrl(url);
+        if (name.empty() || cachePath.empty() || GetFreeDiskSpace(&media, received) != 1) return;
+        if (!media.empty() && media.back() != '/') media += '/';
+        const std::string folder = media + "AccFile/";
+        const std::string copy = folder + name;
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        if (!std::filesystem::copy_file(cachePath, copy, std::filesystem::copy_options::overwrite_existing, error)) {
+            WriteLog(2, "copy of %s failed: %s\n", cachePath.c_str(), error.message().c_str());
+            return;
+        }
+        WriteLog(3, "\nCMsgHandle::HdHttpAgentShareFile,%s,,%s\n", url.c_str(), copy.c_str());
+        ShareAccTask job;
+        job.first = copy;
+        job.second = url;
+        memcpy(job.hash, agentHash, 20);
+        CShareTaskMgr::Instance()->AddShareAccTask(job);
+        return;
+    }
+    if (!hasTask) {
+        if (!cachePath.empty()) std::remove(cachePath.c_str());
+        return;
+    }
+    continueFromSource(task, cachePath, received, address, port, url);
+}
+
+void CMsgHandle::continueFromSource(const uint8_t hash[20], const std::string& cachePath, uint64_t received,
+                                    uint32_t address, uint16_t port, const std::string& url) {
+    CTaskMgr* tasks = Tasks();
+    const uint32_t piece = tasks->GetPieceSize(hash);
+    FILE* file = cachePath.empty() ? nullptr : fopen(cachePath.c_str(), "rb");
+    if (file && piece > 0) {
+        std::vector<uint8_t> buffer(piece);
+        for (uint64_t offset = 0; received - offset >= piece; offset += piece) {
+            if (fread(buffer.data(), 1, piece, file) != piece) break;
+            if (tasks->WriteAgentPiece(hash, buffer.data(), piece, offset) < 0) break;
+        }
+        tasks->AddAgentShareBytes(hash, static_cast<uint32_t>(std::min<uint64_t>(received, UINT32_MAX)));
+    }
+    if (file) fclose(file);
+    if (!cachePath.empty()) std::remove(cachePath.c_str());
+    _KEY key;
+    key.ip = address;
+    key.port = port;
+    key.id = static_cast<int32_t>(GetRandom() % 65535);
+    addHttpPeer(key, hash);
+    // The source holds the whole medium.
+    tasks->InitSeedPeerBitField(hash, PeerKeyOf(key));
+    AgentRequest next;
+    IHttpAgent* agent = CHttpAgentInterface::Instance();
+    if (agent && tasks->GetAgentRequest(hash, PeerKeyOf(key), &next) == 1) {
+        agent->RequestBlock(url, key.ip, key.port, static_cast<uint32_t>(key.id), next.start, next.length);
+    }
+}
+
+void CMsgHandle::agentTaskHash(const uint8_t* record, uint32_t length) {
+    constexpr size_t kUrl = 45;
+    if (length < kUrl) return;
+    const uint8_t* task = record + 5;
+    const uint8_t* agentHash = record + 25;
+    const std::string url = TextAt(record, length, kUrl, 1024);
+    CTaskMgr* tasks = Tasks();
+    IHttpAgent* agent = CHttpAgentInterface::Instance();
+    IHttpServerMgr* server = CHttpServerMgrInterface::Instance();
+    if (tasks->HasTask(task) && tasks->IsTaskComplete(task) == 1) {
+        tasks->SetAgentShareId(task, agentHash);
+        tasks->SetAgentShareUrl(task, url);
+        if (agent) agent->ResetHash(agentHash);
+    } else {
+        if (tasks->HasTask(task)) {
+            m_pool->DelOneTask(task);
+            tasks->SetTaskStatus(task, STOP);
+        }
+        // Room is judged against the length the source announced for the medium.
+        std::string media;
+        const std::string name = FileNameOfUrl(url);
+        const uint64_t size = agent ? agent->GetFileLength(agentHash) : 0;
+        if (!name.empty() && GetFreeDiskSpace(&media, size) == 1) {
+            if (!media.empty() && media.back() != '/') media += '/';
+            if (tasks->CreateTask(task, media + name, 0, 0, nullptr) >= 0) {
+                tasks->SetAgentShareId(task, agentHash);
+                tasks->SetAgentShareUrl(task, url);
+            }
+        }
+    }
+    if (server) server->ReplaceHash(agentHash, task);
 }

@@ -80,6 +80,12 @@ private:
     void closeLink(const _KEY& key);
     void addHttpPeer(const _KEY& key, const uint8_t hash[20]);
     void agentBlock(const uint8_t* record, uint32_t length);
+    void agentWebMedium(const uint8_t* record, uint32_t length);
+    void agentTaskHash(const uint8_t* record, uint32_t length);
+    // Puts the web medium's first whole pieces from the fetched file into the task, then has the HTTP
+    // pseudo peer fetch the rest from the source.
+    void continueFromSource(const uint8_t hash[20], const std::string& cachePath, uint64_t received,
+                            uint32_t address, uint16_t port, const std::string& url);
     void agentRangeBegins(const uint8_t* record, uint32_t length);
     void agentRangeResult(const uint8_t* record, uint32_t length);
     void agentSeed(const uint8_t* record, uint32_t length);

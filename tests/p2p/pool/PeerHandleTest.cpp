@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -22,6 +23,8 @@
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/EngineState.h"
+#include "p2p/core/ShareTaskMgr.h"
+#include "p2p/core/TaskCfg.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/core/VexoNetRecords.h"
@@ -655,18 +658,40 @@ public:
     }
 };
 
-// Records the ranges asked of the HTTP agent; refuses them when told to.
-class RangeRecordingAgent : public IHttpAgent {
+// The HTTP agent as the result handlers and the acceleration step use it: the tasks it knows for web media,
+// the lengths they announced, and what it was asked (ranges, blocks, ends of work).
+class ScriptedAgent : public IHttpAgent {
 public:
+    static inline std::map<std::string, std::array<uint8_t, 20>> taskOf;  // by agent hash bytes
+    static inline uint64_t fileLength = 0;
     static inline std::vector<std::string> ranges;
+    static inline std::vector<std::string> asked;
     static inline bool refuse = false;
+    static void Reset() {
+        taskOf.clear();
+        fileLength = 0;
+        ranges.clear();
+        asked.clear();
+        refuse = false;
+    }
     void Start() override {}
     void Stop() override {}
-    void ResetHash(const uint8_t*) override {}
+    void ResetHash(const uint8_t*) override { asked.push_back("end"); }
     int64_t ReadData(const uint8_t*, uint8_t*, int64_t, int64_t) override { return 0; }
     uint32_t GetTaskSpeed(const uint8_t*) override { return 0; }
     uint64_t GetTaskFetched(const uint8_t*) override { return 0; }
     std::vector<AgentTaskInfo> GetTaskList() override { return {}; }
+    int GetTaskHash(const uint8_t agentHash[20], uint8_t taskHash[20]) override {
+        auto it = taskOf.find(std::string(reinterpret_cast<const char*>(agentHash), 20));
+        if (it == taskOf.end()) return 0;
+        memcpy(taskHash, it->second.data(), 20);
+        return 1;
+    }
+    uint64_t GetFileLength(const uint8_t*) override { return fileLength; }
+    int RequestBlock(const std::string& url, uint32_t, uint16_t, uint32_t, uint64_t start, uint64_t) override {
+        asked.push_back("block " + url + " " + std::to_string(start));
+        return 1;
+    }
     int RequestRange(const std::string&, uint32_t address, uint16_t port, uint64_t start, uint64_t length,
                      const uint8_t*) override {
         ranges.push_back(std::to_string(ntohl(address) & 0xff) + ":" + std::to_string(ntohs(port)) + " " +
@@ -675,9 +700,22 @@ public:
     }
 };
 
+// The local media server as the link result uses it.
+class ReplacingServer : public IHttpServerMgr {
+public:
+    static inline int replaced = 0;
+    void SetPort(uint16_t) override {}
+    int Start() override { return 0; }
+    void Stop() override {}
+    int Restart() override { return 1; }
+    uint32_t GetSendSpeed() override { return 0; }
+    int ReplaceHash(const uint8_t*, const uint8_t*) override { return ++replaced; }
+};
+
 TEST_F(PeerHandleTest, AccelerationRangeStartsAtTheFirstMissingPieceAheadOfPlay) {
     CAccTrackInterface::SetFactory([] { return std::make_unique<ScriptedAccTrack>(); });
-    CHttpAgentInterface::SetFactory([] { return std::make_unique<RangeRecordingAgent>(); });
+    CHttpAgentInterface::SetFactory([] { return std::make_unique<ScriptedAgent>(); });
+    ScriptedAgent::Reset();
     auto answer = [&] {
         ScriptedAccTrack::Answer a;
         memcpy(a.hash.data(), seed.hash, 20);
@@ -692,7 +730,7 @@ TEST_F(PeerHandleTest, AccelerationRangeStartsAtTheFirstMissingPieceAheadOfPlay)
     // Nothing yet: the range starts at 0, the level drops to -2 until the range ends.
     answer();
     pool->AccRequest();
-    EXPECT_EQ(RangeRecordingAgent::ranges, (std::vector<std::string>{"9:8090 0+" + window}));
+    EXPECT_EQ(ScriptedAgent::ranges, (std::vector<std::string>{"9:8090 0+" + window}));
     EXPECT_EQ(g_speedlimit.load(), -2);
     Bytes done = RangeResult(LinkKey(50), seed.hash, 1, nullptr, 0, 0);
     handle->ProcessAgentMsg(done.data(), static_cast<uint32_t>(done.size()));
@@ -703,23 +741,23 @@ TEST_F(PeerHandleTest, AccelerationRangeStartsAtTheFirstMissingPieceAheadOfPlay)
     ASSERT_GT(Tasks()->WriteAgentPiece(seed.hash, content.data() + kPiece, kPiece, kPiece), 0);
     answer();
     pool->AccRequest();
-    EXPECT_EQ(RangeRecordingAgent::ranges.back(), "9:8090 " + std::to_string(2 * kPiece) + "+" + window);
+    EXPECT_EQ(ScriptedAgent::ranges.back(), "9:8090 " + std::to_string(2 * kPiece) + "+" + window);
     handle->ProcessAgentMsg(done.data(), static_cast<uint32_t>(done.size()));
 
     // An agent that cannot start the range gives the level back at once.
-    RangeRecordingAgent::refuse = true;
+    ScriptedAgent::refuse = true;
     answer();
     pool->AccRequest();
     EXPECT_EQ(g_speedlimit.load(), 3);
-    RangeRecordingAgent::refuse = false;
+    ScriptedAgent::refuse = false;
 
     // A task that is not running asks nothing and its agent state is done.
     Tasks()->SetTaskStatus(seed.hash, PAUSE);
     ASSERT_NE(Tasks()->GetTaskStatus(seed.hash), 1);
-    const size_t asked = RangeRecordingAgent::ranges.size();
+    const size_t asked = ScriptedAgent::ranges.size();
     answer();
     pool->AccRequest();
-    EXPECT_EQ(RangeRecordingAgent::ranges.size(), asked);
+    EXPECT_EQ(ScriptedAgent::ranges.size(), asked);
     EXPECT_EQ(Tasks()->GetAgentRequested(seed.hash), 3);
     EXPECT_TRUE(ScriptedAccTrack::answers.empty());
 
@@ -729,6 +767,150 @@ TEST_F(PeerHandleTest, AccelerationRangeStartsAtTheFirstMissingPieceAheadOfPlay)
     CHttpAgentInterface::SetFactory(nullptr);
     g_speedlimit.store(0);
     SetPacingValues(0, 0);
+}
+
+// Result 163: +6 source address, +10 port, +16 agent hash, +36 URL, +1060 cache path, +1323 total,
+// +1331 received.
+Bytes WebMediumResult(const uint8_t agentHash[20], const std::string& url, const std::string& cachePath,
+                      uint64_t total, uint64_t received) {
+    Bytes r(1339, 0);
+    uint32_t size = static_cast<uint32_t>(r.size() - 4);
+    memcpy(&r[0], &size, 4);
+    r[4] = 163;
+    uint32_t address = htonl(0x7F000001u);
+    uint16_t port = htons(8081);
+    memcpy(&r[6], &address, 4);
+    memcpy(&r[10], &port, 2);
+    memcpy(&r[16], agentHash, 20);
+    memcpy(&r[36], url.data(), std::min<size_t>(url.size(), 1023));
+    memcpy(&r[1060], cachePath.data(), std::min<size_t>(cachePath.size(), 262));
+    memcpy(&r[1323], &total, 8);
+    memcpy(&r[1331], &received, 8);
+    return r;
+}
+
+// Result 164: +5 task hash, +25 agent hash, +45 URL.
+Bytes TaskHashResult(const uint8_t task[20], const uint8_t agentHash[20], const std::string& url) {
+    Bytes r(1073, 0);
+    uint32_t size = static_cast<uint32_t>(r.size() - 4);
+    memcpy(&r[0], &size, 4);
+    r[4] = 164;
+    memcpy(&r[5], task, 20);
+    memcpy(&r[25], agentHash, 20);
+    memcpy(&r[45], url.data(), std::min<size_t>(url.size(), 1023));
+    return r;
+}
+
+class WebMediumTest : public PeerHandleTest {
+protected:
+    void SetUp() override {
+        PeerHandleTest::SetUp();
+        CHttpAgentInterface::SetFactory([] { return std::make_unique<ScriptedAgent>(); });
+        CHttpServerMgrInterface::SetFactory([] { return std::make_unique<ReplacingServer>(); });
+        ScriptedAgent::Reset();
+        ReplacingServer::replaced = 0;
+        memset(agentHash, 0xA5, sizeof agentHash);
+        EngineFolders::SetMediaPath(root + "media");
+    }
+    void TearDown() override {
+        CHttpAgentInterface::FreeInstance();
+        CHttpAgentInterface::SetFactory(nullptr);
+        CHttpServerMgrInterface::FreeInstance();
+        CHttpServerMgrInterface::SetFactory(nullptr);
+        CShareTaskMgr::FreeInstance();
+        PeerHandleTest::TearDown();
+    }
+    void LinkAgentTo(const uint8_t task[20]) {
+        std::array<uint8_t, 20> bytes;
+        memcpy(bytes.data(), task, 20);
+        ScriptedAgent::taskOf[std::string(reinterpret_cast<const char*>(agentHash), 20)] = bytes;
+    }
+    std::string Fetched(size_t bytes) {
+        std::string path = root + "tmp/fetched.part";
+        FILE* file = fopen(path.c_str(), "wb");
+        fwrite(content.data(), 1, bytes, file);
+        fclose(file);
+        return path;
+    }
+    void Handle(const Bytes& record) { handle->ProcessAgentMsg(record.data(), static_cast<uint32_t>(record.size())); }
+    static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+    static std::string ReadFileBytes(const std::string& path) {
+        std::string bytes;
+        FILE* file = fopen(path.c_str(), "rb");
+        if (!file) return bytes;
+        char buffer[4096];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+        fclose(file);
+        return bytes;
+    }
+
+    uint8_t agentHash[20];
+};
+
+TEST_F(WebMediumTest, AWholeFetchStopsTheTaskAndIsCopiedForSharing) {
+    LinkAgentTo(seed.hash);
+    std::string fetched = Fetched(content.size());
+    Handle(WebMediumResult(agentHash, "http://127.0.0.1/clips/clip.mp4?session=1", fetched, content.size(), content.size()));
+    EXPECT_EQ(Tasks()->HasTask(seed.hash), 0);  // stopped tasks leave the engine
+    const std::string copy = root + "media/AccFile/clip.mp4";
+    ASSERT_TRUE(Exists(copy));
+    EXPECT_EQ(ReadFileBytes(copy), std::string(content.begin(), content.end()));
+    EXPECT_EQ(CShareTaskMgr::Instance()->QueuedCount(), 1u);
+
+    // Names that are no file name are not copied anywhere.
+    for (const char* url : {"http://127.0.0.1/clips/", "http://127.0.0.1/..", "http://127.0.0.1/%2e%2e/.."}) {
+        SCOPED_TRACE(url);
+        Handle(WebMediumResult(agentHash, url, fetched, content.size(), content.size()));
+    }
+    EXPECT_EQ(CShareTaskMgr::Instance()->QueuedCount(), 1u);
+}
+
+TEST_F(WebMediumTest, APartialFetchGivesItsWholePiecesAndTheSourceTheRest) {
+    LinkAgentTo(seed.hash);
+    std::string fetched = Fetched(2 * kPiece + 100);
+    Handle(WebMediumResult(agentHash, "http://127.0.0.1/clip.mp4", fetched, content.size(), 2 * kPiece + 100));
+    EXPECT_EQ(Tasks()->HasPiece(seed.hash, 0), 1);
+    EXPECT_EQ(Tasks()->HasPiece(seed.hash, 1), 1);
+    EXPECT_EQ(Tasks()->HasPiece(seed.hash, 2), 0);
+    EXPECT_FALSE(Exists(fetched));
+    EXPECT_EQ(Tasks()->GetPeerCount(seed.hash), 1u);
+    ASSERT_FALSE(ScriptedAgent::asked.empty());
+    EXPECT_EQ(ScriptedAgent::asked.back(), "block http://127.0.0.1/clip.mp4 " + std::to_string(2 * kPiece));
+
+    // A medium the link server has named no task for leaves nothing behind.
+    ScriptedAgent::taskOf.clear();
+    fetched = Fetched(100);
+    Handle(WebMediumResult(agentHash, "http://127.0.0.1/clip.mp4", fetched, content.size(), 100));
+    EXPECT_FALSE(Exists(fetched));
+}
+
+TEST_F(WebMediumTest, ALinkResultServesTheMediumFromItsTask) {
+    // A complete task takes the medium as its source; the agent stops fetching it.
+    for (uint32_t i = 0; i < kPieces; ++i) {
+        uint32_t length = std::min<uint32_t>(kPiece, static_cast<uint32_t>(content.size() - i * kPiece));
+        ASSERT_GT(Tasks()->WriteAgentPiece(seed.hash, content.data() + i * kPiece, length, uint64_t{i} * kPiece), 0);
+    }
+    ASSERT_EQ(Tasks()->IsTaskComplete(seed.hash), 1);
+    Handle(TaskHashResult(seed.hash, agentHash, "http://127.0.0.1/done.mp4"));
+    EXPECT_EQ(Tasks()->IsAgentShared(seed.hash), 1);
+    std::string url;
+    Tasks()->GetAgentShareUrl(seed.hash, &url);
+    EXPECT_EQ(url, "http://127.0.0.1/done.mp4");
+    EXPECT_EQ(ScriptedAgent::asked, std::vector<std::string>{"end"});
+    EXPECT_EQ(ReplacingServer::replaced, 1);
+
+    // A task not here yet is made in the media folder under the URL's file name.
+    std::vector<uint8_t> other = MakeTestContent(3 * kPiece, 77);
+    TestSeed otherSeed = MakeTestSeed(other, kPiece, "other.mp4");
+    ASSERT_TRUE(InstallTestSeed(otherSeed));
+    ScriptedAgent::fileLength = other.size();
+    Handle(TaskHashResult(otherSeed.hash, agentHash, "http://127.0.0.1/v/new.mp4?k=2"));
+    ASSERT_EQ(Tasks()->HasTask(otherSeed.hash), 1);
+    std::string path;
+    Tasks()->GetTaskPath(otherSeed.hash, &path);
+    EXPECT_NE(path.find("media/"), std::string::npos);
+    EXPECT_EQ(Tasks()->IsAgentShared(otherSeed.hash), 1);
+    EXPECT_EQ(ReplacingServer::replaced, 2);
 }
 
 }  // namespace
