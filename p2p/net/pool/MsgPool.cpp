@@ -677,15 +677,20 @@ int CMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uin
 int CMsgPool::openOwnPeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                           int udpFlag, int peerType, int accFlag) {
     static const char* const kDigits[] = {"0000", "0054", "0057", "0058"};
-    static const int kDispatchOfType[] = {DISPATCH_BT, DISPATCH_BT, DISPATCH_VEXO_HTTP, DISPATCH_VEXO};
-    CTaskMgr* tasks = Tasks();
-    CDispatchMgr* dispatch = CDispatchMgr::Get();
-    if (!dispatch || !idTail) return -1;
-    if (peerType < 0 || peerType > 3) return -1;
+    if (!idTail || peerType < 0 || peerType > 3) return -1;
     uint8_t id[20];
     memcpy(id, "VEXO", 4);
     memcpy(id + 4, kDigits[peerType], 4);
     memcpy(id + 8, idTail, 12);
+    return OpenPeer(hash, id, address, port, udpFlag, peerType, accFlag);
+}
+
+int CMsgPool::OpenPeer(const uint8_t hash[20], const uint8_t id[20], uint32_t address, uint16_t port, int udpFlag,
+                       int peerType, int accFlag) {
+    static const int kDispatchOfType[] = {DISPATCH_BT, DISPATCH_BT, DISPATCH_VEXO_HTTP, DISPATCH_VEXO};
+    CTaskMgr* tasks = Tasks();
+    CDispatchMgr* dispatch = CDispatchMgr::Get();
+    if (!dispatch || !id || peerType < 0 || peerType > 3) return -1;
     bool overUdp = udpFlag != 0 || g_udpOnly.load() != 0;
     int kind = overUdp ? LINK_TUDP : LINK_TCP;
     int descriptor = -1;

@@ -213,6 +213,11 @@ public:
     void CheckAccStatus();
     // Drops the links of every other incomplete task.
     void StopOtherTaskKeys(const uint8_t hash[20]);
+    // Opens a link to an own peer with its whole id: over reliable UDP when udpFlag (the peer's NAT type)
+    // is set or only UDP is used, else over TCP framed as its peer type (0 to 3) asks. 0 when started or
+    // when the link could not be made, -1 when refused.
+    int OpenPeer(const uint8_t hash[20], const uint8_t id[20], uint32_t address, uint16_t port, int udpFlag,
+                 int peerType, int accFlag);
     int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                      int udpFlag, int peerType, int accFlag) override;
 
@@ -237,6 +242,7 @@ private:
     bool announceBt(TRACKITEM& item);
     void closeLink(const _KEY& key);
     void connectAccServer(const uint8_t hash[20], const AccRecord& record);
+    // Opens a link to an own peer of a peer type, the id made from the type's client number and the tail.
     int openOwnPeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port, int udpFlag,
                     int peerType, int accFlag);
 

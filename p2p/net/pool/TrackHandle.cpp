@@ -17,6 +17,7 @@
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
 #include "p2p/net/pool/PeerWire.h"
+#include "p2p/net/servers/ServerWire.h"
 #include "p2p/net/servers/TrackerAgent.h"
 #include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/tracker/BtTrackerWire.h"
@@ -192,6 +193,7 @@ void CTrackHandle::hdUdpReply(const _KEY& key, const uint8_t* datagram, uint32_t
 namespace {
 
 constexpr uint32_t kGetPeersEntry = 20;
+constexpr uint16_t kStunNotify = 0x0312;
 constexpr uint32_t kGetPeersFirstEntry = 32;
 
 std::string HashKey(const uint8_t hash[20]) { return std::string(reinterpret_cast<const char*>(hash), 20); }
@@ -245,8 +247,45 @@ void CTrackHandle::ProcessTrackMsg(const uint8_t* reply, uint32_t length) {
         case 0x0311:
             WriteLog(4, "tracker stun resp!!!\n");
             return;
+        case kStunNotify:
+            hdStunNotify(reply, length);
+            return;
         default:
             return;
+    }
+}
+
+void CTrackHandle::hdStunNotify(const uint8_t* reply, uint32_t length) {
+    if (length < 55) return;
+    const uint8_t* hash = reply + 8;
+    uint8_t id[20];
+    memcpy(id, reply + 28, 20);
+    memcpy(id, "VEXO", 4);
+    uint32_t address;
+    uint16_t port;
+    memcpy(&address, reply + 48, 4);
+    memcpy(&port, reply + 52, 2);
+    int nat = reply[54];
+    in_addr shown{address};
+    WriteLog(4, "tracker stun notify!!!\n");
+    WriteLog(4, "tracker stun notify,%s:%d,nat:%d!!!\n", inet_ntoa(shown), ntohs(port), nat);
+    // The client number in the id tells the framing: 45 to 56 as BitTorrent, 57 in HTTP, others own.
+    int client = 0;
+    for (int i = 4; i < 8; ++i) client = client * 10 + (id[i] >= '0' && id[i] <= '9' ? id[i] - '0' : 0);
+    const int peerType = client >= 45 && client <= 56 ? 1 : client == 57 ? 2 : 3;
+    CTaskMgr* tasks = Tasks();
+    if (!tasks || !tasks->HasTask(hash) || tasks->FindPeerById(hash, id + 8)) return;
+    if (nat == 0 && g_udpOnly.load()) nat = 1;
+    if (nat <= 1) {
+        m_pool->OpenPeer(hash, id, address, port, nat, peerType, 0);
+        return;
+    }
+    // Both sides behind NAT: a datagram from the tracker socket opens this side's NAT for the peer,
+    // where this side's NAT lets that work.
+    const int own = g_NATtype.load();
+    if (own == 2 || own == 7 || (own == 3 && nat <= 3)) {
+        ITrackerAgent* tracker = CTrackerInterface::Instance();
+        if (tracker) SendDatagram(tracker->GetSocket(), address, ntohs(port), "0", 1);
     }
 }
 

@@ -45,6 +45,8 @@ private:
     void hdGetPeersReply(const uint8_t* reply, uint32_t length);
     // A login reply: the own peer id goes to the configuration when it changed.
     void hdTrackerLogin();
+    // A peer behind NAT asks this side to connect (command 0x0312).
+    void hdStunNotify(const uint8_t* reply, uint32_t length);
 
     CMsgPool* m_pool;
     CMsgHandle* m_handle;

@@ -547,6 +547,76 @@ TEST_F(AnnounceTest, OwnTrackerPeersReplyMarksTheItemWellSupplied) {
     EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);
 }
 
+// The tracker agent whose socket sends the datagram that opens this side's NAT for a peer.
+class SocketTracker : public FakeTrackerAgent {
+public:
+    static inline int socket = -1;
+    SocketTracker() : FakeTrackerAgent(std::make_shared<CallLog>()) {}
+    int GetSocket() override { return socket; }
+};
+
+// A connect request from the own tracker: +8 task hash, +28 peer id, +48 address, +52 port, +54 NAT byte.
+Bytes StunNotify(const uint8_t hash[20], const char* id, uint32_t address, uint16_t port, uint8_t nat) {
+    Bytes r(55, 0);
+    r[0] = 0;
+    r[1] = 55;
+    r[2] = 0x03;
+    r[3] = 0x12;
+    memcpy(&r[8], hash, 20);
+    memcpy(&r[28], id, 20);
+    memcpy(&r[48], &address, 4);
+    memcpy(&r[52], &port, 2);
+    r[54] = nat;
+    return r;
+}
+
+TEST_F(AnnounceTest, APeerBehindNatIsSentAnOpeningDatagramWhenThisSideNatAllowsIt) {
+    int agentSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int peerSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(peerSocket, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
+    socklen_t size = sizeof peer;
+    getsockname(peerSocket, reinterpret_cast<sockaddr*>(&peer), &size);
+    SocketTracker::socket = agentSocket;
+    CTrackerInterface::SetFactory([] { return std::make_unique<SocketTracker>(); });
+    uint8_t unknown[20];
+    memset(unknown, 0x3C, sizeof unknown);
+    struct Case {
+        const char* name;
+        int ownNat;
+        uint8_t peerNat;
+        bool knownTask;
+        bool sent;
+    };
+    for (const Case& c : {Case{"own 2, peer 5", 2, 5, true, true}, Case{"own 7, peer 2", 7, 2, true, true},
+                          Case{"own 3, peer 3", 3, 3, true, true}, Case{"own 3, peer 4", 3, 4, true, false},
+                          Case{"own 0, peer 2", 0, 2, true, false}, Case{"unknown task", 2, 5, false, false}}) {
+        SCOPED_TRACE(c.name);
+        g_NATtype.store(c.ownNat);
+        Bytes notify = StunNotify(c.knownTask ? seed.hash : unknown, "XXXX0021000000000077", peer.sin_addr.s_addr,
+                                  peer.sin_port, c.peerNat);
+        pool->GetTrackHandle()->ProcessTrackMsg(notify.data(), static_cast<uint32_t>(notify.size()));
+        char got[8];
+        ssize_t n = -1;
+        for (int i = 0; i < 100 && n < 0 && c.sent; ++i) {
+            n = recv(peerSocket, got, sizeof got, 0);
+            if (n < 0) usleep(10000);
+        }
+        if (!c.sent) n = recv(peerSocket, got, sizeof got, 0);
+        ASSERT_EQ(n, c.sent ? 1 : -1);
+        if (n == 1) {
+            EXPECT_EQ(got[0], '0');
+        }
+    }
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+    g_NATtype.store(0);
+    close(agentSocket);
+    close(peerSocket);
+}
+
 }  // namespace
 
 namespace {
