@@ -15,6 +15,7 @@
 #include "p2p/net/servers/Ulog.h"
 #include "p2p/net/servers/Users.h"
 #include "p2p/net/servers/VexoCacheClient.h"
+#include "p2p/net/servers/VipAccTracker.h"
 #include "p2p/net/thread/TudpService.h"
 #include "p2p/net/upnp/Upnp.h"
 
@@ -71,6 +72,7 @@ void UninstallNetServices() {
     // The tracker agent first: it is the reliable UDP manager's tracker while it runs.
     CTrackerInterface::FreeInstance();
     CAccTrackInterface::FreeInstance();
+    CVIPACCTracker::FreeInstance();
     CUsersInterface::FreeInstance();
     CScrambleInterface::FreeInstance();
     CDNSCacheInterface::FreeInstance();

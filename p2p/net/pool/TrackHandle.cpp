@@ -19,6 +19,9 @@
 #include "p2p/net/pool/PeerWire.h"
 #include "p2p/net/servers/ServerWire.h"
 #include "p2p/net/servers/TrackerAgent.h"
+#include "p2p/net/servers/Users.h"
+#include "p2p/net/servers/VexoCacheClient.h"
+#include "p2p/net/servers/VipAccTracker.h"
 #include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/tracker/BtTrackerWire.h"
 
@@ -296,14 +299,20 @@ void CTrackHandle::hdTrackerLogin() {
     tracker->GetPeerId(id);
     // An id the agent made at this start (or changed) is kept, so the next start logs in with it again.
     EngineConfig config = GetEngineConfig();
-    if (config.hasPeerId && memcmp(config.peerId, id, 20) == 0) return;
-    if (!StorePeerId(EngineFolders::ConfigFilePath(), id)) {
-        WriteLog(2, "own peer id not stored\n");
-        return;
+    if (!config.hasPeerId || memcmp(config.peerId, id, 20) != 0) {
+        if (StorePeerId(EngineFolders::ConfigFilePath(), id)) {
+            memcpy(config.peerId, id, 20);
+            config.hasPeerId = true;
+            SetEngineConfig(config);
+        } else {
+            WriteLog(2, "own peer id not stored\n");
+        }
     }
-    memcpy(config.peerId, id, 20);
-    config.hasPeerId = true;
-    SetEngineConfig(config);
+    if (!g_bEngineRunning.load()) return;
+    // The clients that speak for this peer start once it is logged in, each only once.
+    StartCacheThread(id);
+    if (auto* users = dynamic_cast<CUsers*>(CUsersInterface::Instance())) users->StartThread();
+    CVIPACCTracker::Instance()->Run();
 }
 
 void CTrackHandle::hdGetPeersReply(const uint8_t* reply, uint32_t length) {

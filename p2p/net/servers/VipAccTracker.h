@@ -73,6 +73,7 @@ public:
 
     int Run();
     int Stop();
+    bool IsRunning() const { return m_running.load(); }
     // The own peer id written into requests; default: the tracker agent's.
     void SetPeerIdSource(std::function<void(uint8_t out[20])> source);
     int AddAccRequest(const uint8_t hash[20]);

@@ -35,6 +35,7 @@
 #include "p2p/net/pool/TrackHandle.h"
 #include "p2p/net/pool/PeerWire.h"
 #include "p2p/net/servers/AccTrack.h"
+#include "p2p/net/servers/VipAccTracker.h"
 #include "tests/p2p/fakes/RecordingServices.h"
 #include "tests/p2p/fakes/SimpleDownloadTask.h"
 
@@ -1068,6 +1069,7 @@ TEST_F(PeerHandleTest, LoginReplyStoresTheOwnPeerId) {
     auto* agent = new FakeTrackerAgent(log);
     CTrackerInterface::SetFactory([agent] { return std::unique_ptr<ITrackerAgent>(agent); });
     SetEngineConfig(EngineConfig{});
+    g_bEngineRunning.store(false);
     Bytes login(15, 0);
     login[1] = 15;
     login[2] = 3;
@@ -1084,6 +1086,15 @@ TEST_F(PeerHandleTest, LoginReplyStoresTheOwnPeerId) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.peerId), 20), id);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(GetEngineConfig().peerId), 20), id);
     }
+    // With the engine running, the login also starts the acceleration directory's client.
+    EngineSettings settings = *GetEngineSettings();
+    settings.accDirectoryHost = "127.0.0.1";
+    SetEngineSettings(settings);
+    EXPECT_FALSE(CVIPACCTracker::Instance()->IsRunning());
+    g_bEngineRunning.store(true);
+    pool->GetTrackHandle()->ProcessTrackMsg(login.data(), static_cast<uint32_t>(login.size()));
+    EXPECT_TRUE(CVIPACCTracker::Instance()->IsRunning());
+    CVIPACCTracker::FreeInstance();
     CTrackerInterface::FreeInstance();
     CTrackerInterface::SetFactory(nullptr);
     SetEngineConfig(EngineConfig{});
