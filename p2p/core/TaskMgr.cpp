@@ -387,22 +387,17 @@ uint32_t CTaskMgr::CountRunningDownloads() {
     return count;
 }
 
-// The message pool is told outside the table lock, so it may call back into the manager.
-void CTaskMgr::AnnounceAllTasks() {
+std::vector<_HASH> CTaskMgr::TasksToShare() {
     std::vector<_HASH> ready;
-    {
-        CEngineAutoLock table(&m_tableLock);
-        for (auto& entry : m_tasks) {
-            CTask* task = entry.second;
-            uint8_t type = task->GetType();
-            bool shared = type == TASK_TYPE_SHARE_OWN || type == TASK_TYPE_SHARE_OTHER;
-            bool complete = (type == TASK_TYPE_LINK || type == TASK_TYPE_TORRENT) && task->IsComplete();
-            if (shared || complete) ready.push_back(task->GetHash());
-        }
+    CEngineAutoLock table(&m_tableLock);
+    for (auto& entry : m_tasks) {
+        CTask* task = entry.second;
+        uint8_t type = task->GetType();
+        bool shared = type == TASK_TYPE_SHARE_OWN || type == TASK_TYPE_SHARE_OTHER;
+        bool complete = (type == TASK_TYPE_LINK || type == TASK_TYPE_TORRENT) && task->IsComplete();
+        if (shared || complete) ready.push_back(task->GetHash());
     }
-    IMsgPool* pool = CMsgPoolInterface::Instance();
-    if (!pool) return;
-    for (const _HASH& hash : ready) pool->NotifyTaskComplete(hash.bytes);
+    return ready;
 }
 
 // ---- set-up and seeds ----

@@ -155,7 +155,8 @@ public:
     AutoPtr<CTask> GetTask(const uint8_t hash[20]);
     AutoPtr<CTask> FindTaskByPath(const std::string& path);
     int GetTaskPath(const uint8_t hash[20], std::string* out);
-    void AnnounceAllTasks();
+    // The tasks this side offers on the own tracker: shared files and complete downloads.
+    std::vector<_HASH> TasksToShare();
     int RemoveTask(const uint8_t hash[20]);
 
     // Acceleration, the HTTP agent and pacing.

@@ -23,6 +23,7 @@
 #include "p2p/net/tracker/BtTrackerWire.h"
 #include "p2p/net/ratelimit/SpeedWindow.h"
 #include "p2p/net/servers/AccTrack.h"
+#include "p2p/net/servers/TrackerAgent.h"
 #include "p2p/net/servers/LanSearch.h"
 #include "p2p/net/servers/Statistic.h"
 #include "p2p/net/servers/VexoCacheClient.h"
@@ -941,7 +942,17 @@ std::list<TRACKITEM> CMsgPool::Tracks() {
 int CMsgPool::NotifyTaskComplete(const uint8_t hash[20]) {
     if (!hash) return 0;
     EnableTaskAcc(hash, false);
+    ShareTask(hash);
     return 1;
+}
+
+void CMsgPool::ShareTask(const uint8_t hash[20]) {
+    ITrackerAgent* tracker = CTrackerInterface::Instance();
+    if (!tracker || !hash) return;
+    uint8_t packet[48];
+    BuildTrackerHeader(packet, sizeof packet, TRACKER_CMD_SHARE);
+    memcpy(packet + 28, hash, 20);
+    tracker->SendRequest(packet, sizeof packet, 0);
 }
 
 int CMsgPool::SearchAccelerateHash(const uint8_t hash[20]) {

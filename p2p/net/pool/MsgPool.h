@@ -191,7 +191,10 @@ public:
     void TrackRequest();
 
     // Task control.
+    // A complete task stops accelerating and is shared on the own tracker.
     int NotifyTaskComplete(const uint8_t hash[20]) override;
+    // Asks the own tracker to list this peer as a source of the task.
+    void ShareTask(const uint8_t hash[20]);
     void PauseOneTask(const uint8_t hash[20]) override;
     void PauseOtherTask(const uint8_t hash[20]) override;
     void RunOneTask(const uint8_t hash[20]) override;

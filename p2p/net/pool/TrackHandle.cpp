@@ -231,16 +231,29 @@ void CTrackHandle::ProcessTrackMsg(const uint8_t* reply, uint32_t length) {
             hdTrackerLogin();
             return;
         case TRACKER_CMD_KEEPALIVE:
-            // The tracker lost the login: every task asks again.
-            if (length > 8 && reply[8] == 2) m_pool->ActiveAllTrack();
+            // The tracker lost the login: every task asks again and what this side holds is shared again.
+            if (length > 8 && reply[8] == 2) {
+                m_pool->ActiveAllTrack();
+                if (tasks) {
+                    for (const _HASH& hash : tasks->TasksToShare()) m_pool->ShareTask(hash.bytes);
+                }
+            }
             return;
         case TRACKER_CMD_SHARE:
         case TRACKER_CMD_UNSHARE:
             if (length >= 28 && tasks) {
                 bool shared = command == TRACKER_CMD_SHARE;
                 WriteLog(3, shared ? "share file successful!!!\n" : "unshare file successful!!!\n");
-                if (shared && length > 28 && reply[28] != 0)
-                    WriteLog(2, "AddSource Failed! Result = %d\n", reply[28]);
+                const int result = shared && length > 28 ? reply[28] : 0;
+                if (result == 1) {
+                    WriteLog(3, "AddSource Sucess,had been shared already!\n");
+                } else if (result == 2) {
+                    // Not logged in yet: asked again, it goes out behind the next login.
+                    WriteLog(2, "AddSource Failed! Not Login\n");
+                    m_pool->ShareTask(reply + 8);
+                } else if (result != 0) {
+                    WriteLog(2, "AddSource Failed! Result = %d\n", result);
+                }
                 tasks->SetShared(reply + 8, shared ? 1 : 0);
             }
             return;

@@ -571,6 +571,50 @@ Bytes StunNotify(const uint8_t hash[20], const char* id, uint32_t address, uint1
     return r;
 }
 
+// What this side holds is shared on the own tracker: a complete task at once, again when the share found
+// no login, and everything again when the tracker lost the login.
+TEST_F(AnnounceTest, CompleteTasksAreSharedAndSharedAgainWhenTheTrackerAsks) {
+    auto log = std::make_shared<CallLog>();
+    auto* agent = new FakeTrackerAgent(log);
+    CTrackerInterface::SetFactory([agent] { return std::unique_ptr<ITrackerAgent>(agent); });
+    const std::string share = "Tracker.SendRequest 0304 48 0";
+    auto shares = [&] {
+        int n = 0;
+        for (const auto& line : log->Lines()) n += line == share;
+        return n;
+    };
+    pool->NotifyTaskComplete(seed.hash);
+    EXPECT_EQ(shares(), 1);
+
+    Bytes reply(29, 0);
+    reply[1] = 29;
+    reply[2] = 0x03;
+    reply[3] = 0x04;
+    memcpy(&reply[8], seed.hash, 20);
+    reply[28] = 2;  // not logged in
+    pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
+    EXPECT_EQ(shares(), 2);
+    reply[28] = 1;  // shared already
+    pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
+    EXPECT_EQ(shares(), 2);
+
+    // The keep-alive answer 2: the complete task is shared again.
+    for (uint32_t i = 0; i < kPieces; ++i) {
+        uint32_t length = std::min<uint32_t>(kPiece, static_cast<uint32_t>(content.size() - i * kPiece));
+        ASSERT_GT(Tasks()->WriteAgentPiece(seed.hash, content.data() + i * kPiece, length, uint64_t{i} * kPiece), 0);
+    }
+    const int before = shares();
+    Bytes keepAlive(12, 0);
+    keepAlive[1] = 12;
+    keepAlive[2] = 0x03;
+    keepAlive[3] = 0x03;
+    keepAlive[8] = 2;
+    pool->GetTrackHandle()->ProcessTrackMsg(keepAlive.data(), static_cast<uint32_t>(keepAlive.size()));
+    EXPECT_EQ(shares(), before + 1);
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+}
+
 TEST_F(AnnounceTest, APeerBehindNatIsSentAnOpeningDatagramWhenThisSideNatAllowsIt) {
     int agentSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int peerSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -276,18 +278,21 @@ TEST_F(TaskMgrTest, SeedFileTasksAndAnnouncements) {
     EXPECT_EQ(manager->GetTaskCount(), 1u);
     EXPECT_EQ(manager->GetTaskType(seed.hash), TASK_TYPE_TORRENT);
 
-    RecordingServices services;
     uint8_t shared[20];
     ASSERT_EQ(manager->CreateShareTask("/srv/m.mp4", shared, 0, nullptr), 0);
-    manager->AnnounceAllTasks();
-    EXPECT_EQ(services.log->Lines(), std::vector<std::string>{"MsgPool.NotifyTaskComplete " + ShortHash(shared)});
-    services.log->Clear();
-    // Once complete, the download is announced too.
+    auto offered = [&] {
+        std::vector<std::string> hashes;
+        for (const _HASH& hash : manager->TasksToShare()) hashes.push_back(ShortHash(hash.bytes));
+        std::sort(hashes.begin(), hashes.end());
+        return hashes;
+    };
+    EXPECT_EQ(offered(), std::vector<std::string>{ShortHash(shared)});
+    // Once complete, the download is offered too.
     ASSERT_EQ(manager->WriteAgentPiece(seed.hash, content.data(), static_cast<uint32_t>(content.size()), 0),
               static_cast<int>(content.size()));
-    manager->AnnounceAllTasks();
-    EXPECT_EQ(services.log->Lines().size(), 2u);
-    EXPECT_TRUE(services.log->Contains("MsgPool.NotifyTaskComplete " + ShortHash(seed.hash)));
+    std::vector<std::string> both{ShortHash(shared), ShortHash(seed.hash)};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(offered(), both);
 }
 
 TEST_F(TaskMgrTest, AgentShareAndPeerBookkeeping) {
