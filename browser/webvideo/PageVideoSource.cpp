@@ -1,10 +1,11 @@
 #include "browser/webvideo/PageVideoSource.h"
 
 #include <libxml/HTMLparser.h>
-#include <libxml/tree.h>
+#include <libxml/parser.h>
 
+#include <algorithm>
 #include <climits>
-#include <memory>
+#include <cstring>
 
 #include "platform/base/URL.h"
 
@@ -12,37 +13,74 @@ namespace browser {
 
 namespace {
 
-bool named(const xmlNode* node, const char* name) {
-    return node->type == XML_ELEMENT_NODE && node->name &&
-           xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(name)) == 0;
+// What the event parser has seen. The page is read as a stream of start and end tags (libxml2's HTML
+// parser, which also reports the html and body elements that markup leaves out), no tree is built, and
+// the parse stops at the answer.
+struct Scan {
+    htmlParserCtxtPtr context = nullptr;
+    int bodyDepth = 0;   // open body elements
+    int videoDepth = 0;  // open elements from the first video down (0: not inside it)
+    bool videoSeen = false;
+    bool done = false;
+    std::optional<std::string> src;
+    std::optional<std::string> base;
+};
+
+bool is(const xmlChar* name, const char* lower) {
+    return name && xmlStrcasecmp(name, reinterpret_cast<const xmlChar*>(lower)) == 0;
 }
 
-// The first element of that name below `node`, in document order.
-const xmlNode* firstBelow(const xmlNode* node, const char* name) {
-    for (const xmlNode* child = node->children; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE) continue;
-        if (named(child, name)) return child;
-        if (const xmlNode* found = firstBelow(child, name)) return found;
+std::optional<std::string> attribute(const xmlChar** attributes, const char* lower) {
+    for (const xmlChar** a = attributes; a && a[0]; a += 2)
+        if (is(a[0], lower)) return std::string(a[1] ? reinterpret_cast<const char*>(a[1]) : "");
+    return std::nullopt;
+}
+
+void finish(Scan& scan, std::optional<std::string> src) {
+    scan.src = std::move(src);
+    scan.done = true;
+    xmlStopParser(scan.context);
+}
+
+void startElement(void* context, const xmlChar* name, const xmlChar** attributes) {
+    auto& scan = *static_cast<Scan*>(context);
+    if (scan.done) return;
+    if (!scan.base && is(name, "base"))
+        if (auto href = attribute(attributes, "href"); href && !href->empty()) scan.base = std::move(href);
+    if (is(name, "body")) {
+        ++scan.bodyDepth;
+        return;
     }
-    return nullptr;
+    if (scan.videoDepth > 0) {
+        ++scan.videoDepth;
+        if (is(name, "source")) finish(scan, attribute(attributes, "src"));
+        return;
+    }
+    if (scan.bodyDepth > 0 && !scan.videoSeen && is(name, "video")) {
+        scan.videoSeen = true;
+        if (auto src = attribute(attributes, "src"); src && !src->empty()) return finish(scan, std::move(src));
+        scan.videoDepth = 1;
+    }
 }
 
-std::optional<std::string> attribute(const xmlNode* node, const char* name) {
-    if (!node) return std::nullopt;
-    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
-    if (!value) return std::nullopt;
-    std::string text(reinterpret_cast<const char*>(value));
-    xmlFree(value);
-    return text;
+void endElement(void* context, const xmlChar* name) {
+    auto& scan = *static_cast<Scan*>(context);
+    if (scan.done) return;
+    if (scan.videoDepth > 0) {
+        // The first video ended without a source: the page has no address.
+        if (--scan.videoDepth == 0) finish(scan, std::nullopt);
+        return;
+    }
+    if (is(name, "body") && scan.bodyDepth > 0) --scan.bodyDepth;
 }
 
-std::string resolved(const std::string& address, const xmlNode* root, const std::string& pageAddress) {
+std::string resolved(const std::string& address, const std::optional<std::string>& baseHref,
+                     const std::string& pageAddress) {
     auto page = platform::URL::URLWithString(pageAddress);
     if (!page || page->scheme().empty()) return address;
     platform::URL base = *page;
-    if (const xmlNode* head = firstBelow(root, "head"))
-        if (auto href = attribute(firstBelow(head, "base"), "href"); href && !href->empty())
-            if (auto b = platform::URL::URLWithString(*href, *page)) base = *b;
+    if (baseHref)
+        if (auto b = platform::URL::URLWithString(*baseHref, *page)) base = *b;
     auto url = platform::URL::URLWithString(address, base);
     return url ? url->absoluteString() : address;
 }
@@ -50,20 +88,27 @@ std::string resolved(const std::string& address, const xmlNode* root, const std:
 }  // namespace
 
 std::optional<std::string> PageVideoSource::firstVideoSource(const std::string& html, const std::string& pageAddress) {
-    if (html.empty() || html.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
-    constexpr int kOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
-    std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)> doc(
-        htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, "UTF-8", kOptions), xmlFreeDoc);
-    if (!doc) return std::nullopt;
-    const xmlNode* root = xmlDocGetRootElement(doc.get());
-    if (!root) return std::nullopt;
-    const xmlNode* body = named(root, "body") ? root : firstBelow(root, "body");
-    const xmlNode* video = body ? firstBelow(body, "video") : nullptr;
-    if (!video) return std::nullopt;
-    std::optional<std::string> src = attribute(video, "src");
-    if (!src || src->empty()) src = attribute(firstBelow(video, "source"), "src");
-    if (!src || src->empty()) return std::nullopt;
-    return resolved(*src, root, pageAddress);
+    if (html.empty()) return std::nullopt;
+    htmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.startElement = startElement;
+    handler.endElement = endElement;
+    Scan scan;
+    htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&handler, &scan, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+    if (!context) return std::nullopt;
+    scan.context = context;
+    htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    // Fed in pieces so that a stop at the answer skips the rest of the page.
+    constexpr std::size_t kChunk = 64 * 1024;
+    for (std::size_t at = 0; at < html.size() && !scan.done;) {
+        std::size_t length = std::min(kChunk, html.size() - at);
+        bool last = at + length == html.size();
+        htmlParseChunk(context, html.data() + at, static_cast<int>(length), last ? 1 : 0);
+        at += length;
+    }
+    htmlFreeParserCtxt(context);
+    if (!scan.src || scan.src->empty()) return std::nullopt;
+    return resolved(*scan.src, scan.base, pageAddress);
 }
 
 }  // namespace browser

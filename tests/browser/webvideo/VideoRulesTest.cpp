@@ -128,6 +128,8 @@ TEST_F(VideoRulesTest, PageVideoAddressInHTML) {
              Case{"source without src", R"(<body><video><source type="video/mp4"></video>)", std::nullopt},
              Case{"no video", R"(<body><p>text</p>)", std::nullopt},
              Case{"empty page", "", std::nullopt},
+             Case{"no body tag", R"(<p>x</p><video src="v.mp4">)", "http://h/d/v.mp4"},
+             Case{"first video without any source", R"(<body><video></video><video src="late.mp4">)", std::nullopt},
              Case{"broken markup", "<body><video src='q.mp4'<p><<>", "http://h/d/q.mp4"},
          })
         EXPECT_EQ(PageVideoSource::firstVideoSource(c.html, page), c.found) << c.name;
