@@ -254,8 +254,12 @@ void LMVEXOHelper::dismissPlayer() {
 }
 
 void LMVEXOHelper::doAfterClosePlayer() {
+    // "close()" is meant for the overlay; in a page without it the page's own window.close() would close
+    // the user's tab.
     if (auto web = LMWebHost::sharedInstance()->visibleWeb())
-        if (auto view = web->uiWebView()) view->stringByEvaluatingJavaScriptFromString("close()");
+        if (auto view = web->uiWebView();
+            view && view->stringByEvaluatingJavaScriptFromString("existVexoOverlayElement()") == "yes")
+            view->stringByEvaluatingJavaScriptFromString("close()");
     resetVexoApp();
 }
 

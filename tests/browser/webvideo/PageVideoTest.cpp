@@ -360,4 +360,19 @@ TEST_F(PageVideoTest, AutomaticPlayDecision) {
     EXPECT_TRUE(background->state().shouldAutoPlayVideo);
 }
 
+TEST_F(PageVideoTest, ATypedLinksPlayerLeavesThePageUnderItOpen) {
+    useRecordingPlayer();
+    auto web = open("/d/plain.html");
+    std::size_t pages = LMWebHost::sharedInstance()->webs().size();
+    ASSERT_TRUE(LMVEXOHelper::checkVexoAndPlayForUrlStr("watch " + kLink));
+    ASSERT_TRUE(runUntil([&] { return !asked.empty(); }, 5));
+    EXPECT_EQ(asked[0].first, std::vector<std::string>{kLink});
+    dismissPlayer();
+    ++expectedResets;
+    advance(1);
+    runUntil([] { return false; }, 0.5);
+    EXPECT_EQ(LMWebHost::sharedInstance()->webs().size(), pages);
+    EXPECT_EQ(LMWebHost::sharedInstance()->visibleWeb(), web);
+}
+
 }  // namespace
