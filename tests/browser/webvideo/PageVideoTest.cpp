@@ -10,6 +10,7 @@
 
 #include "browser/addressbar/LMAddressBar.h"
 #include "browser/settings/LMSettingManagerFullScreen.h"
+#include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMAddressBarProtocol.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMViewHost.h"
@@ -52,6 +53,12 @@ public:
 private:
     std::optional<platform::URL> _url;
 };
+
+// Today's usage count of a control of the video hand-over (module 60).
+long long handOverCount(const char* control) {
+    auto statistics = ModuleOperationStatistics::getInstance();
+    return statistics->rootStatisticsDict()[ModuleOperationStatistics::todayKey()]["160"][control]["00"].integerValue();
+}
 
 std::string fileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -209,6 +216,7 @@ TEST_F(PageVideoTest, ButtonFollowsTheVisiblePageTheKeysAndFullScreen) {
 }
 
 TEST_F(PageVideoTest, ComponentLinksInAPageGoToTheComponentsPlayer) {
+    platform::UserDefaults::standardUserDefaults()->setBool(true, kUserAgreeUserExperienceProgramKey);
     useRecordingPlayer();
     auto web = open("/d/link.html");
     ASSERT_TRUE(runUntil([&] { return !asked.empty(); }, 10));
@@ -259,6 +267,10 @@ TEST_F(PageVideoTest, ComponentLinksInAPageGoToTheComponentsPlayer) {
     dismissPlayer();
     ++expectedResets;
     advance(1);
+    // Each screen shown and closed is counted, and the overlay's play link once.
+    EXPECT_EQ(handOverCount("01"), 3);
+    EXPECT_EQ(handOverCount("00"), 3);
+    EXPECT_EQ(handOverCount("02"), 1);
 }
 
 TEST_F(PageVideoTest, APageNotShownGetsTheFullOverlayAndNoPlayer) {
