@@ -85,6 +85,9 @@ protected:
         server.route("/d/video.html", html("<title>Clip【高清正版】</title>", "<p>x</p><video><source src=\"clip.mp4\"></video>"));
         server.route("/d/plain.html", html("<title>Plain</title>", "<p>no video here</p>"));
         server.route("/d/link.html", html("<title>Link</title>", "<p>" + kLink + "</p>"));
+        server.route("/d/element.html",
+                     html("<title>Element</title>", "<div id=\"VexoPlayer2\" url=\"" + server.url("/d/Clip.MP4") +
+                                                        "\"></div><p>" + kLink + "</p>"));
         openWindow();
         realBar = LMViewHost::sharedInstance()->addressBar();
         bar = std::make_shared<RecordingAddressBar>();
@@ -271,6 +274,18 @@ TEST_F(PageVideoTest, ComponentLinksInAPageGoToTheComponentsPlayer) {
     EXPECT_EQ(handOverCount("01"), 3);
     EXPECT_EQ(handOverCount("00"), 3);
     EXPECT_EQ(handOverCount("02"), 1);
+}
+
+TEST_F(PageVideoTest, ThePlayerElementsMediaAddressGoesBeforeTheLinksInThePage) {
+    useRecordingPlayer();
+    open("/d/element.html");
+    ASSERT_TRUE(runUntil([&] { return !asked.empty(); }, 10));
+    EXPECT_EQ(asked[0].first, std::vector<std::string>{server.url("/d/Clip.MP4")});
+    EXPECT_EQ(asked[0].second, 0);
+    dismissPlayer();
+    ++expectedResets;
+    advance(1);
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 TEST_F(PageVideoTest, APageNotShownGetsTheFullOverlayAndNoPlayer) {
