@@ -25,8 +25,8 @@ std::string page(std::size_t bytes) {
         html += "<div class=\"item i" + std::to_string(i) + "\"><h2><a href=\"/article/" + std::to_string(i) +
                 ".html\">Headline number " + std::to_string(i) +
                 " &amp; more</a></h2><p>Some text of the article, 中文的文字, with <b>bold</b> and <i>italic"
-                "</i> words<br>and a line break.</p><img src=\"/img/" + std::to_string(i) +
-                ".jpg\" alt=\"picture\"><ul><li>one</li><li>two<li>three</ul></div>\n";
+                "</i> words<br>and a line break.</p><img src=\"/img/" +
+                std::to_string(i) + ".jpg\" alt=\"picture\"><ul><li>one</li><li>two<li>three</ul></div>\n";
     }
     html += "<video controls><source src=\"clip.mp4\" type=\"video/mp4\"></video></body>";
     return html;
@@ -77,9 +77,15 @@ void BM_Xmllint(benchmark::State& state, std::size_t megabytes) {
     gXmllint[std::to_string(megabytes) + " MB"] = total / static_cast<double>(state.iterations());
 }
 
-BENCHMARK_CAPTURE(BM_PageVideoParsePerLoad, 1MB, 1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PageVideoParsePerLoad, 1MB, 1)
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Xmllint, 1MB, 1)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PageVideoParsePerLoad, 5MB, 5)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PageVideoParsePerLoad, 5MB, 5)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Xmllint, 5MB, 5)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -91,8 +97,10 @@ int main(int argc, char** argv) {
     for (const auto& [size, ours] : gOurs) {
         auto other = gXmllint.find(size);
         if (other == gXmllint.end() || other->second <= 0) continue;
-        std::printf("%s page, one load's video parse %.2f ms, xmllint --html --noout %.2f ms, ratio %.2f (aim: at most 2)\n",
-                    size.c_str(), ours * 1000, other->second * 1000, ours / other->second);
+        std::printf(
+            "%s page, one load's video parse %.2f ms, xmllint --html --noout %.2f ms, ratio %.2f (aim: at "
+            "most 2)\n",
+            size.c_str(), ours * 1000, other->second * 1000, ours / other->second);
     }
     std::filesystem::remove_all(folder());
     return 0;

@@ -8,7 +8,8 @@ namespace browser {
 const std::vector<std::string>& ADFilter::filterEntries() {
     static const std::vector<std::string> entries = [] {
         std::vector<std::string> out;
-        std::string path = platform::Bundle::mainBundle()->pathForResource("ADFilterResources.bundle/plist/ADFilter", "plist");
+        std::string path = platform::Bundle::mainBundle()->pathForResource(
+            "ADFilterResources.bundle/plist/ADFilter", "plist");
         auto list = path.empty() ? std::nullopt : platform::PropertyList::readFile(path);
         if (list)
             if (const auto* array = list->arrayValue())

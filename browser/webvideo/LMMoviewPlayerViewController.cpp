@@ -13,7 +13,8 @@
 
 namespace browser {
 
-std::shared_ptr<LMMoviewPlayerViewController> LMMoviewPlayerViewController::initWithContentURL(const std::string& url) {
+std::shared_ptr<LMMoviewPlayerViewController> LMMoviewPlayerViewController::initWithContentURL(
+    const std::string& url) {
     auto screen = make<LMMoviewPlayerViewController>();
     screen->_isFirstRotate = true;
     screen->_wantsFullScreenLayout = true;
@@ -62,9 +63,10 @@ void LMMoviewPlayerViewController::viewDidLoad() {
     auto item = platform::NavigationItem::create();
     std::weak_ptr<LMMoviewPlayerViewController> weak =
         std::static_pointer_cast<LMMoviewPlayerViewController>(shared_from_this());
-    item->setLeftBarButtonItem(platform::BarButtonItem::create(platform::BarButtonSystemItem::Done, [weak](auto&&...) {
-        if (auto self = weak.lock()) self->back();
-    }));
+    item->setLeftBarButtonItem(
+        platform::BarButtonItem::create(platform::BarButtonSystemItem::Done, [weak](auto&&...) {
+            if (auto self = weak.lock()) self->back();
+        }));
     auto spinner = platform::ActivityIndicatorView::withStyle(platform::ActivityIndicatorViewStyle::White);
     spinner->startAnimating();
     item->setRightBarButtonItem(platform::BarButtonItem::create(spinner));
@@ -89,7 +91,8 @@ void LMMoviewPlayerViewController::onIsPreparedToPlayDidChangeNotification() {
 
 void LMMoviewPlayerViewController::onLoadStateDidChangeNotification() {
     unsigned state = _moviePlayer->loadState();
-    if (state == platform::MPMovieLoadStatePlayable || state == platform::MPMovieLoadStatePlaythroughOK) hideCover();
+    if (state == platform::MPMovieLoadStatePlayable || state == platform::MPMovieLoadStatePlaythroughOK)
+        hideCover();
 }
 
 void LMMoviewPlayerViewController::back() {
@@ -112,7 +115,8 @@ void LMMoviewPlayerViewController::close() {
 
 void LMMoviewPlayerViewController::onDidEnterBackgroundNotification() {
     auto state = _moviePlayer->playbackState();
-    if (state == platform::MPMoviePlaybackStatePlaying || state == platform::MPMoviePlaybackStateSeekingForward ||
+    if (state == platform::MPMoviePlaybackStatePlaying ||
+        state == platform::MPMoviePlaybackStateSeekingForward ||
         state == platform::MPMoviePlaybackStateSeekingBackward)
         _moviePlayer->pause();
 }

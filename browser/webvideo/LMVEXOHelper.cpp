@@ -43,7 +43,9 @@ const platform::Regex& vexoLinkPattern() {
     return pattern;
 }
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 std::string asciiUpper(std::string text) {
     for (char& c : text)
@@ -92,12 +94,12 @@ bool LMVEXOHelper::isVexoLink(const std::string& text) { return vexoLinkPattern(
 
 bool LMVEXOHelper::mediaUrl(const std::string& text) {
     static const std::set<std::string> extensions = {
-        "avi",  "mkv",  "ogm", "mp4",  "m4p",  "m4b", "dat",  "mpg", "mpeg", "tp",   "ts",  "tpr", "pva",
-        "pss",  "vob",  "mpe", "wv",   "m2ts", "mt2", "evo",  "dvd", "ram",  "rm",   "rmvb", "rp", "rpm",
-        "rsc",  "rt",   "smil", "aif", "aiff", "aifc", "amr", "3gp", "3g2",  "3gp2", "3gpp", "qt", "mov",
-        "wmv",  "wmp",  "wm",  "asf",  "amv",  "dsa", "dsv",  "dss", "m1v",  "m2v",  "m2p", "mp2", "pmp",
-        "smk",  "bik",  "rat", "vg2",  "ivf",  "vp6", "vp7",  "d2v", "mod",  "vid",  "pmp2", "mts", "fli",
-        "flc",  "roq",  "tim", "csf",  "pm2",  "smv", "zam",  "flv", "m4v",  "f4v"};
+        "avi", "mkv", "ogm",  "mp4", "m4p",  "m4b",  "dat", "mpg", "mpeg", "tp",   "ts",   "tpr", "pva",
+        "pss", "vob", "mpe",  "wv",  "m2ts", "mt2",  "evo", "dvd", "ram",  "rm",   "rmvb", "rp",  "rpm",
+        "rsc", "rt",  "smil", "aif", "aiff", "aifc", "amr", "3gp", "3g2",  "3gp2", "3gpp", "qt",  "mov",
+        "wmv", "wmp", "wm",   "asf", "amv",  "dsa",  "dsv", "dss", "m1v",  "m2v",  "m2p",  "mp2", "pmp",
+        "smk", "bik", "rat",  "vg2", "ivf",  "vp6",  "vp7", "d2v", "mod",  "vid",  "pmp2", "mts", "fli",
+        "flc", "roq", "tim",  "csf", "pm2",  "smv",  "zam", "flv", "m4v",  "f4v"};
     if (text.empty() || !platform::URL::URLWithString(text)) return false;
     // The extension of the last path component of the whole text, as a path: a query stays part of it.
     std::string lower = platform::asciiLower(text);
@@ -121,9 +123,9 @@ unsigned LMVEXOHelper::stringEncodingForCharacterSet(const std::string& characte
     if (characterSet.empty()) return kPageEncodingUTF8;
     if (characterSet.rfind("GB", 0) == 0) return kPageEncodingGB18030;
     // ISO 8859-1 under its names and labels (pages labelled so are decoded as windows-1252).
-    static const std::set<std::string> latin1 = {"iso-8859-1", "iso8859-1",  "iso_8859-1", "iso_8859-1:1987",
-                                                 "latin1",     "l1",         "iso-ir-100", "ibm819",
-                                                 "cp819",      "csisolatin1", "windows-1252"};
+    static const std::set<std::string> latin1 = {
+        "iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987", "latin1",      "l1",
+        "iso-ir-100", "ibm819",    "cp819",      "csisolatin1",     "windows-1252"};
     if (latin1.count(platform::asciiLower(characterSet))) return kPageEncodingISOLatin1;
     if (characterSet.rfind("ISO-8859", 0) == 0) return kPageEncodingISOLatin2;
     return kPageEncodingUTF8;
@@ -189,11 +191,12 @@ void LMVEXOHelper::vexoForShouldStartWebView(platform::WebView& webView) {
         [](const std::vector<std::string>& links, int index) { playWithArray(links, index); });
 }
 
-void LMVEXOHelper::findPageVideo(platform::WebView& webView, const std::function<void(const std::vector<std::string>&)>& direct,
+void LMVEXOHelper::findPageVideo(platform::WebView& webView,
+                                 const std::function<void(const std::vector<std::string>&)>& direct,
                                  const DetectedLinks& detected) {
     std::string address = webView.request().URL();
-    unsigned encoding =
-        stringEncodingForCharacterSet(webView.stringByEvaluatingJavaScriptFromString("document.characterSet"));
+    unsigned encoding = stringEncodingForCharacterSet(
+        webView.stringByEvaluatingJavaScriptFromString("document.characterSet"));
     std::string player = webView.stringByEvaluatingJavaScriptFromString(kPlayerElementScript);
     if (isVexoLink(player) || mediaUrl(player)) {
         direct(std::vector<std::string>{prepareVexoUrlStr(player)});
@@ -207,10 +210,13 @@ void LMVEXOHelper::findPageVideo(platform::WebView& webView, const std::function
         });
 }
 
-void LMVEXOHelper::delayPlayWithUrlStr(const std::string& text) { playWithArray({prepareVexoUrlStr(text)}, 0); }
+void LMVEXOHelper::delayPlayWithUrlStr(const std::string& text) {
+    playWithArray({prepareVexoUrlStr(text)}, 0);
+}
 
 void LMVEXOHelper::playWithArray(const std::vector<std::string>& links, int index) {
-    platform::OperationQueue::mainQueue()->addOperationWithBlock([links, index] { playWithVexoArray(links, index); });
+    platform::OperationQueue::mainQueue()->addOperationWithBlock(
+        [links, index] { playWithVexoArray(links, index); });
 }
 
 void LMVEXOHelper::playWithVexoArray(const std::vector<std::string>& links, int index) {
@@ -242,8 +248,10 @@ void LMVEXOHelper::dismissPlayer() {
         platform::Rect frame = root->frame();
         if (frame.y() != 20) {
             double height = frame.height();
-            if (height == 768) height = 748;
-            else if (height == 1024) height = 1004;
+            if (height == 768)
+                height = 748;
+            else if (height == 1024)
+                height = 1004;
             root->setFrame(platform::Rect(frame.x(), 20, frame.width(), height));
         }
     }

@@ -9,14 +9,20 @@ namespace browser {
 
 namespace {
 
-std::string text(const std::string& key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); }
+std::string text(const std::string& key) {
+    return platform::Bundle::mainBundle()->localizedStringForKey(key);
+}
 
 const char* textKeyForRow(long row) {
     switch (row) {
-        case 0: return "KLSettingMsg_VideoAutoFullscreenPlay";
-        case 1: return "KLSettingMsg_ShowOruVideoToolbar";
-        case 2: return "KLSettingMsg_DownloadOnlyByWifi";
-        default: return nullptr;
+        case 0:
+            return "KLSettingMsg_VideoAutoFullscreenPlay";
+        case 1:
+            return "KLSettingMsg_ShowOruVideoToolbar";
+        case 2:
+            return "KLSettingMsg_DownloadOnlyByWifi";
+        default:
+            return nullptr;
     }
 }
 
@@ -30,10 +36,14 @@ bool storedOrOn(const char* key) {
 
 const char* LMVideoSettingSection::keyForRow(long row) {
     switch (row) {
-        case 0: return kAutoFullscreenPlayVideoKey;
-        case 1: return kShowOruVideoToolbarKey;
-        case 2: return kDownloadOnlyByWifiKey;
-        default: return nullptr;
+        case 0:
+            return kAutoFullscreenPlayVideoKey;
+        case 1:
+            return kShowOruVideoToolbarKey;
+        case 2:
+            return kDownloadOnlyByWifiKey;
+        default:
+            return nullptr;
     }
 }
 
@@ -52,7 +62,8 @@ long LMVideoSettingSection::countOfRows() {
 }
 
 std::shared_ptr<platform::TableViewCell> LMVideoSettingSection::createCellForRow(long row) {
-    auto cell = LMVideoSwitchableCell::create(platform::TableViewCellStyle::Value1, reusableCellIDForRow(row));
+    auto cell =
+        LMVideoSwitchableCell::create(platform::TableViewCellStyle::Value1, reusableCellIDForRow(row));
     cell->setDelegate(std::dynamic_pointer_cast<LMVideoSwitchableCellDelegate>(shared_from_this()));
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     return cell;
@@ -64,7 +75,8 @@ void LMVideoSettingSection::didShowCell(platform::TableViewCell& cell, long row)
     // The row travels with the cell, so that its switch is stored under the key it was shown for.
     cell.setTag(row + 1);
     cell.textLabel()->setText(text(textKeyForRow(row)));
-    if (auto* switchable = dynamic_cast<LMVideoSwitchableCell*>(&cell)) switchable->setOn(storedOrOn(key), false);
+    if (auto* switchable = dynamic_cast<LMVideoSwitchableCell*>(&cell))
+        switchable->setOn(storedOrOn(key), false);
 }
 
 void LMVideoSettingSection::switchableCellSwitchChangedToValue(LMSwitchableCell& cell, bool on) {
@@ -74,7 +86,8 @@ void LMVideoSettingSection::switchableCellSwitchChangedToValue(LMSwitchableCell&
     if (std::string(key) == kShowOruVideoToolbarKey) {
         if (on == storedOrOn(key)) return;
         defaults->setBool(on, key);
-        platform::NotificationCenter::defaultCenter()->postNotificationName(ShowOruVideoToolBarChangedNotification);
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            ShowOruVideoToolBarChangedNotification);
         defaults->synchronize();
         if (auto table = tableView()) table->reloadData();
         return;

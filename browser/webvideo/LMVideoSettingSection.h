@@ -17,7 +17,8 @@ using LMVideoSwitchableCellDelegate = LMSwitchableCellDelegate;
 inline constexpr const char* kAutoFullscreenPlayVideoKey = "auto_fullscreen_play_video";
 inline constexpr const char* kShowOruVideoToolbarKey = "show_Oruvideo_toolbar";
 inline constexpr const char* kDownloadOnlyByWifiKey = "download_only_by_wifi";
-inline constexpr const char* ShowOruVideoToolBarChangedNotification = "ShowOruVideoToolBarChangedNotification";
+inline constexpr const char* ShowOruVideoToolBarChangedNotification =
+    "ShowOruVideoToolBarChangedNotification";
 
 class LMVideoSettingSection : public LMSettingsSection, public LMVideoSwitchableCellDelegate {
 public:

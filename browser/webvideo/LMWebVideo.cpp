@@ -49,7 +49,8 @@ void LMWeb::showDownloadButton(bool show) {
 
 void LMWeb::updateDownloadButtonOnAddressBar() {
     if (!isVisible()) return;
-    LMWebHost::sharedInstance()->showDownloadButton(keyOn(kShowOruVideoToolbarKey) && _state.showDownloadButton, *this);
+    LMWebHost::sharedInstance()->showDownloadButton(
+        keyOn(kShowOruVideoToolbarKey) && _state.showDownloadButton, *this);
 }
 
 void LMWeb::downloadVideo() {
@@ -73,8 +74,7 @@ void LMWeb::vexoForDidFinishedLoad() {
     if (helper->playing() || !helper->enabled() || helper->needFilterForUrlStr(address)) return;
     std::weak_ptr<LMWeb> weak = weak_from_this();
     LMVEXOHelper::findPageVideo(
-        *view,
-        [this](const std::vector<std::string>& links) { vexoJSHandleForUrls(links, 0); },
+        *view, [this](const std::vector<std::string>& links) { vexoJSHandleForUrls(links, 0); },
         [weak](const std::vector<std::string>& links, int index) {
             // The detector answers on a worker thread; the page is only touched on the main thread.
             platform::RunLoop::main().post([weak, links, index] {
@@ -107,7 +107,8 @@ void LMWeb::playVideoFullscreenIfNeeded() {
     if (!keyOn(kAutoFullscreenPlayVideoKey)) return;
     if (!_state.shouldAutoPlayVideo) return;
     if (!isValidVideoUrl(_videoUrl)) return;
-    if (!LMWebVideoConfig::sharedInstance()->canAutoFullscreenPlayForURL(platform::URL::URLWithString(href())) ||
+    if (!LMWebVideoConfig::sharedInstance()->canAutoFullscreenPlayForURL(
+            platform::URL::URLWithString(href())) ||
         !isVisible())
         return;
     _state.shouldAutoPlayVideo = false;

@@ -58,7 +58,8 @@ void startElement(void* context, const xmlChar* name, const xmlChar** attributes
     }
     if (scan.bodyDepth > 0 && !scan.videoSeen && is(name, "video")) {
         scan.videoSeen = true;
-        if (auto src = attribute(attributes, "src"); src && !src->empty()) return finish(scan, std::move(src));
+        if (auto src = attribute(attributes, "src"); src && !src->empty())
+            return finish(scan, std::move(src));
         scan.videoDepth = 1;
     }
 }
@@ -87,17 +88,20 @@ std::string resolved(const std::string& address, const std::optional<std::string
 
 }  // namespace
 
-std::optional<std::string> PageVideoSource::firstVideoSource(const std::string& html, const std::string& pageAddress) {
+std::optional<std::string> PageVideoSource::firstVideoSource(const std::string& html,
+                                                             const std::string& pageAddress) {
     if (html.empty()) return std::nullopt;
     htmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
     handler.startElement = startElement;
     handler.endElement = endElement;
     Scan scan;
-    htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&handler, &scan, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+    htmlParserCtxtPtr context =
+        htmlCreatePushParserCtxt(&handler, &scan, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
     if (!context) return std::nullopt;
     scan.context = context;
-    htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    htmlCtxtUseOptions(context,
+                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
     // Fed in pieces so that a stop at the answer skips the rest of the page.
     constexpr std::size_t kChunk = 64 * 1024;
     for (std::size_t at = 0; at < html.size() && !scan.done;) {

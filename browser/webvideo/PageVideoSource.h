@@ -10,7 +10,8 @@ namespace browser {
 class PageVideoSource {
 public:
     // The video address of the HTML (UTF-8), or nullopt when the page has none; parse errors are ignored.
-    static std::optional<std::string> firstVideoSource(const std::string& html, const std::string& pageAddress);
+    static std::optional<std::string> firstVideoSource(const std::string& html,
+                                                       const std::string& pageAddress);
 };
 
 }  // namespace browser

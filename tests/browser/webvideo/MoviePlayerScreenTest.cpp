@@ -120,8 +120,10 @@ TEST_F(MoviePlayerScreenTest, BackgroundPausesPlayingOrSeekingOnly) {
 TEST_F(MoviePlayerScreenTest, FirstRotationQuestionIsYesThenTheLockDecides) {
     auto screen = LMMoviewPlayerViewController::initWithContentURL("file://" + clip);
     LMSettingManagerLockScreen::sharedInstance()->setAllowsRotating(false);
-    EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft));
-    EXPECT_FALSE(screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft));
+    EXPECT_TRUE(
+        screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft));
+    EXPECT_FALSE(
+        screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft));
     LMSettingManagerLockScreen::sharedInstance()->setAllowsRotating(true);
     EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::Portrait));
 }

@@ -57,7 +57,8 @@ private:
 // Today's usage count of a control of the video hand-over (module 60).
 long long handOverCount(const char* control) {
     auto statistics = ModuleOperationStatistics::getInstance();
-    return statistics->rootStatisticsDict()[ModuleOperationStatistics::todayKey()]["160"][control]["00"].integerValue();
+    return statistics->rootStatisticsDict()[ModuleOperationStatistics::todayKey()]["160"][control]["00"]
+        .integerValue();
 }
 
 std::string fileText(const std::string& path) {
@@ -79,15 +80,17 @@ protected:
     void SetUp() override {
         BrowserFixture::SetUp();
         ASSERT_TRUE(made) << "ffmpeg could not make the clip";
-        fakes::HTTPResponse clip = fakes::HTTPResponse::text(200, fileText((folder / "clip.mp4").string()), "video/mp4");
+        fakes::HTTPResponse clip =
+            fakes::HTTPResponse::text(200, fileText((folder / "clip.mp4").string()), "video/mp4");
         clip.honourRange = true;
         server.route("/d/clip.mp4", clip);
-        server.route("/d/video.html", html("<title>Clip【高清正版】</title>", "<p>x</p><video><source src=\"clip.mp4\"></video>"));
+        server.route("/d/video.html", html("<title>Clip【高清正版】</title>",
+                                           "<p>x</p><video><source src=\"clip.mp4\"></video>"));
         server.route("/d/plain.html", html("<title>Plain</title>", "<p>no video here</p>"));
         server.route("/d/link.html", html("<title>Link</title>", "<p>" + kLink + "</p>"));
-        server.route("/d/element.html",
-                     html("<title>Element</title>", "<div id=\"VexoPlayer2\" url=\"" + server.url("/d/Clip.MP4") +
-                                                        "\"></div><p>" + kLink + "</p>"));
+        server.route("/d/element.html", html("<title>Element</title>", "<div id=\"VexoPlayer2\" url=\"" +
+                                                                           server.url("/d/Clip.MP4") +
+                                                                           "\"></div><p>" + kLink + "</p>"));
         openWindow();
         realBar = LMViewHost::sharedInstance()->addressBar();
         bar = std::make_shared<RecordingAddressBar>();
@@ -103,13 +106,17 @@ protected:
     }
 
     static fakes::HTTPResponse html(const std::string& head, const std::string& body) {
-        return fakes::HTTPResponse::text(200, "<html><head>" + head + "</head><body>" + body + "</body></html>",
+        return fakes::HTTPResponse::text(200,
+                                         "<html><head>" + head + "</head><body>" + body + "</body></html>",
                                          "text/html; charset=utf-8");
     }
-    static void setKey(const char* key, bool on) { platform::UserDefaults::standardUserDefaults()->setBool(on, key); }
+    static void setKey(const char* key, bool on) {
+        platform::UserDefaults::standardUserDefaults()->setBool(on, key);
+    }
 
     std::shared_ptr<LMWeb> open(const std::string& path, bool show = true) {
-        auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(server.url(path)), show);
+        auto web =
+            LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(server.url(path)), show);
         EXPECT_TRUE(waitForLoad(web)) << path;
         // The after-load steps run when the page's progress ends.
         runUntil([&] { return !web->isLoading(); }, 10);
@@ -119,7 +126,8 @@ protected:
     // Loads the path into the page and waits for its after-load steps.
     bool loadIn(const std::shared_ptr<LMWeb>& web, const std::string& path) {
         web->loadUrl(*platform::URL::URLWithString(server.url(path)));
-        bool loaded = runUntil([&] { return web->location().href == server.url(path) && !web->isLoading(); }, 10);
+        bool loaded =
+            runUntil([&] { return web->location().href == server.url(path) && !web->isLoading(); }, 10);
         advance(0);
         return loaded;
     }
@@ -131,8 +139,8 @@ protected:
     void useRecordingPlayer() {
         auto helper = LMVEXOHelper::sharedInstance();
         helper->setEnabled(true);
-        helper->setPlayerFactory([this](const std::vector<std::string>& links, int index, int, platform::Error*,
-                                        LMVEXOHelper::DismissBlock dismiss) {
+        helper->setPlayerFactory([this](const std::vector<std::string>& links, int index, int,
+                                        platform::Error*, LMVEXOHelper::DismissBlock dismiss) {
             asked.push_back({links, index});
             dismissPlayer = std::move(dismiss);
             playerScreen = platform::ViewController::create();
@@ -169,10 +177,12 @@ TEST_F(PageVideoTest, LoadedVideoOffersTheDownloadButtonAndItsTipOnce) {
 
     // The tool bar switched off hides the button at once; on again, it is back.
     setKey(kShowOruVideoToolbarKey, false);
-    platform::NotificationCenter::defaultCenter()->postNotificationName(ShowOruVideoToolBarChangedNotification);
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        ShowOruVideoToolBarChangedNotification);
     EXPECT_FALSE(bar->shown.back());
     setKey(kShowOruVideoToolbarKey, true);
-    platform::NotificationCenter::defaultCenter()->postNotificationName(ShowOruVideoToolBarChangedNotification);
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        ShowOruVideoToolBarChangedNotification);
     EXPECT_TRUE(bar->shown.back());
 
     // The address bar's button hands the video's address and the cleaned title to the download dialog.
@@ -181,7 +191,8 @@ TEST_F(PageVideoTest, LoadedVideoOffersTheDownloadButtonAndItsTipOnce) {
     auto holder = LMVideoPlayerViewHolder::sharedInstance();
     EXPECT_EQ(holder->downloadAlerts(), 1);
     EXPECT_EQ(holder->downloadUrl(), server.url("/d/clip.mp4"));
-    EXPECT_EQ(holder->videoTitle(), *ADFilter::filteredString(std::optional<std::string>("Clip【高清正版】")));
+    EXPECT_EQ(holder->videoTitle(),
+              *ADFilter::filteredString(std::optional<std::string>("Clip【高清正版】")));
     EXPECT_EQ(holder->videoTitle(), "Clip");
 }
 
@@ -308,7 +319,8 @@ TEST_F(PageVideoTest, WhiteListedVideoPlaysFullScreenOncePerLoad) {
     LMWebVideoConfig::sharedInstance()->writeVideoConfig(platform::Value::dictionary(
         {{"kAutoFullscreenPlay", platform::Value::array({platform::Value("127.0.0.1")})}}));
     auto web = open("/d/video.html");
-    auto screen = std::dynamic_pointer_cast<LMMoviewPlayerViewController>(controller->presentedViewController());
+    auto screen =
+        std::dynamic_pointer_cast<LMMoviewPlayerViewController>(controller->presentedViewController());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->moviePlayer()->contentURL(), server.url("/d/clip.mp4"));
     EXPECT_FALSE(screen->moviePlayer()->useApplicationAudioSession());
@@ -323,7 +335,8 @@ TEST_F(PageVideoTest, WhiteListedVideoPlaysFullScreenOncePerLoad) {
     EXPECT_EQ(image->pixelWidth(), 768);
     EXPECT_EQ(image->pixelHeight(), 1024);
     platform::Color middle = image->pixelAt(384, 512);
-    EXPECT_LT(middle.red() + middle.green() + middle.blue(), 0.1) << "the player's black picture covers the page";
+    EXPECT_LT(middle.red() + middle.green() + middle.blue(), 0.1)
+        << "the player's black picture covers the page";
 
     // The clip's end closes the screen; a reload does not play again, a new load does.
     advance(3);
@@ -374,7 +387,8 @@ TEST_F(PageVideoTest, AutomaticPlayDecision) {
         EXPECT_EQ(played, c.plays) << c.name;
         EXPECT_EQ(c.page->state().shouldAutoPlayVideo, c.flag && !c.plays) << c.name;
         if (played) {
-            std::dynamic_pointer_cast<LMMoviewPlayerViewController>(controller->presentedViewController())->back();
+            std::dynamic_pointer_cast<LMMoviewPlayerViewController>(controller->presentedViewController())
+                ->back();
             advance(1);
         }
     }

@@ -58,13 +58,11 @@ TEST_F(VideoRulesTest, WhichPageAddressesAreExamined) {
         std::string address;
         bool filtered;
     };
-    for (const Case& c : {Case{"http://white.example/black.example/v", false},  // the white list wins
-                          Case{"http://black.example/v", true},
-                          Case{"http://site.example/ads/v", true},
-                          Case{"http://BLACK.example/v", false},  // plain case-sensitive search
-                          Case{"http://site.example/v", false},
-                          Case{"file:///tmp/white.example.html", true},
-                          Case{"", true}})
+    for (const Case& c :
+         {Case{"http://white.example/black.example/v", false},  // the white list wins
+          Case{"http://black.example/v", true}, Case{"http://site.example/ads/v", true},
+          Case{"http://BLACK.example/v", false},  // plain case-sensitive search
+          Case{"http://site.example/v", false}, Case{"file:///tmp/white.example.html", true}, Case{"", true}})
         EXPECT_EQ(helper->needFilterForUrlStr(c.address), c.filtered) << c.address;
 }
 
@@ -77,10 +75,10 @@ TEST_F(VideoRulesTest, ComponentLinksMediaAddressesAndEncodings) {
              Link{"vexo://123|" + k40 + "|name.mp4|", true},
              Link{"see vexo%3A%2F%2F123%7C" + k40 + "%7Cname%7C there", true},
              Link{"vexo:%2F%2F1%7C" + k40 + "|n%7C", true},
-             Link{"VEXO%3A%2F%2F123%7C" + k40 + "%7Cname%7C", false},     // the scheme in capitals
+             Link{"VEXO%3A%2F%2F123%7C" + k40 + "%7Cname%7C", false},            // the scheme in capitals
              Link{"vexo://" + std::string(21, '1') + "|" + k40 + "|n|", false},  // 21 digits
-             Link{"vexo://1|" + k40.substr(1) + "|n|", false},             // 39 word characters
-             Link{"vexo://1|" + k40 + "||", false},                        // no name
+             Link{"vexo://1|" + k40.substr(1) + "|n|", false},                   // 39 word characters
+             Link{"vexo://1|" + k40 + "||", false},                              // no name
          })
         EXPECT_EQ(LMVEXOHelper::isVexoLink(c.text), c.link) << c.text;
 
@@ -102,10 +100,11 @@ TEST_F(VideoRulesTest, ComponentLinksMediaAddressesAndEncodings) {
         std::string charset;
         unsigned encoding;
     };
-    for (const Encoding& c : {Encoding{"", kPageEncodingUTF8}, Encoding{"GBK", kPageEncodingGB18030},
-                              Encoding{"GB2312", kPageEncodingGB18030}, Encoding{"ISO-8859-1", kPageEncodingISOLatin1},
-                              Encoding{"windows-1252", kPageEncodingISOLatin1},
-                              Encoding{"ISO-8859-2", kPageEncodingISOLatin2}, Encoding{"Shift_JIS", kPageEncodingUTF8}})
+    for (const Encoding& c :
+         {Encoding{"", kPageEncodingUTF8}, Encoding{"GBK", kPageEncodingGB18030},
+          Encoding{"GB2312", kPageEncodingGB18030}, Encoding{"ISO-8859-1", kPageEncodingISOLatin1},
+          Encoding{"windows-1252", kPageEncodingISOLatin1}, Encoding{"ISO-8859-2", kPageEncodingISOLatin2},
+          Encoding{"Shift_JIS", kPageEncodingUTF8}})
         EXPECT_EQ(LMVEXOHelper::stringEncodingForCharacterSet(c.charset), c.encoding) << c.charset;
 }
 
@@ -117,11 +116,15 @@ TEST_F(VideoRulesTest, PageVideoAddressInHTML) {
         std::optional<std::string> found;
     };
     for (const Case& c : {
-             Case{"src", R"(<head></head><body><video src="http://v/a.mp4"></video></body>)", "http://v/a.mp4"},
-             Case{"first of two", R"(<body><div><video src="/one.mp4"></video></div><video src="two.mp4"></video>)",
+             Case{"src", R"(<head></head><body><video src="http://v/a.mp4"></video></body>)",
+                  "http://v/a.mp4"},
+             Case{"first of two",
+                  R"(<body><div><video src="/one.mp4"></video></div><video src="two.mp4"></video>)",
                   "http://h/one.mp4"},
-             Case{"nested source", R"(<body><video><div><source src="a.mp4"></div></video>)", "http://h/d/a.mp4"},
-             Case{"empty src, source child", R"(<body><video src=""><source src="b.webm"><source src="c.mp4"></video>)",
+             Case{"nested source", R"(<body><video><div><source src="a.mp4"></div></video>)",
+                  "http://h/d/a.mp4"},
+             Case{"empty src, source child",
+                  R"(<body><video src=""><source src="b.webm"><source src="c.mp4"></video>)",
                   "http://h/d/b.webm"},
              Case{"base element", R"(<head><base href="http://cdn/x/"></head><body><video src="v.mp4">)",
                   "http://cdn/x/v.mp4"},
@@ -129,7 +132,8 @@ TEST_F(VideoRulesTest, PageVideoAddressInHTML) {
              Case{"no video", R"(<body><p>text</p>)", std::nullopt},
              Case{"empty page", "", std::nullopt},
              Case{"no body tag", R"(<p>x</p><video src="v.mp4">)", "http://h/d/v.mp4"},
-             Case{"first video without any source", R"(<body><video></video><video src="late.mp4">)", std::nullopt},
+             Case{"first video without any source", R"(<body><video></video><video src="late.mp4">)",
+                  std::nullopt},
              Case{"broken markup", "<body><video src='q.mp4'<p><<>", "http://h/d/q.mp4"},
          })
         EXPECT_EQ(PageVideoSource::firstVideoSource(c.html, page), c.found) << c.name;
@@ -142,8 +146,9 @@ TEST_F(VideoRulesTest, TitleFilterRemovesEntriesInTurn) {
     EXPECT_EQ(ADFilter::filteredString(std::optional<std::string>()), std::nullopt);
     // The package's list is read: one of its words goes.
     ASSERT_FALSE(ADFilter::filterEntries().empty());
-    EXPECT_EQ(ADFilter::filteredString(std::optional<std::string>("片名" + ADFilter::filterEntries().front())),
-              "片名");
+    EXPECT_EQ(
+        ADFilter::filteredString(std::optional<std::string>("片名" + ADFilter::filterEntries().front())),
+        "片名");
 }
 
 TEST_F(VideoRulesTest, ComponentConfigurationUpdates) {
@@ -166,8 +171,9 @@ TEST_F(VideoRulesTest, ComponentConfigurationUpdates) {
     EXPECT_EQ(helper->version(), installed + 1);
     EXPECT_FALSE(helper->enabled());
     EXPECT_EQ(helper->filterUrls(), std::vector<std::string>{"b"});
-    EXPECT_EQ((*platform::PropertyList::readDictionaryFile(LMVEXOHelper::configPath()))["version"].integerValue(),
-              installed + 1);
+    EXPECT_EQ(
+        (*platform::PropertyList::readDictionaryFile(LMVEXOHelper::configPath()))["version"].integerValue(),
+        installed + 1);
 
     // Older: the working copy stays (it is as new).
     platform::Value older = platform::Value::dictionary({{"version", platform::Value(installed)}});
@@ -178,8 +184,8 @@ TEST_F(VideoRulesTest, ComponentConfigurationUpdates) {
     auto fm = platform::FileManager::defaultManager();
     fm->removeItemAtPath(LMVEXOHelper::configPath());
     ASSERT_TRUE(fm->createDirectoryAtPath(LMVEXOHelper::configPath(), true));
-    platform::Value newest = platform::Value::dictionary({{"version", platform::Value(installed + 5)},
-                                                          {"enabled", platform::Value(true)}});
+    platform::Value newest = platform::Value::dictionary(
+        {{"version", platform::Value(installed + 5)}, {"enabled", platform::Value(true)}});
     EXPECT_FALSE(update(*helper, updateFile(newest, "newest.plist")));
     EXPECT_EQ(helper->version(), installed + 1);
     EXPECT_FALSE(helper->enabled());
@@ -191,17 +197,20 @@ TEST_F(VideoRulesTest, AutoPlayWhiteListAndItsUpdates) {
     ASSERT_TRUE(config->autoPlayWhiteList());
     EXPECT_FALSE(config->autoPlayWhiteList()->empty());
 
-    platform::Value list = platform::Value::dictionary(
-        {{"kAutoFullscreenPlay", strings({"video.example", "www.clips.example"})}, {"other", platform::Value(1)}});
+    platform::Value list =
+        platform::Value::dictionary({{"kAutoFullscreenPlay", strings({"video.example", "www.clips.example"})},
+                                     {"other", platform::Value(1)}});
     ASSERT_TRUE(update(*config, updateFile(list, "list.plist")));
     struct Case {
         std::string address;
         bool plays;
     };
-    for (const Case& c : {Case{"http://video.example/v", true}, Case{"http://www.video.example/v", false},
-                          Case{"http://clips.example/v", false}, Case{"https://www.clips.example:8080/v", true},
-                          Case{"http://VIDEO.example/v", false}, Case{"/relative/v", false}})
-        EXPECT_EQ(config->canAutoFullscreenPlayForURL(platform::URL::URLWithString(c.address)), c.plays) << c.address;
+    for (const Case& c :
+         {Case{"http://video.example/v", true}, Case{"http://www.video.example/v", false},
+          Case{"http://clips.example/v", false}, Case{"https://www.clips.example:8080/v", true},
+          Case{"http://VIDEO.example/v", false}, Case{"/relative/v", false}})
+        EXPECT_EQ(config->canAutoFullscreenPlayForURL(platform::URL::URLWithString(c.address)), c.plays)
+            << c.address;
     EXPECT_FALSE(config->canAutoFullscreenPlayForURL(std::nullopt));
     // The whole dictionary is kept in the working copy, and a new instance reads it.
     auto stored = platform::PropertyList::readDictionaryFile(LMWebVideoConfig::cacheFilePath());
@@ -214,7 +223,8 @@ TEST_F(VideoRulesTest, AutoPlayWhiteListAndItsUpdates) {
     EXPECT_FALSE(update(*config, updateFile(strings({"video.example"}), "array.plist")));
     EXPECT_TRUE(config->canAutoFullscreenPlayForURL(platform::URL::URLWithString("http://video.example/")));
     // Any non-empty dictionary replaces the list, also one without it.
-    EXPECT_TRUE(update(*config, updateFile(platform::Value::dictionary({{"other", platform::Value(2)}}), "none.plist")));
+    EXPECT_TRUE(update(
+        *config, updateFile(platform::Value::dictionary({{"other", platform::Value(2)}}), "none.plist")));
     EXPECT_FALSE(config->autoPlayWhiteList());
     EXPECT_FALSE(config->canAutoFullscreenPlayForURL(platform::URL::URLWithString("http://video.example/")));
 }

@@ -27,8 +27,8 @@ protected:
         window->addSubview(screen->view());
         table()->layoutIfNeeded();
         platform::NotificationCenter::defaultCenter()->addObserver(
-            ShowOruVideoToolBarChangedNotification, nullptr, [this](const platform::Notification&) { ++toolBarChanges; },
-            this);
+            ShowOruVideoToolBarChangedNotification, nullptr,
+            [this](const platform::Notification&) { ++toolBarChanges; }, this);
     }
     void TearDown() override {
         platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
@@ -48,7 +48,9 @@ protected:
         c->switchControl()->setOn(on);
         c->switchControl()->sendActionsForControlEvents(platform::ControlEventValueChanged);
     }
-    static bool stored(const char* key) { return platform::UserDefaults::standardUserDefaults()->boolForKey(key); }
+    static bool stored(const char* key) {
+        return platform::UserDefaults::standardUserDefaults()->boolForKey(key);
+    }
 
     std::shared_ptr<LMVideoSettingSection> section;
     std::shared_ptr<LMSettingsViewController> screen;
