@@ -306,6 +306,13 @@ TEST_F(PageVideoTest, APageNotShownGetsTheFullOverlayAndNoPlayer) {
     advance(0);
     EXPECT_EQ(eval(hidden, "document.getElementById('vexoOverlay').getAttribute('data-full')"), "yes");
     EXPECT_TRUE(asked.empty());
+    // A shown page that stays (opened for the component) is treated alike.
+    auto stayed = open("/d/plain.html");
+    stayed->setVexoStayed(true);
+    stayed->vexoJSHandleForUrls({kLink}, 0);
+    advance(0);
+    EXPECT_EQ(eval(stayed, "document.getElementById('vexoOverlay').getAttribute('data-full')"), "yes");
+    EXPECT_TRUE(asked.empty());
     // Turned off, the hand-over leaves pages and navigations alone.
     LMVEXOHelper::sharedInstance()->setEnabled(false);
     auto plain = open("/d/link.html");
