@@ -32,6 +32,8 @@ packages=(
   sqlite3
   # cjpeg, the JPEG encoder the page snapshot benchmark compares with
   libjpeg-turbo-progs
+  # xmllint, the HTML parser the page video benchmark compares with
+  libxml2-utils
   # RFC 3489 STUN server for the NAT test
   stun-server
   # TLS test server with a self-signed certificate for the web view's untrusted-certificate test

@@ -354,8 +354,7 @@ void LMAddressBar::on12306ButtonClick() {
 }
 
 void LMAddressBar::onDownloadButtonClick() {
-    // The page's video download comes with the page video detection; until then the button has no page to
-    // ask.
+    if (auto web = LMWebHost::sharedInstance()->visibleWeb()) web->downloadVideo();
 }
 
 // ---------------------------------------------------------------- text field

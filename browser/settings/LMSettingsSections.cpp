@@ -4,6 +4,7 @@
 
 #include "browser/addressbar/LMSearchEngine.h"
 #include "browser/addressbar/LMSearchEnginesManager.h"
+#include "browser/webvideo/LMVideoSettingSection.h"
 #include "browser/settings/LMLinkOpenStyleSettingsSection.h"
 #include "browser/settings/LMSettingManagerFullScreen.h"
 #include "browser/settings/LMSettingsViewController.h"
@@ -65,7 +66,8 @@ const char* const kUAKeys[] = {"KLSettingMsg_Online_iPad_Mode", "KLSettingMsg_On
 }  // namespace
 
 void registerSettingsSections() {
-    // Tab rules and video come with their own subsystems.
+    // Tab rules come with their own subsystem; video before plug-ins.
+    LMSettingsViewController::addSection(std::make_shared<LMVideoSettingSection>());
     LMSettingsViewController::addSection(std::make_shared<LMPluginsSettingsSection>());
     LMSettingsViewController::addSection(std::make_shared<LMUASettingsSection>());
     LMSettingsViewController::addSection(std::make_shared<LMGiveAppCommentSection>());

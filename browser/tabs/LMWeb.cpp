@@ -20,6 +20,7 @@
 #include "browser/tabs/LMWebHelper.h"
 #include "browser/tabs/LMWebHost.h"
 #include "browser/tabs/LMWebView.h"
+#include "browser/webvideo/LMVideoSettingSection.h"
 #include "platform/base/AsciiText.h"
 #include "platform/base/Format.h"
 #include "platform/base/Json.h"
@@ -106,6 +107,13 @@ std::shared_ptr<LMWeb> LMWeb::create() {
         platform::KeyboardDidHideNotification, nullptr,
         [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->_isKeyboardShow = false;
+        },
+        web.get());
+    // The video tool-bar setting changed: the visible page shows or hides its download button at once.
+    center->addObserver(
+        ShowOruVideoToolBarChangedNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->updateDownloadButtonOnAddressBar();
         },
         web.get());
     return web;
@@ -465,7 +473,14 @@ void LMWeb::onLoadStart() {
     ModuleOperationStatistics::getInstance()->operationStatisticsWithUrl(10000, host());
 }
 
-void LMWeb::onLoadEnd() { updateNavigationState(); }
+void LMWeb::onLoadEnd() {
+    // The order matters: automatic play reads the address the parse has just stored.
+    vexoForDidFinishedLoad();
+    parseVideoUrl();
+    checkIfNeedShowDownloadButton();
+    playVideoFullscreenIfNeeded();
+    updateNavigationState();
+}
 
 void LMWeb::onLoad(LMUIWebView& webView) {
     // Reading the page runs the main loop on WebKit, so a load event may arrive inside a read: it is not
@@ -816,6 +831,7 @@ void LMWeb::updateUrlAddress(const std::optional<platform::URL>& url) {
 void LMWeb::willShow() {
     if (_webView) _webView->willShow();
     update12306ButtonOnAddressBar();
+    updateDownloadButtonOnAddressBar();
 }
 
 void LMWeb::onShow() {

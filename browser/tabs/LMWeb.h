@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "browser/popover/WWActionSheet.h"
 #include "browser/tabs/LMUIWebView.h"
@@ -222,8 +223,27 @@ public:
     void wwActionSheetClickedButtonAtIndex(WWActionSheet& sheet, int index) override;
     void wwActionSheetDidDismissed(WWActionSheet& sheet) override;
     const std::shared_ptr<WWActionSheet>& actionSheet() const { return _actionSheet; }
-    // Whether the page's video controls take the event (none do yet).
+    // A long press on a native video control is never taken over.
     bool checkVideoControlAndHandleEvent(platform::Event&) { return false; }
+
+    // ---- page video (browser/webvideo/LMWebVideo.cpp) ----
+    // The address of the page's video after the last load (absolute), nullopt when none was found or
+    // parsing is off.
+    const std::optional<std::string>& videoUrl() const { return _videoUrl; }
+    // Reads the page's HTML for its video while automatic play or the video tool bar is on, and stores it.
+    std::optional<std::string> parseVideoUrl();
+    static bool isValidVideoUrl(const std::optional<std::string>& url) { return url && !url->empty(); }
+    void checkIfNeedShowDownloadButton();
+    void showDownloadButton(bool show);
+    // A visible page tells the address bar whether to show the download button.
+    void updateDownloadButtonOnAddressBar();
+    // The address bar's download button: the video's address and the cleaned title go to the download dialog.
+    void downloadVideo();
+    // After a load: looks for video-component links in the page and hands them over (overlay first).
+    void vexoForDidFinishedLoad();
+    void vexoJSHandleForUrls(const std::vector<std::string>& urls, int playIndex);
+    // After a load: a page video of a white-listed host plays full screen once per user-started load.
+    void playVideoFullscreenIfNeeded();
 
     // ---- request policy and load failures ----
     // A tapped link: opens in this page (true) or in a new page (false) by the link-open rule.
@@ -299,6 +319,7 @@ private:
     int _historyWrites = 0;
     int _contextMenuRequests = 0;
     TempVariablesPackage _tempVariables;
+    std::optional<std::string> _videoUrl;
     std::shared_ptr<WWActionSheet> _actionSheet;
     std::shared_ptr<platform::AlertView> _consentAlert;
     std::uint64_t _injectTask = 0, _captureTask = 0, _firstCaptureTask = 0, _removeProgressTask = 0;

@@ -113,6 +113,12 @@ public:
     void show12306Button(bool show);
     void show12306ButtonTip();
     bool show12306ButtonTipDue() const { return _show12306ButtonTip; }
+    // The video download button for a page (browser/webvideo/LMWebHostVideo.cpp): only the visible page
+    // reaches the address bar; a shown button brings its tip once per run, outside full screen.
+    void showDownloadButton(bool show, LMWeb& web);
+    void showDownloadButtonTipForWeb(LMWeb& web);
+    bool showDownloadButtonTip() const { return _showDownloadButtonTip; }
+    void setShowDownloadButtonTip(bool tip) { _showDownloadButtonTip = tip; }
 
     // ---- life cycle ----
     bool applicationStarted() const { return _applicationStarted; }

@@ -21,6 +21,7 @@
 #include "browser/tabs/LMWebHost.h"
 #include "browser/tabs/LMWebView.h"
 #include "browser/tabs/WebErrorPageView.h"
+#include "browser/webvideo/LMVEXOHelper.h"
 #include "platform/base/AsciiText.h"
 #include "platform/base/Format.h"
 #include "platform/base/Json.h"
@@ -70,6 +71,8 @@ std::string failingURLString(const platform::Error& error) {
 
 bool LMWeb::webViewShouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
                                               platform::WebViewNavigationType navigationType) {
+    // Video-component links and the overlay's play link are taken over by the video hand-over.
+    if (LMVEXOHelper::shouldPlayVexoForWebView(webView, request)) return false;
     const std::string& address = request.URL();
     auto app = platform::Application::sharedApplication();
     if (std::optional<std::string> product = storeProductNumber(address)) {

@@ -1,7 +1,9 @@
 #pragma once
-// The holder of a page video's panel, as far as the window needs it until web-video playback comes: the
-// video view shown full screen, its panel (the subview tagged 1986) and the add, find and toggle calls.
+// The holder of a page video's panel, as far as the window and the address bar's download button need it
+// until the panel on native video views comes: the video view shown full screen, its panel (the subview
+// tagged 1986), the add, find and toggle calls, and the title and address the download dialog is asked for.
 #include <memory>
+#include <string>
 
 namespace platform {
 class View;
@@ -27,9 +29,19 @@ public:
     void showOrHiddenPanel();
     int panelToggles() const { return _toggles; }
 
+    const std::string& videoTitle() const { return _videoTitle; }
+    void setVideoTitle(const std::string& title) { _videoTitle = title; }
+    const std::string& downloadUrl() const { return _downloadUrl; }
+    void setDownloadUrl(const std::string& url) { _downloadUrl = url; }
+    // The download-name dialog for videoTitle and downloadUrl; recorded until the dialog is built.
+    void showDownloadAlertView() { ++_downloadAlerts; }
+    int downloadAlerts() const { return _downloadAlerts; }
+
 private:
     int _offers = 0;
     int _toggles = 0;
+    int _downloadAlerts = 0;
+    std::string _videoTitle, _downloadUrl;
     bool _fullScreen = false;
     std::weak_ptr<platform::View> _videoView;
 };

@@ -78,6 +78,7 @@ void MoviePlayerController::loaded(std::uint64_t generation, bool ok, double dur
     post(MPMovieDurationAvailableNotification);
     if (hasVideo) post(MPMovieNaturalSizeAvailableNotification);
     _prepared = true;
+    post(MPMediaPlaybackIsPreparedToPlayDidChangeNotification);
     _loadState = MPMovieLoadStatePlayable | MPMovieLoadStatePlaythroughOK;
     post(MPMoviePlayerLoadStateDidChangeNotification);
     if (generation == _generation && (_playRequested || _autoplay) &&
@@ -120,7 +121,9 @@ void MoviePlayerController::startPlaying() {
 
 void MoviePlayerController::pause() {
     _playRequested = false;
-    if (_playbackState != MPMoviePlaybackStatePlaying) return;
+    if (_playbackState != MPMoviePlaybackStatePlaying && _playbackState != MPMoviePlaybackStateSeekingForward &&
+        _playbackState != MPMoviePlaybackStateSeekingBackward)
+        return;
     _position = currentPlaybackTime();
     cancelEndTimer();
     setPlaybackState(MPMoviePlaybackStatePaused);
@@ -141,6 +144,25 @@ void MoviePlayerController::exitByUser() {
     _position = position;
     setPlaybackState(MPMoviePlaybackStateStopped);
     finish(MPMovieFinishReasonUserExited);
+}
+
+void MoviePlayerController::beginSeekingForward() {
+    if (!_prepared) return;
+    _position = currentPlaybackTime();
+    cancelEndTimer();
+    setPlaybackState(MPMoviePlaybackStateSeekingForward);
+}
+
+void MoviePlayerController::beginSeekingBackward() {
+    if (!_prepared) return;
+    _position = currentPlaybackTime();
+    cancelEndTimer();
+    setPlaybackState(MPMoviePlaybackStateSeekingBackward);
+}
+
+void MoviePlayerController::endSeeking() {
+    if (_playbackState == MPMoviePlaybackStateSeekingForward || _playbackState == MPMoviePlaybackStateSeekingBackward)
+        startPlaying();
 }
 
 double MoviePlayerController::currentPlaybackTime() const {

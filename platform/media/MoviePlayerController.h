@@ -23,6 +23,8 @@ enum MPMoviePlaybackState {
     MPMoviePlaybackStatePlaying = 1,
     MPMoviePlaybackStatePaused = 2,
     MPMoviePlaybackStateInterrupted = 3,
+    MPMoviePlaybackStateSeekingForward = 4,
+    MPMoviePlaybackStateSeekingBackward = 5,
 };
 enum MPMovieFinishReason {
     MPMovieFinishReasonPlaybackEnded = 0,
@@ -44,6 +46,8 @@ enum MPMovieScalingMode {
 
 enum MPMovieSourceType { MPMovieSourceTypeUnknown = 0, MPMovieSourceTypeFile = 1, MPMovieSourceTypeStreaming = 2 };
 
+inline constexpr const char* MPMediaPlaybackIsPreparedToPlayDidChangeNotification =
+    "MPMediaPlaybackIsPreparedToPlayDidChangeNotification";
 inline constexpr const char* MPMoviePlayerLoadStateDidChangeNotification =
     "MPMoviePlayerLoadStateDidChangeNotification";
 inline constexpr const char* MPMoviePlayerPlaybackStateDidChangeNotification =
@@ -84,6 +88,11 @@ public:
     void stop();
     // The system controls' "Done": playback ends with MPMovieFinishReasonUserExited.
     void exitByUser();
+    // Scanning through the content (the system controls' held skip buttons): the position stays where it
+    // was while the state says seeking; endSeeking plays on.
+    void beginSeekingForward();
+    void beginSeekingBackward();
+    void endSeeking();
 
     double currentPlaybackTime() const;
     void setCurrentPlaybackTime(double seconds);

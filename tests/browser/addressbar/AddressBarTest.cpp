@@ -12,6 +12,8 @@
 #include "browser/safety/LMUrlSecuritySignView.h"
 #include "browser/shell/LMCoverButton.h"
 #include "browser/webvideo/LMVEXOHelper.h"
+#include "platform/foundation/URLError.h"
+#include "platform/ui/ViewController.h"
 #include "platform/device/CaptureSession.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
@@ -157,11 +159,13 @@ TEST_F(AddressBarTest, EmptyInputNoEngineAndAVexoLinkLoadNothing) {
     // A video link taken by the hand-over loads nothing; declined, it is ordinary text.
     std::vector<std::string> played;
     LMVEXOHelper::sharedInstance()->setEnabled(true);
-    LMVEXOHelper::sharedInstance()->setPlayHandler([&](const std::vector<std::string>& list, int) {
-        played = list;
-        return true;
-    });
+    LMVEXOHelper::sharedInstance()->setPlayerFactory(
+        [&](const std::vector<std::string>& list, int, int, platform::Error*, LMVEXOHelper::DismissBlock) {
+            played = list;
+            return std::shared_ptr<platform::ViewController>();
+        });
     typeAndReturn(std::string("see ") + kVexoLink);
+    EXPECT_TRUE(runUntil([&] { return !played.empty(); }, 5));
     EXPECT_EQ(played, std::vector<std::string>{kVexoLink});
     EXPECT_EQ(web->addressBarURL(), before);
     LMVEXOHelper::sharedInstance()->setEnabled(false);

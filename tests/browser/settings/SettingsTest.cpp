@@ -88,7 +88,7 @@ TEST_F(SettingsTest, StartUpRegistersTheSectionsAndTheGridCellsInOrder) {
     auto shown = screen();
     for (const auto& s : LMSettingsViewController::sections()) priorities.push_back(s->priority());
     EXPECT_TRUE(std::is_sorted(priorities.begin(), priorities.end()));
-    EXPECT_EQ(priorities.size(), 7u);
+    EXPECT_EQ(priorities.size(), 8u);
 
     auto cells = LMSettingGridViewManager::sharedInstance()->getAllGridViewCell();
     ASSERT_EQ(cells.size(), 6u);

@@ -1,0 +1,55 @@
+#pragma once
+// A full-screen modal screen around the system movie player, for one address: a finished download or a
+// page video played automatically. Until the player can play, a cover with a navigation bar, a done
+// button and a spinner is shown; the screen closes itself when playback finishes or the user leaves.
+#include <memory>
+#include <string>
+
+#include "platform/ui/ViewController.h"
+
+namespace platform {
+class MoviePlayerController;
+class View;
+}  // namespace platform
+
+namespace browser {
+
+class LMMoviewPlayerViewController : public platform::ViewController {
+public:
+    // The screen with its player already preparing the content.
+    static std::shared_ptr<LMMoviewPlayerViewController> initWithContentURL(const std::string& url);
+    static std::shared_ptr<LMMoviewPlayerViewController> create(const std::string& url) {
+        return initWithContentURL(url);
+    }
+    ~LMMoviewPlayerViewController() override;
+
+    const std::shared_ptr<platform::MoviePlayerController>& moviePlayer() const { return _moviePlayer; }
+    const std::shared_ptr<platform::View>& coverView() const { return _coverView; }
+    bool isCoverShown() const;
+    // Whether the screen lays itself out under the status bar (while it is up).
+    bool wantsFullScreenLayout() const { return _wantsFullScreenLayout; }
+
+    void viewDidLoad() override;
+    // The first question is answered yes; later ones follow the screen-orientation lock.
+    bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
+
+    // The done button: a player that is not stopped is stopped (its finish closes the screen), else the
+    // screen closes at once.
+    void back();
+    void onPlaybackDidFinishNotification();
+    void onLoadStateDidChangeNotification();
+    void onIsPreparedToPlayDidChangeNotification();
+    void onDidEnterBackgroundNotification();
+
+private:
+    void close();
+    void hideCover();
+
+    bool _isFirstRotate = true;
+    std::shared_ptr<platform::MoviePlayerController> _moviePlayer;
+    std::shared_ptr<platform::View> _coverView;
+    bool _wantsFullScreenLayout = false;
+    bool _closed = false;
+};
+
+}  // namespace browser
