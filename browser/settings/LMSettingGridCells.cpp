@@ -5,6 +5,7 @@
 #include "browser/settings/LMSettingGridViewManager.h"
 #include "browser/settings/LMSettingManagerFullScreen.h"
 #include "browser/settings/LMSettingManagerLockScreen.h"
+#include "browser/shell/LMHelper.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMTabHost.h"
@@ -15,6 +16,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace browser {
@@ -119,6 +121,9 @@ void LMSettingViewLockScreen::onClick() {
     count(2);
     auto manager = LMSettingManagerLockScreen::sharedInstance();
     manager->setLockScreen(!manager->isLockScreen());
+    // Unlocked, the interface turns to where the device already points.
+    if (LMHelper::sharedInstance()->systemVersionNumber() > 499)
+        platform::ViewController::attemptRotationToDeviceOrientation();
     onShow();
 }
 

@@ -280,6 +280,12 @@ void ViewController::placeRootView(View& view, InterfaceOrientation o) {
     view.setCenter(area.center());
 }
 
+void ViewController::attemptRotationToDeviceOrientation() {
+    auto window = Application::sharedApplication()->keyWindow();
+    if (!window) return;
+    rotateWindow(*window, interfaceFor(Device::currentDevice()->orientation()));
+}
+
 bool ViewController::rotateWindow(Window& window, InterfaceOrientation to, double duration) {
     auto root = asController(window.rootViewController());
     auto app = Application::sharedApplication();

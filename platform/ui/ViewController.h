@@ -70,6 +70,9 @@ public:
     // Rotates the window's interface: asks the root controller (and what it presents), then runs the
     // will-rotate, will-animate and (after `duration`) did-rotate calls. False when refused.
     static bool rotateWindow(Window& window, InterfaceOrientation to, double duration = 0.4);
+    // Asks the key window's controllers again whether the interface may follow the device's orientation
+    // (after what decides it, an orientation lock say, changed) and rotates when they now agree.
+    static void attemptRotationToDeviceOrientation();
 
     // ---- identity and items ----
     const std::string& title() const { return title_; }

@@ -19,6 +19,8 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/browser/tabs/BrowserFixture.h"
@@ -168,6 +170,25 @@ TEST_F(SettingsTest, OneTapOnASwitchCellTogglesOnce) {
     window->tap(platform::Point{label.midX(), label.midY()});
     EXPECT_EQ(LMSettingManagerLockScreen::sharedInstance()->isLockScreen(), before);
     lock->removeFromSuperview();
+}
+
+TEST_F(SettingsTest, UnlockingTheOrientationTurnsTheInterfaceToTheDevice) {
+    openWindow();
+    auto app = platform::Application::sharedApplication();
+    auto device = platform::Device::currentDevice();
+    auto manager = LMSettingManagerLockScreen::sharedInstance();
+    if (!manager->isLockScreen()) manager->setLockScreen(true);
+    controller->didBecameActive();  // the lock holds from the application's activation on
+    ASSERT_TRUE(controller->orientationLocked());
+    ASSERT_EQ(app->statusBarOrientation(), platform::InterfaceOrientation::Portrait);
+    device->setOrientation(platform::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(app->statusBarOrientation(), platform::InterfaceOrientation::Portrait);  // locked
+    auto lock = LMSettingViewLockScreen::create(platform::Rect(100, 300, 94, 102));
+    lock->onClick();
+    EXPECT_FALSE(manager->isLockScreen());
+    EXPECT_NE(app->statusBarOrientation(), platform::InterfaceOrientation::Portrait);
+    device->setOrientation(platform::DeviceOrientation::Portrait);
+    advance(1);
 }
 
 TEST_F(SettingsTest, ClearingAlertsActOnlyWhenConfirmed) {
