@@ -110,8 +110,9 @@ TEST_F(DiskFullPanelTest, TurnsWithTheStatusBar) {
     platform::Application::sharedApplication()->setStatusBarOrientation(
         platform::InterfaceOrientation::LandscapeRight);
     platform::Device::currentDevice()->setOrientation(platform::DeviceOrientation::LandscapeRight);
-    const platform::AffineTransform t = panel->transform();
-    EXPECT_NEAR(std::atan2(t.b, t.a) * 180 / M_PI, 90, 1e-6);
+    const platform::AffineTransform t = panel->transform(), quarter = platform::AffineTransform::rotation(M_PI / 2);
+    EXPECT_NEAR(t.a, quarter.a, 1e-9);
+    EXPECT_NEAR(t.b, quarter.b, 1e-9);
     panel->buttonPressed(VXDiskNotEnoughAlertView::kTagCancel);
 }
 
