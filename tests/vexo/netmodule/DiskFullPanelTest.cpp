@@ -107,10 +107,11 @@ TEST_F(DiskFullPanelTest, OnePanelAtATimeAndButtonsReportToTheDelegate) {
 TEST_F(DiskFullPanelTest, TurnsWithTheStatusBar) {
     auto panel = VXDiskNotEnoughAlertView::create();
     panel->show();
-    platform::Application::sharedApplication()->setStatusBarOrientation(
-        platform::InterfaceOrientation::LandscapeRight);
+    auto app = platform::Application::sharedApplication();
     platform::Device::currentDevice()->setOrientation(platform::DeviceOrientation::LandscapeRight);
-    const platform::AffineTransform t = panel->transform(), quarter = platform::AffineTransform::rotation(M_PI / 2);
+    // The device turned right puts the status bar on the interface's left: a quarter turn back.
+    ASSERT_EQ(app->statusBarOrientation(), platform::InterfaceOrientation::LandscapeLeft);
+    const platform::AffineTransform t = panel->transform(), quarter = platform::AffineTransform::rotation(-M_PI / 2);
     EXPECT_NEAR(t.a, quarter.a, 1e-9);
     EXPECT_NEAR(t.b, quarter.b, 1e-9);
     panel->buttonPressed(VXDiskNotEnoughAlertView::kTagCancel);
