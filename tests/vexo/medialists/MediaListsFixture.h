@@ -98,14 +98,18 @@ protected:
         window->tap({r.midX(), r.midY()});
         advance(0);
     }
-    // Clicks a button of the front alert.
-    static bool clickAlert(long index) {
+    // Presses a button of the front alert.
+    bool clickAlert(long index) {
+        advance(0);
         auto alerts = platform::AlertView::visibleAlerts();
         if (alerts.empty()) return false;
-        alerts.back()->dismissWithClickedButtonIndex(index, false);
+        auto button = alerts.back()->buttonAtIndex(index);
+        if (!button) return false;
+        button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
         return true;
     }
-    static std::string frontAlertMessage() {
+    std::string frontAlertMessage() {
+        advance(0);
         auto alerts = platform::AlertView::visibleAlerts();
         return alerts.empty() ? std::string() : alerts.back()->message();
     }
