@@ -173,7 +173,8 @@ void GridView::layoutCells() {
     const std::size_t columns = numberOfColumns();
     const double top = std::max(0.0, contentOffset().y), bottom = contentOffset().y + bounds().height();
     std::size_t first = static_cast<std::size_t>(top / cellSize_.height) * columns;
-    std::size_t last = bottom <= 0 ? 0 : static_cast<std::size_t>(std::ceil(bottom / cellSize_.height)) * columns;
+    std::size_t last =
+        bottom <= 0 ? 0 : static_cast<std::size_t>(std::ceil(bottom / cellSize_.height)) * columns;
     last = std::min(last, count_);
     for (auto it = visible_.begin(); it != visible_.end();) {
         if (it->first < first || it->first >= last) {

@@ -16,7 +16,8 @@ public:
         cell->initWithFrame(frame, reuseIdentifier);
         return cell;
     }
-    static std::shared_ptr<GridViewCell> create(const platform::Rect& frame, const std::string& reuseIdentifier) {
+    static std::shared_ptr<GridViewCell> create(const platform::Rect& frame,
+                                                const std::string& reuseIdentifier) {
         return make<GridViewCell>(frame, reuseIdentifier);
     }
     // Builds the content view; subclasses add their views to it (calling the base first).

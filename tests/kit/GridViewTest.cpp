@@ -20,7 +20,8 @@ using namespace platform;
 class Source : public kit::GridViewDataSource, public kit::GridViewDelegate {
 public:
     std::size_t numberOfItemsInGridView(kit::GridView&) override { return count; }
-    std::shared_ptr<kit::GridViewCell> gridViewCellForItemAtIndex(kit::GridView& grid, std::size_t index) override {
+    std::shared_ptr<kit::GridViewCell> gridViewCellForItemAtIndex(kit::GridView& grid,
+                                                                  std::size_t index) override {
         auto cell = grid.dequeueReusableCellWithIdentifier("cell");
         if (cell) ++reused;
         if (!cell) {
@@ -31,8 +32,12 @@ public:
         return cell;
     }
     Size portraitGridCellSizeForGridView(kit::GridView&) override { return {100, 100}; }
-    void gridViewDidSelectItemAtIndex(kit::GridView&, std::size_t index) override { selected.push_back(index); }
-    void gridViewDidDeselectItemAtIndex(kit::GridView&, std::size_t index) override { deselected.push_back(index); }
+    void gridViewDidSelectItemAtIndex(kit::GridView&, std::size_t index) override {
+        selected.push_back(index);
+    }
+    void gridViewDidDeselectItemAtIndex(kit::GridView&, std::size_t index) override {
+        deselected.push_back(index);
+    }
     void scrollViewDidScroll(ScrollView&) override { ++scrolls; }
 
     std::size_t count = 0;
@@ -40,7 +45,7 @@ public:
     std::vector<std::size_t> selected, deselected;
 };
 
-class GridViewTest : public KesuTest {
+class KitGridViewTest : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
@@ -63,7 +68,7 @@ protected:
     std::shared_ptr<kit::GridView> grid;
 };
 
-TEST_F(GridViewTest, OnlyVisibleItemsHaveCellsAndScrolledOutCellsAreReused) {
+TEST_F(KitGridViewTest, OnlyVisibleItemsHaveCellsAndScrolledOutCellsAreReused) {
     source->count = 100;
     grid->reloadData();
     EXPECT_EQ(grid->numberOfColumns(), 4u);
@@ -81,7 +86,7 @@ TEST_F(GridViewTest, OnlyVisibleItemsHaveCellsAndScrolledOutCellsAreReused) {
     EXPECT_GT(source->scrolls, 0);
 }
 
-TEST_F(GridViewTest, TapsSelectOutsideEditingAndToggleWhileEditing) {
+TEST_F(KitGridViewTest, TapsSelectOutsideEditingAndToggleWhileEditing) {
     source->count = 6;
     grid->reloadData();
     tapItem(2);
@@ -101,7 +106,7 @@ TEST_F(GridViewTest, TapsSelectOutsideEditingAndToggleWhileEditing) {
     EXPECT_TRUE(grid->indicesOfSelectedItems().empty());
 }
 
-TEST_F(GridViewTest, DeletingItemsShiftsTheSelectionOfLaterItems) {
+TEST_F(KitGridViewTest, DeletingItemsShiftsTheSelectionOfLaterItems) {
     source->count = 6;
     grid->reloadData();
     grid->setEditing(true, false);
@@ -113,7 +118,7 @@ TEST_F(GridViewTest, DeletingItemsShiftsTheSelectionOfLaterItems) {
     EXPECT_EQ(grid->visibleCells().size(), 4u);
 }
 
-TEST_F(GridViewTest, OverlayRunsWorkOnAWorkerThreadAndHidesWhenItReturns) {
+TEST_F(KitGridViewTest, OverlayRunsWorkOnAWorkerThreadAndHidesWhenItReturns) {
     auto host = View::create(Rect(0, 0, 200, 200));
     window->addSubview(host);
     auto overlay = kit::ProgressOverlay::overlayForView(host);

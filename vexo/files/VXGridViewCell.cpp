@@ -116,7 +116,7 @@ void VXVideoGridViewCell::initFileManagerTypeView() {
                     if (auto self = weak.lock()) self->didParseVideoInfo(n);
                 });
         } else {
-            setImage(StringMovie::isAudioFile(name) ? VXImage::music()
+            setImage(StringMovie::isAudioFile(name)  ? VXImage::music()
                      : StringMovie::isSeedFile(name) ? VXImage::seed()
                                                      : VXImage::commonFile());
             setDuration("");

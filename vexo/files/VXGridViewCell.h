@@ -21,7 +21,8 @@ class VXMediaRecord;
 
 class VXGridViewCell : public kit::GridViewCell {
 public:
-    static std::shared_ptr<VXGridViewCell> create(const platform::Rect& frame, const std::string& identifier) {
+    static std::shared_ptr<VXGridViewCell> create(const platform::Rect& frame,
+                                                  const std::string& identifier) {
         return make<VXGridViewCell>(frame, identifier);
     }
     void initWithFrame(const platform::Rect& frame, const std::string& reuseIdentifier) override;
@@ -52,7 +53,8 @@ protected:
 
 class VXVideoGridViewCell : public VXGridViewCell {
 public:
-    static std::shared_ptr<VXVideoGridViewCell> create(const platform::Rect& frame, const std::string& identifier) {
+    static std::shared_ptr<VXVideoGridViewCell> create(const platform::Rect& frame,
+                                                       const std::string& identifier) {
         return make<VXVideoGridViewCell>(frame, identifier);
     }
     ~VXVideoGridViewCell() override;

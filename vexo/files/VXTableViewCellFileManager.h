@@ -17,7 +17,8 @@ class VXMediaRecord;
 
 class VXTableViewCellFileManager : public VXTableViewCell {
 public:
-    static std::shared_ptr<VXTableViewCellFileManager> tableViewCellWithReuseIdentifier(const std::string& identifier);
+    static std::shared_ptr<VXTableViewCellFileManager> tableViewCellWithReuseIdentifier(
+        const std::string& identifier);
     static std::shared_ptr<VXTableViewCellFileManager> tableViewCellWithReuseIdentifier(
         const std::string& identifier, const std::shared_ptr<VXMediaRecord>& record);
     ~VXTableViewCellFileManager() override;

@@ -105,7 +105,8 @@ void VXTableViewCellAccessoryView::applyStatus(int status, unsigned kb, bool ima
         _statusView->setImage(fast ? VXImage::buttonListDownloadFast() : VXImage::buttonListDownloadSlow());
         if (imagesOnlyWhenDownloading) return;
         _progressView->setTextColor(fast ? Color::greenColor() : Color::redColor());
-        _progressImageView->setImage(fast ? VXImage::buttonListProgressFast() : VXImage::buttonListProgressSlow());
+        _progressImageView->setImage(fast ? VXImage::buttonListProgressFast()
+                                          : VXImage::buttonListProgressSlow());
     } else if (status == kDownloadStatusWaiting) {
         _progressView->setText("等待...");
         _progressView->setTextColor(Color::orangeColor());
@@ -132,7 +133,9 @@ void VXTableViewCellAccessoryView::setProgress(float progress, unsigned kb) {
     setBarWidth(progress);
 }
 
-void VXTableViewCellAccessoryView::setDownloadStatus(int status, unsigned kb) { applyStatus(status, kb, true); }
+void VXTableViewCellAccessoryView::setDownloadStatus(int status, unsigned kb) {
+    applyStatus(status, kb, true);
+}
 
 void VXTableViewCellAccessoryView::buttonPressed() {
     if (_delegate) _delegate->downloadButtonPressed();
@@ -170,10 +173,10 @@ void VXTableViewCellDownload::setDownloadRecord(const std::shared_ptr<VXNetDownl
     if (!record) return;
     textLabel()->setText(VXRecordText::displayName(record->fileName()));
     const std::string duration = durationText(*record);
-    detailTextLabel()->setText(record->fileLen() > 0
-                                   ? stringWithFormat("%@ | %@", duration,
-                                                      StringVexo::stringWithFileLen(record->fileLen()))
-                                   : stringWithFormat("%@|未知大小", duration));
+    detailTextLabel()->setText(
+        record->fileLen() > 0
+            ? stringWithFormat("%@ | %@", duration, StringVexo::stringWithFileLen(record->fileLen()))
+            : stringWithFormat("%@|未知大小", duration));
     imageView()->setImage(recordPicture(*record));
     const int status = record->status();
     if (status == kDownloadStatusFinished) {
@@ -290,7 +293,8 @@ void VXDownloadGridViewCell::setDownloadRecord(const std::shared_ptr<VXMediaReco
     const int status = task->status();
     if (status == kDownloadStatusDownloading) {
         const bool fast = VXDownloadSpeed::isFast(VXDownloadSpeed::kb(task->downloadSpeed()));
-        _statuImageView->setImage(fast ? VXImage::buttonSnapDownloadFast() : VXImage::buttonSnapDownloadSlow());
+        _statuImageView->setImage(fast ? VXImage::buttonSnapDownloadFast()
+                                       : VXImage::buttonSnapDownloadSlow());
         _progressView->setImage(fast ? VXImage::buttonSnapProgressFast() : VXImage::buttonSnapProgressSlow());
     } else if (status == kDownloadStatusWaiting) {
         _statuImageView->setImage(VXImage::buttonSnapDownloadPause());

@@ -61,7 +61,8 @@ private:
 class VXTableViewCellDownload : public VXTableViewCell, public VXTableViewCellAccessoryViewDelegate {
 public:
     static std::shared_ptr<VXTableViewCellDownload> create(const std::string& reuseIdentifier) {
-        return makeWithStyle<VXTableViewCellDownload>(platform::TableViewCellStyle::Subtitle, reuseIdentifier);
+        return makeWithStyle<VXTableViewCellDownload>(platform::TableViewCellStyle::Subtitle,
+                                                      reuseIdentifier);
     }
     void initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier) override;
     void setDownloadRecord(const std::shared_ptr<VXNetDownloadRecord>& record);
@@ -71,7 +72,9 @@ public:
 
     std::shared_ptr<VXNetDownloadRecord> record() const { return _record; }
     void setRecord(std::shared_ptr<VXNetDownloadRecord> record) { _record = std::move(record); }
-    const std::shared_ptr<VXTableViewCellAccessoryView>& cellAccessoryView() const { return _cellAccessoryView; }
+    const std::shared_ptr<VXTableViewCellAccessoryView>& cellAccessoryView() const {
+        return _cellAccessoryView;
+    }
     const std::shared_ptr<platform::Label>& speedLabel() const { return _speedLable; }
     bool isButtonPressed() const { return _bIsButtonPressed; }
     // Whether a tap on a list cell's state image is being handled (one flag for every list cell).

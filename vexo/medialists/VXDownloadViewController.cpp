@@ -57,13 +57,15 @@ std::shared_ptr<VXDownloadViewController> VXDownloadViewController::create() {
 }
 
 VXDownloadViewController::~VXDownloadViewController() {
+    if (_playThread.joinable()) _playThread.join();
     for (auto token : _tokens) NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
 void VXDownloadViewController::observe() {
     auto center = NotificationCenter::defaultCenter();
     std::weak_ptr<VXDownloadViewController> weak = self<VXDownloadViewController>();
-    auto on = [&](const char* name, std::function<void(VXDownloadViewController&, const Notification&)> handler) {
+    auto on = [&](const char* name,
+                  std::function<void(VXDownloadViewController&, const Notification&)> handler) {
         _tokens.push_back(center->addObserver(name, nullptr, [weak, handler](const Notification& n) {
             if (auto s = weak.lock()) handler(*s, n);
         }));
@@ -94,7 +96,9 @@ void VXDownloadViewController::viewDidLoad() {
     if (VXIsPad()) setTitle(VXText::localString("NetMission"));
 }
 
-bool VXDownloadViewController::getAscending() { return UserDefaults::standardUserDefaults()->boolForKey("DownloadSort"); }
+bool VXDownloadViewController::getAscending() {
+    return UserDefaults::standardUserDefaults()->boolForKey("DownloadSort");
+}
 
 void VXDownloadViewController::setAscending(bool ascending) {
     UserDefaults::standardUserDefaults()->setBool(ascending, "DownloadSort");
@@ -110,8 +114,8 @@ void VXDownloadViewController::setupNavigationBarItems(bool editing) {
     };
     auto item = navigationItem();
     if (!editing) {
-        item->setRightBarButtonItem(VXFileManagerToolbarItems::itemsWithTarget(
-            call(&VXDownloadViewController::setEditingAction), call(&VXDownloadViewController::openAction), 0));
+        item->setRightBarButtonItem(VXFileManagerToolbarItems::itemsWithTargetEditActionOpenAction(
+            call(&VXDownloadViewController::setEditingAction), call(&VXDownloadViewController::openAction)));
         item->setLeftBarButtonItem(VXFileManagerToolbarItems::itemsWithTarget(
             call(&VXDownloadViewController::sortAction), call(&VXDownloadViewController::showListAction),
             call(&VXDownloadViewController::snapshotAction), _displayMode, _ascending, false));
@@ -119,7 +123,7 @@ void VXDownloadViewController::setupNavigationBarItems(bool editing) {
         item->setRightBarButtonItem(VXBarButtonItem::barButtonItemWithTitle(
             VXText::localString("Finish"), this,
             [c = call(&VXDownloadViewController::setEditingAction)](Control&, Event*) { c(); }));
-        item->setLeftBarButtonItem(VXFileManagerToolbarItems::itemsWithTarget(
+        item->setLeftBarButtonItem(VXFileManagerToolbarItems::itemsWithTargetSelectActionDeleteAction(
             call(&VXDownloadViewController::selectAll), call(&VXDownloadViewController::clearAll)));
     }
 }
@@ -168,8 +172,8 @@ void VXDownloadViewController::refresh() {
 
 void VXDownloadViewController::updateBadge() {
     const auto downloading = VXDownloadModel::sharedVXDownloadModel()->downloadingArray().size();
-    downloadTabBarItem()->setBadgeValue(downloading >= 1 ? stringWithFormat("%d", static_cast<int>(downloading))
-                                                         : std::string());
+    downloadTabBarItem()->setBadgeValue(
+        downloading >= 1 ? stringWithFormat("%d", static_cast<int>(downloading)) : std::string());
 }
 
 void VXDownloadViewController::refreshList() {
@@ -186,7 +190,7 @@ void VXDownloadViewController::clearCellArray() {
 }
 
 void VXDownloadViewController::reloadData() {
-    auto model = std::static_pointer_cast<VXDownloadModel>(recordManagerModel());
+    auto model = std::dynamic_pointer_cast<VXDownloadModel>(recordManagerModel());
     if (model && model->downloadModelinstanceInit()) {
         if (model->count() < 1) {
             showOpenURLView();
@@ -208,26 +212,30 @@ void VXDownloadViewController::showOpenURLView() {
 
 // ---- cells ----
 
-std::shared_ptr<TableViewCell> VXDownloadViewController::tableViewCellForRowAtIndexPath(VXTableView& tableView,
-                                                                                       const IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<VXTableViewCellDownload>(tableView.dequeueReusableCellWithIdentifier("CellDownload"));
+std::shared_ptr<TableViewCell> VXDownloadViewController::tableViewCellForRowAtIndexPath(
+    VXTableView& tableView, const IndexPath& ip) {
+    auto cell = std::dynamic_pointer_cast<VXTableViewCellDownload>(
+        tableView.dequeueReusableCellWithIdentifier("CellDownload"));
     if (!cell) cell = VXTableViewCellDownload::create("CellDownload");
     const auto& items = tableView.items();
     if (ip.row >= 0 && ip.row < static_cast<long>(items.size()))
-        cell->setDownloadRecord(std::dynamic_pointer_cast<VXNetDownloadRecord>(items[static_cast<std::size_t>(ip.row)]));
+        cell->setDownloadRecord(
+            std::dynamic_pointer_cast<VXNetDownloadRecord>(items[static_cast<std::size_t>(ip.row)]));
     appendOnce(_tableviewCellArray, cell);
     return cell;
 }
 
 std::shared_ptr<kit::GridViewCell> VXDownloadViewController::gridViewCellForItemAtIndex(VXGridView& gridView,
-                                                                                       long index) {
+                                                                                        long index) {
     const auto& items = gridView.items();
     if (index < 0 || index >= static_cast<long>(items.size())) return nullptr;
     auto record = items[static_cast<std::size_t>(index)];
-    auto cell = std::dynamic_pointer_cast<VXDownloadGridViewCell>(gridView.dequeueReusableCellWithIdentifier("CellIdentifier"));
+    auto cell = std::dynamic_pointer_cast<VXDownloadGridViewCell>(
+        gridView.dequeueReusableCellWithIdentifier("CellIdentifier"));
     if (!cell) {
         cell = VXDownloadGridViewCell::create(
-            Rect(0, 0, VXLayout::fileGridViewImageWidth(), VXLayout::fileGridViewImageHeight()), "CellIdentifier");
+            Rect(0, 0, VXLayout::fileGridViewImageWidth(), VXLayout::fileGridViewImageHeight()),
+            "CellIdentifier");
         cell->setSelectionGlowColor(Color::whiteColor());
     }
     cell->setRecord(record);
@@ -264,7 +272,11 @@ void VXDownloadViewController::resetSnapshotView() {
 void VXDownloadViewController::playMovieWithRecord(std::shared_ptr<VXMediaRecord> record) {
     if (auto task = std::dynamic_pointer_cast<VXNetDownloadRecord>(record)) {
         auto model = VXDownloadModel::sharedVXDownloadModel();
-        Thread::detachNewThread("play task", [model, task] { model->stopDownloadTaskForPlayTask(task); });
+        if (_playThread.joinable()) _playThread.join();
+        _playThread = std::thread([model, task] {
+            Thread::setCurrentName("play task");
+            model->stopDownloadTaskForPlayTask(task);
+        });
     }
     VXRecordManagerViewController::playMovieWithRecord(std::move(record));
 }
@@ -280,7 +292,7 @@ void VXDownloadViewController::deleteRecord() {
 }
 
 void VXDownloadViewController::tableViewCommitEditingStyleForRowAtIndexPath(VXTableView& tableView, int style,
-                                                                           const IndexPath& ip) {
+                                                                            const IndexPath& ip) {
     VXRecordManagerViewController::tableViewCommitEditingStyleForRowAtIndexPath(tableView, style, ip);
     if (style == 1 && ip.row >= 0 && ip.row < static_cast<long>(_tableviewCellArray.size()))
         _tableviewCellArray.erase(_tableviewCellArray.begin() + ip.row);

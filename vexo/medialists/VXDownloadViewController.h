@@ -4,6 +4,7 @@
 // stopped from their cells, played, deleted and sorted by name; a typed network address becomes a task
 // that plays at once. With no task at all an empty-state panel offers to open an address.
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -31,8 +32,8 @@ public:
     void viewWillAppear(bool animated) override;
     void refresh() override;
     void reloadData() override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(VXTableView& tableView,
-                                                                           const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        VXTableView& tableView, const platform::IndexPath& ip) override;
     std::shared_ptr<kit::GridViewCell> gridViewCellForItemAtIndex(VXGridView& gridView, long index) override;
     void setEditButtonStatus(bool enabled) override;
     bool isEditButtonEnabled();
@@ -72,6 +73,8 @@ private:
     std::vector<std::shared_ptr<VXDownloadGridViewCell>> _gridviewCellArray;
     std::shared_ptr<VXOpenURLView> _openURLView;
     std::vector<platform::NotificationCenter::Token> _tokens;
+    // Hands a played task to the model off the main thread; joined before the next and on destruction.
+    std::thread _playThread;
 };
 
 }  // namespace vexo

@@ -21,7 +21,11 @@ ItemPtr imageItem(std::shared_ptr<Image> normal, std::shared_ptr<Image> highligh
     button->sizeToFit();
     button->setAutoresizingMask(FlexibleHeight);
     button->addTarget(
-        nullptr, [action](Control&, Event*) { if (action) action(); }, ControlEventTouchUpInside);
+        nullptr,
+        [action](Control&, Event*) {
+            if (action) action();
+        },
+        ControlEventTouchUpInside);
     return BarButtonItem::create(button);
 }
 
@@ -35,7 +39,8 @@ ItemPtr wrap(const std::vector<ItemPtr>& items) {
 
 std::shared_ptr<Toolbar> toolbarWithObjects(const std::vector<ItemPtr>& items) {
     double width = 0;
-    for (const auto& item : items) width += item->customView() ? item->customView()->frame().width() : item->width();
+    for (const auto& item : items)
+        width += item->customView() ? item->customView()->frame().width() : item->width();
     auto toolbar = Toolbar::create();
     toolbar->setAutoresizingMask(FlexibleHeight);
     toolbar->setAutoresizesSubviews(true);
@@ -48,8 +53,8 @@ std::shared_ptr<Toolbar> toolbarWithObjects(const std::vector<ItemPtr>& items) {
 ItemPtr sortWithTarget(bool withTime, Action action, bool ascending) {
     return withTime ? imageItem(VXImage::fileManagerSortWithTime(ascending, false),
                                 VXImage::fileManagerSortWithTime(ascending, true), std::move(action))
-                    : imageItem(VXImage::fileManagerSort(ascending, false), VXImage::fileManagerSort(ascending, true),
-                                std::move(action));
+                    : imageItem(VXImage::fileManagerSort(ascending, false),
+                                VXImage::fileManagerSort(ascending, true), std::move(action));
 }
 
 ItemPtr listWithTarget(Action action) {
@@ -57,33 +62,44 @@ ItemPtr listWithTarget(Action action) {
 }
 
 ItemPtr snapshotWithTarget(Action action) {
-    return imageItem(VXImage::fileManagerSnapshot(false), VXImage::fileManagerSnapshot(true), std::move(action));
+    return imageItem(VXImage::fileManagerSnapshot(false), VXImage::fileManagerSnapshot(true),
+                     std::move(action));
 }
 
 ItemPtr itemsWithTarget(Action sortAction, Action listAction, Action snapshotAction, int displayMode,
                         bool ascending, bool withTime) {
     return wrap({sortWithTarget(withTime, std::move(sortAction), ascending),
                  BarButtonItem::create(BarButtonSystemItem::FlexibleSpace),
-                 displayMode == 1 ? snapshotWithTarget(std::move(snapshotAction)) : listWithTarget(std::move(listAction))});
+                 displayMode == 1 ? snapshotWithTarget(std::move(snapshotAction))
+                                  : listWithTarget(std::move(listAction))});
 }
 
-ItemPtr itemsWithTarget(Action selectAction, Action deleteAction) {
-    auto run = [](Action a) { return [a](Control&, Event*) { if (a) a(); }; };
+ItemPtr itemsWithTargetSelectActionDeleteAction(Action selectAction, Action deleteAction) {
+    auto run = [](Action a) {
+        return [a](Control&, Event*) {
+            if (a) a();
+        };
+    };
     return wrap({VXBarButtonItem::barButtonItemWithImage(VXImage::barButtonSelectAll(false),
                                                          VXImage::barButtonSelectAll(true), "全选", nullptr,
                                                          run(std::move(selectAction))),
                  BarButtonItem::create(BarButtonSystemItem::FlexibleSpace),
-                 VXBarButtonItem::barButtonItemWithImage(VXImage::barButtonDelete(false), VXImage::barButtonDelete(true),
-                                                         "删除", nullptr, run(std::move(deleteAction)))});
+                 VXBarButtonItem::barButtonItemWithImage(VXImage::barButtonDelete(false),
+                                                         VXImage::barButtonDelete(true), "删除", nullptr,
+                                                         run(std::move(deleteAction)))});
 }
 
-ItemPtr itemsWithTarget(Action editAction, Action openAction, int) {
+ItemPtr itemsWithTargetEditActionOpenAction(Action editAction, Action openAction) {
     auto make = [](const std::string& title, Action action) {
         auto button = VXButton::buttonWithTitle(title);
         button->setTitleColor(Color::blackColor(), ControlStateNormal);
         button->setTitleColor(Color::blackColor(), ControlStateHighlighted);
         button->addTarget(
-            nullptr, [action](Control&, Event*) { if (action) action(); }, ControlEventTouchUpInside);
+            nullptr,
+            [action](Control&, Event*) {
+                if (action) action();
+            },
+            ControlEventTouchUpInside);
         return BarButtonItem::create(button);
     };
     return wrap({make("编辑", std::move(editAction)), make("打开", std::move(openAction))});

@@ -25,9 +25,9 @@ ItemPtr snapshotWithTarget(Action action);
 ItemPtr itemsWithTarget(Action sortAction, Action listAction, Action snapshotAction, int displayMode,
                         bool ascending, bool withTime);
 // 0 select-all ("全选"), 1 a flexible space, 2 delete ("删除").
-ItemPtr itemsWithTarget(Action selectAction, Action deleteAction);
+ItemPtr itemsWithTargetSelectActionDeleteAction(Action selectAction, Action deleteAction);
 // 0 "编辑", 1 "打开".
-ItemPtr itemsWithTarget(Action editAction, Action openAction, int /*tag: edit and open*/);
+ItemPtr itemsWithTargetEditActionOpenAction(Action editAction, Action openAction);
 
 // The toolbar inside a composite item, or null.
 std::shared_ptr<platform::Toolbar> toolbarOf(const ItemPtr& item);

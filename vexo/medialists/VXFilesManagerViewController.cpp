@@ -44,7 +44,8 @@ std::shared_ptr<VXFilesManagerModel> filesModel() { return VXFilesManagerModel::
 std::shared_ptr<VXFilesManagerViewController> VXFilesManagerViewController::create() {
     auto screen = make<VXFilesManagerViewController>();
     screen->setRecordManagerModel(filesModel());
-    screen->setTabBarItem(MBTabBarItem::create(VXText::localString("FilesManager"), VXImage::tabbarFileManager(false),
+    screen->setTabBarItem(MBTabBarItem::create(VXText::localString("FilesManager"),
+                                               VXImage::tabbarFileManager(false),
                                                VXImage::tabbarFileManager(true), 0));
     return screen;
 }
@@ -126,6 +127,22 @@ void VXFilesManagerViewController::resetTypeLabel() {
     _rightArrow->setFrame(Rect(width - 20, arrow.y(), arrow.width(), arrow.height()));
 }
 
+void VXFilesManagerViewController::centreActivity() {
+    if (_activityView) _activityView->setCenter(Point(view()->bounds().midX(), view()->bounds().midY()));
+}
+
+bool VXFilesManagerViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) {
+    resetTypeLabel();
+    centreActivity();
+    return VXRecordManagerViewController::shouldAutorotateToInterfaceOrientation(orientation);
+}
+
+void VXFilesManagerViewController::didRotateFromInterfaceOrientation(InterfaceOrientation from) {
+    VXRecordManagerViewController::didRotateFromInterfaceOrientation(from);
+    resetTypeLabel();
+    centreActivity();
+}
+
 void VXFilesManagerViewController::updateTypeLabels() {
     const int c = currentListType();
     _labelMiddle->setText(typeName(c));
@@ -141,15 +158,16 @@ void VXFilesManagerViewController::viewDidLoad() {
     std::weak_ptr<VXFilesManagerViewController> weak = self<VXFilesManagerViewController>();
     // Handlers run on the main thread whatever thread posts.
     auto on = [&](const char* name, void (VXFilesManagerViewController::*method)()) {
-        _tokens.push_back(NotificationCenter::defaultCenter()->addObserver(name, nullptr, [weak, method](const Notification&) {
-            auto run = [weak, method] {
-                if (auto s = weak.lock()) ((*s).*method)();
-            };
-            if (RunLoop::isMainThread())
-                run();
-            else
-                RunLoop::main().post(run);
-        }));
+        _tokens.push_back(NotificationCenter::defaultCenter()->addObserver(
+            name, nullptr, [weak, method](const Notification&) {
+                auto run = [weak, method] {
+                    if (auto s = weak.lock()) ((*s).*method)();
+                };
+                if (RunLoop::isMainThread())
+                    run();
+                else
+                    RunLoop::main().post(run);
+            }));
     };
     on("VXNoti_HideFileExtension", &VXFilesManagerViewController::fileShowStyleDidChange);
     on("FILE_CHANGED_THROUGH_WIFI", &VXFilesManagerViewController::refresh);
@@ -193,13 +211,14 @@ void VXFilesManagerViewController::fileShowStyleDidChange() {
     _gridView->reloadData();
 }
 
-std::shared_ptr<TableViewCell> VXFilesManagerViewController::tableViewCellForRowAtIndexPath(VXTableView& tableView,
-                                                                                           const IndexPath& ip) {
+std::shared_ptr<TableViewCell> VXFilesManagerViewController::tableViewCellForRowAtIndexPath(
+    VXTableView& tableView, const IndexPath& ip) {
     const auto& items = tableView.items();
     if (ip.row < 0 || ip.row >= static_cast<long>(items.size()))
         return TableViewCell::create(TableViewCellStyle::Default, "CellFile");
     auto record = items[static_cast<std::size_t>(ip.row)];
-    auto cell = std::dynamic_pointer_cast<VXTableViewCellFileManager>(tableView.dequeueReusableCellWithIdentifier("CellFile"));
+    auto cell = std::dynamic_pointer_cast<VXTableViewCellFileManager>(
+        tableView.dequeueReusableCellWithIdentifier("CellFile"));
     if (!cell) cell = VXTableViewCellFileManager::tableViewCellWithReuseIdentifier("CellFile", record);
     if (currentListType() == kHistory)
         cell->setHistoryRecord(record);
@@ -208,15 +227,17 @@ std::shared_ptr<TableViewCell> VXFilesManagerViewController::tableViewCellForRow
     return cell;
 }
 
-std::shared_ptr<kit::GridViewCell> VXFilesManagerViewController::gridViewCellForItemAtIndex(VXGridView& gridView,
-                                                                                           long index) {
+std::shared_ptr<kit::GridViewCell> VXFilesManagerViewController::gridViewCellForItemAtIndex(
+    VXGridView& gridView, long index) {
     const auto& items = gridView.items();
     if (index < 0 || index >= static_cast<long>(items.size())) return nullptr;
     auto record = items[static_cast<std::size_t>(index)];
-    auto cell = std::dynamic_pointer_cast<VXVideoGridViewCell>(gridView.dequeueReusableCellWithIdentifier("CellIdentifier"));
+    auto cell = std::dynamic_pointer_cast<VXVideoGridViewCell>(
+        gridView.dequeueReusableCellWithIdentifier("CellIdentifier"));
     if (!cell) {
         cell = VXVideoGridViewCell::create(
-            Rect(0, 0, VXLayout::fileGridViewImageWidth(), VXLayout::fileGridViewImageHeight()), "CellIdentifier");
+            Rect(0, 0, VXLayout::fileGridViewImageWidth(), VXLayout::fileGridViewImageHeight()),
+            "CellIdentifier");
         cell->setSelectionGlowColor(Color::whiteColor());
     }
     cell->setRecord(record);
@@ -266,9 +287,11 @@ void VXFilesManagerViewController::rebuildLeftItems() {
     };
     const bool history = currentListType() == kHistory;
     navigationItem()->setLeftBarButtonItem(VXFileManagerToolbarItems::itemsWithTarget(
-        history ? call(&VXFilesManagerViewController::sortWithTimeAction) : call(&VXFilesManagerViewController::sortAction),
-        call(&VXFilesManagerViewController::showListAction), call(&VXFilesManagerViewController::snapshotAction),
-        _displayMode, history ? _timeAscending : getAscending(), history));
+        history ? call(&VXFilesManagerViewController::sortWithTimeAction)
+                : call(&VXFilesManagerViewController::sortAction),
+        call(&VXFilesManagerViewController::showListAction),
+        call(&VXFilesManagerViewController::snapshotAction), _displayMode,
+        history ? _timeAscending : getAscending(), history));
 }
 
 void VXFilesManagerViewController::sortWithTimeAction() {
@@ -422,12 +445,14 @@ void VXFilesManagerViewController::scrollDidEnd() {
         s->isFirstForward = s->isFirstBackward = false;
     };
     if (current)
-        UIViewAnimationAdditions::animationToFrame(current, Rect(scrollDistance < 0 ? -W : W, 0, W, H), 0.3, {});
+        UIViewAnimationAdditions::animationToFrame(current, Rect(scrollDistance < 0 ? -W : W, 0, W, H), 0.3,
+                                                   {});
     if (next)
         UIViewAnimationAdditions::animationToFrame(next, Rect(0, 0, W, H), 0.3, done);
     else
         done();
-    auto shown = _displayMode == 1 ? std::static_pointer_cast<View>(_tableView) : std::static_pointer_cast<View>(_gridView);
+    auto shown = _displayMode == 1 ? std::static_pointer_cast<View>(_tableView)
+                                   : std::static_pointer_cast<View>(_gridView);
     if (!shown->superview()) _contentView->insertSubview(shown, 0);
     model->setLastListType(model->currentListType());
     updateTypeLabels();
@@ -438,7 +463,8 @@ void VXFilesManagerViewController::scrollDidEnd() {
 }
 
 std::shared_ptr<ImageView> VXFilesManagerViewController::snapshotOf(const std::shared_ptr<View>& source) {
-    auto image = ImageView::create(Rect(0, 0, _contentView->bounds().width(), _contentView->bounds().height()));
+    auto image =
+        ImageView::create(Rect(0, 0, _contentView->bounds().width(), _contentView->bounds().height()));
     image->setImage(source->snapshotImage());
     image->layer().setBorderWidth(1);
     image->layer().setBorderColor(Color::grayColor());

@@ -30,8 +30,8 @@ public:
     void resetListView() override;
     void resetSnapshotView() override;
     void fileShowStyleDidChange();
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(VXTableView& tableView,
-                                                                           const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        VXTableView& tableView, const platform::IndexPath& ip) override;
     std::shared_ptr<kit::GridViewCell> gridViewCellForItemAtIndex(VXGridView& gridView, long index) override;
     bool getAscending() override;
     void setAscending(bool ascending) override;
@@ -44,6 +44,8 @@ public:
     void refresh() override;
     void handleDiskNotEnoughAlert() override;
     void resetTypeLabel();
+    bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
 
     // The swipe: the recognizer's state and horizontal translation in the content view.
     void didPan(platform::GestureRecognizerState state, double translationX);
@@ -71,6 +73,7 @@ private:
     void resetItems();
     std::shared_ptr<platform::ImageView> snapshotOf(const std::shared_ptr<platform::View>& view);
     void removeSnapshots();
+    void centreActivity();
 
     std::shared_ptr<platform::ImageView> _typeView;
     std::shared_ptr<platform::Label> _labelLeft, _labelMiddle, _labelRigth;

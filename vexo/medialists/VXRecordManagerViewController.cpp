@@ -95,7 +95,8 @@ void VXRecordManagerViewController::saveData() {
 // ---- views ----
 
 std::shared_ptr<VXGridView> VXRecordManagerViewController::createGridView() {
-    auto grid = VXGridView::create(Rect(0, 0, _contentView->bounds().width(), _contentView->bounds().height()));
+    auto grid =
+        VXGridView::create(Rect(0, 0, _contentView->bounds().width(), _contentView->bounds().height()));
     grid->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     grid->setBackgroundColor(Color::whiteColor());
     grid->setAutoresizesSubviews(true);
@@ -104,7 +105,8 @@ std::shared_ptr<VXGridView> VXRecordManagerViewController::createGridView() {
 }
 
 std::shared_ptr<VXTableView> VXRecordManagerViewController::createTableView() {
-    auto table = VXTableView::create(Rect(0, 0, _contentView->bounds().width(), _contentView->bounds().height()));
+    auto table =
+        VXTableView::create(Rect(0, 0, _contentView->bounds().width(), _contentView->bounds().height()));
     table->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     table->setAutoresizesSubviews(true);
     table->setActionDelegate(self<VXRecordManagerViewController>());
@@ -146,13 +148,14 @@ void VXRecordManagerViewController::setupNavigationBarItems(bool editing) {
     auto item = navigationItem();
     if (!editing) {
         item->setLeftBarButtonItem(VXFileManagerToolbarItems::itemsWithTarget(
-            call(&VXRecordManagerViewController::sortAction), call(&VXRecordManagerViewController::showListAction),
+            call(&VXRecordManagerViewController::sortAction),
+            call(&VXRecordManagerViewController::showListAction),
             call(&VXRecordManagerViewController::snapshotAction), _displayMode, _ascending, false));
         item->setRightBarButtonItem(VXBarButtonItem::barButtonItemWithTitle(
             VXText::localString("Edit"), this,
             [c = call(&VXRecordManagerViewController::setEditingAction)](Control&, Event*) { c(); }));
     } else {
-        item->setLeftBarButtonItem(VXFileManagerToolbarItems::itemsWithTarget(
+        item->setLeftBarButtonItem(VXFileManagerToolbarItems::itemsWithTargetSelectActionDeleteAction(
             call(&VXRecordManagerViewController::selectAll), call(&VXRecordManagerViewController::clearAll)));
         item->setRightBarButtonItem(VXBarButtonItem::barButtonItemWithTitle(
             VXText::localString("Finish"), this,
@@ -169,11 +172,13 @@ void VXRecordManagerViewController::setDeleteButtonStatues(bool enabled) {
 }
 
 bool VXRecordManagerViewController::isSelectAllButtonEnabled() const {
-    return toolbarItemEnabled(const_cast<VXRecordManagerViewController*>(this)->navigationItem()->leftBarButtonItem(), 0);
+    return toolbarItemEnabled(
+        const_cast<VXRecordManagerViewController*>(this)->navigationItem()->leftBarButtonItem(), 0);
 }
 
 bool VXRecordManagerViewController::isDeleteButtonEnabled() const {
-    return toolbarItemEnabled(const_cast<VXRecordManagerViewController*>(this)->navigationItem()->leftBarButtonItem(), 2);
+    return toolbarItemEnabled(
+        const_cast<VXRecordManagerViewController*>(this)->navigationItem()->leftBarButtonItem(), 2);
 }
 
 // ---- appearance ----
@@ -351,7 +356,8 @@ void VXRecordManagerViewController::selectAll() {
     if (!_allSelected) {
         for (long i = 0; i < n; ++i) {
             if (grid)
-                _gridView->selectItemAtIndex(static_cast<std::size_t>(i), false, kit::GridViewScrollPosition::None);
+                _gridView->selectItemAtIndex(static_cast<std::size_t>(i), false,
+                                             kit::GridViewScrollPosition::None);
             else
                 _tableView->selectRowAtIndexPath(IndexPath{0, i}, false, TableViewScrollPosition::None);
             _selectedIndexDic.insert(i);
@@ -390,9 +396,9 @@ void VXRecordManagerViewController::clearAll() {
         VXShowAlert(VXText::localString("NotSelectItem"));
         return;
     }
-    auto alert = AlertView::create(VXText::localString("Alert"), VXText::localString("Are you sure to clear all ?"),
-                                   self<VXRecordManagerViewController>(), VXText::localString("OK"),
-                                   {VXText::localString("Cancel")});
+    auto alert = AlertView::create(
+        VXText::localString("Alert"), VXText::localString("Are you sure to clear all ?"),
+        self<VXRecordManagerViewController>(), VXText::localString("OK"), {VXText::localString("Cancel")});
     alert->show();
     setWindowTakesTouches(false);
     if (_hudProgress) _hudProgress->removeFromSuperview();
@@ -404,6 +410,8 @@ void VXRecordManagerViewController::clearAll() {
 
 void VXRecordManagerViewController::alertViewClickedButtonAtIndex(AlertView&, long buttonIndex) {
     if (buttonIndex == 0 && _hudProgress) {
+        _deletingItems = _tableView->items();
+        _deletingSelection = _selectedIndexDic;
         std::weak_ptr<VXRecordManagerViewController> weak = self<VXRecordManagerViewController>();
         _hudProgress->showWhileExecuting(
             [weak] {
@@ -419,15 +427,16 @@ void VXRecordManagerViewController::alertViewClickedButtonAtIndex(AlertView&, lo
 
 void VXRecordManagerViewController::deleteRecord() {
     auto model = recordManagerModel();
-    const VXRecordItems records = _tableView->items();
-    const std::set<long> selected = _selectedIndexDic;
+    const VXRecordItems records = _deletingItems;
+    const std::set<long> selected = _deletingSelection;
     const long n = static_cast<long>(records.size());
     std::weak_ptr<VXRecordManagerViewController> weak = self<VXRecordManagerViewController>();
     auto overlay = _hudProgress;
     for (long i = n - 1; i >= 0; --i) {
         if (selected.count(i)) {
             RunLoop::main().post([weak, i] {
-                if (auto s = weak.lock()) s->_gridView->deselectItemAtIndex(static_cast<std::size_t>(i), false);
+                if (auto s = weak.lock())
+                    s->_gridView->deselectItemAtIndex(static_cast<std::size_t>(i), false);
             });
             if (model) model->removeRecord(records[static_cast<std::size_t>(i)]);
         }
@@ -437,6 +446,8 @@ void VXRecordManagerViewController::deleteRecord() {
         auto s = weak.lock();
         if (!s) return;
         s->_selectedIndexDic.clear();
+        s->_deletingItems.clear();
+        s->_deletingSelection.clear();
         s->reloadData();
         s->setWindowTakesTouches(true);
         s->setDeleteButtonStatues(false);
@@ -472,7 +483,8 @@ void VXRecordManagerViewController::gridViewDidDeselectItemAtIndex(VXGridView& g
     if (gridView.isEditing()) deselectIndex(index);
 }
 
-void VXRecordManagerViewController::tableViewDidSelectRowAtIndexPath(VXTableView& tableView, const IndexPath& ip) {
+void VXRecordManagerViewController::tableViewDidSelectRowAtIndexPath(VXTableView& tableView,
+                                                                     const IndexPath& ip) {
     if (tableView.isEditing()) {
         selectIndex(ip.row);
         return;
@@ -486,12 +498,13 @@ void VXRecordManagerViewController::tableViewDidSelectRowAtIndexPath(VXTableView
         if (auto model = recordManagerModel()) model->addRecordToHistory(record);
 }
 
-void VXRecordManagerViewController::tableViewDidDeselectRowAtIndexPath(VXTableView& tableView, const IndexPath& ip) {
+void VXRecordManagerViewController::tableViewDidDeselectRowAtIndexPath(VXTableView& tableView,
+                                                                       const IndexPath& ip) {
     if (tableView.isEditing()) deselectIndex(ip.row);
 }
 
 void VXRecordManagerViewController::gridViewCommitEditingStyleForRowAtIndex(VXGridView& gridView, int style,
-                                                                           long index) {
+                                                                            long index) {
     if (style != 1) return;
     auto records = currentRecords();
     if (index < 0 || index >= static_cast<long>(records.size())) return;
@@ -501,8 +514,9 @@ void VXRecordManagerViewController::gridViewCommitEditingStyleForRowAtIndex(VXGr
     reloadData();
 }
 
-void VXRecordManagerViewController::tableViewCommitEditingStyleForRowAtIndexPath(VXTableView& tableView, int style,
-                                                                                const IndexPath& ip) {
+void VXRecordManagerViewController::tableViewCommitEditingStyleForRowAtIndexPath(VXTableView& tableView,
+                                                                                 int style,
+                                                                                 const IndexPath& ip) {
     if (style != 1) return;
     auto records = currentRecords();
     if (ip.row < 0 || ip.row >= static_cast<long>(records.size())) return;
@@ -534,7 +548,8 @@ void VXRecordManagerViewController::playMovieWithRecord(std::shared_ptr<VXMediaR
     }
     if (StringMovie::isSeedFile(path)) {
         int error = 0;
-        auto task = VXDownloadModel::sharedVXDownloadModel()->createTaskWithURL(record->url().value_or(""), true, &error);
+        auto task = VXDownloadModel::sharedVXDownloadModel()->createTaskWithURL(record->url().value_or(""),
+                                                                                true, &error);
         if (!task) {
             if (error == kDiskShort) {
                 if (auto panel = VXDiskNotEnoughAlertView::create()) panel->show();

@@ -30,7 +30,9 @@ public:
     ~VXRecordManagerViewController() override;
 
     std::shared_ptr<VXRecordManagerModel> recordManagerModel() const { return _recordManagerModel.lock(); }
-    void setRecordManagerModel(std::weak_ptr<VXRecordManagerModel> model) { _recordManagerModel = std::move(model); }
+    void setRecordManagerModel(std::weak_ptr<VXRecordManagerModel> model) {
+        _recordManagerModel = std::move(model);
+    }
     const std::shared_ptr<kit::ProgressOverlay>& hudProgress() const { return _hudProgress; }
     const std::shared_ptr<platform::Timer>& refreshTimer() const { return _refreshTimer; }
     const std::shared_ptr<VXGridView>& gridView() const { return _gridView; }
@@ -97,15 +99,17 @@ public:
     void gridViewCommitEditingStyleForRowAtIndex(VXGridView& gridView, int style, long index) override;
     void gridViewDidScroll(VXGridView&) override {}
     void gridViewDidEndDraggingWillDecelerate(VXGridView&, bool) override {}
-    std::shared_ptr<kit::GridViewCell> gridViewCellForItemAtIndex(VXGridView&, long) override { return nullptr; }
+    std::shared_ptr<kit::GridViewCell> gridViewCellForItemAtIndex(VXGridView&, long) override {
+        return nullptr;
+    }
     void tableViewDidSelectRowAtIndexPath(VXTableView& tableView, const platform::IndexPath& ip) override;
     void tableViewDidDeselectRowAtIndexPath(VXTableView& tableView, const platform::IndexPath& ip) override;
     void tableViewCommitEditingStyleForRowAtIndexPath(VXTableView& tableView, int style,
                                                       const platform::IndexPath& ip) override;
     void tableViewDidScroll(VXTableView&) override {}
     void tableViewDidEndDraggingWillDecelerate(VXTableView&, bool) override {}
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(VXTableView&,
-                                                                           const platform::IndexPath&) override {
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        VXTableView&, const platform::IndexPath&) override {
         return nullptr;
     }
 
@@ -138,6 +142,9 @@ protected:
     std::shared_ptr<platform::ActivityIndicatorView> _activityView;
     bool _allSelected = false;
     std::weak_ptr<platform::View> _touchWindow;
+    // What a running multiple deletion works on, taken on the main thread before it starts.
+    VXRecordItems _deletingItems;
+    std::set<long> _deletingSelection;
 };
 
 }  // namespace vexo

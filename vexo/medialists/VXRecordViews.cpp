@@ -9,7 +9,8 @@ using namespace platform;
 void VXGridView::initWithFrame(const Rect& frame) {
     kit::GridView::initWithFrame(frame);
     auto self = std::static_pointer_cast<VXGridView>(sharedView());
-    setDataSource(std::shared_ptr<kit::GridViewDataSource>(self, static_cast<kit::GridViewDataSource*>(this)));
+    setDataSource(
+        std::shared_ptr<kit::GridViewDataSource>(self, static_cast<kit::GridViewDataSource*>(this)));
     setDelegate(std::shared_ptr<kit::GridViewDelegate>(self, static_cast<kit::GridViewDelegate*>(this)));
 }
 

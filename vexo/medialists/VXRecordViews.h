@@ -25,20 +25,22 @@ public:
     virtual void gridViewCommitEditingStyleForRowAtIndex(VXGridView& gridView, int style, long index) = 0;
     virtual void gridViewDidScroll(VXGridView& gridView) = 0;
     virtual void gridViewDidEndDraggingWillDecelerate(VXGridView& gridView, bool decelerate) = 0;
-    virtual std::shared_ptr<kit::GridViewCell> gridViewCellForItemAtIndex(VXGridView& gridView, long index) = 0;
+    virtual std::shared_ptr<kit::GridViewCell> gridViewCellForItemAtIndex(VXGridView& gridView,
+                                                                          long index) = 0;
 };
 
 class VXTableViewDelegate {
 public:
     virtual ~VXTableViewDelegate() = default;
     virtual void tableViewDidSelectRowAtIndexPath(VXTableView& tableView, const platform::IndexPath& ip) = 0;
-    virtual void tableViewDidDeselectRowAtIndexPath(VXTableView& tableView, const platform::IndexPath& ip) = 0;
+    virtual void tableViewDidDeselectRowAtIndexPath(VXTableView& tableView,
+                                                    const platform::IndexPath& ip) = 0;
     virtual void tableViewCommitEditingStyleForRowAtIndexPath(VXTableView& tableView, int style,
                                                               const platform::IndexPath& ip) = 0;
     virtual void tableViewDidScroll(VXTableView& tableView) = 0;
     virtual void tableViewDidEndDraggingWillDecelerate(VXTableView& tableView, bool decelerate) = 0;
-    virtual std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(VXTableView& tableView,
-                                                                                   const platform::IndexPath& ip) = 0;
+    virtual std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        VXTableView& tableView, const platform::IndexPath& ip) = 0;
 };
 
 class VXGridView : public kit::GridView, public kit::GridViewDataSource, public kit::GridViewDelegate {
@@ -64,9 +66,13 @@ private:
     std::weak_ptr<VXGridViewDelegate> _actionDelegate;
 };
 
-class VXTableView : public platform::TableView, public platform::TableViewDataSource, public platform::TableViewDelegate {
+class VXTableView : public platform::TableView,
+                    public platform::TableViewDataSource,
+                    public platform::TableViewDelegate {
 public:
-    static std::shared_ptr<VXTableView> create(const platform::Rect& frame) { return make<VXTableView>(frame); }
+    static std::shared_ptr<VXTableView> create(const platform::Rect& frame) {
+        return make<VXTableView>(frame);
+    }
     void initWithFrame(const platform::Rect& frame) override;
     const VXRecordItems& items() const { return _items; }
     void setItems(VXRecordItems items) { _items = std::move(items); }
@@ -75,14 +81,20 @@ public:
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override {
         return static_cast<long>(_items.size());
     }
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView&,
-                                                                           const platform::IndexPath& ip) override;
-    bool tableViewCanEditRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override { return true; }
-    bool tableViewCanMoveRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override { return false; }
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView&, const platform::IndexPath& ip) override;
+    bool tableViewCanEditRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override {
+        return true;
+    }
+    bool tableViewCanMoveRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override {
+        return false;
+    }
     bool respondsToCommitEditingStyle() const override { return true; }
-    void tableViewCommitEditingStyleForRowAtIndexPath(platform::TableView&, platform::TableViewCellEditingStyle style,
+    void tableViewCommitEditingStyleForRowAtIndexPath(platform::TableView&,
+                                                      platform::TableViewCellEditingStyle style,
                                                       const platform::IndexPath& ip) override;
-    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
+    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
+                                                           const platform::IndexPath&) override;
     void tableViewDidSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath& ip) override;
     void tableViewDidDeselectRowAtIndexPath(platform::TableView&, const platform::IndexPath& ip) override;
     void scrollViewDidScroll(platform::ScrollView&) override;

@@ -35,8 +35,8 @@ std::shared_ptr<VXDiskNotEnoughAlertView> VXDiskNotEnoughAlertView::create() {
     if (showingFlag()) return nullptr;
     const Rect screen = Screen::mainScreen()->bounds();
     auto panel = std::make_shared<VXDiskNotEnoughAlertView>();
-    panel->initWithFrame(Rect((screen.width() - kWidth) / 2, (screen.height() - kHeight) / 2, kWidth, kHeight),
-                         true);
+    panel->initWithFrame(
+        Rect((screen.width() - kWidth) / 2, (screen.height() - kHeight) / 2, kWidth, kHeight), true);
     return panel;
 }
 

@@ -5,7 +5,9 @@
 namespace vexo {
 
 namespace {
-VXImage::ImagePtr common(const char* file) { return VXDownloadImage::classObject().commonImageWithName(file); }
+VXImage::ImagePtr common(const char* file) {
+    return VXDownloadImage::classObject().commonImageWithName(file);
+}
 VXImage::ImagePtr device(const char* file) { return VXDownloadImage::classObject().imageWithName(file); }
 }  // namespace
 
@@ -17,14 +19,18 @@ const VXDownloadImage& VXDownloadImage::classObject() {
 VXImage::ImagePtr VXDownloadImage::btnAccelerate(bool flag) {
     return common(flag ? "btn_Accelerate.png" : "btn_AccelerateNo.png");
 }
-VXImage::ImagePtr VXDownloadImage::btnBackground(bool flag) { return common(flag ? "btn_bg_h.png" : "btn_bg.png"); }
+VXImage::ImagePtr VXDownloadImage::btnBackground(bool flag) {
+    return common(flag ? "btn_bg_h.png" : "btn_bg.png");
+}
 VXImage::ImagePtr VXDownloadImage::btnDownloading() { return common("btn_download.png"); }
 VXImage::ImagePtr VXDownloadImage::btnDownloadStop() { return common("btn_download_suspended.png"); }
 VXImage::ImagePtr VXDownloadImage::btnDownloadWaiting() { return common("btn_download_wait.png"); }
 VXImage::ImagePtr VXDownloadImage::btnDownloadSlow() { return common("btn_download_slow.png"); }
 VXImage::ImagePtr VXDownloadImage::btnDownloadPause() { return common("btn_DownloadPause.png"); }
 VXImage::ImagePtr VXDownloadImage::tabButtonBg() { return device("tabButton_bg.png"); }
-VXImage::ImagePtr VXDownloadImage::tabButtonHighlightedItemBg() { return device("tabButton_highlighted_item_bg.png"); }
+VXImage::ImagePtr VXDownloadImage::tabButtonHighlightedItemBg() {
+    return device("tabButton_highlighted_item_bg.png");
+}
 VXImage::ImagePtr VXDownloadImage::btnCloudStorage() { return common("btn_Cloud-storage.png"); }
 VXImage::ImagePtr VXDownloadImage::stateCloudStorage() { return common("tabButton_highlighted_item_bg.png"); }
 VXImage::ImagePtr VXDownloadImage::fileTypeUnknown() { return common("thumbnail_unknown.png"); }

@@ -128,7 +128,8 @@ void VXURLInputView::show() {
     state().shown = true;
     auto self = std::static_pointer_cast<VXURLInputView>(sharedView());
     VXAlertOverlay::showPanel(self);
-    _urlInputField->setDelegate(std::shared_ptr<TextViewDelegate>(self, static_cast<TextViewDelegate*>(this)));
+    _urlInputField->setDelegate(
+        std::shared_ptr<TextViewDelegate>(self, static_cast<TextViewDelegate*>(this)));
     _urlInputField->becomeFirstResponder();
     setTransformForCurrentOrientation(true);
     textViewDidChange(*_urlInputField);
@@ -159,7 +160,8 @@ void VXURLInputView::openInputURL() {
     std::string text = _urlInputField->text();
     for (char c : {'\n', '\r', '\t'}) text.erase(std::remove(text.begin(), text.end(), c), text.end());
     if (!text.empty())
-        NotificationCenter::defaultCenter()->postNotificationName(OpenInputURL, std::make_shared<std::string>(text));
+        NotificationCenter::defaultCenter()->postNotificationName(OpenInputURL,
+                                                                  std::make_shared<std::string>(text));
 }
 
 void VXURLInputView::textViewDidChange(TextView& textView) {
@@ -196,8 +198,8 @@ void VXOpenURLView::initWithFrame(const Rect& frame) {
     if (VXIsPad()) {
         auto picture = VXImage::openURLImage();
         const Size size = picture ? picture->size() : Size();
-        _imageView = ImageView::create(
-            Rect((w - size.width) / 2, (h - size.height) / 2 - size.height - 60 - 5, size.width, size.height));
+        _imageView = ImageView::create(Rect(
+            (w - size.width) / 2, (h - size.height) / 2 - size.height - 60 - 5, size.width, size.height));
         _imageView->setImage(picture);
         addSubview(_imageView);
     }

@@ -62,7 +62,9 @@ private:
 
 class VXOpenURLView : public platform::View {
 public:
-    static std::shared_ptr<VXOpenURLView> create(const platform::Rect& frame) { return make<VXOpenURLView>(frame); }
+    static std::shared_ptr<VXOpenURLView> create(const platform::Rect& frame) {
+        return make<VXOpenURLView>(frame);
+    }
     void initWithFrame(const platform::Rect& frame) override;
     void buttonPressed();
     void layoutSubviews() override;

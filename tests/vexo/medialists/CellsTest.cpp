@@ -34,17 +34,22 @@ TEST_F(CellsTest, ListStateViewFollowsStatusAndSpeed) {
         VXImage::ImagePtr bar;
     };
     const std::vector<Case> cases = {
-        {4, 81920, "50.00%", Color::greenColor(), VXImage::buttonListDownloadFast(), VXImage::buttonListProgressFast()},
-        {4, 81919, "50.00%", Color::redColor(), VXImage::buttonListDownloadSlow(), VXImage::buttonListProgressSlow()},
-        {2, 81920, "等待...", Color::orangeColor(), VXImage::buttonListDownloadPause(), VXImage::buttonListPorgressPause()},
-        {3, 81920, "50.00%", Color::grayColor(), VXImage::buttonListDownloadStop(), VXImage::buttonListPorgressStop()},
+        {4, 81920, "50.00%", Color::greenColor(), VXImage::buttonListDownloadFast(),
+         VXImage::buttonListProgressFast()},
+        {4, 81919, "50.00%", Color::redColor(), VXImage::buttonListDownloadSlow(),
+         VXImage::buttonListProgressSlow()},
+        {2, 81920, "等待...", Color::orangeColor(), VXImage::buttonListDownloadPause(),
+         VXImage::buttonListPorgressPause()},
+        {3, 81920, "50.00%", Color::grayColor(), VXImage::buttonListDownloadStop(),
+         VXImage::buttonListPorgressStop()},
         // Downloading for playback is drawn as any other status.
-        {6, 81920, "50.00%", Color::grayColor(), VXImage::buttonListDownloadStop(), VXImage::buttonListPorgressStop()},
+        {6, 81920, "50.00%", Color::grayColor(), VXImage::buttonListDownloadStop(),
+         VXImage::buttonListPorgressStop()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " at " + std::to_string(c.speed));
-        auto task = addTask("t" + std::to_string(c.status) + "_" + std::to_string(c.speed) + ".mp4", c.status, 0.5f,
-                            c.speed);
+        auto task = addTask("t" + std::to_string(c.status) + "_" + std::to_string(c.speed) + ".mp4", c.status,
+                            0.5f, c.speed);
         auto cell = VXTableViewCellDownload::create("CellDownload");
         cell->setDownloadRecord(task);
         auto state = cell->cellAccessoryView();
@@ -99,7 +104,8 @@ TEST_F(CellsTest, TapsStartAndStopOnceAndNeverInTheGridsEditMode) {
     EXPECT_FALSE(VXTableViewCellDownload::tapInProgress());
 
     auto tile = VXDownloadGridViewCell::create(
-        platform::Rect(0, 0, VXLayout::fileGridViewImageWidth(), VXLayout::fileGridViewImageHeight()), "CellIdentifier");
+        platform::Rect(0, 0, VXLayout::fileGridViewImageWidth(), VXLayout::fileGridViewImageHeight()),
+        "CellIdentifier");
     auto other = addTask("b.mp4", 3, 0.5f);
     tile->setRecord(other);
     ASSERT_TRUE(tile->statusImageView());
@@ -117,6 +123,26 @@ TEST_F(CellsTest, TapsStartAndStopOnceAndNeverInTheGridsEditMode) {
     other->setStatus(5);
     tile->refreshProgress();
     EXPECT_FALSE(tile->statusImageView());
+}
+
+TEST_F(CellsTest, GridTileDrawsItsBarToTheProgress) {
+    auto task = addTask("p.mp4", 4, 0.5f, 100 * 1024);
+    auto tile = VXDownloadGridViewCell::create(
+        platform::Rect(0, 0, VXLayout::fileGridViewImageWidth(), VXLayout::fileGridViewImageHeight()),
+        "CellIdentifier");
+    tile->setRecord(task);
+    tile->layoutIfNeeded();
+    auto picture = tile->snapshotImage();
+    ASSERT_TRUE(picture);
+    const platform::Rect bar =
+        tile->progressView()->convertRectToView(tile->progressView()->bounds(), tile.get());
+    ASSERT_DOUBLE_EQ(bar.width(), VXLayout::fileDownloadProgressWidth() / 2);
+    const int y = static_cast<int>(bar.midY());
+    // The bar's picture fills its half; a little past its end the tile shows something else.
+    const platform::Color inside = picture->pixelAt(static_cast<int>(bar.x() + bar.width() / 4), y);
+    const platform::Color past = picture->pixelAt(static_cast<int>(bar.maxX() + 6), y);
+    EXPECT_GT(inside.alpha(), 0.5) << "the bar is drawn";
+    EXPECT_NE(inside, past);
 }
 
 TEST_F(CellsTest, SizeTextSwitchesToGigabytesAt1024MiB) {
@@ -148,7 +174,8 @@ TEST_F(CellsTest, GridCellShowsPlaceholdersAndFlipsInTheThumbnailWhenTheParseEnd
     video->setShortcutImage(thumbnail);
     // The parse thread posts; the cell takes it on the main thread, once.
     std::thread parser([&] {
-        platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_DidFinishVideoInfoParse, video);
+        platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_DidFinishVideoInfoParse,
+                                                                            video);
     });
     parser.join();
     ASSERT_TRUE(runUntil([&] { return cell->image() == thumbnail; }));
@@ -170,7 +197,8 @@ TEST_F(CellsTest, ListCellAttributesForVideosAudioAndHistory) {
     EXPECT_EQ(cell->labelFileSize()->text(), VXText::localString("FileSize") + ":0.00M") << "no file: size 0";
     EXPECT_EQ(cell->labelTime()->text(), VXText::localString("Duration") + ":00:01:30");
     EXPECT_EQ(cell->labelBitrate()->text(), VXText::localString("Bitrate") + ":800kbps");
-    EXPECT_EQ(cell->labelResolution()->text(), VXText::localString("Resolution") + ":" + VXText::localString("Loading"));
+    EXPECT_EQ(cell->labelResolution()->text(),
+              VXText::localString("Resolution") + ":" + VXText::localString("Loading"));
     EXPECT_TRUE(cell->labelResolution()->superview()) << "tablets show the resolution";
     EXPECT_TRUE(cell->isWatchingParse());
 

@@ -50,7 +50,8 @@ protected:
         return toolbar->items().size() > index ? toolbar->items()[index]->customView() : nullptr;
     }
     bool playerOnTop() {
-        return std::dynamic_pointer_cast<VXPlayerMediaRecordsViewController>(nav->topViewController()) != nullptr;
+        return std::dynamic_pointer_cast<VXPlayerMediaRecordsViewController>(nav->topViewController()) !=
+               nullptr;
     }
     // Selects every shown item, deletes them under the overlay and waits for the end.
     void deleteSelection() {
@@ -90,13 +91,15 @@ TEST_F(DownloadListTest, TypedLinkBecomesATaskThatPlaysAndADiskShortLinkOpensThe
     EXPECT_EQ(shownNames(), std::vector<std::string>{"film.mkv"}) << "the list shows the new task on return";
     EXPECT_FALSE(screen->openURLView());
     platform::NotificationCenter::defaultCenter()->postNotificationName(
-        OpenInputURL, std::make_shared<std::string>("vexo://999999999999999999|00112233445566778899AABBCCDDEEFF00112244|big.mkv|"));
+        OpenInputURL, std::make_shared<std::string>(
+                          "vexo://999999999999999999|00112233445566778899AABBCCDDEEFF00112244|big.mkv|"));
     EXPECT_TRUE(VXDiskNotEnoughAlertView::isShow());
     EXPECT_FALSE(playerOnTop());
     EXPECT_EQ(shownNames().size(), 1u);
     // A second failure makes no second panel.
     platform::NotificationCenter::defaultCenter()->postNotificationName(
-        OpenInputURL, std::make_shared<std::string>("vexo://999999999999999999|00112233445566778899AABBCCDDEEFF00112244|big.mkv|"));
+        OpenInputURL, std::make_shared<std::string>(
+                          "vexo://999999999999999999|00112233445566778899AABBCCDDEEFF00112244|big.mkv|"));
     EXPECT_TRUE(window->writeSnapshotPNG(home() + "/disk-full.png"));
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
 }
@@ -158,7 +161,8 @@ TEST_F(DownloadListTest, StoredModeAndSortOrder) {
         return names;
     };
     const auto initial = first();
-    EXPECT_EQ(initial, (std::vector<std::string>{"c.mp4", "b.mp4", "a.mp4"})) << "no stored order: descending";
+    EXPECT_EQ(initial, (std::vector<std::string>{"c.mp4", "b.mp4", "a.mp4"}))
+        << "no stored order: descending";
     tapView(leftItem(0));
     EXPECT_EQ(first(), (std::vector<std::string>{"a.mp4", "b.mp4", "c.mp4"}));
     EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey("DownloadSort"));
@@ -241,7 +245,8 @@ TEST_F(DownloadListTest, TapRulesForPlayerTextFilesAndSeeds) {
     showScreen();
     auto text = VXMediaRecord::fileRecordWithFileName("a.txt", home() + "/a.txt");
     auto bare = VXMediaRecord::fileRecordWithFileName("btxt", home() + "/btxt");
-    for (const auto& [path, body] : {std::pair{home() + "/a.txt", "hello"}, std::pair{home() + "/btxt", "plain"}}) {
+    for (const auto& [path, body] :
+         {std::pair{home() + "/a.txt", "hello"}, std::pair{home() + "/btxt", "plain"}}) {
         std::ofstream(path) << body;
     }
     for (const auto& [record, body] : {std::pair{text, "hello"}, std::pair{bare, "plain"}}) {

@@ -57,7 +57,8 @@ protected:
     }
     std::shared_ptr<platform::Button> sortButton() {
         auto toolbar = VXFileManagerToolbarItems::toolbarOf(screen->navigationItem()->leftBarButtonItem());
-        return toolbar ? std::dynamic_pointer_cast<platform::Button>(toolbar->items()[0]->customView()) : nullptr;
+        return toolbar ? std::dynamic_pointer_cast<platform::Button>(toolbar->items()[0]->customView())
+                       : nullptr;
     }
     std::string documents;
     std::shared_ptr<VXFilesManagerViewController> screen;
@@ -74,12 +75,9 @@ TEST_F(FilesScreenTest, SwipesMoveToTheNeighbouringLists) {
     };
     // From videos: right to history, left back; a reversal ends on the other neighbour; one point commits.
     const std::vector<Case> cases = {
-        {{40, 120}, 3, "History", "Music", "Video"},
-        {{-60, -200}, 0, "Video", "History", "Seed"},
-        {{-1}, 1, "Seed", "Video", "Music"},
-        {{-30, 50, 90}, 0, "Video", "History", "Seed"},
-        {{-100}, 1, "Seed", "Video", "Music"},
-        {{-100}, 2, "Music", "Seed", "History"},
+        {{40, 120}, 3, "History", "Music", "Video"}, {{-60, -200}, 0, "Video", "History", "Seed"},
+        {{-1}, 1, "Seed", "Video", "Music"},         {{-30, 50, 90}, 0, "Video", "History", "Seed"},
+        {{-100}, 1, "Seed", "Video", "Music"},       {{-100}, 2, "Music", "Seed", "History"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.middle);
@@ -104,7 +102,8 @@ TEST_F(FilesScreenTest, SwipesMoveToTheNeighbouringLists) {
     screen->setEditingAction();
 
     // The real gesture: a one-finger drag to the right over the content.
-    const platform::Rect content = screen->contentView()->convertRectToView(screen->contentView()->bounds(), window.get());
+    const platform::Rect content =
+        screen->contentView()->convertRectToView(screen->contentView()->bounds(), window.get());
     window->drag({content.midX() - 100, content.midY()}, {content.midX() + 100, content.midY()}, 8);
     advance(0.5);
     EXPECT_EQ(screen->currentListType(), 1);
@@ -113,15 +112,19 @@ TEST_F(FilesScreenTest, SwipesMoveToTheNeighbouringLists) {
 TEST_F(FilesScreenTest, EachListKeepsItsSortDirectionAndHistorySortsByTime) {
     platform::UserDefaults::standardUserDefaults()->setBool(true, "PlayHistorySort");
     showScreen();
-    EXPECT_EQ(sortButton()->imageForState(platform::ControlStateNormal), VXImage::fileManagerSort(false, false));
+    EXPECT_EQ(sortButton()->imageForState(platform::ControlStateNormal),
+              VXImage::fileManagerSort(false, false));
     swipe({80});  // to history
-    EXPECT_EQ(sortButton()->imageForState(platform::ControlStateNormal), VXImage::fileManagerSortWithTime(true, false))
+    EXPECT_EQ(sortButton()->imageForState(platform::ControlStateNormal),
+              VXImage::fileManagerSortWithTime(true, false))
         << "the time-sort button shows the stored direction";
     tapView(sortButton());
     EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->boolForKey("PlayHistorySort"));
-    EXPECT_EQ(sortButton()->imageForState(platform::ControlStateNormal), VXImage::fileManagerSortWithTime(false, false));
+    EXPECT_EQ(sortButton()->imageForState(platform::ControlStateNormal),
+              VXImage::fileManagerSortWithTime(false, false));
     swipe({-80});  // back to videos: the base's sort button with the videos' direction
-    EXPECT_EQ(sortButton()->imageForState(platform::ControlStateNormal), VXImage::fileManagerSort(false, false));
+    EXPECT_EQ(sortButton()->imageForState(platform::ControlStateNormal),
+              VXImage::fileManagerSort(false, false));
     tapView(sortButton());
     EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey("FilesSort"));
     EXPECT_EQ(tableNames(), (std::vector<std::string>{"a.mkv", "b.mkv"}));

@@ -84,7 +84,8 @@ protected:
         return task;
     }
     // Puts the screen in a navigation controller as the window's root and lets it appear.
-    std::shared_ptr<platform::NavigationController> host(const std::shared_ptr<platform::ViewController>& screen) {
+    std::shared_ptr<platform::NavigationController> host(
+        const std::shared_ptr<platform::ViewController>& screen) {
         nav = platform::NavigationController::create(screen);
         window->setRootViewController(nav);
         advance(0.01);

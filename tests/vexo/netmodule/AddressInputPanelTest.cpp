@@ -120,15 +120,18 @@ TEST_F(AddressInputPanelTest, HintFollowsTheTextAndTheLayoutFollowsTheDevice) {
 
     // Tablet: a 400 x 200 box 200 points from the top, centred; buttons tagged 16 and 17.
     const platform::Rect screen = platform::Screen::mainScreen()->bounds();
-    const platform::Rect box = panel()->mainView()->convertRectToView(panel()->mainView()->bounds(), window.get());
+    const platform::Rect box =
+        panel()->mainView()->convertRectToView(panel()->mainView()->bounds(), window.get());
     EXPECT_EQ(box, platform::Rect((screen.width() - 400) / 2, 200, 400, 200));
-    auto confirm = std::dynamic_pointer_cast<platform::Button>(panel()->viewWithTag(VXURLInputView::kTagConfirm));
+    auto confirm =
+        std::dynamic_pointer_cast<platform::Button>(panel()->viewWithTag(VXURLInputView::kTagConfirm));
     ASSERT_TRUE(confirm);
     EXPECT_EQ(confirm->titleForState(platform::ControlStateNormal), "确  定");
     EXPECT_EQ(confirm->frame(), platform::Rect(2.5, 136, 195, 58));
 
     platform::Device::currentDevice()->setOrientation(platform::DeviceOrientation::LandscapeRight);
-    const platform::AffineTransform t = panel()->transform(), quarter = platform::AffineTransform::rotation(-M_PI / 2);
+    const platform::AffineTransform t = panel()->transform(),
+                                    quarter = platform::AffineTransform::rotation(-M_PI / 2);
     EXPECT_NEAR(t.b, quarter.b, 1e-9);
     press(VXURLInputView::kTagCancel);
 }

@@ -70,7 +70,8 @@ TEST_F(DiskFullPanelTest, SizeLineSumsTheDeclaredLengthsOfAllTasks) {
     EXPECT_EQ(panel->sizeLabel()->text(), "网络文件占1.50G");
     EXPECT_EQ(panel->messageLabel()->text(), "磁盘空间不足 !\n请及时清理已保证影片顺利播放！");
     const platform::Rect screen = platform::Screen::mainScreen()->bounds();
-    EXPECT_EQ(panel->frame(), platform::Rect((screen.width() - 285) / 2, (screen.height() - 200) / 2, 285, 200));
+    EXPECT_EQ(panel->frame(),
+              platform::Rect((screen.width() - 285) / 2, (screen.height() - 200) / 2, 285, 200));
     // The buttons sit 16 points under the size line, 90 x 30 each.
     EXPECT_EQ(panel->clearButton()->frame(),
               platform::Rect(22.5, panel->sizeLabel()->frame().maxY() + 16, 90, 30));
@@ -83,7 +84,8 @@ TEST_F(DiskFullPanelTest, OnePanelAtATimeAndButtonsReportToTheDelegate) {
         bool withDelegate;
         std::vector<int> expected;
     };
-    const std::vector<Case> cases = {{true, true, {0}}, {false, true, {1}}, {true, false, {}}, {false, false, {}}};
+    const std::vector<Case> cases = {
+        {true, true, {0}}, {false, true, {1}}, {true, false, {}}, {false, false, {}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.clear ? "clear" : "cancel") + (c.withDelegate ? " with" : " without"));
         RecordingDelegate delegate;
@@ -111,7 +113,8 @@ TEST_F(DiskFullPanelTest, TurnsWithTheStatusBar) {
     platform::Device::currentDevice()->setOrientation(platform::DeviceOrientation::LandscapeRight);
     // The device turned right puts the status bar on the interface's left: a quarter turn back.
     ASSERT_EQ(app->statusBarOrientation(), platform::InterfaceOrientation::LandscapeLeft);
-    const platform::AffineTransform t = panel->transform(), quarter = platform::AffineTransform::rotation(-M_PI / 2);
+    const platform::AffineTransform t = panel->transform(),
+                                    quarter = platform::AffineTransform::rotation(-M_PI / 2);
     EXPECT_NEAR(t.a, quarter.a, 1e-9);
     EXPECT_NEAR(t.b, quarter.b, 1e-9);
     panel->buttonPressed(VXDiskNotEnoughAlertView::kTagCancel);
