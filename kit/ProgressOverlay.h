@@ -1,8 +1,12 @@
 #pragma once
-// A progress overlay: a dark rounded box in the middle of a view that shows a message (text-only mode) or
-// a busy indicator, hidden (and removed when asked) after a delay on the run loop's clock.
+// A progress overlay: a dark rounded box in the middle of a view that shows a message (text-only mode), a
+// busy indicator or a determinate progress ring, hidden (and removed when asked) after a delay on the run
+// loop's clock. It can run a function on a worker thread while it shows and hide when the function returns.
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/ui/Font.h"
 #include "platform/ui/View.h"
@@ -13,13 +17,16 @@ class Label;
 
 namespace kit {
 
-enum class ProgressOverlayMode { Indeterminate = 0, Text = 1 };
+enum class ProgressOverlayMode { Indeterminate = 0, Text = 1, Determinate = 2 };
 
 class ProgressOverlay : public platform::View {
 public:
     // A new overlay covering the view, added to it and shown.
     static std::shared_ptr<ProgressOverlay> showHUDAddedTo(const std::shared_ptr<platform::View>& view,
                                                            bool animated);
+    // A new hidden overlay covering the view (not added to it).
+    static std::shared_ptr<ProgressOverlay> overlayForView(const std::shared_ptr<platform::View>& view);
+    ~ProgressOverlay() override;
 
     void setMode(ProgressOverlayMode mode) { _mode = mode; }
     ProgressOverlayMode mode() const { return _mode; }
@@ -28,6 +35,14 @@ public:
     const std::string& detailsLabelText() const { return _detailsText; }
     void setDetailsLabelFont(const platform::Font& font) { _detailsFont = font; }
     void setMargin(double margin) { _margin = margin; }
+    // The determinate mode's progress, 0 to 1; may be set from any thread (drawn on the main thread).
+    void setProgress(float progress);
+    float progress() const { return _progress.load(); }
+
+    // Shows the overlay, runs `work` on a worker thread and hides the overlay on the main thread when it
+    // has returned. Nothing happens while an earlier function still runs.
+    bool showWhileExecuting(std::function<void()> work, bool animated);
+    bool isExecuting() const { return _executing; }
     void setRemoveFromSuperViewOnHide(bool remove) { _removeOnHide = remove; }
 
     void show(bool animated);
@@ -48,6 +63,10 @@ private:
     bool _removeOnHide = false;
     bool _showing = false;
     std::uint64_t _hideTask = 0;
+    std::atomic<float> _progress{0};
+    std::atomic<bool> _redrawPosted{false};
+    bool _executing = false;
+    std::thread _worker;
 };
 
 }  // namespace kit

@@ -1,0 +1,217 @@
+// The download and media cells: state images and colours by status and speed, the detail texts, reuse,
+// the tap flags, the bars, the placeholders and the thumbnail that arrives with the parse.
+#include <thread>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "tests/vexo/medialists/MediaListsFixture.h"
+#include "vexo/files/VXGridViewCell.h"
+#include "vexo/files/VXRecordText.h"
+#include "vexo/files/VXTableViewCellFileManager.h"
+#include "vexo/files/VXVideoRecord.h"
+#include "vexo/foundation/VXText.h"
+#include "vexo/medialists/VXDownloadCells.h"
+#include "vexo/uikit/VXImage.h"
+#include "vexo/uikit/VXLayout.h"
+
+namespace {
+
+using namespace vexo;
+using namespace vexo::testing;
+using platform::Color;
+
+class CellsTest : public MediaListsTest {};
+
+TEST_F(CellsTest, ListStateViewFollowsStatusAndSpeed) {
+    struct Case {
+        int status;
+        std::uint32_t speed;
+        std::string text;
+        Color colour;
+        VXImage::ImagePtr state;
+        VXImage::ImagePtr bar;
+    };
+    const std::vector<Case> cases = {
+        {4, 81920, "50.00%", Color::greenColor(), VXImage::buttonListDownloadFast(),
+         VXImage::buttonListProgressFast()},
+        {4, 81919, "50.00%", Color::redColor(), VXImage::buttonListDownloadSlow(),
+         VXImage::buttonListProgressSlow()},
+        {2, 81920, "等待...", Color::orangeColor(), VXImage::buttonListDownloadPause(),
+         VXImage::buttonListPorgressPause()},
+        {3, 81920, "50.00%", Color::grayColor(), VXImage::buttonListDownloadStop(),
+         VXImage::buttonListPorgressStop()},
+        // Downloading for playback is drawn as any other status.
+        {6, 81920, "50.00%", Color::grayColor(), VXImage::buttonListDownloadStop(),
+         VXImage::buttonListPorgressStop()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.status) + " at " + std::to_string(c.speed));
+        auto task = addTask("t" + std::to_string(c.status) + "_" + std::to_string(c.speed) + ".mp4", c.status,
+                            0.5f, c.speed);
+        auto cell = VXTableViewCellDownload::create("CellDownload");
+        cell->setDownloadRecord(task);
+        auto state = cell->cellAccessoryView();
+        ASSERT_TRUE(state);
+        EXPECT_EQ(cell->accessoryView(), state);
+        EXPECT_EQ(state->progressLabel()->text(), c.text);
+        EXPECT_EQ(state->progressLabel()->textColor(), c.colour);
+        EXPECT_EQ(state->statusView()->image(), c.state);
+        EXPECT_EQ(state->progressImageView()->image(), c.bar);
+        // Half the progress draws half the button's width.
+        EXPECT_DOUBLE_EQ(state->progressImageView()->frame().width(), state->button()->frame().width() / 2);
+        EXPECT_EQ(cell->isButtonPressed(), c.status == 4 || c.status == 2);
+    }
+}
+
+TEST_F(CellsTest, ListDetailTextsAndReuseOfAFinishedCell) {
+    auto finished = addTask("done.mp4", 5, 1, 0, 0);
+    finished->setDuration("3725");
+    auto cell = VXTableViewCellDownload::create("CellDownload");
+    cell->setDownloadRecord(finished);
+    EXPECT_EQ(cell->detailTextLabel()->text(), "01:02:05|未知大小");
+    EXPECT_FALSE(cell->accessoryView());
+    EXPECT_FALSE(cell->cellAccessoryView());
+
+    auto running = addTask("run.mp4", 4, 0.25f, 200 * 1024, 3 * 1048576);
+    cell->setDownloadRecord(running);
+    ASSERT_TRUE(cell->accessoryView()) << "a reused finished cell shows its state view again";
+    EXPECT_EQ(cell->detailTextLabel()->text(), VXText::localString("UnkownTime") + " | 3MB");
+    cell->refreshProgerss();
+    EXPECT_EQ(cell->speedLabel()->text(), VXText::localString("DownloadSpeed") + " : 200KB/s");
+    running->setStatus(3);
+    cell->refreshProgerss();
+    EXPECT_EQ(cell->speedLabel()->text(), "");
+    EXPECT_FALSE(cell->isButtonPressed());
+}
+
+TEST_F(CellsTest, TapsStartAndStopOnceAndNeverInTheGridsEditMode) {
+    auto task = addTask("a.mp4", 3);
+    auto cell = VXTableViewCellDownload::create("CellDownload");
+    cell->setDownloadRecord(task);
+    // A tap that arrives while another is being handled is ignored.
+    VXTableViewCellDownload::tapInProgress() = true;
+    cell->downloadButtonPressed();
+    EXPECT_EQ(task->starts, 0);
+    VXTableViewCellDownload::tapInProgress() = false;
+    cell->downloadButtonPressed();
+    EXPECT_EQ(task->starts, 1);
+    EXPECT_TRUE(cell->isButtonPressed());
+    cell->downloadButtonPressed();
+    EXPECT_EQ(task->stops, 1);
+    EXPECT_FALSE(cell->isButtonPressed());
+    EXPECT_FALSE(VXTableViewCellDownload::tapInProgress());
+
+    auto tile = VXDownloadGridViewCell::create(
+        platform::Rect(0, 0, VXLayout::fileGridViewImageWidth(), VXLayout::fileGridViewImageHeight()),
+        "CellIdentifier");
+    auto other = addTask("b.mp4", 3, 0.5f);
+    tile->setRecord(other);
+    ASSERT_TRUE(tile->statusImageView());
+    EXPECT_DOUBLE_EQ(tile->progressView()->frame().width(), VXLayout::fileDownloadProgressWidth() / 2);
+    tile->setEditing(true, false);
+    tile->buttonPressed();
+    EXPECT_EQ(other->starts, 0);
+    tile->setEditing(false, false);
+    tile->buttonPressed();
+    EXPECT_EQ(other->starts, 1);
+    // Status 2 waits: the pause image; finished: no state image at all.
+    other->setStatus(2);
+    tile->refreshProgress();
+    EXPECT_EQ(tile->statusImageView()->image(), VXImage::buttonSnapDownloadPause());
+    other->setStatus(5);
+    tile->refreshProgress();
+    EXPECT_FALSE(tile->statusImageView());
+}
+
+TEST_F(CellsTest, GridTileDrawsItsBarToTheProgress) {
+    auto task = addTask("p.mp4", 4, 0.5f, 100 * 1024);
+    auto tile = VXDownloadGridViewCell::create(
+        platform::Rect(0, 0, VXLayout::fileGridViewImageWidth(), VXLayout::fileGridViewImageHeight()),
+        "CellIdentifier");
+    tile->setRecord(task);
+    tile->layoutIfNeeded();
+    auto picture = tile->snapshotImage();
+    ASSERT_TRUE(picture);
+    const platform::Rect bar =
+        tile->progressView()->convertRectToView(tile->progressView()->bounds(), tile.get());
+    ASSERT_DOUBLE_EQ(bar.width(), VXLayout::fileDownloadProgressWidth() / 2);
+    const int y = static_cast<int>(bar.midY());
+    // The bar's picture fills its half; a little past its end the tile shows something else.
+    const platform::Color inside = picture->pixelAt(static_cast<int>(bar.x() + bar.width() / 4), y);
+    const platform::Color past = picture->pixelAt(static_cast<int>(bar.maxX() + 6), y);
+    EXPECT_GT(inside.alpha(), 0.5) << "the bar is drawn";
+    EXPECT_NE(inside, past);
+}
+
+TEST_F(CellsTest, SizeTextSwitchesToGigabytesAt1024MiB) {
+    const std::string label = VXText::localString("FileSize");
+    EXPECT_EQ(VXRecordText::sizeText(static_cast<std::int64_t>(1023.99 * 1048576)), label + ":1023.99M");
+    EXPECT_EQ(VXRecordText::sizeText(1024LL * 1048576), label + ":1.00G");
+    EXPECT_EQ(VXRecordText::sizeText(0), label + ":0.00M");
+}
+
+TEST_F(CellsTest, GridCellShowsPlaceholdersAndFlipsInTheThumbnailWhenTheParseEnds) {
+    auto cell = VXVideoGridViewCell::create(platform::Rect(0, 0, 200, 200), "CellIdentifier");
+    auto video = VXMediaRecord::fileRecordWithFileName("film.mp4", home() + "/film.mp4");
+    video->setDuration("61");
+    cell->setRecord(video);
+    EXPECT_EQ(cell->image(), VXImage::movie());
+    EXPECT_TRUE(cell->isWatchingParse());
+    EXPECT_EQ(cell->duration(), "00:01:01");
+
+    // Reused for audio: the music placeholder and no duration.
+    auto audio = VXMediaRecord::fileRecordWithFileName("song.mp3", home() + "/song.mp3");
+    audio->setDuration("200");
+    cell->setRecord(audio);
+    EXPECT_EQ(cell->image(), VXImage::music());
+    EXPECT_EQ(cell->duration(), "");
+    EXPECT_FALSE(cell->isWatchingParse());
+
+    cell->setRecord(video);
+    auto thumbnail = platform::Image::blank(160, 120);
+    video->setShortcutImage(thumbnail);
+    // The parse thread posts; the cell takes it on the main thread, once.
+    std::thread parser([&] {
+        platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_DidFinishVideoInfoParse,
+                                                                            video);
+    });
+    parser.join();
+    ASSERT_TRUE(runUntil([&] { return cell->image() == thumbnail; }));
+    EXPECT_FALSE(cell->isWatchingParse());
+    EXPECT_TRUE(cell->imageView()->superview());
+
+    // The layout: a 4:3 picture, the name 5 points below it.
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->imageView()->frame(), platform::Rect(0, 0, 200, 150));
+    EXPECT_EQ(cell->nameLabel()->frame().y(), 155);
+}
+
+TEST_F(CellsTest, ListCellAttributesForVideosAudioAndHistory) {
+    auto video = VXMediaRecord::fileRecordWithFileName("clip.mkv", home() + "/clip.mkv");
+    video->setDuration("90");
+    video->setBitrate("800kbps");
+    auto cell = VXTableViewCellFileManager::tableViewCellWithReuseIdentifier("CellFile", video);
+    cell->setVideoRecord(video);
+    EXPECT_EQ(cell->labelFileSize()->text(), VXText::localString("FileSize") + ":0.00M") << "no file: size 0";
+    EXPECT_EQ(cell->labelTime()->text(), VXText::localString("Duration") + ":00:01:30");
+    EXPECT_EQ(cell->labelBitrate()->text(), VXText::localString("Bitrate") + ":800kbps");
+    EXPECT_EQ(cell->labelResolution()->text(),
+              VXText::localString("Resolution") + ":" + VXText::localString("Loading"));
+    EXPECT_TRUE(cell->labelResolution()->superview()) << "tablets show the resolution";
+    EXPECT_TRUE(cell->isWatchingParse());
+
+    auto audio = VXMediaRecord::fileRecordWithFileName("song.mp3", home() + "/song.mp3");
+    audio->setFileLen(5 * 1048576);
+    audio->setPlaybackProgress(30);
+    cell->setHistoryRecord(audio);
+    EXPECT_EQ(cell->labelFileSize()->text(), VXText::localString("FileSize") + ":5.00M");
+    EXPECT_EQ(cell->labelTime()->text(), "");
+    EXPECT_EQ(cell->labelBitrate()->text(), "");
+    EXPECT_EQ(cell->labelResolution()->text(), "");
+    EXPECT_EQ(cell->imageView()->image(), VXImage::music());
+    EXPECT_FALSE(cell->isWatchingParse());
+}
+
+}  // namespace
