@@ -85,7 +85,8 @@ std::shared_ptr<NScreenConnectDelegate> NScreenSearchViewController::asConnectDe
 }
 
 std::string NScreenSearchViewController::lastConnectDevicePath() {
-    return platform::FileManager::homeDirectory() + "/Library/Preferences/lastConnectDevice.dat";
+    // <home>/Library/Preferences, made when first asked for.
+    return platform::FileManager::preferencesDirectory() + "/lastConnectDevice.dat";
 }
 
 std::optional<std::string> NScreenSearchViewController::lastConnectDeviceName() {
