@@ -52,7 +52,8 @@ std::shared_ptr<VXWiFiTransferViewController> VXWiFiTransferViewController::crea
 }
 
 std::string VXWiFiTransferViewController::documentsPath() {
-    return platform::stringWithFormat("%@/Documents", platform::FileManager::homeDirectory());
+    // "<home>/Documents", made when it is missing so the first upload can land.
+    return platform::FileManager::documentsDirectory();
 }
 
 void VXWiFiTransferViewController::setUp() {
