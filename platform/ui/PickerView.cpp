@@ -84,6 +84,7 @@ void PickerView::drawRect(const Rect&) {
         for (long r = selected - visible; r <= selected + visible; ++r) {
             if (r < 0 || r >= numberOfRowsInComponent(c)) continue;
             const double y = middle - kRowHeight / 2 + static_cast<double>(r - selected) * kRowHeight;
+            if (y < 0 || y + kRowHeight > b.height()) continue;  // only whole rows inside the wheel
             const double lineHeight = sizeWithFont("0", font).height;
             ctx->setFillColor(r == selected ? Color::blackColor() : Color::grayColor());
             drawInRect(ctx, titleForRow(r, c), Rect(wheel.x(), y + (kRowHeight - lineHeight) / 2,

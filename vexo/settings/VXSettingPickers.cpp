@@ -31,6 +31,7 @@ void VXFastforwardTimeSetController::setTimeSeconds(int seconds) {
 void VXFastforwardTimeSetController::viewDidLoad() {
     ViewController::viewDidLoad();
     setTitle(VXLocalizedString("FastforwardTime"));
+    view()->setBackgroundColor(platform::Color::whiteColor());
     setContentSizeForViewInPopover({320, 320});
     auto caption = [&](const Rect& frame, const std::string& key) {
         auto l = platform::Label::create(frame);
@@ -94,6 +95,7 @@ void VXFastforwardTimeSetController::pickerViewDidSelectRow(platform::PickerView
 void VXSetMaxDownloadNumController::loadView() {
     ViewController::loadView();
     setTitle(VXLocalizedString("MaxDownloadNum"));
+    view()->setBackgroundColor(platform::Color::whiteColor());
     _picker = platform::PickerView::create(Rect(0, 0, 320, 300));
     _picker->setShowsSelectionIndicator(true);
     auto self = selfOf<VXSetMaxDownloadNumController>(this);

@@ -191,17 +191,16 @@ void VXSetupViewController::switchAction(platform::Switch& sender) {
     _preferencesSetup->setObjectForKey(platform::Value(tag == 6 ? !on : on), *setting);
     if (tag == 5 && _networkSwitch) {
         _networkSwitch->setEnabled(false);
+        // The thread holds no strong reference, so the screen is never released off the main thread.
         std::weak_ptr<VXSetupViewController> weak = self();
-        std::thread([weak, on] {
-            if (auto screen = weak.lock()) screen->handleSetNetWorkStatu(on);
-        }).detach();
+        std::thread([weak, on] { handleSetNetWorkStatu(on, weak); }).detach();
     }
     _preferencesSetup->save();
     platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_HideFileExtension);
 }
 
 // Runs on its own thread: applies the cellular permission, then re-enables the switch on the main thread.
-void VXSetupViewController::handleSetNetWorkStatu(bool allowed) {
+void VXSetupViewController::handleSetNetWorkStatu(bool allowed, std::weak_ptr<VXSetupViewController> weak) {
     const bool cellular = platform::Reachability::reachabilityForInternetConnection()->currentReachabilityStatus() ==
                           platform::ReachableViaWWAN;
     if (cellular) {
@@ -211,7 +210,6 @@ void VXSetupViewController::handleSetNetWorkStatu(bool allowed) {
                                           false);
         }
     }
-    std::weak_ptr<VXSetupViewController> weak = self();
     platform::performOnMainThread(
         [weak] {
             if (auto screen = weak.lock())

@@ -94,7 +94,7 @@ private:
     std::string itemAt(const platform::IndexPath& ip);
     void initTimePicker();
     void openWiFiTransfer(platform::TableView& table, const platform::IndexPath& ip);
-    void handleSetNetWorkStatu(bool allowed);
+    static void handleSetNetWorkStatu(bool allowed, std::weak_ptr<VXSetupViewController> screen);
     void netPreChanged();
     void reload();
 
