@@ -55,11 +55,11 @@ std::string sourceFile() {
     return path;
 }
 
-// A fresh home for each run, so each upload lands under a new name in an empty Documents.
+// A fresh, empty home for each run (the previous run's uploads are removed first).
 void freshHome(int run) {
-    const std::string home = workFolder() + "/home" + std::to_string(run);
-    fs::remove_all(home);
-    platform::setHomeDirectory(home);
+    fs::remove_all(workFolder() + "/home");
+    platform::setHomeDirectory(workFolder() + "/home");
+    (void)run;
 }
 
 // Runs the ten uploads to the port while the main loop runs; returns the seconds they took.
