@@ -31,6 +31,9 @@ public:
     void setMode(ProgressOverlayMode mode) { _mode = mode; }
     ProgressOverlayMode mode() const { return _mode; }
     void setLabelText(const std::string& text);
+    const std::string& labelText() const { return _labelText; }
+    void setLabelFont(const platform::Font& font) { _labelFont = font; }
+    const platform::Font& labelFont() const { return _labelFont; }
     void setDetailsLabelText(const std::string& text);
     const std::string& detailsLabelText() const { return _detailsText; }
     void setDetailsLabelFont(const platform::Font& font) { _detailsFont = font; }

@@ -29,8 +29,6 @@
 
 namespace vexo {
 
-const char* const VXNoti_HideFileExtension = "VXNoti_HideFileExtension";
-const char* const VXNoti_Allow3GNetworkDidChange = "VXNoti_Allow3GNetworkDidChange";
 
 namespace {
 

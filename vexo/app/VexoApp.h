@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/foundation/NotificationCenter.h"
+#include "vexo/foundation/VXPreferencesSetup.h"
 
 namespace platform {
 class Reachability;
@@ -22,8 +23,6 @@ namespace vexo {
 class GCDTimer;
 class VX3GNetAlertView;
 
-extern const char* const VXNoti_HideFileExtension;
-extern const char* const VXNoti_Allow3GNetworkDidChange;
 
 class VexoApp : public std::enable_shared_from_this<VexoApp> {
 public:

@@ -11,6 +11,9 @@
 namespace vexo {
 
 inline constexpr const char* VXNoti_PreferencesDidChange = "VXNoti_PreferencesDidChange";
+// A setting that changes how files are listed (their extensions) changed; the cellular permission changed.
+inline constexpr const char* VXNoti_HideFileExtension = "VXNoti_HideFileExtension";
+inline constexpr const char* VXNoti_Allow3GNetworkDidChange = "VXNoti_Allow3GNetworkDidChange";
 
 // Values of `interfaceOrientation` and `downloadPathType`.
 inline constexpr const char* kInterfaceOrientationAuto = "InterfaceOrientationAuto";

@@ -25,7 +25,7 @@ namespace vexo {
 
 const char* const OneTaskDownloadFinished = "OneTaskDownloadFinished";
 const char* const VXNoti_ReinitP2PComplete = "VXNoti_ReinitP2PComplete";
-const char* const VXNoti_ChangedMaxDownloadNun = "VXNoti_ChangedMaxDownloadNun";
+const char* const VXNoti_ChangedMaxDownloadNun = "ChangedMaxDownloadNun";
 
 namespace {
 

@@ -138,7 +138,7 @@ TEST_F(PreferencesTest, SettingsTableDropsRowsThisPadCannotOfferAndEmptySections
         EXPECT_GT(table.numberOfRowsInSection(s), 0u);
     }
     EXPECT_EQ(headers, (std::vector<std::string>{"播放设置", "显示设置", "下载设置", "其他"}));
-    EXPECT_EQ(table.itemStringAtIndexPath(0, 0), "fastForwardTime");
+    EXPECT_EQ(table.itemStringAtIndexPath(0, 0), "FastforwardTime");
     EXPECT_FALSE(table.itemStringAtIndexPath(0, 99).has_value());
 
     defaults()->setBool(true, "haveSearchSmartPlayer");

@@ -1,0 +1,367 @@
+// The pull header of the list screens and the television search screen on the virtual clock with fake
+// televisions on loopback: the 4 s search every 5 s, reconnection by the stored name, taps that connect
+// under the overlay and its 30 s limit, the guide, the messages, leaving and the application's states.
+#include <cmath>
+#include <fstream>
+
+#include "kit/ProgressOverlay.h"
+#include "platform/foundation/FileManager.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Reachability.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "tests/vexo/multiscreen/MultiscreenFixture.h"
+#include "vexo/multiscreen/NScreenSearchViewController.h"
+#include "vexo/multiscreen/SearchResultCell.h"
+#include "vexo/multiscreen/ShowMessageView.h"
+#include "vexo/multiscreen/VXAlertView.h"
+#include "vexo/multiscreen/VXNScreenText.h"
+#include "vexo/multiscreen/VXSmartPlayGuidSetupView.h"
+#include "vexo/uikit/VXPlatformDeviceEnvironment.h"
+
+using namespace vexo;
+using platform::IndexPath;
+
+namespace {
+
+// The smallest list screen with a pull header: it counts what the header asks of it.
+class PulledList : public PullRefreshTableViewController {
+public:
+    int starts = 0;
+    int stops = 0;
+    void setupStrings() override {
+        setTextPull("pull");
+        setTextRelease("release");
+        setTextLoading("loading");
+    }
+    void startLoading() override {
+        ++starts;
+        PullRefreshTableViewController::startLoading();
+    }
+    void stopLoading() override {
+        ++stops;
+        PullRefreshTableViewController::stopLoading();
+    }
+};
+
+int toastsWith(const platform::View& window, const std::string& text) {
+    int n = 0;
+    for (auto& v : window.subviews())
+        if (auto toast = std::dynamic_pointer_cast<VXAlertView>(v)) n += toast->textLabel()->text() == text;
+    return n;
+}
+
+}  // namespace
+
+class ScreenFixture : public MultiscreenTest {
+protected:
+    void SetUp() override {
+        MultiscreenTest::SetUp();
+        VXPlatformDeviceEnvironment::install();
+        window = platform::Window::create(platform::Rect(0, 0, 768, 1024));
+        window->makeKeyAndVisible();
+        platform::Application::sharedApplication()->setKeyWindow(window);
+    }
+    void TearDown() override {
+        NScreenConnectModel::shareNScreenConnectModel()->stopConnectDevice();
+        window->setRootViewController(nullptr);
+        window.reset();
+        MultiscreenTest::TearDown();
+    }
+    std::shared_ptr<platform::Window> window;
+};
+
+using PullHeaderTest = ScreenFixture;
+
+TEST_F(PullHeaderTest, ADragEndingAtTheHeaderHeightStartsLoadingAndTheInsetFollowsWhileLoading) {
+    auto list = std::make_shared<PulledList>();
+    list->setupStrings();
+    window->setRootViewController(list);
+    window->layoutIfNeeded();
+    advance(1);
+    auto table = list->tableView();
+    EXPECT_EQ(list->refreshHeaderView()->frame(), platform::Rect(0, -52, 768, 52));
+    EXPECT_EQ(list->refreshArrow()->frame(), platform::Rect(309, 4, 27, 44));
+    EXPECT_EQ(list->refreshLabel()->text(), "");
+
+    auto drag = [&](double endOffset) {
+        list->scrollViewWillBeginDragging(*table);
+        table->setContentOffset({0, endOffset});
+        list->scrollViewDidScroll(*table);
+        list->scrollViewDidEndDragging(*table, false);
+    };
+    drag(-51);
+    EXPECT_EQ(list->starts, 0);
+    EXPECT_EQ(list->refreshLabel()->text(), "pull");
+    drag(-52);
+    EXPECT_EQ(list->starts, 1);
+    EXPECT_TRUE(list->isLoading());
+    advance(1);
+    EXPECT_EQ(table->contentInset().top, 52);
+    EXPECT_EQ(list->refreshLabel()->text(), "loading");
+    EXPECT_TRUE(list->refreshSpinner()->isAnimating());
+    EXPECT_TRUE(list->refreshArrow()->isHidden());
+
+    struct Case {
+        double offset;
+        double inset;
+    };
+    for (const Case& c : {Case{-60, 52}, Case{-30, 30}, Case{-60, 30}, Case{10, 0}}) {
+        table->setContentOffset({0, c.offset});
+        list->scrollViewDidScroll(*table);
+        EXPECT_EQ(table->contentInset().top, c.inset) << c.offset;
+    }
+    // Pushing the header back up while loading leaves the loading state.
+    list->scrollViewWillBeginDragging(*table);
+    table->setContentOffset({0, -20});
+    list->scrollViewDidEndDragging(*table, false);
+    EXPECT_EQ(list->stops, 1);
+    EXPECT_FALSE(list->isLoading());
+    advance(1);
+    EXPECT_EQ(list->refreshLabel()->text(), "pull");
+    EXPECT_FALSE(list->refreshArrow()->isHidden());
+    EXPECT_EQ(table->contentInset().top, 0);
+}
+
+class SearchScreenTest : public ScreenFixture {
+protected:
+    void SetUp() override {
+        ScreenFixture::SetUp();
+        model = NScreenConnectModel::shareNScreenConnectModel();
+        start = platform::Clock::now();
+    }
+    void TearDown() override {
+        search.reset();
+        navigation.reset();
+        model.reset();
+        ScreenFixture::TearDown();
+    }
+    // Opened from the settings: pushed over a plain screen.
+    void openFromSettings() {
+        navigation = platform::NavigationController::create(platform::ViewController::create());
+        window->setRootViewController(navigation);
+        window->layoutIfNeeded();
+        advance(0.5);
+        start = platform::Clock::now();
+        search = NScreenSearchViewController::create();
+        navigation->pushViewController(search, false);
+        window->layoutIfNeeded();
+    }
+    // Opened from the player: presented in its own navigation controller.
+    std::shared_ptr<platform::ViewController> openFromPlayer() {
+        auto player = platform::ViewController::create();
+        window->setRootViewController(player);
+        window->layoutIfNeeded();
+        search = NScreenSearchViewController::create();
+        search->setfromConfig(false);
+        search->presentWithViewController(player);
+        start = platform::Clock::now();
+        return player;
+    }
+    std::vector<std::string> rows() {
+        std::vector<std::string> out;
+        auto& table = *search->tableView();
+        for (long r = 0; r < search->tableViewNumberOfRowsInSection(table, 0); ++r) {
+            auto cell = std::static_pointer_cast<SearchResultCell>(search->tableViewCellForRowAtIndexPath(table, {0, r}));
+            out.push_back(cell->label()->text() + (cell->checkImageView()->image() ? " ✓" : ""));
+        }
+        return out;
+    }
+    void storeName(const std::string& name) {
+        ASSERT_TRUE(platform::KeyedArchiver::archiveRootObject(platform::Value(name),
+                                                               NScreenSearchViewController::lastConnectDevicePath()));
+    }
+    // Moves the clock to `seconds` after start in connection passes, letting the televisions answer.
+    void until(double seconds, FakeTelevision* tv = nullptr) {
+        for (int i = 0; i < 2000 && platform::Clock::now() < start + seconds - 1e-9; ++i) {
+            step();
+            if (tv) settle(*tv);
+        }
+    }
+    static std::vector<int> searchSeconds(FakeTelevision& tv, double from) {
+        std::vector<int> out;
+        for (auto& d : tv.receivedOfType(0x9001)) out.push_back(int(std::lround(d.clock - from)));
+        return out;
+    }
+
+    std::shared_ptr<NScreenConnectModel> model;
+    std::shared_ptr<NScreenSearchViewController> search;
+    std::shared_ptr<platform::NavigationController> navigation;
+};
+
+TEST_F(SearchScreenTest, SearchesEveryFiveSecondsAndReconnectsTheStoredNameWithoutOverlay) {
+    auto alpha = television("127.0.0.2", "Alpha TV");
+    auto beta = television("127.0.0.3", "Beta TV");
+    storeName("Beta TV");
+    openFromSettings();
+    EXPECT_TRUE(search->isLoading());  // appearing with WiFi shows the loading header
+    EXPECT_EQ(search->navigationItem()->title(), "可连接设备");
+    ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 2; }));
+    until(4.0, beta.get());
+    EXPECT_FALSE(search->isLoading());
+    EXPECT_EQ(model->ConnectDevice() ? model->ConnectDevice()->name() : "", "Beta TV");
+    EXPECT_FALSE(search->HUD());
+    EXPECT_FALSE(search->hasConnectFailTimer());
+    until(5.5, beta.get());
+    ASSERT_TRUE(model->ConnectDevice()->connected());
+    EXPECT_EQ(rows(), (std::vector<std::string>{"设备编号：Alpha TV", "设备编号：Beta TV ✓"}));
+    EXPECT_EQ(NScreenSearchViewController::lastConnectDeviceName(), "Beta TV");
+    until(15.5, beta.get());
+    EXPECT_EQ(searchSeconds(*alpha, start), (std::vector<int>{0, 5, 10, 15}));
+
+    // Tapping the connected row only reloads, 2 s later.
+    search->tableViewDidSelectRowAtIndexPath(*search->tableView(), {0, 1});
+    EXPECT_FALSE(search->HUD());
+    EXPECT_EQ(model->ConnectDevice()->name(), "Beta TV");
+
+    // Leaving stops the search: no later result and no cycle timer.
+    navigation->popViewControllerAnimated(false);
+    EXPECT_FALSE(search->hasSearchCycleTimer());
+    alpha->clearReceived();
+    until(30, beta.get());
+    EXPECT_TRUE(alpha->receivedOfType(0x9001).empty());
+}
+
+TEST_F(SearchScreenTest, ATapConnectsUnderTheOverlayAndThirtySecondsWithoutAnswerFail) {
+    auto alpha = television("127.0.0.2", "Alpha TV");
+    alpha->setSilent(false);
+    openFromSettings();
+    ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }));
+    until(4.0);
+    ASSERT_EQ(rows(), std::vector<std::string>{"设备编号：Alpha TV"});
+    EXPECT_FALSE(model->ConnectDevice());  // no stored name, no reconnection
+    alpha->setSilent(true);
+    search->tableViewDidSelectRowAtIndexPath(*search->tableView(), {0, 0});
+    ASSERT_TRUE(search->HUD());
+    EXPECT_EQ(search->HUD()->labelText(), "正在连接到Alpha TV,请稍候...");
+    EXPECT_EQ(search->HUD()->labelFont().pointSize(), 16);
+    EXPECT_EQ(search->HUD()->superview(), window);
+    // The clock jumps past the limit before the connection thread has given up by itself.
+    advance(29.9);
+    EXPECT_EQ(toastsWith(*window, "无法连接到Alpha TV，请稍后重试..."), 0);
+    EXPECT_TRUE(search->HUD());
+    advance(0.2);
+    EXPECT_EQ(toastsWith(*window, "无法连接到Alpha TV，请稍后重试..."), 1);
+    EXPECT_FALSE(search->HUD());
+    EXPECT_FALSE(search->hasConnectFailTimer());
+    EXPECT_FALSE(model->ConnectDevice());
+}
+
+TEST_F(SearchScreenTest, GuideShowsOnceFromThePlayerAndClosingPostsResumeOnce) {
+    int resumes = 0;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        kNScreenResumePlayNotification, nullptr, [&](const platform::Notification&) { ++resumes; });
+    auto player = openFromPlayer();
+    advance(1);
+    ASSERT_TRUE(search->guideImageView());
+    EXPECT_EQ(search->guideImageView()->superview(), window);
+    EXPECT_FALSE(search->autoSearch());
+    EXPECT_FALSE(search->isLoading());
+    // A tap on the guide removes it and starts the search with the loading header.
+    search->guideImageView()->gestureRecognizers().front()->sendActions();
+    EXPECT_FALSE(search->guideImageView()->superview());
+    EXPECT_TRUE(search->isLoading());
+    EXPECT_TRUE(search->autoSearch());
+    search->quit();
+    advance(1);
+    EXPECT_EQ(resumes, 1);
+    EXPECT_FALSE(player->presentedViewController());
+
+    // The second opening from the player shows no guide.
+    player = openFromPlayer();
+    advance(1);
+    EXPECT_FALSE(search->guideImageView());
+    EXPECT_TRUE(search->autoSearch());
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+TEST_F(SearchScreenTest, OpeningFromTheSettingsFirstMeansNoGuideEverAndNoResume) {
+    int resumes = 0;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        kNScreenResumePlayNotification, nullptr, [&](const platform::Notification&) { ++resumes; });
+    openFromSettings();
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey(kHaveAccessSearchNScreenViewKey));
+    search->quit();
+    advance(1);
+    EXPECT_EQ(resumes, 0);
+    openFromPlayer();
+    advance(1);
+    EXPECT_FALSE(search->guideImageView());
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+TEST_F(SearchScreenTest, NoWifiClearsTheRowsAndTheMessageGoesWithinACycleOfItsReturn) {
+    auto alpha = television("127.0.0.2", "Alpha TV");
+    openFromSettings();
+    ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }));
+    until(4.0);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_FALSE(search->showMessageViewResult());
+    platform::Reachability::setNetworkStatus(platform::NotReachable);
+    until(5.2);
+    EXPECT_TRUE(rows().empty());
+    ASSERT_TRUE(search->showMessageViewWifi());
+    EXPECT_EQ(search->showMessageViewWifi()->textLabel()->text(), VXNScreenText::connectWifiFailText());
+    EXPECT_TRUE(search->hasSearchCycleTimer());
+    platform::Reachability::setNetworkStatus(platform::ReachableViaWiFi);
+    until(10.2);
+    EXPECT_FALSE(search->showMessageViewWifi());
+    // A search that finds nothing shows the no-device message.
+    alpha.reset();
+    NScreenConnectModel::shareNScreenConnectModel();
+    until(40.2);
+    ASSERT_TRUE(search->showMessageViewResult());
+    EXPECT_EQ(search->showMessageViewResult()->textLabel()->text(), VXNScreenText::noSearchResultText());
+}
+
+TEST_F(SearchScreenTest, AMissingOrGarbledArchiveReconnectsNothing) {
+    auto alpha = television("127.0.0.2", "Alpha TV");
+    const std::string path = NScreenSearchViewController::lastConnectDevicePath();
+    for (const std::string& content : {std::string(), std::string("bplist00 garbage"), std::string("Alpha TV")}) {
+        if (content.empty())
+            platform::FileManager::defaultManager()->removeItemAtPath(path);
+        else
+            std::ofstream(path, std::ios::binary) << content;
+        EXPECT_FALSE(NScreenSearchViewController::lastConnectDeviceName()) << content;
+    }
+    openFromSettings();
+    ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }));
+    until(4.5);
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_FALSE(model->ConnectDevice());
+}
+
+TEST_F(SearchScreenTest, ResigningStopsTheCycleAndTheForegroundRestartsItOnTop) {
+    auto alpha = television("127.0.0.2", "Alpha TV");
+    auto app = platform::Application::sharedApplication();
+    app->becomeActive();
+    advance(1.0);
+    openFromSettings();
+    ASSERT_TRUE(search->autoSearch());
+    app->resignActive();
+    app->enterBackground();
+    EXPECT_FALSE(search->autoSearch());
+    EXPECT_FALSE(search->hasSearchCycleTimer());
+    // Coming back: the model's own silent search takes its delegate away; the screen's restarted search
+    // 0.5 s later takes it back, so the results reach the screen.
+    app->enterForeground();
+    app->becomeActive();
+    EXPECT_TRUE(search->autoSearch());
+    EXPECT_FALSE(model->connectDelegate());
+    advance(0.6);
+    EXPECT_TRUE(search->isLoading());
+    EXPECT_TRUE(search->hasSearchCycleTimer());
+    EXPECT_EQ(model->connectDelegate().get(), static_cast<NScreenConnectDelegate*>(search.get()));
+    ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }));
+    advance(4.0);
+    EXPECT_EQ(rows(), std::vector<std::string>{"设备编号：Alpha TV"});
+}
