@@ -58,6 +58,7 @@ platform::Rect SSAddressTextField::rightViewRectForBounds(const platform::Rect&)
 
 void SSAddressTextField::layoutSubviews() {
     SSTextField::layoutSubviews();
+    if (!_backgroundView) return;  // a layout during the field's own set-up
     const platform::Size size = frame().size;
     _backgroundView->setFrame({1, 1, size.width - 2, size.height - 2});
 }
