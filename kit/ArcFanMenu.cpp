@@ -31,7 +31,8 @@ struct ArcFanMenuAnimationRelay : platform::LayerAnimationDelegate {
 // ---- item ----
 
 std::shared_ptr<ArcFanMenuItem> ArcFanMenuItem::create(ImagePtr image, ImagePtr highlightedImage,
-                                                       ImagePtr contentImage, ImagePtr highlightedContentImage) {
+                                                       ImagePtr contentImage,
+                                                       ImagePtr highlightedContentImage) {
     auto item = make<ArcFanMenuItem>(platform::Rect{});
     item->setImage(image);
     item->setHighlightedImage(highlightedImage);
@@ -135,8 +136,7 @@ void ArcFanMenu::setUp(Items menus, int location, bool centred) {
             _startPoint = {b.width() - 26, b.height() - 25.5};
         else
             _startPoint = {b.x() + 27.5, b.height() - 25.5};
-        std::weak_ptr<ArcFanMenuItemDelegate> self =
-            std::static_pointer_cast<ArcFanMenu>(sharedView());
+        std::weak_ptr<ArcFanMenuItemDelegate> self = std::static_pointer_cast<ArcFanMenu>(sharedView());
         const long n = static_cast<long>(_menusArray.size());
         for (long i = 0; i < n; ++i) {
             auto& item = *_menusArray[static_cast<std::size_t>(i)];
@@ -149,7 +149,8 @@ void ArcFanMenu::setUp(Items menus, int location, bool centred) {
         }
         _addButton = ArcFanMenuItem::create(
             platform::Image::imageNamed("PathResources.bundle/Images/mainmenuitem_main.png"), nullptr,
-            platform::Image::imageNamed("PathResources.bundle/Images/mainmenuitem_main_content.png"), nullptr);
+            platform::Image::imageNamed("PathResources.bundle/Images/mainmenuitem_main_content.png"),
+            nullptr);
         if (centred)
             _addButton->setAutoresizingMask(platform::FlexibleLeftMargin | platform::FlexibleRightMargin |
                                             platform::FlexibleTopMargin | platform::FlexibleBottomMargin);
@@ -171,7 +172,8 @@ void ArcFanMenu::setUp(Items menus, int location, bool centred) {
 }
 
 void ArcFanMenu::placeItem(ArcFanMenuItem& item, long index, long count) const {
-    const double angle = _rotateAngle + (count > 1 ? index * _menuWholeAngle / static_cast<double>(count - 1) : 0);
+    const double angle =
+        _rotateAngle + (count > 1 ? index * _menuWholeAngle / static_cast<double>(count - 1) : 0);
     // On the right side the arc turns towards the left, into the screen.
     const double side = (!_centred && _location == 1) ? -1 : 1;
     const double dx = side * std::sin(angle), dy = -std::cos(angle);

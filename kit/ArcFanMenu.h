@@ -37,8 +37,8 @@ struct ArcFanMenuDelegate {
 class ArcFanMenuItem : public platform::ImageView {
 public:
     using ImagePtr = std::shared_ptr<platform::Image>;
-    static std::shared_ptr<ArcFanMenuItem> create(ImagePtr image, ImagePtr highlightedImage, ImagePtr contentImage,
-                                                  ImagePtr highlightedContentImage);
+    static std::shared_ptr<ArcFanMenuItem> create(ImagePtr image, ImagePtr highlightedImage,
+                                                  ImagePtr contentImage, ImagePtr highlightedContentImage);
     void initWithFrame(const platform::Rect& frame) override;
 
     const ImagePtr& contentImage() const { return _contentImage; }

@@ -63,7 +63,7 @@ void Timer::fire() {
 }
 
 void Timer::setFireDate(double clockTime) {
-    if (!valid_) return;
+    if (!valid_ || !loop_) return;
     if (std::uint64_t id = pending_.exchange(0)) loop_->cancel(id);
     if (clockTime >= kDistantFuture) {
         fireDate_ = kDistantFuture;

@@ -29,8 +29,12 @@ int integerFrom(const StoredValue& value) {
 template <class Get, class Set>
 PersistentObject::Property textProperty(const char* name, Get get, Set set) {
     return {name, PersistentObject::Kind::Text,
-            [get](const PersistentObject& o) -> StoredValue { return get(static_cast<const BrowseHistoryItem&>(o)); },
-            [set](PersistentObject& o, const StoredValue& v) { set(static_cast<BrowseHistoryItem&>(o), textFrom(v)); }};
+            [get](const PersistentObject& o) -> StoredValue {
+                return get(static_cast<const BrowseHistoryItem&>(o));
+            },
+            [set](PersistentObject& o, const StoredValue& v) {
+                set(static_cast<BrowseHistoryItem&>(o), textFrom(v));
+            }};
 }
 
 template <class Get, class Set>
@@ -47,7 +51,8 @@ PersistentObject::Property integerProperty(const char* name, Get get, Set set) {
 }  // namespace
 
 CalendarDay CalendarDay::today() {
-    const std::string text = platform::WallClock::formatter("yyyy-MM-dd").stringFromDate(platform::WallClock::now());
+    const std::string text =
+        platform::WallClock::formatter("yyyy-MM-dd").stringFromDate(platform::WallClock::now());
     CalendarDay day;
     if (std::sscanf(text.c_str(), "%d-%d-%d", &day.year, &day.month, &day.day) != 3) return {};
     return day;
@@ -55,9 +60,10 @@ CalendarDay CalendarDay::today() {
 
 CalendarDay CalendarDay::daysBefore(int days) const {
     using namespace std::chrono;
-    const sys_days date = sys_days(year_month_day(std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                                  std::chrono::day(static_cast<unsigned>(day)))) -
-                          std::chrono::days(days);
+    const sys_days date =
+        sys_days(year_month_day(std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                                std::chrono::day(static_cast<unsigned>(day)))) -
+        std::chrono::days(days);
     const year_month_day earlier(date);
     return {static_cast<int>(earlier.year()), static_cast<int>(static_cast<unsigned>(earlier.month())),
             static_cast<int>(static_cast<unsigned>(earlier.day()))};
@@ -78,16 +84,21 @@ std::shared_ptr<BrowseHistoryItem> BrowseHistoryItem::itemWithName(const std::op
 
 std::vector<PersistentObject::Property> BrowseHistoryItem::storedProperties() const {
     return {
-        textProperty("name", [](const BrowseHistoryItem& i) { return i._name; },
-                     [](BrowseHistoryItem& i, std::string v) { i._name = std::move(v); }),
-        textProperty("url", [](const BrowseHistoryItem& i) { return i._url; },
-                     [](BrowseHistoryItem& i, std::string v) { i._url = std::move(v); }),
-        integerProperty("visitYear", [](const BrowseHistoryItem& i) { return i._visitYear; },
-                        [](BrowseHistoryItem& i, int v) { i._visitYear = v; }),
-        integerProperty("visitMonth", [](const BrowseHistoryItem& i) { return i._visitMonth; },
-                        [](BrowseHistoryItem& i, int v) { i._visitMonth = v; }),
-        integerProperty("visitDay", [](const BrowseHistoryItem& i) { return i._visitDay; },
-                        [](BrowseHistoryItem& i, int v) { i._visitDay = v; }),
+        textProperty(
+            "name", [](const BrowseHistoryItem& i) { return i._name; },
+            [](BrowseHistoryItem& i, std::string v) { i._name = std::move(v); }),
+        textProperty(
+            "url", [](const BrowseHistoryItem& i) { return i._url; },
+            [](BrowseHistoryItem& i, std::string v) { i._url = std::move(v); }),
+        integerProperty(
+            "visitYear", [](const BrowseHistoryItem& i) { return i._visitYear; },
+            [](BrowseHistoryItem& i, int v) { i._visitYear = v; }),
+        integerProperty(
+            "visitMonth", [](const BrowseHistoryItem& i) { return i._visitMonth; },
+            [](BrowseHistoryItem& i, int v) { i._visitMonth = v; }),
+        integerProperty(
+            "visitDay", [](const BrowseHistoryItem& i) { return i._visitDay; },
+            [](BrowseHistoryItem& i, int v) { i._visitDay = v; }),
     };
 }
 

@@ -23,7 +23,8 @@ std::shared_ptr<BrowseHistoryModel> BrowseHistoryModel::sharedBrowseHistoryModel
 }
 
 BrowseHistoryModel::BrowseHistoryModel() {
-    _listAll = platform::PersistentObject::allObjects<BrowseHistoryItem>(SQLiteVisitHistoryObeject::database());
+    _listAll =
+        platform::PersistentObject::allObjects<BrowseHistoryItem>(SQLiteVisitHistoryObeject::database());
     for (const auto& item : _listAll) ++_urlCounts[item->url()];
     resetItemByCurrentDate();
 }

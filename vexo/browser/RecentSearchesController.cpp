@@ -25,7 +25,8 @@ std::vector<std::string> RecentSearchesController::storedList() {
 void RecentSearchesController::store() {
     platform::Value::Array array;
     for (const auto& text : _recentSearches) array.emplace_back(text);
-    platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(std::move(array)), kRecentSearchesKey);
+    platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(std::move(array)),
+                                                              kRecentSearchesKey);
 }
 
 void RecentSearchesController::viewDidLoad() {
@@ -36,18 +37,18 @@ void RecentSearchesController::viewDidLoad() {
     _displayingAll = true;
     std::weak_ptr<platform::Responder> weak = shared_from_this();
     auto self = [weak] { return std::static_pointer_cast<RecentSearchesController>(weak.lock()); };
-    _clearAllButtonItem = platform::BarButtonItem::create(
-        VXText::localString("ClearAllRecents"), platform::BarButtonItemStyle::Bordered,
-        [self](platform::BarButtonItem&) {
-            if (auto s = self()) s->showClearRecentsAlert();
-        });
+    _clearAllButtonItem = platform::BarButtonItem::create(VXText::localString("ClearAllRecents"),
+                                                          platform::BarButtonItemStyle::Bordered,
+                                                          [self](platform::BarButtonItem&) {
+                                                              if (auto s = self()) s->showClearRecentsAlert();
+                                                          });
     auto toggle = [self](platform::BarButtonItem&) {
         if (auto s = self()) s->setEditingAction();
     };
-    _editingButtonItem =
-        platform::BarButtonItem::create(VXText::localString("Edit"), platform::BarButtonItemStyle::Bordered, toggle);
-    _finishEditButtonItem =
-        platform::BarButtonItem::create(VXText::localString("Finish"), platform::BarButtonItemStyle::Bordered, toggle);
+    _editingButtonItem = platform::BarButtonItem::create(VXText::localString("Edit"),
+                                                         platform::BarButtonItemStyle::Bordered, toggle);
+    _finishEditButtonItem = platform::BarButtonItem::create(VXText::localString("Finish"),
+                                                            platform::BarButtonItemStyle::Bordered, toggle);
     navigationItem()->setLeftBarButtonItem(nullptr);
     navigationItem()->setRightBarButtonItem(_editingButtonItem);
     if (_recentSearches.empty()) {
@@ -74,8 +75,10 @@ void RecentSearchesController::viewDidUnload() {
     _displayedRecentSearches.clear();
 }
 
-bool RecentSearchesController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) {
-    return VXPreferenceProxy::sharedVXPreferenceProxy()->interfaceOrientationSupport(static_cast<int>(orientation));
+bool RecentSearchesController::shouldAutorotateToInterfaceOrientation(
+    platform::InterfaceOrientation orientation) {
+    return VXPreferenceProxy::sharedVXPreferenceProxy()->interfaceOrientationSupport(
+        static_cast<int>(orientation));
 }
 
 void RecentSearchesController::addToRecentSearches(const std::optional<std::string>& text) {
@@ -94,7 +97,8 @@ void RecentSearchesController::filterResultsUsingString(const std::optional<std:
     if (text && !text->empty()) {
         _displayedRecentSearches.clear();
         for (const auto& entry : _recentSearches)
-            if (platform::beginsWithIgnoringCaseAndDiacritics(entry, *text)) _displayedRecentSearches.push_back(entry);
+            if (platform::beginsWithIgnoringCaseAndDiacritics(entry, *text))
+                _displayedRecentSearches.push_back(entry);
         _displayingAll = false;
     } else {
         _displayedRecentSearches = _recentSearches;
@@ -122,7 +126,9 @@ void RecentSearchesController::showEditingButtons(bool editing, bool animated) {
     }
 }
 
-void RecentSearchesController::setEditingAction() { showEditingButtons(!navigationItem()->leftBarButtonItem(), true); }
+void RecentSearchesController::setEditingAction() {
+    showEditingButtons(!navigationItem()->leftBarButtonItem(), true);
+}
 
 void RecentSearchesController::showClearRecentsAlert() {
     std::shared_ptr<platform::ActionSheetDelegate> self =
@@ -162,7 +168,8 @@ std::shared_ptr<platform::TableViewCell> RecentSearchesController::tableViewCell
 }
 
 void RecentSearchesController::tableViewCommitEditingStyleForRowAtIndexPath(
-    platform::TableView& tableView, platform::TableViewCellEditingStyle style, const platform::IndexPath& ip) {
+    platform::TableView& tableView, platform::TableViewCellEditingStyle style,
+    const platform::IndexPath& ip) {
     if (style != platform::TableViewCellEditingStyle::Delete) return;
     if (ip.row < 0 || ip.row >= static_cast<long>(_displayedRecentSearches.size())) return;
     const std::string text = _displayedRecentSearches[static_cast<std::size_t>(ip.row)];
@@ -187,7 +194,8 @@ void RecentSearchesController::tableViewDidSelectRowAtIndexPath(platform::TableV
     if (tableView.isEditing()) return;
     if (ip.row < 0 || ip.row >= static_cast<long>(_displayedRecentSearches.size())) return;
     if (auto d = delegate())
-        d->recentSearchesControllerDidSelectString(*this, _displayedRecentSearches[static_cast<std::size_t>(ip.row)]);
+        d->recentSearchesControllerDidSelectString(
+            *this, _displayedRecentSearches[static_cast<std::size_t>(ip.row)]);
 }
 
 }  // namespace vexo

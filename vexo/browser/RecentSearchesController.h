@@ -42,7 +42,9 @@ public:
     const std::vector<std::string>& displayedRecentSearches() const { return _displayedRecentSearches; }
     const std::shared_ptr<platform::BarButtonItem>& clearAllButtonItem() const { return _clearAllButtonItem; }
     const std::shared_ptr<platform::BarButtonItem>& editingButtonItem() const { return _editingButtonItem; }
-    const std::shared_ptr<platform::BarButtonItem>& finishEditButtonItem() const { return _finishEditButtonItem; }
+    const std::shared_ptr<platform::BarButtonItem>& finishEditButtonItem() const {
+        return _finishEditButtonItem;
+    }
     std::shared_ptr<platform::ActionSheet> clearSheet() const { return _clearSheet.lock(); }
 
     void viewDidLoad() override;
@@ -51,13 +53,14 @@ public:
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
 
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& tableView,
-                                                                            const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& ip) override;
     bool respondsToCommitEditingStyle() const override { return true; }
     void tableViewCommitEditingStyleForRowAtIndexPath(platform::TableView& tableView,
                                                       platform::TableViewCellEditingStyle style,
                                                       const platform::IndexPath& ip) override;
-    void tableViewDidSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& ip) override;
+    void tableViewDidSelectRowAtIndexPath(platform::TableView& tableView,
+                                          const platform::IndexPath& ip) override;
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long buttonIndex) override;
 
 private:

@@ -1,7 +1,8 @@
 #pragma once
-// The browser's visit-history database: its own file "<process name, no blanks, lower case>VisitHistory.sqlite3"
-// in the component's data folder, opened with UTF-8 text and automatic vacuum, with its own key counter.
-// Every record class derived from SQLiteVisitHistoryObeject is stored there instead of the default store.
+// The browser's visit-history database: its own file "<process name, no blanks, lower
+// case>VisitHistory.sqlite3" in the component's data folder, opened with UTF-8 text and automatic vacuum,
+// with its own key counter. Every record class derived from SQLiteVisitHistoryObeject is stored there instead
+// of the default store.
 #include <memory>
 #include <string>
 

@@ -25,7 +25,9 @@ public:
     void setLoading(bool loading);
     const std::shared_ptr<platform::Button>& reloadButton() const { return _reloadButton; }
     const std::shared_ptr<platform::Button>& stopButton() const { return _stopButton; }
-    const std::shared_ptr<SSAddressTextFieldBackgroundView>& backgroundView() const { return _backgroundView; }
+    const std::shared_ptr<SSAddressTextFieldBackgroundView>& backgroundView() const {
+        return _backgroundView;
+    }
 
     // (width − 24, round((height − 18) / 2), 16, 18) of the field's own size.
     platform::Rect rightViewRectForBounds(const platform::Rect& bounds) const override;

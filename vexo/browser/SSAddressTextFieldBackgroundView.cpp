@@ -40,7 +40,8 @@ void SSAddressTextFieldBackgroundView::initWithFrame(const platform::Rect& frame
     addSubview(_innerView);
     std::weak_ptr<platform::View> weak = sharedView();
     _timer = platform::Timer::scheduledTimer(kStepInterval, true, [weak](platform::Timer&) {
-        if (auto self = std::static_pointer_cast<SSAddressTextFieldBackgroundView>(weak.lock())) self->_moveStep();
+        if (auto self = std::static_pointer_cast<SSAddressTextFieldBackgroundView>(weak.lock()))
+            self->_moveStep();
     });
     _timer->setFireDate(platform::Timer::kDistantFuture);
 }

@@ -15,7 +15,8 @@ namespace vexo {
 
 class SSAddressTextFieldBackgroundViewInnerView : public platform::View {
 public:
-    static std::shared_ptr<SSAddressTextFieldBackgroundViewInnerView> create(const platform::Rect& frame = {}) {
+    static std::shared_ptr<SSAddressTextFieldBackgroundViewInnerView> create(
+        const platform::Rect& frame = {}) {
         return make<SSAddressTextFieldBackgroundViewInnerView>(frame);
     }
     void initWithFrame(const platform::Rect& frame) override;

@@ -8,7 +8,9 @@ namespace vexo {
 
 class SSTextField : public platform::TextField {
 public:
-    static std::shared_ptr<SSTextField> create(const platform::Rect& frame = {}) { return make<SSTextField>(frame); }
+    static std::shared_ptr<SSTextField> create(const platform::Rect& frame = {}) {
+        return make<SSTextField>(frame);
+    }
 
     const platform::EdgeInsets& textEdgeInsets() const { return _textEdgeInsets; }
     void setTextEdgeInsets(const platform::EdgeInsets& insets);

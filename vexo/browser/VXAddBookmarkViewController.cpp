@@ -15,7 +15,8 @@ std::shared_ptr<VXLabelTextFieldCell> VXLabelTextFieldCell::create(const std::st
     return makeWithStyle<VXLabelTextFieldCell>(platform::TableViewCellStyle::Default, reuseIdentifier);
 }
 
-void VXLabelTextFieldCell::initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier) {
+void VXLabelTextFieldCell::initWithStyle(platform::TableViewCellStyle style,
+                                         const std::string& reuseIdentifier) {
     VXTableViewCell::initWithStyle(style, reuseIdentifier);
     _label = platform::Label::create();
     _textField = platform::TextField::create();
@@ -30,7 +31,6 @@ void VXLabelTextFieldCell::layoutSubviews() {
     const platform::Rect bounds = contentView()->bounds();
     _label->setFrame({10, 0, bounds.width() - 20, bounds.height()});
     _textField->setFrame({10, 0, bounds.width() - 20, bounds.height()});
-    
 }
 
 std::shared_ptr<VXAddBookmarkViewController> VXAddBookmarkViewController::createWithName(
@@ -82,7 +82,8 @@ void VXAddBookmarkViewController::viewDidAppear(bool animated) {
 
 std::shared_ptr<platform::TableViewCell> VXAddBookmarkViewController::tableViewCellForRowAtIndexPath(
     platform::TableView& tableView, const platform::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<VXLabelTextFieldCell>(tableView.dequeueReusableCellWithIdentifier("Cell"));
+    auto cell =
+        std::dynamic_pointer_cast<VXLabelTextFieldCell>(tableView.dequeueReusableCellWithIdentifier("Cell"));
     if (!cell) cell = VXLabelTextFieldCell::create("Cell");
     if (ip.row == 0) {
         cell->label()->setText({});

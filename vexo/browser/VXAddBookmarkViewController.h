@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "vexo/uikit/VXTableViewController.h"
 #include "vexo/uikit/VXTableViewCell.h"
+#include "vexo/uikit/VXTableViewController.h"
 
 namespace platform {
 class Label;
@@ -38,7 +38,9 @@ struct VXAddBookmarkViewControllerDelegate {
 
 class VXAddBookmarkViewController : public VXTableViewController {
 public:
-    static std::shared_ptr<VXAddBookmarkViewController> create() { return make<VXAddBookmarkViewController>(); }
+    static std::shared_ptr<VXAddBookmarkViewController> create() {
+        return make<VXAddBookmarkViewController>();
+    }
     static std::shared_ptr<VXAddBookmarkViewController> createWithName(const std::optional<std::string>& name,
                                                                        const std::optional<std::string>& url);
     VXAddBookmarkViewController() : VXTableViewController(platform::TableViewStyle::Grouped) {}
@@ -56,8 +58,8 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override { return 2; }
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& tableView,
-                                                                            const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& ip) override;
 
 private:
     std::optional<std::string> _name, _url;

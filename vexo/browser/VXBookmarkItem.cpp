@@ -113,10 +113,10 @@ int VXBookmarkItem::compareClickTimes(const VXBookmarkItem* other) const {
 }
 
 std::string VXBookmarkItem::description() const {
-    return platform::stringWithFormat("%@, name:%@, url:%@, clicktimes:%d\n",
-                                      platform::stringWithFormat("<VXBookmarkItem pk=%lld>",
-                                                                 static_cast<long long>(pk())),
-                                      name(), url(), clickTimes());
+    return platform::stringWithFormat(
+        "%@, name:%@, url:%@, clicktimes:%d\n",
+        platform::stringWithFormat("<VXBookmarkItem pk=%lld>", static_cast<long long>(pk())), name(), url(),
+        clickTimes());
 }
 
 std::string VXBookmarkItem4Migration::sqliteFilePath() {
@@ -153,8 +153,9 @@ void VXBookmarkItem4Migration::doMigration() {
     platform::SQLiteDatabase* db = database();
     if (!db) return;
     const std::string table = tableNameForClass(VXBookmarkItem().className());
-    auto select = db->prepare("SELECT " + columnNameForProperty("name") + ", " + columnNameForProperty("url") +
-                              ", " + columnNameForProperty("clickTimes") + " FROM \"" + table + "\" ORDER BY pk");
+    auto select =
+        db->prepare("SELECT " + columnNameForProperty("name") + ", " + columnNameForProperty("url") + ", " +
+                    columnNameForProperty("clickTimes") + " FROM \"" + table + "\" ORDER BY pk");
     if (!select) {
         // A file without the table (or not a database at all) is left for the next run.
         kLog.error("cannot read the older bookmarks: {}", db->errorMessage());

@@ -8,7 +8,8 @@
 
 namespace vexo {
 
-std::shared_ptr<VXBrowseHistoryViewController> VXBrowseHistoryViewController::sharedVXBrowseHistoryViewController() {
+std::shared_ptr<VXBrowseHistoryViewController>
+VXBrowseHistoryViewController::sharedVXBrowseHistoryViewController() {
     return platform::Singletons::get<VXBrowseHistoryViewController>(
         [] { return make<VXBrowseHistoryViewController>(); });
 }
@@ -27,11 +28,14 @@ void VXBrowseHistoryViewController::removeItem(const BrowseHistoryModel::ItemPtr
     browseHistoryModel()->removeItem(item);
 }
 
-void VXBrowseHistoryViewController::removeItemAtIndex(long index) { browseHistoryModel()->removeItemAtIndex(index); }
+void VXBrowseHistoryViewController::removeItemAtIndex(long index) {
+    browseHistoryModel()->removeItemAtIndex(index);
+}
 
 void VXBrowseHistoryViewController::save() { browseHistoryModel()->save(); }
 
-BrowseHistoryModel::List VXBrowseHistoryViewController::filterWithString(const std::optional<std::string>& text) {
+BrowseHistoryModel::List VXBrowseHistoryViewController::filterWithString(
+    const std::optional<std::string>& text) {
     auto list = browseHistoryModel()->filterWithString(text);
     tableView()->reloadData();
     return list;
@@ -49,8 +53,10 @@ void VXBrowseHistoryViewController::viewWillAppear(bool animated) {
     tableView()->reloadData();
 }
 
-bool VXBrowseHistoryViewController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) {
-    return VXPreferenceProxy::sharedVXPreferenceProxy()->interfaceOrientationSupport(static_cast<int>(orientation));
+bool VXBrowseHistoryViewController::shouldAutorotateToInterfaceOrientation(
+    platform::InterfaceOrientation orientation) {
+    return VXPreferenceProxy::sharedVXPreferenceProxy()->interfaceOrientationSupport(
+        static_cast<int>(orientation));
 }
 
 long VXBrowseHistoryViewController::tableViewNumberOfRowsInSection(platform::TableView&, long) {
@@ -69,7 +75,8 @@ std::shared_ptr<platform::TableViewCell> VXBrowseHistoryViewController::tableVie
 }
 
 void VXBrowseHistoryViewController::tableViewCommitEditingStyleForRowAtIndexPath(
-    platform::TableView& tableView, platform::TableViewCellEditingStyle style, const platform::IndexPath& ip) {
+    platform::TableView& tableView, platform::TableViewCellEditingStyle style,
+    const platform::IndexPath& ip) {
     if (style != platform::TableViewCellEditingStyle::Delete) return;
     if (ip.row < 0 || ip.row >= browseHistoryModel()->count()) return;
     browseHistoryModel()->removeItemAtIndex(ip.row);

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "vexo/browser/BrowseHistoryModel.h"
 #include "platform/ui/TableViewController.h"
+#include "vexo/browser/BrowseHistoryModel.h"
 
 namespace vexo {
 
@@ -34,7 +34,9 @@ public:
     BrowseHistoryModel::List filterWithString(const std::optional<std::string>& text);
 
     std::shared_ptr<VXBrowseHistoryViewControllerDelegate> delegate() const { return _delegate.lock(); }
-    void setDelegate(std::weak_ptr<VXBrowseHistoryViewControllerDelegate> delegate) { _delegate = std::move(delegate); }
+    void setDelegate(std::weak_ptr<VXBrowseHistoryViewControllerDelegate> delegate) {
+        _delegate = std::move(delegate);
+    }
     std::shared_ptr<BrowseHistoryModel> browseHistoryModel();
 
     void loadView() override;
@@ -43,13 +45,14 @@ public:
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
 
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& tableView,
-                                                                            const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& ip) override;
     bool respondsToCommitEditingStyle() const override { return true; }
     void tableViewCommitEditingStyleForRowAtIndexPath(platform::TableView& tableView,
                                                       platform::TableViewCellEditingStyle style,
                                                       const platform::IndexPath& ip) override;
-    void tableViewDidSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& ip) override;
+    void tableViewDidSelectRowAtIndexPath(platform::TableView& tableView,
+                                          const platform::IndexPath& ip) override;
 
 private:
     std::shared_ptr<BrowseHistoryModel> _browseHistoryModel;

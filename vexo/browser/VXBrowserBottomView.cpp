@@ -40,7 +40,8 @@ void VXBrowserBottomView::layoutSubviews() {
         view->setFrame(frame);
         if (auto button = std::dynamic_pointer_cast<platform::Button>(view)) {
             button->titleLabel()->setFont(platform::Font::systemFontOfSize(12));
-            button->setTitleColor(platform::Color{53 / 255.0, 64 / 255.0, 85 / 255.0, 1}, platform::ControlStateNormal);
+            button->setTitleColor(platform::Color{53 / 255.0, 64 / 255.0, 85 / 255.0, 1},
+                                  platform::ControlStateNormal);
         }
     }
     _layoutView->layoutSubviews();

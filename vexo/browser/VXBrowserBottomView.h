@@ -12,7 +12,9 @@ class HLayoutView;
 
 class VXBrowserBottomView : public platform::ImageView {
 public:
-    static std::shared_ptr<VXBrowserBottomView> create() { return make<VXBrowserBottomView>(platform::Rect{}); }
+    static std::shared_ptr<VXBrowserBottomView> create() {
+        return make<VXBrowserBottomView>(platform::Rect{});
+    }
     void initWithFrame(const platform::Rect& frame) override;
 
     // An empty list changes nothing.

@@ -88,14 +88,16 @@ void VXIEToolBarItem::setupNormalTypeNaviBarWithOrientation(int orientation) {
     }
     _toolbar->setHidden(false);
     auto background = VXImage::navigationBarBackground();
-    _toolbar->setBackgroundImage(UIImageAdditions::imageWithTiledImage(background.get(), _toolbar->frame().size),
-                                 platform::BarMetrics::Default);
+    _toolbar->setBackgroundImage(
+        UIImageAdditions::imageWithTiledImage(background.get(), _toolbar->frame().size),
+        platform::BarMetrics::Default);
     _toolbar->setItems(navibarItemsWithOrientation(orientation));
     if (!_toolbar->superview()) bar->addSubview(_toolbar);
     bar->bringSubviewToFront(_toolbar.get());
 }
 
-VXIEToolBarItem::ItemPtr VXIEToolBarItem::addressTextFieldBarItemWithNaviBarType(VXNaviBarType type, int orientation) {
+VXIEToolBarItem::ItemPtr VXIEToolBarItem::addressTextFieldBarItemWithNaviBarType(VXNaviBarType type,
+                                                                                 int orientation) {
     if (!_addressTextField) {
         _addressTextField = SSAddressTextField::create();
         _addressTextField->setDelegate(std::weak_ptr<platform::TextFieldDelegate>(delegate()));
@@ -106,7 +108,8 @@ VXIEToolBarItem::ItemPtr VXIEToolBarItem::addressTextFieldBarItemWithNaviBarType
         addButtonAction(*_addressTextField->stopButton());
         _addressTextField->sizeToFit();
     }
-    UIViewAnimationAdditions::animationToFrame(_addressTextField, addressTextFieldFrameWithNaviBarType(type, orientation));
+    UIViewAnimationAdditions::animationToFrame(_addressTextField,
+                                               addressTextFieldFrameWithNaviBarType(type, orientation));
     if (!_addressItem) {
         _addressItem = platform::BarButtonItem::create(_addressTextField);
         _addressItem->setTag(kTagAddressField);
@@ -114,7 +117,8 @@ VXIEToolBarItem::ItemPtr VXIEToolBarItem::addressTextFieldBarItemWithNaviBarType
     return _addressItem;
 }
 
-VXIEToolBarItem::ItemPtr VXIEToolBarItem::searchBarBarItemWithNaviBarType(VXNaviBarType type, int orientation) {
+VXIEToolBarItem::ItemPtr VXIEToolBarItem::searchBarBarItemWithNaviBarType(VXNaviBarType type,
+                                                                          int orientation) {
     if (!_searchBar) {
         _searchBar = platform::SearchBar::create();
         _searchBar->setDelegate(std::weak_ptr<platform::SearchBarDelegate>(delegate()));
@@ -175,14 +179,16 @@ VXIEToolBarItem::ButtonPtr VXIEToolBarItem::buttonWithImage(ImagePtr image, Imag
         button->setBackgroundImage(backgroundImage, platform::ControlStateNormal);
         button->setBackgroundImage(backgroundImage, platform::ControlStateDisabled);
     }
-    if (backgroundHighlightedImage) button->setBackgroundImage(backgroundHighlightedImage, platform::ControlStateHighlighted);
+    if (backgroundHighlightedImage)
+        button->setBackgroundImage(backgroundHighlightedImage, platform::ControlStateHighlighted);
     button->sizeToFit();
     addButtonAction(*button);
     button->setTag(tag);
     return button;
 }
 
-VXIEToolBarItem::ButtonPtr VXIEToolBarItem::buttonWithImage(ImagePtr image, ImagePtr highlightedImage, long tag) {
+VXIEToolBarItem::ButtonPtr VXIEToolBarItem::buttonWithImage(ImagePtr image, ImagePtr highlightedImage,
+                                                            long tag) {
     auto button = UIControlFactories::buttonWithNomalImage(image, highlightedImage);
     button->setAdjustsImageWhenHighlighted(false);
     button->setShowsTouchWhenHighlighted(true);
@@ -191,7 +197,8 @@ VXIEToolBarItem::ButtonPtr VXIEToolBarItem::buttonWithImage(ImagePtr image, Imag
     return button;
 }
 
-VXIEToolBarItem::ButtonPtr VXIEToolBarItem::vxButtonWithImage(ImagePtr image, const std::string& title, long tag) {
+VXIEToolBarItem::ButtonPtr VXIEToolBarItem::vxButtonWithImage(ImagePtr image, const std::string& title,
+                                                              long tag) {
     auto button = VXHButton::create();
     if (image) button->setImage(image, platform::ControlStateNormal);
     button->setTitle(title, platform::ControlStateNormal);
@@ -228,19 +235,21 @@ std::vector<VXIEToolBarItem::ItemPtr> VXIEToolBarItem::barButtonItemsWithArray(
         const long tag = VXDescriptionTag(description);
         ItemPtr item;
         if (type == 2) {
-            item = platform::BarButtonItem::create(buttonWithImage(VXDescriptionImage(description, DictKeyImage),
-                                                                   VXDescriptionImage(description, DictKeyHighlightedImage),
-                                                                   tag));
+            item = platform::BarButtonItem::create(
+                buttonWithImage(VXDescriptionImage(description, DictKeyImage),
+                                VXDescriptionImage(description, DictKeyHighlightedImage), tag));
         } else if (type == 3) {
-            item = platform::BarButtonItem::create(buttonWithImage(
-                VXDescriptionImage(description, DictKeyImage), VXDescriptionImage(description, DictKeyHighlightedImage),
-                VXDescriptionImage(description, DictKeyBackgroundImage),
-                VXDescriptionImage(description, DictKeyBackgroundHighlightedImage), tag));
+            item = platform::BarButtonItem::create(
+                buttonWithImage(VXDescriptionImage(description, DictKeyImage),
+                                VXDescriptionImage(description, DictKeyHighlightedImage),
+                                VXDescriptionImage(description, DictKeyBackgroundImage),
+                                VXDescriptionImage(description, DictKeyBackgroundHighlightedImage), tag));
         } else {
             item = platform::BarButtonItem::create(VXDescriptionImage(description, DictKeyImage),
                                                    platform::BarButtonItemStyle::Plain,
                                                    [weak](platform::BarButtonItem& sender) {
-                                                       if (auto self = weak.lock()) self->buttonActions(sender.tag());
+                                                       if (auto self = weak.lock())
+                                                           self->buttonActions(sender.tag());
                                                    });
         }
         item->setTag(tag);
@@ -274,7 +283,8 @@ std::optional<std::string> VXIEToolBarItem::url() const {
 }
 
 void VXIEToolBarItem::setUrl(const std::string& url) {
-    if (auto field = std::dynamic_pointer_cast<platform::TextField>(viewWithTag(kTagAddressField))) field->setText(url);
+    if (auto field = std::dynamic_pointer_cast<platform::TextField>(viewWithTag(kTagAddressField)))
+        field->setText(url);
 }
 
 void VXIEToolBarItem::setLoading(bool loading) {

@@ -90,7 +90,9 @@ public:
     std::shared_ptr<VXIEToolBarItemDelegate> delegate() const { return _delegate.lock(); }
     void setDelegate(std::weak_ptr<VXIEToolBarItemDelegate> delegate) { _delegate = std::move(delegate); }
     std::shared_ptr<platform::ViewController> viewController() const { return _viewController.lock(); }
-    void setViewController(std::weak_ptr<platform::ViewController> controller) { _viewController = std::move(controller); }
+    void setViewController(std::weak_ptr<platform::ViewController> controller) {
+        _viewController = std::move(controller);
+    }
     ButtonPtr vipButton();
     void setVipButton(ButtonPtr button) { _vipButton = std::move(button); }
 
@@ -116,14 +118,16 @@ public:
                               ImagePtr backgroundHighlightedImage, long tag);
     ButtonPtr buttonWithImage(ImagePtr image, ImagePtr highlightedImage, long tag);
     ButtonPtr buttonWithImage(ImagePtr image, long tag) { return buttonWithImage(image, nullptr, tag); }
-    ButtonPtr buttonWithImage(ImagePtr image, ImagePtr highlightedImage) { return buttonWithImage(image, highlightedImage, 0); }
+    ButtonPtr buttonWithImage(ImagePtr image, ImagePtr highlightedImage) {
+        return buttonWithImage(image, highlightedImage, 0);
+    }
     ButtonPtr buttonWithImage(ImagePtr image) { return buttonWithImage(image, nullptr, 0); }
     ButtonPtr vxButtonWithImage(ImagePtr image, const std::string& title, long tag);
     std::vector<ButtonPtr> VXButtonsWithArray(const std::vector<VXButtonDescription>& descriptions);
     // Kind 2: image buttons, kind 3: buttons with backgrounds, other kinds: plain image items; with the flag
     // a flexible space before each item and after the last (2n + 1 items).
-    std::vector<ItemPtr> barButtonItemsWithArray(const std::vector<VXButtonDescription>& descriptions, int type,
-                                                 bool space);
+    std::vector<ItemPtr> barButtonItemsWithArray(const std::vector<VXButtonDescription>& descriptions,
+                                                 int type, bool space);
 
     // The navigation item's left item with the tag, else the tool bar's item with it; nil before the first
     // normal layout.

@@ -81,15 +81,16 @@ std::vector<std::shared_ptr<platform::View>> VXIEToolBarItem_iPad::moreButtonIte
         },
         platform::ControlEventTouchUpInside);
     buttons.push_back(fold);
-    for (auto& button : VXButtonsWithArray({titledButton(kTagRefresh, "Refresh", VXImage::webButtonRefreshBig()),
-                                            titledButton(kTagDownloadManager, "DownloadManager",
-                                                         VXImage::browserDownloadButtonImage()),
-                                            titledButton(kTagSetup, "Setup", VXImage::browserSetupImage())}))
+    for (auto& button : VXButtonsWithArray(
+             {titledButton(kTagRefresh, "Refresh", VXImage::webButtonRefreshBig()),
+              titledButton(kTagDownloadManager, "DownloadManager", VXImage::browserDownloadButtonImage()),
+              titledButton(kTagSetup, "Setup", VXImage::browserSetupImage())}))
         buttons.push_back(button);
     return buttons;
 }
 
-platform::Rect VXIEToolBarItem_iPad::addressTextFieldFrameWithNaviBarType(VXNaviBarType type, int orientation) {
+platform::Rect VXIEToolBarItem_iPad::addressTextFieldFrameWithNaviBarType(VXNaviBarType type,
+                                                                          int orientation) {
     platform::Rect frame = addressTextField() ? addressTextField()->frame() : platform::Rect{};
     frame.size.width = type == kNaviBarSearch ? VXLayout::webViewSearchBarWidth()
                                               : VXLayout::webViewAddressTextFieldSize(orientation).width;

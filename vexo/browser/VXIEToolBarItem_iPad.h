@@ -8,7 +8,8 @@ namespace vexo {
 
 class VXIEToolBarItem_iPad : public VXIEToolBarItem {
 public:
-    static std::shared_ptr<VXIEToolBarItem_iPad> create(const std::shared_ptr<platform::ViewController>& controller) {
+    static std::shared_ptr<VXIEToolBarItem_iPad> create(
+        const std::shared_ptr<platform::ViewController>& controller) {
         return createFor<VXIEToolBarItem_iPad>(controller);
     }
     void setupSearchTypeNaviBarWithOrientation(int orientation) override;

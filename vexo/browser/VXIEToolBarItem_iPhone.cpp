@@ -36,10 +36,11 @@ VXButtonDescription titledButton(long tag, const char* key, const char* file) {
 
 VXIEToolBarItem::ItemPtr VXIEToolBarItem_iPhone::bookmarksBarButtonItem() {
     std::weak_ptr<VXIEToolBarItem> weak = weak_from_this();
-    auto item = platform::BarButtonItem::create(VXImage::iphoneWebStarImage(), platform::BarButtonItemStyle::Plain,
-                                                [weak](platform::BarButtonItem& sender) {
-                                                    if (auto self = weak.lock()) self->buttonActions(sender.tag());
-                                                });
+    auto item =
+        platform::BarButtonItem::create(VXImage::iphoneWebStarImage(), platform::BarButtonItemStyle::Plain,
+                                        [weak](platform::BarButtonItem& sender) {
+                                            if (auto self = weak.lock()) self->buttonActions(sender.tag());
+                                        });
     item->setTag(kTagBookmarks);
     return item;
 }
@@ -49,7 +50,8 @@ std::vector<VXIEToolBarItem::ItemPtr> VXIEToolBarItem_iPhone::navibarItemsWithOr
     space->setWidth(6);
     auto vip = vipButtonBarItem();
     addButtonAction(*vipButton());
-    return {bookmarksBarButtonItem(), space, addressTextFieldBarItemWithNaviBarType(kNaviBarNormal, orientation),
+    return {bookmarksBarButtonItem(), space,
+            addressTextFieldBarItemWithNaviBarType(kNaviBarNormal, orientation),
             searchBarBarItemWithNaviBarType(kNaviBarNormal, orientation), vip};
 }
 
@@ -68,26 +70,27 @@ void VXIEToolBarItem_iPhone::setupEnterURLTypeNaviBarWithOrientation(int orienta
 }
 
 std::vector<VXIEToolBarItem::ItemPtr> VXIEToolBarItem_iPhone::toolbarItems() {
-    return barButtonItemsWithArray({bottomButton(kTagBack, "web_button_back_iphone.png"),
-                                    bottomButton(kTagForward, "web_button_forward_iphone.png"),
-                                    bottomButton(kTagMore, "iphoneMore.png"),
-                                    bottomButton(kTagHome, "webHomeiphone.png")},
-                                   3, true);
+    return barButtonItemsWithArray(
+        {bottomButton(kTagBack, "web_button_back_iphone.png"),
+         bottomButton(kTagForward, "web_button_forward_iphone.png"), bottomButton(kTagMore, "iphoneMore.png"),
+         bottomButton(kTagHome, "webHomeiphone.png")},
+        3, true);
 }
 
 std::vector<std::shared_ptr<platform::View>> VXIEToolBarItem_iPhone::moreButtonItems() {
     std::vector<std::shared_ptr<platform::View>> buttons;
-    for (auto& button : VXButtonsWithArray({titledButton(kTagBookmarks, "Bookmarks", "more_bookmark.png"),
-                                            titledButton(kTagAction, "AddBookmark", "more_action.png"),
-                                            titledButton(kTagRefresh, "Refresh", "more_refresh.png"),
-                                            titledButton(kTagDownloadManager, "DownloadManager",
-                                                         "more_downloadmanager.png"),
-                                            titledButton(kTagSetup, "Setup", "more_setup.png")}))
+    for (auto& button :
+         VXButtonsWithArray({titledButton(kTagBookmarks, "Bookmarks", "more_bookmark.png"),
+                             titledButton(kTagAction, "AddBookmark", "more_action.png"),
+                             titledButton(kTagRefresh, "Refresh", "more_refresh.png"),
+                             titledButton(kTagDownloadManager, "DownloadManager", "more_downloadmanager.png"),
+                             titledButton(kTagSetup, "Setup", "more_setup.png")}))
         buttons.push_back(button);
     return buttons;
 }
 
-platform::Rect VXIEToolBarItem_iPhone::addressTextFieldFrameWithNaviBarType(VXNaviBarType type, int orientation) {
+platform::Rect VXIEToolBarItem_iPhone::addressTextFieldFrameWithNaviBarType(VXNaviBarType type,
+                                                                            int orientation) {
     platform::Rect frame = addressTextField() ? addressTextField()->frame() : platform::Rect{};
     if (type == kNaviBarSearch)
         frame.size.width = 0;

@@ -8,7 +8,8 @@ namespace vexo {
 
 class VXIEToolBarItem_iPhone : public VXIEToolBarItem {
 public:
-    static std::shared_ptr<VXIEToolBarItem_iPhone> create(const std::shared_ptr<platform::ViewController>& controller) {
+    static std::shared_ptr<VXIEToolBarItem_iPhone> create(
+        const std::shared_ptr<platform::ViewController>& controller) {
         return createFor<VXIEToolBarItem_iPhone>(controller);
     }
     void setupSearchTypeNaviBarWithOrientation(int orientation) override;

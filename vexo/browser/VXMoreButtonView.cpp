@@ -16,7 +16,8 @@ void VXMoreButtonView::initWithFrame(const platform::Rect& frame) {
     _rotationObserver = platform::NotificationCenter::defaultCenter()->addObserver(
         platform::ApplicationDidChangeStatusBarOrientationNotification, nullptr,
         [weak](const platform::Notification&) {
-            if (auto view = std::static_pointer_cast<VXMoreButtonView>(weak.lock())) view->layoutInMainThread();
+            if (auto view = std::static_pointer_cast<VXMoreButtonView>(weak.lock()))
+                view->layoutInMainThread();
         },
         this);
 }

@@ -80,7 +80,8 @@ void VXWebBookmarkModel::removeItemAtIndex(long index) {
     std::lock_guard<std::recursive_mutex> guard(_lock);
     auto item = itemAt(index);
     if (!item) return;
-    if (item->existsInDatabase() && !item->deleteObject()) kLog.error("cannot delete the bookmark {}", item->url());
+    if (item->existsInDatabase() && !item->deleteObject())
+        kLog.error("cannot delete the bookmark {}", item->url());
     _bookmarks.erase(_bookmarks.begin() + index);
 }
 

@@ -36,7 +36,8 @@ public:
     // address.
     int addItemWithUrl(const std::optional<std::string>& url, const std::optional<std::string>& siteName);
     // Appends a bookmark counted −1 without the duplicate test or sorting: 1, or −1 for no address.
-    int addItemForTestWithUrl(const std::optional<std::string>& url, const std::optional<std::string>& siteName);
+    int addItemForTestWithUrl(const std::optional<std::string>& url,
+                              const std::optional<std::string>& siteName);
     // One more opening of the bookmark at the index; sorts and saves it.
     void countClickItem(long index);
     void removeItemAtIndex(long index);

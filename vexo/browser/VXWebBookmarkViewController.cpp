@@ -18,7 +18,8 @@ namespace vexo {
 void VXSetBarItemEnabled(const std::shared_ptr<platform::BarButtonItem>& item, bool enabled) {
     if (!item) return;
     item->setEnabled(enabled);
-    if (auto control = std::dynamic_pointer_cast<platform::Control>(item->customView())) control->setEnabled(enabled);
+    if (auto control = std::dynamic_pointer_cast<platform::Control>(item->customView()))
+        control->setEnabled(enabled);
 }
 
 long VXWebBookmarkViewController::bookmarkCount() { return VXWebBookmarkModel::bookmarkCount(); }
@@ -68,24 +69,26 @@ void VXWebBookmarkViewController::setupNaviBarItems() {
     if (VXIsPad()) {
         if (!editing) {
             item->setLeftBarButtonItem(nullptr);
-            item->setRightBarButtonItem(platform::BarButtonItem::create(
-                VXText::edit(), platform::BarButtonItemStyle::Bordered,
-                itemAction(&VXWebBookmarkViewController::setEditAction)));
+            item->setRightBarButtonItem(
+                platform::BarButtonItem::create(VXText::edit(), platform::BarButtonItemStyle::Bordered,
+                                                itemAction(&VXWebBookmarkViewController::setEditAction)));
         } else {
             item->setLeftBarButtonItem(platform::BarButtonItem::create(
                 VXText::localString("ClearAllRecents"), platform::BarButtonItemStyle::Bordered,
                 itemAction(&VXWebBookmarkViewController::showClearItemsAlert)));
-            item->setRightBarButtonItem(platform::BarButtonItem::create(
-                VXText::cancel(), platform::BarButtonItemStyle::Done,
-                itemAction(&VXWebBookmarkViewController::setEditAction)));
+            item->setRightBarButtonItem(
+                platform::BarButtonItem::create(VXText::cancel(), platform::BarButtonItemStyle::Done,
+                                                itemAction(&VXWebBookmarkViewController::setEditAction)));
         }
     } else if (!editing) {
         setLeftButtonWithTitle(VXText::back(), this, controlAction(&VXWebBookmarkViewController::cancel));
-        setRightButtonWithTitle(VXText::edit(), this, controlAction(&VXWebBookmarkViewController::setEditAction));
+        setRightButtonWithTitle(VXText::edit(), this,
+                                controlAction(&VXWebBookmarkViewController::setEditAction));
     } else {
         setLeftButtonWithTitle(VXText::localString("ClearAllRecents"), this,
                                controlAction(&VXWebBookmarkViewController::showClearItemsAlert));
-        setRightButtonWithTitle(VXText::cancel(), this, controlAction(&VXWebBookmarkViewController::setEditAction));
+        setRightButtonWithTitle(VXText::cancel(), this,
+                                controlAction(&VXWebBookmarkViewController::setEditAction));
     }
     // The edit button has nothing to edit in an empty list.
     if (!editing) VXSetBarItemEnabled(item->rightBarButtonItem(), bookmarkCount() > 0);
@@ -122,8 +125,9 @@ void VXWebBookmarkViewController::removeAllItems() {
 }
 
 void VXWebBookmarkViewController::cancel() {
-    auto presented = navigationController() ? std::static_pointer_cast<platform::ViewController>(navigationController())
-                                            : std::static_pointer_cast<platform::ViewController>(shared_from_this());
+    auto presented = navigationController()
+                         ? std::static_pointer_cast<platform::ViewController>(navigationController())
+                         : std::static_pointer_cast<platform::ViewController>(shared_from_this());
     if (presented->presentingViewController()) presented->dismissViewControllerAnimated(true);
 }
 
@@ -146,7 +150,8 @@ std::shared_ptr<platform::TableViewCell> VXWebBookmarkViewController::tableViewC
 }
 
 void VXWebBookmarkViewController::tableViewCommitEditingStyleForRowAtIndexPath(
-    platform::TableView& tableView, platform::TableViewCellEditingStyle style, const platform::IndexPath& ip) {
+    platform::TableView& tableView, platform::TableViewCellEditingStyle style,
+    const platform::IndexPath& ip) {
     if (style != platform::TableViewCellEditingStyle::Delete) return;
     ensureModel();
     if (ip.row < 0 || ip.row >= static_cast<long>(_bookmarkModel->bookmarks().size())) return;

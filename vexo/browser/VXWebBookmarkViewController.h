@@ -50,13 +50,14 @@ public:
     void viewDidDisappear(bool animated) override;
 
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& tableView,
-                                                                            const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& tableView, const platform::IndexPath& ip) override;
     bool respondsToCommitEditingStyle() const override { return true; }
     void tableViewCommitEditingStyleForRowAtIndexPath(platform::TableView& tableView,
                                                       platform::TableViewCellEditingStyle style,
                                                       const platform::IndexPath& ip) override;
-    void tableViewDidSelectRowAtIndexPath(platform::TableView& tableView, const platform::IndexPath& ip) override;
+    void tableViewDidSelectRowAtIndexPath(platform::TableView& tableView,
+                                          const platform::IndexPath& ip) override;
     void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long buttonIndex) override;
 
 private:

@@ -161,7 +161,8 @@ TEST_F(BookmarkScreensTest, NavigationButtonsFollowDeviceAndEditing) {
     show(list);
     auto title = [](const std::shared_ptr<platform::BarButtonItem>& item) {
         auto button = item ? std::dynamic_pointer_cast<platform::Button>(item->customView()) : nullptr;
-        return button ? button->titleForState(platform::ControlStateNormal).value_or("") : std::string("<none>");
+        return button ? button->titleForState(platform::ControlStateNormal).value_or("")
+                      : std::string("<none>");
     };
     EXPECT_EQ(title(list->navigationItem()->leftBarButtonItem()), VXText::back());
     EXPECT_EQ(title(list->navigationItem()->rightBarButtonItem()), VXText::edit());

@@ -23,7 +23,9 @@ protected:
     static std::string sqlite(const std::string& path, const std::string& statement) {
         return kesu_test::commandOutput("sqlite3 '" + path + "' \"" + statement + "\" 2>&1");
     }
-    static std::string sql(const std::string& statement) { return sqlite(VXRecord::databasePath(), statement); }
+    static std::string sql(const std::string& statement) {
+        return sqlite(VXRecord::databasePath(), statement);
+    }
     static std::vector<std::string> urls(const VXWebBookmarkModel& model) {
         std::vector<std::string> out;
         for (const auto& item : model.bookmarks()) out.push_back(item->url());
@@ -34,9 +36,11 @@ protected:
         const std::string path = VXBookmarkItem4Migration::sqliteFilePath();
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         sqlite(path,
-               "CREATE TABLE v_x_bookmark_item (pk INTEGER PRIMARY KEY, name TEXT, url TEXT, click_times INTEGER);"
+               "CREATE TABLE v_x_bookmark_item (pk INTEGER PRIMARY KEY, name TEXT, url TEXT, click_times "
+               "INTEGER);"
                "CREATE TABLE SQLITESEQUENCE (name TEXT PRIMARY KEY, seq INTEGER);"
-               "INSERT INTO v_x_bookmark_item (name, url, click_times) VALUES " + rows + ";");
+               "INSERT INTO v_x_bookmark_item (name, url, click_times) VALUES " +
+                   rows + ";");
     }
 };
 
@@ -65,14 +69,16 @@ TEST_F(BookmarkStoreTest, AddingAnswersAndCountsOneAboveTheLargest) {
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("Two", "http://two.example/", 2)->save());
     VXWebBookmarkModel model;
     EXPECT_EQ(model.addItemWithUrl("http://new.example/", ""), 1);
-    EXPECT_EQ(urls(model), (std::vector<std::string>{"http://new.example/", "http://five.example/", "http://two.example/"}));
+    EXPECT_EQ(urls(model), (std::vector<std::string>{"http://new.example/", "http://five.example/",
+                                                     "http://two.example/"}));
     EXPECT_EQ(model.bookmarks().front()->clickTimes(), 6);
     EXPECT_EQ(model.itemNameWithIndex(0), "http://new.example/");  // an empty title became the address
 
     EXPECT_EQ(model.addItemWithUrl("http://five.example/", "Other title"), 0);
     EXPECT_EQ(model.addItemWithUrl("", "No address"), -1);
     EXPECT_EQ(model.addItemWithUrl(std::nullopt, "No address"), -1);
-    EXPECT_EQ(sql("SELECT name, click_times FROM v_x_bookmark_item WHERE url = 'http://five.example/'"), "Five|5\n");
+    EXPECT_EQ(sql("SELECT name, click_times FROM v_x_bookmark_item WHERE url = 'http://five.example/'"),
+              "Five|5\n");
     EXPECT_EQ(sql("SELECT count(*) FROM v_x_bookmark_item"), "3\n");
     EXPECT_FALSE(model.itemNameWithIndex(3).has_value());
     EXPECT_FALSE(model.itemUrlStringWithIndex(-1).has_value());
@@ -90,7 +96,8 @@ TEST_F(BookmarkStoreTest, CountsAreNormalizedAndOrderFollowsOpenings) {
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("A", "http://a.example/", 2)->save());
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("B", "http://b.example/", 1)->save());
     VXWebBookmarkModel model;
-    EXPECT_EQ(urls(model), (std::vector<std::string>{"http://a.example/", "http://b.example/", "http://test.example/"}));
+    EXPECT_EQ(urls(model),
+              (std::vector<std::string>{"http://a.example/", "http://b.example/", "http://test.example/"}));
     model.countClickItem(1);  // B is level with A
     model.countClickItem(1);  // and passes it
     EXPECT_EQ(model.itemUrlStringWithIndex(0), "http://b.example/");
@@ -123,8 +130,9 @@ TEST_F(BookmarkStoreTest, MigrationCopiesTheOlderFileOnce) {
     EXPECT_FALSE(defaults->boolForKey("BookmarkMigration"));
     EXPECT_FALSE(std::filesystem::exists(VXBookmarkItem4Migration::sqliteFilePath()));
 
-    makeOlderFile("('Old', 'http://old.example/', 4), ('Empty', '', 9), ('Negative', 'http://neg.example/', -3), "
-                  "('Test', 'http://test.example/', -1)");
+    makeOlderFile(
+        "('Old', 'http://old.example/', 4), ('Empty', '', 9), ('Negative', 'http://neg.example/', -3), "
+        "('Test', 'http://test.example/', -1)");
     const std::string before = sqlite(VXBookmarkItem4Migration::sqliteFilePath(), ".dump");
     VXBookmarkItem4Migration::doMigration();
     EXPECT_TRUE(defaults->boolForKey("BookmarkMigration"));

@@ -42,7 +42,9 @@ protected:
         platform::Application::sharedApplication()->setStatusBarOrientation(o);
         advance(0.1);
     }
-    static std::shared_ptr<platform::View> box(double w, double h) { return platform::View::create({0, 0, w, h}); }
+    static std::shared_ptr<platform::View> box(double w, double h) {
+        return platform::View::create({0, 0, w, h});
+    }
     // Lets time pass in small steps, as a repeating timer sees it on a running device.
     void run(double seconds) {
         for (double t = 0; t < seconds; t += 0.01) advance(0.01);
@@ -140,15 +142,14 @@ TEST_F(BrowserViewsTest, MoreButtonGridInBothOrientations) {
     parent->addSubview(panel);
     panel->layoutSubviews();
     // Portrait: 2 × 3, gaps (300 − 120) / 4 = 45 and (200 − 80) / 3 = 40; the sixth cell stays empty.
-    const Rect expectedPortrait[] = {{45, 40, 40, 40}, {130, 40, 40, 40}, {215, 40, 40, 40}, {45, 120, 40, 40},
-                                     {130, 120, 40, 40}};
+    const Rect expectedPortrait[] = {
+        {45, 40, 40, 40}, {130, 40, 40, 40}, {215, 40, 40, 40}, {45, 120, 40, 40}, {130, 120, 40, 40}};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(buttons[i]->frame(), expectedPortrait[i]) << i;
 
     setOrientation(platform::InterfaceOrientation::LandscapeLeft);
     advance(0.1);  // the re-layout is posted to the main loop
     const double gap = (300 - 200) / 7.0;
-    for (int i = 0; i < 5; ++i)
-        EXPECT_NEAR(buttons[i]->frame().x(), gap + (40 + gap) * i, 1e-9) << i;
+    for (int i = 0; i < 5; ++i) EXPECT_NEAR(buttons[i]->frame().x(), gap + (40 + gap) * i, 1e-9) << i;
     EXPECT_DOUBLE_EQ(buttons[0]->frame().y(), (200 - 40) / 2.0);
     EXPECT_NEAR(300 - buttons[4]->frame().maxX(), 2 * gap, 1e-9);
 }
@@ -216,8 +217,9 @@ TEST_F(BrowserViewsTest, CurvedMenuTapsReportItemIndexes) {
 TEST_F(BrowserViewsTest, FanMenuTouchesFoldingSidesAndRotation) {
     auto parent = root();
     kit::ArcFanMenu::Items items;
-    for (int i = 0; i < 5; ++i) items.push_back(kit::ArcFanMenuItem::create(VXImage::webButtonCurveMenuItemBg(), nullptr,
-                                                                            VXImage::webButtonRefreshBig(), nullptr));
+    for (int i = 0; i < 5; ++i)
+        items.push_back(kit::ArcFanMenuItem::create(VXImage::webButtonCurveMenuItemBg(), nullptr,
+                                                    VXImage::webButtonRefreshBig(), nullptr));
     auto menu = kit::ArcFanMenu::create({0, 0, 768, 1004}, items, 1);
     parent->addSubview(menu);
     EXPECT_EQ(menu->startPoint(), (platform::Point{742, 978.5}));
@@ -235,7 +237,8 @@ TEST_F(BrowserViewsTest, FanMenuTouchesFoldingSidesAndRotation) {
     for (int step = 0; step < 100 && hiddenOrder.size() < 5; ++step) {
         advance(0.01);
         for (int i = 4; i >= 0; --i)
-            if (items[i]->isHidden() && std::find(hiddenOrder.begin(), hiddenOrder.end(), i) == hiddenOrder.end())
+            if (items[i]->isHidden() &&
+                std::find(hiddenOrder.begin(), hiddenOrder.end(), i) == hiddenOrder.end())
                 hiddenOrder.push_back(i);
     }
     EXPECT_EQ(hiddenOrder, (std::vector<int>{4, 3, 2, 1, 0}));
@@ -248,8 +251,9 @@ TEST_F(BrowserViewsTest, FanMenuTouchesFoldingSidesAndRotation) {
 
     // Replacing the items places them by the current side.
     menu->changleMenuLocation(1);
-    kit::ArcFanMenu::Items fresh = {kit::ArcFanMenuItem::create(nullptr, nullptr, VXImage::webButtonRefreshBig(), nullptr),
-                                    kit::ArcFanMenuItem::create(nullptr, nullptr, VXImage::webButtonRefreshBig(), nullptr)};
+    kit::ArcFanMenu::Items fresh = {
+        kit::ArcFanMenuItem::create(nullptr, nullptr, VXImage::webButtonRefreshBig(), nullptr),
+        kit::ArcFanMenuItem::create(nullptr, nullptr, VXImage::webButtonRefreshBig(), nullptr)};
     menu->setMenusArray(fresh);
     EXPECT_LT(fresh[1]->endPoint.x, menu->startPoint().x);
 

@@ -12,7 +12,8 @@ namespace {
 
 struct SelectDelegate : VXBrowseHistoryViewControllerDelegate {
     std::vector<std::string> urls;
-    void browseHistoryViewControllerDidSelectedURL(VXBrowseHistoryViewController&, const std::string& url) override {
+    void browseHistoryViewControllerDidSelectedURL(VXBrowseHistoryViewController&,
+                                                   const std::string& url) override {
         urls.push_back(url);
     }
 };
@@ -45,8 +46,9 @@ TEST_F(HistoryScreenTest, ListsSelectsAndDeletesEntries) {
 
     swipeDelete(*table, 0);
     EXPECT_EQ(table->numberOfRowsInSection(0), 1);
-    screen->tableViewCommitEditingStyleForRowAtIndexPath(*table, platform::TableViewCellEditingStyle::Delete,
-                                                         platform::IndexPath::indexPathForRow(4, 0));  // ignored
+    screen->tableViewCommitEditingStyleForRowAtIndexPath(
+        *table, platform::TableViewCellEditingStyle::Delete,
+        platform::IndexPath::indexPathForRow(4, 0));  // ignored
     EXPECT_EQ(table->numberOfRowsInSection(0), 1);
     const std::string path = SQLiteVisitHistoryManager::sharedSQLiteVisitHistoryManager()->databaseFilePath();
     EXPECT_EQ(kesu_test::commandOutput("sqlite3 '" + path + "' 'SELECT url FROM browse_history_item'"),

@@ -13,7 +13,8 @@ namespace {
 
 struct PickDelegate : RecentSearchesDelegate {
     std::vector<std::string> picked;
-    void recentSearchesControllerDidSelectString(RecentSearchesController&, const std::string& text) override {
+    void recentSearchesControllerDidSelectString(RecentSearchesController&,
+                                                 const std::string& text) override {
         picked.push_back(text);
     }
 };
@@ -86,10 +87,12 @@ TEST_F(RecentSearchesTest, DeletingUnderAFilterRemovesTheStoredEntry) {
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), screen->finishEditButtonItem());
 
     // Deleting the last shown entry leaves editing with edit disabled.
-    screen->tableViewCommitEditingStyleForRowAtIndexPath(*screen->tableView(), platform::TableViewCellEditingStyle::Delete,
+    screen->tableViewCommitEditingStyleForRowAtIndexPath(*screen->tableView(),
+                                                         platform::TableViewCellEditingStyle::Delete,
                                                          platform::IndexPath::indexPathForRow(0, 0));
-    screen->tableViewCommitEditingStyleForRowAtIndexPath(*screen->tableView(), platform::TableViewCellEditingStyle::Delete,
-                                                         platform::IndexPath::indexPathForRow(3, 0));  // ignored
+    screen->tableViewCommitEditingStyleForRowAtIndexPath(
+        *screen->tableView(), platform::TableViewCellEditingStyle::Delete,
+        platform::IndexPath::indexPathForRow(3, 0));  // ignored
     EXPECT_EQ(stored(), (Strings{"keep"}));
     EXPECT_FALSE(screen->isEditing());
     EXPECT_FALSE(screen->editingButtonItem()->isEnabled());
@@ -103,7 +106,8 @@ TEST_F(RecentSearchesTest, PickingOutsideEditingTellsTheDelegate) {
     tapRow(*screen->tableView(), 1);
     tapItem(screen->editingButtonItem());
     ASSERT_TRUE(screen->isEditing());
-    screen->tableViewDidSelectRowAtIndexPath(*screen->tableView(), platform::IndexPath::indexPathForRow(0, 0));
+    screen->tableViewDidSelectRowAtIndexPath(*screen->tableView(),
+                                             platform::IndexPath::indexPathForRow(0, 0));
     EXPECT_EQ(delegate->picked, (Strings{"first"}));
     tapItem(screen->finishEditButtonItem());
     EXPECT_FALSE(screen->isEditing());

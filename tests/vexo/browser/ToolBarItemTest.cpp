@@ -25,7 +25,8 @@ struct TagDelegate : VXIEToolBarItemDelegate {
 class ToolBarItemTest : public BrowserScreenTest {
 protected:
     template <class Item>
-    std::shared_ptr<Item> barOn(std::shared_ptr<platform::ViewController> screen = platform::ViewController::create()) {
+    std::shared_ptr<Item> barOn(
+        std::shared_ptr<platform::ViewController> screen = platform::ViewController::create()) {
         controller = screen;
         show(screen);
         auto item = Item::create(screen);
@@ -60,7 +61,8 @@ TEST_F(ToolBarItemTest, DescriptionConstantsEqualTheirNames) {
 
 TEST_F(ToolBarItemTest, BarItemsFromDescriptionsByKindAndSpacing) {
     auto bar = barOn<VXIEToolBarItem_iPad>();
-    const std::vector<VXButtonDescription> three = {description(1, true), description(2, false), description(4, true)};
+    const std::vector<VXButtonDescription> three = {description(1, true), description(2, false),
+                                                    description(4, true)};
     const struct {
         int kind;
         bool space;
@@ -121,9 +123,11 @@ TEST_F(ToolBarItemTest, TabletItemsAndWidthsFollowTheBarType) {
     for (const auto& button : more) moreTags.push_back(button->tag());
     EXPECT_EQ(moreTags, (std::vector<long>{1024, 8, 2048, 4096}));
     EXPECT_TRUE(std::dynamic_pointer_cast<VXSwitchImageButton>(more[0]));
-    std::static_pointer_cast<platform::Button>(more[2])->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    std::static_pointer_cast<platform::Button>(more[2])->sendActionsForControlEvents(
+        platform::ControlEventTouchUpInside);
     bar->vipButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
-    EXPECT_EQ(delegate->tags, (std::vector<long>{2048, 65536})) << "the account button reports once after two layouts";
+    EXPECT_EQ(delegate->tags, (std::vector<long>{2048, 65536}))
+        << "the account button reports once after two layouts";
 }
 
 TEST_F(ToolBarItemTest, PhoneBarsAndTheSearchBarWithItsCancelItem) {
@@ -139,7 +143,8 @@ TEST_F(ToolBarItemTest, PhoneBarsAndTheSearchBarWithItsCancelItem) {
     bar->setupNavibarItemsWithType(kNaviBarSearch, 1, delegate);
     ASSERT_EQ(tags(bar->toolbar()->items()), (std::vector<long>{512, 8192}));
     EXPECT_EQ(width(bar->searchBar()), 320 - 80);
-    EXPECT_EQ(bar->addressTextFieldFrameWithNaviBarType(kNaviBarSearch, 1).width(), 0) << "the field is off the bar";
+    EXPECT_EQ(bar->addressTextFieldFrameWithNaviBarType(kNaviBarSearch, 1).width(), 0)
+        << "the field is off the bar";
     tapItem(bar->toolbar()->items()[1]);
     EXPECT_EQ(delegate->tags, (std::vector<long>{8192}));
     EXPECT_NE(bar->toolbar()->items()[1], bar->canelEnterBarButtonItem()) << "made afresh";
@@ -165,7 +170,8 @@ TEST_F(ToolBarItemTest, PhoneBarsAndTheSearchBarWithItsCancelItem) {
     std::vector<long> moreTags;
     for (const auto& button : bar->moreButtonItems()) {
         moreTags.push_back(button->tag());
-        EXPECT_TRUE(std::static_pointer_cast<platform::Button>(button)->titleForState(platform::ControlStateNormal));
+        EXPECT_TRUE(
+            std::static_pointer_cast<platform::Button>(button)->titleForState(platform::ControlStateNormal));
     }
     EXPECT_EQ(moreTags, (std::vector<long>{4, 32, 8, 2048, 4096}));
 }

@@ -18,7 +18,8 @@ namespace {
 class VisitHistoryStoreTest : public KesuTest {
 protected:
     std::string sql(const std::string& statement) {
-        const std::string path = SQLiteVisitHistoryManager::sharedSQLiteVisitHistoryManager()->databaseFilePath();
+        const std::string path =
+            SQLiteVisitHistoryManager::sharedSQLiteVisitHistoryManager()->databaseFilePath();
         return kesu_test::commandOutput("sqlite3 '" + path + "' \"" + statement + "\"");
     }
     // Starts the process again: the model is loaded afresh from the file.
@@ -113,7 +114,8 @@ TEST_F(VisitHistoryStoreTest, ListTypesSelectTheDayListsAndUnknownSelectsAll) {
     const CalendarDay days[] = {today, today.daysBefore(1), today.daysBefore(1), today.daysBefore(2),
                                 today.daysBefore(5)};
     int n = 0;
-    for (const CalendarDay& d : days) ASSERT_TRUE(visited("http://d" + std::to_string(n++), d.year, d.month, d.day)->save());
+    for (const CalendarDay& d : days)
+        ASSERT_TRUE(visited("http://d" + std::to_string(n++), d.year, d.month, d.day)->save());
     model = restart();
     const struct {
         int type;
@@ -129,7 +131,8 @@ TEST_F(VisitHistoryStoreTest, ListTypesSelectTheDayListsAndUnknownSelectsAll) {
     model->removeItemAtIndex(5);  // beyond the list: ignored
     EXPECT_EQ(model->count(), 1);
     EXPECT_EQ(model->listAll().size(), 4u);
-    EXPECT_EQ(sql("SELECT url FROM browse_history_item ORDER BY pk"), "http://d0\nhttp://d2\nhttp://d3\nhttp://d4\n");
+    EXPECT_EQ(sql("SELECT url FROM browse_history_item ORDER BY pk"),
+              "http://d0\nhttp://d2\nhttp://d3\nhttp://d4\n");
 }
 
 TEST_F(VisitHistoryStoreTest, FilterIsCaseSensitiveAndEmptyGivesAll) {
