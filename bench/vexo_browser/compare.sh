@@ -16,7 +16,7 @@ now() { date +%s.%N; }
 repeat=5
 
 db=$("$bench" --history "$work/history" 100000)
-url="http://site976.example/video/99999"
+url="http://site345.example/video/99999"  # the last entry written
 text="video/9999"
 set -- $("$bench" --lookups "$work/history" "$url" "$text" "$repeat")
 load=$1 exists=$2 filter=$3 found=$4 matches=$5

@@ -73,6 +73,7 @@ std::shared_ptr<BrowseHistoryItem> BrowseHistoryItem::itemWithName(const std::op
                                                                    const std::optional<std::string>& url) {
     if (!name || !url || url->empty()) return nullptr;
     auto item = std::make_shared<BrowseHistoryItem>();
+    item->setStore(database());
     item->_name = name->empty() ? *url : *name;
     item->_url = *url;
     const CalendarDay today = CalendarDay::today();

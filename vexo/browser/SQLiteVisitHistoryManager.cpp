@@ -32,8 +32,6 @@ std::shared_ptr<platform::PersistentStore> SQLiteVisitHistoryManager::database()
     return _store;
 }
 
-SQLiteVisitHistoryObeject::SQLiteVisitHistoryObeject() { setStore(database()); }
-
 std::shared_ptr<platform::PersistentStore> SQLiteVisitHistoryObeject::database() {
     return SQLiteVisitHistoryManager::sharedSQLiteVisitHistoryManager()->database();
 }

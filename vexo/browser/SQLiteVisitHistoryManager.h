@@ -29,11 +29,12 @@ private:
     std::shared_ptr<platform::PersistentStore> _store;
 };
 
-// The base of the records kept in the visit-history database.
+// The base of the records kept in the visit-history database: records read from it keep it as their
+// store, and new records are given it when they are made (not in the constructor, which runs for every
+// row read and would look the folder up each time).
 class SQLiteVisitHistoryObeject : public platform::PersistentObject {
 public:
-    SQLiteVisitHistoryObeject();
-    // The visit-history store, for reading every row of a record class.
+    // The visit-history store.
     static std::shared_ptr<platform::PersistentStore> database();
 };
 
