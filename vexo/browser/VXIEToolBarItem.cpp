@@ -129,6 +129,9 @@ VXIEToolBarItem::ItemPtr VXIEToolBarItem::searchBarBarItemWithNaviBarType(VXNavi
         auto background = VXImage::navigationBarBackground();
         _searchBar->setBackgroundImage(
             UIImageAdditions::imageWithTiledImage(background.get(), _searchBar->bounds().size));
+        // The background is tiled for the bar's first size; as the bar narrows it must not spill over its
+        // neighbours.
+        _searchBar->setClipsToBounds(true);
     }
     UIViewAnimationAdditions::animationToFrame(_searchBar, searchBarFrameWithNaviBarType(type, orientation));
     if (!_searchItem) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <tuple>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
@@ -13,11 +14,13 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewController.h"
 #include "tests/vexo/browser/ScreenFixture.h"
+#include "vexo/browser/RecentSearchesController.h"
 #include "vexo/browser/SSAddressTextField.h"
 #include "vexo/browser/VXCurveMenu_iPad.h"
 #include "vexo/browser/VXIEToolBarItem_iPad.h"
 #include "vexo/browser/VXIEToolBarItem_iPhone.h"
 #include "vexo/browser/VXMoreButtonView.h"
+#include "vexo/browser/VXWebBookmarkViewController.h"
 #include "vexo/uikit/VXImage.h"
 
 using namespace vexo;
@@ -99,6 +102,14 @@ TEST_F(BrowserGalleryTest, BarsOfEachDeviceOrientationAndType) {
             EXPECT_EQ(field->window() != nullptr && !field->isHidden() && field->frame().width() > 0 &&
                           field->superview() != nullptr,
                       fieldShown);
+            if (fieldShown) {
+                // The field's white inside is on the picture, not covered by a neighbour.
+                const platform::Point inside =
+                    field->convertPointToView({20, field->bounds().height() / 2}, navigationBar.get());
+                const platform::Color c =
+                    image->pixelAt(static_cast<int>(inside.x), static_cast<int>(inside.y));
+                EXPECT_GT(c.red() + c.green() + c.blue(), 2.7) << kind;
+            }
         }
         bar->setupNavibarItemsWithType(kNaviBarNormal, orientation, {});
         if (!d.pad) {
@@ -176,4 +187,34 @@ TEST_F(BrowserGalleryTest, LoadingFieldCurvedMenuAndMoreGrid) {
         else
             EXPECT_EQ(buttons[4]->frame().y(), buttons[0]->frame().y()) << "one row";
     }
+}
+
+TEST_F(BrowserGalleryTest, BookmarkAndRecentSearchListsAfterTouches) {
+    usePhone();
+    for (const auto& [name, url, count] :
+         {std::tuple{"Video site", "http://video.example/", 5}, std::tuple{"News", "http://news.example/", 3},
+          std::tuple{"Weather", "http://weather.example/", 1}})
+        ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName(std::string(name), std::string(url), count)->save());
+    auto list = VXWebBookmarkViewController::create();
+    show(list);
+    swipeDelete(*list->tableView(), 2);
+    auto afterSwipe = snapshot(*window, "bookmarks-after-swipe.png");
+    ASSERT_TRUE(afterSwipe);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
+    tapItem(list->navigationItem()->rightBarButtonItem());
+    ASSERT_TRUE(list->isEditing());
+    auto editing = snapshot(*window, "bookmarks-editing.png");
+    ASSERT_TRUE(editing);
+    EXPECT_FALSE(afterSwipe->pngData() == editing->pngData()) << "editing shows its delete controls";
+
+    auto recents = RecentSearchesController::create();
+    show(recents);
+    for (const char* text : {"cartoons", "Cooking", "news", "Éclair recipe"})
+        recents->addToRecentSearches(std::string(text));
+    recents->viewWillAppear(false);
+    recents->filterResultsUsingString("c");
+    EXPECT_EQ(recents->tableView()->numberOfRowsInSection(0), 2);
+    auto filtered = snapshot(*window, "recent-searches-filtered.png");
+    ASSERT_TRUE(filtered);
+    EXPECT_EQ(filtered->pixelWidth(), 320);
 }
