@@ -175,8 +175,10 @@ TEST_F(BrowserGalleryTest, LoadingFieldCurvedMenuAndMoreGrid) {
         panel->setSubViews(bar->moreButtonItems());
         auto background = VXImage::iphoneMoreBackgroundWithOrientation(static_cast<int>(orientation));
         panel->setImage(background);
-        panel->setFrame({0, 0, background ? background->size().width : 320,
-                         background ? background->size().height : 160});
+        // The phone browser gives the panel its image's size; the drawn stand-in image is small, so the
+        // harness uses the panel's size on a phone screen.
+        const bool portrait = orientation == InterfaceOrientation::Portrait;
+        panel->setFrame({0, 0, portrait ? 320.0 : 480.0, portrait ? 160.0 : 80.0});
         panel->layoutSubviews();
         auto image = snapshot(*panel, name);
         ASSERT_TRUE(image);
