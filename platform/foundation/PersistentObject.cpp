@@ -104,6 +104,9 @@ std::string PersistentStore::defaultPath() {
 
 PersistentStore::PersistentStore(std::string path) : _path(std::move(path)) {}
 
+PersistentStore::PersistentStore(std::string path, std::string setupSQL)
+    : _path(std::move(path)), _setupSQL(std::move(setupSQL)) {}
+
 PersistentStore::~PersistentStore() = default;
 
 bool PersistentStore::open() {
@@ -119,6 +122,10 @@ bool PersistentStore::open() {
         return false;
     }
     _db->setBusyTimeout(2000);
+    if (!_setupSQL.empty() && !exec(_setupSQL)) {
+        _db.reset();
+        return false;
+    }
     return exec("CREATE TABLE IF NOT EXISTS SQLITESEQUENCE (name TEXT PRIMARY KEY, seq INTEGER)");
 }
 
@@ -273,6 +280,16 @@ std::vector<std::shared_ptr<PersistentObject>> PersistentObject::loadAll(
         result.push_back(object);
     }
     return result;
+}
+
+std::int64_t PersistentObject::countRows(const std::shared_ptr<PersistentObject>& prototype,
+                                        std::shared_ptr<PersistentStore> db) {
+    if (!db) db = PersistentStore::defaultStore();
+    std::lock_guard<std::recursive_mutex> guard(db->_mutex);
+    if (!db->open() || !db->ensureTable(*prototype)) return 0;
+    auto count = prepared(*db->_db, "SELECT count(*) FROM " + quoted(tableNameForClass(prototype->className())));
+    if (!count || count->step() != SQLiteStatement::kRow) return 0;
+    return count->columnInt64(0);
 }
 
 void PersistentObject::clearCacheForTable(const std::string& table, std::shared_ptr<PersistentStore> db) {

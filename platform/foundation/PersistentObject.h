@@ -35,6 +35,8 @@ public:
     static std::string defaultPath();
 
     explicit PersistentStore(std::string path);
+    // `setupSQL` runs right after the file is opened, before any table is made (encoding, auto vacuum).
+    PersistentStore(std::string path, std::string setupSQL);
     ~PersistentStore();
     PersistentStore(const PersistentStore&) = delete;
     PersistentStore& operator=(const PersistentStore&) = delete;
@@ -50,6 +52,7 @@ private:
     bool exec(const std::string& sql);
 
     std::string _path;
+    std::string _setupSQL;
     std::unique_ptr<SQLiteDatabase> _db;
     std::recursive_mutex _mutex;
     int _transactionDepth = 0;
@@ -92,6 +95,11 @@ public:
             result.push_back(std::static_pointer_cast<T>(object));
         return result;
     }
+    // The number of rows in T's table; 0 when the database cannot be read.
+    template <class T>
+    static std::int64_t countObjects(const std::shared_ptr<PersistentStore>& store = {}) {
+        return countRows(std::make_shared<T>(), store);
+    }
     template <class T>
     static void clearCache(const std::shared_ptr<PersistentStore>& store = {}) {
         clearCacheForTable(tableNameForClass(T().className()), store);
@@ -115,6 +123,8 @@ private:
         const std::shared_ptr<PersistentObject>& prototype,
         const std::function<std::shared_ptr<PersistentObject>()>& make,
         std::shared_ptr<PersistentStore> store);
+    static std::int64_t countRows(const std::shared_ptr<PersistentObject>& prototype,
+                                  std::shared_ptr<PersistentStore> store);
     static void clearCacheForTable(const std::string& table, std::shared_ptr<PersistentStore> store);
     std::shared_ptr<PersistentStore> store();
 

@@ -108,6 +108,17 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::open(const std::string& path, bo
     return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(db));
 }
 
+std::unique_ptr<SQLiteDatabase> SQLiteDatabase::openReadOnly(const std::string& path, std::string* error) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        if (error) *error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(db));
+}
+
 SQLiteDatabase::~SQLiteDatabase() { sqlite3_close_v2(_db); }
 
 std::optional<SQLiteStatement> SQLiteDatabase::prepare(const std::string& sql) {

@@ -57,6 +57,8 @@ public:
     // Opens (creating when asked) the file in serialized mode; nullptr and a message on failure.
     static std::unique_ptr<SQLiteDatabase> open(const std::string& path, bool create = true,
                                                 std::string* error = nullptr);
+    // Opens an existing file for reading only; nothing is ever written to it.
+    static std::unique_ptr<SQLiteDatabase> openReadOnly(const std::string& path, std::string* error = nullptr);
     ~SQLiteDatabase();
     SQLiteDatabase(const SQLiteDatabase&) = delete;
     SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;

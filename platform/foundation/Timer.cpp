@@ -62,6 +62,16 @@ void Timer::fire() {
     if (!repeats_) invalidate();
 }
 
+void Timer::setFireDate(double clockTime) {
+    if (!valid_ || !loop_) return;
+    if (std::uint64_t id = pending_.exchange(0)) loop_->cancel(id);
+    if (clockTime >= kDistantFuture) {
+        fireDate_ = kDistantFuture;
+        return;
+    }
+    schedule(clockTime);
+}
+
 double Timer::timeInterval() const { return interval_; }
 bool Timer::repeats() const { return repeats_; }
 double Timer::fireDate() const { return fireDate_; }

@@ -23,6 +23,10 @@ public:
     double timeInterval() const;
     bool repeats() const;
     double fireDate() const;  // Clock time of the next scheduled firing
+    // Moves the next firing to a Clock time; a repeating timer keeps its interval from there. A date at or
+    // beyond kDistantFuture pauses the timer until the date is set again.
+    void setFireDate(double clockTime);
+    static constexpr double kDistantFuture = 1e15;
 
     Timer(double interval, bool repeats, std::function<void(Timer&)> fire);  // use scheduledTimer()
     ~Timer();

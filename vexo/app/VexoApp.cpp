@@ -22,6 +22,7 @@
 #include "vexo/foundation/VXLog.h"
 #include "vexo/foundation/VXPreferenceProxy.h"
 #include "vexo/foundation/VXPreferencesSetup.h"
+#include "vexo/browser/VXBookmarkItem.h"
 #include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VexoNet.h"
 #include "vexo/uikit/RDProgressHUD.h"
@@ -82,6 +83,9 @@ bool VexoApp::initGlobalObjects() {
         self->testNetWork = timer;
     });
     VXInnerVersionInfoViewController::initialize();
+    // The browser's bookmarks are copied out of the older database file before the download model takes
+    // its own records out of that file and deletes it.
+    VXBookmarkItem4Migration::doMigration();
     VXDownloadModel::sharedVXDownloadModel();
     return true;
 }

@@ -140,3 +140,21 @@ TEST_F(TimerTest, TimerRunsOnTheLoopOfTheThreadThatScheduledIt) {
     EXPECT_TRUE(fired);
     EXPECT_TRUE(onWorker);
 }
+
+TEST_F(TimerTest, ARepeatingTimerPausedInTheFarFutureResumesFromItsNewDate) {
+    std::vector<double> firedAt;
+    auto timer = Timer::scheduledTimer(0.5, true, [&](Timer&) { firedAt.push_back(Clock::now()); });
+    timer->setFireDate(Timer::kDistantFuture);
+    advance(0.5);
+    advance(0.5);
+    EXPECT_TRUE(firedAt.empty());
+    EXPECT_TRUE(timer->isValid());
+    timer->setFireDate(Clock::now() + 0.25);
+    advance(0.25);
+    advance(0.5);
+    EXPECT_EQ(firedAt, (std::vector<double>{1001.25, 1001.75}));
+    timer->invalidate();
+    timer->setFireDate(Clock::now());
+    advance(1);
+    EXPECT_EQ(firedAt.size(), 2u);
+}
