@@ -36,9 +36,10 @@ std::shared_ptr<CloudStorageSession> CloudStorageSession::shareInstance() {
 std::shared_ptr<CloudStorageSession> CloudStorageSession::create(const std::string& session, std::int32_t key,
                                                                  std::weak_ptr<CloudStorageCompleteDelegate> delegate) {
     auto s = std::make_shared<CloudStorageSession>();
+    // The delegate is in place before the first command can complete.
+    s->setDelegate(std::move(delegate));
     cloud_storage_start(session, key);
     s->refreshStorage();
-    s->setDelegate(std::move(delegate));
     return s;
 }
 
