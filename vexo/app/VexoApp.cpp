@@ -22,6 +22,7 @@
 #include "vexo/foundation/VXLog.h"
 #include "vexo/foundation/VXPreferenceProxy.h"
 #include "vexo/foundation/VXPreferencesSetup.h"
+#include "vexo/member/VXIPUser.h"
 #include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VexoNet.h"
 #include "vexo/uikit/RDProgressHUD.h"
@@ -114,6 +115,8 @@ bool VexoApp::addSkipBackupAttributeToItemAtPath(const std::string& path) {
 }
 
 bool VexoApp::initVexoNet() {
+    // The member object hears the engine's start: it signs the member in and starts its poll.
+    VXIPUser::sharedVXIPUser();
     VexoNet::initialize();
     return true;
 }
