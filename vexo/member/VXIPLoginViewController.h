@@ -4,6 +4,7 @@
 // showing the screen). It checks account and password, hands the password digest to the engine, polls
 // the engine's member record once a second (at most 10 ticks), fills the member object, stores the
 // credentials and posts LoginSucceed. Main thread only.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -120,7 +121,7 @@ private:
     bool _autoLogin = true;
     bool _viewAppear = false;
     bool _isAutoLoginAfterOffLine = false;
-    bool _engineUp = false;
+    std::atomic<bool> _engineUp{false};  // set from the engine's start thread
     double _engineWaitCount = 0;
     std::shared_ptr<platform::Timer> _engineWaitTimer;
     std::string _waitAccount, _waitDigest;
