@@ -100,7 +100,12 @@ void VXIPUser::copyFromRecord(const USERINFO& r) {
     chIsCheckedEmail = r.emailValidated;
 }
 
-void VXIPUser::initP2PComplete() { VIPLogin(); }
+void VXIPUser::initP2PComplete() {
+    // Heard once: from the notification, or at the making of an object after the engine's start.
+    if (_engineStartSeen) return;
+    _engineStartSeen = true;
+    VIPLogin();
+}
 
 void VXIPUser::VIPLogin() {
     VXIPViewController::loginVIP();

@@ -499,3 +499,32 @@ TEST_F(CloudStorageSessionTest, ATreeThatNamesADirectoryAsItsOwnAncestorIsWalked
 }
 
 }  // namespace
+
+namespace {
+
+// Screens read the tree on the main thread while the worker rebuilds it; a reader only ever sees whole
+// lists (run under ThreadSanitizer too).
+TEST_F(CloudStorageSessionTest, ReadersDuringRefreshesSeeWholeLists) {
+    server->setPageSize(7);
+    const std::int32_t dir = server->addDirectory(0, "d");
+    for (int i = 0; i < 60; ++i) server->addFile(file(i % 2 ? dir : 0, "f" + std::to_string(i), 10));
+    std::atomic<bool> done{false};
+    std::atomic<int> bad{0};
+    std::thread reader([&] {
+        while (!done) {
+            const auto count = session->fileCountForParendID(0);
+            if (count != 0 && count != 60) ++bad;
+            auto root = session->nodesWithParentNodeID(0);
+            if (root && !root->empty() && root->size() != 31) ++bad;
+            (void)session->space();
+            (void)session->getFileInfoWithHash(std::string(40, 'a'));
+        }
+    });
+    for (int i = 0; i < 5; ++i) refreshed();
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(session->fileCountForParendID(0), 60);
+}
+
+}  // namespace
