@@ -126,8 +126,9 @@ void BM_RefreshTenThousandFiles(benchmark::State& state) {
         pages = server.requests().size() - before;
     }
     state.counters["requests_per_refresh"] = static_cast<double>(pages);
-    state.counters["ms_per_request"] = benchmark::Counter(
-        static_cast<double>(pages) * static_cast<double>(state.iterations()) / 1000.0,
+    // Seconds per request (printed with its unit prefix).
+    state.counters["time_per_request"] = benchmark::Counter(
+        static_cast<double>(pages) * static_cast<double>(state.iterations()),
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     ResetEngineSettings();
 }
