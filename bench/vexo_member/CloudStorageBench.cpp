@@ -3,13 +3,13 @@
 // that looks at its queue every 200 microseconds; and a refresh of 10,000 files at 200 a page from the
 // loopback cloud server, whose time per page is bound by round trips.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <sys/select.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <dirent.h>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -127,9 +127,9 @@ void BM_RefreshTenThousandFiles(benchmark::State& state) {
     }
     state.counters["requests_per_refresh"] = static_cast<double>(pages);
     // Seconds per request (printed with its unit prefix).
-    state.counters["time_per_request"] = benchmark::Counter(
-        static_cast<double>(pages) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["time_per_request"] =
+        benchmark::Counter(static_cast<double>(pages) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     ResetEngineSettings();
 }
 BENCHMARK(BM_RefreshTenThousandFiles)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -10,9 +10,24 @@ namespace fakes {
 
 namespace {
 enum : std::uint16_t {
-    kNodeId = 14, kParentId = 15, kDirName = 17, kFileName = 18, kHash = 19, kFileSize = 20, kDuration = 21,
-    kRate = 22, kPlaytime = 23, kVersion = 25, kContainer = 31, kHeight = 37, kWidth = 38, kUsed = 41,
-    kTotal = 42, kStartPos = 81, kNextPos = 82, kResult = 999,
+    kNodeId = 14,
+    kParentId = 15,
+    kDirName = 17,
+    kFileName = 18,
+    kHash = 19,
+    kFileSize = 20,
+    kDuration = 21,
+    kRate = 22,
+    kPlaytime = 23,
+    kVersion = 25,
+    kContainer = 31,
+    kHeight = 37,
+    kWidth = 38,
+    kUsed = 41,
+    kTotal = 42,
+    kStartPos = 81,
+    kNextPos = 82,
+    kResult = 999,
 };
 
 std::string field(const std::string& session) {
@@ -34,12 +49,14 @@ std::vector<Bytes> FakeCloudServer::Request::values(std::uint16_t id) const {
 }
 
 FakeCloudServer::FakeCloudServer(std::uint32_t key)
-    : _own(std::make_unique<FakeTcpEndpoint>(FakeTcpEndpoint::MemberRequestFramer)), _endpoint(_own.get()),
+    : _own(std::make_unique<FakeTcpEndpoint>(FakeTcpEndpoint::MemberRequestFramer)),
+      _endpoint(_own.get()),
       _defaultKey(key) {
     install();
 }
 
-FakeCloudServer::FakeCloudServer(FakeTcpEndpoint& endpoint, std::uint32_t key) : _endpoint(&endpoint), _defaultKey(key) {
+FakeCloudServer::FakeCloudServer(FakeTcpEndpoint& endpoint, std::uint32_t key)
+    : _endpoint(&endpoint), _defaultKey(key) {
     install();
 }
 
@@ -58,9 +75,8 @@ FakeCloudServer::~FakeCloudServer() {
 }
 
 void FakeCloudServer::install() {
-    _endpoint->setConnectionHandler([this](std::size_t connection, const Bytes& message) {
-        return serve(connection, message);
-    });
+    _endpoint->setConnectionHandler(
+        [this](std::size_t connection, const Bytes& message) { return serve(connection, message); });
 }
 
 void FakeCloudServer::setKeyForSession(const std::string& session, std::uint32_t key) {
@@ -117,7 +133,8 @@ void FakeCloudServer::setPageSize(std::size_t size) {
     _pageSize = size ? size : 1;
 }
 
-void FakeCloudServer::setFault(std::uint16_t command, Fault fault, int times, int skip, std::uint32_t result) {
+void FakeCloudServer::setFault(std::uint16_t command, Fault fault, int times, int skip,
+                               std::uint32_t result) {
     std::lock_guard<std::mutex> guard(_mutex);
     _faults[command] = FaultPlan{fault, times, skip, result};
 }
@@ -215,7 +232,8 @@ FakeCloudServer::Request FakeCloudServer::decodeRequest(const Bytes& raw, std::u
     out.raw = raw;
     out.plain = raw;
     if (raw.size() < 16) return out;
-    ScrambleBuffer2(out.plain.data() + 10, out.plain.data() + 10, static_cast<std::uint32_t>(raw.size() - 10), key);
+    ScrambleBuffer2(out.plain.data() + 10, out.plain.data() + 10, static_cast<std::uint32_t>(raw.size() - 10),
+                    key);
     const std::uint8_t* p = out.plain.data();
     out.bodyLength = GetBE16(p);
     out.sessionField.assign(reinterpret_cast<const char*>(p) + 2, 8);
@@ -276,12 +294,15 @@ Bytes FakeCloudServer::answer(const Request& request) {
     switch (request.command) {
         case 15: {
             Bytes body = block32(kResult, 0);
-            for (const Bytes& b : {block32(kVersion, _version), block32(kTotal, _total), block32(kUsed, _used)})
+            for (const Bytes& b :
+                 {block32(kVersion, _version), block32(kTotal, _total), block32(kUsed, _used)})
                 body.insert(body.end(), b.begin(), b.end());
             return body;
         }
-        case 18: return listing(request, true);
-        case 19: return listing(request, false);
+        case 18:
+            return listing(request, true);
+        case 19:
+            return listing(request, false);
         case 9: {
             Node node;
             auto one = [&](std::uint16_t id) {
@@ -309,10 +330,12 @@ Bytes FakeCloudServer::answer(const Request& request) {
         }
         case 11:
         case 8:
-            for (const Bytes& id : request.values(kNodeId)) _nodes.erase(static_cast<std::int32_t>(asU32(id)));
+            for (const Bytes& id : request.values(kNodeId))
+                _nodes.erase(static_cast<std::int32_t>(asU32(id)));
             ++_version;
             return block32(kResult, 0);
-        default: return block32(kResult, 1);
+        default:
+            return block32(kResult, 1);
     }
 }
 
@@ -341,7 +364,8 @@ FakeTcpEndpoint::Reply FakeCloudServer::serve(std::size_t connection, const Byte
         }
     }
     std::optional<Bytes> body;
-    if (auto found = _overrides.find(request.command); found != _overrides.end()) body = found->second(request);
+    if (auto found = _overrides.find(request.command); found != _overrides.end())
+        body = found->second(request);
     if (!body && !fault) body = answer(request);
     if (!body) body = block32(kResult, 0);  // a fault's framing around a plain success
     std::uint16_t command = request.command;
@@ -349,15 +373,21 @@ FakeTcpEndpoint::Reply FakeCloudServer::serve(std::size_t connection, const Byte
     FakeTcpEndpoint::Reply reply;
     if (fault) {
         switch (fault->fault) {
-            case Fault::WrongCommand: ++command; break;
-            case Fault::WrongSequence: ++sequence; break;
+            case Fault::WrongCommand:
+                ++command;
+                break;
+            case Fault::WrongSequence:
+                ++sequence;
+                break;
             case Fault::MalformedBlock: {
                 *body = block32(kResult, 0);
                 const Bytes broken = {0, kVersion, 0, 10, 1, 2};
                 body->insert(body->end(), broken.begin(), broken.end());
                 break;
             }
-            case Fault::NoResult: *body = block32(kVersion, _version); break;
+            case Fault::NoResult:
+                *body = block32(kVersion, _version);
+                break;
             case Fault::ShortBody: {
                 Bytes shortReply = encodeReply(command, sequence, Bytes{1, 2, 3}, key);
                 reply.pieces = {shortReply};
@@ -367,8 +397,11 @@ FakeTcpEndpoint::Reply FakeCloudServer::serve(std::size_t connection, const Byte
                 *body = block32(kResult, fault->result);
                 break;
             }
-            case Fault::Silence: return {};
-            case Fault::Close: reply.close = true; return reply;
+            case Fault::Silence:
+                return {};
+            case Fault::Close:
+                reply.close = true;
+                return reply;
         }
     }
     reply.pieces = {encodeReply(command, sequence, *body, key)};

@@ -42,7 +42,16 @@ public:
         Bytes plain;  // unscrambled
         std::vector<Bytes> values(std::uint16_t id) const;
     };
-    enum class Fault { WrongCommand, WrongSequence, MalformedBlock, NoResult, ShortBody, Result, Silence, Close };
+    enum class Fault {
+        WrongCommand,
+        WrongSequence,
+        MalformedBlock,
+        NoResult,
+        ShortBody,
+        Result,
+        Silence,
+        Close
+    };
     // Blocks of a reply body a test writes itself; nullopt: the server answers as usual.
     using Override = std::function<std::optional<Bytes>(const Request&)>;
 
@@ -60,7 +69,7 @@ public:
 
     std::int32_t addDirectory(std::int32_t parent, const std::string& name);
     std::int32_t addFile(const Node& file);  // the id is assigned
-    std::vector<Node> tree() const;           // directories first, each group by id
+    std::vector<Node> tree() const;          // directories first, each group by id
     void setVersion(std::uint32_t version);
     void setSpace(std::uint32_t total, std::uint32_t used);
     void setPageSize(std::size_t size);
@@ -81,7 +90,8 @@ public:
     bool waitForRequests(std::size_t count, double timeoutSeconds) const;
 
     // Reply framing, shared with tests that check bytes.
-    static Bytes encodeReply(std::uint16_t command, std::uint32_t sequence, const Bytes& body, std::uint32_t key);
+    static Bytes encodeReply(std::uint16_t command, std::uint32_t sequence, const Bytes& body,
+                             std::uint32_t key);
     static Request decodeRequest(const Bytes& raw, std::uint32_t key);
     static Bytes block(std::uint16_t id, const Bytes& value);
     static Bytes block16(std::uint16_t id, std::uint16_t value);

@@ -33,8 +33,8 @@ std::shared_ptr<CloudStorageSession> CloudStorageSession::shareInstance() {
         [] { return create(kPlaceholderSession, kPlaceholderKey, {}); });
 }
 
-std::shared_ptr<CloudStorageSession> CloudStorageSession::create(const std::string& session, std::int32_t key,
-                                                                 std::weak_ptr<CloudStorageCompleteDelegate> delegate) {
+std::shared_ptr<CloudStorageSession> CloudStorageSession::create(
+    const std::string& session, std::int32_t key, std::weak_ptr<CloudStorageCompleteDelegate> delegate) {
     auto s = std::make_shared<CloudStorageSession>();
     // The delegate is in place before the first command can complete.
     s->setDelegate(std::move(delegate));
@@ -156,7 +156,8 @@ std::int32_t CloudStorageSession::fileCountForParendID(std::int32_t id) const {
 std::int32_t CloudStorageSession::fileCount(std::int32_t id) const {
     std::int32_t count = 0;
     std::set<std::int32_t> seen;
-    walk(_nodes, id, seen, [&](const std::shared_ptr<VXIPRemoteNode>& node) { count += !node->isDirectory(); });
+    walk(_nodes, id, seen,
+         [&](const std::shared_ptr<VXIPRemoteNode>& node) { count += !node->isDirectory(); });
     return count;
 }
 
@@ -168,7 +169,8 @@ std::int32_t CloudStorageSession::dirCountForParendID(std::int32_t id) const {
 std::int32_t CloudStorageSession::dirCount(std::int32_t id) const {
     std::int32_t count = 0;
     std::set<std::int32_t> seen;
-    walk(_nodes, id, seen, [&](const std::shared_ptr<VXIPRemoteNode>& node) { count += node->isDirectory(); });
+    walk(_nodes, id, seen,
+         [&](const std::shared_ptr<VXIPRemoteNode>& node) { count += node->isDirectory(); });
     return count;
 }
 
@@ -226,11 +228,21 @@ int CloudStorageSession::session_finish_callback(const std::shared_ptr<void>& ta
     if (!target) return -1;
     auto* session = static_cast<CloudStorageSession*>(target.get());
     switch (cmd) {
-        case SESSION_FUNC_REFRESH: session->refreshComplete(result); break;
-        case SESSION_FUNC_REFRESH_SPACE: session->refreshStorageComplete(result); break;
-        case SESSION_FUNC_REMOVE_NODES: session->removeNodesComplete(result); break;
-        case SESSION_FUNC_ADD_NODES: session->addNodesComplete(result); break;
-        default: VXLOG(kLog, "UNKNOWN nFeather ID :%d\n", cmd); break;
+        case SESSION_FUNC_REFRESH:
+            session->refreshComplete(result);
+            break;
+        case SESSION_FUNC_REFRESH_SPACE:
+            session->refreshStorageComplete(result);
+            break;
+        case SESSION_FUNC_REMOVE_NODES:
+            session->removeNodesComplete(result);
+            break;
+        case SESSION_FUNC_ADD_NODES:
+            session->addNodesComplete(result);
+            break;
+        default:
+            VXLOG(kLog, "UNKNOWN nFeather ID :%d\n", cmd);
+            break;
     }
     return 0;
 }

@@ -160,19 +160,28 @@ int enqueue(std::shared_ptr<void> target, VXIPFinishHandler handler, std::int32_
 
 const char* VXIPSessionCmd::commandName(std::int32_t cmd) {
     switch (cmd) {
-        case SESSION_FUNC_REFRESH: return "SESSION_FUNC_REFRESH";
-        case SESSION_FUNC_REFRESH_SPACE: return "SESSION_FUNC_REFRESH_SPACE";
-        case SESSION_FUNC_MODIFY_DIR: return "SESSION_FUNC_MODIFY_DIR";
-        case SESSION_FUNC_REMOVE_NODES: return "SESSION_FUNC_REMOVE_NODES";
-        case SESSION_FUNC_ADD_NODES: return "SESSION_FUNC_ADD_NODES";
-        case SESSION_FUNC_MODIFY_FILE: return "SESSION_FUNC_MODIFY_FILE";
-        case SESSION_FUNC_NO_USED: return "SESSION_FUNC_NO_USED";
-        default: return "";
+        case SESSION_FUNC_REFRESH:
+            return "SESSION_FUNC_REFRESH";
+        case SESSION_FUNC_REFRESH_SPACE:
+            return "SESSION_FUNC_REFRESH_SPACE";
+        case SESSION_FUNC_MODIFY_DIR:
+            return "SESSION_FUNC_MODIFY_DIR";
+        case SESSION_FUNC_REMOVE_NODES:
+            return "SESSION_FUNC_REMOVE_NODES";
+        case SESSION_FUNC_ADD_NODES:
+            return "SESSION_FUNC_ADD_NODES";
+        case SESSION_FUNC_MODIFY_FILE:
+            return "SESSION_FUNC_MODIFY_FILE";
+        case SESSION_FUNC_NO_USED:
+            return "SESSION_FUNC_NO_USED";
+        default:
+            return "";
     }
 }
 
 std::string VXIPSessionCmd::description() const {
-    return platform::stringWithFormat("<VXIPSessionCmd: %p>, cmd:%s", static_cast<const void*>(this), commandName(cmd));
+    return platform::stringWithFormat("<VXIPSessionCmd: %p>, cmd:%s", static_cast<const void*>(this),
+                                      commandName(cmd));
 }
 
 int cloud_storage_update(const std::string& session, std::int32_t key) {

@@ -12,8 +12,8 @@ namespace vexo {
 
 struct SessionCallbackObject {
     std::int32_t nCallbackResult = 0;
-    std::shared_ptr<VXIPNodeList> nodes;        // commands 1, 4, 5
-    std::optional<VXIPCloudSpace> space;        // command 2
+    std::shared_ptr<VXIPNodeList> nodes;  // commands 1, 4, 5
+    std::optional<VXIPCloudSpace> space;  // command 2
 };
 
 }  // namespace vexo

@@ -45,8 +45,9 @@ bool VXAddCloudModel::reloadFileItemFromCloudSession(const CloudStorageSession* 
         if (!record || record->isOrdinaryTask()) continue;
         const auto hash = record->hash();
         if (!hash || hash->size() != 40 || record->fileLen() <= 0) {
-            VXLOG(kLog, "why no hash? %@ hash:%@ or filesize is ZERO:%lld \n", record->fileName().value_or(""),
-                  hash.value_or(""), static_cast<long long>(record->fileLen()));
+            VXLOG(kLog, "why no hash? %@ hash:%@ or filesize is ZERO:%lld \n",
+                  record->fileName().value_or(""), hash.value_or(""),
+                  static_cast<long long>(record->fileLen()));
             continue;
         }
         if (session && session->getFileInfoWithHash(*hash)) continue;
@@ -87,7 +88,8 @@ std::shared_ptr<VXAddCloudFileItem> VXAddCloudModel::getAddCloudFileWithHash(
     return nullptr;
 }
 
-std::shared_ptr<VXAddCloudFileItem> VXAddCloudModel::getAddCloudFileWithRelativeTaskId(std::int32_t id) const {
+std::shared_ptr<VXAddCloudFileItem> VXAddCloudModel::getAddCloudFileWithRelativeTaskId(
+    std::int32_t id) const {
     for (const auto& item : _listFile) {
         if (item->relativeTaskId == id) return item;
     }

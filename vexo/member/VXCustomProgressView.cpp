@@ -7,7 +7,8 @@ namespace vexo {
 std::shared_ptr<VXCustomProgressView> VXCustomProgressView::create(const platform::Rect& frame, float value,
                                                                    const std::string& text,
                                                                    const platform::Color& color,
-                                                                   const platform::Color& backgroundColor, long tag) {
+                                                                   const platform::Color& backgroundColor,
+                                                                   long tag) {
     auto view = make<VXCustomProgressView>(frame);
     view->_value = value;
     view->_color = color;

@@ -41,7 +41,8 @@ std::string lowercase(std::string text) {
 bool isLandscape(int orientation) { return orientation == 3 || orientation == 4; }
 
 platform::Value checkBoxState(bool remember, bool autoLogin) {
-    return platform::Value::dictionary({{"isRemember", platform::Value(remember)}, {"isAutoLogin", platform::Value(autoLogin)}});
+    return platform::Value::dictionary(
+        {{"isRemember", platform::Value(remember)}, {"isAutoLogin", platform::Value(autoLogin)}});
 }
 }  // namespace
 
@@ -80,9 +81,12 @@ void VXIPLoginViewController::init() {
     };
     center->addObserver(NotificationP2PInitComplete, nullptr, engineUp, this);
     center->addObserver(NetworkReachabilityNetworkStatusReachableNotification, nullptr, engineUp, this);
-    center->addObserver(AutoLoginAfterOffLine, nullptr, [weak](const platform::Notification&) {
-        if (auto self = weak.lock()) self->setIsAutoLoginAfterOffLine(false);
-    }, this);
+    center->addObserver(
+        AutoLoginAfterOffLine, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->setIsAutoLoginAfterOffLine(false);
+        },
+        this);
 }
 
 // ---- controls ----
@@ -115,57 +119,72 @@ void VXIPLoginViewController::loadView() {
 }
 
 void VXIPLoginViewController::buildControls() {
-    std::shared_ptr<platform::View> holder = _scrollView ? std::static_pointer_cast<platform::View>(_scrollView) : view();
+    std::shared_ptr<platform::View> holder =
+        _scrollView ? std::static_pointer_cast<platform::View>(_scrollView) : view();
     auto self = std::static_pointer_cast<VXIPLoginViewController>(shared_from_this());
-    std::weak_ptr<platform::TextFieldDelegate> fieldDelegate = std::static_pointer_cast<platform::TextFieldDelegate>(self);
+    std::weak_ptr<platform::TextFieldDelegate> fieldDelegate =
+        std::static_pointer_cast<platform::TextFieldDelegate>(self);
     const auto fieldFont = platform::Font::systemFontOfSize(19.2);
-    auto account = VXIPUICommon::newTextFieldWithFrame({}, platform::TextBorderStyle::Bezel, VXIPText::account(), _account,
-                                                       platform::Color::blackColor(), fieldFont, false, fieldDelegate,
-                                                       kAccountField);
+    auto account = VXIPUICommon::newTextFieldWithFrame(
+        {}, platform::TextBorderStyle::Bezel, VXIPText::account(), _account, platform::Color::blackColor(),
+        fieldFont, false, fieldDelegate, kAccountField);
     const bool remembered = !_encryptPassword.empty() && _remember;
-    auto password = VXIPUICommon::newTextFieldWithFrame({}, platform::TextBorderStyle::Bezel, VXIPText::password(),
-                                                        remembered ? kMaskedPassword : "", platform::Color::blackColor(),
-                                                        fieldFont, true, fieldDelegate, kPasswordField);
+    auto password = VXIPUICommon::newTextFieldWithFrame(
+        {}, platform::TextBorderStyle::Bezel, VXIPText::password(), remembered ? kMaskedPassword : "",
+        platform::Color::blackColor(), fieldFont, true, fieldDelegate, kPasswordField);
     auto eye = platform::Button::buttonWithType(platform::ButtonType::Custom);
     eye->setImage(VXIPImage::eyeIcon(), platform::ControlStateNormal);
     eye->setTag(kEyeButton);
     eye->setHidden(true);
     const void* target = this;
     std::weak_ptr<VXIPLoginViewController> weak = self;
-    eye->addTarget(target, [weak](platform::Control&, platform::Event*) {
-        if (auto s = weak.lock()) s->seeThePassword();
-    }, platform::ControlEventTouchUpInside);
+    eye->addTarget(
+        target,
+        [weak](platform::Control&, platform::Event*) {
+            if (auto s = weak.lock()) s->seeThePassword();
+        },
+        platform::ControlEventTouchUpInside);
     const auto captionFont = platform::Font::systemFontOfSize(15);
     for (long tag : {kRememberBox, kAutoLoginBox}) {
         auto box = platform::Button::buttonWithType(platform::ButtonType::Custom);
         const bool on = tag == kRememberBox ? _remember : _autoLogin;
-        box->setBackgroundImage(on ? VXIPImage::selected() : VXIPImage::unselected(), platform::ControlStateNormal);
+        box->setBackgroundImage(on ? VXIPImage::selected() : VXIPImage::unselected(),
+                                platform::ControlStateNormal);
         box->setTag(tag);
-        box->addTarget(target, [weak, tag](platform::Control&, platform::Event*) {
-            if (auto s = weak.lock()) s->checkBoxAction(tag);
-        }, platform::ControlEventTouchUpInside);
+        box->addTarget(
+            target,
+            [weak, tag](platform::Control&, platform::Event*) {
+                if (auto s = weak.lock()) s->checkBoxAction(tag);
+            },
+            platform::ControlEventTouchUpInside);
         holder->addSubview(box);
     }
-    auto remember = VXIPUICommon::newLabelWithFrame({}, VXIPText::rememberPassword(), platform::TextAlignment::Left,
-                                                    platform::Color::colorWithWhite(0.2), captionFont, true,
-                                                    kRememberCaption);
+    auto remember = VXIPUICommon::newLabelWithFrame(
+        {}, VXIPText::rememberPassword(), platform::TextAlignment::Left, platform::Color::colorWithWhite(0.2),
+        captionFont, true, kRememberCaption);
     auto autoLogin = VXIPUICommon::newLabelWithFrame({}, VXIPText::autoLogin(), platform::TextAlignment::Left,
                                                      platform::Color::colorWithWhite(0.2), captionFont, true,
                                                      kAutoLoginCaption);
-    auto login = VXIPUICommon::newButtonWithNormalImage(VXIPImage::loginNormal(), VXIPImage::loginHigh(), VXIPText::login(),
-                                                        platform::Color::whiteColor(),
+    auto login = VXIPUICommon::newButtonWithNormalImage(VXIPImage::loginNormal(), VXIPImage::loginHigh(),
+                                                        VXIPText::login(), platform::Color::whiteColor(),
                                                         platform::Font::systemFontOfSize(17.5), kLoginButton);
-    login->addTarget(target, [weak](platform::Control&, platform::Event*) {
-        if (auto s = weak.lock()) s->loginButtonPressed();
-    }, platform::ControlEventTouchUpInside);
-    auto reg = VXIPUICommon::newButtonWithNormalImage(VXIPImage::registerNormal(), VXIPImage::registerHigh(),
-                                                      VXIPText::register_(), platform::Color::darkGrayColor(),
-                                                      platform::Font::systemFontOfSize(17.5), kRegisterButton);
-    reg->addTarget(target, [weak](platform::Control&, platform::Event*) {
-        if (auto s = weak.lock()) s->registerButtonPressed();
-    }, platform::ControlEventTouchUpInside);
-    for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{account, password, eye, remember, autoLogin,
-                                                                                login, reg})
+    login->addTarget(
+        target,
+        [weak](platform::Control&, platform::Event*) {
+            if (auto s = weak.lock()) s->loginButtonPressed();
+        },
+        platform::ControlEventTouchUpInside);
+    auto reg = VXIPUICommon::newButtonWithNormalImage(
+        VXIPImage::registerNormal(), VXIPImage::registerHigh(), VXIPText::register_(),
+        platform::Color::darkGrayColor(), platform::Font::systemFontOfSize(17.5), kRegisterButton);
+    reg->addTarget(
+        target,
+        [weak](platform::Control&, platform::Event*) {
+            if (auto s = weak.lock()) s->registerButtonPressed();
+        },
+        platform::ControlEventTouchUpInside);
+    for (const auto& v : std::initializer_list<std::shared_ptr<platform::View>>{
+             account, password, eye, remember, autoLogin, login, reg})
         holder->addSubview(v);
 
     // The waiting alert, with a spinner inside.
@@ -185,7 +204,8 @@ void VXIPLoginViewController::viewDidLoad() {
     setTitle(VXIPText::accountLogin());
     view()->setBackgroundColor(platform::Color::colorWithWhite(0.9));
     loginButton()->setEnabled(!accountField()->text().empty() && !passwordField()->text().empty());
-    std::weak_ptr<VXIPLoginViewController> weak = std::static_pointer_cast<VXIPLoginViewController>(shared_from_this());
+    std::weak_ptr<VXIPLoginViewController> weak =
+        std::static_pointer_cast<VXIPLoginViewController>(shared_from_this());
     platform::NotificationCenter::defaultCenter()->addObserver(
         platform::TextFieldTextDidChangeNotification, nullptr,
         [weak](const platform::Notification& n) {
@@ -226,14 +246,16 @@ void VXIPLoginViewController::layoutSubviewsWithInterfaceOrientation(int orienta
     place(kRegisterButton, {{w - 150, r + 33}, {140, 35}});
 }
 
-void VXIPLoginViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double duration) {
+void VXIPLoginViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation to,
+                                                               double duration) {
     VXViewController::willRotateToInterfaceOrientation(to, duration);
     const int orientation = static_cast<int>(to);
     layoutSubviewsWithInterfaceOrientation(orientation);
     if (_scrollView) {
         const auto screen = VXLayout::screenSizeWithOrientation(orientation);
-        _scrollView->setContentSize({screen.width, isLandscape(orientation) ? screen.height + 60
-                                                                            : view()->bounds().size.height + 10});
+        _scrollView->setContentSize({screen.width, isLandscape(orientation)
+                                                       ? screen.height + 60
+                                                       : view()->bounds().size.height + 10});
     }
 }
 
@@ -307,7 +329,8 @@ void VXIPLoginViewController::checkBoxAction(long tag) {
         for (long box : {kRememberBox, kAutoLoginBox}) {
             const bool on = box == kRememberBox ? _remember : _autoLogin;
             if (auto b = std::dynamic_pointer_cast<platform::Button>(view()->viewWithTag(box)))
-                b->setBackgroundImage(on ? VXIPImage::selected() : VXIPImage::unselected(), platform::ControlStateNormal);
+                b->setBackgroundImage(on ? VXIPImage::selected() : VXIPImage::unselected(),
+                                      platform::ControlStateNormal);
         }
     }
     auto defaults = platform::UserDefaults::standardUserDefaults();
@@ -327,7 +350,8 @@ void VXIPLoginViewController::seeThePassword() {
 int VXIPLoginViewController::filterAccount(const std::string& account) {
     const bool email = account.find('@') != std::string::npos;
     for (unsigned char c : account) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
         if (!plain && !(email && (c == '-' || c == '@' || c == '.'))) return kAccountIllegal;
     }
     const std::size_t length = platform::utf16Length(account);
@@ -341,7 +365,8 @@ int VXIPLoginViewController::filterPassword(const std::string& password) {
     return platform::utf16Length(password) < 6 ? kPasswordShort : 0;
 }
 
-std::optional<std::vector<std::uint8_t>> VXIPLoginViewController::EncryptionPassword(const std::string& text, int type,
+std::optional<std::vector<std::uint8_t>> VXIPLoginViewController::EncryptionPassword(const std::string& text,
+                                                                                     int type,
                                                                                      std::uint32_t key) {
     if (type == 0) {
         const std::string digest = VXIPPassword::digest(text);
@@ -353,17 +378,28 @@ std::optional<std::vector<std::uint8_t>> VXIPLoginViewController::EncryptionPass
 
 std::string VXIPLoginViewController::loginStateForErrorType(int code) {
     switch (code) {
-        case 0: return LoginSucceed;
-        case 2: return Logout;
-        case 3: return "NetworkFailed";
-        case 4: return "LoginTimeOut";
-        case 5: return "AccountLess_3";
-        case 6: return "AccountMore_20";
-        case 7: return "AccountMore_50";
-        case 8: return "AccountIllegalChar";
-        case 9: return "PasswordLess_6";
-        case 10: return "PasswordInvalidate";
-        default: return LoginFailed;
+        case 0:
+            return LoginSucceed;
+        case 2:
+            return Logout;
+        case 3:
+            return "NetworkFailed";
+        case 4:
+            return "LoginTimeOut";
+        case 5:
+            return "AccountLess_3";
+        case 6:
+            return "AccountMore_20";
+        case 7:
+            return "AccountMore_50";
+        case 8:
+            return "AccountIllegalChar";
+        case 9:
+            return "PasswordLess_6";
+        case 10:
+            return "PasswordInvalidate";
+        default:
+            return LoginFailed;
     }
 }
 
@@ -397,7 +433,8 @@ void VXIPLoginViewController::loginButtonPressed() {
 void VXIPLoginViewController::showLoginAlertViewWithAccount(const std::string&) {
     if (!_loginAlert) return;
     _loginAlert->show();
-    if (auto indicator = std::dynamic_pointer_cast<platform::ActivityIndicatorView>(_loginAlert->viewWithTag(kIndicator)))
+    if (auto indicator =
+            std::dynamic_pointer_cast<platform::ActivityIndicatorView>(_loginAlert->viewWithTag(kIndicator)))
         indicator->startAnimating();
 }
 
@@ -431,7 +468,8 @@ void VXIPLoginViewController::loginWithAccount(const std::string& account, const
         if (_engineWaitTimer) return;
         _waitAccount = account;
         _waitDigest = digest;
-        _engineWaitTimer = platform::Timer::scheduledTimer(1.0, true, [self](platform::Timer&) { self->onTimerP2p(); });
+        _engineWaitTimer =
+            platform::Timer::scheduledTimer(1.0, true, [self](platform::Timer&) { self->onTimerP2p(); });
         return;
     }
     _engineWaitCount = 0;
@@ -486,7 +524,8 @@ void VXIPLoginViewController::onTimer() {
                     return;
                 }
                 const auto cipher = VXIPPassword::secondPassword(*typed, record.keyWord);
-                VexoNet::sharedVexoNet()->vipSetBelvinPassword(cipher.data(), static_cast<int>(cipher.size()));
+                VexoNet::sharedVexoNet()->vipSetBelvinPassword(cipher.data(),
+                                                               static_cast<int>(cipher.size()));
             }
             return;
         }
@@ -512,9 +551,8 @@ void VXIPLoginViewController::loginSuccessed() {
     if (presentingViewController()) dismissViewControllerAnimated(true);
     postLoginState(LoginSucceed);
     if (!_isAutoLoginAfterOffLine) {
-        platform::performOnMainThreadAfter(1.5, [] {
-            RDProgressHUD::sharedRDProgressHUD()->showMsg(VXIPText::loginSuccess(), true);
-        });
+        platform::performOnMainThreadAfter(
+            1.5, [] { RDProgressHUD::sharedRDProgressHUD()->showMsg(VXIPText::loginSuccess(), true); });
     }
     _isAutoLoginAfterOffLine = false;
     if (auto window = platform::Application::sharedApplication()->keyWindow()) window->endEditing(true);
@@ -577,13 +615,27 @@ void VXIPLoginViewController::showAlertViewWithErrorType(int code) {
             first = VXIPText::goOnLogin();
             others = {VXIPText::cancelLogin()};
             break;
-        case kAccountShort: message = VXIPText::accountLess_3(); break;
-        case kAccountLong: message = VXIPText::accountMore_20(); break;
-        case kEmailLong: message = VXIPText::accountMore_50(); break;
-        case kAccountIllegal: message = VXIPText::accountIllegalChar(); break;
-        case kPasswordShort: message = VXIPText::passwordLess_6(); break;
-        case kPasswordWrong: message = VXIPText::passwordInvalidate(); break;
-        default: message = VXIPText::alertLoginFailed(); break;
+        case kAccountShort:
+            message = VXIPText::accountLess_3();
+            break;
+        case kAccountLong:
+            message = VXIPText::accountMore_20();
+            break;
+        case kEmailLong:
+            message = VXIPText::accountMore_50();
+            break;
+        case kAccountIllegal:
+            message = VXIPText::accountIllegalChar();
+            break;
+        case kPasswordShort:
+            message = VXIPText::passwordLess_6();
+            break;
+        case kPasswordWrong:
+            message = VXIPText::passwordInvalidate();
+            break;
+        default:
+            message = VXIPText::alertLoginFailed();
+            break;
     }
     std::weak_ptr<platform::AlertViewDelegate> delegate;
     if (isViewLoaded() && view()->superview())
@@ -603,14 +655,21 @@ void VXIPLoginViewController::alertViewClickedButtonAtIndex(platform::AlertView&
     }
     if (index != 0) return;
     switch (alert.tag()) {
-        case kTimedOut: loginButtonPressed(); break;
+        case kTimedOut:
+            loginButtonPressed();
+            break;
         case kAccountShort:
         case kAccountLong:
         case kEmailLong:
-        case kAccountIllegal: accountField()->becomeFirstResponder(); break;
+        case kAccountIllegal:
+            accountField()->becomeFirstResponder();
+            break;
         case kPasswordShort:
-        case kPasswordWrong: passwordField()->becomeFirstResponder(); break;
-        default: break;
+        case kPasswordWrong:
+            passwordField()->becomeFirstResponder();
+            break;
+        default:
+            break;
     }
 }
 

@@ -40,12 +40,30 @@ public:
     static constexpr int kTicks = 10;
 
     enum Tag : long {
-        kRememberCaption = 1, kAutoLoginCaption = 2, kAccountField = 3, kPasswordField = 4, kRememberBox = 5,
-        kAutoLoginBox = 6, kLoginButton = 7, kRegisterButton = 8, kIndicator = 10, kEyeButton = 11,
+        kRememberCaption = 1,
+        kAutoLoginCaption = 2,
+        kAccountField = 3,
+        kPasswordField = 4,
+        kRememberBox = 5,
+        kAutoLoginBox = 6,
+        kLoginButton = 7,
+        kRegisterButton = 8,
+        kIndicator = 10,
+        kEyeButton = 11,
     };
     // The screen's result codes; alerts carry them as tags.
-    enum Code { kSucceeded = 0, kFailed = 1, kNoNetwork = 3, kTimedOut = 4, kAccountShort = 5,
-                kAccountLong = 6, kEmailLong = 7, kAccountIllegal = 8, kPasswordShort = 9, kPasswordWrong = 10 };
+    enum Code {
+        kSucceeded = 0,
+        kFailed = 1,
+        kNoNetwork = 3,
+        kTimedOut = 4,
+        kAccountShort = 5,
+        kAccountLong = 6,
+        kEmailLong = 7,
+        kAccountIllegal = 8,
+        kPasswordShort = 9,
+        kPasswordWrong = 10
+    };
 
     static std::shared_ptr<VXIPLoginViewController> create();
     ~VXIPLoginViewController() override;
@@ -62,7 +80,7 @@ public:
     static void logoutVIP();
     // Type 0: the digest's 40 characters; type 1: the enciphered second password's bytes; else none.
     static std::optional<std::vector<std::uint8_t>> EncryptionPassword(const std::string& text, int type,
-                                                                      std::uint32_t key);
+                                                                       std::uint32_t key);
     static int filterAccount(const std::string& account);
     static int filterPassword(const std::string& password);
     static std::string loginStateForErrorType(int code);

@@ -39,7 +39,8 @@ std::vector<std::uint8_t> secondPassword(const std::string& password, std::uint3
     char keyText[20] = {};
     std::snprintf(keyText, sizeof keyText, "%d", static_cast<int>(key));
     std::array<std::uint32_t, 4> keyWords{};
-    for (std::size_t i = 0; i < 4; ++i) keyWords[i] = wordAt(reinterpret_cast<const std::uint8_t*>(keyText), 16, i);
+    for (std::size_t i = 0; i < 4; ++i)
+        keyWords[i] = wordAt(reinterpret_cast<const std::uint8_t*>(keyText), 16, i);
 
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(password.data());
     const std::size_t dataWords = (password.size() + 3) / 4;

@@ -8,17 +8,19 @@ namespace vexo {
 
 std::string VXIPRemoteNode::description() const {
     return platform::stringWithFormat("<%s>, name:%@, nodeid:%d, parentid:%d, commitResult:%d",
-                                      isDirectory() ? "VXIPRemoteDirectory" : "VXIPRemoteFile", _name, nodeid(),
-                                      _parentid, commitResult());
+                                      isDirectory() ? "VXIPRemoteDirectory" : "VXIPRemoteFile", _name,
+                                      nodeid(), _parentid, commitResult());
 }
 
-std::shared_ptr<VXIPRemoteDirectory> VXIPRemoteDirectory::create(std::int32_t parentid, const std::string& name) {
+std::shared_ptr<VXIPRemoteDirectory> VXIPRemoteDirectory::create(std::int32_t parentid,
+                                                                 const std::string& name) {
     return create(-1, parentid, name, 0, 1);
 }
 
 std::shared_ptr<VXIPRemoteDirectory> VXIPRemoteDirectory::create(std::int32_t nodeid, std::int32_t parentid,
                                                                  const std::string& name, std::uint64_t total,
-                                                                 std::int32_t status, std::vector<std::int32_t> subdir,
+                                                                 std::int32_t status,
+                                                                 std::vector<std::int32_t> subdir,
                                                                  std::vector<std::int32_t> subfile) {
     auto d = std::make_shared<VXIPRemoteDirectory>();
     d->_nodeid = nodeid;
@@ -75,7 +77,8 @@ std::shared_ptr<VXIPRemoteFile> VXIPRemoteFile::create(std::int32_t parentid, co
 
 std::shared_ptr<VXIPRemoteFile> VXIPRemoteFile::create(std::int32_t nodeid, std::int32_t parentid,
                                                        const std::string& name, const std::string& hash,
-                                                       std::uint64_t size, const Media& media, std::int32_t status) {
+                                                       std::uint64_t size, const Media& media,
+                                                       std::int32_t status) {
     auto f = std::make_shared<VXIPRemoteFile>();
     f->_nodeid = nodeid;
     f->_parentid = parentid;

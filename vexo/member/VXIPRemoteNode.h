@@ -55,7 +55,8 @@ public:
     static std::shared_ptr<VXIPRemoteDirectory> create(std::int32_t parentid, const std::string& name);
     static std::shared_ptr<VXIPRemoteDirectory> create(std::int32_t nodeid, std::int32_t parentid,
                                                        const std::string& name, std::uint64_t total,
-                                                       std::int32_t status, std::vector<std::int32_t> subdir = {},
+                                                       std::int32_t status,
+                                                       std::vector<std::int32_t> subdir = {},
                                                        std::vector<std::int32_t> subfile = {});
     bool isDirectory() const override { return true; }
 
@@ -84,10 +85,12 @@ public:
     };
     // A file made on the device: id -1, status 1.
     static std::shared_ptr<VXIPRemoteFile> create(std::int32_t parentid, const std::string& name,
-                                                  const std::string& hash, std::uint64_t size, const Media& media);
+                                                  const std::string& hash, std::uint64_t size,
+                                                  const Media& media);
     static std::shared_ptr<VXIPRemoteFile> create(std::int32_t nodeid, std::int32_t parentid,
                                                   const std::string& name, const std::string& hash,
-                                                  std::uint64_t size, const Media& media, std::int32_t status);
+                                                  std::uint64_t size, const Media& media,
+                                                  std::int32_t status);
     bool isDirectory() const override { return false; }
 
     const std::string& hash() const { return _hash; }

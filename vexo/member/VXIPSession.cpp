@@ -112,7 +112,8 @@ void VXIPSession::_dirs(VXIPNodeList& results) {
         std::uint32_t nodeid = 0, parentid = 0;
         std::string name;
         const bool whole = _userSession->GetInt(SDT_nodeid, &nodeid, i) == 0 &&
-                           _userSession->GetInt(SDT_parentid, &parentid, i) == 0 && readText(SDT_dirname, i, name);
+                           _userSession->GetInt(SDT_parentid, &parentid, i) == 0 &&
+                           readText(SDT_dirname, i, name);
         if (!whole || name.empty()) continue;
         results.push_back(VXIPRemoteDirectory::create(static_cast<std::int32_t>(nodeid),
                                                       static_cast<std::int32_t>(parentid), name, 0, 1));
@@ -138,10 +139,15 @@ void VXIPSession::_files(VXIPNodeList& results) {
         _userSession->GetShort(SDT_width, &width, i);
         _userSession->GetShort(SDT_container, &container, i);
         if (!whole) continue;
-        VXIPRemoteFile::Media media{static_cast<std::int32_t>(duration), static_cast<std::int32_t>(rate),
-                                    static_cast<std::int32_t>(playtime), container, height, width};
+        VXIPRemoteFile::Media media{static_cast<std::int32_t>(duration),
+                                    static_cast<std::int32_t>(rate),
+                                    static_cast<std::int32_t>(playtime),
+                                    container,
+                                    height,
+                                    width};
         results.push_back(VXIPRemoteFile::create(static_cast<std::int32_t>(nodeid),
-                                                 static_cast<std::int32_t>(parentid), name, hash, size, media, 4));
+                                                 static_cast<std::int32_t>(parentid), name, hash, size, media,
+                                                 4));
     }
 }
 
@@ -153,7 +159,8 @@ int VXIPSession::refreshDataWithCommand(std::uint16_t command, std::uint16_t sta
     std::uint16_t position = startPos;
     for (;;) {
         asked.insert(position);
-        VXLOG(kLog, "aPositionIndex:%d, results:%d\n", static_cast<int>(position), static_cast<int>(results.size()));
+        VXLOG(kLog, "aPositionIndex:%d, results:%d\n", static_cast<int>(position),
+              static_cast<int>(results.size()));
         if (!_userSession) return -1;
         _userSession->Clear();
         _userSession->AddShort(SDT_startpos, position);
@@ -231,7 +238,8 @@ int VXIPSession::addFile(VXIPRemoteFile& file) {
     const int code = _userSession->CommitData(SESS_COMMAND_ADDFILE);
     if (code != 0) return code;
     std::uint32_t result = 0, nodeid = 0;
-    if (_userSession->GetInt(SDT_result, &result, 0) != 0 || _userSession->GetInt(SDT_nodeid, &nodeid, 0) != 0)
+    if (_userSession->GetInt(SDT_result, &result, 0) != 0 ||
+        _userSession->GetInt(SDT_nodeid, &nodeid, 0) != 0)
         return -1;
     file.setNodeid(static_cast<std::int32_t>(nodeid));
     return result == 0 ? 0 : -1;
@@ -261,7 +269,8 @@ int VXIPSession::addNodes(const VXIPNodeList& nodes) {
 int VXIPSession::removeNodeWithCmmd(std::uint16_t command, const VXIPNodeList& nodes) {
     if (!_userSession) return -1;
     _userSession->Clear();
-    for (const auto& node : nodes) _userSession->AddInt(SDT_nodeid, static_cast<std::uint32_t>(node->nodeid()));
+    for (const auto& node : nodes)
+        _userSession->AddInt(SDT_nodeid, static_cast<std::uint32_t>(node->nodeid()));
     const int code = _userSession->CommitData(command);
     if (code != 0) {
         VXLOG(kLog, "pUserSession->CommitData( SESS_COMMAND_REMOVEFILE ) ERROR:%d\n", code);
@@ -270,7 +279,8 @@ int VXIPSession::removeNodeWithCmmd(std::uint16_t command, const VXIPNodeList& n
     std::uint32_t result = 0;
     if (_userSession->GetInt(SDT_result, &result, 0) != 0) return -1;
     if (result != 0) {
-        VXLOG(kLog, "pUserSession->GetData( SESS_COMMAND_REMOVEFILE ) nNetResult:%d\n", static_cast<int>(result));
+        VXLOG(kLog, "pUserSession->GetData( SESS_COMMAND_REMOVEFILE ) nNetResult:%d\n",
+              static_cast<int>(result));
         return static_cast<int>(result);
     }
     return 0;

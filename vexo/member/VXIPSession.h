@@ -86,7 +86,8 @@ private:
     int _refreshStorage(VXIPCloudSpace& space);
     int _refresh(VXIPNodeList& results);
     enum class Listing { Directories, Files };
-    int refreshDataWithCommand(std::uint16_t command, std::uint16_t startPos, VXIPNodeList& results, Listing kind);
+    int refreshDataWithCommand(std::uint16_t command, std::uint16_t startPos, VXIPNodeList& results,
+                               Listing kind);
     void _dirs(VXIPNodeList& results);
     void _files(VXIPNodeList& results);
     bool readText(std::uint16_t id, int index, std::string& out);

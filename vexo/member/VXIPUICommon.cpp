@@ -7,7 +7,8 @@
 
 namespace vexo {
 
-std::shared_ptr<platform::Label> VXIPUICommon::newLabelWithFrame(const platform::Rect& frame, const std::string& text,
+std::shared_ptr<platform::Label> VXIPUICommon::newLabelWithFrame(const platform::Rect& frame,
+                                                                 const std::string& text,
                                                                  platform::TextAlignment alignment,
                                                                  const platform::Color& textColor,
                                                                  const platform::Font& font, bool, long tag) {
@@ -55,11 +56,9 @@ std::shared_ptr<platform::TextField> VXIPUICommon::newTextFieldWithFrame(
     return field;
 }
 
-std::shared_ptr<platform::Button> VXIPUICommon::newButtonWithNormalImage(std::shared_ptr<platform::Image> normal,
-                                                                         std::shared_ptr<platform::Image> highlighted,
-                                                                         const std::string& title,
-                                                                         const platform::Color& titleColor,
-                                                                         const platform::Font& font, long tag) {
+std::shared_ptr<platform::Button> VXIPUICommon::newButtonWithNormalImage(
+    std::shared_ptr<platform::Image> normal, std::shared_ptr<platform::Image> highlighted,
+    const std::string& title, const platform::Color& titleColor, const platform::Font& font, long tag) {
     auto button = platform::Button::buttonWithType(platform::ButtonType::Custom);
     button->setBackgroundImage(std::move(normal), platform::ControlStateNormal);
     button->setBackgroundImage(std::move(highlighted), platform::ControlStateHighlighted);
@@ -75,7 +74,8 @@ bool VXIPUICommon::isNetworkConnect() {
     if (platform::Reachability::reachabilityForInternetConnection()->currentReachabilityStatus() !=
         platform::NotReachable)
         return true;
-    return platform::Reachability::reachabilityForLocalWiFi()->currentReachabilityStatus() != platform::NotReachable;
+    return platform::Reachability::reachabilityForLocalWiFi()->currentReachabilityStatus() !=
+           platform::NotReachable;
 }
 
 }  // namespace vexo

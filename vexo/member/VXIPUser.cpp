@@ -32,7 +32,8 @@ VXIPUser::Text recordText(const void* bytes, std::size_t size) {
 }  // namespace
 
 void postLoginState(const std::string& value) {
-    auto state = std::make_shared<platform::Value>(platform::Value::dictionary({{LoginState, platform::Value(value)}}));
+    auto state = std::make_shared<platform::Value>(
+        platform::Value::dictionary({{LoginState, platform::Value(value)}}));
     platform::NotificationCenter::defaultCenter()->postNotificationName(NotificationName_LoginState, state);
 }
 
@@ -127,7 +128,9 @@ void VXIPUser::timerCheckUserStatus() {
             VXIPViewController::logoutVIP();
             postLoginState(ForceLogout);
             auto alert = platform::AlertView::create(
-                "", platform::stringWithFormat("%@已经在另一台机器上登录，您被迫退出登录！", szUserName.value_or("")),
+                "",
+                platform::stringWithFormat("%@已经在另一台机器上登录，您被迫退出登录！",
+                                           szUserName.value_or("")),
                 weak_from_this(), "确定");
             alert->show();
             break;
@@ -167,9 +170,10 @@ void VXIPUser::networkConnected() {
         });
     }
     if (alertViewDismissTimer) alertViewDismissTimer->invalidate();
-    alertViewDismissTimer = platform::Timer::scheduledTimer(kAlertDismissInterval, true, [weak](platform::Timer&) {
-        if (auto self = weak.lock()) self->useLoginSuccess();
-    });
+    alertViewDismissTimer =
+        platform::Timer::scheduledTimer(kAlertDismissInterval, true, [weak](platform::Timer&) {
+            if (auto self = weak.lock()) self->useLoginSuccess();
+        });
 }
 
 void VXIPUser::auTologin() {

@@ -35,7 +35,8 @@ std::mutex g_handledLock;
 std::condition_variable g_handledChanged;
 std::vector<Handled> g_handled;
 
-int recordHandler(const std::shared_ptr<void>& target, std::int32_t cmd, const SessionCallbackObject& result) {
+int recordHandler(const std::shared_ptr<void>& target, std::int32_t cmd,
+                  const SessionCallbackObject& result) {
     {
         std::lock_guard<std::mutex> guard(g_handledLock);
         g_handled.push_back({target.get(), cmd, result.nCallbackResult});
@@ -58,7 +59,8 @@ Bytes be32(std::int32_t v) {
 
 std::shared_ptr<VXIPNodeList> files(std::initializer_list<char> hashes) {
     auto list = std::make_shared<VXIPNodeList>();
-    for (char h : hashes) list->push_back(VXIPRemoteFile::create(0, std::string(1, h), std::string(40, h), 10, {}));
+    for (char h : hashes)
+        list->push_back(VXIPRemoteFile::create(0, std::string(1, h), std::string(40, h), 10, {}));
     return list;
 }
 
@@ -360,7 +362,9 @@ TEST_F(CloudStorageSessionTest, StoredRecordsGoOutAsAddFramesAndJoinTheRoot) {
                                B::block32(22, 0), B::block32(23, static_cast<std::uint32_t>(30 + i)),
                                B::block16(31, 99), B::block16(37, 241), B::block16(38, 321)})
             golden.insert(golden.end(), b.begin(), b.end());
-        EXPECT_EQ(Bytes(frames[static_cast<std::size_t>(i)].plain.begin() + 16, frames[static_cast<std::size_t>(i)].plain.end()), golden);
+        EXPECT_EQ(Bytes(frames[static_cast<std::size_t>(i)].plain.begin() + 16,
+                        frames[static_cast<std::size_t>(i)].plain.end()),
+                  golden);
     }
     auto root = session->nodesWithParentNodeID(0);
     ASSERT_TRUE(root);
@@ -440,7 +444,7 @@ TEST_F(CloudStorageSessionTest, CandidatesAreFinishedPeerDownloadsNotYetStored) 
     auto ordinary = peer('o', 40, 10);
     ordinary->setIsOrdinaryTask(true);
     VXRecordManagerModel::RecordList records = {peer('a', 40, 10), peer('s', 40, 10), peer('b', 39, 10),
-                                                peer('c', 40, 0), ordinary, peer('d', 40, 5)};
+                                                peer('c', 40, 0),  ordinary,          peer('d', 40, 5)};
     model->setRecordsArray(records);
     VXAddCloudModel candidates;
     EXPECT_TRUE(candidates.reloadFileItemFromCloudSession(session.get()));

@@ -79,7 +79,8 @@ TEST_F(LoginGalleryTest, PhonePortraitAndLandscape) {
     ASSERT_TRUE(portrait);
     EXPECT_EQ(screen->accountField()->frame().size.width, 300);
     expectLoginButtonDrawn(portrait);
-    ASSERT_TRUE(platform::ViewController::rotateWindow(*window, platform::InterfaceOrientation::LandscapeRight, 0.1));
+    ASSERT_TRUE(
+        platform::ViewController::rotateWindow(*window, platform::InterfaceOrientation::LandscapeRight, 0.1));
     advance(1);
     auto landscape = snapshot("login-phone-landscape.png");
     ASSERT_TRUE(landscape);

@@ -8,10 +8,10 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
-#include "vexo/foundation/VXDevice.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/vexo/member/MemberTestSupport.h"
+#include "vexo/foundation/VXDevice.h"
 #include "vexo/member/CloudStorageSession.h"
 #include "vexo/member/VXIPLoginViewController.h"
 #include "vexo/member/VXIPPassword.h"
@@ -143,14 +143,15 @@ TEST_F(LoginTest, ATypedLoginSignsInStoresTheDigestAndTheCloudFollowsTheMember) 
     startEngine();
     engine.setMember(member());
     // The component's browser hands the member's cloud session over when the login succeeded.
-    platform::NotificationCenter::defaultCenter()->addObserver(NotificationName_LoginState, nullptr, [](const platform::Notification& n) {
-        auto state = n.objectAs<platform::Value>();
-        if (!state || (*state)[LoginState].stringValue() != LoginSucceed) return;
-        auto user = VXIPUser::sharedVXIPUser();
-        auto cloud = CloudStorageSession::shareInstance();
-        cloud->updateSession(user->szCloudSessionID.value_or(""), static_cast<std::int32_t>(user->iKey));
-        cloud->refresh();
-    });
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        NotificationName_LoginState, nullptr, [](const platform::Notification& n) {
+            auto state = n.objectAs<platform::Value>();
+            if (!state || (*state)[LoginState].stringValue() != LoginSucceed) return;
+            auto user = VXIPUser::sharedVXIPUser();
+            auto cloud = CloudStorageSession::shareInstance();
+            cloud->updateSession(user->szCloudSessionID.value_or(""), static_cast<std::int32_t>(user->iKey));
+            cloud->refresh();
+        });
 
     auto screen = presentScreen();
     EXPECT_FALSE(screen->loginButton()->isEnabled());
@@ -187,7 +188,8 @@ TEST_F(LoginTest, ATypedLoginSignsInStoresTheDigestAndTheCloudFollowsTheMember) 
         memberCommands.push_back(r.command);
     }
     ASSERT_GE(memberCommands.size(), 4u);
-    EXPECT_EQ(std::vector<int>(memberCommands.begin(), memberCommands.begin() + 4), (std::vector<int>{15, 18, 19, 19}));
+    EXPECT_EQ(std::vector<int>(memberCommands.begin(), memberCommands.begin() + 4),
+              (std::vector<int>{15, 18, 19, 19}));
 
     // Log-out tells the engine and closes the member's cloud session; a second member's commands carry
     // only the new session field.
@@ -209,7 +211,8 @@ TEST_F(LoginTest, ATypedLoginSignsInStoresTheDigestAndTheCloudFollowsTheMember) 
     engine.setState({0, 0});
     ticks(1);
     EXPECT_EQ(states.back(), LoginSucceed);
-    ASSERT_TRUE(runUntil([&] { return cloud->fileCountForParendID(0) == 2 && server->requests().size() >= before + 4; }, 10));
+    ASSERT_TRUE(runUntil(
+        [&] { return cloud->fileCountForParendID(0) == 2 && server->requests().size() >= before + 4; }, 10));
     const auto after = server->requests();
     for (std::size_t i = before; i < after.size(); ++i) EXPECT_EQ(after[i].sessionField, "SECOND02") << i;
 }
@@ -219,7 +222,7 @@ TEST_F(LoginTest, PollOutcomes) {
     struct Row {
         const char* what;
         std::vector<Step> steps;  // the engine's state at each tick
-        int alert;  // the failure alert's tag, -1 none
+        int alert;                // the failure alert's tag, -1 none
         bool signedIn;
     };
     const Row rows[] = {
@@ -275,8 +278,9 @@ TEST_F(LoginTest, ASecondPasswordNeedsTheTypedPassword) {
     startEngine();
     // A remembered digest shows the mask: without the typed password the login fails at once.
     auto defaults = platform::UserDefaults::standardUserDefaults();
-    defaults->setObject(platform::Value::dictionary({{"alice", platform::Value(VXIPPassword::digest("abc123"))}}),
-                        Screen::kUsers2Passwords);
+    defaults->setObject(
+        platform::Value::dictionary({{"alice", platform::Value(VXIPPassword::digest("abc123"))}}),
+        Screen::kUsers2Passwords);
     engine.setMember(member());
     auto screen = presentScreen();
     type(screen->accountField(), "alice");
@@ -290,9 +294,10 @@ TEST_F(LoginTest, ASecondPasswordNeedsTheTypedPassword) {
     EXPECT_EQ(screen->failureAlert()->tag(), Screen::kFailed);
 
     // The same in the background re-login: silently.
-    defaults->setObject(platform::Value::dictionary({{"Account", platform::Value("alice")},
-                                                     {"Password", platform::Value(VXIPPassword::digest("abc123"))}}),
-                        Screen::kUserDefaultKey);
+    defaults->setObject(
+        platform::Value::dictionary({{"Account", platform::Value("alice")},
+                                     {"Password", platform::Value(VXIPPassword::digest("abc123"))}}),
+        Screen::kUserDefaultKey);
     const auto alerts = platform::AlertView::visibleAlerts().size();
     VXIPUser::sharedVXIPUser()->setChStatus(255);
     VXIPViewController::auToLoginVIP();
@@ -382,7 +387,8 @@ TEST_F(LoginTest, RememberPasswordDecidesWhetherTheDigestIsStored) {
         screen->passwordField()->setText("");
         if (screen->isRemember() != remember) tapAt(screen->view()->viewWithTag(Screen::kRememberBox));
         EXPECT_EQ(screen->isRemember(), remember);
-        EXPECT_EQ((*defaults->dictionaryForKey(Screen::kCheckBoxStateKey))["isRemember"].boolValue(), remember);
+        EXPECT_EQ((*defaults->dictionaryForKey(Screen::kCheckBoxStateKey))["isRemember"].boolValue(),
+                  remember);
         type(screen->accountField(), "Carol");
         type(screen->passwordField(), "secret1");
         tapAt(screen->loginButton());
@@ -443,7 +449,8 @@ TEST_F(LoginTest, FormLayoutPerDevice) {
         EXPECT_EQ(frame(Screen::kLoginButton), (platform::Rect{{10, 147}, {140, 35}}));
         EXPECT_EQ(frame(Screen::kRegisterButton), (platform::Rect{{w - 150, 147}, {140, 35}}));
         EXPECT_EQ(frame(Screen::kRememberCaption).origin.x, 58);
-        EXPECT_EQ(frame(Screen::kAutoLoginCaption).origin.x + frame(Screen::kAutoLoginCaption).size.width, w - 30);
+        EXPECT_EQ(frame(Screen::kAutoLoginCaption).origin.x + frame(Screen::kAutoLoginCaption).size.width,
+                  w - 30);
         EXPECT_EQ(frame(Screen::kAutoLoginBox).origin.x + 18 + 10, frame(Screen::kAutoLoginCaption).origin.x);
         const auto eye = frame(Screen::kEyeButton);
         EXPECT_EQ(eye.origin.x + eye.size.width / 2, w - 35);

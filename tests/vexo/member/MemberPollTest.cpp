@@ -34,7 +34,8 @@ protected:
     }
     void poll() { advance(VXIPUser::kPollInterval); }
     void network(bool reachable) {
-        platform::Reachability::setNetworkStatus(reachable ? platform::ReachableViaWiFi : platform::NotReachable);
+        platform::Reachability::setNetworkStatus(reachable ? platform::ReachableViaWiFi
+                                                           : platform::NotReachable);
         advance(0);
     }
     std::shared_ptr<VXIPUser> user;
@@ -44,10 +45,12 @@ using MemberStartTest = MemberTest;
 
 TEST_F(MemberStartTest, AMemberObjectMadeAfterTheEngineStartStillSignsInAndPolls) {
     auto defaults = platform::UserDefaults::standardUserDefaults();
-    defaults->setObject(platform::Value::dictionary({{"Account", platform::Value("alice")},
-                                                     {"Password", platform::Value(VXIPPassword::digest("abc123"))}}),
-                        VXIPLoginViewController::kUserDefaultKey);
-    defaults->setObject(platform::Value::dictionary({{"isRemember", platform::Value(true)}, {"isAutoLogin", platform::Value(true)}}),
+    defaults->setObject(
+        platform::Value::dictionary({{"Account", platform::Value("alice")},
+                                     {"Password", platform::Value(VXIPPassword::digest("abc123"))}}),
+        VXIPLoginViewController::kUserDefaultKey);
+    defaults->setObject(platform::Value::dictionary(
+                            {{"isRemember", platform::Value(true)}, {"isAutoLogin", platform::Value(true)}}),
                         VXIPLoginViewController::kCheckBoxStateKey);
     engine.setMember(member());
     VexoNet::sharedVexoNet()->waitForStart();
@@ -64,18 +67,22 @@ TEST_F(MemberStartTest, AMemberObjectMadeAfterTheEngineStartStillSignsInAndPolls
 
 TEST_F(MemberStartTest, AutomaticLoginNeedsItsSwitchAndStoredCredentials) {
     auto defaults = platform::UserDefaults::standardUserDefaults();
-    defaults->setObject(platform::Value::dictionary({{"isRemember", platform::Value(true)}, {"isAutoLogin", platform::Value(false)}}),
+    defaults->setObject(platform::Value::dictionary(
+                            {{"isRemember", platform::Value(true)}, {"isAutoLogin", platform::Value(false)}}),
                         VXIPLoginViewController::kCheckBoxStateKey);
-    defaults->setObject(platform::Value::dictionary({{"Account", platform::Value("alice")},
-                                                     {"Password", platform::Value(VXIPPassword::digest("abc123"))}}),
-                        VXIPLoginViewController::kUserDefaultKey);
+    defaults->setObject(
+        platform::Value::dictionary({{"Account", platform::Value("alice")},
+                                     {"Password", platform::Value(VXIPPassword::digest("abc123"))}}),
+        VXIPLoginViewController::kUserDefaultKey);
     startEngine();
     EXPECT_EQ(engine.count("SetUserInfo"), 0);
     EXPECT_TRUE(VXIPUser::sharedVXIPUser()->pollTimer());
     // Switched on, but the stored digest is not one: nothing is sent.
-    defaults->setObject(platform::Value::dictionary({{"isRemember", platform::Value(true)}, {"isAutoLogin", platform::Value(true)}}),
+    defaults->setObject(platform::Value::dictionary(
+                            {{"isRemember", platform::Value(true)}, {"isAutoLogin", platform::Value(true)}}),
                         VXIPLoginViewController::kCheckBoxStateKey);
-    defaults->setObject(platform::Value::dictionary({{"Account", platform::Value("alice")}, {"Password", platform::Value("******")}}),
+    defaults->setObject(platform::Value::dictionary(
+                            {{"Account", platform::Value("alice")}, {"Password", platform::Value("******")}}),
                         VXIPLoginViewController::kUserDefaultKey);
     VXIPViewController::loginVIP();
     EXPECT_EQ(engine.count("SetUserInfo"), 0);

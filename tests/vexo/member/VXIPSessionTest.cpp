@@ -55,8 +55,12 @@ TEST_F(VXIPSessionTest, EachCommandSendsItsBlocksUnderThePaddedSessionFieldWithR
     ASSERT_EQ(session->refreshDirectoriesWithResults(list), 0);
     ASSERT_EQ(session->refreshFilesWithResults(list), 0);
     ASSERT_EQ(session->addFile(*added), 0);
-    ASSERT_EQ(session->removeNodeWithCmmd(SESS_COMMAND_REMOVEFILE, {newFile(5, "a"), newFile(6, "b"), newFile(0x01020304, "c")}), 0);
-    ASSERT_EQ(session->removeNodeWithCmmd(SESS_COMMAND_REMOVEDIR, {VXIPRemoteDirectory::create(9, 0, "d", 0, 1)}), 0);
+    ASSERT_EQ(session->removeNodeWithCmmd(SESS_COMMAND_REMOVEFILE,
+                                          {newFile(5, "a"), newFile(6, "b"), newFile(0x01020304, "c")}),
+              0);
+    ASSERT_EQ(
+        session->removeNodeWithCmmd(SESS_COMMAND_REMOVEDIR, {VXIPRemoteDirectory::create(9, 0, "d", 0, 1)}),
+        0);
 
     using B = FakeCloudServer;
     struct Row {
@@ -69,8 +73,8 @@ TEST_F(VXIPSessionTest, EachCommandSendsItsBlocksUnderThePaddedSessionFieldWithR
         {18, B::block16(81, 37)},
         {19, B::block16(81, 0)},
         {9, cat({B::block32(15, 7), B::block(18, B::text(cjk)), B::block(19, B::text(std::string(40, 'e'))),
-                 B::block64(20, 0x123456789ull), B::block32(21, 100), B::block32(22, 200), B::block32(23, 300),
-                 B::block16(31, 0x0063), B::block16(37, 0x00F1), B::block16(38, 321)})},
+                 B::block64(20, 0x123456789ull), B::block32(21, 100), B::block32(22, 200),
+                 B::block32(23, 300), B::block16(31, 0x0063), B::block16(37, 0x00F1), B::block16(38, 321)})},
         {11, cat({B::block32(14, 5), B::block32(14, 6), B::block32(14, 0x01020304)})},
         {8, B::block32(14, 9)},
     };
@@ -88,7 +92,8 @@ TEST_F(VXIPSessionTest, EachCommandSendsItsBlocksUnderThePaddedSessionFieldWithR
         EXPECT_EQ(r.plain, plain);
         // On the wire everything after the session field is scrambled with the member's key.
         Bytes scrambled = plain;
-        UnscrambleBuffer2(scrambled.data() + 10, scrambled.data() + 10, static_cast<std::uint32_t>(scrambled.size() - 10), kKey);
+        UnscrambleBuffer2(scrambled.data() + 10, scrambled.data() + 10,
+                          static_cast<std::uint32_t>(scrambled.size() - 10), kKey);
         EXPECT_EQ(r.raw, scrambled);
         EXPECT_NE(Bytes(r.raw.begin() + 10, r.raw.end()), Bytes(plain.begin() + 10, plain.end()));
         EXPECT_EQ(r.connection, 0u);
@@ -162,11 +167,13 @@ TEST_F(VXIPSessionTest, RefusedConnectionFailsAndTheNextLoginConnectsAgain) {
 
 using PageScript = std::function<Bytes(std::uint16_t position)>;
 
-Bytes dirPage(std::initializer_list<std::pair<std::int32_t, std::string>> dirs, std::optional<std::uint16_t> next) {
+Bytes dirPage(std::initializer_list<std::pair<std::int32_t, std::string>> dirs,
+              std::optional<std::uint16_t> next) {
     Bytes body = FakeCloudServer::block32(999, 0);
     for (const auto& [id, name] : dirs) {
         body = cat({body, FakeCloudServer::block32(SDT_nodeid, static_cast<std::uint32_t>(id)),
-                    FakeCloudServer::block32(SDT_parentid, 0), FakeCloudServer::block(SDT_dirname, FakeCloudServer::text(name))});
+                    FakeCloudServer::block32(SDT_parentid, 0),
+                    FakeCloudServer::block(SDT_dirname, FakeCloudServer::text(name))});
     }
     if (next) body = cat({body, FakeCloudServer::block16(SDT_nextpos, *next)});
     return body;
@@ -181,20 +188,52 @@ TEST_F(VXIPSessionTest, PagingEndsAtAMissingZeroOrRepeatedPositionAndEveryPageCo
         std::size_t nodes;
     };
     const Row rows[] = {
-        {"no next position", [](std::uint16_t) { return dirPage({{1, "a"}}, std::nullopt); }, 0, {0}, 1},
+        {"no next position",
+         [](std::uint16_t) {
+             return dirPage({{1, "a"}}, std::nullopt);
+         },
+         0,
+         {0},
+         1},
         {"next equals the position asked",
-         [](std::uint16_t p) { return p == 0 ? dirPage({{1, "a"}}, 5) : dirPage({{2, "b"}}, 5); }, 0, {0, 5}, 2},
+         [](std::uint16_t p) {
+             return p == 0 ? dirPage({{1, "a"}}, 5) : dirPage({{2, "b"}}, 5);
+         },
+         0,
+         {0, 5},
+         2},
         {"three pages",
          [](std::uint16_t p) {
-             return p == 0 ? dirPage({{1, "a"}}, 1) : p == 1 ? dirPage({{2, "b"}}, 2) : dirPage({{3, "c"}}, 0);
+             return p == 0   ? dirPage({{1, "a"}}, 1)
+                    : p == 1 ? dirPage({{2, "b"}}, 2)
+                             : dirPage({{3, "c"}}, 0);
          },
-         0, {0, 1, 2}, 3},
+         0,
+         {0, 1, 2},
+         3},
         {"1, 2, 1 stops",
-         [](std::uint16_t p) { return p == 0 ? dirPage({{1, "a"}}, 1) : p == 1 ? dirPage({{2, "b"}}, 2) : dirPage({{3, "c"}}, 1); },
-         0, {0, 1, 2}, 3},
+         [](std::uint16_t p) {
+             return p == 0   ? dirPage({{1, "a"}}, 1)
+                    : p == 1 ? dirPage({{2, "b"}}, 2)
+                             : dirPage({{3, "c"}}, 1);
+         },
+         0,
+         {0, 1, 2},
+         3},
         {"a failing second page fails the listing",
-         [](std::uint16_t p) { return p == 0 ? dirPage({{1, "a"}}, 1) : FakeCloudServer::block32(999, 3); }, 3, {0, 1}, 1},
-        {"an empty name is left out", [](std::uint16_t) { return dirPage({{1, ""}, {2, "b"}}, 0); }, 0, {0}, 1},
+         [](std::uint16_t p) {
+             return p == 0 ? dirPage({{1, "a"}}, 1) : FakeCloudServer::block32(999, 3);
+         },
+         3,
+         {0, 1},
+         1},
+        {"an empty name is left out",
+         [](std::uint16_t) {
+             return dirPage({{1, ""}, {2, "b"}}, 0);
+         },
+         0,
+         {0},
+         1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -207,7 +246,8 @@ TEST_F(VXIPSessionTest, PagingEndsAtAMissingZeroOrRepeatedPositionAndEveryPageCo
         EXPECT_EQ(list.size(), row.nodes);
         std::vector<std::uint16_t> asked;
         const auto all = server->requests();
-        for (std::size_t i = before; i < all.size(); ++i) asked.push_back(GetBE16(all[i].values(SDT_startpos)[0].data()));
+        for (std::size_t i = before; i < all.size(); ++i)
+            asked.push_back(GetBE16(all[i].values(SDT_startpos)[0].data()));
         EXPECT_EQ(asked, row.asked);
     }
 }
@@ -219,14 +259,15 @@ TEST_F(VXIPSessionTest, FileEntriesNeedTheirFirstFiveFieldsAndLongTextsDropTheir
         return cat({B::block32(999, 0),
                     // 1: every field; 2: only the five needed; 3: a 512-byte name; 4: a 511-byte name;
                     // 5: no size (blocks pair by index, so the sizes of 1 to 4 come first)
-                    B::block32(14, 1), B::block32(14, 2), B::block32(14, 3), B::block32(14, 4), B::block32(14, 5),
-                    B::block32(15, 0), B::block32(15, 0), B::block32(15, 0), B::block32(15, 0), B::block32(15, 0),
-                    B::block(18, B::text("one")), B::block(18, B::text("two")), B::block(18, B::text(longName)),
+                    B::block32(14, 1), B::block32(14, 2), B::block32(14, 3), B::block32(14, 4),
+                    B::block32(14, 5), B::block32(15, 0), B::block32(15, 0), B::block32(15, 0),
+                    B::block32(15, 0), B::block32(15, 0), B::block(18, B::text("one")),
+                    B::block(18, B::text("two")), B::block(18, B::text(longName)),
                     B::block(18, B::text(longName.substr(1))), B::block(18, B::text("five")),
                     B::block(19, B::text("h1")), B::block(19, B::text("h2")), B::block(19, B::text("h3")),
-                    B::block(19, B::text("h4")), B::block(19, B::text("h5")),
-                    B::block64(20, 5ull << 32), B::block64(20, 2), B::block64(20, 3), B::block64(20, 4),
-                    B::block32(21, 9), B::block16(37, 720)});
+                    B::block(19, B::text("h4")), B::block(19, B::text("h5")), B::block64(20, 5ull << 32),
+                    B::block64(20, 2), B::block64(20, 3), B::block64(20, 4), B::block32(21, 9),
+                    B::block16(37, 720)});
     });
     VXIPNodeList list;
     ASSERT_EQ(session->refreshFilesWithResults(list), 0);
@@ -292,7 +333,8 @@ TEST_F(VXIPSessionTest, RemovalsOverTheBodyLimitSendNothing) {
     for (std::size_t count : {8191u, 8192u}) {
         SCOPED_TRACE(count);
         VXIPNodeList nodes;
-        for (std::size_t i = 0; i < count; ++i) nodes.push_back(newFile(static_cast<std::int32_t>(i + 1), "f"));
+        for (std::size_t i = 0; i < count; ++i)
+            nodes.push_back(newFile(static_cast<std::int32_t>(i + 1), "f"));
         const std::size_t before = server->requests().size();
         const int code = session->removeNodeWithCmmd(SESS_COMMAND_REMOVEFILE, nodes);
         EXPECT_EQ(code, count == 8191 ? 0 : -3);
