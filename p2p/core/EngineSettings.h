@@ -90,6 +90,9 @@ struct EngineSettings {
     uint32_t memberLoginFallbackAddress = 0x117100CBu;  // 203.0.113.17
     uint16_t memberLoginPort = 80;
     uint16_t cloudPort = 5500;  // the cloud session's server is cloudServiceHost
+    // The cloud session's wait for its connection, then its send and receive time-outs.
+    int cloudConnectTimeoutMs = 20000;
+    int cloudIoTimeoutMs = 5000;
     // Local-network search: multicast group (network order), port, and whether own datagrams loop back.
     uint32_t lanGroupAddress = 0xFAFFFFE5u;  // 229.255.255.250
     uint16_t lanPort = 20110;

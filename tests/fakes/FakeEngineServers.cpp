@@ -131,6 +131,7 @@ void FakeUdpEndpoint::loop() {
 
 struct FakeTcpEndpoint::Connection {
     int fd = -1;
+    std::size_t index = 0;  // in accept order, from 0
     std::mutex writeLock;
 };
 
@@ -164,6 +165,21 @@ FakeTcpEndpoint::~FakeTcpEndpoint() {
 void FakeTcpEndpoint::setHandler(Handler handler) {
     std::lock_guard<std::mutex> guard(_mutex);
     _handler = std::move(handler);
+}
+
+void FakeTcpEndpoint::setConnectionHandler(ConnectionHandler handler) {
+    std::lock_guard<std::mutex> guard(_mutex);
+    _connectionHandler = std::move(handler);
+}
+
+std::size_t FakeTcpEndpoint::closedCount() const {
+    std::lock_guard<std::mutex> guard(_mutex);
+    return _closed;
+}
+
+bool FakeTcpEndpoint::waitForClosed(std::size_t count, double timeoutSeconds) const {
+    std::unique_lock<std::mutex> lock(_mutex);
+    return _changed.wait_for(lock, std::chrono::duration<double>(timeoutSeconds), [&] { return _closed >= count; });
 }
 
 std::vector<Bytes> FakeTcpEndpoint::messages() const {
@@ -235,7 +251,7 @@ void FakeTcpEndpoint::acceptLoop() {
             close(fd);
             return;
         }
-        ++_accepted;
+        connection->index = _accepted++;
         _connections.push_back(connection);
         _threads.emplace_back([this, connection] { serve(connection); });
     }
@@ -260,14 +276,16 @@ void FakeTcpEndpoint::serve(std::shared_ptr<Connection> connection) {
             Bytes message(buffered.begin(), buffered.begin() + static_cast<long>(length));
             buffered.erase(buffered.begin(), buffered.begin() + static_cast<long>(length));
             Handler handler;
+            ConnectionHandler connectionHandler;
             {
                 std::lock_guard<std::mutex> guard(_mutex);
                 handler = _handler;
+                connectionHandler = _connectionHandler;
                 _messages.push_back(message);
             }
             _changed.notify_all();
-            if (!handler) continue;
-            Reply reply = handler(message);
+            if (!handler && !connectionHandler) continue;
+            Reply reply = connectionHandler ? connectionHandler(connection->index, message) : handler(message);
             for (std::size_t i = 0; i < reply.pieces.size(); ++i) {
                 if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 std::lock_guard<std::mutex> guard(connection->writeLock);
@@ -280,9 +298,16 @@ void FakeTcpEndpoint::serve(std::shared_ptr<Connection> connection) {
         }
         if (closeNow) break;
     }
-    std::lock_guard<std::mutex> guard(connection->writeLock);
-    close(connection->fd);
-    connection->fd = -1;
+    {
+        std::lock_guard<std::mutex> guard(connection->writeLock);
+        if (connection->fd >= 0) close(connection->fd);
+        connection->fd = -1;
+    }
+    {
+        std::lock_guard<std::mutex> guard(_mutex);
+        ++_closed;
+    }
+    _changed.notify_all();
 }
 
 }  // namespace fakes

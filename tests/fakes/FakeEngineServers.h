@@ -83,10 +83,17 @@ public:
 
     std::uint16_t port() const { return _port; }
     void setHandler(Handler handler);  // default: no reply
+    // A handler told which connection (numbered in accept order from 0) the message came on; it takes
+    // the place of the plain handler.
+    using ConnectionHandler = std::function<Reply(std::size_t connection, const Bytes& message)>;
+    void setConnectionHandler(ConnectionHandler handler);
     std::vector<Bytes> messages() const;
     std::size_t count() const;
     bool waitForCount(std::size_t count, double timeoutSeconds) const;
     std::size_t connectionCount() const;
+    // Connections that ended (closed by the peer or by the endpoint), and a wait for their number.
+    std::size_t closedCount() const;
+    bool waitForClosed(std::size_t count, double timeoutSeconds) const;
     // Writes bytes to every open connection.
     void sendToAll(const Bytes& bytes);
     // Closes every open connection.
@@ -109,8 +116,10 @@ private:
     mutable std::condition_variable _changed;
     bool _stopping = false;
     Handler _handler;
+    ConnectionHandler _connectionHandler;
     std::vector<Bytes> _messages;
     std::size_t _accepted = 0;
+    std::size_t _closed = 0;
     std::vector<std::shared_ptr<Connection>> _connections;
     std::vector<std::thread> _threads;
     std::thread _acceptThread;

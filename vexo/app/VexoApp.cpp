@@ -23,6 +23,7 @@
 #include "vexo/foundation/VXPreferenceProxy.h"
 #include "vexo/foundation/VXPreferencesSetup.h"
 #include "vexo/browser/VXBookmarkItem.h"
+#include "vexo/member/VXIPUser.h"
 #include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VexoNet.h"
 #include "vexo/uikit/RDProgressHUD.h"
@@ -116,6 +117,8 @@ bool VexoApp::addSkipBackupAttributeToItemAtPath(const std::string& path) {
 }
 
 bool VexoApp::initVexoNet() {
+    // The member object hears the engine's start: it signs the member in and starts its poll.
+    VXIPUser::sharedVXIPUser();
     VexoNet::initialize();
     return true;
 }

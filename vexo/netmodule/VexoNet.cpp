@@ -142,6 +142,7 @@ int VexoNet::initP2P() {
         files->removeItemAtPath(joinPath(FileManagerCategory::cachesPath(), "VexoPlayer"));
     defaults->setBool(true, "Init_Time");
 
+    _engineUp.store(true);
     platform::NotificationCenter::defaultCenter()->postNotificationName(NotificationP2PInitComplete);
     return result;
 }

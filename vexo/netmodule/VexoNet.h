@@ -63,6 +63,9 @@ public:
     void setDownloadFinishHandleFuc(FinishHandler handler);
     // Waits until the background start has run (tests and orderly shutdown).
     void waitForStart();
+    // Whether the start has run (set just before NotificationP2PInitComplete is posted), so that an
+    // object made later still learns that the engine is up.
+    bool isEngineUp() const { return _engineUp.load(); }
 
     int createTaskWithSrcURL(const std::string& url, char hashOut[41], const std::string& refUrl);
     int queryGlobalInfoWithInfo(GLOBALINFO* info);
@@ -110,6 +113,7 @@ private:
     template <class Call>
     int withEngine(Call call);
 
+    std::atomic<bool> _engineUp{false};
     std::once_flag _startOnce;
     std::once_flag _joinOnce;
     std::thread _startThread;

@@ -21,9 +21,6 @@ std::mutex g_serverLock;
 std::string g_serverHost;
 uint32_t g_serverAddress = 0;
 
-constexpr int kConnectTimeoutMs = 20000;
-constexpr int kIoTimeoutMs = 5000;
-
 size_t WidthOf(uint16_t type) {
     switch (type) {
         case BLOCK_TYPE_SHORT:
@@ -91,7 +88,8 @@ void CUserSession::connectServer() {
         address = g_serverAddress;
     }
     if (address == 0) return;
-    m_socket = ConnectMemberServer(address, settings->cloudPort, kConnectTimeoutMs, kIoTimeoutMs);
+    m_socket = ConnectMemberServer(address, settings->cloudPort, settings->cloudConnectTimeoutMs,
+                                   settings->cloudIoTimeoutMs);
     int error = m_socket < 0 ? errno : 0;
     WriteLog(3, "UserSession connect result = %d\n", error);
     if (m_socket < 0) {

@@ -15,7 +15,7 @@
 namespace vexo::enginefake {
 
 // An engine that records every call as text and answers with a fixed code.
-class RecordingEngine final : public IVexoNet {
+class RecordingEngine : public IVexoNet {
 public:
     std::mutex mutex;
     std::vector<std::string> calls;
