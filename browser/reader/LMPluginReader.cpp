@@ -5,6 +5,7 @@
 
 #include "browser/reader/RSSDatabase.h"
 #include "browser/shell/categories/QueryParams.h"
+#include "browser/subscribe/StartViewDataCache.h"
 #include "browser/tabs/LMViewPluginProtocol.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/View.h"
@@ -63,6 +64,14 @@ void LMPluginReader::onDetachView(const std::shared_ptr<platform::View>& view) {
 
 void LMPluginReader::clearCache() { RSSDatabase::sharedInstance()->cleanArticles(); }
 
-std::shared_ptr<platform::Image> LMPluginReader::iconForUrl(const platform::URL&) const { return nullptr; }
+std::shared_ptr<platform::Image> LMPluginReader::iconForUrl(const platform::URL& url) const {
+    if (url.scheme() != "reader") return nullptr;
+    auto catalogue = StartViewDataCache::sharedCacheManager()->channelList(kChannelTypeAll);
+    if (!catalogue) return nullptr;
+    std::string key = QueryParams::paramsDictionary(url)["channel"];
+    for (const auto& channel : catalogue->allSelectedChannels())
+        if (channel->key == key) return channel->thumbImage();
+    return nullptr;
+}
 
 }  // namespace browser

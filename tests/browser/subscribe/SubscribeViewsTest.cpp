@@ -3,6 +3,7 @@
 // message, the microblog badge, and the row tap notification.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "browser/subscribe/StartViewDataCache.h"
@@ -87,7 +88,9 @@ TEST_F(SubscribeViewsTest, ThePickerFillsSubscribesAndRefusesTheSixtySecond) {
     window->layoutIfNeeded();
     auto snapshot = platform::Application::sharedApplication()->screenSnapshot(1.0);
     ASSERT_TRUE(snapshot);
-    std::string png = home() + "/picker.png";
+    // KESU_PICKER_PNG names a place to keep the picture for a look.
+    const char* keep = std::getenv("KESU_PICKER_PNG");
+    std::string png = keep ? keep : home() + "/picker.png";
     EXPECT_TRUE(platform::FileManager::writeToFile(snapshot->pngData(), png, true));
 
     // Fill the selection to 61, then one more through a button.
