@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -32,8 +33,9 @@ std::string root;
 
 void setUpHome() {
     static bool done = [] {
-        char folder[] = "/tmp/kesu-bench-history-XXXXXX";
-        if (mkdtemp(folder)) root = folder;
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kesu-bench-history-XXXXXX";
+        if (mkdtemp(pattern.data())) root = pattern;
         platform::setHomeDirectory(root + "/home");
         platform::RunLoop::main();
         return true;
