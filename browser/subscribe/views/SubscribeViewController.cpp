@@ -5,6 +5,12 @@
 #include "browser/subscribe/StartViewDataProvider.h"
 #include "platform/base/Format.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/TableViewCell.h"
+
+#include <cmath>
 
 namespace browser {
 
@@ -87,6 +93,64 @@ void SubscribeViewController::handleDoneButtonClicked() { dismissModalViewContro
 void SubscribeViewController::relayout() {
     channelsView->setNeedsLayout();
     channelsView->layoutIfNeeded();
+}
+
+// ---------------------------------------------------------------- a plain list over the source collection
+
+long SubscribeViewController::numberOfSectionsInTableView(platform::TableView&) {
+    return sourceCollection ? static_cast<long>(sourceCollection->count()) : 0;
+}
+
+long SubscribeViewController::tableViewNumberOfRowsInSection(platform::TableView&, long section) {
+    auto category = sourceCollection ? sourceCollection->objectAtIndex(static_cast<std::size_t>(section)) : nullptr;
+    return category ? static_cast<long>(category->channels.size()) : 0;
+}
+
+std::string SubscribeViewController::tableViewTitleForHeaderInSection(platform::TableView&, long section) {
+    auto category = sourceCollection ? sourceCollection->objectAtIndex(static_cast<std::size_t>(section)) : nullptr;
+    return category ? category->name : std::string();
+}
+
+std::shared_ptr<platform::TableViewCell> SubscribeViewController::tableViewCellForRowAtIndexPath(
+    platform::TableView& table, const platform::IndexPath& ip) {
+    auto cell = table.dequeueReusableCellWithIdentifier("Cell");
+    if (!cell) {
+        cell = platform::TableViewCell::create(platform::TableViewCellStyle::Default, "Cell");
+        cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
+        auto check = platform::ImageView::create();
+        check->setImage(platform::Image::imageNamed("channel_selected.png"));
+        check->setTag(10000);
+        cell->contentView()->addSubview(check);
+    }
+    auto category = sourceCollection->objectAtIndex(static_cast<std::size_t>(ip.section));
+    const auto& channel = category->channels[static_cast<std::size_t>(ip.row)];
+    cell->textLabel()->setText(channel->title);
+    cell->textLabel()->setFont(platform::Font::fontWithName("STHeitiSC-Light", 22));
+    if (auto check = std::dynamic_pointer_cast<platform::ImageView>(cell->contentView()->viewWithTag(10000))) {
+        platform::Size size = check->image() ? check->image()->size() : platform::Size{};
+        double rowHeight = table.rowHeight();
+        check->setFrame(platform::Rect(table.bounds().width() - 2 * size.width, std::ceil((rowHeight - size.height) / 2),
+                                       size.width, size.height));
+        check->setHidden(!channel->isSelected);
+    }
+    return cell;
+}
+
+void SubscribeViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) {
+    auto category = sourceCollection ? sourceCollection->objectAtIndex(static_cast<std::size_t>(ip.section)) : nullptr;
+    if (!category || ip.row >= static_cast<long>(category->channels.size())) return;
+    const auto& channel = category->channels[static_cast<std::size_t>(ip.row)];
+    if (channel->isSelected)
+        channel->doUnselect();
+    else
+        channel->doSelect();
+    table.reloadData();
+}
+
+void SubscribeViewController::searchBarTextDidChange(const std::string& text) {
+    if (!sourceCollection) return;
+    sourceCollection->filteredWithString(text);
+    channelsView->channelIconTable()->reloadData();
 }
 
 // ---------------------------------------------------------------- the reader's picker

@@ -6,13 +6,17 @@
 
 #include "browser/subscribe/CategoryCollection.h"
 #include "browser/subscribe/views/SubscribeListView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
 namespace browser {
 
 class BusyViewController;
 
-class SubscribeViewController : public platform::ViewController, public SubscribeListViewDelegate {
+class SubscribeViewController : public platform::ViewController,
+                                public SubscribeListViewDelegate,
+                                public platform::TableViewDataSource,
+                                public platform::TableViewDelegate {
 public:
     static constexpr double suggestedWidth() { return 700; }
     SubscribeViewController();
@@ -33,6 +37,17 @@ public:
     static std::string selectionDescription(unsigned count);
     void handleDoneButtonClicked() override;
     void relayout();
+
+    // A plain list over the source collection for tables of the library's users: sections are the
+    // categories, rows their channels with a check mark while subscribed; a tap subscribes or unsubscribes.
+    long numberOfSectionsInTableView(platform::TableView&) override;
+    long tableViewNumberOfRowsInSection(platform::TableView&, long section) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
+                                                                            const platform::IndexPath& ip) override;
+    std::string tableViewTitleForHeaderInSection(platform::TableView&, long section) override;
+    void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
+    // The search text filters the source collection (empty ends the filter) and reloads the channel table.
+    void searchBarTextDidChange(const std::string& text);
 
     int channelType = 0;
     std::shared_ptr<SubscribeListView> channelsView;

@@ -18,6 +18,8 @@
 #include "platform/ui/HeadlessRunner.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
 
@@ -110,6 +112,35 @@ TEST_F(SubscribeViewsTest, ThePickerFillsSubscribesAndRefusesTheSixtySecond) {
     EXPECT_FALSE(cell->channelIconView()->channel()->isSelected);
     EXPECT_EQ(ChannelTableCell::buttonImageNames(false, false).first, "btn_rssadd.png");
     EXPECT_EQ(collection->selectedCount(), 61u);
+}
+
+TEST_F(SubscribeViewsTest, ThePlainListChecksSubscribedChannelsAndFollowsTheSearch) {
+    auto picker = ReaderSubscribeViewController::create(kChannelTypeAll, false);
+    picker->sourceCollection = catalogue(2, 2);
+    auto table = platform::TableView::create(platform::Rect(0, 0, 400, 600));
+    table->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(picker));
+    table->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(picker));
+    table->reloadData();
+    table->layoutIfNeeded();
+    EXPECT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);  // two feeds and the microblog
+    auto checkOf = [&](long section, long row) {
+        auto cell = table->cellForRowAtIndexPath(platform::IndexPath{section, row});
+        return cell ? cell->contentView()->viewWithTag(10000) : nullptr;
+    };
+    ASSERT_TRUE(checkOf(0, 1));
+    EXPECT_TRUE(checkOf(0, 1)->isHidden());
+    picker->tableViewDidSelectRowAtIndexPath(*table, platform::IndexPath{0, 1});
+    table->layoutIfNeeded();
+    EXPECT_FALSE(checkOf(0, 1)->isHidden());
+    EXPECT_EQ(picker->sourceCollection->allSelectedChannels().size(), 1u);
+    picker->tableViewDidSelectRowAtIndexPath(*table, platform::IndexPath{0, 1});
+    EXPECT_TRUE(picker->sourceCollection->allSelectedChannels().empty());
+
+    picker->searchBarTextDidChange("c1");
+    EXPECT_EQ(picker->sourceCollection->count(), 1u);
+    picker->searchBarTextDidChange("");
+    EXPECT_EQ(picker->sourceCollection->count(), 2u);
 }
 
 TEST_F(SubscribeViewsTest, QuickLinkModeAddsAManualRowOnlyWithCategories) {
