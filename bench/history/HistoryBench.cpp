@@ -44,7 +44,8 @@ void setUpHome() {
 }
 
 void waitForQueue() {
-    if (auto queue = browser::LMQueueServer::sharedInstance()->operationQueueForPriority(browser::LMQueuePriorityNormal))
+    if (auto queue = browser::LMQueueServer::sharedInstance()->operationQueueForPriority(
+            browser::LMQueuePriorityNormal))
         queue->waitUntilAllOperationsAreFinished();
 }
 
@@ -55,12 +56,14 @@ std::string prepareStore(int rows) {
     if (!fm->fileExistsAtPath(folder + "/history.v1")) {
         fm->createDirectoryAtPath(folder, true);
         for (const char* name : {"history", "history_collection"})
-            fm->copyItemAtPath(platform::Bundle::mainBundle()->pathForResource(name, "v1"), folder + "/" + name + ".v1");
+            fm->copyItemAtPath(platform::Bundle::mainBundle()->pathForResource(name, "v1"),
+                               folder + "/" + name + ".v1");
         auto history = platform::SQLiteDatabase::open(folder + "/history.v1", false);
         auto collection = platform::SQLiteDatabase::open(folder + "/history_collection.v1", false);
         history->execute("BEGIN");
         collection->execute("BEGIN");
-        auto insert = history->prepare("INSERT INTO history(title, href, host, date, domain) VALUES(?1, ?2, ?3, ?4, ?5)");
+        auto insert = history->prepare(
+            "INSERT INTO history(title, href, host, date, domain) VALUES(?1, ?2, ?3, ?4, ?5)");
         auto count = collection->prepare(
             "INSERT INTO history(title, href, host, date, domain, count) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
         for (int i = 0; i < rows; ++i) {
@@ -143,7 +146,8 @@ void BM_SuggestionQueryTrigram(benchmark::State& state) {
     auto db = platform::SQLiteDatabase::open(folder + "/history_collection.v1", false);
     for (auto _ : state) {
         auto statement = db->prepare(
-            "SELECT h.id, h.title, h.href, h.host, h.date, h.domain, h.count FROM history_fts f JOIN history h ON "
+            "SELECT h.id, h.title, h.href, h.host, h.date, h.domain, h.count FROM history_fts f JOIN history "
+            "h ON "
             "h.id = f.rowid WHERE history_fts MATCH ?1 ORDER BY h.count DESC LIMIT 5");
         statement->bindText(1, "\"site42\"");
         int rows = 0;
@@ -157,9 +161,10 @@ platform::Value catalogueReply(int channels) {
     std::string entries;
     for (int i = 0; i < channels; ++i)
         entries += std::string(i ? "," : "") + "{\"channel\":\"k" + std::to_string(i) +
-                   "\",\"type\":1,\"title\":\"Channel\",\"desc\":\"About it\",\"image\":\"\",\"pinyin\":\"pin|yin\"}";
-    return *platform::Json::parse("{\"response\":1,\"version\":\"9\",\"category\":[{\"name\":\"all\",\"entry\":[" +
-                                  entries + "]}]}");
+                   "\",\"type\":1,\"title\":\"Channel\",\"desc\":\"About "
+                   "it\",\"image\":\"\",\"pinyin\":\"pin|yin\"}";
+    return *platform::Json::parse(
+        "{\"response\":1,\"version\":\"9\",\"category\":[{\"name\":\"all\",\"entry\":[" + entries + "]}]}");
 }
 
 // The store's rewrite of 500 channels (one transaction).
@@ -185,7 +190,8 @@ void BM_CatalogueRewriteCommitPerInsert(benchmark::State& state) {
     std::string path = root + "/per-insert.sqlite";
     std::filesystem::remove(path);
     platform::FileManager::defaultManager()->copyItemAtPath(
-        platform::Bundle::mainBundle()->pathForResource("startview_reader", "sqlite", "StartViewResources.bundle/Misc"),
+        platform::Bundle::mainBundle()->pathForResource("startview_reader", "sqlite",
+                                                        "StartViewResources.bundle/Misc"),
         path);
     auto db = platform::SQLiteDatabase::open(path, false);
     for (auto _ : state) {
@@ -211,7 +217,9 @@ BENCHMARK(BM_CatalogueRewriteCommitPerInsert)->Unit(benchmark::kMillisecond);
 
 struct Ranked : browser::LMWebHostMostVisitDelegate {
     std::size_t count = 0;
-    void onMostVisitLoaded(const std::vector<browser::LMMostVisitItem>& items) override { count = items.size(); }
+    void onMostVisitLoaded(const std::vector<browser::LMMostVisitItem>& items) override {
+        count = items.size();
+    }
 };
 
 // 200 entries with 50 visit records each: read, weighed, sorted, duplicates dropped.
@@ -224,7 +232,8 @@ void BM_MostVisitedLoadAndRank(benchmark::State& state) {
         item.href = "http://site" + std::to_string(e) + ".example/";
         item.host = "site" + std::to_string(e) + ".example";
         item.latestTime = platform::Date(now - e * 3600);
-        for (int r = 0; r < 50; ++r) item.visitsHis.push_back({platform::Date(now - (e * 50 + r) * 3600.0), 1});
+        for (int r = 0; r < 50; ++r)
+            item.visitsHis.push_back({platform::Date(now - (e * 50 + r) * 3600.0), 1});
         entries.push_back(item.serialize());
     }
     browser::LMWebHost::writeMostVisitList(entries);

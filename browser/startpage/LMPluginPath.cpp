@@ -5,7 +5,9 @@
 
 namespace browser {
 
-std::shared_ptr<LMPluginPath> LMPluginPath::sharedInstance() { return platform::Singletons::get<LMPluginPath>(); }
+std::shared_ptr<LMPluginPath> LMPluginPath::sharedInstance() {
+    return platform::Singletons::get<LMPluginPath>();
+}
 
 bool LMPluginPath::isSettingPanelPathHidden() const {
     return platform::UserDefaults::standardUserDefaults()->boolForKey("pathMenuHidden");

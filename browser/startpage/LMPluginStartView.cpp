@@ -67,7 +67,8 @@ void LMPluginStartView::onLoad() {
             name, nullptr,
             [weak](const platform::Notification&) {
                 platform::RunLoop::main().post([weak] {
-                    if (auto me = weak.lock(); me && me->_startView) LMPluginBridge::sharedInstance()->getMostVisitItems();
+                    if (auto me = weak.lock(); me && me->_startView)
+                        LMPluginBridge::sharedInstance()->getMostVisitItems();
                 });
             },
             self.get());
@@ -86,8 +87,9 @@ void LMPluginStartView::goHome() {
     auto bridge = LMPluginBridge::sharedInstance();
     auto visible = bridge->visibleWeb();
     if (visible && visible->isBlank()) return;
-    platform::URL home = LMIncognitoManager::sharedInstance()->isPrivacyMode() ? LMWebHost::incognitoBlankPageUrl()
-                                                                               : LMWebHost::starterPageUrl();
+    platform::URL home = LMIncognitoManager::sharedInstance()->isPrivacyMode()
+                             ? LMWebHost::incognitoBlankPageUrl()
+                             : LMWebHost::starterPageUrl();
     bridge->openUrlInCurrentTab(home, true);
 }
 

@@ -10,7 +10,9 @@ namespace {
 class LMVideoChannelView : public platform::View, public LMViewPluginProtocol {};
 }  // namespace
 
-std::shared_ptr<LMPluginVideo> LMPluginVideo::sharedInstance() { return platform::Singletons::get<LMPluginVideo>(); }
+std::shared_ptr<LMPluginVideo> LMPluginVideo::sharedInstance() {
+    return platform::Singletons::get<LMPluginVideo>();
+}
 
 std::shared_ptr<platform::View> LMPluginVideo::view(const platform::URL&, const std::string&) {
     auto view = platform::View::make<LMVideoChannelView>(platform::Rect(0, 0, 768, 900));

@@ -72,8 +72,9 @@ std::shared_ptr<CategoryData> CategoryCollection::addCategory(const std::string&
     return category;
 }
 
-std::shared_ptr<ChannelData> CategoryCollection::addChannel(const std::string& key, int type, const std::string& title,
-                                                            const std::string& desc, const std::string& imageURL,
+std::shared_ptr<ChannelData> CategoryCollection::addChannel(const std::string& key, int type,
+                                                            const std::string& title, const std::string& desc,
+                                                            const std::string& imageURL,
                                                             const std::string& categoryName, bool selected,
                                                             const std::string& pinyin, int classification) {
     auto category = _categoryPool.find(categoryName);
@@ -96,12 +97,14 @@ std::shared_ptr<ChannelData> CategoryCollection::addChannel(const std::string& k
     return channel;
 }
 
-std::shared_ptr<ChannelData> CategoryCollection::addChannel(const std::string& key, int type, const std::string& title,
-                                                            const std::string& desc, const std::string& imageURL,
+std::shared_ptr<ChannelData> CategoryCollection::addChannel(const std::string& key, int type,
+                                                            const std::string& title, const std::string& desc,
+                                                            const std::string& imageURL,
                                                             const std::string& categoryName, bool selected,
                                                             const std::string& pinyin, const std::string& url,
                                                             int classification) {
-    auto channel = addChannel(key, type, title, desc, imageURL, categoryName, selected, pinyin, classification);
+    auto channel =
+        addChannel(key, type, title, desc, imageURL, categoryName, selected, pinyin, classification);
     if (channel) channel->url = url;
     return channel;
 }
@@ -114,7 +117,8 @@ void CategoryCollection::applyDefaultCategory() {
 
 std::vector<std::shared_ptr<ChannelData>> CategoryCollection::parentsModeAllSelectedChannels() const {
     std::vector<std::shared_ptr<ChannelData>> channels;
-    if (!platform::UserDefaults::standardUserDefaults()->boolForKey(kParentsControlModeState)) return channels;
+    if (!platform::UserDefaults::standardUserDefaults()->boolForKey(kParentsControlModeState))
+        return channels;
     for (const auto& channel : _selectedChannels)
         if (channel->classification <= 16) channels.push_back(channel);
     return channels;
@@ -141,7 +145,9 @@ void CategoryCollection::loadAllChannelImages() {
     StartViewDataCache::sharedCacheManager()->cacheChannelImages(_categoryPool.begin()->second->channels);
 }
 
-void CategoryCollection::unloadAllChannelImages() { StartViewDataCache::sharedCacheManager()->clearCachedChannelImages(); }
+void CategoryCollection::unloadAllChannelImages() {
+    StartViewDataCache::sharedCacheManager()->clearCachedChannelImages();
+}
 
 void CategoryCollection::channelDataOnSelected(ChannelData& channel) {
     if (channel.isSelected) return;

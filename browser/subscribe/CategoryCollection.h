@@ -11,7 +11,8 @@
 
 namespace browser {
 
-inline constexpr const char* DataCacheChannelSelectionChangedNotification = "DataCacheChannelSelectionChangedNotification";
+inline constexpr const char* DataCacheChannelSelectionChangedNotification =
+    "DataCacheChannelSelectionChangedNotification";
 inline constexpr const char* DataCacheChannelSelectionCanceledNotification =
     "DataCacheChannelSelectionCanceledNotification";
 // User info of the selection change: the channel's key.
@@ -19,7 +20,8 @@ inline constexpr const char* kDataCacheChannel = "kDataCacheChannel";
 inline constexpr std::size_t MAX_SELECTION_COUNT = 61;
 inline constexpr const char* kParentsControlModeState = "parentsControlModeState";
 
-class CategoryCollection : public ChannelDataDelegate, public std::enable_shared_from_this<CategoryCollection> {
+class CategoryCollection : public ChannelDataDelegate,
+                           public std::enable_shared_from_this<CategoryCollection> {
 public:
     CategoryCollection();
     ~CategoryCollection() override;
@@ -41,14 +43,16 @@ public:
 
     std::shared_ptr<CategoryData> addCategory(const std::string& name);
     // A new channel (or the one already known by that key) appended to the named, existing category.
-    virtual std::shared_ptr<ChannelData> addChannel(const std::string& key, int type, const std::string& title,
-                                                    const std::string& desc, const std::string& imageURL,
+    virtual std::shared_ptr<ChannelData> addChannel(const std::string& key, int type,
+                                                    const std::string& title, const std::string& desc,
+                                                    const std::string& imageURL,
                                                     const std::string& categoryName, bool selected,
                                                     const std::string& pinyin, int classification);
     std::shared_ptr<ChannelData> addChannel(const std::string& key, int type, const std::string& title,
                                             const std::string& desc, const std::string& imageURL,
-                                            const std::string& categoryName, bool selected, const std::string& pinyin,
-                                            const std::string& url, int classification);
+                                            const std::string& categoryName, bool selected,
+                                            const std::string& pinyin, const std::string& url,
+                                            int classification);
     // The user's selection of every channel of the default category, in order.
     void applyDefaultCategory();
 
@@ -71,7 +75,9 @@ public:
     const std::shared_ptr<CategoryData>& defaultCategory() const { return _defaultCategory; }
     const std::string& version() const { return _version; }
     void setVersion(const std::string& version) { _version = version; }
-    const std::vector<std::shared_ptr<CategoryData>>& originalCategories() const { return _originalCategories; }
+    const std::vector<std::shared_ptr<CategoryData>>& originalCategories() const {
+        return _originalCategories;
+    }
 
 protected:
     std::vector<std::shared_ptr<CategoryData>> _originalCategories;
@@ -91,7 +97,9 @@ public:
         : _collection(std::move(collection)) {}
     const std::shared_ptr<CategoryCollection>& originalCollection() const { return _collection; }
     void filteredWithString(const std::string& text) { _collection->filteredWithString(text); }
-    std::shared_ptr<CategoryData> objectAtIndex(std::size_t index) const { return _collection->objectAtIndex(index); }
+    std::shared_ptr<CategoryData> objectAtIndex(std::size_t index) const {
+        return _collection->objectAtIndex(index);
+    }
     std::size_t count() const { return _collection->count(); }
     void loadAllChannelImages() { _collection->loadAllChannelImages(); }
     void unloadAllChannelImages() { _collection->unloadAllChannelImages(); }

@@ -30,7 +30,9 @@ void ChannelData::doUnselect() {
     if (delegate) delegate->channelDataOnUnselected(*this);
 }
 
-bool ChannelData::isOruReaderSinaWeibo() const { return type == kChannelTypeMicroblog && std::atoll(key.c_str()) == 0; }
+bool ChannelData::isOruReaderSinaWeibo() const {
+    return type == kChannelTypeMicroblog && std::atoll(key.c_str()) == 0;
+}
 
 bool ChannelData::isOruReaderFamousUserAndMicroMedia() const {
     return type == kChannelTypeMicroblog && std::atoll(key.c_str()) != 0;
@@ -73,12 +75,14 @@ bool ChannelData::matchKeyword(const std::string& text) const {
 }
 
 platform::Value ChannelData::getChannelInfo() const {
-    return platform::Value::dictionary({{"title", title}, {"icon", imageURL}, {"channel", key}, {"type", type}});
+    return platform::Value::dictionary(
+        {{"title", title}, {"icon", imageURL}, {"channel", key}, {"type", type}});
 }
 
 std::string ChannelData::description() const {
-    return platform::stringWithFormat("key:%@,type:%d,title:%@,description:%@,imageURL:%@,url:%@,isSelected:%d,pinyin:%@",
-                                      key, type, title, desc, imageURL, url, isSelected ? 1 : 0, _pinyin);
+    return platform::stringWithFormat(
+        "key:%@,type:%d,title:%@,description:%@,imageURL:%@,url:%@,isSelected:%d,pinyin:%@", key, type, title,
+        desc, imageURL, url, isSelected ? 1 : 0, _pinyin);
 }
 
 }  // namespace browser

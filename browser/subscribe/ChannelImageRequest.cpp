@@ -34,7 +34,8 @@ void ChannelImageRequestHelper::cleanup() {
     _data = platform::Data();
 }
 
-void ChannelImageRequestHelper::connectionDidReceiveData(platform::URLConnection&, const platform::Data& data) {
+void ChannelImageRequestHelper::connectionDidReceiveData(platform::URLConnection&,
+                                                         const platform::Data& data) {
     _data.append(data);
 }
 
@@ -71,7 +72,8 @@ std::shared_ptr<ChannelImageRequest> ChannelImageRequest::create() {
     std::string info = platform::Bundle::mainBundle()->pathForResource("readerInfo", "plist");
     if (auto dict = platform::PropertyList::readDictionaryFile(info))
         request->serverAddr = (*dict)["ChannelServerAddress"].stringValue();
-    if (request->serverAddr.empty()) request->serverAddr = LMPluginBridge::sharedInstance()->readerServerInfo().serverAddress;
+    if (request->serverAddr.empty())
+        request->serverAddr = LMPluginBridge::sharedInstance()->readerServerInfo().serverAddress;
     return request;
 }
 
@@ -135,7 +137,8 @@ void ChannelImageRequest::onImageRequestFinished(ChannelImageRequestHelper& help
                                                  const platform::Data& image) {
     auto self = shared_from_this();
     if (context < channels.size())
-        if (auto d = delegate.lock()) d->HandleImage(image, *channels[context], &helper == _thumbImgReq.get());
+        if (auto d = delegate.lock())
+            d->HandleImage(image, *channels[context], &helper == _thumbImgReq.get());
     next(helper, context);
 }
 

@@ -36,7 +36,8 @@ public:
 
     void connectionDidReceiveData(platform::URLConnection& connection, const platform::Data& data) override;
     void connectionDidFinishLoading(platform::URLConnection& connection) override;
-    void connectionDidFailWithError(platform::URLConnection& connection, const platform::Error& error) override;
+    void connectionDidFailWithError(platform::URLConnection& connection,
+                                    const platform::Error& error) override;
 
 private:
     platform::Data _data;
@@ -65,7 +66,8 @@ public:
     void start(bool resultIfNoUpdate);
     void grabNextLarge(std::size_t position);
     void grabNextThumb(std::size_t position);
-    // "%@/images/rss_l/%@" or "%@/images/wb_l/%@" (large), ".../rss_ipad/..." or ".../wb_ipad/..." (thumbnail).
+    // "%@/images/rss_l/%@" or "%@/images/wb_l/%@" (large), ".../rss_ipad/..." or ".../wb_ipad/..."
+    // (thumbnail).
     std::string imageAddress(const ChannelData& channel, bool thumb) const;
 
     void onImageRequestFinished(ChannelImageRequestHelper& helper, std::size_t context,

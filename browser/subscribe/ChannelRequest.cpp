@@ -48,7 +48,8 @@ void ChannelRequest::connectionDidFinishLoading(platform::URLConnection& connect
     data() = platform::Data();
 }
 
-void ChannelRequest::connectionDidFailWithError(platform::URLConnection& connection, const platform::Error& error) {
+void ChannelRequest::connectionDidFailWithError(platform::URLConnection& connection,
+                                                const platform::Error& error) {
     auto self = shared_from_this();
     URLServiceRequest::connectionDidFailWithError(connection, error);
     handleFailed(error);

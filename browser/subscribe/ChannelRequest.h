@@ -18,7 +18,8 @@ public:
     static std::string addressForFormat(const std::string& format);
 
     void connectionDidFinishLoading(platform::URLConnection& connection) override;
-    void connectionDidFailWithError(platform::URLConnection& connection, const platform::Error& error) override;
+    void connectionDidFailWithError(platform::URLConnection& connection,
+                                    const platform::Error& error) override;
 
 protected:
     void request(const std::string& format);

@@ -37,7 +37,9 @@ platform::Value keyArray(const std::vector<std::string>& keys) {
     return array;
 }
 
-std::optional<std::string> textOrNone(const platform::SQLiteStatement& row, int column) { return row.columnText(column); }
+std::optional<std::string> textOrNone(const platform::SQLiteStatement& row, int column) {
+    return row.columnText(column);
+}
 
 }  // namespace
 
@@ -70,8 +72,8 @@ std::string StartViewDataCache::selectionListPath() {
 }
 
 platform::Value StartViewDataCache::defaultSelectionList() {
-    std::string path =
-        platform::Bundle::mainBundle()->pathForResource(kSelectionListName, "plist", "StartViewResources.bundle/Misc");
+    std::string path = platform::Bundle::mainBundle()->pathForResource(kSelectionListName, "plist",
+                                                                       "StartViewResources.bundle/Misc");
     return platform::PropertyList::readDictionaryFile(path).value_or(platform::Value());
 }
 
@@ -81,12 +83,13 @@ platform::Value StartViewDataCache::bundleTopLevelList() {
 }
 
 long StartViewDataCache::userChannelVersion() const {
-    return readLong(platform::PropertyList::readDictionaryFile(selectionListPath()).value_or(platform::Value())["version"]);
+    return readLong(platform::PropertyList::readDictionaryFile(selectionListPath())
+                        .value_or(platform::Value())["version"]);
 }
 
 long StartViewDataCache::getDocPlistReaderVersion() const {
-    return readLong(
-        platform::PropertyList::readDictionaryFile(selectionListPath()).value_or(platform::Value())["readerVersion"]);
+    return readLong(platform::PropertyList::readDictionaryFile(selectionListPath())
+                        .value_or(platform::Value())["readerVersion"]);
 }
 
 long StartViewDataCache::getBundleReaderVersion() { return readLong(bundleTopLevelList()["readerVersion"]); }
@@ -130,7 +133,8 @@ void StartViewDataCache::open() {
         std::string packaged = platform::Bundle::mainBundle()->pathForResource(
             "startview_reader", "sqlite", "StartViewResources.bundle/Misc");
         if (packaged.empty() || !fm->copyItemAtPath(packaged, path, &error))
-            platform::log::error("Failed to copy data with error message '{}'.", packaged.empty() ? "no package file" : error.message);
+            platform::log::error("Failed to copy data with error message '{}'.",
+                                 packaged.empty() ? "no package file" : error.message);
     }
     std::string message;
     _database = platform::SQLiteDatabase::open(path, false, &message);
@@ -150,38 +154,41 @@ void StartViewDataCache::initChannelList() {
         if (collection->defaultCategory()) categories.push_back(collection->defaultCategory());
         for (const auto& category : categories) {
             auto statement = _database->prepare(
-                "select channel, type, title, desc, image, category, selected, pinyin, classification from channellist "
+                "select channel, type, title, desc, image, category, selected, pinyin, classification from "
+                "channellist "
                 "where category = ?1");
             if (!statement) continue;
             statement->bindText(1, category->name);
             while (statement->step() == platform::SQLiteStatement::kRow) {
                 auto key = textOrNone(*statement, 0);
                 if (!key || key->empty()) continue;
-                collection->addChannel(*key, static_cast<int>(statement->columnInt64(1)),
-                                       textOrNone(*statement, 2).value_or(""), textOrNone(*statement, 3).value_or(""),
-                                       textOrNone(*statement, 4).value_or(""), category->name, false,
-                                       textOrNone(*statement, 7).value_or(""),
-                                       static_cast<int>(statement->columnInt64(8)));
+                collection->addChannel(
+                    *key, static_cast<int>(statement->columnInt64(1)), textOrNone(*statement, 2).value_or(""),
+                    textOrNone(*statement, 3).value_or(""), textOrNone(*statement, 4).value_or(""),
+                    category->name, false, textOrNone(*statement, 7).value_or(""),
+                    static_cast<int>(statement->columnInt64(8)));
             }
         }
     }
     _allCollection = collection;
     loadSelectionPList();
     auto fm = platform::FileManager::defaultManager();
-    if (!fm->fileExistsAtPath(pathChannelImageFolder())) fm->createDirectoryAtPath(pathChannelImageFolder(), false);
+    if (!fm->fileExistsAtPath(pathChannelImageFolder()))
+        fm->createDirectoryAtPath(pathChannelImageFolder(), false);
 }
 
 void StartViewDataCache::loadSelectionPList() {
     auto fm = platform::FileManager::defaultManager();
     std::string path = selectionListPath();
     if (!fm->fileExistsAtPath(path)) {
-        std::string packaged =
-            platform::Bundle::mainBundle()->pathForResource(kSelectionListName, "plist", "StartViewResources.bundle/Misc");
+        std::string packaged = platform::Bundle::mainBundle()->pathForResource(
+            kSelectionListName, "plist", "StartViewResources.bundle/Misc");
         platform::FileError error;
         if (packaged.empty() || !fm->copyItemAtPath(packaged, path, &error))
             platform::log::error("Failed to copy the default channel selection: {}", error.message);
     }
-    platform::Value list = platform::PropertyList::readDictionaryFile(path).value_or(platform::Value::dictionary());
+    platform::Value list =
+        platform::PropertyList::readDictionaryFile(path).value_or(platform::Value::dictionary());
     bool older = list["readerVersion"].integerValue() == 0;
     std::optional<std::vector<std::string>> user;
     if (older && list.contains("rssSelection")) {
@@ -193,10 +200,13 @@ void StartViewDataCache::loadSelectionPList() {
     if (user) {
         std::erase(*user, std::string("0"));
         std::vector<std::string> defaults = keysOf(defaultSelectionList()["selection"]);
-        std::erase_if(defaults, [&](const std::string& key) { return std::find(user->begin(), user->end(), key) != user->end(); });
+        std::erase_if(defaults, [&](const std::string& key) {
+            return std::find(user->begin(), user->end(), key) != user->end();
+        });
         long room = static_cast<long>(MAX_SELECTION_COUNT) - static_cast<long>(user->size());
         if (room > 0) {
-            if (defaults.size() > static_cast<std::size_t>(room)) defaults.resize(static_cast<std::size_t>(room));
+            if (defaults.size() > static_cast<std::size_t>(room))
+                defaults.resize(static_cast<std::size_t>(room));
         } else {
             defaults.clear();
             user->resize(MAX_SELECTION_COUNT);
@@ -217,19 +227,22 @@ void StartViewDataCache::flushSelectionPList() {
     if (!_allCollection) return;
     std::vector<std::string> keys;
     for (const auto& channel : _allCollection->allSelectedChannels()) keys.push_back(channel->key);
-    platform::Value list = platform::Value::dictionary({{"version", _allCollection->version()},
-                                                        {"selection", keyArray(keys)},
-                                                        {"readerVersion", defaultSelectionList()["readerVersion"].integerValue()}});
+    platform::Value list = platform::Value::dictionary(
+        {{"version", _allCollection->version()},
+         {"selection", keyArray(keys)},
+         {"readerVersion", defaultSelectionList()["readerVersion"].integerValue()}});
     _operationQueue->addOperationWithBlock([list = std::move(list)] {
         std::string error;
-        if (!platform::PropertyList::writeFile(list, selectionListPath(), platform::PropertyList::Format::XML, &error))
+        if (!platform::PropertyList::writeFile(list, selectionListPath(), platform::PropertyList::Format::XML,
+                                               &error))
             platform::log::warn("StartViewDataCache: cannot write the selection list: {}", error);
     });
 }
 
 void StartViewDataCache::selectChannel(const std::string& key, long flag) {
     _operationQueue->addOperationWithBlock([db = _database, key, flag] {
-        auto statement = db ? db->prepare("UPDATE channellist SET selected = ?1 WHERE channel = ?2") : std::nullopt;
+        auto statement =
+            db ? db->prepare("UPDATE channellist SET selected = ?1 WHERE channel = ?2") : std::nullopt;
         bool done = false;
         if (statement) {
             statement->bindText(1, std::to_string(flag));
@@ -255,13 +268,14 @@ void StartViewDataCache::cacheChannelList(const platform::Value& reply, int type
                 for (const platform::Value& entry : *entries) {
                     std::string key = entry["channel"].stringValue();
                     if (!entry.isDictionary() || key == "0" || key.empty()) continue;
-                    int classification =
-                        entry.contains("classification") ? entry["classification"].intValue() : kChannelNoClassification;
-                    int channelType = entry.contains("pic") && entry["pic"].intValue() == 1 ? kChannelTypePictureFeed
-                                                                                          : entry["type"].intValue();
-                    collection->addChannel(key, channelType, entry["title"].stringValue(), entry["desc"].stringValue(),
-                                           entry["image"].stringValue(), name, false, entry["pinyin"].stringValue(),
-                                           classification);
+                    int classification = entry.contains("classification") ? entry["classification"].intValue()
+                                                                          : kChannelNoClassification;
+                    int channelType = entry.contains("pic") && entry["pic"].intValue() == 1
+                                          ? kChannelTypePictureFeed
+                                          : entry["type"].intValue();
+                    collection->addChannel(key, channelType, entry["title"].stringValue(),
+                                           entry["desc"].stringValue(), entry["image"].stringValue(), name,
+                                           false, entry["pinyin"].stringValue(), classification);
                 }
         }
     if (old)
@@ -284,14 +298,16 @@ void StartViewDataCache::rewriteDatabase(platform::SQLiteDatabase& database,
     auto* _database = &database;
     // One transaction: a crash or a failed insert leaves the previous catalogue whole.
     if (!_database->execute("BEGIN IMMEDIATE")) {
-        platform::log::error("StartViewDataCache: cannot begin the catalogue rewrite: {}", _database->errorMessage());
+        platform::log::error("StartViewDataCache: cannot begin the catalogue rewrite: {}",
+                             _database->errorMessage());
         return;
     }
     bool ok = _database->execute("delete from channellist");
     std::vector<std::shared_ptr<CategoryData>> categories = collection->originalCategories();
     if (collection->defaultCategory()) categories.push_back(collection->defaultCategory());
     auto statement = _database->prepare(
-        "insert into channellist (channel, type, title, desc, image, category, selected, pinyin, classification) "
+        "insert into channellist (channel, type, title, desc, image, category, selected, pinyin, "
+        "classification) "
         "values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!statement) {
         platform::log::error("error prepare insert tables");
@@ -317,7 +333,8 @@ void StartViewDataCache::rewriteDatabase(platform::SQLiteDatabase& database,
             text(8, channel->pinyin());
             statement->bindInt64(9, channel->classification);
             if (statement->step() != platform::SQLiteStatement::kDone) {
-                platform::log::error("Error: failed to insert into the database with message. {}", _database->errorMessage());
+                platform::log::error("Error: failed to insert into the database with message. {}",
+                                     _database->errorMessage());
                 ok = false;
                 break;
             }
@@ -339,13 +356,17 @@ void StartViewDataCache::downloadImageForChannels(const std::vector<std::shared_
     auto present = [&](const std::string& name) {
         if (name.empty()) return true;  // a key that names no file gets no picture
         auto dot = name.rfind('.');
-        if (!platform::Bundle::mainBundle()->pathForResource(name.substr(0, dot), name.substr(dot + 1)).empty()) return true;
+        if (!platform::Bundle::mainBundle()
+                 ->pathForResource(name.substr(0, dot), name.substr(dot + 1))
+                 .empty())
+            return true;
         return fm->fileExistsAtPath(pathChannelImageFolder() + "/" + name);
     };
     std::vector<std::shared_ptr<ChannelData>> fetch;
     for (const auto& channel : channels) {
         auto oldChannel = oldCollection ? oldCollection->channelForKey(channel->key) : nullptr;
-        bool changed = !oldChannel || (!oldChannel->imageURL.empty() && oldChannel->imageURL != channel->imageURL);
+        bool changed =
+            !oldChannel || (!oldChannel->imageURL.empty() && oldChannel->imageURL != channel->imageURL);
         if (!ChannelData::isFileSafeKey(channel->key)) continue;
         if (changed || !present(channel->filenameLargeImage()) || !present(channel->filenameThumbImage()))
             fetch.push_back(channel);
@@ -362,7 +383,8 @@ void StartViewDataCache::HandleImage(const platform::Data& data, const ChannelDa
     std::string name = isThumb ? channel.filenameThumbImage() : channel.filenameLargeImage();
     if (name.empty()) return;
     auto fm = platform::FileManager::defaultManager();
-    if (!fm->fileExistsAtPath(pathChannelImageFolder())) fm->createDirectoryAtPath(pathChannelImageFolder(), true);
+    if (!fm->fileExistsAtPath(pathChannelImageFolder()))
+        fm->createDirectoryAtPath(pathChannelImageFolder(), true);
     platform::FileManager::writeToFile(data, pathChannelImageFolder() + "/" + name, true);
 }
 
@@ -405,7 +427,8 @@ void StartViewDataCache::cacheChannelImages(const std::vector<std::shared_ptr<Ch
             auto me = weak.lock();
             if (!me) return;
             me->_channelImageMap = std::move(map);
-            platform::NotificationCenter::defaultCenter()->postNotificationName(DataCacheChannelImagesReady, me);
+            platform::NotificationCenter::defaultCenter()->postNotificationName(DataCacheChannelImagesReady,
+                                                                                me);
         });
     });
 }

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "browser/subscribe/ChannelImageRequest.h"
 #include "browser/subscribe/CategoryCollection.h"
+#include "browser/subscribe/ChannelImageRequest.h"
 #include "platform/base/Value.h"
 
 namespace platform {
@@ -28,7 +28,8 @@ inline constexpr const char* DataCacheChannelImagesReady = "DataCacheChannelImag
 // (sic) the name the reader listens for.
 inline constexpr const char* ChannelCategortGotNotification = "ChannelCategortGotNotification";
 
-class StartViewDataCache : public ChannelImageRequestDelegate, public std::enable_shared_from_this<StartViewDataCache> {
+class StartViewDataCache : public ChannelImageRequestDelegate,
+                           public std::enable_shared_from_this<StartViewDataCache> {
 public:
     // A result handed back to the asker: YES / NO, or none (a failed refresh).
     using Callback = std::function<void(std::optional<bool>)>;
@@ -83,7 +84,8 @@ public:
 
 private:
     void open();
-    static void rewriteDatabase(platform::SQLiteDatabase& database, const std::shared_ptr<CategoryCollection>& collection);
+    static void rewriteDatabase(platform::SQLiteDatabase& database,
+                                const std::shared_ptr<CategoryCollection>& collection);
     static platform::Value defaultSelectionList();
     static platform::Value bundleTopLevelList();
 

@@ -35,7 +35,8 @@ void StartViewDataProvider::urlServiceRequestDidReceiveInfo(URLServiceRequest&, 
     if (auto d = delegate.lock()) d->dataProviderDidReceiveData(*this, info);
 }
 
-void StartViewDataProvider::urlServiceRequestDidFailWithInfo(URLServiceRequest&, const platform::Value& info) {
+void StartViewDataProvider::urlServiceRequestDidFailWithInfo(URLServiceRequest&,
+                                                             const platform::Value& info) {
     if (auto d = delegate.lock()) d->dataProviderDidFailWithError(*this, info);
 }
 

@@ -83,13 +83,15 @@ bool LMMostVisitItem::deserialize(const platform::Value& dictionary) {
     visitsHis.clear();
     if (const auto* records = dictionary["visits_history"].arrayValue())
         for (const platform::Value& record : *records)
-            if (auto time = readDate(record["time"])) visitsHis.push_back({*time, record["style"].intValue()});
+            if (auto time = readDate(record["time"]))
+                visitsHis.push_back({*time, record["style"].intValue()});
     return true;
 }
 
 int LMMostVisitItem::computeWeight(const platform::Date& endOfToday) const {
     int weight = 0;
-    for (const MVRecordItem& record : visitsHis) weight += MVRecordItem::weightAccordingToDate(record.time, endOfToday);
+    for (const MVRecordItem& record : visitsHis)
+        weight += MVRecordItem::weightAccordingToDate(record.time, endOfToday);
     return weight;
 }
 
@@ -154,7 +156,8 @@ void LMMostVisitItem::addRecordItemToVisitDictWithDate(const platform::Date& tim
 
 bool LMMostVisitItem::hrefSameAsHistoryItem(const std::string& entryHref, const std::string& itemHref) {
     if (itemHref == entryHref) return true;
-    if (!entryHref.empty() && entryHref.back() == '/' && itemHref == entryHref.substr(0, entryHref.size() - 1))
+    if (!entryHref.empty() && entryHref.back() == '/' &&
+        itemHref == entryHref.substr(0, entryHref.size() - 1))
         return true;
     return itemHref == entryHref + "/";
 }

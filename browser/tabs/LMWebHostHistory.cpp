@@ -43,7 +43,8 @@ LMHistoryItem itemFromRow(const platform::SQLiteStatement& row) {
 }
 
 // Runs a statement without results; whether it completed.
-bool run(platform::SQLiteDatabase* db, const std::string& sql, const std::function<void(platform::SQLiteStatement&)>& bind) {
+bool run(platform::SQLiteDatabase* db, const std::string& sql,
+         const std::function<void(platform::SQLiteStatement&)>& bind) {
     if (!db) return false;
     auto statement = db->prepare(sql);
     if (!statement) return false;
@@ -55,7 +56,9 @@ std::shared_ptr<LMQueueServer> queue() { return LMQueueServer::sharedInstance();
 
 }  // namespace
 
-std::string LMWebHost::historyDatabasePath() { return LMHelper::sharedInstance()->hiddenCachePath() + "/history.v1"; }
+std::string LMWebHost::historyDatabasePath() {
+    return LMHelper::sharedInstance()->hiddenCachePath() + "/history.v1";
+}
 
 std::string LMWebHost::historyCollectionDatabasePath() {
     return LMHelper::sharedInstance()->hiddenCachePath() + "/history_collection.v1";
@@ -73,7 +76,8 @@ struct LMWebHost::HistoryDatabases {
 
     bool prepareHistoryDB() {
         std::lock_guard guard(lock);
-        auto open = [](std::unique_ptr<platform::SQLiteDatabase>& db, const std::string& path, const char* name) {
+        auto open = [](std::unique_ptr<platform::SQLiteDatabase>& db, const std::string& path,
+                       const char* name) {
             if (db) return;
             // A database deleted while the application ran comes back empty from the package rather than
             // leaving history unrecorded until the next start.
@@ -102,7 +106,8 @@ struct LMWebHost::HistoryDatabases {
 
     void increaseHistoryCountInHistoryCollection(int rowId) {
         prepareHistoryDB();
-        if (!run(collection.get(), "UPDATE history SET count=count+1 WHERE id=?1", [&](auto& s) { s.bindInt64(1, rowId); }))
+        if (!run(collection.get(), "UPDATE history SET count=count+1 WHERE id=?1",
+                 [&](auto& s) { s.bindInt64(1, rowId); }))
             platform::log::warn("{} failed", "increaseHistoryCountInHistoryCollection");
     }
 
@@ -119,17 +124,20 @@ struct LMWebHost::HistoryDatabases {
 
     void insertHistory(LMHistoryItem& item) {
         prepareHistoryDB();
-        if (run(history.get(), "INSERT INTO history(title, href, host, date, domain) VALUES(?1, ?2, ?3, ?4, ?5)",
+        if (run(history.get(),
+                "INSERT INTO history(title, href, host, date, domain) VALUES(?1, ?2, ?3, ?4, ?5)",
                 [&](auto& s) { bindItem(s, item); }))
             item.ID = static_cast<int>(history->lastInsertRowId());
     }
 
-    std::vector<LMHistoryItem> loadHistoryfrom(std::optional<platform::Date> from, std::optional<platform::Date> to) {
+    std::vector<LMHistoryItem> loadHistoryfrom(std::optional<platform::Date> from,
+                                               std::optional<platform::Date> to) {
         std::vector<LMHistoryItem> items;
         prepareHistoryDB();
         if (!history) return items;
         auto statement = history->prepare(
-            "SELECT id, title, href, host, date, domain FROM history WHERE date>?1 AND date<?2 ORDER BY date DESC");
+            "SELECT id, title, href, host, date, domain FROM history WHERE date>?1 AND date<?2 ORDER BY date "
+            "DESC");
         if (!statement) return items;
         statement->bindDouble(1, from ? from->timeIntervalSince1970() : 0);
         statement->bindDouble(2, to ? to->timeIntervalSince1970() : kLargestFloat);
@@ -149,7 +157,8 @@ struct LMWebHost::HistoryDatabases {
         prepareHistoryDB();
         if (!collection) return results;
         auto statement = collection->prepare(
-            "SELECT id, title, href, host, date, domain, count FROM history WHERE title LIKE ?1 OR href LIKE ?2 "
+            "SELECT id, title, href, host, date, domain, count FROM history WHERE title LIKE ?1 OR href LIKE "
+            "?2 "
             "ORDER BY count DESC LIMIT 5");
         if (!statement) return results;
         std::string pattern = "%" + key + "%";
@@ -159,7 +168,8 @@ struct LMWebHost::HistoryDatabases {
             LMHistoryItem item = itemFromRow(*statement);
             item.visits = static_cast<int>(statement->columnInt64(6));
             if (auto url = platform::URL::URLWithString(item.href)) item.imageFilePath = faviconPath(*url);
-            if (!item.imageFilePath.empty()) item.image = platform::Image::imageWithContentsOfFile(item.imageFilePath);
+            if (!item.imageFilePath.empty())
+                item.image = platform::Image::imageWithContentsOfFile(item.imageFilePath);
             results.push_back(std::move(item));
         }
         return results;
@@ -182,7 +192,8 @@ void LMWebHost::addHistory(const LMHistoryItem& visit) {
         if (item.source != 0) updateMostVisitedDataForHistoryItem(item);
         platform::Date now = platform::WallClock::now();
         auto today = db->loadHistoryfrom(DateHelper::beginningOfDay(now), now);
-        bool seen = std::any_of(today.begin(), today.end(), [&](const LMHistoryItem& r) { return r.href == item.href; });
+        bool seen = std::any_of(today.begin(), today.end(),
+                                [&](const LMHistoryItem& r) { return r.href == item.href; });
         if (!seen) db->insertHistory(item);
         int row = db->historyCollectionWithHref(item.href);
         if (row == kNoRow)
@@ -215,8 +226,8 @@ void LMWebHost::updateHistoryTitleByHref(const LMHistoryItem& item) {
 void LMWebHost::updateHistory(const LMHistoryItem& item) {
     queue()->addOperationWithBlock([db = historyDatabases(), item] {
         db->prepareHistoryDB();
-        run(db->history.get(), "UPDATE history SET title=?1, href=?2, host=?3, date=?4, domain=?5 WHERE id=?6",
-            [&](auto& s) {
+        run(db->history.get(),
+            "UPDATE history SET title=?1, href=?2, host=?3, date=?4, domain=?5 WHERE id=?6", [&](auto& s) {
                 bindItem(s, item);
                 s.bindInt64(6, item.ID);
             });
@@ -235,8 +246,8 @@ std::vector<LMHistoryItem> LMWebHost::loadHistoryfrom(std::optional<platform::Da
     return historyDatabases()->loadHistoryfrom(from, to);
 }
 
-void LMWebHost::loadHistory(std::weak_ptr<LMWebHostHistoryDelegate> delegate, std::optional<platform::Date> from,
-                            std::optional<platform::Date> to) {
+void LMWebHost::loadHistory(std::weak_ptr<LMWebHostHistoryDelegate> delegate,
+                            std::optional<platform::Date> from, std::optional<platform::Date> to) {
     queue()->addOperationWithBlock([db = historyDatabases(), delegate = std::move(delegate), from, to] {
         auto items = db->loadHistoryfrom(from, to);
         platform::RunLoop::main().post([delegate, items = std::move(items)] {
@@ -273,7 +284,8 @@ void LMWebHost::purgeBrowserHistory() {
     purgeSnapshot();
     purgeMostVisitItems();
     purgeHistoryCollection();
-    platform::NotificationCenter::defaultCenter()->postNotificationName(LMViewControllerDidClearBrowserDataNotification);
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        LMViewControllerDidClearBrowserDataNotification);
 }
 
 void LMWebHost::importHistoryRecords(std::vector<LMHistoryItem> records) {

@@ -29,7 +29,8 @@ std::string lastPathComponent(const std::string& path) {
 
 void postMostVisitChanged() {
     platform::RunLoop::main().post([] {
-        platform::NotificationCenter::defaultCenter()->postNotificationName(LMWebHostMostVisitChangedNotification);
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            LMWebHostMostVisitChangedNotification);
     });
 }
 
@@ -46,7 +47,9 @@ std::optional<std::string> withWww(const std::string& href) {
 
 }  // namespace
 
-std::string LMWebHost::mostVisitListPath() { return LMHelper::sharedInstance()->hiddenCachePath() + "/LMMostVisit.plist"; }
+std::string LMWebHost::mostVisitListPath() {
+    return LMHelper::sharedInstance()->hiddenCachePath() + "/LMMostVisit.plist";
+}
 
 std::vector<platform::Value> LMWebHost::readMostVisitList() {
     std::vector<platform::Value> entries;
@@ -60,8 +63,8 @@ std::vector<platform::Value> LMWebHost::readMostVisitList() {
 
 bool LMWebHost::writeMostVisitList(const std::vector<platform::Value>& entries) {
     std::string error;
-    if (platform::PropertyList::writeFile(platform::Value(platform::Value::Array(entries)), mostVisitListPath(),
-                                          platform::PropertyList::Format::XML, &error))
+    if (platform::PropertyList::writeFile(platform::Value(platform::Value::Array(entries)),
+                                          mostVisitListPath(), platform::PropertyList::Format::XML, &error))
         return true;
     platform::log::warn("LMWebHost: cannot write the most-visited list: {}", error);
     return false;
@@ -121,8 +124,9 @@ void LMWebHost::loadMostVisits(std::weak_ptr<LMWebHostMostVisitDelegate> delegat
             items.push_back(std::move(item));
         }
         platform::Date end = DateHelper::endOfDay(platform::WallClock::now());
-        std::stable_sort(items.begin(), items.end(),
-                         [&](const LMMostVisitItem& a, const LMMostVisitItem& b) { return a.compare(b, end) < 0; });
+        std::stable_sort(items.begin(), items.end(), [&](const LMMostVisitItem& a, const LMMostVisitItem& b) {
+            return a.compare(b, end) < 0;
+        });
         std::set<std::string> seen;
         std::erase_if(items, [&](const LMMostVisitItem& item) { return !seen.insert(item.href).second; });
         platform::RunLoop::main().post([delegate, items = std::move(items)] {
@@ -130,7 +134,8 @@ void LMWebHost::loadMostVisits(std::weak_ptr<LMWebHostMostVisitDelegate> delegat
         });
         auto fm = platform::FileManager::defaultManager();
         std::string folder = LMHelper::sharedInstance()->webSnapshotPath();
-        for (const std::string& name : fm->contentsOfDirectoryAtPath(folder).value_or(std::vector<std::string>{}))
+        for (const std::string& name :
+             fm->contentsOfDirectoryAtPath(folder).value_or(std::vector<std::string>{}))
             if (!snapshotNames.count(name)) fm->removeItemAtPath(folder + "/" + name);
     });
 }
@@ -190,19 +195,21 @@ void LMWebHost::copyPresetIcons(const std::vector<platform::Value>& entries) {
 
 void LMWebHost::presetDefaultMostUsed() {
     auto fm = platform::FileManager::defaultManager();
-    std::string preset = platform::Bundle::mainBundle()->pathForResource("startview_default_most_visited_site", "plist",
-                                                                          "StartViewResources.bundle/Misc");
+    std::string preset = platform::Bundle::mainBundle()->pathForResource(
+        "startview_default_most_visited_site", "plist", "StartViewResources.bundle/Misc");
     if (preset.empty()) return;
     if (!fm->fileExistsAtPath(mostVisitListPath())) {
         platform::FileError error;
         // Copied beside the list and renamed, so a reader never sees half a file.
         std::string temporary = mostVisitListPath() + ".preset";
         fm->removeItemAtPath(temporary);
-        if (!fm->copyItemAtPath(preset, temporary, &error) || !fm->moveItemAtPath(temporary, mostVisitListPath(), &error))
+        if (!fm->copyItemAtPath(preset, temporary, &error) ||
+            !fm->moveItemAtPath(temporary, mostVisitListPath(), &error))
             platform::log::warn("LMWebHost: cannot write the most-visited preset: {}", error.message);
     }
     std::vector<platform::Value> entries;
-    if (auto list = platform::PropertyList::readFile(preset); list && list->arrayValue()) entries = *list->arrayValue();
+    if (auto list = platform::PropertyList::readFile(preset); list && list->arrayValue())
+        entries = *list->arrayValue();
     copyPresetIcons(entries);
 }
 

@@ -31,7 +31,9 @@ std::string getSnapshotFilePath(const std::string& name) {
 
 }  // namespace
 
-std::string LMWebHost::oldVersionStorePath() { return LMHelper::sharedInstance()->documentPath() + "/KestoBrowser.sqlite"; }
+std::string LMWebHost::oldVersionStorePath() {
+    return LMHelper::sharedInstance()->documentPath() + "/KestoBrowser.sqlite";
+}
 
 std::vector<LMHistoryItem> LMWebHost::loadOldVersionHistoryData() {
     std::vector<LMHistoryItem> items;
@@ -57,8 +59,8 @@ std::vector<LMHistoryItem> LMWebHost::loadOldVersionMostVisitedData() {
     if (!platform::FileManager::defaultManager()->fileExistsAtPath(oldVersionStorePath())) return items;
     auto db = platform::SQLiteDatabase::open(oldVersionStorePath(), false);
     if (!db) return items;
-    auto statement =
-        db->prepare("SELECT ZVISITSTYLE, ZCREATEDATETIME, ZSNAPSHOT, ZTITLE, ZWEBSITEURL FROM ZMOSTUSEDWEBSITE");
+    auto statement = db->prepare(
+        "SELECT ZVISITSTYLE, ZCREATEDATETIME, ZSNAPSHOT, ZTITLE, ZWEBSITEURL FROM ZMOSTUSEDWEBSITE");
     if (!statement) return items;
     auto fm = platform::FileManager::defaultManager();
     while (statement->step() == platform::SQLiteStatement::kRow) {

@@ -9,7 +9,8 @@ namespace browser {
 
 // ---------------------------------------------------------------- CategoryTableCell
 
-void CategoryTableCell::initWithStyle(platform::TableViewCellStyle style, const std::string& reuseIdentifier) {
+void CategoryTableCell::initWithStyle(platform::TableViewCellStyle style,
+                                      const std::string& reuseIdentifier) {
     platform::TableViewCell::initWithStyle(style, reuseIdentifier);
     auto selectedBackground = platform::ImageView::create();
     selectedBackground->setImage(subscribeImage("addrss_left_selected.png"));
@@ -33,7 +34,8 @@ void CategoryTableCell::layoutSubviews() {
 
 void CategoryTableCell::setSelected(bool selected, bool animated) {
     platform::TableViewCell::setSelected(selected, animated);
-    _categoryLabel->setFont(selected ? platform::Font::boldSystemFontOfSize(17) : platform::Font::systemFontOfSize(17));
+    _categoryLabel->setFont(selected ? platform::Font::boldSystemFontOfSize(17)
+                                     : platform::Font::systemFontOfSize(17));
     _categoryLabel->setTextColor(selected ? platform::Color::whiteColor() : platform::Color::blackColor());
 }
 
@@ -54,7 +56,8 @@ std::shared_ptr<CategoryTableView> CategoryTableView::create(const platform::Rec
 void CategoryTableView::initWithFrame(const platform::Rect& frame) {
     platform::TableView::initWithFrame(frame);
     setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
-    if (auto pattern = subscribeImage("adrss_left_bg.png")) setBackgroundColor(platform::Color::patternImage(pattern));
+    if (auto pattern = subscribeImage("adrss_left_bg.png"))
+        setBackgroundColor(platform::Color::patternImage(pattern));
     setSectionHeaderHeight(0);
     _manualAddIcoView = platform::ImageView::create(platform::Rect(15, 17, 22, 22));
     _manualAddIcoView->setImage(subscribeImage("manualAddCell_ico.png"));
@@ -65,11 +68,13 @@ long CategoryTableView::tableViewNumberOfRowsInSection(platform::TableView&, lon
     return isQuickLink && count > 0 ? count + 1 : count;
 }
 
-std::shared_ptr<platform::TableViewCell> CategoryTableView::tableViewCellForRowAtIndexPath(platform::TableView&,
-                                                                                           const platform::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<CategoryTableCell>(dequeueReusableCellWithIdentifier("CategoryTableViewCell"));
-    if (!cell) cell = platform::TableViewCell::makeWithStyle<CategoryTableCell>(platform::TableViewCellStyle::Default,
-                                                                               "CategoryTableViewCell");
+std::shared_ptr<platform::TableViewCell> CategoryTableView::tableViewCellForRowAtIndexPath(
+    platform::TableView&, const platform::IndexPath& ip) {
+    auto cell = std::dynamic_pointer_cast<CategoryTableCell>(
+        dequeueReusableCellWithIdentifier("CategoryTableViewCell"));
+    if (!cell)
+        cell = platform::TableViewCell::makeWithStyle<CategoryTableCell>(
+            platform::TableViewCellStyle::Default, "CategoryTableViewCell");
     long count = _categoryList ? static_cast<long>(_categoryList->count()) : 0;
     if (ip.row == count) {
         cell->setCategory(nullptr);
@@ -87,11 +92,13 @@ std::shared_ptr<platform::TableViewCell> CategoryTableView::tableViewCellForRowA
     return cell;
 }
 
-std::shared_ptr<platform::View> CategoryTableView::tableViewViewForHeaderInSection(platform::TableView&, long) {
+std::shared_ptr<platform::View> CategoryTableView::tableViewViewForHeaderInSection(platform::TableView&,
+                                                                                   long) {
     return platform::View::create();
 }
 
-void CategoryTableView::tableViewWillDisplayCellForRowAtIndexPath(platform::TableView&, platform::TableViewCell& cell,
+void CategoryTableView::tableViewWillDisplayCellForRowAtIndexPath(platform::TableView&,
+                                                                  platform::TableViewCell& cell,
                                                                   const platform::IndexPath& ip) {
     if (indexPathForSelectedRow()) return;
     cell.setSelected(true, false);
@@ -99,9 +106,11 @@ void CategoryTableView::tableViewWillDisplayCellForRowAtIndexPath(platform::Tabl
     tableViewDidSelectRowAtIndexPath(*this, ip);
 }
 
-void CategoryTableView::tableViewDidSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath& ip) {
+void CategoryTableView::tableViewDidSelectRowAtIndexPath(platform::TableView&,
+                                                         const platform::IndexPath& ip) {
     long count = _categoryList ? static_cast<long>(_categoryList->count()) : 0;
-    _manualAddIcoView->setImage(subscribeImage(ip.row == count ? "manualAddCell_ico_selected.png" : "manualAddCell_ico.png"));
+    _manualAddIcoView->setImage(
+        subscribeImage(ip.row == count ? "manualAddCell_ico_selected.png" : "manualAddCell_ico.png"));
     if (auto d = delegateCategoryTableView.lock()) {
         d->handleSelectedCategoryChanged(*this);
         setCellFooterWithSelectedIndexPath(ip);

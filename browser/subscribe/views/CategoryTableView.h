@@ -63,9 +63,10 @@ public:
     const std::shared_ptr<platform::ImageView>& manualAddIcoView() const { return _manualAddIcoView; }
 
     long tableViewNumberOfRowsInSection(platform::TableView&, long section) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView&,
-                                                                            const platform::IndexPath& ip) override;
-    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override {
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView&, const platform::IndexPath& ip) override;
+    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
+                                                           const platform::IndexPath&) override {
         return CategoryTableCell::height();
     }
     std::shared_ptr<platform::View> tableViewViewForHeaderInSection(platform::TableView&, long) override;

@@ -7,8 +7,8 @@
 
 namespace browser {
 
-std::shared_ptr<ChannelCollectionView> ChannelCollectionView::create(const platform::Rect& frame, bool isForLook,
-                                                                     bool isForQuickLink) {
+std::shared_ptr<ChannelCollectionView> ChannelCollectionView::create(const platform::Rect& frame,
+                                                                     bool isForLook, bool isForQuickLink) {
     auto view = platform::View::make<ChannelCollectionView>(frame);
     view->isShowForLook = isForLook;
     view->isForQuickLink = isForQuickLink;
@@ -20,7 +20,8 @@ void ChannelCollectionView::build() {
     _vLine = platform::View::create();
     _vLine->setBackgroundColor(ColorHex::colorForHex("D3D3D3"));
     _tblCategory = CategoryTableView::create(frame());
-    std::shared_ptr<CategoryTableViewDelegate> self = std::static_pointer_cast<ChannelCollectionView>(sharedView());
+    std::shared_ptr<CategoryTableViewDelegate> self =
+        std::static_pointer_cast<ChannelCollectionView>(sharedView());
     _tblCategory->delegateCategoryTableView = self;
     _tblCategory->isQuickLink = isForQuickLink;
     _tblChannel = ChannelIconTableView::create(frame(), isForQuickLink);
@@ -91,17 +92,23 @@ void ChannelCollectionView::handleSelectedCategoryChanged(CategoryTableView& tab
     }
     _tblChannel->setCategory(table.selectedCategory());
     if (_tblChannel->numberOfRowsInSection(0) > 0)
-        _tblChannel->scrollToRowAtIndexPath(platform::IndexPath{0, 0}, platform::TableViewScrollPosition::Top, false);
+        _tblChannel->scrollToRowAtIndexPath(platform::IndexPath{0, 0}, platform::TableViewScrollPosition::Top,
+                                            false);
 }
 
-void ChannelCollectionView::handleChannelUpdate() { _tblChannel->setCategory(_tblCategory->selectedCategory()); }
+void ChannelCollectionView::handleChannelUpdate() {
+    _tblChannel->setCategory(_tblCategory->selectedCategory());
+}
 
 std::optional<std::string> ChannelCollectionView::canceledMessageKey(const platform::Value& userInfo) {
     if (userInfo["isRSS"].boolValue()) return std::string("Reader_Over_Max");
     switch (userInfo["ResultType"].intValue()) {
-        case 2: return std::string("KLQuicklink_Over_Max");
-        case 1: return std::string("KLQuicklink_Address_Exist");
-        default: return std::nullopt;
+        case 2:
+            return std::string("KLQuicklink_Over_Max");
+        case 1:
+            return std::string("KLQuicklink_Address_Exist");
+        default:
+            return std::nullopt;
     }
 }
 

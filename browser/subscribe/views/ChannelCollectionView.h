@@ -22,7 +22,8 @@ public:
 class ChannelCollectionView : public platform::View, public CategoryTableViewDelegate {
 public:
     static constexpr double suggestedWidth() { return 700; }
-    static std::shared_ptr<ChannelCollectionView> create(const platform::Rect& frame, bool isForLook, bool isForQuickLink);
+    static std::shared_ptr<ChannelCollectionView> create(const platform::Rect& frame, bool isForLook,
+                                                         bool isForQuickLink);
     ~ChannelCollectionView() override;
     void layoutSubviews() override;
 

@@ -10,9 +10,10 @@ namespace browser {
 
 // ---------------------------------------------------------------- ChannelTableCell
 
-std::shared_ptr<ChannelTableCell> ChannelTableCell::create(const std::string& reuseIdentifier, bool isForQuickLink) {
-    auto cell = platform::TableViewCell::makeWithStyle<ChannelTableCell>(platform::TableViewCellStyle::Subtitle,
-                                                                        reuseIdentifier);
+std::shared_ptr<ChannelTableCell> ChannelTableCell::create(const std::string& reuseIdentifier,
+                                                           bool isForQuickLink) {
+    auto cell = platform::TableViewCell::makeWithStyle<ChannelTableCell>(
+        platform::TableViewCellStyle::Subtitle, reuseIdentifier);
     cell->isForQuickLink = isForQuickLink;
     cell->doInitEx();
     return cell;
@@ -37,16 +38,18 @@ void ChannelTableCell::doInitEx() {
         },
         platform::ControlEventTouchUpInside);
     _footLine = platform::ImageView::create();
-    if (auto line = subscribeImage("addrss_line_right.png")) _footLine->setImage(line->stretchableImage(11, 0));
-    for (const std::shared_ptr<platform::View>& view :
-         std::initializer_list<std::shared_ptr<platform::View>>{_channelIconView, _title, _description, _subscribeBtn, _footLine})
+    if (auto line = subscribeImage("addrss_line_right.png"))
+        _footLine->setImage(line->stretchableImage(11, 0));
+    for (const std::shared_ptr<platform::View>& view : std::initializer_list<std::shared_ptr<platform::View>>{
+             _channelIconView, _title, _description, _subscribeBtn, _footLine})
         addSubview(view);
 }
 
 std::pair<std::string, std::string> ChannelTableCell::buttonImageNames(bool selected, bool quickLink) {
     if (selected) return {quickLink ? "btn_quickLink_already.png" : "btn_rssalready.png", ""};
-    return quickLink ? std::pair<std::string, std::string>{"btn_quickLink_add.png", "btn_quickLink_add_pressed.png"}
-                     : std::pair<std::string, std::string>{"btn_rssadd.png", "btn_rssadd_pressed.png"};
+    return quickLink
+               ? std::pair<std::string, std::string>{"btn_quickLink_add.png", "btn_quickLink_add_pressed.png"}
+               : std::pair<std::string, std::string>{"btn_rssadd.png", "btn_rssadd_pressed.png"};
 }
 
 void ChannelTableCell::layoutSubviews() {
@@ -57,10 +60,12 @@ void ChannelTableCell::layoutSubviews() {
     auto [normal, highlighted] = buttonImageNames(channel && channel->isSelected, isForQuickLink);
     auto image = subscribeImage(normal);
     _subscribeBtn->setImage(image, platform::ControlStateNormal);
-    _subscribeBtn->setImage(highlighted.empty() ? image : subscribeImage(highlighted), platform::ControlStateHighlighted);
+    _subscribeBtn->setImage(highlighted.empty() ? image : subscribeImage(highlighted),
+                            platform::ControlStateHighlighted);
     platform::Size size = image ? image->size() : platform::Size{};
     double buttonX = std::trunc(w - size.width - 40);
-    _subscribeBtn->setFrame(platform::Rect(buttonX, std::floor((h - size.height) / 2), size.width, size.height));
+    _subscribeBtn->setFrame(
+        platform::Rect(buttonX, std::floor((h - size.height) / 2), size.width, size.height));
     _footLine->setFrame(platform::Rect(0, h - 2, w, 2));
     _channelIconView->setFrame(platform::Rect(5, 5, h - 10, h - 10));
     double x = _channelIconView->frame().x() + _channelIconView->frame().width() + 10;
@@ -87,7 +92,8 @@ void ChannelTableCell::handleChannelUpdate(const ChannelData& channel) {
 
 // ---------------------------------------------------------------- ChannelIconTableView
 
-std::shared_ptr<ChannelIconTableView> ChannelIconTableView::create(const platform::Rect& frame, bool isForQuickLink) {
+std::shared_ptr<ChannelIconTableView> ChannelIconTableView::create(const platform::Rect& frame,
+                                                                   bool isForQuickLink) {
     auto table = platform::View::make<ChannelIconTableView>(frame);
     table->isQuickLink = isForQuickLink;
     table->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(table));
@@ -133,10 +139,11 @@ std::shared_ptr<platform::TableViewCell> ChannelIconTableView::tableViewCellForR
     return cell;
 }
 
-void ChannelIconTableView::tableViewDidSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath& ip) {
+void ChannelIconTableView::tableViewDidSelectRowAtIndexPath(platform::TableView&,
+                                                            const platform::IndexPath& ip) {
     if (isQuickLink || !_category || ip.row >= static_cast<long>(_category->channels.size())) return;
-    platform::NotificationCenter::defaultCenter()->postNotificationName(ChannelTableCellTappedNotification,
-                                                                        _category->channels[static_cast<std::size_t>(ip.row)]);
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        ChannelTableCellTappedNotification, _category->channels[static_cast<std::size_t>(ip.row)]);
 }
 
 }  // namespace browser

@@ -56,9 +56,10 @@ public:
     bool isQuickLink = false;
 
     long tableViewNumberOfRowsInSection(platform::TableView&, long section) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView&,
-                                                                            const platform::IndexPath& ip) override;
-    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override {
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView&, const platform::IndexPath& ip) override;
+    std::optional<double> tableViewHeightForRowAtIndexPath(platform::TableView&,
+                                                           const platform::IndexPath&) override {
         return ChannelTableCell::sugguestHeight();
     }
     void tableViewDidSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath& ip) override;

@@ -40,13 +40,14 @@ void ChannelIconView::layoutSubviews() {
     platform::View::layoutSubviews();
     platform::Size size = _img->image() ? _img->image()->size() : platform::Size{};
     platform::Rect b = bounds();
-    _img->setFrame(platform::Rect((b.width() - size.width) / 2, (b.height() - size.height) / 2, size.width, size.height));
+    _img->setFrame(platform::Rect((b.width() - size.width) / 2, (b.height() - size.height) / 2, size.width,
+                                  size.height));
     platform::Rect f = _img->frame();
     _bgView->setFrame(platform::Rect(f.x() - 1, f.y() - 1, f.width() + 2, f.height() + 2));
     platform::Rect g = _bgView->frame();
     platform::Rect badge = _weiBoFlag->frame();
-    _weiBoFlag->setFrame(platform::Rect(g.x() + g.width() - badge.width() / 2, g.y() - badge.height() / 2, badge.width(),
-                                        badge.height()));
+    _weiBoFlag->setFrame(platform::Rect(g.x() + g.width() - badge.width() / 2, g.y() - badge.height() / 2,
+                                        badge.width(), badge.height()));
 }
 
 void ChannelIconView::handleChannelUpdate(const ChannelData& channel) {
@@ -57,7 +58,8 @@ void ChannelIconView::handleChannelUpdate(const ChannelData& channel) {
 
 platform::Value ChannelIconView::getChannelInfo() const {
     if (!_channel) return platform::Value::dictionary();
-    return platform::Value::dictionary({{"title", _channel->title}, {"icon", _channel->imageURL}, {"channel", _channel->key}});
+    return platform::Value::dictionary(
+        {{"title", _channel->title}, {"icon", _channel->imageURL}, {"channel", _channel->key}});
 }
 
 }  // namespace browser

@@ -18,7 +18,8 @@ std::shared_ptr<SubscribeListView> SubscribeListView::create(const platform::Rec
 }
 
 void SubscribeListView::loadSubviews() {
-    if (auto pattern = subscribeImage("subscribe_bg.png")) setBackgroundColor(platform::Color::patternImage(pattern));
+    if (auto pattern = subscribeImage("subscribe_bg.png"))
+        setBackgroundColor(platform::Color::patternImage(pattern));
     layer().setCornerRadius(5);
     setClipsToBounds(true);
     _titleView = platform::View::create();
@@ -48,10 +49,13 @@ void SubscribeListView::loadSubviews() {
         },
         platform::ControlEventTouchUpInside);
     _titleView->addSubview(_backButton);
-    _channelIconTable = ChannelCollectionView::create(platform::Rect(0, 55, 470, 485), isForLook, isForQuickLink);
+    _channelIconTable =
+        ChannelCollectionView::create(platform::Rect(0, 55, 470, 485), isForLook, isForQuickLink);
     addSubview(_channelIconTable);
-    _bottomDecoration = platform::ImageView::create(platform::Rect(0, bounds().height() - 10, bounds().width(), 10));
-    if (auto bottom = subscribeImage("channellist_flow_bottom.png")) _bottomDecoration->setImage(bottom->stretchableImage(2, 10));
+    _bottomDecoration =
+        platform::ImageView::create(platform::Rect(0, bounds().height() - 10, bounds().width(), 10));
+    if (auto bottom = subscribeImage("channellist_flow_bottom.png"))
+        _bottomDecoration->setImage(bottom->stretchableImage(2, 10));
     addSubview(_bottomDecoration);
 }
 

@@ -21,7 +21,8 @@ public:
 class SubscribeListView : public platform::View {
 public:
     static constexpr double suggestedWidth() { return 700; }
-    static std::shared_ptr<SubscribeListView> create(const platform::Rect& frame, bool isForLook, bool isForQuickLink = false);
+    static std::shared_ptr<SubscribeListView> create(const platform::Rect& frame, bool isForLook,
+                                                     bool isForQuickLink = false);
     void layoutSubviews() override;
     virtual void loadSubviews();
     void onDoneButtonClicked();

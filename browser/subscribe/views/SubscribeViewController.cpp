@@ -1,5 +1,7 @@
 #include "browser/subscribe/views/SubscribeViewController.h"
 
+#include <cmath>
+
 #include "browser/shell/utilities/BusyViewController.h"
 #include "browser/subscribe/StartViewDataCache.h"
 #include "browser/subscribe/StartViewDataProvider.h"
@@ -9,8 +11,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/TableViewCell.h"
-
-#include <cmath>
 
 namespace browser {
 
@@ -26,7 +26,8 @@ void SubscribeViewController::initWithType(int type, bool isForLook) {
     channelsView->setTag(300);
     channelsView->channelIconTable()->setTag(type);
     _busyVC = BusyViewController::create();
-    std::weak_ptr<SubscribeViewController> weak = std::static_pointer_cast<SubscribeViewController>(shared_from_this());
+    std::weak_ptr<SubscribeViewController> weak =
+        std::static_pointer_cast<SubscribeViewController>(shared_from_this());
     platform::NotificationCenter::defaultCenter()->addObserver(
         ChannelCategortGotNotification, nullptr,
         [weak](const platform::Notification&) {
@@ -66,7 +67,8 @@ void SubscribeViewController::handleChannelImagesReady() {
     handleChannelUpdate();
     auto center = platform::NotificationCenter::defaultCenter();
     if (!_observingSelection) {
-        std::weak_ptr<SubscribeViewController> weak = std::static_pointer_cast<SubscribeViewController>(shared_from_this());
+        std::weak_ptr<SubscribeViewController> weak =
+            std::static_pointer_cast<SubscribeViewController>(shared_from_this());
         center->addObserver(
             DataCacheChannelSelectionChangedNotification, sourceCollection->originalCollection().get(),
             [weak](const platform::Notification&) {
@@ -81,7 +83,8 @@ void SubscribeViewController::handleChannelImagesReady() {
 
 void SubscribeViewController::handleChannelUpdate() {
     if (sourceCollection)
-        channelsView->description = selectionDescription(static_cast<unsigned>(sourceCollection->allSelectedChannels().size()));
+        channelsView->description =
+            selectionDescription(static_cast<unsigned>(sourceCollection->allSelectedChannels().size()));
 }
 
 std::string SubscribeViewController::selectionDescription(unsigned count) {
@@ -102,12 +105,14 @@ long SubscribeViewController::numberOfSectionsInTableView(platform::TableView&) 
 }
 
 long SubscribeViewController::tableViewNumberOfRowsInSection(platform::TableView&, long section) {
-    auto category = sourceCollection ? sourceCollection->objectAtIndex(static_cast<std::size_t>(section)) : nullptr;
+    auto category =
+        sourceCollection ? sourceCollection->objectAtIndex(static_cast<std::size_t>(section)) : nullptr;
     return category ? static_cast<long>(category->channels.size()) : 0;
 }
 
 std::string SubscribeViewController::tableViewTitleForHeaderInSection(platform::TableView&, long section) {
-    auto category = sourceCollection ? sourceCollection->objectAtIndex(static_cast<std::size_t>(section)) : nullptr;
+    auto category =
+        sourceCollection ? sourceCollection->objectAtIndex(static_cast<std::size_t>(section)) : nullptr;
     return category ? category->name : std::string();
 }
 
@@ -126,18 +131,21 @@ std::shared_ptr<platform::TableViewCell> SubscribeViewController::tableViewCellF
     const auto& channel = category->channels[static_cast<std::size_t>(ip.row)];
     cell->textLabel()->setText(channel->title);
     cell->textLabel()->setFont(platform::Font::fontWithName("STHeitiSC-Light", 22));
-    if (auto check = std::dynamic_pointer_cast<platform::ImageView>(cell->contentView()->viewWithTag(10000))) {
+    if (auto check =
+            std::dynamic_pointer_cast<platform::ImageView>(cell->contentView()->viewWithTag(10000))) {
         platform::Size size = check->image() ? check->image()->size() : platform::Size{};
         double rowHeight = table.rowHeight();
-        check->setFrame(platform::Rect(table.bounds().width() - 2 * size.width, std::ceil((rowHeight - size.height) / 2),
-                                       size.width, size.height));
+        check->setFrame(platform::Rect(table.bounds().width() - 2 * size.width,
+                                       std::ceil((rowHeight - size.height) / 2), size.width, size.height));
         check->setHidden(!channel->isSelected);
     }
     return cell;
 }
 
-void SubscribeViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) {
-    auto category = sourceCollection ? sourceCollection->objectAtIndex(static_cast<std::size_t>(ip.section)) : nullptr;
+void SubscribeViewController::tableViewDidSelectRowAtIndexPath(platform::TableView& table,
+                                                               const platform::IndexPath& ip) {
+    auto category =
+        sourceCollection ? sourceCollection->objectAtIndex(static_cast<std::size_t>(ip.section)) : nullptr;
     if (!category || ip.row >= static_cast<long>(category->channels.size())) return;
     const auto& channel = category->channels[static_cast<std::size_t>(ip.row)];
     if (channel->isSelected)
@@ -155,7 +163,8 @@ void SubscribeViewController::searchBarTextDidChange(const std::string& text) {
 
 // ---------------------------------------------------------------- the reader's picker
 
-std::shared_ptr<ReaderSubscribeViewController> ReaderSubscribeViewController::create(int type, bool isForLook) {
+std::shared_ptr<ReaderSubscribeViewController> ReaderSubscribeViewController::create(int type,
+                                                                                     bool isForLook) {
     auto controller = platform::ViewController::make<ReaderSubscribeViewController>();
     controller->initWithType(type, isForLook);
     return controller;

@@ -42,8 +42,8 @@ public:
     // categories, rows their channels with a check mark while subscribed; a tap subscribes or unsubscribes.
     long numberOfSectionsInTableView(platform::TableView&) override;
     long tableViewNumberOfRowsInSection(platform::TableView&, long section) override;
-    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(platform::TableView& table,
-                                                                            const platform::IndexPath& ip) override;
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
     std::string tableViewTitleForHeaderInSection(platform::TableView&, long section) override;
     void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
     // The search text filters the source collection (empty ends the filter) and reloads the channel table.

@@ -18,15 +18,19 @@ protected:
         KesuTest::SetUp();
         collection = std::make_shared<CategoryCollection>();
         auto center = platform::NotificationCenter::defaultCenter();
-        center->addObserver(DataCacheChannelSelectionChangedNotification, nullptr,
-                            [this](const platform::Notification& n) { changed.push_back(n.userInfo[kDataCacheChannel].stringValue()); },
-                            this);
-        center->addObserver(DataCacheChannelSelectionCanceledNotification, nullptr,
-                            [this](const platform::Notification& n) {
-                                ++canceled;
-                                EXPECT_TRUE(n.userInfo["isRSS"].boolValue());
-                            },
-                            this);
+        center->addObserver(
+            DataCacheChannelSelectionChangedNotification, nullptr,
+            [this](const platform::Notification& n) {
+                changed.push_back(n.userInfo[kDataCacheChannel].stringValue());
+            },
+            this);
+        center->addObserver(
+            DataCacheChannelSelectionCanceledNotification, nullptr,
+            [this](const platform::Notification& n) {
+                ++canceled;
+                EXPECT_TRUE(n.userInfo["isRSS"].boolValue());
+            },
+            this);
     }
     void TearDown() override {
         platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
@@ -35,10 +39,12 @@ protected:
         KesuTest::TearDown();
     }
 
-    std::shared_ptr<ChannelData> add(const std::string& key, const std::string& category, const std::string& pinyin = "",
+    std::shared_ptr<ChannelData> add(const std::string& key, const std::string& category,
+                                     const std::string& pinyin = "",
                                      int classification = kChannelNoClassification) {
         collection->addCategory(category);
-        return collection->addChannel(key, 1, "T " + key, "", key + ".jpg", category, false, pinyin, classification);
+        return collection->addChannel(key, 1, "T " + key, "", key + ".jpg", category, false, pinyin,
+                                      classification);
     }
 
     std::vector<std::string> selectedKeys() const {
@@ -116,20 +122,22 @@ TEST_F(ChannelCollectionTest, TheFilterMatchesKeywordPrefixes) {
     add("world", "news", "GuoJiXinWen|GJXW");
     add("local", "news", "bendi|bd");
     add("tech", "tech", "KeJi|kj");
-    EXPECT_EQ(collection->channelForKey("world")->keywords, (std::vector<std::string>{"guojixinwen", "gjxw"}));
+    EXPECT_EQ(collection->channelForKey("world")->keywords,
+              (std::vector<std::string>{"guojixinwen", "gjxw"}));
     struct Case {
         const char* text;
         std::vector<std::string> categories;
         std::size_t newsChannels;
     };
     const Case cases[] = {
-        {"GJ", {"news"}, 1},  {"guoji", {"news"}, 1}, {"b", {"news"}, 1},       {"k", {"tech"}, 0},
-        {"xinwen", {}, 0},    {"zzz", {}, 0},         {"", {"news", "tech"}, 2},
+        {"GJ", {"news"}, 1}, {"guoji", {"news"}, 1}, {"b", {"news"}, 1},        {"k", {"tech"}, 0},
+        {"xinwen", {}, 0},   {"zzz", {}, 0},         {"", {"news", "tech"}, 2},
     };
     for (const Case& c : cases) {
         collection->filteredWithString(c.text);
         std::vector<std::string> names;
-        for (std::size_t i = 0; i < collection->count(); ++i) names.push_back(collection->objectAtIndex(i)->name);
+        for (std::size_t i = 0; i < collection->count(); ++i)
+            names.push_back(collection->objectAtIndex(i)->name);
         EXPECT_EQ(names, c.categories) << c.text;
         if (!names.empty() && names[0] == "news") {
             EXPECT_EQ(collection->objectAtIndex(0)->channels.size(), c.newsChannels) << c.text;

@@ -43,7 +43,8 @@ protected:
 
     std::vector<std::string> imageFiles() const {
         auto names = platform::FileManager::defaultManager()
-                         ->contentsOfDirectoryAtPath(StartViewDataCache::sharedCacheManager()->pathChannelImageFolder())
+                         ->contentsOfDirectoryAtPath(
+                             StartViewDataCache::sharedCacheManager()->pathChannelImageFolder())
                          .value_or(std::vector<std::string>{});
         return names;
     }
@@ -66,15 +67,17 @@ TEST_F(ChannelServiceTest, TwoChainsFetchThePicturesAndReportOnceAfterTheLast) {
     auto store = StartViewDataCache::sharedCacheManager();
     // No channels: the given answer at once, no connection.
     std::vector<std::optional<bool>> answers;
-    store->downloadImageForChannels({}, nullptr, [&](std::optional<bool> r) { answers.push_back(r); }, true);
+    store->downloadImageForChannels(
+        {}, nullptr, [&](std::optional<bool> r) { answers.push_back(r); }, true);
     EXPECT_EQ(answers, std::vector<std::optional<bool>>{true});
     EXPECT_EQ(service->server().requestCount(), 0u);
 
     answers.clear();
     service->failImage("/images/rss_l/b.jpg");
     service->htmlImage("/images/wb_ipad/c.jpg");
-    store->downloadImageForChannels({channel("a", 1), channel("b", 3), channel("c", 2)}, nullptr,
-                                    [&](std::optional<bool> r) { answers.push_back(r); }, true);
+    store->downloadImageForChannels(
+        {channel("a", 1), channel("b", 3), channel("c", 2)}, nullptr,
+        [&](std::optional<bool> r) { answers.push_back(r); }, true);
     ASSERT_TRUE(runUntil([&] { return !answers.empty(); }, 10));
     EXPECT_EQ(answers, std::vector<std::optional<bool>>{false});
     EXPECT_EQ(service->server().requestCount(), 6u);
@@ -82,7 +85,7 @@ TEST_F(ChannelServiceTest, TwoChainsFetchThePicturesAndReportOnceAfterTheLast) {
                              "/images/rss_ipad/b.jpg", "/images/wb_l/c.jpg", "/images/wb_ipad/c.jpg"})
         EXPECT_EQ(service->server().requestCount(path), 1u) << path;
     EXPECT_EQ(imageFiles(), (std::vector<std::string>{"RSS_a_Large.jpg", "RSS_a_Thumb.jpg", "RSS_b_Thumb.jpg",
-                                                       "WEIBO_c_Large.jpg"}));
+                                                      "WEIBO_c_Large.jpg"}));
     advance(1);
     EXPECT_EQ(answers.size(), 1u);
 }

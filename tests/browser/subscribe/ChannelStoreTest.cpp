@@ -10,8 +10,8 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/Singletons.h"
 #include "platform/foundation/SQLiteDatabase.h"
+#include "platform/foundation/Singletons.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "tests/fakes/FakeChannelService.h"
@@ -58,7 +58,8 @@ protected:
     }
 
     static void writeList(const platform::Value& list) {
-        platform::FileManager::defaultManager()->createDirectoryAtPath(LMHelper::sharedInstance()->hiddenCachePath(), true);
+        platform::FileManager::defaultManager()->createDirectoryAtPath(
+            LMHelper::sharedInstance()->hiddenCachePath(), true);
         ASSERT_TRUE(platform::PropertyList::writeFile(list, StartViewDataCache::selectionListPath()));
     }
 
@@ -69,14 +70,17 @@ protected:
     }
 
     // A reply with the packaged channels under the same image names, and one more of its own.
-    static platform::Value reply(const std::string& extraCategory = "新闻", const std::string& extraKey = "news.extra") {
+    static platform::Value reply(const std::string& extraCategory = "新闻",
+                                 const std::string& extraKey = "news.extra") {
         std::string json = R"({"response":1,"version":"2","category":[
             {"name":"新闻","entry":[
                 {"channel":"0","type":2,"title":"Mine","image":"weibo_me.jpg"},
                 {"channel":"news.world","type":1,"title":"World","image":"news_world.jpg","pinyin":"GuoJi","classification":10},
                 {"channel":"photo.daily","type":1,"pic":1,"title":"Photo","image":"photo_daily.jpg"}]},
-            {"name":")" + extraCategory + R"(","entry":[
-                {"channel":")" + extraKey + R"(","type":1,"title":"Extra","image":"extra.jpg"}]},
+            {"name":")" + extraCategory +
+                           R"(","entry":[
+                {"channel":")" +
+                           extraKey + R"(","type":1,"title":"Extra","image":"extra.jpg"}]},
             {"name":"default","entry":[{"channel":"news.world","type":1,"title":"World","image":"news_world.jpg"}]}]})";
         return *platform::Json::parse(json);
     }
@@ -86,7 +90,8 @@ protected:
         platform::FileManager::defaultManager()->createDirectoryAtPath(folder, true);
         for (const auto& key : keys)
             for (const char* suffix : {"_Large.jpg", "_Thumb.jpg"})
-                platform::FileManager::writeToFile(platform::Data::fromString("x"), folder + "/RSS_" + key + suffix, true);
+                platform::FileManager::writeToFile(platform::Data::fromString("x"),
+                                                   folder + "/RSS_" + key + suffix, true);
     }
 };
 
@@ -140,7 +145,8 @@ TEST_F(ChannelStoreTest, AReplyReplacesTheCatalogueAndKeepsTheSurvivingSelection
     std::vector<std::optional<bool>> answers;
     int categoriesGot = 0;
     platform::NotificationCenter::defaultCenter()->addObserver(
-        ChannelCategortGotNotification, nullptr, [&](const platform::Notification&) { ++categoriesGot; }, this);
+        ChannelCategortGotNotification, nullptr, [&](const platform::Notification&) { ++categoriesGot; },
+        this);
     store->cacheChannelList(reply(), kChannelTypeAll, [&](std::optional<bool> r) { answers.push_back(r); });
     EXPECT_EQ(answers, (std::vector<std::optional<bool>>{false, true}));
     EXPECT_EQ(categoriesGot, 1);
@@ -176,11 +182,13 @@ TEST_F(ChannelStoreTest, NamesAreBoundAndAFailedRewriteKeepsTheOldCatalogue) {
     // An insert that fails midway rolls the whole rewrite back.
     {
         auto db = platform::SQLiteDatabase::open(StartViewDataCache::databasePath(), false);
-        ASSERT_TRUE(db->execute("CREATE TRIGGER refuse BEFORE INSERT ON channellist WHEN NEW.channel = 'boom' "
-                                "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+        ASSERT_TRUE(
+            db->execute("CREATE TRIGGER refuse BEFORE INSERT ON channellist WHEN NEW.channel = 'boom' "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     }
     collection = restart();
-    StartViewDataCache::sharedCacheManager()->cacheChannelList(reply("Later", "boom"), kChannelTypeAll, nullptr);
+    StartViewDataCache::sharedCacheManager()->cacheChannelList(reply("Later", "boom"), kChannelTypeAll,
+                                                               nullptr);
     collection = restart();
     ASSERT_EQ(collection->count(), 2u);
     EXPECT_EQ(collection->objectAtIndex(1)->name, "Editor's picks");
@@ -194,7 +202,8 @@ TEST_F(ChannelStoreTest, PicturesPreferTheTwinOnRetinaAndUnsafeKeysGetNoFile) {
     std::string small = fakes::FakeReaderServer::solidPNG(4, 4, 0xff0000);
     std::string large = fakes::FakeReaderServer::solidPNG(8, 8, 0x00ff00);
     platform::FileManager::writeToFile(platform::Data::fromString(small), folder + "/RSS_a_Thumb.jpg", true);
-    platform::FileManager::writeToFile(platform::Data::fromString(large), folder + "/RSS_a_Thumb@2x.jpg", true);
+    platform::FileManager::writeToFile(platform::Data::fromString(large), folder + "/RSS_a_Thumb@2x.jpg",
+                                       true);
     ASSERT_TRUE(store->channelImageInternal("RSS_a_Thumb.jpg"));
     EXPECT_EQ(store->channelImageInternal("RSS_a_Thumb.jpg")->size().width, 4);
     platform::Screen::mainScreen()->setScale(2);

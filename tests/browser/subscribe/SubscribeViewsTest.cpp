@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "browser/shell/utilities/BusyViewController.h"
 #include "browser/subscribe/StartViewDataCache.h"
 #include "browser/subscribe/views/ChannelListDecorations.h"
 #include "browser/subscribe/views/SubscribeViewController.h"
-#include "browser/shell/utilities/BusyViewController.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -52,11 +52,13 @@ protected:
             collection->addCategory(name);
             for (int i = 0; i < channels; ++i) {
                 std::string key = "c" + std::to_string(c) + "-" + std::to_string(i);
-                collection->addChannel(key, kChannelTypeFeed, "Channel " + key, "About " + key, key + ".jpg", name,
-                                       false, key, 10);
+                collection->addChannel(key, kChannelTypeFeed, "Channel " + key, "About " + key, key + ".jpg",
+                                       name, false, key, 10);
             }
         }
-        if (categories > 0) collection->addChannel("mb", kChannelTypeMicroblog, "Micro", "", "mb.jpg", "Category 0", false, "", 10);
+        if (categories > 0)
+            collection->addChannel("mb", kChannelTypeMicroblog, "Micro", "", "mb.jpg", "Category 0", false,
+                                   "", 10);
         return std::make_shared<CategoryCollectionWrapper>(collection);
     }
 
@@ -72,7 +74,8 @@ TEST_F(SubscribeViewsTest, ThePickerFillsSubscribesAndRefusesTheSixtySecond) {
     window->addSubview(view);
     picker->viewDidAppear(false);
     EXPECT_TRUE(picker->busyVC()->busyView()->superview());
-    ASSERT_TRUE(runUntil([&] { return picker->sourceCollection && !picker->busyVC()->busyView()->superview(); }, 5));
+    ASSERT_TRUE(
+        runUntil([&] { return picker->sourceCollection && !picker->busyVC()->busyView()->superview(); }, 5));
     EXPECT_EQ(picker->channelsView->description, "已经选择 3 个");
     auto collectionView = picker->channelsView->channelIconTable();
     EXPECT_EQ(collectionView->tblCategory()->numberOfRowsInSection(0), 4);
@@ -188,8 +191,10 @@ TEST_F(SubscribeViewsTest, ChannelRowsShowTheirStateAndAnnounceTaps) {
         table->setCategory(wrapper->objectAtIndex(0));
         EXPECT_TRUE(table->lblMessage()->isHidden());
         table->layoutIfNeeded();
-        auto feed = std::dynamic_pointer_cast<ChannelTableCell>(table->cellForRowAtIndexPath(platform::IndexPath{0, 0}));
-        auto micro = std::dynamic_pointer_cast<ChannelTableCell>(table->cellForRowAtIndexPath(platform::IndexPath{0, 2}));
+        auto feed = std::dynamic_pointer_cast<ChannelTableCell>(
+            table->cellForRowAtIndexPath(platform::IndexPath{0, 0}));
+        auto micro = std::dynamic_pointer_cast<ChannelTableCell>(
+            table->cellForRowAtIndexPath(platform::IndexPath{0, 2}));
         ASSERT_TRUE(feed && micro);
         EXPECT_TRUE(feed->channelIconView()->weiBoFlag()->isHidden());
         EXPECT_FALSE(micro->channelIconView()->weiBoFlag()->isHidden());
@@ -206,7 +211,8 @@ TEST_F(SubscribeViewsTest, ChannelRowsShowTheirStateAndAnnounceTaps) {
         EXPECT_EQ(tapped, quickLink ? std::vector<std::string>{} : std::vector<std::string>{"c0-1"});
     }
     EXPECT_EQ(SubscribeViewController::selectionDescription(12), "已经选择 12 个");
-    auto title = platform::View::make<ChannelIconTableTitle>(platform::Rect(0, 0, 300, ChannelIconTableTitle::suggestedHeight()));
+    auto title = platform::View::make<ChannelIconTableTitle>(
+        platform::Rect(0, 0, 300, ChannelIconTableTitle::suggestedHeight()));
     title->setText("Section");
     EXPECT_EQ(title->label()->frame().x(), 16);
     EXPECT_TRUE(BigRoundButton::buttonWithTitle("OK"));

@@ -8,7 +8,8 @@
 #include "platform/foundation/OperationQueue.h"
 
 inline void waitForHistoryWork() {
-    if (auto queue = browser::LMQueueServer::sharedInstance()->operationQueueForPriority(browser::LMQueuePriorityNormal))
+    if (auto queue = browser::LMQueueServer::sharedInstance()->operationQueueForPriority(
+            browser::LMQueuePriorityNormal))
         queue->waitUntilAllOperationsAreFinished();
 }
 

@@ -30,7 +30,8 @@ protected:
         platform::WallClock::setVirtualDate(platform::Date(kMorning));
     }
 
-    static LMHistoryItem visit(const std::string& href, double at, int source = 1, const std::string& title = "T") {
+    static LMHistoryItem visit(const std::string& href, double at, int source = 1,
+                               const std::string& title = "T") {
         LMHistoryItem item;
         item.href = href;
         item.title = title;
@@ -52,7 +53,9 @@ protected:
         return rows;
     }
 
-    static void writeList(const std::vector<platform::Value>& entries) { LMWebHost::writeMostVisitList(entries); }
+    static void writeList(const std::vector<platform::Value>& entries) {
+        LMWebHost::writeMostVisitList(entries);
+    }
 
     struct SearchProbe : LMWebHostHistoryDelegate {
         std::optional<std::vector<LMHistoryItem>> results;
@@ -93,7 +96,7 @@ TEST_F(HistoryStoreTest, VisitsOfOneDayMakeOneRowAndAreCounted) {
     EXPECT_EQ(records[0].href, "http://b.example/");  // newest first
     EXPECT_EQ(records[1].href, "http://a.example/");
     EXPECT_EQ(collection(), (std::vector<std::pair<std::string, long long>>{{"http://a.example/", 3},
-                                                                             {"http://b.example/", 1}}));
+                                                                            {"http://b.example/", 1}}));
     // Visits without a source leave the most-visited list alone.
     EXPECT_TRUE(storedMostVisits().empty());
 }
@@ -181,12 +184,12 @@ TEST_F(HistoryStoreTest, AVisitRecordCountsOncePerDayAndATrailingSlashMatches) {
 TEST_F(HistoryStoreTest, WeightsFollowTheTableAtItsBorders) {
     const platform::Date end(kMorning);
     const std::pair<double, int> cases[] = {
-        {-10, 100},     {86399, 100},   {86400, 50},     {259199, 50},   {259200, 20},  {604799, 20},
-        {604800, 10},   {863999, 10},   {864000, 5},     {2591999, 5},   {2592000, 1},  {5183999, 1},
-        {5184000, 0},   {86399.9, 100},
+        {-10, 100},   {86399, 100}, {86400, 50},  {259199, 50}, {259200, 20}, {604799, 20}, {604800, 10},
+        {863999, 10}, {864000, 5},  {2591999, 5}, {2592000, 1}, {5183999, 1}, {5184000, 0}, {86399.9, 100},
     };
     for (auto [elapsed, weight] : cases)
-        EXPECT_EQ(MVRecordItem::weightAccordingToDate(end.dateByAddingTimeInterval(-elapsed), end), weight) << elapsed;
+        EXPECT_EQ(MVRecordItem::weightAccordingToDate(end.dateByAddingTimeInterval(-elapsed), end), weight)
+            << elapsed;
 }
 
 TEST_F(HistoryStoreTest, RankingByRecordsWeightAndLatestVisitWithDuplicatesDropped) {
@@ -199,10 +202,8 @@ TEST_F(HistoryStoreTest, RankingByRecordsWeightAndLatestVisitWithDuplicatesDropp
         return item.serialize();
     };
     writeList({
-        entry("http://one-old.example/", {40 * 86400}, 0),
-        entry("http://two.example/", {10, 20}, 50),
-        entry("http://one-new.example/", {10}, 100),
-        entry("http://one-newer.example/", {10}, 5),
+        entry("http://one-old.example/", {40 * 86400}, 0), entry("http://two.example/", {10, 20}, 50),
+        entry("http://one-new.example/", {10}, 100), entry("http://one-newer.example/", {10}, 5),
         entry("http://two.example/", {10, 20}, 0),  // a duplicate ranked by its latest visit
     });
     std::vector<std::string> order;
@@ -243,7 +244,8 @@ TEST_F(HistoryStoreTest, HidingPostsTheChangeAndThePurgeBringsBackThePresetWithI
 
     int changes = 0;
     platform::NotificationCenter::defaultCenter()->addObserver(
-        LMWebHostMostVisitChangedNotification, nullptr, [&](const platform::Notification&) { ++changes; }, this);
+        LMWebHostMostVisitChangedNotification, nullptr, [&](const platform::Notification&) { ++changes; },
+        this);
     host->hideMostVisitItem(*platform::URL::URLWithString(preset[1].href));
     EXPECT_TRUE(storedMostVisits()[1].hidden);
     EXPECT_TRUE(runUntil([&] { return changes == 1; }, 5));
@@ -256,8 +258,8 @@ TEST_F(HistoryStoreTest, HidingPostsTheChangeAndThePurgeBringsBackThePresetWithI
     EXPECT_EQ(storedMostVisits().size(), 5u);
     bool cleared = false;
     platform::NotificationCenter::defaultCenter()->addObserver(
-        LMViewControllerDidClearBrowserDataNotification, nullptr, [&](const platform::Notification&) { cleared = true; },
-        this);
+        LMViewControllerDidClearBrowserDataNotification, nullptr,
+        [&](const platform::Notification&) { cleared = true; }, this);
     host->purgeBrowserHistory();
     EXPECT_TRUE(cleared);
     EXPECT_TRUE(storedHistory().empty());
@@ -294,15 +296,18 @@ TEST_F(HistoryStoreTest, TheOlderStoreIsImported) {
         ASSERT_TRUE(old);
         ASSERT_TRUE(old->execute(
             "CREATE TABLE ZHISTORY(Z_PK INTEGER PRIMARY KEY, ZTITLE TEXT, ZURL TEXT, ZCREATEDATETIME REAL);"
-            "CREATE TABLE ZMOSTUSEDWEBSITE(Z_PK INTEGER PRIMARY KEY, ZVISITSTYLE INTEGER, ZCREATEDATETIME REAL,"
+            "CREATE TABLE ZMOSTUSEDWEBSITE(Z_PK INTEGER PRIMARY KEY, ZVISITSTYLE INTEGER, ZCREATEDATETIME "
+            "REAL,"
             " ZSNAPSHOT TEXT, ZTITLE TEXT, ZWEBSITEURL TEXT);"
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 2100)"
             " INSERT INTO ZHISTORY SELECT i, 'Page ' || i, 'http://old.example/' || i, 1000.0 + i FROM n;"
-            "INSERT INTO ZMOSTUSEDWEBSITE VALUES(1, 2, 5000.0, 'old-shot', 'Merged', 'http://merged.example/');"
+            "INSERT INTO ZMOSTUSEDWEBSITE VALUES(1, 2, 5000.0, 'old-shot', 'Merged', "
+            "'http://merged.example/');"
             "INSERT INTO ZMOSTUSEDWEBSITE VALUES(2, 1, 6000.0, NULL, 'Added', 'http://added.example/');"
             "INSERT INTO ZMOSTUSEDWEBSITE VALUES(3, 1, 6000.0, NULL, '', 'http://untitled.example/');"));
     }
-    writeList({platform::Value::dictionary({{"href", "http://merged.example/"}, {"host", "merged.example"}})});
+    writeList(
+        {platform::Value::dictionary({{"href", "http://merged.example/"}, {"host", "merged.example"}})});
     auto host = LMWebHost::sharedInstance();
     host->upgradeData();
 
@@ -318,7 +323,8 @@ TEST_F(HistoryStoreTest, TheOlderStoreIsImported) {
     EXPECT_EQ(entries[0].visitsHis.size(), 1u);
     EXPECT_EQ(entries[0].visitsHis[0].style, 2);
     EXPECT_EQ(entries[1].href, "http://added.example");
-    EXPECT_TRUE(fm->fileExistsAtPath(LMWebHost::snapshotForUrl(*platform::URL::URLWithString("http://merged.example/"))));
+    EXPECT_TRUE(fm->fileExistsAtPath(
+        LMWebHost::snapshotForUrl(*platform::URL::URLWithString("http://merged.example/"))));
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ TEST_F(PluginHostTest, PluginsGetTheirFoldersAtOnceAndLoadLaterInOrder) {
     advance(0.05);
     EXPECT_TRUE(bridge->loadedPlugins().empty());
     advance(0.06);
-    EXPECT_EQ(bridge->loadedPlugins(), (std::vector<std::string>{"LMPluginStartView", "LMPluginReader",
-                                                                 "LMPluginLeftPanel", "LMPluginPath", "LMPluginVideo"}));
+    EXPECT_EQ(bridge->loadedPlugins(),
+              (std::vector<std::string>{"LMPluginStartView", "LMPluginReader", "LMPluginLeftPanel",
+                                        "LMPluginPath", "LMPluginVideo"}));
     EXPECT_EQ(bridge->maxRetryCount(), 3);
     // The package's reader server settings.
     EXPECT_FALSE(bridge->readerServerInfo().serverAddress.empty());
@@ -84,8 +85,10 @@ TEST_F(PluginHostTest, TheStartPageReceivesRankedVisibleItemsAndHidingRefreshesT
     ASSERT_TRUE(runUntil([&] { return start->mostVisitAnswers() == 1; }, 5));
     std::vector<std::string> order;
     for (const auto& item : start->mostVisitItems()) order.push_back(item.href);
-    EXPECT_EQ(order, (std::vector<std::string>{"http://three.example/", "http://two.example/", "http://one.example/"}));
-    EXPECT_EQ(start->mostVisitItems()[0].imageFilePath, LMWebHost::snapshotForUrl(url("http://three.example/")));
+    EXPECT_EQ(order, (std::vector<std::string>{"http://three.example/", "http://two.example/",
+                                               "http://one.example/"}));
+    EXPECT_EQ(start->mostVisitItems()[0].imageFilePath,
+              LMWebHost::snapshotForUrl(url("http://three.example/")));
     EXPECT_EQ(start->mostVisitItems()[0].title, "Title of three.example");
     EXPECT_EQ(posted.size(), 3u);
     EXPECT_EQ(plain.size(), 3u);
