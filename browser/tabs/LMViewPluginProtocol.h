@@ -10,6 +10,11 @@ public:
     virtual ~LMViewPluginProtocol() = default;
     virtual void onShow() {}
     virtual void onHide() {}
+    // What the browser shows around the view; a page's defaults unless the plug-in says otherwise.
+    virtual bool shouldShowToolbar() { return true; }
+    virtual bool shouldShowTabbar() { return true; }
+    virtual bool shouldEnablePathShow() { return true; }
+    virtual bool shouldShowPathMenu() { return true; }
 };
 
 // Views that scroll like a page (the visible content view, and accessory views that choose to).

@@ -679,13 +679,13 @@ void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {
             if (scheme != "file" && !endsWith(platform::asciiLower(target->host()), "newtab") &&
                 !endsWith(target->absoluteString(), "newincognitotab") && !startsWith(scheme, "reader") &&
                 !endsWith(scheme, "movie") && scheme != "oru")
-                item = LMHistoryItem{target->absoluteString(), target->host(), _title, {}, {}, 0};
+                item = LMHistoryItem{target->absoluteString(), target->host(), _title, {}, {}, 0, 0, 0, {}, {}};
         }
     } else if (_scheme == "about") {
         if (!endsWith(_location.href, "blank") && target)
-            item = LMHistoryItem{target->absoluteString(), target->host(), _title, {}, {}, 0};
+            item = LMHistoryItem{target->absoluteString(), target->host(), _title, {}, {}, 0, 0, 0, {}, {}};
     } else {
-        item = LMHistoryItem{_location.href, _location.host, _title, _location.domain, {}, 0};
+        item = LMHistoryItem{_location.href, _location.host, _title, _location.domain, {}, 0, 0, 0, {}, {}};
     }
     if (!item || item->href.empty()) return;
     if (std::any_of(item->href.begin(), item->href.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))

@@ -1,5 +1,7 @@
 #include "browser/tabs/LMWebHost.h"
 
+#include "platform/foundation/SQLiteDatabase.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -481,67 +483,6 @@ std::string LMWebHost::faviconPath(const platform::URL& url) {
         return {};
     }
     return LMHelper::sharedInstance()->favIconPath() + "/" + StringMD5::md5String(key);
-}
-
-// ---------------------------------------------------------------- history and snapshots
-
-void LMWebHost::addHistory(const LMHistoryItem& item) { _history.push_back(item); }
-
-void LMWebHost::historiesContain(const std::string& key, std::weak_ptr<LMWebHostHistoryDelegate> delegate) {
-    std::string needle = platform::asciiLower(key);
-    std::vector<LMHistoryItem> matches;
-    for (const auto& item : _history) {
-        if (platform::asciiLower(item.title).find(needle) == std::string::npos &&
-            platform::asciiLower(item.href).find(needle) == std::string::npos)
-            continue;
-        auto same = std::find_if(matches.begin(), matches.end(), [&](const auto& m) { return m.href == item.href; });
-        if (same == matches.end()) {
-            matches.push_back(item);
-            matches.back().visits = 1;
-        } else {
-            same->title = item.title;
-            ++same->visits;
-        }
-    }
-    std::stable_sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.visits > b.visits; });
-    if (matches.size() > 5) matches.resize(5);
-    platform::RunLoop::main().post([delegate = std::move(delegate), matches = std::move(matches), key] {
-        if (auto d = delegate.lock()) d->onHistorySearchResult(matches, key);
-    });
-}
-
-void LMWebHost::purgeBrowserHistory() {
-    _history.clear();
-    platform::NotificationCenter::defaultCenter()->postNotificationName(LMViewControllerDidClearBrowserDataNotification);
-}
-
-void LMWebHost::updateHistoryTitleByHref(const LMHistoryItem& item) {
-    for (auto it = _history.rbegin(); it != _history.rend(); ++it)
-        if (it->href == item.href) {
-            it->title = item.title;
-            return;
-        }
-}
-
-// ---------------------------------------------------------------- start-up data
-
-std::string LMWebHost::mostVisitListPath() { return LMHelper::sharedInstance()->hiddenCachePath() + "/LMMostVisit.plist"; }
-
-void LMWebHost::presetDefaultMostUsed() {
-    auto fm = platform::FileManager::defaultManager();
-    std::string list = mostVisitListPath();
-    if (fm->fileExistsAtPath(list)) return;
-    std::string preset = platform::Bundle::mainBundle()->pathForResource("startview_default_most_visited_site", "plist",
-                                                                          "StartViewResources.bundle/Misc");
-    if (preset.empty()) return;
-    platform::FileError error;
-    if (!fm->copyItemAtPath(preset, list, &error))
-        platform::log::warn("LMWebHost: cannot write the most-visited preset: {}", error.message);
-}
-
-void LMWebHost::upgradeData() {
-    // The older application kept no data on this platform: there is nothing to carry over.
-    ++_upgradeDataCount;
 }
 
 }  // namespace browser

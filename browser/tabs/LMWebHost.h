@@ -13,11 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "browser/tabs/LMHistoryItem.h"
 #include "browser/tabs/LMWebDelegate.h"
 #include "browser/tabs/LMWebHostTrustLists.h"
 #include "platform/base/Data.h"
 #include "platform/base/Date.h"
 #include "platform/base/URL.h"
+
+namespace platform {
+class SQLiteDatabase;
+}
 
 namespace browser {
 
@@ -29,21 +34,21 @@ inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateChangedNotifi
 inline constexpr const char* LMWebHostSnapshotPurgedNotification = "LMWebHostSnapshotPurgedNotification";
 inline constexpr const char* LMViewControllerDidClearBrowserDataNotification =
     "LMViewControllerDidClearBrowserDataNotification";
+inline constexpr const char* LMWebHostMostVisitChangedNotification = "LMWebHostMostVisitChangedNotification";
 inline constexpr const char* LMPluginBridgeLMWebPageNavigationStateKey = "LMPluginBridgeLMWebPageNavigationStateKey";
 
-// One history entry as a page writes it.
-struct LMHistoryItem {
-    std::string href, host, title, domain;
-    platform::Date date;
-    int source = 0;
-    int visits = 0;
-};
-
-// Answers of the history search; called on the main thread.
+// Answers of the history store; called on the main thread.
 class LMWebHostHistoryDelegate {
 public:
     virtual ~LMWebHostHistoryDelegate() = default;
-    virtual void onHistorySearchResult(const std::vector<LMHistoryItem>& results, const std::string& key) = 0;
+    virtual void onHistoryLoaded(const std::vector<LMHistoryItem>& /*items*/) {}
+    virtual void onHistorySearchResult(const std::vector<LMHistoryItem>& /*results*/, const std::string& /*key*/) {}
+};
+
+class LMWebHostMostVisitDelegate {
+public:
+    virtual ~LMWebHostMostVisitDelegate() = default;
+    virtual void onMostVisitLoaded(const std::vector<LMMostVisitItem>& items) = 0;
 };
 
 class LMWebHost : public LMWebDelegate, public std::enable_shared_from_this<LMWebHost> {
@@ -148,15 +153,33 @@ public:
     // upper-case MD5 of that key in the favicon folder.
     static std::string faviconPath(const platform::URL& url);
 
-    // ---- history and snapshots (recorded) ----
+    // ---- history (LMWebHostHistory.cpp) ----
+    // Every operation runs on the normal queue of LMQueueServer in the order called; answers come back on the
+    // main thread. "history.v1" keeps one row per address and day, "history_collection.v1" one row per
+    // address with its visit count.
     void addHistory(const LMHistoryItem& item);
     void updateHistoryTitleByHref(const LMHistoryItem& item);
-    const std::vector<LMHistoryItem>& history() const { return _history; }
-    // At most five addresses whose title or address holds the key (ASCII letters in either case), the most
-    // visited first; the answer comes later on the main thread.
+    void updateHistory(const LMHistoryItem& item);
+    void removeHistory(const LMHistoryItem& item);
+    // Synchronous (for the queue): the records after `from` and before `to`, newest first; no start is 0,
+    // no end the largest single-precision float. Records without a title or an address are left out.
+    std::vector<LMHistoryItem> loadHistoryfrom(std::optional<platform::Date> from, std::optional<platform::Date> to);
+    void loadHistory(std::weak_ptr<LMWebHostHistoryDelegate> delegate, std::optional<platform::Date> from,
+                     std::optional<platform::Date> to);
+    // At most five addresses whose title or address holds the text (SQL LIKE, the text as it is), the most
+    // visited first, with their favicons.
     void historiesContain(const std::string& key, std::weak_ptr<LMWebHostHistoryDelegate> delegate);
-    // Deletes every history entry and posts LMViewControllerDidClearBrowserDataNotification.
+    void purgeHistory();
+    void purgeHistoryCollection();
+    // History, snapshots, the most-visited list (back to the preset) and the collection, then
+    // LMViewControllerDidClearBrowserDataNotification at once.
     void purgeBrowserHistory();
+    // The booking site's home address gets its proper title.
+    static void checkWhiteListForItem(LMHistoryItem& item);
+    static constexpr const char* kTicketSiteHomeAddress = "http://www.12306.cn/";
+    static std::string historyDatabasePath();
+    static std::string historyCollectionDatabasePath();
+
     // ---- snapshots (LMWebHostSnapshots.cpp) ----
     // The snapshot file of an address: one trailing "/" dropped, lower-cased, upper-case MD5 + ".jpg".
     static std::string snapshotForUrl(const platform::URL& url);
@@ -172,11 +195,30 @@ public:
     static constexpr double kSnapshotQuality = 0.6;
     static constexpr std::size_t kSnapshotMinimumBytes = 2048;
 
-    // The most-visited list and older data (start-up).
+    // ---- most-visited list (LMWebHostMostVisit.cpp) ----
     static std::string mostVisitListPath();
-    void presetDefaultMostUsed();
+    // Ranked entries with their snapshots, hidden ones included; stale snapshot files are deleted after.
+    void loadMostVisits(std::weak_ptr<LMWebHostMostVisitDelegate> delegate);
+    void hideMostVisitItem(const platform::URL& url);
+    void undoHideMostVisitItem(const platform::URL& url);
+    void restoreMostVisitItems();
+    void purgeMostVisitItems();
+    // The preset list when there is no list, and the preset icons as snapshots where none exist. On the
+    // caller's thread.
+    static void presetDefaultMostUsed();
+    static void presetDefaultMostVisit(const std::vector<platform::Value>& entries);
+    // A visit started by the user (source not 0) counts towards the list; on the queue.
+    static void updateMostVisitedDataForHistoryItem(const LMHistoryItem& item);
+    // The list file's entries (empty when missing or unreadable) and its atomic write.
+    static std::vector<platform::Value> readMostVisitList();
+    static bool writeMostVisitList(const std::vector<platform::Value>& entries);
+
+    // ---- the older application's data (LMWebHostUpgrade.cpp), on the caller's thread ----
     void upgradeData();
-    int upgradeDataCount() const { return _upgradeDataCount; }
+    static std::vector<LMHistoryItem> loadOldVersionHistoryData();
+    static std::vector<LMHistoryItem> loadOldVersionMostVisitedData();
+    static void upgradeMostVisitedData();
+    static std::string oldVersionStorePath();
 
 private:
     std::string loadPackageScript(const std::string& name) const;
@@ -189,9 +231,15 @@ private:
     bool _applicationStarted = false;
     bool _show12306ButtonTip = true;
     bool _showDownloadButtonTip = true;
-    std::vector<LMHistoryItem> _history;
     int _captureCount = 0;
-    std::atomic<int> _upgradeDataCount{0};
+    // The two history databases, opened on first use and kept (LMWebHostHistory.cpp). Queued work holds
+    // them, never the registry, so the registry and its web views are never released on the queue.
+    struct HistoryDatabases;
+    std::shared_ptr<HistoryDatabases> _historyDatabases;
+    std::shared_ptr<HistoryDatabases> historyDatabases();
+    void importHistoryRecords(std::vector<LMHistoryItem> records);
+    static void markMostVisitItemState(const platform::URL& url, bool hide);
+    static void copyPresetIcons(const std::vector<platform::Value>& entries);
     mutable std::recursive_mutex _lock;
     bool _observing = false;
     std::optional<platform::Data> _incognitoCookieJar;

@@ -138,4 +138,6 @@ void SQLiteDatabase::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(_db
 
 std::string SQLiteDatabase::errorMessage() const { return sqlite3_errmsg(_db); }
 
+std::int64_t SQLiteDatabase::lastInsertRowId() const { return sqlite3_last_insert_rowid(_db); }
+
 }  // namespace platform

@@ -70,6 +70,8 @@ public:
     void setBusyTimeout(int milliseconds);
     // The last error message of this connection.
     std::string errorMessage() const;
+    // The row id of the last successful insert on this connection (0 before any).
+    std::int64_t lastInsertRowId() const;
 
 private:
     explicit SQLiteDatabase(sqlite3* db) : _db(db) {}

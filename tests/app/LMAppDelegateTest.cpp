@@ -28,7 +28,10 @@
 #include "browser/shell/LMWindow.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "platform/foundation/WallClock.h"
+#include "browser/leftpanel/LMPluginLeftPanel.h"
+#include "browser/startpage/LMPluginPath.h"
 #include "browser/tabs/LMPluginBridge.h"
+#include "platform/foundation/SQLiteDatabase.h"
 #include "browser/tabs/LMWebHost.h"
 #include "browser/webvideo/LMPlayVideoEngine.h"
 #include "browser/webvideo/LMVideoDownloadDataManager.h"
@@ -120,6 +123,14 @@ protected:
 };
 
 TEST_F(AppDelegateTest, FreshStartBringsEverythingUpAndImportsOnce) {
+    // The older application's store: one history record (dates count from 2001).
+    {
+        auto old = platform::SQLiteDatabase::open(platform::FileManager::documentsDirectory() + "/KestoBrowser.sqlite");
+        ASSERT_TRUE(old);
+        ASSERT_TRUE(old->execute(
+            "CREATE TABLE ZHISTORY(Z_PK INTEGER PRIMARY KEY, ZTITLE TEXT, ZURL TEXT, ZCREATEDATETIME REAL);"
+            "INSERT INTO ZHISTORY VALUES(7, 'Old page', 'http://old.example/page', 100.0);"));
+    }
     auto delegate = launch();
     std::string hidden = browser::LMHelper::sharedInstance()->hiddenCachePath();
     EXPECT_EQ(hidden, platform::FileManager::libraryDirectory() + "/.caches");
@@ -168,9 +179,12 @@ TEST_F(AppDelegateTest, FreshStartBringsEverythingUpAndImportsOnce) {
     EXPECT_EQ(defaults()->integerForKey(browser::kTabRestoreRuleKey), 7);
     EXPECT_EQ(defaults()->stringForKey("iSearchEngineKey").value_or(""), "duckduckgo.com");
     EXPECT_TRUE(defaults()->boolForKey("userAgreeUserExperienceProgram"));
-    EXPECT_EQ(browser::LMWebHost::sharedInstance()->upgradeDataCount(), 1);
-    EXPECT_EQ(browser::LMPluginBridge::sharedInstance()->bookmarkUpgradeCount(), 1);
-    EXPECT_EQ(browser::LMPluginBridge::sharedInstance()->pathSettingUpgradeCount(), 1);
+    auto imported = browser::LMWebHost::sharedInstance()->loadHistoryfrom(std::nullopt, std::nullopt);
+    ASSERT_EQ(imported.size(), 1u);
+    EXPECT_EQ(imported[0].href, "http://old.example/page");
+    EXPECT_DOUBLE_EQ(imported[0].date->timeIntervalSince1970(), 978307300.0);
+    EXPECT_EQ(browser::LMPluginLeftPanel::sharedInstance()->bookmarkUpgradeCount(), 1);
+    EXPECT_EQ(browser::LMPluginPath::sharedInstance()->settingUpgradeCount(), 1);
 
     // The new installation is recorded once.
     EXPECT_EQ(defaults()->integerForKey(browser::kAppVersionKey), versionCode());
@@ -269,8 +283,8 @@ TEST_F(AppDelegateTest, SecondStartImportsNothingAndRecordsNoNewVersion) {
     restartProcess();
     long long activations = count(countsOfToday(), "198", "00", "10");
     launch();
-    EXPECT_EQ(browser::LMWebHost::sharedInstance()->upgradeDataCount(), 0);
-    EXPECT_EQ(browser::LMPluginBridge::sharedInstance()->bookmarkUpgradeCount(), 0);
+    EXPECT_EQ(browser::LMPluginLeftPanel::sharedInstance()->bookmarkUpgradeCount(), 0);
+    EXPECT_EQ(browser::LMPluginPath::sharedInstance()->settingUpgradeCount(), 0);
     EXPECT_EQ(defaults()->integerForKey(browser::kTabRestoreRuleKey), 7);
     EXPECT_EQ(count(countsOfToday(), "198", "03", "00"), 1);
     EXPECT_EQ(count(countsOfToday(), "198", "00", "10"), activations + 1);
@@ -285,7 +299,7 @@ TEST_F(AppDelegateTest, NewerVersionCodeIsRecordedWithoutImporting) {
     EXPECT_EQ(defaults()->integerForKey(browser::kAppVersionKey), versionCode());
     EXPECT_EQ(count(countsOfToday(), "198", "03", "00"), 2);
     EXPECT_EQ(defaults()->integerForKey(browser::kTabRestoreRuleKey), 3);  // no import ran again
-    EXPECT_EQ(browser::LMWebHost::sharedInstance()->upgradeDataCount(), 0);
+    EXPECT_EQ(browser::LMPluginLeftPanel::sharedInstance()->bookmarkUpgradeCount(), 0);
 }
 
 TEST_F(AppDelegateTest, ExistingMostVisitedListIsKeptAndAMissingOneComesBack) {
@@ -386,11 +400,12 @@ TEST_F(AppDelegateTest, AReaderTabKeepsTheUrlCache) {
     auto app = platform::Application::sharedApplication();
     int cleared = browser::CacheManager::sharedInstance()->clearCount();
     EXPECT_EQ(cleared, 1);  // the first activation
-    browser::LMPluginBridge::sharedInstance()->setReaderTabCount(1);
+    auto readerView = browser::LMPluginBridge::sharedInstance()->readerView(
+        *platform::URL::URLWithString("reader://open?channel=1&title=t&type=1"), "tab-1");
     app->resignActive();
     app->becomeActive();
     EXPECT_EQ(browser::CacheManager::sharedInstance()->clearCount(), cleared);
-    browser::LMPluginBridge::sharedInstance()->setReaderTabCount(0);
+    browser::LMPluginBridge::sharedInstance()->onDetatchPluginView(readerView);
     app->resignActive();
     app->becomeActive();
     EXPECT_EQ(browser::CacheManager::sharedInstance()->clearCount(), cleared + 1);

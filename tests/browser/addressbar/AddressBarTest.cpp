@@ -18,6 +18,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/browser/addressbar/AddressBarFixture.h"
+#include "tests/browser/tabs/HistoryStoreProbe.h"
 #include "tests/fakes/FakeHTTPServer.h"
 
 using browser::CommonDomainView;
@@ -80,23 +81,29 @@ TEST_F(AddressBarTest, HistoryRecordsHowEachAddressWasOpened) {
     pages.route("/", fakes::HTTPResponse::text(
                          200, "<html><head><title>t</title></head><body>p</body></html>", "text/html"));
     auto host = LMWebHost::sharedInstance();
-    auto entryFor = [&](const std::string& href) -> const browser::LMHistoryItem* {
-        for (const auto& item : host->history())
-            if (item.href == href) return &item;
-        return nullptr;
+    // The source of a visit shows in the most-visited list: a started visit adds a record with its style,
+    // a followed link none.
+    auto recorded = [&](const std::string& href) {
+        auto records = storedHistory();
+        return std::any_of(records.begin(), records.end(), [&](const auto& r) { return r.href == href; });
+    };
+    auto styleOf = [&](const std::string& href) -> int {
+        for (const auto& entry : storedMostVisits())
+            if (entry.href == href && !entry.visitsHis.empty()) return entry.visitsHis.back().style;
+        return 0;
     };
     // A page opened by a link first: its entry has no source, and the typed address after it keeps its own.
     auto web = host->visibleWeb();
     ASSERT_TRUE(web);
     web->loadUrl(*platform::URL::URLWithString(pages.url("/linked")));
-    ASSERT_TRUE(runUntil([&] { return entryFor(pages.url("/linked")) != nullptr; }, 10));
+    ASSERT_TRUE(runUntil([&] { return recorded(pages.url("/linked")); }, 10));
 
     bar->textField()->becomeFirstResponder();
     bar->textField()->setText("127.0.0.1:" + std::to_string(pages.port()) + "/typed");
     bar->textField()->returnKey();
-    ASSERT_TRUE(runUntil([&] { return entryFor(pages.url("/typed")) != nullptr; }, 10));
-    EXPECT_EQ(entryFor(pages.url("/typed"))->source, 1);
-    EXPECT_EQ(entryFor(pages.url("/linked"))->source, 0);
+    ASSERT_TRUE(runUntil([&] { return recorded(pages.url("/typed")); }, 10));
+    EXPECT_EQ(styleOf(pages.url("/typed")), 1);
+    EXPECT_EQ(styleOf(pages.url("/linked")), 0);
     EXPECT_EQ(web->getSource(), 0);
 }
 

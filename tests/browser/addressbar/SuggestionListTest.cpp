@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "browser/addressbar/LMAddressBarDropDownView.h"
+#include "browser/shell/LMHelper.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/StringDrawing.h"
 #include "tests/browser/addressbar/AddressBarFixture.h"
@@ -114,12 +116,18 @@ TEST_F(SuggestionListTest, HistoryAndMostUsedRowsShowEachSiteOnce) {
                  {{"title", "Mail"}, {"url", "http://mail.example/"}, {"logo", "m.png"}}),
              platform::Value::dictionary({{"title", "Other"}, {"url", "http://other.test/"}, {"logo", ""}})}),
         package + "/OruMostUsedWebsite.plist");
+    // The history databases come from the real package.
+    for (const char* name : {"history", "history_collection"})
+        platform::FileManager::defaultManager()->copyItemAtPath(
+            platform::Bundle::mainBundle()->pathForResource(name, "v1"),
+            browser::LMHelper::sharedInstance()->hiddenCachePath() + "/" + name + ".v1");
     platform::Bundle::setMainBundlePath(package);
     auto fresh = LMAddressBarDropDownView::create(platform::Rect(0, 0, 600, 224));
     auto host = LMWebHost::sharedInstance();
     LMHistoryItem visit;
     visit.href = "http://news.example/";
     visit.title = "News today";
+    visit.domain = "news.example";
     host->addHistory(visit);
     host->addHistory(visit);
     visit.href = "http://blog.example/";

@@ -17,9 +17,10 @@ class ReaderFixture : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
-        browser::LMPluginReader::setCachePath(home());
         server = std::make_unique<fakes::FakeReaderServer>();
         browser::LMPluginBridge::sharedInstance()->setReaderServerInfo({server->baseURL(), "3.1", "1"});
+        // After the host, which gives the reader its own folder when it starts.
+        browser::LMPluginReader::setCachePath(home());
         platform::Device::currentDevice()->setModel("iPad Simulator");
         platform::Device::currentDevice()->setUniqueIdentifier("device-1");
         platform::Screen::mainScreen()->setSize({768, 1024});

@@ -24,6 +24,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "tests/browser/tabs/BrowserFixture.h"
+#include "tests/browser/tabs/HistoryStoreProbe.h"
 
 using namespace browser;
 
@@ -196,14 +197,15 @@ TEST_F(SettingsTest, ClearingAlertsActOnlyWhenConfirmed) {
     auto host = LMWebHost::sharedInstance();
     LMHistoryItem visit;
     visit.href = "http://kept.example/";
+    visit.title = "Kept";
     host->addHistory(visit);
     auto history = LMSettingViewHistory::create();
     history->onClick();
     ASSERT_TRUE(history->alert());
     history->alertViewClickedButtonAtIndex(*history->alert(), history->alert()->cancelButtonIndex());
-    EXPECT_EQ(host->history().size(), 1u);
+    EXPECT_EQ(storedHistory().size(), 1u);
     history->alertViewClickedButtonAtIndex(*history->alert(), history->alert()->firstOtherButtonIndex());
-    EXPECT_TRUE(host->history().empty());
+    EXPECT_TRUE(storedHistory().empty());
 
     auto closeAll = LMSettingViewCloseAllTabs::create();
     closeAll->onClick();

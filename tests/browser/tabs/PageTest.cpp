@@ -14,6 +14,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "tests/browser/tabs/BrowserFixture.h"
+#include "tests/browser/tabs/HistoryStoreProbe.h"
 #include "tests/fakes/FakeHTTPServer.h"
 
 using namespace browser;
@@ -148,9 +149,9 @@ TEST_F(PageTest, HistoryEntriesFollowTheirRules) {
     auto host = LMWebHost::sharedInstance();
     auto web = open(server.url("/titled"));
     ASSERT_TRUE(waitForLoad(web));
-    ASSERT_EQ(host->history().size(), 1u);
-    EXPECT_EQ(host->history()[0].href, server.url("/titled"));
-    EXPECT_EQ(host->history()[0].title, "Titled page");
+    ASSERT_EQ(storedHistory().size(), 1u);
+    EXPECT_EQ(storedHistory()[0].href, server.url("/titled"));
+    EXPECT_EQ(storedHistory()[0].title, "Titled page");
 
     // Local starter pages and private pages write none.
     auto starter = open("Oru://newtab");
@@ -160,13 +161,13 @@ TEST_F(PageTest, HistoryEntriesFollowTheirRules) {
     privateWeb->setIncognito(true);
     privateWeb->loadUrl(url(server.url("/second")));
     ASSERT_TRUE(waitForLoad(privateWeb));
-    EXPECT_EQ(host->history().size(), 1u);
+    EXPECT_EQ(storedHistory().size(), 1u);
 
     // A changed title alone updates the entry.
     web->uiWebView()->stringByEvaluatingJavaScriptFromString("document.title = 'Renamed';");
     web->onLoad(*web->uiWebView());
-    ASSERT_EQ(host->history().size(), 1u);
-    EXPECT_EQ(host->history()[0].title, "Renamed");
+    ASSERT_EQ(storedHistory().size(), 1u);
+    EXPECT_EQ(storedHistory()[0].title, "Renamed");
 }
 
 TEST_F(PageTest, ProgressDrivesLoadingStatesAndTheTabAnimation) {

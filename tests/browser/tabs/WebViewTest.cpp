@@ -4,6 +4,7 @@
 
 #include "browser/tabs/LMHTMLElement.h"
 #include "browser/tabs/LMPAPIHelper.h"
+#include "browser/startpage/LMPluginStartView.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMViewHost.h"
@@ -170,10 +171,10 @@ TEST_F(ViewHostTest, AReplacedPluginViewIsReportedAndTheSameViewIsPutBack) {
     plugin->removeFromSuperview();
     page->setAccessoryView(plugin);
     EXPECT_EQ(plugin->superview(), page);
-    EXPECT_TRUE(LMPluginBridge::sharedInstance()->detachedViews().empty());
+    // The start page plug-in holds the view until the page drops it.
+    EXPECT_EQ(LMPluginStartView::sharedInstance()->currentStartView(), plugin);
     page->setAccessoryView(platform::View::create());
-    ASSERT_EQ(LMPluginBridge::sharedInstance()->detachedViews().size(), 1u);
-    EXPECT_EQ(LMPluginBridge::sharedInstance()->detachedViews()[0].lock(), plugin);
+    EXPECT_FALSE(LMPluginStartView::sharedInstance()->currentStartView());
     EXPECT_EQ(page->scrollViewContentSize(), platform::Size{});  // the accessory view does not scroll
 }
 
