@@ -33,7 +33,7 @@ public:
 private:
     void setReady(bool ready);
     std::shared_ptr<TFMediaPlayer> _player;
-    std::string _gravity;
+    std::string _gravity = "AVLayerVideoGravityResizeAspect";  // aspect fit
     bool _ready = false;
     std::function<void(bool)> _readyObserver;
 };
