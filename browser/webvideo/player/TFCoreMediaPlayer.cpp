@@ -11,6 +11,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioOutputUnit.h"
 #include "platform/ui/Image.h"
+#include "playercore/Core/LocalPlaybackNodes.h"
 #include "playercore/VexoPlayerAPI.h"
 
 extern "C" {
@@ -197,6 +198,8 @@ void TFCoreMediaPlayer::loadAsset(const std::string& url, std::function<void(boo
         }
     }
     releaseCore();
+    static std::once_flag nodes;
+    std::call_once(nodes, [] { ios_vexo_player::RegisterLocalPlaybackNodes(); });
     if (VexoPlayerCreate("", 5.1f, 0) != 0) {
         fail();
         return;
@@ -328,7 +331,11 @@ void TFCoreMediaPlayer::setRate(float rate) {
 }
 
 void TFCoreMediaPlayer::seekToTime(double seconds, double, double, std::function<void(bool)> done) {
-    const bool passed = _loaded && ownsCore() && std::isfinite(seconds) && VexoPlayerSeek(seconds) == 0;
+    // A seek to where the player already is (the start before the first play) moves nothing: the core
+    // would otherwise restart network streams it has just begun to read.
+    const bool there = _loaded && ownsCore() && std::fabs(currentTime() - seconds) < 0.001;
+    const bool passed =
+        there || (_loaded && ownsCore() && std::isfinite(seconds) && VexoPlayerSeek(seconds) == 0);
     if (done) platform::RunLoop::main().post([done, passed] { done(passed); });
 }
 
