@@ -33,6 +33,8 @@ struct CoreBridge {
     std::unique_ptr<platform::AudioOutputUnit> audio;
     bool unloaded = false;
     SwsContext* scaler = nullptr;
+    // The newest picture not yet taken by the main thread; pictures that arrive meanwhile replace it.
+    std::shared_ptr<platform::Image> pendingPicture;
 };
 
 CoreBridge& bridge() {
@@ -127,12 +129,25 @@ std::shared_ptr<platform::Image> imageOfFrame(const AVFrame* frame) {
 }
 
 void onRender(void*, intptr_t data) {
-    std::shared_ptr<platform::Image> picture;
+    bool first = false;
     {
         std::lock_guard<std::mutex> lock(bridge().mutex);
-        picture = imageOfFrame(reinterpret_cast<const AVFrame*>(data));
+        auto picture = imageOfFrame(reinterpret_cast<const AVFrame*>(data));
+        if (!picture) return;
+        first = bridge().pendingPicture == nullptr;
+        bridge().pendingPicture = std::move(picture);
     }
-    if (picture) toOwner([picture](TFCoreMediaPlayer& p) { p.corePicture(picture); });
+    // One hand-over at a time: a slow main thread sees the newest picture, not a queue of old ones.
+    if (first) {
+        toOwner([](TFCoreMediaPlayer& p) {
+            std::shared_ptr<platform::Image> picture;
+            {
+                std::lock_guard<std::mutex> lock(bridge().mutex);
+                picture = std::move(bridge().pendingPicture);
+            }
+            if (picture) p.corePicture(std::move(picture));
+        });
+    }
 }
 
 void onLoaded(void*, intptr_t) {
@@ -209,6 +224,7 @@ void TFCoreMediaPlayer::loadAsset(const std::string& url, std::function<void(boo
         bridge().owner = weak_from_this();
         bridge().ownerPointer = this;
         bridge().unloaded = false;
+        bridge().pendingPicture.reset();
     }
     const struct {
         int32_t event;
@@ -250,6 +266,7 @@ void TFCoreMediaPlayer::releaseCore() {
     std::lock_guard<std::mutex> lock(bridge().mutex);
     bridge().ownerPointer = nullptr;
     bridge().owner.reset();
+    bridge().pendingPicture.reset();
 }
 
 void TFCoreMediaPlayer::setListener(std::weak_ptr<TFMediaPlayerListener> listener) {

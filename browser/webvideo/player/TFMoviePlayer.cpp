@@ -120,14 +120,17 @@ void TFMoviePlayer::setURL(const std::string& url) {
         if (auto p = player()) p->pause();
         setPlayer(nullptr);
     }
+    // The old asset, item and player are one media player here: it goes before the new one loads, so the
+    // player core it holds is free for the new address.
+    if (_playerItem) _playerItem->setListener({});
+    _playerItem.reset();
+    _asset.reset();
     if (url.empty()) return;
     _asset = TFMediaPlayer::make();
     std::weak_ptr<TFMoviePlayer> weak = weak_from_this();
-    auto asset = _asset;
     _asset->loadAsset(url, [weak](bool playable) {
         if (auto self = weak.lock()) self->doneLoadingAsset(self->_asset, playable);
     });
-    (void)asset;
     view()->updateWithCurrentTime(0, 0);
     auto placeholder = view()->placeholderView();
     if (!placeholder || placeholder->alpha() != 1.0) view()->showPlaceholderViewAnimated(true);

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "browser/webvideo/player/TFCoreMediaPlayer.h"
+#include "browser/webvideo/player/TFMoviePlayer.h"
+#include "tests/browser/webvideo/player/PlayerFixture.h"
 #include "platform/foundation/Clock.h"
 #include "platform/ui/Image.h"
 #include "tests/support/KesuTest.h"
@@ -84,6 +86,23 @@ TEST_F(CoreMediaPlayerTest, OneAdaptorHoldsTheCoreAtATime) {
     EXPECT_FALSE(second->ownsCore());
     first.reset();
     EXPECT_TRUE(load(*second, s_clip)) << "released with the adaptor that held it";
+}
+
+TEST_F(CoreMediaPlayerTest, AMoviePlayerSwitchingAddressesFreesTheCoreForTheNextOne) {
+    auto window = platform::Window::create({0, 0, 1024, 768});
+    window->makeKeyAndVisible();
+    platform::Application::sharedApplication()->becomeActive();
+    auto delegate = std::make_shared<RecordingPlayerDelegate>();
+    auto player = browser::TFMoviePlayer::create("file://" + s_clip);
+    player->setDelegate(delegate);
+    player->addToSuperview(window, window->bounds());
+    player->play();
+    ASSERT_TRUE(runUntil([&] { return player->isPlaying(); }, 10));
+    player->setURL("file://" + s_clip);
+    player->play();
+    ASSERT_TRUE(runUntil([&] { return player->isPlaying() || delegate->has("fail file://" + s_clip); }, 10));
+    EXPECT_FALSE(delegate->has("fail file://" + s_clip));
+    EXPECT_TRUE(player->isPlaying());
 }
 
 TEST_F(CoreMediaPlayerTest, AMissingFileFailsToLoad) {

@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,8 +16,11 @@
 #include "browser/webvideo/player/TFMoviePlayerControlView.h"
 #include "browser/webvideo/player/TFMoviePlayerView.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/net/HTTPServer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/StringDrawing.h"
 #include "tests/browser/webvideo/player/PlayerFixture.h"
 #include "tests/support/CommandOutput.h"
 
@@ -178,6 +182,45 @@ TEST_F(PageVideoPlayerTest, PickingAnEpisodeNeedsADelegateThatTakesIt) {
         }
         list->removeFromSuperview();
     }
+}
+
+TEST_F(PageVideoPlayerTest, ItemPicturesStartAsThePlaceholderAndBecomeTheDownloadedOne) {
+    auto placeholder = platform::Image::imageNamed("TFMoviePlayer.bundle/play.png");
+    auto plain = LMVideoItem::itemWithTitle("Plain", "file:///p.mp4");
+    EXPECT_EQ(plain->image(), placeholder);
+    EXPECT_FALSE(plain->downloader()) << "no picture address, no download";
+
+    const std::string folder = home() + "/pictures";
+    std::filesystem::create_directories(folder);
+    const platform::Data png = platform::Image::blank(24, 16, 1, platform::Color::greenColor())->pngData();
+    FILE* file = std::fopen((folder + "/cover.png").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(png.bytes(), 1, png.length(), file);
+    std::fclose(file);
+    auto server = platform::HTTPServer::create();
+    server->setDocumentRoot(folder);
+    ASSERT_TRUE(server->start());
+    const std::string base = "http://127.0.0.1:" + std::to_string(server->listeningPort());
+    auto item = LMVideoItem::itemWithTitle("Cover", base + "/cover.png", "file:///c.mp4", "", "", 0, "");
+    auto missing = LMVideoItem::itemWithTitle("Missing", base + "/none.png", "file:///m.mp4", "", "", 0, "");
+    EXPECT_EQ(item->image(), placeholder);
+    ASSERT_TRUE(runUntil([&] { return !item->downloader() && !missing->downloader(); }, 10));
+    ASSERT_NE(item->image(), nullptr);
+    EXPECT_EQ(item->image()->pixelWidth(), 24);
+    EXPECT_EQ(missing->image(), placeholder) << "a download without a picture keeps the placeholder";
+    server->stop();
+}
+
+TEST_F(PageVideoPlayerTest, SourcePictureDrawsBothLabelsAroundAnEmptyIcon) {
+    auto item = LMVideoItem::itemWithTitle("T", "", "", "", "", 0, "Site");
+    item->setSourceIcon(nullptr);
+    auto composed = item->sourceImage();
+    ASSERT_NE(composed, nullptr);
+    const double first = platform::sizeWithFont("来源: ", platform::Font::boldSystemFontOfSize(16)).width;
+    const double second = platform::sizeWithFont("Site", platform::Font::boldSystemFontOfSize(14)).width;
+    EXPECT_NEAR(composed->size().width, std::trunc(first + 5 + 5 + second), 1.5);
+    item->setSourceIcon(platform::Image::blank(10, 10, 1, platform::Color::redColor()));
+    EXPECT_NEAR(item->sourceImage()->size().width, std::trunc(first + 5 + 10 + 5 + second), 1.5);
 }
 
 // Reads the loop count of the application extension and the delay of every frame.
