@@ -1,6 +1,7 @@
 // The media player over the player core, on a clip made by ffmpeg: it loads, reports its duration, plays
 // pictures and ends; one adaptor holds the core at a time and a missing file fails to load.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -28,7 +29,8 @@ public:
 class CoreMediaPlayerTest : public KesuTest {
 protected:
     static void SetUpTestSuite() {
-        s_clip = (std::filesystem::temp_directory_path() / "tf-core-clip.mp4").string();
+        // One clip per process: the cases run as programs of their own, side by side.
+        s_clip = (std::filesystem::temp_directory_path() / ("tf-core-clip-" + std::to_string(getpid()) + ".mp4")).string();
         const std::string command =
             "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i color=c=red:s=64x36:r=25:d=1 "
             "-f lavfi -i sine=frequency=440:duration=1 -c:v libx264 -preset veryfast -pix_fmt yuv420p "
