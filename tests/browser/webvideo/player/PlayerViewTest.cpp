@@ -48,6 +48,14 @@ TEST_F(PlayerViewTest, SettingTheSameControlStyleStillHidesTheControls) {
     EXPECT_FALSE(view->controlsVisible());
 }
 
+TEST_F(PlayerViewTest, LeavingTheWindowPausesThePlayer) {
+    auto player = makePlayer();
+    startPlaying(*player);
+    ASSERT_TRUE(player->isPlaying());
+    player->view()->removeFromSuperview();
+    EXPECT_FALSE(player->isPlaying());
+}
+
 TEST_F(PlayerViewTest, FitAndLockWaitForTheVideoToShow) {
     auto player = makePlayer();
     auto view = player->view();
