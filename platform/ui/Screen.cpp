@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/Application.h"
 
@@ -23,12 +24,26 @@ std::vector<std::shared_ptr<Screen>> Screen::screens() {
 }
 
 void Screen::connectExternalScreen(std::shared_ptr<Screen> screen) {
-    Singletons::get<ExternalScreens>()->list.push_back(std::move(screen));
+    Singletons::get<ExternalScreens>()->list.push_back(screen);
+    Notification note;
+    note.name = ScreenDidConnectNotification;
+    note.sender = screen.get();
+    note.object = screen;
+    note.objectType = typeid(Screen);
+    NotificationCenter::defaultCenter()->postNotification(note);
 }
 
 void Screen::disconnectExternalScreen(const std::shared_ptr<Screen>& screen) {
     auto& l = Singletons::get<ExternalScreens>()->list;
+    const auto before = l.size();
     l.erase(std::remove(l.begin(), l.end(), screen), l.end());
+    if (l.size() == before) return;
+    Notification note;
+    note.name = ScreenDidDisconnectNotification;
+    note.sender = screen.get();
+    note.object = screen;
+    note.objectType = typeid(Screen);
+    NotificationCenter::defaultCenter()->postNotification(note);
 }
 
 Rect Screen::applicationFrame() const {

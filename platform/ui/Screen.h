@@ -8,6 +8,10 @@
 
 namespace platform {
 
+// Posted on connectExternalScreen / disconnectExternalScreen with the screen as the object.
+inline constexpr const char* ScreenDidConnectNotification = "UIScreenDidConnectNotification";
+inline constexpr const char* ScreenDidDisconnectNotification = "UIScreenDidDisconnectNotification";
+
 class Screen {
 public:
     static std::shared_ptr<Screen> mainScreen();

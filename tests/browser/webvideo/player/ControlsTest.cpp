@@ -1,0 +1,261 @@
+// The controls overlay: time texts, episode buttons, the default layout's frames, the scrubber's speeds,
+// bubble and playable bar, and the volume control.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "browser/webvideo/player/TFMoviePlayerControlView.h"
+#include "browser/webvideo/player/TFMoviePlayerLayout.h"
+#include "browser/webvideo/player/TFMoviePlayerView.h"
+#include "browser/webvideo/player/TFScrubber.h"
+#include "browser/webvideo/player/TFVolumeControl.h"
+#include "platform/media/AudioSession.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Touch.h"
+#include "tests/browser/webvideo/player/PlayerFixture.h"
+
+namespace player_test {
+namespace {
+
+using browser::TFMoviePlayerControlView;
+using platform::Rect;
+
+class ControlsTest : public PlayerFixture {
+protected:
+    // A full-screen player of `width` x 768 laid out once, its item loaded with `duration`.
+    std::shared_ptr<browser::TFMoviePlayer> fullScreenPlayer(double width, double duration = 100) {
+        auto player = browser::TFMoviePlayer::create("file:///clip.mp4");
+        player->addToSuperview(window, {0, 0, width, 768});
+        player->view()->setControlStyle(browser::TFMoviePlayerControlStyleFullscreen);
+        players->last().finishLoad(true, duration);
+        auto controls = player->view()->controlsView();
+        controls->setAlpha(1);
+        controls->layoutIfNeeded();
+        controls->setNeedsLayout();
+        controls->layoutIfNeeded();
+        return player;
+    }
+};
+
+TEST(TimeTextTest, TruncatesToWholeSecondsAndSwitchesToHoursFromSixtyMinutes) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {{0, "0:00"},       {59.9, "0:59"},      {61, "1:01"},      {3599.5, "59:59"},
+                 {7322, "2:02:02"}, {36125, "10:02:05"}, {-0.5, "0:00"},    {3725, "1:02:05"}};
+    for (const auto& c : cases) EXPECT_EQ(browser::TFFormattedTime(c.seconds), c.text) << c.seconds;
+    EXPECT_EQ(browser::TFFormattedRemainingTime(10.8, 100.2), "1:29");
+    EXPECT_EQ(browser::TFFormattedRemainingTime(100, 90), "0:00");
+}
+
+TEST_F(ControlsTest, EpisodeButtonsFollowIndexAndCount) {
+    auto controls = TFMoviePlayerControlView::create({0, 0, 1024, 768});
+    const struct {
+        long index, count;
+        bool previous, next;
+    } cases[] = {{0, 1, false, false}, {0, 3, false, true}, {2, 3, true, false}, {5, 3, true, false}, {0, 0, false, false}};
+    for (const auto& c : cases) {
+        controls->setStateForCurrentIndex(c.index, c.count);
+        EXPECT_EQ(controls->rewindControl()->isEnabled(), c.previous) << c.index << " of " << c.count;
+        EXPECT_EQ(controls->forwardControl()->isEnabled(), c.next) << c.index << " of " << c.count;
+    }
+}
+
+TEST_F(ControlsTest, FullScreenLayoutOnATabletScreen) {
+    auto player = fullScreenPlayer(1024);
+    auto c = player->view()->controlsView();
+    EXPECT_EQ(c->topControlsView()->frame(), Rect(0, 20, 1024, 40));
+    EXPECT_EQ(c->bottomControlsView()->frame(), Rect(0, 668, 1024, 100));
+    EXPECT_EQ(c->backControl()->frame().minX(), 8);
+    EXPECT_EQ(c->downloadControl()->frame().maxX(), 1004);
+    EXPECT_EQ(c->currentTimeLabel()->frame().minX(), 20);
+    EXPECT_EQ(c->remainingTimeLabel()->frame().minX(), 949);
+    EXPECT_EQ(c->scrubberControl()->frame().minX(), 83);
+    EXPECT_EQ(c->scrubberControl()->frame().maxX(), 941);
+    EXPECT_EQ(c->playPauseControl()->frame().minX(), 485);
+    EXPECT_EQ(c->rewindControl()->frame().minX(), 419);
+    EXPECT_EQ(c->forwardControl()->frame().minX(), 551);
+    EXPECT_FALSE(c->rewindControl()->isHidden());
+    EXPECT_EQ(c->volumeControl()->frame().minX(), 824);
+    EXPECT_EQ(c->volumeControl()->frame().width(), 170);
+}
+
+TEST_F(ControlsTest, SkipButtonsNeedMoreThan420PointsAndAStreamThatIsNotLive) {
+    const struct {
+        double width;
+        double duration;
+        bool hidden;
+    } cases[] = {{420, 100, true}, {421, 100, false}, {1024, std::numeric_limits<double>::quiet_NaN(), true}};
+    for (const auto& c : cases) {
+        auto player = fullScreenPlayer(c.width, c.duration);
+        auto controls = player->view()->controlsView();
+        EXPECT_EQ(controls->rewindControl()->isHidden(), c.hidden) << c.width << " " << c.duration;
+        EXPECT_EQ(controls->forwardControl()->isHidden(), c.hidden) << c.width << " " << c.duration;
+        player->view()->removeFromSuperview();
+    }
+}
+
+TEST_F(ControlsTest, TopBarSitsAtTheTopForHeightsWithoutStatusBar) {
+    const struct {
+        double height;
+        double y;
+    } cases[] = {{748, 0}, {1004, 0}, {768, 20}, {1024, 20}, {500, 20}};
+    for (const auto& c : cases) {
+        auto player = browser::TFMoviePlayer::create("file:///clip.mp4");
+        player->addToSuperview(window, {0, 0, 1024, c.height});
+        player->view()->setControlStyle(browser::TFMoviePlayerControlStyleFullscreen);
+        auto controls = player->view()->controlsView();
+        controls->setAlpha(1);
+        controls->layoutIfNeeded();
+        EXPECT_EQ(controls->topControlsView()->frame().minY(), c.y) << c.height;
+        player->view()->removeFromSuperview();
+    }
+}
+
+TEST_F(ControlsTest, ALongTitleIsClampedBetweenThePickAndDownloadButtons) {
+    auto player = fullScreenPlayer(1024);
+    auto c = player->view()->controlsView();
+    c->setTitle(std::string(200, 'W'));
+    c->setNeedsLayout();
+    c->layoutIfNeeded();
+    EXPECT_EQ(c->titleLabel()->frame().minX(), c->pickControl()->frame().maxX() + 5);
+    EXPECT_EQ(c->titleLabel()->frame().maxX(), c->downloadControl()->frame().minX() - 10);
+    c->setTitle("Short");
+    c->setNeedsLayout();
+    c->layoutIfNeeded();
+    EXPECT_NEAR(c->titleLabel()->frame().midX(), 512, 1);
+}
+
+TEST_F(ControlsTest, ATouchBetweenTheBarsReachesTheOverlayOnlyWhileTheRelatedPanelShows) {
+    auto player = fullScreenPlayer(1024);
+    auto c = player->view()->controlsView();
+    EXPECT_FALSE(c->pointInside({512, 384}, nullptr));
+    c->setRelativeData({}, {});
+    EXPECT_TRUE(c->pointInside({512, 384}, nullptr));
+}
+
+class ScrubberTest : public PlayerFixture {
+protected:
+    void SetUp() override {
+        PlayerFixture::SetUp();
+        scrubber = browser::TFScrubber::create({100, 400, 500, 20});
+        scrubber->setMaximumValue(600);
+        scrubber->setValue(300);
+        window->addSubview(scrubber);
+    }
+    platform::Point thumbCentre() const {
+        const Rect thumb = scrubber->thumbRectForBounds(scrubber->bounds(),
+                                                        scrubber->trackRectForBounds(scrubber->bounds()),
+                                                        scrubber->value());
+        return scrubber->convertPointToView(thumb.center(), window.get());
+    }
+    std::shared_ptr<browser::TFScrubber> scrubber;
+};
+
+TEST_F(ScrubberTest, AFingerFarAboveTheSliderMovesTheThumbAtAQuarterSpeed) {
+    const platform::Point start = thumbCentre();
+    window->injectTouch(1, platform::TouchPhase::Began, start);
+    EXPECT_EQ(scrubber->valuePopupView()->alpha(), 1) << "a drag begun on the thumb shows the bubble";
+    window->injectTouch(1, platform::TouchPhase::Moved, {start.x, start.y - 120});
+    window->injectTouch(1, platform::TouchPhase::Moved, {start.x + 100, start.y - 120});
+    EXPECT_NEAR(scrubber->value(), 330, 1e-3);
+    EXPECT_FLOAT_EQ(scrubber->scrubbingSpeed(), 0.25f);
+    window->injectTouch(1, platform::TouchPhase::Ended, {start.x + 100, start.y - 120});
+    EXPECT_FLOAT_EQ(scrubber->scrubbingSpeed(), 1.0f);
+    EXPECT_EQ(scrubber->valuePopupView()->alpha(), 0);
+}
+
+TEST_F(ScrubberTest, ADragBegunFarFromTheThumbShowsNoBubble) {
+    const platform::Point far{scrubber->frame().minX() + 10, thumbCentre().y};
+    window->injectTouch(1, platform::TouchPhase::Began, far);
+    window->injectTouch(1, platform::TouchPhase::Moved, {far.x + 50, far.y});
+    EXPECT_EQ(scrubber->valuePopupView()->alpha(), 0);
+    window->injectTouch(1, platform::TouchPhase::Ended, {far.x + 50, far.y});
+}
+
+TEST_F(ScrubberTest, PlayableBarHidesAtZeroAndStopsAtTheScrubbersWidth) {
+    scrubber->setPlayableValue(300);
+    EXPECT_NEAR(scrubber->playableView()->frame().width(), 250, 1);
+    scrubber->setPlayableValue(0);
+    EXPECT_EQ(scrubber->playableView()->frame(), Rect());
+    scrubber->setPlayableValue(6000);
+    EXPECT_LE(scrubber->playableView()->frame().maxX(), 500);
+    EXPECT_GE(scrubber->playableView()->frame().width(), 499);
+}
+
+TEST_F(ScrubberTest, TheBubbleStandsFortyPointsUpAndWidenedBy25EachSide) {
+    scrubber->positionAndUpdatePopupView();
+    const Rect thumb = scrubber->thumbRectForBounds(scrubber->bounds(), scrubber->trackRectForBounds(scrubber->bounds()),
+                                                    scrubber->value());
+    const Rect bubble = scrubber->valuePopupView()->frame();
+    EXPECT_EQ(bubble.width(), thumb.width() + 50);
+    EXPECT_EQ(bubble.height(), 35);
+    EXPECT_EQ(bubble.midY(), thumb.midY() - 40);
+    EXPECT_EQ(scrubber->valuePopupView()->text(), "5:00");
+}
+
+class VolumeTest : public PlayerFixture {};
+
+TEST_F(VolumeTest, MuteAndUnmute) {
+    platform::SystemVolume::setVolume(0.6f);
+    auto control = browser::TFVolumeControl::create({0, 0, 170, 35});
+    control->onVolumeBtnPressed();
+    EXPECT_FLOAT_EQ(platform::SystemVolume::volume(), 0);
+    EXPECT_TRUE(control->isMuted());
+    control->onVolumeBtnPressed();
+    EXPECT_FLOAT_EQ(platform::SystemVolume::volume(), 0.6f);
+    EXPECT_FALSE(control->isMuted());
+
+    platform::SystemVolume::setVolume(0);
+    auto silent = browser::TFVolumeControl::create({0, 0, 170, 35});
+    EXPECT_TRUE(silent->isMuted());
+    silent->onVolumeBtnPressed();
+    EXPECT_FLOAT_EQ(platform::SystemVolume::volume(), 0.5f) << "unmuting from silence";
+}
+
+TEST_F(VolumeTest, ADragPastTheEndGivesFullVolume) {
+    platform::SystemVolume::setVolume(0.2f);
+    auto control = browser::TFVolumeControl::create({0, 0, 170, 35});
+    control->layoutIfNeeded();
+    int changes = 0;
+    control->addTarget(nullptr, [&changes](platform::Control&, platform::Event*) { ++changes; },
+                       platform::ControlEventValueChanged);
+    control->handleTouchesBeganAtPoint({10, 10});
+    control->handleTouchesMovedToPoint({400, 10});
+    EXPECT_FLOAT_EQ(platform::SystemVolume::volume(), 1);
+    EXPECT_TRUE(control->touchesMoved());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(VolumeTest, HardwareChangesMoveTheSliderAndTheImageFollowsTheRememberedVolume) {
+    platform::SystemVolume::setVolume(0);
+    auto control = browser::TFVolumeControl::create({0, 0, 170, 35});
+    platform::SystemVolume::setVolume(0.4f);
+    advance(0);
+    EXPECT_FALSE(control->isMuted()) << "a raise from silence shows the speaker";
+    EXPECT_FLOAT_EQ(static_cast<float>(control->slider()->value()), 0.4f);
+
+    platform::SystemVolume::setVolume(0.6f);
+    advance(0);
+    control->onVolumeBtnPressed();
+    platform::SystemVolume::setVolume(0.3f);
+    advance(0);
+    EXPECT_FLOAT_EQ(static_cast<float>(control->slider()->value()), 0.3f);
+    EXPECT_TRUE(control->isMuted()) << "after a mute a hardware raise keeps the mute image";
+}
+
+TEST_F(VolumeTest, ASmallControlTakesTouchesInA44PointSquareAndOnItsSlider) {
+    auto control = browser::TFVolumeControl::create({0, 0, 30, 30});
+    control->layoutIfNeeded();
+    EXPECT_TRUE(control->pointInside({-6, 15}, nullptr));
+    EXPECT_TRUE(control->pointInside({36, 36}, nullptr));
+    EXPECT_FALSE(control->pointInside({-8, 15}, nullptr));
+    EXPECT_TRUE(control->pointInside({control->sliderView()->frame().midX(), control->sliderView()->frame().midY()},
+                                      nullptr));
+}
+
+}  // namespace
+}  // namespace player_test
