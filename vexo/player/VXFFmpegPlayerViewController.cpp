@@ -9,7 +9,7 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Slider.h"
+#include "vexo/player/common/VXPlayerSlider.h"
 #include "vexo/analysis/VXAnalyticManager.h"
 #include "vexo/foundation/VXDevice.h"
 #include "vexo/foundation/VXLog.h"
@@ -269,7 +269,7 @@ double VXFFmpegPlayerViewController::playbackForward(bool forward) {
     return target;
 }
 
-void VXFFmpegPlayerViewController::playerProgressViewTouchUpInside(platform::Slider& progress) {
+void VXFFmpegPlayerViewController::playerProgressViewTouchUpInside(VXPlayerSlider& progress) {
     VXPlayerViewController::playerProgressViewTouchUpInside(progress);
     if (_bIgnoreVolumeChangeCozExit) return;
     _ffmpegPlayerView->setElapsedTime(_videoPlayer->duration() * progress.value());

@@ -60,6 +60,9 @@ extern "C" {
 #include "vexo/player/EAGLView.h"
 #include "vexo/player/VXFFmpegPlayer.h"
 #include "vexo/player/VXFFmpegPlayerView.h"
+#include "vexo/player/common/VXPlayerControlView.h"
+#include "vexo/player/common/VXPlayerLeftView.h"
+#include "vexo/player/common/VXPlayerNavigationBar.h"
 #include "vexo/player/VXVideoPlayer.h"
 
 using namespace vexo;
@@ -80,6 +83,7 @@ struct Options {
     double pauseSeekTo = -1;
     std::string serve;
     uint64_t rate = 400000;
+    bool controls = false;
 };
 
 // A system before 5.0: the view asks for OpenGL ES 1.
@@ -154,7 +158,7 @@ public:
                 continue;
             }
             // Posted after the view's own present, so the image is this picture's.
-            std::weak_ptr<EAGLView> glView = m_view->contentView();
+            std::weak_ptr<EAGLView> glView = m_view->eaglView();
             platform::RunLoop::main().post([glView, path = it->second, seconds] {
                 if (auto view = glView.lock()) {
                     if (WritePng(view->presentedImage(), path))
@@ -295,6 +299,12 @@ int main(int argc, char** argv) {
     auto view = VXFFmpegPlayerView::create(screen);
     view->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
     window->addSubview(view);
+    if (!options.controls) {
+        // The picture alone: the overlay's bars stay out of the snapshots.
+        view->naviBar()->setHidden(true);
+        view->controlPanelView()->setHidden(true);
+        view->leftCtlView()->setHidden(true);
+    }
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
     std::fprintf(stderr, "OpenGL ES version %d\n", view->openGLVersion());
