@@ -85,12 +85,14 @@ void VXPlayerView::setControlViewHidden(bool hidden) {
     _barHidden = hidden;
     const platform::Size screen = screenSize();
     const double width = screen.width, height = screen.height;
-    platform::Rect bar = _naviBar->frame();
+    // Sizes are the groups' own (bounds) sizes, as layout gives them: the phone's side column is drawn
+    // scaled, and its frame is placed by its centre.
+    platform::Rect bar{{}, _naviBar->bounds().size};
     bar.origin = {0, hidden ? -bar.height() : VXLayout::statusHeight()};
-    platform::Rect panel = _controlPanelView->frame();
+    platform::Rect panel{{}, _controlPanelView->bounds().size};
     panel.origin = {(width - panel.width()) / 2,
                     hidden ? height + panel.height() : height - panel.height() - controlPanelBottomOffsetY()};
-    platform::Rect column = _leftCtlView->frame();
+    platform::Rect column{{}, _leftCtlView->bounds().size};
     column.origin = {hidden ? width + column.width() : width - column.width(), (height - column.height()) / 2};
     UIViewAnimationAdditions::animationToFrame(_naviBar, bar);
     UIViewAnimationAdditions::animationToFrame(_controlPanelView, panel);

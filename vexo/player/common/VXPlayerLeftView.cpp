@@ -44,6 +44,8 @@ void VXPlayerLeftView::initWithFrame(const platform::Rect& frame) {
             },
             platform::ControlEventTouchUpInside);
     }
+    // The panel always has its fitted size; on a phone it is drawn scaled around its centre.
+    setBounds({{}, sizeThatFits({})});
     if (!VXIsPad()) {
         const double r = scaleRatio();
         setTransform(platform::AffineTransform::scale(r, r));

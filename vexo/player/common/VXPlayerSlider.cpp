@@ -93,6 +93,9 @@ void VXPlayerSlider::handleLeftPan(platform::PanGestureRecognizer& recognizer) {
             _bIngnoreValueChangeWhenPanGesture = true;
             _thumb->setImage(VXImage::sliderBallHighlighted());
             _value = clampUnit(available > 0 ? static_cast<float>(point.x / available) : 0.0f);
+            // Later changes are measured from here: the movement that began the pan is already in the
+            // position taken under the finger.
+            recognizer.setTranslation({0, 0}, this);
             sendActionsForControlEvents(platform::ControlEventTouchDown);
             setNeedsLayout();
             break;
