@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         OverlayTest::SetUp();
         bar = place(VXPlayerNavigationBar::create({0, 20, 1024, 44}));
-        bar->setPnDelegate(delegate);
+        bar->setDelegate(delegate);  // serves the bar and its progress view
         progress = bar->progressView();
     }
     std::string elapsedText() const { return progress->elapsedLabel()->text(); }
