@@ -234,18 +234,18 @@ int BrightPixelsInRow(const platform::Image& image, int y, int x0, int x1) {
 // band once the task finishes, and the delegate calls of a drag on the seek slider and of taps.
 TEST(VexoplayTest, TheControlsFloatOverThePlayingClipAndReportWhatIsTouched) {
     FixtureFolder folder;
-    const std::string clip = player_test::Clip(folder, "clip.mkv", "640x360", 10, false);
+    const std::string clip = player_test::Clip(folder, "clip.mkv", "640x360", 6, false);
     ASSERT_FALSE(clip.empty());
     const std::string script = folder.Path("controls.txt");
     {
         std::FILE* out = std::fopen(script.c_str(), "w");
         ASSERT_TRUE(out);
         std::fprintf(out,
-                     "at 1.0 snapshot %s\nat 1.2 toggle\nat 1.9 snapshot %s\nat 2.0 toggle\nat 2.6 finish\n"
-                     "at 2.7 snapshot %s\nat 2.8 tap 985 342\nat 2.9 drag 200 42 700\n"
-                     "at 8.0 tap 512 635\nat 8.0 tap 512 635\n",
-                     folder.Path("shown.png").c_str(), folder.Path("hidden.png").c_str(),
-                     folder.Path("finished.png").c_str());
+                     "at 1.0 snapshot %s\nat 1.1 finish\nat 1.2 snapshot %s\nat 1.3 toggle\n"
+                     "at 2.0 snapshot %s\nat 2.1 toggle\nat 2.8 tap 985 342\nat 2.9 drag 200 42 600\n"
+                     "at 4.5 tap 512 635\nat 4.5 tap 512 635\n",
+                     folder.Path("shown.png").c_str(), folder.Path("finished.png").c_str(),
+                     folder.Path("hidden.png").c_str());
         std::fclose(out);
     }
     std::string log;
