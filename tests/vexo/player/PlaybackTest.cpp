@@ -241,15 +241,16 @@ TEST(VexoplayTest, TheControlsFloatOverThePlayingClipAndReportWhatIsTouched) {
         std::FILE* out = std::fopen(script.c_str(), "w");
         ASSERT_TRUE(out);
         std::fprintf(out,
-                     "at 1.0 snapshot %s\nat 1.1 finish\nat 1.2 snapshot %s\nat 1.3 toggle\n"
-                     "at 2.0 snapshot %s\nat 2.1 toggle\nat 2.8 tap 985 342\nat 2.9 drag 200 42 600\n"
-                     "at 4.5 tap 512 635\nat 4.5 tap 512 635\n",
+                     "at 1.0 snapshot %s\nat 1.1 finish\nat 1.2 snapshot %s\nat 1.25 toggle\n"
+                     "at 1.85 snapshot %s\nat 1.9 toggle\nat 3.0 snapshot %s\nat 3.1 tap 729 470\n"
+                     "at 3.3 drag 200 42 500\nat 4.5 tap 384 891\nat 4.5 tap 384 891\n",
                      folder.Path("shown.png").c_str(), folder.Path("finished.png").c_str(),
-                     folder.Path("hidden.png").c_str());
+                     folder.Path("hidden.png").c_str(), folder.Path("portrait.png").c_str());
         std::fclose(out);
     }
     std::string log;
-    ASSERT_EQ(RunVexoplay(folder, "'" + clip + "' --controls '" + script + "'", &log), 0) << log;
+    ASSERT_EQ(RunVexoplay(folder, "'" + clip + "' --rotate-at 2.0 portrait --controls '" + script + "'", &log), 0)
+        << log;
 
     std::vector<std::string> calls;
     for (size_t at = log.find("delegate: "); at != std::string::npos; at = log.find("delegate: ", at + 1))
@@ -272,6 +273,12 @@ TEST(VexoplayTest, TheControlsFloatOverThePlayingClipAndReportWhatIsTouched) {
     // Ahead of the thumb the map's runs of whole bytes alternate with gaps; once finished, one band.
     EXPECT_GE(BrightnessSteps(*shown, 42, 440, 540), 8) << "stripes and bands";
     EXPECT_LE(BrightnessSteps(*finished, 42, 440, 540), 1) << "one solid band";
+    // Turned to portrait the bars span the narrower screen.
+    auto portrait = platform::Image::imageWithContentsOfFile(folder.Path("portrait.png"));
+    ASSERT_TRUE(portrait);
+    ASSERT_EQ(portrait->pixelWidth(), 768);
+    EXPECT_GT(BrightPixelsInRow(*portrait, 42, 0, 768), 20) << "the top bar";
+    EXPECT_GT(BrightPixelsInRow(*portrait, 891, 200, 568), 20) << "the transport bar 65 points above the bottom";
 }
 
 }  // namespace
