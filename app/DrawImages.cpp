@@ -1,5 +1,6 @@
 // kesu-draw-images <resources folder>: draws the video component's packaged images (the files its
-// named-image table uses, the message panel's result images and the player controls' pictures) into the application package.
+// named-image table uses, the message panel's result images and the player controls' pictures) into the
+// application package.
 #include <cstdio>
 #include <string>
 

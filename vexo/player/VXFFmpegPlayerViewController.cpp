@@ -9,7 +9,6 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "vexo/player/common/VXPlayerSlider.h"
 #include "vexo/analysis/VXAnalyticManager.h"
 #include "vexo/foundation/VXDevice.h"
 #include "vexo/foundation/VXLog.h"
@@ -21,6 +20,7 @@
 #include "vexo/player/VXFFmpegPlayerView.h"
 #include "vexo/player/VXPlayerMessages.h"
 #include "vexo/player/VXVideoPlayer.h"
+#include "vexo/player/common/VXPlayerSlider.h"
 #include "vexo/uikit/UIDeviceAdditions.h"
 #include "vexo/uikit/VXShowAlert.h"
 

@@ -46,8 +46,8 @@ void VXPlayerView::createPlayControlView() {
 }
 
 void VXPlayerView::createNavigationBar() {
-    _naviBar = VXPlayerNavigationBar::create(
-        {0, VXLayout::statusHeight(), bounds().width(), kNavigationBarHeight});
+    _naviBar =
+        VXPlayerNavigationBar::create({0, VXLayout::statusHeight(), bounds().width(), kNavigationBarHeight});
     _naviBar->setAutoresizesSubviews(true);
     _naviBar->setAutoresizingMask(platform::FlexibleWidth);
     _naviBar->setTranslucent(true);
@@ -67,10 +67,10 @@ void VXPlayerView::layoutSubviews() {
     const platform::Size screen = screenSize();
     const double width = screen.width, height = screen.height;
     const platform::Size panel = _controlPanelView->sizeThatFits({});
-    _controlPanelView->setFrame({(width - panel.width) / 2,
-                                 _barHidden ? height + panel.height
-                                            : height - panel.height - controlPanelBottomOffsetY(),
-                                 panel.width, panel.height});
+    _controlPanelView->setFrame(
+        {(width - panel.width) / 2,
+         _barHidden ? height + panel.height : height - panel.height - controlPanelBottomOffsetY(),
+         panel.width, panel.height});
     VXLOG(0x200000, "self frame:%s\n", describe(frame()).c_str());
     const platform::Size column = _leftCtlView->sizeThatFits({});
     // While hidden the column stays parked beyond the right edge, as the panel stays below the screen.
@@ -93,7 +93,8 @@ void VXPlayerView::setControlViewHidden(bool hidden) {
     panel.origin = {(width - panel.width()) / 2,
                     hidden ? height + panel.height() : height - panel.height() - controlPanelBottomOffsetY()};
     platform::Rect column{{}, _leftCtlView->bounds().size};
-    column.origin = {hidden ? width + column.width() : width - column.width(), (height - column.height()) / 2};
+    column.origin = {hidden ? width + column.width() : width - column.width(),
+                     (height - column.height()) / 2};
     UIViewAnimationAdditions::animationToFrame(_naviBar, bar);
     UIViewAnimationAdditions::animationToFrame(_controlPanelView, panel);
     UIViewAnimationAdditions::animationToFrame(_leftCtlView, column);
@@ -155,7 +156,9 @@ void VXPlayerView::setNextAndPreviousButtonHidden(bool hidden) {
 void VXPlayerView::enableForwardAndBackwardControl(bool enabled) {
     _controlPanelView->enableForwardAndBackwardControl(enabled);
 }
-void VXPlayerView::setSmartPlayerButtonHidden(bool hidden) { _controlPanelView->setSmartPlayerButtonHidden(hidden); }
+void VXPlayerView::setSmartPlayerButtonHidden(bool hidden) {
+    _controlPanelView->setSmartPlayerButtonHidden(hidden);
+}
 void VXPlayerView::setNextButtonEnabled(long number) { _controlPanelView->setNextButtonEnabled(number != 0); }
 void VXPlayerView::setPreviousButtonEnabled(long number) {
     _controlPanelView->setPreviousButtonEnabled(number != 0);
@@ -180,7 +183,9 @@ const std::shared_ptr<platform::Button>& VXPlayerView::playButton() const {
 const std::shared_ptr<platform::Button>& VXPlayerView::previousButton() const {
     return _controlPanelView->previousButton();
 }
-const std::shared_ptr<platform::Button>& VXPlayerView::nextButton() const { return _controlPanelView->nextButton(); }
+const std::shared_ptr<platform::Button>& VXPlayerView::nextButton() const {
+    return _controlPanelView->nextButton();
+}
 const std::shared_ptr<platform::Button>& VXPlayerView::smartPlayerButton() const {
     return _controlPanelView->smartPlayerButton();
 }

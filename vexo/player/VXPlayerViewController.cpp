@@ -7,7 +7,6 @@
 #include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "vexo/player/common/VXPlayerSlider.h"
 #include "vexo/foundation/UserDefaultsAdditions.h"
 #include "vexo/foundation/VXLog.h"
 #include "vexo/foundation/VXPreferenceProxy.h"
@@ -16,6 +15,7 @@
 #include "vexo/netmodule/VXLinkFormat.h"
 #include "vexo/player/VXPlayerDelegate.h"
 #include "vexo/player/VXPlayerView.h"
+#include "vexo/player/common/VXPlayerSlider.h"
 #include "vexo/uikit/UIBarAdditions.h"
 #include "vexo/uikit/UIViewAdditions.h"
 
@@ -337,7 +337,9 @@ void VXPlayerViewController::volumeDidChanged(const platform::Notification&) {
     _bVolumeChangeCozMute = false;
 }
 
-void VXPlayerViewController::volumeViewVolumeDidChanged(VXMPVolumeView&, float volume) { applyVolume(volume); }
+void VXPlayerViewController::volumeViewVolumeDidChanged(VXMPVolumeView&, float volume) {
+    applyVolume(volume);
+}
 
 void VXPlayerViewController::applyVolume(float volume) {
     if (_bIgnoreVolumeChangeCozExit) return;

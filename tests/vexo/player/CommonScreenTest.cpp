@@ -9,14 +9,14 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "vexo/player/common/VXPlayerSlider.h"
 #include "tests/vexo/player/PlayerScreenFixture.h"
 #include "tests/vexo/player/ScriptedScreen.h"
 #include "vexo/multiscreen/NScreenControlView.h"
 #include "vexo/player/VXPlayerDelegate.h"
 #include "vexo/player/VXPlayerView.h"
-#include "vexo/player/common/VXPlayerNavigationBar.h"
 #include "vexo/player/VXPlayerViewController.h"
+#include "vexo/player/common/VXPlayerNavigationBar.h"
+#include "vexo/player/common/VXPlayerSlider.h"
 #include "vexo/recordmanager/VXMediaRecord.h"
 
 namespace {

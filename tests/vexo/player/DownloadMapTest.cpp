@@ -28,7 +28,8 @@ int CraftedAnswer(const std::string& hash, std::uint8_t* buffer, std::uint32_t* 
 
 // A record of `pieces` pieces whose bit field starts with the given bytes (the rest zero).
 void Craft(std::uint32_t pieces, const std::vector<std::uint8_t>& bits) {
-    g_record.assign(VXPlayerDownloadMapView::kBitFieldOffset + std::max<std::size_t>(pieces / 8 + 1, bits.size()), 0);
+    g_record.assign(
+        VXPlayerDownloadMapView::kBitFieldOffset + std::max<std::size_t>(pieces / 8 + 1, bits.size()), 0);
     std::memcpy(g_record.data() + VXPlayerDownloadMapView::kPieceCountOffset, &pieces, sizeof pieces);
     std::memcpy(g_record.data() + VXPlayerDownloadMapView::kBitFieldOffset, bits.data(), bits.size());
 }

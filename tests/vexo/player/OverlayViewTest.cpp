@@ -65,8 +65,8 @@ TEST_F(OverlayTest, TheTransportBarLaysOutAroundPlayAndReportsItsButtons) {
     for (auto& button : {bar->backwardButton(), bar->playOrPauseButton(), bar->forwardButton(),
                          bar->previousButton(), bar->nextButton(), bar->smartPlayerButton()})
         tapButton(*button);
-    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"backward", "pauseOrPlay", "forward", "previous", "next",
-                                                         "smartPlayer"}));
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"backward", "pauseOrPlay", "forward", "previous",
+                                                         "next", "smartPlayer"}));
 
     delegate->calls.clear();
     bar->setControlLocked(true);
@@ -83,7 +83,8 @@ TEST_F(OverlayTest, TheTransportBarLaysOutAroundPlayAndReportsItsButtons) {
     EXPECT_TRUE(delegate->calls.empty());
 
     bar->setButtonForPlayState(false);
-    EXPECT_EQ(bar->playOrPauseButton()->imageForState(platform::ControlStateNormal), VXImage::playControlPlay(false));
+    EXPECT_EQ(bar->playOrPauseButton()->imageForState(platform::ControlStateNormal),
+              VXImage::playControlPlay(false));
     bar->setButtonForPlayState(true);
     EXPECT_EQ(bar->playOrPauseButton()->imageForState(platform::ControlStateHighlighted),
               VXImage::playControlPause(true));
@@ -135,7 +136,8 @@ TEST_F(OverlayTest, TheSidePanelShowsMuteAndModeAndKeepsLockAndModeWhileLocked) 
     EXPECT_EQ(soundImage(), VXImage::soundMute(true, false)) << "a lower value changes nothing";
 
     panel->setScaleModeButton(2);
-    EXPECT_EQ(panel->scaleModeButton()->imageForState(platform::ControlStateNormal), VXImage::playControlScaleMode(2, false));
+    EXPECT_EQ(panel->scaleModeButton()->imageForState(platform::ControlStateNormal),
+              VXImage::playControlScaleMode(2, false));
     panel->setScaleModeButton(7);
     EXPECT_FALSE(panel->scaleModeButton()->imageForState(platform::ControlStateNormal));
 
@@ -143,7 +145,8 @@ TEST_F(OverlayTest, TheSidePanelShowsMuteAndModeAndKeepsLockAndModeWhileLocked) 
     panel->buttonActions(*panel->soundButton());
     panel->buttonActions(*panel->scaleModeButton());
     panel->buttonActions(*panel->btnLock());
-    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"controlLocked", "changeContentMode", "lockOrientation"}));
+    EXPECT_EQ(delegate->calls,
+              (std::vector<std::string>{"controlLocked", "changeContentMode", "lockOrientation"}));
     EXPECT_FALSE(panel->btnLock()->superview()) << "the lock button is not placed";
 
     panel->setScaleModeButtonHidden(true);
@@ -224,7 +227,8 @@ TEST_F(OverlayViewTest, TheScreensStateIsPassedOn) {
     view->setControlLocked(true);
     tapButton(*view->playButton());
     view->naviBar()->doneAction();
-    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"pauseOrPlay", "done"})) << "the overlay's lock does nothing";
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"pauseOrPlay", "done"}))
+        << "the overlay's lock does nothing";
 
     view->showVideoInfo("first");
     view->showVideoInfo("second.mkv");

@@ -47,8 +47,8 @@ TEST(PlayProgramTest, TheScreenLoadsPlaysHidesItsControlsAndPauses) {
     const std::string script = folder.Path("script.txt");
     std::ofstream(script) << "snapshot " << folder.Path("1.png") << "\nwait 1.7\nsnapshot "
                           << folder.Path("2.png") << "\nwait 2.5\nsnapshot " << folder.Path("3.png")
-                          << "\ntap 384 512\nwait 0.6\ntap 132 512\nwait 0.5\nsnapshot " << folder.Path("4.png")
-                          << "\nwait 1\nsnapshot " << folder.Path("5.png") << "\n";
+                          << "\ntap 384 512\nwait 0.6\ntap 132 512\nwait 0.5\nsnapshot "
+                          << folder.Path("4.png") << "\nwait 1\nsnapshot " << folder.Path("5.png") << "\n";
     const std::string command = "timeout 120 '" KESU_BROWSER_PROGRAM "' --home '" + home.string() +
                                 "' --orientation landscape-left --play '" + clip + "' --touches '" + script +
                                 "' --run-for 0.2 > '" + folder.Path("out.txt") + "' 2>&1";

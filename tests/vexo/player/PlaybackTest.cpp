@@ -249,7 +249,8 @@ TEST(VexoplayTest, TheControlsFloatOverThePlayingClipAndReportWhatIsTouched) {
         std::fclose(out);
     }
     std::string log;
-    ASSERT_EQ(RunVexoplay(folder, "'" + clip + "' --rotate-at 2.0 portrait --controls '" + script + "'", &log), 0)
+    ASSERT_EQ(
+        RunVexoplay(folder, "'" + clip + "' --rotate-at 2.0 portrait --controls '" + script + "'", &log), 0)
         << log;
 
     std::vector<std::string> calls;
@@ -278,7 +279,8 @@ TEST(VexoplayTest, TheControlsFloatOverThePlayingClipAndReportWhatIsTouched) {
     ASSERT_TRUE(portrait);
     ASSERT_EQ(portrait->pixelWidth(), 768);
     EXPECT_GT(BrightPixelsInRow(*portrait, 42, 0, 768), 20) << "the top bar";
-    EXPECT_GT(BrightPixelsInRow(*portrait, 891, 200, 568), 20) << "the transport bar 65 points above the bottom";
+    EXPECT_GT(BrightPixelsInRow(*portrait, 891, 200, 568), 20)
+        << "the transport bar 65 points above the bottom";
 }
 
 }  // namespace

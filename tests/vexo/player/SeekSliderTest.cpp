@@ -35,7 +35,10 @@ protected:
                                                            {ControlEventTouchUpInside, "up"}};
         for (auto [mask, name] : events)
             slider->addTarget(
-                this, [this, name = std::string(name)](platform::Control&, platform::Event*) { log.push_back(name); },
+                this,
+                [this, name = std::string(name)](platform::Control&, platform::Event*) {
+                    log.push_back(name);
+                },
                 mask);
         slider->addTarget(
             this, [this](platform::Control&, platform::Event*) { ++tapMaskCalls; },
@@ -57,9 +60,7 @@ protected:
 
 TEST_F(SeekSliderTest, SetValueClampsKeepsNotANumberAndLeavesTheThumbThen) {
     ASSERT_DOUBLE_EQ(slider->availableWidth(), 200);
-    const struct {
-        float given, stored;
-    } cases[] = {{-0.5f, 0}, {1.7f, 1}, {0.25f, 0.25f}};
+    const struct { float given, stored; } cases[] = {{-0.5f, 0}, {1.7f, 1}, {0.25f, 0.25f}};
     for (const auto& c : cases) {
         slider->setValue(c.given);
         EXPECT_FLOAT_EQ(slider->value(), c.stored) << c.given;

@@ -94,9 +94,9 @@ TEST_F(TimeProgressTest, TheBarCarriesReturnAndLogoAndGivesTheProgressTheRestOfT
     EXPECT_DOUBLE_EQ(progress->frame().width(), 896);
     const double spacing = VXPlayProgressView::spacing();
     EXPECT_EQ(spacing, 8);
-    EXPECT_DOUBLE_EQ(progress->slider()->frame().width(),
-                     896 - 2 * spacing - progress->elapsedLabel()->frame().width() -
-                         progress->totalLabel()->frame().width());
+    EXPECT_DOUBLE_EQ(progress->slider()->frame().width(), 896 - 2 * spacing -
+                                                              progress->elapsedLabel()->frame().width() -
+                                                              progress->totalLabel()->frame().width());
     EXPECT_LT(progress->elapsedLabel()->frame().maxX(), progress->slider()->frame().minX());
     EXPECT_LT(progress->slider()->frame().maxX(), progress->totalLabel()->frame().minX());
     ASSERT_TRUE(bar->navItem()->leftBarButtonItem());

@@ -12,7 +12,8 @@ void VXMPVolumeView::initWithFrame(const platform::Rect& frame) {
     _volumeSlider = VXSlider::create(frame);
     _volumeSlider->setAutoresizingMask(platform::FlexibleWidth);
     _volumeSlider->setBackgroundColor(platform::Color::clearColor());
-    _volumeSlider->setThumbImage(VXImage::namedImage("playerVolumeSliderThumb"), platform::ControlStateNormal);
+    _volumeSlider->setThumbImage(VXImage::namedImage("playerVolumeSliderThumb"),
+                                 platform::ControlStateNormal);
     _volumeSlider->addTarget(
         this, [this](platform::Control&, platform::Event*) { valueDidChanged(); },
         platform::ControlEventValueChanged);

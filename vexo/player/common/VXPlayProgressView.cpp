@@ -32,15 +32,20 @@ void VXPlayProgressView::initWithFrame(const platform::Rect& frame) {
     _labelRemaining->sizeToFit();
     _slider = VXPlayerSlider::create();
     _slider->addTarget(
-        this, [this](platform::Control& c, platform::Event*) { sliderTouchDown(static_cast<VXPlayerSlider&>(c)); },
+        this,
+        [this](platform::Control& c, platform::Event*) { sliderTouchDown(static_cast<VXPlayerSlider&>(c)); },
         platform::ControlEventTouchDown);
     _slider->addTarget(
         this,
-        [this](platform::Control& c, platform::Event*) { sliderValueDidChange(static_cast<VXPlayerSlider&>(c)); },
+        [this](platform::Control& c, platform::Event*) {
+            sliderValueDidChange(static_cast<VXPlayerSlider&>(c));
+        },
         platform::ControlEventValueChanged);
     _slider->addTarget(
         this,
-        [this](platform::Control& c, platform::Event*) { sliderTouchUpInside(static_cast<VXPlayerSlider&>(c)); },
+        [this](platform::Control& c, platform::Event*) {
+            sliderTouchUpInside(static_cast<VXPlayerSlider&>(c));
+        },
         platform::ControlEventTouchUpInside);
     const platform::Rect b = bounds();
     VXLOG(0x200000, "frame:{{%g, %g}, {%g, %g}}\n", b.origin.x, b.origin.y, b.size.width, b.size.height);
@@ -55,9 +60,9 @@ void VXPlayProgressView::layoutSubviews() {
     const int gap = spacing();
     const platform::Rect b = bounds();
     _layoutView->setFrame(b);
-    _slider->setFrame({0, 0,
-                       b.width() - 2 * gap - _labelElapsed->frame().width() - _labelRemaining->frame().width(),
-                       b.height()});
+    _slider->setFrame(
+        {0, 0, b.width() - 2 * gap - _labelElapsed->frame().width() - _labelRemaining->frame().width(),
+         b.height()});
     _layoutView->layoutSubviews();
 }
 
@@ -83,7 +88,9 @@ double VXPlayProgressView::currentElapsedTime() const {
     return _totalTime * _slider->value();
 }
 
-void VXPlayProgressView::setDownloadRecordHash(std::optional<std::string> hash) { _slider->setHash(std::move(hash)); }
+void VXPlayProgressView::setDownloadRecordHash(std::optional<std::string> hash) {
+    _slider->setHash(std::move(hash));
+}
 void VXPlayProgressView::updateDownloadBlock() { _slider->updateDownloadBlock(); }
 void VXPlayProgressView::enableSliderControl(bool enabled) { _slider->setEnabled(enabled); }
 

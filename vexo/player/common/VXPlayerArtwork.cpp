@@ -129,7 +129,8 @@ void speaker(GraphicsContext& c, Size s, const Color& colour, bool muted) {
         c.addLineTo(s.width * 0.6, s.height * 0.62);
     } else {
         for (double r : {0.16, 0.28}) {
-            c.moveTo(s.width * 0.48 + s.width * r * std::cos(-0.8), s.height / 2 + s.width * r * std::sin(-0.8));
+            c.moveTo(s.width * 0.48 + s.width * r * std::cos(-0.8),
+                     s.height / 2 + s.width * r * std::sin(-0.8));
             c.addArc(s.width * 0.48, s.height / 2, s.width * r, -0.8, 0.8, false);
         }
     }
@@ -237,23 +238,30 @@ std::vector<Artwork> artworks() {
              [mode](GraphicsContext& c, Size s, const Color& k) { scaleMode(c, s, k, mode); });
     out.push_back({"playControlBackground.png", {12, 90}, background});
     out.push_back({"player_logo.png", {48, 30}, logo});
-    out.push_back({"slider_ball.png", {22, 22},
-                   [](GraphicsContext& c, Size s, const Color&) { ball(c, s, Color(1, 1, 1, 1), Color(0, 0, 0, 0.35)); }});
-    out.push_back({"slider_ball_highlighted.png", {22, 22},
-                   [](GraphicsContext& c, Size s, const Color&) { ball(c, s, Color(1, 1, 1, 1), kGlyphHighlighted); }});
+    out.push_back({"slider_ball.png", {22, 22}, [](GraphicsContext& c, Size s, const Color&) {
+                       ball(c, s, Color(1, 1, 1, 1), Color(0, 0, 0, 0.35));
+                   }});
+    out.push_back({"slider_ball_highlighted.png", {22, 22}, [](GraphicsContext& c, Size s, const Color&) {
+                       ball(c, s, Color(1, 1, 1, 1), kGlyphHighlighted);
+                   }});
     out.push_back({"slider_ball_disabled.png", {22, 22}, [](GraphicsContext& c, Size s, const Color&) {
                        ball(c, s, Color(0.6, 0.6, 0.6, 1), Color(0, 0, 0, 0.35));
                    }});
-    out.push_back({"slider_Volume_Thumbnail.png", {18, 18},
-                   [](GraphicsContext& c, Size s, const Color&) { ball(c, s, Color(1, 1, 1, 1), Color(0, 0, 0, 0.35)); }});
-    out.push_back({"PlayerSliderMinTrack.png", {12, 8},
-                   [](GraphicsContext& c, Size s, const Color&) { track(c, s, kTrackBlue); }});
-    out.push_back({"PlayerSliderMaxTrack.png", {12, 8},
-                   [](GraphicsContext& c, Size s, const Color&) { track(c, s, Color(0.3, 0.3, 0.3, 0.9)); }});
-    out.push_back({"SliderMinTrack.png", {10, 6},
-                   [](GraphicsContext& c, Size s, const Color&) { track(c, s, kTrackBlue); }});
-    out.push_back({"SliderMaxTrack.png", {10, 6},
-                   [](GraphicsContext& c, Size s, const Color&) { track(c, s, Color(0.75, 0.75, 0.75, 0.9)); }});
+    out.push_back({"slider_Volume_Thumbnail.png", {18, 18}, [](GraphicsContext& c, Size s, const Color&) {
+                       ball(c, s, Color(1, 1, 1, 1), Color(0, 0, 0, 0.35));
+                   }});
+    out.push_back({"PlayerSliderMinTrack.png", {12, 8}, [](GraphicsContext& c, Size s, const Color&) {
+                       track(c, s, kTrackBlue);
+                   }});
+    out.push_back({"PlayerSliderMaxTrack.png", {12, 8}, [](GraphicsContext& c, Size s, const Color&) {
+                       track(c, s, Color(0.3, 0.3, 0.3, 0.9));
+                   }});
+    out.push_back({"SliderMinTrack.png", {10, 6}, [](GraphicsContext& c, Size s, const Color&) {
+                       track(c, s, kTrackBlue);
+                   }});
+    out.push_back({"SliderMaxTrack.png", {10, 6}, [](GraphicsContext& c, Size s, const Color&) {
+                       track(c, s, Color(0.75, 0.75, 0.75, 0.9));
+                   }});
     return out;
 }
 

@@ -51,7 +51,8 @@ void VXPlayerControlView::initWithFrame(const platform::Rect& frame) {
     for (const ButtonPtr& button : buttons()) {
         addSubview(button);
         button->addTarget(
-            this, [this](platform::Control& sender, platform::Event*) {
+            this,
+            [this](platform::Control& sender, platform::Event*) {
                 buttonActions(static_cast<platform::Button&>(sender));
             },
             platform::ControlEventTouchUpInside);
@@ -73,7 +74,8 @@ platform::Size VXPlayerControlView::sizeThatFits(platform::Size) const {
 
 void VXPlayerControlView::createButtons() {
     if (!_btnBackforward)
-        _btnBackforward = imageButton(VXImage::playControlBackforward(false), VXImage::playControlBackforward(true));
+        _btnBackforward =
+            imageButton(VXImage::playControlBackforward(false), VXImage::playControlBackforward(true));
     if (!_btnPlayOrPause)
         _btnPlayOrPause = imageButton(VXImage::playControlPause(false), VXImage::playControlPause(true));
     if (!_btnForward)

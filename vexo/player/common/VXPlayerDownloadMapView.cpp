@@ -125,7 +125,8 @@ void VXPlayerDownloadMapView::drawRect(const platform::Rect&) {
     std::uint32_t length = kBitInfoBufferSize;
     std::uint8_t* buffer = sharedBuffer();
     if (query().load()(*_downloadRecordHash, buffer, &length) != 0) return;
-    _lastShapes = shapesForBitInfo(buffer, kBitInfoBufferSize, bounds().size, _sliderValue, _bDownLoadFinished);
+    _lastShapes =
+        shapesForBitInfo(buffer, kBitInfoBufferSize, bounds().size, _sliderValue, _bDownLoadFinished);
     platform::GraphicsContext* context = platform::GraphicsContext::current();
     if (!context) return;
     const platform::Color white(1, 1, 1, kAlpha);

@@ -14,7 +14,8 @@ namespace {
 constexpr float kMutedVolume = 0.00001f;
 constexpr double kRaise = 8;
 
-void setImages(platform::Button& button, const VXImage::ImagePtr& normal, const VXImage::ImagePtr& highlighted) {
+void setImages(platform::Button& button, const VXImage::ImagePtr& normal,
+               const VXImage::ImagePtr& highlighted) {
     button.setImage(normal, platform::ControlStateNormal);
     button.setImage(highlighted, platform::ControlStateHighlighted);
 }
@@ -39,7 +40,8 @@ void VXPlayerLeftView::initWithFrame(const platform::Rect& frame) {
     for (const ButtonPtr& button : buttons()) {
         addSubview(button);
         button->addTarget(
-            this, [this](platform::Control& sender, platform::Event*) {
+            this,
+            [this](platform::Control& sender, platform::Event*) {
                 buttonActions(static_cast<platform::Button&>(sender));
             },
             platform::ControlEventTouchUpInside);
@@ -65,7 +67,8 @@ std::vector<VXPlayerLeftView::ButtonPtr> VXPlayerLeftView::buttons() {
     }
     if (!_btnScaleMode) {
         _btnScaleMode = imageButton(VXImage::playControlScaleMode(0, false));
-        setImages(*_btnScaleMode, VXImage::playControlScaleMode(0, false), VXImage::playControlScaleMode(0, true));
+        setImages(*_btnScaleMode, VXImage::playControlScaleMode(0, false),
+                  VXImage::playControlScaleMode(0, true));
     }
     std::vector<ButtonPtr> answer = {_btnCtlSound, _btnScaleMode};
     for (const ButtonPtr& button : answer) button->setShowsTouchWhenHighlighted(true);
@@ -115,7 +118,8 @@ void VXPlayerLeftView::setOrientationLocked(bool locked) {
 }
 
 void VXPlayerLeftView::setScaleModeButton(int mode) {
-    setImages(*_btnScaleMode, VXImage::playControlScaleMode(mode, false), VXImage::playControlScaleMode(mode, true));
+    setImages(*_btnScaleMode, VXImage::playControlScaleMode(mode, false),
+              VXImage::playControlScaleMode(mode, true));
 }
 
 void VXPlayerLeftView::setScaleModeButtonHidden(bool hidden) { _btnScaleMode->setHidden(hidden); }

@@ -21,11 +21,14 @@ void VXPlayerNavigationBar::initWithFrame(const platform::Rect& frame) {
     _navItem = platform::NavigationItem::create("");
     pushNavigationItem(_navItem, false);
     std::weak_ptr<VXPlayerNavigationBar> weak = std::static_pointer_cast<VXPlayerNavigationBar>(sharedView());
-    _navItem->setLeftBarButtonItem(platform::BarButtonItem::create(
-        VXText::localString("Return"), platform::BarButtonItemStyle::Bordered, [weak](platform::BarButtonItem&) {
-            if (auto self = weak.lock()) self->doneAction();
-        }));
-    _rightItem = platform::BarButtonItem::create(platform::ImageView::withImage(VXImage::namedImage("playerLogo")));
+    _navItem->setLeftBarButtonItem(platform::BarButtonItem::create(VXText::localString("Return"),
+                                                                   platform::BarButtonItemStyle::Bordered,
+                                                                   [weak](platform::BarButtonItem&) {
+                                                                       if (auto self = weak.lock())
+                                                                           self->doneAction();
+                                                                   }));
+    _rightItem =
+        platform::BarButtonItem::create(platform::ImageView::withImage(VXImage::namedImage("playerLogo")));
     _navItem->setRightBarButtonItem(_rightItem);
     _progressView = VXPlayProgressView::create();
     _navItem->setTitleView(_progressView);

@@ -31,7 +31,9 @@ public:
 
     // The bar's delegate is pnDelegate (the platform bar's own delegate stays unset).
     std::shared_ptr<UIPlayerNavigationBarDelegate> delegate() const { return pnDelegate(); }
-    void setDelegate(std::weak_ptr<UIPlayerNavigationBarDelegate> delegate) { setPnDelegate(std::move(delegate)); }
+    void setDelegate(std::weak_ptr<UIPlayerNavigationBarDelegate> delegate) {
+        setPnDelegate(std::move(delegate));
+    }
     std::shared_ptr<UIPlayerNavigationBarDelegate> pnDelegate() const { return _pnDelegate.lock(); }
     // Also the progress view's delegate.
     void setPnDelegate(std::weak_ptr<UIPlayerNavigationBarDelegate> delegate);

@@ -140,7 +140,8 @@ void VXPlayerSlider::layoutSubviews() {
     const double quarterThumb = thumbSize().width / 4;
     _progressImage->setFrame({0, (height - t) / 2, x + quarterThumb, t});
     const platform::Size thumb = _thumb->image() ? _thumb->image()->size() : thumbSize();
-    _thumb->setFrame({x + quarterThumb - thumb.width / 2, height / 2 - thumb.height / 2, thumb.width, thumb.height});
+    _thumb->setFrame(
+        {x + quarterThumb - thumb.width / 2, height / 2 - thumb.height / 2, thumb.width, thumb.height});
 }
 
 }  // namespace vexo

@@ -10,7 +10,9 @@ namespace vexo {
 
 class VXSlider : public platform::Slider {
 public:
-    static std::shared_ptr<VXSlider> create(const platform::Rect& frame = {}) { return make<VXSlider>(frame); }
+    static std::shared_ptr<VXSlider> create(const platform::Rect& frame = {}) {
+        return make<VXSlider>(frame);
+    }
     void initWithFrame(const platform::Rect& frame) override;
     // The track and thumb images.
     void setAttribution();

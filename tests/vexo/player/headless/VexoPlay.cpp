@@ -51,8 +51,11 @@ extern "C" {
 #include "p2p/core/Utility.h"
 #include "p2p/httpserver/HttpServerMgr.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioOutputUnit.h"
+#include "platform/media/AudioSession.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -61,21 +64,18 @@ extern "C" {
 #include "playercore/render/RenderTiming.h"
 #include "tests/vexo/player/headless/PacedFileSource.h"
 #include "vexo/foundation/VXDevice.h"
+#include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VXLinkFormat.h"
 #include "vexo/player/EAGLView.h"
 #include "vexo/player/VXFFmpegPlayer.h"
 #include "vexo/player/VXFFmpegPlayerView.h"
 #include "vexo/player/VXPlayerViewDelegate.h"
+#include "vexo/player/VXVideoPlayer.h"
 #include "vexo/player/common/VXPlayerControlView.h"
-#include "vexo/player/common/VXPlayerLeftView.h"
 #include "vexo/player/common/VXPlayerDownloadMapView.h"
+#include "vexo/player/common/VXPlayerLeftView.h"
 #include "vexo/player/common/VXPlayerNavigationBar.h"
 #include "vexo/player/common/VXPlayerSlider.h"
-#include "vexo/netmodule/VXDownloadModel.h"
-#include "platform/foundation/NotificationCenter.h"
-#include "platform/media/AudioSession.h"
-#include "platform/ui/Button.h"
-#include "vexo/player/VXVideoPlayer.h"
 
 using namespace vexo;
 
@@ -185,7 +185,9 @@ public:
         m_view->setScaleMode(m_mode);
     }
     void playerProgressViewTouchDown(VXPlayerSlider&) override { report("playerProgressViewTouchDown"); }
-    void playerProgressViewValueDidChange(VXPlayerSlider&) override { report("playerProgressViewValueDidChange"); }
+    void playerProgressViewValueDidChange(VXPlayerSlider&) override {
+        report("playerProgressViewValueDidChange");
+    }
     void playerProgressViewTouchUpInside(VXPlayerSlider& slider) override {
         report("playerProgressViewTouchUpInside " + std::to_string(slider.value()));
         if (auto player = m_adapter.lock()) player->seekTime(player->duration() * slider.value());
