@@ -4,6 +4,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "vexo/foundation/VXLog.h"
 #include "vexo/player/EAGLView.h"
+#include "vexo/player/common/VXPlayerLeftView.h"
 
 namespace vexo {
 namespace {
@@ -25,6 +26,8 @@ void VXFFmpegPlayerView::initWithFrame(const platform::Rect& frame) {
           static_cast<const void*>(glView.get()));
 }
 
+std::shared_ptr<platform::View> VXFFmpegPlayerView::contentView() const { return glView; }
+
 void VXFFmpegPlayerView::refreshWithVideoFrameBufferData(const AVFrame* frame) { glView->render(frame); }
 
 void VXFFmpegPlayerView::prepareTexture(uint32_t textureWidth, uint32_t textureHeight, uint32_t frameWidth,
@@ -38,7 +41,10 @@ void VXFFmpegPlayerView::prepareTexture(uint32_t textureWidth, uint32_t textureH
     });
 }
 
-void VXFFmpegPlayerView::setScaleMode(int32_t mode) { glView->setScaleMode(mode); }
+void VXFFmpegPlayerView::setScaleMode(int32_t mode) {
+    glView->setScaleMode(mode);
+    leftCtlView()->setScaleModeButton(mode);
+}
 
 void VXFFmpegPlayerView::resetFrameBuffer() { glView->resetFrameBuffer(); }
 

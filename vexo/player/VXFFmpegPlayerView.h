@@ -18,7 +18,8 @@ public:
     }
     void initWithFrame(const platform::Rect& frame) override;
 
-    std::shared_ptr<EAGLView> contentView() const { return glView; }
+    std::shared_ptr<platform::View> contentView() const override;
+    const std::shared_ptr<EAGLView>& eaglView() const { return glView; }
     // From the core's renderer thread.
     void refreshWithVideoFrameBufferData(const AVFrame* frame);
     // From any thread: the textures are prepared at once on the calling thread; the GL view's layout is

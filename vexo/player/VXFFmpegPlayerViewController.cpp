@@ -9,7 +9,6 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/Slider.h"
 #include "vexo/analysis/VXAnalyticManager.h"
 #include "vexo/foundation/VXDevice.h"
 #include "vexo/foundation/VXLog.h"
@@ -21,6 +20,7 @@
 #include "vexo/player/VXFFmpegPlayerView.h"
 #include "vexo/player/VXPlayerMessages.h"
 #include "vexo/player/VXVideoPlayer.h"
+#include "vexo/player/common/VXPlayerSlider.h"
 #include "vexo/uikit/UIDeviceAdditions.h"
 #include "vexo/uikit/VXShowAlert.h"
 
@@ -269,7 +269,7 @@ double VXFFmpegPlayerViewController::playbackForward(bool forward) {
     return target;
 }
 
-void VXFFmpegPlayerViewController::playerProgressViewTouchUpInside(platform::Slider& progress) {
+void VXFFmpegPlayerViewController::playerProgressViewTouchUpInside(VXPlayerSlider& progress) {
     VXPlayerViewController::playerProgressViewTouchUpInside(progress);
     if (_bIgnoreVolumeChangeCozExit) return;
     _ffmpegPlayerView->setElapsedTime(_videoPlayer->duration() * progress.value());

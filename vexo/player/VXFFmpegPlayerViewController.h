@@ -65,8 +65,8 @@ public:
     void pause() override;
     void saveCurrentPlaybackTime() override;
     double playbackForward(bool forward) override;
-    void playerProgressViewTouchDown(platform::Slider&) override {}
-    void playerProgressViewTouchUpInside(platform::Slider& progress) override;
+    void playerProgressViewTouchDown(VXPlayerSlider&) override {}
+    void playerProgressViewTouchUpInside(VXPlayerSlider& progress) override;
     void refreshTimerFired() override;
     void doneButtonTouchUpInside() override { closeVideo(); }
     void nextButtonTouchUpinside() override;

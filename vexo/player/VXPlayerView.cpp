@@ -1,212 +1,193 @@
 #include "vexo/player/VXPlayerView.h"
 
-#include "platform/ui/Button.h"
+#include "platform/base/Format.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Slider.h"
-#include "vexo/foundation/StringExtensions.h"
+#include "vexo/foundation/VXDevice.h"
+#include "vexo/foundation/VXLog.h"
 #include "vexo/player/VXPlayerViewDelegate.h"
+#include "vexo/player/common/VXPlayerControlView.h"
+#include "vexo/player/common/VXPlayerLeftView.h"
+#include "vexo/player/common/VXPlayerNavigationBar.h"
+#include "vexo/uikit/UIViewAnimationAdditions.h"
+#include "vexo/uikit/VXLayout.h"
 
 namespace vexo {
 namespace {
 
-constexpr double kTopBarHeight = 44;
-constexpr double kBottomBarHeight = 56;
-constexpr double kButtonWidth = 64;
-
-std::shared_ptr<platform::View> makeBar() {
-    auto bar = platform::View::create();
-    bar->setBackgroundColor(platform::Color::rgba(0, 0, 0, 0.6));
-    return bar;
-}
-
-std::shared_ptr<platform::Label> makeLabel(platform::TextAlignment alignment) {
-    auto label = platform::Label::create();
-    label->setTextColor(platform::Color::whiteColor());
-    label->setBackgroundColor(platform::Color::clearColor());
-    label->setFont(platform::Font::boldSystemFontOfSize(14));
-    label->setTextAlignment(alignment);
-    return label;
+std::string describe(const platform::Rect& r) {
+    return platform::stringWithFormat("{{%g, %g}, {%g, %g}}", r.origin.x, r.origin.y, r.size.width,
+                                      r.size.height);
 }
 
 }  // namespace
 
-template <class Call>
-void VXPlayerView::tell(Call call) const {
-    if (auto d = _delegate.lock()) call(*d);
-}
-
-std::shared_ptr<platform::Button> VXPlayerView::addButton(const std::shared_ptr<platform::View>& bar,
-                                                          const std::string& title,
-                                                          std::function<void(VXPlayerViewDelegate&)> report) {
-    auto button = platform::Button::create();
-    button->setTitle(title, platform::ControlStateNormal);
-    button->setTitleColor(platform::Color::whiteColor(), platform::ControlStateNormal);
-    button->setTitleColor(platform::Color::grayColor(), platform::ControlStateDisabled);
-    button->addTarget(
-        this, [this, report](platform::Control&, platform::Event*) { tell(report); },
-        platform::ControlEventTouchUpInside);
-    bar->addSubview(button);
-    return button;
-}
-
 void VXPlayerView::initWithFrame(const platform::Rect& frame) {
     View::initWithFrame(frame);
-    _controlView = platform::View::create(bounds());
-    _controlView->setBackgroundColor(platform::Color::clearColor());
-    addSubview(_controlView);
-    _topBar = makeBar();
-    _bottomBar = makeBar();
-    _controlView->addSubview(_topBar);
-    _controlView->addSubview(_bottomBar);
-
-    _done = addButton(_topBar, "Done", [](VXPlayerViewDelegate& d) { d.doneButtonTouchUpInside(); });
-    _previous =
-        addButton(_bottomBar, "Prev", [](VXPlayerViewDelegate& d) { d.previousButtonTouchUpinside(); });
-    _backward = addButton(_bottomBar, "<<", [](VXPlayerViewDelegate& d) { d.backwardButtonTouchUpInside(); });
-    _play =
-        addButton(_bottomBar, "Play", [](VXPlayerViewDelegate& d) { d.pauseOrPlayButtonTouchUpInside(); });
-    _forward = addButton(_bottomBar, ">>", [](VXPlayerViewDelegate& d) { d.forwardButtonTouchUpInside(); });
-    _next = addButton(_bottomBar, "Next", [](VXPlayerViewDelegate& d) { d.nextButtonTouchUpinside(); });
-    _smartPlayer = addButton(_bottomBar, "TV", [](VXPlayerViewDelegate& d) { d.smartPlayerInside(); });
-    _mute = addButton(_bottomBar, "Mute", [](VXPlayerViewDelegate& d) { d.muteButtonAction(); });
-    _lock = addButton(_bottomBar, "Lock", [](VXPlayerViewDelegate& d) { d.lockOrientationButtonAction(); });
-    _scale = addButton(_bottomBar, "Fit", [](VXPlayerViewDelegate& d) { d.changeContentMode(); });
-    _elapsedLabel = makeLabel(platform::TextAlignment::Right);
-    _totalLabel = makeLabel(platform::TextAlignment::Left);
-    _topBar->addSubview(_elapsedLabel);
-    _topBar->addSubview(_totalLabel);
-    _progress = platform::Slider::create();
-    _progress->addTarget(
-        this,
-        [this](platform::Control& c, platform::Event*) {
-            tell([&c](auto& d) { d.playerProgressViewTouchDown(static_cast<platform::Slider&>(c)); });
-        },
-        platform::ControlEventTouchDown);
-    _progress->addTarget(
-        this,
-        [this](platform::Control& c, platform::Event*) {
-            tell([&c](auto& d) { d.playerProgressViewValueDidChange(static_cast<platform::Slider&>(c)); });
-        },
-        platform::ControlEventValueChanged);
-    _progress->addTarget(
-        this,
-        [this](platform::Control& c, platform::Event*) {
-            tell([&c](auto& d) { d.playerProgressViewTouchUpInside(static_cast<platform::Slider&>(c)); });
-        },
-        platform::ControlEventTouchUpInside | platform::ControlEventTouchUpOutside);
-    _topBar->addSubview(_progress);
-    _info = makeLabel(platform::TextAlignment::Center);
-    _info->setBackgroundColor(platform::Color::rgba(0, 0, 0, 0.6));
-    _info->setHidden(true);
-    addSubview(_info);
-    setElapsedTime(0);
-    setTotalTime(0);
+    createPlayControlView();
+    _barHidden = false;
+    _leftCtlView = VXPlayerLeftView::create();
+    _leftCtlView->setAutoresizingMask(platform::FlexibleTopMargin);
+    addSubview(_leftCtlView);
+    createNavigationBar();
 }
+
+void VXPlayerView::createPlayControlView() {
+    if (_controlPanelView) return;
+    _controlPanelView = VXPlayerControlView::create();
+    const platform::Size size = _controlPanelView->sizeThatFits({});
+    const platform::Rect b = bounds();
+    _controlPanelView->setFrame(
+        {(b.width() - size.width) / 2, b.height() - 2 * size.height, size.width, size.height});
+    _controlPanelView->setAutoresizingMask(platform::FlexibleLeftMargin | platform::FlexibleTopMargin);
+    VXLOG(0x200000, "%s frame:%s\n", "_controlPanelView", describe(_controlPanelView->frame()).c_str());
+    VXLOG(0x200000, "%s frame:%s\n", "self", describe(frame()).c_str());
+    addSubview(_controlPanelView);
+}
+
+void VXPlayerView::createNavigationBar() {
+    _naviBar =
+        VXPlayerNavigationBar::create({0, VXLayout::statusHeight(), bounds().width(), kNavigationBarHeight});
+    _naviBar->setAutoresizesSubviews(true);
+    _naviBar->setAutoresizingMask(platform::FlexibleWidth);
+    _naviBar->setTranslucent(true);
+    _naviBar->setBarStyle(VXSystemVersion() < 5.0f ? platform::BarStyle::BlackTranslucent
+                                                   : platform::BarStyle::Black);
+    addSubview(_naviBar);
+}
+
+platform::Size VXPlayerView::screenSize() {
+    const auto orientation = platform::Application::sharedApplication()->statusBarOrientation();
+    return VXLayout::screenBoundsWithOrientation(static_cast<int>(orientation)).size;
+}
+
+double VXPlayerView::controlPanelBottomOffsetY() { return VXIsPad() ? 65 : 25; }
 
 void VXPlayerView::layoutSubviews() {
-    View::layoutSubviews();
-    const platform::Rect b = bounds();
-    _controlView->setFrame(b);
-    _topBar->setFrame({0, 0, b.size.width, kTopBarHeight});
-    _bottomBar->setFrame({0, b.size.height - kBottomBarHeight, b.size.width, kBottomBarHeight});
-    _done->setFrame({4, 0, kButtonWidth, kTopBarHeight});
-    const double timeWidth = 80;
-    _elapsedLabel->setFrame({kButtonWidth + 8, 0, timeWidth, kTopBarHeight});
-    _totalLabel->setFrame({b.size.width - timeWidth - 8, 0, timeWidth, kTopBarHeight});
-    const double progressLeft = kButtonWidth + 16 + timeWidth;
-    _progress->setFrame(
-        {progressLeft, 10, std::max(0.0, b.size.width - 2 * timeWidth - kButtonWidth - 32), 24});
-    // The bottom bar's buttons sit side by side from the left, hidden ones leaving no gap.
-    double x = 8;
-    for (const auto& button :
-         {_previous, _backward, _play, _forward, _next, _smartPlayer, _mute, _lock, _scale}) {
-        if (!button || button->isHidden()) continue;
-        button->setFrame({x, 0, kButtonWidth, kBottomBarHeight});
-        x += kButtonWidth + 4;
-    }
-    _info->setFrame({b.size.width / 2 - 200, kTopBarHeight + 12, 400, 32});
+    const platform::Size screen = screenSize();
+    const double width = screen.width, height = screen.height;
+    const platform::Size panel = _controlPanelView->sizeThatFits({});
+    _controlPanelView->setFrame(
+        {(width - panel.width) / 2,
+         _barHidden ? height + panel.height : height - panel.height - controlPanelBottomOffsetY(),
+         panel.width, panel.height});
+    VXLOG(0x200000, "self frame:%s\n", describe(frame()).c_str());
+    const platform::Size column = _leftCtlView->sizeThatFits({});
+    // While hidden the column stays parked beyond the right edge, as the panel stays below the screen.
+    _leftCtlView->setFrame({_barHidden ? width + column.width : width - column.width,
+                            (height - column.height) / 2, column.width, column.height});
+    _leftCtlView->layoutSubviews();
+    _naviBar->layoutSubviews();
 }
 
-void VXPlayerView::setControlViewHidden(bool hidden) { _controlView->setHidden(hidden); }
-bool VXPlayerView::controlViewHidden() const { return _controlView->isHidden(); }
-
-void VXPlayerView::setElapsedTime(double seconds) {
-    _elapsed = seconds;
-    _elapsedLabel->setText(StringTime::stringPlayTimeWidthTime(seconds));
-    refreshProgress();
+void VXPlayerView::setControlViewHidden(bool hidden) {
+    if (hidden == _barHidden) return;
+    _barHidden = hidden;
+    const platform::Size screen = screenSize();
+    const double width = screen.width, height = screen.height;
+    // Sizes are the groups' own (bounds) sizes, as layout gives them: the phone's side column is drawn
+    // scaled, and its frame is placed by its centre.
+    platform::Rect bar{{}, _naviBar->bounds().size};
+    bar.origin = {0, hidden ? -bar.height() : VXLayout::statusHeight()};
+    platform::Rect panel{{}, _controlPanelView->bounds().size};
+    panel.origin = {(width - panel.width()) / 2,
+                    hidden ? height + panel.height() : height - panel.height() - controlPanelBottomOffsetY()};
+    platform::Rect column{{}, _leftCtlView->bounds().size};
+    column.origin = {hidden ? width + column.width() : width - column.width(),
+                     (height - column.height()) / 2};
+    UIViewAnimationAdditions::animationToFrame(_naviBar, bar);
+    UIViewAnimationAdditions::animationToFrame(_controlPanelView, panel);
+    UIViewAnimationAdditions::animationToFrame(_leftCtlView, column);
 }
 
-void VXPlayerView::setTotalTime(double seconds) {
-    _total = seconds;
-    _totalLabel->setText(StringTime::stringPlayTimeWidthTime(seconds));
-    refreshProgress();
+void VXPlayerView::setDelegate(std::weak_ptr<VXPlayerViewDelegate> delegate) {
+    auto d = delegate.lock();
+    _controlPanelView->setDelegate(std::weak_ptr<VXPlayerControlViewDelegate>(d));
+    _naviBar->setPnDelegate(std::weak_ptr<UIPlayerNavigationBarDelegate>(d));
+    _leftCtlView->setDelegate(std::weak_ptr<VXPlayerLeftViewDelegate>(d));
 }
 
-void VXPlayerView::refreshProgress() {
-    if (!_progress->isTracking()) _progress->setValue(_total > 0 ? _elapsed / _total : 0);
-}
-
-void VXPlayerView::showVideoInfo(const std::string& name) {
-    _info->setText(name);
-    _info->setHidden(false);
-}
-
-void VXPlayerView::hideVideoInfo() { _info->setHidden(true); }
-bool VXPlayerView::videoInfoHidden() const { return _info->isHidden(); }
-
-void VXPlayerView::setButtonForPlayState(bool playing) {
-    _playing = playing;
-    _play->setTitle(playing ? "Pause" : "Play", platform::ControlStateNormal);
-}
-
-void VXPlayerView::enableForwardAndBackwardControl(bool enabled) {
-    _forward->setEnabled(enabled);
-    _backward->setEnabled(enabled);
-}
-
-void VXPlayerView::enableControl(bool enabled) {
-    _play->setEnabled(enabled);
-    _progress->setEnabled(enabled);
-    enableForwardAndBackwardControl(enabled);
-}
-
-void VXPlayerView::setPreviousButtonEnabled(bool enabled) { _previous->setEnabled(enabled); }
-void VXPlayerView::setNextButtonEnabled(bool enabled) { _next->setEnabled(enabled); }
-
-void VXPlayerView::setNextAndPreviousButtonHidden(bool hidden) {
-    _previous->setHidden(hidden);
-    _next->setHidden(hidden);
-    setNeedsLayout();
+std::shared_ptr<VXPlayerViewDelegate> VXPlayerView::delegate() const {
+    return std::dynamic_pointer_cast<VXPlayerViewDelegate>(_controlPanelView->delegate());
 }
 
 void VXPlayerView::setAllSubviewAlpha() {
-    for (const auto& view : _controlView->subviews()) view->setAlpha(1);
-    _controlView->setAlpha(1);
+    _naviBar->setAlpha(1);
+    _controlPanelView->setAlpha(1);
+    _leftCtlView->setAlpha(1);
 }
 
-void VXPlayerView::setCurrentVolume(float volume) { _volume = volume; }
-
-void VXPlayerView::setMute(bool muted) {
-    _muted = muted;
-    _mute->setTitle(muted ? "Unmute" : "Mute", platform::ControlStateNormal);
-}
-
-void VXPlayerView::setControlLocked(bool locked) {
-    _locked = locked;
-    for (const auto& button : {_previous, _backward, _play, _forward, _next, _smartPlayer, _mute, _scale})
-        button->setEnabled(!locked);
-    _progress->setEnabled(!locked);
-}
-
-void VXPlayerView::setOrientationLocked(bool locked) {
-    _lock->setTitle(locked ? "Unlock" : "Lock", platform::ControlStateNormal);
-}
-
-void VXPlayerView::setSmartPlayerButtonHidden(bool hidden) {
-    _smartPlayer->setHidden(hidden);
+void VXPlayerView::showVideoInfo(const std::string& text) {
+    if (!_viewVideoInfo) {
+        _viewVideoInfo = platform::Label::create();
+        _viewVideoInfo->setTextColor(platform::Color::whiteColor());
+        _viewVideoInfo->setBackgroundColor(platform::Color::clearColor());
+    }
+    _viewVideoInfo->setText(text);
+    _viewVideoInfo->sizeToFit();
+    addSubview(_viewVideoInfo);
     setNeedsLayout();
 }
 
-void VXPlayerView::updateDownloadBlock() { setNeedsDisplay(); }
+void VXPlayerView::hideVideoInfo() {
+    if (_viewVideoInfo) _viewVideoInfo->removeFromSuperview();
+}
+
+bool VXPlayerView::videoInfoHidden() const { return !_viewVideoInfo || !_viewVideoInfo->superview(); }
+
+std::shared_ptr<platform::View> VXPlayerView::contentView() const {
+    VXLOG_WARNING(0x200000, "subclass should implement this method");
+    return nullptr;
+}
+
+void VXPlayerView::setTotalTime(double seconds) { _naviBar->setTotalTime(seconds); }
+void VXPlayerView::setElapsedTime(double seconds) { _naviBar->setElapsedTime(seconds); }
+double VXPlayerView::currentElapsedTime() const { return _naviBar->currentElapsedTime(); }
+double VXPlayerView::totalTime() const { return _naviBar->progressView()->totalTime(); }
+void VXPlayerView::setDownloadRecordHash(std::optional<std::string> hash) {
+    _naviBar->setDownloadRecordHash(std::move(hash));
+}
+void VXPlayerView::updateDownloadBlock() { _naviBar->updateDownloadBlock(); }
+void VXPlayerView::setButtonForPlayState(bool playing) { _controlPanelView->setButtonForPlayState(playing); }
+bool VXPlayerView::showsPlayingState() const { return _controlPanelView->showsPlayingState(); }
+void VXPlayerView::setNextAndPreviousButtonHidden(bool hidden) {
+    _controlPanelView->setNextAndPreviousButtonHidden(hidden);
+}
+void VXPlayerView::enableForwardAndBackwardControl(bool enabled) {
+    _controlPanelView->enableForwardAndBackwardControl(enabled);
+}
+void VXPlayerView::setSmartPlayerButtonHidden(bool hidden) {
+    _controlPanelView->setSmartPlayerButtonHidden(hidden);
+}
+void VXPlayerView::setNextButtonEnabled(long number) { _controlPanelView->setNextButtonEnabled(number != 0); }
+void VXPlayerView::setPreviousButtonEnabled(long number) {
+    _controlPanelView->setPreviousButtonEnabled(number != 0);
+}
+void VXPlayerView::setMute(bool muted) { _leftCtlView->setMute(muted); }
+bool VXPlayerView::isMute() const { return _leftCtlView->isMute(); }
+void VXPlayerView::setScaleModeButtonHidden(bool hidden) { _leftCtlView->setScaleModeButtonHidden(hidden); }
+void VXPlayerView::setOrientationLocked(bool locked) { _leftCtlView->setOrientationLocked(locked); }
+void VXPlayerView::setCurrentVolume(float volume) {
+    _controlPanelView->setCurrentVolume(volume);
+    _leftCtlView->setCurrentVolume(volume);
+}
+float VXPlayerView::currentVolume() const { return _controlPanelView->currentVolume(); }
+void VXPlayerView::enableControl(bool enabled) {
+    _controlPanelView->enableControl(enabled);
+    _naviBar->enableControl(enabled);
+}
+
+const std::shared_ptr<platform::Button>& VXPlayerView::playButton() const {
+    return _controlPanelView->playOrPauseButton();
+}
+const std::shared_ptr<platform::Button>& VXPlayerView::previousButton() const {
+    return _controlPanelView->previousButton();
+}
+const std::shared_ptr<platform::Button>& VXPlayerView::nextButton() const {
+    return _controlPanelView->nextButton();
+}
+const std::shared_ptr<platform::Button>& VXPlayerView::smartPlayerButton() const {
+    return _controlPanelView->smartPlayerButton();
+}
 
 }  // namespace vexo

@@ -1,9 +1,9 @@
 #pragma once
-// The overlay view of every player screen: a top bar (done, name, elapsed time, progress, total time) and
-// a bottom bar (previous, rewind, play or pause, forward, next, television, mute, orientation lock, scale
-// mode) laid over the picture, shown and hidden together, and a one-line information panel. Every control
-// reports to the delegate.
-#include <functional>
+// The root view of every player screen: the top bar with the leave button and the time progress, the
+// transport bar at the bottom and the side panel at the right edge float over the picture, which a
+// subclass supplies. The three groups slide off the screen and back together, are laid out for the status
+// bar's orientation and share one delegate; the screen's state is passed on to them. A line of video
+// information can be shown at the top-left.
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,87 +13,89 @@
 namespace platform {
 class Button;
 class Label;
-class Slider;
 }  // namespace platform
 
 namespace vexo {
 
+class VXPlayerControlView;
+class VXPlayerLeftView;
+class VXPlayerNavigationBar;
 class VXPlayerViewDelegate;
 
 class VXPlayerView : public platform::View {
 public:
+    // The time the groups take to slide in or out.
+    static constexpr double kSlideDuration = 0.5;
+    static constexpr double kNavigationBarHeight = 44;
+
     static std::shared_ptr<VXPlayerView> create(const platform::Rect& frame = {}) {
         return make<VXPlayerView>(frame);
     }
     void initWithFrame(const platform::Rect& frame) override;
+    void createPlayControlView();
+    void createNavigationBar();
     void layoutSubviews() override;
 
-    std::shared_ptr<VXPlayerViewDelegate> delegate() const { return _delegate.lock(); }
-    void setDelegate(std::weak_ptr<VXPlayerViewDelegate> delegate) { _delegate = std::move(delegate); }
+    // Given to the transport bar, the top bar and the side panel, in this order.
+    void setDelegate(std::weak_ptr<VXPlayerViewDelegate> delegate);
+    std::shared_ptr<VXPlayerViewDelegate> delegate() const;
 
+    bool controlViewHidden() const { return _barHidden; }
+    // Slides the three groups out of the screen or back; the same state twice does nothing.
     void setControlViewHidden(bool hidden);
-    bool controlViewHidden() const;
-    void setElapsedTime(double seconds);
-    void setTotalTime(double seconds);
-    // The elapsed time last shown.
-    double currentElapsedTime() const { return _elapsed; }
-    double totalTime() const { return _total; }
-    void showVideoInfo(const std::string& name);
+    // The gap between the shown transport bar and the bottom: 65 on a tablet, 25 on a phone.
+    static double controlPanelBottomOffsetY();
+    void setAllSubviewAlpha();
+    void showVideoInfo(const std::string& text);
     void hideVideoInfo();
     bool videoInfoHidden() const;
-    void setButtonForPlayState(bool playing);
-    bool showsPlayingState() const { return _playing; }
-    void enableForwardAndBackwardControl(bool enabled);
-    void enableControl(bool enabled);
-    void setPreviousButtonEnabled(bool enabled);
-    void setNextButtonEnabled(bool enabled);
-    void setNextAndPreviousButtonHidden(bool hidden);
-    // Every control fully opaque.
-    void setAllSubviewAlpha();
-    void setCurrentVolume(float volume);
-    float currentVolume() const { return _volume; }
-    void setMute(bool muted);
-    bool isMute() const { return _muted; }
-    void setControlLocked(bool locked);
-    void setOrientationLocked(bool locked);
-    void setSmartPlayerButtonHidden(bool hidden);
-    // The download task whose pieces the progress bar follows (none for a local item).
-    void setDownloadRecordHash(std::optional<std::string> hash) { _downloadRecordHash = std::move(hash); }
-    const std::optional<std::string>& downloadRecordHash() const { return _downloadRecordHash; }
-    // Redraws the downloaded part of the progress bar.
-    void updateDownloadBlock();
+    // The view that shows the picture; the base has none.
+    virtual std::shared_ptr<platform::View> contentView() const;
+    // The lock lives in the controls' own owners; here it changes nothing.
+    void setControlLocked(bool) {}
 
-    const std::shared_ptr<platform::View>& controlView() const { return _controlView; }
-    const std::shared_ptr<platform::Button>& playButton() const { return _play; }
-    const std::shared_ptr<platform::Button>& previousButton() const { return _previous; }
-    const std::shared_ptr<platform::Button>& nextButton() const { return _next; }
-    const std::shared_ptr<platform::Button>& forwardButton() const { return _forward; }
-    const std::shared_ptr<platform::Button>& backwardButton() const { return _backward; }
-    const std::shared_ptr<platform::Button>& smartPlayerButton() const { return _smartPlayer; }
-    const std::shared_ptr<platform::Button>& doneButton() const { return _done; }
-    const std::shared_ptr<platform::Slider>& progressView() const { return _progress; }
-    const std::shared_ptr<platform::Label>& elapsedLabel() const { return _elapsedLabel; }
-    const std::shared_ptr<platform::Label>& totalLabel() const { return _totalLabel; }
-    const std::shared_ptr<platform::Label>& infoLabel() const { return _info; }
+    void setTotalTime(double seconds);
+    void setElapsedTime(double seconds);
+    double currentElapsedTime() const;
+    double totalTime() const;
+    void setDownloadRecordHash(std::optional<std::string> hash);
+    void updateDownloadBlock();
+    void setButtonForPlayState(bool playing);
+    bool showsPlayingState() const;
+    void setNextAndPreviousButtonHidden(bool hidden);
+    void enableForwardAndBackwardControl(bool enabled);
+    void setSmartPlayerButtonHidden(bool hidden);
+    // A number: enabled when its integer value is not 0.
+    void setNextButtonEnabled(long number);
+    void setPreviousButtonEnabled(long number);
+    void setMute(bool muted);
+    bool isMute() const;
+    void setScaleModeButtonHidden(bool hidden);
+    void setOrientationLocked(bool locked);
+    // To the transport bar, then the side panel.
+    void setCurrentVolume(float volume);
+    float currentVolume() const;
+    // To the transport bar, then the top bar.
+    void enableControl(bool enabled);
+
+    const std::shared_ptr<VXPlayerControlView>& controlPanelView() const { return _controlPanelView; }
+    const std::shared_ptr<VXPlayerLeftView>& leftCtlView() const { return _leftCtlView; }
+    const std::shared_ptr<VXPlayerNavigationBar>& naviBar() const { return _naviBar; }
+    const std::shared_ptr<platform::Label>& videoInfoLabel() const { return _viewVideoInfo; }
+    const std::shared_ptr<platform::Button>& playButton() const;
+    const std::shared_ptr<platform::Button>& previousButton() const;
+    const std::shared_ptr<platform::Button>& nextButton() const;
+    const std::shared_ptr<platform::Button>& smartPlayerButton() const;
 
 private:
-    std::shared_ptr<platform::Button> addButton(const std::shared_ptr<platform::View>& bar,
-                                                const std::string& title,
-                                                std::function<void(VXPlayerViewDelegate&)> report);
-    void refreshProgress();
-    template <class Call>
-    void tell(Call call) const;
+    // W and H of the screen in the status bar's orientation.
+    static platform::Size screenSize();
 
-    std::weak_ptr<VXPlayerViewDelegate> _delegate;
-    std::shared_ptr<platform::View> _controlView, _topBar, _bottomBar;
-    std::shared_ptr<platform::Button> _done, _previous, _backward, _play, _forward, _next, _smartPlayer,
-        _mute, _lock, _scale;
-    std::shared_ptr<platform::Slider> _progress;
-    std::shared_ptr<platform::Label> _elapsedLabel, _totalLabel, _info;
-    std::optional<std::string> _downloadRecordHash;
-    double _elapsed = 0, _total = 0;
-    float _volume = 0;
-    bool _playing = false, _muted = false, _locked = false;
+    std::shared_ptr<VXPlayerControlView> _controlPanelView;
+    std::shared_ptr<VXPlayerLeftView> _leftCtlView;
+    std::shared_ptr<VXPlayerNavigationBar> _naviBar;
+    bool _barHidden = false;
+    std::shared_ptr<platform::Label> _viewVideoInfo;
 };
 
 }  // namespace vexo

@@ -7,7 +7,6 @@
 #include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/NavigationController.h"
-#include "platform/ui/Slider.h"
 #include "vexo/foundation/UserDefaultsAdditions.h"
 #include "vexo/foundation/VXLog.h"
 #include "vexo/foundation/VXPreferenceProxy.h"
@@ -16,6 +15,7 @@
 #include "vexo/netmodule/VXLinkFormat.h"
 #include "vexo/player/VXPlayerDelegate.h"
 #include "vexo/player/VXPlayerView.h"
+#include "vexo/player/common/VXPlayerSlider.h"
 #include "vexo/uikit/UIBarAdditions.h"
 #include "vexo/uikit/UIViewAdditions.h"
 
@@ -307,7 +307,9 @@ void VXPlayerViewController::previousButtonTouchUpinside() {
     loadAndPlayCurrentVideo();
 }
 
-void VXPlayerViewController::muteButtonAction() {
+void VXPlayerViewController::muteButtonAction(platform::Button&) { toggleMute(); }
+
+void VXPlayerViewController::toggleMute() {
     _bVolumeChangeCozMute = true;
     _bMute = !_bMute;
     const bool singleHand = UserDefaultsAdditions::objectForKey(kSingleHandKey).intValue() == 1;
@@ -335,7 +337,11 @@ void VXPlayerViewController::volumeDidChanged(const platform::Notification&) {
     _bVolumeChangeCozMute = false;
 }
 
-void VXPlayerViewController::volumeViewVolumeDidChanged(float volume) {
+void VXPlayerViewController::volumeViewVolumeDidChanged(VXMPVolumeView&, float volume) {
+    applyVolume(volume);
+}
+
+void VXPlayerViewController::applyVolume(float volume) {
     if (_bIgnoreVolumeChangeCozExit) return;
     _bMute = false;
     _currentVolume = volume;
@@ -344,7 +350,7 @@ void VXPlayerViewController::volumeViewVolumeDidChanged(float volume) {
     resetHiddenControlViewTimer();
 }
 
-void VXPlayerViewController::lockOrientationButtonAction() {
+void VXPlayerViewController::lockOrientationButtonAction(platform::Button&) {
     _bLockScreenOrientaion = !_bLockScreenOrientaion;
     if (auto v = playerView()) {
         v->setControlLocked(_bLockScreenOrientaion);
@@ -358,13 +364,13 @@ void VXPlayerViewController::videoInfoButtonTouchUpInside() {
     _videoInfoTimerThreshold = 5;
 }
 
-void VXPlayerViewController::playerProgressViewTouchDown(platform::Slider&) { resetHiddenControlViewTimer(); }
+void VXPlayerViewController::playerProgressViewTouchDown(VXPlayerSlider&) { resetHiddenControlViewTimer(); }
 
-void VXPlayerViewController::playerProgressViewValueDidChange(platform::Slider&) {
+void VXPlayerViewController::playerProgressViewValueDidChange(VXPlayerSlider&) {
     resetHiddenControlViewTimer();
 }
 
-void VXPlayerViewController::playerProgressViewTouchUpInside(platform::Slider& progress) {
+void VXPlayerViewController::playerProgressViewTouchUpInside(VXPlayerSlider& progress) {
     if (_bIgnoreVolumeChangeCozExit) return;
     const double value = progress.value();
     auto p = player();
@@ -406,7 +412,7 @@ void VXPlayerViewController::singleHandPlayerViewButtonTouchUpinsde(int code) {
             backwardButtonTouchUpInside();
             break;
         case 5:
-            muteButtonAction();
+            toggleMute();
             break;
         default:
             break;
@@ -417,7 +423,7 @@ void VXPlayerViewController::singleHandPlayerViewProgressControl(int control, fl
     if (control == 1)
         customPlayerProgressViewTouchUpInside(progress);
     else if (control == 2)
-        volumeViewVolumeDidChanged(progress);
+        applyVolume(progress);
 }
 
 // ---- application state ----

@@ -66,6 +66,9 @@ public:
     virtual void handleApplicationWillEnterForgroundNotification(const platform::Notification& n);
     virtual void handleP2PInitCompleteNotification(const platform::Notification& n);
     void volumeDidChanged(const platform::Notification& n);
+    // The sound button's toggle and a volume chosen on a slider, from whichever control.
+    void toggleMute();
+    void applyVolume(float volume);
 
     // ---- view life ----
     void viewDidLoad() override;
@@ -84,13 +87,13 @@ public:
     void nextButtonTouchUpinside() override;
     void previousButtonTouchUpinside() override;
     void smartPlayerInside() override;
-    void muteButtonAction() override;
-    void volumeViewVolumeDidChanged(float volume) override;
-    void lockOrientationButtonAction() override;
+    void muteButtonAction(platform::Button& sender) override;
+    void volumeViewVolumeDidChanged(VXMPVolumeView& view, float volume) override;
+    void lockOrientationButtonAction(platform::Button& sender) override;
     void videoInfoButtonTouchUpInside() override;
-    void playerProgressViewTouchDown(platform::Slider& progress) override;
-    void playerProgressViewValueDidChange(platform::Slider& progress) override;
-    void playerProgressViewTouchUpInside(platform::Slider& progress) override;
+    void playerProgressViewTouchDown(VXPlayerSlider& progress) override;
+    void playerProgressViewValueDidChange(VXPlayerSlider& progress) override;
+    void playerProgressViewTouchUpInside(VXPlayerSlider& progress) override;
     void customPlayerProgressViewTouchUpInside(float fraction) override;
     void doneButtonTouchUpInside() override;
     // One-hand control: buttons 1 pause, 2 play, 3 forward, 4 backward, 5 mute; controls 1 seek, 2 volume.

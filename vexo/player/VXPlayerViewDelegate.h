@@ -1,32 +1,20 @@
 #pragma once
-// What the overlay's controls report to the player screen. A screen answers the events it handles; the
-// rest do nothing.
-namespace platform {
-class Slider;
-}
+// What the overlay's controls report to the player screen: the transport bar's, the side panel's and the
+// top bar's reports in one interface, plus the information button. A screen answers the events it
+// handles; the rest do nothing.
+#include "vexo/player/common/VXPlayerControlView.h"
+#include "vexo/player/common/VXPlayerLeftView.h"
+#include "vexo/player/common/VXPlayerNavigationBar.h"
 
 namespace vexo {
 
-class VXPlayerViewDelegate {
+class VXPlayerViewDelegate : public VXPlayerControlViewDelegate,
+                             public VXPlayerLeftViewDelegate,
+                             public UIPlayerNavigationBarDelegate {
 public:
-    virtual ~VXPlayerViewDelegate() = default;
-
-    virtual void pauseOrPlayButtonTouchUpInside() {}
-    virtual void forwardButtonTouchUpInside() {}
-    virtual void backwardButtonTouchUpInside() {}
-    virtual void nextButtonTouchUpinside() {}
-    virtual void previousButtonTouchUpinside() {}
-    virtual void smartPlayerInside() {}
-    virtual void muteButtonAction() {}
-    virtual void volumeViewVolumeDidChanged(float /*volume*/) {}
-    virtual void lockOrientationButtonAction() {}
     virtual void videoInfoButtonTouchUpInside() {}
-    virtual void playerProgressViewTouchDown(platform::Slider& /*progress*/) {}
-    virtual void playerProgressViewValueDidChange(platform::Slider& /*progress*/) {}
-    virtual void playerProgressViewTouchUpInside(platform::Slider& /*progress*/) {}
+    // The one-hand control's seek, as a fraction of the duration.
     virtual void customPlayerProgressViewTouchUpInside(float /*fraction*/) {}
-    virtual void doneButtonTouchUpInside() {}
-    virtual void changeContentMode() {}
 };
 
 }  // namespace vexo

@@ -9,13 +9,14 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/Slider.h"
 #include "tests/vexo/player/PlayerScreenFixture.h"
 #include "tests/vexo/player/ScriptedScreen.h"
 #include "vexo/multiscreen/NScreenControlView.h"
 #include "vexo/player/VXPlayerDelegate.h"
 #include "vexo/player/VXPlayerView.h"
 #include "vexo/player/VXPlayerViewController.h"
+#include "vexo/player/common/VXPlayerNavigationBar.h"
+#include "vexo/player/common/VXPlayerSlider.h"
 #include "vexo/recordmanager/VXMediaRecord.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST_F(CommonScreenTest, ControlsHideTwoTicksAfterAppearingAndSevenAfterAControl
     screen->touchesEnded({}, nullptr);
     screen->videoInfoButtonTouchUpInside();
     EXPECT_FALSE(overlay->videoInfoHidden());
-    EXPECT_EQ(overlay->infoLabel()->text(), "c0.mkv");
+    EXPECT_EQ(overlay->videoInfoLabel()->text(), "c0.mkv");
     ticks(5);
     EXPECT_FALSE(overlay->videoInfoHidden());
     ticks(1);
@@ -73,17 +74,19 @@ TEST_F(CommonScreenTest, ControlsHideTwoTicksAfterAppearingAndSevenAfterAControl
 
 TEST_F(CommonScreenTest, TheTickShowsThePlayTimeOnlyWhilePlaying) {
     auto screen = open();
+    overlay->setTotalTime(100);
     screen->scripted->now = 42;
     ticks(1);
     EXPECT_EQ(overlay->currentElapsedTime(), 0) << "not playing";
     screen->play();
     ticks(1);
-    EXPECT_EQ(overlay->currentElapsedTime(), 42);
+    EXPECT_NEAR(overlay->currentElapsedTime(), 42, 1e-3);
 }
 
 TEST_F(CommonScreenTest, StepsAndProgressSeeksStayWithinTheMedia) {
     setPreferences(true, 15);
     auto screen = open();
+    overlay->setTotalTime(100);
     auto& player = *screen->scripted;
     player.now = 4;
     EXPECT_EQ(screen->playbackForward(false), 0);
@@ -91,18 +94,19 @@ TEST_F(CommonScreenTest, StepsAndProgressSeeksStayWithinTheMedia) {
     EXPECT_EQ(screen->playbackForward(true), 100);
     player.now = 50;
     screen->forwardButtonTouchUpInside();
-    EXPECT_EQ(overlay->currentElapsedTime(), 65);
+    EXPECT_NEAR(overlay->currentElapsedTime(), 65, 1e-3);
     EXPECT_EQ(player.seeks, (std::vector<double>{0, 100, 65}));
 
     player.seeks.clear();
-    overlay->progressView()->setValue(0.25);
-    screen->playerProgressViewTouchUpInside(*overlay->progressView());
+    auto& seekSlider = *overlay->naviBar()->progressView()->slider();
+    seekSlider.setValue(0.25);
+    screen->playerProgressViewTouchUpInside(seekSlider);
     EXPECT_EQ(player.seeks, std::vector<double>{25});
     screen->customPlayerProgressViewTouchUpInside(0.5f);
     EXPECT_EQ(player.seeks, (std::vector<double>{25, 50}));
 
     screen->viewWillDisappear(false);
-    screen->playerProgressViewTouchUpInside(*overlay->progressView());
+    screen->playerProgressViewTouchUpInside(seekSlider);
     EXPECT_EQ(player.seeks.size(), 2u) << "a release while the screen leaves does not seek";
 }
 
@@ -111,16 +115,16 @@ TEST_F(CommonScreenTest, VolumeFollowsTheSystemAndMuteRestoresIt) {
     EXPECT_FLOAT_EQ(screen->currentVolume(), 0.2f);
     EXPECT_FLOAT_EQ(platform::SystemVolume::volume(), 0.2f) << "the first appearance sets the stored volume";
 
-    screen->volumeViewVolumeDidChanged(0.6f);
+    screen->volumeViewVolumeDidChanged(*overlay->controlPanelView()->volumeView(), 0.6f);
     advance(0.1);
     EXPECT_FLOAT_EQ(platform::SystemVolume::volume(), 0.6f);
 
-    screen->muteButtonAction();
+    screen->muteButtonAction(*overlay->leftCtlView()->soundButton());
     advance(0.1);
     EXPECT_TRUE(screen->isMute());
     EXPECT_FLOAT_EQ(platform::SystemVolume::volume(), 0.0f);
     EXPECT_FLOAT_EQ(screen->currentVolume(), 0.6f) << "the echo of the mute is not a user change";
-    screen->muteButtonAction();
+    screen->muteButtonAction(*overlay->leftCtlView()->soundButton());
     advance(0.1);
     EXPECT_FALSE(screen->isMute());
     EXPECT_FLOAT_EQ(platform::SystemVolume::volume(), 0.6f);
@@ -136,9 +140,9 @@ TEST_F(CommonScreenTest, VolumeFollowsTheSystemAndMuteRestoresIt) {
 
     // With the one-hand control the overlay's volume is left alone.
     platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(1), "singleHand");
-    screen->muteButtonAction();
+    screen->muteButtonAction(*overlay->leftCtlView()->soundButton());
     EXPECT_FLOAT_EQ(overlay->currentVolume(), 0.3f);
-    screen->muteButtonAction();
+    screen->muteButtonAction(*overlay->leftCtlView()->soundButton());
     advance(0.1);
 
     window->setRootViewController(nullptr);
@@ -150,11 +154,11 @@ TEST_F(CommonScreenTest, VolumeFollowsTheSystemAndMuteRestoresIt) {
 
 TEST_F(CommonScreenTest, PreviousAndNextFollowThePlace) {
     auto single = open(1);
-    EXPECT_TRUE(overlay->previousButton()->isHidden());
+    EXPECT_FALSE(overlay->previousButton()->superview()) << "one item: no previous and next";
     EXPECT_TRUE(overlay->nextButton()->isEnabled()) << "index 0 is tested first";
 
     auto screen = open(3, 0);
-    EXPECT_FALSE(overlay->previousButton()->isHidden());
+    EXPECT_TRUE(overlay->previousButton()->superview());
     EXPECT_FALSE(overlay->previousButton()->isEnabled());
     screen->nextButtonTouchUpinside();
     EXPECT_EQ(screen->currentPlayingIndex(), 1);
@@ -183,7 +187,7 @@ TEST_F(CommonScreenTest, ApplicationStatesAndTheDoneButton) {
     EXPECT_EQ(platform::Application::sharedApplication()->statusBarStyle(),
               platform::StatusBarStyle::BlackTranslucent);
 
-    overlay->doneButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    overlay->naviBar()->doneAction();
     EXPECT_EQ(dismissals, 1);
     center->postNotificationName(VXNoti_hideCtrlView);
     EXPECT_EQ(dismissals, 2);

@@ -78,7 +78,7 @@ TEST_F(FFmpegScreenTest, LocalClipPlaysFromItsPositionPausesAndClosesSavingIt) {
     ASSERT_TRUE(open({VXPlayEntry(record)}));
     EXPECT_EQ(screen->loadingText(), VXText::localString("Loading"));
     auto overlay = std::static_pointer_cast<VXPlayerView>(screen->view());
-    EXPECT_EQ(overlay->currentElapsedTime(), 12) << "the stored position shows before the player knows it";
+    EXPECT_EQ(overlay->currentElapsedTime(), 0) << "no position shows before the duration is known";
 
     ASSERT_TRUE(playing(12.2));
     EXPECT_NEAR(overlay->totalTime(), 20, 0.5);
@@ -94,7 +94,7 @@ TEST_F(FFmpegScreenTest, LocalClipPlaysFromItsPositionPausesAndClosesSavingIt) {
     int closes = 0;
     platform::NotificationCenter::defaultCenter()->addObserver(
         VXNoti_VideoCloseDidFinished, nullptr, [&](const platform::Notification&) { ++closes; });
-    overlay->doneButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    overlay->naviBar()->doneAction();
     EXPECT_TRUE(screen->bClose());
     ASSERT_TRUE(runUntil([&] { return screen->bCloseFinished() && dismissals == 1; }, 10));
     EXPECT_EQ(closes, 1);

@@ -42,13 +42,13 @@ TEST(PlayProgramTest, TheScreenLoadsPlaysHidesItsControlsAndPauses) {
     preferences["KesuURLCheckUDPPort"] = platform::Value(9);
     ASSERT_TRUE(platform::PropertyList::writeFile(
         platform::Value(preferences), (home / "Library/Preferences/com.kesu.browser.plist").string()));
-    // The snapshots are taken in the device's portrait pixels; the landscape screen's bottom bar runs
-    // down the left edge, its play button near (25, 108).
+    // The snapshots are taken in the device's portrait pixels: the landscape screen's top bar runs down
+    // the right edge, the transport bar's play button sits near (132, 512) once it has slid in.
     const std::string script = folder.Path("script.txt");
     std::ofstream(script) << "snapshot " << folder.Path("1.png") << "\nwait 1.7\nsnapshot "
                           << folder.Path("2.png") << "\nwait 2.5\nsnapshot " << folder.Path("3.png")
-                          << "\ntap 384 512\ntap 25 108\nwait 0.5\nsnapshot " << folder.Path("4.png")
-                          << "\nwait 1\nsnapshot " << folder.Path("5.png") << "\n";
+                          << "\ntap 384 512\nwait 0.6\ntap 132 512\nwait 0.5\nsnapshot "
+                          << folder.Path("4.png") << "\nwait 1\nsnapshot " << folder.Path("5.png") << "\n";
     const std::string command = "timeout 120 '" KESU_BROWSER_PROGRAM "' --home '" + home.string() +
                                 "' --orientation landscape-left --play '" + clip + "' --touches '" + script +
                                 "' --run-for 0.2 > '" + folder.Path("out.txt") + "' 2>&1";
@@ -62,10 +62,10 @@ TEST(PlayProgramTest, TheScreenLoadsPlaysHidesItsControlsAndPauses) {
     ASSERT_TRUE(loading && playing && hidden && paused && later);
     EXPECT_TRUE(Dark(loading->pixelAt(200, 300))) << "no picture while loading";
     EXPECT_FALSE(Dark(playing->pixelAt(200, 300))) << "the picture";
-    EXPECT_GT(BrightPixels(*playing, 0, 0, 60, 420), 20) << "the control bar over the picture";
-    EXPECT_EQ(BrightPixels(*hidden, 0, 0, 60, 420), 0) << "the controls gone";
+    EXPECT_GT(BrightPixels(*playing, 704, 0, 748, 1024), 20) << "the top bar over the picture";
+    EXPECT_EQ(BrightPixels(*hidden, 704, 0, 748, 1024), 0) << "the controls gone";
     EXPECT_FALSE(Dark(hidden->pixelAt(200, 300)));
-    EXPECT_GT(BrightPixels(*paused, 0, 0, 60, 420), 20) << "the tap showed the controls";
+    EXPECT_GT(BrightPixels(*paused, 704, 0, 748, 1024), 20) << "the tap showed the controls";
     int changed = 0;
     for (int y = 20; y < 1000; y += 40)
         for (int x = 100; x < 650; x += 40)

@@ -207,4 +207,80 @@ TEST(VexoplayTest, PlaysALinkWhileItDownloads) {
     EXPECT_TRUE(Dark(image->pixelAt(512, 40)));
 }
 
+// Brightness steps along a row of a snapshot between two x: how often a pixel differs clearly from the one
+// before.
+int BrightnessSteps(const platform::Image& image, int y, int x0, int x1) {
+    int steps = 0;
+    double previous = -1;
+    for (int x = x0; x < x1; ++x) {
+        const platform::Color c = image.pixelAt(x, y);
+        const double brightness = (c.red() + c.green() + c.blue()) / 3;
+        if (previous >= 0 && std::fabs(brightness - previous) > 0.03) ++steps;
+        previous = brightness;
+    }
+    return steps;
+}
+
+int BrightPixelsInRow(const platform::Image& image, int y, int x0, int x1) {
+    int count = 0;
+    for (int x = x0; x < x1; ++x) {
+        const platform::Color c = image.pixelAt(x, y);
+        count += c.red() > 0.8 && c.green() > 0.8 && c.blue() > 0.8;
+    }
+    return count;
+}
+
+// The overlay over a playing clip: shown and hidden, the download map in stripes and bands and then one
+// band once the task finishes, and the delegate calls of a drag on the seek slider and of taps.
+TEST(VexoplayTest, TheControlsFloatOverThePlayingClipAndReportWhatIsTouched) {
+    FixtureFolder folder;
+    const std::string clip = player_test::Clip(folder, "clip.mkv", "640x360", 6, false);
+    ASSERT_FALSE(clip.empty());
+    const std::string script = folder.Path("controls.txt");
+    {
+        std::FILE* out = std::fopen(script.c_str(), "w");
+        ASSERT_TRUE(out);
+        std::fprintf(out,
+                     "at 1.0 snapshot %s\nat 1.1 finish\nat 1.2 snapshot %s\nat 1.25 toggle\n"
+                     "at 1.85 snapshot %s\nat 1.9 toggle\nat 3.0 snapshot %s\nat 3.1 tap 729 470\n"
+                     "at 3.3 drag 200 42 500\nat 4.5 tap 384 891\nat 4.5 tap 384 891\n",
+                     folder.Path("shown.png").c_str(), folder.Path("finished.png").c_str(),
+                     folder.Path("hidden.png").c_str(), folder.Path("portrait.png").c_str());
+        std::fclose(out);
+    }
+    std::string log;
+    ASSERT_EQ(
+        RunVexoplay(folder, "'" + clip + "' --rotate-at 2.0 portrait --controls '" + script + "'", &log), 0)
+        << log;
+
+    std::vector<std::string> calls;
+    for (size_t at = log.find("delegate: "); at != std::string::npos; at = log.find("delegate: ", at + 1))
+        calls.push_back(log.substr(at + 10, log.find_first_of(" \n", at + 10) - at - 10));
+    ASSERT_GE(calls.size(), 6u) << log;
+    EXPECT_EQ(calls.front(), "muteButtonAction");
+    EXPECT_EQ(calls[1], "playerProgressViewTouchDown");
+    EXPECT_GE(std::count(calls.begin(), calls.end(), "playerProgressViewValueDidChange"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "playerProgressViewTouchUpInside"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "pauseOrPlayButtonTouchUpInside"), 2) << log;
+
+    auto shown = platform::Image::imageWithContentsOfFile(folder.Path("shown.png"));
+    auto hidden = platform::Image::imageWithContentsOfFile(folder.Path("hidden.png"));
+    auto finished = platform::Image::imageWithContentsOfFile(folder.Path("finished.png"));
+    ASSERT_TRUE(shown && hidden && finished);
+    // The top bar's times and title at y 42, over the black above the letterboxed picture.
+    EXPECT_GT(BrightPixelsInRow(*shown, 42, 0, 1024), 20) << "the top bar";
+    EXPECT_EQ(BrightPixelsInRow(*hidden, 42, 0, 1024), 0) << "slid away";
+    EXPECT_GT(BrightPixelsInRow(*shown, 635, 300, 720), 20) << "the transport bar's buttons";
+    // Ahead of the thumb the map's runs of whole bytes alternate with gaps; once finished, one band.
+    EXPECT_GE(BrightnessSteps(*shown, 42, 440, 540), 8) << "stripes and bands";
+    EXPECT_LE(BrightnessSteps(*finished, 42, 440, 540), 1) << "one solid band";
+    // Turned to portrait the bars span the narrower screen.
+    auto portrait = platform::Image::imageWithContentsOfFile(folder.Path("portrait.png"));
+    ASSERT_TRUE(portrait);
+    ASSERT_EQ(portrait->pixelWidth(), 768);
+    EXPECT_GT(BrightPixelsInRow(*portrait, 42, 0, 768), 20) << "the top bar";
+    EXPECT_GT(BrightPixelsInRow(*portrait, 891, 200, 568), 20)
+        << "the transport bar 65 points above the bottom";
+}
+
 }  // namespace

@@ -207,7 +207,7 @@ void Prepare(EAGLView& view, int fw, int fh) {
     platform::Clock::useRealClock();
     ios_vexo_player::RegisterESRenderers();
     auto view = VXFFmpegPlayerView::create(platform::Rect{0, 0, 320, 240});
-    view->contentView()->layoutSubviews();
+    view->eaglView()->layoutSubviews();
     checks.expect(view->openGLVersion() == 1, "ES1 without shader files");
 
     struct FormatDelegate : RecordingDelegate {
@@ -233,7 +233,7 @@ void Prepare(EAGLView& view, int fw, int fh) {
     adapter->play();
     platform::RunLoop::main().runUntil([&] { return delegate->count("playbackDidFinish") == 1; }, 10);
     checks.expect(delegate->formats.load() == AV_PIX_FMT_RGB565LE, "pictures in RGB565");
-    auto image = view->contentView()->presentedImage();
+    auto image = view->eaglView()->presentedImage();
     checks.expect(image && !IsBlack(image->pixelAt(160, 120)), "a picture was drawn");
     adapter->close();
     platform::RunLoop::main().runUntil([&] { return delegate->count("closeFinished") == 1; }, 10);

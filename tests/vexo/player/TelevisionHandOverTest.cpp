@@ -89,7 +89,7 @@ TEST_F(TelevisionHandOverTest, TheItemGoesToTheTelevisionAndComesBackAtItsPositi
     record->setPlaybackProgress(120);
     auto screen = openAndConnect(record);
     auto overlay = std::static_pointer_cast<VXPlayerView>(screen->view());
-    EXPECT_FALSE(overlay->smartPlayerButton()->isHidden());
+    EXPECT_TRUE(overlay->smartPlayerButton()->superview());
     screen->play();
     screen->scripted->now = 130;
     screen->scripted->total = 3000;
@@ -174,7 +174,7 @@ TEST_F(TelevisionHandOverTest, WithoutAConnectedTelevisionTheButtonOpensTheSearc
     screen->setList({VXPlayEntry(VXMediaRecord::fileRecordWithFileName("a.mkv", "/media/a.mkv"))}, 0);
     show(screen);
     auto overlay = std::static_pointer_cast<VXPlayerView>(screen->view());
-    EXPECT_TRUE(overlay->smartPlayerButton()->isHidden());
+    EXPECT_FALSE(overlay->smartPlayerButton()->superview());
     screen->play();
     screen->smartPlayerInside();
     EXPECT_EQ(screen->scripted->state(), 2);

@@ -80,7 +80,7 @@ TEST_F(VXImageTest, ModuleImagesComeFromTheModuleFolderOfTheIdiom) {
 }
 
 TEST_F(VXImageTest, EveryNamedImageResolvesToAPackagedFile) {
-    EXPECT_EQ(VXImage::namedImages().size(), 169u);
+    EXPECT_EQ(VXImage::namedImages().size(), 173u);
     for (const std::string& relative : vexo::VXImageArtwork::packagedImagePaths())
         EXPECT_TRUE(fs::exists(fs::path(platform::Bundle::mainBundle()->resourcePath()) / relative))
             << relative;
@@ -107,7 +107,7 @@ TEST_F(VXImageTest, EveryNamedImageResolvesToAPackagedFile) {
             }
         }
     }
-    EXPECT_EQ(methods.size(), 169u);
+    EXPECT_EQ(methods.size(), 173u);
     const auto uploading = VXImage::cloudUploadingList();
     ASSERT_EQ(uploading.size(), 4u);
     for (const auto& image : uploading) EXPECT_NE(image, nullptr);

@@ -5,7 +5,7 @@
 // usage: vexoplay FILE|LINK [--wav OUT.wav] [--snapshot-at SECONDS OUT.png]... [--es1]
 //                 [--rotate-at SECONDS portrait|landscape] [--frame-png SECONDS OUT.png]...
 //                 [--size WxH] [--no-clock] [--pause-seek-on-resize SECONDS]
-//                 [--serve FILE --rate BYTES_PER_SECOND] [--timings]
+//                 [--serve FILE --rate BYTES_PER_SECOND] [--timings] [--controls SCRIPT]
 //   --wav             the sound the audio output played, as a WAV file
 //   --snapshot-at     a PNG of the screen once the play time has reached SECONDS
 //   --es1             draw with OpenGL ES 1 (a device on a system before 5.0)
@@ -17,6 +17,11 @@
 //                     thread while the decoder is still in its call
 //   --timings         print where drawing time went per picture (each stage is finished before it is
 //                     timed, which slows drawing)
+//   --controls        the overlay's controls over the picture, driven by SCRIPT: lines "at SECONDS
+//                     COMMAND" with the commands snapshot PATH, toggle (hide or show the controls),
+//                     tap X Y, drag X1 Y X2 (window points), finish (the shown task's download finishes);
+//                     the delegate calls that arrive are printed as "delegate: NAME"; the download map
+//                     shows a task of 2,000 pieces, half of them present
 //   --serve, --rate   a "vexo://LEN|HASH|NAME|" link is served from FILE by the engine's local media
 //                     server on a free port, its pieces completing at the rate; the player opens the
 //                     link's local URL
@@ -46,8 +51,11 @@ extern "C" {
 #include "p2p/core/Utility.h"
 #include "p2p/httpserver/HttpServerMgr.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioOutputUnit.h"
+#include "platform/media/AudioSession.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -56,11 +64,18 @@ extern "C" {
 #include "playercore/render/RenderTiming.h"
 #include "tests/vexo/player/headless/PacedFileSource.h"
 #include "vexo/foundation/VXDevice.h"
+#include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VXLinkFormat.h"
 #include "vexo/player/EAGLView.h"
 #include "vexo/player/VXFFmpegPlayer.h"
 #include "vexo/player/VXFFmpegPlayerView.h"
+#include "vexo/player/VXPlayerViewDelegate.h"
 #include "vexo/player/VXVideoPlayer.h"
+#include "vexo/player/common/VXPlayerControlView.h"
+#include "vexo/player/common/VXPlayerDownloadMapView.h"
+#include "vexo/player/common/VXPlayerLeftView.h"
+#include "vexo/player/common/VXPlayerNavigationBar.h"
+#include "vexo/player/common/VXPlayerSlider.h"
 
 using namespace vexo;
 
@@ -80,6 +95,8 @@ struct Options {
     double pauseSeekTo = -1;
     std::string serve;
     uint64_t rate = 400000;
+    bool controls = false;
+    std::string controlsScript;
 };
 
 // A system before 5.0: the view asks for OpenGL ES 1.
@@ -113,6 +130,123 @@ double VideoTimeBase(const std::string& path) {
     }
     avformat_close_input(&context);
     return base;
+}
+
+// The shown task of the download map: 2,000 pieces, half present, in stripes and in runs of whole bytes.
+constexpr const char* kControlsHash = "0123456789ABCDEF0123456789ABCDEF01234567";
+int HalfOfTwoThousandPieces(const std::string&, uint8_t* buffer, uint32_t* length) {
+    constexpr uint32_t pieces = 2000;
+    const size_t size = VXPlayerDownloadMapView::kBitFieldOffset + pieces / 8;
+    if (*length < size) return -1;
+    std::memset(buffer, 0, size);
+    std::memcpy(buffer + VXPlayerDownloadMapView::kPieceCountOffset, &pieces, sizeof pieces);
+    for (size_t i = 0; i < pieces / 8; ++i) {
+        // Bytes 100 to 139 in runs of two full and two empty bytes; the others half set.
+        const uint8_t byte = i >= 100 && i < 140 ? (i % 4 < 2 ? 0xFF : 0x00) : (i % 2 ? 0xAA : 0x55);
+        buffer[VXPlayerDownloadMapView::kBitFieldOffset + i] = byte;
+    }
+    return 0;
+}
+
+// Stands in for the player screen behind the overlay: prints every report of the controls and answers
+// play/pause, seeking, the volume and the orientation lock.
+class ControlsDelegate : public VXPlayerViewDelegate {
+public:
+    ControlsDelegate(std::shared_ptr<VXFFmpegPlayerView> view) : m_view(std::move(view)) {}
+    void setAdapter(std::weak_ptr<VXVideoPlayer> adapter) { m_adapter = std::move(adapter); }
+
+    void pauseOrPlayButtonTouchUpInside() override {
+        report("pauseOrPlayButtonTouchUpInside");
+        if (auto player = m_adapter.lock()) {
+            const bool playing = player->state() == 1;
+            playing ? player->pause() : player->play();
+            m_view->setButtonForPlayState(!playing);
+        }
+    }
+    void forwardButtonTouchUpInside() override { report("forwardButtonTouchUpInside"); }
+    void backwardButtonTouchUpInside() override { report("backwardButtonTouchUpInside"); }
+    void nextButtonTouchUpinside() override { report("nextButtonTouchUpinside"); }
+    void previousButtonTouchUpinside() override { report("previousButtonTouchUpinside"); }
+    void smartPlayerInside() override { report("smartPlayerInside"); }
+    void controlLocked() override { report("controlLocked"); }
+    void volumeViewVolumeDidChanged(VXMPVolumeView&, float volume) override {
+        report("volumeViewVolumeDidChanged " + std::to_string(volume));
+        platform::SystemVolume::setVolume(volume);
+    }
+    void muteButtonAction(platform::Button&) override { report("muteButtonAction"); }
+    void lockOrientationButtonAction(platform::Button&) override {
+        report("lockOrientationButtonAction");
+        m_locked = !m_locked;
+        m_view->setOrientationLocked(m_locked);
+    }
+    void changeContentMode() override {
+        report("changeContentMode");
+        m_mode = (m_mode + 1) % 4;
+        m_view->setScaleMode(m_mode);
+    }
+    void playerProgressViewTouchDown(VXPlayerSlider&) override { report("playerProgressViewTouchDown"); }
+    void playerProgressViewValueDidChange(VXPlayerSlider&) override {
+        report("playerProgressViewValueDidChange");
+    }
+    void playerProgressViewTouchUpInside(VXPlayerSlider& slider) override {
+        report("playerProgressViewTouchUpInside " + std::to_string(slider.value()));
+        if (auto player = m_adapter.lock()) player->seekTime(player->duration() * slider.value());
+    }
+    void doneButtonTouchUpInside() override { report("doneButtonTouchUpInside"); }
+
+private:
+    static void report(const std::string& name) {
+        std::fprintf(stderr, "[%6lld ms] delegate: %s\n", Milliseconds(), name.c_str());
+    }
+    std::shared_ptr<VXFFmpegPlayerView> m_view;
+    std::weak_ptr<VXVideoPlayer> m_adapter;
+    bool m_locked = false;
+    int m_mode = 0;
+};
+
+struct ControlsCommand {
+    double at = 0;
+    std::string line;
+};
+
+std::vector<ControlsCommand> ReadControlsScript(const std::string& path) {
+    std::vector<ControlsCommand> commands;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        double at = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "at %lf %n", &at, &used) >= 1 && used > 0)
+            commands.push_back({at, line.substr(static_cast<size_t>(used))});
+    }
+    return commands;
+}
+
+// One command of the controls script; false when it is not understood.
+bool RunControlsCommand(const std::string& line, platform::Window& window, VXFFmpegPlayerView& view) {
+    char word[32] = {};
+    char path[PATH_MAX] = {};
+    double x = 0, y = 0, x2 = 0;
+    if (std::sscanf(line.c_str(), "%31s", word) != 1) return false;
+    const std::string command = word;
+    if (command == "snapshot" && std::sscanf(line.c_str(), "snapshot %4095s", path) == 1) {
+        window.layoutIfNeeded();
+        if (!WritePng(window.snapshotImage(), path)) return false;
+        std::fprintf(stderr, "[%6lld ms] controls snapshot written to %s\n", Milliseconds(), path);
+    } else if (command == "toggle") {
+        view.setControlViewHidden(!view.controlViewHidden());
+    } else if (command == "tap" && std::sscanf(line.c_str(), "tap %lf %lf", &x, &y) == 2) {
+        window.tap({x, y});
+    } else if (command == "drag" && std::sscanf(line.c_str(), "drag %lf %lf %lf", &x, &y, &x2) == 3) {
+        window.drag({x, y}, {x2, y}, 8);
+    } else if (command == "finish") {
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            OneTaskDownloadFinished, std::make_shared<std::string>(kControlsHash));
+    } else {
+        return false;
+    }
+    std::fprintf(stderr, "[%6lld ms] controls: %s\n", Milliseconds(), line.c_str());
+    return true;
 }
 
 // Stands in for the FFmpeg player screen: hands the picture events to the view, plays once loaded, closes
@@ -154,7 +288,7 @@ public:
                 continue;
             }
             // Posted after the view's own present, so the image is this picture's.
-            std::weak_ptr<EAGLView> glView = m_view->contentView();
+            std::weak_ptr<EAGLView> glView = m_view->eaglView();
             platform::RunLoop::main().post([glView, path = it->second, seconds] {
                 if (auto view = glView.lock()) {
                     if (WritePng(view->presentedImage(), path))
@@ -240,6 +374,9 @@ bool Parse(int argc, char** argv, Options& options) {
             options.rotateToPortrait = std::strcmp(argv[++i], "portrait") == 0;
         } else if (arg == "--size" && next(1)) {
             if (std::sscanf(argv[++i], "%dx%d", &options.width, &options.height) != 2) return false;
+        } else if (arg == "--controls" && next(1)) {
+            options.controls = true;
+            options.controlsScript = argv[++i];
         } else if (arg == "--timings") {
             options.timings = true;
         } else if (arg == "--no-clock") {
@@ -266,7 +403,7 @@ int main(int argc, char** argv) {
                      "usage: %s FILE|LINK [--wav OUT.wav] [--snapshot-at SECONDS OUT.png]... [--es1] "
                      "[--rotate-at SECONDS portrait|landscape] [--frame-png SECONDS OUT.png]... [--size WxH] "
                      "[--no-clock] [--pause-seek-on-resize SECONDS] [--serve FILE --rate BYTES_PER_SECOND] "
-                     "[--timings]\n",
+                     "[--timings] [--controls SCRIPT]\n",
                      argv[0]);
         return 2;
     }
@@ -295,6 +432,22 @@ int main(int argc, char** argv) {
     auto view = VXFFmpegPlayerView::create(screen);
     view->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
     window->addSubview(view);
+    if (!options.controls) {
+        // The picture alone: the overlay's bars stay out of the snapshots.
+        view->naviBar()->setHidden(true);
+        view->controlPanelView()->setHidden(true);
+        view->leftCtlView()->setHidden(true);
+    }
+    std::shared_ptr<ControlsDelegate> controlsDelegate;
+    std::vector<ControlsCommand> controlsCommands;
+    if (options.controls) {
+        controlsCommands = ReadControlsScript(options.controlsScript);
+        controlsDelegate = std::make_shared<ControlsDelegate>(view);
+        view->setDelegate(controlsDelegate);
+        VXPlayerDownloadMapView::setBitInfoQuery(&HalfOfTwoThousandPieces);
+        view->setDownloadRecordHash(std::string(kControlsHash));
+        view->setCurrentVolume(platform::SystemVolume::volume());
+    }
     window->makeKeyAndVisible();
     window->layoutIfNeeded();
     std::fprintf(stderr, "OpenGL ES version %d\n", view->openGLVersion());
@@ -343,6 +496,7 @@ int main(int argc, char** argv) {
     auto screenStandIn =
         std::make_shared<ScreenStandIn>(view, options, link ? 0 : VideoTimeBase(options.media));
     screenStandIn->setAdapter(adapter);
+    if (controlsDelegate) controlsDelegate->setAdapter(adapter);
     adapter->setDelegate(screenStandIn);
     adapter->setOpenGLVersion(view->openGLVersion());
 
@@ -386,6 +540,20 @@ int main(int argc, char** argv) {
             view->setFrame(platform::Rect{0, 0, w, h});
             window->layoutIfNeeded();
             std::fprintf(stderr, "[%6lld ms] screen turned to %.0fx%.0f\n", Milliseconds(), w, h);
+        }
+        if (options.controls) {
+            view->setTotalTime(adapter->duration());
+            view->setElapsedTime(now);
+            view->updateDownloadBlock();
+            for (auto it = controlsCommands.begin(); it != controlsCommands.end();) {
+                if (now + 1e-6 < it->at) {
+                    ++it;
+                    continue;
+                }
+                if (!RunControlsCommand(it->line, *window, *view))
+                    std::fprintf(stderr, "controls: not understood: %s\n", it->line.c_str());
+                it = controlsCommands.erase(it);
+            }
         }
         if (!screenStandIn->closed) platform::RunLoop::main().postAfter(0.02, poll);
     };
