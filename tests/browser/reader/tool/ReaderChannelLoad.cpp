@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
     }
     platform::RunLoop::main();
     std::filesystem::create_directories(cache + "/layouts");
+    // The plug-in host gives the reader its own folder when it starts: the tool's folder is set after.
+    auto bridge = browser::LMPluginBridge::sharedInstance();
     browser::LMPluginReader::setCachePath(cache);
     std::unique_ptr<fakes::FakeReaderServer> fake;
     if (fakeCount > 0) {
@@ -75,7 +77,7 @@ int main(int argc, char** argv) {
         fake->addChannel(channel, fakeCount);
         server = fake->baseURL();
     }
-    browser::LMPluginBridge::sharedInstance()->setReaderServerInfo(
+    bridge->setReaderServerInfo(
         {server.empty() ? "http://127.0.0.1:1" : server, "3.1", "1"});
     if (offline) platform::Reachability::setNetworkStatus(platform::NotReachable);
 
