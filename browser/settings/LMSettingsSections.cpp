@@ -12,6 +12,7 @@
 #include "browser/shell/HIURLCache.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/utilities/BusyBee.h"
+#include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
 #include "kit/ImageCache.h"
@@ -175,9 +176,11 @@ void LMPrivacyProtectionSettingsSection::clearAllCache(const std::string&) {
             self->timerFire();
     });
     application->beginIgnoringInteractionEvents();
-    platform::Thread::detachNewThread("clear caches", [] {
+    auto bridge = LMPluginBridge::sharedInstance();
+    platform::Thread::detachNewThread("clear caches", [bridge] {
         HIURLCache::sharedHIURLCache()->flushCache();
         kit::ImageCache::shared().clearDisk();
+        bridge->onCleanCache();
         platform::RunLoop::main().post(
             [] { platform::Application::sharedApplication()->endIgnoringInteractionEvents(); });
     });

@@ -10,6 +10,8 @@
 #include "browser/shell/utilities/LMNSURL.h"
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMPluginBridge.h"
+#include "browser/tabs/LMViewPluginProtocol.h"
+#include "browser/tabs/LMWebView.h"
 #include "browser/tabs/LMTabContainer.h"
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWeb.h"
@@ -532,14 +534,23 @@ bool LMTabHost::_restoreNormalTabs() {
 
 // ---------------------------------------------------------------- other
 
-void LMTabHost::updateTabLayout(const std::shared_ptr<LMWeb>&) {
-    // Pages show both bars and the path menu; only a plug-in page would ask otherwise.
-    auto controller = LMViewController::sharedInstance();
-    if (controller->isTabbarHidden()) controller->setTabbarHidden(false);
-    if (controller->isToolbarHidden()) controller->setToolbarHidden(false);
+void LMTabHost::updateTabLayout(const std::shared_ptr<LMWeb>& web) {
+    // A plug-in view over the page (start page, reader, movies) decides what shows around it; plain pages
+    // show everything, and the path menu as the host says.
     auto bridge = LMPluginBridge::sharedInstance();
-    bridge->mainviewSetPathShowEnable(true);
-    bridge->mainviewSetPathMenuHidden(false);
+    auto* plugin = web && web->webView()
+                       ? dynamic_cast<LMViewPluginProtocol*>(web->webView()->accessoryView().get())
+                       : nullptr;
+    const bool tabbar = plugin ? plugin->shouldShowTabbar() : true;
+    const bool toolbar = plugin ? plugin->shouldShowToolbar() : true;
+    const bool pathShow = plugin ? plugin->shouldEnablePathShow() : true;
+    const bool pathMenu = plugin ? plugin->shouldShowPathMenu() : bridge->shouldShowPathMenu();
+    auto controller = LMViewController::sharedInstance();
+    if (controller->isTabbarHidden() == tabbar) controller->setTabbarHidden(!tabbar);
+    controller->setFullScreenEnable(pathShow);
+    if (controller->isToolbarHidden() == toolbar) controller->setToolbarHidden(!toolbar);
+    bridge->mainviewSetPathShowEnable(pathShow);
+    bridge->mainviewSetPathMenuHidden(!pathMenu);
 }
 
 void LMTabHost::onWebLoadUrl() { dismissTipBar(); }

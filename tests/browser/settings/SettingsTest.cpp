@@ -15,6 +15,9 @@
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMUIWebView.h"
+#include "browser/tabs/LMWebHost.h"
+#include "browser/tabs/LMWebView.h"
+#include "browser/tabs/LMViewPluginProtocol.h"
 #include "kit/ImageCache.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPCookieStorage.h"
@@ -105,6 +108,33 @@ TEST_F(SettingsTest, StartUpRegistersTheSectionsAndTheGridCellsInOrder) {
     LMSettingGridViewManager::sharedInstance()->addGridViewCell(platform::View::create(), 0, 1);
     controller->setFullScreenEnable(false);
     EXPECT_FALSE(cells[1]->isUserInteractionEnabled());
+}
+
+// A plug-in view over the page decides the bars and whether full screen can be switched.
+class BarelessPluginView : public platform::View, public LMViewPluginProtocol {
+public:
+    bool shouldShowTabbar() override { return false; }
+    bool shouldEnablePathShow() override { return false; }
+};
+
+TEST_F(SettingsTest, ThePagesPluginViewDecidesTheBarsAndTheFullScreenCell) {
+    openWindow();
+    LMSettingGridViewManager::sharedInstance()->addGridViewCell(platform::View::create(), 0, 1);
+    auto cells = LMSettingGridViewManager::sharedInstance()->getAllGridViewCell();
+    ASSERT_GE(cells.size(), 3u);
+    auto web = LMWebHost::sharedInstance()->visibleWeb();
+    ASSERT_TRUE(web && web->webView());
+    auto previous = web->webView()->accessoryView();
+    web->webView()->setAccessoryView(platform::View::make<BarelessPluginView>());
+    LMTabHost::sharedInstance()->updateTabLayout(web);
+    EXPECT_TRUE(controller->isTabbarHidden());
+    EXPECT_FALSE(controller->isToolbarHidden());
+    EXPECT_FALSE(cells[2]->isUserInteractionEnabled());
+    web->webView()->setAccessoryView(nullptr);
+    LMTabHost::sharedInstance()->updateTabLayout(web);
+    EXPECT_FALSE(controller->isTabbarHidden());
+    EXPECT_TRUE(cells[2]->isUserInteractionEnabled());
+    web->webView()->setAccessoryView(previous);
 }
 
 TEST_F(SettingsTest, GridInsertionAndTheLoginCell) {
