@@ -1,5 +1,7 @@
 #include "platform/foundation/PersistentObject.h"
 
+#include <cstdlib>
+
 #include <cctype>
 #include <optional>
 #include <set>
@@ -11,6 +13,28 @@
 #include "platform/foundation/Singletons.h"
 
 namespace platform {
+
+std::optional<std::string> storedText(const StoredValue& value) {
+    if (const auto* s = std::get_if<std::string>(&value)) return *s;
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
+    if (const auto* d = std::get_if<double>(&value)) return std::to_string(*d);
+    if (const auto* b = std::get_if<Data>(&value)) return b->toString();
+    return std::nullopt;
+}
+
+std::int64_t storedInteger(const StoredValue& value) {
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return *i;
+    if (const auto* d = std::get_if<double>(&value)) return static_cast<std::int64_t>(*d);
+    if (const auto* s = std::get_if<std::string>(&value)) return std::strtoll(s->c_str(), nullptr, 10);
+    return 0;
+}
+
+double storedReal(const StoredValue& value) {
+    if (const auto* d = std::get_if<double>(&value)) return *d;
+    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
+    if (const auto* s = std::get_if<std::string>(&value)) return std::strtod(s->c_str(), nullptr);
+    return 0;
+}
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <variant>
@@ -22,6 +23,12 @@ class SQLiteDatabase;
 
 // A stored value: SQL NULL, integer, real, text or blob.
 using StoredValue = std::variant<std::monostate, std::int64_t, double, std::string, Data>;
+
+// A stored value read as the kind a property holds, whatever kind the column gave: text (nullopt for
+// NULL), integer (0 for NULL or a blob), real.
+std::optional<std::string> storedText(const StoredValue& value);
+std::int64_t storedInteger(const StoredValue& value);
+double storedReal(const StoredValue& value);
 
 class PersistentObject;
 

@@ -13,18 +13,9 @@ namespace {
 using platform::PersistentObject;
 using platform::StoredValue;
 
-std::string textFrom(const StoredValue& value) {
-    if (const auto* s = std::get_if<std::string>(&value)) return *s;
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
-    return {};
-}
+std::string textFrom(const StoredValue& value) { return platform::storedText(value).value_or(""); }
 
-int integerFrom(const StoredValue& value) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<int>(*i);
-    if (const auto* d = std::get_if<double>(&value)) return static_cast<int>(*d);
-    if (const auto* s = std::get_if<std::string>(&value)) return std::atoi(s->c_str());
-    return 0;
-}
+int integerFrom(const StoredValue& value) { return static_cast<int>(platform::storedInteger(value)); }
 
 template <class Get, class Set>
 PersistentObject::Property textProperty(const char* name, Get get, Set set) {

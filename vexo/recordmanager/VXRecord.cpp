@@ -29,27 +29,11 @@ platform::StoredValue VXRecord::textValue(const Text& text) {
     return *text;
 }
 
-VXRecord::Text VXRecord::textFrom(const platform::StoredValue& value) {
-    if (const auto* s = std::get_if<std::string>(&value)) return *s;
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return std::to_string(*i);
-    if (const auto* d = std::get_if<double>(&value)) return std::to_string(*d);
-    if (const auto* b = std::get_if<platform::Data>(&value)) return b->toString();
-    return std::nullopt;
-}
+VXRecord::Text VXRecord::textFrom(const platform::StoredValue& value) { return platform::storedText(value); }
 
-std::int64_t VXRecord::integerFrom(const platform::StoredValue& value) {
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return *i;
-    if (const auto* d = std::get_if<double>(&value)) return static_cast<std::int64_t>(*d);
-    if (const auto* s = std::get_if<std::string>(&value)) return std::strtoll(s->c_str(), nullptr, 10);
-    return 0;
-}
+std::int64_t VXRecord::integerFrom(const platform::StoredValue& value) { return platform::storedInteger(value); }
 
-double VXRecord::realFrom(const platform::StoredValue& value) {
-    if (const auto* d = std::get_if<double>(&value)) return *d;
-    if (const auto* i = std::get_if<std::int64_t>(&value)) return static_cast<double>(*i);
-    if (const auto* s = std::get_if<std::string>(&value)) return std::strtod(s->c_str(), nullptr);
-    return 0;
-}
+double VXRecord::realFrom(const platform::StoredValue& value) { return platform::storedReal(value); }
 
 bool VXRecord::flagFrom(const platform::StoredValue& value) { return integerFrom(value) != 0; }
 
