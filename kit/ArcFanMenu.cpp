@@ -309,25 +309,11 @@ void ArcFanMenu::_expand() {
         _timer.reset();
         return;
     }
-    auto item = itemWithTag(kFirstTag + _flag);
-    if (item) {
+    if (auto item = itemWithTag(kFirstTag + _flag)) {
         item->setHidden(false);
-        auto rotation = platform::KeyframeAnimation::animationWithKeyPath("transform.rotation.z");
-        rotation->values = {kPi, 0.0, 0.0};
-        rotation->keyTimes = {0, 0.3, 0.4};
-        rotation->setDuration(kItemAnimation);
-        auto position = platform::KeyframeAnimation::animationWithKeyPath("position");
-        platform::Path path;
-        path.moveTo(item->startPoint);
-        path.addLineTo(item->farPoint);
-        path.addLineTo(item->nearPoint);
-        path.addLineTo(item->endPoint);
-        position->path = path;
-        position->setDuration(kItemAnimation);
-        auto group = groupWithDelegate();
-        group->animations = {rotation, position};
-        item->layer().addAnimation(group, "Expand");
-        item->setCenter(item->endPoint);
+        // Out past the far point, back to the near one, then home; a half turn that settles early.
+        flyItem(*item, {kPi, 0.0, 0.0}, {0, 0.3, 0.4},
+                {item->startPoint, item->farPoint, item->nearPoint, item->endPoint}, "Expand");
     }
     ++_flag;
 }
@@ -338,25 +324,29 @@ void ArcFanMenu::_close() {
         _timer.reset();
         return;
     }
-    auto item = itemWithTag(kFirstTag + _flag);
-    if (item) {
-        auto rotation = platform::KeyframeAnimation::animationWithKeyPath("transform.rotation.z");
-        rotation->values = {0.0, 2 * kPi, 0.0};
-        rotation->keyTimes = {0, 0.4, 0.5};
-        rotation->setDuration(kItemAnimation);
-        auto position = platform::KeyframeAnimation::animationWithKeyPath("position");
-        platform::Path path;
-        path.moveTo(item->endPoint);
-        path.addLineTo(item->farPoint);
-        path.addLineTo(item->startPoint);
-        position->path = path;
-        position->setDuration(kItemAnimation);
-        auto group = groupWithDelegate();
-        group->animations = {rotation, position};
-        item->layer().addAnimation(group, "Close");
-        item->setCenter(item->startPoint);
+    if (auto item = itemWithTag(kFirstTag + _flag)) {
+        flyItem(*item, {0.0, 2 * kPi, 0.0}, {0, 0.4, 0.5}, {item->endPoint, item->farPoint, item->startPoint},
+                "Close");
     }
     --_flag;
+}
+
+void ArcFanMenu::flyItem(ArcFanMenuItem& item, std::vector<platform::AnimationValue> turns, std::vector<double> keyTimes,
+                         const std::vector<platform::Point>& points, const std::string& key) {
+    auto rotation = platform::KeyframeAnimation::animationWithKeyPath("transform.rotation.z");
+    rotation->values = std::move(turns);
+    rotation->keyTimes = std::move(keyTimes);
+    rotation->setDuration(kItemAnimation);
+    auto position = platform::KeyframeAnimation::animationWithKeyPath("position");
+    platform::Path path;
+    path.moveTo(points.front());
+    for (size_t i = 1; i < points.size(); ++i) path.addLineTo(points[i]);
+    position->path = path;
+    position->setDuration(kItemAnimation);
+    auto group = groupWithDelegate();
+    group->animations = {rotation, position};
+    item.layer().addAnimation(group, key);
+    item.setCenter(points.back());
 }
 
 void ArcFanMenu::animationDidStop() {

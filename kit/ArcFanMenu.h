@@ -5,10 +5,12 @@
 // outside the buttons pass through to the views below. The items unfold to 135 points from the centre,
 // passing 155 and 125 points out on the way.
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/LayerAnimation.h"
 
 namespace platform {
 class AnimationGroup;
@@ -128,6 +130,9 @@ private:
     void _close();
     std::shared_ptr<ArcFanMenuItem> itemWithTag(long tag) const;
     std::shared_ptr<platform::AnimationGroup> groupWithDelegate();
+    // Moves an item along the points while it turns through the angles; it rests at the last point.
+    void flyItem(ArcFanMenuItem& item, std::vector<platform::AnimationValue> turns, std::vector<double> keyTimes,
+                 const std::vector<platform::Point>& points, const std::string& key);
 
     Items _menusArray;
     std::shared_ptr<ArcFanMenuItem> _addButton;
