@@ -45,12 +45,28 @@ void usage() {
             "usage: vexo-engine --data DIR [--http-port N] [--listen-ports FIRST-LAST] [--local-address A]\n"
             "                   [--tracker URL] [--stun HOST] [--stun2 HOST] [--stun-wait MS] [--agent-host "
             "HOST]\n"
-            "                   [--temp DIR] [--log FILE] [--upnp-route FILE]\n");
+            "                   [--temp DIR] [--log FILE] [--upnp-route FILE] [--servers ADDRESS] [--tracker-port N]\n");
 }
 
 uint32_t parseAddress(const std::string& text) {
     in_addr address{};
     return inet_pton(AF_INET, text.c_str(), &address) == 1 ? address.s_addr : 0;
+}
+
+void PointServersAt(EngineSettings& settings, const std::string& host, uint32_t address) {
+    for (std::string* name : {&settings.trackerHost, &settings.relayHost, &settings.accTrackerHost,
+                              &settings.accDirectoryHost, &settings.cacheDirectoryHost, &settings.statisticsHost,
+                              &settings.downloadLogHost, &settings.memberLoginHost, &settings.cloudServiceHost}) {
+        *name = host;
+    }
+    for (uint32_t* fallback :
+         {&settings.trackerFallbackAddress, &settings.relayFallbackAddress, &settings.accTrackerFallbackAddress,
+          &settings.accDirectoryFallbackAddress, &settings.cacheDirectoryFallbackAddress,
+          &settings.statisticsFallbackAddress, &settings.downloadLogFallbackAddress,
+          &settings.memberLoginFallbackAddress}) {
+        *fallback = address;
+    }
+    settings.relayListUrl = "http://" + host + "/agent.cfg";
 }
 
 std::vector<uint8_t> command(uint32_t id, const std::vector<uint8_t>& request) {
@@ -227,6 +243,17 @@ int main(int argc, char** argv) {
         } else if (option == "--upnp-route") {
             // The routing table UPnP reads the default gateway from.
             settings.upnpRouteFile = value;
+        } else if (option == "--servers") {
+            // Every server of the engine's own (tracker and its relay, acceleration, cache, statistics,
+            // download log, member login, cloud) at one address, each on its own configured port.
+            const uint32_t address = parseAddress(value);
+            if (address == 0) {
+                usage();
+                return 2;
+            }
+            PointServersAt(settings, value, address);
+        } else if (option == "--tracker-port") {
+            settings.trackerPort = static_cast<uint16_t>(std::stoi(value));
         } else if (option == "--temp") {
             settings.tempFolder = value;
         } else if (option == "--log") {

@@ -15,6 +15,7 @@
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/EngineState.h"
 #include "p2p/core/Utility.h"
 #include "p2p/core/VexoEvent.h"
 #include "p2p/core/VexoIni.h"
@@ -68,7 +69,9 @@ bool CTrackerAgent::Init(const uint8_t* peerId) {
     m_agentMode = GetEngineNatType() == 6;
     resolveTracker();
 
-    uint16_t listenPort = GetEngineConfig().listenPort;
+    // The engine's listen port, which the login tells the tracker: peers it names this engine to reach it
+    // there over TCP and, through this socket, over reliable UDP.
+    uint16_t listenPort = g_listenPort.load();
     int fd = OpenUdpSocket(settings->listenBindAddress, listenPort);
     if (fd < 0) fd = OpenUdpSocket(settings->listenBindAddress, GetRandomPort());
     if (fd < 0) {

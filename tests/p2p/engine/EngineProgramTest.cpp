@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "tests/fakes/FakeEngineServers.h"
 #include "tests/p2p/engine/LiveEngine.h"
 
 namespace {
@@ -102,20 +106,123 @@ std::string field(const std::string& line, const std::string& key) {
     return line.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
 }
 
+// The engines' own tracker on loopback: logins and keep-alives succeed, shares are remembered, and a peer
+// list request is answered with every other logged-in engine that shares the hash.
+class OwnTracker {
+public:
+    OwnTracker() {
+        endpoint.setHandler([this](const fakes::Datagram& d) { return Answer(d.bytes); });
+    }
+    uint16_t Port() const { return endpoint.port(); }
+    size_t Shares() const {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_shares.size();
+    }
+    size_t PeerListsSent() const {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        return m_peerListsSent;
+    }
+
+private:
+    using Bytes = fakes::Bytes;
+    struct Peer {
+        Bytes id;  // 20 bytes
+        uint32_t address = 0;  // network order
+        uint16_t port = 0;     // host order
+    };
+
+    static uint16_t Command(const Bytes& b) { return static_cast<uint16_t>((b[2] << 8) | b[3]); }
+    // A reply header: total length, the request's command and sequence number.
+    static Bytes Reply(const Bytes& request, size_t length) {
+        Bytes reply(length, 0);
+        reply[0] = static_cast<uint8_t>(length >> 8);
+        reply[1] = static_cast<uint8_t>(length);
+        reply[2] = request[2];
+        reply[3] = request[3];
+        memcpy(reply.data() + 4, request.data() + 4, 4);
+        return reply;
+    }
+
+    std::vector<fakes::FakeUdpEndpoint::Reply> Answer(const Bytes& request) {
+        if (request.size() < 28) return {};
+        std::lock_guard<std::mutex> guard(m_mutex);
+        const Bytes id(request.begin() + 8, request.begin() + 28);
+        switch (Command(request)) {
+            case 0x0301: {  // login: local address at 28, port at 32
+                if (request.size() < 36) return {};
+                Peer peer{id, 0, static_cast<uint16_t>((request[32] << 8) | request[33])};
+                memcpy(&peer.address, request.data() + 28, 4);
+                m_peers[std::string(id.begin(), id.end())] = peer;
+                Bytes reply = Reply(request, 16);
+                memcpy(reply.data() + 8, &peer.address, 4);  // the public address is the local one
+                return {{reply}};
+            }
+            case 0x0303:  // keep-alive
+                return {{Reply(request, 12)}};
+            case 0x0304: {  // share: the hash at 28; the reply names it at 8 with result 0 at 28
+                if (request.size() < 48) return {};
+                const std::string hash(request.begin() + 28, request.begin() + 48);
+                m_shares.insert(hash + std::string(id.begin(), id.end()));
+                Bytes reply = Reply(request, 29);
+                memcpy(reply.data() + 8, hash.data(), 20);
+                return {{reply}};
+            }
+            case 0x0306: {  // peer list: entries of id tail, address, port, NAT type and peer kind from 32
+                if (request.size() < 48) return {};
+                const std::string hash(request.begin() + 28, request.begin() + 48);
+                std::vector<Peer> sharing;
+                for (const auto& [key, peer] : m_peers) {
+                    if (peer.id != id && m_shares.count(hash + key)) sharing.push_back(peer);
+                }
+                Bytes reply = Reply(request, 32 + 20 * sharing.size());
+                memcpy(reply.data() + 8, hash.data(), 20);
+                size_t at = 32;
+                for (const Peer& peer : sharing) {
+                    memcpy(reply.data() + at, peer.id.data() + 8, 12);
+                    memcpy(reply.data() + at + 12, &peer.address, 4);
+                    reply[at + 16] = static_cast<uint8_t>(peer.port >> 8);
+                    reply[at + 17] = static_cast<uint8_t>(peer.port);
+                    reply[at + 18] = 0;  // reachable directly
+                    reply[at + 19] = 3;  // an engine of our own
+                    at += 20;
+                }
+                if (!sharing.empty()) ++m_peerListsSent;
+                return {{reply}};
+            }
+            default:
+                return {};
+        }
+    }
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, Peer> m_peers;
+    std::set<std::string> m_shares;  // hash + peer id
+    size_t m_peerListsSent = 0;
+    fakes::FakeUdpEndpoint endpoint;
+};
+
 class EngineProgramTest : public LiveEngine {
 protected:
     std::vector<std::string> Args(const std::string& name) {
         return {"--data", root + name, "--http-port", "0", "--local-address", "127.0.0.1", "--stun", "127.0.0.1",
                 "--stun2", "127.0.0.1", "--stun-wait", "5", "--agent-host", "127.0.0.1", "--temp", root + "tmp",
-                "--upnp-route", root + "no-route"};
+                "--upnp-route", root + "no-route", "--servers", "127.0.0.1"};
     }
 };
 
-TEST_F(EngineProgramTest, TwoEnginesSideBySide) {
-    EngineProcess a(Args("a"));
+// Two engines find each other through their own tracker: B's task for A's shared file gets A as a peer,
+// fetches the seed from A and then every byte.
+TEST_F(EngineProgramTest, TwoEnginesTradeAnOwnTaskFoundThroughTheTracker) {
+    OwnTracker tracker;
+    auto args = [&](const std::string& name) {
+        std::vector<std::string> out = Args(name);
+        out.insert(out.end(), {"--tracker-port", std::to_string(tracker.Port())});
+        return out;
+    };
+    EngineProcess a(args("a"));
     std::string readyA = a.Expect("ready");
     ASSERT_FALSE(readyA.empty());
-    EngineProcess b(Args("b"));
+    EngineProcess b(args("b"));
     std::string readyB = b.Expect("ready");
     ASSERT_FALSE(readyB.empty());
     // Both try the same first port; the second finds it taken and moves on.
@@ -128,6 +235,7 @@ TEST_F(EngineProgramTest, TwoEnginesSideBySide) {
     int status = -1;
     Run("head -c 300000 /dev/urandom > " + file, &status);
     ASSERT_EQ(status, 0);
+    const std::string sha1 = Run("sha1sum " + file + " | cut -c1-40 | tr a-f A-F | tr -d '\\n'");
     a.Send("share " + file);
     ASSERT_FALSE(a.Expect("queued").empty());
     std::string share;
@@ -139,12 +247,23 @@ TEST_F(EngineProgramTest, TwoEnginesSideBySide) {
     }
     ASSERT_FALSE(share.empty());
     std::string hash = share.substr(6, 40);
+    for (int i = 0; i < 200 && tracker.Shares() == 0; ++i) usleep(50000);
+    ASSERT_EQ(tracker.Shares(), 1u) << "the complete task was not shared on the tracker";
+
     b.Send("create vexo://300000|" + hash + "|film.mp4| 2");
     EXPECT_EQ(b.Expect("ok"), "ok " + hash);
-    b.Send("list");
-    std::string task = b.Expect("task " + hash);
-    EXPECT_EQ(field(task, "present"), "0");
-    EXPECT_EQ(field(task, "length"), "0");  // waits for its seed
+    std::string task;
+    for (int i = 0; i < 300; ++i) {
+        b.Send("list");
+        task = b.Expect("task " + hash, 2000);
+        if (field(task, "present") == "300000") break;
+        usleep(100000);
+    }
+    EXPECT_GE(tracker.PeerListsSent(), 1u);
+    ASSERT_EQ(field(task, "length"), "300000") << task;
+    ASSERT_EQ(field(task, "present"), "300000") << task;
+    b.Send("read " + hash + " 0 300000");
+    EXPECT_EQ(b.Expect("read "), "read 300000 " + sha1);
     EXPECT_EQ(a.Terminate(), 0);
     EXPECT_EQ(b.Terminate(), 0);
     EXPECT_FALSE(a.Expect("stopped", 2000).empty());
