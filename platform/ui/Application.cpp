@@ -129,7 +129,7 @@ std::shared_ptr<Image> Application::screenSnapshot(double scale) {
         w->renderInContext(*ctx);
         ctx->restoreGState();
     }
-    return ctx->makeImage();
+    return ctx->takeImage();
 }
 
 void Application::setStatusBarOrientation(InterfaceOrientation o, bool) {

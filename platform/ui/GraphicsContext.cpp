@@ -737,6 +737,12 @@ void GraphicsContext::drawTiledImage(const Image& image, const Rect& r) {
     cairo_restore(cr_);
 }
 
+std::shared_ptr<Image> GraphicsContext::takeImage() const {
+    if (!surface_ || cairo_image_surface_get_format(surface_) != CAIRO_FORMAT_ARGB32) return makeImage();
+    cairo_surface_flush(surface_);
+    return Image::fromSurface(surface_, scale_);
+}
+
 std::shared_ptr<Image> GraphicsContext::makeImage() const {
     if (!surface_) return nullptr;
     cairo_surface_flush(surface_);

@@ -146,6 +146,9 @@ public:
 
     // For bitmap contexts: the pixels as an image (copied).
     std::shared_ptr<Image> makeImage() const;
+    // The same without a copy: the image takes over the context's pixels, so it is for a context that is
+    // about to go (whatever it drew afterwards would show in the image).
+    std::shared_ptr<Image> takeImage() const;
     cairo_surface_t* surface() const { return surface_; }
 
     // Runs `paint` (which draws with the current transform into the given cairo context) with the current

@@ -323,7 +323,7 @@ std::shared_ptr<Image> View::snapshotImage(double scale) {
     auto ctx = GraphicsContext::bitmap(b.size, scale);
     ctx->translate(-b.x(), -b.y());
     renderInContext(*ctx);
-    return ctx->makeImage();
+    return ctx->takeImage();
 }
 
 bool View::writeSnapshotPNG(const std::string& path, double scale) {
