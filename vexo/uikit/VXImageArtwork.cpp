@@ -33,6 +33,10 @@ Size sizeFor(const std::string& file) {
                                                      "file_seed.png",    "gridMusic.png", "gridFilm.png",
                                                      "gridfile_seed.png"};
     if (thumbnails.count(file)) return {120, 60};
+    // The download list's state buttons fill the height of their accessory (53 points on the tablet), so
+    // the progress strip under the percentage stays inside it; the strips themselves are thin bars.
+    if (contains(file, "speed_") && contains(file, "_progress_list")) return {20, 5};
+    if (contains(file, "speed_") && contains(file, "_list.png")) return {131, 51};
     if (contains(file, "track") || contains(file, "progress_bg") || contains(file, "cloud_progress"))
         return {20, 9};
     if (contains(file, "topmenu_background")) return {20, 30};

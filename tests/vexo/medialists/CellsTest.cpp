@@ -46,6 +46,7 @@ TEST_F(CellsTest, ListStateViewFollowsStatusAndSpeed) {
         {6, 81920, "50.00%", Color::grayColor(), VXImage::buttonListDownloadStop(),
          VXImage::buttonListPorgressStop()},
     };
+    std::vector<Color> drawnBars;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.status) + " at " + std::to_string(c.speed));
         auto task = addTask("t" + std::to_string(c.status) + "_" + std::to_string(c.speed) + ".mp4", c.status,
@@ -62,7 +63,21 @@ TEST_F(CellsTest, ListStateViewFollowsStatusAndSpeed) {
         // Half the progress draws half the button's width.
         EXPECT_DOUBLE_EQ(state->progressImageView()->frame().width(), state->button()->frame().width() / 2);
         EXPECT_EQ(cell->isButtonPressed(), c.status == 4 || c.status == 2);
+        // What the cell shows: the bar's colour in the middle of its drawn half.
+        cell->setFrame(platform::Rect(0, 0, 768, 90));
+        cell->layoutIfNeeded();
+        auto picture = cell->snapshotImage();
+        ASSERT_TRUE(picture);
+        const platform::Rect bar =
+            state->progressImageView()->convertRectToView(state->progressImageView()->bounds(), cell.get());
+        drawnBars.push_back(picture->pixelAt(static_cast<int>(bar.midX()), static_cast<int>(bar.midY())));
+        EXPECT_GT(drawnBars.back().alpha(), 0.5) << "the bar is drawn inside the cell";
     }
+    // Fast, slow, waiting and stopped bars are told apart by colour; playback downloads look stopped.
+    ASSERT_EQ(drawnBars.size(), 5u);
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = i + 1; j < 4; ++j) EXPECT_NE(drawnBars[i], drawnBars[j]) << i << " and " << j;
+    EXPECT_EQ(drawnBars[4], drawnBars[3]);
 }
 
 TEST_F(CellsTest, ListDetailTextsAndReuseOfAFinishedCell) {

@@ -71,7 +71,7 @@ TEST_F(DownloadListTest, EmptyListShowsTheOpenAddressPanelUntilATaskExists) {
     EXPECT_TRUE(screen->openURLView()->window());
     EXPECT_FALSE(screen->activityView()) << "the busy indicator goes with the model";
     std::filesystem::create_directories(home() + "/shots");
-    EXPECT_TRUE(window->writeSnapshotPNG(home() + "/shots/download-empty.png"));
+    EXPECT_TRUE(window->writeSnapshotPNG(snapshotPath("download-empty.png")));
     addTask("a.mp4", 3);
     screen->reloadData();
     EXPECT_FALSE(screen->openURLView());
@@ -100,7 +100,7 @@ TEST_F(DownloadListTest, TypedLinkBecomesATaskThatPlaysAndADiskShortLinkOpensThe
     platform::NotificationCenter::defaultCenter()->postNotificationName(
         OpenInputURL, std::make_shared<std::string>(
                           "vexo://999999999999999999|00112233445566778899AABBCCDDEEFF00112244|big.mkv|"));
-    EXPECT_TRUE(window->writeSnapshotPNG(home() + "/disk-full.png"));
+    EXPECT_TRUE(window->writeSnapshotPNG(snapshotPath("download-disk-full.png")));
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
 }
 
@@ -143,7 +143,7 @@ TEST_F(DownloadListTest, EditModeFreezesProgressAndTheGridTakesTheRefreshAfterAS
     task->setDownloadProgress(0.5f);
     advance(1.0);
     EXPECT_DOUBLE_EQ(tile->progressView()->frame().width(), VXLayout::fileDownloadProgressWidth() / 2);
-    EXPECT_TRUE(window->writeSnapshotPNG(home() + "/grid.png"));
+    EXPECT_TRUE(window->writeSnapshotPNG(snapshotPath("download-grid.png")));
 }
 
 TEST_F(DownloadListTest, StoredModeAndSortOrder) {

@@ -1,11 +1,15 @@
 // The local files screen over the real library model: switching lists by swipes, per-list sorting, the
 // hide-extension change and the Wi-Fi rescan.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Toolbar.h"
@@ -67,7 +71,7 @@ protected:
 TEST_F(FilesScreenTest, SwipesMoveToTheNeighbouringLists) {
     showScreen();
     EXPECT_EQ(tableNames(), (std::vector<std::string>{"b.mkv", "a.mkv"}));
-    EXPECT_TRUE(window->writeSnapshotPNG(home() + "/videos.png"));
+    EXPECT_TRUE(window->writeSnapshotPNG(snapshotPath("videos.png")));
     struct Case {
         std::vector<double> steps;
         int expected;
@@ -107,6 +111,42 @@ TEST_F(FilesScreenTest, SwipesMoveToTheNeighbouringLists) {
     window->drag({content.midX() - 100, content.midY()}, {content.midX() + 100, content.midY()}, 8);
     advance(0.5);
     EXPECT_EQ(screen->currentListType(), 1);
+}
+
+// A clip made by ffmpeg is parsed for real: its grid tile shows the movie placeholder until the parse
+// thread ends, then the clip's first picture (all red) in the tile's picture area.
+TEST_F(FilesScreenTest, AVideoTileFlipsInItsFirstPictureWhenTheRealParseEnds) {
+    const std::string clip = documents + "/red.mp4";
+    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i color=c=red:s=320x240:d=1 -pix_fmt yuv420p " + clip +
+                           " >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    platform::UserDefaults::standardUserDefaults()->setInteger(2, "VideoDisplayMode");  // the grid
+    showScreen();
+    auto grid = screen->gridView();
+    ASSERT_TRUE(grid);
+    std::shared_ptr<VXVideoGridViewCell> tile;
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& cell : grid->visibleCells()) {
+            auto video = std::dynamic_pointer_cast<VXVideoGridViewCell>(cell);
+            if (video && video->record() && video->record()->fileName().value_or("") == "red.mp4") tile = video;
+        }
+        return tile != nullptr;
+    }));
+    ASSERT_TRUE(runUntil([&] { return tile->image() && tile->image() != VXImage::movie(); }, 30));
+    EXPECT_FALSE(tile->isWatchingParse());
+    advance(1.0);  // the flip's animation ends
+    window->layoutIfNeeded();
+    auto picture = window->snapshotImage();
+    ASSERT_TRUE(picture);
+    const platform::Data png = picture->pngData();
+    std::ofstream(snapshotPath("videos-grid-parsed.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.bytes()), static_cast<std::streamsize>(png.length()));
+    const platform::Rect area = tile->imageView()->convertRectToView(tile->imageView()->bounds(), window.get());
+    const platform::Color centre = picture->pixelAt(static_cast<int>(area.midX()), static_cast<int>(area.midY()));
+    EXPECT_GT(centre.red(), 0.8);
+    EXPECT_LT(centre.green(), 0.2);
+    EXPECT_LT(centre.blue(), 0.2);
 }
 
 TEST_F(FilesScreenTest, EachListKeepsItsSortDirectionAndHistorySortsByTime) {

@@ -3,6 +3,7 @@
 // the tablet screen (768 x 1024), driven by touches through the window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -98,6 +99,11 @@ protected:
         const platform::Rect r = view->convertRectToView(view->bounds(), window.get());
         window->tap({r.midX(), r.midY()});
         advance(0);
+    }
+    // Where a picture of a screen is kept after the run.
+    static std::string snapshotPath(const std::string& name) {
+        std::filesystem::create_directories(KESU_MEDIALISTS_SNAPSHOT_DIR);
+        return std::string(KESU_MEDIALISTS_SNAPSHOT_DIR) + "/" + name;
     }
     // Presses a button of the front alert.
     bool clickAlert(long index) {
