@@ -4,6 +4,8 @@
 
 #include "p2p/net/Scramble.h"
 #include "p2p/net/servers/ServerWire.h"
+#include "p2p/net/servers/UserSession.h"
+#include "p2p/net/servers/Users.h"
 
 fakes::Bytes MemberRequest::Value(uint16_t id) const {
     for (const auto& [blockId, value] : blocks) {
@@ -70,4 +72,73 @@ fakes::Bytes Concat(std::initializer_list<fakes::Bytes> parts) {
     fakes::Bytes out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
+}
+
+MemberLoginScript::MemberLoginScript()
+    : loginBlocks(Concat({Block32(SDT_result, 0), Block(1, Text("alice")), Block(6, Text("SESSION6")),
+                          Block32(30, 10), Block(35, Text("CLOUD035")), Block(43, fakes::Bytes{1})})) {}
+
+fakes::FakeTcpEndpoint::Reply MemberLoginScript::Handle(const fakes::Bytes& message) {
+    MemberRequest request = DecodeMemberRequest(message, false, 0);
+    uint32_t key = 0;
+    bool scrambled = false;
+    if (request.command != MEMBER_CMD_KEY_EXCHANGE) {
+        scrambled = true;
+        key = kExchangeKey;
+        request = DecodeMemberRequest(message, true, key);
+        if (request.command != MEMBER_CMD_SESSION_KEY) {
+            key = kSessionKey;
+            request = DecodeMemberRequest(message, true, key);
+        }
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    requests.push_back(request);
+    fakes::Bytes body;
+    switch (request.command) {
+        case MEMBER_CMD_KEY_EXCHANGE:
+            body = Concat({Block32(32, kExchangeKey), Block32(SDT_result, 0)});
+            break;
+        case MEMBER_CMD_SESSION_KEY:
+            body = Concat({Block32(SDT_result, 0), Block32(33, kSessionKey)});
+            break;
+        case MEMBER_CMD_LOGIN:
+        case MEMBER_CMD_LOGIN_SECOND:
+            body = request.command == MEMBER_CMD_LOGIN_SECOND
+                       ? Concat({Block32(SDT_result, 0), Block(1, Text("alice"))})
+                       : loginBlocks;
+            break;
+        case MEMBER_CMD_KEEPALIVE:
+            if (!keepAliveAnswers.load()) return {{}, true};
+            body = Block32(SDT_result, 0);
+            break;
+        case MEMBER_CMD_LOGOUT:
+            body = Block32(SDT_result, 0);
+            break;
+        default:
+            return {{}, true};
+    }
+    fakes::Bytes reply = EncodeMemberReply(request.command, request.sequence, body, scrambled, key);
+    if (splitLogin && request.command == MEMBER_CMD_LOGIN) {
+        return {{fakes::Bytes(reply.begin(), reply.begin() + 4),
+                 fakes::Bytes(reply.begin() + 4, reply.begin() + 13),
+                 fakes::Bytes(reply.begin() + 13, reply.end())}};
+    }
+    return {{reply}};
+}
+
+std::vector<uint16_t> MemberLoginScript::Commands() {
+    std::lock_guard<std::mutex> guard(lock);
+    std::vector<uint16_t> out;
+    for (const auto& r : requests) out.push_back(r.command);
+    return out;
+}
+
+std::vector<MemberRequest> MemberLoginScript::Requests() {
+    std::lock_guard<std::mutex> guard(lock);
+    return requests;
+}
+
+MemberRequest MemberLoginScript::Last() {
+    std::lock_guard<std::mutex> guard(lock);
+    return requests.back();
 }

@@ -2,8 +2,10 @@
 
 // The member servers' side of the framing, for the loopback fakes: decoding requests, encoding replies.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,3 +30,24 @@ fakes::Bytes Block32(uint16_t id, uint32_t value);
 fakes::Bytes Block16(uint16_t id, uint16_t value);
 fakes::Bytes Text(const std::string& text);
 fakes::Bytes Concat(std::initializer_list<fakes::Bytes> parts);
+
+// The member login server: key exchange, session key, login with scripted blocks, keep-alives and
+// logouts. Requests under a key are recognised by the command they decode to.
+struct MemberLoginScript {
+    static constexpr uint32_t kExchangeKey = 0x0BADF00D;
+    static constexpr uint32_t kSessionKey = 0x5EC0A17E;
+
+    MemberLoginScript();
+    fakes::FakeTcpEndpoint::Reply Handle(const fakes::Bytes& message);
+    std::vector<uint16_t> Commands();
+    std::vector<MemberRequest> Requests();
+    MemberRequest Last();
+
+    std::mutex lock;
+    // The login reply's blocks: by default a success naming "alice", session "SESSION6", keep-alives
+    // every 10 s, cloud session "CLOUD035" and a validated e-mail.
+    fakes::Bytes loginBlocks;
+    bool splitLogin = false;  // the login reply in three pieces
+    std::atomic<bool> keepAliveAnswers{true};
+    std::vector<MemberRequest> requests;  // decoded
+};

@@ -13,76 +13,8 @@
 namespace {
 
 using fakes::Bytes;
-constexpr uint32_t kExchangeKey = 0x0BADF00D;
-constexpr uint32_t kSessionKey = 0x5EC0A17E;
+constexpr uint32_t kSessionKey = MemberLoginScript::kSessionKey;
 const std::string kUserId(40, 'U');
-
-// The member login server: key exchange, session key, login with scripted blocks, keep-alives and
-// logouts. Requests under a key are recognised by the command they decode to.
-struct LoginScript {
-    std::mutex lock;
-    Bytes loginBlocks = Concat({Block32(SDT_result, 0), Block(1, Text("alice")), Block(6, Text("SESSION6")),
-                                Block32(30, 10), Block(35, Text("CLOUD035")), Block(43, Bytes{1})});
-    bool splitLogin = false;
-    std::atomic<bool> keepAliveAnswers{true};
-    std::vector<MemberRequest> requests;  // decoded
-
-    fakes::FakeTcpEndpoint::Reply Handle(const Bytes& message) {
-        MemberRequest request = DecodeMemberRequest(message, false, 0);
-        uint32_t key = 0;
-        bool scrambled = false;
-        if (request.command != MEMBER_CMD_KEY_EXCHANGE) {
-            scrambled = true;
-            key = kExchangeKey;
-            request = DecodeMemberRequest(message, true, key);
-            if (request.command != MEMBER_CMD_SESSION_KEY) {
-                key = kSessionKey;
-                request = DecodeMemberRequest(message, true, key);
-            }
-        }
-        std::lock_guard<std::mutex> guard(lock);
-        requests.push_back(request);
-        Bytes body;
-        switch (request.command) {
-            case MEMBER_CMD_KEY_EXCHANGE:
-                body = Concat({Block32(32, kExchangeKey), Block32(SDT_result, 0)});
-                break;
-            case MEMBER_CMD_SESSION_KEY:
-                body = Concat({Block32(SDT_result, 0), Block32(33, kSessionKey)});
-                break;
-            case MEMBER_CMD_LOGIN:
-            case MEMBER_CMD_LOGIN_SECOND:
-                body = request.command == MEMBER_CMD_LOGIN_SECOND ? Concat({Block32(SDT_result, 0), Block(1, Text("alice"))})
-                                                                   : loginBlocks;
-                break;
-            case MEMBER_CMD_KEEPALIVE:
-                if (!keepAliveAnswers.load()) return {{}, true};
-                body = Block32(SDT_result, 0);
-                break;
-            case MEMBER_CMD_LOGOUT:
-                body = Block32(SDT_result, 0);
-                break;
-            default:
-                return {{}, true};
-        }
-        Bytes reply = EncodeMemberReply(request.command, request.sequence, body, scrambled, key);
-        if (splitLogin && request.command == MEMBER_CMD_LOGIN) {
-            return {{Bytes(reply.begin(), reply.begin() + 4), Bytes(reply.begin() + 4, reply.begin() + 13),
-                     Bytes(reply.begin() + 13, reply.end())}};
-        }
-        return {{reply}};
-    }
-    std::vector<uint16_t> Commands() {
-        std::lock_guard<std::mutex> guard(lock);
-        std::vector<uint16_t> out;
-        for (const auto& r : requests) out.push_back(r.command);
-        return out;
-    }
-    MemberRequest Last() {
-        std::lock_guard<std::mutex> guard(lock);
-        return requests.back();
-    }
-};
 
 class UsersTest : public ServerTest {
 protected:
@@ -105,7 +37,7 @@ protected:
         users->SetUserInfo(kUserId.c_str(), "alice", nullptr, nullptr, 3);
         ASSERT_TRUE(StatusBecomes(USER_LOGGED_IN));
     }
-    LoginScript script;
+    MemberLoginScript script;
     std::unique_ptr<CUsers> users;
 };
 
@@ -121,11 +53,7 @@ TEST_F(UsersTest, LoginExchangesKeysAndFillsTheRecord) {
     LogIn();
     EXPECT_EQ(script.Commands(),
               (std::vector<uint16_t>{MEMBER_CMD_KEY_EXCHANGE, MEMBER_CMD_SESSION_KEY, MEMBER_CMD_LOGIN}));
-    std::vector<MemberRequest> requests;
-    {
-        std::lock_guard<std::mutex> guard(script.lock);
-        requests = script.requests;
-    }
+    std::vector<MemberRequest> requests = script.Requests();
     EXPECT_EQ(requests[0].Value(34), Bytes{16});
     EXPECT_EQ(requests[0].bodyLength, 8);
     EXPECT_EQ(requests[1].Value(1), Text("alice"));
