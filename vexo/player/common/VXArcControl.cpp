@@ -1,5 +1,7 @@
 #include "vexo/player/common/VXArcControl.h"
 
+#include <cairo.h>
+
 #include <cmath>
 
 #include "platform/ui/GraphicsContext.h"
@@ -8,6 +10,17 @@ namespace vexo {
 
 using platform::Point;
 using platform::Rect;
+
+VXOwnBacking::VXOwnBacking(platform::GraphicsContext& context) : _context(context) {
+    cairo_push_group(_context.cairo());
+}
+
+VXOwnBacking::~VXOwnBacking() {
+    cairo_t* cr = _context.cairo();
+    cairo_pop_group_to_source(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_paint(cr);
+}
 
 void VXArcControl::initWithFrame(const Rect& frame) {
     Control::initWithFrame(frame);
@@ -102,6 +115,7 @@ void VXArcMenuView::enableControl(bool enabled) {
 void VXArcProgressView::drawRect(const Rect&) {
     platform::GraphicsContext* c = platform::GraphicsContext::current();
     if (!c) return;
+    VXOwnBacking backing(*c);
     const Point o = _origin;
     const double r = _radius, s = _startRadians, w = _wholeRadians, t = _trackWidth;
     const double e = s + static_cast<double>(_progress) * w;

@@ -19,6 +19,19 @@ class Image;
 
 namespace vexo {
 
+// Gives a view's drawing its own backing while it lives, as a layer of its own would: the clear and
+// destination blends of the rings then act on the view's own pixels, not on what lies beneath it.
+class VXOwnBacking {
+public:
+    explicit VXOwnBacking(platform::GraphicsContext& context);
+    ~VXOwnBacking();
+    VXOwnBacking(const VXOwnBacking&) = delete;
+    VXOwnBacking& operator=(const VXOwnBacking&) = delete;
+
+private:
+    platform::GraphicsContext& _context;
+};
+
 class VXArcControl : public platform::Control {
 public:
     static std::shared_ptr<VXArcControl> create(const platform::Rect& frame = {}) {

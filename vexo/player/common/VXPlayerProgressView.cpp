@@ -59,6 +59,7 @@ void VXPlayerProgressView::setRadius(float r) {
 void VXPlayerProgressView::drawRect(const Rect&) {
     platform::GraphicsContext* c = platform::GraphicsContext::current();
     if (!c) return;
+    VXOwnBacking backing(*c);
     const double r = radius(), a = startRadians(), sweep = wholeRadians(), w = trackWidth();
     const platform::Point o = origin();
     const platform::Point center{o.x + 20, o.y + 10};

@@ -264,8 +264,9 @@ void VXSectorPlayerprogressView::drawMoiveTotalTimeText(const std::string& text,
 void VXSectorPlayerprogressView::drawRect(const Rect& rect) {
     platform::GraphicsContext* c = platform::GraphicsContext::current();
     if (!c) return;
+    VXOwnBacking backing(*c);
     drawTrack(*c, false);
-    // Grey only where the view is still empty (the erased, unplayed part). The platform's destination-atop
+    // Grey only where the view is still empty (the erased, unplayed part). The drawing's destination-atop
     // is unbounded and would wipe the track outside each segment; destination-over paints the same pixels
     // inside an opaque shape and leaves the rest alone.
     c->setBlendMode(platform::BlendMode::DestinationOver);

@@ -91,7 +91,10 @@ void VXSectorProgressView::drawTrack(platform::GraphicsContext& c, bool roundCap
 }
 
 void VXSectorProgressView::drawRect(const platform::Rect&) {
-    if (auto* c = platform::GraphicsContext::current()) drawTrack(*c, true);
+    if (auto* c = platform::GraphicsContext::current()) {
+        VXOwnBacking backing(*c);
+        drawTrack(*c, true);
+    }
 }
 
 }  // namespace vexo
