@@ -117,8 +117,11 @@ TEST_F(ShownRunningTest, TheOneHandControlAndTheAssetPlayerScreen) {
             break;
         }
     }
-    // At the left edge, mirrored, with the buttons turned upright.
-    panel->setFrame({0, 768 - w, w, w});
+    // At the left edge, mirrored, with the ring buttons turned.
+    // The panel turned a quarter so that its arc centres on the bottom-left corner.
+    panel->setTransform(platform::AffineTransform::rotation(kPi / 2));
+    panel->setCenter({w / 2 - 0.5, 768 - w / 2});
+    ASSERT_LE(panel->frame().x(), 0);
     panel->setButtonImagetransForm(true);
     ASSERT_TRUE(window->writeSnapshotPNG(file("onehand-left.png")));
     for (long tag : {3, 4}) {
