@@ -169,9 +169,9 @@ protected:
     std::vector<std::shared_ptr<VXNetDownloadRecord>> _stoppedForTelevision;
     float _currentVolume = 0;
     bool _bMute = false;
+    std::shared_ptr<VXSingleHandPlayerView> _singleHandPlayerView;
     // The picker: the list screen, its navigation controller, the popover on the tablet, and the object
     // that serves the list's rows on this screen's behalf.
-    std::shared_ptr<VXSingleHandPlayerView> _singleHandPlayerView;
     class VideoListSource;
     std::shared_ptr<VXVideoListViewController> _videoListViewController;
     std::shared_ptr<platform::NavigationController> _videoListNavigation;
