@@ -6,8 +6,12 @@
 #include "platform/foundation/Timer.h"
 #include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/TableViewCell.h"
 #include "vexo/foundation/UserDefaultsAdditions.h"
+#include "vexo/foundation/VXDevice.h"
 #include "vexo/foundation/VXLog.h"
 #include "vexo/foundation/VXPreferenceProxy.h"
 #include "vexo/multiscreen/NScreenControlView.h"
@@ -15,7 +19,9 @@
 #include "vexo/netmodule/VXLinkFormat.h"
 #include "vexo/player/VXPlayerDelegate.h"
 #include "vexo/player/VXPlayerView.h"
+#include "vexo/player/common/VXPlayerNavigationBar.h"
 #include "vexo/player/common/VXPlayerSlider.h"
+#include "vexo/player/video/VXVideoListViewController.h"
 #include "vexo/uikit/UIBarAdditions.h"
 #include "vexo/uikit/UIViewAdditions.h"
 
@@ -50,11 +56,13 @@ void VXPlayerViewController::play() {
         v->setButtonForPlayState(true);
         v->enableForwardAndBackwardControl(true);
     }
+    if (_singleHandPlayerView) _singleHandPlayerView->setButtonForPlayState(true);
 }
 
 void VXPlayerViewController::pause() {
     if (auto p = player()) p->pause();
     if (auto v = playerView()) v->setButtonForPlayState(false);
+    if (_singleHandPlayerView) _singleHandPlayerView->setButtonForPlayState(false);
 }
 
 void VXPlayerViewController::stop() {
@@ -109,6 +117,10 @@ void VXPlayerViewController::refreshTimerFired() {
     if (!v) return;
     auto p = player();
     if (!v->controlViewHidden() && p && p->state() == 1) v->setElapsedTime(p->currentTime());
+    if (_singleHandPlayerView && p) {
+        _singleHandPlayerView->setTotalTime(p->duration());
+        if (p->state() == 1) _singleHandPlayerView->setElapsedTime(p->currentTime());
+    }
     if (_controlViewTimer-- < 0) {
         v->setControlViewHidden(true);
         platform::Application::sharedApplication()->setStatusBarHidden(true, true);
@@ -232,6 +244,31 @@ void VXPlayerViewController::viewDidAppear(bool animated) {
         if (auto screen = weak.lock()) screen->refreshTimerFired();
     });
     platform::SystemVolume::setVolume(_currentVolume);
+    placeSingleHandPlayerView();
+}
+
+void VXPlayerViewController::placeSingleHandPlayerView() {
+    const bool wanted = UserDefaultsAdditions::objectForKey(kSingleHandKey).intValue() == 1;
+    auto overlay = playerView();
+    if (!wanted || !overlay) {
+        if (_singleHandPlayerView) _singleHandPlayerView->removeFromSuperview();
+        _singleHandPlayerView.reset();
+        return;
+    }
+    if (!_singleHandPlayerView) {
+        _singleHandPlayerView = VXSingleHandPlayerView::create();
+        _singleHandPlayerView->setDelegate(std::static_pointer_cast<VXSingleHandPlayerViewDeletate>(self()));
+        _singleHandPlayerView->setDelegatePV(std::static_pointer_cast<VXPlayerViewDelegate>(self()));
+        _singleHandPlayerView->setAutoresizingMask(platform::FlexibleLeftMargin |
+                                                   platform::FlexibleTopMargin);
+    }
+    auto panel = _singleHandPlayerView;
+    const platform::Rect b = overlay->bounds();
+    const platform::Size size = panel->bounds().size;
+    panel->setFrame({b.width() - size.width, b.height() - size.height, size.width, size.height});
+    overlay->addSubview(panel);
+    panel->setCurrentVolume(_bMute ? 0.0f : _currentVolume);
+    panel->setDownloadRecordHash(isLocalPlaying() ? std::nullopt : currentRecordHash());
 }
 
 void VXPlayerViewController::viewWillDisappear(bool animated) {
@@ -330,6 +367,7 @@ void VXPlayerViewController::volumeDidChanged(const platform::Notification&) {
         const float volume = platform::SystemVolume::volume();
         auto v = playerView();
         if (v) v->setCurrentVolume(volume);
+        if (_singleHandPlayerView) _singleHandPlayerView->setCurrentVolume(volume);
         _currentVolume = volume;
         _bMute = volume == 0.0f;
         if (v) v->setMute(_bMute);
@@ -446,6 +484,87 @@ void VXPlayerViewController::handleApplicationWillEnterForgroundNotification(con
 
 void VXPlayerViewController::handleP2PInitCompleteNotification(const platform::Notification&) {
     VXLOG(kLogArea, "p2p init complete\n");
+}
+
+// ---- play-list picker ----
+
+// Serves the list's table for the screen: one row per play-list entry, and a choice goes to the screen.
+class VXPlayerViewController::VideoListSource : public platform::TableViewDataSource,
+                                                public platform::TableViewDelegate {
+public:
+    explicit VideoListSource(std::weak_ptr<VXPlayerViewController> screen) : _screen(std::move(screen)) {}
+
+    long tableViewNumberOfRowsInSection(platform::TableView&, long) override {
+        auto screen = _screen.lock();
+        return screen ? static_cast<long>(screen->videoNames().size()) : 0;
+    }
+    std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& path) override {
+        static const std::string kIdentifier = "Cell";
+        auto cell = table.dequeueReusableCellWithIdentifier(kIdentifier);
+        if (!cell) cell = platform::TableViewCell::create(platform::TableViewCellStyle::Default, kIdentifier);
+        cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
+        auto screen = _screen.lock();
+        const auto names = screen ? screen->videoNames() : std::vector<std::string>{};
+        const auto row = static_cast<size_t>(path.row);
+        cell->textLabel()->setText(row < names.size() ? names[row] : std::string());
+        return cell;
+    }
+    void tableViewDidSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath& path) override {
+        if (auto screen = _screen.lock()) screen->videoListDidSelectRow(path.row);
+    }
+
+private:
+    std::weak_ptr<VXPlayerViewController> _screen;
+};
+
+void VXPlayerViewController::showTableViewMovieList() {
+    if (!_videoListViewController) {
+        _videoListViewController = VXVideoListViewController::create();
+        _videoListSource = std::make_shared<VideoListSource>(self());
+        auto table = _videoListViewController->tableView();
+        table->setDataSource(_videoListSource);
+        table->setDelegate(_videoListSource);
+        _videoListNavigation = platform::NavigationController::create(_videoListViewController);
+    }
+    _videoListViewController->tableView()->reloadData();
+    auto overlay = playerView();
+    if (VXIsPad() && overlay) {
+        if (!_videoListPopover) _videoListPopover = platform::PopoverController::create(_videoListNavigation);
+        _videoListPopover->setPopoverContentSize({480, overlay->bounds().height()});
+        // The top bar's right end, where its logo sits, stays active while the list is shown.
+        auto bar = overlay->naviBar();
+        const platform::Rect barFrame =
+            bar ? bar->frame() : platform::Rect(0, 0, overlay->bounds().width(), 44);
+        const platform::Rect anchor{barFrame.maxX() - 60, barFrame.minY(), 60, barFrame.height()};
+        if (bar) _videoListPopover->setPassthroughViews({bar});
+        _videoListPopover->presentPopoverFromRect(anchor, overlay, platform::PopoverArrowDirectionUp, true);
+    } else if (!_videoListShownModally) {
+        _videoListShownModally = true;
+        presentModalViewController(_videoListNavigation, true);
+    }
+}
+
+void VXPlayerViewController::hideTableViewMovieList() {
+    if (_videoListPopover && _videoListPopover->isPopoverVisible())
+        _videoListPopover->dismissPopoverAnimated(true);
+    if (_videoListShownModally) {
+        _videoListShownModally = false;
+        dismissModalViewControllerAnimated(true);
+    }
+}
+
+bool VXPlayerViewController::isTableViewMovieListHidden() const {
+    return !(_videoListPopover && _videoListPopover->isPopoverVisible()) && !_videoListShownModally;
+}
+
+void VXPlayerViewController::videoListDidSelectRow(long row) {
+    if (row < 0 || row >= vidoeCount()) return;
+    saveCurrentPlaybackTime();
+    hideTableViewMovieList();
+    close();
+    moveToVideoAtIndex(static_cast<int32_t>(row));
+    loadAndPlayCurrentVideo();
 }
 
 }  // namespace vexo

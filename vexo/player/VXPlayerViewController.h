@@ -11,8 +11,11 @@
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
 #include "vexo/player/VXPlayerMediaRecordsViewController.h"
 #include "vexo/player/VXPlayerViewDelegate.h"
+#include "vexo/player/common/VXSingleHandPlayerView.h"
 
 namespace platform {
+class NavigationController;
+class PopoverController;
 class Timer;
 struct Notification;
 }  // namespace platform
@@ -26,6 +29,7 @@ namespace vexo {
 class VXPlayerDelegate;
 class VXPlayerView;
 class VXNetDownloadRecord;
+class VXVideoListViewController;
 
 inline constexpr const char* VXNoti_resumePlay = "VXNoti_resumePlay";
 // The user default of the player's volume.
@@ -36,7 +40,8 @@ inline constexpr const char* kLastConnectDeviceFile = "/Library/Preferences/last
 class VXPlayerViewController : public VXPlayerMediaRecordsViewController,
                                public VXPlayerViewDelegate,
                                public NScreenConnectDelegate,
-                               public NScreenQuitDelegate {
+                               public NScreenQuitDelegate,
+                               public VXSingleHandPlayerViewDeletate {
 public:
     ~VXPlayerViewController() override;
 
@@ -99,6 +104,31 @@ public:
     // One-hand control: buttons 1 pause, 2 play, 3 forward, 4 backward, 5 mute; controls 1 seek, 2 volume.
     void singleHandPlayerViewButtonTouchUpinsde(int code);
     void singleHandPlayerViewProgressControl(int control, float progress);
+    void singleHandPlayerViewButtonTouchUpinsde(VXSingleHandPlayerView&, int tag) override {
+        singleHandPlayerViewButtonTouchUpinsde(tag);
+    }
+    void singleHandPlayerViewProgressControl(VXSingleHandPlayerView&, int ring, float progress) override {
+        singleHandPlayerViewProgressControl(ring, progress);
+    }
+
+    // The one-hand control, placed over the overlay's bottom-right corner (under a right thumb) when the
+    // "singleHand" default is 1; none otherwise.
+    const std::shared_ptr<VXSingleHandPlayerView>& singleHandPlayerView() const {
+        return _singleHandPlayerView;
+    }
+    void placeSingleHandPlayerView();
+
+    // ---- play-list picker ----
+    // On the tablet a 480-point popover from the top bar's right end, pointing up; elsewhere a modal list.
+    void showTableViewMovieList();
+    void hideTableViewMovieList();
+    bool isTableViewMovieListHidden() const;
+    // A chosen row: the position is saved, the list hidden, the item closed, and the chosen one played.
+    void videoListDidSelectRow(long row);
+    const std::shared_ptr<VXVideoListViewController>& videoListViewController() const {
+        return _videoListViewController;
+    }
+    const std::shared_ptr<platform::PopoverController>& videoListPopover() const { return _videoListPopover; }
 
     // ---- television ----
     void didFinishSearchDevice() override;
@@ -139,6 +169,15 @@ protected:
     std::vector<std::shared_ptr<VXNetDownloadRecord>> _stoppedForTelevision;
     float _currentVolume = 0;
     bool _bMute = false;
+    std::shared_ptr<VXSingleHandPlayerView> _singleHandPlayerView;
+    // The picker: the list screen, its navigation controller, the popover on the tablet, and the object
+    // that serves the list's rows on this screen's behalf.
+    class VideoListSource;
+    std::shared_ptr<VXVideoListViewController> _videoListViewController;
+    std::shared_ptr<platform::NavigationController> _videoListNavigation;
+    std::shared_ptr<platform::PopoverController> _videoListPopover;
+    std::shared_ptr<VideoListSource> _videoListSource;
+    bool _videoListShownModally = false;
     bool _bLockScreenOrientaion = false;
     bool _bVolumeChangeCozMute = false;
 };

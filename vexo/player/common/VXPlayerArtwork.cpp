@@ -203,6 +203,84 @@ void logo(GraphicsContext& c, Size s, const Color& colour) {
     triangle(c, s.width * 0.4, s.height * 0.28, s.width * 0.25, s.height * 0.44, true);
 }
 
+// A quarter disc (or ring, inner > 0) about the point (cx, cy), filled with the colour.
+void quarter(GraphicsContext& c, double cx, double cy, double outer, double inner, const Color& colour) {
+    c.setFillColor(colour);
+    c.beginPath();
+    c.addArc(cx, cy, outer, M_PI, 1.5 * M_PI, false);
+    if (inner > 0)
+        c.addArc(cx, cy, inner, 1.5 * M_PI, M_PI, true);
+    else
+        c.addLineTo(cx, cy);
+    c.closePath();
+    c.fillPath();
+}
+
+// The one-hand control: its quarter panel (460 points, so that the play ring's fixed touch band of 370 to
+// 440 points lies on it), the ring tracks drawn where the rings place them, thumbs and round buttons that
+// show the action a tap performs.
+void singleHandArtworks(std::vector<Artwork>& out) {
+    const Size button{64, 64};
+    auto disc = [](GraphicsContext& c, Size s) {
+        c.setFillColor(Color(0, 0, 0, 0.55));
+        c.fillEllipseInRect({2, 2, s.width - 4, s.height - 4});
+    };
+    out.push_back({"singHandOper_background.png", {460, 460}, [](GraphicsContext& c, Size s, const Color&) {
+                       quarter(c, s.width, s.height, s.width, 0, Color(0.08, 0.08, 0.08, 0.72));
+                   }});
+    out.push_back({"volume_slider_max_bg.png", {230, 230}, [](GraphicsContext& c, Size s, const Color&) {
+                       quarter(c, s.width, s.height, s.width, 0, Color(0, 0, 0, 0.35));
+                   }});
+    // The play ring's track: the ring lies around (width − 18, height + 24) of the picture.
+    out.push_back({"play_progress_track.png", {440, 440}, [](GraphicsContext& c, Size s, const Color&) {
+                       quarter(c, s.width - 18, s.height + 24, 432, 404, kTrackBlue);
+                   }});
+    // The volume ring's track: around (width − 22, height − 2) of the picture.
+    out.push_back({"single_volume_slider_max.png", {220, 220}, [](GraphicsContext& c, Size s, const Color&) {
+                       quarter(c, s.width - 22, s.height - 2, 208, 186, kTrackBlue);
+                   }});
+    out.push_back({"play_progress_thumb.png", {30, 30}, [](GraphicsContext& c, Size s, const Color&) {
+                       ball(c, s, Color(1, 1, 1, 1), Color(0, 0, 0, 0.35));
+                   }});
+    out.push_back(
+        {"play_progress_thumb_highlighted.png", {30, 30}, [](GraphicsContext& c, Size s, const Color&) {
+             ball(c, s, Color(1, 1, 1, 1), kGlyphHighlighted);
+         }});
+    out.push_back({"single_volume_arrow.png", {26, 26}, [](GraphicsContext& c, Size s, const Color&) {
+                       ball(c, s, Color(1, 1, 1, 1), Color(0, 0, 0, 0.35));
+                   }});
+    out.push_back(
+        {"single_volume_arrow_highlighted.png", {26, 26}, [](GraphicsContext& c, Size s, const Color&) {
+             ball(c, s, Color(1, 1, 1, 1), kGlyphHighlighted);
+         }});
+    // Shown while playing: a tap pauses.
+    out.push_back({"btn_single_forward.png", button, [disc](GraphicsContext& c, Size s, const Color& k) {
+                       disc(c, s);
+                       pause(c, s, k);
+                   }});
+    // Shown while paused: a tap plays.
+    out.push_back({"btn_single_pause.png", button, [disc](GraphicsContext& c, Size s, const Color& k) {
+                       disc(c, s);
+                       play(c, s, k);
+                   }});
+    out.push_back({"btn_single_play.png", button, [disc](GraphicsContext& c, Size s, const Color& k) {
+                       disc(c, s);
+                       skip(c, s, k, true);
+                   }});
+    out.push_back({"btn_single_backward.png", button, [disc](GraphicsContext& c, Size s, const Color& k) {
+                       disc(c, s);
+                       skip(c, s, k, false);
+                   }});
+    out.push_back({"btn_single_volume.png", button, [disc](GraphicsContext& c, Size s, const Color& k) {
+                       disc(c, s);
+                       speaker(c, s, k, false);
+                   }});
+    out.push_back({"btn_single_volume_mute.png", button, [disc](GraphicsContext& c, Size s, const Color& k) {
+                       disc(c, s);
+                       speaker(c, s, k, true);
+                   }});
+}
+
 // A normal and a highlighted file from one glyph.
 void pair(std::vector<Artwork>& out, const std::string& normal, const std::string& highlighted, Size size,
           const std::function<void(GraphicsContext&, Size, const Color&)>& glyph) {
@@ -262,6 +340,7 @@ std::vector<Artwork> artworks() {
     out.push_back({"SliderMaxTrack.png", {10, 6}, [](GraphicsContext& c, Size s, const Color&) {
                        track(c, s, Color(0.75, 0.75, 0.75, 0.9));
                    }});
+    singleHandArtworks(out);
     return out;
 }
 

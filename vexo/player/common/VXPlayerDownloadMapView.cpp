@@ -33,6 +33,11 @@ std::uint8_t* sharedBuffer() {
 
 void VXPlayerDownloadMapView::setBitInfoQuery(BitInfoQuery q) { query() = q ? q : &facadeQuery; }
 void VXPlayerDownloadMapView::resetBitInfoQuery() { query() = &facadeQuery; }
+int VXPlayerDownloadMapView::queryBitInfo(const std::string& hash, std::uint8_t* buffer,
+                                          std::uint32_t* length) {
+    return query().load()(hash, buffer, length);
+}
+std::uint8_t* VXPlayerDownloadMapView::sharedBitInfoBuffer() { return sharedBuffer(); }
 
 VXPlayerDownloadMapView::~VXPlayerDownloadMapView() {
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);

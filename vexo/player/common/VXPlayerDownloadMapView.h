@@ -70,6 +70,10 @@ public:
     // The facade call (the shared engine facade's unless a test puts another in its place).
     static void setBitInfoQuery(BitInfoQuery query);
     static void resetBitInfoQuery();
+    // Asks the current facade call, and the one process-wide buffer it fills (main thread only); the
+    // one-hand play ring draws its piece map from the same pair.
+    static int queryBitInfo(const std::string& hash, std::uint8_t* buffer, std::uint32_t* length);
+    static std::uint8_t* sharedBitInfoBuffer();
 
 private:
     std::optional<std::string> _downloadRecordHash;
