@@ -1,10 +1,14 @@
 // The navigation resource folder: seeding from the package, and the version check against a loopback
 // update server and archive host, with archives made by Info-ZIP.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <thread>
 
 #include "browser/shell/UpdateServiceSettings.h"
 #include "browser/startpage/LMPluginStartView.h"
@@ -278,6 +282,55 @@ TEST_F(ResourceCheckTest, AReplyAfterTheDownloaderGaveUpCountsAsNone) {
     becomeActive();
     EXPECT_EQ(archives.requestCount("/nav.zip"), 0u);
     EXPECT_EQ(from(), "installed");
+}
+
+TEST_F(ResourceCheckTest, AReaderDuringTheSwapsMeetsOneWholeFolderOrTheOther) {
+    // A reader keeps opening the folder and reading two files through it, while three newer archives are
+    // installed one after the other.
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0}, missing{0}, mixed{0};
+    std::thread reader([&] {
+        while (!stop) {
+            int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            if (dir < 0) {
+                ++missing;
+                continue;
+            }
+            auto read = [dir](const char* name) {
+                std::string text;
+                int fd = ::openat(dir, name, O_RDONLY);
+                if (fd < 0) return std::string("?");
+                char buffer[64];
+                ssize_t n = ::read(fd, buffer, sizeof buffer);
+                ::close(fd);
+                return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+            };
+            std::string a = read("from.txt"), b = read("twin.txt");
+            ::close(dir);
+            if (a != b) ++mixed;
+            ++reads;
+        }
+    });
+    install(platform::Value(11), "installed");
+    writeFile(folder / "twin.txt", "installed");
+    for (int version = 12; version <= 14; ++version) {
+        std::string tag = "v" + std::to_string(version);
+        answer(reply(std::to_string(version)));
+        serve(fakes::HTTPResponse::text(
+            200,
+            zipOf(work, tag,
+                  {{"navi_version.plist", versionPlist(version)}, {"from.txt", tag}, {"twin.txt", tag}}),
+            "application/zip"));
+        becomeActive();
+        EXPECT_EQ(from(), tag);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(missing.load(), 0);
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_EQ(upgrades, 3);
+    EXPECT_TRUE(strays().empty());
 }
 
 }  // namespace
