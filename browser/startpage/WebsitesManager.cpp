@@ -40,12 +40,11 @@ std::string siblingFolder(const std::string& path, const char* tag) {
 }
 
 // Puts `fresh` in place of `path` in one step, so that readers of `path` meet one folder or the other.
+// Afterwards `fresh` names the old folder (when there was one), which the caller removes.
 bool swapInto(const std::string& fresh, const std::string& path) {
     auto fm = platform::FileManager::defaultManager();
     if (!fm->fileExistsAtPath(path)) return ::rename(fresh.c_str(), path.c_str()) == 0;
-    if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) return false;
-    fm->removeItemAtPath(fresh);  // now the old folder
-    return true;
+    return ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 bool writeAll(int fd, const platform::Data& data) {
@@ -114,7 +113,8 @@ void WebsitesManager::copyResource() {
     std::string fresh = siblingFolder(path, "seed");
     if (fresh.empty()) return;
     fm->removeItemAtPath(fresh);
-    if (!fm->copyItemAtPath(seedPath(), fresh) || !swapInto(fresh, path)) fm->removeItemAtPath(fresh);
+    if (fm->copyItemAtPath(seedPath(), fresh)) swapInto(fresh, path);
+    fm->removeItemAtPath(fresh);
 }
 
 void WebsitesManager::becomeActive() {
@@ -180,6 +180,9 @@ bool WebsitesManager::installArchive(const std::string& zipPath) {
         fm->removeItemAtPath(fresh);
         return false;
     }
+    // The readers of the folder run on the main thread: the old folder goes away there, between them.
+    platform::RunLoop::main().post(
+        [fresh] { platform::FileManager::defaultManager()->removeItemAtPath(fresh); });
     return true;
 }
 

@@ -4,11 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
-#include <thread>
 
 #include "browser/shell/UpdateServiceSettings.h"
 #include "browser/startpage/LMPluginStartView.h"
@@ -17,6 +16,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
@@ -285,34 +285,31 @@ TEST_F(ResourceCheckTest, AReplyAfterTheDownloaderGaveUpCountsAsNone) {
 }
 
 TEST_F(ResourceCheckTest, AReaderDuringTheSwapsMeetsOneWholeFolderOrTheOther) {
-    // A reader keeps opening the folder and reading two files through it, while three newer archives are
-    // installed one after the other.
-    std::atomic<bool> stop{false};
-    std::atomic<int> reads{0}, missing{0}, mixed{0};
-    std::thread reader([&] {
-        while (!stop) {
-            int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-            if (dir < 0) {
-                ++missing;
-                continue;
-            }
-            auto read = [dir](const char* name) {
-                std::string text;
-                int fd = ::openat(dir, name, O_RDONLY);
-                if (fd < 0) return std::string("?");
-                char buffer[64];
-                ssize_t n = ::read(fd, buffer, sizeof buffer);
-                ::close(fd);
-                return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-            };
-            std::string a = read("from.txt"), b = read("twin.txt");
-            ::close(dir);
-            if (a != b) ++mixed;
-            ++reads;
-        }
-    });
+    // A reader on the main thread, like the navigation page, keeps reading two files of the folder while
+    // three newer archives are installed one after the other.
     install(platform::Value(11), "installed");
     writeFile(folder / "twin.txt", "installed");
+    bool stop = false;
+    int reads = 0, broken = 0;
+    // Each read opens the folder once and reads both files through it.
+    std::function<void()> readOnce = [&] {
+        if (stop) return;
+        int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+        auto read = [dir](const char* name) {
+            int fd = ::openat(dir, name, O_RDONLY);
+            if (fd < 0) return std::string();
+            char buffer[64];
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            ::close(fd);
+            return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+        };
+        std::string a = dir < 0 ? "" : read("from.txt"), b = dir < 0 ? "" : read("twin.txt");
+        if (dir >= 0) ::close(dir);
+        if (a.empty() || a != b) ++broken;
+        ++reads;
+        platform::RunLoop::main().post(readOnce);
+    };
+    platform::RunLoop::main().post(readOnce);
     for (int version = 12; version <= 14; ++version) {
         std::string tag = "v" + std::to_string(version);
         answer(reply(std::to_string(version)));
@@ -325,10 +322,9 @@ TEST_F(ResourceCheckTest, AReaderDuringTheSwapsMeetsOneWholeFolderOrTheOther) {
         EXPECT_EQ(from(), tag);
     }
     stop = true;
-    reader.join();
-    EXPECT_GT(reads.load(), 0);
-    EXPECT_EQ(missing.load(), 0);
-    EXPECT_EQ(mixed.load(), 0);
+    advance(0);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(broken, 0);
     EXPECT_EQ(upgrades, 3);
     EXPECT_TRUE(strays().empty());
 }
