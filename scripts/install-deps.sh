@@ -55,6 +55,9 @@ packages=(
   # the desktop window's sound on the speakers (PulseAudio's simple API), and its shown-running checks:
   # a private sound server with a null sink and its recorder, tone analysis, screenshots and X input
   libpulse-dev pulseaudio pulseaudio-utils sox imagemagick xdotool
+  # Info-ZIP, which makes the start page's resource archives in its tests and is the extraction benchmark's
+  # reference
+  zip unzip
 )
 
 missing=()

@@ -1,38 +1,15 @@
 #include "browser/startpage/LMPluginStartView.h"
 
-#include "browser/tabs/LMIncognitoManager.h"
+#include "browser/startpage/LMStartView.h"
 #include "browser/tabs/LMPluginBridge.h"
-#include "browser/tabs/LMViewPluginProtocol.h"
 #include "browser/tabs/LMWebHost.h"
-#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
-#include "platform/ui/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/Image.h"
 
 namespace browser {
-
-namespace {
-
-// A light page with the product's greeting over new tabs.
-class LMPlainStartView : public platform::View, public LMViewPluginProtocol {
-public:
-    void initWithFrame(const platform::Rect& frame) override {
-        platform::View::initWithFrame(frame);
-        setBackgroundColor(platform::Color::rgb255(243, 243, 243));
-        auto label = platform::Label::create(platform::Rect(0, 120, frame.width(), 40));
-        label->setText(platform::Bundle::mainBundle()->localizedStringForKey("KLStartView_Welcome"));
-        label->setFont(platform::Font::boldSystemFontOfSize(24));
-        label->setTextColor(platform::Color::rgb255(120, 128, 140));
-        label->setTextAlignment(platform::TextAlignment::Center);
-        label->setBackgroundColor(std::nullopt);
-        label->setAutoresizingMask(platform::FlexibleWidth);
-        addSubview(label);
-    }
-};
-
-}  // namespace
 
 std::shared_ptr<LMPluginStartView> LMPluginStartView::sharedInstance() {
     return platform::Singletons::get<LMPluginStartView>();
@@ -44,12 +21,31 @@ LMPluginStartView::~LMPluginStartView() {
 
 void LMPluginStartView::setCachePath(const std::string& path) { sharedInstance()->_cachePath = path; }
 
+std::string LMPluginStartView::cachePath() { return sharedInstance()->_cachePath; }
+
 void LMPluginStartView::onLoad() {
     auto self = sharedInstance();
     if (self->_observing) return;
     self->_observing = true;
-    auto center = platform::NotificationCenter::defaultCenter();
+    const std::string images = "StartViewResources.bundle/Images/";
     std::weak_ptr<LMPluginStartView> weak = self;
+    LMPluginBridge::sharedInstance()->insertToolbarItem(
+        kHomeToolbarItemTag, platform::Image::imageNamed(images + "button_nav_home.png"),
+        platform::Image::imageNamed(images + "button_nav_home_pressed.png"),
+        platform::Image::imageNamed(images + "button_nav_home_disable.png"), [weak] {
+            if (auto me = weak.lock()) me->goHome();
+        });
+
+    auto center = platform::NotificationCenter::defaultCenter();
+    // Snapshots are purged on the work queue; the start view hears of it on the main thread.
+    center->addObserver(
+        LMWebHostSnapshotPurgedNotification, nullptr,
+        [weak](const platform::Notification&) {
+            platform::RunLoop::main().post([weak] {
+                if (auto me = weak.lock()) me->mostVisitItemsPurged();
+            });
+        },
+        self.get());
     center->addObserver(
         LMPluginBridgeMostVisitItemsNotification, nullptr,
         [weak](const platform::Notification& n) {
@@ -60,37 +56,46 @@ void LMPluginStartView::onLoad() {
             ++me->_mostVisitAnswers;
         },
         self.get());
-    // A changed list or purged snapshots (announced from the work queue): the shown tiles are asked for
-    // again, on the main thread.
-    for (const char* name : {LMWebHostMostVisitChangedNotification, LMWebHostSnapshotPurgedNotification})
-        center->addObserver(
-            name, nullptr,
-            [weak](const platform::Notification&) {
-                platform::RunLoop::main().post([weak] {
-                    if (auto me = weak.lock(); me && me->_startView)
-                        LMPluginBridge::sharedInstance()->getMostVisitItems();
-                });
-            },
-            self.get());
+}
+
+void LMPluginStartView::onUnload() {
+    auto self = sharedInstance();
+    if (!self->_observing) return;
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(self.get());
+    self->_observing = false;
 }
 
 std::shared_ptr<platform::View> LMPluginStartView::view(const platform::URL&, const std::string&) {
-    auto view = platform::View::make<LMPlainStartView>(platform::Rect(0, 0, 768, 900));
+    auto view = LMStartView::create();
     sharedInstance()->_startView = view;
-    LMPluginBridge::sharedInstance()->getMostVisitItems();
     return view;
 }
 
+std::shared_ptr<platform::View> LMPluginStartView::currentStartView() const { return _startView; }
+
 void LMPluginStartView::onDetachView(const std::shared_ptr<platform::View>&) { _startView.reset(); }
+
+void LMPluginStartView::mostVisitItemsPurged() {
+    if (_startView) _startView->onShow();
+}
 
 void LMPluginStartView::goHome() {
     auto bridge = LMPluginBridge::sharedInstance();
     auto visible = bridge->visibleWeb();
     if (visible && visible->isBlank()) return;
-    platform::URL home = LMIncognitoManager::sharedInstance()->isPrivacyMode()
-                             ? LMWebHost::incognitoBlankPageUrl()
-                             : LMWebHost::starterPageUrl();
+    platform::URL home =
+        *platform::URL::URLWithString(bridge->isIncognito() ? "Oru://newincognitotab" : "Oru://newtab");
     bridge->openUrlInCurrentTab(home, true);
+}
+
+std::string LMPluginStartView::updateChannelIconPath() {
+    std::string cache = cachePath();
+    if (cache.empty()) return {};
+    std::string path = cache + "/channel icon";
+    auto fm = platform::FileManager::defaultManager();
+    bool isDirectory = false;
+    if (fm->fileExistsAtPath(path, &isDirectory) && isDirectory) return path;
+    return fm->createDirectoryAtPath(path, true) ? path : std::string();
 }
 
 }  // namespace browser

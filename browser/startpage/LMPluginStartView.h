@@ -1,7 +1,6 @@
 #pragma once
-// The start page plug-in as far as the browser needs it: its cache folder, the start view shown over new
-// tabs (held as the current one until detached), the most-visited items it last received from the host,
-// and the way home.
+// The start page plug-in: its cache folder, the home button of the tool bar (tag 140) and the way home,
+// and the start views laid over starter pages (the one made last is held until a page detaches it).
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,26 +11,37 @@
 
 namespace browser {
 
+class LMStartView;
+
+inline constexpr long kHomeToolbarItemTag = 140;
+
 class LMPluginStartView : public LMPluginProtocol, public std::enable_shared_from_this<LMPluginStartView> {
 public:
     static std::shared_ptr<LMPluginStartView> sharedInstance();
     static std::string name() { return "LMPluginStartView"; }
     static void setCachePath(const std::string& path);
-    // Listens for the host's most-visited answers and changes, and for purged snapshots.
+    // Empty until the host sets it.
+    static std::string cachePath();
+    // Puts the home button into the tool bar and listens for purged snapshots.
     static void onLoad();
-    static void onUnload() {}
-    // A new start view, held as the current one; it asks the host for the most-visited items.
+    static void onUnload();
+    // A new start view, held as the current one.
     static std::shared_ptr<platform::View> view(const platform::URL& url, const std::string& tabID);
+    // The "channel icon" folder of the cache folder, made when missing; empty when it cannot be made.
+    static std::string updateChannelIconPath();
 
     void onAttachView(const std::shared_ptr<platform::View>&) override {}
     // Forgets the current start view, whatever view is passed.
     void onDetachView(const std::shared_ptr<platform::View>& view) override;
     void clearCache() override {}
-    // Opens the (private or normal) starter page in the current tab unless a blank page is shown.
+    // Opens the (private or normal) starter page in the current tab unless a starter page is shown.
     void goHome();
+    // Snapshots were purged: the current start view is shown again, so it asks for the list.
+    void mostVisitItemsPurged();
 
-    const std::string& cachePath() const { return _cachePath; }
-    const std::shared_ptr<platform::View>& currentStartView() const { return _startView; }
+    std::shared_ptr<platform::View> currentStartView() const;
+    const std::shared_ptr<LMStartView>& startView() const { return _startView; }
+    // The last most-visited answer of the host and how many answers came.
     const std::vector<LMPluginMostVisitItem>& mostVisitItems() const { return _mostVisitItems; }
     int mostVisitAnswers() const { return _mostVisitAnswers; }
 
@@ -39,7 +49,7 @@ public:
 
 private:
     std::string _cachePath;
-    std::shared_ptr<platform::View> _startView;
+    std::shared_ptr<LMStartView> _startView;
     std::vector<LMPluginMostVisitItem> _mostVisitItems;
     int _mostVisitAnswers = 0;
     bool _observing = false;

@@ -20,6 +20,7 @@
 #include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMViewPluginProtocol.h"
+#include "browser/shell/utilities/LMNSURL.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHelper.h"
 #include "browser/webvideo/LMVEXOHelper.h"
@@ -250,6 +251,14 @@ std::string LMPluginBridge::openUrlInCurrentTab(const platform::URL& url, bool i
     }
     auto web = host->openNewWeb(url, true);
     return web ? web->ID() : std::string();
+}
+
+std::string LMPluginBridge::openUrlInCurrentTab(const LMNSURL& url, bool inCurrentTab) {
+    if (!inCurrentTab) return openUrlInCurrentTab(static_cast<const platform::URL&>(url), false);
+    auto web = LMWebHost::sharedInstance()->visibleWeb();
+    if (!web) return {};
+    web->loadUrl(url);
+    return web->ID();
 }
 
 std::shared_ptr<LMPluginWebItem> LMPluginBridge::visibleWeb() const {

@@ -25,6 +25,7 @@ class View;
 namespace browser {
 
 class LMCoverButton;
+class LMNSURL;
 class LMSettingsSectionProtocol;
 class LMTabItem;
 struct LMFavMenuItem;
@@ -121,6 +122,8 @@ public:
     std::string backgroundOpenUrl(const platform::URL& url, bool afterCurrentTab);
     // YES: the visible page loads the address; NO: a new page shown at once.
     std::string openUrlInCurrentTab(const platform::URL& url, bool inCurrentTab);
+    // The same for an address that carries its source tag, which the visible page keeps for its records.
+    std::string openUrlInCurrentTab(const LMNSURL& url, bool inCurrentTab);
     std::shared_ptr<LMPluginWebItem> visibleWeb() const;
     // Empty fields when no page has the id.
     LMPluginWebItem webItemWithID(const std::string& id) const;
