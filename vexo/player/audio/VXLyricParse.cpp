@@ -50,9 +50,9 @@ bool containsTagIgnoringCase(std::string_view line, std::string_view tag) {
     return false;
 }
 
-// Whether the line begins, after blanks, with a time tag: "[", digits, ":".
+// Whether the line begins, after blanks (and a byte-order mark), with a time tag: "[", digits, ":".
 bool beginsWithTimeTag(std::string_view line) {
-    std::size_t i = 0;
+    std::size_t i = line.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
     if (i >= line.size() || line[i] != '[') return false;
     std::size_t digits = 0;

@@ -100,6 +100,35 @@ TEST(LyricParseTest, WithoutTimedLinesThereIsNoLineToHighlight) {
     EXPECT_EQ(parse->playbackTimeForIndex(5), 0);
 }
 
+TEST(LyricParseTest, MalformedTextsGiveWhatTheyHoldAndNoMore) {
+    const std::string hugeTag = "[" + std::string(300, '9') + ":00.00]long";
+    const ParseCase cases[] = {
+        {"brackets and colons only", "[\n[:\n]]]\n[]\n:", {}, 0, {}},
+        {"a tag cut short", "[ti:", {}, 0, {}},
+        {"bytes that are no UTF-8",
+         std::string("\xff\xfe[00:07.00]x\n[00:08.00]\xc3"),
+         {"[00:08.00]\xc3"},
+         0,
+         {8}},
+        {"a byte-order mark before the first tag",
+         "\xEF\xBB\xBF[00:03.00]x",
+         {"\xEF\xBB\xBF[00:03.00]x"},
+         0,
+         {3}},
+        {"a time tag too long to read", hugeTag, {hugeTag}, 0, {0}},
+        {"a separator character inside a line", "[00:01.00]a\u2028b", {"[00:01.00]a"}, 0, {1}},
+    };
+    for (const auto& c : cases) {
+        auto parse = VXLyricParse::create();
+        parse->setLyric(c.text);
+        EXPECT_EQ(parse->lyricStrings(), c.lines) << c.name;
+        EXPECT_EQ(parse->additionalInfoCount(), c.infoCount) << c.name;
+        std::vector<double> times;
+        for (const auto& item : parse->results()) times.push_back(item.playbackTime);
+        EXPECT_EQ(times, c.times) << c.name;
+    }
+}
+
 TEST(LyricParseTest, LineKinds) {
     const std::pair<const char*, int> cases[] = {{"[00:12.34]x", 4}, {"[ti:x]", 1}, {"[ar:x]", 2},
                                                  {"[al:x]", 3},      {"[by:x]", 0}, {"[offset:5]", 1},
