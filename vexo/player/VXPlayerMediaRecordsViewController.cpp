@@ -22,6 +22,7 @@
 #include "vexo/player/VXFFmpegPlayerViewController.h"
 #include "vexo/player/VXPlayMovieViewController.h"
 #include "vexo/player/VXPlayerMessages.h"
+#include "vexo/player/audio/VXAudioPlayerViewController.h"
 
 namespace vexo {
 namespace {
@@ -148,6 +149,8 @@ VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(
             screen = VXFFmpegPlayerViewController::create();
             break;
         case VXPlayerKind::Audio:
+            screen = VXAudioPlayerViewController::create();
+            break;
         case VXPlayerKind::None:
             return nullptr;
     }

@@ -43,7 +43,7 @@ public:
                                                               platform::Error* error);
     static void handleError(int32_t code);
     static bool isLocalPlaying(const std::shared_ptr<VXMediaRecord>& record);
-    // The choice of player for a record (the audio screen answers None until it exists).
+    // The choice of player for a record.
     static VXPlayerKind playerKindForRecord(const VXMediaRecord& record, bool televisionPlaying,
                                             bool softwareDecodeFirst);
     // Hands a record to the television that plays now: the engine serves the record's file and the remote

@@ -1,0 +1,104 @@
+// The lyric lines and the audio player view: the looks of normal and highlighted lines, and the slide
+// that puts the highlighted line's top at the middle of the view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "tests/support/KesuTest.h"
+#include "vexo/player/audio/VXLyricView.h"
+
+namespace {
+
+using vexo::VXAudioPlayerView;
+
+class LyricViewTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        platform::Screen::mainScreen()->setSize({1024, 768});
+        view = VXAudioPlayerView::create({0, 0, 1024, 768});
+        view->layoutIfNeeded();
+    }
+    const std::vector<std::shared_ptr<platform::View>>& lines() const {
+        return view->lyricView()->subviews();
+    }
+    platform::Label& line(std::size_t i) const { return static_cast<platform::Label&>(*lines().at(i)); }
+    bool highlighted(std::size_t i) const {
+        return line(i).textColor() == platform::Color::blueColor() && line(i).font().isBold();
+    }
+    int highlightedCount() const {
+        int n = 0;
+        for (std::size_t i = 0; i < lines().size(); ++i) n += highlighted(i);
+        return n;
+    }
+    double lyricTop() const { return view->lyricView()->frame().origin.y; }
+
+    std::shared_ptr<VXAudioPlayerView> view;
+    const std::vector<std::string> texts{"Title", "[00:01.00]one", "[00:02.00]two", "[00:03.00]three"};
+};
+
+TEST_F(LyricViewTest, TheLinesLieBehindTheControlsAndTakeNoTouches) {
+    auto lyric = view->lyricView();
+    EXPECT_EQ(view->subviews().front(), lyric);
+    EXPECT_EQ(lyric->frame(), view->bounds());
+    EXPECT_FALSE(lyric->isUserInteractionEnabled());
+    view->setFrame({0, 0, 768, 1024});
+    view->layoutIfNeeded();
+    EXPECT_EQ(lyric->frame().size, (platform::Size{768, 1024})) << "resizes with the view";
+}
+
+TEST_F(LyricViewTest, ShownLinesAreNormalUntilOneIsHighlighted) {
+    view->showLyric(texts);
+    ASSERT_EQ(lines().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(line(i).text(), texts[i]);
+        EXPECT_EQ(line(i).textColor(), platform::Color::whiteColor());
+        EXPECT_EQ(line(i).font().pointSize(), 16);
+        EXPECT_FALSE(line(i).font().isBold());
+    }
+    EXPECT_EQ(view->lyricView()->backgroundColor(), platform::Color::blackColor());
+
+    view->setCurrentHighlightedIndex(2);
+    EXPECT_TRUE(highlighted(2));
+    EXPECT_EQ(line(2).font().pointSize(), 20);
+    EXPECT_EQ(highlightedCount(), 1);
+    const double lineTop = view->lyricView()->subviews()[2]->frame().origin.y;
+    EXPECT_DOUBLE_EQ(lyricTop(), 768 / 2.0 - lineTop) << "the highlighted line's top at the middle";
+
+    view->MoveToNextLine();
+    EXPECT_TRUE(highlighted(3));
+    EXPECT_EQ(highlightedCount(), 1);
+    EXPECT_DOUBLE_EQ(lyricTop(), 384 - view->lyricView()->subviews()[3]->frame().origin.y);
+
+    view->MoveToNextLine();
+    EXPECT_EQ(highlightedCount(), 0) << "past the last line nothing is highlighted";
+    EXPECT_DOUBLE_EQ(lyricTop(), 384);
+}
+
+TEST_F(LyricViewTest, IndicesOutsideTheLinesChangeNoLine) {
+    view->showLyric(texts);
+    view->setCurrentHighlightedIndex(0);
+    view->lyricView()->setLabelToNomal(-1);
+    EXPECT_TRUE(highlighted(0)) << "-1 touches no line";
+
+    for (int index : {4, 2147483647, -2}) {
+        view->setCurrentHighlightedIndex(index);
+        EXPECT_EQ(highlightedCount(), 0) << index;
+        EXPECT_DOUBLE_EQ(lyricTop(), 384) << index;
+    }
+    view->MoveToNextLine();
+    EXPECT_EQ(view->lyricView()->currentHighlightedIndex(), -1) << "from -2 one line on";
+    view->setCurrentHighlightedIndex(2147483647);
+    view->MoveToNextLine();
+    EXPECT_EQ(view->lyricView()->currentHighlightedIndex(), 2147483647) << "the index does not wrap";
+
+    view->showLyric({});
+    EXPECT_TRUE(lines().empty());
+    view->setCurrentHighlightedIndex(0);
+    EXPECT_DOUBLE_EQ(lyricTop(), 384);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#pragma once
+// The lyric lines of the audio screen: one label per line, white on black, with one line highlighted in
+// bold blue; and the audio screen's player view, which keeps the lines behind the controls and slides
+// them so that the highlighted line's top sits at its vertical middle. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vexo/player/VXPlayerView.h"
+#include "vexo/uikit/UIMultiLabelView.h"
+
+namespace vexo {
+
+class VXLyricView : public UIMultiLabelView {
+public:
+    static std::shared_ptr<VXLyricView> create(const platform::Rect& frame = {}) {
+        return make<VXLyricView>(frame);
+    }
+
+    // New lines, none highlighted yet (the index goes to 0).
+    void showLyric(const std::vector<std::string>& texts);
+    int32_t currentHighlightedIndex() const { return _currentHighlightedIndex; }
+    void setCurrentHighlightedIndex(int32_t index);
+    // Moves the highlight one line on; the index stops at its largest value instead of wrapping.
+    void highlightedNextText();
+    void highlightedTextForIndex(int32_t index);
+    // Gives line `index` the normal look; an index outside the lines does nothing.
+    void setLabelToNomal(int32_t index);
+    // The top of the highlighted line, or 0 when the index is outside the lines.
+    double offsetYForCurrentHighlightedIndex();
+
+private:
+    int32_t _currentHighlightedIndex = 0;
+};
+
+class VXAudioPlayerView : public VXPlayerView {
+public:
+    // The time a highlight change slides the lines.
+    static constexpr double kLyricMoveDuration = 0.5;
+
+    static std::shared_ptr<VXAudioPlayerView> create(const platform::Rect& frame = {}) {
+        return make<VXAudioPlayerView>(frame);
+    }
+    void initWithFrame(const platform::Rect& frame) override;
+
+    void showLyric(const std::vector<std::string>& texts);
+    void setCurrentHighlightedIndex(int32_t index);
+    void MoveToNextLine();
+    void highlightedTextForIndex(int32_t index);
+    const std::shared_ptr<VXLyricView>& lyricView() const { return _lyricView; }
+
+private:
+    // Puts the highlighted line's top at the middle of this view.
+    void placeLyricView();
+
+    std::shared_ptr<VXLyricView> _lyricView;
+};
+
+}  // namespace vexo
