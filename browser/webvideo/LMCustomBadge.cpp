@@ -30,6 +30,7 @@ void LMCustomBadge::setBageNumber(int number) {
 }
 
 void LMCustomBadge::layoutSubviews() {
+    if (!_backgroundImage) return;
     _backgroundImage->setFrame(bounds());
     auto text = _textLabel->frame().size;
     _textLabel->setFrame(platform::Rect(4, 0, text.width, text.height));

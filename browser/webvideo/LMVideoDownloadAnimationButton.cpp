@@ -33,7 +33,9 @@ void LMVideoDownloadAnimationButton::setAnimationImages(
     _animationImageView->startAnimating();
 }
 
-bool LMVideoDownloadAnimationButton::isAnimating() const { return _animationImageView->isAnimating(); }
+bool LMVideoDownloadAnimationButton::isAnimating() const {
+    return _animationImageView && _animationImageView->isAnimating();
+}
 
 void LMVideoDownloadAnimationButton::startAnimating() {
     if (!isAnimating()) _animationImageView->startAnimating();
@@ -67,6 +69,7 @@ void LMVideoDownloadAnimationButton::removeFromSuperview() {
 
 void LMVideoDownloadAnimationButton::layoutSubviews() {
     platform::Button::layoutSubviews();
+    if (!_animationImageView || !_badge) return;
     double w = bounds().width(), h = bounds().height();
     _animationImageView->setFrame(platform::Rect(5, 6, w - 10, h - 9));
     auto badge = _badge->frame();

@@ -39,6 +39,7 @@ void LMVideoDownloadProgressView::setProgress(float progress) {
 }
 
 void LMVideoDownloadProgressView::layoutSubviews() {
+    if (!_trackView) return;
     double width = bounds().width();
     _trackView->setFrame(platform::Rect(0, 0, std::ceil(width * static_cast<double>(_progress)), kHeight));
 }
