@@ -177,7 +177,7 @@ TEST_F(RootViewTest, ToolBarItemsTakeTheirPlaceByTagAndFavouritesAreRemovedByTit
     controller->insertToolbarItem(140, nullptr, nullptr, nullptr, {});
     std::vector<long> tags;
     for (const auto& item : controller->toolbarItems()) tags.push_back(item->tag());
-    EXPECT_EQ(tags, (std::vector<long>{0, 100, 140, 150, 200, 400}));
+    EXPECT_EQ(tags, (std::vector<long>{0, 100, 140, 150, 200, 350, 400}));
     controller->insertFavMenuItem(std::make_shared<LMFavMenuItem>(LMFavMenuItem{"one", {}, nullptr, 0}));
     controller->insertFavMenuItem(std::make_shared<LMFavMenuItem>(LMFavMenuItem{"two", {}, nullptr, 0}));
     controller->removeFavMenuItem("none");
