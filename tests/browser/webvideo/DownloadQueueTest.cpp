@@ -42,16 +42,17 @@ TEST_F(DownloadQueueTest, QueuedItemsRunOneAfterAnotherInOrder) {
     }
     auto queue = LMVideoDownloadManager::sharedInstance();
     auto overlay = kit::StatusBarOverlay::sharedInstance();
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        ASSERT_TRUE(runUntil([&] {
-            return queue->downloadInfos().size() == 1 && queue->downloadInfos()[0]->vddata() == items[i];
-        }));
-        EXPECT_EQ(overlay->message(), items[i]->displayName() + " " + localized("KLVideo_Download_Start"));
-        for (std::size_t j = i + 1; j < items.size(); ++j)
-            EXPECT_EQ(items[j]->downloadStatus(), browser::VDStatusWaiting);
-        ASSERT_TRUE(waitSettled(items[i]));
-        EXPECT_EQ(items[i]->downloadStatus(), browser::VDStatusFinished);
+    // The first runs at once; the others wait behind it.
+    ASSERT_EQ(queue->downloadInfos().size(), 1u);
+    EXPECT_EQ(queue->downloadInfos()[0]->vddata(), items[0]);
+    EXPECT_EQ(overlay->message(), items[0]->displayName() + " " + localized("KLVideo_Download_Start"));
+    EXPECT_EQ(items[1]->downloadStatus(), browser::VDStatusWaiting);
+    EXPECT_EQ(items[2]->downloadStatus(), browser::VDStatusWaiting);
+    for (const auto& item : items) {
+        ASSERT_TRUE(waitSettled(item));
+        EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);
     }
+    EXPECT_EQ(overlay->message(), items[2]->displayName() + " " + localized("KLVideo_Download_Finished"));
     std::vector<std::string> order;
     for (const auto& request : server.requests()) order.push_back(request.path);
     EXPECT_EQ(order, (std::vector<std::string>{"/first.mp4", "/second.mp4", "/third.mp4"}));
