@@ -12,6 +12,8 @@
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
+#include "browser/webvideo/LMToolBarVideoDownloadItem.h"
+#include "browser/webvideo/LMWebVideoDownloadViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ViewAnimation.h"
 
 namespace browser {
@@ -84,6 +87,12 @@ void LMToolBarItem::setPressedImage(std::shared_ptr<platform::Image> image) {
 void LMToolBarItem::setDisabledImage(std::shared_ptr<platform::Image> image) {
     _disabledImage = image;
     if (_button) _button->setImage(std::move(image), platform::ControlStateDisabled);
+}
+
+void LMToolBarItem::setCustomView(int style, std::shared_ptr<platform::View> customView) {
+    _style = style;
+    if (customView) _size = customView->frame().size;
+    _customView = std::move(customView);
 }
 
 std::shared_ptr<platform::View> LMToolBarItem::view() const {
@@ -157,7 +166,20 @@ void LMToolBar::initWithFrame(const platform::Rect& frame) {
                               [weak](const std::shared_ptr<platform::View>& sender) {
                                   if (auto s = weak.lock()) s->settings(sender);
                               });
-    setItems({_backItem, _forwardItem, _spaceItem, _moreItem});
+    std::shared_ptr<LMToolBarItem> downloadItem = LMToolBarVideoDownloadItem::createBarVideoDownloadItemWithTarget(
+        this,
+        [weak](platform::Control& sender) {
+            if (auto s = weak.lock()) s->showVideoList(sender.sharedView());
+        },
+        platform::ControlEventTouchUpInside);
+    if (downloadItem) {
+        downloadItem->setTag(350);
+        std::vector<std::shared_ptr<LMToolBarItem>> items{_backItem, _forwardItem, _spaceItem, downloadItem,
+                                                          _moreItem};
+        setItems(std::move(items));
+    } else {
+        setItems({_backItem, _forwardItem, _spaceItem, _moreItem});
+    }
 
     _goButton = platform::Button::create(platform::Rect(0, 0, 80, 30));
     if (auto image = platform::Image::imageNamed("button_nav_go.png"))
@@ -227,6 +249,21 @@ void LMToolBar::setToolBarState(std::uint32_t state) {
 }
 
 // ---------------------------------------------------------------- actions
+
+std::shared_ptr<LMToolBarItem> LMToolBar::downloadItem() const {
+    for (const auto& item : _items)
+        if (item->tag() == 350) return item;
+    return nullptr;
+}
+
+void LMToolBar::showVideoList(const std::shared_ptr<platform::View>& sender) {
+    count(16);
+    if (!sender) return;
+    auto navigation = platform::NavigationController::create(
+        LMWebVideoDownloadViewController::initWithStyle(platform::TableViewStyle::Plain));
+    LMSettingGridViewManager::sharedInstance()->popoverViewController(navigation, sender->frame(),
+                                                                      sender->superview());
+}
 
 void LMToolBar::back() {
     count(1);

@@ -75,6 +75,10 @@ public:
     // The view the bar shows for the item (none for the space).
     std::shared_ptr<platform::View> view() const;
 
+protected:
+    // For items made by a subclass around a custom view.
+    void setCustomView(int style, std::shared_ptr<platform::View> customView);
+
 private:
     int _style = 0;
     long _tag = 0;
@@ -123,6 +127,10 @@ public:
     void goTo();
     void onFav(const std::shared_ptr<platform::View>& sender);
     void onCoverButtonTapped();
+    // Opens the video download list in the grid popover from the sender's frame.
+    void showVideoList(const std::shared_ptr<platform::View>& sender);
+    // The video list item (tag 350), when the bar has one.
+    std::shared_ptr<LMToolBarItem> downloadItem() const;
 
     // ---- add-to menu ----
     void wwActionSheetClickedButtonAtIndex(WWActionSheet& sheet, int index) override;

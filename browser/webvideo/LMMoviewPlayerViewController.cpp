@@ -2,6 +2,7 @@
 
 #include "browser/settings/LMSettingManagerLockScreen.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/media/MediaProbe.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
@@ -15,10 +16,16 @@ namespace browser {
 
 std::shared_ptr<LMMoviewPlayerViewController> LMMoviewPlayerViewController::initWithContentURL(
     const std::string& url) {
+    return initWithContentURL(url, {});
+}
+
+std::shared_ptr<LMMoviewPlayerViewController> LMMoviewPlayerViewController::initWithContentURL(
+    const std::string& url, const std::map<std::string, std::string>& formatOptions) {
     auto screen = make<LMMoviewPlayerViewController>();
     screen->_isFirstRotate = true;
     screen->_wantsFullScreenLayout = true;
     auto player = platform::MoviePlayerController::create(url);
+    if (!formatOptions.empty()) platform::MediaProbe::setFormatOptionsForAddress(url, formatOptions);
     player->setControlStyle(platform::MPMovieControlStyleFullscreen);
     player->setScalingMode(platform::MPMovieScalingModeAspectFit);
     player->view()->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
@@ -111,6 +118,7 @@ void LMMoviewPlayerViewController::close() {
     _closed = true;
     _wantsFullScreenLayout = false;
     dismissModalViewControllerAnimated(true);
+    if (auto onClose = std::move(_onClose)) onClose();
 }
 
 void LMMoviewPlayerViewController::onDidEnterBackgroundNotification() {

@@ -2,6 +2,8 @@
 // A full-screen modal screen around the system movie player, for one address: a finished download or a
 // page video played automatically. Until the player can play, a cover with a navigation bar, a done
 // button and a spinner is shown; the screen closes itself when playback finishes or the user leaves.
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,12 @@ class LMMoviewPlayerViewController : public platform::ViewController {
 public:
     // The screen with its player already preparing the content.
     static std::shared_ptr<LMMoviewPlayerViewController> initWithContentURL(const std::string& url);
+    // The same with demuxer options for the player (given before it starts preparing).
+    static std::shared_ptr<LMMoviewPlayerViewController> initWithContentURL(
+        const std::string& url, const std::map<std::string, std::string>& formatOptions);
+    // Called once when the screen closes.
+    void setOnClose(std::function<void()> onClose) { _onClose = std::move(onClose); }
+    bool isClosed() const { return _closed; }
     static std::shared_ptr<LMMoviewPlayerViewController> create(const std::string& url) {
         return initWithContentURL(url);
     }
@@ -50,6 +58,7 @@ private:
     std::shared_ptr<platform::View> _coverView;
     bool _wantsFullScreenLayout = false;
     bool _closed = false;
+    std::function<void()> _onClose;
 };
 
 }  // namespace browser

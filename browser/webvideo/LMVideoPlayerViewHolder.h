@@ -5,14 +5,18 @@
 #include <memory>
 #include <string>
 
+#include "browser/uikit/LMAlertViewController.h"
+
 namespace platform {
 class View;
 }
 
 namespace browser {
 
-class LMVideoPlayerViewHolder {
+class LMVideoPlayerViewHolder : public LMAlertViewControllerDelegate,
+                                public std::enable_shared_from_this<LMVideoPlayerViewHolder> {
 public:
+    static constexpr unsigned kMaxNameLength = 256;
     static constexpr long kPanelTag = 1986;
     static std::shared_ptr<LMVideoPlayerViewHolder> sharedInstance();
 
@@ -33,9 +37,12 @@ public:
     void setVideoTitle(const std::string& title) { _videoTitle = title; }
     const std::string& downloadUrl() const { return _downloadUrl; }
     void setDownloadUrl(const std::string& url) { _downloadUrl = url; }
-    // The download-name dialog for videoTitle and downloadUrl; recorded until the dialog is built.
-    void showDownloadAlertView() { ++_downloadAlerts; }
+    // The download-name dialog: the name starts as videoTitle; confirming queues downloadUrl under the
+    // edited name, and an empty name opens the dialog again.
+    void showDownloadAlertView();
     int downloadAlerts() const { return _downloadAlerts; }
+    const std::shared_ptr<LMAlertViewController>& downloadAlert() const { return _downloadAlert; }
+    void lmAlertViewControllerClickedButtonAtIndex(LMAlertViewController& controller, int index) override;
 
 private:
     int _offers = 0;
@@ -44,6 +51,7 @@ private:
     std::string _videoTitle, _downloadUrl;
     bool _fullScreen = false;
     std::weak_ptr<platform::View> _videoView;
+    std::shared_ptr<LMAlertViewController> _downloadAlert;
 };
 
 }  // namespace browser

@@ -1,5 +1,7 @@
 #include "platform/media/MediaProbe.h"
 
+#include <mutex>
+
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
@@ -31,7 +33,40 @@ std::string avError(int code) {
 
 }  // namespace
 
+namespace {
+struct AddressOptions {
+    std::mutex mutex;
+    std::map<std::string, std::map<std::string, std::string>> byAddress;
+};
+AddressOptions& addressOptions() {
+    static AddressOptions options;
+    return options;
+}
+}  // namespace
+
+void MediaProbe::setFormatOptionsForAddress(const std::string& address,
+                                            const std::map<std::string, std::string>& formatOptions) {
+    auto& table = addressOptions();
+    std::lock_guard lock(table.mutex);
+    if (formatOptions.empty())
+        table.byAddress.erase(address);
+    else
+        table.byAddress[address] = formatOptions;
+}
+
+std::map<std::string, std::string> MediaProbe::formatOptionsForAddress(const std::string& address) {
+    auto& table = addressOptions();
+    std::lock_guard lock(table.mutex);
+    auto it = table.byAddress.find(address);
+    return it == table.byAddress.end() ? std::map<std::string, std::string>{} : it->second;
+}
+
 MediaInfo MediaProbe::probe(const std::string& pathOrURL, double timeoutSeconds) {
+    return probe(pathOrURL, timeoutSeconds, formatOptionsForAddress(pathOrURL));
+}
+
+MediaInfo MediaProbe::probe(const std::string& pathOrURL, double timeoutSeconds,
+                            const std::map<std::string, std::string>& formatOptions) {
     MediaInfo info;
     std::string target = pathOrURL;
     if (target.rfind("file://", 0) == 0) {
@@ -47,6 +82,7 @@ MediaInfo MediaProbe::probe(const std::string& pathOrURL, double timeoutSeconds)
     context->interrupt_callback.callback = &interruptCallback;
     context->interrupt_callback.opaque = &deadline;
     AVDictionary* options = nullptr;
+    for (const auto& [key, value] : formatOptions) av_dict_set(&options, key.c_str(), value.c_str(), 0);
     av_dict_set(&options, "rw_timeout", std::to_string(static_cast<long long>(timeoutSeconds * 1e6)).c_str(),
                 0);
     int status = avformat_open_input(&context, target.c_str(), nullptr, &options);

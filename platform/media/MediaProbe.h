@@ -29,6 +29,15 @@ public:
     // Opens a file path or a URL ("file://", "http://127.0.0.1:..."). Blocking: call it off the main thread.
     // Network reads give up after `timeoutSeconds`.
     static MediaInfo probe(const std::string& pathOrURL, double timeoutSeconds = 10.0);
+    // With demuxer options (for example the HLS demuxer's "extension_picky" = "0" for a trusted play list
+    // whose segments carry another extension).
+    static MediaInfo probe(const std::string& pathOrURL, double timeoutSeconds,
+                           const std::map<std::string, std::string>& formatOptions);
+    // Demuxer options that every later probe of exactly this address uses (an empty map forgets them), so
+    // that players opening a trusted address get them too.
+    static void setFormatOptionsForAddress(const std::string& address,
+                                           const std::map<std::string, std::string>& formatOptions);
+    static std::map<std::string, std::string> formatOptionsForAddress(const std::string& address);
 };
 
 }  // namespace platform

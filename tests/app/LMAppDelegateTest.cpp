@@ -28,6 +28,7 @@
 #include "browser/shell/LMWindow.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "platform/foundation/WallClock.h"
+#include "platform/net/HTTPServer.h"
 #include "browser/leftpanel/LMPluginLeftPanel.h"
 #include "browser/startpage/LMPluginPath.h"
 #include "browser/tabs/LMPluginBridge.h"
@@ -330,8 +331,17 @@ TEST_F(AppDelegateTest, ActiveTimeIsRoundedHalvesUp) {
     }
 
     launch();
+    // The local playback server runs (on a free port) and stops when the application resigns active.
+    auto probe = platform::HTTPServer::create();
+    ASSERT_TRUE(probe->start());
+    defaults()->setInteger(probe->listeningPort(), browser::VDData::kLocalServerPortKey);
+    probe->stop();
+    auto player = browser::LMPlayVideoEngine::sharedInstance();
+    player->startHttpServer();
+    ASSERT_TRUE(player->httpServer() && player->httpServer()->isRunning());
     auto app = platform::Application::sharedApplication();
     app->resignActive();  // the first active period, of no length
+    EXPECT_FALSE(player->httpServer());
     long long before = count(countsOfToday(), "190", "00", "11");
     app->becomeActive();
     advance(2.4);
@@ -341,17 +351,36 @@ TEST_F(AppDelegateTest, ActiveTimeIsRoundedHalvesUp) {
     advance(2.5);
     app->resignActive();
     EXPECT_EQ(count(countsOfToday(), "190", "00", "11"), before + 5);
-    EXPECT_EQ(browser::LMPlayVideoEngine::sharedInstance()->closeCount(), 3);
 }
 
 TEST_F(AppDelegateTest, BackgroundAndForegroundPauseAndResumeDownloads) {
+    fakes::FakeHTTPServer server;
+    server.route("/v.mp4", [](const fakes::HTTPRequest&) {
+        auto reply = fakes::HTTPResponse::text(200, std::string(100000, 'v'), "video/mp4");
+        reply.honourRange = true;
+        reply.pauseAfterBodyBytes = 1000;
+        reply.pauseSeconds = 30;
+        return reply;
+    });
     launch();
+    ASSERT_TRUE(browser::LMVideoDownLoadEntry::downloadFromUrl(server.url("/v.mp4"), "clip"));
+    auto queue = browser::LMVideoDownloadManager::sharedInstance();
+    ASSERT_EQ(queue->downloadInfos().size(), 1u);
+    auto item = queue->downloadInfos().front()->vddata();
     auto app = platform::Application::sharedApplication();
     app->enterBackground();
-    EXPECT_TRUE(browser::LMVideoDownloadManager::sharedInstance()->isPaused());
-    EXPECT_EQ(browser::LMVideoDownloadDataManager::sharedInstance()->serializeCount(), 1);
+    EXPECT_TRUE(queue->stopAllDownload());
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusPaused);
+    EXPECT_TRUE(queue->downloadInfos().empty());
+    auto data = browser::LMVideoDownloadDataManager::sharedInstance();
+    ASSERT_TRUE(runUntil([&] { return !data->videoDatas().empty(); }));
+    data->db()->waitUntilAllOperationsAreFinished();
     app->enterForeground();
-    EXPECT_FALSE(browser::LMVideoDownloadManager::sharedInstance()->isPaused());
+    EXPECT_FALSE(queue->stopAllDownload());
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusDownloading);
+    EXPECT_EQ(queue->downloadInfos().size(), 1u);
+    item->pauseDownload();
+    server.stop();
 }
 
 TEST_F(AppDelegateTest, ResignWritesStatisticsAndActivationSendsThePastDay) {

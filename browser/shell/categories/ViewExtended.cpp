@@ -1,5 +1,7 @@
 #include "browser/shell/categories/ViewExtended.h"
 
+#include "platform/ui/ViewClassName.h"
+
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -23,6 +25,7 @@ std::shared_ptr<platform::Image> imageByRenderingViewWithScale(platform::View& v
 }
 
 std::string classNameOfView(const platform::View& view) {
+    if (auto name = platform::viewClassName(view); !name.empty()) return name;
     const char* mangled = typeid(view).name();
     int status = 0;
     char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
@@ -37,6 +40,13 @@ std::shared_ptr<platform::View> findViewByName(const std::shared_ptr<platform::V
     if (classNameOfView(*view) == name) return view;
     for (const auto& sub : view->subviews())
         if (auto found = findViewByName(sub, name)) return found;
+    return nullptr;
+}
+
+std::shared_ptr<platform::View> findSuperviewByName(const std::shared_ptr<platform::View>& view,
+                                                   const std::string& name) {
+    for (auto at = view; at; at = at->superview())
+        if (classNameOfView(*at) == name) return at;
     return nullptr;
 }
 

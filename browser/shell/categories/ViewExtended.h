@@ -16,5 +16,8 @@ std::shared_ptr<platform::Image> imageByRenderingViewWithScale(platform::View& v
 std::string classNameOfView(const platform::View& view);
 // Depth first, the view itself first: the first view of the subtree whose class name is `name`.
 std::shared_ptr<platform::View> findViewByName(const std::shared_ptr<platform::View>& view, const std::string& name);
+// The view itself or the nearest superview whose class name is `name`.
+std::shared_ptr<platform::View> findSuperviewByName(const std::shared_ptr<platform::View>& view,
+                                                   const std::string& name);
 
 }  // namespace browser::ViewExtended

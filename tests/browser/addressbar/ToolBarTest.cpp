@@ -32,7 +32,11 @@ TEST_F(ToolBarTest, ItemsLayOutByTagAroundTheAddressBar) {
     auto more = toolBar->moreItem()->button()->frame();
     EXPECT_DOUBLE_EQ(left->customView()->frame().x(), forward.maxX() + 5);
     EXPECT_DOUBLE_EQ(more.maxX(), w - 5);
-    EXPECT_DOUBLE_EQ(right->customView()->frame().maxX(), more.x() - 5);
+    // The video list item (350) stands between the plug-in item and "more", two points higher.
+    auto video = toolBar->downloadItem()->customView()->frame();
+    EXPECT_DOUBLE_EQ(video.maxX(), more.x() - 5);
+    EXPECT_DOUBLE_EQ(video.y(), std::floor((h - video.height()) / 2) - 2);
+    EXPECT_DOUBLE_EQ(right->customView()->frame().maxX(), video.x() - 5);
     EXPECT_DOUBLE_EQ(right->customView()->frame().y(), std::floor((h - 20) / 2));
     auto address = bar->frame();
     EXPECT_DOUBLE_EQ(address.x(), left->customView()->frame().maxX() + 5);

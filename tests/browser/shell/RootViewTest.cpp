@@ -4,18 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "browser/addressbar/LMToolBar.h"
+#include "browser/settings/LMSettingManagerLockScreen.h"
 #include "browser/shell/LMCheckUpgradeApp.h"
-#include "browser/tabs/LMTabBar.h"
-#include "platform/ui/ImageView.h"
 #include "browser/shell/LMCoverButton.h"
 #include "browser/shell/LMHelper.h"
-#include "browser/shell/LMWindow.h"
 #include "browser/shell/LMMainView.h"
+#include "browser/shell/LMWindow.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/categories/ViewExtended.h"
-#include "browser/settings/LMSettingManagerLockScreen.h"
-#include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMAddressBarProtocol.h"
+#include "browser/tabs/LMTabBar.h"
+#include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWebView.h"
 #include "browser/webvideo/LMVideoPlayerViewHolder.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/CheckBoxAlertView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 
 using namespace browser;
@@ -36,7 +36,8 @@ class RootViewTest : public BrowserFixture {
 protected:
     std::shared_ptr<platform::CheckBoxAlertView> shownAlert() {
         auto alerts = platform::AlertView::visibleAlerts();
-        return alerts.empty() ? nullptr : std::dynamic_pointer_cast<platform::CheckBoxAlertView>(alerts.back());
+        return alerts.empty() ? nullptr
+                              : std::dynamic_pointer_cast<platform::CheckBoxAlertView>(alerts.back());
     }
     void tapAgree(bool ticked) {
         auto alert = shownAlert();
@@ -55,7 +56,8 @@ TEST_F(RootViewTest, BarsSetTheTopHeightAndTheContentFollows) {
         bool tabbar, toolbar;
         double height;
     };
-    for (Case c : {Case{true, true, 78}, Case{false, true, 44}, Case{true, false, 36}, Case{false, false, 0}}) {
+    for (Case c :
+         {Case{true, true, 78}, Case{false, true, 44}, Case{true, false, 36}, Case{false, false, 0}}) {
         controller->setTabbarHidden(!c.tabbar);
         controller->setToolbarHidden(!c.toolbar);
         main->layoutIfNeeded();
@@ -168,7 +170,8 @@ TEST_F(RootViewTest, OrientationLockFollowsTheDeviceWhenTheApplicationBecomesAct
     }
     lock->setAllowsRotating(true);
     EXPECT_EQ(controller->supportedInterfaceOrientations(), 30u);
-    EXPECT_TRUE(controller->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeRight));
+    EXPECT_TRUE(
+        controller->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeRight));
 }
 
 TEST_F(RootViewTest, ToolBarItemsTakeTheirPlaceByTagAndFavouritesAreRemovedByTitle) {
@@ -177,7 +180,7 @@ TEST_F(RootViewTest, ToolBarItemsTakeTheirPlaceByTagAndFavouritesAreRemovedByTit
     controller->insertToolbarItem(140, nullptr, nullptr, nullptr, {});
     std::vector<long> tags;
     for (const auto& item : controller->toolbarItems()) tags.push_back(item->tag());
-    EXPECT_EQ(tags, (std::vector<long>{0, 100, 140, 150, 200, 400}));
+    EXPECT_EQ(tags, (std::vector<long>{0, 100, 140, 150, 200, 350, 400}));
     controller->insertFavMenuItem(std::make_shared<LMFavMenuItem>(LMFavMenuItem{"one", {}, nullptr, 0}));
     controller->insertFavMenuItem(std::make_shared<LMFavMenuItem>(LMFavMenuItem{"two", {}, nullptr, 0}));
     controller->removeFavMenuItem("none");
@@ -196,7 +199,8 @@ TEST_F(RootViewTest, AHeldFingerOnThePageOpensTheContextMenuUnlessItMovesOrASeco
     window->layoutIfNeeded();
     platform::Point p{300, 200};
     auto hit = window->hitTest(p, nullptr);
-    ASSERT_EQ(hit, web->webView()->touchRecognizerView()) << (hit ? ViewExtended::classNameOfView(*hit) : "none");
+    ASSERT_EQ(hit, web->webView()->touchRecognizerView())
+        << (hit ? ViewExtended::classNameOfView(*hit) : "none");
     struct Case {
         const char* name;
         double wait;

@@ -1,0 +1,423 @@
+// The download engine against loopback servers: a plain file lands byte-identical (and resumes with a
+// range), reply headers choose play-list mode or failure, an HLS video arrives segment by segment and
+// plays back through the local server, and faults end the item in the right state.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "browser/webvideo/LMMoviewPlayerViewController.h"
+#include "browser/webvideo/LMPlayVideoEngine.h"
+#include "browser/webvideo/LMVideoDownloadDataManager.h"
+#include "browser/webvideo/LMVideoDownloadManager.h"
+#include "browser/webvideo/M3U8Data.h"
+#include "platform/foundation/Singletons.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/media/MediaProbe.h"
+#include "platform/media/MoviePlayerController.h"
+#include "platform/net/HTTPServer.h"
+#include "tests/browser/webvideo/DownloadFixture.h"
+#include "tests/fakes/FakeHTTPServer.h"
+#include "tests/support/CommandOutput.h"
+
+namespace {
+
+using browser::LMVideoDownloadDataManager;
+using browser::VDData;
+
+class DownloadEngineTest : public DownloadFixture {
+protected:
+    std::shared_ptr<VDData> queue(const std::string& url, const std::string& name, bool m3u8 = false) {
+        auto manager = LMVideoDownloadDataManager::sharedInstance();
+        auto item = m3u8 ? manager->createVDDataWithm3u8DownloadUrl(url, name)
+                         : manager->createVDDataWithDownloadUrl(url, name);
+        item->downLoad();
+        return item;
+    }
+    // A file server over the media folder, as a real web server would serve it (with ranges).
+    std::shared_ptr<platform::HTTPServer> mediaServer() {
+        auto server = platform::HTTPServer::create();
+        server->setDocumentRoot(mediaDir());
+        EXPECT_TRUE(server->start());
+        return server;
+    }
+    static std::string mediaUrl(const platform::HTTPServer& server, const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(server.listeningPort()) + path;
+    }
+};
+
+TEST_F(DownloadEngineTest, PlainFileLandsByteIdenticalInItsFolder) {
+    ASSERT_FALSE(mediaDir().empty()) << "ffmpeg made no media";
+    auto server = mediaServer();
+    ASSERT_TRUE(browser::LMVideoDownLoadEntry::downloadFromUrl(mediaUrl(*server, "/clip.mp4"), "clip"));
+    auto manager = LMVideoDownloadDataManager::sharedInstance();
+    ASSERT_TRUE(runUntil([&] { return !manager->videoDatas().empty(); }));
+    auto item = manager->videoDatas().front();
+    ASSERT_TRUE(waitSettled(item));
+    ASSERT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    std::string file = item->documentRoot() + "/0.mp4";
+    EXPECT_EQ(fileText(file), fileText(mediaDir() + "/clip.mp4"));
+    EXPECT_EQ(item->totalFileSize(), static_cast<std::int64_t>(std::filesystem::file_size(file)));
+    EXPECT_FLOAT_EQ(item->progress(), 1.0f);
+    double duration = std::atof(
+        kesu_test::commandOutput("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + file + "'")
+            .c_str());
+    EXPECT_NEAR(duration, 10.0, 0.2);
+    manager->db()->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(kesu_test::commandOutput("sqlite3 '" + LMVideoDownloadDataManager::videoPath() +
+                                       "/db_video.db' 'SELECT displayName, downloadStatus FROM tb_video'"),
+              "clip|3\n");
+}
+
+TEST_F(DownloadEngineTest, ResumeSendsARangeFromTheBytesOnDisk) {
+    const std::string body(5000, 'b');
+    struct Case {
+        const char* name;
+        std::uint64_t onDisk;  // bytes already in 0.mp4 (sparse when large)
+        bool honourRange;
+        const char* range;  // expected header, "" for none
+        std::int64_t fileSize;
+    };
+    const std::vector<Case> cases = {
+        {"no file", 0, true, "", 5000},
+        {"1,000 bytes and a 206 that appends", 1000, true, "bytes=1000-", 5000},
+        {"1,000 bytes and a 200 that truncates", 1000, false, "bytes=1000-", 5000},
+        {"3 GiB sparse partial file", 3221225472ULL, false, "bytes=3221225472-", 3221225472LL + 10},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeHTTPServer server;
+        fakes::HTTPResponse reply = fakes::HTTPResponse::text(200, body, "video/mp4");
+        reply.honourRange = c.honourRange;
+        if (c.onDisk > 1000000) {
+            // The server sends the last ten bytes of a larger file.
+            reply = fakes::HTTPResponse::text(206, "0123456789", "video/mp4");
+        }
+        server.route("/v.mp4", reply);
+        auto manager = LMVideoDownloadDataManager::sharedInstance();
+        auto item =
+            manager->createVDDataWithDownloadUrl(server.url("/v.mp4"), "resume" + std::to_string(n++));
+        std::string file = item->documentRoot() + "/0.mp4";
+        if (c.onDisk) {
+            std::ofstream(file) << body.substr(0, 1000);
+            std::filesystem::resize_file(file, c.onDisk);
+        }
+        item->downLoad();
+        ASSERT_TRUE(waitSettled(item));
+        EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+        ASSERT_EQ(server.requestCount(), 1u);
+        EXPECT_EQ(server.lastRequest()->header("Range"), c.range);
+        EXPECT_EQ(item->fileSize(), c.fileSize);
+        if (c.onDisk > 1000000) {
+            EXPECT_EQ(std::filesystem::file_size(file), c.onDisk + 10);
+            std::ifstream in(file);
+            in.seekg(static_cast<std::streamoff>(c.onDisk));
+            std::string tail(10, '\0');
+            in.read(tail.data(), 10);
+            EXPECT_EQ(tail, "0123456789");
+        } else {
+            EXPECT_EQ(fileText(file), body);
+        }
+        server.stop();
+    }
+}
+
+TEST_F(DownloadEngineTest, ADownloadCutByARestartResumesByteIdentical) {
+    ASSERT_FALSE(mediaDir().empty());
+    std::string clip = fileText(mediaDir() + "/clip.mp4");
+    ASSERT_GT(clip.size(), 2u << 20);
+    fakes::FakeHTTPServer server;
+    server.route("/clip.mp4", [&](const fakes::HTTPRequest& request) {
+        auto reply = fakes::HTTPResponse::text(200, clip, "video/mp4");
+        reply.honourRange = true;
+        if (request.header("Range").empty()) {
+            reply.pauseAfterBodyBytes = 1 << 20;
+            reply.pauseSeconds = 60;
+        }
+        return reply;
+    });
+    auto item = queue(server.url("/clip.mp4"), "cut");
+    std::string file = item->documentRoot() + "/0.mp4";
+    ASSERT_TRUE(runUntil([&] {
+        std::error_code error;
+        return std::filesystem::file_size(file, error) >= (1u << 20) && item->downloadFileSize() >= (1 << 20);
+    }));
+    auto manager = LMVideoDownloadDataManager::sharedInstance();
+    ASSERT_TRUE(runUntil([&] { return !manager->videoDatas().empty(); }));
+    manager->db()->waitUntilAllOperationsAreFinished();
+
+    // The program ends mid-body and starts again.
+    item.reset();
+    platform::Singletons::resetAll();
+    auto again = LMVideoDownloadDataManager::sharedInstance();
+    ASSERT_TRUE(runUntil([&] { return !again->videoDatas().empty(); }));
+    auto restored = again->videoDatas().front();
+    EXPECT_EQ(restored->downloadStatus(), browser::VDStatusPaused);
+    std::uint64_t onDisk = std::filesystem::file_size(file);
+
+    restored->downLoad();
+    ASSERT_TRUE(waitSettled(restored));
+    EXPECT_EQ(restored->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_EQ(server.lastRequest()->header("Range"), "bytes=" + std::to_string(onDisk) + "-");
+    EXPECT_TRUE(fileText(file) == clip) << "byte-identical after the resume";
+    server.stop();
+}
+
+TEST_F(DownloadEngineTest, ReplyHeadersChoosePlayListModeOrFailure) {
+    const std::string list = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nseg.ts\n#EXT-X-ENDLIST\n";
+    struct Case {
+        const char* name;
+        fakes::HeaderList headers;
+        int status;
+        int type;
+    };
+    const std::vector<Case> cases = {
+        {"exact play-list type", {{"Content-Type", "application/x-mpegURL"}}, 3, 2},
+        {"play-list type in other case", {{"Content-Type", "video/MPEGURL"}}, 3, 2},
+        {"HTML text", {{"Content-Type", "text/html"}}, 5, 1},
+        {"a video type", {{"Content-Type", "video/mp4"}}, 3, 1},
+        {"attachment named mp4", {{"Content-Disposition", "attachment; filename=\"a.mp4\""}}, 3, 1},
+        {"attachment named m3u8", {{"Content-Disposition", "attachment; filename=\"a.m3u8\"; size=9"}}, 3, 2},
+        {"no headers", {}, 3, 1},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeHTTPServer server;
+        fakes::HTTPResponse reply;
+        reply.body = list;
+        reply.headers = c.headers;
+        server.route("/watch", reply);
+        server.route("/seg.ts", fakes::HTTPResponse::text(200, "SEGMENT", "video/mp2t"));
+        auto item = queue(server.url("/watch?id=1"), "headers" + std::to_string(n++));
+        ASSERT_TRUE(waitSettled(item));
+        EXPECT_EQ(item->downloadStatus(), c.status);
+        EXPECT_EQ(item->type(), c.type);
+        if (c.status == 3 && c.type == 2) {
+            EXPECT_EQ(fileText(item->documentRoot() + "/0.mp4"), "SEGMENT");
+            EXPECT_NE(fileText(item->documentRoot() + "/index.m3u8").find("/0.mp4"), std::string::npos);
+        } else if (c.status == 3) {
+            EXPECT_EQ(fileText(item->documentRoot() + "/0.mp4"), list);
+        }
+        server.stop();
+    }
+}
+
+TEST_F(DownloadEngineTest, HLSThroughAMasterListPlaysFromTheLocalServer) {
+    ASSERT_FALSE(mediaDir().empty());
+    openWindow();
+    std::string master = mediaDir() + "/master.m3u8";
+    std::ofstream(master) << "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100000\nlow/index.m3u8\n"
+                             "#EXT-X-STREAM-INF:BANDWIDTH=900000\nhls/index.m3u8\n";
+    auto server = mediaServer();
+    auto source = browser::M3U8Data::deserializem3u8DataWithPath(mediaDir() + "/hls");
+    ASSERT_TRUE(source);
+    std::size_t segments = source->sectionCount();
+    ASSERT_GE(segments, 4u);
+
+    // The local server's port is a setting: a free one here.
+    auto probe = platform::HTTPServer::create();
+    ASSERT_TRUE(probe->start());
+    int port = probe->listeningPort();
+    probe->stop();
+    platform::UserDefaults::standardUserDefaults()->setInteger(port, VDData::kLocalServerPortKey);
+
+    ASSERT_TRUE(browser::LMVideoDownLoadEntry::downloadFromUrl(mediaUrl(*server, "/master.m3u8"), "hls"));
+    auto manager = LMVideoDownloadDataManager::sharedInstance();
+    ASSERT_TRUE(runUntil([&] { return !manager->videoDatas().empty(); }));
+    auto item = manager->videoDatas().front();
+    ASSERT_TRUE(waitSettled(item, 30));
+    ASSERT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_EQ(item->downloadUrl(), mediaUrl(*server, "/hls/index.m3u8"))
+        << "the variant replaced the address";
+    for (std::size_t i = 0; i < segments; ++i)
+        EXPECT_EQ(fileText(item->documentRoot() + "/" + std::to_string(i) + ".mp4"),
+                  fileText(mediaDir() + "/hls/seg" + std::to_string(i) + ".ts"));
+    auto stored = browser::M3U8Data::deserializem3u8DataWithPath(item->documentRoot());
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->sectionCount(), segments);
+    EXPECT_EQ(stored->m3u8Groups[1]->videoUrl(), "http://127.0.0.1:" + std::to_string(port) + "/1.mp4");
+    EXPECT_FALSE(stored->isLive());
+
+    // Played back through the program's own server: ffprobe reads the whole duration.
+    auto player = browser::LMPlayVideoEngine::sharedInstance();
+    player->playVideo(item, controller);
+    ASSERT_TRUE(player->httpServer() && player->httpServer()->isRunning());
+    std::string address = "http://127.0.0.1:" + std::to_string(port) + "/index.m3u8";
+    double duration = std::atof(kesu_test::commandOutput("ffprobe -v error -extension_picky 0 -show_entries "
+                                                         "format=duration -of csv=p=0 '" +
+                                                         address + "' 2>/dev/null")
+                                    .c_str());
+    EXPECT_NEAR(duration, 10.0, 0.5);
+    auto screen = player->playerScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->moviePlayer()->contentURL(), address);
+    EXPECT_EQ(platform::MediaProbe::formatOptionsForAddress(address)["extension_picky"], "0");
+    ASSERT_TRUE(runUntil([&] { return screen->moviePlayer()->isPreparedToPlay(); }, 15));
+    EXPECT_NEAR(screen->moviePlayer()->duration(), 10.0, 0.5);
+    std::filesystem::remove(master);
+}
+
+TEST_F(DownloadEngineTest, AFailedSegmentIsLeftOutAndTheNumberingClosesTheGap) {
+    fakes::FakeHTTPServer server;
+    server.route(
+        "/v/index.m3u8",
+        fakes::HTTPResponse::text(200,
+                                  "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\ns0.ts\n#EXTINF:2,\ns1.ts\n"
+                                  "#EXTINF:2,\n" +
+                                      server.url("/v/s2.ts") + "\n#EXT-X-ENDLIST\n",
+                                  "application/vnd.apple.mpegurl"));
+    server.route("/v/s0.ts", fakes::HTTPResponse::text(200, "zero", "video/mp2t"));
+    server.route("/v/s1.ts", fakes::HTTPResponse::text(404, "missing"));
+    server.route("/v/s2.ts", fakes::HTTPResponse::text(200, "two", "video/mp2t"));
+    auto item = queue(server.url("/v/index.m3u8"), "gap", true);
+    ASSERT_TRUE(waitSettled(item));
+    ASSERT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_EQ(fileText(item->documentRoot() + "/0.mp4"), "zero");
+    EXPECT_EQ(fileText(item->documentRoot() + "/1.mp4"), "two");
+    EXPECT_FALSE(std::filesystem::exists(item->documentRoot() + "/2.mp4"));
+    std::string port = std::to_string(VDData::localServerPort());
+    EXPECT_EQ(fileText(item->documentRoot() + "/index.m3u8"),
+              "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nhttp://127.0.0.1:" + port +
+                  "/0.mp4\n#EXTINF:2,\n" + "http://127.0.0.1:" + port + "/1.mp4\n#EXT-X-ENDLIST");
+    server.stop();
+}
+
+TEST_F(DownloadEngineTest, FaultsEndTheItemInTheirState) {
+    struct Case {
+        const char* name;
+        std::function<void(fakes::FakeHTTPServer&)> routes;
+        bool m3u8;
+        bool shortWriter;
+        int status;
+    };
+    auto listReply = [](const std::string& text, bool chunked) {
+        auto reply = fakes::HTTPResponse::text(200, text, "application/x-mpegURL");
+        reply.chunked = chunked;
+        reply.chunkSize = 7;
+        return reply;
+    };
+    const std::vector<Case> cases = {
+        {"live list refused before any segment",
+         [&](fakes::FakeHTTPServer& s) {
+             s.route("/l.m3u8", listReply("#EXTM3U\n#EXTINF:2,\na.ts\n", false));
+         },
+         true, false, browser::VDStatusLiveRefused},
+        {"every segment missing",
+         [&](fakes::FakeHTTPServer& s) {
+             s.route("/l.m3u8", listReply("#EXTM3U\n#EXTINF:2,\na.ts\n#EXT-X-ENDLIST\n", false));
+         },
+         true, false, browser::VDStatusServerError},
+        {"plain file answered 404", [](fakes::FakeHTTPServer&) {}, false, false,
+         browser::VDStatusServerError},
+        {"connection dropped mid-body",
+         [](fakes::FakeHTTPServer& s) {
+             auto reply = fakes::HTTPResponse::text(200, std::string(100000, 'd'), "video/mp4");
+             reply.closeAfterBodyBytes = 5000;
+             s.route("/l.m3u8", reply);
+         },
+         false, false, browser::VDStatusNetworkError},
+        {"a short write",
+         [](fakes::FakeHTTPServer& s) {
+             s.route("/l.m3u8", fakes::HTTPResponse::text(200, "abcdef", "video/mp4"));
+         },
+         false, true, browser::VDStatusDiskError},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakes::FakeHTTPServer server;
+        c.routes(server);
+        browser::LMVideoDownloadEngine::setWriter(
+            c.shortWriter
+                ? browser::LMVideoDownloadEngine::Writer([](int fd, const void* bytes, std::size_t length) {
+                      return static_cast<long>(::write(fd, bytes, length > 1 ? length - 1 : 0));
+                  })
+                : browser::LMVideoDownloadEngine::Writer());
+        auto item = queue(server.url("/l.m3u8"), "fault" + std::to_string(n++), c.m3u8);
+        ASSERT_TRUE(waitSettled(item));
+        EXPECT_EQ(item->downloadStatus(), c.status);
+        if (c.status == browser::VDStatusLiveRefused) {
+            EXPECT_EQ(server.requestCount(), 1u) << "no segment asked for";
+            EXPECT_EQ(item->downloadIndex(), -1);
+        }
+        EXPECT_TRUE(browser::LMVideoDownloadManager::sharedInstance()->downloadInfos().empty());
+        server.stop();
+    }
+}
+
+TEST_F(DownloadEngineTest, ChunkedListAndSegmentGiveNoEstimateFromNothing) {
+    fakes::FakeHTTPServer server;
+    auto list = fakes::HTTPResponse::text(
+        200, "#EXTM3U\n#EXTINF:2,\na.ts\n#EXTINF:2,\nb.ts\n#EXT-X-ENDLIST\n", "application/x-mpegURL");
+    list.chunked = true;
+    server.route("/c/index.m3u8", list);
+    auto segment = fakes::HTTPResponse::text(200, std::string(4000, 's'), "video/mp2t");
+    segment.chunked = true;
+    segment.pauseAfterBodyBytes = 1000;
+    segment.pauseSeconds = 0.5;
+    server.route("/c/a.ts", segment);
+    server.route("/c/b.ts", segment);
+    auto item = queue(server.url("/c/index.m3u8"), "chunked", true);
+    // Time passes while the first segment's body pauses: the item reports speed without a size.
+    ASSERT_TRUE(runUntil([&] { return item->downloadIndex() == 0 && item->downloadFileSize() > 0; }));
+    advance(2);
+    ASSERT_TRUE(waitSettled(item));
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_GE(item->remainingTime(), 0);
+    EXPECT_LT(item->remainingTime(), 1000);
+    server.stop();
+}
+
+TEST_F(DownloadEngineTest, AnItemPastItsListEndsAndTheQueueMovesOn) {
+    fakes::FakeHTTPServer server;
+    server.route("/next.mp4", fakes::HTTPResponse::text(200, "next", "video/mp4"));
+    auto manager = LMVideoDownloadDataManager::sharedInstance();
+    struct Case {
+        const char* name;
+        bool segmentOnDisk;
+        int status;
+    };
+    int n = 0;
+    for (auto c : {Case{"with its segments on disk", true, browser::VDStatusFinished},
+                   Case{"with none", false, browser::VDStatusServerError}}) {
+        SCOPED_TRACE(c.name);
+        auto past =
+            manager->createVDDataWithm3u8DownloadUrl(server.url("/x.m3u8"), "past" + std::to_string(n));
+        std::ofstream(past->documentRoot() + "/index.m3u8") << "#EXTM3U\n#EXTINF:2,\na.ts\n#EXT-X-ENDLIST\n";
+        if (c.segmentOnDisk) std::ofstream(past->documentRoot() + "/0.mp4") << "seg";
+        past->setDownloadIndex(1);
+        auto next =
+            manager->createVDDataWithDownloadUrl(server.url("/next.mp4"), "next" + std::to_string(n++));
+        past->downLoad();
+        next->downLoad();
+        ASSERT_TRUE(waitSettled(next));
+        EXPECT_EQ(past->downloadStatus(), c.status);
+        EXPECT_EQ(next->downloadStatus(), browser::VDStatusFinished);
+    }
+    EXPECT_EQ(server.requestCount("/x.m3u8"), 0u);
+    server.stop();
+}
+
+TEST_F(DownloadEngineTest, ResumingWithOnlyTheLastSegmentMissingFinishes) {
+    fakes::FakeHTTPServer server;
+    server.route("/r/s1.ts", fakes::HTTPResponse::text(200, "one", "video/mp2t"));
+    auto manager = LMVideoDownloadDataManager::sharedInstance();
+    auto item = manager->createVDDataWithm3u8DownloadUrl(server.url("/r/index.m3u8"), "resume-hls");
+    std::ofstream(item->documentRoot() + "/index.m3u8")
+        << "#EXTM3U\n#EXTINF:2,\nhttp://127.0.0.1:7777/0.mp4\n#EXTINF:2,\ns1.ts\n#EXT-X-ENDLIST\n";
+    std::ofstream(item->documentRoot() + "/0.mp4") << "zero";
+    item->setDownloadIndex(1);
+    item->downLoad();
+    ASSERT_TRUE(waitSettled(item));
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_EQ(fileText(item->documentRoot() + "/1.mp4"), "one");
+    EXPECT_EQ(server.requestCount(), 1u);
+    server.stop();
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+// The download list and its small views: the size, speed and time texts, the rows by state, the list's
+// edit mode, the progress bar, the badge and the tool bar's video list button.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "browser/addressbar/LMToolBar.h"
+#include "browser/popover/PVPopoverController.h"
+#include "browser/settings/LMSettingGridViewManager.h"
+#include "browser/shell/LMMainView.h"
+#include "browser/webvideo/LMCustomBadge.h"
+#include "browser/webvideo/LMMoviewPlayerViewController.h"
+#include "browser/webvideo/LMPlayVideoEngine.h"
+#include "browser/webvideo/LMToolBarVideoDownloadItem.h"
+#include "browser/webvideo/LMVideoDownloadAnimationButton.h"
+#include "browser/webvideo/LMVideoDownloadProgressView.h"
+#include "browser/webvideo/LMVideoDownloadVideoListTableViewCell.h"
+#include "browser/webvideo/LMWebVideoDownloadViewController.h"
+#include "browser/webvideo/StringFormatter.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/media/MoviePlayerController.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/TableView.h"
+#include "tests/browser/webvideo/DownloadFixture.h"
+
+namespace {
+
+using namespace browser;
+
+std::string localized(const char* key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); }
+
+TEST(DownloadTextsTest, SizesSpeedsAndTimes) {
+    struct Case {
+        std::string (*format)(std::int64_t);
+        std::int64_t value;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {StringFormatter::formatTotalSize2, 1572864, "1.5 MB"},
+        {StringFormatter::formatTotalSize2, 1000, "0 KB"},
+        {StringFormatter::formatTotalSize2, 2048, "2.0 KB"},
+        {StringFormatter::formatTotalSize2, 1073741824, "1.0 GB"},
+        {StringFormatter::formatTotalSize2, 3221225472LL, "3.0 GB"},
+        {StringFormatter::formatTotalSize, 1536, "1.5 KB"},
+        {StringFormatter::formatTotalSize, 0, "0 KB"},
+        {StringFormatter::formatDownloadSpeed, 1500, "1KB/S"},
+        {StringFormatter::formatDownloadSpeed, 1048576, "1MB/S"},
+        {StringFormatter::formatDownloadSpeed, 0, "0KB/S"},
+        {StringFormatter::formatDownloadSpeed, 900, "900B/S"},
+        {StringFormatter::formatTimeRemaining, 3725, "1小时2分5秒"},
+        {StringFormatter::formatTimeRemaining, 60, "1分"},
+        {StringFormatter::formatTimeRemaining, 86400, "24小时"},
+        {StringFormatter::formatTimeRemaining, 90000, "大于24小时"},
+        {StringFormatter::formatTimeRemaining, 0, "0秒"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(c.format(c.value), c.text);
+    }
+    EXPECT_EQ(StringFormatter::formatDownloadRate(1572864, 3145728), "1/3.0MB");
+    EXPECT_EQ(StringFormatter::formatDownloadRate(0, 0), std::nullopt);
+}
+
+class DownloadListTest : public DownloadFixture {
+protected:
+    std::shared_ptr<VDData> item(const std::string& name, int status) {
+        auto made = LMVideoDownloadDataManager::sharedInstance()->createVDDataWithDownloadUrl(
+            "http://127.0.0.1:1/" + name + ".mp4", name);
+        made->setDownloadStatus(status);
+        return made;
+    }
+    static std::shared_ptr<LMVideoDownloadVideoListTableViewCell> cellFor(const std::shared_ptr<VDData>& data,
+                                                                          bool editing = false) {
+        auto cell = LMVideoDownloadVideoListTableViewCell::create("Cell");
+        cell->setFrame(platform::Rect(0, 0, 540, 63));
+        cell->setEditing(editing);
+        cell->setVddata(data);
+        cell->layoutIfNeeded();
+        return cell;
+    }
+};
+
+TEST_F(DownloadListTest, RowsShowTheirStateTextPictureAndButton) {
+    struct Case {
+        int status;
+        std::string text;
+        const char* picture;
+        const char* button;  // normal picture; null when hidden
+    };
+    const std::vector<Case> cases = {
+        {1, localized("KLVideo_Download_Wait"), "qianjin.png", "download_pause.png"},
+        {3, "0 KB", "chenggong.png", nullptr},
+        {4, localized("KLVideo_Download_Pause"), "zanting.png", "download_play.png"},
+        {5, localized("KLVideo_Download_ServerError"), "shibai.png", "download_continue.png"},
+        {7, localized("KLVideo_Download_NetWorkError"), "shibai.png", "download_play.png"},
+        {8, localized("KLVideo_Download_LiveNotDownload"), "shibai.png", "download_play.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        auto cell = cellFor(item("row" + std::to_string(c.status), c.status));
+        EXPECT_EQ(cell->downloadStatusLabel()->text(), c.text);
+        EXPECT_EQ(cell->statusIconImageView()->image(), platform::Image::imageNamed(c.picture));
+        EXPECT_EQ(cell->downloadButton()->isHidden(), c.button == nullptr);
+        if (c.button) {
+            EXPECT_EQ(cell->downloadButton()->imageForState(platform::ControlStateNormal),
+                      platform::Image::imageNamed(c.button));
+        }
+        EXPECT_EQ(cell->accessoryType() == platform::TableViewCellAccessoryType::DisclosureIndicator,
+                  c.status == 3);
+        EXPECT_EQ(cell->progressView()->isHidden(), c.status == 3);
+    }
+    auto downloading = item("speed", 2);
+    auto cell = cellFor(downloading);
+    EXPECT_EQ(cell->downloadStatusLabel()->text(), "0秒(0KB/S)");
+}
+
+TEST_F(DownloadListTest, LongNamesAreShortened) {
+    struct Case {
+        std::string name;
+        bool editing;
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"abcdefghijklmnop", false, "abcdefghijklmnop"},      // 16: whole
+        {"abcdefghijklmnopq", false, "abcdefghij...lmnopq"},  // 17: 10 + ... + 6
+        {"abcdefghijkl", true, "abcdefghijkl"},               // 12 in edit mode: whole
+        {"abcdefghijklm", true, "abcdef...hijklm"},           // 13 in edit mode: 6 + ... + 6
+        {"一二三四五六七八九十甲乙丙丁戊己庚", false, "一二三四五六七八九十...乙丙丁戊己庚"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto data = VDData::initWithDownloadUrl("http://127.0.0.1:1/v.mp4");
+        data->setDisplayName(c.name);
+        EXPECT_EQ(cellFor(data, c.editing)->displayName(), c.shown);
+    }
+}
+
+TEST_F(DownloadListTest, ProgressBarAndBadgeGeometry) {
+    auto bar = LMVideoDownloadProgressView::create(platform::Rect(10, 20, 210, 30));
+    EXPECT_EQ(bar->frame(), platform::Rect(10, 20, 210, 6)) << "always 6 high";
+    bar->setProgress(0.5f);
+    bar->layoutIfNeeded();
+    EXPECT_EQ(bar->trackView()->frame().width(), 105);
+    bar->setFrame(platform::Rect(0, 0, 100, 50));
+    bar->setProgress(0.333f);
+    bar->layoutIfNeeded();
+    EXPECT_EQ(bar->trackView()->frame().width(), 34);
+
+    auto button = LMVideoDownloadAnimationButton::buttonWithAnimationImages(
+        {platform::Image::imageNamed("download_1.png")});
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->frame().size, (platform::Size{34, 34}));
+    EXPECT_FALSE(LMVideoDownloadAnimationButton::buttonWithAnimationImages({}));
+    for (int hidden : {0, -3}) {
+        button->setBadgeNumber(hidden);
+        EXPECT_TRUE(button->badge()->isHidden());
+    }
+    button->setBadgeNumber(12);
+    EXPECT_FALSE(button->badge()->isHidden());
+    EXPECT_EQ(button->badge()->textLabel()->text(), "12");
+    EXPECT_EQ(button->badge()->frame().width(), button->badge()->textLabel()->frame().width() + 5);
+}
+
+TEST_F(DownloadListTest, ToolBarButtonCountsAndAnimatesAndOpensTheList) {
+    openWindow();
+    auto toolbar = controller->mainView()->topContainer()->toolbar();
+    auto barItem = toolbar->downloadItem();
+    ASSERT_TRUE(barItem);
+    EXPECT_EQ(barItem->style(), 2);
+    auto button = std::dynamic_pointer_cast<LMVideoDownloadAnimationButton>(barItem->customView());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->superview().get(), toolbar.get());
+
+    auto manager = LMVideoDownloadDataManager::sharedInstance();
+    auto a = item("a", 1), b = item("b", 1);
+    ASSERT_TRUE(runUntil([&] { return manager->videoDatas().size() == 2; }));
+    a->notifyDataChange();
+    EXPECT_FALSE(button->badge()->isHidden());
+    EXPECT_EQ(button->badge()->textLabel()->text(), "2");
+    EXPECT_FALSE(button->isAnimating());
+    a->setDownloadStatus(VDStatusDownloading);
+    EXPECT_TRUE(button->isAnimating());
+    a->setDownloadStatus(VDStatusFinished);
+    b->setDownloadStatus(VDStatusPaused);
+    EXPECT_FALSE(button->isAnimating());
+    EXPECT_TRUE(button->badge()->isHidden());
+
+    toolbar->layoutIfNeeded();
+    auto frame = button->frame();
+    window->tap(toolbar->convertPointToView(
+        platform::Point{frame.x() + frame.width() / 2, frame.y() + frame.height() / 2}, window.get()));
+    advance(1);
+    auto popover = LMSettingGridViewManager::sharedInstance()->manager()->popoverController();
+    ASSERT_TRUE(popover);
+    auto navigation =
+        std::dynamic_pointer_cast<platform::NavigationController>(popover->contentViewController());
+    ASSERT_TRUE(navigation);
+    auto list = std::dynamic_pointer_cast<LMWebVideoDownloadViewController>(navigation->topViewController());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
+}
+
+TEST_F(DownloadListTest, EditModeDeletesRowsAndEndsWithTheLastOne) {
+    openWindow();
+    auto manager = LMVideoDownloadDataManager::sharedInstance();
+    auto finished = item("finished", VDStatusFinished);
+    auto paused = item("paused", VDStatusPaused);
+    ASSERT_TRUE(runUntil([&] { return manager->videoDatas().size() == 2; }));
+    auto list = LMWebVideoDownloadViewController::initWithStyle();
+    auto navigation = platform::NavigationController::create(list);
+    navigation->view()->setFrame(platform::Rect(0, 0, 540, 600));
+    window->addSubview(navigation->view());
+    list->viewDidAppear(false);
+    navigation->view()->layoutIfNeeded();
+    auto table = list->tableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 2);
+    EXPECT_TRUE(list->navigationItem()->rightBarButtonItem()->isEnabled());
+
+    // A finished row plays the file.
+    list->tableViewDidSelectRowAtIndexPath(*table, platform::IndexPath{0, 1});
+    auto screen = LMPlayVideoEngine::sharedInstance()->playerScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->moviePlayer()->contentURL(), "file://" + finished->documentRoot() + "/0.mp4");
+
+    // A paused row starts again.
+    list->tableViewDidSelectRowAtIndexPath(*table, platform::IndexPath{0, 0});
+    EXPECT_EQ(paused->downloadStatus(), VDStatusDownloading);
+
+    list->onEditBtn();
+    EXPECT_TRUE(table->isEditing());
+    EXPECT_EQ(list->navigationItem()->leftBarButtonItem(), list->clearAllBtn());
+    EXPECT_EQ(list->navigationItem()->rightBarButtonItem(), list->doneBtn());
+    list->tableViewCommitEditingStyleForRowAtIndexPath(*table, platform::TableViewCellEditingStyle::Delete,
+                                                       platform::IndexPath{0, 0});
+    ASSERT_TRUE(runUntil([&] { return manager->videoDatas().size() == 1; }));
+    EXPECT_TRUE(table->isEditing());
+    list->tableViewCommitEditingStyleForRowAtIndexPath(*table, platform::TableViewCellEditingStyle::Delete,
+                                                       platform::IndexPath{0, 0});
+    ASSERT_TRUE(runUntil([&] { return manager->videoDatas().empty(); }));
+    EXPECT_FALSE(table->isEditing()) << "the last row's deletion leaves edit mode";
+    EXPECT_EQ(list->navigationItem()->rightBarButtonItem(), list->editBtn());
+    EXPECT_FALSE(list->editBtn()->isEnabled());
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    list->onClearBtn();
+    EXPECT_FALSE(list->deleteAllAlert()) << "no alert without items";
+}
+
+}  // namespace
