@@ -167,6 +167,8 @@ void ThumbnailContainerView::setContentOffset(platform::Point offset, bool) {
 }
 
 void ThumbnailContainerView::reposition() {
+    // A turn already running ends with its own reposition.
+    if (_animating) return;
     const double x = _contentOffset.x;
     const double a = std::fabs(x);
     const double W = bounds().size.width;

@@ -211,8 +211,10 @@ TEST_F(ReaderControllerTest, LookupsAndLoadingMoreNearTheEnd) {
     ASSERT_TRUE(
         runUntil([&] { return controller->ArticleGroups().size() > 6 && !controller->isPreload(); }, 15));
     EXPECT_EQ(server->requestCount("/reader/contentlist"), before + 1);
-    const auto last = server->requests().back();
-    EXPECT_EQ(last.queryValue("from"), std::to_string(4503599627370496 - 19 - 1));
+    std::optional<std::string> from;
+    for (const auto& request : server->requests())
+        if (request.path == "/reader/contentlist") from = request.queryValue("from");
+    EXPECT_EQ(from, std::to_string(4503599627370496 - 19 - 1));
     EXPECT_EQ(controller->rssArticles().size(), 40u);
     ASSERT_EQ(controller->ArticleGroups().size(), 12u);
     // With twelve groups, section 6 is within the last six and section 5 is not.

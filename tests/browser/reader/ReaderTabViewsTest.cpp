@@ -84,6 +84,7 @@ TEST_F(ReaderTabViewsTest, ContainerLayoutAt1024By704) {
     EXPECT_EQ(view->pageControl()->frame(), rect(220, 0, 584, 47));
     EXPECT_EQ(view->pageControl()->rssPageTableViewWidth(), 974);
     EXPECT_EQ(view->transitionView()->frame(), rect(0, 70, 1024, 587));
+    view->transitionView()->layoutIfNeeded();
     EXPECT_EQ(view->transitionView()->rssThumbnailPageView()->frame(), rect(0, 0, 1024, 587));
     EXPECT_TRUE(view->transitionView()->clipsToBounds());
 }
@@ -205,19 +206,19 @@ TEST_F(ReaderTabViewsTest, DetailBarsLetTouchesThatMissTheirButtonsThrough) {
     auto bar = ReaderDetailToolBarView::create({0, 957, 768, 47});
     window->addSubview(bar);
     bar->layoutSubviews();
-    // The right group: share at 0, full screen at 75 (the comment buttons left out).
+    // The right group with the comment buttons left out: share at 15, full screen at 90.
     bar->setIsShowCommentButton(true);
     bar->setIsCommentShareButton(true);
     bar->layoutSubviews();
-    EXPECT_EQ(bar->rightView()->frame(), rect(768 - 150, 0, 150, 47));
+    EXPECT_EQ(bar->rightView()->frame(), rect(768 - 165, 0, 165, 47));
     EXPECT_EQ(bar->shareButton()->frame().origin.x, 15);
     auto hit = [&](double x, double y) { return window->hitTest({x, y}, nullptr); };
     EXPECT_EQ(hit(400, 980), page) << "the empty middle";
     EXPECT_EQ(hit(30, 980), bar->backButton());
-    EXPECT_EQ(hit(618 + 15 + 10, 980), bar->shareButton());
-    EXPECT_EQ(hit(618 + 90 + 10, 980), bar->fullButton());
+    EXPECT_EQ(hit(603 + 15 + 10, 980), bar->shareButton());
+    EXPECT_EQ(hit(603 + 90 + 10, 980), bar->fullButton());
     bar->fullButton()->setHidden(true);
-    EXPECT_EQ(hit(618 + 90 + 10, 980), bar->downloadButton()->isHidden() ? page : bar->downloadButton())
+    EXPECT_EQ(hit(603 + 90 + 10, 980), bar->downloadButton()->isHidden() ? page : bar->downloadButton())
         << "a hidden button's place";
 
     auto pictures = RSSDetailImageNaviToolBar::create({0, 957, 768, 47});
