@@ -343,7 +343,11 @@ TEST_F(ReaderControllerTest, LoadingRefreshAndAnswers) {
         c.run(self);
         closeAll();
         delegate->exits = 0;
-        advance(10);  // lets every message of the case go by
+        // Every message of the case goes.
+        for (int i = 0; i < 10 && browser::UIWindowMessage::currentEntry(); ++i) {
+            browser::UIWindowMessage::cancelShowMessage(browser::UIWindowMessage::currentEntry());
+            advance(1);
+        }
     }
 }
 

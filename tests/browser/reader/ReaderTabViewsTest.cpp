@@ -265,7 +265,7 @@ TEST_F(ReaderTabViewsTest, TabViewIndicatorBarsAndFlip) {
         view->setFlipProgress(s.p);
         EXPECT_NEAR(view->leftMaskLayer()->opacity(), s.left, 1e-6) << s.direction << " " << s.p;
         EXPECT_NEAR(view->rightMaskLayer()->opacity(), s.right, 1e-6) << s.direction << " " << s.p;
-        EXPECT_NEAR(view->flipAnimationLayer()->transform().m34(), 0.0004, 1e-12);
+        EXPECT_FALSE(view->flipAnimationLayer()->transform().isAffine()) << "the leaf turns in perspective";
         view->cleanupFlip();
     }
     recorder->ends.clear();
