@@ -189,15 +189,22 @@ int main(int argc, char** argv) {
          "reopening restores the same grouping without rewriting the layout file");
 
     // The service stopped: the first page comes from the article database.
+    // Its address now leads nowhere (a stopped server's kept-alive connections could still hang a while).
     server->stop();
+    bridge->setReaderServerInfo({"http://127.0.0.1:1", "3.1", "1"});
     plugin->onDetachView(view);
     view->removeFromSuperview();
     view = browser::LMPluginReader::view(address, tab);
     show(view);
     controller = plugin->controllerWithTabID(tab);
     runUntil([&] { return controller->rssThumbnailContainerView() != nullptr; });
-    step(controller->rssThumbnailContainerView() && controller->firstArticle()->contentid == newest + 100,
-         "with the service stopped the first page comes from the database");
+    const bool fromDatabase = controller->rssThumbnailContainerView() && controller->firstArticle() &&
+                              controller->firstArticle()->contentid == newest + 100;
+    step(fromDatabase, "with the service stopped the first page comes from the database (" +
+                           std::to_string(controller->rssArticles().size()) + " articles, first " +
+                           (controller->firstArticle() ? std::to_string(controller->firstArticle()->contentid)
+                                                       : std::string("none")) +
+                           ", " + shownMessage() + ")");
     plugin->onDetachView(view);
     view->removeFromSuperview();
 
