@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     }
     for (int parallel : {50, 2}) {
         const std::string command = "curl --silent --parallel --parallel-max " + std::to_string(parallel) +
-                                    " --config " + config.string();
+                                    " --config " + config.string() + " 2>/dev/null";
         start = Clock::now();
         const int rc = std::system(command.c_str());
         const double theirs = msSince(start);
