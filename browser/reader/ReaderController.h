@@ -1,0 +1,277 @@
+#pragma once
+// The controller of one reader tab: it loads a channel's articles through its article source, prepares
+// each batch (teasers and thumbnail pictures, fetched on two worker threads for news channels), forms page
+// groups that the layout file keeps stable, and shows them as magazine pages in its tab view. Channel types:
+// 1 news, 2 microblog (key "0" the signed-in user's own timeline), 3 pictures, 4 a second microblog type.
+// Main thread only; the workers hand their results back to it.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/microblog/DataCache.h"
+#include "browser/microblog/WeiboNewMessageGetter.h"
+#include "browser/reader/Article.h"
+#include "browser/reader/ArticleDataCache.h"
+#include "browser/reader/ArticleGroup.h"
+#include "browser/reader/views/ReaderControllerView.h"
+#include "browser/reader/views/ThumbnailContainerView.h"
+#include "platform/base/Data.h"
+#include "platform/base/Value.h"
+
+namespace platform {
+class GestureRecognizer;
+class PanGestureRecognizer;
+class PopoverController;
+class TableView;
+class Timer;
+}  // namespace platform
+
+namespace browser {
+
+class ReaderController;
+
+// What a reader controller asks of the plug-in that owns it.
+class RSSControllerDelegate {
+public:
+    virtual ~RSSControllerDelegate() = default;
+    virtual void rssControllerWillExit(ReaderController& controller) = 0;
+    virtual void rssControllerWillEnterFullScreen(ReaderController& controller) = 0;
+    virtual void rssControllerWillQuitFullScreen(ReaderController& controller) = 0;
+    virtual void rssControllerDidTapLink(ReaderController& controller, const std::string& link) = 0;
+    virtual void rssControllerNeedDisplayFullScreenView(ReaderController& controller,
+                                                        const std::shared_ptr<platform::View>& view) = 0;
+    virtual void rssControllerNeedQuitFullScreenView(ReaderController& controller,
+                                                     const std::shared_ptr<platform::View>& view) = 0;
+    // The channel dictionary has "channel", "title", "icon" and "type".
+    virtual void rssControllerSwitchChannelTo(ReaderController& controller,
+                                              const platform::Value& channel) = 0;
+};
+
+// Told when a batch has been prepared.
+class RSSControllerPreprocessDelegate {
+public:
+    virtual ~RSSControllerPreprocessDelegate() = default;
+    virtual void rssControllerFinishedPreprocessArticles(
+        ReaderController& controller, const std::vector<std::shared_ptr<Article>>& articles,
+        bool allDone) = 0;
+};
+
+// A display item of the controller's list; its index path is {section 0, row = position in the list}.
+class IndexedArticle : public Article {
+public:
+    // A copy of the item that also takes its thumbnail picture and teaser.
+    static std::shared_ptr<IndexedArticle> initWithArticle(const Article& article);
+    std::vector<int> indexPath;  // {section, row}
+    int row() const { return indexPath.size() > 1 ? indexPath[1] : -1; }
+};
+
+class ReaderControllerMessageIDCollection {
+public:
+    // Set while a refresh is pending.
+    const void* refreshWatingMessage = nullptr;
+};
+
+// The preparation of a news batch (it runs on the workers, so it touches no controller field).
+struct ReaderArticlePreparation {
+    // Loads a picture: the body, or nullopt on failure. The default sends a synchronous GET.
+    using Fetcher = std::function<std::optional<platform::Data>(const std::string& url)>;
+    static std::optional<platform::Data> defaultFetch(const std::string& url);
+    // The body without "<img>" and "\n", at most its first 500 UTF-16 units, trimmed.
+    static std::string summary(const std::string& body);
+    // Teaser, cell style and thumbnail picture of a news item of the channel type.
+    static void filloutThumbnailInfo(Article& article, int type);
+    // Makes the worker's items from its records and brings their thumbnail pictures into the URL cache.
+    static std::vector<std::shared_ptr<Article>> prepare(const RSSArticleList& records, int type,
+                                                         const std::string& thumbnailFolder,
+                                                         const Fetcher& fetch);
+};
+
+class ReaderController : public ArticleDataCacheDelegate,
+                         public RSSControllerPreprocessDelegate,
+                         public RSSControllerViewDelegate,
+                         public RSSThumbnailContainerViewDataSource,
+                         public RSSThumbnailContainerViewDelegate,
+                         public WeiboNewMessageGetterDelegate,
+                         public std::enable_shared_from_this<ReaderController> {
+public:
+    // What a test or a tool may put in place of the process's own parts.
+    struct Options {
+        std::shared_ptr<ReaderWeiboSource> weiboSource;  // the microblog timelines
+        std::function<long()> random;             // a draw in 0 ... 2^31 - 1; seeded random() when empty
+        ReaderArticlePreparation::Fetcher fetch;  // picture loading on the workers
+        std::shared_ptr<WeiboNewMessageGetter> getter;  // the new-post watch, when one is made
+    };
+
+    static std::shared_ptr<ReaderController> initWithChannel(const std::string& channel,
+                                                             const std::string& title, int type,
+                                                             const std::string& webID, Options options = {});
+    ~ReaderController() override;
+
+    std::weak_ptr<RSSControllerDelegate> delegate() const { return _delegate; }
+    void setDelegate(std::weak_ptr<RSSControllerDelegate> delegate) { _delegate = std::move(delegate); }
+    const std::shared_ptr<ReaderControllerView>& view() const { return _view; }
+    const std::string& channel() const { return _channel; }
+    const std::string& title() const { return _title; }
+    int type() const { return _type; }
+    const std::string& userId() const { return _userId; }
+    const std::string& webID() const { return _webID; }
+    int weiboRequestType() const { return weiboRequestType_; }
+    int lastWeiboRequestType() const { return lastWeiboRequestType_; }
+    int articleCount() const { return articleCount_; }
+    bool isPreload() const { return isPreload_; }
+    bool isRefreshPending() const { return _messageIDs.refreshWatingMessage != nullptr; }
+    const std::shared_ptr<platform::Timer>& initiativeCancelLoadingTimer() const {
+        return _initiativeCancelLoadingTimer;
+    }
+    const std::shared_ptr<platform::PanGestureRecognizer>& panGestureRecognizer() const {
+        return _panGestureRecognizer;
+    }
+    const std::shared_ptr<ThumbnailContainerView>& rssThumbnailContainerView() const {
+        return _rssThumbnailContainerView;
+    }
+    const std::shared_ptr<ArticleDataCache>& dataCache() const { return _dataCache; }
+    const std::shared_ptr<WeiboNewMessageGetter>& getter() const { return _getter; }
+    const std::string& layoutFilePath() const { return _layoutFilePath; }
+    const std::vector<std::shared_ptr<IndexedArticle>>& rssArticles() const { return _rssArticles; }
+    const std::vector<std::shared_ptr<ArticleGroup>>& ArticleGroups() const { return _ArticleGroups; }
+    const std::vector<std::string>& currentFuctionMenu() const { return _marrayCurrentFuctionMenu; }
+    // Batches handed to preparation so far; a refresh makes the ones in preparation stale.
+    int batchNumber() const { return _batchNumber; }
+    int nThreadsExecuted() const { return _nThreadsExecuted; }
+
+    // ---- set-up and groups ----
+    void loadResources();
+    std::string channelLayoutFilePath() const;
+    void cleanupLayout();
+    void appendGroups(const std::vector<std::shared_ptr<Article>>& articles);
+    void appendModels(const std::vector<std::shared_ptr<IndexedArticle>>& articles);
+    std::shared_ptr<ArticleGroup> findGroupForArticle(const Article& article) const;
+    std::shared_ptr<ArticleGroup> nextGroup(const ArticleGroup& group) const;
+    std::shared_ptr<ArticleGroup> prevGroup(const ArticleGroup& group) const;
+    std::shared_ptr<IndexedArticle> nextArticle(const Article& article) const;
+    std::shared_ptr<IndexedArticle> prevArticle(const Article& article) const;
+    std::shared_ptr<ArticleGroup> firstGroup() const;
+    std::shared_ptr<ArticleGroup> lastGroup() const;
+    std::shared_ptr<IndexedArticle> firstArticle() const;
+    std::shared_ptr<IndexedArticle> lastArticle() const;
+    bool hasArticles() const { return !_rssArticles.empty(); }
+    static int indexOfGroup(const ArticleGroup& group);
+    static int compare(const ArticleGroup& a, const ArticleGroup& b);
+    void loadMore(const std::shared_ptr<ArticleGroup>& group);
+    bool isRSSController() const { return _type == 1 || _type == 3; }
+
+    // ---- loading ----
+    bool checkAndUpdate(const std::shared_ptr<Article>& last);
+    bool checkAndUpdateRSS(const std::shared_ptr<Article>& last);
+    bool checkAndUpdateWeibo();
+    void updateMessage();
+    bool updateArticleMessage();
+    void getRefreshWeiboMessage(int kind);
+    void cleanupData();
+    void onRefresh();
+    void onWeiboLogoinUserChanged();
+    void messageUpdateFinished(int kind);
+
+    // ---- preparation ----
+    void preprocessArticles(const RSSArticleList& records);
+    void preprocessWeiboArticles(const microblog::WeiboMessageList& posts);
+
+    // ---- my-microblog function menu ----
+    void initFuctionMenu();
+    void changeTitle(const std::optional<std::string>& text);
+    void changeFuctionMenu(const std::string& key);
+    void showPopOverViewController(const std::shared_ptr<platform::View>& button);
+    const std::shared_ptr<platform::PopoverController>& popoverController() const {
+        return _popoverController;
+    }
+    void selectFuctionMenuRow(int row);
+
+    // ---- new-post watch ----
+    void startUpdate();
+    void startWatchUpdate();
+    void getterStart();
+    void getterStop();
+
+    // ---- paging ----
+    std::shared_ptr<ThumbnailContainerView> thumbnailContainerViewWithArticleGroup(
+        const std::shared_ptr<ArticleGroup>& group);
+    void onGesture(platform::GestureRecognizer& recognizer);
+
+    // ---- delegate interfaces ----
+    void ArticleDataCacheDidRecieveData(ArticleDataCache& cache, int articleType,
+                                        const std::any& data) override;
+    void ArticleDataCacheDidFailWithError(ArticleDataCache& cache, int articleType,
+                                          const std::optional<platform::Error>& error) override;
+    void rssControllerFinishedPreprocessArticles(ReaderController& controller,
+                                                 const std::vector<std::shared_ptr<Article>>& articles,
+                                                 bool allDone) override;
+    void animationDidEnd(ReaderControllerView& view) override;
+    std::shared_ptr<ArticleGroup> rssThumbnailContainerViewPreviousGroupOfGroup(
+        ThumbnailContainerView& container, const ArticleGroup& group) override;
+    std::shared_ptr<ArticleGroup> rssThumbnailContainerViewNextGroupOfGroup(
+        ThumbnailContainerView& container, const ArticleGroup& group) override;
+    void animationDidEnd(ThumbnailContainerView& container) override;
+    void rssThumbnailContainerViewDidSelectCell(ThumbnailContainerView& container,
+                                                ThumbnailPageCell& cell) override;
+    void WeiboNewMessageGetterCount(WeiboNewMessageGetter& getter, int count) override;
+
+    ReaderController(std::string channel, std::string title, int type, std::string webID, Options options);
+
+private:
+    void setUp();
+    void dataManagerInit();
+    void initUpdateProvider();
+    void cancelLoadingTimerMethod();
+    void stopLoadingTimer();
+    // Shows a window message for `seconds`, then (after `exitDelay` when set) leaves the reader.
+    void showMessageAndExit(const std::string& text, double seconds, std::optional<double> exitDelay);
+    void exitReader();
+    void enableTouchesAfterRefresh();
+    void appendArticle(int batch, int threadNumber, std::vector<std::shared_ptr<Article>> articles);
+    float drawRandom();
+    void onUserChangeObserved();
+
+    std::weak_ptr<RSSControllerDelegate> _delegate;
+    std::weak_ptr<RSSControllerPreprocessDelegate> _preprocessDelegate;
+    std::shared_ptr<ReaderControllerView> _view;
+    std::shared_ptr<platform::PopoverController> _popoverController;
+    std::shared_ptr<platform::TableView> _menuTable;
+    std::shared_ptr<void> _menuRows;
+    ReaderControllerMessageIDCollection _messageIDs;
+    std::string _channel;
+    std::string _title;
+    std::shared_ptr<platform::PanGestureRecognizer> _panGestureRecognizer;
+    std::shared_ptr<ThumbnailContainerView> _rssThumbnailContainerView;
+    std::vector<std::shared_ptr<IndexedArticle>> _rssArticles;
+    std::vector<std::shared_ptr<ArticleGroup>> _ArticleGroups;
+    std::shared_ptr<ArticleDataCache> _dataCache;
+    std::string _layoutFilePath;
+    bool isFirst_ = false;
+    int _type = 0;
+    std::string _userId;
+    std::shared_ptr<WeiboNewMessageGetter> _getter;
+    int weiboRequestType_ = 0;
+    int lastWeiboRequestType_ = 0;
+    std::map<std::string, std::string> _dictTotalFuction;
+    std::vector<std::string> _marrayCurrentFuctionMenu;
+    bool _menuMade = false;
+    int articleCount_ = 0;
+    bool isPreload_ = false;
+    bool isOnWeiboLogoinUser_ = false;
+    bool isRegisterNotifaction_ = false;
+    std::shared_ptr<platform::Timer> _initiativeCancelLoadingTimer;
+    std::string _webID;
+    std::vector<std::shared_ptr<Article>> _arrayOfArticle;
+    int _nThreadsExecuted = 0;
+    int _batchNumber = 0;
+    Options _options;
+    // Tells the workers' results and delayed calls whether the controller still wants them.
+    std::shared_ptr<std::atomic<bool>> _alive = std::make_shared<std::atomic<bool>>(true);
+};
+
+}  // namespace browser

@@ -1,0 +1,176 @@
+// The reader plug-in: one controller per tab made from the reader address, detaching, the tab icon, the
+// channel switcher's list in and out of parents mode, leaving and switching channels through the host, and
+// the full-screen switch.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "browser/reader/LMPluginReader.h"
+#include "browser/subscribe/CategoryCollection.h"
+#include "browser/subscribe/ChannelData.h"
+#include "browser/subscribe/StartViewDataCache.h"
+#include "browser/tabs/LMPluginBridge.h"
+#include "platform/foundation/UserDefaults.h"
+#include "tests/browser/reader/ReaderTestSupport.h"
+#include "tests/browser/tabs/BrowserFixture.h"
+
+using namespace browser;
+
+namespace {
+
+platform::URL url(const std::string& text) { return *platform::URL::URLWithString(text); }
+
+class ReaderPluginTest : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        server = std::make_unique<fakes::FakeReaderServer>();
+        server->setDelay(60);
+        LMPluginBridge::sharedInstance()->setReaderServerInfo({server->baseURL(), "3.1", "1"});
+        LMPluginReader::setCachePath(home());
+        ReaderController::Options options;
+        options.weiboSource = std::make_shared<ScriptedWeiboSource>();
+        LMPluginReader::sharedInstance()->setControllerOptions(options);
+    }
+    void TearDown() override {
+        server.reset();
+        BrowserFixture::TearDown();
+    }
+
+    // The catalogue with selected channels "n1" (class 3), "n2" (class 20, not for children) and "p1".
+    std::shared_ptr<CategoryCollection> catalogue() {
+        auto store = StartViewDataCache::sharedCacheManager();
+        store->initChannelList();
+        auto collection = store->channelList(kChannelTypeAll);
+        collection->addCategory("News");
+        collection->addChannel("n1", 1, "First", "", "", "News", true, "first", 3);
+        collection->addChannel("n2", 1, "Second", "", "", "News", true, "second", 20);
+        collection->addChannel("p1", 3, "Pictures", "", "", "News", true, "pictures", 5);
+        collection->addChannel("n3", 1, "Unselected", "", "", "News", false, "third", 3);
+        return collection;
+    }
+
+    std::unique_ptr<fakes::FakeReaderServer> server;
+};
+
+std::vector<std::string> keys(const std::vector<std::shared_ptr<ChannelData>>& channels) {
+    std::vector<std::string> out;
+    for (const auto& channel : channels) out.push_back(channel->key);
+    return out;
+}
+
+TEST_F(ReaderPluginTest, OneControllerPerTabFromTheAddress) {
+    auto plugin = LMPluginReader::sharedInstance();
+    EXPECT_FALSE(plugin->hasReaderContentDisplayed());
+    auto first = LMPluginReader::view(url("reader://index.html?channel=0&title=Mine&type=2"), "t1");
+    auto controller = plugin->controllerWithTabID("t1");
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->view(), first);
+    EXPECT_EQ(controller->channel(), "0");
+    EXPECT_EQ(controller->title(), "Mine");
+    EXPECT_EQ(controller->type(), 2);
+    EXPECT_EQ(controller->weiboRequestType(), 100);
+    EXPECT_TRUE(dynamic_cast<LMViewPluginProtocol*>(first.get()));
+    EXPECT_TRUE(plugin->hasReaderContentDisplayed());
+    EXPECT_TRUE(LMPluginBridge::sharedInstance()->hasReaderTabs());
+
+    // No type: 0. The same tab again: the second controller replaces the first.
+    std::weak_ptr<ReaderController> old = controller;
+    controller.reset();
+    auto second = LMPluginReader::view(url("reader://index.html?channel=c1&title=News"), "t1");
+    EXPECT_TRUE(old.expired());
+    EXPECT_EQ(plugin->controllerWithTabID("t1")->type(), 0);
+    EXPECT_EQ(plugin->tabIDForController(*plugin->controllerWithTabID("t1")), "t1");
+
+    plugin->onDetachView(first);  // no longer any controller's view
+    EXPECT_TRUE(plugin->hasReaderContentDisplayed());
+    plugin->onDetachView(second);
+    EXPECT_FALSE(plugin->hasReaderContentDisplayed());
+    EXPECT_FALSE(plugin->controllerWithTabID("t1"));
+}
+
+TEST_F(ReaderPluginTest, IconsAndTheChannelListInAndOutOfParentsMode) {
+    auto plugin = LMPluginReader::sharedInstance();
+    EXPECT_EQ(keys(plugin->channelDatas()), (std::vector<std::string>{"0"}))
+        << "before the catalogue is read";
+    auto collection = catalogue();
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    // The preset selection comes first, then the channels added here; "n2" is not for children.
+    defaults->setBool(false, kParentsControlModeState);
+    auto all = keys(plugin->channelDatas());
+    auto selected = keys(collection->allSelectedChannels());
+    selected.insert(selected.begin(), "0");
+    EXPECT_EQ(all, selected);
+    EXPECT_EQ(std::vector<std::string>(all.end() - 3, all.end()),
+              (std::vector<std::string>{"n1", "n2", "p1"}));
+    defaults->setBool(true, kParentsControlModeState);
+    auto allowed = keys(plugin->channelDatas());
+    EXPECT_EQ(allowed.front(), "0");
+    EXPECT_EQ(std::vector<std::string>(allowed.end() - 2, allowed.end()),
+              (std::vector<std::string>{"n1", "p1"}));
+    EXPECT_EQ(std::count(allowed.begin(), allowed.end(), "n2"), 0);
+    auto mine = plugin->channelDatas().front();
+    EXPECT_EQ(mine->type, 2);
+    EXPECT_EQ(mine->imageURL, "StartViewResources.bundle/Images/ChannelImages/WEIBO_0_Thumb.jpg");
+
+    EXPECT_FALSE(plugin->iconForUrl(url("http://example.test/?channel=n1")));
+    EXPECT_FALSE(plugin->iconForUrl(url("reader://index.html?channel=elsewhere")));
+    EXPECT_FALSE(plugin->iconForUrl(url("reader://index.html?title=none")));
+    // The scheme in any case names a reader address; the icon is the channel's thumbnail when it has one.
+    auto channel =
+        StartViewDataCache::sharedCacheManager()->channelList(kChannelTypeAll)->channelForKey("n1");
+    EXPECT_EQ(plugin->iconForUrl(url("READER://index.html?channel=n1")) != nullptr,
+              channel->thumbImage() != nullptr);
+}
+
+TEST_F(ReaderPluginTest, LeavingBacksTheTabOutAndSwitchingReusesOnlyTheMyMicroblogTab) {
+    openWindow();
+    auto bridge = LMPluginBridge::sharedInstance();
+    auto plugin = LMPluginReader::sharedInstance();
+    const std::string current = LMWebHost::sharedInstance()->visibleWeb()->ID();
+    LMPluginReader::view(url("reader://index.html?channel=c1&title=News&type=1"), current);
+    auto controller = plugin->controllerWithTabID(current);
+
+    auto channel = [](const std::string& key, int type) {
+        return platform::Value::dictionary(
+            {{"channel", key}, {"title", "T"}, {"icon", ""}, {"type", platform::Value(type)}});
+    };
+    const std::string mine = "reader://index.html?channel=0&title=T&type=2";
+    // No tab shows the my-microblog channel: the current tab loads it.
+    plugin->rssControllerSwitchChannelTo(*controller, channel("0", 2));
+    ASSERT_TRUE(bridge->tabWithUrl(url(mine)));
+    EXPECT_EQ(*bridge->tabWithUrl(url(mine)), current);
+
+    // Now in another tab: that tab comes forward and the current tab keeps its page.
+    const std::string other = bridge->openUrlInCurrentTab(url("about:blank"), false);
+    ASSERT_NE(other, current);
+    const std::size_t tabs = LMTabHost::sharedInstance()->getTabItems(false).size();
+    plugin->rssControllerSwitchChannelTo(*controller, channel("0", 2));
+    EXPECT_EQ(LMWebHost::sharedInstance()->visibleWeb()->ID(), current);
+    EXPECT_EQ(LMTabHost::sharedInstance()->getTabItems(false).size(), tabs);
+
+    // Any other channel loads in the current tab even when a tab shows it.
+    bridge->showTab(other);
+    plugin->rssControllerSwitchChannelTo(*controller, channel("n1", 1));
+    EXPECT_EQ(LMWebHost::sharedInstance()->visibleWeb()->ID(), other);
+    EXPECT_TRUE(runUntil(
+        [&] { return bridge->tabWithUrl(url("reader://index.html?channel=n1&title=T&type=1")).has_value(); },
+        10));
+
+    // Leaving: the controller's delegate is cleared and its tab goes back.
+    plugin->rssControllerWillExit(*controller);
+    EXPECT_TRUE(controller->delegate().expired());
+}
+
+TEST_F(ReaderPluginTest, LeavingFullScreenShowsTheTabBarButNeverTheToolBar) {
+    openWindow();
+    auto bridge = LMPluginBridge::sharedInstance();
+    bridge->mainviewSetToolbarHidden(false);
+    LMPluginReader::setFullScreen(true);
+    EXPECT_TRUE(LMPluginReader::isFullScreen());
+    LMPluginReader::setFullScreen(false);
+    EXPECT_FALSE(bridge->mainviewIsTabbarHidden());
+    EXPECT_TRUE(bridge->mainviewIsToolbarHidden());
+}
+
+}  // namespace
