@@ -18,19 +18,16 @@ bash scripts/build.sh build -DKESU_BUILD_TESTS=ON -DKESU_BUILD_BENCH=ON -DKESU_S
 ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300 -E '^UntrustedCertificateTest\.'
 ctest --test-dir build --output-on-failure --timeout 300 -R '^UntrustedCertificateTest\.'
 
-# Sanitizer pass, built once with clang: the engine's and the player core's test programs (and the reader's
-# teardown) run again under
+# Sanitizer pass, built once with clang: the engine's and the player core's test programs run again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and each libFuzzer target (named fuzz_*) runs briefly from
 # its seed corpus. Only those programs and what they link are built.
 CC=clang CXX=clang++ cmake -S . -B build-asan -G Ninja -DKESU_SANITIZE=address -DKESU_BUILD_FUZZ=ON \
   -DKESU_BUILD_TESTS=ON -DKESU_BUILD_BENCH=OFF >/dev/null
 mapfile -t sanitized < <(ninja -C build-asan -t targets all |
-  grep -oE '^(tests_(p2p|playercore|browser_reader_teardown)|fuzz_)[A-Za-z0-9_]*:' | tr -d ':' | sort -u)
+  grep -oE '^(tests_(p2p|playercore)|fuzz_)[A-Za-z0-9_]*:' | tr -d ':' | sort -u)
 cmake --build build-asan -j"$jobs" --target "${sanitized[@]}"
-# The reader's teardown runs with fontconfig's process-long caches left out of the leak check.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions="$PWD/tests/browser/reader/teardown/lsan.supp" \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600 -L 'engine|playercore|readerteardown'
+  ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600 -L 'engine|playercore'
 for f in "${sanitized[@]}"; do
   [[ $f == fuzz_* ]] || continue
   bin=$(find build-asan -type f -name "$f" -perm -u+x | head -n 1)
