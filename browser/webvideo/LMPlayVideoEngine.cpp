@@ -67,7 +67,7 @@ void LMPlayVideoEngine::playVideo(const std::shared_ptr<VDData>& item,
         address = platform::stringWithFormat("http://127.0.0.1:%d/index.m3u8", VDData::localServerPort());
         // Our own segments keep their "%d.mp4" names whatever their container; only this trusted list
         // relaxes the demuxer's extension check.
-        options["extension_picky"] = "0";
+        options.emplace("extension_picky", "0");
     } else {
         std::string path = item->currentDownloadFileName();
         if (!path.empty()) address = platform::URL::fileURLWithPath(path).absoluteString();
