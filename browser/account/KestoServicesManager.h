@@ -44,9 +44,10 @@ public:
 
     // Requests for a cloud upload (after each cloud change) and a cloud download.
     void updateNetBookMark() { ++_uploadRequests; }
+    // Starts nothing without a signed-in account (the request is still counted).
     void downloadNetBookMark() {
         ++_downloadRequests;
-        _running |= kActionDownloadBookmark;
+        if (isLogin()) _running |= kActionDownloadBookmark;
     }
     void loginWithUserName(const std::string& userName, const std::string& passwordDigest,
                            const std::string& verificationCode);

@@ -12,9 +12,11 @@
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/uikit/LMButton.h"
 #include "kit/ImageDownloader.h"
+#include "platform/base/Log.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WallClock.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -307,6 +309,87 @@ void BookMarkViewController::tableViewMoveRowAtIndexPath(platform::TableView& ta
         _contentList[static_cast<std::size_t>(i)]->setPosition(i);
         BookmarkManager::modifyBookmarkPositionForBookmark(_contentList[static_cast<std::size_t>(i)]);
     }
+}
+
+void NetBookmarkViewController::viewDidLoad() {
+    BookMarkViewController::viewDidLoad();
+    if (currentLevel() != 0 || _refreshHeaderView) return;
+    auto table = tableView();
+    double h = table->bounds().size.height, w = view()->bounds().size.width;
+    _refreshHeaderView = LeftPanelTableHeaderView::create({0, -h, w, h});
+    _refreshHeaderView->setDelegate(std::static_pointer_cast<NetBookmarkViewController>(shared_from_this()));
+    table->addSubview(_refreshHeaderView);
+    _refreshHeaderView->refreshLastUpdatedDate();
+    _reloading = false;
+}
+
+void NetBookmarkViewController::scrollViewWillBeginDragging(platform::ScrollView&) {
+    if (_refreshHeaderView) _refreshHeaderView->refreshLastUpdatedDate();
+}
+
+void NetBookmarkViewController::scrollViewDidScroll(platform::ScrollView& scrollView) {
+    if (_refreshHeaderView) _refreshHeaderView->refreshScrollViewDidScroll(scrollView);
+}
+
+void NetBookmarkViewController::scrollViewDidEndDragging(platform::ScrollView& scrollView, bool) {
+    if (_refreshHeaderView) _refreshHeaderView->refreshScrollViewDidEndDragging(scrollView);
+}
+
+void NetBookmarkViewController::tableHeaderDidTriggerRefresh(LeftPanelTableHeaderView&) {
+    if (!_reloading) reloadTableViewDataSource();
+}
+
+std::optional<platform::Date> NetBookmarkViewController::tableHeaderDataSourceLastUpdated(
+    LeftPanelTableHeaderView&) {
+    if (KestoServicesManager::getInstance()->isLogin())
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            "KSBookmarkSyncTimeChangedNotification");
+    return platform::WallClock::now();
+}
+
+void NetBookmarkViewController::reloadTableViewDataSource() {
+    if (_reloading) return;
+    _reloading = true;
+    if (!isCloudRoot()) {
+        _reloading = false;
+        return;
+    }
+    auto client = KestoServicesManager::getInstance();
+    BookmarkManager::downloadNetBookmarkForController(
+        std::static_pointer_cast<NetBookmarkViewController>(shared_from_this()));
+    // No download started (no account signed in): no answer will come, so the header ends at once.
+    if (!client->checkActionType(KestoServicesManager::kActionDownloadBookmark)) {
+        client->deSubscribe(this);
+        finishSync("KLCommonMsg_Sync_Failed");
+    }
+}
+
+void NetBookmarkViewController::actionFinishedForAction(int action, const ResultData& result) {
+    KestoServicesManager::getInstance()->deSubscribe(this);
+    if (!(static_cast<unsigned>(action) & KestoServicesManager::kActionDownloadBookmark)) return;
+    platform::log::debug("BookMarkView update tilte");
+    const char* key = "KLCommonMsg_Sync_Failed";
+    if (result.result == 0 || result.result == 1) {
+        BookmarkManager::syncServerBookmarks();
+        key = "KLCommonMsg_Sync_Success";
+    } else if (result.result == 2) {
+        key = "KLCommonMsg_Sync_NoNeed";
+    }
+    finishSync(key);
+}
+
+void NetBookmarkViewController::finishSync(const std::string& key) {
+    if (_refreshHeaderView) {
+        _refreshHeaderView->setStatusText(localized(key));
+        _refreshHeaderView->activityViewAnimatingState(false);
+    }
+    doneLoadingTableViewData();
+}
+
+void NetBookmarkViewController::doneLoadingTableViewData() {
+    _reloading = false;
+    if (_refreshHeaderView)
+        _refreshHeaderView->refreshScrollViewDataSourceDidFinishedLoading(*tableView(), 3.0);
 }
 
 }  // namespace browser

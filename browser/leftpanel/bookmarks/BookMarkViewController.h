@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "browser/account/KestoServicesManager.h"
+#include "browser/leftpanel/LeftPanelTableHeaderView.h"
 #include "platform/ui/TableViewController.h"
 
 namespace platform {
@@ -80,10 +82,33 @@ public:
         std::shared_ptr<BookmarkComposite> folder, long level = 0);
 };
 
-class NetBookmarkViewController : public BookMarkViewController {
+// The cloud list; its root pulls to sync the account's cloud bookmarks.
+class NetBookmarkViewController : public BookMarkViewController,
+                                  public KestoServicesManagerDelegate,
+                                  public LeftPanelTableHeaderDelegate {
 public:
     static std::shared_ptr<NetBookmarkViewController> initWithBookMark(
         std::shared_ptr<BookmarkComposite> folder, long level = 0);
+    void viewDidLoad() override;
+    const std::shared_ptr<LeftPanelTableHeaderView>& refreshHeaderView() const { return _refreshHeaderView; }
+    bool reloading() const { return _reloading; }
+
+    void reloadTableViewDataSource();
+    void doneLoadingTableViewData();
+    void actionFinishedForAction(int action, const ResultData& result) override;
+    void tableHeaderDidTriggerRefresh(LeftPanelTableHeaderView&) override;
+    bool tableHeaderDataSourceIsLoading(LeftPanelTableHeaderView&) override { return _reloading; }
+    std::optional<platform::Date> tableHeaderDataSourceLastUpdated(LeftPanelTableHeaderView&) override;
+    void scrollViewWillBeginDragging(platform::ScrollView&) override;
+    void scrollViewDidScroll(platform::ScrollView&) override;
+    void scrollViewDidEndDragging(platform::ScrollView&, bool) override;
+
+private:
+    // Ends the syncing state with the result text.
+    void finishSync(const std::string& key);
+
+    std::shared_ptr<LeftPanelTableHeaderView> _refreshHeaderView;
+    bool _reloading = false;
 };
 
 }  // namespace browser

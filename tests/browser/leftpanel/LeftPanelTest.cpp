@@ -13,9 +13,11 @@
 #include "browser/leftpanel/bookmarks/BookMarkViewController.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/uikit/LMTextBox.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TableViewCell.h"
@@ -289,6 +291,20 @@ TEST_F(BookmarkListTest, TheCloudRootEndsWithTheBackupRow) {
     drain();
     EXPECT_EQ(cloud->contentList()[0]->title(), "c1");
     EXPECT_EQ(cloud->contentList()[0]->position(), 0);
+}
+
+// Without an account no download starts: the pull ends at once with the failure text.
+TEST_F(BookmarkListTest, APullWithoutADownloadEndsAtOnce) {
+    auto cloud = NetBookmarkViewController::initWithBookMark(BookmarkManager::serverBookmarks());
+    cloud->view();
+    ASSERT_TRUE(cloud->refreshHeaderView());
+    cloud->tableHeaderDidTriggerRefresh(*cloud->refreshHeaderView());
+    EXPECT_FALSE(cloud->reloading());
+    EXPECT_EQ(cloud->refreshHeaderView()->statusLabel()->text(),
+              platform::Bundle::mainBundle()->localizedStringForKey("KLCommonMsg_Sync_Failed"));
+    advance(3.5);
+    EXPECT_EQ(cloud->refreshHeaderView()->state(), LeftPanelTableHeaderView::kNormal);
+    EXPECT_EQ(KestoServicesManager::getInstance()->subscriberCount(), 0u);
 }
 
 TEST(BookmarkHelpAddress, VersionDigitsMakeTheNumber) {
