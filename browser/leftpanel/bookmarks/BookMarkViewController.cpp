@@ -6,6 +6,7 @@
 #include "browser/leftpanel/LMPluginLeftPanel.h"
 #include "browser/leftpanel/LMPluginLeftPanelView.h"
 #include "browser/leftpanel/WebItemCell.h"
+#include "browser/leftpanel/bookmarks/BookMarkEditViewControllers.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/utilities/CommonUtility.h"
 #include "browser/shell/utilities/LMNSURL.h"
@@ -182,6 +183,11 @@ void BookMarkViewController::setEditableInView() {
 
 void BookMarkViewController::addGroupBookMark() {
     ModuleOperationStatistics::getInstance()->operationStatistics(0, 4, 0);
+    auto screen = BookMarkEditDicViewController::create();
+    screen->setParentBookMark(_parentBookMark);
+    screen->setBookMarkType(_bookMarkType);
+    screen->setIsEditState(false);
+    if (auto nav = navigationController()) nav->pushViewController(screen, true);
 }
 
 void BookMarkViewController::backAction() {
@@ -254,13 +260,29 @@ void BookMarkViewController::tableViewDidSelectRowAtIndexPath(platform::TableVie
     }
     const auto& item = _contentList.at(static_cast<std::size_t>(ip.row));
     if (item->isFolder()) {
-        if (table.isEditing()) return;  // the folder screen comes with the edit screens
+        if (table.isEditing()) {
+            auto screen = BookMarkEditDicViewController::create();
+            screen->setParentBookMark(_parentBookMark);
+            screen->setCurrentBookMark(std::static_pointer_cast<BookmarkComposite>(item));
+            screen->setBookMarkType(_bookMarkType);
+            screen->setIsEditState(true);
+            if (auto nav = navigationController()) nav->pushViewController(screen, true);
+            return;
+        }
         if (auto nav = navigationController())
             nav->pushViewController(
                 listFor(std::static_pointer_cast<BookmarkComposite>(item), _currentLevel + 1), true);
         return;
     }
-    if (table.isEditing()) return;  // the bookmark screen comes with the edit screens
+    if (table.isEditing()) {
+        auto screen = BookMarkAddItemViewController::create();
+        screen->setParentBookMark(_parentBookMark);
+        screen->setCurrentBookMark(std::static_pointer_cast<AbstractBookmark>(item));
+        screen->setBookMarkType(_bookMarkType);
+        screen->setIsEditState(true);
+        if (auto nav = navigationController()) nav->pushViewController(screen, true);
+        return;
+    }
     auto bookmark = std::static_pointer_cast<AbstractBookmark>(item);
     auto bridge = LMPluginBridge::sharedInstance();
     if (bridge->checkVexoLinkStr(bookmark->url())) return;
