@@ -1,0 +1,358 @@
+// The panel and its lists on the browser's window: adding the visible page through the add-to popover, the
+// accordion of sections, the bookmark list's reordering and deletion, the history's day groups and the
+// path menu's add call.
+#include <gtest/gtest.h>
+
+#include "browser/bookmarks/BookmarkManager.h"
+#include "browser/leftpanel/HistoryViewController.h"
+#include "browser/leftpanel/LMPluginLeftPanel.h"
+#include "browser/leftpanel/LMPluginLeftPanelView.h"
+#include "browser/leftpanel/LMPluginLeftPanelViewController.h"
+#include "browser/leftpanel/bookmarks/BookMarkAddUrlViewControllerForPopover.h"
+#include "browser/leftpanel/bookmarks/BookMarkTreeViewController.h"
+#include "browser/leftpanel/bookmarks/BookMarkViewController.h"
+#include "browser/tabs/LMPluginBridge.h"
+#include "browser/uikit/LMTextBox.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Singletons.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/PopoverController.h"
+#include "platform/ui/TableViewCell.h"
+#include "platform/ui/TextField.h"
+#include "tests/browser/bookmarks/BookmarkTestSupport.h"
+#include "tests/browser/tabs/BrowserFixture.h"
+#include "tests/fakes/FakeHTTPServer.h"
+
+using namespace browser;
+
+namespace {
+
+class LeftPanelTest : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        platform::ViewAnimation::setTimeScale(0);
+    }
+    std::shared_ptr<LMPluginLeftPanel> panel() { return LMPluginLeftPanel::sharedInstance(); }
+    std::string dbPath() { return panel()->cachePath() + "/Bookmark.sqlite"; }
+    void drain() {
+        BookmarkManager::instance()->waitUntilQueueIsEmpty();
+        platform::RunLoop::main().runPending();
+    }
+    std::vector<std::string> storedTitles(const std::string& table) {
+        std::vector<std::string> out;
+        auto db = platform::SQLiteDatabase::openReadOnly(dbPath());
+        auto st = db->prepare("SELECT title FROM " + table + " ORDER BY id");
+        while (st && st->step() == platform::SQLiteStatement::kRow)
+            out.push_back(st->columnText(0).value_or(""));
+        return out;
+    }
+};
+
+TEST_F(LeftPanelTest, TheVisiblePageIsAddedThroughThePopoverAndOpensAfterARestart) {
+    fakes::FakeHTTPServer server;
+    server.route("/page",
+                 fakes::HTTPResponse::text(
+                     200, "<html><head><title>Loop page</title></head><body>x</body></html>", "text/html"));
+    openWindow();
+    advance(0.2);  // the plug-ins load
+    auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(server.url("/page")));
+    ASSERT_TRUE(waitForLoad(web));
+    ASSERT_TRUE(
+        runUntil([&] { return LMPluginBridge::sharedInstance()->visibleWeb()->title == "Loop page"; }));
+
+    // The add-to entry opens the popover from the tool bar with the page filled in.
+    auto sender = LMPluginBridge::sharedInstance()->mainView();
+    panel()->onAddToLocalBookmark(sender);
+    auto popover = panel()->leftPanelPopOver();
+    ASSERT_TRUE(popover);
+    auto navigation =
+        std::dynamic_pointer_cast<platform::NavigationController>(popover->contentViewController());
+    ASSERT_TRUE(navigation);
+    auto screen =
+        std::dynamic_pointer_cast<BookMarkAddUrlViewControllerForPopover>(navigation->viewControllers()[0]);
+    ASSERT_TRUE(screen);
+    screen->view();
+    screen->tableView()->layoutIfNeeded();
+    EXPECT_EQ(screen->titleField()->text(), "Loop page");
+    EXPECT_EQ(screen->urlLable()->text(), server.url("/page"));
+    screen->saveButtonPressed();
+    drain();
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(storedTitles(kLocalFavTable), (std::vector<std::string>{"Loop page"}));
+
+    // A new manager on the same file (a restart) lists it, and the local list opens it in a tab.
+    auto restarted = std::make_shared<BookmarkManager>();
+    restarted->setDbCachePath(dbPath());
+    ASSERT_EQ(restarted->localBookmarkRoot()->children().size(), 1u);
+    platform::Singletons::set<BookmarkManager>(restarted);
+    panel()->openLeftPanel();
+    auto view = panel()->viewController()->pluginView();
+    EXPECT_EQ(view->frame().origin.x, 0);
+    view->cells()[LMPluginLeftPanelView::kLocalBookmarks]->buttonAction();
+    auto list = std::dynamic_pointer_cast<BookMarkViewController>(
+        view->viewControllers()[LMPluginLeftPanelView::kLocalBookmarks]->viewControllers()[0]);
+    ASSERT_TRUE(list);
+    list->bookMarkDataChanged();
+    ASSERT_EQ(list->contentList().size(), 1u);
+    auto tabs = LMPluginBridge::sharedInstance()->getTabItems(false).size();
+    list->tableViewDidSelectRowAtIndexPath(*list->tableView(), platform::IndexPath::indexPathForRow(0, 0));
+    EXPECT_EQ(LMPluginBridge::sharedInstance()->getTabItems(false).size(), tabs + 1);
+    EXPECT_FALSE(panel()->isPanelOpen());
+}
+
+TEST_F(LeftPanelTest, TheSameTitleInTheFolderClosesThePopoverUnsaved) {
+    openWindow();
+    advance(0.2);
+    BookmarkManager::createBookmarkForTitle("Dup", "http://one.example", BookmarkManager::localBookmarks());
+    auto screen = BookMarkAddUrlViewControllerForPopover::initWithTitle("Dup", "http://two.example", true, 0);
+    screen->setParentBookMark(BookmarkManager::localBookmarks());
+    auto navigation = platform::NavigationController::create(screen);
+    auto popover = PVPopoverController::create(navigation);
+    screen->setPopover(popover);
+    popover->presentPopoverFromRect({158, 0, 40, 40}, LMPluginBridge::sharedInstance()->mainView(),
+                                    platform::PopoverArrowDirectionUp, false);
+    screen->view();
+    screen->saveButtonPressed();
+    ASSERT_TRUE(screen->alert());
+    screen->alertViewClickedButtonAtIndex(*screen->alert(), 0);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    drain();
+    EXPECT_EQ(BookmarkManager::localBookmarks()->children().size(), 1u);
+    EXPECT_EQ(storedTitles(kLocalFavTable), (std::vector<std::string>{"Dup"}));
+}
+
+TEST_F(LeftPanelTest, OpeningTwiceLeavesOneCoverAndClosingPostsOnce) {
+    openWindow();
+    advance(0.2);
+    int closes = 0;
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        LeftPanelWillCloseNotification, nullptr, [&](const platform::Notification&) { ++closes; }, this);
+    panel()->openLeftPanel();
+    panel()->openLeftPanel();
+    advance(0.3);
+    auto main = LMPluginBridge::sharedInstance()->mainView();
+    int covers = 0;
+    for (const auto& sub : main->subviews())
+        if (sub == panel()->coverButton()) ++covers;
+    EXPECT_EQ(covers, 1);
+    EXPECT_EQ(main->subviews().back(), panel()->coverButton());
+    EXPECT_EQ(panel()->leftPanelShadow()->frame().origin.x, 300);
+    panel()->closeLeftPanel();
+    advance(0.3);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(panel()->viewController()->view()->frame().origin.x, -309);
+    EXPECT_EQ(panel()->leftPanelShadow()->frame().origin.x, -9);
+    EXPECT_FALSE(panel()->coverButton());
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+}
+
+TEST_F(LeftPanelTest, SectionsOpenOneAtATime) {
+    openWindow();
+    auto view = LMPluginLeftPanelView::create({0, 0, 300, 1004});
+    window->addSubview(view);
+    view->layoutIfNeeded();
+    auto rowsAt = [&] {
+        std::vector<double> ys;
+        for (const auto& c : view->cells()) ys.push_back(c->frame().origin.y);
+        return ys;
+    };
+    EXPECT_EQ(rowsAt(), (std::vector<double>{0, 44, 88, 132}));
+    double open = view->listView()->bounds().size.height - 4 * 44;
+    auto& cells = view->cells();
+    view->triggerAnimationForCell(*cells[0]);
+    view->triggerAnimationForCell(*cells[1]);  // opening local closes history
+    EXPECT_FALSE(cells[0]->isSelected());
+    EXPECT_EQ(view->openSection(), 1);
+    EXPECT_EQ(rowsAt(), (std::vector<double>{0, 44, 88 + open, 132 + open}));
+    EXPECT_EQ(view->containers()[1]->frame().size.height, open);
+    EXPECT_EQ(view->containers()[0]->frame().size.height, 0);
+    view->bookmarkLoginState(false);  // signing out leaves the local section open
+    EXPECT_EQ(view->openSection(), 1);
+    view->triggerAnimationForCell(*cells[1]);  // tapping the open section closes it
+    EXPECT_EQ(rowsAt(), (std::vector<double>{0, 44, 88, 132}));
+    view->triggerAnimationForCell(*cells[2]);
+    view->bookmarkLoginState(false);  // and closes the cloud section
+    EXPECT_EQ(view->openSection(), -1);
+    // While signed out the cloud row asks for a log-in instead of opening.
+    cells[2]->buttonAction();
+    EXPECT_EQ(view->openSection(), -1);
+    EXPECT_TRUE(view->signInPopoverController());
+}
+
+TEST_F(LeftPanelTest, AddingFromThePathMenu) {
+    auto local = BookmarkManager::localBookmarks();
+    auto cloud = BookmarkManager::serverBookmarks();
+    BookmarkManager::createBookmarkCompositeForTitle("Folder", local);
+    auto sub = BookmarkManager::createBookmarkCompositeForTitle("Sub", local);
+    BookmarkManager::createBookmarkForTitle("Deep", "http://deep.example", sub);
+    struct Case {
+        std::string title, url, type, result;
+        std::shared_ptr<BookmarkComposite> addedTo;
+    } cases[] = {
+        {"Page", "http://p.example", "local", ResultOK, local},
+        {"Page", "http://p2.example", "local", ResultErr_Bookmark_Existed, nullptr},
+        {"Folder", "http://f.example", "local", ResultOK, local},  // a folder's title does not count
+        {"Deep", "http://d.example", "local", ResultOK, local},    // nor one in a sub-folder
+        {"Cloud", "http://c.example", "net", ResultOK, cloud},
+        {"Upper", "http://u.example", "NET", ResultOK, local},
+        {"", "http://e.example", "local", ResultErr_Bookmark_Invalid, nullptr},
+        {"NoUrl", "", "net", ResultErr_Bookmark_Invalid, nullptr},
+    };
+    for (const auto& c : cases) {
+        auto before = local->children().size() + cloud->children().size();
+        EXPECT_EQ(panel()->AddBookmarkTitle(c.title, c.url, c.type), c.result) << c.title << " " << c.type;
+        EXPECT_EQ(local->children().size() + cloud->children().size(), before + (c.addedTo ? 1 : 0))
+            << c.title;
+        if (c.addedTo) {
+            EXPECT_EQ(c.addedTo->children().back()->title(), c.title);
+        }
+    }
+}
+
+// A list of five local bookmarks in one folder, as the panel shows them.
+class BookmarkListTest : public bookmarktest::BookmarkTest {
+protected:
+    void SetUp() override {
+        BookmarkTest::SetUp();
+        for (const char* t : {"A", "B", "C", "D", "E"})
+            items.push_back(BookmarkManager::createBookmarkForTitle(t, std::string("http://127.0.0.1:9/") + t,
+                                                                    BookmarkManager::localBookmarks()));
+        list = LocalBookmarkViewController::initWithBookMark(BookmarkManager::localBookmarks());
+        list->view();
+        drain();
+    }
+    std::vector<long long> storedPositions() {
+        std::vector<long long> out;
+        for (const auto& r : rows(kLocalFavTable)) out.push_back(r.pos);
+        return out;
+    }
+    std::vector<std::shared_ptr<AbstractBookmark>> items;
+    std::shared_ptr<LocalBookmarkViewController> list;
+};
+
+TEST_F(BookmarkListTest, MovesRenumberTheRowsBetween) {
+    struct Case {
+        long from, to;
+        std::vector<long long> positions;  // of A…E
+    } cases[] = {
+        {1, 4, {0, 4, 1, 2, 3}},
+        {4, 1, {0, 2, 3, 4, 1}},
+        {2, 2, {0, 1, 2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            items[i]->setPosition(static_cast<long>(i));
+            BookmarkManager::modifyBookmarkPositionForBookmark(items[i]);
+        }
+        list->bookMarkDataChanged();
+        list->tableViewMoveRowAtIndexPath(*list->tableView(), platform::IndexPath::indexPathForRow(c.from, 0),
+                                          platform::IndexPath::indexPathForRow(c.to, 0));
+        drain();
+        EXPECT_EQ(storedPositions(), c.positions) << c.from << "->" << c.to;
+    }
+}
+
+TEST_F(BookmarkListTest, DeletingARowRenumbersTheRowsAfterIt) {
+    list->tableViewCommitEditingStyleForRowAtIndexPath(*list->tableView(),
+                                                       platform::TableViewCellEditingStyle::Delete,
+                                                       platform::IndexPath::indexPathForRow(2, 0));
+    EXPECT_EQ(items[3]->position(), 2);
+    EXPECT_EQ(items[4]->position(), 3);
+    EXPECT_EQ(items[1]->position(), 1);
+    EXPECT_FALSE(items[2]->parent());
+    drain();
+    EXPECT_EQ(list->contentList().size(), 4u);
+    EXPECT_EQ(ids(kLocalFavTable), (std::vector<long long>{1, 2, 4, 5}));
+}
+
+TEST_F(BookmarkListTest, TheCloudRootEndsWithTheBackupRow) {
+    auto cloud = NetBookmarkViewController::initWithBookMark(BookmarkManager::serverBookmarks());
+    cloud->view();
+    auto& table = *cloud->tableView();
+    auto ip = [](long row) { return platform::IndexPath::indexPathForRow(row, 0); };
+    EXPECT_EQ(cloud->tableViewNumberOfRowsInSection(table, 0), 2);  // the help row and the backup row
+    EXPECT_FALSE(cloud->tableViewCanEditRowAtIndexPath(table, ip(0)));
+    EXPECT_FALSE(cloud->tableViewCanEditRowAtIndexPath(table, ip(1)));
+    BookmarkManager::createBookmarkForTitle("c1", "http://127.0.0.1:9/c1",
+                                            BookmarkManager::serverBookmarks());
+    BookmarkManager::createBookmarkForTitle("c2", "http://127.0.0.1:9/c2",
+                                            BookmarkManager::serverBookmarks());
+    drain();
+    cloud->bookMarkDataChanged();
+    EXPECT_EQ(cloud->tableViewNumberOfRowsInSection(table, 0), 3);
+    EXPECT_TRUE(cloud->tableViewCanEditRowAtIndexPath(table, ip(1)));
+    EXPECT_FALSE(cloud->tableViewCanEditRowAtIndexPath(table, ip(2)));
+    // A move onto the backup row's place changes nothing.
+    cloud->tableViewMoveRowAtIndexPath(table, ip(0), ip(2));
+    drain();
+    EXPECT_EQ(cloud->contentList()[0]->title(), "c1");
+    EXPECT_EQ(cloud->contentList()[0]->position(), 0);
+}
+
+// Without an account no download starts: the pull ends at once with the failure text.
+TEST_F(BookmarkListTest, APullWithoutADownloadEndsAtOnce) {
+    auto cloud = NetBookmarkViewController::initWithBookMark(BookmarkManager::serverBookmarks());
+    cloud->view();
+    ASSERT_TRUE(cloud->refreshHeaderView());
+    cloud->tableHeaderDidTriggerRefresh(*cloud->refreshHeaderView());
+    EXPECT_FALSE(cloud->reloading());
+    EXPECT_EQ(cloud->refreshHeaderView()->statusLabel()->text(),
+              platform::Bundle::mainBundle()->localizedStringForKey("KLCommonMsg_Sync_Failed"));
+    advance(3.5);
+    EXPECT_EQ(cloud->refreshHeaderView()->state(), LeftPanelTableHeaderView::kNormal);
+    EXPECT_EQ(KestoServicesManager::getInstance()->subscriberCount(), 0u);
+}
+
+TEST(BookmarkHelpAddress, VersionDigitsMakeTheNumber) {
+    struct Case {
+        const char* version;
+        const char* expected;
+    } cases[] = {
+        {"2.0.1", "http://h.example/help/ipad.html?vt=2&v=ipad201"},
+        {"3.0", "http://h.example/help/ipad.html?vt=2&v=ipad300"},
+        {"1.2.3.4", "http://h.example/help/ipad.html?vt=2&v=ipad1234"},
+        {"99", "http://h.example/help/ipad.html?vt=2&v=ipad990"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BookMarkViewController::helpUrl("http://h.example/help/ipad.html", c.version), c.expected)
+            << c.version;
+}
+
+TEST(HistoryDayGroups, EntriesFallIntoGroupsRelativeToTheStartOfToday) {
+    const double t = 1700000000;  // the start of the present day
+    auto entry = [&](int id, double offset) {
+        LMPluginLefPanelHistory h;
+        h.ID = id;
+        h.Title = "e" + std::to_string(id);
+        h.CreateDatetime = platform::Date(t + offset);
+        return h;
+    };
+    // Newest first, as the host answers.
+    std::vector<LMPluginLefPanelHistory> entries{entry(1, 200000),  entry(2, 86400),   entry(3, 100),
+                                                 entry(4, 0),       entry(5, -172800), entry(6, -172799),
+                                                 entry(7, -604800), entry(8, -700000)};
+    auto ids = [&](HistoryViewController::Type type) {
+        std::vector<std::string> out;
+        for (const auto& row : HistoryViewController::reOrgnizeData(entries, type, platform::Date(t))) {
+            if (const auto* h = std::get_if<LMPluginLefPanelHistory>(&row))
+                out.push_back(std::to_string(h->ID));
+            else
+                out.push_back("group" + std::to_string(std::get<HistoryViewController::Group>(row).type));
+        }
+        return out;
+    };
+    EXPECT_EQ(ids(HistoryViewController::kRoot),
+              (std::vector<std::string>{"group1", "3", "group2", "group3"}));
+    EXPECT_EQ(ids(HistoryViewController::kLastDays), (std::vector<std::string>{"1", "2", "4", "6"}));
+    EXPECT_EQ(ids(HistoryViewController::kLastWeek), (std::vector<std::string>{"5"}));
+    EXPECT_EQ(ids(HistoryViewController::kOlder), (std::vector<std::string>{"7", "8"}));
+    // Without older entries only today's show.
+    entries = {entry(1, 10), entry(2, 5)};
+    EXPECT_EQ(ids(HistoryViewController::kRoot), (std::vector<std::string>{"1", "2"}));
+}
+
+}  // namespace
