@@ -62,6 +62,7 @@ TEST_F(ToolBarTest, NavigationStateReachesTheButtonsAndPlugIns) {
 }
 
 TEST_F(ToolBarTest, EditingWidensTheFieldShowsGoAndACoverThatEndsIt) {
+    advance(0.3);  // plug-ins add their tool-bar buttons once loaded
     toolBar->layoutIfNeeded();
     double w = toolBar->bounds().width();
     auto shown = bar->frame();

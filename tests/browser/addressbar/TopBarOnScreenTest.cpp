@@ -228,14 +228,15 @@ protected:
         return web;
     }
 
-    // Makes the application's package one with a most-used list added (the shipped package has none):
-    // links to every entry of the real package beside the list. The real package comes back afterwards.
+    // Makes the application's package one with this most-used list in place of the shipped one: links to
+    // every other entry of the real package beside the list. The real package comes back afterwards.
     void useMostUsedList(const std::string& title, const std::string& url) {
         realBundle = platform::Bundle::mainBundle()->bundlePath();
         std::string package = home() + "/package";
         std::filesystem::create_directories(package);
         for (const auto& entry : std::filesystem::directory_iterator(realBundle))
-            std::filesystem::create_symlink(std::filesystem::absolute(entry.path()),
+            if (entry.path().filename() != "OruMostUsedWebsite.plist")
+                std::filesystem::create_symlink(std::filesystem::absolute(entry.path()),
                                             std::filesystem::path(package) / entry.path().filename());
         platform::PropertyList::writeFile(platform::Value::array({platform::Value::dictionary(
                                               {{"title", title}, {"url", url}, {"logo", ""}})}),
@@ -428,6 +429,8 @@ TEST_F(TopBarOnScreenTest, TheMoreGridAndTheSettingsSheetWhoseEngineTypedWordsSe
     ASSERT_GE(fixed.size(), 2u);
     std::shared_ptr<platform::View> settingsCell;
     for (const auto& cell : fixed) {
+        // The account cell a plug-in adds after the grid was made is not in the band yet.
+        if (!cell->window()) continue;
         EXPECT_GE(onScreen(*cell).y(), brightnessRow.maxY());
         if (cell->tag() == browser::LMSettingGridViewManager::kSettingTag) settingsCell = cell;
     }
