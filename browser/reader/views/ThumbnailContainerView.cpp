@@ -130,40 +130,34 @@ void ThumbnailContainerView::setCurrentX(double x) {
 
 void ThumbnailContainerView::setContentOffset(platform::Point offset, bool) {
     _contentOffset = offset;
-    double x = offset.x;
-    const platform::Rect current = _transitionView->frame();
-    const double width = current.size.width;
-    if (x > 0) {
-        dropView(_leftTransitionView);
-        if (!_rightTransitionView) {
-            if (auto group = nextGroup()) {
-                _rightTransitionView = makePage(group);
-                addSubview(_rightTransitionView);
-                bringSubviewToFront(_bottomBar.get());
-            }
-        }
-        if (!_rightTransitionView || !_rightTransitionView->articleGroup()) {
-            x = 0;
-            _contentOffset.x = 0;
-        }
-        _transitionView->setFrame(movedTo(current, -x));
-        if (_rightTransitionView) _rightTransitionView->setFrame(movedTo(current, width - x));
-    } else if (x < 0) {
-        dropView(_rightTransitionView);
-        if (!_leftTransitionView) {
-            if (auto group = prevGroup()) {
-                _leftTransitionView = makePage(group);
-                addSubview(_leftTransitionView);
-                bringSubviewToFront(_bottomBar.get());
-            }
-        }
-        if (!_leftTransitionView || !_leftTransitionView->articleGroup()) {
-            x = 0;
-            _contentOffset.x = 0;
-        }
-        _transitionView->setFrame(movedTo(current, -x));
-        if (_leftTransitionView) _leftTransitionView->setFrame(movedTo(current, -x - width));
+    if (offset.x > 0) {
+        dragTowards(_rightTransitionView, _leftTransitionView, &ThumbnailContainerView::nextGroup, offset.x, 1);
+    } else if (offset.x < 0) {
+        dragTowards(_leftTransitionView, _rightTransitionView, &ThumbnailContainerView::prevGroup, offset.x, -1);
     }
+}
+
+// The page follows the finger; the neighbour on the side it is dragged towards comes in beside it (made
+// on first need) and the other neighbour goes. With no group on that side the page stays where it is.
+void ThumbnailContainerView::dragTowards(std::shared_ptr<RSSThumbnailContainerTransitionView>& neighbour,
+                                         std::shared_ptr<RSSThumbnailContainerTransitionView>& other,
+                                         std::shared_ptr<ArticleGroup> (ThumbnailContainerView::*group)(),
+                                         double x, double side) {
+    const platform::Rect current = _transitionView->frame();
+    dropView(other);
+    if (!neighbour) {
+        if (auto next = (this->*group)()) {
+            neighbour = makePage(next);
+            addSubview(neighbour);
+            bringSubviewToFront(_bottomBar.get());
+        }
+    }
+    if (!neighbour || !neighbour->articleGroup()) {
+        x = 0;
+        _contentOffset.x = 0;
+    }
+    _transitionView->setFrame(movedTo(current, -x));
+    if (neighbour) neighbour->setFrame(movedTo(current, side * current.size.width - x));
 }
 
 void ThumbnailContainerView::reposition() {

@@ -110,6 +110,9 @@ public:
 private:
     std::shared_ptr<RSSThumbnailContainerTransitionView> makePage(const std::shared_ptr<ArticleGroup>& group);
     void dropView(std::shared_ptr<RSSThumbnailContainerTransitionView>& view);
+    void dragTowards(std::shared_ptr<RSSThumbnailContainerTransitionView>& neighbour,
+                     std::shared_ptr<RSSThumbnailContainerTransitionView>& other,
+                     std::shared_ptr<ArticleGroup> (ThumbnailContainerView::*group)(), double x, double side);
     void setCurrentX(double x);
     void updateTitle();
 
