@@ -8,6 +8,7 @@
 #include "platform/base/Log.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/base/AsciiText.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
@@ -26,12 +27,7 @@ std::string localized(const std::string& key) {
     return platform::Bundle::mainBundle()->localizedStringForKey(key);
 }
 
-std::string trimmed(const std::string& text) {
-    const char* space = " \t\n\r\f\v";
-    auto first = text.find_first_not_of(space);
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
+std::string trimmed(const std::string& text) { return platform::trimmed(text, " \t\n\r\f\v"); }
 
 std::shared_ptr<platform::ImageView> inputBackground(double y) {
     auto view = platform::ImageView::create({8, y, 281, 38});
