@@ -5,6 +5,7 @@
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/categories/DigestCategories.h"
 #include "browser/webvideo/StatusBarToast.h"
+#include "platform/base/AsciiText.h"
 #include "platform/base/Format.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -21,16 +22,6 @@ bool folderExists(const std::string& path) {
     return platform::FileManager::defaultManager()->fileExistsAtPath(path, &isDirectory) && isDirectory;
 }
 
-std::string lowerCased(std::string text) {
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 }  // namespace
 
@@ -185,9 +176,9 @@ void LMVideoDownloadDataManager::WVDBOpeation(int code, const std::shared_ptr<VD
 }
 
 bool LMVideoDownLoadEntry::downloadFromUrl(const std::string& url, const std::string& name) {
-    std::string lower = lowerCased(url);
+    std::string lower = platform::asciiLower(url);
     auto manager = LMVideoDownloadDataManager::sharedInstance();
-    auto item = endsWith(lower, ".m3u8") || endsWith(lower, ".m3u")
+    auto item = lower.ends_with(".m3u8") || lower.ends_with(".m3u")
                     ? manager->createVDDataWithm3u8DownloadUrl(url, name)
                     : manager->createVDDataWithDownloadUrl(url, name);
     if (item->downloadStatus() != VDStatusNew) return false;

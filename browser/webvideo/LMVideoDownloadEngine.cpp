@@ -10,6 +10,7 @@
 #include "browser/shell/utilities/InternetConnection.h"
 #include "browser/webvideo/M3U8Data.h"
 #include "browser/webvideo/VDData.h"
+#include "platform/base/AsciiText.h"
 #include "platform/base/Data.h"
 #include "platform/base/Format.h"
 #include "platform/foundation/OperationQueue.h"
@@ -39,21 +40,11 @@ long writeAll(int fd, const void* bytes, std::size_t length) {
     return static_cast<long>(done);
 }
 
-std::string lowerCased(std::string text) {
-    for (auto& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
-bool endsWith(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 // The value of the "filename" parameter of a Content-Disposition header: unquoted, without later
 // parameters; nullopt when it has none.
 std::optional<std::string> dispositionFileName(const std::string& value) {
-    std::string lower = lowerCased(value);
+    std::string lower = platform::asciiLower(value);
     auto at = lower.find("filename=");
     if (at == std::string::npos) return std::nullopt;
     std::string rest = value.substr(at + 9);
@@ -65,7 +56,7 @@ std::optional<std::string> dispositionFileName(const std::string& value) {
         name = rest.substr(0, rest.find(';'));
         while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
     }
-    return lowerCased(name);
+    return platform::asciiLower(name);
 }
 
 }  // namespace
@@ -205,7 +196,7 @@ std::optional<std::string> LMVideoDownloadEngine::downloadFileName(
     if (!headers.contains("Content-Type")) return std::nullopt;
     std::string type = headers.value("Content-Type");
     if (type == "application/x-mpegURL") return "index.m3u8";
-    type = lowerCased(type);
+    type = platform::asciiLower(type);
     if (type.find("text") != std::string::npos) return "text";
     if (type.find("mpegurl") != std::string::npos) return "index.m3u8";
     return std::nullopt;
@@ -239,7 +230,7 @@ void LMVideoDownloadEngine::connectionDidReceiveResponse(
         if (end != text.c_str() && length >= 0) _vddata->setFileSize(length + _vddata->downloadFileSize());
     }
     if (auto name = downloadFileName(headers)) {
-        if (endsWith(*name, ".m3u8") || endsWith(*name, ".m3u")) {
+        if (name->ends_with(".m3u8") || name->ends_with(".m3u")) {
             setDownloadType();
         } else if (*name == "text") {
             cancelConnection();
