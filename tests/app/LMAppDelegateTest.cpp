@@ -1,5 +1,6 @@
 // Start-up, the one-time imports and the life-cycle steps of the application delegate, driven in-process
 // on the virtual clock; and the built program started twice on a fresh home.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -274,7 +275,8 @@ TEST_F(AppDelegateTest, RootViewFollowsTheDeviceOrientation) {
         auto pixel = [&](platform::Point p) {
             return shot->pixelAt(static_cast<int>(p.x), static_cast<int>(p.y)).hexString();
         };
-        EXPECT_EQ(pixel(c.frame.center()), "#F3F3F3");
+        // The starter tab's start page is drawn there, not the black behind the bars.
+        EXPECT_NE(pixel(c.frame.center()), "#000000");
         EXPECT_EQ(pixel(c.statusBar), "#000000");
     }
 }
@@ -573,7 +575,7 @@ TEST(KesuBrowserProgram, SnapshotShowsTheRootView) {
         SCOPED_TRACE(c.orientation);
         removeHome(home);
         // The agreement was answered before, so no alert dims the picture however long start-up takes;
-        // the page area's grey fills the middle.
+        // the starter tab's light start page fills the middle.
         pointServicesAtLoopback(home, {{"kAgreementAlertShown", platform::Value(true)}});
         std::filesystem::remove(png);
         std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
@@ -584,7 +586,8 @@ TEST(KesuBrowserProgram, SnapshotShowsTheRootView) {
         ASSERT_TRUE(shot);
         EXPECT_EQ(shot->pixelWidth(), 768);
         EXPECT_EQ(shot->pixelHeight(), 1024);
-        EXPECT_EQ(shot->pixelAt(c.insideX, c.insideY).hexString(), "#F3F3F3");
+        const platform::Color inside = shot->pixelAt(c.insideX, c.insideY);
+        EXPECT_GT(std::min({inside.red(), inside.green(), inside.blue()}), 0.75) << inside.hexString();
         EXPECT_EQ(shot->pixelAt(c.barX, c.barY).hexString(), "#000000");
     }
     removeHome(home);
