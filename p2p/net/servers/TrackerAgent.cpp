@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineSettings.h"
