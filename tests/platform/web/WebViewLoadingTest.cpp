@@ -406,7 +406,8 @@ TEST_F(WebViewLoadingTest, ErrorCodes) {
         Reachability::setNetworkStatus(ReachableViaWiFi);
         if (c.before) c.before();
         URLRequest request(c.url);
-        request.setTimeoutInterval(1);
+        // Only the time-out case may run into the limit; the others get room for a loaded machine.
+        request.setTimeoutInterval(c.code == -1001 ? 1 : 30);
         web->loadRequest(request);
         Events events = waitLoad();
         ASSERT_EQ(events.size(), 3u);
