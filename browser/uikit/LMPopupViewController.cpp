@@ -39,10 +39,18 @@ void forceLoad(ViewController& controller) {
 }
 
 void dismissModal(ViewController& controller, const std::shared_ptr<ViewController>& parent, bool animated) {
-    if (parent)
-        parent->dismissViewControllerAnimated(animated);
-    else
+    if (!parent) {
         controller.dismissViewControllerAnimated(animated);
+        return;
+    }
+    // A screen on the popup navigation controller: the dismissal goes on to that controller's host.
+    std::shared_ptr<ViewController> target = parent;
+    while (auto p = popupableOf(target.get())) {
+        auto next = p->parentPopupViewController();
+        if (!next) break;
+        target = std::move(next);
+    }
+    target->dismissViewControllerAnimated(animated);
 }
 
 }  // namespace popupable
@@ -79,14 +87,12 @@ void LMPopupViewController::show() {
 void LMPopupViewController::showFromViewController(const std::shared_ptr<ViewController>& presenter) {
     if (!presenter) return;
     setModalPresentationStyle(ModalPresentationStyle::FormSheet);
-    // The sheet's own size must not stretch the content: its size is what the panel is made from.
-    auto contentView = content_->view();
-    Size contentSize = contentView->frame().size;
+    // The sheet resizes the host's view; a content view of fixed size keeps its size, a flexible one
+    // (a screen of the default size) follows the sheet, and the panel is then made from it.
     auto self = std::static_pointer_cast<LMPopupViewController>(shared_from_this());
     presenter->presentViewController(self, true);
     auto sheet = presentationContainer();
     if (!sheet) return;
-    contentView->setFrame(Rect(contentView->frame().origin, contentSize));
     sheet->setBackgroundColor(Color::clearColor());
     // The panel has its own frame picture: the sheet's own look goes.
     sheet->layer().setCornerRadius(0);
@@ -97,11 +103,6 @@ void LMPopupViewController::showFromViewController(const std::shared_ptr<ViewCon
         }
     }
     updateViewSize();
-}
-
-void LMPopupViewController::loadView() {
-    Size size = content_ ? content_->view()->frame().size : Size{};
-    setView(View::create(Rect(0, 0, size.width, size.height)));
 }
 
 void LMPopupViewController::viewDidLoad() {

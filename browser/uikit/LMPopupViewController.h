@@ -35,7 +35,6 @@ public:
 
     // A view of the content's size, so that fitting it into the sheet stretches the content but never
     // squeezes it below nothing.
-    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

@@ -36,7 +36,8 @@ void present(const std::shared_ptr<platform::ViewController>& controller);
 void dismiss(const std::shared_ptr<platform::ViewController>& parent);
 // Loads the view, which must not be zero wide.
 void forceLoad(platform::ViewController& controller);
-// A dismissal sent to a popupable controller goes to its parent; without a parent, the controller's own.
+// A dismissal sent to a popupable controller goes up through its popupable parents to the host; without
+// a parent, the controller's own.
 void dismissModal(platform::ViewController& controller,
                   const std::shared_ptr<platform::ViewController>& parent, bool animated);
 }  // namespace popupable

@@ -20,6 +20,7 @@
 #include "browser/settings/LMSettingGridViewManager.h"
 #include "browser/settings/LMSettingsSections.h"
 #include "browser/settings/LMSettingsViewController.h"
+#include "browser/uikit/LMPopupableNavigationController.h"
 #include "browser/shell/LMCoverButton.h"
 #include "browser/shell/LMHelper.h"
 #include "browser/tabs/LMViewHost.h"
@@ -453,6 +454,9 @@ TEST_F(TopBarOnScreenTest, TheMoreGridAndTheSettingsSheetWhoseEngineTypedWordsSe
     EXPECT_EQ(navigation->modalPresentationStyle(), platform::ModalPresentationStyle::FormSheet);
     window->layoutIfNeeded();
     platform::Rect sheet = onScreen(*navigation->view());
+    // A centred form-sheet panel, not the whole screen.
+    EXPECT_EQ(sheet.size, (platform::Size{540, 620}));
+    EXPECT_NEAR(sheet.midX(), 512, 1);
     auto& table = *settings->tableView();
     std::vector<std::string> headings;
     std::vector<long> priorities;
@@ -488,12 +492,22 @@ TEST_F(TopBarOnScreenTest, TheMoreGridAndTheSettingsSheetWhoseEngineTypedWordsSe
     choices->tableViewDidSelectRowAtIndexPath(*choices->tableView(),
                                               platform::IndexPath::indexPathForRow(other - names.begin(), 0));
     EXPECT_EQ(browser::LMSearchEnginesManager::nameForEngine(engines->currentSearchEngine()), *other);
-    // The field confirmed directly: the sheet's Done does not take it away here (see the report).
+    // The sheet's Done takes it away; typed words then load the chosen engine's search.
+    auto popupNavigation = std::dynamic_pointer_cast<browser::LMPopupableNavigationController>(navigation);
+    ASSERT_TRUE(popupNavigation && popupNavigation->bar());
+    if (popupNavigation->topViewController() != settings) {
+        ASSERT_TRUE(popupNavigation->bar()->leftButton());
+        touches(tapOn(*popupNavigation->bar()->leftButton()));
+        advance(0.5);
+    }
+    ASSERT_EQ(popupNavigation->topViewController(), settings);
+    ASSERT_TRUE(popupNavigation->bar()->rightButton());
+    touches(tapOn(*popupNavigation->bar()->rightButton()));
+    advance(0.5);
+    EXPECT_FALSE(shownController<browser::LMSettingsViewController>(*window));
     auto web = LMWebHost::sharedInstance()->visibleWeb();
     ASSERT_TRUE(web);
-    bar->textField()->becomeFirstResponder();
-    bar->textField()->setText("green tea");
-    bar->textField()->returnKey();
+    touches(tapOn(*bar->textField()) + "type green tea\nreturn\n");
     ASSERT_TRUE(web->addressBarURL());
     EXPECT_EQ(web->addressBarURL()->absoluteString(), search("green tea"));
     EXPECT_NE(web->addressBarURL()->absoluteString(), earlier);

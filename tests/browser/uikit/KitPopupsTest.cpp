@@ -80,6 +80,22 @@ TEST_F(KitPopupsTest, PanelIsCentredWithTheShiftOnlyWhenThereIsRoom) {
     }
 }
 
+// A screen of the default size that follows its container (the settings) becomes a form-sheet panel
+// centred on the root view, with the shift below the middle.
+TEST_F(KitPopupsTest, FlexibleScreenOfTheDefaultSizeBecomesAFormSheetPanel) {
+    auto nav = LMPopupableNavigationController::create(ViewController::make<Screen>(&log, Size{300, 200}));
+    ASSERT_NE(nav->view()->autoresizingMask() & (FlexibleWidth | FlexibleHeight), 0u);
+    nav->present();
+    settle();
+    auto host = std::dynamic_pointer_cast<LMPopupViewController>(nav->parentPopupViewController());
+    ASSERT_TRUE(host);
+    EXPECT_EQ(nav->view()->frame().size, (Size{540, 620}));
+    EXPECT_EQ(host->presentationContainer()->frame(), Rect(114, 212, 540, 620));
+    nav->dismissModalViewControllerAnimated(true);
+    settle();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
 TEST_F(KitPopupsTest, HostForwardsAppearanceAroundItsOwn) {
     auto screen = ViewController::make<Screen>(&log, Size{300, 200});
     screen->present();
@@ -96,6 +112,7 @@ TEST_F(KitPopupsTest, NavigationBarShowsBackTitlesAndSchemas) {
     first->navigationItem()->setTitle("Settings");
     auto nav = LMPopupableNavigationController::create(first);
     nav->view()->setFrame(Rect(0, 0, 500, 400));
+    nav->view()->setAutoresizingMask(0);  // a panel of fixed size keeps it in the sheet
     nav->present();
     settle();
     auto bar = nav->bar();
@@ -233,6 +250,7 @@ TEST_F(KitPopupsTest, ValueListChecksTheSelectedValueAndReportsChoices) {
     list->setValueList({"Left", "Middle", "Right"});
     list->setValueSelected("Middle");
     list->view()->setFrame(Rect(0, 0, 400, 150));
+    list->view()->setAutoresizingMask(0);
     list->present();
     settle();
     auto table = list->tableView();
