@@ -200,6 +200,7 @@ def main():
     c.shape(either(segment(15, 15, 29, 29, 3), segment(29, 15, 15, 29, 3)), grey)
     c.save("toolbar_stop.png")
     certificate_images()
+    more_grid_images()
 
     c = Canvas(20, 35)
     c.gradient(lambda x, y: True, (250, 250, 251, 255), (230, 232, 236, 255))
@@ -220,6 +221,62 @@ def main():
                        segment(20.5, 5, 20.5, 39, 1)), (176, 180, 186, 255))
         c.save(name)
     return 0
+
+
+def more_grid_images():
+    """The "more" grid's icons (40 x 34, pressed variants in blue), its on/off switch pictures and the
+    brightness slider's ends, thumb and tracks (stretched between a left cap of 12 and a top cap of 4)."""
+    icons = {
+        "more_setting": lambda: either(ring(20, 17, 8, 4, 0, 360), *[
+            segment(20 + 9 * math.cos(a), 17 + 9 * math.sin(a), 20 + 13 * math.cos(a), 17 + 13 * math.sin(a), 4)
+            for a in [i * math.pi / 4 for i in range(8)]]),
+        "more_feedback": lambda: either(ring(20, 15, 11, 2.4, 0, 360), polygon([(12, 22), (10, 31), (19, 25)]),
+                                        segment(15, 15, 15.5, 15, 3), segment(20, 15, 20.5, 15, 3),
+                                        segment(25, 15, 25.5, 15, 3)),
+        "more_locked": lambda: either(ring(20, 13, 6, 2.4, 180, 360), segment(14, 13, 14, 17, 2.4),
+                                      segment(26, 13, 26, 17, 2.4), rounded(11, 16, 29, 31, 2.5)),
+        "more_fullscreen": lambda: either(*[either(segment(x, y, x + dx * 7, y, 2.4), segment(x, y, x, y + dy * 7, 2.4))
+                                            for x, y, dx, dy in ((8, 6, 1, 1), (32, 6, -1, 1), (8, 28, 1, -1),
+                                                                 (32, 28, -1, -1))]),
+        "more_history": lambda: either(ring(20, 17, 11, 2.4, 0, 360), segment(20, 10, 20, 17, 2.4),
+                                       segment(20, 17, 25, 21, 2.4)),
+        "more_closeall": lambda: either(rounded(8, 10, 28, 30, 3), segment(12, 6, 32, 6, 2), segment(32, 6, 32, 26, 2)),
+        "more_privacy": lambda: either(rounded(11, 9, 29, 14, 2), segment(7, 15, 33, 15, 2.2),
+                                       ring(14, 23, 4.5, 2.2, 0, 360), ring(26, 23, 4.5, 2.2, 0, 360),
+                                       segment(18.5, 23, 21.5, 23, 2)),
+        "login": lambda: either(ring(20, 12, 6, 2.4, 0, 360), ring(20, 32, 12, 2.4, 200, 340)),
+    }
+    for name, shape in icons.items():
+        for suffix, color in (("", (96, 102, 112, 255)), ("_pressed", (26, 134, 226, 255))):
+            c = Canvas(40, 34)
+            c.shape(shape(), color)
+            if name == "more_closeall":  # the close sign cut into the front tab
+                c.shape(either(segment(14, 16, 22, 24, 2.2), segment(22, 16, 14, 24, 2.2)), (255, 255, 255, 255))
+            c.save("%s%s.png" % (name, suffix))
+
+    for name, track, knob_x in (("more_switch_on.png", (26, 134, 226, 255), 22), ("more_switch_off.png", (190, 194, 200, 255), 8)):
+        c = Canvas(30, 14)
+        c.shape(rounded(0.5, 0.5, 29.5, 13.5, 6.5), track)
+        c.shape(lambda x, y, k=knob_x: math.hypot(x - k, y - 7) <= 5.5, (255, 255, 255, 255))
+        c.save(name)
+
+    sun = (120, 126, 136, 255)
+    for name, size, r in (("brightness_reduce.png", 16, 3), ("brightness_plus.png", 22, 4.5)):
+        c = Canvas(size, size)
+        m = size / 2
+        c.shape(lambda x, y: math.hypot(x - m, y - m) <= r, sun)
+        c.shape(either(*[segment(m + (r + 2) * math.cos(a), m + (r + 2) * math.sin(a), m + (m - 1) * math.cos(a),
+                                 m + (m - 1) * math.sin(a), 1.4) for a in [i * math.pi / 4 for i in range(8)]]), sun)
+        c.save(name)
+    for name, fill in (("brightness_handle.png", (250, 250, 250, 255)), ("brightness_handle_pressed.png", (222, 226, 232, 255))):
+        c = Canvas(26, 26)
+        c.shape(lambda x, y: math.hypot(x - 13, y - 13) <= 12, (150, 156, 165, 255))
+        c.shape(lambda x, y: math.hypot(x - 13, y - 13) <= 11, fill)
+        c.save(name)
+    for name, color in (("brightness_min_track.png", (26, 134, 226, 255)), ("brightness_max_track.png", (190, 194, 200, 255))):
+        c = Canvas(25, 10)
+        c.shape(rounded(0.5, 2.5, 24.5, 7.5, 2.5), color)
+        c.save(name)
 
 
 def certificate_images():

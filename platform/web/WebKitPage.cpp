@@ -37,7 +37,9 @@ const log::Logger& logger() {
     return l;
 }
 
-double budgetSeconds = 5.0;
+// Ten seconds, the tablet's own limit on one script run: a web process that is still starting on a busy
+// machine is not taken for a page that never answers.
+double budgetSeconds = 10.0;
 bool followsDrawing = false;
 // Repaints coming closer together than this make one new snapshot.
 constexpr double kDamageRefreshDelay = 0.03;

@@ -94,7 +94,7 @@ public:
     ~WebView() override;
     void initWithFrame(const Rect& frame) override;
 
-    // Longest wait of stringByEvaluatingJavaScriptFromString (real seconds, default 5); a page
+    // Longest wait of stringByEvaluatingJavaScriptFromString (real seconds, default 10); a page
     // that does not answer in time has its web process ended and its load reported as failed.
     static double scriptEvaluationBudget();
     static void setScriptEvaluationBudget(double seconds);

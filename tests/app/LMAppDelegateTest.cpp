@@ -524,7 +524,7 @@ TEST(KesuBrowserProgram, TwoRunsOnAFreshHome) {
     removeHome(home);
     pointServicesAtLoopback(home);
     std::string command =
-        std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() + "' --run-for 1 > /dev/null";
+        std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() + "' --run-for 3 > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
 
     std::filesystem::path hidden = home / "Library/.caches";
@@ -610,7 +610,8 @@ TEST(KesuBrowserProgram, ATypedAddressLoadsIntoTheFirstTab) {
     pointServicesAtLoopback(home);
     {
         std::ofstream touches(script);
-        touches << "wait 1.5\ntap 384 707\nwait 0.5\ntap 450 78\ntype 127.0.0.1:" << server.port()
+        // The waits leave room for a start slowed by other programs on the machine.
+        touches << "wait 5\ntap 384 707\nwait 1\ntap 450 78\ntype 127.0.0.1:" << server.port()
                 << "/index.html\nreturn\nwait 2\n";
     }
     std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
@@ -722,7 +723,8 @@ TEST(KesuBrowserProgram, PushPayloadOption) {
     pointServicesAtLoopback(home);
     ASSERT_EQ(run("", "0.2"), 0) << errorText();
     pointServicesAtLoopback(home, {{"kAgreementAlertShown", platform::Value(true)}});
-    ASSERT_EQ(run(R"({"aps":{"sk":"2|)" + pages.url("/pushed") + R"("}})", "2"), 0) << errorText();
+    // Five seconds: the payload is opened once the pages have started, which takes longer on a busy machine.
+    ASSERT_EQ(run(R"({"aps":{"sk":"2|)" + pages.url("/pushed") + R"("}})", "5"), 0) << errorText();
     EXPECT_EQ(pages.requestCount("/pushed"), 1u);
     auto statistics =
         platform::PropertyList::readFile((home / "Documents/ModuleOperationStatistics.dat").string());

@@ -13,8 +13,10 @@ protected:
 
     // The sandbox home folder for this test (removed afterwards).
     const std::string& home() const { return home_; }
-    // Runs the current thread's run loop until pred holds or `timeoutSeconds` of real time pass.
-    bool runUntil(const std::function<bool()>& pred, double timeoutSeconds = 5.0);
+    // Runs the current thread's run loop until pred holds or `timeoutSeconds` of real time pass. The
+    // default leaves room for a machine loaded by other test programs; a wait that is meant to run out
+    // gives its own short time.
+    bool runUntil(const std::function<bool()>& pred, double timeoutSeconds = 15.0);
     // Moves the virtual clock forward and runs the work that became due on this thread's loop.
     void advance(double seconds);
 

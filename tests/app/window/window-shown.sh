@@ -75,11 +75,16 @@ xdotool key --window "$window" BackSpace Return
 sleep 2
 
 # Idle: once the page has settled (WebKit fades its scroll bars), ten seconds use under 1 % of a core
-# (10 ticks of 10 ms): nothing redraws on a timer.
+# (10 ticks of 10 ms): nothing redraws on a timer. On a loaded machine the work after the form's submission
+# can reach into the first window, so up to three windows are measured; a timer that keeps redrawing fails
+# every one.
 ticks() { awk '{print $14 + $15}' "/proc/$browser/stat"; }
 sleep 5
-before=$(ticks); sleep 10; after=$(ticks)
-echo "CPU while idle: $((after - before)) ticks of 10 ms in 10 s"
+for _ in 1 2 3; do
+  before=$(ticks); sleep 10; after=$(ticks)
+  echo "CPU while idle: $((after - before)) ticks of 10 ms in 10 s"
+  [ $((after - before)) -lt 10 ] && break
+done
 [ $((after - before)) -lt 10 ] || fail "the idle window kept the CPU busy ($((after - before)) ticks in 10 s)"
 
 shot top

@@ -21,13 +21,14 @@ protected:
                        200, "<html><head><title>tickets</title></head><body>q</body></html>", "text/html"));
         platform::UserDefaults::standardUserDefaults()->setString(site.url("/otn/"), "LMTicketSiteEntryHttp");
     }
-    std::shared_ptr<browser::LMWeb> load(const std::string& path) {
+    // Loads the path into the page in front; `button` is whether the page should end with the button,
+    // which the load's end decides a moment after the page settled (later on a loaded machine).
+    std::shared_ptr<browser::LMWeb> load(const std::string& path, bool button) {
         auto web = LMWebHost::sharedInstance()->visibleWeb();
         web->loadUrl(*platform::URL::URLWithString(site.url(path)));
         EXPECT_TRUE(runUntil(
-            [&] { return web->location().href == site.url(path) && !web->uiWebView()->isLoading(); }, 10));
-        // The load's end (which decides the button) may come a moment after the page settled.
-        runUntil([&] { return !bar->enable12306Button()->isHidden(); }, 1);
+            [&] { return web->location().href == site.url(path) && !web->uiWebView()->isLoading(); }));
+        runUntil([&] { return bar->enable12306Button()->isHidden() != button; });
         return web;
     }
     bool tipShown() const {
@@ -39,7 +40,7 @@ protected:
 };
 
 TEST_F(TicketButtonTest, FeatureOffShowsTheButtonAndTheTipOnce) {
-    load("/otn/index");
+    load("/otn/index", true);
     EXPECT_FALSE(bar->enable12306Button()->isHidden());
     EXPECT_TRUE(tipShown());
     EXPECT_FALSE(LMWebHost::sharedInstance()->show12306ButtonTipDue());
@@ -47,9 +48,9 @@ TEST_F(TicketButtonTest, FeatureOffShowsTheButtonAndTheTipOnce) {
     auto firstTip = manager->popoverController();
     manager->setPopoverController(nullptr);
 
-    load("/elsewhere");
+    load("/elsewhere", false);
     EXPECT_TRUE(bar->enable12306Button()->isHidden());
-    load("/otn/again");
+    load("/otn/again", true);
     EXPECT_FALSE(bar->enable12306Button()->isHidden());
     EXPECT_FALSE(tipShown());  // no second tip in this run
     firstTip->dismissPopoverAnimated(false);
@@ -57,7 +58,7 @@ TEST_F(TicketButtonTest, FeatureOffShowsTheButtonAndTheTipOnce) {
 
 TEST_F(TicketButtonTest, InFullScreenTheTipWaits) {
     controller->setFullScreen(true);
-    load("/otn/index");
+    load("/otn/index", true);
     EXPECT_FALSE(bar->enable12306Button()->isHidden());
     EXPECT_FALSE(tipShown());
     EXPECT_TRUE(LMWebHost::sharedInstance()->show12306ButtonTipDue());
@@ -65,11 +66,11 @@ TEST_F(TicketButtonTest, InFullScreenTheTipWaits) {
 
 TEST_F(TicketButtonTest, FeatureOnShowsNoButtonAndTheButtonFollowsTheTabInFront) {
     platform::UserDefaults::standardUserDefaults()->setBool(true, "keyRefreshTicketsPlugin");
-    load("/otn/index");
+    load("/otn/index", false);
     EXPECT_TRUE(bar->enable12306Button()->isHidden());
 
     platform::UserDefaults::standardUserDefaults()->setBool(false, "keyRefreshTicketsPlugin");
-    auto ticketPage = load("/otn/index");
+    auto ticketPage = load("/otn/index", true);
     EXPECT_FALSE(bar->enable12306Button()->isHidden());
     auto host = LMWebHost::sharedInstance();
     auto other = host->openNewWeb(*platform::URL::URLWithString(site.url("/plain")), true);

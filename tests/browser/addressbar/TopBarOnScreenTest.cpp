@@ -14,6 +14,7 @@
 #include "browser/addressbar/LM12306HelperViewController.h"
 #include "browser/addressbar/LMStaticAddressBar.h"
 #include "browser/addressbar/LMURLLabel.h"
+#include "browser/leftpanel/LMPluginLeftPanel.h"
 #include "browser/safety/LMURLSafeCheckSettings.h"
 #include "browser/safety/LMUrlSecuritySignView.h"
 #include "browser/settings/LMSettingGridCells.h"
@@ -28,6 +29,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -400,6 +402,7 @@ TEST_F(TopBarOnScreenTest, ThePageInTheBarTypingWithSuggestionsConfirmSearchAndC
 
 TEST_F(TopBarOnScreenTest, TheMoreGridAndTheSettingsSheetWhoseEngineTypedWordsSearch) {
     openScreen();
+    advance(0.5);  // the plug-ins load and the left panel's adds its account cell to the fixed band
     toolBar->layoutIfNeeded();
     auto before = pictureNow();
     ASSERT_TRUE(before);
@@ -426,16 +429,21 @@ TEST_F(TopBarOnScreenTest, TheMoreGridAndTheSettingsSheetWhoseEngineTypedWordsSe
     EXPECT_EQ(rows.size(), 2u);
     platform::Rect brightnessRow = onScreen(*brightness);
     EXPECT_GE(brightnessRow.y(), lowest);
+    // Settings, feedback and the account cell, each with its picture over its text.
     auto fixed = grid->manager()->cellFixedArray();
-    ASSERT_GE(fixed.size(), 2u);
+    ASSERT_EQ(fixed.size(), 3u);
     std::shared_ptr<platform::View> settingsCell;
+    std::vector<platform::Rect> fixedIcons;
     for (const auto& cell : fixed) {
-        // The account cell a plug-in adds after the grid was made is not in the band yet.
-        if (!cell->window()) continue;
+        ASSERT_TRUE(cell->window()) << cell->tag();
         EXPECT_GE(onScreen(*cell).y(), brightnessRow.maxY());
         if (cell->tag() == browser::LMSettingGridViewManager::kSettingTag) settingsCell = cell;
+        for (const auto& sub : cell->subviews())
+            if (std::dynamic_pointer_cast<platform::Button>(sub)) fixedIcons.push_back(onScreen(*sub));
     }
     ASSERT_TRUE(settingsCell);
+    EXPECT_EQ(fixed.back()->tag(), browser::LMPluginLeftPanel::kAccountGridCellTag);
+    EXPECT_EQ(fixedIcons.size(), 3u);
     platform::Rect box = onScreen(*popover->view());
     EXPECT_TRUE(kScreen.containsRect(box));
     auto shot = snapshot("more-grid.png");
@@ -443,6 +451,22 @@ TEST_F(TopBarOnScreenTest, TheMoreGridAndTheSettingsSheetWhoseEngineTypedWordsSe
     // Each cell is drawn where the page was.
     for (const auto& cell : cells) EXPECT_GT(changedPixels(*before, *shot, onScreen(*cell)), 100);
     EXPECT_GT(changedPixels(*before, *shot, onScreen(*settingsCell)), 100);
+    // The pictures: each switch or action cell's upper part and each fixed cell's button hold more than
+    // the grid's plain background.
+    const platform::Color plain = shot->pixelAt(static_cast<int>(onScreen(*brightness).x()) + 2,
+                                                 static_cast<int>(onScreen(*brightness).maxY()) - 2);
+    auto pictured = [&](const platform::Rect& r) {
+        int differing = 0;
+        for (int y = static_cast<int>(r.y()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.x()); x < static_cast<int>(r.maxX()); ++x)
+                if (shot->pixelAt(x, y).hexString() != plain.hexString()) ++differing;
+        return differing;
+    };
+    for (std::size_t i = 0; i + 1 < cells.size(); ++i) {
+        platform::Rect r = onScreen(*cells[i]);
+        EXPECT_GT(pictured(platform::Rect(r.x(), r.y(), r.width(), r.height() * 0.6)), 60) << i;
+    }
+    for (const auto& icon : fixedIcons) EXPECT_GT(pictured(icon), 60);
 
     // The settings cell: the settings as a form sheet, its sections by priority.
     touches(tapOn(*settingsCell));

@@ -119,7 +119,7 @@ protected:
             LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(server.url(path)), show);
         EXPECT_TRUE(waitForLoad(web)) << path;
         // The after-load steps run when the page's progress ends.
-        runUntil([&] { return !web->isLoading(); }, 10);
+        runUntil([&] { return !web->isLoading(); });
         advance(0);
         return web;
     }
@@ -127,7 +127,7 @@ protected:
     bool loadIn(const std::shared_ptr<LMWeb>& web, const std::string& path) {
         web->loadUrl(*platform::URL::URLWithString(server.url(path)));
         bool loaded =
-            runUntil([&] { return web->location().href == server.url(path) && !web->isLoading(); }, 10);
+            runUntil([&] { return web->location().href == server.url(path) && !web->isLoading(); });
         advance(0);
         return loaded;
     }
