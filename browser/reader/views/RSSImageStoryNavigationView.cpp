@@ -5,6 +5,7 @@
 #include "browser/reader/Article.h"
 #include "browser/reader/LMPluginReader.h"
 #include "browser/reader/views/ReaderDetailToolBarView.h"
+#include "browser/shell/categories/DateHelper.h"
 #include "browser/shell/utilities/BusyViewController.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "platform/base/Log.h"
@@ -121,6 +122,11 @@ void RSSImageStoryNavigationView::layoutSubviews() {
         paneHeight = h - 4 * my;
     }
     _navigationImageView->setFrame({mx, my, w - 2 * mx, paneHeight});
+    if (_needTextView && _navigationTextView) {
+        _navigationImageView->setFrame({mx, my, w * 0.65, b * 0.85});
+        const double x = 2 * mx + w * 0.65;
+        _navigationTextView->setFrame({x, my, std::trunc(w - x), b * 0.85});
+    }
     const double t = std::trunc(2 * my + paneHeight);
     _navigationControl->setFrame({180, t, w - 2 * 180, b - t});
     _bottomToolBar->setFrame({0, frame().size.height - 47, frame().size.width, 47});
@@ -134,6 +140,40 @@ void RSSImageStoryNavigationView::prompting() {
     defaults->setObject(platform::Value(false), kNeedPromptingMessage);
     if (auto window = platform::Application::sharedApplication()->keyWindow())
         UIWindowMessage::showToastMessage(*window, localized("KLRSSImageStory_Prompting"));
+}
+
+void RSSImageStoryNavigationView::loadTextView() {
+    _navigationTextView = RSSImageStoryNavigationTextView::create();
+    auto self = std::static_pointer_cast<RSSImageStoryNavigationView>(sharedView());
+    _navigationTextView->setDataSource(self);
+    _navigationTextView->setDelegate(self);
+    addSubview(_navigationTextView);
+    _needTextView = true;
+    setNeedsLayout();
+    layoutSubviews();
+}
+
+std::string RSSImageStoryNavigationView::titleForNavigationTextView(RSSImageStoryNavigationTextView&) {
+    return _rssArticle && _rssArticle->title ? *_rssArticle->title : "";
+}
+
+std::string RSSImageStoryNavigationView::releaseTimeForNavigationTextView(RSSImageStoryNavigationTextView&) {
+    return _rssArticle && _rssArticle->pubDate
+               ? DateHelper::stringWithFormat(*_rssArticle->pubDate, "yyyy/MM/dd hh:mm")
+               : "";
+}
+
+std::string RSSImageStoryNavigationView::orignialUrlForNavigationTextView(RSSImageStoryNavigationTextView&) {
+    return _rssArticle && _rssArticle->link ? *_rssArticle->link : "";
+}
+
+std::string RSSImageStoryNavigationView::descriptionForNavigationTextView(RSSImageStoryNavigationTextView&) {
+    return _rssArticle && _rssArticle->thumbnailText ? *_rssArticle->thumbnailText : "";
+}
+
+void RSSImageStoryNavigationView::navigationTextViewClickedForUrl(RSSImageStoryNavigationTextView&,
+                                                                  const std::string& url) {
+    if (auto d = _delegate.lock()) d->imageStoryNavigationViewEnterToOriginalSiteUrl(*this, url);
 }
 
 void RSSImageStoryNavigationView::downloadButtonPressed() {

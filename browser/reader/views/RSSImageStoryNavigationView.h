@@ -9,6 +9,7 @@
 
 #include "browser/reader/views/RSSImageStoryNavigationControl.h"
 #include "browser/reader/views/RSSImageStoryNavigationImageView.h"
+#include "browser/reader/views/RSSImageStoryTextViews.h"
 #include "browser/reader/views/RSSZoomingImageView.h"
 
 namespace platform {
@@ -50,6 +51,8 @@ class RSSImageStoryNavigationView : public platform::View,
                                     public RSSImageStoryNavigationControlDelegate,
                                     public RSSImageStoryNavigationImageViewDataSource,
                                     public RSSImageStoryNavigationImageViewDelegate,
+                                    public RSSImageStoryNavigationTextViewDataSource,
+                                    public RSSImageStoryNavigationTextViewDelegate,
                                     public RSSZoomingImageViewDelegate {
 public:
     static std::shared_ptr<RSSImageStoryNavigationView> create(const platform::Rect& frame = {}) {
@@ -67,6 +70,16 @@ public:
     void backToDetailView();
     void handleTap2Gesture();
     void prompting();
+    // Adds the text column beside the pictures.
+    void loadTextView();
+    std::string titleForNavigationTextView(RSSImageStoryNavigationTextView&) override;
+    std::string releaseTimeForNavigationTextView(RSSImageStoryNavigationTextView&) override;
+    std::string orignialUrlForNavigationTextView(RSSImageStoryNavigationTextView&) override;
+    std::string descriptionForNavigationTextView(RSSImageStoryNavigationTextView&) override;
+    void navigationTextViewClickedForUrl(RSSImageStoryNavigationTextView&, const std::string& url) override;
+    const std::shared_ptr<RSSImageStoryNavigationTextView>& navigationTextView() const {
+        return _navigationTextView;
+    }
     void layoutSubviews() override;
 
     int numberOfCellsInNavigationControl(RSSImageStoryNavigationControl&) override;
@@ -97,6 +110,8 @@ private:
     platform::Rect _navigationImageViewRectFull;
     std::shared_ptr<RSSImageStoryNavigationControl> _navigationControl;
     std::shared_ptr<RSSImageStoryNavigationImageView> _navigationImageView;
+    std::shared_ptr<RSSImageStoryNavigationTextView> _navigationTextView;
+    bool _needTextView = false;
     std::weak_ptr<RSSImageStoryNavigationViewDataSource> _dataSource;
     std::weak_ptr<RSSImageStoryNavigationViewDelegate> _delegate;
     std::shared_ptr<Article> _rssArticle;
