@@ -190,7 +190,8 @@ std::shared_ptr<TextFrame> Framesetter::createFrame(Utf16Range range, const Rect
     pango_support::Lock pangoLock(pango_support::mutex());
     auto frame = std::make_shared<TextFrame>();
     const std::string& text = text_.string();
-    Utf16OffsetMap map(text);
+    if (!map_) map_ = std::make_shared<const Utf16OffsetMap>(text);
+    const Utf16OffsetMap& map = *map_;
     size_t total = text_.length();
     size_t start = std::min(range.location, total);
     size_t end = range.length == 0 ? total : std::min(total, start + range.length);
