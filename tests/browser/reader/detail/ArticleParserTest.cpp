@@ -3,6 +3,7 @@
 #include "browser/reader/Article.h"
 #include "browser/reader/detail/RSSArticleParser.h"
 #include "platform/base/Log.h"
+#include "platform/base/Utf16.h"
 
 using namespace browser;
 using platform::Size;
@@ -159,4 +160,30 @@ TEST(ArticleParserTest, MultiPhotoModeFitsTheFirstToTheFrontBound) {
     EXPECT_EQ(images[1]->size(), (Size{200, 100}));
     EXPECT_EQ(images[0]->offset(), 5);  // after "Text" and the line break before the picture
     EXPECT_EQ(images[0]->url(), "http://127.0.0.1/a.jpg");
+}
+
+TEST(ArticleParserTest, MalformedBodiesStayText) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string text;
+        size_t pictures;
+    };
+    const std::vector<Case> cases = {
+        {"an unclosed tag stays text", "A<img src=x B", "A<img src=x B", 0},
+        {"a tag name that only starts alike", "A<imgx>B", "A\nB", 1},
+        {"a tag over line ends", "A<img\nsrc=\"x\"\n>B", "A\nB", 1},
+        {"a lone \"<\" at the end", "A<", "A<", 0},
+        {"invalid UTF-8 is replaced", "A\xFF<img a>\xC3", "A\xEF\xBF\xBD\n\xEF\xBF\xBD", 1},
+        {"an empty body", "", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RSSCTImageList images;
+        auto text = parser().parse(*articleWith(c.body, {{"http://127.0.0.1/a.jpg", {10, 10}}}), images,
+                                   false, {400, 400}, {200, 200});
+        EXPECT_EQ(text.string(), c.text);
+        EXPECT_EQ(text.length(), platform::utf16Length(text.string()));
+        EXPECT_EQ(images.size(), c.pictures);
+    }
 }
