@@ -49,6 +49,14 @@ size_t separatorAt(const std::string& t, size_t i) {
     return 0;
 }
 
+// Whether the text before byte `i` (> 0) ends with a paragraph separator.
+bool endsParagraph(const std::string& t, size_t i) {
+    unsigned char c = static_cast<unsigned char>(t[i - 1]);
+    if (c == '\n' || c == '\r') return true;
+    return i >= 3 && static_cast<unsigned char>(t[i - 3]) == 0xE2 &&
+           static_cast<unsigned char>(t[i - 2]) == 0x80 && (c == 0xA9 || c == 0xA8);
+}
+
 }  // namespace
 
 Framesetter::Framesetter(AttributedString text) : text_(std::move(text)) {}
@@ -182,7 +190,8 @@ std::shared_ptr<TextFrame> Framesetter::createFrame(Utf16Range range, const Rect
     pango_support::Lock pangoLock(pango_support::mutex());
     auto frame = std::make_shared<TextFrame>();
     const std::string& text = text_.string();
-    Utf16OffsetMap map(text);
+    if (!map_) map_ = std::make_shared<const Utf16OffsetMap>(text);
+    const Utf16OffsetMap& map = *map_;
     size_t total = text_.length();
     size_t start = std::min(range.location, total);
     size_t end = range.length == 0 ? total : std::min(total, start + range.length);
@@ -196,6 +205,8 @@ std::shared_ptr<TextFrame> Framesetter::createFrame(Utf16Range range, const Rect
     double y = 0;  // top of the next line
     bool full = false;
     bool firstLine = true;
+    // A frame that starts inside a paragraph continues it: no first-line indent for its first line.
+    bool continuing = byte > 0 && byte < text.size() && !endsParagraph(text, byte);
     int paragraphIndex = 0;
     while (byte < byteEnd && !full) {
         size_t pEnd = byte, sep = 0;
@@ -269,7 +280,8 @@ std::shared_ptr<TextFrame> Framesetter::createFrame(Utf16Range range, const Rect
         avail = std::max(avail, 0.0);
         bool wraps = style.lineBreakMode == LineBreakMode::WordWrap ||
                      style.lineBreakMode == LineBreakMode::CharacterWrap;
-        double indentDelta = style.firstLineHeadIndent - style.headIndent;
+        double firstIndent = continuing ? style.headIndent : style.firstLineHeadIndent;
+        double indentDelta = firstIndent - style.headIndent;
         if (wraps) {
             pango_layout_set_width(layout, pango_support::toPango(avail));
             pango_layout_set_wrap(layout, style.lineBreakMode == LineBreakMode::CharacterWrap
@@ -353,7 +365,7 @@ std::shared_ptr<TextFrame> Framesetter::createFrame(Utf16Range range, const Rect
                 break;
             }
             double lineAvail = li == 0 ? avail - indentDelta : avail;
-            double lineX = li == 0 ? style.firstLineHeadIndent : style.headIndent;
+            double lineX = li == 0 ? firstIndent : style.headIndent;
             double slack = lineAvail - x;
             if (style.alignment == TextAlignment::Center)
                 lineX += slack / 2;
@@ -370,6 +382,7 @@ std::shared_ptr<TextFrame> Framesetter::createFrame(Utf16Range range, const Rect
             y += style.paragraphSpacing;
             byte = pEnd + sep;
             ++paragraphIndex;
+            continuing = false;
         }
     }
     return frame;

@@ -118,6 +118,9 @@ public:
 
 private:
     AttributedString text_;
+    // The text's UTF-16 ↔ UTF-8 offsets, made by the first frame (under the layout lock) and kept: every
+    // frame of a long text needs it, and making it costs a pass over the whole text.
+    mutable std::shared_ptr<const Utf16OffsetMap> map_;
 };
 
 }  // namespace platform

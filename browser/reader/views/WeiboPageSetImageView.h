@@ -39,8 +39,11 @@ public:
     // Waits for the queued cuts (tests).
     void waitUntilCutsAreDone();
 
+protected:
+    // Shows a picture ready for the box; subclasses hear of it here.
+    virtual void display(std::shared_ptr<platform::Image> image);
+
 private:
-    void display(std::shared_ptr<platform::Image> image);
     void handelImageFinished(const std::shared_ptr<platform::Image>& image);
 
     bool _bNeedHandle = false;

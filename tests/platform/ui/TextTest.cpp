@@ -211,6 +211,59 @@ TEST(FramesetterTest, ParagraphStyleIndentsOnlyParagraphStartsAndCountsSpacing) 
     EXPECT_NEAR(lines[second].baselineOrigin().y - lines[second - 1].baselineOrigin().y, lh + 10, 1e-6);
 }
 
+TEST(FramesetterTest, FrameFromInsideAParagraphContinuesItWithoutIndent) {
+    ParagraphStyle style;
+    style.firstLineHeadIndent = 36;
+    style.paragraphSpacingBefore = 15;
+    style.lineSpacing = 12;
+    TextAttributes attrs;
+    attrs.font = Font::systemFontOfSize(18);
+    attrs.paragraphStyle = style;
+    std::string para;
+    for (int i = 0; i < 30; ++i) para += "word" + std::to_string(i) + " ";
+    Framesetter fs{AttributedString(para + "\n" + para, attrs)};
+    auto first = fs.createFrame({0, 0}, Rect(0, 0, 200, 100));
+    ASSERT_FALSE(first->lines().empty());
+    EXPECT_DOUBLE_EQ(first->lines()[0].baselineOrigin().x, 36);
+    size_t mid = first->visibleStringRange().end();
+    ASSERT_LT(mid, para.size());
+    auto rest = fs.createFrame({mid, 0}, Rect(0, 0, 200, 1e5));
+    ASSERT_FALSE(rest->lines().empty());
+    EXPECT_DOUBLE_EQ(rest->lines()[0].baselineOrigin().x, 0);
+    EXPECT_DOUBLE_EQ(rest->lines()[0].baselineOrigin().y, Font::systemFontOfSize(18).ascender());
+    // The paragraph that follows still begins indented.
+    size_t indented = 0;
+    for (const auto& l : rest->lines())
+        if (l.baselineOrigin().x == 36) ++indented;
+    EXPECT_EQ(indented, 1u);
+    // A frame starting right after a line break begins a paragraph.
+    auto next = fs.createFrame({para.size() + 1, 0}, Rect(0, 0, 200, 1e5));
+    EXPECT_DOUBLE_EQ(next->lines()[0].baselineOrigin().x, 36);
+}
+
+TEST(FramesetterTest, LineSpacingCountsWhileLinesAreFitted) {
+    std::string para;
+    for (int i = 0; i < 200; ++i) para += "word" + std::to_string(i) + " ";
+    auto linesIn = [&](double spacing) {
+        ParagraphStyle style;
+        style.lineSpacing = spacing;
+        TextAttributes attrs;
+        attrs.font = Font::systemFontOfSize(18);
+        attrs.paragraphStyle = style;
+        Framesetter fs{AttributedString(para, attrs)};
+        return fs.createFrame({0, 0}, Rect(0, 0, 300, 600))->lines().size();
+    };
+    // n lines fit when (n - 1) line advances and one line's ascent and descent fit.
+    Font font = Font::systemFontOfSize(18);
+    auto expected = [&](double spacing) {
+        double glyphs = font.ascender() - font.descender();
+        return static_cast<size_t>(std::floor((600 - glyphs) / (font.lineHeight() + spacing))) + 1;
+    };
+    EXPECT_EQ(linesIn(0), expected(0));
+    EXPECT_EQ(linesIn(12), expected(12));
+    EXPECT_LT(linesIn(12), linesIn(0));
+}
+
 TEST(FramesetterTest, SingleLineGlyphsHaveWidthsAndDrawOneByOneUpright) {
     TextAttributes attrs;
     attrs.font = Font::fontWithName("Helvetica", 19);

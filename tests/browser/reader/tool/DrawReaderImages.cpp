@@ -136,25 +136,52 @@ int main(int argc, char** argv) {
     for (const char* direction : {"backward", "forward"}) {
         const bool back = std::string(direction) == "backward";
         const std::pair<const char*, Color> states[] = {{"normal", Color(0.25, 0.25, 0.25)},
-                                                         {"pressed", Color(0.05, 0.05, 0.05)},
-                                                         {"disable", Color(0.75, 0.75, 0.75)}};
+                                                        {"pressed", Color(0.05, 0.05, 0.05)},
+                                                        {"disable", Color(0.75, 0.75, 0.75)}};
         for (const auto& [state, color] : states) {
-            draw(std::string("button_web_") + direction + "_" + state + ".png", {48, 30}, [&](GraphicsContext& c) {
-                c.setFillColor(color);
-                c.beginPath();
-                if (back) {
-                    c.moveTo(16, 15);
-                    c.addLineTo(30, 5);
-                    c.addLineTo(30, 25);
-                } else {
-                    c.moveTo(32, 15);
-                    c.addLineTo(18, 5);
-                    c.addLineTo(18, 25);
-                }
-                c.closePath();
-                c.fillPath();
-            });
+            draw(std::string("button_web_") + direction + "_" + state + ".png", {48, 30},
+                 [&](GraphicsContext& c) {
+                     c.setFillColor(color);
+                     c.beginPath();
+                     if (back) {
+                         c.moveTo(16, 15);
+                         c.addLineTo(30, 5);
+                         c.addLineTo(30, 25);
+                     } else {
+                         c.moveTo(32, 15);
+                         c.addLineTo(18, 5);
+                         c.addLineTo(18, 25);
+                     }
+                     c.closePath();
+                     c.fillPath();
+                 });
         }
     }
+    // The detail pages: the line beside a lone column of a full page, the head's separator, the page
+    // counter's down arrow, and the picture story strip's dark ground (10-point left cap, one column to
+    // stretch).
+    draw("rssdetail_fullpage_bgline.png", {2, 600}, [](GraphicsContext& c) {
+        c.setFillColor(Color(0.85, 0.85, 0.85));
+        c.fillRect({0, 0, 1, 600});
+    });
+    draw("bg_detail_line.png", {1024, 1}, [](GraphicsContext& c) {
+        c.setFillColor(Color(0.8, 0.8, 0.8));
+        c.fillRect({0, 0, 1024, 1});
+    });
+    draw("rss_down_arrow.png", {14, 9}, [](GraphicsContext& c) {
+        c.setFillColor(Color(0.5, 0.5, 0.5));
+        c.beginPath();
+        c.moveTo(0, 0);
+        c.addLineTo(14, 0);
+        c.addLineTo(7, 9);
+        c.closePath();
+        c.fillPath();
+    });
+    draw("pic_slidebg.png", {21, 88}, [](GraphicsContext& c) {
+        c.setFillColor(Color(0.12, 0.12, 0.12, 0.9));
+        c.beginPath();
+        c.addRoundedRect({0, 0, 21, 88}, 6);
+        c.fillPath();
+    });
     return failures == 0 ? 0 : 1;
 }

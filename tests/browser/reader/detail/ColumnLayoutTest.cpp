@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "browser/reader/detail/RSSColumnView.h"
+#include "browser/reader/detail/RSSPageView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "tests/browser/reader/detail/DetailTestSupport.h"
+#include "tests/support/KesuTest.h"
+
+using namespace browser;
+using platform::Rect;
+using platform::Size;
+
+class ColumnLayoutTest : public KesuTest {};
+
+TEST_F(ColumnLayoutTest, LinesStepByFixedMetricsAndTheColumnTakesTheirHeight) {
+    // 20 text lines; lines 0, 7 and 14 begin paragraphs (indented 36).
+    std::vector<RSSLineMetrics> lines(20, {15, 4, 0});
+    for (size_t i : {0u, 7u, 14u}) lines[i].originX = 36;
+    std::vector<RSSLineRecord> records;
+    double height = RSSColumnView::placeLines(lines, 600, 19, 10, records);
+    ASSERT_EQ(records.size(), 20u);
+    EXPECT_DOUBLE_EQ(records[0].kPositionY, 600 - 19);
+    for (size_t i = 1; i < 20; ++i) {
+        double step = lines[i].originX > 20 ? 39 : 29;
+        EXPECT_DOUBLE_EQ(records[i - 1].kPositionY - records[i].kPositionY, step) << i;
+        EXPECT_TRUE(records[i].kIsHeader);
+        EXPECT_FALSE(records[i].kIsPicture);
+    }
+    // 17 steps of 29 and 2 of 39, the first line's 19 and the gap before a paragraph start, and 4.
+    EXPECT_DOUBLE_EQ(height, 17 * 29 + 2 * 39 + 19 + 20 + 4);
+
+    // A picture line takes its height + 20 and 20 more after it; a column not starting a paragraph has the
+    // smaller gap.
+    std::vector<RSSLineMetrics> mixed = {{15, 4, 0}, {200, 0, 0}, {15, 4, 0}};
+    height = RSSColumnView::placeLines(mixed, 500, 19, 10, records);
+    EXPECT_FALSE(records[0].kIsHeader);
+    EXPECT_TRUE(records[1].kIsPicture);
+    EXPECT_DOUBLE_EQ(records[0].kPositionY - records[1].kPositionY, 10 + 224);
+    EXPECT_DOUBLE_EQ(records[1].kPositionY - records[2].kPositionY, 10 + 20 + 19);
+    EXPECT_DOUBLE_EQ(height, std::ceil(records[0].kPositionY - records[2].kPositionY + 19 + 10) + 4);
+
+    EXPECT_EQ(RSSColumnView::placeLines({}, 500, 19, 10, records), 0);
+    EXPECT_TRUE(records.empty());
+}
+
+TEST_F(ColumnLayoutTest, PicturesGetViewsOverTheirPlaceholdersInTheColumn) {
+    // Two pictures inline: the second front picture is the first placeholder.
+    std::string body = "<img a><img b>" + chineseText(600) + "<img c>" + chineseText(300);
+    auto article = detailArticle(body, {{"http://127.0.0.1/a.jpg", {400, 300}},
+                                        {"http://127.0.0.1/b.jpg", {400, 200}},
+                                        {"http://127.0.0.1/c.jpg", {400, 100}}});
+    RSSCTImageList images;
+    auto text = bodyParser().parse(*article, images, true, {400, 400}, {200, 200});
+    ASSERT_EQ(images.size(), 3u);
+    ASSERT_EQ(images[1]->offset(), 0);
+    auto framesetter = platform::Framesetter::create(text);
+    auto factory = std::make_shared<RecordingFactory>();
+
+    auto column = RSSColumnView::create({0, 0, 400, 600});
+    column->setFactory(factory);
+    auto shown = column->buildFrame(framesetter, {0, 0}, images);
+    ASSERT_GT(shown.length, 0u);
+    ASSERT_EQ(factory->made.size(), 1u);
+    EXPECT_EQ(factory->made[0].first, (Rect{0, 0, 200, 100}));  // line 0: y 0
+    EXPECT_EQ(factory->made[0].second, "http://127.0.0.1/b.jpg");
+    EXPECT_EQ(column->imgViews().size(), 1u);
+    EXPECT_TRUE(column->arrayOfLineYs()[0].kIsPicture);
+    EXPECT_DOUBLE_EQ(column->offsetLineY(), column->frame().size.height - 600);
+
+    // A column that starts after the first placeholder gets no view for it; the third picture, once inside,
+    // is placed over its placeholder below line 0.
+    auto next = RSSColumnView::create({0, 0, 400, 2000});
+    next->setFactory(factory);
+    factory->made.clear();
+    next->buildFrame(framesetter, {shown.end(), 0}, images);
+    ASSERT_EQ(factory->made.size(), 1u);
+    EXPECT_EQ(factory->made[0].second, "http://127.0.0.1/c.jpg");
+    EXPECT_GT(factory->made[0].first.origin.y, 0);
+    EXPECT_EQ(factory->made[0].first.size, (Size{200, 50}));
+
+    // Rebuilding releases the earlier views through the factory.
+    next->attachImages({});
+    EXPECT_EQ(factory->released, 1);
+    EXPECT_TRUE(next->imgViews().empty());
+}
+
+TEST_F(ColumnLayoutTest, FullPageGeometryFollowsTheOrientation) {
+    auto framesetter = platform::Framesetter::create(bodyParser().parse(*detailArticle(chineseText(8000), {}),
+                                                                        *std::make_unique<RSSCTImageList>(),
+                                                                        true, {400, 400}, {200, 200}));
+    struct Case {
+        Rect page;
+        Rect columns;
+        double width, x0, x1;
+    };
+    const Case cases[] = {
+        {{8, 8, 1008, 752}, {70, 60, 868, 632}, 414, 70, 524},
+        {{8, 8, 752, 1008}, {30, 60, 692, 888}, 326, 30, 396},
+    };
+    for (const auto& c : cases) {
+        auto page = RSSFullPageView::create(c.page);
+        auto result =
+            page->buildFrame(framesetter, 0, framesetter->attributedString().length(), {}, 3, nullptr);
+        EXPECT_EQ(page->rectColumns(), c.columns);
+        ASSERT_EQ(page->countOfVisibleColumn(), 2u);
+        EXPECT_DOUBLE_EQ(page->arrayColumnView()[0]->frame().size.width, c.width);
+        EXPECT_DOUBLE_EQ(page->arrayColumnView()[0]->frame().origin.x, c.x0);
+        EXPECT_DOUBLE_EQ(page->arrayColumnView()[1]->frame().origin.x, c.x1);
+        EXPECT_TRUE(page->decorationLine()->isHidden());
+        EXPECT_EQ(result.rangeText.location, 0u);
+        EXPECT_GT(result.rangeText.length, 0u);
+        EXPECT_EQ(result.rangeImage, (platform::Utf16Range{3, 0}));
+    }
+    EXPECT_EQ(RSSFullPageView::suggestedCTImageSizeWithPage(1024, 768), (Size{422, 608}));
+    EXPECT_EQ(RSSFullPageView::suggestedCTImageSizeWithPage(768, 1024), (Size{294, 864}));
+}
+
+TEST_F(ColumnLayoutTest, ShortTextLeavesTheSecondColumnHiddenAndShowsTheDecorationLine) {
+    auto framesetter = platform::Framesetter::create(bodyParser().parse(*detailArticle(chineseText(100), {}),
+                                                                        *std::make_unique<RSSCTImageList>(),
+                                                                        true, {400, 400}, {200, 200}));
+    auto page = RSSFullPageView::create({8, 8, 1008, 752});
+    auto result = page->buildFrame(framesetter, 0, framesetter->attributedString().length(), {}, 0, nullptr);
+    EXPECT_EQ(result.rangeText, (platform::Utf16Range{0, 100}));
+    EXPECT_EQ(page->countOfVisibleColumn(), 1u);
+    EXPECT_FALSE(page->decorationLine()->isHidden());
+    EXPECT_DOUBLE_EQ(page->decorationLine()->frame().origin.x, std::ceil(70 + 868 * 0.5 + 120));
+    EXPECT_DOUBLE_EQ(page->decorationLine()->frame().origin.y, 12);
+}
+
+TEST_F(ColumnLayoutTest, PagesThatCannotTakeTextEnd) {
+    // A picture taller than a column: the page passes its placeholder over and shows what follows.
+    std::string body = "<img a>" + chineseText(40) + "<img b>" + chineseText(40);
+    RSSCTImageList images;
+    auto text = bodyParser().parse(
+        *detailArticle(body, {{"http://127.0.0.1/a.jpg", {10, 10}}, {"http://127.0.0.1/b.jpg", {300, 5000}}}),
+        images, true, {400, 400}, {300, 5000});
+    auto framesetter = platform::Framesetter::create(text);
+    size_t placeholder = static_cast<size_t>(images[1]->offset());
+    auto page = RSSFullPageView::create({8, 8, 1008, 752});
+    auto result = page->buildFrame(framesetter, placeholder, text.length(), images, 0, nullptr);
+    EXPECT_EQ(result.rangeText, (platform::Utf16Range{placeholder + 1, text.length() - placeholder - 1}));
+
+    // A page lower than one line takes nothing.
+    auto low = RSSFullPageView::create({0, 0, 1008, 130});
+    EXPECT_EQ(low->buildFrame(framesetter, 0, text.length(), images, 0, nullptr).rangeText.length, 0u);
+}
+
+TEST_F(ColumnLayoutTest, ALengthLimitUsedUpByAColumnEndsThePage) {
+    auto framesetter = platform::Framesetter::create(bodyParser().parse(*detailArticle(chineseText(8000), {}),
+                                                                        *std::make_unique<RSSCTImageList>(),
+                                                                        true, {400, 400}, {200, 200}));
+    size_t total = framesetter->attributedString().length();
+    auto page = RSSFullPageView::create({8, 8, 1008, 752});
+    page->setRectColumns({70, 60, 868, 632});
+    auto first = page->buildFrameInternal(framesetter, 0, 0, total, {});
+    size_t perColumn = page->arrayColumnView()[0]->frmCT()->visibleStringRange().length;
+    ASSERT_GT(first.length, perColumn);  // no limit: both columns filled
+
+    auto limited = page->buildFrameInternal(framesetter, 0, perColumn, total, {});
+    EXPECT_EQ(limited.length, perColumn);
+    EXPECT_EQ(page->countOfVisibleColumn(), 1u);
+
+    auto shorter = page->buildFrameInternal(framesetter, 0, 10, total, {});
+    EXPECT_EQ(shorter.length, 10u);
+    EXPECT_EQ(page->countOfVisibleColumn(), 1u);
+}
+
+TEST_F(ColumnLayoutTest, ADoubleTapOnAFullPageGoesBack) {
+    auto page = RSSFullPageView::create({0, 0, 1008, 752});
+    int posted = 0;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        RSS_onClick_detailView_backDetailView, nullptr, [&](const platform::Notification& n) {
+            EXPECT_EQ(n.sender, page.get());
+            ++posted;
+        });
+    page->touchesBegan(tapsOf(1), nullptr);
+    EXPECT_EQ(posted, 0);
+    page->touchesBegan(tapsOf(2), nullptr);
+    EXPECT_EQ(posted, 1);
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}

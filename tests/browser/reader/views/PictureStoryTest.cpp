@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include "browser/reader/Article.h"
+#include "browser/reader/LMPluginReader.h"
+#include "browser/reader/views/ReaderDetailToolBarView.h"
+#include "browser/reader/views/UIImagesWallViewController.h"
+#include "browser/settings/LMSettingManagerLockScreen.h"
+#include "browser/shell/utilities/UIWindowMessage.h"
+#include "platform/device/PhotoAlbum.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
+#include "tests/browser/reader/ReaderFixture.h"
+
+using namespace browser;
+using platform::Rect;
+
+namespace {
+
+struct StorySource : RSSImageStoryNavigationViewDataSource, RSSImageStoryNavigationViewDelegate {
+    std::shared_ptr<Article> article;
+    int backs = 0;
+    std::shared_ptr<Article> rssArticleForImageStoryNavigationView(RSSImageStoryNavigationView&) override {
+        return article;
+    }
+    void imageStoryNavigationViewEnterToDetailViewUrl(RSSImageStoryNavigationView&,
+                                                      const std::string&) override {}
+    void imageStoryNavigationViewEnterToOriginalSiteUrl(RSSImageStoryNavigationView&,
+                                                        const std::string&) override {}
+    void backToDetailViewForImageStoryNavigationView(RSSImageStoryNavigationView&) override { ++backs; }
+};
+
+// The texts of the labels inside a view.
+void collectTexts(const platform::View& view, std::vector<std::string>& out) {
+    for (const auto& sub : view.subviews()) {
+        if (auto label = std::dynamic_pointer_cast<platform::Label>(sub)) out.push_back(label->text());
+        collectTexts(*sub, out);
+    }
+}
+
+std::string shownMessage() {
+    auto entry = UIWindowMessage::currentEntry();
+    if (!entry || !entry->messageView) return "";
+    std::vector<std::string> texts;
+    collectTexts(*entry->messageView, texts);
+    std::string out;
+    for (auto& t : texts) out += t;
+    return out;
+}
+
+}  // namespace
+
+class PictureStoryTest : public ReaderFixture {
+protected:
+    void SetUp() override {
+        ReaderFixture::SetUp();
+        window = platform::Window::create({0, 0, 1024, 768});
+        window->makeKeyAndVisible();
+    }
+    std::shared_ptr<Article> articleWith(int pictures) {
+        auto article = std::make_shared<Article>();
+        article->images = std::make_shared<ArticleImageList>();
+        for (int i = 0; i < pictures; ++i)
+            article->images->push_back(ArticleImage::create(
+                server->baseURL() + "/pic/c/" + std::to_string(i) + "-c.jpg", {400, 300}));
+        return article;
+    }
+    std::shared_ptr<RSSImageStoryNavigationView> storyOf(const std::shared_ptr<StorySource>& source) {
+        auto story = RSSImageStoryNavigationView::create({0, 0, 1024, 768});
+        story->setDataSource(source);
+        story->setDelegate(source);
+        window->addSubview(story);
+        story->reloadData();
+        return story;
+    }
+    std::shared_ptr<platform::Window> window;
+};
+
+TEST_F(PictureStoryTest, LayoutAndTheRememberedStripToggle) {
+    auto source = std::make_shared<StorySource>();
+    source->article = articleWith(3);
+    source->article->images->push_back(ArticleImage::create("http://127.0.0.1:9/zero.jpg", {0, 300}));
+    auto story = storyOf(source);
+    EXPECT_EQ(story->arrayOfImages().size(), 3u);  // the zero-width picture is left out
+    EXPECT_EQ(story->navigationImageView()->frame(), (Rect{10, 7, 1004, 768 * 0.85}));
+    EXPECT_EQ(story->navigationControl()->frame(), (Rect{180, 666, 664, 88}));
+    EXPECT_EQ(story->bottomToolBar()->frame(), (Rect{0, 721, 1024, 47}));
+    EXPECT_EQ(story->navigationControl()->arrayOfCell().size(), 3u);
+
+    story->toFullViewInNavigationImageView(*story->navigationImageView());
+    EXPECT_TRUE(story->navigationControl()->isHidden());
+    EXPECT_EQ(story->navigationImageView()->frame(), (Rect{10, 7, 1004, 754}));
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey("kNeedHiddenBottomBar"));
+
+    auto next = storyOf(source);
+    EXPECT_TRUE(next->navigationControl()->isHidden());
+    EXPECT_EQ(next->navigationImageView()->frame(), (Rect{10, 7, 1004, 768 - 28}));
+    next->toFullViewInNavigationImageView(*next->navigationImageView());
+    EXPECT_FALSE(next->navigationControl()->isHidden());
+    EXPECT_EQ(next->navigationImageView()->frame(), (Rect{10, 7, 1004, 768 * 0.85}));
+}
+
+TEST_F(PictureStoryTest, TheHintShowsOnceAndOnlyWithTwoPictures) {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    auto one = std::make_shared<StorySource>();
+    one->article = articleWith(1);
+    storyOf(one);
+    EXPECT_TRUE(defaults->objectForKey("keyNeedPromptingMessage").isNull());
+    EXPECT_FALSE(UIWindowMessage::currentEntry());
+
+    auto two = std::make_shared<StorySource>();
+    two->article = articleWith(2);
+    storyOf(two);
+    EXPECT_FALSE(defaults->objectForKey("keyNeedPromptingMessage").isNull());
+    EXPECT_EQ(UIWindowMessage::queuedCount(), 1u);
+    storyOf(two)->layoutSubviews();
+    EXPECT_EQ(UIWindowMessage::queuedCount(), 1u);
+}
+
+TEST_F(PictureStoryTest, DoubleTapReturnsAndZoomOverlayClosesBeforeTheStory) {
+    auto source = std::make_shared<StorySource>();
+    source->article = articleWith(2);
+    auto story = storyOf(source);
+    int returns = 0;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        KSReturnThumbnailViewNotification, story.get(), [&](const platform::Notification&) { ++returns; });
+    story->handleTap2Gesture();
+    EXPECT_EQ(returns, 1);
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+
+    story->toZoomingViewInNavigationImageView(*story->navigationImageView(), 1.8);
+    auto overlay = story->viewWithTag(kZoomingViewTag);
+    ASSERT_TRUE(overlay);
+    const auto& subs = story->subviews();
+    EXPECT_EQ(subs[subs.size() - 2], overlay);  // just below the tool bar
+    EXPECT_EQ(overlay->frame(), (Rect{0, 0, 1024, 768}));
+    story->backToDetailView();
+    EXPECT_EQ(source->backs, 0);
+    advance(0.31);
+    EXPECT_FALSE(story->viewWithTag(kZoomingViewTag));
+    story->backToDetailView();
+    EXPECT_EQ(source->backs, 1);
+}
+
+TEST_F(PictureStoryTest, SavingTheShownPictureReportsSuccessOrFailure) {
+    auto source = std::make_shared<StorySource>();
+    source->article = articleWith(2);
+    auto story = storyOf(source);
+    story->downloadButtonPressed();  // nothing loaded yet: nothing happens
+    advance(0.1);
+    EXPECT_EQ(UIWindowMessage::queuedCount(), 1u);  // only the hint
+    ASSERT_TRUE(runUntil([&] { return story->navigationImageView()->getCurrentImage() != nullptr; }));
+    auto clearMessages = [&] {
+        for (int i = 0; i < 10 && UIWindowMessage::currentEntry(); ++i) {
+            UIWindowMessage::cancelShowMessage(UIWindowMessage::currentEntry());
+            advance(1);
+        }
+    };
+    clearMessages();
+
+    struct Case {
+        platform::ALAuthorizationStatus access;
+        std::string message;
+    };
+    for (const Case& c : {Case{platform::ALAuthorizationStatusAuthorized, "截图已保存到相册"},
+                          Case{platform::ALAuthorizationStatusDenied, "图片保存失败"}}) {
+        platform::PhotoAlbum::setAuthorizationStatus(c.access);
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            KSRSSImageStoryDownloadImageNotification);
+        ASSERT_TRUE(runUntil([&] { return UIWindowMessage::currentEntry() != nullptr; }));
+        advance(0.5);
+        EXPECT_NE(shownMessage().find(c.message), std::string::npos) << shownMessage();
+        clearMessages();
+    }
+}
+
+TEST_F(PictureStoryTest, TheScreenFollowsTheRotationLockAndBackClosesIt) {
+    auto lock = LMSettingManagerLockScreen::sharedInstance();
+    lock->setAllowsRotating(false);
+    struct Case {
+        int fixed;
+        unsigned mask;
+    };
+    for (Case c : {Case{1, 2}, Case{3, 8}, Case{4, 16}, Case{7, 30}, Case{0, 30}}) {
+        lock->setFixedOrientation(c.fixed);
+        EXPECT_EQ(UIImagesWallViewController::create()->supportedInterfaceOrientations(), c.mask) << c.fixed;
+    }
+    lock->setAllowsRotating(true);
+    lock->setFixedOrientation(3);
+    EXPECT_EQ(UIImagesWallViewController::create()->supportedInterfaceOrientations(), 30u);
+
+    auto root = platform::ViewController::create();
+    window->setRootViewController(root);
+    auto controller = UIImagesWallViewController::create();
+    controller->setArticle(articleWith(3));
+    controller->setIndex(2);
+    auto navigation = platform::NavigationController::create(controller);
+    root->presentViewController(navigation, false);
+    controller->viewWillAppear(false);
+    controller->viewDidAppear(false);
+    EXPECT_EQ(controller->navigationView()->navigationImageView()->currentIndex(), 2);
+    controller->navigationView()->backToDetailView();
+    EXPECT_FALSE(root->presentedViewController());
+}

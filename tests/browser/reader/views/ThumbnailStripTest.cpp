@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "browser/reader/views/RSSImageStoryNavigationControl.h"
+#include "tests/support/KesuTest.h"
+
+using namespace browser;
+
+namespace {
+
+struct StripSource : RSSImageStoryNavigationControlDataSource, RSSImageStoryNavigationControlDelegate {
+    std::vector<std::string> urls;
+    std::vector<int> selected;
+    int numberOfCellsInNavigationControl(RSSImageStoryNavigationControl&) override {
+        return static_cast<int>(urls.size());
+    }
+    std::vector<std::string> imagesUrlListForNavigationControl(RSSImageStoryNavigationControl&) override {
+        return urls;
+    }
+    void navigationControlDidSelectAtIndex(RSSImageStoryNavigationControl&, int index) override {
+        selected.push_back(index);
+    }
+};
+
+std::shared_ptr<RSSImageStoryNavigationControl> stripOf(const std::shared_ptr<StripSource>& source,
+                                                        size_t count) {
+    for (size_t i = 0; i < count; ++i)
+        source->urls.push_back("http://127.0.0.1:9/pic/" + std::to_string(i) + ".jpg");
+    auto strip = RSSImageStoryNavigationControl::create({180, 666, 664, 88});
+    strip->setDataSource(source);
+    strip->setNavigationControldelegate(source);
+    strip->reloadData();
+    return strip;
+}
+
+}  // namespace
+
+class ThumbnailStripTest : public KesuTest {};
+
+TEST_F(ThumbnailStripTest, ThumbnailAddressesPointAtTheReducedCopy) {
+    struct Case {
+        std::string url, thumbnail;
+    };
+    const Case cases[] = {
+        {"http://img.example/photo/abc.jpg", "http://img.example/photo/dr/102_66_70/abc.jpg"},
+        {"http://img.example/a/B.PNG", "http://img.example/a/dr/102_66_70/B.PNG"},
+        {"http://img.example/a/b.gif", "http://img.example/a/b.gif"},
+        {"http://img.example/x.jpg?size=1", "http://img.example/x.jpg?size=1"},
+        // The part's text first occurs before the part itself.
+        {"http://b.png.example/b.png", "http://dr/102_66_70/b.png.example/b.png"},
+        {"http://img.example/a.jpgx/b.jpg", "http://img.example/a.jpgx/dr/102_66_70/b.jpg"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RSSImageStoryNavigationControl::thumbnailUrl(c.url), c.thumbnail) << c.url;
+}
+
+TEST_F(ThumbnailStripTest, AShortRowIsCentredAndALongOneScrollsToTheSelection) {
+    auto few = std::make_shared<StripSource>();
+    auto strip = stripOf(few, 3);
+    ASSERT_EQ(strip->arrayOfCell().size(), 3u);
+    std::vector<double> xs;
+    for (const auto& cell : strip->arrayOfCell()) xs.push_back(cell->frame().origin.x);
+    EXPECT_EQ(xs, (std::vector<double>{176, 280, 384}));
+    EXPECT_EQ(strip->arrayOfCell()[0]->frame(), (platform::Rect{176, 10, 102, 66}));
+    EXPECT_FALSE(strip->scrollView()->isScrollEnabled());
+    EXPECT_TRUE(strip->arrayOfCell()[0]->isSelected());
+    EXPECT_EQ(strip->arrayOfCell()[1]->urlForImage(), "http://127.0.0.1:9/pic/dr/102_66_70/1.jpg");
+
+    auto many = std::make_shared<StripSource>();
+    auto wide = stripOf(many, 10);
+    EXPECT_TRUE(wide->scrollView()->isScrollEnabled());
+    EXPECT_EQ(wide->scrollView()->contentSize().width, 1040);
+    struct Case {
+        int index;
+        double offset;
+    };
+    // Cell 5 at 520: its left edge to the middle (332) → 188; cell 9 at 936: only as far as the content goes
+    // (376); cell 1 at 104 back from 376: 104 - 332 - 376 < 0 and 376 > 604 fails → 0.
+    for (Case c : {Case{5, 188}, Case{9, 376}, Case{1, 0}}) {
+        wide->setSelectedCellByIndex(c.index);
+        advance(1);
+        EXPECT_DOUBLE_EQ(wide->scrollView()->contentOffset().x, c.offset) << c.index;
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(wide->arrayOfCell()[static_cast<size_t>(i)]->isSelected(), i == c.index);
+    }
+    // A tap selects and tells the delegate without scrolling.
+    wide->arrayOfCell()[7]->handleTouchUpInside();
+    advance(1);
+    EXPECT_EQ(many->selected, std::vector<int>{7});
+    EXPECT_DOUBLE_EQ(wide->scrollView()->contentOffset().x, 0);
+    EXPECT_TRUE(wide->arrayOfCell()[7]->isSelected());
+    EXPECT_FALSE(wide->arrayOfCell()[1]->isSelected());
+}
+
+TEST_F(ThumbnailStripTest, AnEmptyListKeepsTheEarlierCells) {
+    auto source = std::make_shared<StripSource>();
+    auto strip = stripOf(source, 2);
+    source->urls.clear();
+    strip->reloadData();
+    EXPECT_EQ(strip->arrayOfCell().size(), 2u);
+}
