@@ -16,6 +16,7 @@
 #include "vexo/member/VXIPLoginViewController.h"
 #include "vexo/member/VXIPPassword.h"
 #include "vexo/member/VXIPUser.h"
+#include "vexo/member/VXIPUserInfoViewController.h"
 #include "vexo/uikit/VXScreenBars.h"
 
 namespace vexo {
@@ -115,6 +116,15 @@ std::shared_ptr<platform::NavigationController> VXIPViewController::presentCloun
     return presentModalViewControllerWithClass(
         [] { return std::static_pointer_cast<platform::ViewController>(VXIPCloundViewController::create()); },
         presenter);
+}
+
+std::shared_ptr<platform::NavigationController> VXIPViewController::presentUserInforamtion(
+    platform::ViewController& presenter) {
+    auto make = [] {
+        return std::static_pointer_cast<platform::ViewController>(VXIPUserInfoViewController::create());
+    };
+    if (VXIsPad()) return presentModalViewControllerWithClass(make, presenter, kUserInformationSheet);
+    return presentModalViewControllerWithClass(make, presenter);
 }
 
 std::shared_ptr<platform::NavigationController> VXIPViewController::presentModalViewControllerWithClass(

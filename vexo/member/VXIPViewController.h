@@ -41,6 +41,8 @@ public:
         platform::ViewController& presenter);
     static std::shared_ptr<platform::NavigationController> presentCloundStorage(
         platform::ViewController& presenter);
+    static std::shared_ptr<platform::NavigationController> presentUserInforamtion(
+        platform::ViewController& presenter);
 
     using ScreenFactory = std::function<std::shared_ptr<platform::ViewController>()>;
     // Full screen, animated, with a left "back" button.
