@@ -5,11 +5,19 @@
 
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
+#include "vexo/foundation/VXDevice.h"
 #include "vexo/foundation/VXLog.h"
+#include "vexo/foundation/VXText.h"
 #include "vexo/member/CloudStorageSession.h"
+#include "vexo/member/VXIPCloundViewController.h"
 #include "vexo/member/VXIPLoginViewController.h"
 #include "vexo/member/VXIPPassword.h"
 #include "vexo/member/VXIPUser.h"
+#include "vexo/member/VXIPUserInfoViewController.h"
+#include "vexo/uikit/VXScreenBars.h"
 
 namespace vexo {
 
@@ -78,5 +86,77 @@ void VXIPViewController::loginWithStored(bool afterOffLine) {
 }
 
 void VXIPViewController::logoutVIP() { VXIPLoginViewController::logoutVIP(); }
+
+namespace {
+// Closes the whole modal presentation the screen sits in.
+platform::Control::Action backAction(const std::shared_ptr<platform::ViewController>& screen) {
+    std::weak_ptr<platform::ViewController> weak = screen;
+    return [weak](platform::Control&, platform::Event*) {
+        auto s = weak.lock();
+        if (!s) return;
+        if (auto nav = s->navigationController())
+            nav->dismissViewControllerAnimated(true);
+        else
+            s->dismissViewControllerAnimated(true);
+    };
+}
+}  // namespace
+
+std::shared_ptr<platform::NavigationController> VXIPViewController::presentVIPLogin(
+    platform::ViewController& presenter) {
+    auto make = [] {
+        return std::static_pointer_cast<platform::ViewController>(VXIPLoginViewController::create());
+    };
+    if (VXIsPad()) return presentModalViewControllerWithClass(make, presenter, kLoginSheet);
+    return presentModalViewControllerWithClass(make, presenter);
+}
+
+std::shared_ptr<platform::NavigationController> VXIPViewController::presentCloundStorage(
+    platform::ViewController& presenter) {
+    return presentModalViewControllerWithClass(
+        [] { return std::static_pointer_cast<platform::ViewController>(VXIPCloundViewController::create()); },
+        presenter);
+}
+
+std::shared_ptr<platform::NavigationController> VXIPViewController::presentUserInforamtion(
+    platform::ViewController& presenter) {
+    auto make = [] {
+        return std::static_pointer_cast<platform::ViewController>(VXIPUserInfoViewController::create());
+    };
+    if (VXIsPad()) return presentModalViewControllerWithClass(make, presenter, kUserInformationSheet);
+    return presentModalViewControllerWithClass(make, presenter);
+}
+
+std::shared_ptr<platform::NavigationController> VXIPViewController::presentModalViewControllerWithClass(
+    const ScreenFactory& make, platform::ViewController& presenter) {
+    auto screen = make();
+    auto nav = platform::NavigationController::create(screen);
+    VXScreenBars::setLeftButton(*screen, VXText::back(), screen.get(), backAction(screen));
+    presenter.presentViewController(nav, true);
+    return nav;
+}
+
+std::shared_ptr<platform::NavigationController> VXIPViewController::presentModalViewControllerWithClass(
+    const ScreenFactory& make, platform::ViewController& presenter, const platform::Rect& frame) {
+    auto screen = make();
+    auto nav = platform::NavigationController::create(screen);
+    if (VXIsPad() && frame == kLoginSheet)
+        VXScreenBars::setRightButton(*screen, VXText::exit(), screen.get(), backAction(screen));
+    else
+        VXScreenBars::setLeftButton(*screen, VXText::back(), screen.get(), backAction(screen));
+    nav->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+    nav->setModalTransitionStyle(platform::ModalTransitionStyle::CrossDissolve);
+    presenter.presentViewController(nav, true);
+    // The sheet holding the navigation controller's view takes the frame, centred on the presenter; a
+    // phone shows the view full screen, where there is no sheet to size.
+    if (auto sheet = nav->presentationContainer()) {
+        sheet->setFrame(frame);
+        if (presenter.isViewLoaded()) {
+            auto view = presenter.view();
+            sheet->setCenter(view->convertPointToView(view->bounds().center(), sheet->superview().get()));
+        }
+    }
+    return nav;
+}
 
 }  // namespace vexo
