@@ -391,10 +391,10 @@ void NetBookmarkViewController::actionFinishedForAction(int action, const Result
     if (!(static_cast<unsigned>(action) & KestoServicesManager::kActionDownloadBookmark)) return;
     platform::log::debug("BookMarkView update tilte");
     const char* key = "KLCommonMsg_Sync_Failed";
-    if (result.result == 0 || result.result == 1) {
+    if (result.resultNo == 0 || result.resultNo == 1) {
         BookmarkManager::syncServerBookmarks();
         key = "KLCommonMsg_Sync_Success";
-    } else if (result.result == 2) {
+    } else if (result.resultNo == 2) {
         key = "KLCommonMsg_Sync_NoNeed";
     }
     finishSync(key);
