@@ -168,9 +168,9 @@ void LMPluginLeftPanel::actionFinishedForAction(int, const ResultData& result) {
         }
         addLoginToSettings();
     } else if (client->checkActionType(KestoServicesManager::kActionDownloadBookmark)) {
-        if (result.resultNo == 0)
-            BookmarkManager::syncServerBookmarks();
-        else if (result.resultNo != 1 && result.resultNo != 2)
+        if (result.resultNo == 0) BookmarkManager::syncServerBookmarks();
+        // The service's 1 and 2 mean in sync; the client's own connection failure or time-out does not.
+        else if (result.isTransportFailure || (result.resultNo != 1 && result.resultNo != 2))
             showKeyWindowMessage("KLBookmark_Sync_Failed", 0.6);
     }
 }

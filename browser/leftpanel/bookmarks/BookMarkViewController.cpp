@@ -391,10 +391,12 @@ void NetBookmarkViewController::actionFinishedForAction(int action, const Result
     if (!(static_cast<unsigned>(action) & KestoServicesManager::kActionDownloadBookmark)) return;
     platform::log::debug("BookMarkView update tilte");
     const char* key = "KLCommonMsg_Sync_Failed";
-    if (result.resultNo == 0 || result.resultNo == 1) {
+    // A connection failure or time-out of the client itself is a failed sync, not the service's 1 or 2.
+    bool answered = !result.isTransportFailure;
+    if (answered && (result.resultNo == 0 || result.resultNo == 1)) {
         BookmarkManager::syncServerBookmarks();
         key = "KLCommonMsg_Sync_Success";
-    } else if (result.resultNo == 2) {
+    } else if (answered && result.resultNo == 2) {
         key = "KLCommonMsg_Sync_NoNeed";
     }
     finishSync(key);
