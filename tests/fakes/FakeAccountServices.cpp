@@ -278,7 +278,8 @@ std::string FakeBookmarkProfileService::qidOfT(const std::string& t) {
 }
 
 void FakeBookmarkProfileService::putDatabase(const std::string& qid, const platform::Data& file,
-                                             std::uint32_t uploadTime, std::optional<int> cnt) {
+                                             std::uint32_t uploadTime, std::optional<int> cnt,
+                                             std::uint32_t src) {
     std::lock_guard guard(_mutex);
     auto length = static_cast<std::uint32_t>(file.length());
     std::uint8_t head[4] = {static_cast<std::uint8_t>(length), static_cast<std::uint8_t>(length >> 8),
@@ -290,6 +291,7 @@ void FakeBookmarkProfileService::putDatabase(const std::string& qid, const platf
     v.uploadTime = uploadTime;
     v.md5 = platform::Digest::hex(platform::DigestAlgorithm::MD5, body);
     v.cnt = cnt;
+    v.src = src;
     v.body = body;
     auto& account = _accounts[qid];
     account.versions.push_back(v);
@@ -400,7 +402,8 @@ HTTPResponse FakeBookmarkProfileService::handle(const HTTPRequest& request) {
     std::string op = request.queryValue("op").value_or("");
     if (op == "getfav") {
         platform::Value list = platform::Value::array();
-        for (const auto& v : account.versions) {
+        for (auto it = account.versions.rbegin(); it != account.versions.rend(); ++it) {
+            const auto& v = *it;
             list.append(platform::Value::dictionary(
                 {{"id", std::to_string(v.id)},
                  {"qid", qid},

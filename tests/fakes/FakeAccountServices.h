@@ -94,10 +94,11 @@ public:
     };
     // Stores a database file for the account as if it had been uploaded at `uploadTime`.
     void putDatabase(const std::string& qid, const platform::Data& file, std::uint32_t uploadTime,
-                     std::optional<int> cnt = std::nullopt);
+                     std::optional<int> cnt = std::nullopt, std::uint32_t src = 1);
     // The account's current database file (inflated), if any.
     std::optional<platform::Data> database(const std::string& qid) const;
     std::string serverMD5(const std::string& qid) const;
+    // In upload order (the backup list answers newest first).
     std::vector<Version> versions(const std::string& qid) const;
     // Every request answers result 4 (download, upload) while stopped.
     void setStopped(bool stopped);

@@ -7,6 +7,7 @@
 #include "browser/leftpanel/LMPluginLeftPanelView.h"
 #include "browser/leftpanel/WebItemCell.h"
 #include "browser/leftpanel/bookmarks/BookMarkEditViewControllers.h"
+#include "browser/leftpanel/bookmarks/BookmarkHistoryViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/utilities/CommonUtility.h"
 #include "browser/shell/utilities/LMNSURL.h"
@@ -247,7 +248,11 @@ void BookMarkViewController::tableViewDidSelectRowAtIndexPath(platform::TableVie
     table.deselectRowAtIndexPath(ip, true);
     long rows = tableViewNumberOfRowsInSection(table, 0);
     auto panel = LMPluginLeftPanel::sharedInstance();
-    if (isCloudRoot() && ip.row == rows - 1) return;  // the backup list comes with the cloud sync
+    if (isCloudRoot() && ip.row == rows - 1) {
+        if (auto nav = navigationController())
+            nav->pushViewController(BookmarkHistoryViewController::create(), true);
+        return;
+    }
     if (isCloudRoot() && _contentList.empty()) {
         auto page = platform::UserDefaults::standardUserDefaults()
                         ->stringForKey(kHelpPageKey)

@@ -321,10 +321,11 @@ TEST_F(CloudSyncTest, BackupVersionsAreListedAndTheOldestRestored) {
     ASSERT_EQ(recorder->results.back().resultNo, 0);
     const auto& versions = client()->currentAccount()->arrayOfFavHis;
     ASSERT_EQ(versions.size(), 3u);
-    EXPECT_EQ(versions[0].uploadTime, 1700000001u);
-    EXPECT_EQ(versions[0].cnt, -1);
+    // Newest first.
+    EXPECT_EQ(versions[0].uploadTime, 1700000003u);
+    EXPECT_EQ(versions[0].cnt, 4);
     EXPECT_EQ(versions[1].cnt, 0);
-    EXPECT_EQ(versions[2].cnt, 4);
+    EXPECT_EQ(versions[2].cnt, -1);
     EXPECT_EQ(versions[2].qid, static_cast<std::uint32_t>(std::stoul(qid)));
     auto list = *profile->http().lastRequest();
     EXPECT_NE(list.target.find("&t=Q%3Dq"), std::string::npos);
@@ -333,7 +334,7 @@ TEST_F(CloudSyncTest, BackupVersionsAreListedAndTheOldestRestored) {
     struct Case {
         std::size_t index;
         const char* cnt;
-    } cases[] = {{1, "null"}, {2, "4"}, {0, "null"}};
+    } cases[] = {{1, "null"}, {0, "4"}, {2, "null"}};
     for (auto c : cases) {
         std::size_t before = recorder->results.size();
         ASSERT_TRUE(client()->recoverFavHisVersionIndex(c.index));
