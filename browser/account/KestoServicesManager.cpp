@@ -360,7 +360,7 @@ bool KestoServicesManager::logout() {
     if (_uploadTimer) {
         stopUploadTimer();
         // The file is read now: the log-out goes on to empty it.
-        startUpload(true);
+        uploadNetBookMarkNow();
     }
     setActionType(kActionLogout);
     notifyActionFinishedWithResult(ResultData(0, "", kActionLogout));

@@ -75,10 +75,15 @@ void WebServicesAction::handleAction() {
     std::weak_ptr<WebServicesAction> weak = shared_from_this();
     if (!request) {
         // The report reaches the kind's handler on the main thread, like every other result.
-        _result =
-            std::make_shared<ResultData>(kResultRequestNotBuilt, accountText("KLOruID_Code_Err"), _type);
         auto self = shared_from_this();
-        platform::performOnMainThread([self] { self->actionFinished(); }, false);
+        platform::performOnMainThread(
+            [self] {
+                if (self->_cancelled) return;
+                self->_result = std::make_shared<ResultData>(kResultRequestNotBuilt,
+                                                             accountText("KLOruID_Code_Err"), self->_type);
+                self->actionFinished();
+            },
+            false);
         return;
     }
     platform::performOnMainThread(
