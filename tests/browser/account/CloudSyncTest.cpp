@@ -9,6 +9,7 @@
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/WallClock.h"
 #include "tests/browser/account/AccountFixture.h"
+#include "tests/support/CommandOutput.h"
 
 using namespace browser;
 using account_test::AccountFixture;
@@ -92,8 +93,11 @@ TEST_F(CloudSyncTest, TheFirstDownloadFillsTheFileAndEditsUploadOnce) {
     ASSERT_TRUE(runUntil([&] { return !client()->dataUploadPending(); }));
     EXPECT_TRUE(profile->refusals().empty());
     EXPECT_EQ(requests("/upload.php"), 1u);
-    EXPECT_EQ(account_test::titlesInData(scratch(), *profile->database(qid)),
-              (std::vector<std::string>{"e1", "e2", "e3"}));
+    // The sqlite3 program reads the uploaded rows.
+    platform::FileManager::writeToFile(*profile->database(qid), scratch(), false);
+    EXPECT_EQ(kesu_test::commandOutput("sqlite3 '" + scratch() + "' 'SELECT title FROM tb_fav ORDER BY id'"),
+              "e1\ne2\ne3\n");
+    std::filesystem::remove(scratch());
     auto upload = *profile->http().lastRequest();
     EXPECT_EQ(upload.queryValue("favcount"), "3");
     EXPECT_EQ(upload.queryValue("last_server_md5"), profile->versions(qid).front().md5);
