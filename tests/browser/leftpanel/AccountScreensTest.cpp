@@ -17,6 +17,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -151,6 +152,18 @@ TEST_F(AccountScreensTest, CaptchaThenSignInFillsTheCloudSection) {
     EXPECT_EQ(logonStates, (std::vector<bool>{true}));
     EXPECT_EQ(cloudTitles(), (std::vector<std::string>{"Cloud folder", "Cloud page"}));
     EXPECT_FALSE(screen->popoverController());
+    // The cloud section lists the downloaded bookmarks above its backup row.
+    auto list = NetBookmarkViewController::initWithBookMark(BookmarkManager::serverBookmarks());
+    auto navigation = platform::NavigationController::create(list);
+    navigation->view()->setFrame({0, 0, 300, 600});
+    window->addSubview(navigation->view());
+    list->tableView()->reloadData();
+    EXPECT_EQ(list->tableViewNumberOfRowsInSection(*list->tableView(), 0), 3);
+    std::filesystem::create_directories(KESU_LEFTPANEL_SNAPSHOT_DIR);
+    window->layoutIfNeeded();
+    EXPECT_TRUE(window->writeSnapshotPNG(std::string(KESU_LEFTPANEL_SNAPSHOT_DIR) +
+                                         "/cloud-section-after-sign-in.png"));
+    navigation->view()->removeFromSuperview();
     EXPECT_EQ(toasts(),
               (std::vector<std::string>{text("KL_AccountCenter_Login_OK"), text("KLBookmark_Sync_Ok")}));
     auto defaults = platform::UserDefaults::standardUserDefaults();
