@@ -1,23 +1,61 @@
 #pragma once
-// The uploaded bookmark database as far as the bookmarks need it until the cloud sync is built: the cloud
-// rows last pushed for upload, kept in memory, and read back as the rows of a download.
+// The cloud bookmark upload database "netBookmark.sqlite": the bookmark rows of "tb_fav" (read back by
+// column position, the column order is the service's file format) and the settings rows of "tb_misc".
+// Every operation opens and closes the file itself; rewrites and the upload's read take one lock, so an
+// upload never reads a half-written file.
+#include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/base/Value.h"
 
+namespace platform {
+class SQLiteDatabase;
+}
+
 namespace browser {
+
+// The lock every writer of the upload database file and the upload's read of it take.
+std::mutex& netBookmarkFileLock();
 
 class SqliteAssist {
 public:
-    // Empties the table and fills it with the row records.
-    void pushLocalDataToDB(const std::vector<platform::Value>& records);
-    std::vector<platform::Value> getAllBookmarks() const;
-    void deleteFavTableContent();
+    // The file in the services manager's cache folder.
+    SqliteAssist();
+    explicit SqliteAssist(std::string path);
+    ~SqliteAssist();
+
+    bool open();
+    void close();
+
+    // Replaces the rows of "tb_fav" in one transaction; a missing file or table is created first. False,
+    // with the file as it was, when any row cannot be written.
+    bool pushLocalDataToDB(const std::vector<platform::Value>& records);
+    std::vector<platform::Value> getAllBookmarks();
+    // The number of rows that are not folders; 0 when the file cannot be read.
+    int calculateFavCount();
+    bool deleteFavTableContent();
+
+    // Creates the file with both tables and the settings rows when it does not exist, or the missing tables
+    // of an existing file.
+    bool initializeDB();
+    bool insertOneFavItem(const platform::Value& row);
+    bool updateMiscItem(const std::string& key, const std::string& value);
+
+    const std::string& path() const { return _path; }
 
 private:
-    struct Table;
-    static Table& table();
+    bool createFavTable();
+    bool createMiscTable();
+    bool setMiscDefaultValue();
+    bool insertOneMiscValue(const std::string& value, const std::string& key, const std::string& reserved);
+    bool hasTable(const char* name);
+    // Inserts the rows on the open connection; false at the first row that fails.
+    bool insertItems(const std::vector<platform::Value>& rows);
+
+    std::string _path;
+    std::unique_ptr<platform::SQLiteDatabase> _db;
 };
 
 }  // namespace browser

@@ -413,9 +413,9 @@ std::vector<BookmarkRecord> BookmarkManager::allServerBookmarksUpload() {
 }
 
 void BookmarkManager::uploadNetBookmark() {
-    SqliteAssist().pushLocalDataToDB(allServerBookmarksUpload());
     auto client = KestoServicesManager::getInstance();
     client->setCachePath(leftPanelCachePath());
+    SqliteAssist().pushLocalDataToDB(allServerBookmarksUpload());
     client->updateNetBookMark();
 }
 

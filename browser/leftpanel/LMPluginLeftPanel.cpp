@@ -157,7 +157,7 @@ void LMPluginLeftPanel::actionFinishedForAction(int, const ResultData& result) {
     auto client = KestoServicesManager::getInstance();
     client->deSubscribe(this);
     if (client->checkActionType(KestoServicesManager::kActionLogin)) {
-        if (result.result == 0) {
+        if (result.resultNo == 0) {
             count(4, 1, 10);
             BookmarkManager::downloadNetBookmarkForController(shared_from_this());
         } else {
@@ -168,9 +168,9 @@ void LMPluginLeftPanel::actionFinishedForAction(int, const ResultData& result) {
         }
         addLoginToSettings();
     } else if (client->checkActionType(KestoServicesManager::kActionDownloadBookmark)) {
-        if (result.result == 0)
-            BookmarkManager::syncServerBookmarks();
-        else if (result.result != 1 && result.result != 2)
+        if (result.resultNo == 0) BookmarkManager::syncServerBookmarks();
+        // The service's 1 and 2 mean in sync; the client's own connection failure or time-out does not.
+        else if (result.isTransportFailure || (result.resultNo != 1 && result.resultNo != 2))
             showKeyWindowMessage("KLBookmark_Sync_Failed", 0.6);
     }
 }

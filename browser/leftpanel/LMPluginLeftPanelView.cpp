@@ -245,18 +245,30 @@ void LMPluginLeftPanelView::handleUserPortraitClick() {
         auto screen = SignedViewController::create();
         _signInPopoverController = PVPopoverController::create(screen);
         screen->setPopover(_signInPopoverController);
+        _signInPopoverController->setContainerViewProperties(
+            std::make_shared<PVPopoverContainerViewProperties>(
+                SignedViewController::popoverPropertiesForUserCenter()));
         _signInPopoverController->setPopoverContentSize(screen->contentSize());
         anchorY = 124;
     } else {
         auto screen = SignInViewController::create();
         _signInPopoverController = PVPopoverController::create(screen);
+        _signInPopoverController->setContainerViewProperties(
+            std::make_shared<PVPopoverContainerViewProperties>(
+                SignInViewController::popoverPropertiesForUserCenter()));
         _signInPopoverController->setPopoverContentSize({340, 435});
         screen->setPopoverController(_signInPopoverController);
+        screen->setModalInPopover(false);
         anchorY = 14;
     }
     _signInPopoverController->setDelegate(std::static_pointer_cast<PVPopoverControllerDelegate>(self));
     _signInPopoverController->presentPopoverFromRect({0, anchorY, 300, 110}, self,
                                                      platform::PopoverArrowDirectionLeft, true);
+}
+
+bool LMPluginLeftPanelView::popoverControllerShouldDismissPopover(PVPopoverController& controller) {
+    auto modal = std::dynamic_pointer_cast<PopoverModalContent>(controller.contentViewController());
+    return !modal || !modal->isModalInPopover();
 }
 
 void LMPluginLeftPanelView::customNavigationBarForViewController(platform::ViewController& controller) {

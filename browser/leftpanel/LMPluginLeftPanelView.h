@@ -50,7 +50,8 @@ public:
     void bookmarkLoginState(bool signedIn);
 
     void popoverControllerDidDismissPopover(PVPopoverController&) override {}
-    bool popoverControllerShouldDismissPopover(PVPopoverController&) override { return true; }
+    // An account screen that is busy or asks a question keeps its popover open.
+    bool popoverControllerShouldDismissPopover(PVPopoverController& controller) override;
 
     // The panel's navigation-bar look and list background, applied by the list screens.
     static void customNavigationBarForViewController(platform::ViewController& controller);

@@ -40,7 +40,11 @@ void KesuTest::SetUp() {
          {"KesuEngineMediaServerPort", platform::Value(0)},
          // The video component's usage reports go to a closed loopback port too.
          {"VXAnalyticsReportURL", platform::Value("http://127.0.0.1:9/iu/b/")},
-         {"VXAnalyticsQueryURL", platform::Value("http://127.0.0.1:9/ip/?")}});
+         {"VXAnalyticsQueryURL", platform::Value("http://127.0.0.1:9/ip/?")},
+         // The account and bookmark profile services.
+         {"KesuAccountLoginServiceURL", platform::Value("http://127.0.0.1:9/intf.php?")},
+         {"KesuAccountRegisterServiceURL", platform::Value("http://127.0.0.1:9/intf.php?")},
+         {"KesuBookmarkProfileServiceURL", platform::Value("http://127.0.0.1:9")}});
 }
 
 void KesuTest::TearDown() {

@@ -7,6 +7,7 @@
 #include "browser/leftpanel/LMPluginLeftPanelView.h"
 #include "browser/leftpanel/WebItemCell.h"
 #include "browser/leftpanel/bookmarks/BookMarkEditViewControllers.h"
+#include "browser/leftpanel/bookmarks/BookmarkHistoryViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/utilities/CommonUtility.h"
 #include "browser/shell/utilities/LMNSURL.h"
@@ -247,7 +248,11 @@ void BookMarkViewController::tableViewDidSelectRowAtIndexPath(platform::TableVie
     table.deselectRowAtIndexPath(ip, true);
     long rows = tableViewNumberOfRowsInSection(table, 0);
     auto panel = LMPluginLeftPanel::sharedInstance();
-    if (isCloudRoot() && ip.row == rows - 1) return;  // the backup list comes with the cloud sync
+    if (isCloudRoot() && ip.row == rows - 1) {
+        if (auto nav = navigationController())
+            nav->pushViewController(BookmarkHistoryViewController::create(), true);
+        return;
+    }
     if (isCloudRoot() && _contentList.empty()) {
         auto page = platform::UserDefaults::standardUserDefaults()
                         ->stringForKey(kHelpPageKey)
@@ -391,10 +396,12 @@ void NetBookmarkViewController::actionFinishedForAction(int action, const Result
     if (!(static_cast<unsigned>(action) & KestoServicesManager::kActionDownloadBookmark)) return;
     platform::log::debug("BookMarkView update tilte");
     const char* key = "KLCommonMsg_Sync_Failed";
-    if (result.result == 0 || result.result == 1) {
+    // A connection failure or time-out of the client itself is a failed sync, not the service's 1 or 2.
+    bool answered = !result.isTransportFailure;
+    if (answered && (result.resultNo == 0 || result.resultNo == 1)) {
         BookmarkManager::syncServerBookmarks();
         key = "KLCommonMsg_Sync_Success";
-    } else if (result.result == 2) {
+    } else if (answered && result.resultNo == 2) {
         key = "KLCommonMsg_Sync_NoNeed";
     }
     finishSync(key);

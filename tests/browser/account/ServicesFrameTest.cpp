@@ -1,0 +1,141 @@
+// The client frame: one request per kind in flight, the shared 30-second time-out, delivery to every
+// subscriber present when delivery began, cancel, request failures, and reports the client makes itself.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/UserDefaults.h"
+#include "tests/browser/account/AccountFixture.h"
+
+using namespace browser;
+using account_test::AccountFixture;
+using account_test::Recorder;
+
+class ServicesFrameTest : public AccountFixture {
+protected:
+    // A service that holds every reply for `seconds` of real time.
+    void useSlowService(double seconds) {
+        slow = std::make_unique<fakes::FakeHTTPServer>();
+        slow->setDefaultHandler([seconds](const fakes::HTTPRequest&) {
+            auto reply = fakes::HTTPResponse::text(200, "<r><errno>0</errno></r>");
+            reply.delay = seconds;
+            return reply;
+        });
+        auto defaults = platform::UserDefaults::standardUserDefaults();
+        defaults->setString(slow->url("/intf.php?"), kAccountLoginServiceURLKey);
+        defaults->setString(slow->url("/intf.php?"), kAccountRegisterServiceURLKey);
+    }
+    void TearDown() override {
+        if (slow) slow->stop();
+        AccountFixture::TearDown();
+    }
+    std::unique_ptr<fakes::FakeHTTPServer> slow;
+};
+
+TEST_F(ServicesFrameTest, OneKindTwiceSendsOneRequest) {
+    accounts->addUser("u", passwordMD5);
+    EXPECT_TRUE(client()->loginWithUserName("u", passwordMD5, ""));
+    EXPECT_TRUE(client()->loginWithUserName("u", passwordMD5, ""));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(accounts->http().requestCount(), 1u);
+    EXPECT_EQ(recorder->results[0].resultNo, 0);
+    EXPECT_EQ(recorder->results[0].type, KestoServicesManager::kActionLogin);
+    // The bit is still set while subscribers hear the result, and clear afterwards.
+    EXPECT_EQ(recorder->results[0].action & KestoServicesManager::kActionLogin,
+              KestoServicesManager::kActionLogin);
+    EXPECT_EQ(client()->actionType() & KestoServicesManager::kActionLogin, 0);
+    // Empty inputs start nothing.
+    EXPECT_FALSE(client()->loginWithUserName("", passwordMD5, ""));
+    EXPECT_FALSE(client()->loginWithUserName("u", "", ""));
+}
+
+TEST_F(ServicesFrameTest, TwoKindsUnansweredTimeOutTogether) {
+    useSlowService(60);
+    ASSERT_TRUE(client()->loginWithUserName("u", passwordMD5, ""));
+    ASSERT_TRUE(runUntil([&] { return slow->requestCount() >= 1; }));
+    advance(20);
+    ASSERT_TRUE(client()->registerWithEmail("e@x", passwordMD5, ""));
+    ASSERT_TRUE(runUntil([&] { return slow->requestCount() >= 2; }));
+    // 30 seconds after the later start, not the first.
+    advance(29.9);
+    EXPECT_TRUE(recorder->results.empty());
+    advance(0.2);
+    ASSERT_EQ(recorder->results.size(), 1u);
+    EXPECT_EQ(recorder->results[0].resultNo, kResultTimeOut);
+    EXPECT_EQ(recorder->results[0].type,
+              KestoServicesManager::kActionLogin | KestoServicesManager::kActionRegister);
+    EXPECT_TRUE(recorder->results[0].transport);
+    EXPECT_EQ(client()->actionType(), 0);
+    EXPECT_FALSE(client()->isLogin());
+}
+
+TEST_F(ServicesFrameTest, EveryoneSubscribedWhenDeliveryBeganHearsTheResult) {
+    auto first = std::make_shared<Recorder>();
+    auto last = std::make_shared<Recorder>();
+    client()->deSubscribe(recorder.get());
+    client()->subscribe(first);
+    client()->subscribe(first);
+    client()->subscribe(last);
+    // The first unsubscribes both itself and the last while hearing the result.
+    first->onResult = [&](const ResultData&) {
+        client()->deSubscribe(first.get());
+        client()->deSubscribe(last.get());
+    };
+    accounts->addUser("u", passwordMD5);
+    client()->loginWithUserName("u", passwordMD5, "");
+    ASSERT_TRUE(runUntil([&] { return !last->results.empty(); }));
+    EXPECT_EQ(first->results.size(), 1u);
+    EXPECT_EQ(last->results.size(), 1u);
+    EXPECT_EQ(client()->subscriberCount(), 0u);
+}
+
+TEST_F(ServicesFrameTest, CancelClearsTheBitsAndTheReplyIsStillHandled) {
+    accounts->addUser("u", passwordMD5);
+    accounts->http().route("/intf.php", [&](const fakes::HTTPRequest&) {
+        auto reply = fakes::HTTPResponse::text(
+            200, "<r><errno>0</errno><user><qid>9</qid><head_pic></head_pic></user></r>");
+        reply.headers.emplace_back("Set-Cookie", "Q=q9y; path=/, T=t9x; path=/");
+        reply.delay = 0.3;
+        return reply;
+    });
+    client()->loginWithUserName("u", passwordMD5, "");
+    ASSERT_TRUE(runUntil([&] { return accounts->http().requestCount() >= 1; }));
+    client()->cancel();
+    EXPECT_EQ(client()->actionType(), 0);
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(recorder->results[0].resultNo, 0);
+    EXPECT_TRUE(client()->isLogin());
+    EXPECT_EQ(client()->currentAccount()->TQValue, "T=t9x\nQ=q9y");
+}
+
+TEST_F(ServicesFrameTest, ARequestFailureClearsEveryBit) {
+    useSlowService(60);
+    ASSERT_TRUE(client()->registerWithEmail("e@x", passwordMD5, ""));
+    // The log-in host is a closed port: the connection fails.
+    platform::UserDefaults::standardUserDefaults()->setString("http://127.0.0.1:9/intf.php?",
+                                                              kAccountLoginServiceURLKey);
+    ASSERT_TRUE(client()->getCaptchaFromAction(1));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(recorder->results[0].resultNo, kResultConnectFailed);
+    EXPECT_TRUE(recorder->results[0].transport);
+    EXPECT_EQ(recorder->results[0].type,
+              KestoServicesManager::kActionRegister | KestoServicesManager::kActionGetCaptcha);
+    EXPECT_EQ(recorder->results[0].errorMsg, accountText("KLErrorMsg_Connect"));
+    EXPECT_EQ(client()->actionType(), 0);
+    // No time-out follows the failure.
+    advance(31);
+    EXPECT_EQ(recorder->results.size(), 1u);
+}
+
+TEST_F(ServicesFrameTest, FailureKindsOfURLLoadingErrors) {
+    struct Case {
+        int code, kind;
+    } cases[] = {{-1003, 1}, {-1004, 1}, {-1009, 1}, {-1001, 2}, {-1012, 3}, {-1005, -1005}};
+    for (auto c : cases) EXPECT_EQ(WebServicesAction::failureKindForErrorCode(c.code), c.kind) << c.code;
+}
+
+TEST_F(ServicesFrameTest, AnAuthenticationStatusIsAFailureOfKindThree) {
+    accounts->http().route("/intf.php", fakes::HTTPResponse::text(401, "no"));
+    client()->getCaptchaFromAction(1);
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(recorder->results[0].resultNo, kResultAuthenticationFailed);
+    EXPECT_EQ(client()->actionType(), 0);
+}

@@ -1,0 +1,91 @@
+// The upload database: table creation, the one-transaction rewrite, reading back by column position and the
+// bookmark count.
+#include <gtest/gtest.h>
+
+#include "browser/account/SqliteAssist.h"
+#include "tests/browser/account/AccountFixture.h"
+
+using namespace browser;
+using account_test::AccountFixture;
+
+namespace {
+platform::Value row(long long id, long long parent, bool folder, std::optional<std::string> title,
+                    double created = 1000.0) {
+    auto r = platform::Value::dictionary({{"id", id},
+                                          {"parent_id", parent},
+                                          {"is_folder", folder},
+                                          {"url", folder ? "" : "http://x.example/" + std::to_string(id)},
+                                          {"pos", 0},
+                                          {"create_time", created},
+                                          {"last_modify_time", created},
+                                          {"is_best", 0},
+                                          {"reserved", 0}});
+    if (title) r.set("title", *title);
+    return r;
+}
+}  // namespace
+
+class SqliteAssistTest : public AccountFixture {};
+
+TEST_F(SqliteAssistTest, AMissingFileOrTableIsCreatedBeforeTheRowsAreWritten) {
+    // No file yet: both tables and the five settings rows are made.
+    ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(1, 0, false, "one")}));
+    EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"one"}));
+    auto db = platform::SQLiteDatabase::openReadOnly(netDB());
+    auto st = db->prepare("SELECT key, value FROM tb_misc ORDER BY rowid");
+    std::vector<std::string> keys;
+    while (st->step() == platform::SQLiteStatement::kRow) keys.push_back(*st->columnText(0));
+    EXPECT_EQ(keys, (std::vector<std::string>{"db_version", "db_last_sync_time", "db_auto_load",
+                                              "show_folder_id", "db_last_backup_time"}));
+    db.reset();
+
+    // A file without "tb_fav" (as another program may leave it) gets the table.
+    std::filesystem::remove(netDB());
+    platform::SQLiteDatabase::open(netDB())->execute("CREATE TABLE other (x int)");
+    ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(2, 0, false, "two")}));
+    EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"two"}));
+}
+
+TEST_F(SqliteAssistTest, RowsReadBackByPosition) {
+    const double big = 4102444800123.0;  // 2100-01-01 in milliseconds, far above 2^31
+    ASSERT_TRUE(
+        SqliteAssist().pushLocalDataToDB({row(1, 0, true, "folder", big), row(2, 1, false, std::nullopt)}));
+    auto rows = SqliteAssist().getAllBookmarks();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["create_time"].doubleValue(), big);
+    EXPECT_EQ(rows[0]["last_modify_time"].doubleValue(), big);
+    EXPECT_TRUE(rows[0]["create_time"].isReal());
+    EXPECT_EQ(rows[0]["is_folder"].integerValue(), 1);
+    EXPECT_EQ(rows[1]["parent_id"].integerValue(), 1);
+    EXPECT_FALSE(rows[1].contains("title"));
+    EXPECT_EQ(rows[1]["url"].stringValue(), "http://x.example/2");
+    // The NULL is stored as NULL, not as text.
+    auto db = platform::SQLiteDatabase::openReadOnly(netDB());
+    auto st = db->prepare("SELECT title IS NULL FROM tb_fav WHERE id = 2");
+    ASSERT_EQ(st->step(), platform::SQLiteStatement::kRow);
+    EXPECT_EQ(st->columnInt64(0), 1);
+}
+
+TEST_F(SqliteAssistTest, CountsBookmarksNotFolders) {
+    std::vector<platform::Value> rows;
+    for (int i = 1; i <= 3; ++i) rows.push_back(row(i, 0, true, "f" + std::to_string(i)));
+    for (int i = 4; i <= 8; ++i) rows.push_back(row(i, 1, false, "b" + std::to_string(i)));
+    ASSERT_TRUE(SqliteAssist().pushLocalDataToDB(rows));
+    EXPECT_EQ(SqliteAssist().calculateFavCount(), 5);
+    EXPECT_EQ(SqliteAssist(home() + "/none.sqlite").calculateFavCount(), 0);
+}
+
+TEST_F(SqliteAssistTest, AFailedRowLeavesThePreviousRowsWhole) {
+    ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(1, 0, false, "kept"), row(2, 0, false, "kept too")}));
+    // The second row repeats an id: nothing of the new list may replace the old one.
+    EXPECT_FALSE(SqliteAssist().pushLocalDataToDB({row(5, 0, false, "new"), row(5, 0, false, "same id")}));
+    EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"kept", "kept too"}));
+    // A folder flag outside the table's check fails the same way.
+    auto bad = row(6, 0, false, "bad");
+    bad.set("is_folder", 2);
+    EXPECT_FALSE(SqliteAssist().pushLocalDataToDB({row(7, 0, false, "new"), bad}));
+    EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"kept", "kept too"}));
+    // Emptying works on the same file.
+    EXPECT_TRUE(SqliteAssist().deleteFavTableContent());
+    EXPECT_TRUE(SqliteAssist().getAllBookmarks().empty());
+}
