@@ -40,7 +40,10 @@ void KesuTest::SetUp() {
          {"KesuEngineMediaServerPort", platform::Value(0)},
          // The video component's usage reports go to a closed loopback port too.
          {"VXAnalyticsReportURL", platform::Value("http://127.0.0.1:9/iu/b/")},
-         {"VXAnalyticsQueryURL", platform::Value("http://127.0.0.1:9/ip/?")}});
+         {"VXAnalyticsQueryURL", platform::Value("http://127.0.0.1:9/ip/?")},
+         // The start page's video services too.
+         {"KesuVideoRecommendServiceURL", platform::Value("http://127.0.0.1:9")},
+         {"KesuVideoChannelServiceURL", platform::Value("http://127.0.0.1:9")}});
 }
 
 void KesuTest::TearDown() {
