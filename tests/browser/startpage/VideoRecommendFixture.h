@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the video recommendation tests: a start page cache folder in the sandbox, the recommendation
 // service pointed at a loopback fake, and a recorder of the update notifications' objects.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -52,4 +54,15 @@ inline void useVideoRecommendService(const fakes::FakeVideoRecommendService& fak
 
 inline std::string oruVideoPath(const std::string& file) {
     return browser::LMPluginStartView::cachePath() + "/OruVideo/" + file;
+}
+
+#include "platform/base/Json.h"
+#include "platform/foundation/PropertyList.h"
+
+// Writes a cache file of the "OruVideo" folder from JSON, as an accepted reply leaves it.
+inline void writeVideoRecommendCache(const std::string& file, const std::string& json) {
+    std::filesystem::create_directories(browser::LMPluginStartView::cachePath() + "/OruVideo");
+    auto value = platform::Json::parse(json);
+    ASSERT_TRUE(value) << json;
+    ASSERT_TRUE(platform::PropertyList::writeFile(*value, oruVideoPath(file)));
 }
