@@ -174,11 +174,11 @@ std::shared_ptr<platform::Button> CoverView::makeCoverButton(const VRDataItemFoc
     auto button = platform::Button::buttonWithType(platform::ButtonType::Custom);
     button->setBackgroundColor(platform::Color::clearColor());
     button->setFrame(platform::Rect(platform::Point{}, _scrollView->bounds().size));
-    button->setImage(image("default_cover.png"), platform::ControlStateNormal);
+    button->setBackgroundImage(image("default_cover.png"), platform::ControlStateNormal);
     std::weak_ptr<platform::Button> weakButton = button;
     kit::ImageDownloader::shared().download(cover.coverURL, [weakButton](auto picture, const std::string&) {
         if (auto target = weakButton.lock(); target && picture)
-            target->setImage(picture, platform::ControlStateNormal);
+            target->setBackgroundImage(picture, platform::ControlStateNormal);
     });
     // The address travels with the button as an unseen title.
     button->setTitle(cover.url, platform::ControlStateNormal);

@@ -5,10 +5,13 @@
 #include "browser/shell/utilities/RTAttributedLabel.h"
 #include "browser/startpage/ChannelCategoryItemCell.h"
 #include "browser/startpage/HorizonalMultiButtons.h"
+#include "browser/startpage/ReflectionImageVew.h"
 #include "browser/startpage/SVExtendSegControl.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/StringDrawing.h"
 #include "tests/support/KesuTest.h"
 
@@ -137,6 +140,26 @@ TEST_F(VideoControlsTest, TheRankedCellPlacesNumberTitleAndInfo) {
     EXPECT_EQ(cell->numberLabel()->frame(), platform::Rect(10, 0, 20, 39));
     EXPECT_EQ(cell->titleLabel()->frame(), platform::Rect(30, 0, 280, 39));
     EXPECT_EQ(cell->ohLabel()->frame(), platform::Rect(290, 0, 100, 39));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(VideoControlsTest, TheReflectionSitsTwentyPointsBelowAndTheSameImageBuildsOnce) {
+    auto view = browser::ReflectionImageVew::create(platform::Rect(0, 0, 200, 300));
+    auto image = platform::Image::blank(60, 90);
+    view->setImage(image);
+    auto imageLayer = view->imageLayer();
+    ASSERT_TRUE(imageLayer);
+    EXPECT_EQ(imageLayer->position(), (platform::Point{100, (300 - 20 - 30 - 90) / 2.0}));
+    EXPECT_EQ(view->reflectionLayer()->position(), (platform::Point{100, imageLayer->position().y + 110}));
+    EXPECT_EQ(view->reflectionLayer()->opacity(), 0.5);
+    view->setImage(image);
+    EXPECT_EQ(view->imageLayer(), imageLayer);
+    view->setImage(nullptr);
+    EXPECT_FALSE(view->imageLayer());
+    EXPECT_EQ(imageLayer->superlayer(), nullptr);
 }
 
 }  // namespace

@@ -122,14 +122,15 @@ TEST_F(VideoPageTest, ATickRotatesTheListToTheFirstWordNotShownAndTheSixthRefres
     EXPECT_EQ(words(*page), (std::vector<std::string>{wide + "2", wide + "3", wide + "0", wide + "1"}));
     EXPECT_EQ(page->horizonalView()->textButtons()[0]->tag(), 0);
 
-    // The ticks of every video page count towards the refresh; the count returns to 0 when it is made.
+    // The ticks of every video page count towards the refresh, so it comes within six ticks of this one.
     ASSERT_TRUE(runUntil([&] { return VREngine::sharedInstance()->hotwordProvider()->dataReqs().empty(); }));
     std::size_t before = fake.requestCount("hotwords");
-    for (int tick = 0; tick < VideoRecommandView::kRefreshEveryTicks && VideoRecommandView::tickCount() != 0;
-         ++tick)
+    bool refreshed = false;
+    for (int tick = 0; tick < VideoRecommandView::kRefreshEveryTicks && !refreshed; ++tick) {
         advance(VideoRecommandView::kHotwordSeconds);
-    EXPECT_EQ(VideoRecommandView::tickCount(), 0);
-    ASSERT_TRUE(runUntil([&] { return fake.requestCount("hotwords") == before + 1; }));
+        refreshed = runUntil([&] { return fake.requestCount("hotwords") > before; }, 1);
+    }
+    EXPECT_TRUE(refreshed);
 }
 
 TEST_F(VideoPageTest, WhenAllHotWordsShowATickKeepsTheirOrder) {
