@@ -5,6 +5,7 @@
 #include "browser/startpage/DeleteEventScheduler.h"
 #include "browser/startpage/MostVisitView.h"
 #include "browser/startpage/SVSegmentControl.h"
+#include "browser/startpage/VideoRecommandView.h"
 #include "browser/startpage/WebsitesManager.h"
 #include "browser/startpage/WebsitesView.h"
 #include "platform/foundation/Bundle.h"
@@ -66,8 +67,7 @@ void NewWebStartView::initWithFrame(const platform::Rect& frame) {
 
     _view1 = platform::View::make<MostVisitView>();
     _view2 = platform::View::make<WebsitesView>();
-    // The video page's place.
-    _view3 = platform::View::create();
+    _view3 = VideoRecommandView::create();
     for (const std::shared_ptr<platform::View>& page :
          {std::static_pointer_cast<platform::View>(_view1), std::static_pointer_cast<platform::View>(_view2),
           _view3})

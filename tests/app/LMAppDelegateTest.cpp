@@ -503,7 +503,8 @@ void pointServicesAtLoopback(const std::filesystem::path& home, platform::Value:
     std::string path = (home / "Library/Preferences/com.kesu.browser.plist").string();
     platform::Value::Dictionary preferences;
     if (auto existing = platform::PropertyList::readDictionaryFile(path)) preferences = *existing->dictionaryValue();
-    for (const char* key : {"KesuUpdateServerURL", "KesuReleaseServerURL", "KesuPushServiceURL"})
+    for (const char* key : {"KesuUpdateServerURL", "KesuReleaseServerURL", "KesuPushServiceURL",
+                            "KesuVideoRecommendServiceURL", "KesuVideoChannelServiceURL"})
         preferences[key] = platform::Value("http://127.0.0.1:9");
     // Page loads ask the URL safety service: a closed loopback port too.
     preferences["KesuURLCheckServerHost"] = platform::Value("127.0.0.1");

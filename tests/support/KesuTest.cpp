@@ -44,7 +44,10 @@ void KesuTest::SetUp() {
          // The account and bookmark profile services.
          {"KesuAccountLoginServiceURL", platform::Value("http://127.0.0.1:9/intf.php?")},
          {"KesuAccountRegisterServiceURL", platform::Value("http://127.0.0.1:9/intf.php?")},
-         {"KesuBookmarkProfileServiceURL", platform::Value("http://127.0.0.1:9")}});
+         {"KesuBookmarkProfileServiceURL", platform::Value("http://127.0.0.1:9")},
+         // The start page's video services too.
+         {"KesuVideoRecommendServiceURL", platform::Value("http://127.0.0.1:9")},
+         {"KesuVideoChannelServiceURL", platform::Value("http://127.0.0.1:9")}});
 }
 
 void KesuTest::TearDown() {
