@@ -26,25 +26,14 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/fakes/FakeReaderServer.h"
+#include "tests/support/StepRun.h"
 
 namespace {
 
-int failures = 0;
-
-void step(bool ok, const std::string& text) {
-    std::printf("%s %s\n", ok ? "ok:" : "FAILED:", text.c_str());
-    std::fflush(stdout);
-    if (!ok) ++failures;
-}
-
-bool runUntil(const std::function<bool()>& done, double seconds = 20) {
-    return platform::RunLoop::main().runUntil(done, seconds);
-}
-
-void advance(double seconds) {
-    platform::Clock::advance(seconds);
-    platform::RunLoop::main().runPending();
-}
+using steprun::advance;
+using steprun::failures;
+using steprun::runUntil;
+using steprun::step;
 
 // Chinese paragraphs of `units` UTF-16 units.
 std::string chinese(size_t units) {
