@@ -56,6 +56,8 @@ void PathShortKeySettingsView::showState() {
 }
 
 void PathShortKeySettingsView::touchesEnded(const platform::TouchSet&, platform::Event*) {
+    // The table's reload below replaces this tile; it stays alive until the touch is handled.
+    auto keepAlive = sharedView();
     const bool on = _dict[kPathMenuEnable].boolValue();
     const platform::Value* selection = PathShortKeyModel::selectedPathShortKeys(false);
     if (!on && selection && selection->size() >= PathShortKeyModel::kMaxSelected) {
@@ -84,11 +86,24 @@ void PathShortKeySettingsViewController::viewDidLoad() {
     _tableView->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
     _tableView->setBackgroundColor(platform::Color::clearColor());
     _tableView->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
-    _tableView->setScrollEnabled(false);
+    updateScrolling();
     auto self = std::static_pointer_cast<PathShortKeySettingsViewController>(shared_from_this());
     _tableView->setDataSource(std::static_pointer_cast<platform::TableViewDataSource>(self));
     _tableView->setDelegate(std::static_pointer_cast<platform::TableViewDelegate>(self));
     root->addSubview(_tableView);
+}
+
+void PathShortKeySettingsViewController::updateScrolling() {
+    // Five rows of tiles do not fit the popover's 391 points under the title: the rows scroll only then,
+    // so that no action of the catalogue is out of reach.
+    if (_tableView)
+        _tableView->setScrollEnabled(static_cast<double>(tableViewNumberOfRowsInSection(*_tableView, 0)) * kTileSize >
+                                     _tableView->bounds().height());
+}
+
+void PathShortKeySettingsViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    updateScrolling();
 }
 
 long PathShortKeySettingsViewController::tableViewNumberOfRowsInSection(platform::TableView&, long) {

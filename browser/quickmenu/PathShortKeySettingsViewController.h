@@ -65,6 +65,7 @@ public:
         return make<PathShortKeySettingsViewController>();
     }
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
 
     const std::shared_ptr<platform::TableView>& tableView() const { return _tableView; }
     const std::shared_ptr<platform::Label>& titleLabel() const { return _titleLabel; }
@@ -81,6 +82,8 @@ public:
     void selectedMenuItemForDict(platform::Value& entry) override;
 
 private:
+    void updateScrolling();
+
     std::shared_ptr<platform::TableView> _tableView;
     std::shared_ptr<platform::Label> _titleLabel;
     std::weak_ptr<PathShortKeySettingsDelegate> _delegate;

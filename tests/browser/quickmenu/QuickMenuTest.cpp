@@ -417,6 +417,9 @@ TEST_F(QuickMenuTest, ALongPressOpensOneChoicePopoverAndSwitchingAnActionOnAppen
     auto controller =
         std::dynamic_pointer_cast<PathShortKeySettingsViewController>(popover->contentViewController());
     ASSERT_TRUE(controller);
+    // Five rows of tiles under the title are more than the popover's height: they scroll.
+    EXPECT_EQ(controller->view()->bounds().size, (platform::Size{270, 435}));
+    EXPECT_TRUE(controller->tableView()->isScrollEnabled());
     // Switching the close-tab action on rebuilds the column unfolded with it at the end.
     const platform::Value* catalogue = PathShortKeyModel::getPathShortKeys(false);
     platform::Value entry;
@@ -424,6 +427,17 @@ TEST_F(QuickMenuTest, ALongPressOpensOneChoicePopoverAndSwitchingAnActionOnAppen
         if (e[kPathOnlyKey].stringValue() == "pathCloseTag") entry = e;
     entry.set(kPathMenuEnable, true);
     controller->selectedMenuItemForDict(entry);
+    // The shown tile follows the switch.
+    {
+        auto row = controller->tableView()->cellForRowAtIndexPath(platform::IndexPath{0, entry[kPathMenuId].intValue() / 3});
+        ASSERT_TRUE(row);
+        auto shown = std::dynamic_pointer_cast<PathShortKeySettingsView>(
+            row->contentView()->viewWithTag(100 + entry[kPathMenuId].intValue() % 3));
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(shown->dict()[kPathMenuEnable].boolValue());
+        EXPECT_EQ(shown->switchView()->image(),
+                  platform::Image::imageNamed("PathResources.bundle/Images/pathImages/path_switch_pressed.png"));
+    }
     ASSERT_EQ(menu()->items().size(), 3u);
     EXPECT_EQ(menu()->items()[2]->onlyKey(), "pathCloseTag");
     EXPECT_FALSE(menu()->isItemHidden());
