@@ -97,7 +97,8 @@ void PathShortKeySettingsViewController::updateScrolling() {
     // Five rows of tiles do not fit the popover's 391 points under the title: the rows scroll only then,
     // so that no action of the catalogue is out of reach.
     if (_tableView)
-        _tableView->setScrollEnabled(static_cast<double>(tableViewNumberOfRowsInSection(*_tableView, 0)) * kTileSize >
+        _tableView->setScrollEnabled(static_cast<double>(tableViewNumberOfRowsInSection(*_tableView, 0)) *
+                                         kTileSize >
                                      _tableView->bounds().height());
 }
 

@@ -429,19 +429,40 @@ TEST_F(QuickMenuTest, ALongPressOpensOneChoicePopoverAndSwitchingAnActionOnAppen
     controller->selectedMenuItemForDict(entry);
     // The shown tile follows the switch.
     {
-        auto row = controller->tableView()->cellForRowAtIndexPath(platform::IndexPath{0, entry[kPathMenuId].intValue() / 3});
+        auto row = controller->tableView()->cellForRowAtIndexPath(
+            platform::IndexPath{0, entry[kPathMenuId].intValue() / 3});
         ASSERT_TRUE(row);
         auto shown = std::dynamic_pointer_cast<PathShortKeySettingsView>(
             row->contentView()->viewWithTag(100 + entry[kPathMenuId].intValue() % 3));
         ASSERT_TRUE(shown);
         EXPECT_TRUE(shown->dict()[kPathMenuEnable].boolValue());
-        EXPECT_EQ(shown->switchView()->image(),
-                  platform::Image::imageNamed("PathResources.bundle/Images/pathImages/path_switch_pressed.png"));
+        EXPECT_EQ(
+            shown->switchView()->image(),
+            platform::Image::imageNamed("PathResources.bundle/Images/pathImages/path_switch_pressed.png"));
     }
     ASSERT_EQ(menu()->items().size(), 3u);
     EXPECT_EQ(menu()->items()[2]->onlyKey(), "pathCloseTag");
     EXPECT_FALSE(menu()->isItemHidden());
     EXPECT_EQ(menu()->frame().height(), 3 * 43 + 43);
+    // A finger on the page-up tile switches it on in the shown popover too.
+    {
+        auto row = controller->tableView()->cellForRowAtIndexPath(platform::IndexPath{0, 2});
+        ASSERT_TRUE(row);
+        auto shown =
+            std::dynamic_pointer_cast<PathShortKeySettingsView>(row->contentView()->viewWithTag(102));
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->dict()[kPathOnlyKey].stringValue(), "pathPageUp");
+        window->tap(centreOf(*shown));
+        advance(0.5);
+        ASSERT_EQ(menu()->items().size(), 4u);
+        auto again = std::dynamic_pointer_cast<PathShortKeySettingsView>(
+            controller->tableView()
+                ->cellForRowAtIndexPath(platform::IndexPath{0, 2})
+                ->contentView()
+                ->viewWithTag(102));
+        EXPECT_TRUE(again->dict()[kPathMenuEnable].boolValue());
+        EXPECT_TRUE(again->window());
+    }
     // A touch outside closes it, and the menu lets it go.
     window->tap({300, 300});
     advance(1.0);
