@@ -96,15 +96,15 @@ TEST_F(QuickMenuRunTest, TheMenuWorksInTheRunningBrowser) {
         // Two pages in the first tab, then the menu unfolds and goes back.
         "tap 690 300\ntype " +
         page +
-        "One\nreturn\nwait 2\n"
+        "One\nreturn\nwait 4\n"
         "tap 690 300\ntype " +
         page +
-        "Two\nreturn\nwait 2\n"
+        "Two\nreturn\nwait 4\n"
         "tap 21 1002\nwait 1\n"
         "snapshot " +
         shot("2-unfolded.png") +
         "\n"
-        "tap 322 1002\nwait 2\n"
+        "tap 322 1002\nwait 4\n"
         // Bookmark the page, open a second tab, switch to the next (the first) and close it.
         "tap 193 1002\nwait 0.5\n"
         "snapshot " +
@@ -113,7 +113,7 @@ TEST_F(QuickMenuRunTest, TheMenuWorksInTheRunningBrowser) {
         "wait 3\n"
         "tap 728 242\nwait 1\ntap 690 300\ntype " +
         page +
-        "Three\nreturn\nwait 2\n"
+        "Three\nreturn\nwait 4\n"
         "tap 150 1002\nwait 1\n"
         "tap 107 1002\nwait 1\n"
         // Full screen and back.

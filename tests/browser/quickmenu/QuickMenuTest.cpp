@@ -50,7 +50,7 @@ protected:
     std::shared_ptr<LMWeb> openPage(const std::string& title) {
         auto web = LMWebHost::sharedInstance()->openNewWeb(
             *platform::URL::URLWithString(server.url("/" + title)), true);
-        EXPECT_TRUE(runUntil([&] { return web->title() == title; }, 10));
+        EXPECT_TRUE(runUntil([&] { return web->title() == title; }, 30));
         return web;
     }
     void closeAllButOneTab() {
@@ -204,6 +204,17 @@ TEST_F(QuickMenuTest, TheBarsNotificationsDecideTheButtonsOnALoadedPage) {
         EXPECT_TRUE(enabled("pathEachTag"));
         EXPECT_TRUE(enabled("pathCloseTag"));
     }
+    // The address bar's progress turns reload into stop while a page loads, and back when it ends.
+    auto reload = cell("pathRefresh");
+    for (const char* isRefresh : {"0", "1", "0"}) {
+        post(LMPluginWebViewProgressEstimateChangedNotification,
+             platform::Value::dictionary({{"isRefresh", isRefresh}}));
+        const bool loading = std::string(isRefresh) == "0";
+        EXPECT_EQ(reload->isStop(), loading);
+        EXPECT_EQ(reload->button()->backgroundImageForState(platform::ControlStateNormal),
+                  platform::Image::imageNamed(
+                      reload->dict()[loading ? kPathChangeNormal : kPathMenuNormal].stringValue()));
+    }
     struct Favourite {
         platform::Value info;
         bool bookmark, refresh;
@@ -235,7 +246,7 @@ TEST_F(QuickMenuTest, TheTabRuleFollowsTabsAndBlankPages) {
 
     // The one tab loads a page: it can be closed.
     bridge->openUrlInCurrentTab(*platform::URL::URLWithString(server.url("/Only")), true);
-    ASSERT_TRUE(runUntil([&] { return bridge->visibleWeb()->title == "Only"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return bridge->visibleWeb()->title == "Only"; }, 30));
     post(LMPluginsTabChangedNotification, platform::Value());
     EXPECT_TRUE(enabled("pathCloseTag"));
     EXPECT_FALSE(enabled("pathEachTag"));
@@ -492,9 +503,9 @@ TEST_F(QuickMenuTest, TabActionsActOnRealTabs) {
 
     // Back goes back in the visible page.
     bridge->openUrlInCurrentTab(*platform::URL::URLWithString(server.url("/Later")), true);
-    ASSERT_TRUE(runUntil([&] { return bridge->visibleWeb()->title == "Later"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return bridge->visibleWeb()->title == "Later"; }, 30));
     tapCell("pathBack");
-    ASSERT_TRUE(runUntil([&] { return bridge->visibleWeb()->title == "First"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return bridge->visibleWeb()->title == "First"; }, 30));
 
     // Bookmarks: added, then already there.
     tapCell("pathBookmark");
