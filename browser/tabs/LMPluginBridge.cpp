@@ -12,7 +12,7 @@
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/LMMainView.h"
 #include "browser/shell/LMViewController.h"
-#include "browser/startpage/LMPluginPath.h"
+#include "browser/quickmenu/LMPluginPath.h"
 #include "browser/startpage/LMPluginStartView.h"
 #include "browser/startpage/LMPluginVideo.h"
 #include "browser/tabs/LMIncognitoManager.h"

@@ -31,7 +31,7 @@
 #include "platform/foundation/WallClock.h"
 #include "platform/net/HTTPServer.h"
 #include "browser/leftpanel/LMPluginLeftPanel.h"
-#include "browser/startpage/LMPluginPath.h"
+#include "browser/quickmenu/LMPluginPath.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "platform/foundation/SQLiteDatabase.h"
 #include "browser/tabs/LMWebHost.h"
@@ -133,6 +133,8 @@ TEST_F(AppDelegateTest, FreshStartBringsEverythingUpAndImportsOnce) {
             "CREATE TABLE ZHISTORY(Z_PK INTEGER PRIMARY KEY, ZTITLE TEXT, ZURL TEXT, ZCREATEDATETIME REAL);"
             "INSERT INTO ZHISTORY VALUES(7, 'Old page', 'http://old.example/page', 100.0);"));
     }
+    // The older application kept the quick menu on the left.
+    defaults()->setBool(false, browser::kFunBoardPositionKey);
     auto delegate = launch();
     std::string hidden = browser::LMHelper::sharedInstance()->hiddenCachePath();
     EXPECT_EQ(hidden, platform::FileManager::libraryDirectory() + "/.caches");
@@ -186,7 +188,7 @@ TEST_F(AppDelegateTest, FreshStartBringsEverythingUpAndImportsOnce) {
     EXPECT_EQ(imported[0].href, "http://old.example/page");
     EXPECT_DOUBLE_EQ(imported[0].date->timeIntervalSince1970(), 978307300.0);
     EXPECT_EQ(browser::LMPluginLeftPanel::sharedInstance()->bookmarkUpgradeCount(), 1);
-    EXPECT_EQ(browser::LMPluginPath::sharedInstance()->settingUpgradeCount(), 1);
+    EXPECT_EQ(defaults()->integerForKey("KEY_PATH_LOCATION"), 0);
 
     // The new installation is recorded once.
     EXPECT_EQ(defaults()->integerForKey(browser::kAppVersionKey), versionCode());
@@ -285,9 +287,13 @@ TEST_F(AppDelegateTest, SecondStartImportsNothingAndRecordsNoNewVersion) {
     launch();
     restartProcess();
     long long activations = count(countsOfToday(), "198", "00", "10");
+    // An older side flag seen only now is not imported again.
+    defaults()->setBool(false, browser::kFunBoardPositionKey);
+    defaults()->setInteger(1, "KEY_PATH_LOCATION");
+    defaults()->synchronize();
     launch();
     EXPECT_EQ(browser::LMPluginLeftPanel::sharedInstance()->bookmarkUpgradeCount(), 0);
-    EXPECT_EQ(browser::LMPluginPath::sharedInstance()->settingUpgradeCount(), 0);
+    EXPECT_EQ(defaults()->integerForKey("KEY_PATH_LOCATION"), 1);
     EXPECT_EQ(defaults()->integerForKey(browser::kTabRestoreRuleKey), 7);
     EXPECT_EQ(count(countsOfToday(), "198", "03", "00"), 1);
     EXPECT_EQ(count(countsOfToday(), "198", "00", "10"), activations + 1);
