@@ -416,7 +416,8 @@ TEST_F(TopBarOnScreenTest, TheMoreGridAndTheSettingsSheetWhoseEngineTypedWordsSe
 
     // Two rows of switches and actions, the brightness row under them, the fixed band at the bottom.
     auto cells = grid->getAllGridViewCell();
-    ASSERT_EQ(cells.size(), 6u);  // lock, full screen, new private tab, close all, history; brightness
+    // The quick menu's switch, lock, full screen, new private tab, close all, history; brightness.
+    ASSERT_EQ(cells.size(), 7u);
     auto brightness = std::dynamic_pointer_cast<browser::LMSettingViewBrightness>(cells.back());
     ASSERT_TRUE(brightness);
     std::set<double> rows;

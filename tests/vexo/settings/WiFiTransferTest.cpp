@@ -187,14 +187,21 @@ TEST_F(WiFiTransferTest, NamesThatLeaveDocumentsAndFoldersAreRefused) {
 TEST_F(WiFiTransferTest, ProgressRowsFollowOpenUploadsOnePerName) {
     screen = VXWiFiTransferViewController::create();
     const double firstRowY = screen->offsetY();
+    auto named = [&](std::size_t count) {
+        return runUntil([&] {
+            std::size_t n = 0;
+            for (auto& c : screen->httpServer()->connections()) n += !c->parameters()["newfile"].stringValue().empty();
+            return n == count;
+        });
+    };
+    // The second upload of the name starts once the first is known, so the row is the first's.
     OpenUpload first(port(), "movie.mkv", 1000, 499);
+    ASSERT_TRUE(first.sent);
+    ASSERT_TRUE(named(1));
+    screen->refreshProgress();
     OpenUpload sameName(port(), "movie.mkv", 5000, 200);
-    ASSERT_TRUE(first.sent && sameName.sent);
-    ASSERT_TRUE(runUntil([&] {
-        std::size_t named = 0;
-        for (auto& c : screen->httpServer()->connections()) named += !c->parameters()["newfile"].stringValue().empty();
-        return named == 2;
-    }));
+    ASSERT_TRUE(sameName.sent);
+    ASSERT_TRUE(named(2));
     ASSERT_TRUE(runUntil([&] {
         for (auto& c : screen->httpServer()->connections())
             if (c->bodyLength() == 1000) return c->bodyBytesRead() == 499;
