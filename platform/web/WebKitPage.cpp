@@ -1247,9 +1247,6 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
 
 std::string WebKitPage::evaluate(const std::string& script) {
     if (!_execFrames.empty()) return evaluateInsideNativeCall(script);
-    // Before anything has been shown there is no document to ask; asking would only start a web process
-    // and wait for it.
-    if (_committedURL.empty()) return "";
     // One round trip: the view's scroll position goes to the page first when the user moved it, the
     // script runs, and the page's scroll position and size come back with its value.
     // While a pinch scales the view the scroll view's numbers are not the page's: they are left alone.
