@@ -5,33 +5,10 @@ Run it again after changing a shape; the PNG files are kept in the tree.
 """
 import math
 import os
-import struct
-import zlib
+
+from pngshapes import cover, png
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
-
-
-def png(path, w, h, pixel):
-    raw = bytearray()
-    for y in range(h):
-        raw.append(0)
-        for x in range(w):
-            raw += bytes(max(0, min(255, int(round(v)))) for v in pixel(x + 0.5, y + 0.5))
-
-    def chunk(kind, data):
-        c = struct.pack(">I", len(data)) + kind + data
-        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def cover(d):
-    """Coverage of a shape from its signed distance (negative inside)."""
-    return max(0.0, min(1.0, 0.5 - d))
 
 
 def rounded_rect(x, y, w, h, r, px, py):
