@@ -55,7 +55,41 @@ def cloud(w, h):
                     s.rounded(w * 0.4, 0, w * 0.85, h * 0.75, h * 0.37))
 
 
+def tabs(folder, w, h):
+    c = s.Canvas(w, h)
+    c.gradient(s.rounded(0.5, 0.5, w - 0.5, h - 0.5, 8), (70, 74, 82, 255), (40, 43, 50, 255))
+    save(c, folder, "tabButton_bg.png")
+    c = s.Canvas(w // 2 - 4, h - 4)
+    c.gradient(s.rounded(0.5, 0.5, w // 2 - 4.5, h - 4.5, 7), (90, 160, 235, 255), (40, 110, 200, 255))
+    save(c, folder, "tabButton_highlighted_item_bg.png")
+
+
+def thumbnails(folder, n):
+    c = s.Canvas(n, n)
+    c.shape(s.rounded(0.5, 0.5, n - 0.5, n - 0.5, n * 0.12), (210, 214, 220, 255))
+    c.shape(s.rounded(3, 3, n - 3, n - 3, n * 0.1), (248, 249, 250, 255))
+    save(c, folder, "thumbnail_frame.png")
+    glyphs = (
+        ("thumbnail_video.png", BLUE, s.polygon([(n * 0.38, n * 0.3), (n * 0.38, n * 0.7), (n * 0.7, n * 0.5)])),
+        ("thumbnail_music.png", ORANGE, s.either(s.rounded(n * 0.3, n * 0.58, n * 0.48, n * 0.74, n * 0.08),
+                                                 s.segment(n * 0.46, n * 0.66, n * 0.46, n * 0.28, 2),
+                                                 s.segment(n * 0.46, n * 0.28, n * 0.66, n * 0.36, 2))),
+        ("thumbnail_pictures.png", GREEN, s.polygon([(n * 0.25, n * 0.72), (n * 0.45, n * 0.4), (n * 0.58, n * 0.58),
+                                                     (n * 0.66, n * 0.48), (n * 0.78, n * 0.72)])),
+        ("thumbnail_unknown.png", GREY, s.either(*[s.rounded(n * x - n * 0.05, n / 2 - n * 0.05, n * x + n * 0.05,
+                                                             n / 2 + n * 0.05, n * 0.05) for x in (0.32, 0.5, 0.68)])),
+    )
+    for name, colour, glyph in glyphs:
+        c = s.Canvas(n, n)
+        c.shape(s.rounded(0.5, 0.5, n - 0.5, n - 0.5, n * 0.12), (236, 239, 243, 255))
+        c.shape(glyph, colour)
+        save(c, folder, name)
+
+
 def main():
+    tabs("iPad", 240, 32)
+    tabs("iPhone", 192, 30)
+    thumbnails("Common", 56)
     disc(GREEN, arrow, "Common", "btn_download.png")
     disc(ORANGE, arrow, "Common", "btn_download_slow.png")
     disc(GREY, dots, "Common", "btn_download_wait.png")

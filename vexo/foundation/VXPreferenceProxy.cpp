@@ -1,6 +1,7 @@
 #include "vexo/foundation/VXPreferenceProxy.h"
 
 #include "platform/foundation/Singletons.h"
+#include "platform/foundation/UserDefaults.h"
 #include "vexo/foundation/VXLog.h"
 #include "vexo/foundation/VXPath.h"
 #include "vexo/foundation/VXPreferencesSetup.h"
@@ -45,6 +46,10 @@ bool VXPreferenceProxy::enableVideoDecodeDeblock() const {
     return preferences()->videoDecodeDeblockEnabled().boolValue();
 }
 bool VXPreferenceProxy::clearCacheWhenExit() const { return preferences()->clearCacheWhenExit().boolValue(); }
+
+bool VXPreferenceProxy::autoCloudAcceleration() const {
+    return platform::UserDefaults::standardUserDefaults()->boolForKey("autoCloudAcceleration");
+}
 
 bool VXPreferenceProxy::allow3GNetwork() const {
     const platform::Value allowed = preferences()->allow3GNetwork();

@@ -35,6 +35,9 @@ public:
     bool enableVideoDecodeDeblock() const;
     bool allow3GNetwork() const;
     bool clearCacheWhenExit() const;
+    // Whether cloud acceleration is switched on as a task starts (user default "autoCloudAcceleration", NO
+    // when missing).
+    bool autoCloudAcceleration() const;
     // The stored step, corrected at load (15 when missing or out of 15…30000).
     std::int64_t fastForwardTime() const;
     // The caches folder for "SetDownloadPathCache", the documents folder otherwise.
