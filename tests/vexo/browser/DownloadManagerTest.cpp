@@ -10,6 +10,7 @@
 
 #include "kit/ProgressOverlay.h"
 #include "platform/foundation/PersistentObject.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -30,6 +31,7 @@
 #include "vexo/foundation/VXText.h"
 #include "vexo/member/VXIPSession.h"
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
+#include "vexo/multiscreen/VXAlertView.h"
 #include "vexo/netmodule/VXDownloadButton.h"
 #include "vexo/netmodule/VXDownloadImage.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
@@ -62,6 +64,11 @@ public:
 };
 
 std::string hashOf(char c) { return std::string(40, c); }
+
+bool sameImage(const std::shared_ptr<platform::Image>& a, const std::shared_ptr<platform::Image>& b) {
+    if (a == b) return true;
+    return a && b && a->pngData() == b->pngData();
+}
 
 class DownloadManagerTest : public AccountScreenTest {
 protected:
@@ -312,6 +319,405 @@ TEST_F(DownloadManagerTest, BothTabsOverTheRealModelAndTwoFinishedPeerTasksGoToT
     EXPECT_TRUE(cloudMarked(rowOf("片花.avi")));
     EXPECT_FALSE(cloudMarked(rowOf("clip.mp4")));
     snapshot("download-manager-stored.png");
+}
+
+TEST_F(DownloadManagerTest, RowsShowStateSpeedAndAccelerationOfEachTask) {
+    signedIn();
+    engine.answer = 7;  // the engine's task queries fail: the rows keep the values set here
+    loadedModel();
+    struct Case {
+        const char* name;
+        int status;
+        std::uint32_t speed;  // bytes per second
+        bool accelerated;
+        std::int64_t length;
+        platform::Color colour;
+        std::shared_ptr<platform::Image> button;
+        std::string speedText, sizeText, acceleratedText;
+        bool switchShown;
+    };
+    const auto green = platform::Color::rgb255(141, 221, 64);
+    const auto grey = platform::Color::colorWithWhite(0.85);
+    const std::vector<Case> cases = {
+        {"slow.mp4", 4, 80 * 1024, false, 1000, platform::Color::orangeColor(),
+         VXDownloadImage::btnDownloadSlow(), "80KB/s", "", "", true},
+        {"fast.mp4", 4, 81 * 1024 + 1023, false, 1000, green, VXDownloadImage::btnDownloading(), "81KB/s", "",
+         "", true},
+        {"boosted.mp4", 4, 10 * 1024, true, 1000, platform::Color::blueColor(),
+         VXDownloadImage::btnDownloadSlow(), "10KB/s", "", " + 50KB/s", true},
+        {"waiting.mp4", 2, 90 * 1024, false, 1000, grey, VXDownloadImage::btnDownloadWaiting(), "", "", "",
+         true},
+        {"stopped.mp4", 3, 0, false, 1000, grey, VXDownloadImage::btnDownloadStop(), "", "", "", true},
+        {"unknown.mp4", 3, 0, false, 0, grey, VXDownloadImage::btnDownloadStop(), "", "未知大小", "", true},
+    };
+    char fill = 'k';
+    for (const auto& c : cases) {
+        auto task = addPeerTask(c.name, fill++, c.status, c.speed, c.length);
+        task->setCanAccelerate(true);
+        task->setIsAccelerated(c.accelerated);
+        task->setAcceleratedSpeed(50 * 1024);
+    }
+    present();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long row = rowOf(c.name);
+        ASSERT_GE(row, 0);
+        auto cell = std::dynamic_pointer_cast<VXTableViewCellDownload_B>(cellAt(row));
+        ASSERT_TRUE(cell);
+        auto record = screen->recordAtIndex(static_cast<std::int32_t>(row));
+        EXPECT_EQ(Screen::progressColorForRecord(*record), c.colour);
+        EXPECT_EQ(cell->prgDownload()->progressTintColor(), c.colour);
+        EXPECT_EQ(cell->lblSpeed()->text(), c.speedText);
+        if (!c.sizeText.empty()) {
+            EXPECT_EQ(cell->lblSize()->text(), c.sizeText);
+        }
+        EXPECT_EQ(cell->lblAcceleratedSpeed()->text(), c.acceleratedText);
+        auto accessory = accessoryAt(row);
+        ASSERT_TRUE(accessory);
+        EXPECT_TRUE(
+            sameImage(accessory->btnDownload()->imageForState(platform::ControlStateNormal), c.button));
+        EXPECT_EQ(!accessory->btnAccelerate()->isHidden(), c.switchShown);
+        EXPECT_EQ(accessory->btnAccelerate()->switchState(), c.accelerated ? 2 : 1);
+    }
+    snapshot("download-manager-rows.png");
+}
+
+TEST_F(DownloadManagerTest, SignedOutTheBarHoldsOnlyDeleteAndRowsShowNoCloudOrAcceleration) {
+    storeFinished("第一集.mp4", 'e', 1000);  // the hash the cloud tree holds
+    showRoot();
+    startEngine();
+    engine.answer = 7;
+    loadedModel();
+    auto task = addPeerTask("run.mp4", 'c', 4, 100 * 1024);
+    task->setCanAccelerate(true);
+    task->setIsAccelerated(true);
+    present();
+    auto accessory = accessoryAt(rowOf("run.mp4"));
+    ASSERT_TRUE(accessory);
+    EXPECT_TRUE(accessory->btnAccelerate()->isHidden());
+    EXPECT_EQ(std::dynamic_pointer_cast<VXTableViewCellDownload_B>(cellAt(0))->lblAcceleratedSpeed()->text(),
+              "");
+    tapTab(1);
+    EXPECT_FALSE(cloudMarked(rowOf("第一集.mp4")));
+    toggleEditing();
+    std::vector<long> tags;
+    for (const auto& item : screen->toolbarItems())
+        if (auto b = barButton(item)) tags.push_back(b->tag());
+    EXPECT_EQ(tags, std::vector<long>{1});
+    EXPECT_EQ(screen->toolbarItems().size(), 3u);
+    // Delete with nothing selected only refreshes the titles.
+    auto remove = toolButton(1);
+    tapAt(remove);
+    advance(0);
+    EXPECT_FALSE(screen->hudProgress());
+    EXPECT_EQ(remove->titleForState(platform::ControlStateNormal), "     删除(0)");
+    EXPECT_EQ(screen->recordCount(), 1);
+}
+
+TEST_F(DownloadManagerTest, StoppingARunningTaskSwitchesItsAccelerationOff) {
+    signedIn();
+    auto model = loadedModel();
+    auto task = addPeerTask("run.mp4", 'c', 3);
+    model->startDownload(task, false);
+    ASSERT_EQ(task->status(), kDownloadStatusDownloading);
+    present();
+    task->setCanAccelerate(true);
+    task->setIsAccelerated(true);
+    screen->reloadTableViewData();
+    auto accessory = accessoryAt(rowOf("run.mp4"));
+    ASSERT_TRUE(accessory);
+    tapAt(accessory->btnDownload());
+    advance(0);
+    EXPECT_EQ(task->status(), kDownloadStatusStopped);
+    EXPECT_FALSE(task->isAccelerated());
+    EXPECT_EQ(engine.last(), "SetTaskAccelerate " + hashOf('c') + " 0");
+}
+
+TEST_F(DownloadManagerTest, TheTelevisionConfirmationStoresDoNotAskAgainOnlyWhenContinued) {
+    signedIn();
+    loadedModel();
+    auto first = addPeerTask("a.mp4", 'c', 3);
+    auto second = addPeerTask("b.mp4", 'd', 3);
+    televisionPlaying = true;
+    present();
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    auto press = [&](const std::string& name) {
+        auto accessory = accessoryAt(rowOf(name));
+        ASSERT_TRUE(accessory);
+        tapAt(accessory->btnDownload());
+        advance(0.5);
+    };
+    auto tick = [&] {
+        auto alert = std::dynamic_pointer_cast<VXChekBoxAlertView>(frontAlert());
+        ASSERT_TRUE(alert);
+        auto box = alert->chkBox()->checkbox();
+        box->setChecked(true);
+        box->sendActionsForControlEvents(platform::ControlEventValueChanged);
+    };
+
+    // Ticked, then cancelled: the choice is forgotten and nothing starts.
+    press("a.mp4");
+    auto alert = frontAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->tag(), Screen::kStartConfirmationTag);
+    EXPECT_EQ(alert->title(), "大屏幕正在播放，开启下载可能影响大屏幕播放");
+    tick();
+    EXPECT_TRUE(screen->shouldCheckSmartPlayerWork());
+    clickAlert(0);
+    EXPECT_FALSE(screen->shouldCheckSmartPlayerWork());
+    EXPECT_FALSE(defaults->boolForKey(Screen::kNotCheckSmartPlayerKey));
+    EXPECT_EQ(first->status(), kDownloadStatusStopped);
+
+    // Ticked and continued: the task starts and the next start asks nothing.
+    press("a.mp4");
+    ASSERT_TRUE(frontAlert());
+    tick();
+    clickAlert(1);
+    EXPECT_NE(first->status(), kDownloadStatusStopped);
+    EXPECT_TRUE(defaults->boolForKey(Screen::kNotCheckSmartPlayerKey));
+    press("b.mp4");
+    EXPECT_FALSE(frontAlert());
+    EXPECT_NE(second->status(), kDownloadStatusStopped);
+}
+
+TEST_F(DownloadManagerTest, StoreResultsAreToastedAndOnlyRefusedFilesBringTheSpaceToast) {
+    const char* names[] = {"a1.mp4", "a2.mp4", "a3.mp4", "b1.mp4", "b2.mp4",
+                           "b3.mp4", "c1.mp4", "c2.mp4", "c3.mp4"};
+    for (int i = 0; i < 9; ++i) storeFinished(names[i], static_cast<char>('1' + i), 1000 + i);
+    signedIn();
+    loadedModel();
+    present();
+    tapTab(1);
+    ASSERT_EQ(screen->recordCount(), 9);
+    auto count = [&](const std::string& text) {
+        auto all = toastTexts();
+        return std::count(all.begin(), all.end(), text);
+    };
+    auto storeThree = [&](const std::string& prefix) {
+        toggleEditing();
+        for (int i = 1; i <= 3; ++i) tapRow(prefix + std::to_string(i) + ".mp4");
+        auto store = toolButton(2);
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->titleForState(platform::ControlStateNormal), "添加云寄存(3)");
+        tapAt(store);
+        ASSERT_TRUE(runUntil([&] {
+            advance(0);
+            return !screen->alertView();
+        }));
+    };
+    const std::string space = "添加云寄存失败，云寄存空间不足!";
+
+    // One of three refused: the two-line message, a space refresh, then the space toast.
+    server->setFault(9, Fault::Result, 2, 1, 4);
+    const auto spaceAsked = server->requestsOf(15).size();
+    storeThree("a");
+    EXPECT_FALSE(screen->tableView()->isEditing());
+    advance(2.0);
+    EXPECT_EQ(count("寄存成功2个\n失败1个!"), 1);
+    ASSERT_TRUE(runUntil([&] { return server->requestsOf(15).size() > spaceAsked; }));
+    ASSERT_TRUE(runUntil([&] {
+        advance(0.5);
+        return count(space) == 1;
+    }));
+
+    // All three stored, then all three refused.
+    server->clearFaults();
+    storeThree("b");
+    advance(2.0);
+    EXPECT_EQ(count("添加成功3个!"), 1);
+    server->setFault(9, Fault::Result, 6, 0, 4);
+    storeThree("c");
+    advance(2.0);
+    EXPECT_EQ(count("失败3个!"), 1);
+    ASSERT_TRUE(runUntil([&] {
+        advance(0.5);
+        return count(space) == 2;
+    }));
+
+    // More stored files reported than were sent counts no failure and asks no space refresh.
+    const auto asked = server->requestsOf(15).size();
+    VXIPNodeList reported;
+    for (int i = 0; i < 4; ++i) {
+        auto stored = std::make_shared<VXIPRemoteFile>();
+        stored->setCommitResult(0);
+        reported.push_back(stored);
+    }
+    screen->didAddNodesWithResult(reported);
+    advance(2.0);
+    EXPECT_EQ(count("添加成功4个!"), 1);
+    EXPECT_EQ(server->requestsOf(15).size(), asked);
+
+    // A plain refresh of the space figures says nothing.
+    server->clearFaults();
+    CloudStorageSession::shareInstance()->refreshStorage();
+    ASSERT_TRUE(runUntil([&] { return server->requestsOf(15).size() > asked; }));
+    for (int i = 0; i < 10; ++i) advance(0.5);
+    EXPECT_EQ(count(space), 2);
+}
+
+TEST_F(DownloadManagerTest, DeletionShowsItsProgressAndGivesTheBarsBackAfterwards) {
+    showRoot();
+    startEngine();
+    auto model = loadedModel();
+    std::vector<std::shared_ptr<ProbedTask>> tasks;
+    std::mutex seenLock;
+    std::vector<float> seen;
+    for (int i = 0; i < 3; ++i) {
+        auto task = std::make_shared<ProbedTask>();
+        task->setName("t" + std::to_string(i) + ".mp4");
+        task->setFullPath(home() + "/t" + std::to_string(i) + ".mp4");
+        task->setStatus(kDownloadStatusStopped);
+        task->onStop = [this, &seen, &seenLock] {
+            std::lock_guard<std::mutex> guard(seenLock);
+            seen.push_back(screen->hudProgress()->progress());
+        };
+        model->addRecord(task);
+        tasks.push_back(task);
+    }
+    present();
+    ASSERT_EQ(screen->recordCount(), 3);
+    toggleEditing();
+    for (int i = 0; i < 3; ++i) tapRow("t" + std::to_string(i) + ".mp4");
+    auto remove = toolButton(1);
+    EXPECT_EQ(remove->titleForState(platform::ControlStateNormal), "     删除(3)");
+    tapAt(remove);
+    ASSERT_TRUE(screen->hudProgress());
+    EXPECT_EQ(screen->hudProgress()->labelText(), VXText::localString("Deleting"));
+    EXPECT_FALSE(nav->navigationBar()->isUserInteractionEnabled());
+    EXPECT_FALSE(nav->toolbar()->isUserInteractionEnabled());
+    ASSERT_TRUE(runUntil([&] {
+        advance(0);
+        return screen->recordCount() == 0 && nav->navigationBar()->isUserInteractionEnabled();
+    }));
+    EXPECT_TRUE(nav->toolbar()->isUserInteractionEnabled());
+    {
+        std::lock_guard<std::mutex> guard(seenLock);
+        EXPECT_EQ(seen.size(), 3u);
+        for (std::size_t i = 0; i < seen.size(); ++i)
+            EXPECT_FLOAT_EQ(seen[i], static_cast<float>(i) / 3) << i;
+    }
+    EXPECT_FLOAT_EQ(screen->hudProgress()->progress(), 1.0f);
+    EXPECT_TRUE(screen->tableView()->isEditing());
+    EXPECT_EQ(remove->titleForState(platform::ControlStateNormal), "     删除(0)");
+    EXPECT_TRUE(model->allRecords().empty());
+}
+
+TEST_F(DownloadManagerTest, LongPressOpensTheFinishedRecordAndTheTelevisionGetsTheTappedFile) {
+    storeFinished("one.mp4", 'a', 1000);
+    storeFinished("two.mp4", 'b', 1000);
+    storeFinished("歌.mp3", 'c', 1000);
+    showRoot();
+    startEngine();
+    loadedModel();
+    auto audio = addPeerTask("曲.mp3", 'd', 3);
+    audio->setUrl("vexo://1000|" + hashOf('d') + "|曲.mp3|");
+    present();
+    tapTab(1);
+    ASSERT_EQ(screen->recordCount(), 3);
+
+    // A long press on the third finished row offers that record's file.
+    const auto third = screen->recordAtIndex(2);
+    const auto rect = screen->tableView()->rectForRowAtIndexPath({0, 2});
+    const auto point = screen->tableView()->convertPointToView(rect.center(), nullptr);
+    window->injectTouch(0, platform::TouchPhase::Began, point);
+    advance(1.0);
+    window->injectTouch(0, platform::TouchPhase::Ended, point);
+    advance(0);
+    auto doc = screen->docInteractionController();
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->url(), platform::URL::fileURLWithPath(third->fullPath().value_or("")));
+    EXPECT_EQ(doc->presentedRect(), rect);
+    EXPECT_TRUE(played.empty());
+
+    // A tap plays through the factory; when it makes no screen, the file is offered instead.
+    tapRow("one.mp4");
+    ASSERT_EQ(played.size(), 1u);
+    EXPECT_EQ(played[0]->name(), "one.mp4");
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    nav->popViewControllerAnimated(false);
+    advance(0.5);
+    playerAvailable = false;
+    tapRow("two.mp4");
+    EXPECT_EQ(
+        doc->url(),
+        platform::URL::fileURLWithPath(
+            screen->recordAtIndex(static_cast<std::int32_t>(rowOf("two.mp4")))->fullPath().value_or("")));
+
+    // With the television playing, a finished audio file goes to it with its share address.
+    televisionPlaying = true;
+    const auto song = screen->recordAtIndex(static_cast<std::int32_t>(rowOf("歌.mp3")));
+    tapRow("歌.mp3");
+    {
+        std::lock_guard<std::mutex> guard(engine.mutex);
+        const std::string sent = "SetNplusFile " + song->fullPath().value_or("");
+        EXPECT_NE(std::find(engine.calls.begin(), engine.calls.end(), sent), engine.calls.end()) << sent;
+    }
+    auto remote = NScreenCtrlViewController::sharedNScreenCtrlViewController();
+    EXPECT_EQ(remote->currentUrl(), song->smartPlayerUrl());
+    EXPECT_EQ(remote->currenMediaName(), "歌.mp3");
+
+    // An unfinished audio task of the component's links is refused with a toast and nothing is sent.
+    tapTab(0);
+    tapRow("曲.mp3");
+    EXPECT_EQ(remote->currenMediaName(), "歌.mp3");
+    bool refused = false;
+    for (const auto& v : window->subviews())
+        if (auto toast = std::dynamic_pointer_cast<VXAlertView>(v))
+            refused |= toast->textLabel()->text() == "暂不支持VEXO网络音乐投放到大屏幕";
+    EXPECT_TRUE(refused);
+}
+
+TEST_F(DownloadManagerTest, ThreeRefreshesReloadEverythingThenOnlyTheDownloadingRows) {
+    signedIn();
+    engine.answer = 7;
+    auto model = loadedModel();
+    auto stopped = addPeerTask("stopped.mp4", 'c', 3);
+    auto running = addPeerTask("running.mp4", 'd', 4, 100 * 1024);
+    auto queries = [&] {
+        std::lock_guard<std::mutex> guard(engine.mutex);
+        return std::count(engine.calls.begin(), engine.calls.end(), "QueryTask " + hashOf('c'));
+    };
+    present();
+    screen->waitForBackgroundWork();
+    // The stopped row's name is overwritten on screen: only a reload of that row brings it back.
+    auto mark = [&] { cellAt(rowOf("stopped.mp4"))->textLabel()->setText("marked"); };
+    auto marked = [&] { return cellAt(rowOf("stopped.mp4"))->textLabel()->text() == "marked"; };
+    EXPECT_EQ(screen->refreshCloudAccelerationTimes(), 1u);
+    for (int i = 2; i <= 3; ++i) {
+        mark();
+        const auto before = queries();
+        tick();
+        EXPECT_EQ(screen->refreshCloudAccelerationTimes(), static_cast<std::uint32_t>(i));
+        EXPECT_EQ(queries(), before + 1) << "every record is refreshed from the engine";
+        EXPECT_FALSE(marked()) << "the whole table is reloaded";
+    }
+    for (int i = 4; i <= 5; ++i) {
+        mark();
+        const auto before = queries();
+        tick();
+        EXPECT_EQ(queries(), before);
+        EXPECT_TRUE(marked()) << "only the downloading row is reloaded";
+    }
+    // No downloading row: nothing is reloaded.
+    running->setStatus(kDownloadStatusStopped);
+    mark();
+    tick();
+    EXPECT_TRUE(marked());
+    // A task the table does not show yet: the whole table is reloaded.
+    running->setStatus(kDownloadStatusDownloading);
+    auto added = std::make_shared<ProbedTask>();
+    added->setName("new.mp4");
+    added->setStatus(kDownloadStatusStopped);
+    mark();
+    model->addRecord(added);
+    tick();
+    EXPECT_FALSE(marked());
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);
+    // Edit mode pauses the refresh.
+    toggleEditing();
+    const auto times = screen->refreshCloudAccelerationTimes();
+    tick();
+    EXPECT_EQ(screen->refreshCloudAccelerationTimes(), times);
 }
 
 }  // namespace
