@@ -30,6 +30,7 @@
 #include "vexo/browser/VXTableViewCellDownload_B.h"
 #include "vexo/foundation/VXText.h"
 #include "vexo/member/VXIPSession.h"
+#include "vexo/member/VXIPViewController.h"
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
 #include "vexo/multiscreen/VXAlertView.h"
 #include "vexo/netmodule/VXDownloadButton.h"
@@ -718,6 +719,36 @@ TEST_F(DownloadManagerTest, ThreeRefreshesReloadEverythingThenOnlyTheDownloading
     const auto times = screen->refreshCloudAccelerationTimes();
     tick();
     EXPECT_EQ(screen->refreshCloudAccelerationTimes(), times);
+}
+
+TEST_F(DownloadManagerTest, ALogOutAndALogInRebuildTheBarAndTheCloudMarks) {
+    storeFinished("旧片.mp4", 'e', 1000);  // the file the cloud tree holds
+    signedIn();
+    loadedModel();
+    present();
+    tapTab(1);
+    EXPECT_TRUE(cloudMarked(0));
+    toggleEditing();
+    EXPECT_TRUE(toolButton(2));
+
+    VXIPViewController::logoutVIP();
+    advance(0.5);
+    EXPECT_FALSE(screen->cloudStorageSession());
+    EXPECT_FALSE(toolButton(2));
+    EXPECT_TRUE(toolButton(1));
+    EXPECT_TRUE(screen->tableView()->isEditing());
+    toggleEditing();
+    tapTab(0);
+    tapTab(1);
+    EXPECT_FALSE(cloudMarked(0));
+
+    signIn();
+    loadTree();
+    advance(0.5);
+    EXPECT_TRUE(screen->cloudStorageSession());
+    EXPECT_TRUE(cloudMarked(0));
+    toggleEditing();
+    EXPECT_TRUE(toolButton(2));
 }
 
 }  // namespace
