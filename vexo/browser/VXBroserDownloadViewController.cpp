@@ -178,18 +178,32 @@ void VXBroserDownloadViewController::observe() {
 }
 
 void VXBroserDownloadViewController::runInBackground(std::function<void()> work) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard<std::mutex> guard(_workLock);
-    _workers.emplace_back(std::move(work));
+    // Threads that have ended are joined here, so appearances do not pile them up.
+    for (auto it = _workers.begin(); it != _workers.end();) {
+        if (*it->done) {
+            it->thread.join();
+            it = _workers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    _workers.push_back({std::thread([work = std::move(work), done] {
+                            work();
+                            *done = true;
+                        }),
+                        done});
 }
 
 void VXBroserDownloadViewController::waitForBackgroundWork() {
-    std::vector<std::thread> workers;
+    std::vector<Worker> workers;
     {
         std::lock_guard<std::mutex> guard(_workLock);
         workers.swap(_workers);
     }
-    for (auto& t : workers)
-        if (t.joinable()) t.join();
+    for (auto& w : workers)
+        if (w.thread.joinable()) w.thread.join();
 }
 
 // ---- records ----

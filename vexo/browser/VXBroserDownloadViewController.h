@@ -195,15 +195,20 @@ private:
     bool _shouldCheckSmartPlayerWork = false;
     std::shared_ptr<kit::ProgressOverlay> _hudProgress;
     std::shared_ptr<platform::AlertView> _alertView;
-    std::uint32_t _notEnoughSizeForAddingCloudStorage = 0;
+    // 64-bit: the refused sizes of files of 4 GiB and more must not wrap to zero.
+    std::uint64_t _notEnoughSizeForAddingCloudStorage = 0;
     std::int32_t _countOfAddCloudStorage = 0;
 
     std::shared_ptr<VXTabButton> _tabControl;
     std::shared_ptr<platform::AlertView> _confirmation;
     std::int32_t _confirmationRow = -1;
     std::vector<platform::NotificationCenter::Token> _tokens;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
     std::mutex _workLock;
-    std::vector<std::thread> _workers;
+    std::vector<Worker> _workers;
 };
 
 }  // namespace vexo

@@ -484,7 +484,9 @@ TEST_F(DownloadManagerTest, TheTelevisionConfirmationStoresDoNotAskAgainOnlyWhen
 TEST_F(DownloadManagerTest, StoreResultsAreToastedAndOnlyRefusedFilesBringTheSpaceToast) {
     const char* names[] = {"a1.mp4", "a2.mp4", "a3.mp4", "b1.mp4", "b2.mp4",
                            "b3.mp4", "c1.mp4", "c2.mp4", "c3.mp4"};
-    for (int i = 0; i < 9; ++i) storeFinished(names[i], static_cast<char>('1' + i), 1000 + i);
+    // The refused file of the first store is exactly 4 GiB: its size must still count as refused.
+    for (int i = 0; i < 9; ++i)
+        storeFinished(names[i], static_cast<char>('1' + i), i == 1 ? 1ll << 32 : 1000 + i);
     signedIn();
     loadedModel();
     present();
@@ -513,6 +515,9 @@ TEST_F(DownloadManagerTest, StoreResultsAreToastedAndOnlyRefusedFilesBringTheSpa
     const auto spaceAsked = server->requestsOf(15).size();
     storeThree("a");
     EXPECT_FALSE(screen->tableView()->isEditing());
+    EXPECT_TRUE(cloudMarked(rowOf("a1.mp4")));
+    EXPECT_FALSE(cloudMarked(rowOf("a2.mp4")));
+    EXPECT_TRUE(cloudMarked(rowOf("a3.mp4")));
     advance(2.0);
     EXPECT_EQ(count("寄存成功2个\n失败1个!"), 1);
     ASSERT_TRUE(runUntil([&] { return server->requestsOf(15).size() > spaceAsked; }));
