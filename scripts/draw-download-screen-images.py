@@ -89,7 +89,7 @@ def thumbnails(folder, n):
 def main():
     tabs("iPad", 240, 32)
     tabs("iPhone", 192, 30)
-    thumbnails("Common", 56)
+    thumbnails("Common", 44)
     disc(GREEN, arrow, "Common", "btn_download.png")
     disc(ORANGE, arrow, "Common", "btn_download_slow.png")
     disc(GREY, dots, "Common", "btn_download_wait.png")

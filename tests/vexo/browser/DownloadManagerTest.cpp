@@ -37,6 +37,7 @@
 #include "vexo/netmodule/VXDownloadImage.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
 #include "vexo/netmodule/VXP2PDownloadRecord.h"
+#include "vexo/player/common/VXPlayerDownloadMapView.h"
 #include "vexo/recordmanager/VXRecord.h"
 #include "vexo/uikit/MWXCheckBox.h"
 #include "vexo/uikit/MWXCheckBoxLabel.h"
@@ -415,7 +416,7 @@ TEST_F(DownloadManagerTest, SignedOutTheBarHoldsOnlyDeleteAndRowsShowNoCloudOrAc
     EXPECT_EQ(screen->recordCount(), 1);
 }
 
-TEST_F(DownloadManagerTest, StoppingARunningTaskSwitchesItsAccelerationOff) {
+TEST_F(DownloadManagerTest, TheSwitchAcceleratesARunningTaskAndStoppingItSwitchesAccelerationOff) {
     signedIn();
     auto model = loadedModel();
     auto task = addPeerTask("run.mp4", 'c', 3);
@@ -423,10 +424,21 @@ TEST_F(DownloadManagerTest, StoppingARunningTaskSwitchesItsAccelerationOff) {
     ASSERT_EQ(task->status(), kDownloadStatusDownloading);
     present();
     task->setCanAccelerate(true);
-    task->setIsAccelerated(true);
+    task->setIsAccelerated(false);
     screen->reloadTableViewData();
     auto accessory = accessoryAt(rowOf("run.mp4"));
     ASSERT_TRUE(accessory);
+    ASSERT_FALSE(accessory->btnAccelerate()->isHidden());
+    tapAt(accessory->btnAccelerate());
+    advance(0);
+    EXPECT_TRUE(task->isAccelerated());
+    {
+        std::lock_guard<std::mutex> guard(engine.mutex);
+        const std::string on = "SetTaskAccelerate " + hashOf('c') + " 1";
+        EXPECT_NE(std::find(engine.calls.begin(), engine.calls.end(), on), engine.calls.end());
+    }
+    accessory = accessoryAt(rowOf("run.mp4"));
+    EXPECT_EQ(accessory->btnAccelerate()->switchState(), 2);
     tapAt(accessory->btnDownload());
     advance(0);
     EXPECT_EQ(task->status(), kDownloadStatusStopped);
@@ -580,8 +592,20 @@ TEST_F(DownloadManagerTest, DeletionShowsItsProgressAndGivesTheBarsBackAfterward
         model->addRecord(task);
         tasks.push_back(task);
     }
+    auto swiped = std::make_shared<ProbedTask>();
+    swiped->setName("swiped.mp4");
+    swiped->setStatus(kDownloadStatusStopped);
+    model->addRecord(swiped);
     present();
-    ASSERT_EQ(screen->recordCount(), 3);
+    ASSERT_EQ(screen->recordCount(), 4);
+    // A swipe outside edit mode removes its row at once, with no overlay.
+    const long row = rowOf("swiped.mp4");
+    EXPECT_EQ(screen->tableViewEditingStyleForRowAtIndexPath(*screen->tableView(), {0, row}),
+              platform::TableViewCellEditingStyle::Delete);
+    screen->tableViewCommitEditingStyleForRowAtIndexPath(
+        *screen->tableView(), platform::TableViewCellEditingStyle::Delete, {0, row});
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);
+    EXPECT_FALSE(screen->hudProgress());
     toggleEditing();
     for (int i = 0; i < 3; ++i) tapRow("t" + std::to_string(i) + ".mp4");
     auto remove = toolButton(1);
@@ -636,7 +660,14 @@ TEST_F(DownloadManagerTest, LongPressOpensTheFinishedRecordAndTheTelevisionGetsT
     EXPECT_TRUE(played.empty());
 
     // A tap plays through the factory; when it makes no screen, the file is offered instead.
+    std::vector<bool> finishedPlayed;
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        VXNN_CurrentFileDownLoadFinish, nullptr, [&finishedPlayed](const platform::Notification& n) {
+            auto finished = n.objectAs<bool>();
+            finishedPlayed.push_back(finished && *finished);
+        });
     tapRow("one.mp4");
+    EXPECT_EQ(finishedPlayed, std::vector<bool>{true});
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0]->name(), "one.mp4");
     EXPECT_EQ(nav->viewControllers().size(), 2u);
@@ -754,6 +785,29 @@ TEST_F(DownloadManagerTest, ALogOutAndALogInRebuildTheBarAndTheCloudMarks) {
     EXPECT_TRUE(cloudMarked(0));
     toggleEditing();
     EXPECT_TRUE(toolButton(2));
+}
+
+TEST_F(DownloadManagerTest, OnAPhoneTheTabsAreNarrowerAndTheBarsBlack) {
+    usePhone();
+    storeFinished("第一集.mp4", 'a', 5ll << 30);
+    showRoot();
+    startEngine();
+    engine.answer = 7;
+    loadedModel();
+    addPeerTask("片花.mp4", 'b', 4, 120 * 1024, 1ll << 30);
+    present();
+    EXPECT_EQ(nav->navigationBar()->barStyle(), platform::BarStyle::Black);
+    auto background = screen->tabControl()->backgroundView();
+    ASSERT_TRUE(background);
+    EXPECT_DOUBLE_EQ(background->frame().size.width, VXDownloadImage::tabButtonBg()->size().width - 12);
+    auto row = std::dynamic_pointer_cast<VXTableViewCellDownload_B>(cellAt(0));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->textLabel()->font(), platform::Font::boldSystemFontOfSize(12));
+    EXPECT_DOUBLE_EQ(screen->tableView()->rectForRowAtIndexPath({0, 0}).size.height, 48);
+    snapshot("download-manager-phone-downloading.png");
+    tapTab(1);
+    ASSERT_EQ(screen->recordCount(), 1);
+    snapshot("download-manager-phone-finished.png");
 }
 
 }  // namespace
