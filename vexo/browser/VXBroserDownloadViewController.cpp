@@ -202,8 +202,14 @@ void VXBroserDownloadViewController::waitForBackgroundWork() {
         std::lock_guard<std::mutex> guard(_workLock);
         workers.swap(_workers);
     }
-    for (auto& w : workers)
-        if (w.thread.joinable()) w.thread.join();
+    for (auto& w : workers) {
+        if (!w.thread.joinable()) continue;
+        // The last reference may go on a worker itself: that thread cannot wait for its own end.
+        if (w.thread.get_id() == std::this_thread::get_id())
+            w.thread.detach();
+        else
+            w.thread.join();
+    }
 }
 
 // ---- records ----
@@ -850,19 +856,20 @@ void VXBroserDownloadViewController::toolbarAction(platform::Button& button) {
     container->addSubview(_hudProgress);
     setBarsTakeTouches(false);
     std::weak_ptr<VXBroserDownloadViewController> weak = self();
+    auto overlay = _hudProgress;
     _hudProgress->showWhileExecuting(
-        [weak, records] {
-            if (auto s = weak.lock()) s->deleteRecords(records);
+        [weak, records, overlay] {
+            if (auto s = weak.lock()) s->deleteRecords(records, overlay);
         },
         true);
 }
 
 void VXBroserDownloadViewController::deleteRecords(
-    const std::vector<std::shared_ptr<VXNetDownloadRecord>>& records) {
+    const std::vector<std::shared_ptr<VXNetDownloadRecord>>& records,
+    const std::shared_ptr<kit::ProgressOverlay>& overlay) {
     // Runs on the overlay's worker: the model's lock orders the removals against the main thread.
     auto model = recordManagerModel();
     if (!model) model = VXDownloadModel::sharedVXDownloadModel();
-    auto overlay = _hudProgress;
     const auto n = records.size();
     for (std::size_t i = 0; i < n; ++i) {
         model->removeRecord(records[i]);

@@ -105,7 +105,10 @@ public:
     std::string addCloudString();
     void switchDownloadTask();
     void toolbarAction(platform::Button& button);
-    void deleteRecords(const std::vector<std::shared_ptr<VXNetDownloadRecord>>& records);
+    // Removes the records (taken from the selection on the main thread) and moves the overlay's progress
+    // to n/N after the n-th; runs on the overlay's worker thread.
+    void deleteRecords(const std::vector<std::shared_ptr<VXNetDownloadRecord>>& records,
+                       const std::shared_ptr<kit::ProgressOverlay>& overlay);
 
     // ---- cloud ----
     std::vector<std::shared_ptr<VXP2PDownloadRecord>> recordSelectedForAdding2CloudStorage();
