@@ -414,6 +414,19 @@ TEST_F(DownloadManagerTest, SignedOutTheBarHoldsOnlyDeleteAndRowsShowNoCloudOrAc
     EXPECT_FALSE(screen->hudProgress());
     EXPECT_EQ(remove->titleForState(platform::ControlStateNormal), "     删除(0)");
     EXPECT_EQ(screen->recordCount(), 1);
+
+    // "返回" closes the presentation; the refresh stops with it.
+    toggleEditing();
+    EXPECT_TRUE(Screen::viewIsShown());
+    EXPECT_TRUE(screen->refreshTimer());
+    auto back = barButton(screen->navigationItem()->leftBarButtonItem());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->titleForState(platform::ControlStateNormal), "返回");
+    tapAt(back);
+    advance(1.0);
+    EXPECT_FALSE(root->presentedViewController());
+    EXPECT_FALSE(Screen::viewIsShown());
+    EXPECT_FALSE(screen->refreshTimer());
 }
 
 TEST_F(DownloadManagerTest, TheSwitchAcceleratesARunningTaskAndStoppingItSwitchesAccelerationOff) {
