@@ -454,6 +454,7 @@ void WebKitPage::destroyWebView() {
     gtk_widget_destroy(_window);
     _web = nullptr;
     _window = nullptr;
+    _strayURL.clear();
 }
 
 void WebKitPage::useCookieSetting() {
@@ -531,6 +532,7 @@ void WebKitPage::expectOwnNavigation(WebViewNavigationType type) { _ownNavigatio
 
 void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     if (_loading) {
+        noteStoppedLoad();
         // The load in flight ends cancelled before the new one starts, as the delegate expects.
         if (!_committed || ownLoad) ++_swallowCancels;
         stopTimeout();
@@ -547,6 +549,7 @@ void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     _retriedDroppedConnections = 0;
     _loading = true;
     _committed = false;
+    _engineStarted = !ownLoad;
     _refusedRedirect = false;
     _progressFloor = 0;
     _loadRequest.setURL(url);
@@ -612,6 +615,7 @@ void WebKitPage::onTimeout() {
     if (!_loading || _committed) return;
     // Reported here: a load WebKit had not started yet ends without a signal of its own.
     Error error = makeURLError(URLErrorTimedOut, _loadRequest.URL());
+    noteStoppedLoad();
     ++_swallowCancels;
     webkit_web_view_stop_loading(_web);
     if (_loading) endLoadWithError(error);
@@ -632,6 +636,7 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     useCookieSetting();
     beginLoad(url, true);
     _loadRequest = request;
+    if (url == _strayURL) _strayURL.clear();
     if (scheme.empty() || !URL::URLWithString(url)) {
         endLoadWithError(makeURLError(URLErrorBadURL, url));
         return;
@@ -723,9 +728,40 @@ void WebKitPage::showContent(WebViewNavigationType type) {
 void WebKitPage::stopLoading() {
     if (!_loading) return;
     Error error = makeURLError(URLErrorCancelled, _loadRequest.URL());
+    noteStoppedLoad();
     ++_swallowCancels;
     webkit_web_view_stop_loading(_web);
     if (_loading) endLoadWithError(error);
+}
+
+void WebKitPage::noteStoppedLoad() {
+    if (_loading && !_engineStarted && !_committed) _strayURL = _loadRequest.URL();
+}
+
+bool WebKitPage::isStray(const char* uri) const {
+    if (_strayURL.empty() || !uri || _strayURL != uri) return false;
+    return !(_loading && _loadRequest.URL() == _strayURL);
+}
+
+void WebKitPage::dropStray() {
+    logger().info("a stopped load of {} went on: stopped again", _strayURL);
+    webkit_web_view_stop_loading(_web);
+    // What the stray replaced is shown again: the load in flight, else the page last committed.
+    std::string restore = _loading ? _loadRequest.URL() : _committedURL;
+    if (restore.empty() || restore == _strayURL) return;
+    auto alive = _alive;
+    RunLoop::main().post([this, alive, restore] {
+        if (!*alive) return;
+        const char* shown = webkit_web_view_get_uri(_web);
+        if (!shown || _strayURL.empty() || _strayURL != shown) return;
+        if (!_loading) {
+            _committedURL.clear();
+            beginLoad(restore, true);
+            _loadRequest.setURL(restore);
+        }
+        expectOwnNavigation(WebViewNavigationTypeOther);
+        webkit_web_view_load_uri(_web, restore.c_str());
+    });
 }
 
 WebViewNavigationType WebKitPage::reloadType() const {
@@ -840,6 +876,13 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
     const char* method = webkit_uri_request_get_http_method(uriRequest);
     URLRequest request(url);
     if (method) request.setHTTPMethod(method);
+    if (!_strayURL.empty() && url == _strayURL) {
+        if (navType == WebViewNavigationTypeOther) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        _strayURL.clear();
+    }
     if (webkit_navigation_action_is_redirect(action)) {
         if (_view.askDelegate(request, WebViewNavigationTypeOther)) {
             _loadRequest.setURL(url);
@@ -885,9 +928,14 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
 void WebKitPage::onLoadChanged(int rawEvent) {
     auto event = static_cast<WebKitLoadEvent>(rawEvent);
     auto alive = _alive;
+    if (isStray(webkit_web_view_get_uri(_web))) {
+        if (event != WEBKIT_LOAD_FINISHED) dropStray();
+        return;
+    }
     switch (event) {
         case WEBKIT_LOAD_STARTED: {
             const char* uri = webkit_web_view_get_uri(_web);
+            _engineStarted = true;
             if (!_loading) beginLoad(uri ? uri : "", false);
             break;
         }
@@ -943,6 +991,7 @@ void WebKitPage::onLoadChanged(int rawEvent) {
 
 bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
     const auto* error = static_cast<const GError*>(rawError);
+    if (isStray(uri.c_str())) return TRUE;
     bool cancelled = (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED);
     ++_failedLoadsToFinish;
     if (!_loading) return TRUE;
@@ -1036,7 +1085,7 @@ void WebKitPage::onTitle() {
 void WebKitPage::onURI() {
     const char* uri = webkit_web_view_get_uri(_web);
     std::string url = uri ? uri : "";
-    if (url.empty() || url == _committedURL) return;
+    if (url.empty() || url == _committedURL || isStray(url.c_str())) return;
     if (_loading && !_committed) return;  // a provisional load moving on
     if (withoutFragment(url) != withoutFragment(_committedURL) && !_committedURL.empty()) {
         // history.pushState and friends: the same document under another URL.

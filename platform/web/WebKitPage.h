@@ -126,6 +126,9 @@ private:
     void stopTimeout();
     void expectOwnNavigation(WebViewNavigationType type);
     WebViewNavigationType reloadType() const;
+    void noteStoppedLoad();
+    bool isStray(const char* uri) const;
+    void dropStray();
 
     WebView& _view;
     GtkWidget* _window = nullptr;
@@ -136,6 +139,10 @@ private:
     bool _loading = false;
     std::uint64_t _loadGeneration = 0;  // a load waiting for its cookies starts only if still current
     bool _committed = false;            // the current load's document replaced the old one
+    bool _engineStarted = false;        // WebKit has started the load in flight
+    // A load of ours stopped before WebKit had started it (while its web process was still coming up):
+    // WebKit may still carry it out later, replacing what is shown; such a stray load is stopped unseen.
+    std::string _strayURL;
     bool _progressPosted = false;  // a progress estimate waits to be told
     double _progressFloor = 0;     // the least estimate it tells (0.3 once committed)
     int _swallowCancels = 0;            // cancellations of loads already reported to the delegate

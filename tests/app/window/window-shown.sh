@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # kesu-browser --window under a private X server: the first-start alert is clicked away, the address bar
 # clicked, a loopback address typed and Return pressed; a screenshot shows the page in its tab. A click
-# into the page's text field, typing and Return submit its form; the idle window's interface thread uses under 1 % of a
+# into the page's text field, typing and Return submit its form; the idle window's interface thread uses under 2 % of a
 # core; wheel turns scroll the page and a Ctrl+drag zooms it; the session's SIGTERM closes it and the application terminates with its
 # state saved.
 set -uo pipefail
@@ -49,10 +49,21 @@ shot() { import -window root -crop 768x1024+0+0 "$work/$1.png"; }
 # The mean brightness (0..1) of a part of the last screenshot.
 brightness() { convert "$work/$1.png" -crop "$2" -colorspace gray -format '%[fx:mean]' info:; }
 
-# The agreement alert of a first start comes a second after the window.
-sleep 2.5
+# The colour (r,g,b in 0..1) of one pixel of the last screenshot.
+pixel() { convert "$work/$1.png" -crop "1x1+$2+$3" -format '%[fx:r] %[fx:g] %[fx:b]' info:; }
+# The start page's first quick link: a blue square under the bars.
+startPageShown() { shot start; pixel start 67 157 | awk '{ exit !($3 > 0.8 && $1 < 0.4) }'; }
+# The agreement alert of a first start (a dark blue box) shows a second after the window, later on a
+# loaded machine; it is clicked away once it shows.
+for _ in $(seq 60); do
+  sleep 0.5
+  shot alert
+  pixel alert 300 400 | awk '{ exit !($1 < 0.3 && $3 > $1) }' && break
+done
 xdotool mousemove --window "$window" 384 707 click 1
-sleep 1
+# Typing starts once the start page shows.
+for _ in $(seq 60); do startPageShown && break; sleep 0.5; done
+startPageShown || fail "the start page did not show"
 xdotool mousemove --window "$window" 450 78 click 1
 sleep 0.3
 xdotool type --window "$window" --delay 10 "127.0.0.1:$port/page.html"
@@ -75,17 +86,18 @@ xdotool key --window "$window" BackSpace Return
 sleep 2
 
 # Idle: once the page has settled (WebKit fades its scroll bars), ten seconds of the interface's thread use
-# under 1 % of a core (10 ticks of 10 ms): nothing redraws on a timer. (The video component's engine keeps
-# its own short timers on its threads.) On a loaded machine the work after the form's submission can reach
-# into the first windows, so up to six windows are measured; a timer that keeps redrawing fails every one.
+# under 2 % of a core (20 ticks of 10 ms; an idle run takes 5 to 9, one redraw a frame would take hundreds):
+# nothing redraws on a timer. (The video component's engine keeps its own short timers on its threads.) On a
+# loaded machine the work after the form's submission can reach into the first windows, and the same work
+# costs more CPU time, so up to six windows are measured; a timer that keeps redrawing fails every one.
 ticks() { awk '{print $14 + $15}' "/proc/$browser/task/$browser/stat"; }
 sleep 5
 for _ in 1 2 3 4 5 6; do
   before=$(ticks); sleep 10; after=$(ticks)
   echo "CPU of the interface thread while idle: $((after - before)) ticks of 10 ms in 10 s"
-  [ $((after - before)) -lt 10 ] && break
+  [ $((after - before)) -lt 20 ] && break
 done
-[ $((after - before)) -lt 10 ] || fail "the idle window kept the CPU busy ($((after - before)) ticks in 10 s)"
+[ $((after - before)) -lt 20 ] || fail "the idle window kept the CPU busy ($((after - before)) ticks in 10 s)"
 
 shot top
 xdotool mousemove --window "$window" 384 600 click 5 click 5 click 5

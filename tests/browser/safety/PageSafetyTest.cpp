@@ -38,6 +38,13 @@ protected:
     std::shared_ptr<LMWeb> open(const std::string& path, bool show = true) {
         return LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(pages.url(path)), show);
     }
+    // Opens the page and lets its load end before any verdict can come: the verdict then meets the page
+    // as shown, however long the first load of a new web view takes on this machine.
+    std::shared_ptr<LMWeb> openLoaded(const std::string& path, bool show = true) {
+        auto web = open(path, show);
+        EXPECT_TRUE(waitForLoad(web, 60));
+        return web;
+    }
     // Moves the clock on in tenths until the page has no check left and its state is settled (the
     // finished load starts a check of its own).
     bool settle(const std::shared_ptr<LMWeb>& web) {
@@ -60,7 +67,7 @@ protected:
 
 TEST_F(PageSafetyTest, RiskPageCoversTheVisiblePageAndContinueLetsTheAddressThroughEverywhere) {
     check.setReply(200, "x\t60");
-    auto web = open("/risky");
+    auto web = openLoaded("/risky");
     ASSERT_TRUE(settle(web));
     EXPECT_EQ(web->state().urlSecurityState.safeState, 60);
     ASSERT_TRUE(showsRiskPage(web));
@@ -81,18 +88,18 @@ TEST_F(PageSafetyTest, RiskPageCoversTheVisiblePageAndContinueLetsTheAddressThro
     EXPECT_FALSE(showsRiskPage(web));
     EXPECT_EQ(check.checks().size(), asked);
 
-    auto other = open("/risky");
+    auto other = openLoaded("/risky");
     ASSERT_TRUE(settle(other));
     EXPECT_FALSE(showsRiskPage(other));
 }
 
 TEST_F(PageSafetyTest, BackgroundTabGetsTheRiskPageWhenBroughtToFront) {
     check.setReply(200, "x\t70");
-    auto front = open("/front");
+    auto front = openLoaded("/front");
     check.setReply(200, "x\t0");
     ASSERT_TRUE(settle(front));
     check.setReply(200, "x\t70");
-    auto back = open("/back", false);
+    auto back = openLoaded("/back", false);
     ASSERT_TRUE(settle(back));
     EXPECT_EQ(back->state().urlSecurityState.safeState, 70);
     EXPECT_FALSE(showsRiskPage(back));
