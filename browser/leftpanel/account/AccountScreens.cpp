@@ -3,6 +3,7 @@
 #include "browser/account/AccountSettings.h"
 #include "browser/bookmarks/BookmarkManager.h"
 #include "browser/leftpanel/LMPluginLeftPanel.h"
+#include "browser/leftpanel/account/RegisterNewUserViewController.h"
 #include "browser/popover/PVPopoverController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/categories/ColorHex.h"
@@ -300,6 +301,7 @@ void SignInViewController::registerUser() {
     if (!popover) return;
     auto screen = RegisterNewUserViewController::create();
     popover->setContentViewController(screen, true, {340, 340});
+    screen->setPopoverController(popover);
     _popoverController.reset();
     _modal = false;
 }

@@ -114,6 +114,13 @@ private:
     std::shared_ptr<platform::ImageView> _headerBGView;
 };
 
+// A stand-in of the avatar screen, which the signed-in screen opens.
+class UserPhotoController : public platform::ViewController {
+public:
+    static std::shared_ptr<UserPhotoController> create() { return make<UserPhotoController>(); }
+    platform::Size contentSize() const { return {340, 340}; }
+};
+
 class SignOutViewController : public platform::ViewController, public PopoverModalContent {
 public:
     static std::shared_ptr<SignOutViewController> create() { return make<SignOutViewController>(); }
@@ -129,26 +136,6 @@ public:
 
 private:
     std::weak_ptr<PVPopoverController> _popover;
-};
-
-// Stand-ins of the registration and avatar screens, which the account screens open.
-class RegisterNewUserViewController : public platform::ViewController {
-public:
-    static std::shared_ptr<RegisterNewUserViewController> create() {
-        return make<RegisterNewUserViewController>();
-    }
-};
-
-class UserPhotoController : public platform::ViewController {
-public:
-    static std::shared_ptr<UserPhotoController> create() { return make<UserPhotoController>(); }
-    platform::Size contentSize() const { return {340, 340}; }
-};
-
-// An empty list until the read-later service is built.
-class ReadLaterViewController : public platform::ViewController {
-public:
-    static std::shared_ptr<ReadLaterViewController> create() { return make<ReadLaterViewController>(); }
 };
 
 }  // namespace browser
