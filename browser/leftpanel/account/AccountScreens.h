@@ -23,6 +23,7 @@ namespace browser {
 
 class LMButton;
 class PVPopoverController;
+class UserPhotoController;
 
 // Posted with the object YES after the sign-in screen's first download succeeded, and NO at sign-out.
 inline constexpr const char* KSLogonStatusChangedNotification = "KSLogonStatusChangedNotification";
@@ -107,18 +108,14 @@ public:
     void changeHeaderImg();
     void logoutUser();
     const std::shared_ptr<platform::ImageView>& headerImg() const { return _headerImg; }
+    const std::shared_ptr<UserPhotoController>& photoController() const { return _photoController; }
 
 private:
     std::shared_ptr<platform::ImageView> _headerImg;
     std::weak_ptr<PVPopoverController> _popover;
     std::shared_ptr<platform::ImageView> _headerBGView;
-};
-
-// A stand-in of the avatar screen, which the signed-in screen opens.
-class UserPhotoController : public platform::ViewController {
-public:
-    static std::shared_ptr<UserPhotoController> create() { return make<UserPhotoController>(); }
-    platform::Size contentSize() const { return {340, 340}; }
+    // The avatar menu while it opens the photo library straight away (no camera).
+    std::shared_ptr<UserPhotoController> _photoController;
 };
 
 class SignOutViewController : public platform::ViewController, public PopoverModalContent {
