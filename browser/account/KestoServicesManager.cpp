@@ -560,8 +560,19 @@ void KestoServicesManager::setCachePath(const std::string& path) {
         std::lock_guard guard(_pathLock);
         _cachePath = path;
     }
-    // The saved read-later list is read once its folder is known.
-    if (!path.empty()) _readLaterDataManager->setFilePath(getReadLaterPath());
+    // The saved read-later list is read once its folder is known; the store lives on the main thread.
+    if (path.empty()) return;
+    std::string file = getReadLaterPath();
+    if (platform::RunLoop::isMainThread()) {
+        _readLaterDataManager->setFilePath(file);
+        return;
+    }
+    std::weak_ptr<KestoServicesManager> weak = weak_from_this();
+    platform::performOnMainThread(
+        [weak, file] {
+            if (auto me = weak.lock()) me->_readLaterDataManager->setFilePath(file);
+        },
+        false);
 }
 
 std::string KestoServicesManager::getReadLaterPath() const {
