@@ -17,6 +17,9 @@ inline constexpr const char* kDefaultBookmarkProfileServiceURL = "http://profile
 // The account service's password-recovery page.
 inline constexpr const char* kAccountPasswordRecoveryURLKey = "KesuAccountPasswordRecoveryURL";
 inline constexpr const char* kDefaultAccountPasswordRecoveryURL = "http://login.kesu.com/findpwd/";
+// The read-later (browser cloud-data) service, without a trailing "/"; requests go to its "/api.php".
+inline constexpr const char* kReadLaterServiceURLKey = "KesuReadLaterServiceURL";
+inline constexpr const char* kDefaultReadLaterServiceURL = "http://bcloud.kesu.com";
 // The 10-character key mixed into every account service signature.
 inline constexpr const char* kAccountClientKeyKey = "KesuAccountClientKey";
 inline constexpr const char* kDefaultAccountClientKey = "k7su2b0x9q";

@@ -61,7 +61,9 @@ std::shared_ptr<KestoServicesManager> KestoServicesManager::getInstance() {
 }
 
 KestoServicesManager::KestoServicesManager()
-    : _actionQueue(platform::OperationQueue::create("account actions", 1)) {}
+    : _actionQueue(platform::OperationQueue::create("account actions", 1)),
+      _readLaterDataManager(std::make_unique<ReadLaterDataManager>()),
+      _currentErrorData(platform::Value::dictionary({{"keyErrNo", 0}, {"keyErrMsg", ""}})) {}
 
 KestoServicesManager::~KestoServicesManager() {
     if (_operationTimer) _operationTimer->invalidate();
@@ -362,6 +364,9 @@ bool KestoServicesManager::logout() {
         // The file is read now: the log-out goes on to empty it.
         uploadNetBookMarkNow();
     }
+    _stamp.clear();
+    _auth.clear();
+    _readLaterDataManager->cleanUpDataListInMemory();
     setActionType(kActionLogout);
     notifyActionFinishedWithResult(ResultData(0, "", kActionLogout));
     _isLogin = false;
@@ -551,8 +556,27 @@ void KestoServicesManager::postSyncTime() {
 }
 
 void KestoServicesManager::setCachePath(const std::string& path) {
-    std::lock_guard guard(_pathLock);
-    _cachePath = path;
+    {
+        std::lock_guard guard(_pathLock);
+        _cachePath = path;
+    }
+    // The saved read-later list is read once its folder is known; the store lives on the main thread.
+    if (path.empty()) return;
+    std::string file = getReadLaterPath();
+    if (platform::RunLoop::isMainThread()) {
+        _readLaterDataManager->setFilePath(file);
+        return;
+    }
+    std::weak_ptr<KestoServicesManager> weak = weak_from_this();
+    platform::performOnMainThread(
+        [weak, file] {
+            if (auto me = weak.lock()) me->_readLaterDataManager->setFilePath(file);
+        },
+        false);
+}
+
+std::string KestoServicesManager::getReadLaterPath() const {
+    return (std::filesystem::path(cachePath()) / kReadLaterFileName).string();
 }
 
 std::string KestoServicesManager::cachePath() const {
@@ -566,6 +590,110 @@ std::string KestoServicesManager::getNetDBPath() const {
 
 std::string KestoServicesManager::captchaPath() const {
     return (std::filesystem::path(cachePath()) / kCaptchaFileName).string();
+}
+
+// Read later.
+
+bool KestoServicesManager::startReadLater(const std::shared_ptr<ActionReaderLater>& action) {
+    setActionType(action->actionType());
+    _actionsManager.doAfterAddOneAction(action);
+    return true;
+}
+
+bool KestoServicesManager::getReadLaterTimeStamp() {
+    return startReadLater(std::make_shared<ActionGetTimeStamp>(weak_from_this()));
+}
+
+bool KestoServicesManager::getReadLaterAuthorizeString() {
+    std::string tq = _currentAccount ? _currentAccount->TQValue : std::string();
+    return startReadLater(std::make_shared<ActionAuthorize>(weak_from_this(), tq, _stamp));
+}
+
+bool KestoServicesManager::getReadLaterDataList() { return getReadLaterDataListWithLimit(0, 1, 1, 2, ""); }
+
+bool KestoServicesManager::getReadLaterDataListWithLimit(int limit, int page, int order, int status,
+                                                         const std::string& keyword) {
+    return startReadLater(
+        std::make_shared<ActionGetDataList>(weak_from_this(), _auth, status, limit, page, order, keyword));
+}
+
+bool KestoServicesManager::getReadLaterItemDataByUrl(const std::string& url) {
+    return startReadLater(std::make_shared<ActionGetSingleItemData>(weak_from_this(), url, _auth));
+}
+
+bool KestoServicesManager::addReadLaterItemWithUrl(const std::string& url, const std::string& title, int) {
+    auto action = std::make_shared<ActionAddUrl>(weak_from_this(), title, url, _auth);
+    // A page already listed (with or without its trailing "/") is refused before anything is sent.
+    std::string other = !url.empty() && url.back() == '/' ? url.substr(0, url.size() - 1) : url + "/";
+    auto& store = *_readLaterDataManager;
+    if (store.itemWithUrl(url) || store.itemWithUrl(other)) {
+        readLaterFinishedWithAction(action,
+                                    ReadLaterItemData::readLaterErrMsgByErrCode(kReadLaterItemExisted, 0),
+                                    kReadLaterItemExisted);
+        return true;
+    }
+    return startReadLater(action);
+}
+
+bool KestoServicesManager::deleteReadLaterItemByUrl(const std::string& url) {
+    return startReadLater(std::make_shared<ActionDeleteUrl>(weak_from_this(), url, _auth));
+}
+
+bool KestoServicesManager::setStatusOfOneItem(const std::string& url, int status) {
+    auto item = _readLaterDataManager->itemWithUrl(url);
+    if (item && item->status == status) return true;
+    return startReadLater(std::make_shared<ActionSetItemStatus>(weak_from_this(), url, _auth, status));
+}
+
+void KestoServicesManager::readLaterFinishedWithAction(const std::shared_ptr<ActionReaderLater>& action,
+                                                       const std::string& errMsg, int errCode) {
+    auto keep = shared_from_this();
+    std::string message = !errMsg.empty() ? errMsg : ReadLaterItemData::readLaterErrMsgByErrCode(errCode, 0);
+    _currentErrorData.set("keyErrMsg", message);
+    _currentErrorData.set("keyErrNo", errCode);
+    int kind = action ? action->actionType() : 0;
+    bool success = false;
+    platform::Value item;
+    auto& store = *_readLaterDataManager;
+    if (errCode == kReadLaterParamsWrong) {
+        if (_auth.empty() && kind != kActionReadLaterStamp) getReadLaterTimeStamp();
+    } else if (errCode == kReadLaterStampTimeout) {
+        getReadLaterTimeStamp();
+    } else if (errCode == kReadLaterSuccess) {
+        success = true;
+        if (auto* a = dynamic_cast<ActionGetTimeStamp*>(action.get())) {
+            _stamp = a->stamp();
+            getReadLaterAuthorizeString();
+        } else if (auto* b = dynamic_cast<ActionAuthorize*>(action.get())) {
+            _auth = b->authResult();
+            getReadLaterDataList();
+        } else if (auto* c = dynamic_cast<ActionAddUrl*>(action.get())) {
+            store.addOneItem(c->itemData());
+            if (auto d = c->itemData()->dictionaryForReadLaterItemData()) item = *d;
+        } else if (auto* d = dynamic_cast<ActionDeleteUrl*>(action.get())) {
+            store.deleteOneItemByUrl(d->url());
+        } else if (auto* e = dynamic_cast<ActionGetSingleItemData*>(action.get())) {
+            if (e->itemData()) {
+                store.updateItemDataByUrl(e->url(), *e->itemData());
+                if (auto dict = e->itemData()->dictionaryForReadLaterItemData()) item = *dict;
+            }
+        } else if (auto* f = dynamic_cast<ActionSetItemStatus*>(action.get())) {
+            store.setStatusOfItemByUrl(f->url(), f->status());
+            if (auto stored = store.itemWithUrl(f->url()))
+                if (auto dict = stored->dictionaryForReadLaterItemData()) item = *dict;
+        } else if (auto* g = dynamic_cast<ActionGetDataList*>(action.get())) {
+            store.updateDataList(g->dataList());
+            store.setCounters(g->respLimit(), g->respTotle(), g->respPage());
+        }
+    }
+    auto info = platform::Value::dictionary(
+        {{KEY_USERINFO_ACTIONTYPE, kind}, {KEY_USERINFO_RESULT, success}, {KEY_USERINFO_ERRMSG, message}});
+    if (!item.isNull()) info.set(KEY_USERINFO_ITEM, item);
+    post(KSBrowserReadLaterActionResultNotification, info);
+    removeActionType(kind);
+    // Nothing left in flight: the time-out has nothing to report.
+    if (_actionType == 0) stopTimeOut();
+    _actionsManager.finishedAndRemoveAction(action);
 }
 
 }  // namespace browser

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "browser/account/ActionsManager.h"
 #include "browser/account/ImageDownloadHelper.h"
+#include "browser/account/ReadLaterActions.h"
+#include "browser/account/ReadLaterDataManager.h"
 #include "browser/account/ResultData.h"
 #include "browser/account/WebServicesAction.h"
 #include "platform/base/Data.h"
@@ -32,6 +35,14 @@ inline constexpr const char* kKSAccountCenterLoginState = "kKSAccountCenterLogin
 inline constexpr const char* kKSAccountCenterUserName = "kKSAccountCenterUserName";
 inline constexpr const char* kKSAccountCenterUserPhoto = "kKSAccountCenterUserPhoto";
 inline constexpr const char* kKSBookmarkSyncTime = "kKSBookmarkSyncTime";
+// Posted after every read-later action with its kind, success, message and (when there is one) the item as
+// its file dictionary.
+inline constexpr const char* KSBrowserReadLaterActionResultNotification =
+    "KSBrowserReadLaterActionResultNotification";
+inline constexpr const char* KEY_USERINFO_ACTIONTYPE = "KEY_USERINFO_ACTIONTYPE";
+inline constexpr const char* KEY_USERINFO_RESULT = "KEY_USERINFO_RESULT";
+inline constexpr const char* KEY_USERINFO_ERRMSG = "KEY_USERINFO_ERRMSG";
+inline constexpr const char* KEY_USERINFO_ITEM = "KEY_USERINFO_ITEM";
 // User defaults: edits wait for upload.
 inline constexpr const char* KEY_UPLOAD_FAILED = "KEY_UPLOAD_FAILED";
 inline constexpr const char* kNetBookmarkFileName = "netBookmark.sqlite";
@@ -63,6 +74,7 @@ struct KestoAccount {
 
 class KestoServicesManager : public ActionCompleted,
                              public ImageDownloadHelperDelegate,
+                             public KSReadLaterActionCompletedDelegate,
                              public std::enable_shared_from_this<KestoServicesManager> {
 public:
     // Action kinds (bits).
@@ -75,6 +87,13 @@ public:
     static constexpr int kActionGetCaptcha = 128;
     static constexpr int kActionGetFavHistory = 256;
     static constexpr int kActionRecoverVersion = 65536;
+    static constexpr int kActionReadLaterStamp = 512;
+    static constexpr int kActionReadLaterAuthorize = 1024;
+    static constexpr int kActionReadLaterAdd = 2048;
+    static constexpr int kActionReadLaterDelete = 4096;
+    static constexpr int kActionReadLaterSingleItem = 8192;
+    static constexpr int kActionReadLaterSetStatus = 16384;
+    static constexpr int kActionReadLaterList = 32768;
     static constexpr double kTimeOut = 30.0;
     static constexpr double kUploadDelay = 30.0;
 
@@ -136,11 +155,32 @@ public:
     void setIsDBServerStop(bool stop) { _isDBServerStop = stop; }
     bool isUploadTimerRunning() const { return _uploadTimer != nullptr; }
 
+    // Read-later operations: each queues its request; results arrive as
+    // KSBrowserReadLaterActionResultNotification.
+    bool getReadLaterTimeStamp();
+    bool getReadLaterAuthorizeString();
+    bool getReadLaterDataList();
+    bool getReadLaterDataListWithLimit(int limit, int page, int order, int status,
+                                       const std::string& keyword);
+    bool getReadLaterItemDataByUrl(const std::string& url);
+    bool addReadLaterItemWithUrl(const std::string& url, const std::string& title, int status = 0);
+    bool deleteReadLaterItemByUrl(const std::string& url);
+    bool setStatusOfOneItem(const std::string& url, int status);
+    void readLaterFinishedWithAction(const std::shared_ptr<ActionReaderLater>& action,
+                                     const std::string& errMsg, int errCode) override;
+    const std::string& stamp() const { return _stamp; }
+    const std::string& auth() const { return _auth; }
+    ActionsManager& actionsManager() { return _actionsManager; }
+    ReadLaterDataManager& readLaterDataManager() { return *_readLaterDataManager; }
+    // "keyErrNo" and "keyErrMsg" of the last read-later result.
+    const platform::Value& CurrentErrorData() const { return _currentErrorData; }
+
     // Paths of the account files.
     void setCachePath(const std::string& path);
     std::string cachePath() const;
     std::string getNetDBPath() const;
     std::string captchaPath() const;
+    std::string getReadLaterPath() const;
 
     // The lock the upload database's rewrite takes; the upload reads the file under it.
     std::mutex& netDBLock() { return _netDBLock; }
@@ -178,6 +218,12 @@ private:
     // A download waits for the upload of waiting edits.
     bool _downloadAfterUpload = false;
     bool startUpload(bool readNow);
+    bool startReadLater(const std::shared_ptr<ActionReaderLater>& action);
+
+    std::string _stamp, _auth;
+    ActionsManager _actionsManager;
+    std::unique_ptr<ReadLaterDataManager> _readLaterDataManager;
+    platform::Value _currentErrorData;
 };
 
 }  // namespace browser

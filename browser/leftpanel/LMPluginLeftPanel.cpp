@@ -4,9 +4,11 @@
 #include "browser/bookmarks/BookmarkManager.h"
 #include "browser/leftpanel/LMPluginLeftPanelView.h"
 #include "browser/leftpanel/LMPluginLeftPanelViewController.h"
+#include "browser/leftpanel/ReadLaterViewController.h"
 #include "browser/leftpanel/bookmarks/BookMarkAddUrlViewControllerForPopover.h"
 #include "browser/popover/PVPopoverContainerViewProperties.h"
 #include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/shell/utilities/BusyBee.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/uikit/LMUIKIT.h"
@@ -134,6 +136,12 @@ void LMPluginLeftPanel::onLoad() {
             if (auto me = weak.lock()) me->handleDidBecomeActive();
         },
         self.get());
+    center->addObserver(
+        KSBrowserReadLaterActionResultNotification, nullptr,
+        [weak](const platform::Notification& n) {
+            if (auto me = weak.lock()) me->actionResult(n);
+        },
+        self.get());
     self->autoLogin();
 }
 
@@ -159,6 +167,7 @@ void LMPluginLeftPanel::actionFinishedForAction(int, const ResultData& result) {
     if (client->checkActionType(KestoServicesManager::kActionLogin)) {
         if (result.resultNo == 0) {
             count(4, 1, 10);
+            client->getReadLaterTimeStamp();
             BookmarkManager::downloadNetBookmarkForController(shared_from_this());
         } else {
             auto defaults = platform::UserDefaults::standardUserDefaults();
@@ -225,8 +234,30 @@ void LMPluginLeftPanel::onAddToCloudBookmark(const std::shared_ptr<platform::Vie
 
 void LMPluginLeftPanel::onReadItLater(const std::shared_ptr<platform::View>&) {
     count(2, 12, 0);
+    auto client = KestoServicesManager::getInstance();
     // The read-later service needs an account; without one the panel asks for a log-in.
-    openPanelForLogin();
+    if (!client->isLogin()) {
+        openPanelForLogin();
+        return;
+    }
+    auto bridge = LMPluginBridge::sharedInstance();
+    auto web = bridge->visibleWeb();
+    if (!web || web->title.empty() || web->href.empty()) return;
+    if (auto main = bridge->mainView()) BusyBee::showBusyBeeWithBGViewAtCenter(*main, 20);
+    client->addReadLaterItemWithUrl(web->href, web->title);
+}
+
+void LMPluginLeftPanel::actionResult(const platform::Notification& notification) {
+    if (auto main = LMPluginBridge::sharedInstance()->mainView()) BusyBee::removeBusyBeeWithBGView(*main);
+    const auto& info = notification.userInfo;
+    bool success = info[KEY_USERINFO_RESULT].boolValue();
+    if (info.isDictionary() && success) {
+        if (info[KEY_USERINFO_ACTIONTYPE].intValue() == KestoServicesManager::kActionReadLaterAdd)
+            if (auto window = platform::Application::sharedApplication()->keyWindow())
+                UIWindowMessage::showToastMessage(*window, localized("KLReadLaterResult_Add_OK"));
+        return;
+    }
+    toastReadLaterMessageLater(info[KEY_USERINFO_ERRMSG].stringValue());
 }
 
 void LMPluginLeftPanel::onBookMark() {

@@ -13,6 +13,7 @@
 #include "platform/base/URL.h"
 
 namespace platform {
+class Notification;
 class Button;
 class ImageView;
 class View;
@@ -92,6 +93,8 @@ public:
     // ---- notifications and answers ----
     void handlePopoverAfterRotation();
     void handleDidBecomeActive();
+    // A read-later action ended: the busy indicator goes; an added page is confirmed, a failure toasted.
+    void actionResult(const platform::Notification& notification);
     void actionFinishedForAction(int action, const ResultData& result) override;
     void popoverControllerDidDismissPopover(PVPopoverController& controller) override;
     bool popoverControllerShouldDismissPopover(PVPopoverController&) override { return true; }

@@ -5,6 +5,7 @@
 #include "browser/account/KestoServicesManager.h"
 #include "browser/bookmarks/BookmarkManager.h"
 #include "browser/leftpanel/HistoryViewController.h"
+#include "browser/leftpanel/ReadLaterViewController.h"
 #include "browser/leftpanel/account/AccountScreens.h"
 #include "browser/leftpanel/bookmarks/BookMarkViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
@@ -115,7 +116,8 @@ void LMPluginLeftPanelView::initWithFrame(const platform::Rect& frame) {
         HistoryViewController::initWithStyle(0, 0),
         LocalBookmarkViewController::initWithBookMark(BookmarkManager::localBookmarks()),
         NetBookmarkViewController::initWithBookMark(BookmarkManager::serverBookmarks()),
-        ReadLaterViewController::create(),
+        ReadLaterViewController::initWithStyle(
+            0, KestoServicesManager::getInstance()->readLaterDataManager().collectionType()),
     };
     for (long i = 0; i < kSectionCount; ++i) {
         auto navigation = platform::NavigationController::create(roots[i]);

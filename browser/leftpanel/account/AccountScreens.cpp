@@ -3,6 +3,8 @@
 #include "browser/account/AccountSettings.h"
 #include "browser/bookmarks/BookmarkManager.h"
 #include "browser/leftpanel/LMPluginLeftPanel.h"
+#include "browser/leftpanel/account/RegisterNewUserViewController.h"
+#include "browser/leftpanel/account/UserPhotoController.h"
 #include "browser/popover/PVPopoverController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/categories/ColorHex.h"
@@ -300,6 +302,7 @@ void SignInViewController::registerUser() {
     if (!popover) return;
     auto screen = RegisterNewUserViewController::create();
     popover->setContentViewController(screen, true, {340, 340});
+    screen->setPopoverController(popover);
     _popoverController.reset();
     _modal = false;
 }
@@ -440,7 +443,17 @@ void SignedViewController::changeHeaderImg() {
     auto popover = _popover.lock();
     if (!popover) return;
     auto photo = UserPhotoController::create();
-    popover->setContentViewController(photo, true, photo->contentSize());
+    photo->setPopover(popover);
+    photo->setModalInPopover(true);
+    popover->setContainerViewProperties(std::make_shared<PVPopoverContainerViewProperties>(
+        UserPhotoController::popoverPropertiesForUserCenter()));
+    if (platform::ImagePickerController::isSourceTypeAvailable(
+            platform::ImagePickerControllerSourceType::Camera)) {
+        popover->setContentViewController(photo, true, photo->contentSize());
+    } else {
+        _photoController = photo;
+        photo->showImagePicker(0, nullptr);
+    }
     _popover.reset();
 }
 

@@ -23,6 +23,7 @@ namespace browser {
 
 class LMButton;
 class PVPopoverController;
+class UserPhotoController;
 
 // Posted with the object YES after the sign-in screen's first download succeeded, and NO at sign-out.
 inline constexpr const char* KSLogonStatusChangedNotification = "KSLogonStatusChangedNotification";
@@ -107,11 +108,14 @@ public:
     void changeHeaderImg();
     void logoutUser();
     const std::shared_ptr<platform::ImageView>& headerImg() const { return _headerImg; }
+    const std::shared_ptr<UserPhotoController>& photoController() const { return _photoController; }
 
 private:
     std::shared_ptr<platform::ImageView> _headerImg;
     std::weak_ptr<PVPopoverController> _popover;
     std::shared_ptr<platform::ImageView> _headerBGView;
+    // The avatar menu while it opens the photo library straight away (no camera).
+    std::shared_ptr<UserPhotoController> _photoController;
 };
 
 class SignOutViewController : public platform::ViewController, public PopoverModalContent {
@@ -129,26 +133,6 @@ public:
 
 private:
     std::weak_ptr<PVPopoverController> _popover;
-};
-
-// Stand-ins of the registration and avatar screens, which the account screens open.
-class RegisterNewUserViewController : public platform::ViewController {
-public:
-    static std::shared_ptr<RegisterNewUserViewController> create() {
-        return make<RegisterNewUserViewController>();
-    }
-};
-
-class UserPhotoController : public platform::ViewController {
-public:
-    static std::shared_ptr<UserPhotoController> create() { return make<UserPhotoController>(); }
-    platform::Size contentSize() const { return {340, 340}; }
-};
-
-// An empty list until the read-later service is built.
-class ReadLaterViewController : public platform::ViewController {
-public:
-    static std::shared_ptr<ReadLaterViewController> create() { return make<ReadLaterViewController>(); }
 };
 
 }  // namespace browser
