@@ -28,7 +28,9 @@ struct Timeline : DataProviderDelegate {
     void dataProviderDidReceiveData(DataProvider&, const DataProviderResult& data) override {
         if (auto posts = std::get_if<WeiboMessageList>(&data)) pages.push_back(*posts);
     }
-    void dataProviderDidFailWithError(DataProvider&, const std::string& text) override { failures.push_back(text); }
+    void dataProviderDidFailWithError(DataProvider&, const std::string& text) override {
+        failures.push_back(text);
+    }
     std::vector<WeiboMessageList> pages;
     std::vector<std::string> failures;
 };
@@ -52,8 +54,8 @@ TEST_F(MicroblogRoadTest, SignInRefreshPageFromTheCacheAndDrawTheCells) {
     auto helper = browser::LMHelper::sharedInstance();
     const std::string channelList = helper->hiddenCachePath() + "/startview_reader_channels.plist";
     std::filesystem::create_directories(helper->hiddenCachePath());
-    std::filesystem::copy_file(platform::Bundle::mainBundle()->pathForResource("startview_reader_channels.plist", ""),
-                               channelList);
+    std::filesystem::copy_file(
+        platform::Bundle::mainBundle()->pathForResource("startview_reader_channels.plist", ""), channelList);
 
     // Sign in on the sheet.
     fake.setJSON("account/get_uid.json", R"({"uid":1404376560})");
@@ -99,8 +101,9 @@ TEST_F(MicroblogRoadTest, SignInRefreshPageFromTheCacheAndDrawTheCells) {
     EXPECT_EQ(timeline->pages[0].size(), 20u);
     auto cache = DataCache::sharedCacheManager();
     cache->waitUntilJobsFinished();
-    EXPECT_EQ(kesu_test::commandOutput("sqlite3 '" + cache->databasePath() + "' 'select count(*) from timeline'"),
-              "50\n");
+    EXPECT_EQ(
+        kesu_test::commandOutput("sqlite3 '" + cache->databasePath() + "' 'select count(*) from timeline'"),
+        "50\n");
     provider.reset();
     cache.reset();
 

@@ -21,7 +21,7 @@ TEST_F(DateTextTest, ServiceTimesShowAsMonthDayAndLocalTime) {
         {"UTC", "zh_CN", "Tue May 31 17:46:55 +0800 2011", "05/31 09:46"},
         {"America/New_York", "de_DE", "Tue May 31 17:46:55 +0800 2011", "05/31 05:46"},
         {"Asia/Shanghai", "zh_CN", "Sat Dec 31 23:59:00 +0800 2005", "12/31 23:59"},  // no year
-        {"UTC", "zh_CN", "Sun Jan 1 00:30:00 +0100 2012", "12/31 23:30"},            // the offset moves the day
+        {"UTC", "zh_CN", "Sun Jan 1 00:30:00 +0100 2012", "12/31 23:30"},  // the offset moves the day
         {"Asia/Shanghai", "zh_CN", "", std::nullopt},
         {"Asia/Shanghai", "zh_CN", std::nullopt, std::nullopt},
         {"Asia/Shanghai", "zh_CN", "yesterday", std::nullopt},

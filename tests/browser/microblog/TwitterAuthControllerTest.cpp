@@ -314,6 +314,19 @@ TEST_F(TwitterAuthControllerTest,
               text("recommand to use OruBrowser"));
 }
 
+TEST_F(TwitterAuthControllerTest, ATransportFailureShowsTheNetworkAlert) {
+    platform::UserDefaults::standardUserDefaults()->setString("http://127.0.0.1:1/2",
+                                                              microblog::MicroblogSettings::kAPIBaseKey);
+    showAndType("user", "secret");
+    press(*sheet->loginButton());
+    ASSERT_TRUE(runUntil([&] { return !alertMessages().empty(); }));
+    EXPECT_EQ(alertMessages(), std::vector<std::string>{text("Please check network request failed")});
+    EXPECT_EQ(sheet->passwordTF()->text(), "secret");
+    EXPECT_EQ(sheet->requestType(), 0);
+    EXPECT_FALSE(stored(microblog::SinaWeiBoAccessToken));
+    EXPECT_TRUE(outcomes->events.empty());
+}
+
 TEST_F(TwitterAuthControllerTest, WithoutNetworkOnlyTheToastShows) {
     platform::Reachability::setNetworkStatus(platform::NotReachable);
     sheet->show();
