@@ -28,8 +28,8 @@ protected:
     void signIn(double expiresIn) {
         defaults->setString("token", SinaWeiBoAccessToken);
         defaults->setObject(platform::WallClock::now().dateByAddingTimeInterval(expiresIn), SinaExpireDate);
-        for (const char* key : {SinaWeiBoRefreshToken, SinaWeiboUserName, SinaWeiboUserWeiboLink,
-                                SinaWeiboUserBlogLink, SinaWeiboUserIconLink, SinaWeiboUserLargeIconLink}) {
+        for (const char* key : {SinaWeiBoRefreshToken, SinaWeiboUserName, SinaWeiboUserWeiboLink, SinaWeiboUserBlogLink,
+                                SinaWeiboUserIconLink, SinaWeiboUserLargeIconLink}) {
             defaults->setString("v", key);
         }
         defaults->setString("42", SinaWeiboUserId);
@@ -58,9 +58,9 @@ TEST_F(AccountStoreTest, AuthorisedOnlyBeforeExpiryAndLogOutKeepsTheUserId) {
     DataProvider::setWeiboFirstLoginStatus(true);
     DataProvider::saveOruSinaWeiboFollowingStatus(true);
     DataProvider::unauthorizeSinaWeibo();
-    for (const char* key :
-         {SinaWeiBoAccessToken, SinaExpireDate, SinaWeiBoRefreshToken, SinaWeiboUserName,
-          SinaWeiboUserWeiboLink, SinaWeiboUserBlogLink, SinaWeiboUserIconLink, SinaWeiboUserLargeIconLink}) {
+    for (const char* key : {SinaWeiBoAccessToken, SinaExpireDate, SinaWeiBoRefreshToken, SinaWeiboUserName,
+                            SinaWeiboUserWeiboLink, SinaWeiboUserBlogLink, SinaWeiboUserIconLink,
+                            SinaWeiboUserLargeIconLink}) {
         EXPECT_TRUE(defaults->objectForKey(key).isNull()) << key;
     }
     EXPECT_EQ(DataProvider::getCurrentUserId(), "42");
@@ -110,8 +110,7 @@ TEST_F(AccountStoreTest, UserInfoStoresFactsAndPostsNotificationsInOrder) {
     std::vector<std::string> posted;
     auto center = platform::NotificationCenter::defaultCenter();
     for (const char* name : {WeiboLoginUserChangedNotification, WeiboUpdateCurrentUserNotification}) {
-        center->addObserver(
-            name, nullptr, [&](const platform::Notification& n) { posted.push_back(n.name); }, this);
+        center->addObserver(name, nullptr, [&](const platform::Notification& n) { posted.push_back(n.name); }, this);
     }
     auto info = std::make_shared<WeiboUserBasicInfo>();
     info->user_id = "77";
@@ -122,10 +121,9 @@ TEST_F(AccountStoreTest, UserInfoStoresFactsAndPostsNotificationsInOrder) {
     EXPECT_EQ(defaults->stringForKey(isFollowedOruSinaWeiboKey), "1");
     DataProvider::updateStatusCurrentUserIsFollowedOruSinaWeibo(std::make_shared<WeiboUserBasicInfo>());
     EXPECT_EQ(defaults->stringForKey(isFollowedOruSinaWeiboKey), "0");
-    EXPECT_EQ(posted,
-              (std::vector<std::string>{WeiboLoginUserChangedNotification, WeiboUpdateCurrentUserNotification,
-                                        WeiboLoginUserChangedNotification, WeiboUpdateCurrentUserNotification,
-                                        WeiboUpdateCurrentUserNotification}));
+    EXPECT_EQ(posted, (std::vector<std::string>{WeiboLoginUserChangedNotification, WeiboUpdateCurrentUserNotification,
+                                                WeiboLoginUserChangedNotification, WeiboUpdateCurrentUserNotification,
+                                                WeiboUpdateCurrentUserNotification}));
     center->removeObserversOwnedBy(this);
 
     info->name = "me";

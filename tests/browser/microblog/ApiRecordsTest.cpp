@@ -28,9 +28,8 @@ TEST(ApiRecordsTest, TolerantReaders) {
         bool defaultValue;
         bool expected;
     };
-    for (BoolCase c :
-         {BoolCase{"b1", false, true}, BoolCase{"b2", true, false}, BoolCase{"b3", false, true},
-          BoolCase{"b4", true, false}, BoolCase{"n", true, true}, BoolCase{"absent", true, false}}) {
+    for (BoolCase c : {BoolCase{"b1", false, true}, BoolCase{"b2", true, false}, BoolCase{"b3", false, true},
+                       BoolCase{"b4", true, false}, BoolCase{"n", true, true}, BoolCase{"absent", true, false}}) {
         EXPECT_EQ(getBoolValueForKey(object, c.key, c.defaultValue), c.expected) << c.key;
     }
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -11,8 +12,8 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
-#include "tests/support/CommandOutput.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/CommandOutput.h"
 
 using namespace microblog;
 namespace fs = std::filesystem;
@@ -62,11 +63,9 @@ protected:
         channelList = home() + "/channels.plist";
         bundle = home() + "/bundle";
         fs::create_directories(bundle + "/ReaderLibraryResources.bundle/database");
-        fs::copy_file(
-            std::string(KESU_SOURCE_DIR) + "/resources/ReaderLibraryResources.bundle/database/reader.sql",
-            bundle + "/ReaderLibraryResources.bundle/database/reader.sql");
-        std::ofstream(bundle + "/Info.plist")
-            << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>";
+        fs::copy_file(std::string(KESU_SOURCE_DIR) + "/resources/ReaderLibraryResources.bundle/database/reader.sql",
+                      bundle + "/ReaderLibraryResources.bundle/database/reader.sql");
+        std::ofstream(bundle + "/Info.plist") << "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>";
         platform::Bundle::setMainBundlePath(bundle);
     }
 
@@ -126,8 +125,7 @@ TEST_F(DataCacheTest, AppendUpdatesMapsAtOnceAndRowsComeBack) {
     ASSERT_TRUE(cache->appendWeibo(0, page(20, 30), WeiboMessage::kHomeTimeline, "0", std::nullopt));
     EXPECT_EQ(cache->numberOfweiboMessages(0, std::nullopt), 50);
     cache->waitUntilJobsFinished();
-    EXPECT_EQ(sql("select count(*), min(SinaWeiBoMessageType), max(SinaWeiBoMessageType) from timeline"),
-              "50|100|100\n");
+    EXPECT_EQ(sql("select count(*), min(SinaWeiBoMessageType), max(SinaWeiBoMessageType) from timeline"), "50|100|100\n");
 
     auto rows = cache->weiboMessagesWithUid("0", 6);
     ASSERT_EQ(rows.size(), 6u);
@@ -172,11 +170,10 @@ TEST_F(DataCacheTest, PageReadPostsOneNotificationWithItsQuery) {
     int notifications = 0;
     platform::Notification received;
     auto center = platform::NotificationCenter::defaultCenter();
-    auto token =
-        center->addObserver(DataCacheWeiboNotification, cache.get(), [&](const platform::Notification& n) {
-            ++notifications;
-            received = n;
-        });
+    auto token = center->addObserver(DataCacheWeiboNotification, cache.get(), [&](const platform::Notification& n) {
+        ++notifications;
+        received = n;
+    });
     cache->weiboMessages(0, 2, 20, std::nullopt);
     ASSERT_TRUE(runUntil([&] { return notifications > 0; }));
     runUntil([] { return false; }, 0.05);
@@ -191,8 +188,7 @@ TEST_F(DataCacheTest, PageReadPostsOneNotificationWithItsQuery) {
     EXPECT_EQ(info[kDataCacheNotificationEventParam].stringValue(), kEventFinishLoadingWeibo);
     EXPECT_EQ(info[kDataCacheNotificationResultParam].integerValue(), 20);
     EXPECT_EQ(info[kDataCacheNotificationQueryReqParam][kJobParamMessageQueryPage].integerValue(), 2);
-    EXPECT_EQ(info[kDataCacheNotificationQueryReqParam][kJobParamMessageQueryCountPerPage].integerValue(),
-              20);
+    EXPECT_EQ(info[kDataCacheNotificationQueryReqParam][kJobParamMessageQueryCountPerPage].integerValue(), 20);
     EXPECT_EQ(info[kDataCacheNotificationQueryReqParam][kJobParamMessageUID].stringValue(), "0");
 }
 
@@ -207,8 +203,7 @@ TEST_F(DataCacheTest, UserTimelinesAreKeptApartAndIdsAreNeverSQL) {
     EXPECT_EQ(cache->numberOfweiboMessages(0, "1' or '1'='1"), 0);
     EXPECT_EQ(cache->lastWeiboForUID("1' or '1'='1"), nullptr);
     cache->waitUntilJobsFinished();
-    EXPECT_EQ(sql("select uid, count(*) from usertimeline group by uid order by uid"),
-              "123|3\n12345|3\n50%|3\n");
+    EXPECT_EQ(sql("select uid, count(*) from usertimeline group by uid order by uid"), "123|3\n12345|3\n50%|3\n");
 
     cache->weibMessageClearCache(0, "12345");
     cache->waitUntilJobsFinished();
@@ -228,8 +223,7 @@ TEST_F(DataCacheTest, UserTimelinesAreKeptApartAndIdsAreNeverSQL) {
 TEST_F(DataCacheTest, ReadOnlyDatabaseIsLoggedNotFatal) {
     { open(); }
     ASSERT_EQ(chmod((documents + "/reader.sqlite").c_str(), 0444), 0);
-    if (access((documents + "/reader.sqlite").c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running as a user that ignores file modes";
+    if (access((documents + "/reader.sqlite").c_str(), W_OK) == 0) GTEST_SKIP() << "running as a user that ignores file modes";
     platform::log::Capture logs;
     auto cache = open();
     cache->appendWeibo(0, page(0, 2), WeiboMessage::kHomeTimeline, "0", std::nullopt);
@@ -248,11 +242,10 @@ TEST_F(DataCacheTest, UnopenableDatabaseIsLoggedAndPageReadsReportNoResult) {
     platform::Notification received;
     bool posted = false;
     auto center = platform::NotificationCenter::defaultCenter();
-    auto token =
-        center->addObserver(DataCacheWeiboNotification, cache.get(), [&](const platform::Notification& n) {
-            received = n;
-            posted = true;
-        });
+    auto token = center->addObserver(DataCacheWeiboNotification, cache.get(), [&](const platform::Notification& n) {
+        received = n;
+        posted = true;
+    });
     cache->weiboMessages(0, 1, 20);
     ASSERT_TRUE(runUntil([&] { return posted; }));
     center->removeObserver(token);

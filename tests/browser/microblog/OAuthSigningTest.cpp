@@ -25,21 +25,17 @@ TEST(OAuthSigningTest, PublishedVectors) {
     photos.setTimestamp("1191242096");
     photos.setNonce("kllo9940pd9333jh");
     EXPECT_EQ(photos.signatureBaseString(),
-              "GET&http%3A%2F%2Fphotos.example.net%2Fphotos&file%3Dvacation.jpg%26oauth_consumer_key%"
-              "3Ddpf43f3p2l4k3l03"
-              "%26oauth_nonce%3Dkllo9940pd9333jh%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%"
-              "3D1191242096"
+              "GET&http%3A%2F%2Fphotos.example.net%2Fphotos&file%3Dvacation.jpg%26oauth_consumer_key%3Ddpf43f3p2l4k3l03"
+              "%26oauth_nonce%3Dkllo9940pd9333jh%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D1191242096"
               "%26oauth_token%3Dnnch734d00sl2jdk%26oauth_version%3D1.0%26size%3Doriginal");
     photos.prepare();
     EXPECT_EQ(photos.signature(), "tR3+Ty81lMeYAr/Fid0kMTYa/WM=");
-    EXPECT_NE(photos.valueForHTTPHeaderField("Authorization")
-                  .find("oauth_signature=\"tR3%2BTy81lMeYAr%2FFid0kMTYa%2FWM%3D\""),
+    EXPECT_NE(photos.valueForHTTPHeaderField("Authorization").find("oauth_signature=\"tR3%2BTy81lMeYAr%2FFid0kMTYa%2FWM%3D\""),
               std::string::npos);
 
     // RFC 5849 §3.4.1: query and form body, names sorted before values, '+' as a space, a bare name.
     OAMutableURLRequest request("http://example.com/request?b5=%3D%253D&a3=a&c%40=&a2=r%20b",
-                                {"9djdj82h48djs9d2", "j49sk3j29djd"},
-                                Token{"kkk9d7dh3k39sjv7", "dh893hdasih9", ""});
+                                {"9djdj82h48djs9d2", "j49sk3j29djd"}, Token{"kkk9d7dh3k39sjv7", "dh893hdasih9", ""});
     request.setHTTPMethod("POST");
     request.setValue("application/x-www-form-urlencoded", "Content-Type");
     request.setHTTPBody(platform::Data::fromString("c2&a3=2+q"));
@@ -48,8 +44,7 @@ TEST(OAuthSigningTest, PublishedVectors) {
     const std::string base = request.signatureBaseString();
     EXPECT_EQ(base.substr(base.rfind('&') + 1),
               "a2%3Dr%2520b%26a3%3D2%2520q%26a3%3Da%26b5%3D%253D%25253D%26c%2540%3D%26c2%3D%26"
-              "oauth_consumer_key%3D9djdj82h48djs9d2%26oauth_nonce%3D7d8f3e4a%26oauth_signature_method%"
-              "3DHMAC-SHA1%26"
+              "oauth_consumer_key%3D9djdj82h48djs9d2%26oauth_nonce%3D7d8f3e4a%26oauth_signature_method%3DHMAC-SHA1%26"
               "oauth_timestamp%3D137131201%26oauth_token%3Dkkk9d7dh3k39sjv7%26oauth_version%3D1.0");
     request.prepare();
     EXPECT_EQ(request.signature(), "OB33pYjWAnf+xtOHN4Gmbdil168=");
@@ -61,13 +56,11 @@ TEST(OAuthSigningTest, PublishedVectors) {
     anonymous.prepare();
     EXPECT_EQ(anonymous.signatureBaseString().find("oauth_token"), std::string::npos);
     EXPECT_EQ(anonymous.valueForHTTPHeaderField("Authorization").find("oauth_token"), std::string::npos);
-    EXPECT_EQ(anonymous.signature(),
-              HMAC_SHA1SignatureProvider::signClearText(anonymous.signatureBaseString(), "cs&"));
+    EXPECT_EQ(anonymous.signature(), HMAC_SHA1SignatureProvider::signClearText(anonymous.signatureBaseString(), "cs&"));
 }
 
 TEST(OAuthSigningTest, TokenAnswers) {
-    Token token =
-        Token::initWithHTTPResponseBody("oauth_token=a%2Bb&oauth_token_secret=s%26t&oauth_verifier=v&x");
+    Token token = Token::initWithHTTPResponseBody("oauth_token=a%2Bb&oauth_token_secret=s%26t&oauth_verifier=v&x");
     EXPECT_EQ(token.key, "a+b");
     EXPECT_EQ(token.secret, "s&t");
     EXPECT_EQ(token.pin, "v");
@@ -77,10 +70,8 @@ class BlogClientTest : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
-        platform::UserDefaults::standardUserDefaults()->setString(fake.baseURL(),
-                                                                  MicroblogSettings::kV1BaseKey);
-        fake.server().setDefaultHandler(
-            [](const fakes::HTTPRequest&) { return fakes::HTTPResponse::text(200, "{}"); });
+        platform::UserDefaults::standardUserDefaults()->setString(fake.baseURL(), MicroblogSettings::kV1BaseKey);
+        fake.server().setDefaultHandler([](const fakes::HTTPRequest&) { return fakes::HTTPResponse::text(200, "{}"); });
     }
 
     void send(const std::function<void(BlogClient&, HttpTarget)>& operation, BlogClient& client) {
@@ -124,11 +115,9 @@ TEST_F(BlogClientTest, TokenDanceAndSignedRequestsPassAnIndependentVerifier) {
     EXPECT_EQ(timeline->queryValue("base_app"), "0");
     EXPECT_FALSE(timeline->queryValue("since_id"));
     send([](BlogClient& c, HttpTarget t) { c.reply(5, "a+b & c", 6, 1, t); }, client);
-    send(
-        [](BlogClient& c, HttpTarget t) {
-            c.upload("caf\xC3\xA9", platform::Data::fromString("jpeg"), "image.jpg", "image/jpeg", t);
-        },
-        client);
+    send([](BlogClient& c, HttpTarget t) {
+        c.upload("caf\xC3\xA9", platform::Data::fromString("jpeg"), "image.jpg", "image/jpeg", t);
+    }, client);
     auto upload = fake.server().lastRequest();
     EXPECT_EQ(upload->queryValue("status"), "caf\xC3\xA9");
     send([](BlogClient& c, HttpTarget t) { c.statusDestroy(77, t); }, client);
@@ -140,8 +129,7 @@ TEST_F(BlogClientTest, TokenDanceAndSignedRequestsPassAnIndependentVerifier) {
     for (std::size_t i = 0; i < requests.size(); ++i) {
         const auto& r = requests[i];
         if (i == 2) continue;  // the refused error-page exchange carries the same signature as the one before
-        const bool form =
-            r.header("Content-Type").find("application/x-www-form-urlencoded") != std::string::npos;
+        const bool form = r.header("Content-Type").find("application/x-www-form-urlencoded") != std::string::npos;
         platform::Value headers = platform::Value::dictionary({{"Authorization", r.header("Authorization")}});
         if (!r.header("Content-Type").empty()) headers.set("Content-Type", r.header("Content-Type"));
         const bool tokenRequest = r.path.rfind("/oauth/", 0) == 0;
@@ -151,9 +139,7 @@ TEST_F(BlogClientTest, TokenDanceAndSignedRequestsPassAnIndependentVerifier) {
             {"body", form ? r.body : std::string()},
             {"headers", headers},
             {"consumer_secret", "consumer+secret"},
-            {"token_secret", i == 0         ? std::string()
-                             : tokenRequest ? std::string("requestsecret")
-                                            : std::string("acc secret")},
+            {"token_secret", i == 0 ? std::string() : tokenRequest ? std::string("requestsecret") : std::string("acc secret")},
         }));
     }
     const std::string input = home() + "/requests.json";

@@ -20,19 +20,15 @@ namespace {
 class Recorder : public SinaWeiboRequestDelegate {
 public:
     explicit Recorder(bool optional = true) : _optional(optional) {}
-    void sinaWeiboRequestData(SinaWeiboRequest&, const SinaWeiboResult& result) override {
-        data.push_back(result);
-    }
+    void sinaWeiboRequestData(SinaWeiboRequest&, const SinaWeiboResult& result) override { data.push_back(result); }
     bool respondsToSinaWeiboRequestErro() const override { return _optional; }
     void sinaWeiboRequestErro(SinaWeiboRequest&, const std::string& text) override { errors.push_back(text); }
     bool respondsToSinaWeiboRequestDidFavoriterWithInfo() const override { return _optional; }
-    void sinaWeiboRequestDidFavoriterWithInfo(SinaWeiboRequest&,
-                                              const std::shared_ptr<WeiboResponse>& r) override {
+    void sinaWeiboRequestDidFavoriterWithInfo(SinaWeiboRequest&, const std::shared_ptr<WeiboResponse>& r) override {
         responses.push_back(r);
     }
     bool respondsToSinaWeiboRequestDidReceiveResponse() const override { return _optional; }
-    void sinaWeiboRequestDidReceiveResponse(SinaWeiboRequest&,
-                                            const std::shared_ptr<WeiboResponse>& r) override {
+    void sinaWeiboRequestDidReceiveResponse(SinaWeiboRequest&, const std::shared_ptr<WeiboResponse>& r) override {
         responses.push_back(r);
     }
     std::size_t events() const { return data.size() + errors.size() + responses.size(); }
@@ -199,8 +195,7 @@ TEST_F(SinaWeiboRequestTest, ActionsReportThroughTheirCallbacks) {
     favourite->postSinaFavoritesCreate(5);
     ASSERT_TRUE(waitEvents(1));
     EXPECT_TRUE(recorder->responses.back()->isSuccessed);
-    EXPECT_EQ(recorder->responses.back()->strResponse,
-              SinaWeiboRequest::textForKey("WeiBoFavoriterSuccessed"));
+    EXPECT_EQ(recorder->responses.back()->strResponse, SinaWeiboRequest::textForKey("WeiBoFavoriterSuccessed"));
 
     auto follow = make<SinaWeiboRequestFriendshipsCreate>();
     follow->postSinaFriendshipsCreate(6);

@@ -22,18 +22,16 @@ TEST(WeiboModelsTest, PostLinkAndPictureFlags) {
         bool hasSnap;
     };
     const Case cases[] = {
-        {"link in the middle", R"({"text":"see http://t.cn/abc now please"})", "http://t.cn/abc", true,
-         false},
+        {"link in the middle", R"({"text":"see http://t.cn/abc now please"})", "http://t.cn/abc", true, false},
         {"link at the end", R"({"text":"see http://t.cn/end"})", "http://t.cn/end", true, false},
         {"no link", R"({"text":"plain https://x.y"})", std::nullopt, false, false},
         {"own picture", R"({"text":"a","bmiddle_pic":"m"})", std::nullopt, false, true},
-        {"repost decides the picture", R"({"text":"a","thumbnail_pic":"t","retweeted_status":{"text":"b"}})",
-         std::nullopt, false, false},
+        {"repost decides the picture",
+         R"({"text":"a","thumbnail_pic":"t","retweeted_status":{"text":"b"}})", std::nullopt, false, false},
         {"repost decides the link",
-         R"({"text":"x http://own","retweeted_status":{"text":"r","thumbnail_pic":"t"}})", "http://own",
-         false, true},
-        {"repost link", R"({"text":"a","retweeted_status":{"text":"http://r.l"}})", std::nullopt, true,
-         false},
+         R"({"text":"x http://own","retweeted_status":{"text":"r","thumbnail_pic":"t"}})", "http://own", false,
+         true},
+        {"repost link", R"({"text":"a","retweeted_status":{"text":"http://r.l"}})", std::nullopt, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

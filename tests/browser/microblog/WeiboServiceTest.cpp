@@ -14,9 +14,7 @@ namespace {
 class DataOnly : public WeiboServiceDelegate {
 public:
     bool respondsToWeiboServiceDidReceiveData() const override { return true; }
-    void weiboServiceDidReceiveData(WeiboService&, const SinaWeiboResult& data) override {
-        received.push_back(data);
-    }
+    void weiboServiceDidReceiveData(WeiboService&, const SinaWeiboResult& data) override { received.push_back(data); }
     // Never called: the delegate does not implement failures.
     void weiboServiceDidFailWithError(WeiboService&, const std::string&) override { ++failures; }
     std::vector<SinaWeiboResult> received;
@@ -27,8 +25,7 @@ class WeiboServiceTest : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
-        platform::UserDefaults::standardUserDefaults()->setString(fake.apiBase(),
-                                                                  MicroblogSettings::kAPIBaseKey);
+        platform::UserDefaults::standardUserDefaults()->setString(fake.apiBase(), MicroblogSettings::kAPIBaseKey);
     }
     fakes::FakeMicroblogService fake;
 };
