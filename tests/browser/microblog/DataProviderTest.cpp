@@ -152,7 +152,8 @@ TEST_F(DataProviderTest, PostListsReachTheReaderWholeOrCutToTwentyByType) {
         {"favourites, long", 102, 25, 25, false},  {"favourites, short", 102, 20, 20, false},
         {"hot reposts, long", 103, 21, 21, false}, {"user, long", 104, 30, 20, true},
         {"user, short", 104, 20, 20, true},        {"home check, long", 105, 30, 30, false},
-        {"user check, long", 106, 21, 21, false},
+        {"user check, long", 106, 21, 21, false},  {"hot reposts, short", 103, 20, 20, false},
+        {"home check, short", 105, 3, 3, false},   {"user check, short", 106, 1, 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
