@@ -8,6 +8,7 @@
 #include "browser/microblog/DataCache.h"
 #include "browser/microblog/DataProvider.h"
 #include "browser/reader/LMPluginReader.h"
+#include "browser/reader/ReaderWeiboDataProvider.h"
 #include "browser/reader/Template.h"
 #include "browser/reader/WeiboTemplateGenerator.h"
 #include "browser/reader/views/RSSPageControl.h"
@@ -362,7 +363,10 @@ void ReaderController::dataManagerInit() {
     _rssArticles.reserve(1024);
     _ArticleGroups.reserve(64);
     _layoutFilePath = channelLayoutFilePath();
-    _dataCache = ArticleDataCache::create(_options.weiboSource);
+    // Microblog channels read their timelines through the microblog client unless a source is given.
+    auto weiboSource = _options.weiboSource;
+    if (!weiboSource && (_type == 2 || _type == 4)) weiboSource = ReaderWeiboDataProvider::create();
+    _dataCache = ArticleDataCache::create(weiboSource);
     _dataCache->setDelegate(weak_from_this());
     if (_type == 2 || _type == 4) _dataCache->runWithUid(_userId);
 }

@@ -1,5 +1,8 @@
 #include "tests/fakes/FakeMicroblogService.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/base/PercentEscape.h"
 
 namespace fakes {
@@ -47,7 +50,8 @@ std::vector<std::pair<std::string, std::string>> parseForm(const std::string& te
     return fields;
 }
 
-std::optional<std::vector<MultipartPart>> parseMultipart(const std::string& contentType, const std::string& body) {
+std::optional<std::vector<MultipartPart>> parseMultipart(const std::string& contentType,
+                                                         const std::string& body) {
     std::size_t b = contentType.find("boundary=");
     if (b == std::string::npos) return std::nullopt;
     const std::string delimiter = "--" + contentType.substr(b + 9);
@@ -56,7 +60,8 @@ std::optional<std::vector<MultipartPart>> parseMultipart(const std::string& cont
     std::size_t pos = delimiter.size();
     while (true) {
         if (body.compare(pos, 2, "--") == 0) {
-            return body.compare(pos + 2, std::string::npos, "\r\n") == 0 ? std::optional(parts) : std::nullopt;
+            return body.compare(pos + 2, std::string::npos, "\r\n") == 0 ? std::optional(parts)
+                                                                         : std::nullopt;
         }
         if (body.compare(pos, 2, "\r\n") != 0) return std::nullopt;
         pos += 2;
@@ -92,6 +97,68 @@ FakeMicroblogService::FakeMicroblogService() {
         std::lock_guard lock(_mutex);
         return HTTPResponse::text(_tokenStatus, _tokenBody);
     });
+    _server.route("/oauth2/access_token", [this](const HTTPRequest&) {
+        std::lock_guard lock(_mutex);
+        return HTTPResponse::text(_accessTokenStatus, _accessTokenBody, "application/json;charset=UTF-8");
+    });
+}
+
+std::vector<HTTPRequest> FakeMicroblogService::requestsFor(const std::string& path) const {
+    std::vector<HTTPRequest> found;
+    for (auto& request : _server.requests()) {
+        if (request.path == "/2/" + path) found.push_back(request);
+    }
+    return found;
+}
+
+void FakeMicroblogService::setTimeline(const std::string& path, std::vector<long long> ids) {
+    std::lock_guard lock(_mutex);
+    std::sort(ids.begin(), ids.end(), std::greater<>());
+    _timelines["/2/" + path] = std::move(ids);
+}
+
+std::string FakeMicroblogService::postJSON(long long id) {
+    const std::string n = std::to_string(id);
+    return R"({"id":)" + n + R"(,"text":"post )" + n + R"(","created_at":"Tue May 31 17:46:55 +0800 2011",)" +
+           R"("user":{"name":"poster )" + n + R"(","profile_image_url":"http://127.0.0.1:1/a/)" + n +
+           R"(.png"}})";
+}
+
+void FakeMicroblogService::setAccessTokenReply(std::string body, int status) {
+    std::lock_guard lock(_mutex);
+    _accessTokenBody = std::move(body);
+    _accessTokenStatus = status;
+}
+
+HTTPResponse FakeMicroblogService::timelineAnswer(const HTTPRequest& request,
+                                                  const std::vector<long long>& ids) const {
+    auto number = [&request](const char* name, long long fallback) {
+        auto text = request.queryValue(name);
+        if (!text || text->empty()) return fallback;
+        try {
+            return std::stoll(*text);
+        } catch (...) {
+            return fallback;
+        }
+    };
+    const long long since = number("since_id", 0);
+    const long long max = number("max_id", 0);
+    const long long count = std::clamp(number("count", 20), 1LL, 200LL);
+    const long long page = std::max(number("page", 1), 1LL);
+    std::vector<long long> chosen;
+    for (long long id : ids) {
+        if (since > 0 && id <= since) continue;
+        if (max > 0 && id > max) continue;
+        chosen.push_back(id);
+    }
+    std::string body = R"({"statuses":[)";
+    const std::size_t first = static_cast<std::size_t>((page - 1) * count);
+    for (std::size_t i = first; i < chosen.size() && i < first + static_cast<std::size_t>(count); ++i) {
+        if (i > first) body += ",";
+        body += postJSON(chosen[i]);
+    }
+    body += "]}";
+    return HTTPResponse::text(200, body, "application/json");
 }
 
 void FakeMicroblogService::setReply(const std::string& path, HTTPResponse response) {
@@ -113,6 +180,8 @@ HTTPResponse FakeMicroblogService::answer(const HTTPRequest& request) {
     std::lock_guard lock(_mutex);
     auto found = _replies.find(request.path);
     if (found != _replies.end()) return found->second;
+    auto timeline = _timelines.find(request.path);
+    if (timeline != _timelines.end()) return timelineAnswer(request, timeline->second);
     return HTTPResponse::text(404, R"({"error":"not found","error_code":404})", "application/json");
 }
 

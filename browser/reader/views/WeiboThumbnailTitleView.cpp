@@ -1,10 +1,9 @@
 #include "browser/reader/views/WeiboThumbnailTitleView.h"
 
+#include "browser/microblog/StringAdditions.h"
 #include "browser/microblog/WeiboModels.h"
 #include "browser/reader/Article.h"
 #include "browser/reader/views/UrlImageView.h"
-#include "platform/base/DateFormatter.h"
-#include "platform/foundation/WallClock.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
@@ -39,13 +38,7 @@ void WeiboThumbnailTitleView::initWithFrame(const platform::Rect& frame) {
 
 std::optional<std::string> WeiboThumbnailTitleView::displayTime(
     const std::optional<std::string>& serviceDate) {
-    if (!serviceDate || serviceDate->empty()) return std::nullopt;
-    // English day and month names whatever the device's language; the numeric offset fixes the instant.
-    platform::DateFormatter parser("EEE MMM d HH:mm:ss Z yyyy");
-    parser.setLocale("en_US");
-    auto date = parser.dateFromString(*serviceDate);
-    if (!date) return std::nullopt;
-    return platform::WallClock::formatter("MM/dd HH:mm").stringFromDate(*date);
+    return microblog::intervalSinceNow(serviceDate);
 }
 
 void WeiboThumbnailTitleView::setArticle(const std::shared_ptr<Article>& article) {

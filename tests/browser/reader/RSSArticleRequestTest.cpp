@@ -205,9 +205,12 @@ TEST(ArticleRecord, MicroblogListEntries) {
     const auto post = browser::ModelRSSArticle::initWithWeiboDictionary(
         *platform::Json::parse(
             R"({"contentid":3512345678901234,"description":"hello","author":"ann","pubdate":1700000000,)"
-            R"("imagesOru":"http://s/t.jpg;http://s/m.jpg;http://s/l.jpg"})"),
+            R"("imagesOru":"http://s/t.jpg;http://s/m.jpg;http://s/l.jpg","readstatus":"1"})"),
         "u9");
     EXPECT_TRUE(post->bIsWeibo);
+    ASSERT_TRUE(post->pubDate);
+    EXPECT_EQ(post->pubDate->timeIntervalSince1970(), 1700000000);  // seconds since 1970 in UTC
+    EXPECT_TRUE(post->read);
     EXPECT_EQ(post->channel, "u9");
     EXPECT_EQ(post->body, "ann: hello");
     EXPECT_EQ(post->title, post->body);

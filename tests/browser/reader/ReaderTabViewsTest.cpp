@@ -28,6 +28,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
 #include "tests/browser/reader/ReaderTestSupport.h"
 
 using namespace browser;
@@ -374,6 +375,8 @@ TEST_F(ReaderTabViewsTest, SubscriptionListHeightsAndTiles) {
     tile(1000)->touchesBegan({}, nullptr);
     EXPECT_EQ(posted, (std::vector<std::string>{"rss_switch_channel k7", "dismiss_mySubscription"}));
     posted.clear();
+    // The log-in sheet is presented from the window's root screen.
+    window->setRootViewController(platform::ViewController::create());
     auto mine = RSSItemImageView::create({0, 0, 95, 100});
     auto pseudo = std::make_shared<ChannelData>();
     pseudo->key = "0";
