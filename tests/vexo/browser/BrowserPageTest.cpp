@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
+#include "kit/ProgressOverlay.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/AlertView.h"
@@ -13,6 +15,7 @@
 #include "tests/vexo/browser/BrowserTestSupport.h"
 #include "vexo/browser/BrowseHistoryModel.h"
 #include "vexo/foundation/VXPreferencesSetup.h"
+#include "vexo/member/VXIPLoginViewController.h"
 #include "vexo/member/VXIPUser.h"
 #include "vexo/member/VXToastCenter.h"
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
@@ -380,4 +383,34 @@ TEST_F(BrowserPageTest, TheLoginStateSwapsTheAccountImageAndHandsTheSessionToThe
     EXPECT_EQ(button->imageForState(platform::ControlStateNormal), VXImage::webButtonLogin(false, false));
     postLoginState("ForceLogout");  // logged only
     EXPECT_EQ(button->imageForState(platform::ControlStateNormal), VXImage::webButtonLogin(false, false));
+}
+
+TEST_F(BrowserPageTest, ALoadWaitsForTheEngineOnTheMainLoopAndAnOpenedAddressLoads) {
+    FakeHTTPServer server;
+    server.route("/", HTTPResponse::text(200, "<html><title>t</title></html>", "text/html"));
+    auto browser = showBrowser();
+    ASSERT_FALSE(VexoNet::sharedVexoNet()->isEngineUp());
+
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        VXNoti_OpenUrl, std::make_shared<std::string>(server.url("/opened")));
+    EXPECT_EQ(browser->addressText(), server.url("/opened"));
+    EXPECT_TRUE(browser->progressHUD()->isShowing()) << "the load waits for the engine";
+    EXPECT_EQ(browser->m_nBrowserStatus, WEB_BROWSER_STATUS_USER_REQUEST);
+    runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(server.requests().empty());
+
+    // The engine's notification comes from its own thread; the load follows on the main loop.
+    std::thread engine([] {
+        platform::NotificationCenter::defaultCenter()->postNotificationName(NotificationP2PInitComplete);
+    });
+    engine.join();
+    ASSERT_TRUE(runUntil([&] { return server.requests().size() == 1; }));
+    EXPECT_EQ(server.requests()[0].path, "/opened");
+    EXPECT_FALSE(browser->progressHUD()->isShowing());
+    EXPECT_TRUE(browser->bP2PInitFinished());
+
+    // Once up, loads go at once.
+    browser->loadUrl(server.url("/ignored"));  // the address field's text is what loads
+    ASSERT_TRUE(runUntil([&] { return server.requests().size() == 2; }));
+    EXPECT_EQ(server.requests()[1].path, "/opened");
 }
