@@ -364,6 +364,13 @@ TEST_F(BrowserPageTest, TheTelevisionHandBackPlaysTheRecordFromItsTruncatedTime)
     remote->setMediaName("film.mp4", server.url("/film.mp4"), 0);
     remote->didReceivePlayInfo(platform::Value::dictionary(
         {{"61454", platform::Value("600000;12900;0;" + server.url("/film.mp4"))}}));
+    // Covered and shown again twice: the observations are registered anew, each once.
+    for (int i = 0; i < 2; ++i) {
+        navigation->pushViewController(VXViewController::create(), false);
+        advance(1);
+        navigation->popViewControllerAnimated(false);
+        advance(1);
+    }
     platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_playnscreenstatus);
     ASSERT_EQ(factoryCalls.size(), 1u) << "one observation: one play";
     EXPECT_EQ(record->playbackProgress(), 12);
