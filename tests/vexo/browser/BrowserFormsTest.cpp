@@ -2,6 +2,7 @@
 // menu; the phone's bottom tool bar, its more panel with the 5 s time-out, its modal lists and its sheets.
 #include <gtest/gtest.h>
 
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Toolbar.h"
@@ -13,6 +14,7 @@
 #include "vexo/member/VXIPUser.h"
 #include "vexo/multiscreen/NScreenControlView.h"
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
+#include "vexo/uikit/VXImage.h"
 
 using namespace vexo;
 
@@ -269,4 +271,20 @@ TEST_F(BrowserFormsTest, PhoneStarFollowsTheBookmarkCountAndTheAccountButtonFoll
     EXPECT_FALSE(browser->shownSheet() && browser->shownSheet()->isVisible());
     ASSERT_FALSE(platform::AlertView::visibleAlerts().empty());
     EXPECT_EQ(platform::AlertView::visibleAlerts().back()->message(), VXText::localString("AddFailed"));
+}
+
+TEST_F(BrowserFormsTest, PhoneRotationMovesTheOpenPanelToTheBottomCentreWithTheNewImage) {
+    auto browser = showPhone();
+    browser->showMoreButtons();
+    ASSERT_TRUE(browser->moreButtonView()->superview());
+    const auto landscape = VXImage::iphoneMoreBackgroundWithOrientation(
+        static_cast<int>(platform::InterfaceOrientation::LandscapeLeft));
+    browser->willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft, 0.3);
+    advance(1);
+    EXPECT_EQ(browser->moreButtonView()->image(), landscape);
+    const platform::Rect bounds = browser->view()->bounds();
+    const platform::Rect panel = browser->moreButtonView()->frame();
+    EXPECT_DOUBLE_EQ(panel.midX(), bounds.size.width / 2);
+    EXPECT_DOUBLE_EQ(panel.maxY(), bounds.size.height);
+    EXPECT_EQ(panel.size, landscape ? landscape->size() : platform::Size{});
 }
