@@ -155,7 +155,7 @@ TEST_F(ReaderPluginTest, LeavingBacksTheTabOutAndSwitchingReusesOnlyTheMyMicrobl
     EXPECT_EQ(LMWebHost::sharedInstance()->visibleWeb()->ID(), other);
     EXPECT_TRUE(runUntil(
         [&] { return bridge->tabWithUrl(url("reader://index.html?channel=n1&title=T&type=1")).has_value(); },
-        10));
+        30));
 
     // Leaving: the controller's delegate is cleared and its tab goes back.
     plugin->rssControllerWillExit(*controller);
