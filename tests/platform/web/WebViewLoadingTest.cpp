@@ -535,6 +535,20 @@ TEST_F(WebViewLoadingTest, LocalFilesLoadWithAndWithoutTheirScheme) {
     }
 }
 
+TEST_F(WebViewLoadingTest, AFirstLoadStoppedAtOnceNeverReplacesThePageAskedForNext) {
+    // The view's first load is stopped before the engine (its web process still starting) has begun it:
+    // the page asked for next is the one shown, then and later, and the stopped address loads when asked.
+    web->loadRequest(URLRequest(u("/a")));
+    web->stopLoading();
+    web->loadRequest(URLRequest(u("/b")));
+    ASSERT_TRUE(runUntil([&] { return !web->isLoading() && web->mainFrameURL() == u("/b"); }, 30));
+    runUntil([] { return false; }, 2);
+    EXPECT_EQ(web->mainFrameURL(), u("/b"));
+    EXPECT_EQ(js("document.title"), "B");
+    web->loadRequest(URLRequest(u("/a")));
+    EXPECT_TRUE(runUntil([&] { return !web->isLoading() && js("document.title") == "A"; }, 30));
+}
+
 TEST_F(WebViewLoadingTest, StopAndStringLoads) {
     web->loadHTMLString("<title>Local</title><p>x</p>", "http://local.test/base/");
     EXPECT_EQ(waitLoad(), (Events{"should http://local.test/base/ 5", "start", "finish"}));
