@@ -12,10 +12,13 @@ class Image;
 
 namespace browser {
 
+class NavData;
+
+// Told on the main thread after a store has saved a change of its category.
 class OperationDoneDelegate {
 public:
     virtual ~OperationDoneDelegate() = default;
-    virtual void operationDone(int operation, const std::string& category) = 0;
+    virtual void operationDone(NavData& store, int category) = 0;
 };
 
 class NavData {
