@@ -236,6 +236,9 @@ void TweetEditorController::viewDidLoad() {
     _imagePreview->setContentMode(platform::ContentMode::ScaleAspectFit);
     _imagePreview->setBackgroundColor(platform::Color::clearColor());
     _cameraButton->addSubview(_imagePreview);
+    _cameraButton->addTarget(
+        this, [this](platform::Control&, platform::Event*) { pickPhoto(); },
+        platform::ControlEventTouchUpInside);
     root->addSubview(_cameraButton);
 
     const double noteWidth = _cameraButton->frame().origin.x - 20 + (_editorType == 0 ? 0 : 10);
@@ -358,6 +361,67 @@ void TweetEditorController::deleteSelectedImage() {
     _imagePreview->setImage(nullptr);
     _imageToUpload.reset();
     if (cleanTextMessage(_note->text()).empty()) _sendButton->setEnabled(false);
+}
+
+void TweetEditorController::pickPhoto() {
+    std::vector<std::string> titles;
+    if (platform::ImagePickerController::isSourceTypeAvailable(
+            platform::ImagePickerControllerSourceType::Camera))
+        titles.push_back(localized("ImagePickerTypeCamera"));
+    titles.push_back(localized("ImagePickerPhotoLibrary"));
+    if (_imagePreview->image()) titles.push_back(localized("deleteSelectedImage"));
+    auto self = std::static_pointer_cast<TweetEditorController>(shared_from_this());
+    _sheet = platform::ActionSheet::create("选择图片", self, "", "", titles);
+    platform::Rect rect = _cameraButton->bounds();
+    if (landscapeStatusBar()) rect = {rect.size.width / 2, rect.size.height / 2 - 55, 1, 1};
+    _sheet->showFromRect(rect, _cameraButton, true);
+    _lockRotation = true;
+}
+
+void TweetEditorController::actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) {
+    if (index < 0) return;
+    const std::string title = sheet.buttonTitleAtIndex(index);
+    if (title == localized("ImagePickerTypeCamera") || title == localized("ImagePickerPhotoLibrary")) {
+        auto picker = platform::ImagePickerController::create();
+        picker->setSourceType(title == localized("ImagePickerTypeCamera")
+                                  ? platform::ImagePickerControllerSourceType::Camera
+                                  : platform::ImagePickerControllerSourceType::PhotoLibrary);
+        auto self = std::static_pointer_cast<TweetEditorController>(shared_from_this());
+        picker->setDelegate(self);
+        if (_popover) _popover->dismissPopoverAnimated(false);
+        _popover = platform::PopoverController::create(picker);
+        _popover->setDelegate(self);
+        _popover->presentPopoverFromRect(_cameraButton->frame(), view(), platform::PopoverArrowDirectionRight,
+                                         true);
+        _lockRotation = true;
+    } else if (title == localized("deleteSelectedImage")) {
+        deleteSelectedImage();
+        // No picker follows, whatever the button's place in the sheet: rotation is free again.
+        _lockRotation = false;
+    }
+}
+
+void TweetEditorController::actionSheetDidDismissWithButtonIndex(platform::ActionSheet&, long index) {
+    if (index != 0 && index != 1)
+        _lockRotation = false;
+    else if (!_popover || !_popover->isPopoverVisible())
+        _lockRotation = false;
+}
+
+void TweetEditorController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    platform::ImagePickerController&, const platform::ImagePickerMediaInfo& info) {
+    imagePickerDidFinishPickingImage(info.originalImage);
+    if (_popover) _popover->dismissPopoverAnimated(true);
+    _lockRotation = false;
+}
+
+void TweetEditorController::imagePickerControllerDidCancel(platform::ImagePickerController&) {
+    if (_popover) _popover->dismissPopoverAnimated(true);
+    _lockRotation = false;
+}
+
+void TweetEditorController::popoverControllerDidDismissPopover(platform::PopoverController&) {
+    _lockRotation = false;
 }
 
 TweetPayload TweetEditorController::payload() const {

@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "browser/microblog/TwitterAuthController.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 
@@ -85,7 +88,10 @@ public:
 
 class TweetEditorController : public platform::ViewController,
                               public platform::TextViewDelegate,
-                              public browser::TwitterAuthControllerDelegate {
+                              public browser::TwitterAuthControllerDelegate,
+                              public platform::ActionSheetDelegate,
+                              public platform::ImagePickerControllerDelegate,
+                              public platform::PopoverControllerDelegate {
 public:
     static constexpr double kWidth = 648;
     static constexpr double kHeight = 350;
@@ -126,6 +132,17 @@ public:
     // The picture came from the picker: kept full size, previewed shrunk.
     void imagePickerDidFinishPickingImage(const std::shared_ptr<platform::Image>& image);
     void deleteSelectedImage();
+    // The picture sheet: camera (when there is one), library, and delete (when a picture is attached).
+    void pickPhoto();
+    void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
+    void actionSheetDidDismissWithButtonIndex(platform::ActionSheet& sheet, long index) override;
+    void imagePickerControllerDidFinishPickingMediaWithInfo(
+        platform::ImagePickerController& picker, const platform::ImagePickerMediaInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
+    void popoverControllerDidDismissPopover(platform::PopoverController& popover) override;
+    bool lockRotation() const { return _lockRotation; }
+    const std::shared_ptr<platform::ActionSheet>& pictureSheet() const { return _sheet; }
+    const std::shared_ptr<platform::PopoverController>& popover() const { return _popover; }
     void cancel();
     void doPost();
     TweetPayload payload() const;
@@ -170,6 +187,9 @@ private:
     std::shared_ptr<TweetEditorController> _selfDuringDetour;
     std::shared_ptr<browser::TwitterAuthController> _auth;
     std::optional<TweetPayload> _pendingPayload;
+    std::shared_ptr<platform::ActionSheet> _sheet;
+    std::shared_ptr<platform::PopoverController> _popover;
+    bool _lockRotation = false;
 };
 
 }  // namespace microblog

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "browser/microblog/DataProvider.h"
 #include "browser/microblog/WeiboModels.h"
 #include "browser/microblog/views/TweetEditorController.h"
@@ -176,6 +178,54 @@ TEST_F(TweetEditorControllerTest, SendingSignedInOrAfterTheSignInDetour) {
         advance(1);
         EXPECT_FALSE(weak.lock());
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TweetEditorControllerTest, ThePictureSheetTakesAPictureFromThePickerFolderAndDeletesIt) {
+    const std::string folder = platform::ImagePickerController::folderForSourceType(
+        platform::ImagePickerControllerSourceType::PhotoLibrary);
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/IMG_0001.PNG";
+    ASSERT_TRUE(platform::FileManager::writeToFile(platform::Image::blank(400, 300)->pngData(), file, true));
+
+    auto e = editor(0);
+    e->show();
+    advance(1);
+    // A press on a sheet button: the click, then the dismissal.
+    auto press = [&](long index) {
+        auto sheet = e->pictureSheet();
+        e->actionSheetClickedButtonAtIndex(*sheet, index);
+        sheet->dismissWithClickedButtonIndex(index, false);
+    };
+    e->pickPhoto();
+    ASSERT_TRUE(e->pictureSheet());
+    EXPECT_TRUE(e->lockRotation());
+    const long library = e->pictureSheet()->buttonTitleAtIndex(0) == "从相册选择" ? 0 : 1;
+    ASSERT_EQ(e->pictureSheet()->buttonTitleAtIndex(library), "从相册选择");
+    press(library);
+    advance(0.5);
+    ASSERT_TRUE(e->popover());
+    auto picker =
+        std::dynamic_pointer_cast<platform::ImagePickerController>(e->popover()->contentViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->pickImageAtPath(file));
+    advance(0.5);
+    ASSERT_TRUE(e->imageToUpload());
+    EXPECT_EQ(e->imageToUpload()->size(), (platform::Size{400, 300}));
+    EXPECT_TRUE(e->sendButton()->isEnabled());
+    EXPECT_FALSE(e->lockRotation());
+
+    e->pickPhoto();
+    const long last = library + 1;
+    ASSERT_EQ(e->pictureSheet()->buttonTitleAtIndex(last), "删除图片");
+    press(last);
+    advance(0.5);
+    EXPECT_FALSE(e->imageToUpload());
+    EXPECT_FALSE(e->sendButton()->isEnabled());
+    EXPECT_FALSE(e->lockRotation());
 }
 
 }  // namespace
