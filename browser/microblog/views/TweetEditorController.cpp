@@ -9,6 +9,7 @@
 #include "platform/base/Utf16.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Timer.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Color.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Window.h"
@@ -518,6 +520,31 @@ void TweetEditorController::showFromViewController(
     } else {
         sheet->setFrame({x, y, kWidth, kHeight});
     }
+}
+
+void TweetEditorController::startSendingAnimation() {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    auto bar = navigation->navigationBar();
+    auto spinner = std::dynamic_pointer_cast<platform::ActivityIndicatorView>(bar->viewWithTag(10001));
+    if (!spinner) {
+        spinner = platform::ActivityIndicatorView::create();
+        spinner->setActivityIndicatorViewStyle(platform::ActivityIndicatorViewStyle::White);
+        spinner->setTag(10001);
+        spinner->setHidesWhenStopped(true);
+        bar->addSubview(spinner);
+    }
+    const platform::Size b = bar->bounds().size;
+    spinner->setFrame({b.width - 40, (b.height - 20) / 2, 20, 20});
+    spinner->startAnimating();
+}
+
+void TweetEditorController::stopSendingAnimation() {
+    auto navigation = navigationController();
+    if (!navigation) return;
+    if (auto spinner = std::dynamic_pointer_cast<platform::ActivityIndicatorView>(
+            navigation->navigationBar()->viewWithTag(10001)))
+        spinner->stopAnimating();
 }
 
 std::shared_ptr<TweetEditorController> TweetEditorController::findModalController() {

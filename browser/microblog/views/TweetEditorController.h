@@ -118,6 +118,9 @@ public:
     // The editor now shown over the application window's root controller; null otherwise.
     static std::shared_ptr<TweetEditorController> findModalController();
     void dismissModalViewControllerAnimated(bool animated);
+    // A white spinner (tag 10001) at the right of the navigation bar while the post is sent.
+    void startSendingAnimation();
+    void stopSendingAnimation();
 
     static int countWeiBoChars(const std::string& text);
     static std::string cleanTextMessage(const std::string& text);

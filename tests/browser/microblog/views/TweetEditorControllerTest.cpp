@@ -9,6 +9,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "tests/browser/microblog/MicroblogScreenFixture.h"
 
 using namespace microblog;
@@ -154,6 +156,13 @@ TEST_F(TweetEditorControllerTest, SendingSignedInOrAfterTheSignInDetour) {
             detour->show();
             advance(1);
             EXPECT_EQ(TweetEditorController::findModalController(), detour);
+            detour->startSendingAnimation();
+            auto bar = detour->navigationController()->navigationBar();
+            auto spinner = bar->viewWithTag(10001);
+            ASSERT_TRUE(spinner);
+            EXPECT_EQ(spinner->frame().origin.x, bar->bounds().size.width - 40);
+            detour->stopSendingAnimation();
+            EXPECT_TRUE(spinner->isHidden());
             detour->doPost();
             weak = detour;
         }
