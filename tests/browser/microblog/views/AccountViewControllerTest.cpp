@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "browser/microblog/DataProvider.h"
+#include "browser/microblog/WeiboModels.h"
+#include "browser/microblog/views/AccountViewController.h"
+#include "browser/reader/views/UrlImageView.h"
+#include "platform/foundation/WallClock.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Label.h"
+#include "tests/browser/microblog/MicroblogScreenFixture.h"
+
+using namespace microblog;
+
+namespace {
+
+struct LogoutRecorder : AccountViewControllerDelegate {
+    int logouts = 0;
+    void AccountViewControllerDidLogout(AccountViewController&) override { ++logouts; }
+};
+
+class AccountViewControllerTest : public MicroblogScreenTest {
+protected:
+    void SetUp() override {
+        MicroblogScreenTest::SetUp();
+        auto d = platform::UserDefaults::standardUserDefaults();
+        d->setString("token", SinaWeiBoAccessToken);
+        d->setObject(platform::WallClock::now().dateByAddingTimeInterval(3600), SinaExpireDate);
+        d->setString("42", SinaWeiboUserId);
+        d->setString("Stored Name", SinaWeiboUserName);
+        d->setString("http://127.0.0.1:1/stored.png", SinaWeiboUserIconLink);
+        d->setString("http://weibo.test/42", SinaWeiboUserWeiboLink);
+        d->setBool(true, isFollowedOruSinaWeiboKey);
+    }
+    std::weak_ptr<AccountViewController> open() {
+        auto c = AccountViewController::create();
+        c->setDelegate(recorder);
+        c->showPopControllerWithNavigationBarFromRect({900, 20, 40, 40}, root->view());
+        advance(0.5);
+        return c;
+    }
+    std::shared_ptr<LogoutRecorder> recorder = std::make_shared<LogoutRecorder>();
+};
+
+TEST_F(AccountViewControllerTest, StoredFactsThenTheServiceReply) {
+    fake.setJSON("account/get_uid.json", R"({"uid":42})");
+    fake.setJSON("users/show.json", R"({"id":42,"screen_name":"Fresh","name":"Fresh Name"})");
+    auto weak = open();
+    auto c = weak.lock();
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->homePage()->text(), "http://weibo.test/42");
+    ASSERT_TRUE(runUntil([&] { return c->screenName()->text() == "Fresh Name"; }));
+    EXPECT_EQ(c->photoImage()->strUrl(), "http://127.0.0.1:1/stored.png");  // no picture in the reply
+    EXPECT_EQ(c->popController()->popoverContentSize(), (platform::Size{320, 130}));
+    c.reset();
+    EXPECT_TRUE(weak.lock());  // the popover holds it
+}
+
+TEST_F(AccountViewControllerTest, CancelAndLogoutExcludeEachOther) {
+    fake.setJSON("users/show.json", R"({"id":42})");
+    {
+        auto weak = open();
+        auto c = weak.lock();
+        c->barButtonCancel();
+        c->barButtonLogout();  // ignored
+        EXPECT_EQ(recorder->logouts, 0);
+        EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey(isFollowedOruSinaWeiboKey));
+        EXPECT_FALSE(c->popController());
+    }
+    {
+        auto weak = open();
+        auto c = weak.lock();
+        c->barButtonLogout();
+        c->barButtonCancel();  // ignored
+        EXPECT_EQ(recorder->logouts, 1);
+        EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->boolForKey(isFollowedOruSinaWeiboKey));
+        EXPECT_FALSE(c->cancelItem()->isEnabled());
+        EXPECT_FALSE(c->popController());
+    }
+}
+
+TEST_F(AccountViewControllerTest, ATurnClosesWithoutLoggingOut) {
+    fake.setJSON("users/show.json", R"({"id":42})");
+    auto weak = open();
+    auto c = weak.lock();
+    ASSERT_TRUE(c->popController());
+    EXPECT_TRUE(c->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::Portrait));
+    EXPECT_FALSE(c->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeLeft));
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        platform::ApplicationWillChangeStatusBarOrientationNotification);
+    EXPECT_FALSE(c->popController());
+    EXPECT_EQ(recorder->logouts, 0);
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey(isFollowedOruSinaWeiboKey));
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "browser/microblog/DataProvider.h"
+#include "browser/microblog/WeiboModels.h"
+#include "browser/microblog/views/TweetEditorController.h"
+#include "platform/foundation/WallClock.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
+#include "tests/browser/microblog/MicroblogScreenFixture.h"
+
+using namespace microblog;
+
+namespace {
+
+struct Poster : TweetEditorControllerDelegate {
+    std::vector<TweetPayload> posts;
+    int cancels = 0;
+    void tweetEditorDidCanceled(TweetEditorController&) override { ++cancels; }
+    void tweetEditorDoPost(TweetEditorController&, const TweetPayload& payload) override {
+        posts.push_back(payload);
+    }
+};
+
+class TweetEditorControllerTest : public MicroblogScreenTest {
+protected:
+    void signIn() {
+        auto defaults = platform::UserDefaults::standardUserDefaults();
+        defaults->setString("token", SinaWeiBoAccessToken);
+        defaults->setObject(platform::WallClock::now().dateByAddingTimeInterval(3600), SinaExpireDate);
+        defaults->setString("42", SinaWeiboUserId);
+    }
+    std::shared_ptr<TweetEditorController> editor(int type, const std::string& text = "") {
+        auto e = TweetEditorController::create();
+        e->setEditorType(type);
+        if (type != 0) {
+            auto source = std::make_shared<WeiboMessage>();
+            source->setText(std::string("source"));
+            source->profile = std::make_shared<WeiboUserProfile>();
+            source->profile->name = "Ann";
+            e->setOriginalTweet(source);
+        }
+        e->delegate = poster;
+        e->setText(text);
+        e->view();
+        return e;
+    }
+    void type(TweetEditorController& e, const std::string& text) {
+        e.note()->setText(text);
+        e.textViewDidChange(*e.note());
+    }
+    std::shared_ptr<Poster> poster = std::make_shared<Poster>();
+};
+
+TEST_F(TweetEditorControllerTest, CountingAndTheLimit) {
+    struct Case {
+        std::string text;
+        int count;
+        bool sendable;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"abc", 2, true, "138"},
+        {"ab", 1, true, "139"},
+        {"中", 1, true, "139"},
+        {"\xF0\x9F\x98\x80", 2, true, "138"},  // one emoji: two UTF-16 units
+        {std::string(280, 'a'), 140, true, "0"},
+        {std::string(281, 'a'), 141, false, "1"},
+        {"  \n \r\n ", 0, false, "140"},
+    };
+    auto e = editor(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 10));
+        if (c.count > 0) {
+            EXPECT_EQ(TweetEditorController::countWeiBoChars(c.text), c.count);
+        }
+        type(*e, c.text);
+        EXPECT_EQ(e->sendButton()->isEnabled(), c.sendable);
+        EXPECT_EQ(e->textLimit()->text(), c.shown);
+        EXPECT_EQ(e->textLimit()->textColor(),
+                  c.count > 140 ? platform::Color::redColor() : platform::Color::blackColor());
+        EXPECT_EQ(e->textLimitLabelStart()->text(), c.count > 140 ? "已经超过" : "还可以输入");
+    }
+    EXPECT_EQ(TweetEditorController::countWeiBoChars(""), 0);
+}
+
+TEST_F(TweetEditorControllerTest, PicturesPreviewShrunkAndPayloadsByKind) {
+    auto e = editor(0);
+    EXPECT_FALSE(e->sendButton()->isEnabled());
+    auto big = platform::Image::blank(400, 300);
+    e->imagePickerDidFinishPickingImage(big);
+    EXPECT_TRUE(e->sendButton()->isEnabled());
+    EXPECT_EQ(e->imagePreview()->image()->size(), (platform::Size{300, 225}));
+    auto payload = e->payload();
+    EXPECT_EQ(payload.keys(), std::vector<std::string>{TweetEditorControllerTweetContentImageKey});
+    EXPECT_EQ(payload.image, big);  // the full picture
+    auto square = platform::Image::blank(300, 300);
+    EXPECT_EQ(TweetEditorController::compressedImageForImage(square), square);
+    EXPECT_EQ(TweetEditorController::compressedImageForImage(platform::Image::blank(300, 600))->size(),
+              (platform::Size{150, 300}));
+    e->deleteSelectedImage();
+    EXPECT_FALSE(e->sendButton()->isEnabled());
+    type(*e, " hello ");
+    EXPECT_EQ(e->payload().text, " hello ");
+    EXPECT_EQ(e->payload().keys(), std::vector<std::string>{TweetEditorControllerTweetContentTextKey});
+
+    auto repost = editor(1);
+    EXPECT_TRUE(repost->sendButton()->isEnabled());  // an empty repost may be sent
+    EXPECT_TRUE(repost->payload().addComment);
+    EXPECT_FALSE(repost->payload().addTweet);
+    repost->checkButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(repost->payload().addComment, true);
+    EXPECT_EQ(repost->checkButton()->checkTitleLabel()->text(), "同时评论给 Ann");
+
+    auto comment = editor(2);
+    EXPECT_FALSE(comment->sendButton()->isEnabled());
+    EXPECT_EQ(comment->payload().addTweet, false);
+    EXPECT_FALSE(comment->payload().addComment);
+    EXPECT_EQ(comment->originalTweetMessage()->text(), "source");
+}
+
+TEST_F(TweetEditorControllerTest, TheFollowBoxAndTheCheckBoxPlace) {
+    auto offered = editor(1);
+    ASSERT_TRUE(offered->followButton());
+    const double h = offered->checkButton()->frame().size.height;
+    EXPECT_EQ(offered->checkButton()->frame().origin.y, 296 - h - 25);
+    EXPECT_EQ(offered->followButton()->frame().origin.y, 296 - offered->followButton()->frame().size.height);
+
+    platform::UserDefaults::standardUserDefaults()->setBool(true, isFollowedOruSinaWeiboKey);
+    auto following = editor(1);
+    EXPECT_FALSE(following->followButton());
+    EXPECT_EQ(following->checkButton()->frame().origin.y,
+              296 - following->checkButton()->frame().size.height);
+}
+
+TEST_F(TweetEditorControllerTest, SendingSignedInOrAfterTheSignInDetour) {
+    signIn();
+    auto e = editor(0, "hello");
+    e->doPost();
+    ASSERT_EQ(poster->posts.size(), 1u);
+    EXPECT_EQ(poster->posts[0].text, "hello");
+    EXPECT_FALSE(e->sendButton()->isEnabled());
+    EXPECT_FALSE(e->cancelButton()->isEnabled());
+
+    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(SinaWeiBoAccessToken);
+    for (bool succeed : {true, false}) {
+        SCOPED_TRACE(succeed);
+        poster->posts.clear();
+        std::weak_ptr<TweetEditorController> weak;
+        {
+            auto detour = editor(0, "after sign-in");
+            detour->show();
+            advance(1);
+            EXPECT_EQ(TweetEditorController::findModalController(), detour);
+            detour->startSendingAnimation();
+            auto bar = detour->navigationController()->navigationBar();
+            auto spinner = bar->viewWithTag(10001);
+            ASSERT_TRUE(spinner);
+            EXPECT_EQ(spinner->frame().origin.x, bar->bounds().size.width - 40);
+            detour->stopSendingAnimation();
+            EXPECT_TRUE(spinner->isHidden());
+            detour->doPost();
+            weak = detour;
+        }
+        advance(0.5);
+        EXPECT_FALSE(TweetEditorController::findModalController());
+        ASSERT_TRUE(weak.lock());  // kept alive by the detour
+        EXPECT_FALSE(weak.lock()->authController());
+        advance(1.6);
+        auto auth = weak.lock()->authController();
+        ASSERT_TRUE(auth);
+        EXPECT_TRUE(std::any_cast<TweetPayload>(&auth->context()));
+        if (succeed)
+            weak.lock()->twitterAuthControllerAuthSucceeded(*auth);
+        else
+            weak.lock()->twitterAuthControllerDidCanceled(*auth);
+        advance(1);
+        EXPECT_EQ(poster->posts.size(), succeed ? 1u : 0u);
+        if (succeed) {
+            EXPECT_EQ(poster->posts[0].text, "after sign-in");
+        }
+        auth.reset();
+        advance(1);
+        EXPECT_FALSE(weak.lock());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TweetEditorControllerTest, ThePictureSheetTakesAPictureFromThePickerFolderAndDeletesIt) {
+    const std::string folder = platform::ImagePickerController::folderForSourceType(
+        platform::ImagePickerControllerSourceType::PhotoLibrary);
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/IMG_0001.PNG";
+    ASSERT_TRUE(platform::FileManager::writeToFile(platform::Image::blank(400, 300)->pngData(), file, true));
+
+    auto e = editor(0);
+    e->show();
+    advance(1);
+    // A press on a sheet button: the click, then the dismissal.
+    auto press = [&](long index) {
+        auto sheet = e->pictureSheet();
+        e->actionSheetClickedButtonAtIndex(*sheet, index);
+        sheet->dismissWithClickedButtonIndex(index, false);
+    };
+    e->pickPhoto();
+    ASSERT_TRUE(e->pictureSheet());
+    EXPECT_TRUE(e->lockRotation());
+    const long library = e->pictureSheet()->buttonTitleAtIndex(0) == "从相册选择" ? 0 : 1;
+    ASSERT_EQ(e->pictureSheet()->buttonTitleAtIndex(library), "从相册选择");
+    press(library);
+    advance(0.5);
+    ASSERT_TRUE(e->popover());
+    auto picker =
+        std::dynamic_pointer_cast<platform::ImagePickerController>(e->popover()->contentViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->pickImageAtPath(file));
+    advance(0.5);
+    ASSERT_TRUE(e->imageToUpload());
+    EXPECT_EQ(e->imageToUpload()->size(), (platform::Size{400, 300}));
+    EXPECT_TRUE(e->sendButton()->isEnabled());
+    EXPECT_FALSE(e->lockRotation());
+
+    e->pickPhoto();
+    const long last = library + 1;
+    ASSERT_EQ(e->pictureSheet()->buttonTitleAtIndex(last), "删除图片");
+    press(last);
+    advance(0.5);
+    EXPECT_FALSE(e->imageToUpload());
+    EXPECT_FALSE(e->sendButton()->isEnabled());
+    EXPECT_FALSE(e->lockRotation());
+}
+
+}  // namespace
