@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "browser/microblog/DataCache.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/utilities/SysUtils.h"
 #include "browser/subscribe/CategoryCollection.h"
@@ -14,6 +15,7 @@
 #include "platform/base/Log.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -66,6 +68,14 @@ void ReaderView::initWithFrame(const platform::Rect& frame) {
     _vScrollContent->setShowsVerticalScrollIndicator(false);
     _vScrollContent->setMultipleTouchEnabled(false);
     addSubview(_vScrollContent);
+
+    _gesLongPress = std::make_shared<platform::LongPressGestureRecognizer>();
+    _gesLongPress->setMinimumPressDuration(0.5);
+    _gesLongPress->setDelegate(std::shared_ptr<platform::GestureRecognizerDelegate>(sharedView(), this));
+    _gesLongPress->addTarget(this, [this](platform::GestureRecognizer& recognizer) {
+        if (recognizer.state() == platform::GestureRecognizerState::Began) handleLongGesture();
+    });
+    addGestureRecognizer(_gesLongPress);
 
     loadSubviews();
     relayoutAllTiles();
@@ -121,7 +131,7 @@ void ReaderView::loadSubviews() {
     _editChannelBtn->setTitleColor(kBarText, platform::ControlStateNormal);
     _editChannelBtn->titleLabel()->setFont(platform::Font::systemFontOfSize(14));
     _editChannelBtn->addTarget(
-        this, [this](platform::Control&, platform::Event*) { doEditDone(); },
+        this, [this](platform::Control&, platform::Event*) { doEditDone(_editChannelBtn.get()); },
         platform::ControlEventTouchUpInside);
     addSubview(_editChannelBtn);
 
@@ -387,18 +397,35 @@ void ReaderView::scrollViewDidEndDecelerating(platform::ScrollView& scrollView) 
         _currentPage = static_cast<unsigned>((scrollView.contentOffset().y + frameHeight) / frameHeight);
 }
 
-void ReaderView::columnViewWillSelected(ColumnView&) { setNeedsLayout(); }
+void ReaderView::columnViewWillSelected(ColumnView& column) {
+    relayoutAllTiles();
+    if (column.tag() >= 2 && static_cast<std::size_t>(column.tag()) + 1 < _columns.size() &&
+        !_selectedColumnView) {
+        _selectedColumnView = _columns[static_cast<std::size_t>(column.tag())];
+        _vScrollContent->bringSubviewToFront(_selectedColumnView.get());
+        // In edit mode the finger drags the tile, not the page: the scroll view's pan must not take the
+        // touch over before the first move arrives.
+        if (_edited) _vScrollContent->setScrollEnabled(false);
+    }
+}
 
 void ReaderView::columnViewDidSelected(ColumnView& column) {
     _vScrollContent->setScrollEnabled(true);
+    _selectedColumnView.reset();
     if (_edited) {
-        doEditDone();
+        doEditDone(_editChannelBtn.get());
         return;
     }
     selectColumnView(column);
 }
 
-void ReaderView::columnViewDeleteIconClicked(ColumnView&) {}
+void ReaderView::columnViewDeleteIconClicked(ColumnView& column) {
+    auto channel = column.channel();
+    if (!channel) return;
+    if (!channel->isOruReaderSinaWeibo() && channel->isOruReaderFamousUserAndMicroMedia())
+        microblog::DataCache::sharedCacheManager()->weibMessageClearCache(0, channel->key);
+    if (channel->isSelected) channel->doUnselect();
+}
 
 void ReaderView::selectColumnView(ColumnView& column) {
     const int type = column.type();
@@ -417,7 +444,7 @@ void ReaderView::OnColumnClicked(ColumnView& column) {
 }
 
 void ReaderView::doAddDone() {
-    if (_edited) doEditDone();
+    if (_edited) doEditDone(_editChannelBtn.get());
     gotoAdd();
 }
 
@@ -528,32 +555,206 @@ bool ReaderView::canEditColumn(const ColumnView& column) const {
     return column.type() >= 1 && column.type() <= 3;
 }
 
-void ReaderView::gotoEdit() {
-    if (_edited) return;
-    _edited = true;
+void ReaderView::doEditDone(platform::Button* sender) {
+    _edited = !_edited;
+    if (_edited && _columns.empty()) {
+        _edited = false;
+        for (auto& tile : _columns) tile->changeEditMode(false);
+        relayoutAllTiles();
+        _vScrollContent->setScrollEnabled(true);
+        return;
+    }
+    if (_edited) {
+        if (sender) {
+            sender->setBackgroundImage(
+                platform::Image::imageNamed("StartViewResources.bundle/Images/endEditChannel.png"),
+                platform::ControlStateNormal);
+            sender->setTitle(localized("KLReader_EditDoneLabel"), platform::ControlStateNormal);
+            sender->setTitleColor(platform::Color::whiteColor(), platform::ControlStateNormal);
+        }
+        for (auto& tile : _columns)
+            if (canEditColumn(*tile)) tile->changeEditMode(true);
+        return;
+    }
+    if (sender) {
+        sender->setBackgroundImage(
+            platform::Image::imageNamed("StartViewResources.bundle/Images/EditChannel_bg.png"),
+            platform::ControlStateNormal);
+        sender->setTitle(localized("KLReader_EditLabel"), platform::ControlStateNormal);
+    }
+    _editChannelBtn->setTitleColor(kBarText, platform::ControlStateNormal);
     for (auto& tile : _columns)
-        if (canEditColumn(*tile)) tile->changeEditMode(true);
-    _editChannelBtn->setTitle(localized("KLReader_EditDoneLabel"), platform::ControlStateNormal);
+        if (canEditColumn(*tile)) tile->changeEditMode(false);
+    relayoutAllTiles();
+    _vScrollContent->setScrollEnabled(true);
+}
+
+void ReaderView::enterEditMode() {
+    doEditDone(nullptr);
+    if (_gesSingleTap) removeGestureRecognizer(_gesSingleTap.get());
+    _gesSingleTap = std::make_shared<platform::TapGestureRecognizer>();
+    _gesSingleTap->addTarget(this, [this](platform::GestureRecognizer& recognizer) {
+        if (recognizer.state() == platform::GestureRecognizerStateRecognized && _edited) exitEditMode();
+    });
+    _gesSingleTap->setDelegate(std::shared_ptr<platform::GestureRecognizerDelegate>(sharedView(), this));
+    addGestureRecognizer(_gesSingleTap);
 }
 
 void ReaderView::exitEditMode() {
-    if (!_edited) return;
-    _edited = false;
-    for (auto& tile : _columns) tile->changeEditMode(false);
-    _editChannelBtn->setTitle(localized("KLReader_EditLabel"), platform::ControlStateNormal);
+    if (_gesSingleTap) {
+        removeGestureRecognizer(_gesSingleTap.get());
+        _gesSingleTap.reset();
+    }
+    if (_edited) doEditDone(nullptr);
 }
 
-void ReaderView::doEditDone() {
-    if (_edited)
-        exitEditMode();
-    else
-        gotoEdit();
+void ReaderView::gotoEdit() {
+    if (!_edited) doEditDone(nullptr);
 }
 
 void ReaderView::updateEditButtonState() {
-    bool any = false;
-    for (const auto& tile : _columns) any = any || canEditColumn(*tile);
-    _editChannelBtn->setEnabled(any);
+    for (const auto& tile : _columns)
+        if (canEditColumn(*tile)) {
+            if (!_editChannelBtn->isEnabled()) _editChannelBtn->setEnabled(true);
+            return;
+        }
+    if (_edited) exitEditMode();
+    _editChannelBtn->setEnabled(false);
+}
+
+void ReaderView::handleLongGesture() {
+    if (_edited) return;
+    for (const auto& tile : _columns)
+        if (tile != _vAddColumn) {
+            enterEditMode();
+            return;
+        }
+}
+
+bool ReaderView::gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer& recognizer,
+                                                     platform::Touch& touch) {
+    if (&recognizer == _gesLongPress.get()) {
+        const auto p = touch.locationInView(_vScrollContent.get());
+        for (const auto& tile : _columns)
+            if (isPointInRect(p, tile->frame())) return true;
+        return false;
+    }
+    if (&recognizer == _gesSingleTap.get()) {
+        // The delete buttons keep working in edit mode: a button inside a tile is not an outside tap.
+        auto view = touch.view();
+        if (!view || !std::dynamic_pointer_cast<platform::Button>(view)) return true;
+        for (const auto& tile : _columns)
+            if (view->isDescendantOfView(tile.get())) return false;
+    }
+    return true;
+}
+
+bool ReaderView::isPointInRect(platform::Point p, const platform::Rect& r) {
+    return p.x > r.origin.x && p.x < r.origin.x + r.size.width && p.y > r.origin.y &&
+           p.y < r.origin.y + r.size.height;
+}
+
+void ReaderView::touchesBegan(const platform::TouchSet& touches, platform::Event* event) {
+    platform::View::touchesBegan(touches, event);
+    _isColumnMoved = false;
+    _selectedColumnView.reset();
+}
+
+void ReaderView::touchesMoved(const platform::TouchSet& touches, platform::Event* event) {
+    platform::View::touchesMoved(touches, event);
+    if (!_edited || !_selectedColumnView) return;
+    _isColumnMoved = true;
+    _vScrollContent->setScrollEnabled(false);
+    const double height = _vScrollContent->frame().size.height;
+    const double page = _currentPage;
+    auto weak = std::weak_ptr<View>(sharedView());
+    auto schedule = [this, weak](bool next) {
+        _movePagesTimer = platform::Timer::scheduledTimer(1.0, false, [this, weak, next](platform::Timer&) {
+            if (weak.lock()) movePagesTimer(next);
+        });
+    };
+    for (const auto& touch : touches) {
+        const auto p = touch->locationInView(_vScrollContent.get());
+        _selectedColumnView->setCenter(p);
+        if (page < pageCount() + 1 && p.y + 45 > height * page && p.y + 45 < height * (page + 1)) {
+            if (!_movePagesTimer) schedule(true);
+        } else if (page >= 2 && p.y - 35 < height * (page - 1)) {
+            if (!_movePagesTimer) schedule(false);
+        } else if (_movePagesTimer) {
+            _movePagesTimer->invalidate();
+            _movePagesTimer.reset();
+        }
+        if (_columns.size() < 4) continue;
+        for (std::size_t j = 2; j + 1 < _columns.size(); ++j) {
+            auto target = _columns[j];
+            if (target == _selectedColumnView || !isPointInRect(p, target->frame())) continue;
+            const auto position = static_cast<std::size_t>(target->tag());
+            _columns.erase(std::find(_columns.begin(), _columns.end(), _selectedColumnView));
+            _columns.insert(_columns.begin() + static_cast<long>(position), _selectedColumnView);
+            _selectedColumnView->setTag(static_cast<long>(position));
+            resetColumnsTag();
+            relayoutAllTiles();
+            // One place per move: the tiles' frames are laid out anew only later, so the tile just pushed
+            // aside still covers the finger and would take the dragged tile back.
+            break;
+        }
+    }
+}
+
+void ReaderView::movePagesTimer(bool next) {
+    _movePagesTimer.reset();
+    if (next)
+        scrollToNextPage(true);
+    else
+        scrollToPreviousPage(true);
+}
+
+void ReaderView::touchesEnded(const platform::TouchSet& touches, platform::Event* event) {
+    platform::View::touchesEnded(touches, event);
+    _deleteViewFrame = platform::Rect();
+    if (!_isColumnMoved) return;
+    _isColumnMoved = false;
+    confirmSelectedColumnPosition();
+    relayoutAllTiles();
+    saveColumnOrder();
+}
+
+void ReaderView::confirmSelectedColumnPosition() {
+    if (!_selectedColumnView || _columns.size() < 2) return;
+    const auto s = _selectedColumnView->frame();
+    const auto l = _columns.back()->frame();
+    if ((s.origin.x > l.origin.x + l.size.width && s.origin.y > l.origin.y) ||
+        s.origin.y > l.origin.y + l.size.height) {
+        _columns.erase(std::find(_columns.begin(), _columns.end(), _selectedColumnView));
+        _columns.insert(_columns.end() - 1, _selectedColumnView);
+        resetColumnsTag();
+    }
+}
+
+void ReaderView::saveColumnOrder() {
+    auto store = StartViewDataCache::sharedCacheManager();
+    auto collection = store->channelList(channelType());
+    if (!collection) return;
+    std::vector<std::string> order;
+    const std::size_t end = _columns.back() == _vAddColumn ? _columns.size() - 1 : _columns.size();
+    for (std::size_t i = 1; i < end; ++i)
+        if (_columns[i]->channel()) order.push_back(_columns[i]->channel()->key);
+    // Subscriptions without a tile (hidden in parents mode) stay in the selection, after the channel they
+    // followed before, or at the end.
+    std::vector<std::string> before;
+    for (const auto& channel : collection->allSelectedChannels()) before.push_back(channel->key);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (std::find(order.begin(), order.end(), before[i]) != order.end()) continue;
+        auto place = order.end();
+        if (i > 0) {
+            auto previous = std::find(order.begin(), order.end(), before[i - 1]);
+            if (previous != order.end()) place = previous + 1;
+        }
+        order.insert(place, before[i]);
+    }
+    collection->clearSelectedChannels();
+    for (const auto& key : order) collection->addSelectedChannel(key);
+    store->flushSelectionPList();
 }
 
 }  // namespace browser

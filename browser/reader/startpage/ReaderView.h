@@ -10,6 +10,7 @@
 
 #include "browser/reader/startpage/ColumnView.h"
 #include "platform/base/Value.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
@@ -43,7 +44,10 @@ struct ReaderGridLayout {
     float pageHeight() const;
 };
 
-class ReaderView : public platform::View, public ColumnViewDelegate, public platform::ScrollViewDelegate {
+class ReaderView : public platform::View,
+                   public ColumnViewDelegate,
+                   public platform::ScrollViewDelegate,
+                   public platform::GestureRecognizerDelegate {
 public:
     ~ReaderView() override;
     void initWithFrame(const platform::Rect& frame) override;
@@ -91,13 +95,32 @@ public:
     void reciveOpenChannelNotification(const std::shared_ptr<ChannelData>& channel);
     void switchParentsMode();
 
-    // Editing.
+    // Editing: editable tiles are types 1 to 3.
     virtual bool canEditColumn(const ColumnView& column) const;
-    void gotoEdit();
+    // Toggles edit mode; the sender (the button that asked, if any) shows the matching state.
+    void doEditDone(platform::Button* sender);
+    void enterEditMode();
     void exitEditMode();
-    void doEditDone();
+    void gotoEdit();
     void updateEditButtonState();
     bool isEdited() const { return _edited; }
+    void handleLongGesture();
+    bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer& recognizer,
+                                             platform::Touch& touch) override;
+    void touchesBegan(const platform::TouchSet& touches, platform::Event* event) override;
+    void touchesMoved(const platform::TouchSet& touches, platform::Event* event) override;
+    void touchesEnded(const platform::TouchSet& touches, platform::Event* event) override;
+    void movePagesTimer(bool next);
+    // A tile dropped right of or below the add tile becomes the last channel tile.
+    void confirmSelectedColumnPosition();
+    // Writes the tiles' order as the selection (in parents mode the hidden subscriptions are kept, each
+    // after the channel it followed before, or at the end).
+    void saveColumnOrder();
+    static bool isPointInRect(platform::Point p, const platform::Rect& r);
+    const std::shared_ptr<ColumnView>& selectedColumnView() const { return _selectedColumnView; }
+    bool hasPageTimer() const { return _movePagesTimer != nullptr; }
+    const std::shared_ptr<platform::LongPressGestureRecognizer>& longPress() const { return _gesLongPress; }
+    const std::shared_ptr<platform::TapGestureRecognizer>& editModeTap() const { return _gesSingleTap; }
 
     const std::vector<std::shared_ptr<ColumnView>>& columns() const { return _columns; }
     const std::shared_ptr<platform::ScrollView>& scrollView() const { return _vScrollContent; }
@@ -138,6 +161,11 @@ private:
     std::shared_ptr<StartViewDataProvider> _dataProviderChannelRefresh;
     std::shared_ptr<CategoryCollection> _collection;
     platform::Rect _deleteViewFrame;
+    std::shared_ptr<platform::LongPressGestureRecognizer> _gesLongPress;
+    std::shared_ptr<platform::TapGestureRecognizer> _gesSingleTap;
+    std::shared_ptr<ColumnView> _selectedColumnView;
+    bool _isColumnMoved = false;
+    std::shared_ptr<platform::Timer> _movePagesTimer;
 };
 
 }  // namespace browser
