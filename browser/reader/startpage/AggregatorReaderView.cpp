@@ -139,11 +139,11 @@ void AggregatorReaderView::gotoTargetView(const ColumnView& column) {
 void AggregatorReaderView::gotoChannel(const std::shared_ptr<ChannelData>& channel) {
     if (!channel) return;
     if (channel->type == kChannelTypeMicroblog && !microblog::DataProvider::isSinaWeiboAuthorized()) {
-        // The picker goes first, without animation; the sign-in is shown over the root controller, so the
-        // grid's own dismissal afterwards (of the picker) leaves it up.
+        // The picker goes first, without animation; the grid's own dismissal afterwards closes only the
+        // picker, so the sign-in stays up.
         if (auto host = window())
             if (auto root = std::dynamic_pointer_cast<platform::ViewController>(host->rootViewController()))
-                if (root->presentedViewController() && !_authController)
+                if (auto shown = root->presentedViewController(); shown && shown == picker())
                     root->dismissModalViewControllerAnimated(false);
         _isOverview = true;
         startSignIn(ColumnView::initWithType(channel->type, channel));

@@ -478,6 +478,7 @@ void ReaderView::showChannelList() {
     navigation->setNavigationBarHidden(true);
     navigation->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
     root->presentModalViewController(navigation, true);
+    _picker = navigation;
     // The sheet keeps its top and height and takes the picker's width, centred where it was.
     if (auto container = navigation->view()->superview()) {
         auto frame = container->frame();
@@ -538,9 +539,11 @@ void ReaderView::handleChannelUpdate(const std::string& key) {
 
 void ReaderView::reciveOpenChannelNotification(const std::shared_ptr<ChannelData>& channel) {
     gotoChannel(channel);
+    // Only the picker closes: a sign-in that opening the channel put up stays until it is answered.
     if (auto host = window())
         if (auto root = std::dynamic_pointer_cast<platform::ViewController>(host->rootViewController()))
-            root->dismissModalViewControllerAnimated(true);
+            if (auto shown = root->presentedViewController(); shown && shown == _picker.lock())
+                root->dismissModalViewControllerAnimated(true);
 }
 
 void ReaderView::switchParentsMode() {

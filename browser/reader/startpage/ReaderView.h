@@ -20,6 +20,7 @@ class Label;
 class LongPressGestureRecognizer;
 class TapGestureRecognizer;
 class Timer;
+class ViewController;
 }  // namespace platform
 
 namespace browser {
@@ -117,6 +118,7 @@ public:
     // after the channel it followed before, or at the end).
     void saveColumnOrder();
     static bool isPointInRect(platform::Point p, const platform::Rect& r);
+    std::shared_ptr<platform::ViewController> picker() const { return _picker.lock(); }
     const std::shared_ptr<ColumnView>& selectedColumnView() const { return _selectedColumnView; }
     bool hasPageTimer() const { return _movePagesTimer != nullptr; }
     const std::shared_ptr<platform::LongPressGestureRecognizer>& longPress() const { return _gesLongPress; }
@@ -166,6 +168,7 @@ private:
     std::shared_ptr<ColumnView> _selectedColumnView;
     bool _isColumnMoved = false;
     std::shared_ptr<platform::Timer> _movePagesTimer;
+    std::weak_ptr<platform::ViewController> _picker;  // the navigation controller the picker was shown in
 };
 
 }  // namespace browser

@@ -9,7 +9,11 @@
 #include "platform/base/URL.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "tests/browser/reader/startpage/StartPageFixture.h"
 
 using namespace browser;
@@ -99,6 +103,52 @@ TEST_F(StartViewTest, MyMicroblogTileIsNeverEditableAndTheAddTileNeither) {
     EXPECT_FALSE(view->canEditColumn(*view->columns()[0]));
     EXPECT_TRUE(view->canEditColumn(*view->columns()[1]));
     EXPECT_FALSE(view->canEditColumn(*view->addColumn()));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StartViewTest, MicroblogChannelFromThePickerWhileLoggedOutKeepsTheSignInUp) {
+    openWindow();
+    auto collection = catalogue(1);
+    auto famous = collection->addChannel("12345", 2, "Famous", "", "", "News", false, "f", 3);
+    auto view = shownStartView();
+    view->showChannelList();
+    advance(1);
+    auto root = std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController());
+    ASSERT_TRUE(root->presentedViewController());
+    EXPECT_EQ(root->presentedViewController(), view->picker());
+
+    platform::NotificationCenter::defaultCenter()->postNotificationName("ChannelTableCellTappedNotification",
+                                                                        famous);
+    advance(1);
+    ASSERT_TRUE(view->authController());
+    EXPECT_TRUE(view->authController()->isShown());
+    EXPECT_NE(root->presentedViewController(), view->picker());
+}
+
+TEST_F(StartViewTest, PicturesAreScaledToCoverFromTheTopLeft) {
+    // A wide picture: left half red, right half blue; the tile keeps the left part (red at its right edge).
+    std::shared_ptr<platform::Image> wide;
+    {
+        platform::GraphicsContext::beginImageContext({400, 100}, true, 1);
+        auto* c = platform::GraphicsContext::current();
+        c->setFillColor(platform::Color(1, 0, 0));
+        c->fillRect({0, 0, 200, 100});
+        c->setFillColor(platform::Color(0, 0, 1));
+        c->fillRect({200, 0, 200, 100});
+        wide = platform::GraphicsContext::imageFromCurrentImageContext();
+        platform::GraphicsContext::endImageContext();
+    }
+    auto scaled = ColumnView::scaleToSize({100, 100}, wide);
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(scaled->size(), platform::Size(100, 100));
+    // Height fills (factor 1): the 100 points shown are the red left part.
+    const auto pixel = scaled->pixelAt(99, 50);
+    EXPECT_GT(pixel.red(), 0.9);
+    EXPECT_LT(pixel.blue(), 0.1);
+    EXPECT_FALSE(ColumnView::scaleToSize({100, 100}, nullptr));
 }
 
 }  // namespace
