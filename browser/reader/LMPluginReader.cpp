@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "browser/reader/RSSDatabase.h"
+#include "browser/reader/startpage/AggregatorReaderView.h"
 #include "browser/shell/categories/QueryParams.h"
 #include "browser/subscribe/CategoryCollection.h"
 #include "browser/subscribe/ChannelData.h"
@@ -25,8 +26,6 @@ std::string& cacheFolder() {
     static std::string folder;
     return folder;
 }
-
-class LMReaderStartView : public platform::View, public LMViewPluginProtocol {};
 }  // namespace
 
 std::shared_ptr<LMPluginReader> LMPluginReader::sharedInstance() {
@@ -59,7 +58,7 @@ std::shared_ptr<platform::View> LMPluginReader::view(const platform::URL& url, c
 }
 
 std::shared_ptr<platform::View> LMPluginReader::readerStartView() {
-    return platform::View::make<LMReaderStartView>(platform::Rect(0, 0, 768, 900));
+    return platform::View::make<AggregatorReaderView>(platform::Rect());
 }
 
 void LMPluginReader::setFullScreen(bool fullScreen) {

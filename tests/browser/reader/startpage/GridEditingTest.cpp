@@ -1,0 +1,216 @@
+// Editing the reader start grid on screen: a long press on a tile enters edit mode, delete buttons
+// unsubscribe, a dragged tile swaps places and flips pages near the edges, a drop past the add tile makes it
+// the last channel, and every move writes the order into the selection file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "browser/subscribe/StartViewDataCache.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "tests/browser/reader/startpage/StartPageFixture.h"
+
+using namespace browser;
+
+namespace {
+
+class GridEditingTest : public StartPageFixture {
+protected:
+    std::shared_ptr<AggregatorReaderView> shown(double width = 768, double height = 1024) {
+        openWindow();
+        auto view = startView(width, height);
+        window->addSubview(view);
+        view->layoutIfNeeded();
+        return view;
+    }
+    platform::Point onScreen(const platform::View& view) const {
+        auto r = view.convertRectToView(view.bounds(), window.get());
+        return {r.midX(), r.midY()};
+    }
+    platform::Point onScreen(const ReaderView& grid, platform::Point inScroll) const {
+        return grid.scrollView()->convertPointToView(inScroll, window.get());
+    }
+    void touch(const std::string& verb, platform::Point p) {
+        std::string error;
+        auto commands = platform::parseTouchScript(verb + " " + std::to_string(static_cast<int>(p.x)) + " " +
+                                                       std::to_string(static_cast<int>(p.y)) + "\n",
+                                                   &error);
+        ASSERT_TRUE(commands) << error;
+        platform::HeadlessRunner::perform(*commands);
+    }
+    void longPress(platform::Point p) {
+        touch("down", p);
+        advance(0.6);
+        touch("up", p);
+        advance(0.4);
+    }
+    // The keys in the selection file.
+    std::vector<std::string> savedSelection() {
+        StartViewDataCache::sharedCacheManager()->waitUntilIdle();
+        auto list = platform::PropertyList::readFile(StartViewDataCache::selectionListPath());
+        std::vector<std::string> keys;
+        if (!list) return keys;
+        if (const auto* array = (*list)["selection"].arrayValue())
+            for (const auto& key : *array) keys.push_back(key.stringValue());
+        return keys;
+    }
+    static std::vector<std::string> tileKeys(const ReaderView& grid) {
+        std::vector<std::string> out;
+        for (const auto& tile : grid.columns()) out.push_back(tile->channel() ? tile->channel()->key : "+");
+        return out;
+    }
+};
+
+TEST_F(GridEditingTest, LongPressOnATileEntersEditModeButNotBetweenTiles) {
+    catalogue(3);
+    auto grid = shown();
+    // Between the first two tiles of the first line.
+    const auto gap = grid->columns()[0]->frame();
+    longPress(onScreen(*grid, {gap.origin.x + gap.size.width + 15, gap.origin.y + 70}));
+    EXPECT_FALSE(grid->isEdited());
+
+    longPress(onScreen(*grid->columns()[1]));
+    ASSERT_TRUE(grid->isEdited());
+    // Channel tiles shrink and show their delete buttons; the my-microblog and add tiles do not.
+    EXPECT_TRUE(grid->columns()[1]->isContentScaled());
+    EXPECT_FALSE(grid->columns()[1]->deleteButton()->isHidden());
+    EXPECT_FALSE(grid->columns()[0]->isContentScaled());
+    EXPECT_TRUE(grid->columns()[0]->deleteButton()->isHidden());
+    EXPECT_FALSE(grid->addColumn()->isContentScaled());
+}
+
+TEST_F(GridEditingTest, TheAddTileEntersEditModeWhileAnotherTileExists) {
+    catalogue(0);
+    auto grid = shown();
+    longPress(onScreen(*grid->addColumn()));
+    EXPECT_TRUE(grid->isEdited());
+}
+
+TEST_F(GridEditingTest, DeleteButtonUnselectsAndKeepsEditModeATapElsewhereEndsIt) {
+    auto collection = catalogue(3);
+    auto grid = shown();
+    longPress(onScreen(*grid->columns()[2]));
+    ASSERT_TRUE(grid->isEdited());
+    auto victim = grid->columns()[2];
+    touch("tap", onScreen(*victim->deleteButton()));
+    advance(0.5);
+    EXPECT_TRUE(grid->isEdited());
+    EXPECT_FALSE(collection->channelForKey("c2")->isSelected);
+    EXPECT_EQ(tileKeys(*grid), (std::vector<std::string>{"0", "c1", "c3", "+"}));
+    EXPECT_EQ(savedSelection(), (std::vector<std::string>{"c1", "c3"}));
+
+    // The title bar is outside every tile.
+    touch("tap", onScreen(*grid->titleLabel()));
+    advance(0.5);
+    EXPECT_FALSE(grid->isEdited());
+    EXPECT_FALSE(grid->columns()[1]->isContentScaled());
+}
+
+TEST_F(GridEditingTest, DraggedTileSwapsIntoTheTileItIsInsideAndTheOrderIsWritten) {
+    catalogue(4);
+    auto grid = shown();
+    longPress(onScreen(*grid->columns()[2]));
+    ASSERT_TRUE(grid->isEdited());
+    // c4 (position 4) onto c2 (position 2).
+    const auto from = onScreen(*grid->columns()[4]);
+    const auto to = onScreen(*grid->columns()[2]);
+    touch("down", from);
+    touch("move", {(from.x + to.x) / 2, (from.y + to.y) / 2});
+    touch("move", to);
+    touch("up", to);
+    advance(0.5);
+    EXPECT_EQ(tileKeys(*grid), (std::vector<std::string>{"0", "c1", "c4", "c2", "c3", "+"}));
+    EXPECT_EQ(savedSelection(), (std::vector<std::string>{"c1", "c4", "c2", "c3"}));
+}
+
+TEST_F(GridEditingTest, PositionsZeroOneAndTheAddTileNeitherMoveNorGetPushed) {
+    catalogue(3);
+    auto grid = shown();
+    longPress(onScreen(*grid->columns()[2]));
+    ASSERT_TRUE(grid->isEdited());
+    // c1 at position 1 cannot be picked up.
+    const auto c1 = onScreen(*grid->columns()[1]);
+    touch("down", c1);
+    touch("move", onScreen(*grid->columns()[3]));
+    touch("up", onScreen(*grid->columns()[3]));
+    advance(0.5);
+    EXPECT_EQ(tileKeys(*grid), (std::vector<std::string>{"0", "c1", "c2", "c3", "+"}));
+    // c3 dropped on c1: nothing is pushed aside.
+    longPress(onScreen(*grid->columns()[2]));
+    const auto c3 = onScreen(*grid->columns()[3]);
+    touch("down", c3);
+    touch("move", onScreen(*grid->columns()[1]));
+    touch("move", onScreen(*grid->columns()[0]));
+    touch("up", onScreen(*grid->columns()[0]));
+    advance(0.5);
+    EXPECT_EQ(grid->columns()[0]->channel()->key, "0");
+    EXPECT_EQ(grid->columns()[1]->channel()->key, "c1");
+    EXPECT_EQ(grid->columns().back(), grid->addColumn());
+}
+
+TEST_F(GridEditingTest, DropInPlaceAfterAMoveStillWritesAndDropPastTheAddTileMakesItLast) {
+    catalogue(4);
+    auto grid = shown();
+    ::unlink(StartViewDataCache::selectionListPath().c_str());
+    longPress(onScreen(*grid->columns()[2]));
+    const auto c2 = onScreen(*grid->columns()[2]);
+    touch("down", c2);
+    touch("move", {c2.x + 40, c2.y + 30});
+    touch("move", c2);
+    touch("up", c2);
+    advance(0.5);
+    EXPECT_EQ(savedSelection(), (std::vector<std::string>{"c1", "c2", "c3", "c4"}));
+
+    // The add tile is at position 5 (third line, second column): below it is past it.
+    longPress(onScreen(*grid->columns()[2]));
+    const auto add = grid->addColumn()->frame();
+    const auto below = onScreen(*grid, {add.origin.x + 60, add.origin.y + add.size.height + 140});
+    touch("down", c2);
+    touch("move", below);
+    touch("up", below);
+    advance(0.5);
+    EXPECT_EQ(tileKeys(*grid), (std::vector<std::string>{"0", "c1", "c3", "c4", "c2", "+"}));
+    EXPECT_EQ(savedSelection(), (std::vector<std::string>{"c1", "c3", "c4", "c2"}));
+}
+
+TEST_F(GridEditingTest, HeldNearTheBottomEdgeThePageFlipsAfterASecondEvenAfterLiftOff) {
+    catalogue(15);  // 17 tiles, three portrait pages
+    auto grid = shown();
+    longPress(onScreen(*grid->columns()[2]));
+    ASSERT_TRUE(grid->isEdited());
+    const auto c2 = onScreen(*grid->columns()[2]);
+    const auto nearBottom = onScreen(*grid, {400, 846 - 20});
+    touch("down", c2);
+    touch("move", nearBottom);
+    EXPECT_TRUE(grid->hasPageTimer());
+    touch("up", nearBottom);
+    advance(0.5);
+    EXPECT_EQ(grid->currentPage(), 1u);
+    advance(0.6);
+    EXPECT_EQ(grid->currentPage(), 2u);
+    EXPECT_FALSE(grid->hasPageTimer());
+}
+
+TEST_F(GridEditingTest, ParentsModeSaveKeepsHiddenSubscriptions) {
+    auto collection = catalogue(3);
+    collection->addChannel("hidden", 1, "Hidden", "", "", "News", false, "h", 17);
+    collection->selectChannel("hidden");  // selection: c1 c2 c3 hidden
+    collection->clearSelectedChannels();
+    for (const char* key : {"c1", "hidden", "c2", "c3"}) collection->addSelectedChannel(key);
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "parentsControlModeState");
+    auto grid = shown();
+    ASSERT_EQ(tileKeys(*grid), (std::vector<std::string>{"0", "c1", "c2", "c3", "+"}));
+    longPress(onScreen(*grid->columns()[2]));
+    const auto from = onScreen(*grid->columns()[3]);
+    const auto to = onScreen(*grid->columns()[2]);
+    touch("down", from);
+    touch("move", to);
+    touch("up", to);
+    advance(0.5);
+    EXPECT_EQ(tileKeys(*grid), (std::vector<std::string>{"0", "c1", "c3", "c2", "+"}));
+    // "hidden" followed c1 before and still does.
+    EXPECT_EQ(savedSelection(), (std::vector<std::string>{"c1", "hidden", "c3", "c2"}));
+}
+
+}  // namespace

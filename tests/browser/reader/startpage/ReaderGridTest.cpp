@@ -1,0 +1,196 @@
+// The reader start grid: which tiles it holds, the layout table in both orientations, paging and its
+// carry-over, the last page, trimming, removals and the parents-control switch.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "tests/browser/reader/startpage/StartPageFixture.h"
+
+using namespace browser;
+
+namespace {
+
+class ReaderGridTest : public StartPageFixture {};
+
+std::vector<std::string> keys(const ReaderView& grid) {
+    std::vector<std::string> out;
+    for (const auto& tile : grid.columns()) out.push_back(tile->channel() ? tile->channel()->key : "+");
+    return out;
+}
+
+unsigned pages(const ReaderView& grid) {
+    return static_cast<unsigned>(
+        std::lround(grid.scrollView()->contentSize().height / grid.scrollView()->frame().size.height));
+}
+
+TEST_F(ReaderGridTest, TilesAreTheMyMicroblogTileTheSelectionAndTheAddTile) {
+    catalogue(0);
+    auto empty = startView(1024, 700);
+    EXPECT_EQ(keys(*empty), (std::vector<std::string>{"0", "+"}));
+    EXPECT_TRUE(dynamic_cast<MyWeiboColumnView*>(empty->columns()[0].get()));
+    EXPECT_EQ(empty->columns()[1]->type(), kColumnTypeAdd);
+
+    catalogue(61);
+    auto full = startView(1024, 700);
+    ASSERT_EQ(full->columns().size(), 63u);
+    EXPECT_EQ(full->columns()[1]->channel()->key, "c1");
+    EXPECT_EQ(full->columns()[61]->channel()->key, "c61");
+    EXPECT_EQ(full->columns().back(), full->addColumn());
+    for (std::size_t i = 0; i < full->columns().size(); ++i) EXPECT_EQ(full->columns()[i]->tag(), long(i));
+    EXPECT_EQ(pages(*full), 7u);
+    full->setFrame(platform::Rect(0, 0, 768, 960));
+    full->layoutIfNeeded();
+    EXPECT_EQ(pages(*full), 8u);
+}
+
+TEST_F(ReaderGridTest, ParentsModeHidesClassesAbove16AndSwitchingRebuildsAtOnce) {
+    auto collection = catalogue(1);
+    collection->addChannel("kids", 1, "Kids", "", "", "News", true, "k", 16);
+    collection->addChannel("adult", 1, "Adult", "", "", "News", true, "a", 17);
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    auto grid = startView(1024, 700);
+    EXPECT_EQ(keys(*grid), (std::vector<std::string>{"0", "c1", "kids", "adult", "+"}));
+
+    defaults->setBool(true, "parentsControlModeState");
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        "changeParentsControlModeNotification");
+    EXPECT_TRUE(grid->isParentsModeOn());
+    EXPECT_EQ(keys(*grid), (std::vector<std::string>{"0", "c1", "kids", "+"}));
+
+    // A grid made in parents mode starts that way.
+    EXPECT_EQ(keys(*startView(1024, 700)), (std::vector<std::string>{"0", "c1", "kids", "+"}));
+}
+
+TEST_F(ReaderGridTest, LayoutTable) {
+    struct Case {
+        bool landscape, ipad1;
+        int columns, lines;
+        float width, height, xSpace, ySpace, xMargin, scrollWidth, pageHeight;
+    };
+    const Case cases[] = {
+        {true, false, 3, 3, 236, 154, 30, 128.0f / 3.0f, 128, 1024, 590},
+        {true, true, 3, 3, 248, 153, 9, 25, 130, 1018, 534},
+        {false, false, 2, 4, 236, 154, 30, 57.5f, 134, 770, 846},
+        {false, true, 2, 4, 248, 153, 9, 25, 140, 773, 712},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.landscape) + std::to_string(c.ipad1));
+        auto layout = ReaderGridLayout::forOrientation(c.landscape, c.ipad1);
+        EXPECT_EQ(layout.columnsPerLine, c.columns);
+        EXPECT_EQ(int(layout.linesPerPage), c.lines);
+        EXPECT_EQ(layout.columnWidth, c.width);
+        EXPECT_EQ(layout.columnHeight, c.height);
+        EXPECT_EQ(layout.xSpace, c.xSpace);
+        EXPECT_EQ(layout.ySpace, c.ySpace);
+        EXPECT_EQ(layout.xMargin, c.xMargin);
+        EXPECT_EQ(layout.yMargin, 80);
+        EXPECT_FLOAT_EQ(layout.width(), c.scrollWidth);
+        EXPECT_NEAR(layout.pageHeight(), c.pageHeight, 0.001);
+    }
+}
+
+TEST_F(ReaderGridTest, TilesArePlacedByTheTableAndCentresRecordedPerOrientation) {
+    catalogue(9);
+    auto grid = startView(1024, 700);
+    const auto& tiles = grid->columns();
+    // Landscape: the fourth tile starts the second line; the tenth the second page.
+    EXPECT_EQ(tiles[0]->frame(), platform::Rect(128, 0, 236, 154));
+    EXPECT_EQ(tiles[2]->frame(), platform::Rect(128 + 2 * 266, 0, 236, 154));
+    EXPECT_NEAR(tiles[3]->frame().origin.y, 154 + 128.0 / 3, 0.001);
+    EXPECT_NEAR(tiles[9]->frame().origin.y, 590, 0.001);
+    EXPECT_EQ(grid->scrollView()->frame(), platform::Rect(0, 80, 1024, 590));
+    EXPECT_EQ(grid->landscapeCentres().size(), tiles.size());
+    EXPECT_TRUE(grid->portraitCentres().empty());
+    EXPECT_EQ(grid->accountButton()->frame().origin, platform::Point(717, 30));
+    EXPECT_EQ(grid->addChannelBtn()->frame().origin, platform::Point(817, 30));
+
+    grid->setFrame(platform::Rect(0, 0, 768, 960));
+    grid->layoutIfNeeded();
+    EXPECT_EQ(tiles[1]->frame(), platform::Rect(134 + 266, 0, 236, 154));
+    EXPECT_EQ(tiles[2]->frame(), platform::Rect(134, 211.5, 236, 154));
+    EXPECT_TRUE(grid->landscapeCentres().empty());
+    EXPECT_EQ(grid->portraitCentres().size(), tiles.size());
+    EXPECT_EQ(grid->accountButton()->frame().origin, platform::Point(458, 30));
+}
+
+TEST_F(ReaderGridTest, CurrentPageCarriesOverAChangeOfTilesPerPage) {
+    catalogue(40);
+    auto grid = startView(768, 960);  // 8 per page
+    grid->scrollToNextPage(false);
+    grid->scrollToNextPage(false);
+    EXPECT_EQ(grid->currentPage(), 3u);
+    EXPECT_EQ(grid->slideIcon()->index(), 2u);
+    grid->setFrame(platform::Rect(0, 0, 1024, 700));  // 9 per page
+    grid->layoutIfNeeded();
+    EXPECT_EQ(grid->currentPage(), 2u);  // ((3 - 1) * 8) / 9 + 1
+    EXPECT_EQ(grid->scrollView()->contentOffset().y, 590);
+    EXPECT_EQ(grid->slideIcon()->pageCountLabel()->text(), "2/5");
+
+    grid->scrollToPreviousPage(false);
+    grid->scrollToPreviousPage(false);
+    EXPECT_EQ(grid->currentPage(), 1u);
+}
+
+TEST_F(ReaderGridTest, LastPageIsTheNewestChannelsEvenWhenTheAddTileIsAlone) {
+    struct Case {
+        int channels;
+        unsigned page;
+    };
+    // Landscape, 9 per page: 7 channels + 2 → the add tile ends page 1; 8 channels → the add tile alone on
+    // page 2 → page 1; 9 channels → page 2.
+    for (const Case c : {Case{7, 1}, Case{8, 1}, Case{9, 2}, Case{16, 2}, Case{17, 2}}) {
+        SCOPED_TRACE(c.channels);
+        StartViewDataCache::sharedCacheManager()->initChannelList();
+        catalogue(c.channels);
+        auto grid = startView(1024, 700);
+        grid->scrollToLastPage(false);
+        EXPECT_EQ(grid->currentPage(), c.page);
+        EXPECT_EQ(grid->scrollView()->contentOffset().y, 590.0 * (c.page - 1));
+    }
+}
+
+TEST_F(ReaderGridTest, UnselectingTheLastTileOfTheLastPageTrimsAPageAndMovesBack) {
+    auto collection = catalogue(9);
+    auto grid = startView(1024, 700);  // 11 tiles: page 2 holds c9 and the add tile
+    grid->scrollToNextPage(false);
+    ASSERT_EQ(grid->currentPage(), 2u);
+    // Two channels go: 9 tiles remain, one page.
+    collection->channelForKey("c9")->doUnselect();
+    collection->channelForKey("c8")->doUnselect();
+    advance(0.5);
+    EXPECT_EQ(grid->columns().size(), 9u);
+    grid->layoutIfNeeded();
+    EXPECT_EQ(pages(*grid), 1u);
+    EXPECT_EQ(grid->currentPage(), 1u);
+    EXPECT_EQ(grid->scrollView()->contentOffset().y, 0);
+}
+
+TEST_F(ReaderGridTest, RemovalWithoutRecordedCentresRemovesAtOnce) {
+    catalogue(3);
+    auto view = std::dynamic_pointer_cast<AggregatorReaderView>(LMPluginReader::readerStartView());
+    // Never laid out: nothing recorded.
+    ASSERT_TRUE(view->landscapeCentres().empty() && view->portraitCentres().empty());
+    auto tile = view->columns()[2];
+    view->removeColumnView(tile);
+    EXPECT_EQ(view->columns().size(), 4u);
+    EXPECT_FALSE(tile->superview());
+    EXPECT_EQ(view->columns()[2]->channel()->key, "c3");
+    EXPECT_EQ(view->columns()[2]->tag(), 2);
+}
+
+TEST_F(ReaderGridTest, SubscribingAppendsBeforeTheAddTileAndShowsItsPage) {
+    auto collection = catalogue(7);
+    auto grid = startView(1024, 700);
+    collection->addChannel("new", 1, "New", "", "", "News", false, "n", 3);
+    collection->channelForKey("new")->doSelect();
+    EXPECT_EQ(grid->columns()[8]->channel()->key, "new");
+    EXPECT_EQ(grid->columns().back(), grid->addColumn());
+    // 10 tiles in 9 per page: the add tile is alone on page 2, so page 1 shows.
+    EXPECT_EQ(grid->currentPage(), 1u);
+}
+
+}  // namespace
