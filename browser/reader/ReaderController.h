@@ -19,13 +19,18 @@
 #include "browser/reader/ArticleDataCache.h"
 #include "browser/reader/ArticleGroup.h"
 #include "browser/reader/views/ReaderControllerView.h"
+#include "browser/reader/views/ReaderDetailContainerView.h"
 #include "browser/reader/views/ThumbnailContainerView.h"
 #include "platform/base/Data.h"
 #include "platform/base/Value.h"
+#include "platform/ui/GestureRecognizer.h"
 
 namespace platform {
+struct Notification;
+class Touch;
 class GestureRecognizer;
 class PanGestureRecognizer;
+class Image;
 class PopoverController;
 class TableView;
 class Timer;
@@ -96,6 +101,9 @@ class ReaderController : public ArticleDataCacheDelegate,
                          public RSSControllerViewDelegate,
                          public RSSThumbnailContainerViewDataSource,
                          public RSSThumbnailContainerViewDelegate,
+                         public ReaderDetailContainerViewDataSource,
+                         public ReaderDetailContainerViewDelegate,
+                         public platform::GestureRecognizerDelegate,
                          public WeiboNewMessageGetterDelegate,
                          public std::enable_shared_from_this<ReaderController> {
 public:
@@ -201,6 +209,29 @@ public:
     std::shared_ptr<ThumbnailContainerView> thumbnailContainerViewWithArticleGroup(
         const std::shared_ptr<ArticleGroup>& group);
     void onGesture(platform::GestureRecognizer& recognizer);
+    bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer& recognizer,
+                                             platform::Touch& touch) override;
+
+    // ---- articles: opening, back and the zoom between a cell and its article ----
+    std::shared_ptr<ReaderDetailContainerView> detailContainerViewWithArticle(
+        const std::shared_ptr<Article>& article);
+    const std::shared_ptr<ReaderDetailContainerView>& readerDetailContainerView() const {
+        return _readerDetailContainerView;
+    }
+    // The plain view that carries a cell's picture during the zoom, while one runs.
+    const std::shared_ptr<platform::View>& zoomTransitionView() const { return _zoomTransitionView; }
+    // Opens the cell's article with the zoom from the cell; false (logged) when there is nothing to open.
+    bool selectThumbnailPageCell(ThumbnailPageCell& cell);
+    void removeTransitionView();
+    // Back from an article to its group's page, or from a page out of the reader.
+    void onBack();
+    void onBackDetailView();
+    void delayedZoomin(const std::shared_ptr<Article>& article);
+    // A return notification: only an object inside this tab's article page goes back.
+    void onReturnToThumbnailView(const platform::Notification& notification);
+    void onSwitchScreenMode(bool fromButton);
+    void downloadImage();
+    bool fullScreenStatus() const { return _fullScreenStatus; }
 
     // ---- delegate interfaces ----
     void ArticleDataCacheDidRecieveData(ArticleDataCache& cache, int articleType,
@@ -219,11 +250,22 @@ public:
     void rssThumbnailContainerViewDidSelectCell(ThumbnailContainerView& container,
                                                 ThumbnailPageCell& cell) override;
     void WeiboNewMessageGetterCount(WeiboNewMessageGetter& getter, int count) override;
+    std::shared_ptr<Article> readerDetailContainerViewPreviousArticleOfArticle(
+        ReaderDetailContainerView& container, const Article& article) override;
+    std::shared_ptr<Article> readerDetailContainerViewNextArticleOfArticle(
+        ReaderDetailContainerView& container, const Article& article) override;
+    void animationDidEnd(ReaderDetailContainerView& container) override;
 
     ReaderController(std::string channel, std::string title, int type, std::string webID, Options options);
 
 private:
     void setUp();
+    void addDetailViewToolBarAction(ReaderDetailContainerView& container);
+    // The plain view that carries a cell's picture during a zoom, coloured for the article's kind.
+    std::shared_ptr<platform::View> makeZoomContainer(const Article& article, const platform::Rect& frame,
+                                                      const std::shared_ptr<platform::Image>& picture);
+    void reportUsage(bool articlePage, int control);
+    void markRead(Article& article);
     void dataManagerInit();
     void initUpdateProvider();
     void cancelLoadingTimerMethod();
@@ -247,6 +289,10 @@ private:
     std::string _title;
     std::shared_ptr<platform::PanGestureRecognizer> _panGestureRecognizer;
     std::shared_ptr<ThumbnailContainerView> _rssThumbnailContainerView;
+    std::shared_ptr<ReaderDetailContainerView> _readerDetailContainerView;
+    std::shared_ptr<platform::View> _zoomTransitionView;
+    bool _fullScreenStatus = false;
+    bool _closingArticle = false;
     std::vector<std::shared_ptr<IndexedArticle>> _rssArticles;
     std::vector<std::shared_ptr<ArticleGroup>> _ArticleGroups;
     std::shared_ptr<ArticleDataCache> _dataCache;
