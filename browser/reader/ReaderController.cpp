@@ -266,9 +266,26 @@ void ReaderController::setUp() {
         if (auto self = weak.lock()) self->_view->setNeedsLayout();
     };
     center->addObserver(platform::DeviceOrientationDidChangeNotification, nullptr, relayout, this);
-    center->addObserver("UIApplicationWillChangeStatusBarOrientationNotification", nullptr, relayout, this);
+    center->addObserver(
+        "UIApplicationWillChangeStatusBarOrientationNotification", nullptr,
+        [weak](const platform::Notification& n) {
+            if (auto self = weak.lock()) {
+                self->onStatusBarOrientationWillChange();
+                self->_view->setNeedsLayout();
+            }
+            (void)n;
+        },
+        this);
     center->addObserver("UIApplicationDidChangeStatusBarFrameNotification", nullptr, relayout, this);
-    center->addObserver(platform::ApplicationWillEnterForegroundNotification, nullptr, relayout, this);
+    center->addObserver(
+        platform::ApplicationWillEnterForegroundNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) {
+                self->enterForegroundNotifaction();
+                self->_view->setNeedsLayout();
+            }
+        },
+        this);
     center->addObserver(
         "KSPanGestureEnableSetterNotification", nullptr,
         [weak](const platform::Notification& n) {
@@ -922,6 +939,8 @@ std::shared_ptr<ThumbnailContainerView> ReaderController::thumbnailContainerView
     container->titleView()->setChannelKey(_channel);
     container->setPageNumber(static_cast<int>(_ArticleGroups.size()));
     container->pageControl()->setCurrentPage(indexOfGroup(*group));
+    setPageCtrlRange(*container->pageControl());
+    container->pageControl()->setDelegate(weak_from_this());
     auto toolbar = container->toolbar();
     std::weak_ptr<ReaderController> weak = weak_from_this();
     toolbar->backButton()->addTarget(

@@ -18,6 +18,7 @@
 #include "browser/reader/Article.h"
 #include "browser/reader/ArticleDataCache.h"
 #include "browser/reader/ArticleGroup.h"
+#include "browser/reader/views/RSSPageControl.h"
 #include "browser/reader/views/ReaderControllerView.h"
 #include "browser/reader/views/ReaderDetailContainerView.h"
 #include "browser/reader/views/ThumbnailContainerView.h"
@@ -30,6 +31,7 @@ struct Notification;
 class Touch;
 class GestureRecognizer;
 class PanGestureRecognizer;
+class ActionSheet;
 class Image;
 class PopoverController;
 class TableView;
@@ -104,6 +106,7 @@ class ReaderController : public ArticleDataCacheDelegate,
                          public ReaderDetailContainerViewDataSource,
                          public ReaderDetailContainerViewDelegate,
                          public platform::GestureRecognizerDelegate,
+                         public RSSPageControlDelegate,
                          public WeiboNewMessageGetterDelegate,
                          public std::enable_shared_from_this<ReaderController> {
 public:
@@ -232,6 +235,17 @@ public:
     void onSwitchScreenMode(bool fromButton);
     void downloadImage();
     bool fullScreenStatus() const { return _fullScreenStatus; }
+    // The range a page control shows: news by date of the first and last article, others by page number.
+    void setPageCtrlRange(RSSPageControl& control);
+    std::optional<std::vector<std::shared_ptr<Article>>> pageControlArticlesForPage(RSSPageControl& control,
+                                                                                    int page) override;
+    // Jumps to a page, animated in its direction, with the paging gesture off for 0.3 s.
+    void pageControlDidSelectedPage(RSSPageControl& control, int page) override;
+    // Rotation closes the share menu and the popovers.
+    void onStatusBarOrientationWillChange();
+    void dismissShareMenuSheet();
+    const std::shared_ptr<platform::ActionSheet>& shareMenuSheet() const { return _shareMenuSheet; }
+    void enterForegroundNotifaction();
 
     // ---- delegate interfaces ----
     void ArticleDataCacheDidRecieveData(ArticleDataCache& cache, int articleType,
@@ -293,6 +307,7 @@ private:
     std::shared_ptr<platform::View> _zoomTransitionView;
     bool _fullScreenStatus = false;
     bool _closingArticle = false;
+    std::shared_ptr<platform::ActionSheet> _shareMenuSheet;
     std::vector<std::shared_ptr<IndexedArticle>> _rssArticles;
     std::vector<std::shared_ptr<ArticleGroup>> _ArticleGroups;
     std::shared_ptr<ArticleDataCache> _dataCache;

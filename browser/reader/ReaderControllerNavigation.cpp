@@ -15,10 +15,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -357,6 +359,63 @@ void ReaderController::animationDidEnd(ReaderDetailContainerView& container) {
     if (!article) return;
     if (auto group = findGroupForArticle(*article)) loadMore(group);
     markRead(*article);
+}
+
+}  // namespace browser
+
+namespace browser {
+
+void ReaderController::setPageCtrlRange(RSSPageControl& control) {
+    if (_type == 1) {
+        auto first = firstArticle(), last = lastArticle();
+        if (first && last && first->pubDate && last->pubDate)
+            control.setBeginTime(*first->pubDate, *last->pubDate);
+        return;
+    }
+    control.setBeginPage(1, static_cast<unsigned>(_ArticleGroups.size()));
+}
+
+std::optional<std::vector<std::shared_ptr<Article>>> ReaderController::pageControlArticlesForPage(
+    RSSPageControl&, int page) {
+    if (_type != 1 || page < 0 || page >= static_cast<int>(_ArticleGroups.size())) return std::nullopt;
+    return _ArticleGroups[page]->articles();
+}
+
+void ReaderController::pageControlDidSelectedPage(RSSPageControl&, int page) {
+    if (page < 0 || page >= static_cast<int>(_ArticleGroups.size()) || !_rssThumbnailContainerView) return;
+    auto target = _ArticleGroups[page];
+    auto shown = _rssThumbnailContainerView->articleGroup();
+    if (!shown) return;
+    const int d = compare(*shown, *target);
+    if (d == 0) return;
+    _panGestureRecognizer->setEnabled(false);
+    _rssThumbnailContainerView->animateToGroup(target, d == -1);
+    std::weak_ptr<ReaderController> weak = weak_from_this();
+    platform::RunLoop::main().postAfter(0.3, [weak] {
+        if (auto self = weak.lock()) self->_panGestureRecognizer->setEnabled(true);
+    });
+}
+
+void ReaderController::onStatusBarOrientationWillChange() {
+    dismissShareMenuSheet();
+    if (_popoverController && _popoverController->isPopoverVisible()) {
+        _popoverController->dismissPopoverAnimated(false);
+        _popoverController.reset();
+    }
+}
+
+void ReaderController::dismissShareMenuSheet() {
+    if (!_shareMenuSheet) return;
+    if (_shareMenuSheet->isVisible())
+        _shareMenuSheet->dismissWithClickedButtonIndex(_shareMenuSheet->cancelButtonIndex(), false);
+    _shareMenuSheet.reset();
+}
+
+void ReaderController::enterForegroundNotifaction() {
+    if (_rssThumbnailContainerView) _rssThumbnailContainerView->animateToRight();
+    if (_readerDetailContainerView) _readerDetailContainerView->animateToRight();
+    if (_rssThumbnailContainerView) _rssThumbnailContainerView->animateToLeft();
+    if (_readerDetailContainerView) _readerDetailContainerView->animateToLeft();
 }
 
 }  // namespace browser

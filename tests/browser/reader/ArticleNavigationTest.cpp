@@ -166,4 +166,65 @@ TEST_F(ArticleNavigationTest, TouchesInTheBottomStripStartNoPaging) {
     }
 }
 
+TEST_F(ArticleNavigationTest, ReleaseSpeedTurnsOrRepositions) {
+    struct Case {
+        std::string name;
+        double step, seconds;  // each of 4 moves to the left
+        bool turns;
+    };
+    const Case cases[] = {
+        {"a slow short drag repositions", 10, 0.1, false},
+        {"a 400 points per second flick turns", 20, 0.05, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        closeAll();
+        server = std::make_unique<fakes::FakeReaderServer>();
+        browser::LMPluginBridge::sharedInstance()->setReaderServerInfo({server->baseURL(), "3.1", "1"});
+        auto c = loaded();
+        auto container = c->rssThumbnailContainerView();
+        const auto first = container->articleGroup();
+        double x = 600;
+        window->injectTouch(3, platform::TouchPhase::Began, {x, 500});
+        for (int i = 0; i < 4; ++i) {
+            advance(k.seconds);
+            x -= k.step;
+            window->injectTouch(3, platform::TouchPhase::Moved, {x, 500});
+        }
+        window->injectTouch(3, platform::TouchPhase::Ended, {x, 500});
+        advance(0.3);
+        EXPECT_EQ(container->articleGroup(), k.turns ? c->nextGroup(*first) : first);
+        EXPECT_EQ(container->transitionView()->frame().origin.x, 0);
+    }
+}
+
+TEST_F(ArticleNavigationTest, PageControlJumpsAnimateInThePagesDirection) {
+    auto c = loaded();
+    ASSERT_GE(c->ArticleGroups().size(), 6u);
+    auto container = c->rssThumbnailContainerView();
+    auto control = container->pageControl();
+    c->pageControlDidSelectedPage(*control, 2);
+    EXPECT_TRUE(container->rightTransitionView());
+    EXPECT_FALSE(c->panGestureRecognizer()->isEnabled());
+    advance(0.31);
+    EXPECT_TRUE(c->panGestureRecognizer()->isEnabled());
+    EXPECT_EQ(container->articleGroup(), c->ArticleGroups()[2]);
+    c->pageControlDidSelectedPage(*control, 5);
+    EXPECT_TRUE(container->rightTransitionView());
+    EXPECT_FALSE(container->leftTransitionView());
+    advance(0.31);
+    EXPECT_EQ(container->articleGroup(), c->ArticleGroups()[5]);
+    c->pageControlDidSelectedPage(*control, 1);
+    EXPECT_TRUE(container->leftTransitionView());
+    advance(0.31);
+    EXPECT_EQ(container->articleGroup(), c->ArticleGroups()[1]);
+    // The shown page and a page past the end do nothing.
+    for (int page : {1, static_cast<int>(c->ArticleGroups().size())}) {
+        c->pageControlDidSelectedPage(*control, page);
+        EXPECT_FALSE(container->isAnimating());
+        EXPECT_TRUE(c->panGestureRecognizer()->isEnabled());
+    }
+    EXPECT_EQ(control->currentPage(), 1);
+}
+
 }  // namespace
