@@ -963,6 +963,13 @@ std::shared_ptr<ThumbnailContainerView> ReaderController::thumbnailContainerView
                 if (auto self = weak.lock()) self->showPopOverViewController(button.sharedView());
             },
             platform::ControlEventTouchUpInside);
+    } else if (_type == 1) {
+        toolbar->rssCatalogButton()->addTarget(
+            this,
+            [weak](platform::Control& button, platform::Event*) {
+                if (auto self = weak.lock()) self->onShowCatalog(button.sharedView());
+            },
+            platform::ControlEventTouchUpInside);
     } else {
         toolbar->rssCatalogButton()->setHidden(true);
     }

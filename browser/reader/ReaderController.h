@@ -18,6 +18,7 @@
 #include "browser/reader/Article.h"
 #include "browser/reader/ArticleDataCache.h"
 #include "browser/reader/ArticleGroup.h"
+#include "browser/reader/views/RSSCatalogViewController.h"
 #include "browser/reader/views/RSSPageControl.h"
 #include "browser/reader/views/ReaderControllerView.h"
 #include "browser/reader/views/ReaderDetailContainerView.h"
@@ -107,6 +108,7 @@ class ReaderController : public ArticleDataCacheDelegate,
                          public ReaderDetailContainerViewDelegate,
                          public platform::GestureRecognizerDelegate,
                          public RSSPageControlDelegate,
+                         public RSSCatalogViewControllerDelegate,
                          public WeiboNewMessageGetterDelegate,
                          public std::enable_shared_from_this<ReaderController> {
 public:
@@ -246,6 +248,11 @@ public:
     void dismissShareMenuSheet();
     const std::shared_ptr<platform::ActionSheet>& shareMenuSheet() const { return _shareMenuSheet; }
     void enterForegroundNotifaction();
+    // The catalogue of a news channel in a popover above its button; a picked article opens from its page.
+    void onShowCatalog(const std::shared_ptr<platform::View>& button);
+    void rssCatalogViewControllerDidSelectArticle(RSSCatalogViewController& catalog,
+                                                  const std::shared_ptr<Article>& article) override;
+    bool delayedTransmitToDetail(const std::shared_ptr<Article>& article);
 
     // ---- delegate interfaces ----
     void ArticleDataCacheDidRecieveData(ArticleDataCache& cache, int articleType,

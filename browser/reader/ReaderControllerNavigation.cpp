@@ -20,6 +20,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewAnimation.h"
@@ -416,6 +417,61 @@ void ReaderController::enterForegroundNotifaction() {
     if (_readerDetailContainerView) _readerDetailContainerView->animateToRight();
     if (_rssThumbnailContainerView) _rssThumbnailContainerView->animateToLeft();
     if (_readerDetailContainerView) _readerDetailContainerView->animateToLeft();
+}
+
+}  // namespace browser
+
+namespace browser {
+
+void ReaderController::onShowCatalog(const std::shared_ptr<platform::View>& button) {
+    reportUsage(false, 1);
+    auto catalog = RSSCatalogViewController::create();
+    catalog->setDelegate(weak_from_this());
+    if (catalog->rssDataSource().size() != _rssArticles.size())
+        catalog->setRssDataSource(
+            std::vector<std::shared_ptr<Article>>(_rssArticles.begin(), _rssArticles.end()));
+    catalog->setChannelTtitle(_title);
+    auto navigation = platform::NavigationController::create(catalog);
+    if (_popoverController) _popoverController->dismissPopoverAnimated(false);
+    _popoverController = platform::PopoverController::create(navigation);
+    _popoverController->setPopoverContentSize({310, 600});
+    platform::Rect from = button ? button->frame() : platform::Rect{};
+    from.origin.y = _view->frame().size.height - from.size.height + 10;
+    _popoverController->presentPopoverFromRect(from, _view, platform::PopoverArrowDirectionDown, true);
+}
+
+void ReaderController::rssCatalogViewControllerDidSelectArticle(RSSCatalogViewController&,
+                                                                const std::shared_ptr<Article>& article) {
+    if (!article) return;
+    if (_popoverController) {
+        _popoverController->dismissPopoverAnimated(true);
+        _popoverController.reset();
+    }
+    auto group = findGroupForArticle(*article);
+    if (!group) {
+        platform::log::warn("ReaderController: the picked article belongs to no page");
+        return;
+    }
+    if (_rssThumbnailContainerView) {
+        _rssThumbnailContainerView->setDelegate({});
+        _rssThumbnailContainerView->removeFromSuperview();
+    }
+    _rssThumbnailContainerView = thumbnailContainerViewWithArticleGroup(group);
+    _rssThumbnailContainerView->setFrame(_view->bounds());
+    _rssThumbnailContainerView->setAutoresizingMask(kFlexibleSize);
+    _view->addSubview(_rssThumbnailContainerView);
+    loadMore(group);
+    std::weak_ptr<ReaderController> weak = weak_from_this();
+    platform::RunLoop::main().postAfter(0.1, [weak, article] {
+        if (auto self = weak.lock()) self->delayedTransmitToDetail(article);
+    });
+}
+
+bool ReaderController::delayedTransmitToDetail(const std::shared_ptr<Article>& article) {
+    if (!_rssThumbnailContainerView || !article) return false;
+    auto cell = _rssThumbnailContainerView->findCellForArticle(*article);
+    if (!cell) return false;
+    return selectThumbnailPageCell(*cell);
 }
 
 }  // namespace browser
