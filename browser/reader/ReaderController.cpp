@@ -11,6 +11,8 @@
 #include "browser/reader/ReaderWeiboDataProvider.h"
 #include "browser/reader/Template.h"
 #include "browser/reader/WeiboTemplateGenerator.h"
+#include "browser/reader/detail/RSSPageView.h"
+#include "browser/reader/views/RSSImageStoryNavigationImageView.h"
 #include "browser/reader/views/RSSPageControl.h"
 #include "browser/reader/views/RSSPageToolBarView.h"
 #include "browser/reader/views/RSSThumbnailTitleView.h"
@@ -254,7 +256,9 @@ void ReaderController::setUp() {
         });
     _panGestureRecognizer->setMinimumNumberOfTouches(1);
     _panGestureRecognizer->setMaximumNumberOfTouches(1);
+    _panGestureRecognizer->setDelegate(weak_from_this());
     _view->addGestureRecognizer(_panGestureRecognizer);
+    _fullScreenStatus = LMPluginReader::isFullScreen();
     platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
 
     auto center = platform::NotificationCenter::defaultCenter();
@@ -262,9 +266,26 @@ void ReaderController::setUp() {
         if (auto self = weak.lock()) self->_view->setNeedsLayout();
     };
     center->addObserver(platform::DeviceOrientationDidChangeNotification, nullptr, relayout, this);
-    center->addObserver("UIApplicationWillChangeStatusBarOrientationNotification", nullptr, relayout, this);
+    center->addObserver(
+        "UIApplicationWillChangeStatusBarOrientationNotification", nullptr,
+        [weak](const platform::Notification& n) {
+            if (auto self = weak.lock()) {
+                self->onStatusBarOrientationWillChange();
+                self->_view->setNeedsLayout();
+            }
+            (void)n;
+        },
+        this);
     center->addObserver("UIApplicationDidChangeStatusBarFrameNotification", nullptr, relayout, this);
-    center->addObserver(platform::ApplicationWillEnterForegroundNotification, nullptr, relayout, this);
+    center->addObserver(
+        platform::ApplicationWillEnterForegroundNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) {
+                self->enterForegroundNotifaction();
+                self->_view->setNeedsLayout();
+            }
+        },
+        this);
     center->addObserver(
         "KSPanGestureEnableSetterNotification", nullptr,
         [weak](const platform::Notification& n) {
@@ -289,6 +310,13 @@ void ReaderController::setUp() {
                 delegate->rssControllerSwitchChannelTo(*self, *channel);
         },
         this);
+    for (const char* name : {RSS_onClick_detailView_backDetailView, KSReturnThumbnailViewNotification})
+        center->addObserver(
+            name, nullptr,
+            [weak](const platform::Notification& n) {
+                if (auto self = weak.lock()) self->onReturnToThumbnailView(n);
+            },
+            this);
     isRegisterNotifaction_ = false;
     _userId = _channel;
     dataManagerInit();
@@ -312,6 +340,11 @@ ReaderController::~ReaderController() {
     if (_view && _panGestureRecognizer) _view->removeGestureRecognizer(_panGestureRecognizer.get());
     if (_popoverController) _popoverController->dismissPopoverAnimated(false);
     _rssThumbnailContainerView.reset();
+    if (_readerDetailContainerView) {
+        _readerDetailContainerView->setDelegate({});
+        _readerDetailContainerView->setDataSource({});
+        _readerDetailContainerView.reset();
+    }
     stopLoadingTimer();
     // Nothing that calls back may outlive the controller with it as delegate.
     if (_getter) {
@@ -906,15 +939,14 @@ std::shared_ptr<ThumbnailContainerView> ReaderController::thumbnailContainerView
     container->titleView()->setChannelKey(_channel);
     container->setPageNumber(static_cast<int>(_ArticleGroups.size()));
     container->pageControl()->setCurrentPage(indexOfGroup(*group));
+    setPageCtrlRange(*container->pageControl());
+    container->pageControl()->setDelegate(weak_from_this());
     auto toolbar = container->toolbar();
     std::weak_ptr<ReaderController> weak = weak_from_this();
     toolbar->backButton()->addTarget(
         this,
         [weak](platform::Control&, platform::Event*) {
-            if (auto self = weak.lock()) {
-                self->getterStop();
-                self->exitReader();
-            }
+            if (auto self = weak.lock()) self->onBack();
         },
         platform::ControlEventTouchUpInside);
     toolbar->refreshButton()->addTarget(
@@ -931,6 +963,13 @@ std::shared_ptr<ThumbnailContainerView> ReaderController::thumbnailContainerView
                 if (auto self = weak.lock()) self->showPopOverViewController(button.sharedView());
             },
             platform::ControlEventTouchUpInside);
+    } else if (_type == 1) {
+        toolbar->rssCatalogButton()->addTarget(
+            this,
+            [weak](platform::Control& button, platform::Event*) {
+                if (auto self = weak.lock()) self->onShowCatalog(button.sharedView());
+            },
+            platform::ControlEventTouchUpInside);
     } else {
         toolbar->rssCatalogButton()->setHidden(true);
     }
@@ -938,32 +977,11 @@ std::shared_ptr<ThumbnailContainerView> ReaderController::thumbnailContainerView
     toolbar->fullButton()->addTarget(
         this,
         [weak](platform::Control&, platform::Event*) {
-            LMPluginReader::setFullScreen(!LMPluginReader::isFullScreen());
-            if (auto self = weak.lock())
-                if (self->_rssThumbnailContainerView)
-                    self->_rssThumbnailContainerView->toolbar()->onUpdateScreenMode();
+            if (auto self = weak.lock()) self->onSwitchScreenMode(true);
         },
         platform::ControlEventTouchUpInside);
     toolbar->onUpdateScreenMode();
     return container;
-}
-
-void ReaderController::onGesture(platform::GestureRecognizer& recognizer) {
-    auto container = _rssThumbnailContainerView;
-    if (!container || container->isAnimating()) return;
-    auto& pan = static_cast<platform::PanGestureRecognizer&>(recognizer);
-    switch (pan.state()) {
-        case platform::GestureRecognizerState::Began:
-        case platform::GestureRecognizerState::Changed:
-            container->setContentOffset({-pan.translationInView(_view.get()).x, 0});
-            break;
-        case platform::GestureRecognizerState::Ended:
-        case platform::GestureRecognizerState::Cancelled:
-            container->reposition();
-            break;
-        default:
-            break;
-    }
 }
 
 void ReaderController::animationDidEnd(ThumbnailContainerView& container) {
@@ -984,8 +1002,6 @@ std::shared_ptr<ArticleGroup> ReaderController::rssThumbnailContainerViewNextGro
     ThumbnailContainerView&, const ArticleGroup& group) {
     return nextGroup(group);
 }
-
-void ReaderController::rssThumbnailContainerViewDidSelectCell(ThumbnailContainerView&, ThumbnailPageCell&) {}
 
 // ---------------------------------------------------------------- function menu
 

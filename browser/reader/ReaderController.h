@@ -18,14 +18,22 @@
 #include "browser/reader/Article.h"
 #include "browser/reader/ArticleDataCache.h"
 #include "browser/reader/ArticleGroup.h"
+#include "browser/reader/views/RSSCatalogViewController.h"
+#include "browser/reader/views/RSSPageControl.h"
 #include "browser/reader/views/ReaderControllerView.h"
+#include "browser/reader/views/ReaderDetailContainerView.h"
 #include "browser/reader/views/ThumbnailContainerView.h"
 #include "platform/base/Data.h"
 #include "platform/base/Value.h"
+#include "platform/ui/GestureRecognizer.h"
 
 namespace platform {
+struct Notification;
+class Touch;
 class GestureRecognizer;
 class PanGestureRecognizer;
+class ActionSheet;
+class Image;
 class PopoverController;
 class TableView;
 class Timer;
@@ -96,6 +104,11 @@ class ReaderController : public ArticleDataCacheDelegate,
                          public RSSControllerViewDelegate,
                          public RSSThumbnailContainerViewDataSource,
                          public RSSThumbnailContainerViewDelegate,
+                         public ReaderDetailContainerViewDataSource,
+                         public ReaderDetailContainerViewDelegate,
+                         public platform::GestureRecognizerDelegate,
+                         public RSSPageControlDelegate,
+                         public RSSCatalogViewControllerDelegate,
                          public WeiboNewMessageGetterDelegate,
                          public std::enable_shared_from_this<ReaderController> {
 public:
@@ -201,6 +214,45 @@ public:
     std::shared_ptr<ThumbnailContainerView> thumbnailContainerViewWithArticleGroup(
         const std::shared_ptr<ArticleGroup>& group);
     void onGesture(platform::GestureRecognizer& recognizer);
+    bool gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer& recognizer,
+                                             platform::Touch& touch) override;
+
+    // ---- articles: opening, back and the zoom between a cell and its article ----
+    std::shared_ptr<ReaderDetailContainerView> detailContainerViewWithArticle(
+        const std::shared_ptr<Article>& article);
+    const std::shared_ptr<ReaderDetailContainerView>& readerDetailContainerView() const {
+        return _readerDetailContainerView;
+    }
+    // The plain view that carries a cell's picture during the zoom, while one runs.
+    const std::shared_ptr<platform::View>& zoomTransitionView() const { return _zoomTransitionView; }
+    // Opens the cell's article with the zoom from the cell; false (logged) when there is nothing to open.
+    bool selectThumbnailPageCell(ThumbnailPageCell& cell);
+    void removeTransitionView();
+    // Back from an article to its group's page, or from a page out of the reader.
+    void onBack();
+    void onBackDetailView();
+    void delayedZoomin(const std::shared_ptr<Article>& article);
+    // A return notification: only an object inside this tab's article page goes back.
+    void onReturnToThumbnailView(const platform::Notification& notification);
+    void onSwitchScreenMode(bool fromButton);
+    void downloadImage();
+    bool fullScreenStatus() const { return _fullScreenStatus; }
+    // The range a page control shows: news by date of the first and last article, others by page number.
+    void setPageCtrlRange(RSSPageControl& control);
+    std::optional<std::vector<std::shared_ptr<Article>>> pageControlArticlesForPage(RSSPageControl& control,
+                                                                                    int page) override;
+    // Jumps to a page, animated in its direction, with the paging gesture off for 0.3 s.
+    void pageControlDidSelectedPage(RSSPageControl& control, int page) override;
+    // Rotation closes the share menu and the popovers.
+    void onStatusBarOrientationWillChange();
+    void dismissShareMenuSheet();
+    const std::shared_ptr<platform::ActionSheet>& shareMenuSheet() const { return _shareMenuSheet; }
+    void enterForegroundNotifaction();
+    // The catalogue of a news channel in a popover above its button; a picked article opens from its page.
+    void onShowCatalog(const std::shared_ptr<platform::View>& button);
+    void rssCatalogViewControllerDidSelectArticle(RSSCatalogViewController& catalog,
+                                                  const std::shared_ptr<Article>& article) override;
+    bool delayedTransmitToDetail(const std::shared_ptr<Article>& article);
 
     // ---- delegate interfaces ----
     void ArticleDataCacheDidRecieveData(ArticleDataCache& cache, int articleType,
@@ -219,11 +271,22 @@ public:
     void rssThumbnailContainerViewDidSelectCell(ThumbnailContainerView& container,
                                                 ThumbnailPageCell& cell) override;
     void WeiboNewMessageGetterCount(WeiboNewMessageGetter& getter, int count) override;
+    std::shared_ptr<Article> readerDetailContainerViewPreviousArticleOfArticle(
+        ReaderDetailContainerView& container, const Article& article) override;
+    std::shared_ptr<Article> readerDetailContainerViewNextArticleOfArticle(
+        ReaderDetailContainerView& container, const Article& article) override;
+    void animationDidEnd(ReaderDetailContainerView& container) override;
 
     ReaderController(std::string channel, std::string title, int type, std::string webID, Options options);
 
 private:
     void setUp();
+    void addDetailViewToolBarAction(ReaderDetailContainerView& container);
+    // The plain view that carries a cell's picture during a zoom, coloured for the article's kind.
+    std::shared_ptr<platform::View> makeZoomContainer(const Article& article, const platform::Rect& frame,
+                                                      const std::shared_ptr<platform::Image>& picture);
+    void reportUsage(bool articlePage, int control);
+    void markRead(Article& article);
     void dataManagerInit();
     void initUpdateProvider();
     void cancelLoadingTimerMethod();
@@ -247,6 +310,11 @@ private:
     std::string _title;
     std::shared_ptr<platform::PanGestureRecognizer> _panGestureRecognizer;
     std::shared_ptr<ThumbnailContainerView> _rssThumbnailContainerView;
+    std::shared_ptr<ReaderDetailContainerView> _readerDetailContainerView;
+    std::shared_ptr<platform::View> _zoomTransitionView;
+    bool _fullScreenStatus = false;
+    bool _closingArticle = false;
+    std::shared_ptr<platform::ActionSheet> _shareMenuSheet;
     std::vector<std::shared_ptr<IndexedArticle>> _rssArticles;
     std::vector<std::shared_ptr<ArticleGroup>> _ArticleGroups;
     std::shared_ptr<ArticleDataCache> _dataCache;

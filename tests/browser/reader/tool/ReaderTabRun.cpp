@@ -163,6 +163,42 @@ int main(int argc, char** argv) {
          "a refresh replaces the pages");
     const auto refreshed = grouping(*controller);
 
+    // A tapped cell zooms into its article; a drag brings the next article; back zooms into the cell of
+    // the article last shown.
+    {
+        auto cell = container->transitionView()->rssThumbnailPageView()->cellViews().front();
+        const platform::Rect r = cell->convertRectToView(cell->bounds(), nullptr);
+        const platform::Point mid{r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2};
+        window->injectTouch(2, platform::TouchPhase::Began, mid);
+        window->injectTouch(2, platform::TouchPhase::Ended, mid);
+        advance(0.1);
+        step(controller->zoomTransitionView() != nullptr &&
+                 window->writeSnapshotPNG((out / "article-zoom.png").string()),
+             "a tapped cell zooms into its article (article-zoom.png)");
+        advance(0.3);
+        auto detail = controller->readerDetailContainerView();
+        step(detail && !detail->isHidden() && detail->article() == cell->article() && cell->article()->read &&
+                 window->writeSnapshotPNG((out / "article.png").string()),
+             "the article page shows and the article is read (article.png)");
+        if (detail) {
+            window->injectTouch(3, platform::TouchPhase::Began, {700, 500});
+            for (double x = 650; x >= 100; x -= 50)
+                window->injectTouch(3, platform::TouchPhase::Moved, {x, 500});
+            window->injectTouch(3, platform::TouchPhase::Ended, {100, 500});
+            advance(0.3);
+            step(detail->article() == controller->nextArticle(*cell->article()),
+                 "a drag brings the next article");
+            const auto last = detail->article();
+            controller->onBack();
+            advance(0.5);
+            step(!controller->readerDetailContainerView() && controller->rssThumbnailContainerView() &&
+                     controller->rssThumbnailContainerView()->articleGroup() ==
+                         controller->findGroupForArticle(*last),
+                 "back lands on the page of the article last shown");
+        }
+        container = controller->rssThumbnailContainerView();
+    }
+
     // Reopening: the same grouping from the layout file, which is not written again.
     const fs::path layout = controller->layoutFilePath();
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);

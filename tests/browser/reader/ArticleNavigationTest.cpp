@@ -1,0 +1,230 @@
+// A reader tab between its pages and its articles: a tapped cell zooms into its article, which is marked
+// read; articles drag to their neighbours; back zooms into the cell of the article last shown; return
+// notifications from other tabs and touches in the bottom strip change nothing.
+#include <gtest/gtest.h>
+
+#include "browser/reader/RSSDatabase.h"
+#include "browser/reader/detail/RSSPageView.h"
+#include "browser/reader/views/RSSImageStoryNavigationImageView.h"
+#include "browser/reader/views/RSSThumbnailPageCell.h"
+#include "browser/reader/views/RSSThumbnailPageView.h"
+#include "browser/reader/views/ReaderDetailContainerView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SQLiteDatabase.h"
+#include "tests/browser/reader/ReaderTestSupport.h"
+
+using namespace browser;
+
+namespace {
+
+class ArticleNavigationTest : public ReaderControllerFixture {
+protected:
+    std::shared_ptr<ReaderController> loaded() {
+        server->addChannel("c1", 40);
+        auto c = open("c1", 1, {0.1});
+        EXPECT_TRUE(runUntil([&] { return c->rssThumbnailContainerView() != nullptr; }, 15));
+        window->layoutIfNeeded();
+        return c;
+    }
+    static std::shared_ptr<ThumbnailPageCell> cellAt(ReaderController& c, size_t i) {
+        auto page = c.rssThumbnailContainerView()->transitionView()->rssThumbnailPageView();
+        return i < page->cellViews().size() ? page->cellViews()[i] : nullptr;
+    }
+    platform::Rect inView(ReaderController& c, platform::View& v) {
+        return v.convertRectToView(v.bounds(), c.view().get());
+    }
+    // Opens the cell's article and lets the zoom and the next turn run.
+    void openCell(ReaderController& c, ThumbnailPageCell& cell) {
+        ASSERT_TRUE(c.selectThumbnailPageCell(cell));
+        advance(0.21);
+        platform::RunLoop::main().runPending();
+    }
+    static int readFlagInDatabase(const Article& article) {
+        RSSDatabase::sharedInstance()->waitUntilIdle();
+        auto db = platform::SQLiteDatabase::open(RSSDatabase::getRssDBFile(), false);
+        auto st = db->prepare("SELECT readStauts FROM tb_RssArticle WHERE channel=?1 AND contentid=?2");
+        st->bind(1, std::string_view(article.channel));
+        st->bind(2, article.contentid);
+        return st->step() == 100 ? static_cast<int>(st->columnInt64(0)) : -1;
+    }
+};
+
+TEST_F(ArticleNavigationTest, ATappedCellZoomsIntoItsArticleWhichIsMarkedRead) {
+    auto c = loaded();
+    auto cell = cellAt(*c, 1);
+    ASSERT_TRUE(cell);
+    auto article = cell->article();
+    const platform::Rect from = inView(*c, *cell);
+    ASSERT_TRUE(c->selectThumbnailPageCell(*cell));
+    // The picture of the cell grows to the page over the hidden article page.
+    ASSERT_TRUE(c->zoomTransitionView());
+    EXPECT_EQ(c->zoomTransitionView()->frame(), c->view()->bounds());
+    EXPECT_NE(from, c->view()->bounds());
+    EXPECT_TRUE(c->readerDetailContainerView()->isHidden());
+    EXPECT_EQ(c->readerDetailContainerView()->article(), article);
+    // A second tap while it opens is ignored.
+    EXPECT_FALSE(c->selectThumbnailPageCell(*cellAt(*c, 0)));
+    advance(0.21);
+    EXPECT_FALSE(c->zoomTransitionView());
+    EXPECT_FALSE(c->readerDetailContainerView()->isHidden());
+    EXPECT_EQ(c->readerDetailContainerView()->frame(), c->view()->bounds());
+    EXPECT_TRUE(article->read);
+    // The page goes on the next turn.
+    platform::RunLoop::main().runPending();
+    EXPECT_FALSE(c->rssThumbnailContainerView());
+    EXPECT_EQ(readFlagInDatabase(*article), 1);
+    EXPECT_EQ(delegate->exits, 0);
+}
+
+TEST_F(ArticleNavigationTest, BackLandsOnTheGroupOfTheLastArticleAndZoomsIntoItsCell) {
+    auto c = loaded();
+    const auto firstGroup = c->rssThumbnailContainerView()->articleGroup();
+    // The last cell of the first page, then a drag to the next article, which lies on the second page.
+    auto cell = cellAt(*c, firstGroup->articles().size() - 1);
+    openCell(*c, *cell);
+    auto detail = c->readerDetailContainerView();
+    detail->setContentOffset({600, 0});
+    detail->reposition();
+    advance(0.21);
+    auto shown = detail->article();
+    ASSERT_NE(shown, cell->article());
+    EXPECT_TRUE(shown->read);
+    const auto group = c->findGroupForArticle(*shown);
+    ASSERT_NE(group, firstGroup);
+
+    c->onBack();
+    ASSERT_TRUE(c->rssThumbnailContainerView());
+    EXPECT_EQ(c->rssThumbnailContainerView()->articleGroup(), group);
+    // The article page stays in front during the pause before the zoom.
+    EXPECT_EQ(c->view()->subviews().back(), detail);
+    c->onBack();  // a second back during the pause changes nothing
+    advance(0.2);
+    platform::RunLoop::main().runPending();
+    EXPECT_FALSE(c->readerDetailContainerView());
+    ASSERT_TRUE(c->zoomTransitionView());
+    auto target = c->rssThumbnailContainerView()->findCellForArticle(*shown);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(c->zoomTransitionView()->frame(), inView(*c, *target));
+    advance(0.21);
+    EXPECT_FALSE(c->zoomTransitionView());
+    EXPECT_EQ(delegate->exits, 0);
+    // Back from a page leaves the reader.
+    c->onBack();
+    EXPECT_EQ(delegate->exits, 1);
+}
+
+TEST_F(ArticleNavigationTest, AnArticleWithoutACellZoomsToAZeroRectangle) {
+    auto c = loaded();
+    openCell(*c, *cellAt(*c, 0));
+    c->onBack();
+    // An article of a later page is not on the page that came back.
+    auto elsewhere = c->lastArticle();
+    ASSERT_FALSE(c->rssThumbnailContainerView()->findCellForArticle(*elsewhere));
+    c->delayedZoomin(elsewhere);
+    ASSERT_TRUE(c->zoomTransitionView());
+    EXPECT_EQ(c->zoomTransitionView()->frame(), platform::Rect{});
+    advance(0.21);
+    platform::RunLoop::main().runPending();
+    EXPECT_FALSE(c->zoomTransitionView());
+    EXPECT_TRUE(c->rssThumbnailContainerView());
+    EXPECT_EQ(delegate->exits, 0);
+}
+
+TEST_F(ArticleNavigationTest, ReturnNotificationsCountOnlyFromThisTabsArticlePage) {
+    auto c = loaded();
+    openCell(*c, *cellAt(*c, 0));
+    auto center = platform::NotificationCenter::defaultCenter();
+    auto stranger = platform::View::create();
+    for (const char* name : {RSS_onClick_detailView_backDetailView, KSReturnThumbnailViewNotification}) {
+        center->postNotificationName(name, stranger);
+        center->postNotificationName(name);
+    }
+    EXPECT_TRUE(c->readerDetailContainerView());
+    EXPECT_FALSE(c->rssThumbnailContainerView());
+    auto inside = c->readerDetailContainerView()->transitionView()->detailView();
+    ASSERT_TRUE(inside);
+    center->postNotificationName(RSS_onClick_detailView_backDetailView, inside);
+    EXPECT_TRUE(c->rssThumbnailContainerView());
+}
+
+TEST_F(ArticleNavigationTest, TouchesInTheBottomStripStartNoPaging) {
+    auto c = loaded();
+    const double h = c->view()->bounds().size.height;
+    struct Case {
+        double y;
+        bool received;
+    };
+    for (const Case& k : {Case{h - 47, true}, Case{h - 46, false}, Case{h - 1, false}, Case{100, true}}) {
+        SCOPED_TRACE(k.y);
+        window->injectTouch(7, platform::TouchPhase::Began, {300, k.y});
+        auto container = c->rssThumbnailContainerView();
+        for (double x = 280; x >= 100; x -= 10) window->injectTouch(7, platform::TouchPhase::Moved, {x, k.y});
+        EXPECT_EQ(container->contentOffset().x != 0 || container->isAnimating(), k.received);
+        window->injectTouch(7, platform::TouchPhase::Cancelled, {100, k.y});
+        advance(0.5);
+    }
+}
+
+TEST_F(ArticleNavigationTest, ReleaseSpeedTurnsOrRepositions) {
+    struct Case {
+        std::string name;
+        double step, seconds;  // each of 4 moves to the left
+        bool turns;
+    };
+    const Case cases[] = {
+        {"a slow short drag repositions", 10, 0.1, false},
+        {"a 400 points per second flick turns", 20, 0.05, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        closeAll();
+        server = std::make_unique<fakes::FakeReaderServer>();
+        browser::LMPluginBridge::sharedInstance()->setReaderServerInfo({server->baseURL(), "3.1", "1"});
+        auto c = loaded();
+        auto container = c->rssThumbnailContainerView();
+        const auto first = container->articleGroup();
+        double x = 600;
+        window->injectTouch(3, platform::TouchPhase::Began, {x, 500});
+        for (int i = 0; i < 4; ++i) {
+            advance(k.seconds);
+            x -= k.step;
+            window->injectTouch(3, platform::TouchPhase::Moved, {x, 500});
+        }
+        window->injectTouch(3, platform::TouchPhase::Ended, {x, 500});
+        advance(0.3);
+        EXPECT_EQ(container->articleGroup(), k.turns ? c->nextGroup(*first) : first);
+        EXPECT_EQ(container->transitionView()->frame().origin.x, 0);
+    }
+}
+
+TEST_F(ArticleNavigationTest, PageControlJumpsAnimateInThePagesDirection) {
+    auto c = loaded();
+    ASSERT_GE(c->ArticleGroups().size(), 6u);
+    auto container = c->rssThumbnailContainerView();
+    auto control = container->pageControl();
+    c->pageControlDidSelectedPage(*control, 2);
+    EXPECT_TRUE(container->rightTransitionView());
+    EXPECT_FALSE(c->panGestureRecognizer()->isEnabled());
+    advance(0.31);
+    EXPECT_TRUE(c->panGestureRecognizer()->isEnabled());
+    EXPECT_EQ(container->articleGroup(), c->ArticleGroups()[2]);
+    c->pageControlDidSelectedPage(*control, 5);
+    EXPECT_TRUE(container->rightTransitionView());
+    EXPECT_FALSE(container->leftTransitionView());
+    advance(0.31);
+    EXPECT_EQ(container->articleGroup(), c->ArticleGroups()[5]);
+    c->pageControlDidSelectedPage(*control, 1);
+    EXPECT_TRUE(container->leftTransitionView());
+    advance(0.31);
+    EXPECT_EQ(container->articleGroup(), c->ArticleGroups()[1]);
+    // The shown page and a page past the end do nothing.
+    for (int page : {1, static_cast<int>(c->ArticleGroups().size())}) {
+        c->pageControlDidSelectedPage(*control, page);
+        EXPECT_FALSE(container->isAnimating());
+        EXPECT_TRUE(c->panGestureRecognizer()->isEnabled());
+    }
+    EXPECT_EQ(control->currentPage(), 1);
+}
+
+}  // namespace
