@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "browser/microblog/views/WeiboDetailView.h"
 #include "browser/reader/Article.h"
 #include "browser/reader/detail/ReaderDetailView.h"
 #include "browser/reader/views/RSSImageStoryNavigationImageView.h"
 #include "browser/reader/views/ReaderDetailToolBarView.h"
-#include "browser/reader/views/WeiboDetailView.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -34,7 +34,7 @@ std::shared_ptr<ReaderDetailContainerTransitionView> ReaderDetailContainerTransi
     auto view = make<ReaderDetailContainerTransitionView>(frame);
     if (article) {
         if (article->articleType == 1) {
-            auto detail = WeiboDetailView::create(kDetailFrame);
+            auto detail = microblog::WeiboDetailView::create(kDetailFrame);
             detail->setArticle(article);
             view->_detailView = detail;
         } else if (article->articleType == 0 && article->layout.portraitLayout.style == 1) {

@@ -4,13 +4,13 @@
 
 #include <optional>
 
+#include "browser/microblog/views/WeiboDetailView.h"
 #include "browser/reader/Article.h"
 #include "browser/reader/detail/ReaderDetailView.h"
 #include "browser/reader/views/RSSImageStoryNavigationImageView.h"
 #include "browser/reader/views/RSSImageStoryNavigationView.h"
 #include "browser/reader/views/ReaderDetailContainerView.h"
 #include "browser/reader/views/ReaderDetailToolBarView.h"
-#include "browser/reader/views/WeiboDetailView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/browser/reader/ReaderTestSupport.h"
 
@@ -159,7 +159,7 @@ TEST_F(DetailContainerTest, DetailViewByKindAndStyle) {
     EXPECT_EQ(navigation->superview().get(), storyView.get());
 
     auto postView = ReaderDetailContainerTransitionView::create({}, weibo);
-    auto* postDetail = dynamic_cast<WeiboDetailView*>(postView->detailView().get());
+    auto* postDetail = dynamic_cast<microblog::WeiboDetailView*>(postView->detailView().get());
     ASSERT_TRUE(postDetail);
     EXPECT_EQ(postDetail->article(), weibo);
 
