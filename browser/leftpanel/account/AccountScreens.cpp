@@ -47,7 +47,15 @@ std::string trimmed(const std::string& text) {
     return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-PVPopoverContainerViewProperties userCenterProperties(double arrowMargin) {
+
+void postLogonStatus(bool signedIn) {
+    platform::NotificationCenter::defaultCenter()->postNotificationName(KSLogonStatusChangedNotification,
+                                                                        std::make_shared<bool>(signedIn));
+}
+
+}  // namespace
+
+PVPopoverContainerViewProperties userCenterPopoverProperties(double arrowMargin) {
     PVPopoverContainerViewProperties p;
     p.leftBgMargin = 12;
     p.rightBgMargin = 13;
@@ -67,13 +75,6 @@ PVPopoverContainerViewProperties userCenterProperties(double arrowMargin) {
     return p;
 }
 
-void postLogonStatus(bool signedIn) {
-    platform::NotificationCenter::defaultCenter()->postNotificationName(KSLogonStatusChangedNotification,
-                                                                        std::make_shared<bool>(signedIn));
-}
-
-}  // namespace
-
 // Sign-in screen.
 
 SignInViewController::~SignInViewController() {
@@ -81,7 +82,7 @@ SignInViewController::~SignInViewController() {
 }
 
 PVPopoverContainerViewProperties SignInViewController::popoverPropertiesForUserCenter() {
-    return userCenterProperties(50);
+    return userCenterPopoverProperties(50);
 }
 
 void SignInViewController::viewDidLoad() {
@@ -394,7 +395,7 @@ bool SignInViewController::textFieldShouldReturn(platform::TextField&) {
 // Signed-in screen.
 
 PVPopoverContainerViewProperties SignedViewController::popoverPropertiesForUserCenter() {
-    auto p = userCenterProperties(200);
+    auto p = userCenterPopoverProperties(200);
     p.notClipToBounds = true;
     return p;
 }
@@ -472,7 +473,7 @@ void SignedViewController::logoutUser() {
 // Log-out confirmation.
 
 PVPopoverContainerViewProperties SignOutViewController::popoverPropertiesForUserCenter() {
-    return userCenterProperties(170);
+    return userCenterPopoverProperties(170);
 }
 
 void SignOutViewController::loadView() {

@@ -25,6 +25,9 @@ class LMButton;
 class PVPopoverController;
 class UserPhotoController;
 
+// The account popovers' look, with the arrow at the given distance from the edge.
+PVPopoverContainerViewProperties userCenterPopoverProperties(double arrowMargin);
+
 // Posted with the object YES after the sign-in screen's first download succeeded, and NO at sign-out.
 inline constexpr const char* KSLogonStatusChangedNotification = "KSLogonStatusChangedNotification";
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "browser/account/KestoServicesManager.h"
+#include "browser/leftpanel/account/AccountScreens.h"
 #include "browser/popover/PVPopoverController.h"
 #include "browser/shell/categories/ColorHex.h"
 #include "browser/uikit/LMButton.h"
@@ -33,23 +34,7 @@ UserPhotoController::~UserPhotoController() {
 }
 
 PVPopoverContainerViewProperties UserPhotoController::popoverPropertiesForUserCenter() {
-    PVPopoverContainerViewProperties p;
-    p.leftBgMargin = 12;
-    p.rightBgMargin = 13;
-    p.topBgMargin = 23;
-    p.bottomBgMargin = 13;
-    p.leftBgCapSize = 67;
-    p.topBgCapSize = 67;
-    p.bgImageName = "Popover_resource.bundle/popover_bg.png";
-    p.leftContentMargin = 1;
-    p.rightContentMargin = 1;
-    p.topContentMargin = -3;
-    p.bottomContentMargin = 1;
-    p.upArrowImageName = p.downArrowImageName = p.rightArrowImageName =
-        "Popover_resource.bundle/popover_bg_arrow.png";
-    p.leftArrowImageName = "Popover_resource.bundle/popover_bg_arrow_left.png";
-    p.arrowMargin = 170;
-    return p;
+    return userCenterPopoverProperties(170);
 }
 
 void UserPhotoController::loadView() {

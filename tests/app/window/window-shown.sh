@@ -69,18 +69,23 @@ sleep 0.3
 xdotool type --window "$window" --delay 10 "127.0.0.1:$port/page.html"
 xdotool key --window "$window" Return
 # The page shows once loaded: white and light grey stripes where the dimmed alert background was.
-for _ in $(seq 40); do
+# (The start page is light too: its first quick link's blue square must have gone.)
+pageShown() {
+  awk -v b="$(brightness loaded 768x800+0+200)" 'BEGIN { exit !(b > 0.85) }' &&
+    pixel loaded 67 157 | awk '{ exit !($1 > 0.8 && $3 > 0.8) }'
+}
+for _ in $(seq 120); do
   sleep 0.5
   shot loaded
-  awk -v b="$(brightness loaded 768x800+0+200)" 'BEGIN { exit !(b > 0.85) }' && break
+  pageShown && break
 done
-awk -v b="$(brightness loaded 768x800+0+200)" 'BEGIN { exit !(b > 0.85) }' || fail "the page did not show"
+pageShown || fail "the page did not show"
 # The tab strip shows the page's tab: a light tab on the dark strip.
 awk -v b="$(brightness loaded 150x20+10+28)" 'BEGIN { exit !(b > 0.6) }' || fail "no tab for the page"
 
 # Into the page's field: typing, a correction, Return submits the form.
 xdotool mousemove --window "$window" 100 112 click 1
-sleep 0.5
+sleep 2
 xdotool type --window "$window" --delay 10 "helloo"
 xdotool key --window "$window" BackSpace Return
 sleep 2
