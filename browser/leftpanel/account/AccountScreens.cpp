@@ -47,13 +47,20 @@ std::string trimmed(const std::string& text) {
     return text.substr(b, text.find_last_not_of(" \t\r\n") - b + 1);
 }
 
-
 void postLogonStatus(bool signedIn) {
     platform::NotificationCenter::defaultCenter()->postNotificationName(KSLogonStatusChangedNotification,
                                                                         std::make_shared<bool>(signedIn));
 }
 
 }  // namespace
+
+void openPasswordRecovery(const std::shared_ptr<PVPopoverController>& popover) {
+    if (popover) popover->dismissPopoverAnimated(true);
+    LMPluginLeftPanel::sharedInstance()->closeLeftPanel();
+    auto address = accountSetting(kAccountPasswordRecoveryURLKey, kDefaultAccountPasswordRecoveryURL);
+    if (auto url = platform::URL::URLWithString(address))
+        LMPluginBridge::sharedInstance()->openUrlInCurrentTab(*url, false);
+}
 
 PVPopoverContainerViewProperties userCenterPopoverProperties(double arrowMargin) {
     PVPopoverContainerViewProperties p;
@@ -282,13 +289,7 @@ void SignInViewController::layoutViewForVerificationCode() {
     _textFieldVerifiedCode->setText("");
 }
 
-void SignInViewController::onNotPasswordButton() {
-    if (auto popover = _popoverController.lock()) popover->dismissPopoverAnimated(true);
-    LMPluginLeftPanel::sharedInstance()->closeLeftPanel();
-    auto address = accountSetting(kAccountPasswordRecoveryURLKey, kDefaultAccountPasswordRecoveryURL);
-    if (auto url = platform::URL::URLWithString(address))
-        LMPluginBridge::sharedInstance()->openUrlInCurrentTab(*url, false);
-}
+void SignInViewController::onNotPasswordButton() { openPasswordRecovery(_popoverController.lock()); }
 
 void SignInViewController::registerUser() {
     count(0, 0);

@@ -27,6 +27,8 @@ class UserPhotoController;
 
 // The account popovers' look, with the arrow at the given distance from the edge.
 PVPopoverContainerViewProperties userCenterPopoverProperties(double arrowMargin);
+// Closes the popover and the left panel and opens the password-recovery page in the current tab.
+void openPasswordRecovery(const std::shared_ptr<PVPopoverController>& popover);
 
 // Posted with the object YES after the sign-in screen's first download succeeded, and NO at sign-out.
 inline constexpr const char* KSLogonStatusChangedNotification = "KSLogonStatusChangedNotification";

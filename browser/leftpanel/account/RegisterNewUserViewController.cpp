@@ -3,6 +3,7 @@
 #include "browser/account/AccountSettings.h"
 #include "browser/bookmarks/BookmarkManager.h"
 #include "browser/leftpanel/LMPluginLeftPanel.h"
+#include "browser/leftpanel/account/AccountScreens.h"
 #include "browser/popover/PVPopoverController.h"
 #include "browser/shell/utilities/CommonUtility.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
@@ -259,13 +260,7 @@ void RegisterNewUserViewController::layoutViewForVerificationCode() {
     _textFieldVerifiedCode->setText("");
 }
 
-void RegisterNewUserViewController::onNotPasswordButton() {
-    if (auto popover = _popoverController.lock()) popover->dismissPopoverAnimated(true);
-    LMPluginLeftPanel::sharedInstance()->closeLeftPanel();
-    auto address = accountSetting(kAccountPasswordRecoveryURLKey, kDefaultAccountPasswordRecoveryURL);
-    if (auto url = platform::URL::URLWithString(address))
-        LMPluginBridge::sharedInstance()->openUrlInCurrentTab(*url, false);
-}
+void RegisterNewUserViewController::onNotPasswordButton() { openPasswordRecovery(_popoverController.lock()); }
 
 void RegisterNewUserViewController::gotoSignBtn() {
     auto popover = _popoverController.lock();
