@@ -6,16 +6,25 @@ namespace platform {
 
 struct Point {
     double x = 0, y = 0;
+
+    constexpr Point() = default;
+    constexpr Point(double px, double py) : x(px), y(py) {}
     bool operator==(const Point&) const = default;
 };
 
 struct Size {
     double width = 0, height = 0;
+
+    constexpr Size() = default;
+    constexpr Size(double w, double h) : width(w), height(h) {}
     bool operator==(const Size&) const = default;
 };
 
 struct EdgeInsets {
     double top = 0, left = 0, bottom = 0, right = 0;
+
+    constexpr EdgeInsets() = default;
+    constexpr EdgeInsets(double t, double l, double b, double r) : top(t), left(l), bottom(b), right(r) {}
     bool operator==(const EdgeInsets&) const = default;
 };
 
