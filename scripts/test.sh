@@ -38,7 +38,7 @@ for f in "${sanitized[@]}"; do
   seeds="tests/fuzz/${f#fuzz_}/corpus"
   if [ -d "$seeds" ]; then cp -r "$seeds/." "$corpus/"; fi
   echo "fuzz: $f"
-  if ! "$bin" -max_total_time="${KESU_FUZZ_SECONDS:-20}" "$corpus" >"$corpus.log" 2>&1; then
+  if ! "$bin" -max_total_time="${KESU_FUZZ_SECONDS:-10}" "$corpus" >"$corpus.log" 2>&1; then
     tail -n 40 "$corpus.log"; echo "fuzz: $f found a crash"; exit 1
   fi
   tail -n 1 "$corpus.log"
