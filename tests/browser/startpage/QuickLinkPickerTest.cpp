@@ -284,6 +284,14 @@ TEST_F(QuickLinkPickerTest, IconsComeFromThePackageTheFolderOrOneDownload) {
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->pixelWidth(), 30);
     EXPECT_EQ(server.requestCount("/icons/fresh.png"), 1u);
+
+    // No icon anywhere and no icon folder can be made (the cache folder is a file): no icon, no download.
+    std::string blocked = home() + "/not-a-folder";
+    ASSERT_TRUE(platform::FileManager::writeToFile(platform::Data(), blocked, true));
+    LMPluginStartView::setCachePath(blocked);
+    EXPECT_EQ(collection->channelForKey("twin")->thumbImage(), nullptr);
+    advance(0.1);
+    EXPECT_EQ(server.requestCount("/icons/twin.png"), 0u);
 }
 
 TEST_F(QuickLinkPickerTest, ThePickerShowsTheCatalogueAndTheOwnLinkForm) {
