@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the quick-link grid's images (delete badge, add icon, default icon and the icons of the seeded
-links) into resources as PNG files, with the shape helpers of draw-browser-images.py. The PNG files are kept
+links), the own-link form's field and button backgrounds and the site directory's line and button
+backgrounds into resources as PNG files, with the shape helpers of draw-browser-images.py. The PNG files are kept
 in the tree; run this again after changing a shape.
 """
 import importlib.util
@@ -44,6 +45,29 @@ def main():
         c.shape(rounded(4, 4, 64, 64, 10), color)
         c.shape(rounded(18, 18, 50, 50, 6), (255, 255, 255, 200))
         save(c, images + "/QuickLinkIcons", "QuickLink_%s.png" % key)
+    form_and_directory_images(images)
+
+
+def framed(w, h, r, border, fill):
+    c = Canvas(w, h)
+    c.shape(rounded(0, 0, w, h, r), border)
+    c.shape(rounded(1, 1, w - 1, h - 1, r - 1), fill)
+    return c
+
+
+def form_and_directory_images(images):
+    save(framed(40, 60, 8, (196, 200, 206, 255), (255, 255, 255, 255)), images, "reader_textfield_bg.png")
+    for name, top, bottom in (("reader_button_normal.png", (90, 170, 230, 255), (40, 120, 200, 255)),
+                              ("reader_button_prsss.png", (40, 120, 200, 255), (20, 90, 160, 255)),
+                              ("reader_button_disable.png", (200, 204, 210, 255), (170, 174, 180, 255))):
+        c = Canvas(40, 40)
+        c.gradient(rounded(0, 0, 40, 40, 8), top, bottom)
+        save(c, images, name)
+    save(framed(12, 12, 4, (214, 220, 228, 255), (247, 248, 250, 255)), images, "sitename_bg.png")
+    save(framed(12, 12, 4, (120, 170, 215, 255), (214, 231, 246, 255)), images, "sitename_bg_pressed.png")
+    c = Canvas(760, 1)
+    c.shape(lambda x, y: x % 8 < 5, (180, 186, 194, 255))
+    save(c, images, "index_dashline.png")
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include "browser/startpage/LMPluginStartView.h"
 #include "browser/startpage/NavDataManager.h"
+#include "browser/startpage/QuickLinkCategoryCollection.h"
 #include "browser/subscribe/CategoryCollection.h"
 #include "browser/subscribe/ChannelData.h"
 #include "platform/foundation/Bundle.h"
@@ -60,6 +61,8 @@ void QuickLinkData::readFromPlist() {
         for (const auto& link : *content)
             if (link.isDictionary()) _linkItems.append(link);
 }
+
+void QuickLinkData::waitUntilSaved() { _operationQueue->waitUntilAllOperationsAreFinished(); }
 
 void QuickLinkData::ensureRead() {
     if (!_read) readFromPlist();
@@ -154,7 +157,7 @@ void QuickLinkData::saveToPlist() {
 }
 
 std::shared_ptr<CategoryCollection> QuickLinkData::categoryCollection() {
-    auto collection = std::make_shared<CategoryCollection>();
+    auto collection = std::make_shared<QuickLinkCategoryCollection>();
     std::string holder = NavDataManager::getNavHolderPlistFilePath();
     auto file = holder.empty() ? std::nullopt : platform::PropertyList::readDictionaryFile(holder);
     if (file) {

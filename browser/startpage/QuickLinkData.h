@@ -38,6 +38,8 @@ public:
     std::string plistPath(bool seed) override;
 
     void readFromPlist();
+    // Blocks until every queued save has been written (their notices still come on the main thread).
+    void waitUntilSaved();
     // The last link, or null when there is none.
     platform::Value lastData();
     // The catalogue with every site that a stored link names (same title and address) selected.

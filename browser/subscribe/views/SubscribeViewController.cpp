@@ -44,7 +44,7 @@ void SubscribeViewController::viewDidUnload() {
 }
 
 void SubscribeViewController::viewDidAppear(bool) {
-    _busyVC->showOnView(view(), view()->bounds(), "");
+    if (_busyVC) _busyVC->showOnView(view(), view()->bounds(), "");
     categoryDataIsReady();
 }
 
@@ -77,7 +77,7 @@ void SubscribeViewController::handleChannelImagesReady() {
             this);
         _observingSelection = true;
     }
-    _busyVC->hide();
+    if (_busyVC) _busyVC->hide();
     relayout();
 }
 

@@ -21,7 +21,7 @@ public:
     static constexpr double suggestedWidth() { return 700; }
     SubscribeViewController();
     ~SubscribeViewController() override;
-    // Keeps the type and makes the panel; a new catalogue ("ChannelCategortGotNotification") reloads it.
+    // Keeps the type and makes the panel (a screen set up without it shows no busy panel); a new catalogue ("ChannelCategortGotNotification") reloads it.
     void initWithType(int type, bool isForLook);
 
     void viewDidLoad() override;
