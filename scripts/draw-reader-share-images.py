@@ -103,6 +103,21 @@ def draw_toolbar():
                    pen([(43, 36), (36, 29)], 2), pen([(17, 36), (24, 29)], 2))
     toolbar_pair("rss_unfull", inward)
 
+    # The page tool bar: the channel list, the refresh arrow with its new-post marks, the send pencil.
+    listing = union(*[pen([(17, y), (19, y)], 3) for y in (15, 23.5, 32)],
+                    *[pen([(24, y), (43, y)], 2.5) for y in (15, 23.5, 32)])
+    toolbar_pair("rss_channel", listing)
+    arc = lambda px, py: max(ring(30, 23.5, 10, 2.5)(px, py), -(py - 23.5) - (px - 30) * 0.2 - 2) \
+        if px >= 30 or py >= 23.5 else ring(30, 23.5, 10, 2.5)(px, py)
+    refresh = union(arc, pen([(34, 9), (40, 13.5), (34, 18)], 2.5))
+    toolbar_pair("rss_refresh", refresh)
+    pencil = union(pen([(20, 35), (22, 28), (37, 13), (42, 18), (27, 33), (20, 35)], 2.5), pen([(34, 16), (39, 21)], 2))
+    png(os.path.join(TOOLBAR, "rss_comment_normal.png"), 60, 47, over([(pencil, ICON)]))
+    png(os.path.join(TOOLBAR, "new.png"), 12, 12, over([
+        (disc(6, 6, 5.5), (255, 255, 255, 255)), (disc(6, 6, 4.5), (226, 60, 50, 255))]))
+    png(os.path.join(TOOLBAR, "number_bg.png"), 27, 22, over([
+        (rrect(0.5, 0.5, 26, 21, 10.5), (255, 255, 255, 255)), (rrect(2, 2, 23, 18, 9), (226, 60, 50, 255))]))
+
 
 def draw_viewer():
     """The picture viewer's button column: 44 x 44 buttons on a dark stretchable plate."""

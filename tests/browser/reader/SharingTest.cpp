@@ -14,6 +14,7 @@
 #include "browser/reader/views/ReaderDetailContainerView.h"
 #include "browser/reader/views/ReaderDetailToolBarView.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WallClock.h"
@@ -21,6 +22,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImagePickerController.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/ViewController.h"
 #include "tests/browser/reader/ReaderTestSupport.h"
 #include "tests/fakes/FakeMicroblogService.h"
@@ -307,11 +310,31 @@ TEST_F(SharingTest, APictureAloneIsUploadedAsASharedPictureAndAnEmptyPostIsRefus
     signIn();
     auto c = showingArticle(2);
     fake.setJSON("statuses/upload.json", R"({"id":10})");
+    // A 400 x 300 picture in the photo library, picked through the editor's picture sheet and picker.
+    const std::string folder = platform::ImagePickerController::folderForSourceType(
+        platform::ImagePickerControllerSourceType::PhotoLibrary);
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/IMG_0001.PNG";
+    ASSERT_TRUE(platform::FileManager::writeToFile(platform::Image::blank(400, 300)->pngData(), file, true));
     c->sendWeiboMessage();
+    advance(0.5);
     auto open = editor();
     ASSERT_TRUE(open);
-    auto picture = platform::Image::blank(40, 30);
-    open->imagePickerDidFinishPickingImage(picture);
+    open->pickPhoto();
+    auto sheet = open->pictureSheet();
+    ASSERT_TRUE(sheet);
+    long library = 0;
+    while (library < sheet->numberOfButtons() && sheet->buttonTitleAtIndex(library) != "从相册选择")
+        ++library;
+    open->actionSheetClickedButtonAtIndex(*sheet, library);
+    sheet->dismissWithClickedButtonIndex(library, false);
+    advance(0.5);
+    ASSERT_TRUE(open->popover());
+    auto picker =
+        std::dynamic_pointer_cast<platform::ImagePickerController>(open->popover()->contentViewController());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(picker->pickImageAtPath(file));
+    advance(0.5);
     open->doPost();
     // The sending message is up while the upload runs.
     EXPECT_TRUE(messageShows(localized("Wei Bo Sending")));
@@ -322,7 +345,11 @@ TEST_F(SharingTest, APictureAloneIsUploadedAsASharedPictureAndAnEmptyPostIsRefus
     bool status = false, image = false;
     for (const auto& part : *parts) {
         if (part.name == "status") status = part.body == "分享图片";
-        if (part.filename) image = !part.body.empty() && part.contentType == "image/jpeg";
+        if (part.filename && part.contentType == "image/jpeg") {
+            // The full picture goes out, not the editor's shrunk preview.
+            auto sent = platform::Image::imageWithData(platform::Data(part.body.data(), part.body.size()));
+            image = sent && sent->size() == platform::Size{400, 300};
+        }
     }
     EXPECT_TRUE(status);
     EXPECT_TRUE(image);
