@@ -9,6 +9,7 @@
 
 #include "browser/microblog/DataProvider.h"
 #include "browser/microblog/MicroblogSettings.h"
+#include "browser/reader/views/RSSPageToolBarView.h"
 #include "browser/reader/views/RSSThumbnailPageCell.h"
 #include "browser/reader/views/RSSThumbnailPageView.h"
 #include "browser/reader/views/ReaderDetailContainerView.h"
@@ -501,6 +502,52 @@ TEST_F(SharingTest, AControllerThatGoesWhileAPostIsOutCancelsItAndGivesTouchesBa
     advance(25);
     runUntil([] { return false; }, 1.5);
     EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+}
+
+TEST_F(SharingTest, TheBarsButtonsReachTheEditorsAndTheMenuByChannel) {
+    signIn();
+    struct Case {
+        int type;
+        bool send;     // the page bar's send button
+        bool comment;  // the article bar's comment button
+    };
+    for (const Case& k : {Case{1, false, false}, Case{2, true, true}, Case{4, true, true}}) {
+        SCOPED_TRACE(k.type);
+        auto c = open(k.type == 1 ? "c1" : "7", k.type);
+        if (k.type == 1)
+            answer(*c, 0, std::any(newsRecords("c1", 4)));
+        else
+            answer(*c, 1, std::any(posts(4)));
+        ASSERT_TRUE(runUntil([&] { return c->rssThumbnailContainerView() != nullptr; }, 10));
+        auto send = c->rssThumbnailContainerView()->toolbar()->sendButton();
+        EXPECT_EQ(!send->isHidden(), k.send);
+        if (k.send) {
+            send->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+            ASSERT_TRUE(editor());
+            EXPECT_EQ(editor()->editorType(), 0);
+            EXPECT_EQ(editor()->title(), "发布微博");
+            root->dismissModalViewControllerAnimated(false);
+        }
+        window->layoutIfNeeded();
+        auto page = c->rssThumbnailContainerView()->transitionView()->rssThumbnailPageView();
+        ASSERT_TRUE(c->selectThumbnailPageCell(*page->cellViews()[0]));
+        advance(0.21);
+        platform::RunLoop::main().runPending();
+        auto bar = c->readerDetailContainerView()->toolbar();
+        EXPECT_EQ(!bar->commentButton()->isHidden(), k.comment);
+        if (k.comment) {
+            bar->commentButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+            ASSERT_TRUE(editor());
+            EXPECT_EQ(editor()->editorType(), 2);
+            root->dismissModalViewControllerAnimated(false);
+        }
+        bar->shareButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        ASSERT_TRUE(c->shareMenuSheet());
+        EXPECT_EQ(c->shareMenuSheet()->tag(),
+                  k.type == 1 ? ReaderController::kNewsShareMenuTag : ReaderController::kWeiboShareMenuTag);
+        c->dismissShareMenuSheet();
+        closeAll();
+    }
 }
 
 }  // namespace
