@@ -15,8 +15,10 @@ TOOLBAR = os.path.join(READER, "Toolbar")
 WEIBO = os.path.join(READER, "WeiboImage")
 START = os.path.join(RES, "StartViewResources.bundle", "Images")
 
+# The tool bars lie on the white page; the viewer's buttons on a dark plate.
+TOOL = (100, 100, 106, 255)
+TOOL_PRESSED = (40, 130, 200, 255)
 ICON = (235, 235, 235, 255)
-PRESSED = (120, 190, 240, 255)
 
 
 def rrect(x, y, w, h, r):
@@ -72,26 +74,27 @@ def over(layers):
     return pixel
 
 
-def toolbar_pair(name, shape, pressed_suffix="pressed"):
+def toolbar_pair(name, shape, normal=TOOL):
     """A 60 x 47 tool-bar button picture in the normal and the pressed colour."""
-    png(os.path.join(TOOLBAR, name + "_normal.png"), 60, 47, over([(shape, ICON)]))
-    png(os.path.join(TOOLBAR, name + "_" + pressed_suffix + ".png"), 60, 47, over([(shape, PRESSED)]))
+    png(os.path.join(TOOLBAR, name + "_normal.png"), 60, 47, over([(shape, normal)]))
+    png(os.path.join(TOOLBAR, name + "_pressed.png"), 60, 47, over([(shape, TOOL_PRESSED)]))
 
 
 def draw_toolbar():
     back = pen([(36, 13), (24, 23.5), (36, 34)], 3.5)
     toolbar_pair("rss_backward", back)
-    toolbar_pair("pic_backward", union(ring(30, 23.5, 14, 2.5), pen([(33, 16), (26, 23.5), (33, 31)], 3)))
+    # The picture story's bar lies on black.
+    toolbar_pair("pic_backward", union(ring(30, 23.5, 14, 2.5), pen([(33, 16), (26, 23.5), (33, 31)], 3)), ICON)
     bubble = union(cut(rrect(15, 11, 30, 20, 6), rrect(17.5, 13.5, 25, 15, 4)), pen([(22, 30), (20, 37), (28, 30)], 2.5))
     png(os.path.join(TOOLBAR, "rss_show_comment.png"), 60, 47, over([
-        (bubble, ICON), (pen([(21, 18), (39, 18)], 2), ICON), (pen([(21, 24), (34, 24)], 2), ICON)]))
+        (bubble, TOOL), (pen([(21, 18), (39, 18)], 2), TOOL), (pen([(21, 24), (34, 24)], 2), TOOL)]))
     toolbar_pair("weibo_detail_comment", union(bubble, pen([(26, 21), (34, 21)], 2.5), pen([(30, 17), (30, 25)], 2.5)))
     share = union(pen([(36, 14), (20, 14), (17, 17), (17, 33), (20, 36), (38, 36), (41, 33), (41, 26)], 2.5),
                   pen([(28, 27), (43, 12)], 2.5), pen([(35, 11), (44, 11), (44, 20)], 2.5))
     toolbar_pair("rss_share", share)
     download = union(pen([(30, 10), (30, 29)], 3), pen([(22, 22), (30, 30), (38, 22)], 3),
                      pen([(17, 29), (17, 36), (43, 36), (43, 29)], 2.5))
-    toolbar_pair("pic_download", download)
+    toolbar_pair("pic_download", download, ICON)
     outward = union(pen([(17, 19), (17, 12), (24, 12)], 2.5), pen([(36, 12), (43, 12), (43, 19)], 2.5),
                     pen([(43, 28), (43, 35), (36, 35)], 2.5), pen([(24, 35), (17, 35), (17, 28)], 2.5),
                     pen([(18, 13), (25, 20)], 2), pen([(42, 13), (35, 20)], 2),
@@ -112,7 +115,7 @@ def draw_toolbar():
     refresh = union(arc, pen([(34, 9), (40, 13.5), (34, 18)], 2.5))
     toolbar_pair("rss_refresh", refresh)
     pencil = union(pen([(20, 35), (22, 28), (37, 13), (42, 18), (27, 33), (20, 35)], 2.5), pen([(34, 16), (39, 21)], 2))
-    png(os.path.join(TOOLBAR, "rss_comment_normal.png"), 60, 47, over([(pencil, ICON)]))
+    png(os.path.join(TOOLBAR, "rss_comment_normal.png"), 60, 47, over([(pencil, TOOL)]))
     png(os.path.join(TOOLBAR, "new.png"), 12, 12, over([
         (disc(6, 6, 5.5), (255, 255, 255, 255)), (disc(6, 6, 4.5), (226, 60, 50, 255))]))
     png(os.path.join(TOOLBAR, "number_bg.png"), 27, 22, over([
