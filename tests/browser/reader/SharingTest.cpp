@@ -290,6 +290,7 @@ TEST_F(SharingTest, ResultsByRequestTagWithSuccessAndFailure) {
         EXPECT_TRUE(messageShows(localized(k.failure)));
         EXPECT_EQ(editor(), open);
         EXPECT_TRUE(open->cancelButton()->isEnabled());
+        EXPECT_FALSE(open->sendButton()->isEnabled()) << "only the cancel button comes back";
         root->dismissModalViewControllerAnimated(false);
         advance(4);
     }
