@@ -333,6 +333,7 @@ void ReaderController::setUp() {
 
 ReaderController::~ReaderController() {
     _alive->store(false);
+    teardownSharing();
     _delegate.reset();
     _preprocessDelegate.reset();
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
@@ -973,7 +974,17 @@ std::shared_ptr<ThumbnailContainerView> ReaderController::thumbnailContainerView
     } else {
         toolbar->rssCatalogButton()->setHidden(true);
     }
-    toolbar->sendButton()->setHidden(true);
+    if (_type == 2 || _type == 4) {
+        toolbar->sendButton()->setHidden(false);
+        toolbar->sendButton()->addTarget(
+            this,
+            [weak](platform::Control&, platform::Event*) {
+                if (auto self = weak.lock()) self->sendWeiboButtonClick();
+            },
+            platform::ControlEventTouchUpInside);
+    } else {
+        toolbar->sendButton()->setHidden(true);
+    }
     toolbar->fullButton()->addTarget(
         this,
         [weak](platform::Control&, platform::Event*) {

@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "browser/microblog/DataCache.h"
+#include "browser/microblog/DataProvider.h"
+#include "browser/microblog/SinaWeiboRequestCancel.h"
+#include "browser/microblog/TwitterAuthController.h"
 #include "browser/microblog/WeiboNewMessageGetter.h"
+#include "browser/microblog/views/TweetEditorController.h"
 #include "browser/reader/Article.h"
 #include "browser/reader/ArticleDataCache.h"
 #include "browser/reader/ArticleGroup.h"
@@ -25,6 +29,8 @@
 #include "browser/reader/views/ThumbnailContainerView.h"
 #include "platform/base/Data.h"
 #include "platform/base/Value.h"
+#include "platform/device/MailComposer.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/GestureRecognizer.h"
 
 namespace platform {
@@ -110,6 +116,11 @@ class ReaderController : public ArticleDataCacheDelegate,
                          public RSSPageControlDelegate,
                          public RSSCatalogViewControllerDelegate,
                          public WeiboNewMessageGetterDelegate,
+                         public platform::ActionSheetDelegate,
+                         public microblog::TweetEditorControllerDelegate,
+                         public microblog::DataProviderDelegate,
+                         public TwitterAuthControllerDelegate,
+                         public platform::MailComposerDelegate,
                          public std::enable_shared_from_this<ReaderController> {
 public:
     // What a test or a tool may put in place of the process's own parts.
@@ -254,6 +265,72 @@ public:
                                                   const std::shared_ptr<Article>& article) override;
     bool delayedTransmitToDetail(const std::shared_ptr<Article>& article);
 
+    // ---- sharing, favourites and microblog actions ----
+    // Share menu tags: news (microblog link post, mail) and microblog posts (repost, favourite, mail).
+    static constexpr int kNewsShareMenuTag = 1000;
+    static constexpr int kWeiboShareMenuTag = 1001;
+    // Request tags of `dataProvider` by editor kind: new or link post, comment, repost.
+    static constexpr int kPostRequestTag = 0;
+    static constexpr int kCommentRequestTag = 1025;
+    static constexpr int kRepostRequestTag = 1026;
+    static constexpr double kKeepWaitingAlertDelay = 20.0;
+    // The text a news article's link post starts with.
+    static std::string linkPostText(const Article& article);
+    // The text a repost starts with: the chain "//@author: text" for a repost of a repost, else empty.
+    static std::string repostText(const Article& post);
+    // The HTML mail bodies; every outside text is escaped (the link also inside its attribute).
+    static std::string newsMailBody(const Article& article, const std::string& content,
+                                    const std::string& signature);
+    // The subject and body of a post's mail: the reposted post when it has an author.
+    static std::pair<std::string, std::string> weiboMail(const Article& post, const std::string& signature);
+
+    // The item the article page shows, or null.
+    std::shared_ptr<Article> sharedArticle() const;
+    void onShare(const std::shared_ptr<platform::View>& button);
+    void actionSheetClickedButtonAtIndex(platform::ActionSheet& sheet, long index) override;
+    void actionSheetDidDismissWithButtonIndex(platform::ActionSheet& sheet, long index) override;
+    void shareURLThroughWeibo();
+    void showShareWithWeiboView();
+    void sendWeiboButtonClick();
+    void sendWeiboMessage();
+    void sendComment();
+    void sendWeiboComment();
+    void doForward();
+    void doFavorites();
+    void doDataProviderResultToastMessage(const std::string& text, bool success);
+    void sendEMail();
+    void rssSendEMail();
+    void weiboSendEMail();
+    void displayComposerSheet();
+    void displayComposerSheetForWeibo();
+    void launchMailAppOnDevice();
+    // The composer on screen, until it reports.
+    const std::shared_ptr<platform::MailComposer>& mailComposer() const { return _mailComposer; }
+    const std::shared_ptr<microblog::DataProvider>& dataProvider() const { return _dataProvider; }
+    const std::shared_ptr<microblog::DataProvider>& doFavoritesDataProvider() const {
+        return _doFavoritesDataProvider;
+    }
+    const std::shared_ptr<microblog::SinaWeiboRequestCancel>& requestCancel() const { return _requestCancel; }
+    // The sign-in screen of a link post, while it is up.
+    const std::shared_ptr<TwitterAuthController>& authController() const { return _authController; }
+
+    void tweetEditorDidCanceled(microblog::TweetEditorController& editor) override;
+    void tweetEditorDoPost(microblog::TweetEditorController& editor,
+                           const microblog::TweetPayload& payload) override;
+    void dataProviderDidReceiveData(microblog::DataProvider& provider,
+                                    const microblog::DataProviderResult& data) override;
+    void dataProviderDidFailWithError(microblog::DataProvider& provider, const std::string& text) override;
+    bool respondsToDataProviderDidFavoriterWithInfo() const override { return true; }
+    void dataProviderDidFavoriterWithInfo(microblog::DataProvider& provider,
+                                          const std::shared_ptr<microblog::WeiboResponse>& info,
+                                          bool create) override;
+    void twitterAuthControllerDidCanceled(TwitterAuthController& controller) override;
+    void twitterAuthControllerAuthSucceeded(TwitterAuthController& controller) override;
+    void twitterAuthControllerAuthFailed(TwitterAuthController& controller, const std::string& message) override;
+    void mailComposeControllerDidFinishWithResult(platform::MailComposer& composer,
+                                                  platform::MFMailComposeResult result,
+                                                  const std::string& error) override;
+
     // ---- delegate interfaces ----
     void ArticleDataCacheDidRecieveData(ArticleDataCache& cache, int articleType,
                                         const std::any& data) override;
@@ -298,6 +375,11 @@ private:
     void appendArticle(int batch, int threadNumber, std::vector<std::shared_ptr<Article>> articles);
     float drawRandom();
     void onUserChangeObserved();
+    std::shared_ptr<microblog::TweetEditorController> newEditor(int kind);
+    void showEditor(const std::shared_ptr<microblog::TweetEditorController>& editor, const std::string& title);
+    std::shared_ptr<platform::Window> messageWindow() const;
+    void endPostRequestState();
+    void teardownSharing();
 
     std::weak_ptr<RSSControllerDelegate> _delegate;
     std::weak_ptr<RSSControllerPreprocessDelegate> _preprocessDelegate;
@@ -338,6 +420,13 @@ private:
     int _nThreadsExecuted = 0;
     int _batchNumber = 0;
     Options _options;
+    std::shared_ptr<microblog::DataProvider> _dataProvider;
+    std::shared_ptr<microblog::DataProvider> _doFavoritesDataProvider;
+    std::shared_ptr<microblog::SinaWeiboRequestCancel> _requestCancel;
+    std::shared_ptr<TwitterAuthController> _authController;
+    std::shared_ptr<platform::MailComposer> _mailComposer;
+    std::weak_ptr<Article> _favouriteTarget;
+    bool _postRequestOut = false;  // a post, repost or comment is on its way
     // Tells the workers' results and delayed calls whether the controller still wants them.
     std::shared_ptr<std::atomic<bool>> _alive = std::make_shared<std::atomic<bool>>(true);
 };

@@ -59,6 +59,12 @@ void ReaderController::addDetailViewToolBarAction(ReaderDetailContainerView& con
             if (auto self = weak.lock()) self->onBack();
         },
         platform::ControlEventTouchUpInside);
+    toolbar->shareButton()->addTarget(
+        this,
+        [weak](platform::Control& button, platform::Event*) {
+            if (auto self = weak.lock()) self->onShare(button.sharedView());
+        },
+        platform::ControlEventTouchUpInside);
     toolbar->backButton()->setImage(toolbarImage("rss_backward_normal.png"), platform::ControlStateNormal);
     if (_type == 3) {
         toolbar->commentButton()->setHidden(true);
@@ -82,6 +88,12 @@ void ReaderController::addDetailViewToolBarAction(ReaderDetailContainerView& con
         toolbar->fullButton()->setEnabled(true);
     } else if (_type == 2 || _type == 4) {
         toolbar->commentButton()->setHidden(false);
+        toolbar->commentButton()->addTarget(
+            this,
+            [weak](platform::Control&, platform::Event*) {
+                if (auto self = weak.lock()) self->sendComment();
+            },
+            platform::ControlEventTouchUpInside);
         toolbar->shareButton()->setHidden(false);
         toolbar->fullButton()->setHidden(false);
         toolbar->fullButton()->setEnabled(true);

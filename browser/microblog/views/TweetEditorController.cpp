@@ -555,6 +555,22 @@ std::shared_ptr<TweetEditorController> TweetEditorController::findModalControlle
     return std::dynamic_pointer_cast<TweetEditorController>(navigation->viewControllers().front());
 }
 
+void TweetEditorController::reenableModalBarButtons() {
+    if (auto editor = findModalController()) editor->enableBarButtons(true, true);
+}
+
+void TweetEditorController::enableBarButtons(bool left, bool right) {
+    auto item = navigationItem();
+    if (!item) return;
+    for (const auto& barItem : {left ? item->leftBarButtonItem() : nullptr,
+                                right ? item->rightBarButtonItem() : nullptr}) {
+        if (!barItem) continue;
+        barItem->setEnabled(true);
+        if (auto control = std::dynamic_pointer_cast<platform::Control>(barItem->customView()))
+            control->setEnabled(true);
+    }
+}
+
 void TweetEditorController::dismissModalViewControllerAnimated(bool) {
     if (auto navigation = navigationController()) {
         navigation->setModalTransitionStyle(platform::ModalTransitionStyle::FlipHorizontal);

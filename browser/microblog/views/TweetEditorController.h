@@ -117,6 +117,10 @@ public:
     void showFromViewController(const std::shared_ptr<platform::ViewController>& controller);
     // The editor now shown over the application window's root controller; null otherwise.
     static std::shared_ptr<TweetEditorController> findModalController();
+    // Gives the editor now shown its send and cancel buttons back (a request was stopped by the user).
+    static void reenableModalBarButtons();
+    // Turns the navigation item's left (cancel) and right (send) buttons on where asked.
+    void enableBarButtons(bool left, bool right);
     void dismissModalViewControllerAnimated(bool animated);
     // A white spinner (tag 10001) at the right of the navigation bar while the post is sent.
     void startSendingAnimation();

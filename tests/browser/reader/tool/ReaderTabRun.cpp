@@ -3,20 +3,29 @@
 // would, against a loopback reader server. It walks the main road and prints one line per step:
 //   the large loading indicator, then the first page (PNG at 768 x 1024 and, turned, 1024 x 768);
 //   a drag turns to page 2; turning into the last six groups asks the server for older articles
-//   ("from" = the last id - 1); a refresh replaces the pages; reopening restores the same grouping without
-//   rewriting the layout file; with the server stopped the first page comes from the article database;
-//   with no answer at all "Can not reach network" shows at 60 s (virtual clock) and the tab backs out 2 s
-//   later.
+//   ("from" = the last id - 1); a refresh replaces the pages; a tapped cell opens its article, a drag
+//   brings the next one, share then mail writes an outbox message, back lands on its page; reopening restores
+//   the same grouping without rewriting the layout file; with the server stopped the first page comes from
+//   the article database; with no answer at all "Can not reach network" shows at 60 s (virtual clock) and the
+//   tab backs out 2 s later; in a microblog channel against the loopback microblog service, a post's repost
+//   reports its success.
 // Writes its pictures into the folder given and ends with 1 when a step fails.
 //   reader_tab_run OUTPUT_DIR
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "browser/microblog/DataProvider.h"
+#include "browser/microblog/MicroblogSettings.h"
+#include "browser/microblog/views/TweetEditorController.h"
 #include "browser/reader/LMPluginReader.h"
 #include "browser/reader/views/RSSPageToolBarView.h"
 #include "browser/reader/views/RSSThumbnailPageView.h"
+#include "browser/reader/views/ReaderDetailContainerView.h"
+#include "browser/reader/views/ReaderDetailToolBarView.h"
 #include "browser/shell/LMViewController.h"
 #include "browser/shell/LMWindow.h"
 #include "browser/shell/utilities/LoadingIndicator.h"
@@ -24,15 +33,20 @@
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
+#include "platform/base/MarkupEscape.h"
+#include "platform/device/MailComposer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Home.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WallClock.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessRunner.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "tests/fakes/FakeMicroblogService.h"
 #include "tests/fakes/FakeReaderServer.h"
 #include "tests/support/StepRun.h"
 
@@ -188,6 +202,46 @@ int main(int argc, char** argv) {
             advance(0.3);
             step(detail->article() == controller->nextArticle(*cell->article()),
                  "a drag brings the next article");
+            // Share, then mail: the outbox message carries the article's title and link, escaped.
+            {
+                auto tapView = [&](const std::shared_ptr<platform::View>& v) {
+                    const platform::Rect b = v->convertRectToView(v->bounds(), nullptr);
+                    window->tap({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
+                    advance(0.1);
+                };
+                tapView(detail->toolbar()->shareButton());
+                auto sheet = controller->shareMenuSheet();
+                if (sheet && sheet->isVisible())
+                    if (auto mailButton = sheet->buttonAtIndex(1)) tapView(mailButton);
+                bool mailed = false;
+                const bool menu = sheet != nullptr;
+                auto mail = controller->mailComposer();
+                if (mail) {
+                    mail->setToRecipients({"friend@example.com"});  // what the user types on the sheet
+                    mail->send();
+                    std::ifstream in(mail->writtenPath(), std::ios::binary);
+                    std::stringstream file;
+                    file << in.rdbuf();
+                    // The HTML body follows the headers, in Base64.
+                    const std::string message = file.str();
+                    const auto bodyAt = message.find("\r\n\r\n");
+                    const auto body = bodyAt == std::string::npos
+                                          ? std::nullopt
+                                          : platform::Data::fromBase64(message.substr(bodyAt + 4));
+                    const std::string html = body ? body->toString() : "";
+                    const auto article = detail->article();
+                    const std::string link = platform::escapeMarkup(article->link.value_or(""));
+                    mailed =
+                        html.find(platform::escapeMarkup(article->title.value_or(""))) != std::string::npos &&
+                        html.find("href=\"" + link + "\"") != std::string::npos;
+                }
+                // The sent message's note comes and goes.
+                for (int i = 0; i < 30; ++i) advance(0.1);
+                step(mailed, std::string("share, then mail, writes an outbox message with the title and link "
+                                         "escaped (menu ") +
+                                 (menu ? "shown" : "missing") + ", composer " + (mail ? "made" : "missing") +
+                                 ")");
+            }
             const auto last = detail->article();
             controller->onBack();
             advance(0.5);
@@ -256,6 +310,66 @@ int main(int argc, char** argv) {
     runUntil([&] { return bridge->webItemWithID(tab).href != before; }, 20);
     step(stillThere && bridge->webItemWithID(tab).href != before,
          "the tab backs out 2 s later (now " + bridge->webItemWithID(tab).href + ")");
+
+    // A microblog channel against the loopback microblog service, signed in: the first post's repost goes
+    // out through the share menu and the editor and reports its success.
+    {
+        fakes::FakeMicroblogService blog;
+        std::vector<long long> ids;
+        for (long long id = 30; id >= 1; --id) ids.push_back(id);
+        blog.setTimeline("statuses/user_timeline.json", ids);
+        blog.setJSON("statuses/repost.json", R"({"id":99})");
+        auto defaults = platform::UserDefaults::standardUserDefaults();
+        defaults->setString(blog.apiBase(), microblog::MicroblogSettings::kAPIBaseKey);
+        defaults->setString("token", microblog::SinaWeiBoAccessToken);
+        defaults->setString("42", microblog::SinaWeiboUserId);
+        defaults->setObject(platform::WallClock::now().dateByAddingTimeInterval(3600),
+                            microblog::SinaExpireDate);
+        plugin->onDetachView(view);
+        view->removeFromSuperview();
+        const auto posts = *platform::URL::URLWithString("reader://index.html?channel=88&title=Posts&type=2");
+        bridge->openUrlInCurrentTab(posts, true);
+        runUntil([&] { return bridge->webItemWithID(tab).href.rfind("reader:", 0) == 0; }, 20);
+        view = browser::LMPluginReader::view(posts, tab);
+        show(view);
+        controller = plugin->controllerWithTabID(tab);
+        runUntil([&] { return controller && controller->rssThumbnailContainerView() != nullptr; });
+        bool reposted = false;
+        if (controller && controller->rssThumbnailContainerView()) {
+            window->layoutIfNeeded();
+            auto page = controller->rssThumbnailContainerView()->transitionView()->rssThumbnailPageView();
+            if (!page->cellViews().empty() &&
+                controller->selectThumbnailPageCell(*page->cellViews().front())) {
+                for (int i = 0; i < 5; ++i) advance(0.1);
+                if (auto detail = controller->readerDetailContainerView()) {
+                    auto share = detail->toolbar()->shareButton();
+                    const platform::Rect b = share->convertRectToView(share->bounds(), nullptr);
+                    window->tap({b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
+                    advance(0.1);
+                    auto sheet = controller->shareMenuSheet();
+                    if (sheet && sheet->isVisible())
+                        if (auto repost = sheet->buttonAtIndex(0)) {
+                            const platform::Rect r = repost->convertRectToView(repost->bounds(), nullptr);
+                            window->tap({r.origin.x + r.size.width / 2, r.origin.y + r.size.height / 2});
+                        }
+                    for (int i = 0; i < 5; ++i) advance(0.1);
+                    if (auto editor = microblog::TweetEditorController::findModalController()) {
+                        editor->doPost();
+                        runUntil([&] { return blog.requestsFor("statuses/repost.json").size() == 1; });
+                        const std::string success =
+                            platform::Bundle::mainBundle()->localizedStringForKey("WeiBoShareSuccessed", "");
+                        for (int i = 0; i < 100 && !reposted; ++i) {
+                            platform::RunLoop::main().runUntil([] { return false; }, 0.01);
+                            advance(0.1);
+                            reposted = shownMessage() == success;
+                        }
+                    }
+                }
+            }
+        }
+        step(reposted, "a microblog post's repost reports its success");
+        for (int i = 0; i < 40; ++i) advance(0.1);
+    }
 
     plugin->onDetachView(view);
     server.reset();
