@@ -579,6 +579,12 @@ void ReaderView::doEditDone(platform::Button* sender) {
             if (canEditColumn(*tile)) tile->changeEditMode(true);
         return;
     }
+    // However edit mode ends (a tap on a tile, the edit or add button), the outside-tap recogniser goes
+    // with it: left attached it would swallow every later tap on the tiles.
+    if (_gesSingleTap) {
+        removeGestureRecognizer(_gesSingleTap.get());
+        _gesSingleTap.reset();
+    }
     if (sender) {
         sender->setBackgroundImage(
             platform::Image::imageNamed("StartViewResources.bundle/Images/EditChannel_bg.png"),

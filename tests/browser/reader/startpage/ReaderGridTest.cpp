@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "browser/settings/LMParentControlSettingsSection.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -51,13 +52,15 @@ TEST_F(ReaderGridTest, ParentsModeHidesClassesAbove16AndSwitchingRebuildsAtOnce)
     auto collection = catalogue(1);
     collection->addChannel("kids", 1, "Kids", "", "", "News", true, "k", 16);
     collection->addChannel("adult", 1, "Adult", "", "", "News", true, "a", 17);
-    auto defaults = platform::UserDefaults::standardUserDefaults();
     auto grid = startView(1024, 700);
     EXPECT_EQ(keys(*grid), (std::vector<std::string>{"0", "c1", "kids", "adult", "+"}));
 
-    defaults->setBool(true, "parentsControlModeState");
-    platform::NotificationCenter::defaultCenter()->postNotificationName(
-        "changeParentsControlModeNotification");
+    // The settings row's switch turned on: the open grid follows without reopening.
+    auto section = std::make_shared<LMParentControlSettingsSection>();
+    auto row = std::dynamic_pointer_cast<ReaderSwitchableCell>(section->createCellForRow(0));
+    ASSERT_TRUE(row);
+    row->switchControl()->setOn(true);
+    row->switchControl()->sendActionsForControlEvents(platform::ControlEventValueChanged);
     EXPECT_TRUE(grid->isParentsModeOn());
     EXPECT_EQ(keys(*grid), (std::vector<std::string>{"0", "c1", "kids", "+"}));
 
