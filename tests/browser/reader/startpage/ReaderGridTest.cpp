@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "browser/settings/LMParentControlSettingsSection.h"
+#include "browser/shell/utilities/GlobalDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "tests/browser/reader/startpage/StartPageFixture.h"
 
@@ -194,6 +196,29 @@ TEST_F(ReaderGridTest, SubscribingAppendsBeforeTheAddTileAndShowsItsPage) {
     EXPECT_EQ(grid->columns().back(), grid->addColumn());
     // 10 tiles in 9 per page: the add tile is alone on page 2, so page 1 shows.
     EXPECT_EQ(grid->currentPage(), 1u);
+}
+
+TEST_F(ReaderGridTest, TakesTheReaderBackgroundAndSharesTheMicroblogLooks) {
+    catalogue(0);
+    GlobalDictionary::removeAllObjects();
+    auto plain = startView(1024, 700);
+    EXPECT_FALSE(plain->backgroundColor()) << "no reader tab has stored its background yet";
+    EXPECT_TRUE(
+        GlobalDictionary::objectForKey<platform::Color>("GlobalDictionaryKeyReaderBackGroundPatternColor"));
+    auto dashes =
+        GlobalDictionary::objectForKey<platform::Image>("GlobalDictionaryKeyReaderHorizontalDashLineImage");
+    ASSERT_TRUE(dashes);
+    EXPECT_EQ(dashes->size(), platform::Size(4, 1));
+    auto upright =
+        GlobalDictionary::objectForKey<platform::Image>("GlobalDictionaryKeyReaderVerticalDashLineImage");
+    ASSERT_TRUE(upright);
+    EXPECT_EQ(upright->size(), platform::Size(1, 4));
+
+    GlobalDictionary::setObject(std::make_shared<platform::Color>(0.2, 0.4, 0.6),
+                                "GlobalDictionaryKeyRSSReaderBackGroundPatternColor");
+    auto grid = startView(1024, 700);
+    ASSERT_TRUE(grid->backgroundColor());
+    EXPECT_EQ(*grid->backgroundColor(), platform::Color(0.2, 0.4, 0.6));
 }
 
 }  // namespace

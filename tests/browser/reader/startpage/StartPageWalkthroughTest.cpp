@@ -28,8 +28,13 @@ protected:
     // The start view over the whole window at the size.
     std::shared_ptr<AggregatorReaderView> shown(double width, double height) {
         window->setFrame(platform::Rect(0, 0, width, height));
+        // An opaque backdrop stands for the tab's content area the host shows the start page in.
+        if (backdrop) backdrop->removeFromSuperview();
+        backdrop = platform::View::create(platform::Rect(0, 0, width, height));
+        backdrop->setBackgroundColor(platform::Color::rgb255(236, 237, 239));
+        window->addSubview(backdrop);
         auto view = startView(width, height);
-        window->addSubview(view);
+        backdrop->addSubview(view);
         view->layoutIfNeeded();
         advance(0.5);
         return view;
@@ -63,6 +68,8 @@ protected:
             if (tile->channel() && tile->channel()->key != "0") out.push_back(tile->channel()->key);
         return out;
     }
+    std::shared_ptr<platform::View> backdrop;
+
     // The selection file's keys as python3's plistlib reads them, one per line.
     std::vector<std::string> selectionReadByPython() {
         StartViewDataCache::sharedCacheManager()->waitUntilIdle();

@@ -3,7 +3,8 @@
 // resources/ReaderLibraryResources.bundle/Images/WeiboImage). The PNGs are committed; run
 // `kesu-draw-start-page-images <resources folder>` to redraw them. Sizes are those the tiles and bar use:
 // the tile background 236 x 179, the add picture 232 x 151, the bar buttons 77 x 28, the delete badge
-// 30 x 30, the page counter 39 x 17, the unread badge 29 x 24.
+// 30 x 30, the page counter 39 x 17, the unread badge 29 x 24, the microblog pages' paper 32 x 32 and
+// dashes 4 x 1 and 1 x 4.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -111,6 +112,22 @@ int main(int argc, char** argv) {
         c.addLineTo(12, 10);
         c.closePath();
         c.fillPath();
+    });
+    // The reader's microblog pages: a pale paper tile and the dashes of their dividing lines.
+    draw("main_bg.png", {32, 32}, [](GraphicsContext& c) {
+        c.setFillColor(Color(0.95, 0.95, 0.94));
+        c.fillRect({0, 0, 32, 32});
+        c.setFillColor(Color(0.92, 0.92, 0.91));
+        c.fillRect({0, 0, 16, 16});
+        c.fillRect({16, 16, 16, 16});
+    });
+    draw("line_h.png", {4, 1}, [](GraphicsContext& c) {
+        c.setFillColor(Color(0.75, 0.76, 0.78));
+        c.fillRect({0, 0, 2, 1});
+    });
+    draw("line_v.png", {1, 4}, [](GraphicsContext& c) {
+        c.setFillColor(Color(0.75, 0.76, 0.78));
+        c.fillRect({0, 0, 1, 2});
     });
     // The my-microblog tile's unread badge: a red pill, stretched sideways past its 14-point caps.
     drawIn("ReaderLibraryResources.bundle/Images/WeiboImage", "new_message_bg.png", {29, 24},
