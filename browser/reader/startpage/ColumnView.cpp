@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 #include "browser/microblog/DataCache.h"
@@ -138,6 +139,15 @@ void ColumnView::adjustHaderLabelFrame(platform::Label& label) const {
     label.setLineBreakMode(platform::LineBreakMode::TailTruncation);
     label.setNumberOfLines(0);
     label.sizeToFit();
+    // A title taller than the picture stops at the last whole line inside it, where it is cut with an
+    // ellipsis, instead of running over the tiles below.
+    const double room = (_isIpad1 ? 170 : 153) - frame.origin.y;
+    const double line = label.font().lineHeight();
+    if (line > 0 && label.frame().size.height > room) {
+        platform::Rect fitted = label.frame();
+        fitted.size.height = std::max(line, std::floor(room / line) * line);
+        label.setFrame(fitted);
+    }
 }
 
 std::shared_ptr<platform::Image> ColumnView::scaleToSize(platform::Size size,

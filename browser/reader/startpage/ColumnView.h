@@ -51,7 +51,7 @@ public:
     const std::shared_ptr<platform::Image>& channelImage() const { return _channelImage; }
 
     // Places the title: (14, 8, 206, 30) ((26, 20, 218, 30) on a first-generation tablet), any number of
-    // lines, tail-truncated, then sized to fit its text.
+    // lines, tail-truncated, then sized to fit its text (at most down to the picture's bottom).
     void adjustHaderLabelFrame(platform::Label& label) const;
     // The image drawn to cover the size, anchored at the top left (cut on the right or at the bottom).
     static std::shared_ptr<platform::Image> scaleToSize(platform::Size size,

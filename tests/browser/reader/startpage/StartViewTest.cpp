@@ -3,6 +3,8 @@
 // microblog tiles need first, and the account button.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "browser/microblog/DataProvider.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/tabs/LMPluginBridge.h"
@@ -152,6 +154,45 @@ TEST_F(StartViewTest, PicturesAreScaledToCoverFromTheTopLeft) {
     EXPECT_GT(pixel.red(), 0.9);
     EXPECT_LT(pixel.blue(), 0.1);
     EXPECT_FALSE(ColumnView::scaleToSize({100, 100}, nullptr));
+
+    // A tall picture: top half green, bottom half blue; the tile keeps the top part.
+    std::shared_ptr<platform::Image> tall;
+    {
+        platform::GraphicsContext::beginImageContext({100, 400}, true, 1);
+        auto* c = platform::GraphicsContext::current();
+        c->setFillColor(platform::Color(0, 1, 0));
+        c->fillRect({0, 0, 100, 200});
+        c->setFillColor(platform::Color(0, 0, 1));
+        c->fillRect({0, 200, 100, 200});
+        tall = platform::GraphicsContext::imageFromCurrentImageContext();
+        platform::GraphicsContext::endImageContext();
+    }
+    auto cut = ColumnView::scaleToSize({100, 100}, tall);
+    ASSERT_TRUE(cut);
+    EXPECT_GT(cut->pixelAt(50, 99).green(), 0.9);
+    EXPECT_LT(cut->pixelAt(50, 99).blue(), 0.1);
+}
+
+TEST_F(StartViewTest, ALongTitleWrapsAndStopsAtTheLastLineInsideThePicture) {
+    auto collection = catalogue(0);
+    std::string longTitle;
+    for (int i = 0; i < 30; ++i) longTitle += "Headline ";
+    collection->addChannel("long", 1, longTitle, "", "", "News", true, "l", 3);
+    collection->addChannel("short", 1, "Short", "", "", "News", true, "s", 3);
+    auto view = startView(1024, 700);
+    const auto& wrapped = *view->columns()[1]->titleLabel();
+    EXPECT_EQ(wrapped.lineBreakMode(), platform::LineBreakMode::TailTruncation);
+    EXPECT_EQ(wrapped.numberOfLines(), 0);
+    EXPECT_EQ(wrapped.frame().origin, platform::Point(14, 8));
+    EXPECT_LE(wrapped.frame().size.width, 206);
+    const double line = wrapped.font().lineHeight();
+    EXPECT_GT(wrapped.frame().size.height, 2 * line) << "it wraps";
+    EXPECT_LE(wrapped.frame().origin.y + wrapped.frame().size.height, 153) << "it stays inside the picture";
+    EXPECT_NEAR(std::fmod(wrapped.frame().size.height, line), 0, 1e-6) << "whole lines only";
+    // A short title keeps its one fitted line.
+    const auto& single = *view->columns()[2]->titleLabel();
+    EXPECT_LE(single.frame().size.height, std::ceil(line));
+    EXPECT_LT(single.frame().size.width, 206);
 }
 
 // Sign-in results as the sign-in screen reports them, after it stored the account.
