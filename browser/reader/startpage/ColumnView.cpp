@@ -33,6 +33,11 @@ std::shared_ptr<platform::Image> startImage(const std::string& name) {
     return platform::Image::imageNamed(kImages + name);
 }
 
+const platform::log::Logger& tileLogger() {
+    static const platform::log::Logger instance("reader.startpage");
+    return instance;
+}
+
 std::string localized(const std::string& key) {
     return platform::Bundle::mainBundle()->localizedStringForKey(key, "");
 }
@@ -188,6 +193,12 @@ void ColumnView::changeEditMode(bool edit) {
         0.3, [this] { _contentView->setTransform(platform::AffineTransform::identity()); });
 }
 
+platform::Value ColumnView::getChannelInfo() const {
+    if (!_channel) return platform::Value::dictionary();
+    return platform::Value::dictionary(
+        {{"title", _channel->title}, {"icon", _channel->imageURL}, {"channel", _channel->key}});
+}
+
 void ColumnView::doDelete() {
     if (_delegate) _delegate->columnViewDeleteIconClicked(*this);
 }
@@ -195,6 +206,7 @@ void ColumnView::doDelete() {
 // Each phase goes up the responder chain first (the scroll view and the grid see every touch), then to
 // the delegate.
 void ColumnView::touchesBegan(const platform::TouchSet& touches, platform::Event* event) {
+    tileLogger().debug("columnview touch began");
     if (auto* next = nextResponder()) next->touchesBegan(touches, event);
     if (_delegate) _delegate->columnViewWillSelected(*this);
 }
@@ -204,6 +216,7 @@ void ColumnView::touchesMoved(const platform::TouchSet& touches, platform::Event
 }
 
 void ColumnView::touchesEnded(const platform::TouchSet& touches, platform::Event* event) {
+    tileLogger().debug("columnview touch end");
     if (auto* next = nextResponder()) next->touchesEnded(touches, event);
     if (_delegate) _delegate->columnViewDidSelected(*this);
 }
@@ -395,7 +408,7 @@ void MyWeiboColumnView::cacheImage(const platform::Data& data) {
     const std::string folder = path.substr(0, path.rfind('/'));
     if (!fm->fileExistsAtPath(folder)) fm->createDirectoryAtPath(folder, true);
     if (!platform::FileManager::writeToFile(data, path, true))
-        platform::log::Logger("reader.startpage").error("cannot write the avatar to {}", path);
+        tileLogger().error("cannot write the avatar to {}", path);
 }
 
 void MyWeiboColumnView::WeiboNewMessageGetterCount(WeiboNewMessageGetter&, int count) {

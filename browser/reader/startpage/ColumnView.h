@@ -7,6 +7,7 @@
 #include "browser/microblog/WeiboNewMessageGetter.h"
 #include "browser/shell/utilities/UpdateMessageCount.h"
 #include "browser/subscribe/ChannelImageRequest.h"
+#include "platform/base/Value.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -59,6 +60,8 @@ public:
     // YES: the content shrinks to 0.92 in 0.3 s, then the delete button shows. NO: the delete button hides
     // at once and the content grows back.
     void changeEditMode(bool edit);
+    // {"title", "icon" (the picture's address), "channel" (the key)}; empty for the add tile.
+    platform::Value getChannelInfo() const;
     bool isContentScaled() const;
     void doDelete();
 

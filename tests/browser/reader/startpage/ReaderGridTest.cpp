@@ -36,11 +36,16 @@ TEST_F(ReaderGridTest, TilesAreTheMyMicroblogTileTheSelectionAndTheAddTile) {
     EXPECT_EQ(keys(*empty), (std::vector<std::string>{"0", "+"}));
     EXPECT_TRUE(dynamic_cast<MyWeiboColumnView*>(empty->columns()[0].get()));
     EXPECT_EQ(empty->columns()[1]->type(), kColumnTypeAdd);
+    EXPECT_TRUE(empty->columns()[1]->getChannelInfo().dictionaryValue()->empty());
 
     catalogue(61);
     auto full = startView(1024, 700);
     ASSERT_EQ(full->columns().size(), 63u);
     EXPECT_EQ(full->columns()[1]->channel()->key, "c1");
+    const auto info = full->columns()[1]->getChannelInfo();
+    EXPECT_EQ(info["title"].stringValue(), "Channel 1");
+    EXPECT_EQ(info["channel"].stringValue(), "c1");
+    EXPECT_TRUE(info["icon"].isString());
     EXPECT_EQ(full->columns()[61]->channel()->key, "c61");
     EXPECT_EQ(full->columns().back(), full->addColumn());
     for (std::size_t i = 0; i < full->columns().size(); ++i) EXPECT_EQ(full->columns()[i]->tag(), long(i));
