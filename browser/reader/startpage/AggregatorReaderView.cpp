@@ -164,7 +164,14 @@ bool AggregatorReaderView::canEditColumn(const ColumnView& column) const {
 }
 
 void AggregatorReaderView::AccountBtnClick() {
-    if (!microblog::DataProvider::isSinaWeiboAuthorized()) weiboLoginModalControllerShow();
+    if (!microblog::DataProvider::isSinaWeiboAuthorized()) {
+        weiboLoginModalControllerShow();
+        return;
+    }
+    auto account = microblog::AccountViewController::create();
+    account->setDelegate(std::shared_ptr<microblog::AccountViewControllerDelegate>(sharedView(), this));
+    account->showPopControllerWithNavigationBarFromRect(_accountBtn->frame(), sharedView());
+    _accountController = account;
 }
 
 void AggregatorReaderView::weiboLoginModalControllerShow() { startSignIn(nullptr); }
@@ -221,7 +228,7 @@ void AggregatorReaderView::twitterAuthControllerAuthFailed(TwitterAuthController
             *shown, platform::stringWithFormat("%@: %@", localized("WeiboAuthFailed"), message), 1.0);
 }
 
-void AggregatorReaderView::AccountViewControllerDidLogout() {
+void AggregatorReaderView::AccountViewControllerDidLogout(microblog::AccountViewController&) {
     microblog::DataProvider::unauthorizeSinaWeibo();
     changerWeiBoLoginStatus();
     platform::NotificationCenter::defaultCenter()->postNotificationName("WeiboUpdateCurrentUserNotification");

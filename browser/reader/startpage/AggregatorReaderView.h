@@ -6,6 +6,7 @@
 #include <string>
 
 #include "browser/microblog/TwitterAuthController.h"
+#include "browser/microblog/views/AccountViewController.h"
 #include "browser/reader/startpage/ReaderView.h"
 #include "browser/tabs/LMViewPluginProtocol.h"
 
@@ -17,7 +18,8 @@ namespace browser {
 
 class AggregatorReaderView : public ReaderView,
                              public LMViewPluginProtocol,
-                             public TwitterAuthControllerDelegate {
+                             public TwitterAuthControllerDelegate,
+                             public microblog::AccountViewControllerDelegate {
 public:
     ~AggregatorReaderView() override;
 
@@ -31,12 +33,13 @@ public:
     // Opens what the tile stands for in a browser tab.
     void gotoTargetView(const ColumnView& column);
     void checkLatestChannelListVersion();
+    // Signed out: the sign-in; signed in: the account popover below the button.
     void AccountBtnClick();
     void weiboLoginModalControllerShow();
     void columnViewDoLogQuit(const std::shared_ptr<ColumnView>& column);
     void changerWeiBoLoginStatus();
     // The account was logged out from the account popover.
-    void AccountViewControllerDidLogout();
+    void AccountViewControllerDidLogout(microblog::AccountViewController& controller) override;
 
     void twitterAuthControllerDidCanceled(TwitterAuthController& controller) override;
     void twitterAuthControllerAuthSucceeded(TwitterAuthController& controller) override;
@@ -52,6 +55,9 @@ public:
 
     const std::shared_ptr<platform::Button>& accountButton() const { return _accountBtn; }
     const std::shared_ptr<TwitterAuthController>& authController() const { return _authController; }
+    std::shared_ptr<microblog::AccountViewController> accountController() const {
+        return _accountController.lock();
+    }
 
 private:
     void openAddress(const std::string& address, bool reuseTab);
@@ -61,6 +67,7 @@ private:
     std::shared_ptr<platform::ImageView> _weiboTipImageView;
     std::shared_ptr<StartViewDataProvider> _dataProviderVersionCheck;
     std::shared_ptr<TwitterAuthController> _authController;
+    std::weak_ptr<microblog::AccountViewController> _accountController;  // its popover keeps it
     bool _isOverview = false;
 };
 

@@ -4,6 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "browser/microblog/WeiboNewMessageGetter.h"
+#include "browser/shell/utilities/UpdateMessageCount.h"
+#include "browser/subscribe/ChannelImageRequest.h"
+#include "platform/base/Value.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -48,7 +52,7 @@ public:
     const std::shared_ptr<platform::Image>& channelImage() const { return _channelImage; }
 
     // Places the title: (14, 8, 206, 30) ((26, 20, 218, 30) on a first-generation tablet), any number of
-    // lines, tail-truncated, then sized to fit its text.
+    // lines, tail-truncated, then sized to fit its text (at most down to the picture's bottom).
     void adjustHaderLabelFrame(platform::Label& label) const;
     // The image drawn to cover the size, anchored at the top left (cut on the right or at the bottom).
     static std::shared_ptr<platform::Image> scaleToSize(platform::Size size,
@@ -56,6 +60,8 @@ public:
     // YES: the content shrinks to 0.92 in 0.3 s, then the delete button shows. NO: the delete button hides
     // at once and the content grows back.
     void changeEditMode(bool edit);
+    // {"title", "icon" (the picture's address), "channel" (the key)}; empty for the add tile.
+    platform::Value getChannelInfo() const;
     bool isContentScaled() const;
     void doDelete();
 
@@ -85,16 +91,62 @@ private:
     std::shared_ptr<platform::Button> _btnDelete;
 };
 
-// The my-microblog tile: "@name" of the signed-in account as title, the channel title otherwise.
-class MyWeiboColumnView : public ColumnView {
+// The my-microblog tile: "@name" of the signed-in account as title (the channel title otherwise), the
+// account's avatar as picture, and an unread badge fed by a home-timeline poller that counts the posts
+// newer than `since_id`.
+class MyWeiboColumnView : public ColumnView,
+                          public UpdateMessageCountDelegate,
+                          public WeiboNewMessageGetterDelegate,
+                          public ChannelImageRequestHelperDelegate {
 public:
+    // The poller's timeline: the signed-in user's home timeline.
+    static constexpr int kPollerType = 105;
+    // Counts above this stop the poller and show "50+".
+    static constexpr int kMaxCountedPosts = 49;
+
     static std::shared_ptr<MyWeiboColumnView> initWithType(int type, std::shared_ptr<ChannelData> channel);
-    // Takes the account's name anew (after a sign-in or log-out).
-    void onWeiboUpdateCurrentUser();
     ~MyWeiboColumnView() override;
+
+    // The avatar is scaled when it arrives, not on layout.
+    void layoutSubviews() override {}
+    // Takes the account anew (after a sign-in or log-out): title, avatar, badge and poller.
+    void onWeiboUpdateCurrentUser();
+    // Shows the stored count and moves the poller on to the newest cached post of the home timeline.
+    void onShowStartView();
+    // Fetches the account's avatar when signed in; the default picture otherwise.
+    void reloadImage();
+    // Shows the image; writes it to the avatar file when its PNG data differs from the shown picture's.
+    void changeImage(const std::shared_ptr<platform::Image>& image);
+    void cacheImage(const platform::Data& data);
+    // Caches/ChannelImages/ + the channel's large-picture file name.
+    std::string avatarCachePath() const;
+    void startGetter();
+    void stopGetter();
+    // A number: the unread count; a string: the id of the newest post seen, which hides the badge and
+    // moves the poller forward to it.
+    void updateMessageCount(const platform::Value& count) override;
+    void updateMessageCountInternal(int count);
+
+    void WeiboNewMessageGetterCount(WeiboNewMessageGetter& getter, int count) override;
+    void onImageRequestFinished(ChannelImageRequestHelper& helper, std::size_t context,
+                                const platform::Data& image) override;
+    void onImageRequestFailed(ChannelImageRequestHelper& helper, std::size_t context) override;
+
+    const std::shared_ptr<UpdateMessageCount>& badge() const { return _updateMessageCount; }
+    const std::shared_ptr<WeiboNewMessageGetter>& getter() const { return _getter; }
+    const std::shared_ptr<ChannelImageRequestHelper>& imageRequest() const { return _imageReq; }
+    const std::string& sinceId() const { return _sinceId; }
 
 protected:
     void setUp(int type, std::shared_ptr<ChannelData> channel) override;
+
+private:
+    void restartGetterFrom(const std::string& sinceId);
+
+    std::shared_ptr<UpdateMessageCount> _updateMessageCount;
+    std::shared_ptr<WeiboNewMessageGetter> _getter;
+    std::shared_ptr<ChannelImageRequestHelper> _imageReq;
+    std::string _sinceId = "0";
 };
 
 // The page counter: "index/amount".

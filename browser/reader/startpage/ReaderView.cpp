@@ -5,6 +5,7 @@
 
 #include "browser/microblog/DataCache.h"
 #include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/shell/utilities/GlobalDictionary.h"
 #include "browser/shell/utilities/SysUtils.h"
 #include "browser/subscribe/CategoryCollection.h"
 #include "browser/subscribe/ChannelData.h"
@@ -31,6 +32,8 @@ constexpr const char* kParentsMode = "parentsControlModeState";
 constexpr const char* kBatchAdd = "keyIsBatchAddChannel";
 constexpr std::size_t kAddTileLimit = 62;  // the add tile shows while the list holds at most this many
 constexpr int kClassificationForChildren = 16;
+constexpr const char* kReaderPatternKey = "GlobalDictionaryKeyRSSReaderBackGroundPatternColor";
+constexpr const char* kMicroblogPatternKey = "GlobalDictionaryKeyReaderBackGroundPatternColor";
 
 std::string localized(const std::string& key) {
     return platform::Bundle::mainBundle()->localizedStringForKey(key, "");
@@ -59,6 +62,7 @@ void ReaderView::initWithFrame(const platform::Rect& frame) {
     auto defaults = platform::UserDefaults::standardUserDefaults();
     _isParentsModeOn = defaults->boolForKey(kParentsMode);
     _isIpad1 = SysUtils::isIPAD1();
+    shareReaderLooks();
 
     _vScrollContent = platform::ScrollView::create();
     _vScrollContent->setPagingEnabled(true);
@@ -87,6 +91,22 @@ void ReaderView::initWithFrame(const platform::Rect& frame) {
     center->addObserver(
         "changeParentsControlModeNotification", nullptr,
         [this](const platform::Notification&) { switchParentsMode(); }, this);
+}
+
+void ReaderView::shareReaderLooks() {
+    // The reader's own background, once a reader tab has stored it.
+    if (auto pattern = GlobalDictionary::objectForKey<platform::Color>(kReaderPatternKey))
+        setBackgroundColor(*pattern);
+    // What the microblog views of the reader draw with.
+    auto background = platform::Image::imageNamed("StartViewResources.bundle/Images/main_bg.png");
+    GlobalDictionary::setObject(
+        std::make_shared<platform::Color>(background ? platform::Color::patternImage(background)
+                                                     : platform::Color::whiteColor()),
+        kMicroblogPatternKey);
+    if (auto line = platform::Image::imageNamed("StartViewResources.bundle/Images/line_h.png"))
+        GlobalDictionary::setObject(line, "GlobalDictionaryKeyReaderHorizontalDashLineImage");
+    if (auto line = platform::Image::imageNamed("StartViewResources.bundle/Images/line_v.png"))
+        GlobalDictionary::setObject(line, "GlobalDictionaryKeyReaderVerticalDashLineImage");
 }
 
 ReaderView::~ReaderView() {
@@ -578,6 +598,12 @@ void ReaderView::doEditDone(platform::Button* sender) {
         for (auto& tile : _columns)
             if (canEditColumn(*tile)) tile->changeEditMode(true);
         return;
+    }
+    // However edit mode ends (a tap on a tile, the edit or add button), the outside-tap recogniser goes
+    // with it: left attached it would swallow every later tap on the tiles.
+    if (_gesSingleTap) {
+        removeGestureRecognizer(_gesSingleTap.get());
+        _gesSingleTap.reset();
     }
     if (sender) {
         sender->setBackgroundImage(

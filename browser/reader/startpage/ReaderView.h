@@ -145,6 +145,8 @@ protected:
     bool _edited = false;
 
 private:
+    // Takes the reader's background and stores the looks the reader's microblog views share.
+    void shareReaderLooks();
     void updateScrollContent(const ReaderGridLayout& layout);
     void observeCollection();
     unsigned pageCount() const;

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include "browser/subscribe/StartViewDataCache.h"
+#include "browser/tabs/LMPluginBridge.h"
+#include "platform/base/URL.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -211,6 +213,25 @@ TEST_F(GridEditingTest, ParentsModeSaveKeepsHiddenSubscriptions) {
     EXPECT_EQ(tileKeys(*grid), (std::vector<std::string>{"0", "c1", "c3", "c2", "+"}));
     // "hidden" followed c1 before and still does.
     EXPECT_EQ(savedSelection(), (std::vector<std::string>{"c1", "hidden", "c3", "c2"}));
+}
+
+TEST_F(GridEditingTest, AfterADragEndsEditModeATapOnATileOpensItAgain) {
+    catalogue(4);
+    auto grid = shown();
+    longPress(onScreen(*grid->columns()[2]));
+    const auto from = onScreen(*grid->columns()[4]);
+    const auto to = onScreen(*grid->columns()[3]);
+    touch("down", from);
+    touch("move", to);
+    touch("up", to);
+    advance(0.5);
+    // The tile's own touch-up ended edit mode; the outside-tap recogniser must not outlive it.
+    ASSERT_FALSE(grid->isEdited());
+    EXPECT_FALSE(grid->editModeTap());
+    auto tile = grid->columns()[1];
+    auto url = *platform::URL::URLWithString(AggregatorReaderView::channelAddress("c1", "Channel 1", 1));
+    touch("tap", onScreen(*tile));
+    EXPECT_TRUE(runUntil([&] { return LMPluginBridge::sharedInstance()->tabWithUrl(url).has_value(); }, 10));
 }
 
 }  // namespace

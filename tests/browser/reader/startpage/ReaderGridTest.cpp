@@ -4,9 +4,12 @@
 
 #include <cmath>
 
+#include "browser/settings/LMParentControlSettingsSection.h"
+#include "browser/shell/utilities/GlobalDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "tests/browser/reader/startpage/StartPageFixture.h"
 
@@ -33,11 +36,16 @@ TEST_F(ReaderGridTest, TilesAreTheMyMicroblogTileTheSelectionAndTheAddTile) {
     EXPECT_EQ(keys(*empty), (std::vector<std::string>{"0", "+"}));
     EXPECT_TRUE(dynamic_cast<MyWeiboColumnView*>(empty->columns()[0].get()));
     EXPECT_EQ(empty->columns()[1]->type(), kColumnTypeAdd);
+    EXPECT_TRUE(empty->columns()[1]->getChannelInfo().dictionaryValue()->empty());
 
     catalogue(61);
     auto full = startView(1024, 700);
     ASSERT_EQ(full->columns().size(), 63u);
     EXPECT_EQ(full->columns()[1]->channel()->key, "c1");
+    const auto info = full->columns()[1]->getChannelInfo();
+    EXPECT_EQ(info["title"].stringValue(), "Channel 1");
+    EXPECT_EQ(info["channel"].stringValue(), "c1");
+    EXPECT_TRUE(info["icon"].isString());
     EXPECT_EQ(full->columns()[61]->channel()->key, "c61");
     EXPECT_EQ(full->columns().back(), full->addColumn());
     for (std::size_t i = 0; i < full->columns().size(); ++i) EXPECT_EQ(full->columns()[i]->tag(), long(i));
@@ -51,13 +59,15 @@ TEST_F(ReaderGridTest, ParentsModeHidesClassesAbove16AndSwitchingRebuildsAtOnce)
     auto collection = catalogue(1);
     collection->addChannel("kids", 1, "Kids", "", "", "News", true, "k", 16);
     collection->addChannel("adult", 1, "Adult", "", "", "News", true, "a", 17);
-    auto defaults = platform::UserDefaults::standardUserDefaults();
     auto grid = startView(1024, 700);
     EXPECT_EQ(keys(*grid), (std::vector<std::string>{"0", "c1", "kids", "adult", "+"}));
 
-    defaults->setBool(true, "parentsControlModeState");
-    platform::NotificationCenter::defaultCenter()->postNotificationName(
-        "changeParentsControlModeNotification");
+    // The settings row's switch turned on: the open grid follows without reopening.
+    auto section = std::make_shared<LMParentControlSettingsSection>();
+    auto row = std::dynamic_pointer_cast<ReaderSwitchableCell>(section->createCellForRow(0));
+    ASSERT_TRUE(row);
+    row->switchControl()->setOn(true);
+    row->switchControl()->sendActionsForControlEvents(platform::ControlEventValueChanged);
     EXPECT_TRUE(grid->isParentsModeOn());
     EXPECT_EQ(keys(*grid), (std::vector<std::string>{"0", "c1", "kids", "+"}));
 
@@ -191,6 +201,29 @@ TEST_F(ReaderGridTest, SubscribingAppendsBeforeTheAddTileAndShowsItsPage) {
     EXPECT_EQ(grid->columns().back(), grid->addColumn());
     // 10 tiles in 9 per page: the add tile is alone on page 2, so page 1 shows.
     EXPECT_EQ(grid->currentPage(), 1u);
+}
+
+TEST_F(ReaderGridTest, TakesTheReaderBackgroundAndSharesTheMicroblogLooks) {
+    catalogue(0);
+    GlobalDictionary::removeAllObjects();
+    auto plain = startView(1024, 700);
+    EXPECT_FALSE(plain->backgroundColor()) << "no reader tab has stored its background yet";
+    EXPECT_TRUE(
+        GlobalDictionary::objectForKey<platform::Color>("GlobalDictionaryKeyReaderBackGroundPatternColor"));
+    auto dashes =
+        GlobalDictionary::objectForKey<platform::Image>("GlobalDictionaryKeyReaderHorizontalDashLineImage");
+    ASSERT_TRUE(dashes);
+    EXPECT_EQ(dashes->size(), platform::Size(4, 1));
+    auto upright =
+        GlobalDictionary::objectForKey<platform::Image>("GlobalDictionaryKeyReaderVerticalDashLineImage");
+    ASSERT_TRUE(upright);
+    EXPECT_EQ(upright->size(), platform::Size(1, 4));
+
+    GlobalDictionary::setObject(std::make_shared<platform::Color>(0.2, 0.4, 0.6),
+                                "GlobalDictionaryKeyRSSReaderBackGroundPatternColor");
+    auto grid = startView(1024, 700);
+    ASSERT_TRUE(grid->backgroundColor());
+    EXPECT_EQ(*grid->backgroundColor(), platform::Color(0.2, 0.4, 0.6));
 }
 
 }  // namespace

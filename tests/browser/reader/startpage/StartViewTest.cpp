@@ -3,11 +3,16 @@
 // microblog tiles need first, and the account button.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "browser/microblog/DataProvider.h"
+#include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMWebHost.h"
 #include "platform/base/URL.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WallClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -149,6 +154,153 @@ TEST_F(StartViewTest, PicturesAreScaledToCoverFromTheTopLeft) {
     EXPECT_GT(pixel.red(), 0.9);
     EXPECT_LT(pixel.blue(), 0.1);
     EXPECT_FALSE(ColumnView::scaleToSize({100, 100}, nullptr));
+
+    // A tall picture: top half green, bottom half blue; the tile keeps the top part.
+    std::shared_ptr<platform::Image> tall;
+    {
+        platform::GraphicsContext::beginImageContext({100, 400}, true, 1);
+        auto* c = platform::GraphicsContext::current();
+        c->setFillColor(platform::Color(0, 1, 0));
+        c->fillRect({0, 0, 100, 200});
+        c->setFillColor(platform::Color(0, 0, 1));
+        c->fillRect({0, 200, 100, 200});
+        tall = platform::GraphicsContext::imageFromCurrentImageContext();
+        platform::GraphicsContext::endImageContext();
+    }
+    auto cut = ColumnView::scaleToSize({100, 100}, tall);
+    ASSERT_TRUE(cut);
+    EXPECT_GT(cut->pixelAt(50, 99).green(), 0.9);
+    EXPECT_LT(cut->pixelAt(50, 99).blue(), 0.1);
+}
+
+TEST_F(StartViewTest, ALongTitleWrapsAndStopsAtTheLastLineInsideThePicture) {
+    auto collection = catalogue(0);
+    std::string longTitle;
+    for (int i = 0; i < 30; ++i) longTitle += "Headline ";
+    collection->addChannel("long", 1, longTitle, "", "", "News", true, "l", 3);
+    collection->addChannel("short", 1, "Short", "", "", "News", true, "s", 3);
+    auto view = startView(1024, 700);
+    const auto& wrapped = *view->columns()[1]->titleLabel();
+    EXPECT_EQ(wrapped.lineBreakMode(), platform::LineBreakMode::TailTruncation);
+    EXPECT_EQ(wrapped.numberOfLines(), 0);
+    EXPECT_EQ(wrapped.frame().origin, platform::Point(14, 8));
+    EXPECT_LE(wrapped.frame().size.width, 206);
+    const double line = wrapped.font().lineHeight();
+    EXPECT_GT(wrapped.frame().size.height, 2 * line) << "it wraps";
+    EXPECT_LE(wrapped.frame().origin.y + wrapped.frame().size.height, 153) << "it stays inside the picture";
+    EXPECT_NEAR(std::fmod(wrapped.frame().size.height, line), 0, 1e-6) << "whole lines only";
+    // A short title keeps its one fitted line.
+    const auto& single = *view->columns()[2]->titleLabel();
+    EXPECT_LE(single.frame().size.height, std::ceil(line));
+    EXPECT_LT(single.frame().size.width, 206);
+}
+
+// Sign-in results as the sign-in screen reports them, after it stored the account.
+class StartViewSignInTest : public StartViewTest {
+protected:
+    void storeAccount() {
+        auto defaults = platform::UserDefaults::standardUserDefaults();
+        defaults->setString("token", microblog::SinaWeiBoAccessToken);
+        defaults->setObject(platform::WallClock::now().dateByAddingTimeInterval(3600),
+                            microblog::SinaExpireDate);
+        defaults->setString("alice", microblog::SinaWeiboUserName);
+    }
+    static std::string shownMessage() {
+        auto entry = UIWindowMessage::currentEntry();
+        if (!entry || !entry->messageView) return {};
+        auto label = std::dynamic_pointer_cast<platform::Label>(entry->messageView->viewWithTag(100));
+        return label ? label->text() : std::string();
+    }
+    static bool opened(const std::string& address) {
+        return LMPluginBridge::sharedInstance()->tabWithUrl(url(address)).has_value();
+    }
+};
+
+TEST_F(StartViewSignInTest, MyMicroblogTileOpensItsTabAfterTheSignInAndReusesItLater) {
+    openWindow();
+    catalogue(1);
+    auto view = shownStartView();
+    auto mine = view->columns()[0];
+    const std::string address = AggregatorReaderView::channelAddress("0", mine->channel()->title, 2);
+    EXPECT_EQ(address.rfind("reader://index.html?channel=0&title=%E6%88%91%E7%9A%84%E5%BE%AE%E5%8D%9A", 0),
+              0u);
+    tap(*mine);
+    ASSERT_TRUE(view->authController());
+    storeAccount();
+    view->twitterAuthControllerAuthSucceeded(*view->authController());
+    EXPECT_FALSE(view->authController());
+    ASSERT_TRUE(runUntil([&] { return opened(address); }, 10));
+    const std::string mineTab = *LMPluginBridge::sharedInstance()->tabWithUrl(url(address));
+    // A sign-in for a tile shows no toast.
+    advance(0.6);
+    EXPECT_EQ(shownMessage(), "");
+
+    // From another tab the tile shows the open my-microblog tab again; a news tile loads in the current tab.
+    auto other = LMWebHost::sharedInstance()->openNewWeb(url("about:blank"));
+    ASSERT_NE(other->ID(), mineTab);
+    tap(*mine);
+    EXPECT_EQ(LMWebHost::sharedInstance()->visibleWeb()->ID(), mineTab);
+    LMWebHost::sharedInstance()->openNewWeb(url("about:blank"));
+    const std::string current = LMWebHost::sharedInstance()->visibleWeb()->ID();
+    tap(*view->columns()[1]);
+    const std::string news = AggregatorReaderView::channelAddress("c1", "Channel 1", 1);
+    ASSERT_TRUE(runUntil([&] { return opened(news); }, 10));
+    EXPECT_EQ(*LMPluginBridge::sharedInstance()->tabWithUrl(url(news)), current);
+}
+
+TEST_F(StartViewSignInTest, AccountButtonSignInToastsHalfASecondLaterAndAFailureSaysWhy) {
+    openWindow();
+    catalogue(0);
+    auto view = shownStartView();
+    tap(*view->accountButton());
+    ASSERT_TRUE(view->authController());
+    EXPECT_TRUE(view->authController()->isShown());
+    storeAccount();
+    view->twitterAuthControllerAuthSucceeded(*view->authController());
+    EXPECT_EQ(view->accountButton()->titleForState(platform::ControlStateNormal), "微博账号");
+    advance(0.4);
+    EXPECT_EQ(shownMessage(), "");
+    advance(0.2);
+    EXPECT_EQ(shownMessage(), "微博登录成功");
+    for (int i = 0; i < 20 && UIWindowMessage::queuedCount() > 0; ++i) advance(0.5);
+    ASSERT_EQ(UIWindowMessage::queuedCount(), 0u);
+
+    microblog::DataProvider::unauthorizeSinaWeibo();
+    view->changerWeiBoLoginStatus();
+    tap(*view->accountButton());
+    ASSERT_TRUE(view->authController());
+    view->twitterAuthControllerAuthFailed(*view->authController(), "wrong password");
+    EXPECT_FALSE(view->authController());
+    advance(0.1);
+    EXPECT_EQ(shownMessage(), "微博登录失败: wrong password");
+    EXPECT_EQ(UIWindowMessage::currentEntry()->delay, 1.0);
+}
+
+TEST_F(StartViewSignInTest, PickedMicroblogChannelOpensAfterTheSignIn) {
+    openWindow();
+    auto collection = catalogue(1);
+    auto famous = collection->addChannel("12345", 2, "Famous", "", "", "News", false, "f", 3);
+    auto view = shownStartView();
+    view->showChannelList();
+    advance(1);
+    platform::NotificationCenter::defaultCenter()->postNotificationName("ChannelTableCellTappedNotification",
+                                                                        famous);
+    advance(1);
+    ASSERT_TRUE(view->authController());
+    storeAccount();
+    view->twitterAuthControllerAuthSucceeded(*view->authController());
+    EXPECT_TRUE(
+        runUntil([&] { return opened(AggregatorReaderView::channelAddress("12345", "Famous", 2)); }, 10));
+}
+
+TEST_F(StartViewSignInTest, TheVideoTileOpensTheVideoChannelPage) {
+    openWindow();
+    auto collection = catalogue(0);
+    collection->addChannel("movies", 5, "Movies", "", "", "News", true, "m", 3);
+    auto view = shownStartView();
+    ASSERT_EQ(view->columns()[1]->type(), 5);
+    tap(*view->columns()[1]);
+    EXPECT_TRUE(runUntil([&] { return opened("movie://index.html"); }, 10));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // Draws the pictures of the reader's start page into the application package
-// (resources/StartViewResources.bundle/Images). The PNGs are committed; run
+// (resources/StartViewResources.bundle/Images, and the my-microblog tile's badge in
+// resources/ReaderLibraryResources.bundle/Images/WeiboImage). The PNGs are committed; run
 // `kesu-draw-start-page-images <resources folder>` to redraw them. Sizes are those the tiles and bar use:
 // the tile background 236 x 179, the add picture 232 x 151, the bar buttons 77 x 28, the delete badge
-// 30 x 30, the page counter 39 x 17.
+// 30 x 30, the page counter 39 x 17, the unread badge 29 x 24 and the microblog pages' paper 32 x 32.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -20,15 +21,21 @@ namespace {
 std::filesystem::path root;
 int failures = 0;
 
-void draw(const std::string& name, Size size, const std::function<void(GraphicsContext&)>& paint) {
+// Draws into `folder` of the package (relative to the resources folder).
+void drawIn(const std::string& folder, const std::string& name, Size size,
+            const std::function<void(GraphicsContext&)>& paint) {
     auto ctx = GraphicsContext::bitmap(size, 1.0);
     paint(*ctx);
-    auto path = root / "StartViewResources.bundle/Images" / name;
+    auto path = root / folder / name;
     std::filesystem::create_directories(path.parent_path());
     if (!FileManager::writeToFile(ctx->makeImage()->pngData(), path.string(), true)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         ++failures;
     }
+}
+
+void draw(const std::string& name, Size size, const std::function<void(GraphicsContext&)>& paint) {
+    drawIn("StartViewResources.bundle/Images", name, size, paint);
 }
 
 void roundedFill(GraphicsContext& c, const Rect& r, double radius, const Color& color) {
@@ -105,5 +112,19 @@ int main(int argc, char** argv) {
         c.closePath();
         c.fillPath();
     });
+    // The reader's microblog pages: a pale paper tile (their dashes come from draw-reader-share-images.py).
+    draw("main_bg.png", {32, 32}, [](GraphicsContext& c) {
+        c.setFillColor(Color(0.95, 0.95, 0.94));
+        c.fillRect({0, 0, 32, 32});
+        c.setFillColor(Color(0.92, 0.92, 0.91));
+        c.fillRect({0, 0, 16, 16});
+        c.fillRect({16, 16, 16, 16});
+    });
+    // The my-microblog tile's unread badge: a red pill, stretched sideways past its 14-point caps.
+    drawIn("ReaderLibraryResources.bundle/Images/WeiboImage", "new_message_bg.png", {29, 24},
+           [](GraphicsContext& c) {
+               roundedFill(c, {0, 0, 29, 24}, 12, Color(0.6, 0.05, 0.05));
+               roundedFill(c, {1, 1, 27, 22}, 11, Color(0.9, 0.16, 0.13));
+           });
     return failures == 0 ? 0 : 1;
 }
