@@ -81,6 +81,14 @@ def main():
         c.shape(ring(16, 18, 5, 2, 0, 360), (20, 22, 26, 255))
         c.save(name)
 
+    # The one-time tips: a callout pointing up and right at the panel's download button.
+    c = Canvas(220, 90)
+    c.shape(either(rounded(0, 14, 220, 90, 10), polygon([(190, 0), (178, 16), (206, 16)])), (30, 34, 40, 230))
+    c.shape(either(arrow(30, 30, 74, 3), segment(14, 78, 46, 78, 3)), BLUE)
+    for i in range(4):
+        c.shape(rounded(64, 34 + 12 * i, 200 - 24 * (i % 2), 40 + 12 * i, 3), (200, 204, 210, 255))
+    c.save("video_download_wizard_tips.png")
+
 
 if __name__ == "__main__":
     main()
