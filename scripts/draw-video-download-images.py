@@ -27,6 +27,13 @@ def main():
         c.shape(either(segment(3, 17, 3, 21, 2), segment(3, 21, 21, 21, 2), segment(21, 17, 21, 21, 2)), GREY)
         c.shape(arrow(12, 1 + i, 11 + i, 2.5), BLUE if i > 1 else GREY)
         c.save("download_%d.png" % i)
+    # Its pressed and disabled pictures.
+    for name, tray, mark in (("download_pressed.png", (60, 64, 70, 255), (20, 80, 170, 255)),
+                             ("download_disable.png", (190, 194, 200, 255), (190, 194, 200, 255))):
+        c = Canvas(24, 24)
+        c.shape(either(segment(3, 17, 3, 21, 2), segment(3, 21, 21, 21, 2), segment(21, 17, 21, 21, 2)), tray)
+        c.shape(arrow(12, 2, 12, 2.5), mark)
+        c.save(name)
     c = Canvas(12, 14)
     c.shape(rounded(0, 0, 12, 14, 6), (220, 40, 40, 255))
     c.save("custom_numbg.png")

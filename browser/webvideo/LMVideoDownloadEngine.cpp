@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "browser/shell/utilities/InternetConnection.h"
 #include "browser/webvideo/M3U8Data.h"
@@ -40,7 +41,6 @@ long writeAll(int fd, const void* bytes, std::size_t length) {
     return static_cast<long>(done);
 }
 
-
 // The value of the "filename" parameter of a Content-Disposition header: unquoted, without later
 // parameters; nullopt when it has none.
 std::optional<std::string> dispositionFileName(const std::string& value) {
@@ -62,9 +62,14 @@ std::optional<std::string> dispositionFileName(const std::string& value) {
 }  // namespace
 
 // The target file of the current request; its descriptor is used only on the engine's queue.
+// Received bytes wait in `pending` until one queued write takes them all: the queue runs one operation per
+// batch, not per arrival, so it keeps up with a fast connection.
 struct LMVideoDownloadEngine::Output {
     int fd = -1;
     bool failed = false;
+    std::mutex mutex;
+    std::vector<platform::Data> pending;  // guarded by mutex
+    bool writeQueued = false;             // guarded by mutex
     ~Output() {
         if (fd >= 0) ::close(fd);
     }
@@ -252,21 +257,38 @@ void LMVideoDownloadEngine::setDownloadType() {
 
 void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection&, const platform::Data& data) {
     auto output = _outputStream;
-    auto bytes = std::make_shared<platform::Data>(data);
+    {
+        std::lock_guard<std::mutex> lock(output->mutex);
+        output->pending.push_back(data);
+        if (output->writeQueued) return;
+        output->writeQueued = true;
+    }
     std::weak_ptr<LMVideoDownloadEngine> weak = weak_from_this();
     std::uint64_t generation = _generation;
-    _downloadQueue->addOperationWithBlock([weak, generation, output, bytes] {
-        if (output->failed) return;
-        long written = -1;
-        if (output->fd >= 0) {
-            std::unique_lock<std::mutex> lock(writerMutex);
-            auto writer = writerSlot();
-            lock.unlock();
-            written = writer ? writer(output->fd, bytes->bytes(), bytes->length())
-                             : writeAll(output->fd, bytes->bytes(), bytes->length());
+    _downloadQueue->addOperationWithBlock([weak, generation, output] {
+        std::vector<platform::Data> batch;
+        {
+            std::lock_guard<std::mutex> lock(output->mutex);
+            batch.swap(output->pending);
+            output->writeQueued = false;
         }
-        auto length = static_cast<std::int64_t>(bytes->length());
-        bool ok = written == length;
+        if (output->failed || batch.empty()) return;
+        std::unique_lock<std::mutex> lock(writerMutex);
+        auto writer = writerSlot();
+        lock.unlock();
+        std::int64_t length = 0;
+        bool ok = true;
+        for (const auto& chunk : batch) {
+            long written = -1;
+            if (output->fd >= 0)
+                written = writer ? writer(output->fd, chunk.bytes(), chunk.length())
+                                 : writeAll(output->fd, chunk.bytes(), chunk.length());
+            if (written != static_cast<long>(chunk.length())) {
+                ok = false;
+                break;
+            }
+            length += static_cast<std::int64_t>(chunk.length());
+        }
         if (!ok) output->failed = true;
         platform::RunLoop::main().post([weak, generation, ok, length] {
             auto self = weak.lock();

@@ -175,6 +175,8 @@ TEST_F(DownloadListTest, ToolBarButtonCountsAndAnimatesAndOpensTheList) {
     auto barItem = toolbar->downloadItem();
     ASSERT_TRUE(barItem);
     EXPECT_EQ(barItem->style(), 2);
+    EXPECT_TRUE(barItem->pressedImage());
+    EXPECT_TRUE(barItem->disabledImage());
     auto button = std::dynamic_pointer_cast<LMVideoDownloadAnimationButton>(barItem->customView());
     ASSERT_TRUE(button);
     EXPECT_EQ(button->superview().get(), toolbar.get());
