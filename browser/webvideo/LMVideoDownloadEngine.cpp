@@ -23,6 +23,8 @@ namespace browser {
 
 namespace {
 
+constexpr std::size_t kSpareBuffers = 256;
+
 std::mutex writerMutex;
 LMVideoDownloadEngine::Writer& writerSlot() {
     static LMVideoDownloadEngine::Writer writer;
@@ -68,8 +70,11 @@ struct LMVideoDownloadEngine::Output {
     int fd = -1;
     bool failed = false;
     std::mutex mutex;
-    std::vector<platform::Data> pending;  // guarded by mutex
-    bool writeQueued = false;             // guarded by mutex
+    std::vector<std::vector<char>> pending;  // guarded by mutex
+    // Written buffers come back here for the next arrivals: the receiving thread reuses memory instead of
+    // allocating fresh pages for every arrival while the writing thread frees them.
+    std::vector<std::vector<char>> spare;  // guarded by mutex
+    bool writeQueued = false;              // guarded by mutex
     ~Output() {
         if (fd >= 0) ::close(fd);
     }
@@ -259,14 +264,21 @@ void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection&, c
     auto output = _outputStream;
     {
         std::lock_guard<std::mutex> lock(output->mutex);
-        output->pending.push_back(data);
+        std::vector<char> buffer;
+        if (!output->spare.empty()) {
+            buffer = std::move(output->spare.back());
+            output->spare.pop_back();
+        }
+        const auto* bytes = reinterpret_cast<const char*>(data.bytes());
+        buffer.assign(bytes, bytes + data.length());
+        output->pending.push_back(std::move(buffer));
         if (output->writeQueued) return;
         output->writeQueued = true;
     }
     std::weak_ptr<LMVideoDownloadEngine> weak = weak_from_this();
     std::uint64_t generation = _generation;
     _downloadQueue->addOperationWithBlock([weak, generation, output] {
-        std::vector<platform::Data> batch;
+        std::vector<std::vector<char>> batch;
         {
             std::lock_guard<std::mutex> lock(output->mutex);
             batch.swap(output->pending);
@@ -281,15 +293,20 @@ void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection&, c
         for (const auto& chunk : batch) {
             long written = -1;
             if (output->fd >= 0)
-                written = writer ? writer(output->fd, chunk.bytes(), chunk.length())
-                                 : writeAll(output->fd, chunk.bytes(), chunk.length());
-            if (written != static_cast<long>(chunk.length())) {
+                written = writer ? writer(output->fd, chunk.data(), chunk.size())
+                                 : writeAll(output->fd, chunk.data(), chunk.size());
+            if (written != static_cast<long>(chunk.size())) {
                 ok = false;
                 break;
             }
-            length += static_cast<std::int64_t>(chunk.length());
+            length += static_cast<std::int64_t>(chunk.size());
         }
         if (!ok) output->failed = true;
+        {
+            std::lock_guard<std::mutex> lock(output->mutex);
+            for (auto& chunk : batch)
+                if (output->spare.size() < kSpareBuffers) output->spare.push_back(std::move(chunk));
+        }
         platform::RunLoop::main().post([weak, generation, ok, length] {
             auto self = weak.lock();
             if (!self || self->_generation != generation || !self->_vddata) return;
