@@ -27,6 +27,13 @@ def main():
         c.shape(either(segment(3, 17, 3, 21, 2), segment(3, 21, 21, 21, 2), segment(21, 17, 21, 21, 2)), GREY)
         c.shape(arrow(12, 1 + i, 11 + i, 2.5), BLUE if i > 1 else GREY)
         c.save("download_%d.png" % i)
+    # Its pressed and disabled pictures.
+    for name, tray, mark in (("download_pressed.png", (60, 64, 70, 255), (20, 80, 170, 255)),
+                             ("download_disable.png", (190, 194, 200, 255), (190, 194, 200, 255))):
+        c = Canvas(24, 24)
+        c.shape(either(segment(3, 17, 3, 21, 2), segment(3, 21, 21, 21, 2), segment(21, 17, 21, 21, 2)), tray)
+        c.shape(arrow(12, 2, 12, 2.5), mark)
+        c.save(name)
     c = Canvas(12, 14)
     c.shape(rounded(0, 0, 12, 14, 6), (220, 40, 40, 255))
     c.save("custom_numbg.png")
@@ -80,6 +87,14 @@ def main():
         c.shape(either(rounded(3, 9, 29, 27, 3), rounded(11, 5, 21, 10, 1.5)), fill)
         c.shape(ring(16, 18, 5, 2, 0, 360), (20, 22, 26, 255))
         c.save(name)
+
+    # The one-time tips: a callout pointing up and right at the panel's download button.
+    c = Canvas(220, 90)
+    c.shape(either(rounded(0, 14, 220, 90, 10), polygon([(190, 0), (178, 16), (206, 16)])), (30, 34, 40, 230))
+    c.shape(either(arrow(30, 30, 74, 3), segment(14, 78, 46, 78, 3)), BLUE)
+    for i in range(4):
+        c.shape(rounded(64, 34 + 12 * i, 200 - 24 * (i % 2), 40 + 12 * i, 3), (200, 204, 210, 255))
+    c.save("video_download_wizard_tips.png")
 
 
 if __name__ == "__main__":

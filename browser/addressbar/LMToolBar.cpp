@@ -174,6 +174,8 @@ void LMToolBar::initWithFrame(const platform::Rect& frame) {
         platform::ControlEventTouchUpInside);
     if (downloadItem) {
         downloadItem->setTag(350);
+        downloadItem->setPressedImage(platform::Image::imageNamed("download_pressed.png"));
+        downloadItem->setDisabledImage(platform::Image::imageNamed("download_disable.png"));
         std::vector<std::shared_ptr<LMToolBarItem>> items{_backItem, _forwardItem, _spaceItem, downloadItem,
                                                           _moreItem};
         setItems(std::move(items));

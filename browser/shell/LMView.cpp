@@ -12,11 +12,8 @@ void LMView::didAddSubview(platform::View* subview) {
 }
 
 void LMView::willRemoveSubview(platform::View* subview) {
-    auto holder = LMVideoPlayerViewHolder::sharedInstance();
-    if (holder->isFullScreen() && ViewExtended::findViewByName(sharedView(), "LMUIWebView")) {
-        if (auto panel = holder->findPanelViewInView(holder->videoView())) panel->removeFromSuperview();
-        holder->setVideoView(nullptr);
-    }
+    if (ViewExtended::findViewByName(sharedView(), "LMUIWebView"))
+        LMVideoPlayerViewHolder::sharedInstance()->videoViewWillRemove(subview);
     platform::View::willRemoveSubview(subview);
 }
 

@@ -19,7 +19,8 @@ std::shared_ptr<platform::View> visibleTouchRecognizerView() {
     return web && web->webView() ? web->webView()->touchRecognizerView() : nullptr;
 }
 
-bool insideViewNamed(const std::shared_ptr<platform::View>& root, const char* name, platform::Point windowPoint) {
+bool insideViewNamed(const std::shared_ptr<platform::View>& root, const char* name,
+                     platform::Point windowPoint) {
     if (!root) return false;
     if (ViewExtended::classNameOfView(*root) == name &&
         root->convertRectToView(root->bounds(), nullptr).containsPoint(windowPoint))
@@ -59,7 +60,8 @@ void LMWindow::sendEvent(platform::Event& event) {
                 std::uint64_t token = _lastEvent;
                 std::weak_ptr<platform::View> weak = sharedView();
                 _pendingLongPress = platform::RunLoop::main().postAfter(_longPressDelay, [weak, token] {
-                    if (auto self = std::static_pointer_cast<LMWindow>(weak.lock())) self->longPressNotified(token);
+                    if (auto self = std::static_pointer_cast<LMWindow>(weak.lock()))
+                        self->longPressNotified(token);
                 });
                 break;
             }
@@ -121,11 +123,7 @@ void LMWindow::didAddSubview(platform::View* subview) {
 }
 
 void LMWindow::willRemoveSubview(platform::View* subview) {
-    auto holder = LMVideoPlayerViewHolder::sharedInstance();
-    if (holder->isFullScreen()) {
-        if (auto panel = holder->findPanelViewInView(holder->videoView())) panel->removeFromSuperview();
-        holder->setVideoView(nullptr);
-    }
+    LMVideoPlayerViewHolder::sharedInstance()->videoViewWillRemove(subview);
     platform::Window::willRemoveSubview(subview);
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "browser/shell/utilities/InternetConnection.h"
 #include "browser/webvideo/M3U8Data.h"
@@ -21,6 +22,8 @@
 namespace browser {
 
 namespace {
+
+constexpr std::size_t kSpareBuffers = 256;
 
 std::mutex writerMutex;
 LMVideoDownloadEngine::Writer& writerSlot() {
@@ -39,7 +42,6 @@ long writeAll(int fd, const void* bytes, std::size_t length) {
     }
     return static_cast<long>(done);
 }
-
 
 // The value of the "filename" parameter of a Content-Disposition header: unquoted, without later
 // parameters; nullopt when it has none.
@@ -62,9 +64,17 @@ std::optional<std::string> dispositionFileName(const std::string& value) {
 }  // namespace
 
 // The target file of the current request; its descriptor is used only on the engine's queue.
+// Received bytes wait in `pending` until one queued write takes them all: the queue runs one operation per
+// batch, not per arrival, so it keeps up with a fast connection.
 struct LMVideoDownloadEngine::Output {
     int fd = -1;
     bool failed = false;
+    std::mutex mutex;
+    std::vector<std::vector<char>> pending;  // guarded by mutex
+    // Written buffers come back here for the next arrivals: the receiving thread reuses memory instead of
+    // allocating fresh pages for every arrival while the writing thread frees them.
+    std::vector<std::vector<char>> spare;  // guarded by mutex
+    bool writeQueued = false;              // guarded by mutex
     ~Output() {
         if (fd >= 0) ::close(fd);
     }
@@ -252,22 +262,51 @@ void LMVideoDownloadEngine::setDownloadType() {
 
 void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection&, const platform::Data& data) {
     auto output = _outputStream;
-    auto bytes = std::make_shared<platform::Data>(data);
+    {
+        std::lock_guard<std::mutex> lock(output->mutex);
+        std::vector<char> buffer;
+        if (!output->spare.empty()) {
+            buffer = std::move(output->spare.back());
+            output->spare.pop_back();
+        }
+        const auto* bytes = reinterpret_cast<const char*>(data.bytes());
+        buffer.assign(bytes, bytes + data.length());
+        output->pending.push_back(std::move(buffer));
+        if (output->writeQueued) return;
+        output->writeQueued = true;
+    }
     std::weak_ptr<LMVideoDownloadEngine> weak = weak_from_this();
     std::uint64_t generation = _generation;
-    _downloadQueue->addOperationWithBlock([weak, generation, output, bytes] {
-        if (output->failed) return;
-        long written = -1;
-        if (output->fd >= 0) {
-            std::unique_lock<std::mutex> lock(writerMutex);
-            auto writer = writerSlot();
-            lock.unlock();
-            written = writer ? writer(output->fd, bytes->bytes(), bytes->length())
-                             : writeAll(output->fd, bytes->bytes(), bytes->length());
+    _downloadQueue->addOperationWithBlock([weak, generation, output] {
+        std::vector<std::vector<char>> batch;
+        {
+            std::lock_guard<std::mutex> lock(output->mutex);
+            batch.swap(output->pending);
+            output->writeQueued = false;
         }
-        auto length = static_cast<std::int64_t>(bytes->length());
-        bool ok = written == length;
+        if (output->failed || batch.empty()) return;
+        std::unique_lock<std::mutex> lock(writerMutex);
+        auto writer = writerSlot();
+        lock.unlock();
+        std::int64_t length = 0;
+        bool ok = true;
+        for (const auto& chunk : batch) {
+            long written = -1;
+            if (output->fd >= 0)
+                written = writer ? writer(output->fd, chunk.data(), chunk.size())
+                                 : writeAll(output->fd, chunk.data(), chunk.size());
+            if (written != static_cast<long>(chunk.size())) {
+                ok = false;
+                break;
+            }
+            length += static_cast<std::int64_t>(chunk.size());
+        }
         if (!ok) output->failed = true;
+        {
+            std::lock_guard<std::mutex> lock(output->mutex);
+            for (auto& chunk : batch)
+                if (output->spare.size() < kSpareBuffers) output->spare.push_back(std::move(chunk));
+        }
         platform::RunLoop::main().post([weak, generation, ok, length] {
             auto self = weak.lock();
             if (!self || self->_generation != generation || !self->_vddata) return;

@@ -26,6 +26,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/ViewClassName.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 
 using namespace browser;
@@ -271,26 +272,30 @@ namespace {
 TEST_F(RootViewTest, TheVideoPanelLeavesWithAFullScreenVideoAndTapsOutsideTheControlsToggleIt) {
     openWindow();
     auto holder = LMVideoPlayerViewHolder::sharedInstance();
-    int offers = holder->panelOffers();
-    auto video = platform::View::create(platform::Rect(0, 0, 768, 1024));
-    auto panel = platform::View::create(platform::Rect(0, 900, 768, 100));
-    panel->setTag(LMVideoPlayerViewHolder::kPanelTag);
-    video->addSubview(panel);
-    window->addSubview(video);
-    EXPECT_EQ(holder->panelOffers(), offers + 1);
-    holder->setVideoView(video);
-    holder->setFullScreen(true);
+    holder->setDownloadUrl("http://127.0.0.1:9/clip.mp4");
+    auto player = platform::View::create(platform::Rect(0, 0, 768, 1024));
+    auto swipable = platform::View::create(platform::Rect(0, 0, 768, 1024));
+    platform::setViewClassName(swipable, "MPSwipableView");
+    player->addSubview(swipable);
+    window->addSubview(player);
+    advance(0.3);
+    auto panel = holder->findPanelViewInView(swipable);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(holder->isFullScreen());
+    EXPECT_FALSE(panel->isHidden());
     platform::TouchSet touches{std::make_shared<platform::Touch>()};
     touches[0]->resetLocation({300, 300});
     window->touchesEnded(touches, nullptr);
-    EXPECT_EQ(holder->panelToggles(), 1);
+    advance(0.3);
     EXPECT_TRUE(panel->isHidden());
     touches[0]->setTapCount(2);
     window->touchesEnded(touches, nullptr);
-    EXPECT_EQ(holder->panelToggles(), 1);  // only single taps
-    video->removeFromSuperview();
+    advance(0.3);
+    EXPECT_TRUE(panel->isHidden()) << "only single taps toggle";
+    player->removeFromSuperview();
     EXPECT_FALSE(panel->superview());
     EXPECT_FALSE(holder->videoView());
+    EXPECT_FALSE(holder->isFullScreen());
 }
 
 TEST_F(RootViewTest, ANewStarterTabLeavesTheAddressBarWithoutASafetyState) {

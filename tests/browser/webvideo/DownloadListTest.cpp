@@ -2,6 +2,7 @@
 // edit mode, the progress bar, the badge and the tool bar's video list button.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,8 @@ TEST_F(DownloadListTest, ToolBarButtonCountsAndAnimatesAndOpensTheList) {
     auto barItem = toolbar->downloadItem();
     ASSERT_TRUE(barItem);
     EXPECT_EQ(barItem->style(), 2);
+    EXPECT_TRUE(barItem->pressedImage());
+    EXPECT_TRUE(barItem->disabledImage());
     auto button = std::dynamic_pointer_cast<LMVideoDownloadAnimationButton>(barItem->customView());
     ASSERT_TRUE(button);
     EXPECT_EQ(button->superview().get(), toolbar.get());
@@ -205,6 +208,54 @@ TEST_F(DownloadListTest, ToolBarButtonCountsAndAnimatesAndOpensTheList) {
     auto list = std::dynamic_pointer_cast<LMWebVideoDownloadViewController>(navigation->topViewController());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
+}
+
+TEST_F(DownloadListTest, OpenedListRendersItsRowsOnTheScreen) {
+    openWindow();
+    auto manager = LMVideoDownloadDataManager::sharedInstance();
+    auto waiting = item("waiting", VDStatusWaiting);
+    auto paused = item("half done", VDStatusPaused);
+    paused->setProgress(0.5f);
+    auto finished = item("finished", VDStatusFinished);
+    ASSERT_TRUE(runUntil([&] { return manager->videoDatas().size() == 3; }));
+    auto toolbar = controller->mainView()->topContainer()->toolbar();
+    toolbar->layoutIfNeeded();
+    auto button = toolbar->downloadItem()->customView();
+    auto frame = button->frame();
+    window->tap(toolbar->convertPointToView(
+        platform::Point{frame.x() + frame.width() / 2, frame.y() + frame.height() / 2}, window.get()));
+    advance(1);
+    auto popover = LMSettingGridViewManager::sharedInstance()->manager()->popoverController();
+    ASSERT_TRUE(popover);
+    auto navigation =
+        std::dynamic_pointer_cast<platform::NavigationController>(popover->contentViewController());
+    auto list = std::dynamic_pointer_cast<LMWebVideoDownloadViewController>(navigation->topViewController());
+    ASSERT_TRUE(list);
+    window->layoutIfNeeded();
+    list->tableView()->layoutIfNeeded();
+
+    std::filesystem::create_directories(KESU_WEBVIDEO_SNAPSHOT_DIR);
+    std::string png = std::string(KESU_WEBVIDEO_SNAPSHOT_DIR) + "/download-list.png";
+    ASSERT_TRUE(window->writeSnapshotPNG(png));
+    auto image = platform::Image::imageWithContentsOfFile(png);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 768);
+    EXPECT_EQ(image->pixelHeight(), 1024);
+    // The half-done row's bar is drawn: blue in its filled half, not in the empty one.
+    std::shared_ptr<LMVideoDownloadVideoListTableViewCell> halfRow;
+    for (const auto& cell : list->tableView()->visibleCells())
+        if (auto row = std::dynamic_pointer_cast<LMVideoDownloadVideoListTableViewCell>(cell))
+            if (row->vddata() == paused) halfRow = row;
+    ASSERT_TRUE(halfRow);
+    auto bar = halfRow->progressView();
+    platform::Rect onScreen = bar->convertRectToView(bar->bounds(), nullptr);
+    ASSERT_GT(onScreen.width(), 20);
+    auto at = [&](double fraction) {
+        return image->pixelAt(static_cast<int>(onScreen.x() + onScreen.width() * fraction),
+                              static_cast<int>(onScreen.y() + onScreen.height() / 2));
+    };
+    EXPECT_GT(at(0.25).blue(), at(0.25).red() + 0.3) << "the filled part";
+    EXPECT_LT(at(0.75).blue(), at(0.75).red() + 0.2) << "the empty part";
 }
 
 TEST_F(DownloadListTest, EditModeDeletesRowsAndEndsWithTheLastOne) {

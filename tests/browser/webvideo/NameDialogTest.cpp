@@ -41,8 +41,10 @@ TEST_F(NameDialogTest, TheNamedVideoIsQueuedAndDownloads) {
 
     holder->showDownloadAlertView();
     holder->downloadAlert()->setText("");
+    auto emptied = holder->downloadAlert();
     press(true);
-    ASSERT_TRUE(runUntil([&] { return holder->downloadAlerts() == 3; })) << "an empty name asks again";
+    ASSERT_TRUE(runUntil([&] { return holder->downloadAlert() != emptied; })) << "an empty name asks again";
+    EXPECT_EQ(holder->downloadAlert()->text(), "Page title");
     EXPECT_EQ(server.requestCount(), 0u);
 
     holder->downloadAlert()->setText("my clip");

@@ -189,7 +189,7 @@ TEST_F(PageVideoTest, LoadedVideoOffersTheDownloadButtonAndItsTipOnce) {
     ASSERT_TRUE(realBar);
     std::dynamic_pointer_cast<LMAddressBar>(realBar)->onDownloadButtonClick();
     auto holder = LMVideoPlayerViewHolder::sharedInstance();
-    EXPECT_EQ(holder->downloadAlerts(), 1);
+    EXPECT_TRUE(holder->downloadAlert());
     EXPECT_EQ(holder->downloadUrl(), server.url("/d/clip.mp4"));
     EXPECT_EQ(holder->videoTitle(),
               *ADFilter::filteredString(std::optional<std::string>("Clip【高清正版】")));
@@ -221,7 +221,7 @@ TEST_F(PageVideoTest, ButtonFollowsTheVisiblePageTheKeysAndFullScreen) {
     EXPECT_FALSE(none->videoUrl());
     EXPECT_FALSE(bar->shown.back());
     none->downloadVideo();
-    EXPECT_EQ(LMVideoPlayerViewHolder::sharedInstance()->downloadAlerts(), 0);
+    EXPECT_FALSE(LMVideoPlayerViewHolder::sharedInstance()->downloadAlert());
     // Automatic play alone parses the address but shows no button.
     setKey(kAutoFullscreenPlayVideoKey, true);
     auto parsedOnly = open("/d/video.html");
