@@ -14,6 +14,7 @@
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "platform/foundation/WallClock.h"
 #include "browser/shell/utilities/LMNSURL.h"
+#include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMViewHost.h"
@@ -612,11 +613,41 @@ void LMWeb::getFavIcon() {
         return;
     }
     if (!_interestedUrl.targetUrl) return;
-    // Pages of other schemes have no icon (reader channels bring theirs with the reader).
     std::weak_ptr<LMWeb> weak = weak_from_this();
-    platform::RunLoop::main().post([weak] {
-        if (auto self = weak.lock()) self->onFaviconLoaded(nullptr);
-    });
+    auto report = [weak](std::shared_ptr<platform::Image> image) {
+        platform::RunLoop::main().post([weak, image] {
+            if (auto self = weak.lock()) self->onFaviconLoaded(image);
+        });
+    };
+    // Pages of schemes other than "reader" have no icon.
+    if (platform::asciiLower(_interestedUrl.targetUrl->scheme()) != "reader") {
+        report(nullptr);
+        return;
+    }
+    std::shared_ptr<platform::Image> icon = readerFavicon(
+        *_interestedUrl.targetUrl, [](const platform::URL& target) { return LMPluginBridge::sharedInstance()->readerFavIcon(target); },
+        !_state.incognito);
+    if (icon) {
+        report(icon);
+        return;
+    }
+    if (url && scheme == "file") getFavIcon(*url);
+}
+
+std::shared_ptr<platform::Image> LMWeb::readerFavicon(
+    const platform::URL& target, const std::function<std::shared_ptr<platform::Image>(const platform::URL&)>& channelIcon,
+    bool write) {
+    std::string path = LMWebHost::faviconPath(target);
+    if (path.empty()) return nullptr;
+    auto files = platform::FileManager::defaultManager();
+    if (!files->fileExistsAtPath(path)) {
+        std::shared_ptr<platform::Image> icon = channelIcon(target);
+        if (!icon) return nullptr;
+        // Private pages show the channel's icon but leave no file behind.
+        if (!write) return icon;
+        platform::FileManager::writeToFile(icon->pngData(), path, true);
+    }
+    return platform::Image::imageWithContentsOfFile(path);
 }
 
 void LMWeb::getFavIcon(const platform::URL& url) {
