@@ -566,16 +566,18 @@ void LMWeb::checkSearchEnginesViewWithUrl(const std::string& text) {
 }
 
 void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
-    // A local page names the address it stands for in its "referer" value (after going back to it, the
-    // page has no target of its own); a local error page also names its error, which the native error
-    // page then shows.
+    // The built-in local pages name the address they stand for in their "referer" value, which becomes the
+    // page's target again (also after going back to one); a local error page also names its error, which
+    // the native error page then shows. Other local pages keep the target they have.
     std::optional<platform::URL> local = platform::URL::URLWithString(_location.href);
     if (!LMWebHost::isLocalPage(local)) return;
     bool errorPage = LMWebHost::isLocalErrorPage(local);
-    if (!_interestedUrl.targetUrl || errorPage) {
-        std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
-        if (!referer.empty()) _interestedUrl.targetUrl = platform::URL::URLWithString(referer);
-    }
+    if (!errorPage && !LMWebHost::isStarterLocalPage(local) && !LMWebHost::isIncognitoBlankLocalPage(local) &&
+        !LMWebHost::isReaderLocalPage(local) && !LMWebHost::isMovieLocalPage(local))
+        return;
+    std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
+    if (!referer.empty())
+        if (auto url = platform::URL::URLWithString(referer)) _interestedUrl.targetUrl = url;
     if (errorPage) {
         std::string code = webView.stringByEvaluatingJavaScriptFromString("errorCode");
         char* end = nullptr;

@@ -102,6 +102,34 @@ TEST_F(LocalPagesTest, ADiscardedWebViewIsEmptiedShrunkGivenTheBlankPageAndRelea
     EXPECT_EQ(host->garbageCount(), 0u);
 }
 
+TEST_F(LocalPagesTest, GoingBackToTheStarterPageTakesItsAddressBackFromThePage) {
+    openWindow();
+    fakes::FakeHTTPServer server;
+    server.route("/page", [](const fakes::HTTPRequest&) {
+        return fakes::HTTPResponse::text(200, "<html><head><title>web</title></head><body>web</body></html>",
+                                         "text/html; charset=utf-8");
+    });
+    auto host = LMWebHost::sharedInstance();
+    auto web = host->openNewWeb(LMWebHost::starterPageUrl(), true);
+    auto onStarter = [&] {
+        return LMWebHost::isStarterLocalPage(platform::URL::URLWithString(web->location().href));
+    };
+    ASSERT_TRUE(runUntil(onStarter, 10));
+
+    web->loadUrl(*platform::URL::URLWithString(server.url("/page")));
+    ASSERT_TRUE(runUntil([&] { return web->title() == "web"; }, 10));
+    EXPECT_EQ(web->interestedUrl().targetUrl->absoluteString(), server.url("/page"));
+
+    web->back();
+    ASSERT_TRUE(runUntil(onStarter, 10));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return web->interestedUrl().targetUrl->absoluteString() ==
+                   LMWebHost::starterPageUrl().absoluteString();
+        },
+        10));
+}
+
 class PictureSavingTest : public BrowserFixture {
 protected:
     void SetUp() override {
