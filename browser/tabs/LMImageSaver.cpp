@@ -3,6 +3,7 @@
 #include <memory>
 #include <thread>
 
+#include "browser/shell/LMHelper.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "platform/device/PhotoAlbum.h"
 #include "platform/foundation/Bundle.h"
@@ -26,10 +27,12 @@ void toast(const std::string& key) {
 }  // namespace
 
 void downloadAndSaveImage(const std::string& imageUrl) {
+    // Access refused by the user (or restricted): the alert points to the settings and nothing is fetched.
     platform::ALAuthorizationStatus status = platform::PhotoAlbum::authorizationStatus();
-    if (status != platform::ALAuthorizationStatusNotDetermined && status != platform::ALAuthorizationStatusAuthorized) {
-        platform::AlertView::create(localized("KLCommonMsg_OruLumora"), localized("Image Save Failed"), {},
-                                    localized("KLCommonMsg_OK"))
+    if (LMHelper::sharedInstance()->systemVersionNumber() >= 600 &&
+        status != platform::ALAuthorizationStatusNotDetermined && status != platform::ALAuthorizationStatusAuthorized) {
+        platform::AlertView::create(localized("Alert_Title"), localized("Please Open Off Visit"), {},
+                                    localized("Alert_OK"))
             ->show();
         return;
     }

@@ -14,6 +14,7 @@
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "platform/foundation/WallClock.h"
 #include "browser/shell/utilities/LMNSURL.h"
+#include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMViewHost.h"
@@ -565,16 +566,18 @@ void LMWeb::checkSearchEnginesViewWithUrl(const std::string& text) {
 }
 
 void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
-    // A local page names the address it stands for in its "referer" value (after going back to it, the
-    // page has no target of its own); a local error page also names its error, which the native error
-    // page then shows.
+    // The built-in local pages name the address they stand for in their "referer" value, which becomes the
+    // page's target again (also after going back to one); a local error page also names its error, which
+    // the native error page then shows. Other local pages keep the target they have.
     std::optional<platform::URL> local = platform::URL::URLWithString(_location.href);
     if (!LMWebHost::isLocalPage(local)) return;
     bool errorPage = LMWebHost::isLocalErrorPage(local);
-    if (!_interestedUrl.targetUrl || errorPage) {
-        std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
-        if (!referer.empty()) _interestedUrl.targetUrl = platform::URL::URLWithString(referer);
-    }
+    if (!errorPage && !LMWebHost::isStarterLocalPage(local) && !LMWebHost::isIncognitoBlankLocalPage(local) &&
+        !LMWebHost::isReaderLocalPage(local) && !LMWebHost::isMovieLocalPage(local))
+        return;
+    std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
+    if (!referer.empty())
+        if (auto url = platform::URL::URLWithString(referer)) _interestedUrl.targetUrl = url;
     if (errorPage) {
         std::string code = webView.stringByEvaluatingJavaScriptFromString("errorCode");
         char* end = nullptr;
@@ -612,11 +615,41 @@ void LMWeb::getFavIcon() {
         return;
     }
     if (!_interestedUrl.targetUrl) return;
-    // Pages of other schemes have no icon (reader channels bring theirs with the reader).
     std::weak_ptr<LMWeb> weak = weak_from_this();
-    platform::RunLoop::main().post([weak] {
-        if (auto self = weak.lock()) self->onFaviconLoaded(nullptr);
-    });
+    auto report = [weak](std::shared_ptr<platform::Image> image) {
+        platform::RunLoop::main().post([weak, image] {
+            if (auto self = weak.lock()) self->onFaviconLoaded(image);
+        });
+    };
+    // Pages of schemes other than "reader" have no icon.
+    if (platform::asciiLower(_interestedUrl.targetUrl->scheme()) != "reader") {
+        report(nullptr);
+        return;
+    }
+    std::shared_ptr<platform::Image> icon = readerFavicon(
+        *_interestedUrl.targetUrl, [](const platform::URL& target) { return LMPluginBridge::sharedInstance()->readerFavIcon(target); },
+        !_state.incognito);
+    if (icon) {
+        report(icon);
+        return;
+    }
+    if (url && scheme == "file") getFavIcon(*url);
+}
+
+std::shared_ptr<platform::Image> LMWeb::readerFavicon(
+    const platform::URL& target, const std::function<std::shared_ptr<platform::Image>(const platform::URL&)>& channelIcon,
+    bool write) {
+    std::string path = LMWebHost::faviconPath(target);
+    if (path.empty()) return nullptr;
+    auto files = platform::FileManager::defaultManager();
+    if (!files->fileExistsAtPath(path)) {
+        std::shared_ptr<platform::Image> icon = channelIcon(target);
+        if (!icon) return nullptr;
+        // Private pages show the channel's icon but leave no file behind.
+        if (!write) return icon;
+        platform::FileManager::writeToFile(icon->pngData(), path, true);
+    }
+    return platform::Image::imageWithContentsOfFile(path);
 }
 
 void LMWeb::getFavIcon(const platform::URL& url) {

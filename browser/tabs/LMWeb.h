@@ -5,6 +5,7 @@
 // through the web view's progress and callbacks, and reports every change to its delegate, the page
 // registry.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -206,6 +207,11 @@ public:
     // The icon at `href` (any thread): about: and file: icons are the package's blank picture, a body that
     // is no picture gives the generic site icon; written to `savepath` as PNG unless it is empty.
     static std::shared_ptr<platform::Image> downloadFavicon(const std::string& href, const std::string& savepath);
+    // A reader page's icon: the favicon file of its address, written once from the channel's icon (given by
+    // `channelIcon`) when there is none yet and `write` allows it; nullptr when neither gives a picture.
+    static std::shared_ptr<platform::Image> readerFavicon(
+        const platform::URL& target,
+        const std::function<std::shared_ptr<platform::Image>(const platform::URL&)>& channelIcon, bool write);
     // A local page has finished loading: it gives back the address it stands for.
     void onLocalPageFinishedLoad(LMUIWebView& webView);
     // A new document is shown: the starter and error state follow what kind of page it is, and pages that

@@ -1,7 +1,15 @@
 #include "browser/tabs/LMWebHelper.h"
 
+#include <algorithm>
+
 #include "platform/base/AsciiText.h"
+#include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/base/PercentEscape.h"
+#include "browser/shell/utilities/SysUtils.h"
+#include "browser/tabs/LMWeb.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/ui/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
@@ -42,6 +50,27 @@ std::shared_ptr<platform::Image> LMWebHelper::imageForView(platform::View& view,
     }
     if (view.bounds().width() <= 0 || view.bounds().height() <= 0) return nullptr;
     return view.snapshotImage(scale);
+}
+
+int LMWebHelper::getCurrentVersionCode() {
+    return platform::Bundle::mainBundle()->objectForInfoDictionaryKey("VersionCode").intValue();
+}
+
+std::optional<platform::URL> LMWebHelper::feedbackUrl() {
+    auto device = platform::Device::currentDevice();
+    std::string build = platform::Bundle::mainBundle()->objectForInfoDictionaryKey("CFBundleVersion").stringValue();
+    std::string name = platform::stringWithFormat("%@_%@_%@", SysUtils::getDevicePlatform(), device->systemVersion(), build);
+    name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == ',' || c == '.'; }), name.end());
+    std::string address = platform::stringWithFormat("%@?ua=%@&appversioncode=%@&deviceName=%@", kFeedbackPageAddress,
+                                                     device->model(), std::to_string(getCurrentVersionCode()), name);
+    return platform::URL::URLWithString(platform::addPercentEscapes(address));
+}
+
+std::optional<platform::URL> LMWebHelper::appRatingUrl() {
+    std::string address = platform::stringWithFormat(
+        "itms-apps://%@/WebObjects/MZStore.woa/wa/viewContentsUserReviews?type=Purple+Software&id=%@", kStoreWebHost,
+        std::to_string(kAppStoreID));
+    return platform::URL::URLWithString(platform::addPercentEscapes(address));
 }
 
 }  // namespace browser

@@ -12,6 +12,7 @@
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
+#include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHelper.h"
@@ -25,6 +26,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/web/WebView.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/Application.h"
 
@@ -468,6 +470,85 @@ bool LMWebHost::isLocalErrorPage(const std::optional<platform::URL>& url) {
                              "localpage_connection_lost"})
         if (lastComponentStartsWith(url, name)) return true;
     return false;
+}
+
+namespace {
+
+std::map<std::string, std::string>& localPageTexts() {
+    static std::map<std::string, std::string> texts;
+    return texts;
+}
+
+// The delegate of discarded web views: it only notes how their blank page went.
+class GarbageWebViewDelegate : public platform::WebViewDelegate {
+public:
+    void webViewDidFinishLoad(platform::WebView&) override {
+        platform::log::info("GabageCollection webViewDidFinishLoad!!!!");
+    }
+    void webViewDidFailLoadWithError(platform::WebView&, const platform::Error&) override {
+        platform::log::info("GabageCollection didFailLoadWithError!!!!");
+    }
+};
+
+}  // namespace
+
+const std::vector<std::string>& LMWebHost::localPageNames() {
+    static const std::vector<std::string> names{
+        "localpage_index",           "localpage_incognito_index",  "localpage_reader",
+        "localpage_movie",           "localpage_blank",            "localpage_server_not_found",
+        "localpage_request_time_out", "localpage_connection_lost", "localpage_internet_offline",
+        "localpage_unable_to_show_webpage"};
+    return names;
+}
+
+void LMWebHost::prepareLocalPageCaches() {
+    static bool prepared = false;
+    if (prepared) return;
+    prepared = true;
+    std::string folder = platform::Bundle::mainBundle()->bundlePath();
+    for (const std::string& name : localPageNames()) {
+        std::optional<platform::Data> text = platform::FileManager::contentsAtPath(folder + "/" + name + ".html");
+        if (text)
+            localPageTexts()[name] = text->toString();
+        else
+            platform::log::warn("LMWebHost: the local page {} is missing from the package", name);
+    }
+}
+
+std::optional<std::string> LMWebHost::contentOfPage(const std::string& name) {
+    auto it = localPageTexts().find(name);
+    if (it == localPageTexts().end()) return std::nullopt;
+    return it->second;
+}
+
+void LMWebHost::loadBlankPage(platform::WebView& webView) {
+    std::string path = platform::Bundle::mainBundle()->pathForResource("localpage_index", "html");
+    if (path.empty()) return;
+    // The file URL's text without its leading "file:" names the page for the web view.
+    std::string address = platform::URL::fileURLWithPath(path).absoluteString().substr(5);
+    webView.loadRequest(platform::URLRequest(address));
+}
+
+void LMWebHost::addToGabageQueue(LMWeb& web) {
+    auto view = web.uiWebView();
+    if (!view) return;
+    std::shared_ptr<platform::WebView> kept = view;
+    _garbage.push_back(kept);
+    kept->stopLoading();
+    kept->stringByEvaluatingJavaScriptFromString("document.head.innerHTML=\"\";document.body.innerHTML=\"\";");
+    kept->setFrame(platform::Rect(0, 0, 32, 32));
+    if (!_garbageDelegate) _garbageDelegate = std::make_shared<GarbageWebViewDelegate>();
+    kept->setDelegate(_garbageDelegate);
+    view->setLmUIWebViewDelegate({});  // the page no longer hears of this view's loads
+    loadBlankPage(*kept);
+    std::weak_ptr<LMWebHost> weak = weak_from_this();
+    platform::RunLoop::main().postAfter(kGarbageDelay, [weak, raw = kept.get()] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto& list = self->_garbage;
+        auto it = std::find_if(list.begin(), list.end(), [raw](const auto& v) { return v.get() == raw; });
+        if (it != list.end()) list.erase(it);
+    });
 }
 
 std::string LMWebHost::faviconPath(const platform::URL& url) {

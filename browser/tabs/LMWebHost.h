@@ -22,6 +22,8 @@
 
 namespace platform {
 class SQLiteDatabase;
+class WebView;
+class WebViewDelegate;
 }
 
 namespace browser {
@@ -149,6 +151,17 @@ public:
     static bool isReaderLocalPage(const std::optional<platform::URL>& url);
     static bool isMovieLocalPage(const std::optional<platform::URL>& url);
     static bool isLocalErrorPage(const std::optional<platform::URL>& url);
+    // The package texts of the ten local pages, read once into a process-wide cache; the text of one
+    // by name (nullopt for a name not cached).
+    static void prepareLocalPageCaches();
+    static std::optional<std::string> contentOfPage(const std::string& name);
+    static const std::vector<std::string>& localPageNames();
+    // A page's web view that is no longer wanted: it is kept, stopped, emptied, shrunk to 32 x 32, given the
+    // blank page and released kGarbageDelay seconds later, whether or not that page finished loading.
+    void addToGabageQueue(LMWeb& web);
+    static void loadBlankPage(platform::WebView& webView);
+    std::size_t garbageCount() const { return _garbage.size(); }
+    static constexpr double kGarbageDelay = 60;
     // The favicon cache file of a page address: one per host (the whole address without one), named by the
     // upper-case MD5 of that key in the favicon folder.
     static std::string faviconPath(const platform::URL& url);
@@ -243,6 +256,8 @@ private:
     mutable std::recursive_mutex _lock;
     bool _observing = false;
     std::optional<platform::Data> _incognitoCookieJar;
+    std::vector<std::shared_ptr<platform::WebView>> _garbage;
+    std::shared_ptr<platform::WebViewDelegate> _garbageDelegate;
 };
 
 }  // namespace browser

@@ -326,7 +326,21 @@ Data encodeJpeg(cairo_surface_t* surface, double quality) {
     if (!surface) return {};
     int w, h;
     bool hasAlpha;
-    std::vector<unsigned char> rgba = rgbaOf(surface, w, h, hasAlpha);
+    // Cairo keeps premultiplied pixels, which are the picture laid on black, as the encoder wants them:
+    // with a little-endian layout (B, G, R, X in memory) libjpeg reads the rows as they are.
+    bool direct = false;
+#if defined(JCS_EXTENSIONS) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    cairo_format_t format = cairo_image_surface_get_format(surface);
+    direct = format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24;
+#endif
+    std::vector<unsigned char> rgba;
+    if (direct) {
+        cairo_surface_flush(surface);
+        w = cairo_image_surface_get_width(surface);
+        h = cairo_image_surface_get_height(surface);
+    } else {
+        rgba = rgbaOf(surface, w, h, hasAlpha);
+    }
     if (w <= 0 || h <= 0) return {};
     jpeg_compress_struct info;
     JpegError err;
@@ -345,12 +359,21 @@ Data encodeJpeg(cairo_surface_t* surface, double quality) {
     jpeg_mem_dest(&info, &buf, &len);
     info.image_width = static_cast<JDIMENSION>(w);
     info.image_height = static_cast<JDIMENSION>(h);
-    info.input_components = 3;
+    info.input_components = direct ? 4 : 3;
+#ifdef JCS_EXTENSIONS
+    info.in_color_space = direct ? JCS_EXT_BGRX : JCS_RGB;
+#else
     info.in_color_space = JCS_RGB;
+#endif
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, std::clamp(static_cast<int>(quality * 100 + 0.5), 1, 100), TRUE);
     jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> line(static_cast<size_t>(w) * 3);
+    std::vector<unsigned char> line(direct ? 0 : static_cast<size_t>(w) * 3);
+    while (direct && info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {reinterpret_cast<JSAMPROW>(
+            const_cast<std::uint32_t*>(row(surface, static_cast<int>(info.next_scanline))))};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
     while (info.next_scanline < info.image_height) {
         const unsigned char* in = &rgba[static_cast<size_t>(info.next_scanline) * w * 4];
         for (int x = 0; x < w; ++x) {

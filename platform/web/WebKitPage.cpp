@@ -179,13 +179,24 @@ struct CookieCopy {
     std::shared_ptr<bool> alive;
 };
 
-void cookiesReceived(GObject* source, GAsyncResult* result, gpointer) {
+// Counts the replacements of URL loading's cookie store: engine cookies asked for before a replacement
+// (the switch to or from private browsing) belong to the store that was replaced and are dropped.
+std::uint64_t& cookieStoreGeneration() {
+    static std::uint64_t generation = 0;
+    return generation;
+}
+
+void cookiesReceived(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* askedIn = static_cast<std::uint64_t*>(data);
+    bool current = *askedIn == cookieStoreGeneration();
+    delete askedIn;
     GList* cookies =
         webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
     auto store = HTTPCookieStorage::sharedHTTPCookieStorage();
     for (GList* l = cookies; l; l = l->next) {
         auto* cookie = static_cast<SoupCookie*>(l->data);
-        if (auto copy = cookieFromSoup(cookie)) store->setCookie(*copy);
+        if (current)
+            if (auto copy = cookieFromSoup(cookie)) store->setCookie(*copy);
         soup_cookie_free(cookie);
     }
     g_list_free(cookies);
@@ -511,6 +522,7 @@ void WebKitPage::installUserScript() {
 // ---- cookies ----
 
 void WebKitPage::clearEngineCookies() {
+    ++cookieStoreGeneration();
     if (!sharedContext().context || sharedContext().home != homeDirectory()) return;
     WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webContext());
     auto done = std::make_shared<bool>(false);
@@ -593,7 +605,7 @@ void WebKitPage::finishLoad() {
     // Cookies the page set reach URL loading's store.
     if (_sessionKeepsCookies)
         webkit_cookie_manager_get_all_cookies(webkit_web_context_get_cookie_manager(webContext()), nullptr,
-                                              cookiesReceived, nullptr);
+                                              cookiesReceived, new std::uint64_t(cookieStoreGeneration()));
     refreshSnapshot();
     if (auto d = _view.delegate()) d->webViewDidFinishLoad(_view);
 }

@@ -144,9 +144,15 @@ TEST_F(ClosedTabsTest, TheTipBarSendsItsNeverRemindChoiceWithEitherAnswer) {
     bar->closeButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(recorder->answers, (std::vector<std::string>{"restore", "close never"}));
 
-    // The tab host makes a never-remind restore the rule from the next start on.
-    LMTabHost::sharedInstance()->tipBarOnRestore(*bar, true);
+    // The tab host makes a never-remind restore the rule from the next start on, and the starter tab
+    // gives way to the restored tabs.
+    auto tabs = LMTabHost::sharedInstance();
+    auto starter = tabs->currentTabItem();
+    ASSERT_TRUE(starter);
+    std::string starterID = starter->ID();
+    tabs->tipBarOnRestore(*bar, true);
     EXPECT_EQ(platform::UserDefaults::standardUserDefaults()->integerForKey(kTabRestoreRule), 7);
+    EXPECT_FALSE(tabs->itemWithID(starterID));
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // "javascript:" link, the private entry, and what the entries do (background tab, copy, save picture).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMWebHelper.h"
 #include "platform/device/PhotoAlbum.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Pasteboard.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
@@ -198,6 +201,32 @@ TEST(WebHelperTest, AddressesAreTheSameApartFromSchemeCaseAndOneTrailingSlash) {
         {"", "a.com", false},
     };
     for (const Case& c : cases) EXPECT_EQ(LMWebHelper::isUrlSameAsUrl(c.a, c.b), c.same) << c.a << " | " << c.b;
+}
+
+class WebHelperAddressTest : public KesuTest {};
+
+TEST_F(WebHelperAddressTest, FeedbackAndRatingAddressesCarryTheDeviceAndTheApplication) {
+    auto device = platform::Device::currentDevice();
+    device->setMachine("iPad3,4");
+    device->setSystemVersion("6.1.3");
+    device->setModel("iPad");
+    auto bundle = platform::Bundle::mainBundle();
+    std::string build = bundle->objectForInfoDictionaryKey("CFBundleVersion").stringValue();
+    build.erase(std::remove(build.begin(), build.end(), '.'), build.end());
+    int code = LMWebHelper::getCurrentVersionCode();
+    EXPECT_GT(code, 0);
+
+    auto feedback = LMWebHelper::feedbackUrl();
+    ASSERT_TRUE(feedback);
+    EXPECT_EQ(feedback->absoluteString(), std::string(LMWebHelper::kFeedbackPageAddress) + "?ua=iPad&appversioncode=" +
+                                              std::to_string(code) + "&deviceName=iPad34_613_" + build);
+
+    auto rating = LMWebHelper::appRatingUrl();
+    ASSERT_TRUE(rating);
+    EXPECT_EQ(rating->scheme(), "itms-apps");
+    EXPECT_EQ(rating->host(), kStoreWebHost);
+    EXPECT_EQ(rating->path(), "/WebObjects/MZStore.woa/wa/viewContentsUserReviews");
+    EXPECT_EQ(rating->query(), "type=Purple+Software&id=" + std::to_string(LMWebHelper::appID()));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Tab icons from a loopback server: one download per host, the generic icon for a body that is no
-// picture, and no icon file left by private pages.
+// picture, no icon file left by private pages, and reader pages' icons written once from their channel.
 #include <gtest/gtest.h>
 
 #include "browser/tabs/LMTabItem.h"
@@ -79,6 +79,35 @@ TEST_F(FaviconTest, APrivatePageLeavesNoIconFile) {
     web->getFavIcon(*platform::URL::URLWithString(server.url("/a")));
     ASSERT_TRUE(runUntil([&] { return logo(web) != nullptr; }, 10));
     EXPECT_FALSE(platform::FileManager::defaultManager()->fileExistsAtPath(iconFile()));
+}
+
+TEST_F(FaviconTest, AReaderPagesIconIsWrittenOnceFromItsChannelAndPrivatePagesWriteNone) {
+    auto target = *platform::URL::URLWithString("reader://index.html?channel=n1");
+    std::string path = LMWebHost::faviconPath(target);
+    auto files = platform::FileManager::defaultManager();
+    auto channelPicture = platform::Image::imageNamed("url_icon.png");
+    ASSERT_TRUE(channelPicture);
+    int asked = 0;
+    auto channelIcon = [&](const platform::URL&) {
+        ++asked;
+        return channelPicture;
+    };
+
+    EXPECT_TRUE(LMWeb::readerFavicon(target, channelIcon, false));
+    EXPECT_FALSE(files->fileExistsAtPath(path));
+
+    auto first = LMWeb::readerFavicon(target, channelIcon, true);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(files->fileExistsAtPath(path));
+    EXPECT_EQ(first->size().width, channelPicture->size().width);
+    auto second = LMWeb::readerFavicon(target, channelIcon, true);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(asked, 2);  // the file answers from now on
+
+    // A channel without an icon gives none and leaves no file.
+    auto other = *platform::URL::URLWithString("reader://index.html?channel=n2");
+    EXPECT_FALSE(LMWeb::readerFavicon(other, [](const platform::URL&) { return std::shared_ptr<platform::Image>(); }, true));
+    EXPECT_FALSE(files->fileExistsAtPath(LMWebHost::faviconPath(other)));
 }
 
 }  // namespace

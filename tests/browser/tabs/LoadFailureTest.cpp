@@ -2,6 +2,8 @@
 // was not found, the error page's buttons, and a closed port whose page comes back after a refresh.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWebView.h"
@@ -14,7 +16,10 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "tests/browser/tabs/BrowserFixture.h"
+#include "tests/fakes/FakeHTTPServer.h"
+#include "tests/fakes/HostMap.h"
 
 using namespace browser;
 
@@ -215,6 +220,74 @@ TEST_F(LoadFailureTest, ALocalErrorPageReportsItsErrorSoTheNativeErrorPageCovers
     EXPECT_EQ(web->state().errorPageData.errorCode, platform::URLErrorTimedOut);
     EXPECT_EQ(web->interestedUrl().targetUrl->absoluteString(), "http://slow.example.test/");
     EXPECT_TRUE(showsErrorPage(web));
+}
+
+}  // namespace
+
+namespace {
+
+// "www.example.test" reaches a loopback server; "example.test" and every other ".test" name are not found.
+class WwwRetryTest : public BrowserFixture {
+protected:
+    void SetUp() override {
+        BrowserFixture::SetUp();
+        mapped = fakes::mapHostsForNewProcesses({{"www.example.test", "127.0.0.1"}});
+        www.route("/start", [](const fakes::HTTPRequest&) {
+            return fakes::HTTPResponse::text(200, "<html><head><title>www page</title></head><body>w</body></html>",
+                                             "text/html; charset=utf-8");
+        });
+        openWindow();
+    }
+    std::string address(const std::string& host) const {
+        return "http://" + host + ":" + std::to_string(www.port()) + "/start";
+    }
+    bool mapped = false;
+    fakes::FakeHTTPServer www;
+};
+
+TEST_F(WwwRetryTest, ABareDomainThatIsNotFoundEndsOnItsWwwPage) {
+    if (!mapped) GTEST_SKIP() << "the resolver shim is not built";
+    auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(address("example.test")), true);
+    ASSERT_TRUE(runUntil([&] { return web->title() == "www page"; }, 20));
+    EXPECT_EQ(web->location().hostname, "www.example.test");
+    EXPECT_EQ(web->state().errorPageData.errorPageType, 0u);
+    ASSERT_FALSE(www.requests().empty());
+    EXPECT_EQ(www.requests().back().header("Host"), "www.example.test:" + std::to_string(www.port()));
+
+    // A host of three parts is not retried: the error page says the server was not found.
+    auto other = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(address("news.example.test")), true);
+    ASSERT_TRUE(runUntil([&] { return other->state().errorPageData.errorPageType != 0; }, 20));
+    EXPECT_EQ(other->state().errorPageData.errorCode, platform::URLErrorCannotFindHost);
+    EXPECT_EQ(other->state().errorPageData.errorPageType, 3u);
+    EXPECT_EQ(other->interestedUrl().targetUrl->host(), "news.example.test");
+}
+
+}  // namespace
+
+namespace {
+
+class WebErrorPageLayoutTest : public KesuTest {};
+
+TEST_F(WebErrorPageLayoutTest, ThePictureSitsAThirdDownUprightAndAQuarterDownSidewaysWithTheButtonsUnderIt) {
+    auto page = WebErrorPageView::create(platform::Rect(0, 0, 768, 1004));
+    auto picture = page->imageView()->frame().size;
+    ASSERT_GT(picture.width, 0);
+    struct Case {
+        double width, height;
+        bool upright;
+    };
+    for (const Case& c : {Case{768, 1004, true}, Case{1024, 748, false}}) {
+        SCOPED_TRACE(c.width);
+        page->setFrame(platform::Rect(0, 0, c.width, c.height));
+        page->layoutIfNeeded();
+        double x = std::floor((c.width - picture.width) / 2);
+        double free = c.height - picture.height - 20 - 42;
+        double top = c.upright ? free / 3 : free * 0.25;
+        EXPECT_EQ(page->imageView()->frame(), platform::Rect(x, top, picture.width, picture.height));
+        double y = top + picture.height + 20;
+        EXPECT_EQ(page->btnRefresh()->frame(), platform::Rect(x + 60, y, 84, 42));
+        EXPECT_EQ(page->btnBackward()->frame(), platform::Rect(x + 60 + 84 + 30, y, 84, 42));
+    }
 }
 
 }  // namespace

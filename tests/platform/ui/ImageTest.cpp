@@ -64,6 +64,15 @@ TEST_F(ImageTest, PngAndJpegRoundTripAndGifFirstFrameDecodes) {
         EXPECT_NEAR(c.blue() * 255, 50, 4) << q;
     }
     EXPECT_LT(big->jpegData(0.6).length(), big->jpegData(1.0).length());
+    // JPEG has no transparency: a translucent picture is stored as laid on black.
+    auto translucent =
+        Image::imageWithData(Image::blank(32, 32, 1, Color::rgb255(200, 100, 50, 0.5))->jpegData(0.9));
+    ASSERT_TRUE(translucent);
+    Color laid = translucent->pixelAt(16, 16);
+    EXPECT_NEAR(laid.red() * 255, 100, 4);
+    EXPECT_NEAR(laid.green() * 255, 50, 4);
+    EXPECT_NEAR(laid.blue() * 255, 25, 4);
+    EXPECT_EQ(laid.alpha(), 1);
 
     // GIF encoding keeps the colours and the transparent pixel.
     auto gifBack = Image::imageWithData(img->gifData());

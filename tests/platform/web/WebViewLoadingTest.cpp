@@ -10,6 +10,7 @@
 
 #include "platform/base/TextEncoding.h"
 #include "platform/base/URL.h"
+#include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/ScrollView.h"
@@ -516,6 +517,33 @@ TEST_F(WebViewLoadingTest, ExternalScriptsRunInOrderAndCookiesAreShared) {
     load("/c");
     EXPECT_EQ(server->lastRequest()->header("User-Agent"), "Custom/1.0");
     EXPECT_EQ(js("navigator.userAgent"), "Custom/1.0");
+}
+
+// A delegate that empties URL loading's cookie store as a load finishes, as a switch to private browsing does.
+struct StoreEmptier : Recorder {
+    void webViewDidFinishLoad(WebView& view) override {
+        HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
+        WebView::cookieStorageReplaced();
+        Recorder::webViewDidFinishLoad(view);
+    }
+};
+
+TEST_F(WebViewLoadingTest, CookiesOfALoadThatFinishedBeforeTheStoreWasReplacedStayOut) {
+    server->route("/page", [](const HTTPRequest&) {
+        HTTPResponse r = page("<p>set</p>");
+        r.headers.push_back({"Set-Cookie", "sid=abc; Path=/; Max-Age=3600"});
+        return r;
+    });
+    auto emptier = std::make_shared<StoreEmptier>();
+    web->setDelegate(emptier);
+    web->loadRequest(URLRequest(server->url("/page")));
+    ASSERT_TRUE(runUntil([&] { return emptier->ends == 1; }, 10));
+    // The engine's answer about the page's cookies was asked for before the store was replaced.
+    runUntil([] { return false; }, 0.5);
+    EXPECT_TRUE(HTTPCookieStorage::sharedHTTPCookieStorage()->cookies().empty());
+    web->setDelegate(recorder);
+    load("/b");
+    EXPECT_EQ(server->lastRequest()->header("Cookie"), "");
 }
 
 TEST_F(WebViewLoadingTest, LocalFilesLoadWithAndWithoutTheirScheme) {
