@@ -16,6 +16,7 @@
 #include "browser/shell/utilities/LMNSURL.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
+#include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWebHelper.h"
 #include "browser/tabs/LMWebHost.h"
@@ -574,6 +575,15 @@ void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
     if (!_interestedUrl.targetUrl || errorPage) {
         std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
         if (!referer.empty()) _interestedUrl.targetUrl = platform::URL::URLWithString(referer);
+    }
+    // The built-in movie page gets a fresh channel page from the plug-in each time it has loaded.
+    if (LMWebHost::isMovieLocalPage(local) && _webView) {
+        if (auto movie = LMPluginBridge::sharedInstance()->movieView(
+                _interestedUrl.targetUrl.value_or(platform::URL()), _id)) {
+            movie->setFrame(_webView->bounds());
+            movie->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
+            _webView->setAccessoryView(movie);
+        }
     }
     if (errorPage) {
         std::string code = webView.stringByEvaluatingJavaScriptFromString("errorCode");

@@ -109,6 +109,11 @@ TEST_F(MoviePageTest, PostersArePlacedByTypeAndOrientation) {
         for (int i : {0, 3})
             EXPECT_EQ(row->itemView(i)->frame(), platform::Rect(c.x0 + c.step * i, 0, c.w, c.h))
                 << c.type << " " << c.land << " " << i;
+        // Views the layout does not place stay out of sight.
+        const int placed = c.type == 0 ? (c.land ? 10 : 4) : (c.land ? 6 : 5);
+        for (int i = placed; row->itemView(i); ++i)
+            EXPECT_TRUE(row->itemView(i)->isHidden()) << c.type << " " << c.land << " " << i;
+        EXPECT_FALSE(row->itemView(placed - 1)->isHidden());
     }
 }
 
@@ -146,6 +151,14 @@ TEST_F(MoviePageTest, TheTabStripCentresWhatFitsAndShiftsWhatDoesNot) {
     EXPECT_EQ(narrow->contentView()->frame().x(), 0);
     narrow->shiftRight();
     EXPECT_EQ(narrow->contentView()->frame().x(), 0);
+
+    // A shorter list hides the buttons beyond it; a longer one shows them again.
+    narrow->setTabBarItemArray({"x", "y"});
+    EXPECT_FALSE(narrow->button(1)->isHidden());
+    for (int i = 2; i < 8; ++i) EXPECT_TRUE(narrow->button(i)->isHidden()) << i;
+    narrow->setTabBarItemArray({"x", "y", "z"});
+    EXPECT_FALSE(narrow->button(2)->isHidden());
+    EXPECT_TRUE(narrow->button(3)->isHidden());
 }
 
 TEST_F(MoviePageTest, TheChosenTabSurvivesARefreshAndTheFeaturedChannelFillsTheLargeRow) {

@@ -80,7 +80,7 @@ TEST_F(VideoPageRunTest, ThePackagedListsFillThePageInBothOrientations) {
         ProgramRun run(KESU_BROWSER_PROGRAM, std::string("kesu-videopage-") + c.orientation);
         const std::string picture = std::string("video-page-defaults-") + c.orientation + ".png";
         const std::string out =
-            run.play("wait 1.5\ntap " + std::to_string(c.segmentX) + " " + std::to_string(c.segmentY) +
+            run.play("wait 3\ntap " + std::to_string(c.segmentX) + " " + std::to_string(c.segmentY) +
                          "\nwait 1.5\nsnapshot " + run.shot(picture) + "\n",
                      c.orientation, 0.3);
         EXPECT_EQ(hotwordVersion(run), "1") << out;
@@ -118,7 +118,7 @@ TEST_F(VideoPageRunTest, TheServicesListsRefreshThePageAndAChosenSuggestionLoads
 
     ProgramRun run(KESU_BROWSER_PROGRAM, "kesu-videopage-service");
     run.settings["KesuVideoRecommendServiceURL"] = platform::Value(service.baseURL());
-    const std::string out = run.play("wait 1.5\ntap 480 998\nwait 2\nsnapshot " + run.shot("refreshed.png") +
+    const std::string out = run.play("wait 3\ntap 480 998\nwait 2\nsnapshot " + run.shot("refreshed.png") +
                                          "\nwait 10.5\nsnapshot " + run.shot("advanced.png") +
                                          "\ntap 300 248\nwait 0.5\ntype xy\nwait 2\nsnapshot " +
                                          run.shot("suggestions.png") + "\ntap 300 354\nwait 1\n",
