@@ -64,6 +64,7 @@ void TabBarView::setTabBarItemArray(const std::vector<std::string>& names) {
                 platform::ControlEventTouchUpInside);
             _contentView->addSubview(item);
         }
+        item->setHidden(false);
         item->setTitle(names[i], platform::ControlStateNormal);
         item->setTitleColor(platform::Color::blackColor(), platform::ControlStateNormal);
         item->setTitleColor(platform::Color::colorWithWhite(1), platform::ControlStateSelected);
@@ -72,6 +73,12 @@ void TabBarView::setTabBarItemArray(const std::vector<std::string>& names) {
             item->setSelected(true);
             _selectedButton = item;
         }
+    }
+    // Buttons of a longer earlier list stay, hidden, so no channel that is gone shows or takes a tap.
+    for (std::size_t i = names.size();; ++i) {
+        auto stale = button(static_cast<int>(i));
+        if (!stale) break;
+        stale->setHidden(true);
     }
     setNeedsLayout();
     layoutIfNeeded();

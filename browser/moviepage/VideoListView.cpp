@@ -83,6 +83,12 @@ void VideoListView::layoutSubviews() {
             view->setFrame(platform::Rect(start + step * i, 0, w, h));
             view->setHidden(false);
         }
+    // Views this layout does not place would draw their poster over the first one from the row's corner.
+    for (int i = count;; ++i) {
+        auto view = itemView(i);
+        if (!view) break;
+        view->setHidden(true);
+    }
     // The fifth large poster has no place in portrait.
     if (_imageType == 0)
         if (auto fifth = itemView(4)) fifth->setHidden(!_isLand);

@@ -578,6 +578,15 @@ void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
     std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
     if (!referer.empty())
         if (auto url = platform::URL::URLWithString(referer)) _interestedUrl.targetUrl = url;
+    // The built-in movie page gets a fresh channel page from the plug-in each time it has loaded.
+    if (LMWebHost::isMovieLocalPage(local) && _webView) {
+        if (auto movie = LMPluginBridge::sharedInstance()->movieView(
+                _interestedUrl.targetUrl.value_or(platform::URL()), _id)) {
+            movie->setFrame(_webView->bounds());
+            movie->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
+            _webView->setAccessoryView(movie);
+        }
+    }
     if (errorPage) {
         std::string code = webView.stringByEvaluatingJavaScriptFromString("errorCode");
         char* end = nullptr;

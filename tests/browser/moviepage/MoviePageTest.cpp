@@ -7,9 +7,11 @@
 #include "browser/moviepage/VideoListView.h"
 #include "browser/moviepage/VideoScrollView.h"
 #include "browser/moviepage/VideoStartView.h"
+#include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMWebHost.h"
 #include "platform/base/Json.h"
+#include "platform/foundation/Reachability.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
@@ -107,6 +109,11 @@ TEST_F(MoviePageTest, PostersArePlacedByTypeAndOrientation) {
         for (int i : {0, 3})
             EXPECT_EQ(row->itemView(i)->frame(), platform::Rect(c.x0 + c.step * i, 0, c.w, c.h))
                 << c.type << " " << c.land << " " << i;
+        // Views the layout does not place stay out of sight.
+        const int placed = c.type == 0 ? (c.land ? 10 : 4) : (c.land ? 6 : 5);
+        for (int i = placed; row->itemView(i); ++i)
+            EXPECT_TRUE(row->itemView(i)->isHidden()) << c.type << " " << c.land << " " << i;
+        EXPECT_FALSE(row->itemView(placed - 1)->isHidden());
     }
 }
 
@@ -144,6 +151,14 @@ TEST_F(MoviePageTest, TheTabStripCentresWhatFitsAndShiftsWhatDoesNot) {
     EXPECT_EQ(narrow->contentView()->frame().x(), 0);
     narrow->shiftRight();
     EXPECT_EQ(narrow->contentView()->frame().x(), 0);
+
+    // A shorter list hides the buttons beyond it; a longer one shows them again.
+    narrow->setTabBarItemArray({"x", "y"});
+    EXPECT_FALSE(narrow->button(1)->isHidden());
+    for (int i = 2; i < 8; ++i) EXPECT_TRUE(narrow->button(i)->isHidden()) << i;
+    narrow->setTabBarItemArray({"x", "y", "z"});
+    EXPECT_FALSE(narrow->button(2)->isHidden());
+    EXPECT_TRUE(narrow->button(3)->isHidden());
 }
 
 TEST_F(MoviePageTest, TheChosenTabSurvivesARefreshAndTheFeaturedChannelFillsTheLargeRow) {
@@ -202,6 +217,30 @@ TEST_F(MoviePageWindowTest, ATapOnAPosterOpensOneTabAfterTheCurrentOneEvenWithTw
     auto web = LMWebHost::sharedInstance()->visibleWeb();
     ASSERT_TRUE(web && web->addressBarURL());
     EXPECT_EQ(web->addressBarURL()->absoluteString(), "http://v.example/c1-0");
+}
+
+TEST_F(MoviePageWindowTest, AFailedRequestShowsTheNetworkToastOnlyOnAPageInAWindow) {
+    platform::Reachability::setNetworkStatus(platform::NotReachable);
+    // A page outside any window fails the same way but shows nothing.
+    auto hidden = VideoStartView::create(platform::Rect(0, 0, 768, 900));
+    ASSERT_TRUE(runUntil([&] { return hidden->dataProvider()->dataReqs().empty(); }));
+    runUntil([] { return false; }, 0.1);
+    EXPECT_FALSE(UIWindowMessage::currentEntry());
+
+    auto page = VideoStartView::create(platform::Rect(0, 0, 768, 900));
+    window->addSubview(page);
+    ASSERT_TRUE(runUntil([&] { return page->dataProvider()->dataReqs().empty(); }));
+    runUntil([] { return false; }, 0.1);
+    auto toast = UIWindowMessage::currentEntry();
+    ASSERT_TRUE(toast);
+    EXPECT_EQ(toast->delay, 2);
+    auto label = std::dynamic_pointer_cast<platform::Label>(toast->messageView->viewWithTag(100));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), "Can not reach network");
+    EXPECT_EQ(UIWindowMessage::queuedCount(), 1u);
+    // The packaged list still fills the page after the failure.
+    EXPECT_EQ(page->searchBar()->title()->text(), "精选");
+    page->removeFromSuperview();
 }
 
 }  // namespace

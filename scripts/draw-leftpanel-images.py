@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Draws the images of the sliding left panel, its bookmark and history lists and its tool-bar button
+(LeftPanelResources.bundle/Images) as PNG files, with the shape helpers of draw-browser-images.py.
+Run it again after changing a shape; the PNG files are kept in the tree.
+"""
+import importlib.util
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+spec = importlib.util.spec_from_file_location("shapes", os.path.join(HERE, "draw-browser-images.py"))
+shapes = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(shapes)
+RES = os.path.join(HERE, "..", "resources")
+FOLDER = "LeftPanelResources.bundle/Images"
+Canvas, rounded, segment, polygon, either, ring = (shapes.Canvas, shapes.rounded, shapes.segment, shapes.polygon,
+                                                   shapes.either, shapes.ring)
+
+WHITE = (255, 255, 255, 255)
+PANEL = (46, 49, 56, 255)
+BLUE = (5, 141, 233, 255)
+
+
+def save(canvas, name):
+    path = os.path.join(RES, FOLDER)
+    os.makedirs(path, exist_ok=True)
+    shapes.png(os.path.join(path, name), canvas.w, canvas.h, canvas.px)
+
+
+def rect(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def filled(w, h, top, bottom=None):
+    c = Canvas(w, h)
+    c.gradient(rect(0, 0, w, h), top, bottom or top)
+    return c
+
+
+def ribbon(x0, y0, x1, y1):
+    """A bookmark ribbon: a tall rectangle with a notch cut into its foot."""
+    mx = (x0 + x1) / 2
+    return polygon([(x0, y0), (x1, y0), (x1, y1), (mx, y1 - (x1 - x0) * 0.45), (x0, y1)])
+
+
+def main():
+    # The tool-bar button, in the grey of the other tool-bar buttons, blue while pressed.
+    for suffix, color in (("", (72, 76, 84, 255)), ("_pressed", BLUE)):
+        c = Canvas(44, 44)
+        c.shape(ribbon(14, 10, 30, 34), color)
+        save(c, "button_nav_bookmark%s.png" % suffix)
+
+    # The panel, its header, its account area and the line between rows.
+    save(filled(309, 30, PANEL), "bg_left_panel.png")
+    save(filled(20, 44, (62, 66, 75, 255), (46, 49, 56, 255)), "bg_left_panel_header.png")
+    c = Canvas(300, 2)
+    c.shape(rect(0, 0, 300, 1), (30, 32, 37, 255))
+    c.shape(rect(0, 1, 300, 2), (70, 74, 83, 255))
+    save(c, "bg_left_panel_separator.png")
+    shadow = Canvas(9, 23)
+    for x in range(9):
+        shadow.shape(lambda px, py, x0=x: x0 <= px < x0 + 1, (0, 0, 0, int(110 * (1 - x / 9))))
+    save(shadow, "left_shadow.png")
+    mask = Canvas(53, 44)
+    for x in range(53):
+        mask.shape(lambda px, py, x0=x: x0 <= px < x0 + 1, (255, 255, 255, int(255 * x / 52)))
+    save(mask, "left_mask.png")
+    save(filled(20, 44, (214, 233, 250, 255)), "cell_press.png")
+    save(filled(19, 25, (246, 246, 248, 255)), "bg_left_tableview_bg.png")
+    save(filled(19, 44, (70, 74, 84, 255), (46, 49, 56, 255)), "bg_navi_bar.png")
+    c = Canvas(21, 31)
+    c.shape(rounded(0, 0, 21, 31, 5), (196, 199, 206, 255))
+    c.shape(rounded(1, 1, 20, 30, 4), WHITE)
+    save(c, "bg_left_input_box.png")
+
+    # The section buttons: history (a clock), local bookmarks (a ribbon), cloud bookmarks (a cloud) and
+    # read later (a book).
+    c = Canvas(30, 30)
+    c.shape(ring(15, 15, 10, 2.4, 0, 360), WHITE)
+    c.shape(either(segment(15, 15, 15, 8, 2.2), segment(15, 15, 20, 17, 2.2)), WHITE)
+    save(c, "button_history.png")
+    c = Canvas(30, 30)
+    c.shape(ribbon(9, 5, 21, 26), WHITE)
+    save(c, "button_favorite_local.png")
+    c = Canvas(30, 30)
+    c.shape(either(disc(11, 17, 6), disc(18, 13, 8), rounded(5, 15, 26, 23, 4)), WHITE)
+    save(c, "button_favorite_web.png")
+    c = Canvas(30, 30)
+    c.shape(either(rounded(5, 7, 14, 24, 2), rounded(16, 7, 25, 24, 2)), WHITE)
+    save(c, "button_read_it_later.png")
+    for name, color in (("read_it_later_normal.png", (150, 154, 162, 255)), ("read_it_later_selected.png", BLUE)):
+        c = Canvas(30, 30)
+        c.shape(either(rounded(5, 7, 14, 24, 2), rounded(16, 7, 25, 24, 2)), color)
+        save(c, name)
+    for name, right in (("bg_left_folder_arrow.png", True), ("bg_left_unfold_arrow.png", False)):
+        c = Canvas(16, 16)
+        if right:
+            c.shape(either(segment(6, 3, 11, 8, 2), segment(11, 8, 6, 13, 2)), (150, 154, 162, 255))
+        else:
+            c.shape(either(segment(3, 6, 8, 11, 2), segment(8, 11, 13, 6, 2)), (150, 154, 162, 255))
+        save(c, name)
+
+    # List icons: a folder and a page.
+    c = Canvas(28, 28)
+    c.shape(either(rounded(3, 6, 13, 11, 2), rounded(3, 8, 25, 23, 2)), (243, 176, 52, 255))
+    save(c, "bg_bookmark_folder.png")
+    c = Canvas(28, 28)
+    c.shape(ring(14, 14, 10, 2, 0, 360), (96, 140, 200, 255))
+    c.shape(either(segment(4, 14, 24, 14, 1.6), segment(14, 4, 14, 24, 1.6)), (96, 140, 200, 255))
+    save(c, "bg_bookmark_website_default.png")
+
+    # The account area: the portrait button, the photo frame, the backs of the photo sources and the
+    # sources of backups.
+    for suffix, color in (("", (120, 125, 136, 255)), ("_pressed", BLUE)):
+        c = Canvas(50, 50)
+        c.shape(rounded(0, 0, 50, 50, 8), color)
+        c.shape(either(disc(25, 19, 8), rounded(11, 30, 39, 44, 7)), WHITE)
+        save(c, "button_login%s.png" % suffix)
+    save(filled(137, 123, (236, 237, 240, 255)), "photo_bg.png")
+    save(filled(60, 30, (120, 125, 136, 255)), "button_back_photo.png")
+    save(filled(60, 30, (120, 125, 136, 255)), "button_back_camera.png")
+    c = Canvas(280, 60)
+    c.gradient(rounded(0, 0, 280, 60, 6), (250, 250, 252, 255), (232, 233, 236, 255))
+    save(c, "usercenter.png")
+    for name in ("bg_from_pc_lm.png", "bg_from_pc_chrome.png", "bg_from_phone.png", "bg_from_ipad.png"):
+        c = Canvas(28, 28)
+        c.shape(rounded(4, 5, 24, 23, 3), (120, 125, 136, 255))
+        save(c, name)
+
+
+if __name__ == "__main__":
+    main()
