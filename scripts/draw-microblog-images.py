@@ -6,26 +6,10 @@ again after changing a shape; the PNG files are kept in the tree.
 import math
 import os
 
-from pngshapes import cover, png
+from pngshapes import cover, png, rrect, stroke, pen
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources", "ReaderLibraryResources.bundle",
                    "Images", "WeiboImage")
-
-
-def rrect(x, y, w, h, r):
-    def d(px, py):
-        qx = abs(px - (x + w / 2)) - (w / 2 - r)
-        qy = abs(py - (y + h / 2)) - (h / 2 - r)
-        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
-    return d
-
-
-def stroke(x1, y1, x2, y2, t):
-    def d(px, py):
-        ex, ey = x2 - x1, y2 - y1
-        s = max(0, min(1, ((px - x1) * ex + (py - y1) * ey) / (ex * ex + ey * ey)))
-        return math.hypot(px - x1 - ex * s, py - y1 - ey * s) - t / 2
-    return d
 
 
 def over(layers):
@@ -40,11 +24,6 @@ def over(layers):
                 r, g, b = r / a, g / a, b / a
         return (r, g, b, a * 255)
     return pixel
-
-
-def pen(points, t):
-    segments = [stroke(*points[i], *points[i + 1], t) for i in range(len(points) - 1)]
-    return lambda px, py: min(s(px, py) for s in segments)
 
 
 def main():

@@ -7,30 +7,14 @@ switch pictures into resources/. Run it again after changing a shape; the PNG fi
 import math
 import os
 
-from pngshapes import cover, png
+from pngshapes import cover, png, rrect, ring, union
 
 RES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 OUT = os.path.join(RES, "PathResources.bundle", "Images", "pathImages")
 
 
-def rrect(x, y, w, h, r):
-    def d(px, py):
-        qx = abs(px - (x + w / 2)) - (w / 2 - r)
-        qy = abs(py - (y + h / 2)) - (h / 2 - r)
-        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
-    return d
-
-
 def circle(cx, cy, r):
     return lambda px, py: math.hypot(px - cx, py - cy) - r
-
-
-def ring(cx, cy, r, t):
-    return lambda px, py: abs(math.hypot(px - cx, py - cy) - r) - t / 2
-
-
-def union(*shapes):
-    return lambda px, py: min(s(px, py) for s in shapes)
 
 
 def minus(a, b):

@@ -7,7 +7,7 @@ are kept in the tree.
 import math
 import os
 
-from pngshapes import cover, png
+from pngshapes import cover, png, rrect, stroke, pen, ring, union
 
 RES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 READER = os.path.join(RES, "ReaderLibraryResources.bundle", "Images")
@@ -21,37 +21,8 @@ TOOL_PRESSED = (40, 130, 200, 255)
 ICON = (235, 235, 235, 255)
 
 
-def rrect(x, y, w, h, r):
-    def d(px, py):
-        qx = abs(px - (x + w / 2)) - (w / 2 - r)
-        qy = abs(py - (y + h / 2)) - (h / 2 - r)
-        return math.hypot(max(qx, 0), max(qy, 0)) + min(max(qx, qy), 0) - r
-    return d
-
-
-def stroke(x1, y1, x2, y2, t):
-    def d(px, py):
-        ex, ey = x2 - x1, y2 - y1
-        s = max(0, min(1, ((px - x1) * ex + (py - y1) * ey) / (ex * ex + ey * ey)))
-        return math.hypot(px - x1 - ex * s, py - y1 - ey * s) - t / 2
-    return d
-
-
-def pen(points, t):
-    segments = [stroke(*points[i], *points[i + 1], t) for i in range(len(points) - 1)]
-    return lambda px, py: min(s(px, py) for s in segments)
-
-
-def ring(cx, cy, r, t):
-    return lambda px, py: abs(math.hypot(px - cx, py - cy) - r) - t / 2
-
-
 def disc(cx, cy, r):
     return lambda px, py: math.hypot(px - cx, py - cy) - r
-
-
-def union(*shapes):
-    return lambda px, py: min(s(px, py) for s in shapes)
 
 
 def cut(shape, hole):

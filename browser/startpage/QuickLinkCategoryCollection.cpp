@@ -67,30 +67,6 @@ void QuickLinkChannelData::downloadFinished(FileDownloadManager& manager) {
 
 // ---- QuickLinkCategoryCollection ----
 
-std::shared_ptr<ChannelData> QuickLinkCategoryCollection::addChannel(
-    const std::string& key, int type, const std::string& title, const std::string& desc,
-    const std::string& imageURL, const std::string& categoryName, bool selected, const std::string& pinyin,
-    int classification) {
-    auto category = _categoryPool.find(categoryName);
-    if (key.empty() || category == _categoryPool.end()) return nullptr;
-    std::shared_ptr<ChannelData> channel = channelForKey(key);
-    if (!channel) {
-        channel = std::make_shared<QuickLinkChannelData>();
-        channel->key = key;
-        channel->type = type;
-        channel->title = title;
-        channel->desc = desc;
-        channel->imageURL = imageURL;
-        channel->setPinyin(pinyin);
-        channel->classification = classification;
-        channel->delegate = this;
-        _channelPool[key] = channel;
-        if (selected) selectChannel(key);
-    }
-    category->second->channels.push_back(channel);
-    return channel;
-}
-
 void QuickLinkCategoryCollection::postChanged(const ChannelData& channel) {
     platform::NotificationCenter::defaultCenter()->postNotificationName(
         DataCacheChannelSelectionChangedNotification, shared_from_this(),

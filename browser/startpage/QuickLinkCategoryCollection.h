@@ -43,11 +43,10 @@ private:
 
 class QuickLinkCategoryCollection : public CategoryCollection {
 public:
-    using CategoryCollection::addChannel;
-    std::shared_ptr<ChannelData> addChannel(const std::string& key, int type, const std::string& title,
-                                            const std::string& desc, const std::string& imageURL,
-                                            const std::string& categoryName, bool selected,
-                                            const std::string& pinyin, int classification) override;
+    // Sites are quick-link channels: their icons come from the package, the icon folder or one download.
+    std::shared_ptr<ChannelData> makeChannel() const override {
+        return std::make_shared<QuickLinkChannelData>();
+    }
     // Icons are read when a cell asks for one.
     void loadAllChannelImages() override {}
     void unloadAllChannelImages() override {}

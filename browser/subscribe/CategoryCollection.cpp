@@ -81,7 +81,7 @@ std::shared_ptr<ChannelData> CategoryCollection::addChannel(const std::string& k
     if (key.empty() || category == _categoryPool.end()) return nullptr;
     std::shared_ptr<ChannelData> channel = channelForKey(key);
     if (!channel) {
-        channel = std::make_shared<ChannelData>();
+        channel = makeChannel();
         channel->key = key;
         channel->type = type;
         channel->title = title;

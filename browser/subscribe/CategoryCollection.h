@@ -43,11 +43,10 @@ public:
 
     std::shared_ptr<CategoryData> addCategory(const std::string& name);
     // A new channel (or the one already known by that key) appended to the named, existing category.
-    virtual std::shared_ptr<ChannelData> addChannel(const std::string& key, int type,
-                                                    const std::string& title, const std::string& desc,
-                                                    const std::string& imageURL,
-                                                    const std::string& categoryName, bool selected,
-                                                    const std::string& pinyin, int classification);
+    std::shared_ptr<ChannelData> addChannel(const std::string& key, int type, const std::string& title,
+                                            const std::string& desc, const std::string& imageURL,
+                                            const std::string& categoryName, bool selected,
+                                            const std::string& pinyin, int classification);
     std::shared_ptr<ChannelData> addChannel(const std::string& key, int type, const std::string& title,
                                             const std::string& desc, const std::string& imageURL,
                                             const std::string& categoryName, bool selected,
@@ -65,6 +64,8 @@ public:
     void clearSelectedChannels() { _selectedChannels.clear(); }
     void addSelectedChannel(const std::string& key);
 
+    // The kind of channel this collection holds, made empty for addChannel to fill.
+    virtual std::shared_ptr<ChannelData> makeChannel() const { return std::make_shared<ChannelData>(); }
     virtual void loadAllChannelImages();
     virtual void unloadAllChannelImages();
 
