@@ -198,8 +198,30 @@ void URLConnection::startHop() {
         if (cookieStore) cookieStore->setCookiesFromResponseHeaderFields(headers, url);
         executor([self, status, headers, url] { self->onResponse(status, headers, url); });
     };
-    observer.data = [self, executor](const char* bytes, std::size_t length) {
-        executor([self, data = Data(bytes, length)] { self->onData(data); });
+    // Bytes that arrive while a delivery is still queued join it: the connection's thread gets one task per
+    // batch instead of one per network read, so a fast transfer cannot bury its timers under small tasks.
+    struct Pending {
+        std::mutex mutex;
+        Data bytes;
+        bool queued = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    observer.data = [self, executor, pending](const char* bytes, std::size_t length) {
+        {
+            std::lock_guard lock(pending->mutex);
+            pending->bytes.append(bytes, length);
+            if (pending->queued) return;
+            pending->queued = true;
+        }
+        executor([self, pending] {
+            Data batch;
+            {
+                std::lock_guard lock(pending->mutex);
+                std::swap(batch, pending->bytes);
+                pending->queued = false;
+            }
+            self->onData(batch);
+        });
     };
     observer.complete = [self, executor](int code, const std::string& message) {
         executor([self, code, message] { self->onComplete(code, message); });
