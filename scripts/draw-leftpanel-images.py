@@ -54,7 +54,9 @@ def main():
         save(c, "button_nav_bookmark%s.png" % suffix)
 
     # The panel, its header, its account area and the line between rows.
-    save(filled(309, 30, PANEL), "bg_left_panel.png")
+    # 301 wide: with the left cap of 150 the two caps fill the 300-point panel exactly (wider caps are
+    # shrunk to fit, which leaves a seam where they meet).
+    save(filled(301, 30, PANEL), "bg_left_panel.png")
     save(filled(20, 44, (62, 66, 75, 255), (46, 49, 56, 255)), "bg_left_panel_header.png")
     c = Canvas(300, 2)
     c.shape(rect(0, 0, 300, 1), (30, 32, 37, 255))

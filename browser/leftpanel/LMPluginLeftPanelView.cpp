@@ -49,7 +49,13 @@ std::shared_ptr<LMPluginLeftPanelView> LMPluginLeftPanelView::create(const platf
 LMPluginLeftPanelView::~LMPluginLeftPanelView() = default;
 
 void LMPluginLeftPanelView::initWithFrame(const platform::Rect& frame) {
-    View::initWithFrame(frame);
+    // The parts below are laid out for the panel's width and only the flexible ones stretch. A view made
+    // without a width (its controller's) takes the panel's width now, so that the plug-in's later frame
+    // only changes the height: growing from no width would double every flexible width and leave the
+    // background, whose width is fixed, with none.
+    platform::Rect start = frame;
+    if (start.size.width <= 0) start.size.width = kPanelWidth;
+    View::initWithFrame(start);
     auto background = platform::ImageView::create(bounds());
     if (auto image = platform::Image::imageNamed("LeftPanelResources.bundle/Images/bg_left_panel.png"))
         background->setImage(image->stretchableImage(150, 14));

@@ -34,6 +34,7 @@ public:
         kSectionCount = 4
     };
     static constexpr double kRowHeight = 44;
+    static constexpr double kPanelWidth = 300;
     static constexpr double kAnimationDuration = 0.3;
 
     static std::shared_ptr<LMPluginLeftPanelView> create(const platform::Rect& frame = {});

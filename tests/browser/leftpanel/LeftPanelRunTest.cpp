@@ -1,7 +1,8 @@
 // The left panel in the built program, headless on a fresh home: the previous version's bookmark file in
 // Documents (made by the sqlite3 program) is imported once, the tool-bar button opens the panel and its
 // local section lists the imported tree; after a restart a tap on a listed bookmark opens it in the start
-// page's tab and the history section lists it among today's pages. Touch and picture coordinates are the snapshot's pixels.
+// page's tab, where the address bar's add-to menu adds it to the bookmarks, and the history section lists
+// it among today's pages. Touch and picture coordinates are the snapshot's pixels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,14 +70,24 @@ TEST_F(LeftPanelRunTest, TheImportedTreeIsListedAndABookmarkOpensAfterARestart) 
     };
     EXPECT_TRUE(near(39, 295, 243, 176, 52)) << "the folder row";
     EXPECT_TRUE(near(39, 342, 96, 140, 200)) << "the page row";
+    // The panel keeps to its 300-point column: its background shows beside the log-in button, the
+    // history row's arrow sits at the panel's right edge, and the open list ends there, leaving the
+    // dimmed page beside it.
+    EXPECT_TRUE(near(292, 110, 46, 49, 56)) << "the panel's background";
+    EXPECT_TRUE(near(282, 161, 150, 154, 162)) << "the history row's arrow";
+    EXPECT_TRUE(near(150, 800, 246, 246, 248)) << "the open list";
+    EXPECT_FALSE(near(320, 800, 246, 246, 248)) << "the open list beyond the panel";
 
     // After a restart nothing is imported again, and the listed page opens in the tab, which showed the
-    // start page.
-    // The panel opened again shows the page among today's history.
-    out = run.play(open + "tap 150 341\nwait 4\ntap 168 76\nwait 2\ntap 80 161\nwait 2\nsnapshot " +
-                       run.shot("history-section.png") + "\n",
+    // start page. The address bar's add-to menu (its button sits left of the safety sign) adds the visible
+    // page through the popover: "add to bookmarks", then "save". The panel opened again shows the page
+    // among today's history.
+    const std::string addVisiblePage = "tap 222 77\nwait 2\ntap 213 129\nwait 2\ntap 299 129\nwait 2\n";
+    out = run.play(open + "tap 150 341\nwait 4\n" + addVisiblePage +
+                       "tap 168 76\nwait 2\ntap 80 161\nwait 2\nsnapshot " + run.shot("history-section.png") +
+                       "\n",
                    "portrait", 0.3);
-    EXPECT_EQ(storedRows(run), imported);
+    EXPECT_EQ(storedRows(run), imported + "26|0|Top|" + site.url("/top") + "\n") << out;
     EXPECT_NE(out.find("kesu-browser: normal tab (selected) \"Top\" " + site.url("/top") + "\n"),
               std::string::npos)
         << out;

@@ -150,6 +150,49 @@ TEST_F(LeftPanelTest, OpeningTwiceLeavesOneCoverAndClosingPostsOnce) {
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
 }
 
+TEST_F(LeftPanelTest, ThePanelKeepsToItsColumnOpenAndLeavesTheScreenClosed) {
+    openWindow();
+    advance(0.2);
+    panel()->openLeftPanel();
+    advance(0.3);
+    auto view = panel()->viewController()->pluginView();
+    view->triggerAnimationForCell(*view->cells()[LMPluginLeftPanelView::kLocalBookmarks]);
+    view->layoutIfNeeded();
+    // The parts that make up the panel's look, in window coordinates.
+    auto parts = [&] {
+        std::vector<std::pair<std::string, platform::Rect>> out;
+        auto add = [&](const std::string& name, const platform::View& v) {
+            out.emplace_back(name, v.convertRectToView(v.bounds(), window.get()));
+        };
+        for (const auto& sub : view->subviews()) add("panel part", *sub);
+        for (size_t i = 0; i < view->cells().size(); ++i) {
+            add("row " + std::to_string(i), *view->cells()[i]);
+            add("arrow " + std::to_string(i), *view->cells()[i]->arrowView());
+            add("container " + std::to_string(i), *view->containers()[i]);
+            add("list " + std::to_string(i), *view->viewControllers()[i]->view());
+        }
+        return out;
+    };
+    auto background = std::dynamic_pointer_cast<platform::ImageView>(view->subviews().front());
+    ASSERT_TRUE(background && background->image());
+    auto covered = background->convertRectToView(background->bounds(), window.get());
+    // The page does not show through: the background covers the whole panel, 300 points wide.
+    EXPECT_EQ(covered, view->convertRectToView(view->bounds(), window.get()));
+    EXPECT_EQ(covered.width(), 300);
+    EXPECT_GT(covered.height(), 900);
+    for (const auto& [name, r] : parts()) {
+        EXPECT_GE(r.x(), 0) << name;
+        EXPECT_LE(r.maxX(), 300) << name;
+    }
+    auto open = view->containers()[LMPluginLeftPanelView::kLocalBookmarks]->frame();
+    EXPECT_EQ(open.size.width, 300);
+    EXPECT_GT(open.size.height, 0);
+
+    panel()->closeLeftPanel();
+    advance(0.3);
+    for (const auto& [name, r] : parts()) EXPECT_LE(r.maxX(), 0) << name;  // nothing stays on screen
+}
+
 TEST_F(LeftPanelTest, SectionsOpenOneAtATime) {
     openWindow();
     auto view = LMPluginLeftPanelView::create({0, 0, 300, 1004});
