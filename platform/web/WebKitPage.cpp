@@ -969,7 +969,6 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             }
             _swallowCancels = 0;
             _committed = true;
-            _hasDocument = true;
             const char* uri = webkit_web_view_get_uri(_web);
             _committedURL = uri ? uri : "";
             _committedRequest = _loadRequest;
@@ -1113,7 +1112,6 @@ void WebKitPage::onClose() { _view.webViewClose(); }
 
 void WebKitPage::onWebProcessTerminated() {
     logger().warn("the web process of {} ended", _committedURL);
-    _hasDocument = false;
     for (auto& frame : _execFrames)
         if (frame->dialog) {
             webkit_script_dialog_close(frame->dialog);
@@ -1249,7 +1247,6 @@ void WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string&
     std::shared_ptr<WebScriptObject> object = found == _objects.end() ? nullptr : found->second;
     if (method == "!cleared" && (*call)["o"].isNull()) {
         // The page waits while the hook places objects (each through an evaluation inside this call).
-        _hasDocument = true;  // the call comes from the new document itself
         _view.webViewDidClearWindowObject();
     } else if (object) {
         if (method.rfind('?', 0) == 0) {
@@ -1292,9 +1289,6 @@ std::string WebKitPage::evaluateInsideNativeCall(const std::string& script) {
 }
 
 std::string WebKitPage::evaluateRaw(const std::string& script) {
-    // Until a document has committed or spoken (and after its process ended) the view holds no page to ask:
-    // the engine may be moving the load to a new process, and a question sent meanwhile can go unanswered.
-    if (!_hasDocument) return "";
     auto result = std::make_shared<Evaluation>();
     webkit_web_view_evaluate_javascript(_web, script.c_str(), -1, nullptr, nullptr, nullptr, evaluationDone,
                                         new std::shared_ptr<Evaluation>(result));

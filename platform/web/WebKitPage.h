@@ -139,7 +139,6 @@ private:
     bool _loading = false;
     std::uint64_t _loadGeneration = 0;  // a load waiting for its cookies starts only if still current
     bool _committed = false;            // the current load's document replaced the old one
-    bool _hasDocument = false;          // a document committed in a web process that still runs
     bool _engineStarted = false;        // WebKit has started the load in flight
     // A load of ours stopped before WebKit had started it (while its web process was still coming up):
     // WebKit may still carry it out later, replacing what is shown; such a stray load is stopped unseen.

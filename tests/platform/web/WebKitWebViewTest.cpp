@@ -113,34 +113,6 @@ TEST_F(WebKitWebViewTest, PageCallsNativeObjectWhileNativeTalksToThePage) {
     EXPECT_EQ(js("typeof window.bridge"), "undefined");
 }
 
-// Asks the page for its character set as each load starts, as the browser's tabs do.
-struct StartAsking : Ends {
-    std::vector<std::string> answers;
-    void webViewDidStartLoad(WebView& view) override {
-        answers.push_back(view.stringByEvaluatingJavaScriptFromString("document.charset"));
-    }
-};
-
-TEST_F(WebKitWebViewTest, AViewWithNoDocumentYetAnswersScriptsEmptyAndItsFirstLoadGoesOn) {
-    FakeHTTPServer server;
-    server.route("/page", HTTPResponse::text(200, "<meta charset=utf-8><title>First</title>", "text/html"));
-    server.route("/next", HTTPResponse::text(200, "<meta charset=utf-8><title>Next</title>", "text/html"));
-    auto asking = std::make_shared<StartAsking>();
-    make()->setDelegate(asking);
-    WebView::setScriptEvaluationBudget(1);
-    EXPECT_EQ(js("1 + 1"), "");
-
-    web->loadRequest(URLRequest(server.url("/page")));
-    ASSERT_TRUE(runUntil([&] { return asking->finished == 1; }, 10));
-    EXPECT_TRUE(asking->errors.empty());
-    EXPECT_EQ(js("document.title"), "First");
-    // Once a document is there, a starting load asks it.
-    web->loadRequest(URLRequest(server.url("/next")));
-    ASSERT_TRUE(runUntil([&] { return asking->finished == 2; }, 10));
-    EXPECT_TRUE(asking->errors.empty());
-    EXPECT_EQ(asking->answers, (std::vector<std::string>{"", "UTF-8"}));
-}
-
 // Counts the windows made ready: a page's scripts run right after.
 class WindowCountingWebView : public WebView {
 public:
