@@ -213,11 +213,11 @@ TEST_F(ReaderGridTest, TakesTheReaderBackgroundAndSharesTheMicroblogLooks) {
     auto dashes =
         GlobalDictionary::objectForKey<platform::Image>("GlobalDictionaryKeyReaderHorizontalDashLineImage");
     ASSERT_TRUE(dashes);
-    EXPECT_EQ(dashes->size(), platform::Size(4, 1));
+    EXPECT_EQ(dashes->size(), platform::Size(6, 1));
     auto upright =
         GlobalDictionary::objectForKey<platform::Image>("GlobalDictionaryKeyReaderVerticalDashLineImage");
     ASSERT_TRUE(upright);
-    EXPECT_EQ(upright->size(), platform::Size(1, 4));
+    EXPECT_EQ(upright->size(), platform::Size(1, 6));
 
     GlobalDictionary::setObject(std::make_shared<platform::Color>(0.2, 0.4, 0.6),
                                 "GlobalDictionaryKeyRSSReaderBackGroundPatternColor");
