@@ -67,6 +67,14 @@ class Canvas:
         png(os.path.join(OUT, name), self.w, self.h, self.px)
 
 
+def rect(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def disc(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
 def rounded(x0, y0, x1, y1, r):
     def inside(x, y):
         if not (x0 <= x <= x1 and y0 <= y <= y1):

@@ -26,12 +26,7 @@ def save(canvas, name):
     shapes.png(os.path.join(path, name), canvas.w, canvas.h, canvas.px)
 
 
-def rect(x0, y0, x1, y1):
-    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
-
-
-def disc(cx, cy, r):
-    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+rect, disc = shapes.rect, shapes.disc
 
 
 def filled(w, h, top, bottom=None):
