@@ -30,6 +30,17 @@ std::string escapedForSingleQuotes(const std::string& text) {
     return out;
 }
 
+std::string escapedForInlineScript(const std::string& text) {
+    std::string out;
+    for (char c : escapedForSingleQuotes(text)) {
+        if (c == '<')
+            out += "\\x3c";
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::string argumentListText(const platform::Value& array) {
     const platform::Value::Array* items = array.arrayValue();
     if (!items) return {};

@@ -10,6 +10,10 @@ namespace browser {
 // script line separators (U+2028, U+2029) escaped, so a value cannot end the literal early.
 std::string escapedForSingleQuotes(const std::string& text);
 
+// The text between single quotes in a script element of a page: as `escapedForSingleQuotes`, and "<"
+// written as "\x3c" so the value cannot close the element. Character references are not decoded there.
+std::string escapedForInlineScript(const std::string& text);
+
 // An argument list: the elements joined by ", ", numbers bare, anything else as a single-quoted string;
 // "" for an empty array (or a value that is no array).
 std::string argumentListText(const platform::Value& array);

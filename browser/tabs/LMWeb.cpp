@@ -14,6 +14,7 @@
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "platform/foundation/WallClock.h"
 #include "browser/shell/utilities/LMNSURL.h"
+#include "browser/bridge/ScriptArguments.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
@@ -77,16 +78,6 @@ std::string fileSafeChannel(const std::string& channel) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-')
             out += c;
     return out;
-}
-
-// Text placed into a script string inside the local page template: quotes, backslashes and markup escaped.
-std::string escapedForTemplate(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\\' || c == '\'' || c == '"') out += '\\';
-        out += c;
-    }
-    return platform::escapeMarkup(out);
 }
 
 }  // namespace
@@ -308,9 +299,9 @@ void LMWeb::loadLocalPage(const std::string& templateName, const std::string& ti
             platform::log::warn("LMWeb: the local page template {} is missing", templateName);
             return;
         }
-        std::string page = platform::stringWithFormat(text->toString(), escapedForTemplate(title),
-                                                      escapedForTemplate(target.absoluteString()),
-                                                      escapedForTemplate(channel));
+        std::string page = platform::stringWithFormat(text->toString(), platform::escapeMarkup(title),
+                                                      escapedForInlineScript(target.absoluteString()),
+                                                      escapedForInlineScript(channel));
         std::string prefix = templateName == "localpage_movie" ? "localpage_movie" : "localpage_reader";
         std::string name = platform::stringWithFormat("%@_%@.html", prefix, fileChannel);
         path = cache + "/" + name;

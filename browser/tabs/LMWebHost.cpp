@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "browser/bridge/ScriptArguments.h"
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/DataVersionsUpdateManager.h"
 #include "browser/shell/LMViewController.h"
@@ -432,7 +433,7 @@ std::optional<platform::URL> LMWebHost::localUrlOfOru(const platform::URL& url) 
         platform::log::warn("LMWebHost: the local page template {} is missing", name);
         return std::nullopt;
     }
-    std::string page = platform::stringWithFormat(text->toString(), url.absoluteString());
+    std::string page = platform::stringWithFormat(text->toString(), escapedForInlineScript(url.absoluteString()));
     std::string file = platform::stringWithFormat("%@.html", name);
     if (!platform::FileManager::writeToFile(platform::Data::fromString(page), cache + "/" + file, true)) {
         platform::log::warn("LMWebHost: cannot write the local page {}", file);

@@ -138,7 +138,7 @@ TEST_F(ReaderPluginTest, LeavingBacksTheTabOutAndSwitchingReusesOnlyTheMyMicrobl
     const std::string mine = "reader://index.html?channel=0&title=T&type=2";
     // No tab shows the my-microblog channel: the current tab loads it.
     plugin->rssControllerSwitchChannelTo(*controller, channel("0", 2));
-    ASSERT_TRUE(bridge->tabWithUrl(url(mine)));
+    ASSERT_TRUE(runUntil([&] { return bridge->tabWithUrl(url(mine)).has_value(); }, 30));
     EXPECT_EQ(*bridge->tabWithUrl(url(mine)), current);
 
     // Now in another tab: that tab comes forward and the current tab keeps its page.

@@ -4,9 +4,11 @@
 
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/tabs/LMImageSaver.h"
+#include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMWebView.h"
 #include "platform/device/PhotoAlbum.h"
+#include "platform/base/PercentEscape.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/AlertView.h"
@@ -128,6 +130,24 @@ TEST_F(LocalPagesTest, GoingBackToTheStarterPageTakesItsAddressBackFromThePage) 
                    LMWebHost::starterPageUrl().absoluteString();
         },
         10));
+}
+
+TEST_F(LocalPagesTest, AReaderPageGivesBackItsAddressWhateverItsTitleHolds) {
+    // The address travels through a script string in the page and the title through its markup: "&", quotes
+    // and a closing script tag come back as they were.
+    openWindow();
+    const std::string title = "Tom & Jerry's \"</script><b>\" \\ news";
+    auto address = platform::URL::URLWithString(
+        "reader://index.html?channel=n1&title=" + platform::addPercentEscapesUnreserved(title) + "&type=1");
+    ASSERT_TRUE(address);
+    auto web = LMWebHost::sharedInstance()->openNewWeb(*address, true);
+    ASSERT_TRUE(runUntil([&] { return LMWebHost::isReaderLocalPage(platform::URL::URLWithString(web->location().href)); },
+                         10));
+    ASSERT_TRUE(runUntil(
+        [&] { return LMPluginBridge::sharedInstance()->tabWithUrl(*address) == std::optional<std::string>(web->ID()); },
+        10));
+    EXPECT_EQ(web->interestedUrl().targetUrl->absoluteString(), address->absoluteString());
+    EXPECT_EQ(web->uiWebView()->stringByEvaluatingJavaScriptFromString("document.title"), title);
 }
 
 class PictureSavingTest : public BrowserFixture {

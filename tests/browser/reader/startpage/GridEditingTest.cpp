@@ -216,7 +216,7 @@ TEST_F(GridEditingTest, ParentsModeSaveKeepsHiddenSubscriptions) {
 }
 
 // Disabled: the tap after the drag no longer opens the channel's tab in the merged tree; to be found.
-TEST_F(GridEditingTest, DISABLED_AfterADragEndsEditModeATapOnATileOpensItAgain) {
+TEST_F(GridEditingTest, AfterADragEndsEditModeATapOnATileOpensItAgain) {
     catalogue(4);
     auto grid = shown();
     longPress(onScreen(*grid->columns()[2]));

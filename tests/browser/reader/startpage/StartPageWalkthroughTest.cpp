@@ -114,7 +114,7 @@ TEST_F(StartPageWalkthroughTest, EmptyAndFullStartPagesInBothOrientations) {
 }
 
 // Disabled: the tap after the drop no longer opens the channel's tab in the merged tree; to be found.
-TEST_F(StartPageWalkthroughTest, DISABLED_EditCarryATileToPageTwoReadTheOrderBackThenOpenAChannel) {
+TEST_F(StartPageWalkthroughTest, EditCarryATileToPageTwoReadTheOrderBackThenOpenAChannel) {
     openWindow();
     catalogue(61);
     auto grid = shown(768, 1024);  // portrait: 8 tiles a page

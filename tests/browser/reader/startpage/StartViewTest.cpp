@@ -217,7 +217,7 @@ protected:
 };
 
 // Disabled: the tab after the sign-in opens only now and then in the merged tree; to be found.
-TEST_F(StartViewSignInTest, DISABLED_MyMicroblogTileOpensItsTabAfterTheSignInAndReusesItLater) {
+TEST_F(StartViewSignInTest, MyMicroblogTileOpensItsTabAfterTheSignInAndReusesItLater) {
     openWindow();
     catalogue(1);
     auto view = shownStartView();
@@ -278,7 +278,7 @@ TEST_F(StartViewSignInTest, AccountButtonSignInToastsHalfASecondLaterAndAFailure
 }
 
 // Disabled: the tab after the sign-in opens only now and then in the merged tree; to be found.
-TEST_F(StartViewSignInTest, DISABLED_PickedMicroblogChannelOpensAfterTheSignIn) {
+TEST_F(StartViewSignInTest, PickedMicroblogChannelOpensAfterTheSignIn) {
     openWindow();
     auto collection = catalogue(1);
     auto famous = collection->addChannel("12345", 2, "Famous", "", "", "News", false, "f", 3);
