@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -23,7 +24,11 @@ namespace browser {
 
 namespace {
 
-constexpr std::size_t kSpareBuffers = 256;
+// Received bytes waiting for the disk beyond which the connection stops taking more from the network, and
+// the level at which it takes again; and the memory kept for reuse by written buffers.
+constexpr std::size_t kWriteBacklogLimit = 8u << 20;
+constexpr std::size_t kWriteBacklogResume = 2u << 20;
+constexpr std::size_t kSpareBytes = 4u << 20;
 
 std::mutex writerMutex;
 LMVideoDownloadEngine::Writer& writerSlot() {
@@ -74,7 +79,11 @@ struct LMVideoDownloadEngine::Output {
     // Written buffers come back here for the next arrivals: the receiving thread reuses memory instead of
     // allocating fresh pages for every arrival while the writing thread frees them.
     std::vector<std::vector<char>> spare;  // guarded by mutex
+    std::size_t spareBytes = 0;            // their capacity; guarded by mutex
     bool writeQueued = false;              // guarded by mutex
+    std::size_t pendingBytes = 0;          // guarded by mutex
+    // The connection told to wait while the disk is behind; guarded by mutex.
+    std::weak_ptr<platform::URLConnection> heldConnection;
     ~Output() {
         if (fd >= 0) ::close(fd);
     }
@@ -260,7 +269,8 @@ void LMVideoDownloadEngine::setDownloadType() {
     openOutput(_vddata->currentDownloadFileName(), false);
 }
 
-void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection&, const platform::Data& data) {
+void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection& connection,
+                                                     const platform::Data& data) {
     auto output = _outputStream;
     {
         std::lock_guard<std::mutex> lock(output->mutex);
@@ -268,10 +278,17 @@ void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection&, c
         if (!output->spare.empty()) {
             buffer = std::move(output->spare.back());
             output->spare.pop_back();
+            output->spareBytes -= buffer.capacity();
         }
         const auto* bytes = reinterpret_cast<const char*>(data.bytes());
         buffer.assign(bytes, bytes + data.length());
         output->pending.push_back(std::move(buffer));
+        output->pendingBytes += data.length();
+        if (output->pendingBytes >= kWriteBacklogLimit && output->heldConnection.expired()) {
+            // The disk is behind: the network waits for it instead of the bytes piling up in memory.
+            output->heldConnection = connection.shared_from_this();
+            connection.suspendReceiving();
+        }
         if (output->writeQueued) return;
         output->writeQueued = true;
     }
@@ -289,8 +306,10 @@ void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection&, c
         auto writer = writerSlot();
         lock.unlock();
         std::int64_t length = 0;
+        std::size_t taken = 0;
         bool ok = true;
         for (const auto& chunk : batch) {
+            taken += chunk.size();
             long written = -1;
             if (output->fd >= 0)
                 written = writer ? writer(output->fd, chunk.data(), chunk.size())
@@ -302,11 +321,22 @@ void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection&, c
             length += static_cast<std::int64_t>(chunk.size());
         }
         if (!ok) output->failed = true;
+        std::shared_ptr<platform::URLConnection> resume;
         {
             std::lock_guard<std::mutex> lock(output->mutex);
-            for (auto& chunk : batch)
-                if (output->spare.size() < kSpareBuffers) output->spare.push_back(std::move(chunk));
+            output->pendingBytes -= std::min(output->pendingBytes, taken);
+            if (output->pendingBytes <= kWriteBacklogResume) {
+                resume = output->heldConnection.lock();
+                output->heldConnection.reset();
+            }
+            for (auto& chunk : batch) {
+                if (output->spareBytes + chunk.capacity() > kSpareBytes) continue;
+                output->spareBytes += chunk.capacity();
+                output->spare.push_back(std::move(chunk));
+            }
         }
+        // A failed write ends the request on the main thread; it is not resumed.
+        if (resume && ok) resume->resumeReceiving();
         platform::RunLoop::main().post([weak, generation, ok, length] {
             auto self = weak.lock();
             if (!self || self->_generation != generation || !self->_vddata) return;
