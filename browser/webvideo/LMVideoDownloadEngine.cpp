@@ -26,9 +26,9 @@ namespace {
 
 // Received bytes waiting for the disk beyond which the connection stops taking more from the network, and
 // the level at which it takes again; and the memory kept for reuse by written buffers.
-constexpr std::size_t kWriteBacklogLimit = 8u << 20;
-constexpr std::size_t kWriteBacklogResume = 2u << 20;
-constexpr std::size_t kSpareBytes = 4u << 20;
+constexpr std::size_t kWriteBacklogLimit = 4u << 20;
+constexpr std::size_t kWriteBacklogResume = 1u << 20;
+constexpr std::size_t kSpareBytes = 2u << 20;
 
 std::mutex writerMutex;
 LMVideoDownloadEngine::Writer& writerSlot() {

@@ -117,7 +117,7 @@ public:
     ~URLConnection();
 
     // Received bytes waiting for the delegate's thread beyond which the network is held back.
-    static constexpr std::size_t receiveBufferLimit = 2u << 20;
+    static constexpr std::size_t receiveBufferLimit = 1u << 20;
 
 private:
     struct Inbox;
