@@ -254,6 +254,7 @@ void LMVideoDownloadEngine::fetchSegment(const std::string& url) {
     if (_segments.empty() || _segments.front()->url != url) {
         // Not the one fetched ahead for this place (a start or a resume): the line starts afresh here.
         cancelSegments();
+        removeLeftoverSegmentFiles();
         _vddata->syncDownloadSize();
         _segments.push_back(startSegment(url));
     }
@@ -265,6 +266,18 @@ void LMVideoDownloadEngine::fetchSegment(const std::string& url) {
         _segments.push_back(startSegment(*next));
     }
     pumpSegments();
+}
+
+// Files of segments fetched ahead when the program ended: they never took a number.
+void LMVideoDownloadEngine::removeLeftoverSegmentFiles() {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(_vddata->documentRoot(), error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name.starts_with(".segment") && name.ends_with(".part"))
+            std::filesystem::remove(it->path(), ignored);
+    }
 }
 
 std::shared_ptr<LMVideoDownloadEngine::Segment> LMVideoDownloadEngine::startSegment(const std::string& url) {

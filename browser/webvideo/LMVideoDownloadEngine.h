@@ -79,6 +79,7 @@ private:
     std::shared_ptr<Segment> startSegment(const std::string& url);
     void pumpSegments();
     void cancelSegments();
+    void removeLeftoverSegmentFiles();
     void dropSegment(const std::shared_ptr<Segment>& segment);
     void downloadFromUrl(const std::string& url);
     void downloadNext();

@@ -360,7 +360,7 @@ TEST_F(DownloadEngineTest, SegmentsFetchedTogetherKeepListOrder) {
 
 // Paused while the second segment hangs and the two after it are already fetched: nothing past the second
 // takes a number, the fetched-ahead files go, and the resume asks again from the second segment on
-// (never for the first) and ends with every segment in order.
+// (never for the first) and ends with every segment in order, leaving no unnumbered file behind.
 TEST_F(DownloadEngineTest, PauseWithSegmentsFetchedAheadResumesFromTheFirstUnfinished) {
     Gate gate;  // outlives the server's handler threads
     fakes::FakeHTTPServer server;
@@ -389,6 +389,7 @@ TEST_F(DownloadEngineTest, PauseWithSegmentsFetchedAheadResumesFromTheFirstUnfin
         EXPECT_FALSE(std::filesystem::exists(root + name)) << name;
     ASSERT_TRUE(runUntil([&] { return partFiles(root).empty(); }));
 
+    std::ofstream(root + "/.segment99.part") << "left by an earlier run";
     gate.release();
     item->downLoad();
     ASSERT_TRUE(waitSettled(item));
