@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -23,7 +24,11 @@ namespace browser {
 
 namespace {
 
-constexpr std::size_t kSpareBuffers = 256;
+// Received bytes waiting for the disk beyond which the connection stops taking more from the network, and
+// the level at which it takes again; and the memory kept for reuse by written buffers.
+constexpr std::size_t kWriteBacklogLimit = 4u << 20;
+constexpr std::size_t kWriteBacklogResume = 1u << 20;
+constexpr std::size_t kSpareBytes = 2u << 20;
 
 std::mutex writerMutex;
 LMVideoDownloadEngine::Writer& writerSlot() {
@@ -74,9 +79,75 @@ struct LMVideoDownloadEngine::Output {
     // Written buffers come back here for the next arrivals: the receiving thread reuses memory instead of
     // allocating fresh pages for every arrival while the writing thread frees them.
     std::vector<std::vector<char>> spare;  // guarded by mutex
+    std::size_t spareBytes = 0;            // their capacity; guarded by mutex
     bool writeQueued = false;              // guarded by mutex
+    std::size_t pendingBytes = 0;          // guarded by mutex
+    // The connection told to wait while the disk is behind; guarded by mutex.
+    std::weak_ptr<platform::URLConnection> heldConnection;
     ~Output() {
         if (fd >= 0) ::close(fd);
+    }
+};
+
+// One segment fetched into a file of its own ("partPath"). Its reply is recorded as it comes and applied
+// when the segment is first in line; the file takes its number only then.
+struct LMVideoDownloadEngine::Segment : platform::URLConnectionDelegate,
+                                        std::enable_shared_from_this<Segment> {
+    enum class End { Running, Done, NetworkFailed, DiskFailed };
+
+    std::weak_ptr<LMVideoDownloadEngine> engine;
+    std::string url;
+    std::string partPath;
+    std::shared_ptr<platform::URLConnection> connection;
+    std::shared_ptr<Output> output = std::make_shared<Output>();
+    bool responded = false;
+    std::shared_ptr<const platform::HTTPURLResponse> response;  // null for a reply that is not HTTP
+    bool applied = false;
+    bool writeFailed = false;
+    End end = End::Running;
+    std::int64_t written = 0;  // bytes on disk
+    std::int64_t counted = 0;  // of those, the ones added to the item's sizes
+
+    void connectionDidReceiveResponse(platform::URLConnection& c,
+                                      const std::shared_ptr<const platform::URLResponse>& r) override {
+        responded = true;
+        response = std::dynamic_pointer_cast<const platform::HTTPURLResponse>(r);
+        // The body of a reply that drops the segment is not wanted.
+        if (response && response->statusCode() != 200 && response->statusCode() != 206) c.cancel();
+        if (auto e = engine.lock()) e->pumpSegments();
+    }
+    void connectionDidReceiveData(platform::URLConnection& c, const platform::Data& data) override {
+        auto e = engine.lock();
+        if (!e) return;
+        std::weak_ptr<Segment> weak = weak_from_this();
+        e->queueWrite(output, c, data, [weak](bool ok, std::int64_t length) {
+            auto self = weak.lock();
+            if (!self) return;
+            self->written += length;
+            if (!ok) self->writeFailed = true;
+            if (auto e = self->engine.lock()) e->pumpSegments();
+        });
+    }
+    void connectionDidFinishLoading(platform::URLConnection&) override { ended(End::Done); }
+    void connectionDidFailWithError(platform::URLConnection&, const platform::Error&) override {
+        ended(End::NetworkFailed);
+    }
+    // After the writes queued before it, the file is closed and the end reported on the main thread.
+    void ended(End how) {
+        auto e = engine.lock();
+        if (!e) return;
+        std::weak_ptr<Segment> weak = weak_from_this();
+        e->_downloadQueue->addOperationWithBlock([weak, output = output, how] {
+            bool failed = output->failed;
+            if (output->fd >= 0) ::close(output->fd);
+            output->fd = -1;
+            platform::RunLoop::main().post([weak, how, failed] {
+                auto self = weak.lock();
+                if (!self) return;
+                self->end = failed ? End::DiskFailed : how;
+                if (auto e = self->engine.lock()) e->pumpSegments();
+            });
+        });
     }
 };
 
@@ -95,6 +166,7 @@ LMVideoDownloadEngine::LMVideoDownloadEngine()
 
 LMVideoDownloadEngine::~LMVideoDownloadEngine() {
     if (_downloadConnection) _downloadConnection->cancel();
+    cancelSegments();
     // The descriptor closes after the writes queued before it.
     _downloadQueue->addOperationWithBlock([output = std::move(_outputStream)]() mutable { output.reset(); });
 }
@@ -137,6 +209,10 @@ void LMVideoDownloadEngine::pause() {
 }
 
 void LMVideoDownloadEngine::downloadFromUrl(const std::string& url) {
+    if (_vddata->m3u8Video() && _vddata->m3u8() && _vddata->downloadIndex() >= 0) {
+        fetchSegment(url);
+        return;
+    }
     std::string target = _vddata->currentDownloadFileName();
     cancelConnection();
     if (_vddata->m3u8Video()) {
@@ -165,6 +241,150 @@ void LMVideoDownloadEngine::cancelConnection() {
     ++_generation;
     if (_downloadConnection) _downloadConnection->cancel();
     _downloadConnection.reset();
+    cancelSegments();
+}
+
+// ---------------------------------------------------------------- segments
+
+void LMVideoDownloadEngine::fetchSegment(const std::string& url) {
+    ++_generation;
+    if (_downloadConnection) _downloadConnection->cancel();
+    _downloadConnection.reset();
+    _vddata->resetDownloadFileSize(0);
+    if (_segments.empty() || _segments.front()->url != url) {
+        // Not the one fetched ahead for this place (a start or a resume): the line starts afresh here.
+        cancelSegments();
+        removeLeftoverSegmentFiles();
+        _vddata->syncDownloadSize();
+        _segments.push_back(startSegment(url));
+    }
+    // The next ones in the list are fetched meanwhile.
+    while (_segments.size() < parallelSegments) {
+        auto next =
+            _vddata->downloadUrlAtIndex(_vddata->downloadIndex() + static_cast<int>(_segments.size()));
+        if (!next) break;
+        _segments.push_back(startSegment(*next));
+    }
+    pumpSegments();
+}
+
+// Files of segments fetched ahead when the program ended: they never took a number.
+void LMVideoDownloadEngine::removeLeftoverSegmentFiles() {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(_vddata->documentRoot(), error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name.starts_with(".segment") && name.ends_with(".part"))
+            std::filesystem::remove(it->path(), ignored);
+    }
+}
+
+std::shared_ptr<LMVideoDownloadEngine::Segment> LMVideoDownloadEngine::startSegment(const std::string& url) {
+    auto segment = std::make_shared<Segment>();
+    segment->engine = weak_from_this();
+    segment->url = url;
+    segment->partPath = _vddata->documentRoot() + "/.segment" + std::to_string(++_segmentSerial) + ".part";
+    _downloadQueue->addOperationWithBlock([output = segment->output, path = segment->partPath] {
+        output->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    });
+    platform::URLRequest request(url);
+    request.setTimeoutInterval(60);
+    segment->connection = platform::URLConnection::create(request, segment);
+    return segment;
+}
+
+void LMVideoDownloadEngine::cancelSegments() {
+    auto segments = std::move(_segments);
+    _segments.clear();
+    for (auto& segment : segments) dropSegment(segment);
+}
+
+void LMVideoDownloadEngine::dropSegment(const std::shared_ptr<Segment>& segment) {
+    if (segment->connection) segment->connection->cancel();
+    segment->engine.reset();
+    // After its queued writes: its file goes.
+    _downloadQueue->addOperationWithBlock([output = segment->output, path = segment->partPath] {
+        if (output->fd >= 0) ::close(output->fd);
+        output->fd = -1;
+        ::unlink(path.c_str());
+    });
+}
+
+// Applies what the first segment in line has to say, in the order of fetching one at a time: its reply,
+// its bytes, its end; a finished one takes its number and the next comes first.
+void LMVideoDownloadEngine::pumpSegments() {
+    if (_pumping) {
+        _pumpAgain = true;
+        return;
+    }
+    auto self = shared_from_this();
+    _pumping = true;
+    do {
+        _pumpAgain = false;
+        while (!_segments.empty() && _vddata) {
+            auto segment = _segments.front();
+            if (!segment->applied) {
+                if (!segment->responded && segment->end == Segment::End::Running) break;
+                segment->applied = true;
+                if (auto http = segment->response) {
+                    int status = http->statusCode();
+                    if (status != 200 && status != 206) {
+                        // Left out: the next segment takes its number.
+                        _segments.pop_front();
+                        dropSegment(segment);
+                        _vddata->deleteM3U8Section();
+                        downloadNext();
+                        continue;
+                    }
+                    const auto& headers = http->allHeaderFields();
+                    if (headers.contains("Content-Length")) {
+                        std::string text = headers.value("Content-Length");
+                        char* end = nullptr;
+                        long long length = std::strtoll(text.c_str(), &end, 10);
+                        if (end != text.c_str() && length >= 0)
+                            _vddata->setFileSize(length + _vddata->downloadFileSize());
+                    }
+                    if (auto name = downloadFileName(headers); name && *name == "text") {
+                        cancelConnection();
+                        fail(VDStatusServerError);
+                        break;
+                    }
+                    _vddata->setDownloadStatus(VDStatusDownloading);
+                }
+            }
+            if (segment->written > segment->counted) {
+                std::int64_t length = segment->written - segment->counted;
+                segment->counted = segment->written;
+                _vddata->setDownloadFileSize(_vddata->downloadFileSize() + length);
+                _vddata->totolFileSizeChange(length);
+            }
+            if (segment->writeFailed || segment->end == Segment::End::DiskFailed) {
+                // A file that does not take every byte received fails the item; it never ends short.
+                cancelConnection();
+                fail(VDStatusDiskError);
+                break;
+            }
+            if (segment->end == Segment::End::Running) break;
+            if (segment->end == Segment::End::NetworkFailed) {
+                cancelConnection();
+                fail(VDStatusNetworkError);
+                break;
+            }
+            std::error_code error;
+            std::filesystem::rename(segment->partPath, _vddata->currentDownloadFileName(), error);
+            if (error) {
+                cancelConnection();
+                fail(VDStatusDiskError);
+                break;
+            }
+            _segments.pop_front();
+            segment->engine.reset();
+            ++_downloadCount;
+            downloadNext();
+        }
+    } while (_pumpAgain);
+    _pumping = false;
 }
 
 // ---------------------------------------------------------------- the output file
@@ -260,24 +480,30 @@ void LMVideoDownloadEngine::setDownloadType() {
     openOutput(_vddata->currentDownloadFileName(), false);
 }
 
-void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection&, const platform::Data& data) {
-    auto output = _outputStream;
+void LMVideoDownloadEngine::queueWrite(const std::shared_ptr<Output>& output,
+                                       platform::URLConnection& connection, const platform::Data& data,
+                                       std::function<void(bool ok, std::int64_t length)> written) {
     {
         std::lock_guard<std::mutex> lock(output->mutex);
         std::vector<char> buffer;
         if (!output->spare.empty()) {
             buffer = std::move(output->spare.back());
             output->spare.pop_back();
+            output->spareBytes -= buffer.capacity();
         }
         const auto* bytes = reinterpret_cast<const char*>(data.bytes());
         buffer.assign(bytes, bytes + data.length());
         output->pending.push_back(std::move(buffer));
+        output->pendingBytes += data.length();
+        if (output->pendingBytes >= kWriteBacklogLimit && output->heldConnection.expired()) {
+            // The disk is behind: the network waits for it instead of the bytes piling up in memory.
+            output->heldConnection = connection.shared_from_this();
+            connection.suspendReceiving();
+        }
         if (output->writeQueued) return;
         output->writeQueued = true;
     }
-    std::weak_ptr<LMVideoDownloadEngine> weak = weak_from_this();
-    std::uint64_t generation = _generation;
-    _downloadQueue->addOperationWithBlock([weak, generation, output] {
+    _downloadQueue->addOperationWithBlock([output, written = std::move(written)] {
         std::vector<std::vector<char>> batch;
         {
             std::lock_guard<std::mutex> lock(output->mutex);
@@ -289,8 +515,10 @@ void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection&, c
         auto writer = writerSlot();
         lock.unlock();
         std::int64_t length = 0;
+        std::size_t taken = 0;
         bool ok = true;
         for (const auto& chunk : batch) {
+            taken += chunk.size();
             long written = -1;
             if (output->fd >= 0)
                 written = writer ? writer(output->fd, chunk.data(), chunk.size())
@@ -302,23 +530,41 @@ void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection&, c
             length += static_cast<std::int64_t>(chunk.size());
         }
         if (!ok) output->failed = true;
+        std::shared_ptr<platform::URLConnection> resume;
         {
             std::lock_guard<std::mutex> lock(output->mutex);
-            for (auto& chunk : batch)
-                if (output->spare.size() < kSpareBuffers) output->spare.push_back(std::move(chunk));
-        }
-        platform::RunLoop::main().post([weak, generation, ok, length] {
-            auto self = weak.lock();
-            if (!self || self->_generation != generation || !self->_vddata) return;
-            if (!ok) {
-                // A file that does not take every byte received fails the item; it never ends short.
-                self->cancelConnection();
-                self->fail(VDStatusDiskError);
-                return;
+            output->pendingBytes -= std::min(output->pendingBytes, taken);
+            if (output->pendingBytes <= kWriteBacklogResume) {
+                resume = output->heldConnection.lock();
+                output->heldConnection.reset();
             }
-            self->_vddata->setDownloadFileSize(self->_vddata->downloadFileSize() + length);
-            self->_vddata->totolFileSizeChange(length);
-        });
+            for (auto& chunk : batch) {
+                if (output->spareBytes + chunk.capacity() > kSpareBytes) continue;
+                output->spareBytes += chunk.capacity();
+                output->spare.push_back(std::move(chunk));
+            }
+        }
+        // A failed write ends the request on the main thread; it is not resumed.
+        if (resume && ok) resume->resumeReceiving();
+        platform::RunLoop::main().post([written, ok, length] { written(ok, length); });
+    });
+}
+
+void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection& connection,
+                                                     const platform::Data& data) {
+    std::weak_ptr<LMVideoDownloadEngine> weak = weak_from_this();
+    std::uint64_t generation = _generation;
+    queueWrite(_outputStream, connection, data, [weak, generation](bool ok, std::int64_t length) {
+        auto self = weak.lock();
+        if (!self || self->_generation != generation || !self->_vddata) return;
+        if (!ok) {
+            // A file that does not take every byte received fails the item; it never ends short.
+            self->cancelConnection();
+            self->fail(VDStatusDiskError);
+            return;
+        }
+        self->_vddata->setDownloadFileSize(self->_vddata->downloadFileSize() + length);
+        self->_vddata->totolFileSizeChange(length);
     });
 }
 
@@ -393,12 +639,14 @@ void LMVideoDownloadEngine::tryDownloadNext() {
 
 void LMVideoDownloadEngine::finish() {
     auto self = shared_from_this();
+    cancelSegments();
     _vddata->setDownloadStatus(VDStatusFinished);
     if (auto delegate = _delegate.lock()) delegate->VDDownloadEngineDownloadFinished(*this);
 }
 
 void LMVideoDownloadEngine::fail(int status) {
     auto self = shared_from_this();
+    cancelSegments();
     if (_vddata) _vddata->setDownloadStatus(status);
     if (auto delegate = _delegate.lock()) delegate->VDDownloadEngineDownloadFailured(*this);
 }

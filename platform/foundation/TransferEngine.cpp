@@ -1,5 +1,4 @@
 #include "platform/foundation/TransferEngine.h"
-#include "platform/base/AsciiText.h"
 
 #include <curl/curl.h>
 
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/AsciiText.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ServerTrustExceptions.h"
 #include "platform/foundation/Singletons.h"
@@ -87,9 +87,12 @@ struct Transfer {
     HTTPHeaderFields headers;
     bool inHeaders = false;
     bool responded = false;
+    bool held = false;  // the observer refused bytes: receiving waits for resume()
+    std::atomic<std::size_t>* heldCount = nullptr;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
+        setHeld(false);
         if (easy) curl_easy_cleanup(easy);
         curl_slist_free_all(headerList);
     }
@@ -104,6 +107,11 @@ struct Transfer {
     }
 
     void touch() { lastActivity = Clock::now(); }
+    void setHeld(bool value) {
+        if (held == value) return;
+        held = value;
+        if (heldCount) value ? ++*heldCount : --*heldCount;
+    }
     double deadline() const { return lastActivity + timeout; }
 
     static std::size_t onHeader(char* buffer, std::size_t size, std::size_t count, void* self) {
@@ -124,7 +132,8 @@ struct Transfer {
         } else if (t->inHeaders) {
             std::size_t colon = line.find(':');
             if (colon != std::string::npos)
-                t->headers.add(trimmed(line.substr(0, colon), " \t\r\n"), trimmed(line.substr(colon + 1), " \t\r\n"));
+                t->headers.add(trimmed(line.substr(0, colon), " \t\r\n"),
+                               trimmed(line.substr(colon + 1), " \t\r\n"));
         }
         return length;
     }
@@ -134,7 +143,11 @@ struct Transfer {
         std::size_t length = size * count;
         t->touch();
         t->respond();  // non-HTTP URLs have no header block
-        if (t->observer.data && length) t->observer.data(buffer, length);
+        if (t->observer.data && length && !t->observer.data(buffer, length)) {
+            // libcurl keeps these bytes and offers them again once the transfer is unpaused.
+            t->setHeld(true);
+            return CURL_WRITEFUNC_PAUSE;
+        }
         return length;
     }
 
@@ -156,7 +169,9 @@ struct TransferEngine::Impl {
     bool stopping = false;
     std::vector<std::unique_ptr<Transfer>> toStart;
     std::vector<std::uint64_t> toCancel;
+    std::vector<std::uint64_t> toResume;
     std::size_t activeCount = 0;
+    std::atomic<std::size_t> heldCount{0};
     std::atomic<std::uint64_t> nextId{1};
     // Engine thread only.
     std::map<std::uint64_t, std::unique_ptr<Transfer>> active;
@@ -258,10 +273,20 @@ void TransferEngine::cancel(std::uint64_t id) {
     _impl->wake();
 }
 
+void TransferEngine::resume(std::uint64_t id) {
+    {
+        std::lock_guard lock(_impl->mutex);
+        _impl->toResume.push_back(id);
+    }
+    _impl->wake();
+}
+
 std::size_t TransferEngine::activeTransferCount() const {
     std::lock_guard lock(_impl->mutex);
     return _impl->activeCount;
 }
+
+std::size_t TransferEngine::heldTransferCount() const { return _impl->heldCount.load(); }
 
 void TransferEngine::Impl::finish(std::uint64_t id, CURLcode code, const std::string& message) {
     auto it = active.find(id);
@@ -288,15 +313,18 @@ void TransferEngine::Impl::loop() {
     for (;;) {
         std::vector<std::unique_ptr<Transfer>> starting;
         std::vector<std::uint64_t> cancelling;
+        std::vector<std::uint64_t> resuming;
         bool stop;
         {
             std::lock_guard lock(mutex);
             stop = stopping;
             starting.swap(toStart);
             cancelling.swap(toCancel);
+            resuming.swap(toResume);
         }
         for (auto& t : starting) {
             t->touch();
+            t->heldCount = &heldCount;
             curl_multi_add_handle(multi, t->easy);
             std::uint64_t id = t->id;
             active.emplace(id, std::move(t));
@@ -308,6 +336,15 @@ void TransferEngine::Impl::loop() {
             active.erase(it);
             std::lock_guard lock(mutex);
             --activeCount;
+        }
+        for (std::uint64_t id : resuming) {
+            auto it = active.find(id);
+            if (it == active.end() || !it->second->held) continue;
+            Transfer& t = *it->second;
+            t.setHeld(false);
+            t.touch();
+            // Offers the kept bytes again at once; the observer may refuse them again.
+            curl_easy_pause(t.easy, CURLPAUSE_CONT);
         }
         if (stop) {
             std::vector<std::uint64_t> ids;
@@ -329,11 +366,16 @@ void TransferEngine::Impl::loop() {
             finish(t->id, code, code == CURLE_OK ? "" : text);
         }
 
-        // Stalled transfers: nothing sent or received for their whole interval, on the process clock.
+        // Stalled transfers: nothing sent or received for their whole interval, on the process clock. One
+        // held by its observer is waiting for it, not for the server.
         const double now = Clock::now();
         std::vector<std::uint64_t> stalled;
         double nextDeadline = now + 1.0;
         for (auto& [id, t] : active) {
+            if (t->held) {
+                t->touch();
+                continue;
+            }
             double deadline = t->deadline();
             if (deadline <= now)
                 stalled.push_back(id);

@@ -35,14 +35,16 @@ public:
         HTTPHeaderFields headers;
         Data body;
         double timeout = URLRequest::defaultTimeoutInterval;  // connect, first byte and stall limit
-        bool acceptCompression = true;  // send Accept-Encoding and decode the body
+        bool acceptCompression = true;                        // send Accept-Encoding and decode the body
     };
     // Called on the engine thread, in this order: response once (status 0 for non-HTTP URLs), data zero or
     // more times, complete once (curl code 0 on success). Nothing is called after cancel() returns on the
     // engine thread's next turn, except what was already running.
+    // `data` answers whether it took the bytes. When it does not, the transfer stops receiving (it is not
+    // counted as stalled meanwhile) until resume(), and then the same bytes are offered again.
     struct Observer {
         std::function<void(int status, const HTTPHeaderFields& headers, const std::string& url)> response;
-        std::function<void(const char* bytes, std::size_t length)> data;
+        std::function<bool(const char* bytes, std::size_t length)> data;
         std::function<void(int curlCode, const std::string& message)> complete;
     };
 
@@ -58,7 +60,11 @@ public:
     std::uint64_t start(Request request, Observer observer);
     // Stops a transfer; its observer is not called again. Unknown or finished ids are ignored.
     void cancel(std::uint64_t id);
+    // From any thread: a transfer whose observer refused bytes receives again. Otherwise ignored.
+    void resume(std::uint64_t id);
     std::size_t activeTransferCount() const;
+    // Transfers waiting for resume() after their observer refused bytes (for tests and diagnostics).
+    std::size_t heldTransferCount() const;
 
 private:
     struct Impl;

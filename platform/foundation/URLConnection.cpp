@@ -1,5 +1,4 @@
 #include "platform/foundation/URLConnection.h"
-#include "platform/base/AsciiText.h"
 
 #include <curl/curl.h>
 
@@ -9,6 +8,7 @@
 #include <deque>
 #include <thread>
 
+#include "platform/base/AsciiText.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Reachability.h"
@@ -20,6 +20,14 @@
 namespace platform {
 
 struct URLConnection::Private {};
+
+struct URLConnection::Inbox {
+    std::mutex mutex;
+    Data bytes;            // received, not yet delivered
+    Data spare;            // the last delivered batch's memory, emptied
+    bool queued = false;   // a delivery task is on its way
+    bool refused = false;  // the transfer is held until there is room
+};
 
 namespace {
 
@@ -153,6 +161,36 @@ void URLConnection::cancel() {
     if (engine && id) engine->cancel(id);
 }
 
+void URLConnection::suspendReceiving() { _suspended = true; }
+
+void URLConnection::resumeReceiving() {
+    _suspended = false;
+    std::shared_ptr<Inbox> inbox;
+    {
+        std::lock_guard lock(_mutex);
+        inbox = _inbox;
+    }
+    if (!inbox) return;
+    {
+        std::lock_guard lock(inbox->mutex);
+        // A full inbox resumes when its delivery runs.
+        if (!inbox->refused || inbox->bytes.length() >= receiveBufferLimit) return;
+        inbox->refused = false;
+    }
+    resumeTransfer();
+}
+
+void URLConnection::resumeTransfer() {
+    std::shared_ptr<TransferEngine> engine;
+    std::uint64_t id;
+    {
+        std::lock_guard lock(_mutex);
+        engine = _engine.lock();
+        id = _transferId;
+    }
+    if (engine && id) engine->resume(id);
+}
+
 std::shared_ptr<URLConnectionDelegate> URLConnection::delegateOrCancel() {
     if (_cancelled) return nullptr;
     if (_ownedDelegate) return _ownedDelegate;
@@ -200,28 +238,39 @@ void URLConnection::startHop() {
     };
     // Bytes that arrive while a delivery is still queued join it: the connection's thread gets one task per
     // batch instead of one per network read, so a fast transfer cannot bury its timers under small tasks.
-    struct Pending {
-        std::mutex mutex;
-        Data bytes;
-        bool queued = false;
-    };
-    auto pending = std::make_shared<Pending>();
-    observer.data = [self, executor, pending](const char* bytes, std::size_t length) {
+    // A full inbox (or a delegate that asked to wait) refuses the bytes, which holds the transfer until a
+    // delivery or resumeReceiving() makes room.
+    auto inbox = std::make_shared<Inbox>();
+    observer.data = [self, executor, inbox](const char* bytes, std::size_t length) {
         {
-            std::lock_guard lock(pending->mutex);
-            pending->bytes.append(bytes, length);
-            if (pending->queued) return;
-            pending->queued = true;
-        }
-        executor([self, pending] {
-            Data batch;
-            {
-                std::lock_guard lock(pending->mutex);
-                std::swap(batch, pending->bytes);
-                pending->queued = false;
+            std::lock_guard lock(inbox->mutex);
+            if (self->_suspended || inbox->bytes.length() >= receiveBufferLimit) {
+                inbox->refused = true;
+                return false;
             }
+            inbox->bytes.append(bytes, length);
+            if (inbox->queued) return true;
+            inbox->queued = true;
+        }
+        executor([self, inbox] {
+            Data batch;
+            bool resume;
+            {
+                std::lock_guard lock(inbox->mutex);
+                batch = std::move(inbox->bytes);
+                inbox->bytes = std::move(inbox->spare);
+                inbox->queued = false;
+                resume = inbox->refused && !self->_suspended;
+                if (resume) inbox->refused = false;
+            }
+            if (resume) self->resumeTransfer();
             self->onData(batch);
+            // The batch's memory takes the next arrivals instead of fresh pages.
+            batch.vector().clear();
+            std::lock_guard lock(inbox->mutex);
+            inbox->spare = std::move(batch);
         });
+        return true;
     };
     observer.complete = [self, executor](int code, const std::string& message) {
         executor([self, code, message] { self->onComplete(code, message); });
@@ -233,6 +282,7 @@ void URLConnection::startHop() {
     _hopIsRedirect = false;
     _hopResponse.reset();
     _redirectBody = Data();
+    _inbox = inbox;
     _engine = engine;
     _transferId = engine->start(std::move(transfer), std::move(observer));
 }

@@ -86,6 +86,12 @@ public:
     // Stops loading. No delegate call follows a cancel made on the delegate's thread.
     void cancel();
     bool isCancelled() const { return _cancelled; }
+    // Flow control for a delegate that cannot keep up (from any thread): no more bytes are taken from the
+    // network until resumeReceiving(); the load does not time out meanwhile, and no byte is lost. Bytes
+    // already received are still delivered. The connection also holds back by itself while a bounded
+    // amount of received bytes waits for the delegate's thread.
+    void suspendReceiving();
+    void resumeReceiving();
 
     const URLRequest& originalRequest() const { return _originalRequest; }
     // The request of the current hop (after redirects).
@@ -110,10 +116,15 @@ public:
     URLConnection(const Private&, const URLRequest& request, std::weak_ptr<URLConnectionDelegate> delegate);
     ~URLConnection();
 
+    // Received bytes waiting for the delegate's thread beyond which the network is held back.
+    static constexpr std::size_t receiveBufferLimit = 1u << 20;
+
 private:
+    struct Inbox;
     using Executor = std::function<void(std::function<void()>)>;
     void startWith(Executor executor);
     void startHop();
+    void resumeTransfer();
     void onResponse(int status, const HTTPHeaderFields& headers, const std::string& url);
     void onData(const Data& data);
     void onComplete(int curlCode, const std::string& message);
@@ -131,11 +142,13 @@ private:
     Executor _executor;
     std::atomic<bool> _started{false};
     std::atomic<bool> _cancelled{false};
+    std::atomic<bool> _suspended{false};
     bool _done = false;
 
     mutable std::mutex _mutex;  // guards the transfer handle and the current request across threads
     std::weak_ptr<TransferEngine> _engine;
     std::uint64_t _transferId = 0;
+    std::shared_ptr<Inbox> _inbox;  // the current hop's received bytes
 
     int _redirectCount = 0;
     int _trustChallenges = 0;

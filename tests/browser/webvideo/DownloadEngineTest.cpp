@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -284,6 +288,119 @@ TEST_F(DownloadEngineTest, AFailedSegmentIsLeftOutAndTheNumberingClosesTheGap) {
     EXPECT_EQ(fileText(item->documentRoot() + "/index.m3u8"),
               "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2,\nhttp://127.0.0.1:" + port +
                   "/0.mp4\n#EXTINF:2,\n" + "http://127.0.0.1:" + port + "/1.mp4\n#EXT-X-ENDLIST");
+    server.stop();
+}
+
+// A gate a server handler waits at (on its connection thread) until the test or another handler opens it.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = false;
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    // False when it stayed closed for `seconds` (the reply then goes anyway, so nothing hangs).
+    bool wait(double seconds = 10) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return open; });
+    }
+};
+
+std::string segmentList(const fakes::FakeHTTPServer& server, int count) {
+    std::string list = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n";
+    for (int i = 0; i < count; ++i)
+        list += "#EXTINF:2,\n" + server.url("/p/s" + std::to_string(i) + ".ts") + "\n";
+    return list + "#EXT-X-ENDLIST\n";
+}
+
+std::vector<std::string> partFiles(const std::string& folder) {
+    std::vector<std::string> parts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".part") parts.push_back(entry.path().string());
+    return parts;
+}
+
+// Segments are asked for together and answered out of order (the first only after the next three were
+// asked for, the fourth at once, the third with 404): the files still take list order and the local play
+// list closes the gap, as when they came one after another.
+TEST_F(DownloadEngineTest, SegmentsFetchedTogetherKeepListOrder) {
+    std::atomic<bool> firstWaitedForOthers{false};  // outlives the server's handler threads
+    fakes::FakeHTTPServer server;
+    server.route("/p/index.m3u8",
+                 fakes::HTTPResponse::text(200, segmentList(server, 6), "application/x-mpegURL"));
+    server.route("/p/s0.ts", [&](const fakes::HTTPRequest&) {
+        firstWaitedForOthers = server.waitForRequestCount(5, 10);  // the list, s0 and s1 to s3
+        return fakes::HTTPResponse::text(200, "seg-0", "video/mp2t");
+    });
+    server.route("/p/s1.ts", fakes::HTTPResponse::text(200, "seg-1", "video/mp2t"));
+    server.route("/p/s2.ts", fakes::HTTPResponse::text(404, "missing"));
+    for (int i = 3; i < 6; ++i)
+        server.route("/p/s" + std::to_string(i) + ".ts",
+                     fakes::HTTPResponse::text(200, "seg-" + std::to_string(i), "video/mp2t"));
+    auto item = queue(server.url("/p/index.m3u8"), "together", true);
+    ASSERT_TRUE(waitSettled(item));
+    ASSERT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_TRUE(firstWaitedForOthers) << "the next segments were asked for while the first was pending";
+
+    const std::vector<std::string> expected = {"seg-0", "seg-1", "seg-3", "seg-4", "seg-5"};
+    std::string port = std::to_string(VDData::localServerPort());
+    std::string list = "#EXTM3U\n#EXT-X-TARGETDURATION:2";
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(fileText(item->documentRoot() + "/" + std::to_string(i) + ".mp4"), expected[i]) << i;
+        list += "\n#EXTINF:2,\nhttp://127.0.0.1:" + port + "/" + std::to_string(i) + ".mp4";
+    }
+    EXPECT_FALSE(std::filesystem::exists(item->documentRoot() + "/5.mp4"));
+    EXPECT_EQ(fileText(item->documentRoot() + "/index.m3u8"), list + "\n#EXT-X-ENDLIST");
+    EXPECT_TRUE(partFiles(item->documentRoot()).empty());
+    EXPECT_EQ(item->totalFileSize(), VDData::fileSizeForDir(item->documentRoot()));
+    server.stop();
+}
+
+// Paused while the second segment hangs and the two after it are already fetched: nothing past the second
+// takes a number, the fetched-ahead files go, and the resume asks again from the second segment on
+// (never for the first) and ends with every segment in order, leaving no unnumbered file behind.
+TEST_F(DownloadEngineTest, PauseWithSegmentsFetchedAheadResumesFromTheFirstUnfinished) {
+    Gate gate;  // outlives the server's handler threads
+    fakes::FakeHTTPServer server;
+    server.route("/p/index.m3u8",
+                 fakes::HTTPResponse::text(200, segmentList(server, 4), "application/x-mpegURL"));
+    server.route("/p/s0.ts", fakes::HTTPResponse::text(200, "seg-0", "video/mp2t"));
+    server.route("/p/s1.ts", [&](const fakes::HTTPRequest&) {
+        gate.wait();
+        return fakes::HTTPResponse::text(200, "seg-1", "video/mp2t");
+    });
+    server.route("/p/s2.ts", fakes::HTTPResponse::text(200, "seg-2!", "video/mp2t"));
+    server.route("/p/s3.ts", fakes::HTTPResponse::text(200, "seg-3!!", "video/mp2t"));
+    auto item = queue(server.url("/p/index.m3u8"), "ahead", true);
+    const std::string root = item->documentRoot();
+    // The second segment is first in line; the two after it are whole in their own files.
+    ASSERT_TRUE(runUntil([&] {
+        if (item->downloadIndex() != 1) return false;
+        std::set<std::uintmax_t> sizes;
+        for (const auto& part : partFiles(root)) sizes.insert(std::filesystem::file_size(part));
+        return sizes.count(6) && sizes.count(7);
+    }));
+    item->pauseDownload();
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusPaused);
+    EXPECT_EQ(fileText(root + "/0.mp4"), "seg-0");
+    for (const char* name : {"/1.mp4", "/2.mp4", "/3.mp4"})
+        EXPECT_FALSE(std::filesystem::exists(root + name)) << name;
+    ASSERT_TRUE(runUntil([&] { return partFiles(root).empty(); }));
+
+    std::ofstream(root + "/.segment99.part") << "left by an earlier run";
+    gate.release();
+    item->downLoad();
+    ASSERT_TRUE(waitSettled(item));
+    ASSERT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    const std::vector<std::string> expected = {"seg-0", "seg-1", "seg-2!", "seg-3!!"};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(fileText(root + "/" + std::to_string(i) + ".mp4"), expected[i]) << i;
+    EXPECT_EQ(server.requestCount("/p/s0.ts"), 1u);
+    EXPECT_EQ(server.requestCount("/p/s1.ts"), 2u);
+    EXPECT_EQ(server.requestCount("/p/index.m3u8"), 1u);
+    EXPECT_TRUE(partFiles(root).empty());
     server.stop();
 }
 

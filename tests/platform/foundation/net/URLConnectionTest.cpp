@@ -327,6 +327,41 @@ TEST_F(URLConnectionTest, StalledTransfersTimeOutAfterTheirInterval) {
     }
 }
 
+// A delegate that cannot keep up holds the network back: the load waits as long as it must without timing
+// out, and then every byte arrives once and in order.
+TEST_F(URLConnectionTest, SuspendedReceivingWaitsWithoutTimingOutAndLosesNothing) {
+    std::string body(8u << 20, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+    server.route("/big", HTTPResponse::text(200, body, "application/octet-stream"));
+    server.route("/sentinel", HTTPResponse::text(200, "s"));
+
+    URLRequest request(server.url("/big"));
+    request.setTimeoutInterval(5);
+    auto recorder = std::make_shared<Recorder>();
+    recorder->onFirstData = [](URLConnection& c) { c.suspendReceiving(); };
+    auto connection = URLConnection::create(request, recorder);
+    auto engine = TransferEngine::shared();
+    ASSERT_TRUE(runUntil([&] { return engine->heldTransferCount() == 1; }, 10));
+    std::size_t early = recorder->body.size();
+    EXPECT_LT(early, body.size());
+
+    // Far past the interval; two loads started one after the other let the engine look at its transfers.
+    advance(60);
+    ASSERT_TRUE(load(URLRequest(server.url("/sentinel")))->finished);
+    ASSERT_TRUE(load(URLRequest(server.url("/sentinel")))->finished);
+    EXPECT_FALSE(recorder->done());
+    EXPECT_EQ(engine->heldTransferCount(), 1u);
+    EXPECT_LE(recorder->body.size(), early + URLConnection::receiveBufferLimit + CURL_MAX_WRITE_SIZE)
+        << "nothing more taken from the network than the inbox holds";
+
+    connection->resumeReceiving();
+    ASSERT_TRUE(runUntil([&] { return recorder->done(); }, 20));
+    ASSERT_TRUE(recorder->finished) << (recorder->error ? recorder->error->description : "");
+    EXPECT_TRUE(recorder->body == body) << "every byte once and in order";
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"response", "data", "finish"}));
+    EXPECT_EQ(engine->heldTransferCount(), 0u);
+}
+
 // Failures loopback cannot produce (name lookup, TLS) keep their codes through the mapping.
 TEST(URLErrorTest, CurlResultsMapToURLErrorCodes) {
     const std::pair<CURLcode, int> cases[] = {
