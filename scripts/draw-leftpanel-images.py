@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the images of the sliding left panel, its bookmark and history lists and its tool-bar button
-(LeftPanelResources.bundle/Images) as PNG files, with the shape helpers of draw-browser-images.py.
+(LeftPanelResources.bundle/Images), the add-to menu's icons and the pull-to-refresh arrow as PNG files, with the shape helpers of draw-browser-images.py.
 Run it again after changing a shape; the PNG files are kept in the tree.
 """
 import importlib.util
@@ -126,6 +126,30 @@ def main():
         c = Canvas(28, 28)
         c.shape(rounded(4, 5, 24, 23, 3), (120, 125, 136, 255))
         save(c, name)
+
+    menu_and_pull_images()
+
+
+def menu_and_pull_images():
+    """The add-to menu's icons (local bookmark, cloud bookmark, read later; 30 x 30, in the grey of the
+    "more" grid's icons) and the blue arrow of the list's pull-to-refresh header (30 x 55, pointing down; the
+    header turns it), all at the top of resources/."""
+    grey = (96, 102, 112, 255)
+    icons = {
+        "toolbar_bookmark_local.png": lambda: ribbon(9, 4, 21, 26),
+        "toolbar_bookmark_online.png": lambda: either(ribbon(6, 4, 16, 22), disc(19, 20, 4.5), disc(24, 17, 5),
+                                                      rounded(15, 19, 29, 26, 3.5)),
+        "toolbar_readitlater.png": lambda: either(rounded(4, 7, 14, 24, 2), rounded(16, 7, 26, 24, 2)),
+    }
+    for name, shape in icons.items():
+        c = Canvas(30, 30)
+        c.shape(shape(), grey)
+        if name == "toolbar_readitlater.png":  # the book's lines
+            c.shape(either(*[segment(6.5, y, 11.5, y, 1.2) for y in (11, 15, 19)]), WHITE)
+        shapes.png(os.path.join(RES, name), c.w, c.h, c.px)
+    c = Canvas(30, 55)
+    c.shape(either(segment(15, 4, 15, 44, 5), polygon([(4, 38), (26, 38), (15, 53)])), BLUE)
+    shapes.png(os.path.join(RES, "blueArrow.png"), c.w, c.h, c.px)
 
 
 if __name__ == "__main__":
