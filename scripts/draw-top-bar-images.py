@@ -60,9 +60,10 @@ def tool_bar():
 def address_field():
     # The field's box: caps of 16 each way, so the 32-high field shows both rounded ends whole.
     outlined(33, 33, 6, WHITE, WHITE, (150, 156, 165, 255)).save("bg_addressbar.png")
-    # The progress fill: stretched from a left cap of 7, with a brighter leading edge.
+    # The progress fill: stretched from a left cap of 7, its start rounded like the field's box and clear of
+    # its edge, with a brighter leading edge.
     c = Canvas(15, 30)
-    c.shape(rect(0, 0, 15, 30), (170, 205, 245, 255))
+    c.shape(either(rounded(1, 0, 15, 30, 5), rect(7, 0, 15, 30)), (170, 205, 245, 255))
     c.shape(rect(13, 0, 15, 30), (120, 176, 238, 255))
     c.save("addressbar_progress.png")
 

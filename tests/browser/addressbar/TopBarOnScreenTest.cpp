@@ -620,6 +620,11 @@ TEST_F(TopBarOnScreenTest, TheBarsButtonsAndFieldShowTheirPicturesInEachState) {
     openScreen();
     ASSERT_TRUE(bar->qrButton());
 
+    // The add-to menu's entries, which the plug-ins add as they load, each carry an icon.
+    advance(0.5);
+    ASSERT_FALSE(toolBar->favMenuItems().empty());
+    for (const auto& item : toolBar->favMenuItems()) EXPECT_TRUE(item->image) << item->title;
+
     // Each button has a picture that shows on white, a pressed one that looks different and, where the
     // button is ever disabled, a disabled one that looks different too (a missing state falls back to the
     // normal picture, which this catches).
