@@ -135,15 +135,20 @@ def menu_and_pull_images():
     "more" grid's icons) and the blue arrow of the list's pull-to-refresh header (30 x 55, pointing down; the
     header turns it), all at the top of resources/."""
     grey = (96, 102, 112, 255)
+    cloud_gap = either(disc(18.5, 21.5, 5), disc(23, 18.5, 6), rounded(12.5, 18.5, 30, 27.5, 4))
     icons = {
         "toolbar_bookmark_local.png": lambda: ribbon(9, 4, 21, 26),
-        "toolbar_bookmark_online.png": lambda: either(ribbon(6, 4, 16, 22), disc(19, 20, 4.5), disc(24, 17, 5),
-                                                      rounded(15, 19, 29, 26, 3.5)),
+        "toolbar_bookmark_online.png": lambda: ribbon(6, 4, 16, 24),
         "toolbar_readitlater.png": lambda: either(rounded(4, 7, 14, 24, 2), rounded(16, 7, 26, 24, 2)),
     }
     for name, shape in icons.items():
         c = Canvas(30, 30)
         c.shape(shape(), grey)
+        if name == "toolbar_bookmark_online.png":  # a cloud over the ribbon's foot, parted from it by a gap
+            cloud = either(disc(18.5, 21.5, 3.5), disc(23, 18.5, 4.5), rounded(14, 20, 29, 26, 3))
+            c.px = [(0, 0, 0, 0) if cloud_gap(x + 0.5, y + 0.5) else p for (x, y), p in
+                    zip(((i % 30, i // 30) for i in range(900)), c.px)]
+            c.shape(cloud, grey)
         if name == "toolbar_readitlater.png":  # the book's lines
             c.shape(either(*[segment(6.5, y, 11.5, y, 1.2) for y in (11, 15, 19)]), WHITE)
         shapes.png(os.path.join(RES, name), c.w, c.h, c.px)
