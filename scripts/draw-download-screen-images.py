@@ -55,6 +55,12 @@ def cloud(w, h):
                     s.rounded(w * 0.4, 0, w * 0.85, h * 0.75, h * 0.37))
 
 
+def cloud_mark(n):
+    """A cloud in the middle of an n-point button."""
+    shape = cloud(n * 0.56, n * 0.36)
+    return lambda x, y: shape(x - n * 0.22, y - n * 0.32)
+
+
 def tabs(folder, w, h):
     c = s.Canvas(w, h)
     c.gradient(s.rounded(0.5, 0.5, w - 0.5, h - 0.5, 8), (70, 74, 82, 255), (40, 43, 50, 255))
@@ -96,6 +102,9 @@ def main():
     disc(GREY, pause, "Common", "btn_download_suspended.png")
     disc(BLUE, bolt, "Common", "btn_Accelerate.png")
     disc(GREY, bolt, "Common", "btn_AccelerateNo.png")
+    # A running download's pause button, and the button that sends a file to cloud storage.
+    disc(GREEN, pause, "Common", "btn_DownloadPause.png")
+    disc(BLUE, cloud_mark, "Common", "btn_Cloud-storage.png")
     for name, colour in (("btn_bg.png", (235, 238, 242, 255)), ("btn_bg_h.png", (200, 208, 220, 255))):
         c = s.Canvas(40, 40)
         c.shape(s.rounded(0, 0, 40, 40, 6), colour)

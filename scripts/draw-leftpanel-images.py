@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the images of the sliding left panel, its bookmark and history lists and its tool-bar button
-(LeftPanelResources.bundle/Images) as PNG files, with the shape helpers of draw-browser-images.py.
+(LeftPanelResources.bundle/Images), the add-to menu's icons and the pull-to-refresh arrow as PNG files, with the shape helpers of draw-browser-images.py.
 Run it again after changing a shape; the PNG files are kept in the tree.
 """
 import importlib.util
@@ -126,6 +126,35 @@ def main():
         c = Canvas(28, 28)
         c.shape(rounded(4, 5, 24, 23, 3), (120, 125, 136, 255))
         save(c, name)
+
+    menu_and_pull_images()
+
+
+def menu_and_pull_images():
+    """The add-to menu's icons (local bookmark, cloud bookmark, read later; 30 x 30, in the grey of the
+    "more" grid's icons) and the blue arrow of the list's pull-to-refresh header (30 x 55, pointing down; the
+    header turns it), all at the top of resources/."""
+    grey = (96, 102, 112, 255)
+    cloud_gap = either(disc(18.5, 21.5, 5), disc(23, 18.5, 6), rounded(12.5, 18.5, 30, 27.5, 4))
+    icons = {
+        "toolbar_bookmark_local.png": lambda: ribbon(9, 4, 21, 26),
+        "toolbar_bookmark_online.png": lambda: ribbon(6, 4, 16, 24),
+        "toolbar_readitlater.png": lambda: either(rounded(4, 7, 14, 24, 2), rounded(16, 7, 26, 24, 2)),
+    }
+    for name, shape in icons.items():
+        c = Canvas(30, 30)
+        c.shape(shape(), grey)
+        if name == "toolbar_bookmark_online.png":  # a cloud over the ribbon's foot, parted from it by a gap
+            cloud = either(disc(18.5, 21.5, 3.5), disc(23, 18.5, 4.5), rounded(14, 20, 29, 26, 3))
+            c.px = [(0, 0, 0, 0) if cloud_gap(x + 0.5, y + 0.5) else p for (x, y), p in
+                    zip(((i % 30, i // 30) for i in range(900)), c.px)]
+            c.shape(cloud, grey)
+        if name == "toolbar_readitlater.png":  # the book's lines
+            c.shape(either(*[segment(6.5, y, 11.5, y, 1.2) for y in (11, 15, 19)]), WHITE)
+        shapes.png(os.path.join(RES, name), c.w, c.h, c.px)
+    c = Canvas(30, 55)
+    c.shape(either(segment(15, 4, 15, 44, 5), polygon([(4, 38), (26, 38), (15, 53)])), BLUE)
+    shapes.png(os.path.join(RES, "blueArrow.png"), c.w, c.h, c.px)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the pictures of the reader's article tool bar (back, comment, share, download, full screen) and of
+"""Draws the pictures of the reader's article tool bar (back, comment, share, download, full screen), of the
+channel page (title line and mark, add-channel button, backdrop tile, story separators and placeholder) and of
 the microblog screens (picture viewer buttons, comment panel caps and shadow, dash tiles, default avatar and
 picture, the editor's camera button) into resources/. Run it again after changing a shape; the PNG files
 are kept in the tree.
@@ -76,6 +77,9 @@ def draw_toolbar():
                    pen([(17, 11), (24, 18)], 2), pen([(43, 11), (36, 18)], 2),
                    pen([(43, 36), (36, 29)], 2), pen([(17, 36), (24, 29)], 2))
     toolbar_pair("rss_unfull", inward)
+    # The picture story's full-screen pictures, light on its black bar (pressed ones are shared).
+    png(os.path.join(TOOLBAR, "pic_full_normal.png"), 60, 47, over([(outward, ICON)]))
+    png(os.path.join(TOOLBAR, "pic_unfull_normal.png"), 60, 47, over([(inward, ICON)]))
 
     # The page tool bar: the channel list, the refresh arrow with its new-post marks, the send pencil.
     listing = union(*[pen([(17, y), (19, y)], 3) for y in (15, 23.5, 32)],
@@ -146,8 +150,32 @@ def draw_pictures():
             (disc(45, 47, 8.5), (236, 236, 236, 255)), (disc(45, 47, 5.5), body)]))
 
 
+def draw_channel_page():
+    """The channel page's title line (stretched from a left cap of 5 to the page's width, 3 high), the name
+    button's pressed plate (left cap 5), its drop-down mark (14 x 14), the add-channel button, the page's
+    backdrop tile, the stories' separator and their picture placeholder."""
+    png(os.path.join(READER, "channel_topline.png"), 11, 3,
+        lambda px, py: ((190, 190, 194, 255), (222, 222, 226, 255), (244, 244, 246, 255))[int(py)])
+    png(os.path.join(READER, "channel_name_pressed.png"), 11, 50, over([(rrect(0, 0, 11, 50, 5), (0, 0, 0, 28))]))
+    png(os.path.join(READER, "channel_tip.png"), 14, 14, over([(pen([(3, 5), (7, 9.5), (11, 5)], 2.2), TOOL)]))
+    plus = union(ring(22, 22, 15, 2.5), pen([(22, 14), (22, 30)], 2.5), pen([(14, 22), (30, 22)], 2.5))
+    for name, colour in (("addfavor_normal.png", TOOL), ("addfavor_pressed.png", TOOL_PRESSED)):
+        png(os.path.join(READER, name), 44, 44, over([(plus, colour)]))
+    # A faint weave, repeated as the page's backdrop.
+    png(os.path.join(READER, "rssmain_bg.png"), 4, 4,
+        lambda px, py: (236, 236, 240, 255) if (int(px) + int(py)) % 4 == 0 else (244, 244, 246, 255))
+    png(os.path.join(RES, "bg_rss_separator.png"), 8, 2,
+        lambda px, py: (214, 214, 218, 255) if py < 1 else (238, 238, 240, 255))
+    hills = union(lambda px, py: max(py - 64, abs(px - 48) * 0.9 - (py - 30)),
+                  lambda px, py: max(py - 64, abs(px - 76) * 1.1 - (py - 40)))
+    png(os.path.join(RES, "bg_cell_default.png"), 120, 80, over([
+        (rrect(0, 0, 120, 80, 3), (232, 232, 234, 255)), (hills, (200, 200, 204, 255)),
+        (disc(88, 22, 7), (208, 208, 212, 255))]))
+
+
 def main():
     draw_toolbar()
+    draw_channel_page()
     draw_viewer()
     draw_comments()
     draw_pictures()

@@ -21,11 +21,12 @@
 #include "browser/settings/LMSettingGridViewManager.h"
 #include "browser/settings/LMSettingsSections.h"
 #include "browser/settings/LMSettingsViewController.h"
-#include "browser/uikit/LMPopupableNavigationController.h"
 #include "browser/shell/LMCoverButton.h"
 #include "browser/shell/LMHelper.h"
 #include "browser/tabs/LMViewHost.h"
 #include "browser/uikit/LMMultiValueSelectionViewController.h"
+#include "browser/uikit/LMPopupableNavigationController.h"
+#include "platform/device/CaptureSession.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
@@ -142,6 +143,22 @@ int greenPixels(const platform::Image& image, const platform::Rect& area) {
     return count;
 }
 
+// A picture's pixel as it shows on white.
+RGB onWhite(const platform::Image& image, int x, int y) {
+    platform::Color c = image.pixelAt(x, y);
+    auto channel = [&](double v) { return static_cast<int>((v * c.alpha() + 1 - c.alpha()) * 255 + 0.5); };
+    return {channel(c.red()), channel(c.green()), channel(c.blue())};
+}
+
+// The pixels where two pictures of a button, each laid on white, differ clearly.
+int differingPixels(const platform::Image& a, const platform::Image& b) {
+    int count = 0;
+    for (int y = 0; y < std::max(a.pixelHeight(), b.pixelHeight()); ++y)
+        for (int x = 0; x < std::max(a.pixelWidth(), b.pixelWidth()); ++x)
+            if (distance(onWhite(a, x, y), onWhite(b, x, y)) > 60) ++count;
+    return count;
+}
+
 class TopBarOnScreenTest : public BrowserFixture {
 protected:
     void SetUp() override {
@@ -240,7 +257,7 @@ protected:
         for (const auto& entry : std::filesystem::directory_iterator(realBundle))
             if (entry.path().filename() != "OruMostUsedWebsite.plist")
                 std::filesystem::create_symlink(std::filesystem::absolute(entry.path()),
-                                            std::filesystem::path(package) / entry.path().filename());
+                                                std::filesystem::path(package) / entry.path().filename());
         platform::PropertyList::writeFile(platform::Value::array({platform::Value::dictionary(
                                               {{"title", title}, {"url", url}, {"logo", ""}})}),
                                           package + "/OruMostUsedWebsite.plist");
@@ -455,7 +472,7 @@ TEST_F(TopBarOnScreenTest, TheMoreGridAndTheSettingsSheetWhoseEngineTypedWordsSe
     // The pictures: each switch or action cell's upper part and each fixed cell's button hold more than
     // the grid's plain background.
     const platform::Color plain = shot->pixelAt(static_cast<int>(onScreen(*brightness).x()) + 2,
-                                                 static_cast<int>(onScreen(*brightness).maxY()) - 2);
+                                                static_cast<int>(onScreen(*brightness).maxY()) - 2);
     auto pictured = [&](const platform::Rect& r) {
         int differing = 0;
         for (int y = static_cast<int>(r.y()); y < static_cast<int>(r.maxY()); ++y)
@@ -593,6 +610,80 @@ TEST_F(TopBarOnScreenTest, TheBookingSitePageShowsTheTicketButtonAndItsTipOnce) 
     loadPage("/otn/again");
     EXPECT_TRUE(runUntil([&] { return !bar->enable12306Button()->isHidden(); }, 5));
     EXPECT_FALSE(manager->popoverController());
+}
+
+TEST_F(TopBarOnScreenTest, TheBarsButtonsAndFieldShowTheirPicturesInEachState) {
+    // A camera, so that the bar has its QR button.
+    std::string camera = home() + "/camera";
+    std::filesystem::create_directories(camera);
+    platform::UserDefaults::standardUserDefaults()->setString(camera, platform::kCameraSourceDefaultsKey);
+    openScreen();
+    ASSERT_TRUE(bar->qrButton());
+
+    // The add-to menu's entries, which the plug-ins add as they load, each carry an icon.
+    advance(0.5);
+    ASSERT_FALSE(toolBar->favMenuItems().empty());
+    for (const auto& item : toolBar->favMenuItems()) EXPECT_TRUE(item->image) << item->title;
+
+    // Each button has a picture that shows on white, a pressed one that looks different and, where the
+    // button is ever disabled, a disabled one that looks different too (a missing state falls back to the
+    // normal picture, which this catches).
+    struct Case {
+        const char* name;
+        std::shared_ptr<platform::Button> button;
+        bool disables;
+    };
+    const Case cases[] = {
+        {"back", toolBar->backItem()->button(), true},
+        {"forward", toolBar->forwardItem()->button(), true},
+        {"more", toolBar->moreItem()->button(), true},
+        {"add-to", bar->favButton(), true},
+        {"QR", bar->qrButton(), false},
+        {"ticket refresh", bar->enable12306Button(), false},
+        {"video download", bar->downloadButton(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto normal = c.button->imageForState(platform::ControlStateNormal);
+        ASSERT_TRUE(normal);
+        EXPECT_GT(darkPixels(*normal, platform::Rect(0, 0, normal->pixelWidth(), normal->pixelHeight()), 250),
+                  20);
+        auto pressed = c.button->imageForState(platform::ControlStateHighlighted);
+        ASSERT_TRUE(pressed);
+        EXPECT_GT(differingPixels(*normal, *pressed), 20);
+        if (c.disables) {
+            auto disabled = c.button->imageForState(platform::ControlStateDisabled);
+            ASSERT_TRUE(disabled);
+            EXPECT_GT(differingPixels(*normal, *disabled), 20);
+        }
+    }
+
+    // On screen, with nothing to go back or forward to and no address: the bar's own background (not the
+    // bare white of the view), the field's edge and its white inside, and the disabled add-to picture.
+    toolBar->setToolBarState(0);
+    window->layoutIfNeeded();
+    auto shot = snapshot("top-bar-pictures.png");
+    ASSERT_TRUE(shot);
+    const RGB white{255, 255, 255};
+    platform::Rect barOnScreen = onScreen(*toolBar), field = onScreen(*bar);
+    field = platform::Rect(onScreen(*bar->favButton()).maxX(), field.y(),
+                           field.maxX() - onScreen(*bar->favButton()).maxX(), field.height());
+    const RGB barBackground =
+        rgb(*shot, static_cast<int>(field.x()) - 40, static_cast<int>(barOnScreen.y()) + 2);
+    EXPECT_GT(distance(barBackground, white), 30);
+    const RGB edge = rgb(*shot, static_cast<int>(field.x()), static_cast<int>(field.midY()));
+    EXPECT_GT(distance(edge, barBackground), 60);
+    const RGB inside =
+        rgb(*shot, static_cast<int>(onScreen(*bar->qrButton()).x()) - 4, static_cast<int>(field.y()) + 4);
+    EXPECT_LT(distance(inside, white), 10);
+    EXPECT_FALSE(bar->favButton()->isEnabled());
+    EXPECT_GT(drawnPixels(*shot, onScreen(*bar->favButton())), 20);
+
+    // The back button's disabled picture gives way to its normal one once there is a page to go back to.
+    toolBar->setToolBarState(1);
+    auto enabled = pictureNow();
+    ASSERT_TRUE(enabled);
+    EXPECT_GT(changedPixels(*shot, *enabled, onScreen(*toolBar->backItem()->button())), 20);
 }
 
 }  // namespace
