@@ -338,13 +338,7 @@ void LMVideoDownloadEngine::pumpSegments() {
                         continue;
                     }
                     const auto& headers = http->allHeaderFields();
-                    if (headers.contains("Content-Length")) {
-                        std::string text = headers.value("Content-Length");
-                        char* end = nullptr;
-                        long long length = std::strtoll(text.c_str(), &end, 10);
-                        if (end != text.c_str() && length >= 0)
-                            _vddata->setFileSize(length + _vddata->downloadFileSize());
-                    }
+                    addContentLength(headers);
                     if (auto name = downloadFileName(headers); name && *name == "text") {
                         cancelConnection();
                         fail(VDStatusServerError);
@@ -432,6 +426,15 @@ std::optional<std::string> LMVideoDownloadEngine::downloadFileName(
     return std::nullopt;
 }
 
+// The item's size becomes what it holds plus the reply's length, when the reply gives a valid one.
+void LMVideoDownloadEngine::addContentLength(const platform::HTTPHeaderFields& headers) {
+    if (!headers.contains("Content-Length")) return;
+    std::string text = headers.value("Content-Length");
+    char* end = nullptr;
+    long long length = std::strtoll(text.c_str(), &end, 10);
+    if (end != text.c_str() && length >= 0) _vddata->setFileSize(length + _vddata->downloadFileSize());
+}
+
 void LMVideoDownloadEngine::connectionDidReceiveResponse(
     platform::URLConnection&, const std::shared_ptr<const platform::URLResponse>& response) {
     auto http = std::dynamic_pointer_cast<const platform::HTTPURLResponse>(response);
@@ -453,12 +456,7 @@ void LMVideoDownloadEngine::connectionDidReceiveResponse(
         return;
     }
     const auto& headers = http->allHeaderFields();
-    if (headers.contains("Content-Length")) {
-        std::string text = headers.value("Content-Length");
-        char* end = nullptr;
-        long long length = std::strtoll(text.c_str(), &end, 10);
-        if (end != text.c_str() && length >= 0) _vddata->setFileSize(length + _vddata->downloadFileSize());
-    }
+    addContentLength(headers);
     if (auto name = downloadFileName(headers)) {
         if (name->ends_with(".m3u8") || name->ends_with(".m3u")) {
             setDownloadType();

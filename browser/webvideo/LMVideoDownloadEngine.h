@@ -78,6 +78,7 @@ private:
     void fetchSegment(const std::string& url);
     std::shared_ptr<Segment> startSegment(const std::string& url);
     void pumpSegments();
+    void addContentLength(const platform::HTTPHeaderFields& headers);
     void cancelSegments();
     void removeLeftoverSegmentFiles();
     void dropSegment(const std::shared_ptr<Segment>& segment);

@@ -151,14 +151,13 @@ void URLConnection::startWith(Executor executor) {
 
 void URLConnection::cancel() {
     if (_cancelled.exchange(true)) return;
-    std::shared_ptr<TransferEngine> engine;
-    std::uint64_t id;
-    {
-        std::lock_guard lock(_mutex);
-        engine = _engine.lock();
-        id = _transferId;
-    }
+    auto [engine, id] = currentTransfer();
     if (engine && id) engine->cancel(id);
+}
+
+std::pair<std::shared_ptr<TransferEngine>, std::uint64_t> URLConnection::currentTransfer() {
+    std::lock_guard lock(_mutex);
+    return {_engine.lock(), _transferId};
 }
 
 void URLConnection::suspendReceiving() { _suspended = true; }
@@ -181,13 +180,7 @@ void URLConnection::resumeReceiving() {
 }
 
 void URLConnection::resumeTransfer() {
-    std::shared_ptr<TransferEngine> engine;
-    std::uint64_t id;
-    {
-        std::lock_guard lock(_mutex);
-        engine = _engine.lock();
-        id = _transferId;
-    }
+    auto [engine, id] = currentTransfer();
     if (engine && id) engine->resume(id);
 }
 

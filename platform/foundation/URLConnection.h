@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/base/Data.h"
 #include "platform/foundation/URLError.h"
@@ -125,6 +126,8 @@ private:
     void startWith(Executor executor);
     void startHop();
     void resumeTransfer();
+    // The running transfer and its engine (null and 0 before the first hop or once the engine is gone).
+    std::pair<std::shared_ptr<TransferEngine>, std::uint64_t> currentTransfer();
     void onResponse(int status, const HTTPHeaderFields& headers, const std::string& url);
     void onData(const Data& data);
     void onComplete(int curlCode, const std::string& message);
