@@ -22,6 +22,7 @@
 #include "browser/tabs/LMWebHelper.h"
 #include "browser/tabs/LMWebHost.h"
 #include "browser/tabs/LMWebView.h"
+#include "browser/settings/LMSettingManagerFullScreen.h"
 #include "browser/webvideo/LMVideoSettingSection.h"
 #include "platform/base/AsciiText.h"
 #include "platform/base/Format.h"
@@ -569,14 +570,38 @@ void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
     std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
     if (!referer.empty())
         if (auto url = platform::URL::URLWithString(referer)) _interestedUrl.targetUrl = url;
-    // The built-in movie page gets a fresh channel page from the plug-in each time it has loaded.
-    if (LMWebHost::isMovieLocalPage(local) && _webView) {
-        if (auto movie = LMPluginBridge::sharedInstance()->movieView(
-                _interestedUrl.targetUrl.value_or(platform::URL()), _id)) {
-            movie->setFrame(_webView->bounds());
-            movie->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
-            _webView->setAccessoryView(movie);
+    auto bridge = LMPluginBridge::sharedInstance();
+    auto tabs = LMTabHost::sharedInstance();
+    const platform::URL target = _interestedUrl.targetUrl.value_or(platform::URL());
+    // A document of another kind than the one being loaded is left from before that load: it lays no view.
+    // (A local page being loaded is recorded by its path alone.)
+    std::optional<platform::URL> asked = _interestedUrl.manuallyLoadUrl;
+    if (asked && !asked->hasScheme()) asked = platform::URL::URLWithString("file:" + asked->absoluteString());
+    auto current = [&](bool (*kind)(const std::optional<platform::URL>&)) { return !asked || kind(asked); };
+    if (LMWebHost::isStarterLocalPage(local) && _webView) {
+        // Back on the start page through history (the page in between took its view off): the visible page
+        // shows the start view again; a start page that shows another view keeps it.
+        auto starter = LMViewHost::sharedInstance()->starterPage();
+        if (starter && !_webView->accessoryView() && current(LMWebHost::isStarterLocalPage) && isVisible()) {
+            _webView->setAccessoryView(starter);
+            if (auto plugin = std::dynamic_pointer_cast<LMViewPluginProtocol>(starter)) plugin->onShow();
+            tabs->updateTabLayout(shared_from_this());
         }
+    } else if (LMWebHost::isReaderLocalPage(local) && _webView && current(LMWebHost::isReaderLocalPage)) {
+        // A reader page is the reader plug-in's view laid over the local page; the plug-in's view decides
+        // which bars show (only a visible page changes them), and a full screen in force is applied again.
+        bool home = referer.find("home") != std::string::npos;
+        if (auto reader = home ? bridge->readerStartView() : bridge->readerView(target, _id))
+            layAccessoryView(reader);
+        auto fullScreen = LMSettingManagerFullScreen::sharedInstance();
+        bool wasFullScreen = !home && fullScreen->fullScreen();
+        if (isVisible()) {
+            tabs->updateTabLayout(shared_from_this());
+            if (wasFullScreen) fullScreen->setFullScreen(true);
+        }
+    } else if (LMWebHost::isMovieLocalPage(local) && _webView && current(LMWebHost::isMovieLocalPage)) {
+        // The built-in movie page gets a fresh channel page from the plug-in each time it has loaded.
+        if (auto movie = bridge->movieView(target, _id)) layAccessoryView(movie);
     }
     if (errorPage) {
         std::string code = webView.stringByEvaluatingJavaScriptFromString("errorCode");
@@ -584,6 +609,12 @@ void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
         long value = std::strtol(code.c_str(), &end, 10);
         if (!code.empty() && end && *end == '\0') onNativeError(static_cast<int>(value));
     }
+}
+
+void LMWeb::layAccessoryView(const std::shared_ptr<platform::View>& view) {
+    view->setFrame(_webView->bounds());
+    view->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
+    _webView->setAccessoryView(view);
 }
 
 void LMWeb::webViewOnLoadUrl(const std::optional<platform::URL>& url) {

@@ -214,6 +214,8 @@ public:
         const std::function<std::shared_ptr<platform::Image>(const platform::URL&)>& channelIcon, bool write);
     // A local page has finished loading: it gives back the address it stands for.
     void onLocalPageFinishedLoad(LMUIWebView& webView);
+    // The plug-in view laid over the local page, filling it.
+    void layAccessoryView(const std::shared_ptr<platform::View>& view);
     // A new document is shown: the starter and error state follow what kind of page it is, and pages that
     // are no local page lose the view laid over them.
     void webViewOnLoadUrl(const std::optional<platform::URL>& url);

@@ -6,10 +6,12 @@
 #include <algorithm>
 
 #include "browser/reader/LMPluginReader.h"
+#include "browser/reader/startpage/AggregatorReaderView.h"
 #include "browser/subscribe/CategoryCollection.h"
 #include "browser/subscribe/ChannelData.h"
 #include "browser/subscribe/StartViewDataCache.h"
 #include "browser/tabs/LMPluginBridge.h"
+#include "browser/tabs/LMWebView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/browser/reader/ReaderTestSupport.h"
 #include "tests/browser/tabs/BrowserFixture.h"
@@ -160,6 +162,26 @@ TEST_F(ReaderPluginTest, LeavingBacksTheTabOutAndSwitchingReusesOnlyTheMyMicrobl
     // Leaving: the controller's delegate is cleared and its tab goes back.
     plugin->rssControllerWillExit(*controller);
     EXPECT_TRUE(controller->delegate().expired());
+}
+
+TEST_F(ReaderPluginTest, AReaderAddressInATabShowsItsControllersViewAndTheHomeAddressTheStartView) {
+    openWindow();
+    auto plugin = LMPluginReader::sharedInstance();
+    auto web = LMWebHost::sharedInstance()->visibleWeb();
+    auto overPage = [&] { return web->webView()->accessoryView(); };
+    web->loadUrl(url("reader://index.html?channel=n1&title=First&type=1"));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto controller = plugin->controllerWithTabID(web->ID());
+            return controller && overPage() == controller->view();
+        },
+        30));
+    EXPECT_EQ(overPage()->frame(), web->webView()->bounds());
+    EXPECT_EQ(plugin->controllerWithTabID(web->ID())->channel(), "n1");
+
+    web->loadUrl(url("reader://home"));
+    ASSERT_TRUE(runUntil([&] { return std::dynamic_pointer_cast<AggregatorReaderView>(overPage()) != nullptr; }, 30));
+    EXPECT_EQ(overPage()->frame(), web->webView()->bounds());
 }
 
 TEST_F(ReaderPluginTest, LeavingFullScreenShowsTheTabBarButNeverTheToolBar) {

@@ -6,6 +6,7 @@
 #include "browser/tabs/LMImageSaver.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMUIWebView.h"
+#include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWebView.h"
 #include "platform/device/PhotoAlbum.h"
 #include "platform/base/PercentEscape.h"
@@ -122,8 +123,12 @@ TEST_F(LocalPagesTest, GoingBackToTheStarterPageTakesItsAddressBackFromThePage) 
     ASSERT_TRUE(runUntil([&] { return web->title() == "web"; }, 10));
     EXPECT_EQ(web->interestedUrl().targetUrl->absoluteString(), server.url("/page"));
 
+    EXPECT_NE(web->webView()->accessoryView(), LMViewHost::sharedInstance()->starterPage());
     web->back();
     ASSERT_TRUE(runUntil(onStarter, 10));
+    // The start view is laid over the start page again.
+    ASSERT_TRUE(runUntil([&] { return web->webView()->accessoryView() == LMViewHost::sharedInstance()->starterPage(); },
+                         10));
     ASSERT_TRUE(runUntil(
         [&] {
             return web->interestedUrl().targetUrl->absoluteString() ==
