@@ -238,18 +238,20 @@ void LMVideoDownloadEngine::downloadFromUrl(const std::string& url) {
 }
 
 void LMVideoDownloadEngine::cancelConnection() {
+    cancelRequest();
+    cancelSegments();
+}
+
+void LMVideoDownloadEngine::cancelRequest() {
     ++_generation;
     if (_downloadConnection) _downloadConnection->cancel();
     _downloadConnection.reset();
-    cancelSegments();
 }
 
 // ---------------------------------------------------------------- segments
 
 void LMVideoDownloadEngine::fetchSegment(const std::string& url) {
-    ++_generation;
-    if (_downloadConnection) _downloadConnection->cancel();
-    _downloadConnection.reset();
+    cancelRequest();
     _vddata->resetDownloadFileSize(0);
     if (_segments.empty() || _segments.front()->url != url) {
         // Not the one fetched ahead for this place (a start or a resume): the line starts afresh here.

@@ -80,6 +80,8 @@ private:
     void pumpSegments();
     void addContentLength(const platform::HTTPHeaderFields& headers);
     void cancelSegments();
+    // Ends the single request (plain file or play list) and drops its late callbacks; segments go on.
+    void cancelRequest();
     void removeLeftoverSegmentFiles();
     void dropSegment(const std::shared_ptr<Segment>& segment);
     void downloadFromUrl(const std::string& url);
