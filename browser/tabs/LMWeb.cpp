@@ -579,10 +579,12 @@ void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
     if (asked && !asked->hasScheme()) asked = platform::URL::URLWithString("file:" + asked->absoluteString());
     auto current = [&](bool (*kind)(const std::optional<platform::URL>&)) { return !asked || kind(asked); };
     if (LMWebHost::isStarterLocalPage(local) && _webView) {
-        // Back on the start page through history (the page in between took its view off): the visible page
-        // shows the start view again; a start page that shows another view keeps it.
+        // Back on the start page (through history, or a reader page leaving): the visible page shows the
+        // start view again in place of none or of another page's plug-in view; any other view stays.
         auto starter = LMViewHost::sharedInstance()->starterPage();
-        if (starter && !_webView->accessoryView() && current(LMWebHost::isStarterLocalPage) && isVisible()) {
+        auto shown = _webView->accessoryView();
+        bool replaceable = !shown || (shown != starter && dynamic_cast<LMViewPluginProtocol*>(shown.get()));
+        if (starter && replaceable && current(LMWebHost::isStarterLocalPage) && isVisible()) {
             _webView->setAccessoryView(starter);
             if (auto plugin = std::dynamic_pointer_cast<LMViewPluginProtocol>(starter)) plugin->onShow();
             tabs->updateTabLayout(shared_from_this());
