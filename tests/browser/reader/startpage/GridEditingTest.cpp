@@ -215,7 +215,6 @@ TEST_F(GridEditingTest, ParentsModeSaveKeepsHiddenSubscriptions) {
     EXPECT_EQ(savedSelection(), (std::vector<std::string>{"c1", "hidden", "c3", "c2"}));
 }
 
-// Disabled: the tap after the drag no longer opens the channel's tab in the merged tree; to be found.
 TEST_F(GridEditingTest, AfterADragEndsEditModeATapOnATileOpensItAgain) {
     catalogue(4);
     auto grid = shown();

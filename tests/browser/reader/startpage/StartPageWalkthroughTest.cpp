@@ -113,7 +113,6 @@ TEST_F(StartPageWalkthroughTest, EmptyAndFullStartPagesInBothOrientations) {
     }
 }
 
-// Disabled: the tap after the drop no longer opens the channel's tab in the merged tree; to be found.
 TEST_F(StartPageWalkthroughTest, EditCarryATileToPageTwoReadTheOrderBackThenOpenAChannel) {
     openWindow();
     catalogue(61);
