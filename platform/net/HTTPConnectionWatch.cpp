@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -18,12 +19,24 @@ HTTPConnectionWatch::~HTTPConnectionWatch() {
 
 bool HTTPConnectionWatch::isFull() const {
     std::lock_guard l(_mutex);
-    return _watched.size() >= std::max(1u, _limits.connections);
+    return _parked.size() >= std::max(1u, _limits.parked);
 }
 
 std::size_t HTTPConnectionWatch::count() const {
     std::lock_guard l(_mutex);
-    return _watched.size();
+    return _served;
+}
+
+std::size_t HTTPConnectionWatch::parkedCount() const {
+    std::lock_guard l(_mutex);
+    return _parked.size();
+}
+
+// Whether a connection of an address serving `holds` connections may be served now.
+bool HTTPConnectionWatch::hasRoom(unsigned holds) const {
+    const unsigned limit = std::max(1u, _limits.connections);
+    const unsigned reserved = std::min(_limits.reservedForNewAddresses, limit - 1);
+    return _served < limit && (holds == 0 || _served < limit - reserved);
 }
 
 // One report of the peer's hang-up, then quiet until armed again: a half-closed peer whose request is being
@@ -39,31 +52,81 @@ void HTTPConnectionWatch::arm(int fd) {
 HTTPConnectionWatch::Admission HTTPConnectionWatch::admit(int fd, const std::string& address,
                                                           Clock::time_point now) {
     std::lock_guard l(_mutex);
-    const unsigned limit = std::max(1u, _limits.connections);
-    const unsigned reserved = std::min(_limits.reservedForNewAddresses, limit - 1);
     auto held = _perAddress.find(address);
-    const unsigned holds = held == _perAddress.end() ? 0 : held->second;
-    if (holds >= std::max(1u, _limits.perAddress)) return Admission::AddressAtLimit;
-    if (_watched.size() >= limit || (holds > 0 && _watched.size() >= limit - reserved))
-        return Admission::ServerBusy;
+    if (held != _perAddress.end() && held->second >= std::max(1u, _limits.perAddress))
+        return Admission::AddressAtLimit;
+    auto serving = _servedAddress.find(address);
+    const bool served = hasRoom(serving == _servedAddress.end() ? 0 : serving->second);
+    if (!served && _parked.size() >= std::max(1u, _limits.parked)) return Admission::ServerBusy;
     Watched watched;
     watched.address = address;
+    watched.parked = !served;
+    watched.since = now;
     watched.peerLength = sizeof watched.peer;
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&watched.peer), &watched.peerLength) != 0)
         watched.peerLength = 0;
     watched.deadline = now + _limits.headTimeout;
     _watched[fd] = watched;
     ++_perAddress[address];
+    if (served) {
+        ++_served;
+        ++_servedAddress[address];
+    } else {
+        _parked.push_back(fd);
+    }
     epoll_event event{};
     event.events = EPOLLRDHUP | EPOLLONESHOT;
     event.data.fd = fd;
     ::epoll_ctl(_epoll, EPOLL_CTL_ADD, fd, &event);
-    return Admission::Admitted;
+    return served ? Admission::Admitted : Admission::Parked;
+}
+
+std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark() {
+    std::lock_guard l(_mutex);
+    std::vector<Handover> ready;
+    for (auto at = _parked.begin(); at != _parked.end();) {
+        auto it = _watched.find(*at);
+        auto serving = _servedAddress.find(it->second.address);
+        if (!hasRoom(serving == _servedAddress.end() ? 0 : serving->second)) {
+            ++at;
+            continue;
+        }
+        it->second.parked = false;
+        ++_served;
+        ++_servedAddress[it->second.address];
+        ready.push_back(Handover{it->first, it->second.peer, it->second.peerLength});
+        at = _parked.erase(at);
+    }
+    return ready;
+}
+
+int HTTPConnectionWatch::evictParked(Clock::time_point now) {
+    std::lock_guard l(_mutex);
+    if (_parked.size() < std::max(1u, _limits.parked)) return -1;
+    for (auto at = _parked.begin(); at != _parked.end(); ++at) {
+        auto it = _watched.find(*at);
+        if (now - it->second.since < _limits.parkedHeadTime) break;  // the rest came later
+        char head[8192];
+        const ssize_t n = ::recv(it->first, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\r\n\r\n") != std::string_view::npos)
+            continue;
+        const int fd = it->first;
+        release(it);
+        return fd;
+    }
+    return -1;
 }
 
 void HTTPConnectionWatch::release(std::map<int, Watched>::iterator it) {
     auto held = _perAddress.find(it->second.address);
     if (held != _perAddress.end() && --held->second == 0) _perAddress.erase(held);
+    if (it->second.parked) {
+        _parked.erase(std::find(_parked.begin(), _parked.end(), it->first));
+    } else {
+        --_served;
+        auto serving = _servedAddress.find(it->second.address);
+        if (serving != _servedAddress.end() && --serving->second == 0) _servedAddress.erase(serving);
+    }
     // The descriptor may be closed already (the pool refused it); then the kernel dropped it from the set.
     ::epoll_ctl(_epoll, EPOLL_CTL_DEL, it->first, nullptr);
     _watched.erase(it);
@@ -111,6 +174,14 @@ int HTTPConnectionWatch::process(Clock::time_point now) {
     Clock::time_point next = Clock::time_point::max();
     for (auto it = _watched.begin(); it != _watched.end();) {
         Watched& watched = it->second;
+        if (watched.parked && watched.deadline <= now) {
+            // Never handed over: closed here.
+            const int fd = it->first;
+            auto gone = it++;
+            release(gone);
+            ::close(fd);
+            continue;
+        }
         if (watched.headPending && watched.deadline <= now) {
             if (!isSame(it->first, watched)) {
                 auto gone = it++;

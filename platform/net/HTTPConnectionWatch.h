@@ -2,20 +2,23 @@
 // Admission and watch of the HTTP server's connections, between accept and a complete request head.
 //
 // It counts the connections each client address holds and turns away one that would take more than its
-// share; it keeps the last slots for addresses that hold none, so a crowd of addresses cannot hold the
-// server alone. While a request head is awaited, it sees the peer hang up and closes such a connection at
-// once, and it closes a head that is not complete by its deadline however slowly bytes keep arriving.
-// Closing means shutting the socket down: the serving thread then reads the end of stream and lets the
-// connection go, and the descriptor stays the pool's to close.
+// share. It keeps the last slots for addresses that hold none, so a crowd of addresses cannot hold the
+// server alone: a further connection of an address that holds some waits here ("parked", read by no one)
+// until an ordinary slot frees. While a request head is awaited, it sees the peer hang up and closes such a
+// connection at once, and it closes a head that is not complete by its deadline however slowly bytes keep
+// arriving. Closing a served connection means shutting its socket down: the serving thread then reads the
+// end of stream and lets it go, and the descriptor stays the pool's to close; a parked one it closes itself.
 //
 // Threads: admit() and process() run on the accepting thread; the others on the serving threads.
 #include <sys/socket.h>
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -27,11 +30,19 @@ public:
         unsigned connections = 256;
         unsigned perAddress = 32;
         unsigned reservedForNewAddresses = 32;  // slots only an address holding no connection may take
+        unsigned parked = 64;                   // connections waiting for a slot; then accepting waits
+        // When the parked are too many, the oldest without a whole request head after this long gives way.
+        std::chrono::milliseconds parkedHeadTime{2000};
         std::chrono::milliseconds headTimeout{30000};
         std::chrono::milliseconds hangUpGrace{200};  // a head that arrived with the hang-up is still served
     };
 
-    enum class Admission { Admitted, AddressAtLimit, ServerBusy };
+    enum class Admission { Admitted, Parked, AddressAtLimit, ServerBusy };
+    struct Handover {
+        int fd = -1;
+        sockaddr_storage peer{};
+        socklen_t peerLength = 0;
+    };
 
     explicit HTTPConnectionWatch(const Limits& limits);
     ~HTTPConnectionWatch();
@@ -41,13 +52,19 @@ public:
     bool isValid() const { return _epoll >= 0; }
     // Readable when a watched peer hung up: the accepting thread polls it beside the listener.
     int descriptor() const { return _epoll; }
-    // Every slot is taken: accepting waits until one frees.
+    // No connection can be taken on, not even parked: accepting waits until one frees.
     bool isFull() const;
-    std::size_t count() const;
+    std::size_t count() const;  // connections served
+    std::size_t parkedCount() const;
 
     // Counts and watches `fd` from `address` (the client's address text) when its address and the server
-    // have room; a connection turned away is left to the caller.
+    // have room, served at once or parked; a connection turned away is left to the caller.
     Admission admit(int fd, const std::string& address, Clock::time_point now);
+    // The parked connections that may be served now, in the order they came; they count as served.
+    std::vector<Handover> unpark();
+    // With no room left for another parked connection, takes out the oldest parked one that has not sent a
+    // whole request head in the time allowed, for the caller to answer and close; -1 when there is none.
+    int evictParked(Clock::time_point now);
     // The connection is closing; called before its descriptor is closed.
     void forget(int fd);
     // The request head is complete: neither its deadline nor a hang-up concerns it any more.
@@ -66,17 +83,23 @@ private:
         socklen_t peerLength = 0;
         bool headPending = true;
         bool shutDown = false;
+        bool parked = false;
+        Clock::time_point since;
         Clock::time_point deadline;
     };
     bool isSame(int fd, const Watched& watched) const;
     void release(std::map<int, Watched>::iterator it);
     void arm(int fd);
+    bool hasRoom(unsigned holds) const;
 
     const Limits _limits;
     int _epoll = -1;
     mutable std::mutex _mutex;
     std::map<int, Watched> _watched;
-    std::map<std::string, unsigned> _perAddress;
+    std::size_t _served = 0;
+    std::deque<int> _parked;
+    std::map<std::string, unsigned> _perAddress;    // connections of each address, parked or served
+    std::map<std::string, unsigned> _servedAddress;  // served connections of each address
 };
 
 }  // namespace platform

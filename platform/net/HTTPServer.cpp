@@ -188,6 +188,8 @@ struct HTTPServerImpl {
     std::thread acceptor;
     void acceptLoop();
     bool acceptPending();
+    bool makeRoom(HTTPConnectionWatch::Clock::time_point now);
+    void handOver(int fd, const sockaddr_storage& address, socklen_t length);
     void closeSockets();
 
     mutable std::mutex mutex;
@@ -549,33 +551,46 @@ void HTTPServerImpl::connectionEvent(void* cls, MHD_Connection* c, void**, MHD_C
 }
 
 void HTTPServerImpl::acceptLoop() {
-    bool paused = false;
+    bool exhausted = false;
     bool exhaustionLogged = false;
     while (!stopping) {
-        int wait = watch->process(HTTPConnectionWatch::Clock::now());
-        if (paused) {
-            // At the limit or out of descriptors: look again shortly instead of waking on the listener.
-            wait = wait < 0 ? 50 : std::min(wait, 50);
-            pollfd entries[2] = {{wakeFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}};
-            ::poll(entries, 2, wait);
-        } else {
-            pollfd entries[3] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}};
-            if (::poll(entries, 3, wait) < 0 && errno != EINTR) break;
-            if (!(entries[0].revents & POLLIN)) continue;
-        }
+        const auto now = HTTPConnectionWatch::Clock::now();
+        int wait = watch->process(now);
+        for (const auto& handover : watch->unpark()) handOver(handover.fd, handover.peer, handover.peerLength);
+        const bool full = !makeRoom(now);
+        // Out of descriptors, at the limit or with connections parked: look again shortly, as a slot that
+        // frees does not wake this thread.
+        if (exhausted || full || watch->parkedCount() > 0) wait = wait < 0 ? 50 : std::min(wait, 50);
+        pollfd entries[3] = {{wakeFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}, {listenFd, POLLIN, 0}};
+        const bool listening = !exhausted && !full;
+        if (::poll(entries, listening ? 3 : 2, wait) < 0 && errno != EINTR) break;
         if (stopping) break;
-        if (watch->isFull()) {
-            paused = true;
-            continue;
-        }
-        const bool exhausted = !acceptPending();
+        if (full || (listening && !(entries[2].revents & POLLIN))) continue;
+        exhausted = !acceptPending();
         if (exhausted && !exhaustionLogged) logger().warn("out of descriptors: connections wait until one frees");
         exhaustionLogged = exhausted;
-        paused = exhausted;
     }
 }
 
-// Accepts until the queue is empty or a limit is reached; false when descriptors ran out.
+// Frees a place for one more connection when the parked ones fill the waiting room, by turning away one
+// that has not sent its request; false when every place is still taken.
+bool HTTPServerImpl::makeRoom(HTTPConnectionWatch::Clock::time_point now) {
+    while (watch->isFull()) {
+        const int fd = watch->evictParked(now);
+        if (fd < 0) return false;
+        answerAndShutDown(fd, 503, "Service Unavailable");
+        ::close(fd);
+    }
+    return true;
+}
+
+void HTTPServerImpl::handOver(int fd, const sockaddr_storage& address, socklen_t length) {
+    // The pool owns the socket from here; when it refuses it, it has closed it.
+    if (MHD_add_connection(daemon, fd, reinterpret_cast<const sockaddr*>(&address), length) != MHD_YES)
+        watch->forget(fd);
+}
+
+// Accepts until the queue is empty or no place is left; false when descriptors ran out.
 bool HTTPServerImpl::acceptPending() {
     for (int accepted = 0; accepted < 1024; ++accepted) {
         sockaddr_storage address{};
@@ -600,17 +615,21 @@ bool HTTPServerImpl::acceptPending() {
             inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr, text, sizeof text);
         else if (address.ss_family == AF_INET6)
             inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
-        const auto admission = watch->admit(fd, text, HTTPConnectionWatch::Clock::now());
-        if (admission != HTTPConnectionWatch::Admission::Admitted) {
-            // Told, not dropped: the client knows to come again rather than seeing a broken connection.
-            answerAndShutDown(fd, 503, "Service Unavailable");
-            ::close(fd);
-            continue;
+        const auto now = HTTPConnectionWatch::Clock::now();
+        switch (watch->admit(fd, text, now)) {
+            case HTTPConnectionWatch::Admission::Admitted:
+                handOver(fd, address, length);
+                break;
+            case HTTPConnectionWatch::Admission::Parked:
+                break;
+            case HTTPConnectionWatch::Admission::AddressAtLimit:
+            case HTTPConnectionWatch::Admission::ServerBusy:
+                // Told, not dropped: the client knows to come again rather than seeing a broken connection.
+                answerAndShutDown(fd, 503, "Service Unavailable");
+                ::close(fd);
+                break;
         }
-        // The pool owns the socket from here; when it refuses it, it has closed it.
-        if (MHD_add_connection(daemon, fd, reinterpret_cast<sockaddr*>(&address), length) != MHD_YES)
-            watch->forget(fd);
-        if (watch->isFull()) return true;
+        if (!makeRoom(now)) return true;
     }
     return true;
 }
@@ -876,6 +895,7 @@ bool HTTPServer::start(std::string* error) {
     watchLimits.connections = connectionLimit;
     watchLimits.perAddress = _limits.connectionsPerAddress;
     watchLimits.reservedForNewAddresses = _limits.reservedForNewAddresses;
+    watchLimits.parked = std::max(1u, connectionLimit / 4);
     watchLimits.headTimeout = std::chrono::seconds(std::max(1u, _limits.headTimeoutSeconds));
     _impl->watch = std::make_unique<HTTPConnectionWatch>(watchLimits);
     _impl->maximumTargetBytes = _limits.maximumTargetBytes;

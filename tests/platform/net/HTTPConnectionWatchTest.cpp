@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <vector>
 
@@ -46,10 +48,11 @@ protected:
         fds.push_back(server);
         return server;
     }
-    // Whether the server's end was shut down: the client reads the end of its stream.
+    // Whether the server's end was shut down or closed: the client reads the end of its stream or a reset.
     static bool shutDown(int client) {
         char c;
-        return ::recv(client, &c, 1, MSG_DONTWAIT) == 0;
+        const ssize_t n = ::recv(client, &c, 1, MSG_DONTWAIT);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
     HTTPConnectionWatch::Limits limits() const {
         HTTPConnectionWatch::Limits l;
@@ -58,6 +61,7 @@ protected:
         l.reservedForNewAddresses = 2;
         l.headTimeout = 30s;
         l.hangUpGrace = 200ms;
+        l.parked = 1;
         return l;
     }
     int listener = -1;
@@ -66,7 +70,7 @@ protected:
     const HTTPConnectionWatch::Clock::time_point t0 = HTTPConnectionWatch::Clock::now();
 };
 
-TEST_F(HTTPConnectionWatchTest, AdmitsByAddressAndKeepsTheLastSlotsForAddressesHoldingNone) {
+TEST_F(HTTPConnectionWatchTest, AdmitsByAddressKeepsTheLastSlotsForNewAddressesAndParksTheRest) {
     HTTPConnectionWatch watch(limits());
     ASSERT_TRUE(watch.isValid());
     using A = HTTPConnectionWatch::Admission;
@@ -78,24 +82,60 @@ TEST_F(HTTPConnectionWatchTest, AdmitsByAddressAndKeepsTheLastSlotsForAddressesH
         {"10.0.0.2", A::Admitted},
         {"10.0.0.2", A::AddressAtLimit},  // its own limit
         {"10.0.0.3", A::Admitted},        // takes a reserved slot: it held none
-        {"10.0.0.3", A::ServerBusy},      // holds one now, and only reserved slots are left
+        {"10.0.0.3", A::Parked},          // holds one now, and only reserved slots are left
         {"10.0.0.4", A::Admitted},        // the last slot
-        {"10.0.0.5", A::ServerBusy},      // none left
+        {"10.0.0.5", A::ServerBusy},      // no slot, and the one parking place is taken
     };
-    std::vector<int> servers;
+    std::vector<int> admitted;
+    int parked = -1;
     for (const Step& step : steps) {
         int client;
         int server = pair(&client);
         EXPECT_EQ(watch.admit(server, step.address, t0), step.expected) << step.address;
-        if (step.expected == A::Admitted) servers.push_back(server);
+        if (step.expected == A::Admitted) admitted.push_back(server);
+        if (step.expected == A::Parked) parked = server;
     }
     EXPECT_TRUE(watch.isFull());
-    // A connection that ends frees its slot and its address's count.
-    watch.forget(servers[0]);
+    EXPECT_EQ(watch.count(), 6u);
+    // The parked connection is served once an ordinary slot frees, not a reserved one.
+    watch.forget(admitted[0]);
+    watch.forget(admitted[1]);
+    EXPECT_TRUE(watch.unpark().empty());
+    watch.forget(admitted[2]);
+    const auto ready = watch.unpark();
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].fd, parked);
+    EXPECT_EQ(watch.count(), 4u);
     EXPECT_FALSE(watch.isFull());
     int client;
-    EXPECT_EQ(watch.admit(pair(&client), "10.0.0.2", t0), A::ServerBusy);
     EXPECT_EQ(watch.admit(pair(&client), "10.0.0.6", t0), A::Admitted);
+}
+
+TEST_F(HTTPConnectionWatchTest, ParkedConnectionWithoutAWholeHeadGivesWayAndOneWithItWaits) {
+    auto l = limits();
+    l.connections = 1;
+    l.reservedForNewAddresses = 0;
+    l.parked = 1;
+    l.parkedHeadTime = 2s;
+    HTTPConnectionWatch watch(l);
+    int client;
+    ASSERT_EQ(watch.admit(pair(&client), "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
+    int slowClient, readyClient;
+    const int slow = pair(&slowClient);
+    ASSERT_EQ(::send(slowClient, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL), 16);
+    ASSERT_EQ(watch.admit(slow, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Parked);
+    EXPECT_EQ(watch.evictParked(t0 + 1s), -1);  // just arrived
+    EXPECT_EQ(watch.evictParked(t0 + 2s), slow);
+    EXPECT_EQ(watch.parkedCount(), 0u);
+    const int ready = pair(&readyClient);
+    ASSERT_EQ(::send(readyClient, "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL), 18);
+    ASSERT_EQ(watch.admit(ready, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Parked);
+    EXPECT_EQ(watch.evictParked(t0 + 10s), -1);
+    // Still unserved at the head's deadline, it is closed here: it was never handed over.
+    fds.erase(std::find(fds.begin(), fds.end(), ready));
+    watch.process(t0 + 30s);
+    EXPECT_TRUE(shutDown(readyClient));
+    EXPECT_EQ(watch.parkedCount(), 0u);
 }
 
 TEST_F(HTTPConnectionWatchTest, HangUpWhileTheHeadIsAwaitedShutsTheConnectionAfterAShortGrace) {

@@ -453,51 +453,42 @@ TEST_F(HTTPServerTest, LargeFormFieldArrivesWholeAndARepeatedFieldKeepsItsLastVa
     EXPECT_EQ(repeated, "second");
 }
 
-TEST_F(HTTPServerTest, AddressesPastTheirShareAreAnswered503AndNewAddressesKeepReservedSlots) {
+TEST_F(HTTPServerTest, AddressesPastTheirShareAreAnswered503OrWaitAndNewAddressesKeepReservedSlots) {
     server->stop();
     HTTPServerLimits limits;
-    limits.connections = 6;
+    limits.connections = 6;  // one parking place
     limits.connectionsPerAddress = 4;
     limits.reservedForNewAddresses = 2;
     server->setLimits(limits);
     ASSERT_TRUE(server->start());
     port = server->listeningPort();
-    // Connections left with unfinished request heads. The server accepts in arrival order, so each probe
-    // below meets the connections held before it.
-    std::vector<int> held;
-    struct Step {
-        int lastOctet;
-        bool holds;  // else a full request that must be refused
-        const char* what;
-    } steps[] = {
-        {2, true, ""}, {2, true, ""}, {2, true, ""}, {2, true, ""},
-        {2, false, "past the address's own limit"},
-        {3, true, ""},
-        {3, false, "an address holding one when only reserved slots are left"},
-        {4, true, ""},
-    };
-    for (const Step& step : steps) {
-        if (step.holds) {
-            int fd = nettest::connectLoopback(port, step.lastOctet);
-            ASSERT_GE(fd, 0);
-            ASSERT_TRUE(nettest::sendAll(fd, "GET /digits.txt HTTP/1.1\r\n", 26));
-            held.push_back(fd);
-            continue;
-        }
-        bool closed = false;
-        auto reply = exchange(port, step.lastOctet, "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", &closed);
-        EXPECT_EQ(reply.status, 503) << step.what;
-        EXPECT_EQ(reply.headers["retry-after"], "1") << step.what;
-        EXPECT_TRUE(closed) << step.what;
-    }
-    // With every slot taken a newcomer waits to be accepted. The held connections hang up: their slots free
-    // at once, long before any time-out, and it is served.
-    int waiting = nettest::connectLoopback(port, 5);
-    ASSERT_GE(waiting, 0);
     const std::string request = "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    ASSERT_TRUE(nettest::sendAll(waiting, request.data(), request.size()));
-    for (int fd : held) ::close(fd);
+    // The server takes connections in the order they come, so each one meets those opened before it.
+    std::vector<int> held;
+    auto open = [&](int lastOctet, const std::string& text) {
+        int fd = nettest::connectLoopback(port, lastOctet);
+        EXPECT_GE(fd, 0);
+        EXPECT_TRUE(nettest::sendAll(fd, text.data(), text.size()));
+        return fd;
+    };
+    // 127.0.0.2 holds the four ordinary slots with unfinished request heads.
+    for (int i = 0; i < 4; ++i) held.push_back(open(2, "GET /digits.txt HTTP/1.1\r\n"));
+    // Past its own limit it is told so.
     bool closed = false;
-    auto reply = nettest::readReply(waiting, &closed);
-    EXPECT_EQ(reply.body, "0123456789");
+    auto refused = nettest::readReply(open(2, request), &closed);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.headers["retry-after"], "1");
+    EXPECT_TRUE(closed);
+    // A new address takes a reserved slot and is served at once.
+    EXPECT_EQ(nettest::readReply(open(3, request)).body, "0123456789");
+    held.push_back(open(3, "GET /digits.txt HTTP/1.1\r\n"));
+    // Holding one, 127.0.0.3 waits for an ordinary slot; 127.0.0.4 takes the last, reserved one.
+    const int waitingForASlot = open(3, request);
+    held.push_back(open(4, "GET /digits.txt HTTP/1.1\r\n"));
+    // Every slot taken and the parking place too: a newcomer waits to be accepted.
+    const int waitingToBeAccepted = open(5, request);
+    // The held connections hang up: their slots free at once, long before any time-out, and both are served.
+    for (int fd : held) ::close(fd);
+    EXPECT_EQ(nettest::readReply(waitingForASlot).body, "0123456789");
+    EXPECT_EQ(nettest::readReply(waitingToBeAccepted).body, "0123456789");
 }
