@@ -1,5 +1,7 @@
 #include "platform/net/HTTPConnectionWatch.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@ HTTPConnectionWatch::HTTPConnectionWatch(const Limits& limits)
     : _limits(limits), _epoll(::epoll_create1(EPOLL_CLOEXEC)) {}
 
 HTTPConnectionWatch::~HTTPConnectionWatch() {
+    for (int fd : _parked) ::close(fd);  // never handed over: they are the watch's own
     if (_epoll >= 0) ::close(_epoll);
 }
 
@@ -100,17 +103,30 @@ std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark() {
     return ready;
 }
 
+namespace {
+
+// How long the socket has received nothing: since the last bytes or, if none came, since it was set up. It
+// counts the time spent waiting to be accepted too.
+std::chrono::milliseconds quietFor(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(info.tcpi_last_data_recv);
+}
+
+}  // namespace
+
 int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     std::lock_guard l(_mutex);
     if (_parked.size() < std::max(1u, _limits.parked)) return -1;
-    for (auto at = _parked.begin(); at != _parked.end(); ++at) {
-        auto it = _watched.find(*at);
-        if (now - it->second.since < _limits.parkedHeadTime) break;  // the rest came later
+    for (int fd : _parked) {
+        auto it = _watched.find(fd);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - it->second.since);
+        if (std::max(waited, quietFor(fd)) < _limits.parkedHeadTime) continue;
         char head[8192];
-        const ssize_t n = ::recv(it->first, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+        const ssize_t n = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
         if (n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\r\n\r\n") != std::string_view::npos)
             continue;
-        const int fd = it->first;
         release(it);
         return fd;
     }

@@ -31,7 +31,8 @@ public:
         unsigned perAddress = 32;
         unsigned reservedForNewAddresses = 32;  // slots only an address holding no connection may take
         unsigned parked = 64;                   // connections waiting for a slot; then accepting waits
-        // When the parked are too many, the oldest without a whole request head after this long gives way.
+        // When the parked are too many, the oldest without a whole request head that has been quiet this
+        // long (also while it waited to be accepted) gives way.
         std::chrono::milliseconds parkedHeadTime{2000};
         std::chrono::milliseconds headTimeout{30000};
         std::chrono::milliseconds hangUpGrace{200};  // a head that arrived with the hang-up is still served
@@ -63,7 +64,7 @@ public:
     // The parked connections that may be served now, in the order they came; they count as served.
     std::vector<Handover> unpark();
     // With no room left for another parked connection, takes out the oldest parked one that has not sent a
-    // whole request head in the time allowed, for the caller to answer and close; -1 when there is none.
+    // whole request head and has been quiet too long, for the caller to answer and close; -1 when none is.
     int evictParked(Clock::time_point now);
     // The connection is closing; called before its descriptor is closed.
     void forget(int fd);

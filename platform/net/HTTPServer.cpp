@@ -936,6 +936,7 @@ void HTTPServer::stop() {
     if (_impl->acceptor.joinable()) _impl->acceptor.join();
     MHD_stop_daemon(_impl->daemon);
     _impl->daemon = nullptr;
+    _impl->watch.reset();  // closes the connections still parked
     _impl->closeSockets();
     if (_impl->serviceId) NetService::unpublish(_impl->serviceId);
     _impl->serviceId = 0;

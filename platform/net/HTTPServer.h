@@ -61,8 +61,11 @@ struct HTTPByteRange {
     static HTTPByteRange parse(const std::string& header, std::uint64_t size);
 };
 
-// How much the server takes on at once. Connections beyond a limit are answered 503 at accept and closed,
-// so clients that open or hold many connections cannot stop the server for the others.
+// How much the server takes on at once, so that clients that open or hold many connections cannot stop the
+// server for the others. An address past its own limit is answered 503 and closed. The last slots are kept
+// for addresses that hold none; while only those are left, another connection of an address that holds some
+// waits, unread, for a slot (a few dozen can wait; one that has not sent its request gives way, with a 503,
+// when more come).
 struct HTTPServerLimits {
     unsigned threads = 4;              // event threads of the pool; connections are spread over them
     unsigned connections = 256;        // open connections in all

@@ -294,7 +294,8 @@ TEST_F(PlatformHttpServerLoadTest, TricklingHeadsFromManyAddressesAreClosedAtThe
     std::vector<int> attack = OpenPartialHeads(port, load::Count(1100, 300));
     // Each sends a header line now and then, which the head's deadline does not heed.
     const auto start = std::chrono::steady_clock::now();
-    const auto end = start + std::chrono::seconds(limits.headTimeoutSeconds + 2);
+    // Those still waiting to be accepted when the first ones are closed get a deadline of their own.
+    const auto end = start + std::chrono::seconds(2 * limits.headTimeoutSeconds + 2);
     long worst = 0;
     while (std::chrono::steady_clock::now() < end) {
         for (int sock : attack) (void)send(sock, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT);
