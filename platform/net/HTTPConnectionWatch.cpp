@@ -157,7 +157,18 @@ void HTTPConnectionWatch::forget(int fd) {
 void HTTPConnectionWatch::headArrived(int fd) {
     std::lock_guard l(_mutex);
     auto it = _watched.find(fd);
-    if (it != _watched.end() && !it->second.shutDown) it->second.headPending = false;
+    if (it == _watched.end() || it->second.shutDown) return;
+    it->second.headPending = false;
+    it->second.bodyPending = true;
+    if (!it->second.hungUp) it->second.deadline = Clock::time_point::max();
+}
+
+void HTTPConnectionWatch::requestReceived(int fd) {
+    std::lock_guard l(_mutex);
+    auto it = _watched.find(fd);
+    if (it == _watched.end() || it->second.shutDown) return;
+    it->second.headPending = false;
+    it->second.bodyPending = false;
 }
 
 void HTTPConnectionWatch::requestDone(int fd, Clock::time_point now) {
@@ -165,6 +176,8 @@ void HTTPConnectionWatch::requestDone(int fd, Clock::time_point now) {
     auto it = _watched.find(fd);
     if (it == _watched.end() || it->second.shutDown) return;
     it->second.headPending = true;
+    it->second.bodyPending = false;
+    it->second.hungUp = false;
     it->second.deadline = now + _limits.headTimeout;
     arm(fd);  // a peer that hung up meanwhile is reported at once
 }
@@ -184,7 +197,8 @@ int HTTPConnectionWatch::process(Clock::time_point now) {
     std::lock_guard l(_mutex);
     for (int i = 0; i < ready; ++i) {
         auto it = _watched.find(events[i].data.fd);
-        if (it == _watched.end() || !it->second.headPending) continue;
+        if (it == _watched.end() || !it->second.awaitsRequest()) continue;
+        it->second.hungUp = true;
         it->second.deadline = std::min(it->second.deadline, now + _limits.hangUpGrace);
     }
     Clock::time_point next = Clock::time_point::max();
@@ -198,7 +212,7 @@ int HTTPConnectionWatch::process(Clock::time_point now) {
             ::close(fd);
             continue;
         }
-        if (watched.headPending && watched.deadline <= now) {
+        if ((watched.awaitsRequest() || watched.shutDown) && watched.deadline <= now) {
             if (!isSame(it->first, watched)) {
                 auto gone = it++;
                 release(gone);
@@ -210,7 +224,7 @@ int HTTPConnectionWatch::process(Clock::time_point now) {
             watched.shutDown = true;
             watched.deadline = now + std::chrono::seconds(1);
         }
-        if (watched.headPending) next = std::min(next, watched.deadline);
+        if (watched.awaitsRequest() || watched.shutDown) next = std::min(next, watched.deadline);
         ++it;
     }
     if (next == Clock::time_point::max()) return -1;

@@ -1,13 +1,14 @@
 #pragma once
-// Admission and watch of the HTTP server's connections, between accept and a complete request head.
+// Admission and watch of the HTTP server's connections, from accept until their request is read.
 //
 // It counts the connections each client address holds and turns away one that would take more than its
 // share. It keeps the last slots for addresses that hold none, so a crowd of addresses cannot hold the
 // server alone: a further connection of an address that holds some waits here ("parked", read by no one)
-// until an ordinary slot frees. While a request head is awaited, it sees the peer hang up and closes such a
-// connection at once, and it closes a head that is not complete by its deadline however slowly bytes keep
-// arriving. Closing a served connection means shutting its socket down: the serving thread then reads the
-// end of stream and lets it go, and the descriptor stays the pool's to close; a parked one it closes itself.
+// until an ordinary slot frees. While a request is awaited or read, it sees the peer hang up and closes
+// such a connection at once (the serving threads' edge-triggered polling misses a hang-up that came with the
+// last bytes), and it closes a head that is not complete by its deadline however slowly bytes keep arriving.
+// Closing a served connection means shutting its socket down: the serving thread then reads the end of stream
+// and lets it go, and the descriptor stays the pool's to close; a parked one it closes itself.
 //
 // Threads: admit() and process() run on the accepting thread; the others on the serving threads.
 #include <sys/socket.h>
@@ -68,8 +69,10 @@ public:
     int evictParked(Clock::time_point now);
     // The connection is closing; called before its descriptor is closed.
     void forget(int fd);
-    // The request head is complete: neither its deadline nor a hang-up concerns it any more.
+    // The request head is complete: its deadline no longer concerns it; a hang-up does while a body is read.
     void headArrived(int fd);
+    // The whole request is read: a hang-up is the serving thread's to see from here.
+    void requestReceived(int fd);
     // The reply is sent and the connection waits for the next head, with a deadline of its own.
     void requestDone(int fd, Clock::time_point now);
 
@@ -83,9 +86,12 @@ private:
         sockaddr_storage peer{};
         socklen_t peerLength = 0;
         bool headPending = true;
+        bool bodyPending = false;
+        bool hungUp = false;
         bool shutDown = false;
         bool parked = false;
         Clock::time_point since;
+        bool awaitsRequest() const { return headPending || bodyPending; }
         Clock::time_point deadline;
     };
     bool isSame(int fd, const Watched& watched) const;

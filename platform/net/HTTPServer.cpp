@@ -403,7 +403,7 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
     if (*context == &nulInPath) {
         // Refused whole rather than served under a shortened name; the body, if any, is not read.
         *context = nullptr;
-        self->watch->headArrived(socketOf(c));
+        self->watch->requestReceived(socketOf(c));
         return queueText(c, 400, "Bad Request\n");
     }
     auto* state = static_cast<State*>(*context);
@@ -454,6 +454,7 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
         if (!form && connection->_bodyLength > self->owner->_maxBody) {
             // A body declared too large to keep is refused before it is read.
             state->tooLarge = true;
+            self->watch->requestReceived(socketOf(c));
             return queueText(c, 413, "Request Entity Too Large\n");
         }
         if (form) {
@@ -483,6 +484,7 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
         if (self->owner->_progressHandler) self->owner->_progressHandler(*state->connection);
         return MHD_YES;
     }
+    self->watch->requestReceived(socketOf(c));
     return self->finish(c, *state);
 }
 

@@ -138,24 +138,28 @@ TEST_F(HTTPConnectionWatchTest, ParkedConnectionWithoutAWholeHeadGivesWayAndOneW
     EXPECT_EQ(watch.parkedCount(), 0u);
 }
 
-TEST_F(HTTPConnectionWatchTest, HangUpWhileTheHeadIsAwaitedShutsTheConnectionAfterAShortGrace) {
+TEST_F(HTTPConnectionWatchTest, HangUpWhileTheRequestIsAwaitedShutsTheConnectionAfterAShortGrace) {
     HTTPConnectionWatch watch(limits());
-    int pendingClient, servedClient;
-    const int pending = pair(&pendingClient);
-    const int served = pair(&servedClient);
-    ASSERT_EQ(watch.admit(pending, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
-    ASSERT_EQ(watch.admit(served, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
+    int headClient, bodyClient, servedClient;
+    const int head = pair(&headClient);   // its request head has not come whole
+    const int body = pair(&bodyClient);   // its body is being read
+    const int served = pair(&servedClient);  // its whole request was read and is being answered
+    for (int fd : {head, body, served})
+        ASSERT_EQ(watch.admit(fd, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
+    watch.headArrived(body);
     watch.headArrived(served);
-    // Both clients send part of a request and hang up (half-close: their ends stay readable here).
-    for (int client : {pendingClient, servedClient}) {
+    watch.requestReceived(served);
+    // Each client sends part of something and hangs up (half-close: its end stays readable here).
+    for (int client : {headClient, bodyClient, servedClient}) {
         ASSERT_EQ(::send(client, "GET / HT", 8, MSG_NOSIGNAL), 8);
         ::shutdown(client, SHUT_WR);
     }
     EXPECT_EQ(watch.process(t0), 201);  // the grace, in milliseconds and a little
-    EXPECT_FALSE(shutDown(pendingClient));
+    EXPECT_FALSE(shutDown(headClient));
     watch.process(t0 + 200ms);
-    EXPECT_TRUE(shutDown(pendingClient));
-    // The one whose head had arrived is being served: its hang-up is the serving thread's to see.
+    EXPECT_TRUE(shutDown(headClient));
+    EXPECT_TRUE(shutDown(bodyClient));
+    // The one being answered is the serving thread's to see.
     EXPECT_FALSE(shutDown(servedClient));
     // Once its reply is sent it waits for another head, which can no longer come.
     watch.requestDone(served, t0 + 1s);
@@ -173,6 +177,7 @@ TEST_F(HTTPConnectionWatchTest, HeadDeadlineIsNotExtendedByTricklingAndRestartsA
     ASSERT_EQ(watch.admit(kept, "10.0.0.3", t0), HTTPConnectionWatch::Admission::Admitted);
     // One finishes a request at 20 s and waits for the next; the other sends a header line now and then.
     watch.headArrived(kept);
+    watch.requestReceived(kept);
     watch.requestDone(kept, t0 + 20s);
     for (auto at : {5s, 15s, 25s}) {
         ASSERT_EQ(::send(trickleClient, "X-A: 1\r\n", 8, MSG_NOSIGNAL), 8);
