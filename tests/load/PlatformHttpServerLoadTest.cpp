@@ -152,7 +152,8 @@ TEST_F(PlatformHttpServerLoadTest, IdleConnectionsLeaveNoThreadsOrDescriptorsBeh
 }
 
 TEST_F(PlatformHttpServerLoadTest, ExpiryOfIdleConnectionsCostsLittleTime) {
-    // The full run uses the default time-out of two minutes.
+    // The full run uses the default time-outs: connections that send nothing are closed when their request
+    // head is due (30 s), before the two-minute idle time-out.
     HTTPServerLimits limits;
     limits.idleTimeoutSeconds = static_cast<unsigned>(load::Count(120, 1));
     Start(limits);
