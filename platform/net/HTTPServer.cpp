@@ -27,6 +27,7 @@
 #include "platform/base/PercentEscape.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/HTTPConnectionWatch.h"
 #include "platform/net/NetService.h"
 #include "platform/net/NetworkInterfaces.h"
 
@@ -180,15 +181,15 @@ struct HTTPServerImpl {
     int listenFd = -1;
     int wakeFd = -1;
     int spareFd = -1;  // freed to accept and close one connection when descriptors run out
-    unsigned connectionLimit = 0;
-    // Connections the pool serves, and those handed over that it has not taken up yet.
-    std::atomic<int> openConnections{0};
-    std::atomic<int> handedOver{0};
-    bool atLimit() const { return openConnections + handedOver >= static_cast<int>(connectionLimit); }
+    std::size_t maximumTargetBytes = 0;
+    // Counts the connections per address and closes those that hang up or miss the deadline of their head.
+    std::unique_ptr<HTTPConnectionWatch> watch;
     static void connectionEvent(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code);
     std::thread acceptor;
     void acceptLoop();
     bool acceptPending();
+    bool makeRoom(HTTPConnectionWatch::Clock::time_point now);
+    void handOver(int fd, const sockaddr_storage& address, socklen_t length);
     void closeSockets();
 
     mutable std::mutex mutex;
@@ -209,6 +210,9 @@ struct HTTPServerImpl {
         bool handedOver = false;
         std::string uploadDirectory;
         bool badForm = false;
+        // The form field arriving in pieces, kept whole until the next field begins or the body ends.
+        std::string fieldKey, fieldValue;
+        bool fieldOpen = false;
     };
 
     // Runs `work` on the main thread and waits for its answer; gives `fallback` when the server is stopping
@@ -252,13 +256,63 @@ struct HTTPServerImpl {
     HTTPResponse serveFromRoot(const HTTPRequest& request);
     std::optional<HTTPResponse> uploadSite(State& state);
     void closeUpload(State& state);
+    static void commitField(State& state);
 };
 
+namespace {
+
+int socketOf(MHD_Connection* c) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    return info ? info->connect_fd : -1;
+}
+
+// Answers on a socket the pool has not read a request from (or is still reading one from), and ends the
+// conversation: what the client sent is read away first, so that the close does not reset the connection
+// and lose the answer.
+void answerAndShutDown(int fd, int status, const char* reason) {
+    const std::string body = std::string(reason) + "\n";
+    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason +
+                       "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n";
+    if (status == 503) text += "Retry-After: 1\r\n";
+    text += "Connection: close\r\n\r\n" + body;
+    (void)::send(fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_WR);
+    char sink[4096];
+    for (int i = 0; i < 16 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    }
+    ::shutdown(fd, SHUT_RD);
+}
+
+MHD_Result queueText(MHD_Connection* c, unsigned status, const char* text) {
+    MHD_Response* response =
+        MHD_create_response_from_buffer(std::strlen(text), const_cast<char*>(text), MHD_RESPMEM_PERSISTENT);
+    MHD_add_response_header(response, "Content-Type", "text/plain; charset=utf-8");
+    MHD_add_response_header(response, "Connection", "close");
+    MHD_Result result = MHD_queue_response(c, status, response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+}  // namespace
+
+void HTTPServerImpl::commitField(State& state) {
+    if (!state.fieldOpen) return;
+    state.fieldOpen = false;
+    Value value(std::move(state.fieldValue));
+    state.fieldValue.clear();
+    state.request.parameters.set(state.fieldKey, value);
+    std::lock_guard l(state.connection->_mutex);
+    state.connection->_parameters.set(state.fieldKey, std::move(value));
+}
+
 MHD_Result HTTPServerImpl::postIterator(void* cls, MHD_ValueKind, const char* key, const char* filename,
-                                        const char*, const char*, const char* data, uint64_t, size_t size) {
+                                        const char*, const char*, const char* data, uint64_t offset,
+                                        size_t size) {
     auto& state = *static_cast<State*>(cls);
     std::string k = key ? key : "";
     if (filename) {
+        commitField(state);
         std::string name = safeFileName(filename);
         if (state.uploadFd < 0 || k != state.uploadKey || name != state.uploadName) {
             // A new file part begins.
@@ -297,17 +351,19 @@ MHD_Result HTTPServerImpl::postIterator(void* cls, MHD_ValueKind, const char* ke
         state.request.files.back().size += size;
         return MHD_YES;
     }
-    // A plain form field, possibly in several pieces.
-    const Value* existing = state.request.parameters.find(k);
-    std::string value = existing && existing->isString() ? *existing->string() : std::string();
-    if (value.size() + size > (1u << 20)) {
+    // A plain form field, possibly in several pieces: they are gathered in one string and stored once it
+    // is whole. A field named again starts afresh (the last value counts, as in a query).
+    if (!state.fieldOpen || offset == 0 || k != state.fieldKey) {
+        commitField(state);
+        state.fieldKey = k;
+        state.fieldValue.clear();
+        state.fieldOpen = true;
+    }
+    if (state.fieldValue.size() + size > (1u << 20)) {
         state.tooLarge = true;
         return MHD_NO;
     }
-    value.append(data, size);
-    state.request.parameters.set(k, Value(value));
-    std::lock_guard l(state.connection->_mutex);
-    state.connection->_parameters.set(k, Value(value));
+    state.fieldValue.append(data, size);
     return MHD_YES;
 }
 
@@ -320,9 +376,18 @@ void HTTPServerImpl::closeUpload(State& state) {
 
 // Marks a request whose raw path holds an escaped NUL ("%00"): the decoded path would be cut there.
 char nulInPath;
+// Marks a request already answered 414 and shut down.
+char targetTooLong;
 
-void* HTTPServerImpl::rawUri(void*, const char* uri, MHD_Connection*) {
+void* HTTPServerImpl::rawUri(void* cls, const char* uri, MHD_Connection* c) {
     if (!uri) return nullptr;
+    // Seen as soon as the request line is read, before the query is taken apart: a target of hundreds of
+    // fields would exhaust the connection's memory there and leave the request unanswered.
+    if (std::strlen(uri) > static_cast<HTTPServerImpl*>(cls)->maximumTargetBytes) {
+        const int fd = socketOf(c);
+        if (fd >= 0) answerAndShutDown(fd, 414, "URI Too Long");
+        return &targetTooLong;
+    }
     const char* end = std::strchr(uri, '?');
     const std::string path(uri, end ? static_cast<std::size_t>(end - uri) : std::strlen(uri));
     return path.find("%00") != std::string::npos ? &nulInPath : nullptr;
@@ -331,20 +396,19 @@ void* HTTPServerImpl::rawUri(void*, const char* uri, MHD_Connection*) {
 MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url, const char* method,
                                   const char*, const char* data, size_t* size, void** context) {
     auto* self = static_cast<HTTPServerImpl*>(cls);
+    if (*context == &targetTooLong) {
+        *context = nullptr;
+        return MHD_NO;
+    }
     if (*context == &nulInPath) {
         // Refused whole rather than served under a shortened name; the body, if any, is not read.
         *context = nullptr;
-        static const char text[] = "Bad Request\n";
-        MHD_Response* response =
-            MHD_create_response_from_buffer(sizeof text - 1, const_cast<char*>(text), MHD_RESPMEM_PERSISTENT);
-        MHD_add_response_header(response, "Content-Type", "text/plain; charset=utf-8");
-        MHD_add_response_header(response, "Connection", "close");
-        MHD_Result result = MHD_queue_response(c, 400, response);
-        MHD_destroy_response(response);
-        return result;
+        self->watch->requestReceived(socketOf(c));
+        return queueText(c, 400, "Bad Request\n");
     }
     auto* state = static_cast<State*>(*context);
     if (!state) {
+        self->watch->headArrived(socketOf(c));
         state = new State();
         *context = state;
         auto& request = state->request;
@@ -385,8 +449,15 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
             self->connections.push_back(connection);
         }
         std::string type = asciiLower(request.header("content-type"));
-        if (type.rfind("multipart/form-data", 0) == 0 ||
-            type.rfind("application/x-www-form-urlencoded", 0) == 0) {
+        const bool form = type.rfind("multipart/form-data", 0) == 0 ||
+                          type.rfind("application/x-www-form-urlencoded", 0) == 0;
+        if (!form && connection->_bodyLength > self->owner->_maxBody) {
+            // A body declared too large to keep is refused before it is read.
+            state->tooLarge = true;
+            self->watch->requestReceived(socketOf(c));
+            return queueText(c, 413, "Request Entity Too Large\n");
+        }
+        if (form) {
             state->post = MHD_create_post_processor(c, 64 * 1024, &HTTPServerImpl::postIterator, state);
             if (!state->post) state->badForm = true;  // e.g. a multipart type without a usable boundary
         }
@@ -413,6 +484,7 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
         if (self->owner->_progressHandler) self->owner->_progressHandler(*state->connection);
         return MHD_YES;
     }
+    self->watch->requestReceived(socketOf(c));
     return self->finish(c, *state);
 }
 
@@ -422,6 +494,7 @@ MHD_Result HTTPServerImpl::finish(MHD_Connection* c, State& state) {
         if (MHD_destroy_post_processor(state.post) != MHD_YES && !state.tooLarge) state.failed = true;
         state.post = nullptr;
     }
+    commitField(state);
     closeUpload(state);
     HTTPResponse reply;
     if (state.badForm) {
@@ -474,41 +547,52 @@ MHD_Result HTTPServerImpl::finish(MHD_Connection* c, State& state) {
     return result;
 }
 
-void HTTPServerImpl::connectionEvent(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code) {
-    auto* self = static_cast<HTTPServerImpl*>(cls);
-    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
-        --self->handedOver;
-        ++self->openConnections;
-    } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
-        --self->openConnections;
-    }
+void HTTPServerImpl::connectionEvent(void* cls, MHD_Connection* c, void**, MHD_ConnectionNotificationCode code) {
+    // Told before the pool closes the descriptor, so the number is free in the watch before it is reused.
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) static_cast<HTTPServerImpl*>(cls)->watch->forget(socketOf(c));
 }
 
 void HTTPServerImpl::acceptLoop() {
-    bool paused = false;
+    bool exhausted = false;
     bool exhaustionLogged = false;
     while (!stopping) {
-        if (paused) {
-            // At the limit or out of descriptors: look again shortly instead of waking on the listener.
-            pollfd wake{wakeFd, POLLIN, 0};
-            ::poll(&wake, 1, 50);
-        } else {
-            pollfd entries[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-            if (::poll(entries, 2, -1) < 0 && errno != EINTR) break;
-        }
+        const auto now = HTTPConnectionWatch::Clock::now();
+        int wait = watch->process(now);
+        for (const auto& handover : watch->unpark()) handOver(handover.fd, handover.peer, handover.peerLength);
+        const bool full = !makeRoom(now);
+        // Out of descriptors, at the limit or with connections parked: look again shortly, as a slot that
+        // frees does not wake this thread.
+        if (exhausted || full || watch->parkedCount() > 0) wait = wait < 0 ? 50 : std::min(wait, 50);
+        pollfd entries[3] = {{wakeFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}, {listenFd, POLLIN, 0}};
+        const bool listening = !exhausted && !full;
+        if (::poll(entries, listening ? 3 : 2, wait) < 0 && errno != EINTR) break;
         if (stopping) break;
-        if (atLimit()) {
-            paused = true;
-            continue;
-        }
-        const bool exhausted = !acceptPending();
+        if (full || (listening && !(entries[2].revents & POLLIN))) continue;
+        exhausted = !acceptPending();
         if (exhausted && !exhaustionLogged) logger().warn("out of descriptors: connections wait until one frees");
         exhaustionLogged = exhausted;
-        paused = exhausted;
     }
 }
 
-// Accepts until the queue is empty or a limit is reached; false when descriptors ran out.
+// Frees a place for one more connection when the parked ones fill the waiting room, by turning away one
+// that has not sent its request; false when every place is still taken.
+bool HTTPServerImpl::makeRoom(HTTPConnectionWatch::Clock::time_point now) {
+    while (watch->isFull()) {
+        const int fd = watch->evictParked(now);
+        if (fd < 0) return false;
+        answerAndShutDown(fd, 503, "Service Unavailable");
+        ::close(fd);
+    }
+    return true;
+}
+
+void HTTPServerImpl::handOver(int fd, const sockaddr_storage& address, socklen_t length) {
+    // The pool owns the socket from here; when it refuses it, it has closed it.
+    if (MHD_add_connection(daemon, fd, reinterpret_cast<const sockaddr*>(&address), length) != MHD_YES)
+        watch->forget(fd);
+}
+
+// Accepts until the queue is empty or no place is left; false when descriptors ran out.
 bool HTTPServerImpl::acceptPending() {
     for (int accepted = 0; accepted < 1024; ++accepted) {
         sockaddr_storage address{};
@@ -528,11 +612,26 @@ bool HTTPServerImpl::acceptPending() {
             continue;
         }
         if (spareFd < 0) spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        // The pool owns the socket from here, closing it itself when the per-address limit refuses it.
-        ++handedOver;
-        if (MHD_add_connection(daemon, fd, reinterpret_cast<sockaddr*>(&address), length) != MHD_YES)
-            --handedOver;
-        if (atLimit()) return true;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (address.ss_family == AF_INET)
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr, text, sizeof text);
+        else if (address.ss_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
+        const auto now = HTTPConnectionWatch::Clock::now();
+        switch (watch->admit(fd, text, now)) {
+            case HTTPConnectionWatch::Admission::Admitted:
+                handOver(fd, address, length);
+                break;
+            case HTTPConnectionWatch::Admission::Parked:
+                break;
+            case HTTPConnectionWatch::Admission::AddressAtLimit:
+            case HTTPConnectionWatch::Admission::ServerBusy:
+                // Told, not dropped: the client knows to come again rather than seeing a broken connection.
+                answerAndShutDown(fd, 503, "Service Unavailable");
+                ::close(fd);
+                break;
+        }
+        if (!makeRoom(now)) return true;
     }
     return true;
 }
@@ -689,9 +788,12 @@ std::optional<HTTPResponse> HTTPServerImpl::uploadSite(State& state) {
     return std::nullopt;
 }
 
-void HTTPServerImpl::completed(void* cls, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+void HTTPServerImpl::completed(void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode code) {
     auto* self = static_cast<HTTPServerImpl*>(cls);
-    if (*context == &nulInPath) *context = nullptr;
+    // A connection kept for another request waits for its head under a new deadline.
+    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+        self->watch->requestDone(socketOf(c), HTTPConnectionWatch::Clock::now());
+    if (*context == &nulInPath || *context == &targetTooLong) *context = nullptr;
     auto* state = static_cast<State*>(*context);
     if (!state) return;
     self->closeUpload(*state);
@@ -772,6 +874,7 @@ bool HTTPServer::start(std::string* error) {
     // A small pool of epoll threads serves every connection: a crowd of slow or idle connections costs
     // descriptors and memory, not threads, and the limits keep one address from taking all of them.
     const unsigned connectionLimit = std::max(1u, _limits.connections);
+    const std::size_t memoryPerConnection = std::max<std::size_t>(32 * 1024, 64 * _limits.maximumTargetBytes);
     MHD_OptionItem options[] = {
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HTTPServerImpl::completed), _impl.get()},
         {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&HTTPServerImpl::rawUri), _impl.get()},
@@ -779,17 +882,30 @@ bool HTTPServer::start(std::string* error) {
         {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(_limits.idleTimeoutSeconds), nullptr},
         // The accepting thread keeps to the limit; the pool's own, higher ceiling is never reached.
         {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(connectionLimit * 2), nullptr},
-        {MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<intptr_t>(_limits.connectionsPerAddress), nullptr},
+        // Room for the head and the query fields of the longest target taken (each field costs a record).
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(memoryPerConnection), nullptr},
         {MHD_OPTION_END, 0, nullptr},
         {MHD_OPTION_END, 0, nullptr},
     };
     const unsigned threads = std::max(1u, _limits.threads);
     if (threads > 1) options[6] = {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(threads), nullptr};
+    // Epoll is edge-triggered in the pool: a client that sent part of a head and its close together, while
+    // it waited to be accepted, gives no further edge once that part is read, and its close would be seen
+    // only at the idle time-out. The watch reads hang-ups and head deadlines itself and shuts such a socket
+    // down, which wakes the pool to let it go.
+    HTTPConnectionWatch::Limits watchLimits;
+    watchLimits.connections = connectionLimit;
+    watchLimits.perAddress = _limits.connectionsPerAddress;
+    watchLimits.reservedForNewAddresses = _limits.reservedForNewAddresses;
+    watchLimits.parked = std::max(1u, connectionLimit / 4);
+    watchLimits.headTimeout = std::chrono::seconds(std::max(1u, _limits.headTimeoutSeconds));
+    _impl->watch = std::make_unique<HTTPConnectionWatch>(watchLimits);
+    _impl->maximumTargetBytes = _limits.maximumTargetBytes;
     _impl->daemon = MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr,
         nullptr, &HTTPServerImpl::access, _impl.get(), MHD_OPTION_ARRAY, options, MHD_OPTION_END);
     _impl->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (!_impl->daemon || _impl->wakeFd < 0) {
+    if (!_impl->daemon || _impl->wakeFd < 0 || !_impl->watch->isValid()) {
         if (_impl->daemon) MHD_stop_daemon(_impl->daemon);
         _impl->daemon = nullptr;
         ::close(listenFd);
@@ -800,9 +916,6 @@ bool HTTPServer::start(std::string* error) {
         return false;
     }
     _impl->listenFd = listenFd;
-    _impl->connectionLimit = connectionLimit;
-    _impl->openConnections = 0;
-    _impl->handedOver = 0;
     _impl->spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     _impl->boundPort = _port;
     sockaddr_in bound{};
@@ -825,6 +938,7 @@ void HTTPServer::stop() {
     if (_impl->acceptor.joinable()) _impl->acceptor.join();
     MHD_stop_daemon(_impl->daemon);
     _impl->daemon = nullptr;
+    _impl->watch.reset();  // closes the connections still parked
     _impl->closeSockets();
     if (_impl->serviceId) NetService::unpublish(_impl->serviceId);
     _impl->serviceId = 0;

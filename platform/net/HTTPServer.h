@@ -5,6 +5,7 @@
 //
 // Threads: requests are handled on the server's own threads; route handlers run there too. The
 // file-resource delegate is called on the main thread.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,13 +61,21 @@ struct HTTPByteRange {
     static HTTPByteRange parse(const std::string& header, std::uint64_t size);
 };
 
-// How much the server takes on at once. Connections beyond a limit are refused at accept, so one client
-// address that opens or holds many connections cannot stop the server for the others.
+// How much the server takes on at once, so that clients that open or hold many connections cannot stop the
+// server for the others. An address past its own limit is answered 503 and closed. The last slots are kept
+// for addresses that hold none; while only those are left, another connection of an address that holds some
+// waits, unread, for a slot (a few dozen can wait; one that has not sent its request gives way, with a 503,
+// when more come).
 struct HTTPServerLimits {
     unsigned threads = 4;              // event threads of the pool; connections are spread over them
     unsigned connections = 256;        // open connections in all
     unsigned connectionsPerAddress = 32;
+    unsigned reservedForNewAddresses = 32;  // of `connections`, taken only by an address that holds none
     unsigned idleTimeoutSeconds = 120;  // a connection with no traffic for this long is closed
+    // A request head (from the connection's start, or from the end of the previous reply) not complete in
+    // this time is closed, however slowly its bytes keep coming.
+    unsigned headTimeoutSeconds = 30;
+    std::size_t maximumTargetBytes = 2048;  // a longer request target is answered 414 and closed
 };
 
 // One request in progress on the server.

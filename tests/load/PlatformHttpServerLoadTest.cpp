@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -64,6 +65,23 @@ protected:
 
     static std::string Get(const std::string& path, const std::string& headers = "") {
         return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n";
+    }
+
+    // How long a client of its own address (127.0.0.1, apart from the attacking ones) waits for a ranged
+    // reply; -1 when none came within ten seconds. Printed, so that a full run shows the figures.
+    long AnswerMs(const char* when) {
+        const auto start = std::chrono::steady_clock::now();
+        int sock = load::ConnectFrom(1, port);
+        if (sock < 0) return -1;
+        load::SendAll(sock, Get("/movie.ts", "Range: bytes=0-999\r\n"));
+        const load::Reply reply = load::Parse(load::ReadUntilClose(sock, 10000));
+        close(sock);
+        const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                            .count();
+        const long answer = reply.status == 206 && reply.body == data.substr(0, 1000) ? ms : -1;
+        std::printf("[ answer ] %s: %ld ms\n", when, answer);
+        RecordProperty(std::string("answer_ms_") + when, std::to_string(answer));
+        return answer;
     }
 
     void ExpectRangedRequestServed() {
@@ -134,7 +152,8 @@ TEST_F(PlatformHttpServerLoadTest, IdleConnectionsLeaveNoThreadsOrDescriptorsBeh
 }
 
 TEST_F(PlatformHttpServerLoadTest, ExpiryOfIdleConnectionsCostsLittleTime) {
-    // The full run uses the default time-out of two minutes.
+    // The full run uses the default time-outs: connections that send nothing are closed when their request
+    // head is due (30 s), before the two-minute idle time-out.
     HTTPServerLimits limits;
     limits.idleTimeoutSeconds = static_cast<unsigned>(load::Count(120, 1));
     Start(limits);
@@ -229,5 +248,86 @@ TEST_F(PlatformHttpServerLoadTest, RangeTableAndNulPaths) {
             EXPECT_TRUE(reply.body == data.substr(c.first, c.count)) << c.range;
         }
     }
+    ExpectRangedRequestServed();
+}
+
+// Attacks from the 40 addresses 127.0.0.2 to 127.0.0.41: request heads begun and never finished.
+namespace {
+
+constexpr int kAttackAddresses = 40;
+
+std::vector<int> OpenPartialHeads(uint16_t port, int count) {
+    std::vector<int> socks;
+    for (int i = 0; i < count; ++i) {
+        int sock = load::ConnectFrom(2 + i % kAttackAddresses, port);
+        if (sock < 0) continue;
+        (void)send(sock, "GET /movie.ts HTTP/1.1\r\nHost: 127.0.0.1\r\n", 41, MSG_NOSIGNAL | MSG_DONTWAIT);
+        socks.push_back(sock);
+    }
+    return socks;
+}
+
+}  // namespace
+
+TEST_F(PlatformHttpServerLoadTest, PartialHeadsFromManyAddressesThatHangUpAreLetGoAtOnce) {
+    Start();
+    ExpectRangedRequestServed();
+    const load::ProcessFigures before = load::Figures();
+    std::vector<int> attack = OpenPartialHeads(port, load::Count(1100, 300));
+    ASSERT_GT(attack.size(), 256u);  // past the server's limit: some wait to be accepted
+    // Slots are kept for an address that holds none.
+    EXPECT_GE(AnswerMs("during_partial_heads"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(load::Count(3000, 300)));  // the attack lasts
+    for (int sock : attack) close(sock);
+    // The connections waiting to be accepted arrive with their hang-up already there; every one is let go
+    // long before the two-minute idle time-out.
+    EXPECT_GE(AnswerMs("after_partial_heads"), 0);
+    EXPECT_TRUE(Eventually([&] { return load::Figures().descriptors <= before.descriptors; }, 10000))
+        << load::Figures().descriptors << " descriptors, " << before.descriptors << " before";
+    ExpectRangedRequestServed();
+}
+
+TEST_F(PlatformHttpServerLoadTest, TricklingHeadsFromManyAddressesAreClosedAtTheirDeadline) {
+    HTTPServerLimits limits;
+    limits.headTimeoutSeconds = static_cast<unsigned>(load::Count(30, 2));
+    Start(limits);
+    const load::ProcessFigures before = load::Figures();
+    std::vector<int> attack = OpenPartialHeads(port, load::Count(1100, 300));
+    // Each sends a header line now and then, which the head's deadline does not heed.
+    const auto start = std::chrono::steady_clock::now();
+    // Those still waiting to be accepted when the first ones are closed get a deadline of their own.
+    const auto end = start + std::chrono::seconds(2 * limits.headTimeoutSeconds + 2);
+    long worst = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        for (int sock : attack) (void)send(sock, "X-Slow: 1\r\n", 11, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const long answer = AnswerMs("during_trickle");
+        EXPECT_GE(answer, 0);
+        worst = std::max(worst, answer);
+        std::this_thread::sleep_for(std::chrono::milliseconds(load::Count(10000, 500)));
+    }
+    RecordProperty("answer_ms_during_trickle_worst", std::to_string(worst));
+    // Every trickling connection was closed, answered 503 or let go at its deadline.
+    int open = 0;
+    for (int sock : attack) open += load::ClosedWithin(sock, 5000) ? 0 : 1;
+    EXPECT_EQ(open, 0);
+    for (int sock : attack) close(sock);
+    EXPECT_TRUE(Eventually([&] { return load::Figures().descriptors <= before.descriptors; }, 10000));
+    ExpectRangedRequestServed();
+}
+
+TEST_F(PlatformHttpServerLoadTest, LongQueriesFromManyAddressesAreAnswered414AtOnce) {
+    Start();
+    // 480 short fields: a request line of about 3.3 KB.
+    std::string query;
+    for (int i = 0; i < 480; ++i) query += (i ? "&p" : "?p") + std::to_string(i) + "=" + std::to_string(i % 10);
+    const int count = load::Count(2000, 400);
+    std::vector<std::string> requests(static_cast<size_t>(count), Get("/movie.ts" + query));
+    std::vector<load::Reply> replies;
+    std::thread attacker([&] { replies = load::Burst(port, requests, 30000); });
+    EXPECT_GE(AnswerMs("during_long_queries"), 0);
+    attacker.join();
+    int refused = 0;
+    for (const load::Reply& reply : replies) refused += reply.status == 414 ? 1 : 0;
+    EXPECT_EQ(refused, count);
     ExpectRangedRequestServed();
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -361,52 +362,133 @@ TEST_F(HTTPServerTest, EscapedNulInThePathIsRefusedNotCut) {
     EXPECT_EQ(nettest::request(port, "GET /digits.txt?x=%00 HTTP/1.1").body, "0123456789");
 }
 
-TEST_F(HTTPServerTest, OneAddressAtItsLimitLeavesTheOthersServed) {
+namespace {
+
+// Sends `text` on a connection from 127.0.0.lastOctet and reads the reply; `closed` tells whether the server
+// ended the connection within five seconds (its idle time-out is two minutes).
+nettest::Reply exchange(std::uint16_t port, int lastOctet, const std::string& text, bool* closed) {
+    int fd = nettest::connectLoopback(port, lastOctet);
+    if (fd < 0) return {};
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    nettest::sendAll(fd, text.data(), text.size());
+    return nettest::readReply(fd, closed);
+}
+
+std::string queryOf(int fields, const std::function<std::string(int)>& field) {
+    std::string query;
+    for (int i = 0; i < fields; ++i) query += (i ? "&" : "?") + field(i);
+    return query;
+}
+
+}  // namespace
+
+TEST_F(HTTPServerTest, LongRequestTargetsAreAnswered414AndClosedAtOnce) {
+    std::atomic<int> fieldsSeen{-1};
+    server->addRoute("GET", "/q", [&](const HTTPRequest& r) {
+        fieldsSeen = static_cast<int>(r.parameters.size());
+        return HTTPResponse::text(200, "ok");
+    });
+    struct Case {
+        const char* what;
+        std::string query;
+        int status;
+    } cases[] = {
+        {"480 short fields (3.3 KB)", queryOf(480, [](int i) { return "p" + std::to_string(i) + "=" + std::to_string(i % 10); }), 414},
+        {"2,000 fields", queryOf(2000, [](int i) { return "f" + std::to_string(i) + "=1"; }), 414},
+        {"one 100 KB field", "?v=" + std::string(100000, 'x'), 414},
+        {"the most fields that fit", queryOf(1020, [](int) { return "a"; }), 200},
+        {"a long value that fits", "?v=" + std::string(2000, 'y'), 200},
+    };
+    for (const Case& c : cases) {
+        bool closed = false;
+        auto reply = exchange(port, 1, "GET /q" + c.query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
+                              &closed);
+        EXPECT_TRUE(closed) << c.what;
+        EXPECT_EQ(reply.status, c.status) << c.what;
+    }
+    EXPECT_EQ(fieldsSeen, 1);  // the last case's field
+    EXPECT_EQ(nettest::request(port, "GET /digits.txt HTTP/1.1").body, "0123456789");
+}
+
+TEST_F(HTTPServerTest, DeclaredOversizedBodyIsRefusedBeforeItIsSent) {
+    server->addRoute("POST", "/echo", [](const HTTPRequest& r) { return HTTPResponse::text(200, r.body); });
+    // Only the head goes out: the answer must not wait for the gigabyte.
+    bool closed = false;
+    auto reply = exchange(port, 1,
+                          "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+                          "Content-Length: 1000000000\r\n\r\n",
+                          &closed);
+    EXPECT_EQ(reply.status, 413);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(nettest::request(port, "POST /echo HTTP/1.1", "small").body, "small");
+}
+
+TEST_F(HTTPServerTest, LargeFormFieldArrivesWholeAndARepeatedFieldKeepsItsLastValue) {
+    std::string name, note, repeated;
+    std::mutex seen;
+    server->addRoute("POST", "/form", [&](const HTTPRequest& r) {
+        std::lock_guard l(seen);
+        name = r.parameters["name"].stringValue();
+        note = r.parameters["note"].stringValue();
+        repeated = r.parameters["r"].stringValue();
+        return HTTPResponse::text(200, "ok");
+    });
+    std::string big(1000000, 'z');
+    for (std::size_t i = 0; i < big.size(); i += 997) big[i] = static_cast<char>('a' + i % 26);
+    const std::string body = "r=first&name=" + big + "&note=end&r=second";
+    int fd = nettest::connectLoopback(port);
+    ASSERT_GE(fd, 0);
+    const std::string head = "POST /form HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                             "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n";
+    ASSERT_TRUE(nettest::sendAll(fd, head.data(), head.size()));
+    // In small pieces, as a slow network delivers it.
+    for (std::size_t at = 0; at < body.size(); at += 1400)
+        ASSERT_TRUE(nettest::sendAll(fd, body.data() + at, std::min<std::size_t>(1400, body.size() - at)));
+    EXPECT_EQ(nettest::readReply(fd).status, 200);
+    std::lock_guard l(seen);
+    EXPECT_TRUE(name == big) << "field of " << name.size() << " bytes";
+    EXPECT_EQ(note, "end");
+    EXPECT_EQ(repeated, "second");
+}
+
+TEST_F(HTTPServerTest, AddressesPastTheirShareAreAnswered503OrWaitAndNewAddressesKeepReservedSlots) {
     server->stop();
     HTTPServerLimits limits;
+    limits.connections = 6;  // one parking place
     limits.connectionsPerAddress = 4;
+    limits.reservedForNewAddresses = 2;
     server->setLimits(limits);
     ASSERT_TRUE(server->start());
     port = server->listeningPort();
-    // 127.0.0.2 holds its four connections with unfinished request heads.
+    const std::string request = "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    // The server takes connections in the order they come, so each one meets those opened before it.
     std::vector<int> held;
-    for (int i = 0; i < 6; ++i) {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(0x7F000002u);
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_TRUE(nettest::sendAll(fd, "GET /digits.txt HTTP/1.1\r\n", 26));
-        held.push_back(fd);
-    }
-    // Past its limit the address is turned away: those connections are closed unanswered.
-    int refused = 0;
-    std::vector<bool> closed(held.size(), false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (refused < 2 && std::chrono::steady_clock::now() < deadline) {
-        std::vector<pollfd> entries;
-        for (int fd : held) entries.push_back({fd, POLLIN, 0});
-        if (::poll(entries.data(), entries.size(), 100) <= 0) continue;
-        for (std::size_t i = 0; i < held.size(); ++i) {
-            char c;
-            if (!closed[i] && entries[i].revents && ::recv(held[i], &c, 1, MSG_DONTWAIT) <= 0) {
-                closed[i] = true;
-                ++refused;
-            }
-        }
-    }
-    // The four within the limit stay.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (std::size_t i = 0; i < held.size(); ++i) {
-        char c;
-        if (!closed[i] && ::recv(held[i], &c, 1, MSG_DONTWAIT) == 0) ++refused;
-    }
-    EXPECT_EQ(refused, 2);
-    EXPECT_EQ(nettest::request(port, "GET /digits.txt HTTP/1.1").body, "0123456789");
+    auto open = [&](int lastOctet, const std::string& text) {
+        int fd = nettest::connectLoopback(port, lastOctet);
+        EXPECT_GE(fd, 0);
+        EXPECT_TRUE(nettest::sendAll(fd, text.data(), text.size()));
+        return fd;
+    };
+    // 127.0.0.2 holds the four ordinary slots with unfinished request heads.
+    for (int i = 0; i < 4; ++i) held.push_back(open(2, "GET /digits.txt HTTP/1.1\r\n"));
+    // Past its own limit it is told so.
+    bool closed = false;
+    auto refused = nettest::readReply(open(2, request), &closed);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.headers["retry-after"], "1");
+    EXPECT_TRUE(closed);
+    // A new address takes a reserved slot and is served at once.
+    EXPECT_EQ(nettest::readReply(open(3, request)).body, "0123456789");
+    held.push_back(open(3, "GET /digits.txt HTTP/1.1\r\n"));
+    // Holding one, 127.0.0.3 waits for an ordinary slot; 127.0.0.4 takes the last, reserved one.
+    const int waitingForASlot = open(3, request);
+    held.push_back(open(4, "GET /digits.txt HTTP/1.1\r\n"));
+    // Every slot taken and the parking place too: a newcomer waits to be accepted.
+    const int waitingToBeAccepted = open(5, request);
+    // The held connections hang up: their slots free at once, long before any time-out, and both are served.
     for (int fd : held) ::close(fd);
+    EXPECT_EQ(nettest::readReply(waitingForASlot).body, "0123456789");
+    EXPECT_EQ(nettest::readReply(waitingToBeAccepted).body, "0123456789");
 }

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,11 +20,21 @@ struct Reply {
     std::string body;
 };
 
-inline int connectLoopback(std::uint16_t port) {
+// A connection to 127.0.0.1:port from 127.0.0.lastOctet (loopback holds the whole 127.0.0.0/8).
+inline int connectLoopback(std::uint16_t port, int lastOctet = 1) {
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     timeval timeout{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    if (lastOctet != 1) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        local.sin_addr.s_addr = htonl(0x7F000000u | static_cast<std::uint32_t>(lastOctet));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -45,11 +56,13 @@ inline bool sendAll(int fd, const char* data, std::size_t size) {
     return true;
 }
 
-inline Reply readReply(int fd) {
+// Reads until the server closes (or the receive time-out passes, then `closed` stays false); closes `fd`.
+inline Reply readReply(int fd, bool* closed = nullptr) {
     std::string raw;
     char buffer[65536];
     for (;;) {
         ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (closed) *closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
         if (n <= 0) break;
         raw.append(buffer, static_cast<std::size_t>(n));
     }

@@ -1,0 +1,112 @@
+#pragma once
+// Admission and watch of the HTTP server's connections, from accept until their request is read.
+//
+// It counts the connections each client address holds and turns away one that would take more than its
+// share. It keeps the last slots for addresses that hold none, so a crowd of addresses cannot hold the
+// server alone: a further connection of an address that holds some waits here ("parked", read by no one)
+// until an ordinary slot frees. While a request is awaited or read, it sees the peer hang up and closes
+// such a connection at once (the serving threads' edge-triggered polling misses a hang-up that came with the
+// last bytes), and it closes a head that is not complete by its deadline however slowly bytes keep arriving.
+// Closing a served connection means shutting its socket down: the serving thread then reads the end of stream
+// and lets it go, and the descriptor stays the pool's to close; a parked one it closes itself.
+//
+// Threads: admit() and process() run on the accepting thread; the others on the serving threads.
+#include <sys/socket.h>
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class HTTPConnectionWatch {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Limits {
+        unsigned connections = 256;
+        unsigned perAddress = 32;
+        unsigned reservedForNewAddresses = 32;  // slots only an address holding no connection may take
+        unsigned parked = 64;                   // connections waiting for a slot; then accepting waits
+        // When the parked are too many, the oldest without a whole request head that has been quiet this
+        // long (also while it waited to be accepted) gives way.
+        std::chrono::milliseconds parkedHeadTime{2000};
+        std::chrono::milliseconds headTimeout{30000};
+        std::chrono::milliseconds hangUpGrace{200};  // a head that arrived with the hang-up is still served
+    };
+
+    enum class Admission { Admitted, Parked, AddressAtLimit, ServerBusy };
+    struct Handover {
+        int fd = -1;
+        sockaddr_storage peer{};
+        socklen_t peerLength = 0;
+    };
+
+    explicit HTTPConnectionWatch(const Limits& limits);
+    ~HTTPConnectionWatch();
+    HTTPConnectionWatch(const HTTPConnectionWatch&) = delete;
+    HTTPConnectionWatch& operator=(const HTTPConnectionWatch&) = delete;
+
+    bool isValid() const { return _epoll >= 0; }
+    // Readable when a watched peer hung up: the accepting thread polls it beside the listener.
+    int descriptor() const { return _epoll; }
+    // No connection can be taken on, not even parked: accepting waits until one frees.
+    bool isFull() const;
+    std::size_t count() const;  // connections served
+    std::size_t parkedCount() const;
+
+    // Counts and watches `fd` from `address` (the client's address text) when its address and the server
+    // have room, served at once or parked; a connection turned away is left to the caller.
+    Admission admit(int fd, const std::string& address, Clock::time_point now);
+    // The parked connections that may be served now, in the order they came; they count as served.
+    std::vector<Handover> unpark();
+    // With no room left for another parked connection, takes out the oldest parked one that has not sent a
+    // whole request head and has been quiet too long, for the caller to answer and close; -1 when none is.
+    int evictParked(Clock::time_point now);
+    // The connection is closing; called before its descriptor is closed.
+    void forget(int fd);
+    // The request head is complete: its deadline no longer concerns it; a hang-up does while a body is read.
+    void headArrived(int fd);
+    // The whole request is read: a hang-up is the serving thread's to see from here.
+    void requestReceived(int fd);
+    // The reply is sent and the connection waits for the next head, with a deadline of its own.
+    void requestDone(int fd, Clock::time_point now);
+
+    // Reads the hang-ups and closes the connections whose time is up; gives the milliseconds until the
+    // next deadline (-1 when none is pending).
+    int process(Clock::time_point now);
+
+private:
+    struct Watched {
+        std::string address;
+        sockaddr_storage peer{};
+        socklen_t peerLength = 0;
+        bool headPending = true;
+        bool bodyPending = false;
+        bool hungUp = false;
+        bool shutDown = false;
+        bool parked = false;
+        Clock::time_point since;
+        bool awaitsRequest() const { return headPending || bodyPending; }
+        Clock::time_point deadline;
+    };
+    bool isSame(int fd, const Watched& watched) const;
+    void release(std::map<int, Watched>::iterator it);
+    void arm(int fd);
+    bool hasRoom(unsigned holds) const;
+
+    const Limits _limits;
+    int _epoll = -1;
+    mutable std::mutex _mutex;
+    std::map<int, Watched> _watched;
+    std::size_t _served = 0;
+    std::deque<int> _parked;
+    std::map<std::string, unsigned> _perAddress;    // connections of each address, parked or served
+    std::map<std::string, unsigned> _servedAddress;  // served connections of each address
+};
+
+}  // namespace platform
