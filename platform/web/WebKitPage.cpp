@@ -436,6 +436,12 @@ void WebKitPage::createWebView() {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    // A page's own <video> and <audio> play in the page (GStreamer decodes; the sound goes to the
+    // sound server's default sink).
+    webkit_settings_set_enable_media(settings, TRUE);
+    webkit_settings_set_enable_mediasource(settings, TRUE);
+    webkit_settings_set_enable_media_capabilities(settings, TRUE);
+    webkit_settings_set_enable_webaudio(settings, TRUE);
     installUserScript();
     applySettings();
     g_signal_connect(_web, "decide-policy", G_CALLBACK(decidePolicyCallback), this);
