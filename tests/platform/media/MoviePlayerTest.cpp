@@ -7,7 +7,6 @@
 #include <fstream>
 #include <mutex>
 
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/AssetPlayer.h"
 #include "platform/media/AudioOutputUnit.h"
@@ -109,16 +108,6 @@ protected:
             return s.rfind(MPMoviePlayerPlaybackDidFinishNotification, 0) == 0;
         }));
     }
-    // Lets the virtual clock run in small steps while decoding goes on for real, until `done`.
-    bool playUntil(const std::function<bool()>& done, double realTimeout = 20) {
-        double deadline = Clock::realNow() + realTimeout;
-        while (!done()) {
-            if (Clock::realNow() > deadline) return false;
-            advance(0.02);
-            runUntil(done, 0.004);
-        }
-        return true;
-    }
     std::string httpAddress(const std::shared_ptr<HTTPServer>& server, const std::string& path) {
         return "http://127.0.0.1:" + std::to_string(server->listeningPort()) + path;
     }
@@ -147,10 +136,10 @@ TEST_F(MoviePlayerTest, PlaysPictureAndSoundToTheEndWithTheSystemPlayersNotifica
     ASSERT_TRUE(runUntil([&] { return player->currentFrame() != nullptr; }));
     EXPECT_TRUE(isRed(middlePixel(player->currentFrame()))) << std::hex << middlePixel(player->currentFrame());
     EXPECT_TRUE(isRed(middlePixel(view->snapshotImage()))) << "the picture is drawn in the player's view";
-    ASSERT_TRUE(playUntil([&] { return player->currentPlaybackTime() >= 1.3; }));
+    ASSERT_TRUE(advanceUntil([&] { return player->currentPlaybackTime() >= 1.3; }));
     EXPECT_TRUE(runUntil([&] { return isBlue(middlePixel(player->currentFrame())); }))
         << "the second half of the clip is blue";
-    EXPECT_TRUE(playUntil([&] { return finishes() > 0; }));
+    EXPECT_TRUE(advanceUntil([&] { return finishes() > 0; }));
     std::vector<std::string> expected = {
         MPMovieSourceTypeAvailableNotification,
         MPMovieMediaTypesAvailableNotification,
@@ -196,7 +185,7 @@ TEST_F(MoviePlayerTest, InitialTimeSeekPauseAndTheDoneControl) {
     EXPECT_NEAR(player->currentPlaybackTime(), 0.45, 1e-9) << "a paused player stays where it was";
     EXPECT_EQ(finishes(), 0);
     player->play();
-    EXPECT_TRUE(playUntil([&] { return player->currentPlaybackTime() >= 0.7; }));
+    EXPECT_TRUE(advanceUntil([&] { return player->currentPlaybackTime() >= 0.7; }));
 
     auto controls = player->controlsView();
     ASSERT_NE(controls, nullptr);
@@ -204,7 +193,7 @@ TEST_F(MoviePlayerTest, InitialTimeSeekPauseAndTheDoneControl) {
     controls->doneButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(seen.back(), std::string(MPMoviePlayerPlaybackDidFinishNotification) + ":2");
     EXPECT_EQ(player->playbackState(), MPMoviePlaybackStateStopped);
-    playUntil([] { return false; }, 1.0);  // playing on would reach the end: nothing more may come
+    advanceUntil([] { return false; }, 1.0);  // playing on would reach the end: nothing more may come
     EXPECT_EQ(finishes(), 1);
     player->setFullscreen(true, true);
     EXPECT_TRUE(player->isFullscreen());
@@ -227,7 +216,7 @@ TEST_F(MoviePlayerTest, PlaysAFileAndAnHLSListServedOverLoopbackHTTP) {
         EXPECT_EQ(player->movieSourceType(), MPMovieSourceTypeStreaming);
         ASSERT_TRUE(runUntil([&] { return player->currentFrame() != nullptr; }));
         EXPECT_TRUE(isRed(middlePixel(player->currentFrame())));
-        EXPECT_TRUE(playUntil([&] { return finishes() > 0; }));
+        EXPECT_TRUE(advanceUntil([&] { return finishes() > 0; }));
         EXPECT_EQ(seen.back(), std::string(MPMoviePlayerPlaybackDidFinishNotification) + ":0");
         EXPECT_TRUE(isBlue(middlePixel(player->currentFrame())));
     }
@@ -298,7 +287,7 @@ TEST_F(MoviePlayerTest, AssetPlayerDecodesIntoItsLayerSeeksObservesAndEnds) {
     EXPECT_NEAR(player->currentTime(), 1.5, 1e-9);
     EXPECT_TRUE(runUntil([&] { return isBlue(middlePixel(layer->contents())); })) << "the seek landed";
     player->removeTimeObserver(observer);
-    EXPECT_TRUE(playUntil([&] { return ends == 1; }));
+    EXPECT_TRUE(advanceUntil([&] { return ends == 1; }));
     EXPECT_EQ(player->rate(), 0);
     EXPECT_NEAR(player->currentTime(), item->duration(), 1e-9);
     EXPECT_EQ(changes, (std::vector<std::string>{"status", "ready", "rate", "rate"}));
