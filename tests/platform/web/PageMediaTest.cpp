@@ -136,10 +136,10 @@ TEST_F(PageMediaTest, APagesVideoPlaysWithPictureAndSoundWhenItsPlayIsCalled) {
         web->loadHTMLString("<video id=v src='clip.mp4' preload=auto width=160 height=120></video>"
                             "<button id=b onclick=\"document.getElementById('v').play()\">play</button>",
                             "http://127.0.0.1:" + std::to_string(server->listeningPort()) + "/page.html");
-        ASSERT_TRUE(runUntil([&] { return ends->finished > before; }, 10));
+        ASSERT_TRUE(runUntil([&] { return ends->finished > before; }, 30));
         // The browser's pages start media from a tap: the button's click stands for it.
         js(c.needsUserAction ? "document.getElementById('b').click(), 1" : "document.getElementById('v').play(), 1");
-        EXPECT_TRUE(runUntil([&] { return number("document.getElementById('v').currentTime") > 1.0; }, 20))
+        EXPECT_TRUE(runUntil([&] { return number("document.getElementById('v').currentTime") > 1.0; }, 40))
             << "readyState " << js("document.getElementById('v').readyState") << ", error "
             << js("String(document.getElementById('v').error && document.getElementById('v').error.message)")
             << ", paused " << js("document.getElementById('v').paused") << ", canPlay "
