@@ -18,7 +18,11 @@ packages=(
   # web view page engine (WebKitGTK in an offscreen GTK window), its media elements, and the private
   # X display the program and the tests use when none is set
   libwebkit2gtk-4.1-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good xvfb xauth
-  # media
+  # media: the system players decode with GStreamer (H.264/AAC/MPEG-4 through libav, MP3, WebM,
+  # HLS lists); the page engine plays <video>/<audio> with the same plug-ins and sounds through the
+  # sound server's sink; gst-play-1.0 is the benchmark's reference player
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-bad gstreamer1.0-libav
+  gstreamer1.0-pulseaudio gstreamer1.0-tools gstreamer1.0-plugins-base-apps
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   # engine and barcode

@@ -7,6 +7,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Thread.h"
+#include "platform/media/MediaPlayback.h"
+#include "platform/ui/Image.h"
 
 namespace platform {
 namespace {
@@ -123,12 +125,22 @@ double PlayerItem::duration() const {
 
 std::vector<TimeRange> PlayerItem::loadedTimeRanges() const {
     if (_status != AVPlayerItemStatusReadyToPlay) return {};
-    return {TimeRange{0, _asset->duration()}};
+    double duration = _asset->duration();
+    bool local = _asset->URL().find("://") == std::string::npos || _asset->URL().rfind("file:", 0) == 0;
+    if (local) return {TimeRange{0, duration}};
+    return {TimeRange{0, _player ? std::min(duration, _player->bufferedUntil()) : 0.0}};
 }
 
 Size PlayerItem::presentationSize() const {
     if (_status != AVPlayerItemStatusReadyToPlay) return {};
     return Size{static_cast<double>(_asset->info().width), static_cast<double>(_asset->info().height)};
+}
+
+void PlayerItem::failWhilePlaying(const std::string& error) {
+    if (_status == AVPlayerItemStatusFailed) return;
+    _status = AVPlayerItemStatusFailed;
+    _error = error.empty() ? "cannot play media" : error;
+    didChangeValueForKey("status");
 }
 
 // ---- AssetPlayer ----
@@ -144,23 +156,33 @@ std::shared_ptr<AssetPlayer> AssetPlayer::createWithURL(const std::string& url) 
 }
 
 AssetPlayer::~AssetPlayer() {
-    if (_endTimer) RunLoop::main().cancel(_endTimer);
     for (auto& [token, observer] : _observers)
         if (observer.timer) RunLoop::main().cancel(observer.timer);
-    if (_item) _item->removeObserver(_itemToken);
+    if (_item) {
+        _item->removeObserver(_itemToken);
+        if (_item->_player == this) _item->_player = nullptr;
+    }
 }
 
 void AssetPlayer::replaceCurrentItemWithPlayerItem(std::shared_ptr<PlayerItem> item) {
-    if (_item) _item->removeObserver(_itemToken);
+    if (_item) {
+        _item->removeObserver(_itemToken);
+        if (_item->_player == this) _item->_player = nullptr;
+    }
+    _playback.reset();
     _position = 0;
-    _anchor = Clock::now();
     _item = std::move(item);
+    if (_frame) {
+        _frame = nullptr;
+        didChangeValueForKey("currentFrame");
+    }
     if (_item) {
         std::weak_ptr<AssetPlayer> weak = weak_from_this();
         _itemToken = _item->addObserver("status", [weak] {
             if (auto self = weak.lock()) self->itemStatusChanged();
         });
         _item->load();
+        if (_item->status() == AVPlayerItemStatusReadyToPlay) startDecoding();
     }
     didChangeValueForKey("currentItem");
     didChangeValueForKey("status");
@@ -180,28 +202,64 @@ AVPlayerStatus AssetPlayer::status() const {
 }
 
 void AssetPlayer::itemStatusChanged() {
-    _anchor = Clock::now();
+    if (_item && _item->status() == AVPlayerItemStatusReadyToPlay && !_playback) startDecoding();
+    if (_item && _item->status() == AVPlayerItemStatusFailed) {
+        _playback.reset();
+        if (_rate != 0) {
+            _rate = 0;
+            didChangeValueForKey("rate");
+        }
+    }
     didChangeValueForKey("status");
     reschedule();
 }
+
+void AssetPlayer::startDecoding() {
+    std::weak_ptr<AssetPlayer> weak = weak_from_this();
+    std::weak_ptr<PlayerItem> weakItem = _item;
+    MediaPlayback::Listener listener;
+    listener.frame = [weak](std::shared_ptr<Image> image, double) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->_frame = std::move(image);
+        self->didChangeValueForKey("currentFrame");
+    };
+    listener.failed = [weakItem](const std::string& error) {
+        if (auto item = weakItem.lock()) item->failWhilePlaying(error);
+    };
+    listener.ended = [weak] {
+        if (auto self = weak.lock()) self->reachedEnd();
+    };
+    listener.loaded = [weakItem](const MediaPlaybackInfo&) {
+        if (auto item = weakItem.lock()) item->didChangeValueForKey("loadedTimeRanges");
+    };
+    listener.stalledChanged = [weakItem](bool) {
+        if (auto item = weakItem.lock()) item->didChangeValueForKey("loadedTimeRanges");
+    };
+    _playback = MediaPlayback::create(_item->asset()->URL(), std::move(listener));
+    _item->_player = this;
+    if (_position > 0) _playback->seek(_position);
+    if (_rate > 0) _playback->play();
+}
+
+double AssetPlayer::bufferedUntil() const { return _playback ? _playback->bufferedUntil() : 0; }
 
 bool AssetPlayer::advancing() const {
     return _rate != 0 && _item && _item->status() == AVPlayerItemStatusReadyToPlay;
 }
 
-double AssetPlayer::currentTime() const {
-    if (!advancing()) return _position;
-    double t = _position + (Clock::now() - _anchor) * _rate;
-    double duration = _item->duration();
-    if (std::isfinite(duration) && duration > 0) t = std::min(t, duration);
-    return std::max(0.0, t);
-}
+double AssetPlayer::currentTime() const { return _playback ? _playback->position() : _position; }
 
 void AssetPlayer::setRate(float rate) {
     if (rate == _rate) return;
-    _position = currentTime();
-    _anchor = Clock::now();
     _rate = rate;
+    if (_playback) {
+        // Sound and picture play at the normal speed; any positive rate plays.
+        if (rate > 0)
+            _playback->play();
+        else
+            _playback->pause();
+    }
     didChangeValueForKey("rate");
     reschedule();
     fireObservers();
@@ -211,7 +269,8 @@ void AssetPlayer::seekToTime(double seconds, std::function<void(bool)> completio
     seekToTime(seconds, 0, 0, std::move(completion));
 }
 
-void AssetPlayer::seekToTime(double seconds, double, double, std::function<void(bool)> completion) {
+void AssetPlayer::seekToTime(double seconds, double toleranceBefore, double toleranceAfter,
+                             std::function<void(bool)> completion) {
     double duration = _item ? _item->duration() : kNaN;
     seconds = std::max(0.0, seconds);
     if (std::isfinite(duration) && duration > 0) seconds = std::min(seconds, duration);
@@ -221,7 +280,11 @@ void AssetPlayer::seekToTime(double seconds, double, double, std::function<void(
         RunLoop::main().post([replaced] { replaced(false); });
     }
     _position = seconds;
-    _anchor = Clock::now();
+    if (_playback) {
+        _playback->seek(seconds, toleranceBefore <= 0 && toleranceAfter <= 0);
+        // A seek after the end plays again from there.
+        if (_rate > 0) _playback->play();
+    }
     reschedule();
     _pendingSeek = std::move(completion);
     std::uint64_t generation = ++_seekGeneration;
@@ -237,21 +300,12 @@ void AssetPlayer::seekToTime(double seconds, double, double, std::function<void(
 }
 
 void AssetPlayer::reschedule() {
-    if (_endTimer) RunLoop::main().cancel(_endTimer);
-    _endTimer = 0;
     for (auto& [token, observer] : _observers) {
         if (observer.timer) RunLoop::main().cancel(observer.timer);
         observer.timer = 0;
     }
     if (!advancing()) return;
     std::weak_ptr<AssetPlayer> weak = weak_from_this();
-    double duration = _item->duration();
-    if (_rate > 0 && std::isfinite(duration) && duration > 0) {
-        double remaining = std::max(0.0, (duration - currentTime()) / _rate);
-        _endTimer = RunLoop::main().postAfter(remaining, [weak] {
-            if (auto self = weak.lock()) self->reachedEnd();
-        });
-    }
     for (auto& [token, observer] : _observers) {
         TimeObserver id = token;
         auto schedule = std::make_shared<std::function<void()>>();
@@ -274,10 +328,8 @@ void AssetPlayer::reschedule() {
 }
 
 void AssetPlayer::reachedEnd() {
-    _endTimer = 0;
     if (!_item) return;
-    _position = _item->duration();
-    _anchor = Clock::now();
+    _position = currentTime();
     _rate = 0;
     reschedule();
     didChangeValueForKey("rate");
@@ -335,7 +387,9 @@ void PlayerLayer::setPlayer(std::shared_ptr<AssetPlayer> player) {
         auto update = [this] { this->update(); };
         _tokens.push_back(_player->addObserver("status", update));
         _tokens.push_back(_player->addObserver("currentItem", update));
+        _tokens.push_back(_player->addObserver("currentFrame", update));
     }
+    applyGravity();
     update();
 }
 
@@ -343,11 +397,21 @@ void PlayerLayer::setVideoGravity(const std::string& gravity) {
     _gravity = (gravity == AVLayerVideoGravityResizeAspectFill || gravity == AVLayerVideoGravityResize)
                    ? gravity
                    : std::string(AVLayerVideoGravityResizeAspect);
+    applyGravity();
+}
+
+void PlayerLayer::applyGravity() {
+    setContentsGravity(_gravity == AVLayerVideoGravityResize         ? ContentsGravity::Resize
+                       : _gravity == AVLayerVideoGravityResizeAspectFill ? ContentsGravity::ResizeAspectFill
+                                                                         : ContentsGravity::ResizeAspect);
+    setMasksToBounds(true);
+    setNeedsDisplay();
 }
 
 void PlayerLayer::update() {
-    auto item = _player ? _player->currentItem() : nullptr;
-    bool ready = item && item->status() == AVPlayerItemStatusReadyToPlay && item->asset()->info().hasVideo;
+    auto frame = _player && _player->currentItem() ? _player->currentFrame() : nullptr;
+    if (frame != contents()) setContents(frame);
+    bool ready = frame != nullptr;
     if (ready == _ready) return;
     _ready = ready;
     didChangeValueForKey("readyForDisplay");

@@ -1,8 +1,9 @@
 #pragma once
-// The media player stand-in for the AV player paths: assets with keys loaded asynchronously, player items
-// with status, duration and loaded ranges, a player with rate, tolerant seeks and periodic time observers,
-// and a player layer with ready-for-display. Media is probed with FFmpeg (off the main thread) and time
-// advances on the Clock; nothing is decoded. Everything else runs on the main thread.
+// The media player for the AV player paths: assets with keys loaded asynchronously (probed with FFmpeg off
+// the main thread), player items with status, duration and loaded ranges, a player with rate, tolerant
+// seeks and periodic time observers, and a player layer with ready-for-display. The player decodes its
+// item with MediaPlayback: the picture goes to the player layers, the sound to the platform's audio
+// output, and its time follows the Clock. Everything else runs on the main thread.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -66,6 +67,8 @@ private:
 };
 
 class AssetPlayer;
+class Image;
+class MediaPlayback;
 
 class PlayerItem : public KeyValueObservable, public std::enable_shared_from_this<PlayerItem> {
 public:
@@ -77,16 +80,20 @@ public:
     AVPlayerItemStatus status() const { return _status; }  // observable: "status"
     const std::string& error() const { return _error; }
     double duration() const;                          // NaN until ready; observable: "duration"
+    // What has arrived so far: the whole item for local files, the buffered part of network media while
+    // a player decodes it.
     std::vector<TimeRange> loadedTimeRanges() const;  // observable: "loadedTimeRanges"
     Size presentationSize() const;
 
 private:
     friend class AssetPlayer;
     void load();
+    void failWhilePlaying(const std::string& error);
     std::shared_ptr<URLAsset> _asset;
     AVPlayerItemStatus _status = AVPlayerItemStatusUnknown;
     std::string _error;
     bool _loading = false;
+    const AssetPlayer* _player = nullptr;  // the player decoding it, for the loaded ranges
 };
 
 class AssetPlayer : public KeyValueObservable, public std::enable_shared_from_this<AssetPlayer> {
@@ -105,7 +112,8 @@ public:
 
     double currentTime() const;
     // Seeks within [0, duration]; the completion runs on the main thread with true, or with false when a
-    // later seek replaced this one. Tolerances are accepted; the stand-in lands exactly.
+    // later seek replaced this one. Zero tolerances land exactly (decoding forward from the key frame
+    // before the target); with tolerance the seek lands on that key frame.
     void seekToTime(double seconds, std::function<void(bool finished)> completion = nullptr);
     void seekToTime(double seconds, double toleranceBefore, double toleranceAfter,
                     std::function<void(bool finished)> completion = nullptr);
@@ -116,9 +124,15 @@ public:
     TimeObserver addPeriodicTimeObserverForInterval(double interval, std::function<void(double)> block);
     void removeTimeObserver(TimeObserver token);
 
+    // The picture decoded last (nullptr before the first); observable: "currentFrame".
+    const std::shared_ptr<Image>& currentFrame() const { return _frame; }
+    // The time up to which the current item's media has arrived.
+    double bufferedUntil() const;
+
 private:
     AssetPlayer() = default;
     void itemStatusChanged();
+    void startDecoding();
     void reschedule();
     void reachedEnd();
     void fireObservers();
@@ -126,9 +140,10 @@ private:
 
     std::shared_ptr<PlayerItem> _item;
     KeyValueObservable::Token _itemToken = 0;
+    std::unique_ptr<MediaPlayback> _playback;
+    std::shared_ptr<Image> _frame;
     float _rate = 0;
-    double _position = 0, _anchor = 0;
-    std::uint64_t _endTimer = 0;
+    double _position = 0;
     std::function<void(bool)> _pendingSeek;
     std::uint64_t _seekGeneration = 0;
     struct Observer {
@@ -149,11 +164,12 @@ public:
     const std::string& videoGravity() const { return _gravity; }
     // Unknown names select aspect fit, as the platform does.
     void setVideoGravity(const std::string& gravity);
-    // True once the player's current item is ready and has a picture; observable: "readyForDisplay".
+    // True once a picture of the player's current item is shown; observable: "readyForDisplay".
     bool isReadyForDisplay() const { return _ready; }
 
 private:
     void update();
+    void applyGravity();
     std::shared_ptr<AssetPlayer> _player;
     std::vector<KeyValueObservable::Token> _tokens;
     std::string _gravity = AVLayerVideoGravityResizeAspect;

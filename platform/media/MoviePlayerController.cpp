@@ -3,15 +3,17 @@
 #include <algorithm>
 
 #include "platform/base/Value.h"
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Thread.h"
-#include "platform/media/MediaProbe.h"
+#include "platform/media/MediaPlayback.h"
+#include "platform/media/MovieControlsView.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 
 namespace platform {
+
+MoviePlayerController::MoviePlayerController() = default;
 
 std::shared_ptr<MoviePlayerController> MoviePlayerController::create(const std::string& contentURL) {
     std::shared_ptr<MoviePlayerController> player(new MoviePlayerController());
@@ -19,17 +21,21 @@ std::shared_ptr<MoviePlayerController> MoviePlayerController::create(const std::
     return player;
 }
 
-MoviePlayerController::~MoviePlayerController() { cancelEndTimer(); }
+MoviePlayerController::~MoviePlayerController() {
+    if (_controlsTimer) RunLoop::main().cancel(_controlsTimer);
+}
 
 void MoviePlayerController::setContentURL(const std::string& url) {
     stop();
-    ++_generation;
+    _playback.reset();
     _url = url;
-    _probing = _prepared = _failed = _playRequested = _started = false;
-    _duration = _position = 0;
+    _prepared = _failed = _playRequested = _started = _ended = false;
+    _duration = 0;
+    _pendingTime = -1;
     _naturalSize = {};
     _sourceType = MPMovieSourceTypeUnknown;
     _error.clear();
+    showFrame(nullptr);
     if (_loadState != MPMovieLoadStateUnknown) {
         _loadState = MPMovieLoadStateUnknown;
         post(MPMoviePlayerLoadStateDidChangeNotification);
@@ -42,48 +48,71 @@ void MoviePlayerController::post(const char* name) {
 }
 
 void MoviePlayerController::prepareToPlay() {
-    if (_probing || _prepared || _failed) return;
-    _probing = true;
+    if (_playback || _failed) return;
     std::weak_ptr<MoviePlayerController> weak = shared_from_this();
-    std::uint64_t generation = _generation;
-    std::string url = _url;
-    Thread::detachNewThread("movie probe", [weak, generation, url] {
-        MediaInfo info = MediaProbe::probe(url);
-        RunLoop::main().post([weak, generation, info] {
-            if (auto self = weak.lock())
-                self->loaded(generation, info.ok, info.duration, info.width, info.height, info.hasVideo,
-                             info.error);
-        });
-    });
+    MediaPlayback::Listener listener;
+    listener.loaded = [weak](const MediaPlaybackInfo& info) {
+        if (auto self = weak.lock()) self->loaded(info);
+    };
+    listener.failed = [weak](const std::string& error) {
+        if (auto self = weak.lock()) self->failed(error);
+    };
+    listener.frame = [weak](std::shared_ptr<Image> image, double) {
+        if (auto self = weak.lock()) self->showFrame(std::move(image));
+    };
+    listener.stalledChanged = [weak](bool stalled) {
+        if (auto self = weak.lock()) self->stalledChanged(stalled);
+    };
+    listener.ended = [weak] {
+        if (auto self = weak.lock()) self->ended();
+    };
+    _playback = MediaPlayback::create(_url, std::move(listener));
 }
 
-void MoviePlayerController::loaded(std::uint64_t generation, bool ok, double duration, int width, int height,
-                                   bool hasVideo, const std::string& error) {
-    if (generation != _generation) return;
-    _probing = false;
+void MoviePlayerController::loaded(const MediaPlaybackInfo& info) {
     auto keep = shared_from_this();  // observers may drop their last reference
-    if (!ok) {
-        _failed = true;
-        _error = error;
-        setPlaybackState(MPMoviePlaybackStateStopped);
-        finish(MPMovieFinishReasonPlaybackError, error);
-        return;
-    }
-    _duration = duration;
+    _duration = info.duration;
     bool local = _url.find("://") == std::string::npos || _url.rfind("file:", 0) == 0;
     _sourceType = local ? MPMovieSourceTypeFile : MPMovieSourceTypeStreaming;
     post(MPMovieSourceTypeAvailableNotification);
-    if (hasVideo) _naturalSize = Size{static_cast<double>(width), static_cast<double>(height)};
+    if (info.hasVideo) _naturalSize = Size{static_cast<double>(info.width), static_cast<double>(info.height)};
     post(MPMovieMediaTypesAvailableNotification);
     post(MPMovieDurationAvailableNotification);
-    if (hasVideo) post(MPMovieNaturalSizeAvailableNotification);
+    if (info.hasVideo) post(MPMovieNaturalSizeAvailableNotification);
     _prepared = true;
     post(MPMediaPlaybackIsPreparedToPlayDidChangeNotification);
     _loadState = MPMovieLoadStatePlayable | MPMovieLoadStatePlaythroughOK;
     post(MPMoviePlayerLoadStateDidChangeNotification);
-    if (generation == _generation && (_playRequested || _autoplay) &&
-        _playbackState != MPMoviePlaybackStatePlaying)
-        startPlaying();
+    if ((_playRequested || _autoplay) && _playbackState != MPMoviePlaybackStatePlaying) startPlaying();
+    updateControls();
+}
+
+void MoviePlayerController::failed(const std::string& error) {
+    auto keep = shared_from_this();
+    _failed = true;
+    _error = error.empty() ? "the movie cannot be played" : error;
+    if (_loadState != MPMovieLoadStateUnknown) {
+        _loadState = MPMovieLoadStateUnknown;
+        post(MPMoviePlayerLoadStateDidChangeNotification);
+    }
+    setPlaybackState(MPMoviePlaybackStateStopped);
+    finish(MPMovieFinishReasonPlaybackError, _error);
+}
+
+void MoviePlayerController::ended() {
+    auto keep = shared_from_this();
+    _started = false;
+    _ended = true;
+    setPlaybackState(MPMoviePlaybackStateStopped);
+    finish(MPMovieFinishReasonPlaybackEnded);
+    updateControls();
+}
+
+void MoviePlayerController::stalledChanged(bool stalled) {
+    unsigned state = MPMovieLoadStatePlayable | (stalled ? MPMovieLoadStateStalled : MPMovieLoadStatePlaythroughOK);
+    if (state == _loadState) return;
+    _loadState = state;
+    post(MPMoviePlayerLoadStateDidChangeNotification);
 }
 
 void MoviePlayerController::play() {
@@ -99,24 +128,19 @@ void MoviePlayerController::play() {
 void MoviePlayerController::startPlaying() {
     if (!_started) {
         _started = true;
-        if (_initialTime > 0 && (_duration <= 0 || _initialTime < _duration)) _position = _initialTime;
+        double from = _pendingTime >= 0 ? _pendingTime : _initialTime;
+        if (from > 0 && (_duration <= 0 || from < _duration))
+            _playback->seek(from);
+        else if (_ended || _playback->position() > 0)
+            _playback->seek(0);
+    } else if (_pendingTime >= 0) {
+        _playback->seek(_pendingTime);
     }
-    if (_duration > 0 && _position >= _duration) _position = 0;
-    _anchorClock = Clock::now();
+    _pendingTime = -1;
+    _ended = false;
+    _playback->play();
     setPlaybackState(MPMoviePlaybackStatePlaying);
-    cancelEndTimer();
-    if (_duration > 0) {
-        std::weak_ptr<MoviePlayerController> weak = shared_from_this();
-        _endTimer = RunLoop::main().postAfter(_duration - _position, [weak] {
-            auto self = weak.lock();
-            if (!self || self->_playbackState != MPMoviePlaybackStatePlaying) return;
-            self->_endTimer = 0;
-            self->_position = self->_duration;
-            self->_started = false;
-            self->setPlaybackState(MPMoviePlaybackStateStopped);
-            self->finish(MPMovieFinishReasonPlaybackEnded);
-        });
-    }
+    scheduleControlsUpdate();
 }
 
 void MoviePlayerController::pause() {
@@ -124,39 +148,38 @@ void MoviePlayerController::pause() {
     if (_playbackState != MPMoviePlaybackStatePlaying && _playbackState != MPMoviePlaybackStateSeekingForward &&
         _playbackState != MPMoviePlaybackStateSeekingBackward)
         return;
-    _position = currentPlaybackTime();
-    cancelEndTimer();
+    if (_playback) _playback->pause();
     setPlaybackState(MPMoviePlaybackStatePaused);
+    updateControls();
 }
 
 void MoviePlayerController::stop() {
     _playRequested = false;
-    cancelEndTimer();
-    _position = 0;
+    if (_playback) {
+        _playback->pause();
+        if (_prepared) _playback->seek(0);
+    }
     _started = false;
     setPlaybackState(MPMoviePlaybackStateStopped);
+    updateControls();
 }
 
 void MoviePlayerController::exitByUser() {
-    double position = currentPlaybackTime();
-    cancelEndTimer();
+    if (_playback) _playback->pause();
     _playRequested = false;
-    _position = position;
     setPlaybackState(MPMoviePlaybackStateStopped);
     finish(MPMovieFinishReasonUserExited);
 }
 
 void MoviePlayerController::beginSeekingForward() {
     if (!_prepared) return;
-    _position = currentPlaybackTime();
-    cancelEndTimer();
+    _playback->pause();
     setPlaybackState(MPMoviePlaybackStateSeekingForward);
 }
 
 void MoviePlayerController::beginSeekingBackward() {
     if (!_prepared) return;
-    _position = currentPlaybackTime();
-    cancelEndTimer();
+    _playback->pause();
     setPlaybackState(MPMoviePlaybackStateSeekingBackward);
 }
 
@@ -166,18 +189,22 @@ void MoviePlayerController::endSeeking() {
 }
 
 double MoviePlayerController::currentPlaybackTime() const {
-    if (_playbackState != MPMoviePlaybackStatePlaying) return _position;
-    double t = _position + (Clock::now() - _anchorClock);
-    return _duration > 0 ? std::min(t, _duration) : t;
+    if (_pendingTime >= 0) return _pendingTime;
+    return _prepared ? _playback->position() : 0;
 }
 
 void MoviePlayerController::setCurrentPlaybackTime(double seconds) {
     seconds = std::max(0.0, seconds);
     if (_duration > 0) seconds = std::min(seconds, _duration);
-    bool playing = _playbackState == MPMoviePlaybackStatePlaying;
-    _position = seconds;
-    _started = _started || _prepared;
-    if (playing) startPlaying();
+    if (!_prepared) {
+        _pendingTime = seconds;
+        return;
+    }
+    _started = true;
+    _ended = false;
+    _pendingTime = -1;
+    _playback->seek(seconds);
+    updateControls();
 }
 
 void MoviePlayerController::setPlaybackState(MPMoviePlaybackState state) {
@@ -195,11 +222,6 @@ void MoviePlayerController::finish(MPMovieFinishReason reason, const std::string
         MPMoviePlayerPlaybackDidFinishNotification, shared_from_this(), info);
 }
 
-void MoviePlayerController::cancelEndTimer() {
-    if (_endTimer) RunLoop::main().cancel(_endTimer);
-    _endTimer = 0;
-}
-
 void MoviePlayerController::setFullscreen(bool fullscreen, bool) {
     if (_fullscreen == fullscreen) return;
     post(fullscreen ? MPMoviePlayerWillEnterFullscreenNotification
@@ -209,12 +231,103 @@ void MoviePlayerController::setFullscreen(bool fullscreen, bool) {
                     : MPMoviePlayerDidExitFullscreenNotification);
 }
 
+// ---- the view ----
+
 std::shared_ptr<View> MoviePlayerController::view() {
     if (!_view) {
         _view = View::create();
         _view->setBackgroundColor(Color::blackColor());
+        _view->setAutoresizesSubviews(true);
+        _picture = View::create();
+        _picture->setBackgroundColor(Color::blackColor());
+        _picture->setUserInteractionEnabled(false);
+        _picture->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        _view->addSubview(_picture);
+        applyScalingMode();
+        showFrame(_frame);
+        setControlStyle(_controlStyle);
     }
     return _view;
+}
+
+std::shared_ptr<MovieControlsView> MoviePlayerController::controlsView() const { return _controls; }
+
+void MoviePlayerController::showFrame(std::shared_ptr<Image> frame) {
+    _frame = std::move(frame);
+    if (_picture) _picture->layer().setContents(_frame);
+}
+
+void MoviePlayerController::setScalingMode(MPMovieScalingMode mode) {
+    _scalingMode = mode;
+    applyScalingMode();
+}
+
+void MoviePlayerController::applyScalingMode() {
+    if (!_picture) return;
+    ContentsGravity gravity = ContentsGravity::ResizeAspect;
+    switch (_scalingMode) {
+        case MPMovieScalingModeNone:
+            gravity = ContentsGravity::Center;
+            break;
+        case MPMovieScalingModeAspectFit:
+            gravity = ContentsGravity::ResizeAspect;
+            break;
+        case MPMovieScalingModeAspectFill:
+            gravity = ContentsGravity::ResizeAspectFill;
+            break;
+        case MPMovieScalingModeFill:
+            gravity = ContentsGravity::Resize;
+            break;
+    }
+    _picture->layer().setContentsGravity(gravity);
+    _picture->layer().setMasksToBounds(true);
+    _picture->setNeedsDisplay();
+}
+
+void MoviePlayerController::setControlStyle(MPMovieControlStyle style) {
+    _controlStyle = style;
+    if (!_view) return;
+    if (style == MPMovieControlStyleNone) {
+        if (_controls) _controls->removeFromSuperview();
+        _controls.reset();
+        return;
+    }
+    if (!_controls) {
+        _controls = MovieControlsView::create(_view->bounds());
+        _controls->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+        std::weak_ptr<MoviePlayerController> weak = shared_from_this();
+        _controls->onDone = [weak] {
+            if (auto self = weak.lock()) self->exitByUser();
+        };
+        _controls->onPlayPause = [weak] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (self->_playbackState == MPMoviePlaybackStatePlaying)
+                self->pause();
+            else
+                self->play();
+        };
+        _view->addSubview(_controls);
+    }
+    _controls->setFullscreenStyle(style == MPMovieControlStyleFullscreen);
+    updateControls();
+}
+
+void MoviePlayerController::updateControls() {
+    if (!_controls) return;
+    _controls->update(currentPlaybackTime(), _duration, _playbackState == MPMoviePlaybackStatePlaying);
+}
+
+void MoviePlayerController::scheduleControlsUpdate() {
+    updateControls();
+    if (_controlsTimer || !_controls) return;
+    std::weak_ptr<MoviePlayerController> weak = shared_from_this();
+    _controlsTimer = RunLoop::main().postAfter(0.5, [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->_controlsTimer = 0;
+        if (self->_playbackState == MPMoviePlaybackStatePlaying) self->scheduleControlsUpdate();
+    });
 }
 
 }  // namespace platform

@@ -1,7 +1,8 @@
 #pragma once
-// The system movie player stand-in. It probes its content with FFmpeg (off the main thread), then plays
-// by advancing its position on the Clock; it does not decode. Its notifications are posted on the main
-// thread with the controller as object, in the order the system player posts them.
+// The system movie player: it decodes its content (files, http, HLS lists) with MediaPlayback, draws the
+// picture into its view and plays the sound on the platform's audio output, following the Clock. Its
+// notifications are posted on the main thread with the controller as object, in the order the system
+// player posts them. Its control styles draw MovieControlsView over the picture.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,7 +11,11 @@
 
 namespace platform {
 
+class Image;
+class MediaPlayback;
+class MovieControlsView;
 class View;
+struct MediaPlaybackInfo;
 
 enum MPMovieLoadState : unsigned {
     MPMovieLoadStateUnknown = 0,
@@ -109,9 +114,9 @@ public:
     const std::string& errorText() const { return _error; }
 
     MPMovieControlStyle controlStyle() const { return _controlStyle; }
-    void setControlStyle(MPMovieControlStyle style) { _controlStyle = style; }
+    void setControlStyle(MPMovieControlStyle style);
     MPMovieScalingMode scalingMode() const { return _scalingMode; }
-    void setScalingMode(MPMovieScalingMode mode) { _scalingMode = mode; }
+    void setScalingMode(MPMovieScalingMode mode);
     bool isFullscreen() const { return _fullscreen; }
     void setFullscreen(bool fullscreen, bool animated = false);
     bool shouldAutoplay() const { return _autoplay; }
@@ -119,23 +124,33 @@ public:
     bool useApplicationAudioSession() const { return _useAppSession; }
     void setUseApplicationAudioSession(bool use) { _useAppSession = use; }
 
-    // The player's view (black); made on first use on the main thread.
+    // The player's view (black, the picture scaled by the scaling mode, the controls of the control
+    // style over it); made on first use on the main thread.
     std::shared_ptr<View> view();
+    // The picture drawn last (nullptr before the first one).
+    const std::shared_ptr<Image>& currentFrame() const { return _frame; }
+    // The controls of the control style (nullptr for MPMovieControlStyleNone or before view()).
+    std::shared_ptr<MovieControlsView> controlsView() const;
 
 private:
-    MoviePlayerController() = default;
-    void loaded(std::uint64_t generation, bool ok, double duration, int width, int height, bool hasVideo,
-                const std::string& error);
+    MoviePlayerController();
+    void loaded(const MediaPlaybackInfo& info);
+    void failed(const std::string& error);
+    void ended();
+    void stalledChanged(bool stalled);
+    void showFrame(std::shared_ptr<Image> frame);
     void startPlaying();
     void setPlaybackState(MPMoviePlaybackState state);
     void finish(MPMovieFinishReason reason, const std::string& error = "");
     void post(const char* name);
-    void cancelEndTimer();
+    void applyScalingMode();
+    void updateControls();
+    void scheduleControlsUpdate();
 
     std::string _url;
-    std::uint64_t _generation = 0;
-    bool _probing = false, _prepared = false, _failed = false, _playRequested = false, _started = false;
-    double _duration = 0, _position = 0, _anchorClock = 0, _initialTime = 0;
+    std::unique_ptr<MediaPlayback> _playback;
+    bool _prepared = false, _failed = false, _playRequested = false, _started = false, _ended = false;
+    double _duration = 0, _initialTime = 0, _pendingTime = -1;
     Size _naturalSize{};
     unsigned _loadState = MPMovieLoadStateUnknown;
     MPMovieSourceType _sourceType = MPMovieSourceTypeUnknown;
@@ -144,8 +159,10 @@ private:
     MPMovieScalingMode _scalingMode = MPMovieScalingModeAspectFit;
     bool _fullscreen = false, _autoplay = true, _useAppSession = true;
     std::string _error;
-    std::uint64_t _endTimer = 0;
-    std::shared_ptr<View> _view;
+    std::shared_ptr<View> _view, _picture;
+    std::shared_ptr<MovieControlsView> _controls;
+    std::shared_ptr<Image> _frame;
+    std::uint64_t _controlsTimer = 0;
 };
 
 }  // namespace platform

@@ -377,7 +377,8 @@ void WebKitPage::setEvaluationBudget(double seconds) { budgetSeconds = seconds >
 void WebKitPage::setFollowsDrawing(bool follows) { followsDrawing = follows; }
 
 namespace {
-gboolean damageCallback(GtkWidget*, GdkEvent*, gpointer page) {
+// The view drew new content (the page engine asks for a draw whenever the page changed).
+gboolean drawnCallback(GtkWidget*, cairo_t*, gpointer page) {
     static_cast<WebKitPage*>(page)->onDamage();
     return FALSE;
 }
@@ -428,7 +429,10 @@ void WebKitPage::createWebView() {
     _web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sessionContext(),
                                         "user-content-manager", content, nullptr));
     g_object_unref(content);
-    _window = gtk_offscreen_window_new();
+    // A real (popup) window far off any screen rather than an offscreen one: the page engine starts a
+    // page's media only in a view on a screen window; the pixels still come from its snapshots.
+    _window = gtk_window_new(GTK_WINDOW_POPUP);
+    gtk_window_move(GTK_WINDOW(_window), -30000, -30000);
     gtk_container_add(GTK_CONTAINER(_window), GTK_WIDGET(_web));
     resize(_view.bounds().size);
     gtk_widget_show_all(_window);
@@ -436,6 +440,12 @@ void WebKitPage::createWebView() {
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+    // A page's own <video> and <audio> play in the page (GStreamer decodes; the sound goes to the
+    // sound server's default sink).
+    webkit_settings_set_enable_media(settings, TRUE);
+    webkit_settings_set_enable_mediasource(settings, TRUE);
+    webkit_settings_set_enable_media_capabilities(settings, TRUE);
+    webkit_settings_set_enable_webaudio(settings, TRUE);
     installUserScript();
     applySettings();
     g_signal_connect(_web, "decide-policy", G_CALLBACK(decidePolicyCallback), this);
@@ -450,7 +460,7 @@ void WebKitPage::createWebView() {
     g_signal_connect(_web, "close", G_CALLBACK(closeCallback), this);
     g_signal_connect(_web, "web-process-terminated", G_CALLBACK(terminatedCallback), this);
     g_signal_connect(_web, "create", G_CALLBACK(createCallback), this);
-    g_signal_connect(_window, "damage-event", G_CALLBACK(damageCallback), this);
+    g_signal_connect_after(_web, "draw", G_CALLBACK(drawnCallback), this);
 }
 
 void WebKitPage::destroyWebView() {

@@ -63,6 +63,16 @@ bool KesuTest::runUntil(const std::function<bool()>& pred, double timeoutSeconds
     return platform::RunLoop::current().runUntil(pred, timeoutSeconds);
 }
 
+bool KesuTest::advanceUntil(const std::function<bool()>& pred, double timeoutSeconds, double step) {
+    double deadline = platform::Clock::realNow() + timeoutSeconds;
+    while (!pred()) {
+        if (platform::Clock::realNow() > deadline) return false;
+        advance(step);
+        runUntil(pred, 0.004);
+    }
+    return true;
+}
+
 void KesuTest::advance(double seconds) {
     platform::Clock::advance(seconds);
     // Work that became due may post more work for now; run it too, but never forever.

@@ -19,6 +19,9 @@ protected:
     bool runUntil(const std::function<bool()>& pred, double timeoutSeconds = 15.0);
     // Moves the virtual clock forward and runs the work that became due on this thread's loop.
     void advance(double seconds);
+    // Lets the virtual clock run in small steps while real work on other threads (media decoding) goes
+    // on, until pred holds or `timeoutSeconds` of real time pass.
+    bool advanceUntil(const std::function<bool()>& pred, double timeoutSeconds = 20.0, double step = 0.02);
 
 private:
     std::string home_;

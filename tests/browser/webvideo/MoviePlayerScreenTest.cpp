@@ -63,7 +63,7 @@ TEST_F(MoviePlayerScreenTest, CoverUntilPreparedThenTheClipsEndCloses) {
     ASSERT_TRUE(waitPrepared(screen));
     EXPECT_FALSE(screen->isCoverShown());
     EXPECT_EQ(screen->moviePlayer()->playbackState(), platform::MPMoviePlaybackStatePlaying);
-    advance(3);
+    EXPECT_TRUE(advanceUntil([&] { return finishes == 1; }));
     advance(1);
     EXPECT_EQ(finishes, 1);
     EXPECT_FALSE(presented());

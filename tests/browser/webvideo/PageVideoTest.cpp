@@ -333,6 +333,7 @@ TEST_F(PageVideoTest, WhiteListedVideoPlaysFullScreenOncePerLoad) {
     EXPECT_FALSE(screen->moviePlayer()->useApplicationAudioSession());
     EXPECT_FALSE(web->state().shouldAutoPlayVideo);
     ASSERT_TRUE(runUntil([&] { return screen->moviePlayer()->isPreparedToPlay(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return screen->moviePlayer()->currentFrame() != nullptr; }, 10));
     std::filesystem::create_directories(KESU_WEBVIDEO_SNAPSHOT_DIR);
     std::string png = std::string(KESU_WEBVIDEO_SNAPSHOT_DIR) + "/auto-fullscreen-play.png";
     window->layoutIfNeeded();
@@ -341,14 +342,13 @@ TEST_F(PageVideoTest, WhiteListedVideoPlaysFullScreenOncePerLoad) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelWidth(), 768);
     EXPECT_EQ(image->pixelHeight(), 1024);
-    platform::Color middle = image->pixelAt(384, 512);
-    EXPECT_LT(middle.red() + middle.green() + middle.blue(), 0.1)
-        << "the player's black picture covers the page";
+    // The clip's picture (a test pattern) covers the page, letterboxed in black.
+    platform::Color top = image->pixelAt(384, 150), middle = image->pixelAt(384, 512);
+    EXPECT_LT(top.red() + top.green() + top.blue(), 0.1) << "black above the picture";
+    EXPECT_GT(middle.red() + middle.green() + middle.blue(), 0.3) << "the clip's picture in the middle";
 
     // The clip's end closes the screen; a reload does not play again, a new load does.
-    advance(3);
-    advance(1);
-    EXPECT_FALSE(controller->presentedViewController());
+    EXPECT_TRUE(advanceUntil([&] { return !controller->presentedViewController(); }));
     web->reload();
     ASSERT_TRUE(runUntil([&] { return !web->isLoading(); }, 10));
     advance(1);

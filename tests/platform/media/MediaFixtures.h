@@ -14,6 +14,27 @@ inline bool makeMovie(const std::string& path, double seconds) {
     return std::system(command.c_str()) == 0;
 }
 
+// An H.264/AAC MP4 of 2 s at 160x120, 10 frames per second, a key frame each second: red for the first
+// second, blue for the second, with a 440 Hz tone throughout.
+inline const char* kRedThenBlue =
+    "-f lavfi -i color=c=red:s=160x120:r=10:d=1 -f lavfi -i color=c=blue:s=160x120:r=10:d=1 "
+    "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=2 "
+    "-filter_complex '[0:v][1:v]concat=n=2:v=1:a=0[v]' -map '[v]' -map 2:a "
+    "-c:v libx264 -pix_fmt yuv420p -g 10 -c:a aac ";
+
+inline bool makeRedThenBlue(const std::string& path) {
+    std::string command = std::string("ffmpeg -nostdin -loglevel error -y ") + kRedThenBlue + "'" + path + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+// The same clip as an HLS list "index.m3u8" of 1 s MPEG-TS segments in `folder`.
+inline bool makeRedThenBlueHLS(const std::string& folder) {
+    std::string command = std::string("ffmpeg -nostdin -loglevel error -y ") + kRedThenBlue +
+                          "-f hls -hls_time 1 -hls_playlist_type vod -hls_segment_filename '" + folder +
+                          "/%d.ts' '" + folder + "/index.m3u8'";
+    return std::system(command.c_str()) == 0;
+}
+
 inline bool makeTone(const std::string& path, double seconds) {
     std::string command =
         "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=880:sample_rate=8000 -t " +

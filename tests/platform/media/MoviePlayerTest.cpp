@@ -1,12 +1,22 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <mutex>
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/AssetPlayer.h"
+#include "platform/media/AudioOutputUnit.h"
 #include "platform/media/MoviePlayerController.h"
+#include "platform/media/MovieControlsView.h"
 #include "platform/media/PlayerView.h"
 #include "platform/net/HTTPServer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/View.h"
 #include "tests/platform/media/MediaFixtures.h"
 #include "tests/support/KesuTest.h"
 
@@ -14,18 +24,73 @@ using namespace platform;
 
 namespace {
 
+// Keeps the left channel of everything played (16-bit stereo), across the unit's starts and stops.
+class RecordingSink : public AudioSink {
+public:
+    bool open(const AudioStreamBasicDescription& format) override {
+        rate = format.mSampleRate;
+        return format.mChannelsPerFrame == 2 && format.mBitsPerChannel == 16;
+    }
+    void write(const void* bytes, std::size_t length) override {
+        std::lock_guard lock(mutex);
+        auto* samples = static_cast<const std::int16_t*>(bytes);
+        for (std::size_t i = 0; i + 1 < length / 2; i += 2) left.push_back(samples[i]);
+    }
+    void close() override {}
+    // The pitch of the sounding parts (10 ms blocks louder than a whisper), from rising zero crossings.
+    double toneFrequency() {
+        std::lock_guard lock(mutex);
+        const std::size_t block = static_cast<std::size_t>(rate / 100);
+        long crossings = 0, sounding = 0;
+        for (std::size_t b = 0; block && b + block <= left.size(); b += block) {
+            int peak = 0;
+            for (std::size_t i = b; i < b + block; ++i) peak = std::max(peak, std::abs(static_cast<int>(left[i])));
+            if (peak < 1000) continue;
+            ++sounding;
+            for (std::size_t i = b + 1; i < b + block; ++i)
+                if (left[i - 1] < 0 && left[i] >= 0) ++crossings;
+        }
+        return sounding ? crossings / (sounding * 0.01) : 0;
+    }
+    double soundingSeconds() {
+        std::lock_guard lock(mutex);
+        long loud = std::count_if(left.begin(), left.end(), [](std::int16_t s) { return std::abs(s) > 1000; });
+        return rate > 0 ? loud / rate * 1.5 : 0;  // a sine is above a quarter of its peak ~2/3 of the time
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<std::int16_t> left;
+    double rate = 0;
+};
+
+// The colour at the middle of a picture, as 0xRRGGBB.
+std::uint32_t middlePixel(const std::shared_ptr<Image>& image) {
+    if (!image || !image->surface()) return 0xFFFFFFFF;
+    cairo_surface_t* surface = image->surface();
+    cairo_surface_flush(surface);
+    int x = cairo_image_surface_get_width(surface) / 2, y = cairo_image_surface_get_height(surface) / 2;
+    auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFF;
+}
+bool isRed(std::uint32_t p) { return (p >> 16 & 0xFF) > 180 && (p >> 8 & 0xFF) < 80 && (p & 0xFF) < 80; }
+bool isBlue(std::uint32_t p) { return (p >> 16 & 0xFF) < 80 && (p >> 8 & 0xFF) < 80 && (p & 0xFF) > 180; }
+
 class MoviePlayerTest : public KesuTest {
 protected:
     static void SetUpTestSuite() {
         folder = std::filesystem::temp_directory_path() / ("kesu-movie-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
+        std::filesystem::create_directories(folder / "hls");
         movie = (folder / "clip.mp4").string();
-        made = mediatest::makeMovie(movie, 1.5);
+        made = mediatest::makeRedThenBlue(movie) && mediatest::makeRedThenBlueHLS((folder / "hls").string());
+        std::ofstream(folder / "fake.mp4") << "this is no movie, only some text with an .mp4 name\n";
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(folder); }
     void SetUp() override {
         KesuTest::SetUp();
-        ASSERT_TRUE(made) << "ffmpeg could not make the fixture";
+        ASSERT_TRUE(made) << "ffmpeg could not make the fixtures";
+        sound = std::make_shared<RecordingSink>();
+        AudioOutputUnit::setDefaultSink(sound);
         NotificationCenter::defaultCenter()->addObserver("", nullptr, [this](const Notification& n) {
             if (n.name.rfind("MPMovie", 0) != 0) return;
             std::string entry = n.name;
@@ -38,32 +103,43 @@ protected:
             lastInfo = n.userInfo;
         });
     }
-    bool finished() const {
-        for (auto& s : seen)
-            if (s.rfind(MPMoviePlayerPlaybackDidFinishNotification, 0) == 0) return true;
-        return false;
+    int finishes() const {
+        return static_cast<int>(std::count_if(seen.begin(), seen.end(), [](const std::string& s) {
+            return s.rfind(MPMoviePlayerPlaybackDidFinishNotification, 0) == 0;
+        }));
+    }
+    std::string httpAddress(const std::shared_ptr<HTTPServer>& server, const std::string& path) {
+        return "http://127.0.0.1:" + std::to_string(server->listeningPort()) + path;
     }
     static inline std::filesystem::path folder;
     static inline std::string movie;
     static inline bool made = false;
+    std::shared_ptr<RecordingSink> sound;
     std::vector<std::string> seen;
     Value lastInfo;
 };
 
-TEST_F(MoviePlayerTest, NotificationsComeInTheSystemPlayersOrder) {
+TEST_F(MoviePlayerTest, PlaysPictureAndSoundToTheEndWithTheSystemPlayersNotifications) {
     auto player = MoviePlayerController::create("file://" + movie);
+    auto view = player->view();
+    view->setFrame(Rect{0, 0, 320, 240});
     player->setShouldAutoplay(false);
     player->play();
-    EXPECT_TRUE(runUntil([&] { return player->playbackState() == MPMoviePlaybackStatePlaying; }));
-    EXPECT_NEAR(player->duration(), 1.5, 0.1);
+    ASSERT_TRUE(runUntil([&] { return player->playbackState() == MPMoviePlaybackStatePlaying; }))
+        << player->errorText();
+    EXPECT_NEAR(player->duration(), 2.0, 0.1);
     EXPECT_EQ(player->naturalSize().width, 160);
     EXPECT_EQ(player->naturalSize().height, 120);
     EXPECT_EQ(player->loadState(), MPMovieLoadStatePlayable | MPMovieLoadStatePlaythroughOK);
     EXPECT_EQ(player->movieSourceType(), MPMovieSourceTypeFile);
-    advance(0.5);
-    EXPECT_NEAR(player->currentPlaybackTime(), 0.5, 1e-9);
-    advance(2.0);
-    EXPECT_TRUE(runUntil([&] { return finished(); }));
+
+    ASSERT_TRUE(runUntil([&] { return player->currentFrame() != nullptr; }));
+    EXPECT_TRUE(isRed(middlePixel(player->currentFrame()))) << std::hex << middlePixel(player->currentFrame());
+    EXPECT_TRUE(isRed(middlePixel(view->snapshotImage()))) << "the picture is drawn in the player's view";
+    ASSERT_TRUE(advanceUntil([&] { return player->currentPlaybackTime() >= 1.3; }));
+    EXPECT_TRUE(runUntil([&] { return isBlue(middlePixel(player->currentFrame())); }))
+        << "the second half of the clip is blue";
+    EXPECT_TRUE(advanceUntil([&] { return finishes() > 0; }));
     std::vector<std::string> expected = {
         MPMovieSourceTypeAvailableNotification,
         MPMovieMediaTypesAvailableNotification,
@@ -74,67 +150,98 @@ TEST_F(MoviePlayerTest, NotificationsComeInTheSystemPlayersOrder) {
         std::string(MPMoviePlayerPlaybackStateDidChangeNotification) + ":0",
         std::string(MPMoviePlayerPlaybackDidFinishNotification) + ":0",
     };
-    EXPECT_EQ(seen, expected);
+    // A slow machine may stall the decoding: the load state then says so, and again when it goes on.
+    std::vector<std::string> steady;
+    bool loadStateSeen = false;
+    for (auto& s : seen) {
+        if (s == MPMoviePlayerLoadStateDidChangeNotification) {
+            if (loadStateSeen) continue;
+            loadStateSeen = true;
+        }
+        steady.push_back(s);
+    }
+    EXPECT_EQ(steady, expected);
     EXPECT_NEAR(player->currentPlaybackTime(), player->duration(), 1e-9);
+    EXPECT_NEAR(sound->toneFrequency(), 440, 15);
+    EXPECT_GT(sound->soundingSeconds(), 1.2) << "the tone plays through";
 }
 
-TEST_F(MoviePlayerTest, ProbesMediaServedOverLoopbackHTTP) {
-    auto server = HTTPServer::create();
-    server->setDocumentRoot(folder.string());
-    ASSERT_TRUE(server->start());
-    auto player = MoviePlayerController::create(
-        "http://127.0.0.1:" + std::to_string(server->listeningPort()) + "/clip.mp4");
-    player->prepareToPlay();
-    EXPECT_TRUE(runUntil([&] { return player->isPreparedToPlay() || finished(); }, 20));
-    EXPECT_TRUE(player->isPreparedToPlay()) << player->errorText();
-    EXPECT_NEAR(player->duration(), 1.5, 0.1);
-    EXPECT_EQ(player->playbackState(), MPMoviePlaybackStatePlaying) << "plays by itself once loaded";
-    EXPECT_EQ(player->movieSourceType(), MPMovieSourceTypeStreaming);
-    server->stop();
-}
-
-TEST_F(MoviePlayerTest, MissingFileFinishesWithAnError) {
-    auto player = MoviePlayerController::create(home() + "/nothing.mp4");
-    player->play();
-    EXPECT_TRUE(runUntil([&] { return finished(); }));
-    EXPECT_EQ(seen, std::vector<std::string>{std::string(MPMoviePlayerPlaybackDidFinishNotification) + ":1"});
-    EXPECT_EQ(lastInfo[MPMoviePlayerPlaybackDidFinishReasonUserInfoKey].intValue(),
-              MPMovieFinishReasonPlaybackError);
-    EXPECT_FALSE(lastInfo["error"].stringValue().empty());
-    EXPECT_EQ(player->loadState(), MPMovieLoadStateUnknown);
-    player->play();  // a failed player stays stopped
-    EXPECT_EQ(player->playbackState(), MPMoviePlaybackStateStopped);
-}
-
-TEST_F(MoviePlayerTest, InitialTimePauseSeekAndDone) {
+TEST_F(MoviePlayerTest, InitialTimeSeekPauseAndTheDoneControl) {
     auto player = MoviePlayerController::create(movie);
-    player->setInitialPlaybackTime(1.0);
+    player->setInitialPlaybackTime(1.5);
     player->setControlStyle(MPMovieControlStyleFullscreen);
+    player->view()->setFrame(Rect{0, 0, 320, 240});
     player->play();
-    EXPECT_TRUE(runUntil([&] { return player->playbackState() == MPMoviePlaybackStatePlaying; }));
-    EXPECT_EQ(player->currentPlaybackTime(), 1.0);
-    advance(0.2);
+    ASSERT_TRUE(runUntil([&] { return player->playbackState() == MPMoviePlaybackStatePlaying; }));
+    EXPECT_EQ(player->currentPlaybackTime(), 1.5);
+    ASSERT_TRUE(runUntil([&] { return player->currentFrame() != nullptr; }));
+    EXPECT_TRUE(isBlue(middlePixel(player->currentFrame()))) << "the first picture is the one at 1.5 s";
+
     player->pause();
+    player->setCurrentPlaybackTime(0.45);  // between key frames: decoded forward from the one at 0
+    EXPECT_NEAR(player->currentPlaybackTime(), 0.45, 1e-9);
+    EXPECT_TRUE(runUntil([&] { return isRed(middlePixel(player->currentFrame())); }));
     advance(5.0);
-    EXPECT_NEAR(player->currentPlaybackTime(), 1.2, 1e-9);
-    EXPECT_FALSE(finished());
-    player->setCurrentPlaybackTime(0.25);
+    EXPECT_NEAR(player->currentPlaybackTime(), 0.45, 1e-9) << "a paused player stays where it was";
+    EXPECT_EQ(finishes(), 0);
     player->play();
-    advance(0.25);
-    EXPECT_NEAR(player->currentPlaybackTime(), 0.5, 1e-9);
+    EXPECT_TRUE(advanceUntil([&] { return player->currentPlaybackTime() >= 0.7; }));
+
+    auto controls = player->controlsView();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_TRUE(controls->barsShown());
+    controls->doneButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    EXPECT_EQ(seen.back(), std::string(MPMoviePlayerPlaybackDidFinishNotification) + ":2");
+    EXPECT_EQ(player->playbackState(), MPMoviePlaybackStateStopped);
+    advanceUntil([] { return false; }, 1.0);  // playing on would reach the end: nothing more may come
+    EXPECT_EQ(finishes(), 1);
     player->setFullscreen(true, true);
     EXPECT_TRUE(player->isFullscreen());
-    player->exitByUser();
-    EXPECT_EQ(seen.back(), std::string(MPMoviePlayerPlaybackDidFinishNotification) + ":2");
-    advance(5.0);  // the end timer was cancelled: no second finish
-    EXPECT_EQ(
-        std::count_if(seen.begin(), seen.end(),
-                      [](auto& s) { return s.rfind(MPMoviePlayerPlaybackDidFinishNotification, 0) == 0; }),
-        1);
     EXPECT_NE(std::find(seen.begin(), seen.end(), MPMoviePlayerDidEnterFullscreenNotification), seen.end());
 }
 
-TEST_F(MoviePlayerTest, AssetPlayerLoadsSeeksObservesAndEnds) {
+TEST_F(MoviePlayerTest, PlaysAFileAndAnHLSListServedOverLoopbackHTTP) {
+    auto server = HTTPServer::create();
+    server->setDocumentRoot(folder.string());
+    ASSERT_TRUE(server->start());
+    for (const char* path : {"/clip.mp4", "/hls/index.m3u8"}) {
+        SCOPED_TRACE(path);
+        seen.clear();
+        auto player = MoviePlayerController::create(httpAddress(server, path));
+        player->prepareToPlay();
+        ASSERT_TRUE(runUntil([&] { return player->isPreparedToPlay() || finishes(); }, 20)) << "loads";
+        ASSERT_TRUE(player->isPreparedToPlay()) << player->errorText();
+        EXPECT_NEAR(player->duration(), 2.0, 0.15);
+        EXPECT_EQ(player->playbackState(), MPMoviePlaybackStatePlaying) << "plays by itself once loaded";
+        EXPECT_EQ(player->movieSourceType(), MPMovieSourceTypeStreaming);
+        ASSERT_TRUE(runUntil([&] { return player->currentFrame() != nullptr; }));
+        EXPECT_TRUE(isRed(middlePixel(player->currentFrame())));
+        EXPECT_TRUE(advanceUntil([&] { return finishes() > 0; }));
+        EXPECT_EQ(seen.back(), std::string(MPMoviePlayerPlaybackDidFinishNotification) + ":0");
+        EXPECT_TRUE(isBlue(middlePixel(player->currentFrame())));
+    }
+    EXPECT_NEAR(sound->toneFrequency(), 440, 15);
+    server->stop();
+}
+
+TEST_F(MoviePlayerTest, UnplayableContentFinishesWithAnErrorAndItsReason) {
+    for (std::string address : {home() + "/nothing.mp4", (folder / "fake.mp4").string()}) {
+        SCOPED_TRACE(address);
+        seen.clear();
+        auto player = MoviePlayerController::create(address);
+        player->play();
+        EXPECT_TRUE(runUntil([&] { return finishes() > 0; }));
+        EXPECT_EQ(seen, std::vector<std::string>{std::string(MPMoviePlayerPlaybackDidFinishNotification) + ":1"});
+        EXPECT_EQ(lastInfo[MPMoviePlayerPlaybackDidFinishReasonUserInfoKey].intValue(),
+                  MPMovieFinishReasonPlaybackError);
+        EXPECT_FALSE(lastInfo["error"].stringValue().empty());
+        EXPECT_EQ(player->loadState(), MPMovieLoadStateUnknown);
+        player->play();  // a failed player stays stopped
+        EXPECT_EQ(player->playbackState(), MPMoviePlaybackStateStopped);
+    }
+}
+
+TEST_F(MoviePlayerTest, AssetPlayerDecodesIntoItsLayerSeeksObservesAndEnds) {
     auto asset = URLAsset::create(movie);
     bool keysLoaded = false;
     asset->loadValuesAsynchronouslyForKeys({"duration", "playable"}, [&] { keysLoaded = true; });
@@ -157,10 +264,12 @@ TEST_F(MoviePlayerTest, AssetPlayerLoadsSeeksObservesAndEnds) {
                                                      [&](const Notification&) { ++ends; });
     EXPECT_TRUE(runUntil([&] { return item->status() != AVPlayerItemStatusUnknown; }));
     ASSERT_EQ(item->status(), AVPlayerItemStatusReadyToPlay);
-    EXPECT_TRUE(layer->isReadyForDisplay());
-    EXPECT_NEAR(item->duration(), 1.5, 0.1);
+    EXPECT_NEAR(item->duration(), 2.0, 0.1);
     ASSERT_EQ(item->loadedTimeRanges().size(), 1u);
-    EXPECT_EQ(item->loadedTimeRanges()[0].duration, item->duration());
+    EXPECT_EQ(item->loadedTimeRanges()[0].duration, item->duration()) << "a local file is there whole";
+    EXPECT_TRUE(runUntil([&] { return layer->isReadyForDisplay(); })) << "the first picture shows unplayed";
+    EXPECT_TRUE(isRed(middlePixel(layer->contents())));
+    EXPECT_TRUE(isRed(middlePixel(view->snapshotImage())));
 
     std::vector<double> ticks;
     auto observer = player->addPeriodicTimeObserverForInterval(0.25, [&](double t) { ticks.push_back(t); });
@@ -168,19 +277,21 @@ TEST_F(MoviePlayerTest, AssetPlayerLoadsSeeksObservesAndEnds) {
     ticks.clear();
     advance(0.25);
     advance(0.25);
-    EXPECT_EQ(ticks, (std::vector<double>{0.25, 0.5}));
+    ASSERT_EQ(ticks.size(), 2u);
+    EXPECT_NEAR(ticks[1], 0.5, 0.3) << "the time follows the clock (waiting only for decoding)";
     std::vector<int> seeks;
     player->seekToTime(1.0, 2.0, 2.0, [&](bool done) { seeks.push_back(done ? 1 : 0); });
-    player->seekToTime(0.1, [&](bool done) { seeks.push_back(done ? 2 : 0); });
+    player->seekToTime(1.5, [&](bool done) { seeks.push_back(done ? 2 : 0); });
     EXPECT_TRUE(runUntil([&] { return seeks.size() == 2; }));
     EXPECT_EQ(seeks, (std::vector<int>{0, 2}));
-    EXPECT_NEAR(player->currentTime(), 0.1, 1e-9);
+    EXPECT_NEAR(player->currentTime(), 1.5, 1e-9);
+    EXPECT_TRUE(runUntil([&] { return isBlue(middlePixel(layer->contents())); })) << "the seek landed";
     player->removeTimeObserver(observer);
-    advance(5.0);
-    EXPECT_TRUE(runUntil([&] { return ends == 1; }));
+    EXPECT_TRUE(advanceUntil([&] { return ends == 1; }));
     EXPECT_EQ(player->rate(), 0);
     EXPECT_NEAR(player->currentTime(), item->duration(), 1e-9);
-    EXPECT_EQ(changes, (std::vector<std::string>{"ready", "status", "rate", "rate"}));
+    EXPECT_EQ(changes, (std::vector<std::string>{"status", "ready", "rate", "rate"}));
+    EXPECT_NEAR(sound->toneFrequency(), 440, 15);
     view->setVideoFillMode("Unknown");
     EXPECT_EQ(layer->videoGravity(), AVLayerVideoGravityResizeAspect);
     view->setVideoFillMode(AVLayerVideoGravityResizeAspectFill);

@@ -67,7 +67,7 @@ TEST_F(MovieScreenTest, ALocalMp4PlaysFromItsWholeSecondAndDonePopsIt) {
     EXPECT_EQ(screen->moviePlayer()->controlStyle(), platform::MPMovieControlStyleFullscreen);
     EXPECT_EQ(screen->loadingText(), "") << "a record on the device never shows the overlay";
 
-    advance(3);
+    ASSERT_TRUE(advanceUntil([&] { return screen->moviePlayer()->currentPlaybackTime() >= 15; }));
     screen->moviePlayer()->exitByUser();
     ASSERT_TRUE(runUntil([&] { return navigation->topViewController() != screen; }));
     EXPECT_TRUE(alertText().empty()) << "Done brings no alert";

@@ -120,18 +120,17 @@ TEST_F(AVPlayerPathTest, TheScreenPlaysTheEntryBehindItsControlsAndLeavesAtTheEn
     EXPECT_EQ(playback->frame(), platform::Rect(0, 0, 800, 600)) << "follows the view's size";
 
     ASSERT_TRUE(loaded(*player));
-    advance(1.0);
+    ASSERT_TRUE(advanceUntil([&] { return player->currentTime() >= 1.0; }));
     EXPECT_NEAR(overlay->totalTime(), 2, 0.1);
     EXPECT_EQ(dismissals, 0);
-    advance(1.5);
-    EXPECT_EQ(dismissals, 1) << "the item's end leaves through the dismiss block";
+    EXPECT_TRUE(advanceUntil([&] { return dismissals == 1; })) << "the item's end leaves through the dismiss block";
 }
 
 TEST_F(AVPlayerPathTest, LeavingClosesThePlayerAndZeroesTheTimes) {
     auto screen = open({5});
     auto player = screen->AVPlayer();
     ASSERT_TRUE(loaded(*player));
-    advance(2.0);
+    ASSERT_TRUE(advanceUntil([&] { return player->currentTime() >= 2.0; }));
     auto overlay = screen->AVPlayerView();
     EXPECT_GT(overlay->totalTime(), 0);
     EXPECT_GT(overlay->currentElapsedTime(), 0);

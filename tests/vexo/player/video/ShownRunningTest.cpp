@@ -155,8 +155,7 @@ TEST_F(ShownRunningTest, TheOneHandControlAndTheAssetPlayerScreen) {
     show(screen);
     auto player = screen->AVPlayer();
     ASSERT_TRUE(runUntil([&] { return player->duration() > 0; }, 20));
-    advance(1.0);
-    EXPECT_GT(player->currentTime(), 0.5);
+    EXPECT_TRUE(advanceUntil([&] { return player->currentTime() > 0.5; })) << "the clip plays";
     screen->showTableViewMovieList();
     ASSERT_TRUE(window->writeSnapshotPNG(file("avscreen-picker.png")));
     auto table = screen->videoListViewController()->tableView();

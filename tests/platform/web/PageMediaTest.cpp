@@ -1,0 +1,156 @@
+// A page's own <video> plays in the page: an H.264/AAC clip with a tone, served on loopback, started by
+// the page's play(), runs its time and its sound reaches the sound server, with the browser's media
+// settings (full-screen-only playback, user action required) and without them. The sound server is a
+// private PulseAudio daemon with a null sink, recorded from its monitor (skipped where none can start).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "platform/net/HTTPServer.h"
+#include "platform/web/WebView.h"
+#include "tests/support/KesuTest.h"
+
+using namespace platform;
+
+namespace {
+
+struct Ends : WebViewDelegate {
+    int finished = 0;
+    void webViewDidFinishLoad(WebView&) override { ++finished; }
+};
+
+class PageMediaTest : public KesuTest {
+protected:
+    static void SetUpTestSuite() {
+        folder = std::filesystem::temp_directory_path() / ("kesu-pagemedia-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        made = std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=160x120:r=25:d=4 "
+                            "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=4 -c:v libx264 "
+                            "-pix_fmt yuv420p -c:a aac -movflags +faststart '" +
+                            (folder / "clip.mp4").string() + "'")
+                               .c_str()) == 0;
+        soundServer = made && startSoundServer();
+    }
+    static void TearDownTestSuite() {
+        stopSoundServer();
+        std::filesystem::remove_all(folder);
+    }
+    // Starts the daemon and a recorder of its null sink; the page engine's processes started later
+    // inherit PULSE_SERVER.
+    static bool startSoundServer() {
+        auto run = folder / "run";
+        std::filesystem::create_directories(run);
+        std::filesystem::permissions(run, std::filesystem::perms::owner_all);
+        std::string socket = (run / "native").string();
+        std::string env = "HOME='" + folder.string() + "' XDG_RUNTIME_DIR='" + run.string() + "' ";
+        std::system((env + "pulseaudio --daemonize=no --system=false -n --exit-idle-time=-1 --use-pid-file=no "
+                           "--disallow-exit=yes --load='module-native-protocol-unix socket=" + socket +
+                     " auth-anonymous=1' --load='module-null-sink sink_name=kesu_null rate=44100 channels=2' "
+                     "> '" + (folder / "daemon.log").string() + "' 2>&1 & echo $! > '" +
+                     (folder / "daemon.pid").string() + "'")
+                        .c_str());
+        ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        bool up = false;
+        for (int i = 0; i < 50 && !up; ++i) {
+            up = std::system("pactl info > /dev/null 2>&1") == 0;
+            if (!up) ::usleep(100000);
+        }
+        if (!up) return false;
+        return std::system(("parec -d kesu_null.monitor --rate=44100 --channels=1 --format=s16le --raw > '" +
+                            (folder / "heard.raw").string() + "' & echo $! > '" +
+                            (folder / "recorder.pid").string() + "'")
+                               .c_str()) == 0;
+    }
+    static void stopSoundServer() {
+        for (const char* pid : {"recorder.pid", "daemon.pid"}) {
+            std::ifstream in(folder / pid);
+            long id = 0;
+            if (in >> id && id > 0) ::kill(static_cast<pid_t>(id), SIGINT);
+        }
+        ::unsetenv("PULSE_SERVER");
+    }
+    // The pitch heard so far: rising zero crossings in the 10 ms blocks that sound.
+    static double heardFrequency() {
+        std::ifstream in(folder / "heard.raw", std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::int16_t> samples(bytes.size() / 2);
+        std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        long crossings = 0, sounding = 0;
+        for (std::size_t b = 0; b + 441 <= samples.size(); b += 441) {
+            int peak = 0;
+            for (std::size_t i = b; i < b + 441; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+            if (peak < 300) continue;
+            ++sounding;
+            for (std::size_t i = b + 1; i < b + 441; ++i)
+                if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
+        }
+        return sounding > 50 ? crossings / (sounding * 0.01) : 0;
+    }
+    void SetUp() override {
+        KesuTest::SetUp();
+        ASSERT_TRUE(made) << "ffmpeg could not make the clip";
+        if (!soundServer) GTEST_SKIP() << "no PulseAudio daemon can be started here";
+        server = HTTPServer::create();
+        server->setDocumentRoot(folder.string());
+        ASSERT_TRUE(server->start());
+    }
+    void TearDown() override {
+        web.reset();
+        server->stop();
+        KesuTest::TearDown();
+    }
+    std::string js(const std::string& script) { return web->stringByEvaluatingJavaScriptFromString(script); }
+    double number(const std::string& script) { return std::atof(js(script).c_str()); }
+
+    static inline std::filesystem::path folder;
+    static inline bool made = false, soundServer = false;
+    std::shared_ptr<HTTPServer> server;
+    std::shared_ptr<WebView> web;
+    std::shared_ptr<Ends> ends = std::make_shared<Ends>();
+};
+
+TEST_F(PageMediaTest, APagesVideoPlaysWithPictureAndSoundWhenItsPlayIsCalled) {
+    struct Case {
+        const char* name;
+        bool inlineOnly, needsUserAction;
+    } cases[] = {
+        {"inline, no user action needed", true, false},
+        {"the browser's settings", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        web = WebView::make<WebView>(Rect(0, 0, 640, 480));
+        web->setDelegate(ends);
+        web->setAllowsInlineMediaPlayback(c.inlineOnly);
+        web->setMediaPlaybackRequiresUserAction(c.needsUserAction);
+        int before = ends->finished;
+        web->loadHTMLString("<video id=v src='clip.mp4' preload=auto width=160 height=120></video>"
+                            "<button id=b onclick=\"document.getElementById('v').play()\">play</button>",
+                            "http://127.0.0.1:" + std::to_string(server->listeningPort()) + "/page.html");
+        ASSERT_TRUE(runUntil([&] { return ends->finished > before; }, 30));
+        // The browser's pages start media from a tap: the button's click stands for it.
+        js(c.needsUserAction ? "document.getElementById('b').click(), 1" : "document.getElementById('v').play(), 1");
+        EXPECT_TRUE(runUntil([&] { return number("document.getElementById('v').currentTime") > 1.0; }, 40))
+            << "readyState " << js("document.getElementById('v').readyState") << ", error "
+            << js("String(document.getElementById('v').error && document.getElementById('v').error.message)")
+            << ", paused " << js("document.getElementById('v').paused") << ", canPlay "
+            << js("document.getElementById('v').canPlayType('video/mp4; codecs=\"avc1.42E01E, mp4a.40.2\"')")
+            << ", network " << js("document.getElementById('v').networkState") << ", src "
+            << js("document.getElementById('v').currentSrc");
+        EXPECT_EQ(js("document.getElementById('v').videoWidth"), "160");
+        web.reset();
+    }
+    EXPECT_TRUE(runUntil([] { return std::abs(heardFrequency() - 440) < 15; }, 5))
+        << "the tone reaches the sound server: " << heardFrequency() << " Hz heard";
+}
+
+}  // namespace
