@@ -1,6 +1,8 @@
 #include "p2p/core/Peer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "p2p/core/SpeedCounter.h"
 
@@ -14,6 +16,8 @@ CPeer::CPeer(const PeerKey& key, uint32_t address, uint16_t port, bool openedHer
       m_openedHere(openedHere),
       m_accServer(accServer) {
     memset(m_peerId, '0', sizeof(m_peerId));
+    std::fill(std::begin(m_requestPiece), std::end(m_requestPiece), -1);
+    std::fill(std::begin(m_requestBegin), std::end(m_requestBegin), -1);
     if (peerId) SetPeerId(peerId);
 }
 

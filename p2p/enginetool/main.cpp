@@ -75,6 +75,20 @@ std::vector<uint8_t> command(uint32_t id, const std::vector<uint8_t>& request) {
     return answer;
 }
 
+// What a failed "bt" answer means.
+const char* btErrorText(int32_t result) {
+    switch (result) {
+        case 2:
+            return "a task for this seed exists already";
+        case -1:
+            return "the seed file cannot be read or is not a valid seed";
+        case -3:
+            return "not enough free space for the download, or the task could not be made";
+        default:
+            return "the task could not be made";
+    }
+}
+
 void appendText(std::vector<uint8_t>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
     out.push_back(0);
@@ -116,7 +130,8 @@ void listShares() {
         if (!task) continue;
         char scrambled[41] = {0};
         CTaskMgr::ScrambleLinkHash(entry.hash.bytes, scrambled);
-        std::string path = task->GetDataPath();
+        // The file's own name, extension included (a task's data name may lack it).
+        std::string path = CTaskMgr::TaskListPath(*task);
         printf("share %s type=%u url=/%llu/%s/%s path=%s\n", HashToHex(entry.hash.bytes).c_str(),
                task->GetType(), static_cast<unsigned long long>(task->GetFileLength()), scrambled,
                path.substr(path.rfind('/') + 1).c_str(), path.c_str());
@@ -155,7 +170,7 @@ void handle(IVexoNet* net, const std::string& line) {
         if (result == 0) {
             printf("ok %.40s\n", reinterpret_cast<const char*>(answer.data() + 4));
         } else {
-            printf("error %d\n", result);
+            printf("error %d %s\n", result, btErrorText(result));
         }
     } else if (verb == "share") {
         std::string path;
@@ -228,6 +243,12 @@ int main(int argc, char** argv) {
             settings.listenPortFirst = static_cast<uint16_t>(std::stoi(value.substr(0, dash)));
             settings.listenPortLast =
                 static_cast<uint16_t>(std::stoi(dash == std::string::npos ? value : value.substr(dash + 1)));
+            if (settings.listenPortLast < settings.listenPortFirst) {
+                fprintf(stderr, "vexo-engine: --listen-ports %s: the last port is below the first\n", value.c_str());
+                return 2;
+            }
+            // The range given bounds every port the engine listens on.
+            settings.listenRangeBinding = true;
         } else if (option == "--local-address") {
             settings.localAddress = parseAddress(value);
         } else if (option == "--tracker") {
@@ -291,7 +312,8 @@ int main(int argc, char** argv) {
     char version[1024] = {0};
     IVexoNet* net = nullptr;
     if (!CreateVexoNet(&net, data.c_str(), version)) {
-        fprintf(stderr, "vexo-engine: the engine did not start\n");
+        const std::string reason = VexoNetStartFailure();
+        fprintf(stderr, "vexo-engine: the engine did not start%s%s\n", reason.empty() ? "" : ": ", reason.c_str());
         return 1;
     }
     printf("ready version=%s http=%u listen=%u\n", version, CHttpServerMgr::Instance()->GetPort(),

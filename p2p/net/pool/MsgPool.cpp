@@ -1071,6 +1071,7 @@ void CMsgPool::OnTimer() {
         GetUploadRate();
         processCachedPeers();
         processKeyTime();
+        if (CDispatchMgr* dispatch = CDispatchMgr::Get()) dispatch->GiveUpLinksWithoutHandshake(now);
     }
     if (due(k5000, 5000, now)) {
         job("5000");

@@ -72,6 +72,7 @@ int CTrackHandle::ConnectPeers(const uint8_t hash[20], const uint8_t* compact, u
         if (address == 0 || port == 0) continue;
         if ((address == ownPublic || address == g_uHostIP.load()) && port == ownPort) continue;
         if (tasks->FindPeerByAddr(hash, address, port)) continue;
+        if (tasks->IsPeerBanned(hash, address, port, nullptr) == 1) continue;
         in_addr text{address};
         WriteLog(3, "bt __ %s %d\n", inet_ntoa(text), ntohs(port));
         int descriptor = dispatch->CreateSock(LINK_TCP, address, port);
