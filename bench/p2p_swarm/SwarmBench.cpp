@@ -1,7 +1,7 @@
 // Download speed over loopback, one file (256 MiB unless P2P_SWARM_BENCH_MIB says otherwise), 1 MiB pieces, no
 // speed limit, from one seed at a time: an aria2c, a libtorrent and a transmission seed, each with its own
 // tracker. From each seed aria2c fetches the file, then the engine does. Each case reports the whole run
-// (launch to the complete file) and the transfer phase (first received bytes to the complete file) in MB/s,
+// (launch to the complete file) and the transfer phase (first written data to the complete file) in MB/s,
 // the fetching program's CPU time and peak memory, and for the engine the ratios to aria2c's figures from
 // the same seed. A last case has a second engine fetch the file from an engine that holds it.
 
@@ -37,13 +37,13 @@ struct Fetch {
     double peakMiB = 0;
 };
 
-// Bytes the process has read through system calls (sockets included).
-long long ReadBytes(pid_t pid) {
+// Bytes the process has written through system calls: received pieces reach its file.
+long long WrittenBytes(pid_t pid) {
     std::ifstream io("/proc/" + std::to_string(pid) + "/io");
     std::string key;
     long long value = 0;
     while (io >> key >> value) {
-        if (key == "rchar:") return value;
+        if (key == "wchar:") return value;
     }
     return -1;
 }
@@ -53,14 +53,14 @@ bool Exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-// Follows a fetching process until done() holds or it ends: the transfer phase starts when it has read
-// 1 MiB more than right after its launch.
+// Follows a fetching process until done() holds: the transfer phase starts when it has written 1 MiB more
+// than right after its launch (socket reads are not counted by the system, file writes are).
 void Follow(pid_t pid, Clock::time_point launch, const std::function<bool()>& done, Fetch* fetch) {
     long long base = -1;
     Clock::time_point transferStart{};
     auto deadline = launch + std::chrono::minutes(15);
     while (Clock::now() < deadline) {
-        long long read = ReadBytes(pid);
+        long long read = WrittenBytes(pid);
         if (base < 0 && read >= 0) base = read;
         if (transferStart == Clock::time_point{} && base >= 0 && read - base >= (1 << 20)) transferStart = Clock::now();
         if (done()) break;

@@ -88,18 +88,19 @@ int CDispatchMgr::addPhase(int type, int kind, const _KEY& key) {
     return 1;
 }
 
-int CDispatchMgr::GiveUpLinksWithoutHandshake(uint32_t now, uint32_t deadlineMs) {
+std::vector<_KEY> CDispatchMgr::TakeLinksWithoutHandshake(uint32_t now, uint32_t deadlineMs) {
     CEngineAutoLock guard(&m_lock);
-    int count = 0;
+    std::vector<_KEY> late;
     for (auto& [key, link] : m_phases) {
         bool peerLink = link.type == DISPATCH_UNKNOWN || link.type == DISPATCH_BT || link.type == DISPATCH_VEXO;
         if (link.kind != LINK_TCP || !peerLink || link.handshake || link.failed) continue;
         if (now - link.openedAt < deadlineMs) continue;
         WriteLog(2, "link %d sent no handshake within %u ms: closed\n", key.id, deadlineMs);
-        dispatcherOf(link.type)->GiveUp(key, link);
-        ++count;
+        link.failed = true;
+        link.Consume(link.length);
+        late.push_back(key);
     }
-    return count;
+    return late;
 }
 
 int CDispatchMgr::AddTcpSock(int type, const _KEY& key) {

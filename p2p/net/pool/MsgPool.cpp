@@ -1071,7 +1071,9 @@ void CMsgPool::OnTimer() {
         GetUploadRate();
         processCachedPeers();
         processKeyTime();
-        if (CDispatchMgr* dispatch = CDispatchMgr::Get()) dispatch->GiveUpLinksWithoutHandshake(now);
+        if (CDispatchMgr* dispatch = CDispatchMgr::Get()) {
+            for (const _KEY& key : dispatch->TakeLinksWithoutHandshake(now)) m_handle->Drop(key);
+        }
     }
     if (due(k5000, 5000, now)) {
         job("5000");
