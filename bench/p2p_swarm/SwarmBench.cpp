@@ -91,6 +91,7 @@ struct Swarm {
     std::map<std::string, std::string> torrents;
     std::unique_ptr<Child> seed;
     std::string seedKind;
+    int seedRuns = 0;
     std::map<std::string, Fetch> aria2;  // aria2c's fetch from each seed kind
     std::unique_ptr<Child> holdingEngine;
     std::string holdingTorrent;
@@ -109,11 +110,13 @@ struct Swarm {
         trackers["aria2"] = std::make_unique<Tracker>(temp.path, std::vector<std::string>{hex}, port);
     }
 
-    // The seed of another kind over its own tracker (same file, same info hash); false when it cannot run.
+    // A fresh seed of the kind over its own tracker (same file, same info hash): every fetch meets a seed
+    // that has served nobody yet (transmission refuses links for a while after a leecher has finished).
+    // False when it cannot run.
     bool SeedWith(const std::string& kind) {
-        if (kind == seedKind && seed) return true;
         seed.reset();
         seedKind = kind;
+        ++seedRuns;
         if (!trackers.count(kind)) {
             uint16_t port = FreePort();
             std::string torrent = temp.path + "/" + kind + ".torrent";
@@ -133,13 +136,16 @@ struct Swarm {
             if (Run("/usr/bin/python3 -c 'import libtorrent' >/dev/null 2>&1 && echo yes") != "yes\n") return false;
             seed = std::make_unique<Child>(
                 std::vector<std::string>{"/usr/bin/python3", LIBTORRENT_SEED_SCRIPT, torrent, source,
-                                         temp.path + "/libtorrent", std::to_string(FreePort()), "all"},
+                                         temp.path + "/libtorrent-" + std::to_string(seedRuns),
+                                         std::to_string(FreePort()), "all"},
                 false);
             if (seed->Expect("seeding", 120000).empty()) return false;
         } else if (kind == "transmission") {
             if (access("/usr/bin/transmission-cli", X_OK) != 0) return false;
             seed = std::make_unique<Child>(
-                TransmissionArgs(torrent, temp.path + "/seed", temp.path + "/transmission", FreePort()), true);
+                TransmissionArgs(torrent, temp.path + "/seed", temp.path + "/transmission-" + std::to_string(seedRuns),
+                                 FreePort()),
+                true);
         } else {
             return false;
         }
@@ -252,7 +258,7 @@ void BM_EngineFrom(benchmark::State& state, const std::string& kind) {
 
 void BM_EngineFromEngine(benchmark::State& state) {
     Swarm& s = swarmOnce();
-    if (!s.holdingEngine || !s.SeedWith("aria2")) {
+    if (!s.holdingEngine) {
         state.SkipWithError("no engine holding the file");
         return;
     }

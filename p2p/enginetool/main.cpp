@@ -33,6 +33,7 @@
 #include "p2p/core/VexoNetRecords.h"
 #include "p2p/engine/VexoNetEntry.h"
 #include "p2p/httpserver/HttpServerMgr.h"
+#include "p2p/net/pool/MsgPool.h"
 
 namespace {
 
@@ -104,9 +105,16 @@ void listTasks(IVexoNet* net) {
         const TASKINFO& t = tasks[i];
         uint64_t length = (static_cast<uint64_t>(t.lengthHigh) << 32) | t.lengthLow;
         uint64_t present = (static_cast<uint64_t>(t.presentHigh) << 32) | t.presentLow;
-        printf("task %.40s type=%u status=%u present=%llu length=%llu path=%.*s\n", t.hash, t.type, t.status,
-               static_cast<unsigned long long>(present), static_cast<unsigned long long>(length),
-               static_cast<int>(strnlen(t.path, 517)), t.path);
+        // The BitTorrent trackers' state tells a task nobody can be found for from one that downloads.
+        uint8_t hash[20] = {0};
+        std::string trackers = "none";
+        if (CMsgPool* pool = CMsgPool::Get()) {
+            HexToHash(std::string(t.hash, strnlen(t.hash, 40)).c_str(), hash);
+            trackers = pool->TrackerState(hash);
+        }
+        printf("task %.40s type=%u status=%u present=%llu length=%llu trackers=%s path=%.*s\n", t.hash, t.type,
+               t.status, static_cast<unsigned long long>(present), static_cast<unsigned long long>(length),
+               trackers.c_str(), static_cast<int>(strnlen(t.path, 517)), t.path);
     }
     printf("tasks %u\n", count);
 }

@@ -174,11 +174,21 @@ void CMsgHandle::route(const _DATA& message, const uint8_t* bytes, uint32_t tota
         case 30:
             hdConnected(message, bytes, total);
             return;
-        case 31:
+        case 31: {
+            int phase = phaseType(key);
+            if (phase == DISPATCH_BT_HTTP_TRACK || phase == DISPATCH_BT_UDP_TRACK) {
+                m_pool->NoteTrackerLinkFailure(key, "the tracker could not be reached, or closed the link without a usable answer");
+            }
             hdDisconnected(key);
             return;
-        case 32:
+        }
+        case 32: {
+            int phase = phaseType(key);
+            if (phase == DISPATCH_BT_HTTP_TRACK || phase == DISPATCH_BT_UDP_TRACK) {
+                m_pool->NoteTrackerLinkFailure(key, "the tracker could not be reached");
+            }
             return;
+        }
         case PEER_CMD_DECLARE:
             WriteLog(4, "cmddeclare from %d\n", key.id);
             return;

@@ -114,7 +114,10 @@ void CTrackHandle::endAnnounce(const _KEY& key, int done) {
     uint8_t hash[20];
     bool registered = m_pool->GetHashByKey(key, hash);
     std::string url;
-    if (registered && done && m_pool->GetTrackUrl(key, &url)) m_pool->SetTrackDone(hash, url, 2);
+    if (registered && done && m_pool->GetTrackUrl(key, &url)) {
+        m_pool->NoteTrackerAnswer(key);
+        m_pool->SetTrackDone(hash, url, 2);
+    }
     {
         CEngineAutoLock guard(&m_lock);
         m_transactions.erase(key);
@@ -188,7 +191,10 @@ void CTrackHandle::hdUdpReply(const _KEY& key, const uint8_t* datagram, uint32_t
         endAnnounce(key, 1);
         return;
     }
-    if (!reply.failure.empty()) WriteLog(2, "bt udp tracker error: %s\n", reply.failure.c_str());
+    if (!reply.failure.empty()) {
+        WriteLog(2, "bt udp tracker error: %s\n", reply.failure.c_str());
+        m_pool->NoteTrackerLinkFailure(key, ("the tracker refused the announce: " + reply.failure).c_str());
+    }
     // Other actions, and replies of another transaction, are ignored.
 }
 

@@ -247,6 +247,11 @@ std::string ReadText(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
 size_t Count(const std::string& text, const std::string& what) {
     size_t count = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
@@ -372,6 +377,57 @@ TEST_F(BtSwarmTest, LinksWithoutAValidHandshakeAreClosed) {
     }
     std::cerr << "closed after " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
               << " s\n";
+}
+
+}  // namespace
+
+namespace {
+
+// A task whose tracker refuses every connection is told apart from one whose tracker answers, and the
+// failure is logged; a second "bt" for the same seed says why it is refused.
+TEST_F(BtSwarmTest, TrackerStateIsListedAndASecondTaskIsExplained) {
+    MakeSwarm();  // an answering tracker
+    std::string deadTorrent = temp.path + "/dead.torrent";
+    int status = -1;
+    swarm::Run("mktorrent -l 18 -a 'http://127.0.0.1:" + std::to_string(FreePort()) + "/announce' -o '" +
+                   deadTorrent + "' '" + source + "' -n other.bin >/dev/null 2>&1",
+               &status);
+    ASSERT_EQ(status, 0);
+    std::string deadHex = TorrentHash(deadTorrent);
+    ASSERT_EQ(deadHex.size(), 40u);
+    ASSERT_NE(deadHex, hex);
+
+    std::string data = temp.path + "/engine", down = data + "-down", log = temp.path + "/tmp/engine.log";
+    mkdir(down.c_str(), 0755);
+    std::vector<std::string> args = EngineArgs(data, temp.path + "/tmp", FreePort());
+    args.back() = log;
+    Child engine(args, false);
+    ASSERT_NE(AwaitEngineReady(engine), 0);
+    struct Case {
+        std::string torrent, hex, state;
+    } cases[] = {{torrent, hex, "ok"}, {deadTorrent, deadHex, "failing"}};
+    for (const Case& c : cases) {
+        engine.Send("bt " + c.torrent + " " + down);
+        ASSERT_FALSE(engine.Expect("ok", 10000).empty());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        std::string line;
+        for (int i = 0; i < 600; ++i) {
+            uint64_t present = 0, length = 0;
+            if (EngineTaskBytes(engine, c.hex, &present, &length, &line) &&
+                line.find(" trackers=" + c.state + " ") != std::string::npos) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_NE(line.find(" trackers=" + c.state + " "), std::string::npos) << line;
+    }
+    EXPECT_NE(ReadText(log).find("of task " + Upper(deadHex) + " failed: "),
+              std::string::npos)
+        << swarm::Run("grep -a 'tracker' '" + log + "' | tail -20");
+    engine.Send("bt " + torrent + " " + down);
+    EXPECT_EQ(engine.Expect("error", 10000), "error 2 a task for this seed exists already");
 }
 
 }  // namespace
