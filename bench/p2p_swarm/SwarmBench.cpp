@@ -129,6 +129,8 @@ struct Swarm {
             trackers[kind] = std::make_unique<Tracker>(temp.path + "/tmp", std::vector<std::string>{hex}, port);
         }
         if (!trackers[kind]->Started()) return false;
+        // Earlier seeds and leechers stay listed for a while: the new seed is up once the list grows.
+        int listed = trackers[kind]->PeerCount(hex);
         const std::string& torrent = torrents[kind];
         if (kind == "aria2") {
             seed = std::make_unique<Child>(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
@@ -149,10 +151,10 @@ struct Swarm {
         } else {
             return false;
         }
-        for (int i = 0; i < 1200 && trackers[kind]->PeerCount(hex) < 1; ++i) {
+        for (int i = 0; i < 1200 && trackers[kind]->PeerCount(hex) <= listed; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        return trackers[kind]->PeerCount(hex) >= 1;
+        return trackers[kind]->PeerCount(hex) > listed;
     }
 
     Fetch Aria2Fetch(const std::string& kind) {

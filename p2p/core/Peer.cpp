@@ -147,3 +147,10 @@ void CPeer::AddUploaded(int32_t n) {
     if (n > 0) m_uploaded += static_cast<uint64_t>(n);
     m_uploadCount += n;
 }
+
+int CPeer::RequestLimit() const {
+    if (Protocol() != 2) return PEER_OWN_REQUEST_LIMIT;
+    uint64_t queue = static_cast<uint64_t>(GetDownloadSpeed()) * PEER_BT_QUEUE_SECONDS / 16384;
+    if (queue < PEER_BT_REQUEST_MIN) return PEER_BT_REQUEST_MIN;
+    return queue > PEER_BT_REQUEST_MAX ? PEER_BT_REQUEST_MAX : static_cast<int>(queue);
+}

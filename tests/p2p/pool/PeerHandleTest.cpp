@@ -294,12 +294,12 @@ TEST_F(PeerHandleTest, ChokeCancelsOutstandingRequestsAndUnchokeAsksAgain) {
     ASSERT_EQ(first.size(), 7u);  // three pieces of two blocks and a short last one
     using Asked = std::set<std::array<uint32_t, 3>>;
     EXPECT_EQ(Asked(first.begin(), first.end()).size(), first.size());
-    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), PEER_BT_REQUEST_LIMIT - 7);
+    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), PEER_BT_REQUEST_MIN - 7);
     sent[key].clear();
     // A keep-alive between messages changes nothing.
     Deliver(key, BuildKeepAlive());
     Deliver(key, BuildSimpleMessage(PEER_CHOKE));
-    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), PEER_BT_REQUEST_LIMIT);
+    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), PEER_BT_REQUEST_MIN);
     EXPECT_TRUE(Requests(key).empty());
     ASSERT_TRUE(Peer(key));
     Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));

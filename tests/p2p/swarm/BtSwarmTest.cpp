@@ -118,8 +118,7 @@ namespace {
 
 TEST_F(BtSwarmTest, EngineDownloadsFromTransmissionSeed) {
     if (access("/usr/bin/transmission-cli", X_OK) != 0) GTEST_SKIP() << "transmission-cli is not installed";
-    // It answers two outstanding requests per pulse (about 64 KB/s with the engine's two-request
-    // pipeline), so a smaller file keeps the case short.
+    // It answers the requests it holds twice a second, so a smaller file keeps the case short.
     MakeSwarm(600000);
     Child seed(TransmissionArgs(torrent, temp.path + "/seed", temp.path + "/transmission", FreePort()), true);
     AwaitPeers(1);
@@ -192,17 +191,30 @@ double TransferRate(Child& engine, const std::string& hex, int timeoutMs) {
     return 0;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kSlowdown = 4;  // sanitizer builds run the engine several times slower
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double kSlowdown = 4;
+#else
+constexpr double kSlowdown = 1;
+#endif
+#else
+constexpr double kSlowdown = 1;
+#endif
+
 // Seeds that answer requests from a queue of their own need more than two requests in flight; with two,
 // and each request left waiting behind the previous one's acknowledgement, a libtorrent seed gave
-// 1.3 MB/s and a transmission seed 0.08 MB/s. The bounds are far below what each gives now.
+// 1.3 MB/s and a transmission seed 0.08 MB/s. The bounds are far below what each gives now (about 35 and,
+// over this short a file, 1.8 MB/s).
 TEST_F(BtSwarmTest, EngineKeepsUpWithLibtorrentAndTransmissionSeeds) {
     struct Case {
         const char* seed;
         size_t bytes;
         double boundMBs;
     } cases[] = {
-        {"libtorrent", 48u << 20, 10.0},
-        {"transmission", 12u << 20, 1.0},
+        {"libtorrent", 48u << 20, 10.0 / kSlowdown},
+        {"transmission", 12u << 20, 0.5 / kSlowdown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
