@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -79,6 +81,36 @@ void Reap(Child& child, Fetch* fetch) {
     fetch->cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     fetch->peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// CPU time and peak memory of a process that still runs.
+void Running(pid_t pid, Fetch* fetch) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        double user = 0, system = 0;
+        for (int n = 3; fields >> field; ++n) {  // field 3 is the state
+            if (n == 14) user = std::stod(field);
+            if (n == 15) {
+                system = std::stod(field);
+                break;
+            }
+        }
+        fetch->cpuSeconds = (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmHWM:") {
+            double kib = 0;
+            status >> kib;
+            fetch->peakMiB = kib / 1024.0;
+            break;
+        }
+    }
 }
 
 struct Swarm {
@@ -189,6 +221,8 @@ struct Swarm {
         Follow(engine->Pid(), launch, [&] { return Exists(complete); }, &fetch);
         fetch.ok = Sha256(complete) == sourceSha;
         if (keep && fetch.ok) {
+            // It keeps running: its figures so far come from the system's accounts.
+            Running(engine->Pid(), &fetch);
             *keep = std::move(engine);
             return fetch;
         }
