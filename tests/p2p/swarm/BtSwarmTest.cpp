@@ -357,9 +357,13 @@ TEST_F(BtSwarmTest, MultiFileDownloadMakesEveryFileIncludingEmptyOnes) {
 // Connections that never send a handshake the engine speaks (nothing at all, or the opening of an encrypted
 // handshake) are closed after a short deadline instead of holding a socket until the idle time-out.
 TEST_F(BtSwarmTest, LinksWithoutAValidHandshakeAreClosed) {
-    Child engine(EngineArgs(temp.path + "/engine", temp.path + "/tmp", FreePort()), false);
+    uint16_t first = FreePort();
+    Child engine(EngineArgs(temp.path + "/engine", temp.path + "/tmp", first), false);
     uint16_t listen = AwaitEngineReady(engine);
     ASSERT_NE(listen, 0);
+    // The NAT test gets no answer on loopback; the port still comes from the range the program was given.
+    EXPECT_GE(listen, first);
+    EXPECT_LE(listen, first + 40);
     struct Case {
         const char* name;
         std::string opening;
