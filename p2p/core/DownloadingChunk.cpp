@@ -58,6 +58,7 @@ CPiece::CPiece(uint32_t length, uint32_t index, int expiryFlag)
       m_timeout(expiryFlag == 1 ? SHORT_BLOCK_TIMEOUT_MS : BLOCK_TIMEOUT_MS) {
     m_blockData = std::make_unique<uint8_t*[]>(static_cast<size_t>(m_blockCount));
     m_blockState = std::make_unique<uint8_t[]>(static_cast<size_t>(m_blockCount));
+    m_blockSource = std::make_unique<PeerKey[]>(static_cast<size_t>(m_blockCount));
     m_requestTime = std::make_unique<uint32_t[]>(static_cast<size_t>(m_blockCount));
 }
 
@@ -78,7 +79,7 @@ bool CPiece::isStale(int block, uint32_t now) const {
            static_cast<int32_t>(now - m_requestTime[block]) > static_cast<int32_t>(m_timeout);
 }
 
-uint32_t CPiece::WriteBlocks(uint32_t position, const uint8_t* data, uint32_t length) {
+uint32_t CPiece::WriteBlocks(uint32_t position, const uint8_t* data, uint32_t length, const PeerKey* from) {
     if (!data || static_cast<uint64_t>(position) + length > m_length || position % BLOCK_SIZE != 0) return 0;
     uint32_t stored = 0;
     int block = static_cast<int>(position / BLOCK_SIZE);
@@ -90,6 +91,7 @@ uint32_t CPiece::WriteBlocks(uint32_t position, const uint8_t* data, uint32_t le
         if (!m_blockData[block]) {
             m_blockData[block] = Pool().Take();
             memcpy(m_blockData[block], data + done, size);
+            if (from) m_blockSource[block] = *from;
             stored += size;
         }
         m_blockState[block] = BLOCK_RECEIVED;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "p2p/core/Peer.h"
 #include "p2p/core/RefCountedObject.h"
 
 // One piece of a task while it downloads: its bytes in 16 KiB blocks, each block missing, requested or
@@ -21,7 +22,8 @@ public:
     // Stores the blocks the range covers, each only on its first arrival; answers the bytes newly
     // stored. The position must be a block boundary and the range must lie inside the piece. A trailing
     // part that does not fill its block is not stored, so a received block always holds all its bytes.
-    uint32_t WriteBlocks(uint32_t position, const uint8_t* data, uint32_t length);
+    // from: the peer the bytes came from, kept with each block it stores.
+    uint32_t WriteBlocks(uint32_t position, const uint8_t* data, uint32_t length, const PeerKey* from = nullptr);
     // Copies the range out of the blocks, stopping at the first block that has not arrived; copies
     // nothing when the range runs past the piece end.
     void ReadData(uint8_t* destination, uint32_t position, uint32_t length) const;
@@ -39,6 +41,8 @@ public:
     uint32_t GetLength() const { return m_length; }
     int GetBlockCount() const { return m_blockCount; }
     uint8_t GetBlockState(int block) const { return m_blockState[block]; }
+    // The peer whose bytes a block holds (a zero key when none was given).
+    const PeerKey& BlockSource(int block) const { return m_blockSource[block]; }
     uint32_t GetRequestTime(int block) const { return m_requestTime[block]; }
     // Bytes block i covers.
     uint32_t BlockSize(int block) const;
@@ -51,6 +55,7 @@ private:
     const uint32_t m_index;
     std::unique_ptr<uint8_t*[]> m_blockData;  // buffers of BLOCK_SIZE bytes from the block pool, or null
     std::unique_ptr<uint8_t[]> m_blockState;
+    std::unique_ptr<PeerKey[]> m_blockSource;
     const uint32_t m_length;
     const int m_blockCount;
     std::unique_ptr<uint32_t[]> m_requestTime;

@@ -24,6 +24,10 @@ struct EngineSettings {
     uint16_t localMediaServerPort = 18022;
     uint16_t listenPortFirst = 4096;  // random listening ports are drawn from this range
     uint16_t listenPortLast = 8191;
+    // When set, the range bounds every port the engine listens on: the fixed fallback ports and a
+    // configured port outside it are not tried, and the whole range is tried before listening fails.
+    // Unset (the default), only the random draws come from the range.
+    bool listenRangeBinding = false;
     // Local address the engine's listening sockets bind to (IPv4, network order; 0: all interfaces).
     uint32_t listenBindAddress = 0;
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "p2p/core/DbTaskConfig.h"
@@ -13,6 +14,7 @@
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/EngineStatus.h"
 #include "p2p/core/EngineState.h"
 #include "p2p/core/Hash2ID.h"
 #include "p2p/core/MakeSeed.h"
@@ -71,6 +73,12 @@ bool isExcludedPort(uint16_t port) {
         if (port == excluded) return true;
     }
     return false;
+}
+
+// Whether the engine may listen on the port: any port, unless the settings bind it to their range.
+bool listenPortAllowed(uint16_t port) {
+    auto settings = GetEngineSettings();
+    return !settings->listenRangeBinding || (port >= settings->listenPortFirst && port <= settings->listenPortLast);
 }
 
 int tryListen(uint16_t port) {
@@ -164,7 +172,9 @@ void CInitApp::InitInfo() {
     LoadConfigFile(EngineFolders::ConfigFilePath(), root, static_cast<uint32_t>(settings->currentTime()), &config);
     if (!config.mediaPath.empty()) EngineFolders::SetMediaPath(config.mediaPath);
     CreateDirectoryPath(EngineFolders::MediaPath().c_str());
-    if (config.setListenPort && config.listenPort != 0) g_listenPort.store(config.listenPort);
+    if (config.setListenPort && config.listenPort != 0 && listenPortAllowed(config.listenPort)) {
+        g_listenPort.store(config.listenPort);
+    }
     g_udpOnly.store(config.udpOnly);
     g_speedlimit.store(config.speedLimit);
     g_lastSpeedlimit.store(config.lastSpeedLimit);
@@ -180,7 +190,20 @@ void CInitApp::InitInfo() {
 int CInitApp::Init() {
     std::lock_guard<std::mutex> guard(m_lifeLock);
     if (m_started) return 1;
-    if (EngineFolders::CurrentRoot().empty()) return 0;
+    ClearEngineStartFailure();
+    const std::string root = EngineFolders::CurrentRoot();
+    if (root.empty()) {
+        SetEngineStartFailure("no data folder was given");
+        return 0;
+    }
+    // Everything the engine keeps lives in its data folder: one it cannot write is refused at once.
+    CreateDirectoryPath(root.c_str());
+    if (access(root.c_str(), W_OK | X_OK) != 0) {
+        const int error = errno;
+        WriteLog(1, "engine start: data folder %s cannot be written (%d)\n", root.c_str(), error);
+        SetEngineStartFailure("the data folder " + root + " cannot be written: " + strerror(error));
+        return 0;
+    }
     g_bEngineRunning.store(true);
     g_bMakeSeedContinue.store(true);
     prepareTempFolder();
@@ -205,17 +228,21 @@ int CInitApp::Init() {
         WriteLog(2, "engine start: cache client not installed, skipped\n");
     }
 
-    auto fail = [this](const char* text) {
+    // reason: what the embedding program is told, unless an earlier step recorded a closer one.
+    auto fail = [this](const char* text, const char* reason) {
         WriteLog(1, "%s\n", text);
+        SetEngineStartFailure(reason);
         closeLocked();
         return 0;
     };
-    if (!LoadTasks()) return fail("Load Task Failed!");
-    if (!g_bEngineRunning.load()) return fail("engine stopped during the task load");
+    if (!LoadTasks()) return fail("Load Task Failed!", "the task list in the data folder could not be loaded");
+    if (!g_bEngineRunning.load()) return fail("engine stopped during the task load", "the engine was stopped while it started");
 
     if (IHttpServerMgr* server = CHttpServerMgrInterface::Instance()) {
         server->SetPort(GetEngineSettings()->localMediaServerPort);
-        if (server->Start() != 0) return fail("_____Init CHttpServerMgr is Fail!");
+        if (server->Start() != 0) {
+            return fail("_____Init CHttpServerMgr is Fail!", "the local media server could not start");
+        }
     } else {
         WriteLog(2, "engine start: local media server not installed, skipped\n");
     }
@@ -227,7 +254,9 @@ int CInitApp::Init() {
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) {
         EngineConfig config = GetEngineConfig();
         bool stored = config.hasPeerId && config.peerId[0] != 0;
-        if (!tracker->Init(stored ? config.peerId : nullptr)) return fail("_____Init CTrackerInterface is Fail!");
+        if (!tracker->Init(stored ? config.peerId : nullptr)) {
+            return fail("_____Init CTrackerInterface is Fail!", "the tracker agent could not start");
+        }
     }
     if (IMsgPool* pool = CMsgPoolInterface::Instance()) pool->Run();
     g_bNetworkRunning.store(true);
@@ -267,7 +296,9 @@ int CInitApp::Listen() {
     if (socket == -1) {
         uint32_t last = ntohl(g_uHostIP.load()) & 0xFFu;
         for (uint16_t base : {20000, 25000, 24000, 23000, 22000, 21000}) {
-            socket = attempt(static_cast<uint16_t>(base + last));
+            auto port = static_cast<uint16_t>(base + last);
+            if (!listenPortAllowed(port)) continue;
+            socket = attempt(port);
             if (socket != -1) break;
         }
     }
@@ -278,6 +309,13 @@ int CInitApp::Listen() {
             for (int draw = 0; isExcludedPort(port) && draw < 1000; ++draw) port = GetRandomPort();
             g_listenPort.store(port);
             if (!isExcludedPort(port)) socket = attempt(port);
+        }
+    }
+    auto settings = GetEngineSettings();
+    if (socket == -1 && settings->listenRangeBinding) {
+        // A bound range is tried in full before the engine gives up listening.
+        for (uint32_t port = settings->listenPortFirst; port <= settings->listenPortLast && socket == -1; ++port) {
+            if (!isExcludedPort(static_cast<uint16_t>(port))) socket = attempt(static_cast<uint16_t>(port));
         }
     }
     if (socket == -1) return 0;

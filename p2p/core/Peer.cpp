@@ -1,6 +1,8 @@
 #include "p2p/core/Peer.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "p2p/core/SpeedCounter.h"
 
@@ -14,6 +16,8 @@ CPeer::CPeer(const PeerKey& key, uint32_t address, uint16_t port, bool openedHer
       m_openedHere(openedHere),
       m_accServer(accServer) {
     memset(m_peerId, '0', sizeof(m_peerId));
+    std::fill(std::begin(m_requestPiece), std::end(m_requestPiece), -1);
+    std::fill(std::begin(m_requestBegin), std::end(m_requestBegin), -1);
     if (peerId) SetPeerId(peerId);
 }
 
@@ -142,4 +146,11 @@ void CPeer::AddDownloaded(int32_t n) {
 void CPeer::AddUploaded(int32_t n) {
     if (n > 0) m_uploaded += static_cast<uint64_t>(n);
     m_uploadCount += n;
+}
+
+int CPeer::RequestLimit() const {
+    if (Protocol() != 2) return PEER_OWN_REQUEST_LIMIT;
+    uint64_t queue = static_cast<uint64_t>(GetDownloadSpeed()) * PEER_BT_QUEUE_SECONDS / 16384;
+    if (queue < PEER_BT_REQUEST_MIN) return PEER_BT_REQUEST_MIN;
+    return queue > PEER_BT_REQUEST_MAX ? PEER_BT_REQUEST_MAX : static_cast<int>(queue);
 }

@@ -29,6 +29,15 @@ constexpr char ENGINE_PEER_ID_PREFIX[] = "VEXO";
 // Link kinds a peer is reached over.
 enum PeerLinkKind : uint8_t { PEER_LINK_TCP = 1, PEER_LINK_UDP = 2, PEER_LINK_RELIABLE_UDP = 3 };
 
+// Block requests a peer may have outstanding. Own peers answer at once and keep to two. BitTorrent
+// clients answer from a queue they work through at their own pace (some only on a timer, twice a second),
+// so two in flight leave them idle between answers: they get a queue of two seconds of their measured
+// rate, at least 32 and at most 256 blocks.
+constexpr int PEER_OWN_REQUEST_LIMIT = 2;
+constexpr int PEER_BT_REQUEST_MIN = 32;
+constexpr int PEER_BT_REQUEST_MAX = 256;
+constexpr uint32_t PEER_BT_QUEUE_SECONDS = 2;
+
 // Peer status: what the protocol may do with the peer.
 enum PeerStatus : int { PEER_NEW = 0, PEER_HANDSHAKE_SENT = 1, PEER_READY = 2, PEER_BUSY = 3 };
 
@@ -105,11 +114,14 @@ public:
     // Adds one to the time-out count and answers the new count (8 bits, wraps).
     uint8_t AddTimeout() { return static_cast<uint8_t>(m_timeoutCount.fetch_add(1) + 1); }
 
-    // Outstanding requests: up to two (piece, begin) slots; free slots hold -1. Guarded by the owning
-    // task's request lock.
-    int32_t m_requestPiece[2] = {-1, -1};
-    int32_t m_requestBegin[2] = {-1, -1};
-    uint32_t m_requestTime[2] = {0, 0};  // tick at which each slot's request was made
+    // How many requests may be outstanding: by the peer's protocol and, for BitTorrent, its rate.
+    int RequestLimit() const;
+
+    // Outstanding requests: up to RequestLimit (piece, begin) slots, the first m_requestCount in use; free
+    // slots hold -1. Guarded by the owning task's request lock.
+    int32_t m_requestPiece[PEER_BT_REQUEST_MAX];
+    int32_t m_requestBegin[PEER_BT_REQUEST_MAX];
+    uint32_t m_requestTime[PEER_BT_REQUEST_MAX] = {};  // tick at which each slot's request was made
     int m_requestCount = 0;
 
 private:

@@ -1,5 +1,6 @@
 #include "p2p/core/Task.h"
 
+#include <arpa/inet.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -375,7 +376,7 @@ int CTask::IsRequested(uint32_t index) const {
     return (m_requested[index / 8].load() & (0x80u >> (index % 8))) ? 1 : 0;
 }
 
-int CTask::WritePiece(const PeerKey& /*key*/, const uint8_t* data, uint32_t length, uint32_t index,
+int CTask::WritePiece(const PeerKey& key, const uint8_t* data, uint32_t length, uint32_t index,
                       uint32_t offset) {
     if (!IsReady() || HasPiece(index)) return 0;
     AutoPtr<CPiece> piece;
@@ -386,7 +387,7 @@ int CTask::WritePiece(const PeerKey& /*key*/, const uint8_t* data, uint32_t leng
         piece.Reset(it->second);
         // Only the write that completes the piece goes on to check it; later copies find it complete.
         if (piece->IsComplete()) return 0;
-        m_pendingBytes += piece->WriteBlocks(offset, data, length);
+        m_pendingBytes += piece->WriteBlocks(offset, data, length, &key);
         if (!piece->IsComplete()) return 0;
     }
     WriteLog(3, "one piece downloaded index %d\n", static_cast<int>(index));
@@ -401,11 +402,13 @@ int CTask::WritePiece(const PeerKey& /*key*/, const uint8_t* data, uint32_t leng
     if (!m_seed->IsPieceHash(index, digest)) {
         WriteLog(1, "Write file hash error,index: %d,len %d!!!\n", static_cast<int>(index),
                  static_cast<int>(pieceLength));
+        blameFailedPiece(*piece, buffer);
         if (scratch.size() > kKeptScratchBytes) std::vector<uint8_t>().swap(scratch);
         RemovePiece(index);
         ClearRequested(index);
         return 0;
     }
+    if (m_hasFailedCopies.load()) settleFailedPiece(index, *piece, buffer);
     int32_t written = WriteData(buffer, pieceLength, index, 0);
     if (scratch.size() > kKeptScratchBytes) std::vector<uint8_t>().swap(scratch);
     if (written < 0) {
@@ -508,6 +511,8 @@ int CTask::GetNextIndex(CPeer* peer) {
         return -1;
     }
     snapshotBits(have, requested);
+    // A failed piece goes to another peer than those that gave its blocks; they take it only in the end game.
+    skipSuspectPieces(peer->Key(), requested);
 
     if (!m_background.load()) {
         uint32_t end = m_playEndCount.load();
@@ -593,8 +598,8 @@ int CTask::GetRequest(const PeerKey& key, uint8_t message[17]) {
     AutoPtr<CPeer> peer;
     if (!IsReady() || !m_peers.FindPeer(key, peer)) return -1;
     CEngineAutoLock requests(&m_requestLock);
-    // Both slots taken: the next request waits for an answer, a cancel or a time-out.
-    if (peer->m_requestCount >= kMaxPeerRequests) {
+    // Every slot taken: the next request waits for an answer, a cancel or a time-out.
+    if (peer->m_requestCount >= peer->RequestLimit()) {
         peer->SetStatus(3);
         return -1;
     }
@@ -604,6 +609,10 @@ int CTask::GetRequest(const PeerKey& key, uint8_t message[17]) {
     uint32_t begin = 0, length = 0;
     int result = makeRequest(peer.get(), index, &begin, &length, false);
     if (result < 0) return result;
+    // In the end game a block may come round again that this peer is already asked for.
+    for (int slot = 0; slot < peer->m_requestCount; ++slot) {
+        if (peer->m_requestPiece[slot] == index && peer->m_requestBegin[slot] == static_cast<int32_t>(begin)) return -1;
+    }
     putBE32(message, 13);
     message[4] = 6;
     putBE32(message + 5, static_cast<uint32_t>(index));
@@ -617,7 +626,7 @@ int CTask::GetAgentRequest(const PeerKey& key, AgentRequest* request) {
     AutoPtr<CPeer> peer;
     if (!request || !IsReady() || !m_peers.FindPeer(key, peer)) return 0;
     CEngineAutoLock requests(&m_requestLock);
-    if (peer->m_requestCount >= kMaxPeerRequests) return 0;
+    if (peer->m_requestCount >= peer->RequestLimit()) return 0;
     int index = GetNextIndexForAgent(peer.get());
     if (index < 0) return 0;
     uint32_t begin = 0, length = 0;
@@ -632,12 +641,12 @@ int CTask::GetAgentRequest(const PeerKey& key, AgentRequest* request) {
 
 int CTask::AddPeerRequest(CPeer* peer, uint32_t index, uint32_t begin) {
     CEngineAutoLock guard(&m_requestLock);
-    if (peer->m_requestCount >= kMaxPeerRequests) return 0;
+    if (peer->m_requestCount >= peer->RequestLimit()) return 0;
     int slot = peer->m_requestCount++;
     peer->m_requestPiece[slot] = static_cast<int32_t>(index);
     peer->m_requestBegin[slot] = static_cast<int32_t>(begin);
     peer->m_requestTime[slot] = VexoGetTickCount();
-    if (peer->m_requestCount == kMaxPeerRequests) peer->SetStatus(3);
+    if (peer->m_requestCount == peer->RequestLimit()) peer->SetStatus(3);
     return 1;
 }
 
@@ -760,6 +769,90 @@ int CTask::ExpirePeerRequests() {
         }
     }
     return freed;
+}
+
+// ---- peers that send bad data ----
+
+void CTask::blameFailedPiece(const CPiece& piece, const uint8_t* data) {
+    FailedCopy copy;
+    std::set<PeerKey> sources;
+    for (int b = 0; b < piece.GetBlockCount(); ++b) {
+        copy.sources.push_back(piece.BlockSource(b));
+        sources.insert(piece.BlockSource(b));
+        std::array<uint8_t, 20> digest{};
+        Sha1Digest(data + static_cast<size_t>(b) * kBlockSize, piece.BlockSize(b), digest.data());
+        copy.digests.push_back(digest);
+    }
+    std::lock_guard<std::mutex> guard(m_banLock);
+    if (sources.size() == 1) {
+        banPeerLocked(*sources.begin(), piece.GetIndex());
+        return;
+    }
+    WriteLog(2, "piece %u from %zu peers failed its check: asked of other peers first\n", piece.GetIndex(),
+             sources.size());
+    m_failedCopies[piece.GetIndex()].push_back(std::move(copy));
+    m_hasFailedCopies.store(true);
+}
+
+void CTask::settleFailedPiece(uint32_t index, const CPiece& piece, const uint8_t* data) {
+    std::lock_guard<std::mutex> guard(m_banLock);
+    auto it = m_failedCopies.find(index);
+    if (it == m_failedCopies.end()) return;
+    for (const FailedCopy& copy : it->second) {
+        for (int b = 0; b < piece.GetBlockCount() && static_cast<size_t>(b) < copy.sources.size(); ++b) {
+            std::array<uint8_t, 20> digest{};
+            Sha1Digest(data + static_cast<size_t>(b) * kBlockSize, piece.BlockSize(b), digest.data());
+            if (digest != copy.digests[b]) banPeerLocked(copy.sources[b], index);
+        }
+    }
+    m_failedCopies.erase(it);
+    m_hasFailedCopies.store(!m_failedCopies.empty());
+}
+
+void CTask::banPeerLocked(const PeerKey& key, uint32_t index) {
+    AutoPtr<CPeer> peer;
+    if (m_peers.FindPeer(key, peer)) {
+        uint8_t id[20];
+        peer->GetPeerId(id);
+        m_bannedIds.insert(std::string(reinterpret_cast<const char*>(id), 20));
+        if (peer->IsOpenedHere()) m_bannedAddresses.emplace(peer->Address(), peer->Port());
+    } else if (key.address != 0) {
+        m_bannedAddresses.emplace(key.address, key.port);
+    }
+    if (std::find(m_bannedToClose.begin(), m_bannedToClose.end(), key) == m_bannedToClose.end()) {
+        m_bannedToClose.push_back(key);
+    }
+    char text[16] = {0};
+    in_addr address{key.address};
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    WriteLog(1, "peer %s:%u sent bad data for piece %u: banned from the task\n", text,
+             static_cast<unsigned>(ntohs(key.port)), index);
+}
+
+int CTask::IsPeerBanned(uint32_t address, uint16_t port, const uint8_t* id) const {
+    std::lock_guard<std::mutex> guard(m_banLock);
+    if (m_bannedAddresses.count({address, port})) return 1;
+    return id && m_bannedIds.count(std::string(reinterpret_cast<const char*>(id), 20)) ? 1 : 0;
+}
+
+std::vector<PeerKey> CTask::TakeBannedPeers() {
+    std::lock_guard<std::mutex> guard(m_banLock);
+    std::vector<PeerKey> out;
+    out.swap(m_bannedToClose);
+    return out;
+}
+
+void CTask::skipSuspectPieces(const PeerKey& key, std::vector<uint8_t>& requested) const {
+    if (!m_hasFailedCopies.load()) return;
+    std::lock_guard<std::mutex> guard(m_banLock);
+    for (const auto& [index, copies] : m_failedCopies) {
+        if (index / 8 >= requested.size()) continue;
+        for (const FailedCopy& copy : copies) {
+            if (std::find(copy.sources.begin(), copy.sources.end(), key) == copy.sources.end()) continue;
+            requested[index / 8] |= static_cast<uint8_t>(0x80u >> (index % 8));
+            break;
+        }
+    }
 }
 
 int CTask::InitSeedPeer(const PeerKey& key) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "p2p/core/EngineLock.h"
@@ -38,7 +41,6 @@ class CTask : public RefCountedObject {
 public:
     static constexpr uint32_t kBlockSize = 16384;
     static constexpr uint64_t kPendingCap = 31457280;  // bytes held by pieces in progress
-    static constexpr int kMaxPeerRequests = 2;
     static constexpr uint32_t kInitialPacketSize = 16397;
 
     CTask();
@@ -96,7 +98,7 @@ public:
     int GetNextIndex(CPeer* peer);
     int GetNextIndexForAgent(CPeer* peer);
     int GetNextPartialPiece(CPeer* peer);
-    // Fills the 17-byte request message. 0 built; -1 no peer, a peer with both slots taken, or nothing
+    // Fills the 17-byte request message. 0 built; -1 no peer, a peer with every slot taken, or nothing
     // to ask for; -2 the bytes held by pieces in progress reached the cap.
     int GetRequest(const PeerKey& key, uint8_t message[17]);
     int GetAgentRequest(const PeerKey& key, AgentRequest* request);
@@ -104,7 +106,7 @@ public:
     int RemovePiece(uint32_t index);
     uint64_t GetPendingSize();
     size_t GetPieceTableSize();
-    // 1 when stored in a free slot; 0 when both slots are taken (nothing is overwritten).
+    // 1 when stored in a free slot; 0 when every slot is taken (nothing is overwritten).
     int AddPeerRequest(CPeer* peer, uint32_t index, uint32_t begin);
     int RemovePeerRequest(const PeerKey& key, uint32_t index, uint32_t begin);
     int MatchResponse(const PeerKey& key, uint32_t index, uint32_t begin, uint32_t length);
@@ -116,6 +118,14 @@ public:
     void CheckPieces();
     int ExpirePeerRequests();
     int InitSeedPeer(const PeerKey& key);
+
+    // Peers whose data fails a piece's check. A piece whose blocks all came from one peer bans that peer;
+    // a piece made of several peers' blocks is asked of other peers first, and once it passes, the peers
+    // whose blocks differ from the good ones are banned. A banned peer is not asked again for this task.
+    // 1 when the address and port, or the 20-byte id (may be null), are those of a banned peer.
+    int IsPeerBanned(uint32_t address, uint16_t port, const uint8_t* id) const;
+    // Keys of the peers banned since the last call, whose links are to be closed.
+    std::vector<PeerKey> TakeBannedPeers();
 
     // Counters and pacing.
     void AddDownloaded(const PeerKey& key, int32_t bytes);
@@ -248,6 +258,19 @@ private:
     int makeRequest(CPeer* peer, int index, uint32_t* begin, uint32_t* length, bool forAgent);
     int removeRequestLocked(CPeer* peer, uint32_t index, uint32_t begin, bool needFullBlocks,
                             uint32_t length);
+    // A piece failed its check: bans its only source, or keeps what each peer gave for a later comparison.
+    void blameFailedPiece(const CPiece& piece, const uint8_t* data);
+    // A piece passed its check: bans the peers whose blocks of an earlier failed copy differ from it.
+    void settleFailedPiece(uint32_t index, const CPiece& piece, const uint8_t* data);
+    void banPeerLocked(const PeerKey& key, uint32_t index);
+    // Marks as taken, for the peer's choice, the failed pieces it gave blocks of.
+    void skipSuspectPieces(const PeerKey& key, std::vector<uint8_t>& requested) const;
+
+    // One failed copy of a piece shared by several peers: each block's source and digest.
+    struct FailedCopy {
+        std::vector<PeerKey> sources;
+        std::vector<std::array<uint8_t, 20>> digests;
+    };
 
     std::atomic<int> m_playFileIndex{0};
     std::atomic<uint32_t> m_playEndCount{0};
@@ -288,4 +311,10 @@ private:
     std::atomic<uint32_t> m_pieceCount{0};
     std::atomic<bool> m_ready{false};
     std::mutex m_setupLock;  // one seed set-up at a time
+    mutable std::mutex m_banLock;  // the failed copies and the banned peers
+    std::map<uint32_t, std::vector<FailedCopy>> m_failedCopies;
+    std::atomic<bool> m_hasFailedCopies{false};
+    std::set<std::pair<uint32_t, uint16_t>> m_bannedAddresses;  // peers this side dialled
+    std::set<std::string> m_bannedIds;
+    std::vector<PeerKey> m_bannedToClose;
 };

@@ -504,7 +504,7 @@ int CTaskMgr::GetFreeRequestSlots(const uint8_t hash[20], const PeerKey& key) {
     AutoPtr<CTask> task;
     AutoPtr<CPeer> peer;
     if (!findPeer(hash, key, task, peer)) return 0;
-    return CTask::kMaxPeerRequests - task->GetPeerRequestCount(key);
+    return peer->RequestLimit() - task->GetPeerRequestCount(key);
 }
 
 int CTaskMgr::CancelRequest(const uint8_t hash[20], const PeerKey& key, uint32_t index, uint32_t begin,
@@ -660,6 +660,14 @@ int CTaskMgr::InitPeerBitField(const uint8_t hash[20], const PeerKey& key) {
 
 int CTaskMgr::InitSeedPeerBitField(const uint8_t hash[20], const PeerKey& key) {
     return withTask(hash, 0, [&](CTask& task) { return task.InitSeedPeer(key); });
+}
+
+int CTaskMgr::IsPeerBanned(const uint8_t hash[20], uint32_t address, uint16_t port, const uint8_t* id) {
+    return withTask(hash, 0, [&](CTask& task) { return task.IsPeerBanned(address, port, id); });
+}
+
+std::vector<PeerKey> CTaskMgr::TakeBannedPeers(const uint8_t hash[20]) {
+    return withTask(hash, std::vector<PeerKey>{}, [&](CTask& task) { return task.TakeBannedPeers(); });
 }
 
 int CTaskMgr::PeerHasPiece(const uint8_t hash[20], const PeerKey& key, uint32_t index) {

@@ -107,6 +107,9 @@ public:
     int GetBitFieldLength(const uint8_t hash[20]);
     int InitPeerBitField(const uint8_t hash[20], const PeerKey& key);
     int InitSeedPeerBitField(const uint8_t hash[20], const PeerKey& key);
+    // Peers banned from a task for bad data (CTask::IsPeerBanned, CTask::TakeBannedPeers).
+    int IsPeerBanned(const uint8_t hash[20], uint32_t address, uint16_t port, const uint8_t* id);
+    std::vector<PeerKey> TakeBannedPeers(const uint8_t hash[20]);
     int PeerHasPiece(const uint8_t hash[20], const PeerKey& key, uint32_t index);
     int PeerNeedsPiece(const uint8_t hash[20], const PeerKey& key, uint32_t index);
     int FindPeerById(const uint8_t hash[20], const uint8_t idTail[12]);

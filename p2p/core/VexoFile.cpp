@@ -106,6 +106,12 @@ int32_t CVexoFile::Read(uint64_t offset, void* buffer, uint32_t length) {
 bool CVexoFile::Rename() {
     std::unique_lock<std::shared_mutex> guard(m_lock);
     closeLocked();
+    if (m_size == 0 && access(m_path.c_str(), F_OK) != 0) {
+        // An empty file never gets a write: it is made when its task completes.
+        int fd = open(m_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return false;
+        close(fd);
+    }
     size_t at = m_path.find(kTemporarySuffix);
     if (at == std::string::npos) return false;
     std::string finalPath = m_path.substr(0, at);

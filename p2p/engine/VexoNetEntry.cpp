@@ -1,6 +1,7 @@
 #include "p2p/engine/VexoNetEntry.h"
 
 #include "p2p/core/EngineState.h"
+#include "p2p/core/EngineStatus.h"
 #include "p2p/engine/HttpServices.h"
 #include "p2p/net/NetServicesSetup.h"
 #include "p2p/net/rudp/TudpTracker.h"
@@ -30,6 +31,8 @@ IVexoNet* CreateVexoNet(IVexoNet** out, const char* dataPath, char* versionOut) 
     SetEngineNatType(g_NATtype.load());
     return net;
 }
+
+std::string VexoNetStartFailure() { return EngineStartFailure(); }
 
 void ReleaseVexoNet(IVexoNet* net) {
     CVexoNet::Release(net);

@@ -33,6 +33,7 @@
 #include "p2p/core/VexoNetRecords.h"
 #include "p2p/engine/VexoNetEntry.h"
 #include "p2p/httpserver/HttpServerMgr.h"
+#include "p2p/net/pool/MsgPool.h"
 
 namespace {
 
@@ -75,6 +76,20 @@ std::vector<uint8_t> command(uint32_t id, const std::vector<uint8_t>& request) {
     return answer;
 }
 
+// What a failed "bt" answer means.
+const char* btErrorText(int32_t result) {
+    switch (result) {
+        case 2:
+            return "a task for this seed exists already";
+        case -1:
+            return "the seed file cannot be read or is not a valid seed";
+        case -3:
+            return "not enough free space for the download, or the task could not be made";
+        default:
+            return "the task could not be made";
+    }
+}
+
 void appendText(std::vector<uint8_t>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
     out.push_back(0);
@@ -90,9 +105,16 @@ void listTasks(IVexoNet* net) {
         const TASKINFO& t = tasks[i];
         uint64_t length = (static_cast<uint64_t>(t.lengthHigh) << 32) | t.lengthLow;
         uint64_t present = (static_cast<uint64_t>(t.presentHigh) << 32) | t.presentLow;
-        printf("task %.40s type=%u status=%u present=%llu length=%llu path=%.*s\n", t.hash, t.type, t.status,
-               static_cast<unsigned long long>(present), static_cast<unsigned long long>(length),
-               static_cast<int>(strnlen(t.path, 517)), t.path);
+        // The BitTorrent trackers' state tells a task nobody can be found for from one that downloads.
+        uint8_t hash[20] = {0};
+        std::string trackers = "none";
+        if (CMsgPool* pool = CMsgPool::Get()) {
+            HexToHash(std::string(t.hash, strnlen(t.hash, 40)).c_str(), hash);
+            trackers = pool->TrackerState(hash);
+        }
+        printf("task %.40s type=%u status=%u present=%llu length=%llu trackers=%s path=%.*s\n", t.hash, t.type,
+               t.status, static_cast<unsigned long long>(present), static_cast<unsigned long long>(length),
+               trackers.c_str(), static_cast<int>(strnlen(t.path, 517)), t.path);
     }
     printf("tasks %u\n", count);
 }
@@ -116,7 +138,8 @@ void listShares() {
         if (!task) continue;
         char scrambled[41] = {0};
         CTaskMgr::ScrambleLinkHash(entry.hash.bytes, scrambled);
-        std::string path = task->GetDataPath();
+        // The file's own name, extension included (a task's data name may lack it).
+        std::string path = CTaskMgr::TaskListPath(*task);
         printf("share %s type=%u url=/%llu/%s/%s path=%s\n", HashToHex(entry.hash.bytes).c_str(),
                task->GetType(), static_cast<unsigned long long>(task->GetFileLength()), scrambled,
                path.substr(path.rfind('/') + 1).c_str(), path.c_str());
@@ -155,7 +178,7 @@ void handle(IVexoNet* net, const std::string& line) {
         if (result == 0) {
             printf("ok %.40s\n", reinterpret_cast<const char*>(answer.data() + 4));
         } else {
-            printf("error %d\n", result);
+            printf("error %d %s\n", result, btErrorText(result));
         }
     } else if (verb == "share") {
         std::string path;
@@ -228,6 +251,12 @@ int main(int argc, char** argv) {
             settings.listenPortFirst = static_cast<uint16_t>(std::stoi(value.substr(0, dash)));
             settings.listenPortLast =
                 static_cast<uint16_t>(std::stoi(dash == std::string::npos ? value : value.substr(dash + 1)));
+            if (settings.listenPortLast < settings.listenPortFirst) {
+                fprintf(stderr, "vexo-engine: --listen-ports %s: the last port is below the first\n", value.c_str());
+                return 2;
+            }
+            // The range given bounds every port the engine listens on.
+            settings.listenRangeBinding = true;
         } else if (option == "--local-address") {
             settings.localAddress = parseAddress(value);
         } else if (option == "--tracker") {
@@ -291,7 +320,8 @@ int main(int argc, char** argv) {
     char version[1024] = {0};
     IVexoNet* net = nullptr;
     if (!CreateVexoNet(&net, data.c_str(), version)) {
-        fprintf(stderr, "vexo-engine: the engine did not start\n");
+        const std::string reason = VexoNetStartFailure();
+        fprintf(stderr, "vexo-engine: the engine did not start%s%s\n", reason.empty() ? "" : ": ", reason.c_str());
         return 1;
     }
     printf("ready version=%s http=%u listen=%u\n", version, CHttpServerMgr::Instance()->GetPort(),

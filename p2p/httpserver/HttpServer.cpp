@@ -18,6 +18,7 @@
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/EngineStatus.h"
 #include "p2p/core/Sha1.h"
 #include "p2p/core/Utility.h"
 #include "p2p/core/VexoEvent.h"
@@ -26,6 +27,7 @@
 #include "p2p/httpserver/HttpServerMgr.h"
 #include "p2p/httpserver/HttpTaskSource.h"
 #include "p2p/httpserver/LocalDocuments.h"
+#include "p2p/httpserver/MediaType.h"
 
 struct CHttpServer::Slot {
     int sock = -1;
@@ -37,6 +39,7 @@ struct CHttpServer::Slot {
     uint8_t agentHash[20] = {};
     bool keepAlive = false;
     bool headerDue = false;  // the 200 header goes out with the first task bytes
+    const char* contentType = "application/octet-stream";  // of the file being sent
     int file = -1;           // an N+ file
     uint32_t bufLen = 0;
     uint32_t sentOffset = 0;
@@ -132,6 +135,7 @@ void CHttpServer::ResetSlot(Slot& slot, int sock, uint32_t peerAddress) {
     memset(slot.agentHash, 0, 20);
     slot.keepAlive = false;
     slot.headerDue = false;
+    slot.contentType = "application/octet-stream";
     slot.file = -1;
     slot.bufLen = slot.sentOffset = 0;
     slot.reply.clear();
@@ -179,6 +183,7 @@ int CHttpServer::RemoveSock(int sock) {
         memcpy(freed.agentHash, last.agentHash, 20);
         freed.keepAlive = last.keepAlive;
         freed.headerDue = last.headerDue;
+        freed.contentType = last.contentType;
         freed.file = last.file;
         freed.bufLen = last.bufLen;
         freed.sentOffset = last.sentOffset;
@@ -216,7 +221,10 @@ int CHttpServer::InitListen(uint16_t port) {
     address.sin_addr.s_addr = GetEngineSettings()->listenBindAddress;
     address.sin_port = htons(port);
     if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        WriteLog(1, "Httpserver bind port %d fail %d\n", port, errno);
+        const int error = errno;
+        WriteLog(1, "Httpserver bind port %d fail %d\n", port, error);
+        SetEngineStartFailure("the local media server cannot listen on port " + std::to_string(port) + ": " +
+                              strerror(error));
         close(sock);
         return 0;
     }
@@ -570,6 +578,7 @@ CHttpServer::Action CHttpServer::ProcessHttpReq(Slot& slot, const std::string& r
     slot.keepAlive =
         connection.compare(0, 10, "keep-alive") == 0 || connection.compare(0, 10, "Keep-Alive") == 0;
     const uint64_t start = rangeResult == RangeResult::Ok ? range.start : 0;
+    slot.contentType = MediaContentType(url.name);
     WriteLog(3, "pTask->SetBuffingPos %" PRIu64 "\n", start);
     source->SetBuffingPos(url.hash, start);
 
@@ -586,10 +595,10 @@ CHttpServer::Action CHttpServer::ProcessHttpReq(Slot& slot, const std::string& r
     char header[512];
     snprintf(header, sizeof header,
              "HTTP/1.1 206 Partial content\r\nServer: Vexo Server/3.0\r\nContent-Type: "
-             "application/vnd.rn-realmedia\r\nCache-Control: no-cache\r\npragma: no-cache\r\nConnection: "
+             "%s\r\nCache-Control: no-cache\r\npragma: no-cache\r\nConnection: "
              "%s\r\nContent-Length: %" PRIu64 "\r\nContent-Range: bytes %" PRIu64 "-%" PRIu64 "/%" PRIu64
              "\r\n\r\n",
-             slot.keepAlive ? connection.substr(0, 10).c_str() : "close", range.end - start + 1, start,
+             slot.contentType, slot.keepAlive ? connection.substr(0, 10).c_str() : "close", range.end - start + 1, start,
              range.end, length);
     slot.reply = header;
     slot.replySent = 0;
@@ -624,6 +633,7 @@ CHttpServer::Action CHttpServer::ProcessWebMediaReq(Slot& slot, const std::strin
     }
     Sha1Digest(key.data(), key.size(), slot.agentHash);
     memset(slot.taskHash, 0, 20);
+    slot.contentType = MediaContentType(name);
     slot.readPos = 0;
     slot.endPos = kToEnd;
     slot.headerDue = true;
@@ -693,23 +703,24 @@ CHttpServer::Action CHttpServer::ProcessNplusReq(Slot& slot, const std::string& 
     slot.file = file;
     slot.keepAlive = false;
     slot.headerDue = false;
+    slot.contentType = MediaContentType(path);
     slot.bufLen = slot.sentOffset = 0;
     char header[512];
     if (rangeResult == RangeResult::None) {
         snprintf(header, sizeof header,
-                 "HTTP/1.1 200 OK\r\nServer: Vexo Server/3.0\r\nContent-Type: application\r\nConnection: "
+                 "HTTP/1.1 200 OK\r\nServer: Vexo Server/3.0\r\nContent-Type: %s\r\nConnection: "
                  "Keep-Alive\r\nCache-Control: no-cache\r\npragma: no-cache\r\nAccept-Ranges: "
                  "bytes\r\nContent-Length: %" PRIu64 "\r\n\r\n",
-                 length);
+                 slot.contentType, length);
         slot.readPos = 0;
         slot.endPos = length - 1;
     } else {
         snprintf(header, sizeof header,
                  "HTTP/1.1 206 Partial content\r\nServer: Vexo Server/3.0\r\nContent-Type: "
-                 "application/vnd.rn-realmedia\r\nCache-Control: no-cache\r\npragma: no-cache\r\nConnection: "
+                 "%s\r\nCache-Control: no-cache\r\npragma: no-cache\r\nConnection: "
                  "Keep-Alive\r\nContent-Length: %" PRIu64 "\r\nContent-Range: bytes %" PRIu64 "-%" PRIu64
                  "/%" PRIu64 "\r\n\r\n",
-                 range.end - range.start + 1, range.start, range.end, length);
+                 slot.contentType, range.end - range.start + 1, range.start, range.end, length);
         slot.readPos = range.start;
         slot.endPos = range.end;
     }
@@ -879,9 +890,9 @@ void CHttpServer::OnTimerEvent() {
                         // The whole file: a 200 reply names no range.
                         snprintf(header, sizeof header,
                                  "HTTP/1.1 200 OK\r\nServer: Vexo Server/3.0\r\nContent-Type: "
-                                 "application\r\nConnection: %s\r\nCache-Control: no-cache\r\npragma: "
+                                 "%s\r\nConnection: %s\r\nCache-Control: no-cache\r\npragma: "
                                  "no-cache\r\nAccept-Ranges: bytes\r\nContent-Length: %" PRIu64 "\r\n\r\n",
-                                 slot.keepAlive ? "keep-alive" : "close", slot.endPos + 1);
+                                 slot.contentType, slot.keepAlive ? "keep-alive" : "close", slot.endPos + 1);
                         slot.reply = header;
                         slot.replySent = 0;
                     }

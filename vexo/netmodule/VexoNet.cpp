@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -130,6 +131,18 @@ int VexoNet::initP2P() {
     const platform::Value port = platform::UserDefaults::standardUserDefaults()->objectForKey(kEngineMediaServerPortKey);
     if (!port.isNull() && port.integerValue() >= 0 && port.integerValue() <= 65535)
         settings.localMediaServerPort = static_cast<std::uint16_t>(port.integerValue());
+    // And may bound the ports its engine listens on (a run beside another browser holding the usual ones).
+    const auto listenPorts = platform::UserDefaults::standardUserDefaults()->stringForKey(kEngineListenPortsKey);
+    unsigned first = 0, last = 0;
+    char tail = 0;
+    if (listenPorts && std::sscanf(listenPorts->c_str(), "%u-%u%c", &first, &last, &tail) == 2 && first > 0 &&
+        first <= last && last <= 65535) {
+        settings.listenPortFirst = static_cast<std::uint16_t>(first);
+        settings.listenPortLast = static_cast<std::uint16_t>(last);
+        settings.listenRangeBinding = true;
+    } else if (listenPorts) {
+        kLog.error("{} \"{}\" is not a port range FIRST-LAST: ignored", kEngineListenPortsKey, *listenPorts);
+    }
     // And may shorten the NAT test's wait for answers that a loopback run never gets.
     const std::int64_t wait = platform::UserDefaults::standardUserDefaults()->integerForKey(kEngineStunWaitKey);
     if (wait > 0 && wait < 60000) settings.stunWaitMs = static_cast<int>(wait);
@@ -165,7 +178,12 @@ int VexoNet::initVexoNet() {
         _version[kVersionBufferSize - 1] = '\0';
     }
     if (!handle || !net) {
-        kLog.error("the engine could not be created in {}", dataPath);
+        const std::string reason = VexoNetStartFailure();
+        if (reason.empty()) {
+            kLog.error("the engine could not be created in {}", dataPath);
+        } else {
+            kLog.error("the engine could not be created in {}: {}", dataPath, reason);
+        }
         return -1;
     }
     net->SetDefaultDownPath(FileManagerCategory::getDownloadPath().c_str());

@@ -32,6 +32,8 @@ public:
     static constexpr const char* kEngineServerAddressKey = "KesuEngineServerAddress";
     // The setting that, when present, is the local media server's port (0: any free port).
     static constexpr const char* kEngineMediaServerPortKey = "KesuEngineMediaServerPort";
+    // The setting that, when it holds "FIRST-LAST", bounds every port the engine listens on to that range.
+    static constexpr const char* kEngineListenPortsKey = "KesuEngineListenPorts";
     // The setting that, when positive, is the NAT test's wait between sends in milliseconds.
     static constexpr const char* kEngineStunWaitKey = "KesuEngineStunWaitMs";
     using FinishHandler = void (*)(const char* hash);

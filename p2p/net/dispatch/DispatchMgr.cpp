@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "p2p/core/EngineLog.h"
+#include "p2p/core/VexoEvent.h"
 #include "p2p/net/dispatch/BtDispatch.h"
 #include "p2p/net/dispatch/BtTrackDispatch.h"
 #include "p2p/net/dispatch/LinkClassifier.h"
@@ -82,7 +84,23 @@ int CDispatchMgr::addPhase(int type, int kind, const _KEY& key) {
     phase& link = m_phases[key];
     link.type = type;
     link.kind = kind;
+    link.openedAt = VexoGetTickCount();
     return 1;
+}
+
+std::vector<_KEY> CDispatchMgr::TakeLinksWithoutHandshake(uint32_t now, uint32_t deadlineMs) {
+    CEngineAutoLock guard(&m_lock);
+    std::vector<_KEY> late;
+    for (auto& [key, link] : m_phases) {
+        bool peerLink = link.type == DISPATCH_UNKNOWN || link.type == DISPATCH_BT || link.type == DISPATCH_VEXO;
+        if (link.kind != LINK_TCP || !peerLink || link.handshake || link.failed) continue;
+        if (now - link.openedAt < deadlineMs) continue;
+        WriteLog(2, "link %d sent no handshake within %u ms: closed\n", key.id, deadlineMs);
+        link.failed = true;
+        link.Consume(link.length);
+        late.push_back(key);
+    }
+    return late;
 }
 
 int CDispatchMgr::AddTcpSock(int type, const _KEY& key) {

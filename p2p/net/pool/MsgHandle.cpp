@@ -174,11 +174,21 @@ void CMsgHandle::route(const _DATA& message, const uint8_t* bytes, uint32_t tota
         case 30:
             hdConnected(message, bytes, total);
             return;
-        case 31:
+        case 31: {
+            int phase = phaseType(key);
+            if (phase == DISPATCH_BT_HTTP_TRACK || phase == DISPATCH_BT_UDP_TRACK) {
+                m_pool->NoteTrackerLinkFailure(key, "the tracker could not be reached, or closed the link without a usable answer");
+            }
             hdDisconnected(key);
             return;
-        case 32:
+        }
+        case 32: {
+            int phase = phaseType(key);
+            if (phase == DISPATCH_BT_HTTP_TRACK || phase == DISPATCH_BT_UDP_TRACK) {
+                m_pool->NoteTrackerLinkFailure(key, "the tracker could not be reached");
+            }
             return;
+        }
         case PEER_CMD_DECLARE:
             WriteLog(4, "cmddeclare from %d\n", key.id);
             return;
@@ -332,6 +342,15 @@ void CMsgHandle::hdHandshake(const _DATA& message, const uint8_t* bytes, int fla
     }
     bool extended = false;
     PeerProtocol remoteProtocol = HandshakeProtocol(bytes, &extended);
+    if (tasks->IsPeerBanned(hash, flag == 1 ? 0 : key.ip, flag == 1 ? 0 : key.port, remoteId) == 1) {
+        WriteLog(2, "handshake from a peer banned from the task closed\n");
+        if (flag == 1) {
+            Drop(key);
+        } else {
+            closeLink(key);
+        }
+        return;
+    }
     if (flag == 1) {
         tasks->SetPeerId(hash, peerKey, remoteId);
     } else {
@@ -465,6 +484,20 @@ void CMsgHandle::hdPiece(const _KEY& key, const uint8_t hash[20], const uint8_t*
     uint32_t index = BE32(bytes + 5);
     uint32_t begin = BE32(bytes + 9);
     int result = tasks->RecvPiece(hash, peerKey, bytes + 13, total - 13, 0, index, begin);
+    // Peers found to have sent bad data leave the task.
+    std::vector<PeerKey> bad = tasks->TakeBannedPeers(hash);
+    bool banned = false;
+    for (const PeerKey& peerKey : bad) {
+        _KEY link;
+        link.ip = peerKey.address;
+        link.port = peerKey.port;
+        link.id = static_cast<int32_t>(peerKey.link);
+        banned = banned || link == key;
+        Drop(link);
+    }
+    // Other peers are looked for at once rather than at the next announce.
+    if (!bad.empty()) m_pool->ActiveOneTrack(hash);
+    if (banned) return;
     if (result == 1) {
         NotifyHave(hash, index);
     } else if (result == -1) {
@@ -634,16 +667,33 @@ int CMsgHandle::DownNextPiece(const _KEY& key, int count) {
         WriteLog(3, "DownNextPiece task download finish %s!\n", HashToHex(hash).c_str());
         return -1;
     }
-    int n = std::min(count, tasks->GetFreeRequestSlots(hash, peerKey));
+    // A BitTorrent peer's queue is kept full; an own peer gets at most count requests at a time.
+    int free = tasks->GetFreeRequestSlots(hash, peerKey);
+    int n = peer->Protocol() == 2 ? free : std::min(count, free);
     bool direct = !m_pool->IsDownloadLimited(hash) || (m_pool->IsAutoDownloadLimit() && IsPrivateIp(key.ip));
+    // Direct requests to a BitTorrent peer leave together in one write once they are all made (the plain
+    // wire carries messages back to back; the own protocol frames each message on its own).
+    const bool together = peer->Protocol() == 2;
+    thread_local std::vector<uint8_t> batch;
+    batch.clear();
+    auto sendBatch = [&]() {
+        if (batch.empty() || Send(key, batch.data(), batch.size())) return;
+        for (size_t at = 0; at + 17 <= batch.size(); at += 17) {
+            const uint8_t* request = batch.data() + at;
+            tasks->CancelRequest(hash, peerKey, BE32(request + 5), BE32(request + 9), BE32(request + 13));
+        }
+    };
     while (n >= 1) {
         uint8_t request[17];
         int result = tasks->GetPeerRequest(hash, peerKey, request);
-        if (result < 0) return result;
+        if (result < 0) {
+            sendBatch();
+            return result;
+        }
         if (direct) {
-            if (!Send(key, request, sizeof request)) {
-                tasks->CancelRequest(hash, peerKey, BE32(request + 5), BE32(request + 9), BE32(request + 13));
-            }
+            batch.insert(batch.end(), request, request + sizeof request);
+            if (!together) sendBatch();
+            if (!together) batch.clear();
         } else {
             _DATA copy = MakeData(key, 0, 1, reinterpret_cast<const char*>(request), sizeof request);
             if (CMsgLimitLayer::Instance()->AddDownloadMsg(hash, copy, 0, peer->IsAccServer() ? 1 : 0) != 1) {
@@ -654,6 +704,7 @@ int CMsgHandle::DownNextPiece(const _KEY& key, int count) {
         }
         --n;
     }
+    sendBatch();
     return 0;
 }
 

@@ -889,22 +889,82 @@ void CMsgPool::TrackRequest() {
     }
 }
 
+namespace {
+
+constexpr int kTrackerAnnouncing = 1;
+constexpr int kTrackerAnswered = 2;
+constexpr int kTrackerFailed = 3;
+
+std::string HashText(const uint8_t hash[20]) { return std::string(reinterpret_cast<const char*>(hash), 20); }
+
+}  // namespace
+
+// Called with the tracker lock held or not: the states have the tracker lock (a recursive engine lock).
+void CMsgPool::NoteTrackerAnnounce(const uint8_t hash[20], const std::string& url) {
+    CEngineAutoLock guard(&m_trackLock);
+    int& state = m_trackerStates[{HashText(hash), url}];
+    if (state != kTrackerAnswered) state = kTrackerAnnouncing;
+}
+
+void CMsgPool::NoteTrackerAnswer(const _KEY& key) {
+    uint8_t hash[20];
+    std::string url;
+    if (!GetHashByKey(key, hash) || !GetTrackUrl(key, &url)) return;
+    CEngineAutoLock guard(&m_trackLock);
+    m_trackerStates[{HashText(hash), url}] = kTrackerAnswered;
+}
+
+void CMsgPool::NoteTrackerFailure(const uint8_t hash[20], const std::string& url, const std::string& reason) {
+    WriteLog(1, "tracker %s of task %s failed: %s\n", url.c_str(), HashToHex(hash).c_str(), reason.c_str());
+    CEngineAutoLock guard(&m_trackLock);
+    m_trackerStates[{HashText(hash), url}] = kTrackerFailed;
+}
+
+void CMsgPool::NoteTrackerLinkFailure(const _KEY& key, const char* reason) {
+    uint8_t hash[20];
+    std::string url;
+    // A link whose answer was taken is no longer registered: its close is no failure.
+    if (!IsKeyExist(key) || !GetHashByKey(key, hash) || !GetTrackUrl(key, &url)) return;
+    NoteTrackerFailure(hash, url, reason);
+}
+
+std::string CMsgPool::TrackerState(const uint8_t hash[20]) {
+    CEngineAutoLock guard(&m_trackLock);
+    const std::string task = HashText(hash);
+    bool any = false, announcing = false;
+    for (auto it = m_trackerStates.lower_bound({task, std::string()}); it != m_trackerStates.end() && it->first.first == task;
+         ++it) {
+        any = true;
+        if (it->second == kTrackerAnswered) return "ok";
+        if (it->second == kTrackerAnnouncing) announcing = true;
+    }
+    if (!any) return "none";
+    return announcing ? "announcing" : "failing";
+}
+
 bool CMsgPool::announceBt(TRACKITEM& item) {
     WriteLog(4, "add bt track req:%s\n", item.url.c_str());
     BtTrackerUrl url;
     if (!ParseBtTrackerUrl(item.url, &url)) return true;
+    // An announce still in flight from the last period is given up: that tracker did not answer.
+    if (item.key.id >= 0 && IsKeyExist(item.key)) {
+        CloseKey(item.key);
+        NoteTrackerFailure(item.hash.data(), item.url, "no answer to the last announce");
+    }
+    NoteTrackerAnnounce(item.hash.data(), item.url);
     IDNSCache* dns = CDNSCacheInterface::Instance();
     uint32_t address = 0;
     if (!dns) return false;
     if (dns->FindHost(url.host.c_str(), &address) != 0) {
         dns->AddHost(url.host.c_str());
         std::this_thread::sleep_for(std::chrono::milliseconds(kDnsRetryMs));
-        if (dns->FindHost(url.host.c_str(), &address) != 0) return false;
+        if (dns->FindHost(url.host.c_str(), &address) != 0) {
+            NoteTrackerFailure(item.hash.data(), item.url, "the host name " + url.host + " is not known (yet)");
+            return false;
+        }
     }
     CDispatchMgr* dispatch = CDispatchMgr::Get();
     if (!dispatch) return false;
-    // An announce still in flight from the last period is given up.
-    if (item.key.id >= 0 && IsKeyExist(item.key)) CloseKey(item.key);
     bool udp = item.url.find("udp:") != std::string::npos;
     int descriptor = dispatch->CreateSock(udp ? LINK_UDP : LINK_TCP, address, htons(url.port));
     if (descriptor < 0) return true;
@@ -1071,6 +1131,9 @@ void CMsgPool::OnTimer() {
         GetUploadRate();
         processCachedPeers();
         processKeyTime();
+        if (CDispatchMgr* dispatch = CDispatchMgr::Get()) {
+            for (const _KEY& key : dispatch->TakeLinksWithoutHandshake(now)) m_handle->Drop(key);
+        }
     }
     if (due(k5000, 5000, now)) {
         job("5000");

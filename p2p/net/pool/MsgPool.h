@@ -187,6 +187,16 @@ public:
     void ActiveOneTrack(const uint8_t hash[20]);
     bool SetTrackDone(const uint8_t hash[20], const std::string& url, int type);
     bool GetTrackUrl(const _KEY& key, std::string* out);
+
+    // What a task's BitTorrent trackers last did: "none" (it has none), "announcing" (no answer yet),
+    // "ok" (one answered its last announce) or "failing" (every one failed: refused, unknown host, no
+    // answer). Failures are logged with their reason.
+    std::string TrackerState(const uint8_t hash[20]);
+    void NoteTrackerAnnounce(const uint8_t hash[20], const std::string& url);
+    void NoteTrackerAnswer(const _KEY& key);
+    void NoteTrackerFailure(const uint8_t hash[20], const std::string& url, const std::string& reason);
+    // A tracker link that ended or failed to connect before its announce was answered.
+    void NoteTrackerLinkFailure(const _KEY& key, const char* reason);
     // The announces that are due (once a second).
     void TrackRequest();
 
@@ -264,6 +274,8 @@ private:
     std::map<PoolHash, std::set<_KEY>> m_taskKeys;
     CEngineLock m_trackLock;
     std::list<TRACKITEM> m_tracks;
+    // Per task hash and tracker URL: 1 announcing, 2 answered, 3 failed (under the tracker lock).
+    std::map<std::pair<std::string, std::string>, int> m_trackerStates;
     CEngineLock m_timeoutLock;
     std::deque<TIMEOUTREQ> m_timeouts;
     CEngineLock m_peerLock;

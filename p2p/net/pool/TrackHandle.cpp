@@ -72,6 +72,7 @@ int CTrackHandle::ConnectPeers(const uint8_t hash[20], const uint8_t* compact, u
         if (address == 0 || port == 0) continue;
         if ((address == ownPublic || address == g_uHostIP.load()) && port == ownPort) continue;
         if (tasks->FindPeerByAddr(hash, address, port)) continue;
+        if (tasks->IsPeerBanned(hash, address, port, nullptr) == 1) continue;
         in_addr text{address};
         WriteLog(3, "bt __ %s %d\n", inet_ntoa(text), ntohs(port));
         int descriptor = dispatch->CreateSock(LINK_TCP, address, port);
@@ -113,7 +114,10 @@ void CTrackHandle::endAnnounce(const _KEY& key, int done) {
     uint8_t hash[20];
     bool registered = m_pool->GetHashByKey(key, hash);
     std::string url;
-    if (registered && done && m_pool->GetTrackUrl(key, &url)) m_pool->SetTrackDone(hash, url, 2);
+    if (registered && done && m_pool->GetTrackUrl(key, &url)) {
+        m_pool->NoteTrackerAnswer(key);
+        m_pool->SetTrackDone(hash, url, 2);
+    }
     {
         CEngineAutoLock guard(&m_lock);
         m_transactions.erase(key);
@@ -187,7 +191,10 @@ void CTrackHandle::hdUdpReply(const _KEY& key, const uint8_t* datagram, uint32_t
         endAnnounce(key, 1);
         return;
     }
-    if (!reply.failure.empty()) WriteLog(2, "bt udp tracker error: %s\n", reply.failure.c_str());
+    if (!reply.failure.empty()) {
+        WriteLog(2, "bt udp tracker error: %s\n", reply.failure.c_str());
+        m_pool->NoteTrackerLinkFailure(key, ("the tracker refused the announce: " + reply.failure).c_str());
+    }
     // Other actions, and replies of another transaction, are ignored.
 }
 

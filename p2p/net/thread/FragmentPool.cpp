@@ -52,14 +52,24 @@ int CFragmentPool::Stop() {
 void CFragmentPool::Clear() {
     CEngineAutoLock guard(&m_lock);
     m_items.clear();
+    m_spare.clear();
 }
 
 int CFragmentPool::Push(uint32_t ip, uint16_t port, int32_t id, uint8_t event, const char* data, int32_t length) {
     if (length < 0 || (length > 0 && !data)) return -1;
+    Item item{ip, port, id, event, {}};
+    if (length > 0) {
+        {
+            CEngineAutoLock guard(&m_lock);
+            if (!m_spare.empty()) {
+                item.data = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        item.data.assign(data, data + length);  // within the kept capacity when it suffices
+    }
     {
         CEngineAutoLock guard(&m_lock);
-        Item item{ip, port, id, event, {}};
-        if (length > 0) item.data.assign(data, data + length);
         m_items.push_back(std::move(item));
     }
     VexoSetThreadEvent(&m_cond, &m_mutex);
@@ -83,6 +93,11 @@ int CFragmentPool::Pop(fragment* out, int32_t* capacity) {
     out->event = item.event;
     out->length = length;
     if (length > 0) memcpy(out->data, item.data.data(), static_cast<size_t>(length));
+    if (item.data.capacity() > 0 && item.data.capacity() <= 2 * static_cast<size_t>(FRAGMENT_BUFFER_SIZE) &&
+        m_spare.size() < kSpareBuffers) {
+        item.data.clear();
+        m_spare.push_back(std::move(item.data));
+    }
     m_items.pop_front();
     return 1;
 }

@@ -56,8 +56,13 @@ private:
         std::vector<char> data;
     };
 
+    // Data buffers of delivered events, kept for the next pushes: a fresh buffer for every received chunk
+    // costs page faults that weigh more than the copy itself.
+    static constexpr size_t kSpareBuffers = 64;
+
     CEngineLock m_lock;
     std::deque<Item> m_items;
+    std::vector<std::vector<char>> m_spare;
     pthread_cond_t m_cond;
     pthread_mutex_t m_mutex;
 };

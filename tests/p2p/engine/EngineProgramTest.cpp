@@ -246,6 +246,8 @@ TEST_F(EngineProgramTest, TwoEnginesTradeAnOwnTaskFoundThroughTheTracker) {
         a.Expect("links", 500);
     }
     ASSERT_FALSE(share.empty());
+    // The shared file's address ends in its name with the extension.
+    EXPECT_NE(share.find("/film.mp4 path="), std::string::npos) << share;
     std::string hash = share.substr(6, 40);
     for (int i = 0; i < 200 && tracker.Shares() == 0; ++i) usleep(50000);
     ASSERT_EQ(tracker.Shares(), 1u) << "the complete task was not shared on the tracker";

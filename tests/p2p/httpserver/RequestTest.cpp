@@ -106,6 +106,7 @@ TEST_F(RequestTest, RangeTable) {
         EXPECT_EQ(reply.Status(), c.status) << c.range;
         EXPECT_EQ(reply.Header("Content-Range"), c.contentRange) << c.range;
         if (c.count > 0) {
+            EXPECT_EQ(reply.Header("Content-Type"), "video/mp2t") << c.range;  // the file's kind
             EXPECT_EQ(reply.Header("Content-Length"), std::to_string(c.count)) << c.range;
             EXPECT_EQ(reply.body, data.substr(c.first, c.count)) << c.range;
         }
@@ -114,6 +115,21 @@ TEST_F(RequestTest, RangeTable) {
     }
     // The read position becomes the task's buffering position.
     EXPECT_EQ(source->BuffingPositions()[1], 100u);
+}
+
+TEST_F(RequestTest, ContentTypeFollowsTheFileKind) {
+    struct Case {
+        const char* name;
+        const char* type;
+    } cases[] = {{"clip.mp4", "video/mp4"}, {"song.MP3", "audio/mpeg"}, {"data.bin", "application/octet-stream"},
+                 {"noextension", "application/octet-stream"}};
+    for (const Case& c : cases) {
+        int sock = Connect();
+        SendText(sock, Get(TaskPath(1000, c.name), "Range: bytes=10-\r\n"));
+        HttpReply reply = ReadReply(sock);
+        EXPECT_EQ(reply.Header("Content-Type"), c.type) << c.name;
+        close(sock);
+    }
 }
 
 TEST_F(RequestTest, RequestInSeveralReadsIsCollected) {

@@ -133,8 +133,13 @@ public:
     // The requests among what the link was sent: (index, begin, length).
     std::vector<std::array<uint32_t, 3>> Requests(const _KEY& key) {
         std::vector<std::array<uint32_t, 3>> out;
+        // Requests made together leave in one write.
         for (const Bytes& m : sent[key]) {
-            if (m.size() == 17 && m[4] == PEER_REQUEST) out.push_back({BE32(&m[5]), BE32(&m[9]), BE32(&m[13])});
+            for (size_t at = 0; m.size() % 17 == 0 && at < m.size(); at += 17) {
+                if (BE32(&m[at]) == 13 && m[at + 4] == PEER_REQUEST) {
+                    out.push_back({BE32(&m[at + 5]), BE32(&m[at + 9]), BE32(&m[at + 13])});
+                }
+            }
         }
         return out;
     }
@@ -282,21 +287,24 @@ TEST_F(PeerHandleTest, ChokeCancelsOutstandingRequestsAndUnchokeAsksAgain) {
     // Choked: nothing is asked yet.
     EXPECT_TRUE(Requests(key).empty());
     Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    // A BitTorrent peer's queue is filled in one write (behind the interested message): here every block
+    // of the file, each once.
+    ASSERT_EQ(sent[key].size(), 2u);
     auto first = Requests(key);
-    ASSERT_EQ(first.size(), 2u);
-    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), 0);
+    ASSERT_EQ(first.size(), 7u);  // three pieces of two blocks and a short last one
+    using Asked = std::set<std::array<uint32_t, 3>>;
+    EXPECT_EQ(Asked(first.begin(), first.end()).size(), first.size());
+    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), PEER_BT_REQUEST_MIN - 7);
     sent[key].clear();
     // A keep-alive between messages changes nothing.
     Deliver(key, BuildKeepAlive());
     Deliver(key, BuildSimpleMessage(PEER_CHOKE));
-    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), 2);
+    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), PEER_BT_REQUEST_MIN);
     EXPECT_TRUE(Requests(key).empty());
     ASSERT_TRUE(Peer(key));
     Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
     auto again = Requests(key);
-    ASSERT_EQ(again.size(), 2u);
-    EXPECT_EQ(again[0], first[0]);
-    EXPECT_EQ(again[1], first[1]);
+    EXPECT_EQ(Asked(again.begin(), again.end()), Asked(first.begin(), first.end()));
 }
 
 TEST_F(PeerHandleTest, PiecesCompleteTheTaskAndHavesGoToOwnPeersOnly) {

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <thread>
 
 #include "tests/p2p/swarm/SwarmTools.h"
@@ -112,8 +118,7 @@ namespace {
 
 TEST_F(BtSwarmTest, EngineDownloadsFromTransmissionSeed) {
     if (access("/usr/bin/transmission-cli", X_OK) != 0) GTEST_SKIP() << "transmission-cli is not installed";
-    // It answers two outstanding requests per pulse (about 64 KB/s with the engine's two-request
-    // pipeline), so a smaller file keeps the case short.
+    // It answers the requests it holds twice a second, so a smaller file keeps the case short.
     MakeSwarm(600000);
     Child seed(TransmissionArgs(torrent, temp.path + "/seed", temp.path + "/transmission", FreePort()), true);
     AwaitPeers(1);
@@ -157,6 +162,288 @@ TEST_F(BtSwarmTest, EngineCompletesFromThreeClientsEachHoldingPartOfTheFile) {
     for (auto& seed : seeds) ASSERT_FALSE(seed->Expect("seeding", 30000).empty());
     AwaitPeers(3);
     EngineDownloads(torrent);
+}
+
+}  // namespace
+
+namespace {
+
+// Bytes per second of a download, from the first present bytes to the whole file.
+double TransferRate(Child& engine, const std::string& hex, int timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::chrono::steady_clock::time_point start{};
+    uint64_t startBytes = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        uint64_t present = 0, length = 0;
+        if (EngineTaskBytes(engine, hex, &present, &length) && length > 0) {
+            auto now = std::chrono::steady_clock::now();
+            if (present > 0 && start == std::chrono::steady_clock::time_point{}) {
+                start = now;
+                startBytes = present;
+            }
+            if (present == length) {
+                double seconds = std::chrono::duration<double>(now - start).count();
+                return seconds > 0 ? static_cast<double>(length - startBytes) / seconds : 1e12;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kSlowdown = 4;  // sanitizer builds run the engine several times slower
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr double kSlowdown = 4;
+#else
+constexpr double kSlowdown = 1;
+#endif
+#else
+constexpr double kSlowdown = 1;
+#endif
+
+// Seeds that answer requests from a queue of their own need more than two requests in flight; with two,
+// and each request left waiting behind the previous one's acknowledgement, a libtorrent seed gave
+// 1.3 MB/s and a transmission seed 0.08 MB/s. The bounds are far below what each gives now (about 35 and,
+// over this short a file, 1.8 MB/s).
+TEST_F(BtSwarmTest, EngineKeepsUpWithLibtorrentAndTransmissionSeeds) {
+    struct Case {
+        const char* seed;
+        size_t bytes;
+        double boundMBs;
+    } cases[] = {
+        {"libtorrent", 48u << 20, 10.0 / kSlowdown},
+        {"transmission", 12u << 20, 0.5 / kSlowdown},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        bool libtorrent = std::string(c.seed) == "libtorrent";
+        if (libtorrent ? !LibtorrentPresent() : access("/usr/bin/transmission-cli", X_OK) != 0) {
+            std::cerr << c.seed << " is not installed: case skipped\n";
+            continue;
+        }
+        TempFolder run;
+        temp.path.swap(run.path);  // each case in a folder of its own
+        for (const char* sub : {"/seed", "/tmp"}) mkdir((temp.path + sub).c_str(), 0755);
+        MakeSwarm(c.bytes);
+        std::unique_ptr<Child> seed;
+        if (libtorrent) {
+            seed = std::make_unique<Child>(LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent", "all"), false);
+            ASSERT_FALSE(seed->Expect("seeding", 60000).empty());
+        } else {
+            seed = std::make_unique<Child>(
+                TransmissionArgs(torrent, temp.path + "/seed", temp.path + "/transmission", FreePort()), true);
+        }
+        AwaitPeers(1);
+        std::string data = temp.path + "/engine", down = data + "-down";
+        mkdir(down.c_str(), 0755);
+        std::vector<std::string> args = EngineArgs(data, temp.path + "/tmp", FreePort());
+        Child engine(args, false);
+        ASSERT_NE(AwaitEngineReady(engine), 0);
+        engine.Send("bt " + torrent + " " + down);
+        ASSERT_FALSE(engine.Expect("ok", 10000).empty());
+        double rate = TransferRate(engine, hex, kDownloadBoundMs);
+        std::cerr << c.seed << ": " << rate / 1e6 << " MB/s\n";
+        EXPECT_GE(rate / 1e6, c.boundMBs);
+        EXPECT_EQ(Sha256(down + "/content.bin"), Sha256(source));
+        engine.Stop();
+        seed.reset();
+        tracker.reset();
+        temp.path.swap(run.path);
+    }
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+    return count;
+}
+
+// A seed whose copy has one corrupt piece: the engine refuses the piece once, drops that seed for the task
+// and never asks it again (it used to ask it for the same piece over a hundred times a second), and takes
+// the file from a good seed that turns up later.
+TEST_F(BtSwarmTest, PeerWithBadDataIsDroppedAndTheFileComesFromAGoodOne) {
+    if (!LibtorrentPresent()) GTEST_SKIP() << "python3-libtorrent is not installed";
+    MakeSwarm();
+    std::string badFolder = temp.path + "/bad";
+    mkdir(badFolder.c_str(), 0755);
+    int status = -1;
+    swarm::Run("cp '" + source + "' '" + badFolder + "/content.bin' && printf 'corrupt' | dd of='" + badFolder +
+                   "/content.bin' bs=1 seek=" + std::to_string(3 * 262144 + 100) + " conv=notrunc 2>/dev/null",
+               &status);
+    ASSERT_EQ(status, 0);
+    uint16_t badPort = FreePort();
+    std::vector<std::string> bad = Aria2Args(torrent, badFolder, badPort);
+    for (std::string& arg : bad) {
+        if (arg == "--check-integrity=true") arg = "--check-integrity=false";
+        if (arg == "--bt-seed-unverified=false") arg = "--bt-seed-unverified=true";
+    }
+    Child badSeed(bad, true);
+    AwaitPeers(1);
+
+    std::string data = temp.path + "/engine", down = data + "-down", log = temp.path + "/tmp/engine.log";
+    mkdir(down.c_str(), 0755);
+    std::vector<std::string> args = EngineArgs(data, temp.path + "/tmp", FreePort());
+    args.back() = log;
+    Child engine(args, false);
+    ASSERT_NE(AwaitEngineReady(engine), 0);
+    engine.Send("bt " + torrent + " " + down);
+    ASSERT_FALSE(engine.Expect("ok", 10000).empty());
+    const std::string banned = "127.0.0.1:" + std::to_string(badPort) + " sent bad data";
+    for (int i = 0; i < 1200 && ReadText(log).find(banned) == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(ReadText(log).find(banned), std::string::npos) << "the bad seed was not banned";
+
+    // The good seed announces and connects to the engine the tracker names.
+    Child good(LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent", "all"), false);
+    ASSERT_FALSE(good.Expect("seeding", 60000).empty());
+    EXPECT_TRUE(AwaitEngineComplete(engine, hex, kDownloadBoundMs));
+    EXPECT_EQ(Sha256(down + "/content.bin"), Sha256(source));
+    std::string text = ReadText(log);
+    EXPECT_EQ(Count(text, "Write file hash error"), 1u) << "the bad seed was asked again";
+    EXPECT_EQ(Count(text, "bt __ 127.0.0.1 " + std::to_string(badPort) + "\n"), 1u) << "the bad seed was dialled again";
+}
+
+// Every file of a multi-file seed exists after the download, an empty one included, with its size and bytes.
+TEST_F(BtSwarmTest, MultiFileDownloadMakesEveryFileIncludingEmptyOnes) {
+    std::string album = temp.path + "/seed/album";
+    int status = -1;
+    swarm::Run("mkdir -p '" + album + "/sub' && head -c 300000 /dev/urandom > '" + album + "/a.bin' && head -c 200000 "
+               "/dev/urandom > '" + album + "/sub/b.bin' && : > '" + album + "/empty.txt'",
+               &status);
+    ASSERT_EQ(status, 0);
+    uint16_t port = FreePort();
+    torrent = temp.path + "/album.torrent";
+    swarm::Run("mktorrent -l 16 -a 'http://127.0.0.1:" + std::to_string(port) + "/announce' -o '" + torrent + "' '" +
+                   album + "' >/dev/null 2>&1",
+               &status);
+    ASSERT_EQ(status, 0);
+    hex = TorrentHash(torrent);
+    ASSERT_EQ(hex.size(), 40u);
+    tracker = std::make_unique<Tracker>(temp.path, std::vector<std::string>{hex}, port);
+    ASSERT_TRUE(tracker->Started());
+    Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
+    AwaitPeers(1);
+
+    std::string data = temp.path + "/engine", down = data + "-down";
+    mkdir(down.c_str(), 0755);
+    Child engine(EngineArgs(data, temp.path + "/tmp", FreePort()), false);
+    ASSERT_NE(AwaitEngineReady(engine), 0);
+    engine.Send("bt " + torrent + " " + down);
+    ASSERT_FALSE(engine.Expect("ok", 10000).empty());
+    ASSERT_TRUE(AwaitEngineComplete(engine, hex, kDownloadBoundMs));
+    for (const char* file : {"a.bin", "sub/b.bin", "empty.txt"}) {
+        SCOPED_TRACE(file);
+        struct stat got {}, want {};
+        ASSERT_EQ(stat((down + "/album/" + file).c_str(), &got), 0);
+        ASSERT_EQ(stat((album + "/" + file).c_str(), &want), 0);
+        EXPECT_EQ(got.st_size, want.st_size);
+        EXPECT_EQ(Sha256(down + "/album/" + file), Sha256(album + "/" + file));
+    }
+}
+
+// Connections that never send a handshake the engine speaks (nothing at all, or the opening of an encrypted
+// handshake) are closed after a short deadline instead of holding a socket until the idle time-out.
+TEST_F(BtSwarmTest, LinksWithoutAValidHandshakeAreClosed) {
+    uint16_t first = FreePort();
+    Child engine(EngineArgs(temp.path + "/engine", temp.path + "/tmp", first), false);
+    uint16_t listen = AwaitEngineReady(engine);
+    ASSERT_NE(listen, 0);
+    // The NAT test gets no answer on loopback; the port still comes from the range the program was given.
+    EXPECT_GE(listen, first);
+    EXPECT_LE(listen, first + 40);
+    struct Case {
+        const char* name;
+        std::string opening;
+    } cases[] = {{"silent", ""}, {"encrypted", std::string(96, '\x5a') + std::string(40, '\x13')}};
+    std::vector<int> links;
+    for (const Case& c : cases) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(listen);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << c.name;
+        if (!c.opening.empty()) {
+            ASSERT_GT(send(fd, c.opening.data(), c.opening.size(), MSG_NOSIGNAL), 0);
+        }
+        links.push_back(fd);
+    }
+    auto start = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < links.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        // Closed: the read sees the end (or a reset) within the bound.
+        pollfd fd{links[i], POLLIN, 0};
+        ASSERT_EQ(poll(&fd, 1, 40000), 1) << "still open after 40 s";
+        char byte;
+        EXPECT_LE(recv(links[i], &byte, 1, 0), 0);
+        close(links[i]);
+    }
+    std::cerr << "closed after " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+              << " s\n";
+}
+
+}  // namespace
+
+namespace {
+
+// A task whose tracker refuses every connection is told apart from one whose tracker answers, and the
+// failure is logged; a second "bt" for the same seed says why it is refused.
+TEST_F(BtSwarmTest, TrackerStateIsListedAndASecondTaskIsExplained) {
+    MakeSwarm();  // an answering tracker
+    std::string deadTorrent = temp.path + "/dead.torrent";
+    int status = -1;
+    swarm::Run("mktorrent -l 18 -a 'http://127.0.0.1:" + std::to_string(FreePort()) + "/announce' -o '" +
+                   deadTorrent + "' '" + source + "' -n other.bin >/dev/null 2>&1",
+               &status);
+    ASSERT_EQ(status, 0);
+    std::string deadHex = TorrentHash(deadTorrent);
+    ASSERT_EQ(deadHex.size(), 40u);
+    ASSERT_NE(deadHex, hex);
+
+    std::string data = temp.path + "/engine", down = data + "-down", log = temp.path + "/tmp/engine.log";
+    mkdir(down.c_str(), 0755);
+    std::vector<std::string> args = EngineArgs(data, temp.path + "/tmp", FreePort());
+    args.back() = log;
+    Child engine(args, false);
+    ASSERT_NE(AwaitEngineReady(engine), 0);
+    struct Case {
+        std::string torrent, hex, state;
+    } cases[] = {{torrent, hex, "ok"}, {deadTorrent, deadHex, "failing"}};
+    for (const Case& c : cases) {
+        engine.Send("bt " + c.torrent + " " + down);
+        ASSERT_FALSE(engine.Expect("ok", 10000).empty());
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        std::string line;
+        for (int i = 0; i < 600; ++i) {
+            uint64_t present = 0, length = 0;
+            if (EngineTaskBytes(engine, c.hex, &present, &length, &line) &&
+                line.find(" trackers=" + c.state + " ") != std::string::npos) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_NE(line.find(" trackers=" + c.state + " "), std::string::npos) << line;
+    }
+    EXPECT_NE(ReadText(log).find("of task " + Upper(deadHex) + " failed: "),
+              std::string::npos)
+        << swarm::Run("grep -a 'tracker' '" + log + "' | tail -20");
+    engine.Send("bt " + torrent + " " + down);
+    EXPECT_EQ(engine.Expect("error", 10000), "error 2 a task for this seed exists already");
 }
 
 }  // namespace

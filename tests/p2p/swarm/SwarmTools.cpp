@@ -141,6 +141,29 @@ std::string Child::Expect(const std::string& prefix, int timeoutMs) {
     }
 }
 
+bool Child::Ended() {
+    if (m_pid <= 0) return true;
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid;
+}
+
+bool Child::Reap(int timeoutMs, rusage* usage) {
+    if (m_pid <= 0) return false;
+    int status = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (wait4(m_pid, &status, WNOHANG, usage) == m_pid) {
+            m_pid = -1;
+            return true;
+        }
+        usleep(10000);
+    }
+    kill(m_pid, SIGKILL);
+    wait4(m_pid, &status, 0, usage);
+    m_pid = -1;
+    return false;
+}
+
 void Child::Stop() {
     if (m_pid <= 0) return;
     kill(m_pid, SIGTERM);
@@ -237,6 +260,10 @@ std::string MakeTorrent(const std::string& file, size_t bytes, const std::string
             "' >/dev/null 2>&1",
         &status);
     if (status != 0) return {};
+    return TorrentHash(torrent);
+}
+
+std::string TorrentHash(const std::string& torrent) {
     size_t slash = torrent.rfind('/');
     CSeed seed(torrent.substr(slash + 1));
     uint8_t hash[20];
@@ -280,6 +307,23 @@ uint16_t AwaitEngineReady(Child& engine) {
     std::string ready = engine.Expect("ready", 20000);
     std::string listen = Field(ready, "listen");
     return listen.empty() ? 0 : static_cast<uint16_t>(std::stoi(listen));
+}
+
+bool EngineTaskBytes(Child& engine, const std::string& hexHash, uint64_t* present, uint64_t* length,
+                     std::string* line) {
+    engine.Send("list");
+    std::string want = Lower(hexHash);
+    bool found = false;
+    for (;;) {
+        std::string text = engine.Expect("task", 2000);
+        if (text.empty() || text.rfind("tasks ", 0) == 0) break;
+        if (Lower(text).find(want) == std::string::npos) continue;
+        found = true;
+        *present = std::stoull("0" + Field(text, "present"));
+        *length = std::stoull("0" + Field(text, "length"));
+        if (line) *line = text;
+    }
+    return found;
 }
 
 bool AwaitEngineComplete(Child& engine, const std::string& hexHash, int timeoutMs) {

@@ -4,6 +4,7 @@
 // (aria2c and others) and the engine program, each a child process that ends with its holder. Every
 // wait is bounded.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -35,6 +36,11 @@ public:
     std::string Expect(const std::string& prefix, int timeoutMs);
     // SIGTERM, then SIGKILL when it did not end within two seconds.
     void Stop();
+    // Whether it has ended (it stays a zombie until reaped, so its figures can be taken).
+    bool Ended();
+    // Waits up to timeoutMs for it to end and takes its resource use (CPU time, peak memory); false when it
+    // did not end in time (it is then killed).
+    bool Reap(int timeoutMs, rusage* usage);
     pid_t Pid() const { return m_pid; }
 
 private:
@@ -68,6 +74,9 @@ private:
     std::unique_ptr<Child> m_child;
 };
 
+// The info hash of a seed file in hex, empty when it cannot be read.
+std::string TorrentHash(const std::string& torrent);
+
 // Makes a file of random bytes and its seed (mktorrent). Answers the info hash in hex, empty on failure.
 std::string MakeTorrent(const std::string& file, size_t bytes, const std::string& announce,
                         const std::string& torrent, int pieceExponent = 18);
@@ -83,6 +92,9 @@ std::vector<std::string> TransmissionArgs(const std::string& torrent, const std:
 // The engine program on loopback with its data folder; answers its listen port once ready (0 on failure).
 std::vector<std::string> EngineArgs(const std::string& data, const std::string& temp, uint16_t firstPort);
 uint16_t AwaitEngineReady(Child& engine);
+// One "list" query: the task's present bytes and length, and its whole line; false when it is not listed.
+bool EngineTaskBytes(Child& engine, const std::string& hexHash, uint64_t* present, uint64_t* length,
+                     std::string* line = nullptr);
 // Polls "list" until the task's present bytes reach its length; false when the bound passed.
 bool AwaitEngineComplete(Child& engine, const std::string& hexHash, int timeoutMs);
 
