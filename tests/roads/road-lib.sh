@@ -62,6 +62,30 @@ road_free_port() {
   python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# A range "FIRST-LAST" of COUNT ports, each free now for TCP and UDP on all addresses.
+road_free_port_range() {
+  python3 - "$1" <<'PY'
+import random, socket, sys
+count = int(sys.argv[1])
+def free(port):
+    for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+        s = socket.socket(socket.AF_INET, kind)
+        try:
+            s.bind(("0.0.0.0", port))
+        except OSError:
+            return False
+        finally:
+            s.close()
+    return True
+for _ in range(200):
+    first = random.randrange(30000, 60000 - count)
+    if all(free(p) for p in range(first, first + count)):
+        print(f"{first}-{first + count - 1}")
+        sys.exit(0)
+sys.exit("no free port range")
+PY
+}
+
 # Serves a folder over HTTP on 127.0.0.1 at a free port; prints the port.
 road_serve_folder() {
   local folder=$1 port
@@ -82,8 +106,9 @@ road_background() {
   ROAD_BACKGROUND+=($!)
 }
 
-# A fresh home whose settings put the video component's engine on a free port (not the program's own),
-# so that a road test runs beside the other tests and beside a browser the user has open. Extra settings
+# A fresh home whose settings put the video component's engine on free ports (not the program's own):
+# its local media server on any free port, its listening sockets in a range that is free now, so that a
+# road test runs beside the other tests and beside a browser the user has open. Extra settings
 # are "key" "plist-value-xml" pairs, e.g. road_fresh_home home KesuLyricServerURL '<string>http://…</string>'.
 road_fresh_home() {
   local home="$ROAD_WORK/$1"; shift
@@ -93,6 +118,7 @@ road_fresh_home() {
     printf '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n'
     printf '<plist version="1.0"><dict>\n'
     printf '<key>KesuEngineMediaServerPort</key><integer>0</integer>\n'
+    printf '<key>KesuEngineListenPorts</key><string>%s</string>\n' "$(road_free_port_range 40)"
     printf '<key>KesuEngineServerAddress</key><string>127.0.0.1</string>\n'
     printf '<key>KesuEngineStunWaitMs</key><integer>50</integer>\n'
     while [ $# -ge 2 ]; do
