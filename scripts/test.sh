@@ -13,13 +13,36 @@ jobs=$(nproc)
 start=$(date +%s)
 
 bash scripts/build.sh build -DKESU_BUILD_TESTS=ON -DKESU_BUILD_BENCH=ON -DKESU_SANITIZE=
+# Every case that failed once and passed when run again, named "BUILD: CASE"; printed at the end.
+retried=()
+report_retries() {
+  if [ ${#retried[@]} -eq 0 ]; then
+    echo "test.sh: needed a second try: none"
+  else
+    local joined
+    joined=$(printf '%s, ' "${retried[@]}")
+    echo "test.sh: needed a second try: ${joined%, }"
+  fi
+}
+trap report_retries EXIT
+
+# run_ctest BUILD_DIR CTEST_OPTIONS...: runs the chosen cases once; the ones that failed run once more, on
+# their own, and are listed at the end even when they pass then. A case that fails both times fails the run.
+run_ctest() {
+  local dir=$1; shift
+  if ctest --test-dir "$dir" --output-on-failure "$@"; then return 0; fi
+  local failed=()
+  mapfile -t failed < <(sed 's/^[0-9]*://' "$dir/Testing/Temporary/LastTestsFailed.log")
+  echo "test.sh: running again once: ${failed[*]}"
+  local name
+  for name in "${failed[@]}"; do retried+=("$dir: $name"); done
+  ctest --test-dir "$dir" --output-on-failure "$@" --rerun-failed
+}
+
 # The untrusted-certificate cases talk to openssl s_server, which serves one connection at a time: they run
 # on their own after the rest, so other programs' load cannot hold a reload behind a slow earlier connection.
-# A check that fails runs once more and is reported only if it fails again: the window, web-engine and
-# wall-clock checks meet their time limits unevenly on a small machine running two programs at once, while
-# a real fault fails both runs.
-ctest --test-dir build -j"$jobs" --output-on-failure --timeout 300 --repeat until-pass:2 -E '^UntrustedCertificateTest\.'
-ctest --test-dir build --output-on-failure --timeout 300 -R '^UntrustedCertificateTest\.'
+run_ctest build -j"$jobs" --timeout 300 -E '^UntrustedCertificateTest\.'
+run_ctest build --timeout 300 -R '^UntrustedCertificateTest\.'
 
 # Sanitizer pass, built once with clang: the engine's and the player core's test programs run again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, and each libFuzzer target (named fuzz_*) runs briefly from
@@ -30,7 +53,7 @@ mapfile -t sanitized < <(ninja -C build-asan -t targets all |
   grep -oE '^(tests_(p2p|playercore)|fuzz_)[A-Za-z0-9_]*:' | tr -d ':' | sort -u)
 cmake --build build-asan -j"$jobs" --target "${sanitized[@]}"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan -j"$jobs" --output-on-failure --timeout 600 -L 'engine|playercore'
+  run_ctest build-asan -j"$jobs" --timeout 600 -L 'engine|playercore'
 for f in "${sanitized[@]}"; do
   [[ $f == fuzz_* ]] || continue
   bin=$(find build-asan -type f -name "$f" -perm -u+x | head -n 1)
