@@ -38,6 +38,7 @@
 #include "platform/web/GLibMainContext.h"
 #include "platform/web/WebView.h"
 #include "playercore/render/RegisterESRenderers.h"
+#include "vexo/netmodule/VXHttpDownloadRecord.h"
 #include "vexo/player/VXPlayerMediaRecordsViewController.h"
 
 namespace {
@@ -176,6 +177,13 @@ void leaveApplication() {
         queue->waitUntilAllOperationsAreFinished();
     platform::RunLoop::main().runPending();
     platform::Application::sharedApplication()->enterBackground();
+    // Work the move to the background queued (the player's pause) ends, and the main thread's share of it
+    // runs, before the program does.
+    for (auto priority : {platform::OperationQueue::Priority::high, platform::OperationQueue::Priority::normal})
+        platform::OperationQueue::globalQueue(priority)->waitUntilAllOperationsAreFinished();
+    platform::RunLoop::main().runPending();
+    // Plain downloads run on threads of their own: they end here, not under the program's exit.
+    vexo::VXHttpDownloadRecord::endAllWorkers();
     platform::UserDefaults::standardUserDefaults()->synchronize();
 }
 

@@ -52,15 +52,11 @@ function(kesu_test name)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   kesu_warnings(${name})
-  # One label per program (a list would be split by gtest_discover_tests): the engine's and the player
-  # core's suites are labelled so that the sanitizer build runs them again.
-  set(label unit)
+  # One label per program (a list would be split by gtest_discover_tests): the program's name unless it
+  # names its own, so that a run can choose programs (the sanitizer pass does).
+  set(label ${name})
   if(ARG_LABELS)
     set(label ${ARG_LABELS})
-  elseif(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/p2p(/|$)")
-    set(label engine)
-  elseif(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/playercore(/|$)")
-    set(label playercore)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
                        PROPERTIES LABELS ${label} TIMEOUT 300)

@@ -36,6 +36,7 @@ std::string accountText(const std::string& key) {
 std::string ServiceReply::text() const {
     const auto* bytes = reinterpret_cast<const char*>(body.bytes());
     std::size_t length = body.length();
+    if (length == 0) return std::string();  // an empty reply may have no bytes at all
     if (const void* zero = std::memchr(bytes, 0, length))
         length = static_cast<std::size_t>(static_cast<const char*>(zero) - bytes);
     return std::string(bytes, length);

@@ -46,7 +46,7 @@ public:
     const std::vector<LMPluginLefPanelHistory>& histories() const { return _histories; }
     Type typeOfHistoryView() const { return _typeOfHistoryView; }
     const std::string& title() const { return _title; }
-    void setTitle(const std::string& t) { _title = t; }
+    void setTitle(const std::string& t) override { _title = t; }
     const std::shared_ptr<platform::View>& coverView() const { return _coverView; }
 
     void removeHistoryButtonClick(long tag);

@@ -13,7 +13,7 @@
 #include "platform/base/URL.h"
 
 namespace platform {
-class Notification;
+struct Notification;
 class Button;
 class ImageView;
 class View;

@@ -13,7 +13,7 @@
 #include "platform/ui/TableViewController.h"
 
 namespace platform {
-class Notification;
+struct Notification;
 }
 
 namespace browser {

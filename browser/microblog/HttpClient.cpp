@@ -1,5 +1,8 @@
 #include "browser/microblog/HttpClient.h"
 
+#include <mutex>
+#include <set>
+
 #include "platform/base/Log.h"
 #include "platform/base/Utf16.h"
 #include "platform/foundation/URLResponse.h"
@@ -11,6 +14,33 @@ namespace {
 const platform::log::Logger& logger() {
     static const platform::log::Logger instance("microblog");
     return instance;
+}
+
+// The clients whose request runs. A running client is kept here, not by itself, so that a request replaced
+// by a newer one still ends and reports, and no client holds itself.
+struct RunningClients {
+    std::mutex mutex;
+    std::set<std::shared_ptr<HttpClient>> clients;
+};
+RunningClients& running() {
+    static RunningClients* all = new RunningClients;
+    return *all;
+}
+
+void keepRunning(std::shared_ptr<HttpClient> client) {
+    std::lock_guard<std::mutex> guard(running().mutex);
+    running().clients.insert(std::move(client));
+}
+
+void letGo(HttpClient* client) {
+    std::shared_ptr<HttpClient> released;  // destroyed outside the lock
+    std::lock_guard<std::mutex> guard(running().mutex);
+    for (auto it = running().clients.begin(); it != running().clients.end(); ++it)
+        if (it->get() == client) {
+            released = *it;
+            running().clients.erase(it);
+            break;
+        }
 }
 
 }  // namespace
@@ -75,8 +105,7 @@ void HttpClient::start(const platform::URLRequest& request, HttpTarget target) {
     _buf = platform::Data();
     if (_connection) _connection->cancel();
     _url = request.URL();
-    // A running client keeps itself alive, so a request replaced by a newer one still ends and reports.
-    _running = shared_from_this();
+    keepRunning(shared_from_this());
     _connection = platform::URLConnection::create(request, weak_from_this(), true);
 }
 
@@ -98,7 +127,7 @@ void HttpClient::cancelRequest() {
     if (_connection) _connection->cancel();
     _connection.reset();
     _target = HttpTarget{};
-    _running.reset();
+    letGo(this);
 }
 
 void HttpClient::detachTarget() { _target = HttpTarget{}; }
@@ -142,7 +171,7 @@ void HttpClient::finish() {
     _buf = platform::Data();
     // No callback can follow: release the target's owner so that it and this client never hold each other.
     _target.delegate.reset();
-    _running.reset();
+    letGo(this);
 }
 
 }  // namespace microblog

@@ -80,7 +80,6 @@ private:
     platform::Data _buf;
     HttpTarget _target;
     std::string _url;
-    std::shared_ptr<HttpClient> _running;
 };
 
 }  // namespace microblog

@@ -287,7 +287,9 @@ void PVPopoverController::setPassthroughViews(std::vector<std::shared_ptr<View>>
 
 void PVPopoverController::preShow(const std::shared_ptr<ViewController>& controller) {
     // Only a content controller of exactly the platform's navigation controller class is extended.
-    if (!controller || typeid(*controller) != typeid(NavigationController)) return;
+    if (!controller) return;
+    const ViewController& content = *controller;
+    if (typeid(content) != typeid(NavigationController)) return;
     preShowUINavigationController(std::static_pointer_cast<NavigationController>(controller));
 }
 

@@ -142,6 +142,7 @@ void WWActionSheet::showFromView(const View& view, bool animated) {
 void WWActionSheet::cleanUp() {
     if (_popover) _popover->setDelegate({});
     _popover.reset();
+    self_.reset();
 }
 
 void WWActionSheet::wwActionSheetViewControllerClickedCellItem(
@@ -157,7 +158,6 @@ void WWActionSheet::popoverControllerDidDismissPopover(PVPopoverController&) {
     auto popover = _popover;  // alive until this call returns
     cleanUp();
     if (auto d = delegate()) d->wwActionSheetDidDismissed(*this);
-    self_.reset();
 }
 
 }  // namespace browser

@@ -84,7 +84,7 @@ std::uint64_t LMCheckURLSafeState::postAfter(double delay, void (LMCheckURLSafeS
 }
 
 void LMCheckURLSafeState::doURLCheck() {
-    _self = shared_from_this();
+    _running = true;
     _startCall = postAfter(kStartDelay, &LMCheckURLSafeState::_doUrlCheck);
 }
 
@@ -104,7 +104,7 @@ void LMCheckURLSafeState::_doUrlCheck() {
         return;
     }
     requestForCheckUrlSafeState(_originUrlStr);
-    if (_self) _timeOutCall = postAfter(kTimeOut, &LMCheckURLSafeState::checkTimeOut);
+    if (_running) _timeOutCall = postAfter(kTimeOut, &LMCheckURLSafeState::checkTimeOut);
 }
 
 bool LMCheckURLSafeState::isURLInWhiteList(const std::string& address) const {
@@ -339,7 +339,7 @@ void LMCheckURLSafeState::doSafeRelease() {
         _request.reset();
     }
     _isHTTPRequestRunning = false;
-    _self.reset();
+    _running = false;
 }
 
 void LMCheckURLSafeState::cancelURLCheck() {

@@ -100,7 +100,9 @@ private:
     std::vector<std::string> _suffixArray;
     std::vector<std::string> _whiteListArray;
 
-    std::shared_ptr<LMCheckURLSafeState> _self;
+    // Between doURLCheck and the verdict (or the cancel). The pending run-loop calls hold the check meanwhile;
+    // the check never holds itself.
+    bool _running = false;
     std::shared_ptr<platform::UDPSocket> _udpSocket;
     std::shared_ptr<platform::URLConnection> _request;
     int _replyStatus = 0;

@@ -250,7 +250,7 @@ bool PersistentObject::save() {
         }
         if (_pk == 0) {
             _pk = key;
-            db->_cache[table][key] = shared_from_this();
+            db->_cache[table][key] = weak_from_this();
         }
         ok = true;
     });
@@ -292,8 +292,10 @@ std::vector<std::shared_ptr<PersistentObject>> PersistentObject::loadAll(
         const std::int64_t key = select->columnInt64(0);
         auto found = cache.find(key);
         if (found != cache.end()) {
-            result.push_back(found->second);
-            continue;
+            if (auto alive = found->second.lock()) {
+                result.push_back(std::move(alive));
+                continue;
+            }
         }
         auto object = make();
         object->_pk = key;

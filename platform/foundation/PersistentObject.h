@@ -3,7 +3,8 @@
 // stored properties (those of its bases first); the layer makes the table and its columns from those
 // names, adds columns a class gains, gives each new row the next key of the table "SQLITESEQUENCE" and
 // writes whole rows with "INSERT OR REPLACE". Every value reaches SQL as a bound parameter. Objects read
-// back are kept per table, so reading a row again gives the object already in memory until clearCache.
+// back are remembered per table (without keeping them alive), so reading a row again gives the object
+// still in memory until clearCache.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -64,7 +65,8 @@ private:
     std::recursive_mutex _mutex;
     int _transactionDepth = 0;
     std::map<std::string, bool> _tablesReady;
-    std::map<std::string, std::map<std::int64_t, std::shared_ptr<PersistentObject>>> _cache;
+    // Objects refer to their store; the store only remembers them, so neither keeps the other forever.
+    std::map<std::string, std::map<std::int64_t, std::weak_ptr<PersistentObject>>> _cache;
 };
 
 class PersistentObject : public std::enable_shared_from_this<PersistentObject> {

@@ -260,16 +260,18 @@ void AlertView::show() {
     auto self = std::static_pointer_cast<AlertView>(sharedView());
     if (auto d = delegate()) d->willPresentAlertView(*this);
     auto window = alertWindow();
-    backdrop_ = View::create();
-    ViewController::placeRootView(*backdrop_, Application::sharedApplication()->statusBarOrientation());
-    backdrop_->setBackgroundColor(Color{0, 0, 0, 0.4});
+    // The window holds the backdrop and the backdrop the alert; the alert only points back at it.
+    auto backdrop = View::create();
+    backdrop_ = backdrop;
+    ViewController::placeRootView(*backdrop, Application::sharedApplication()->statusBarOrientation());
+    backdrop->setBackgroundColor(Color{0, 0, 0, 0.4});
     layoutSubviews();
-    setCenter(backdrop_->bounds().center());
-    backdrop_->addSubview(self);
-    window->addSubview(backdrop_);
+    setCenter(backdrop->bounds().center());
+    backdrop->addSubview(self);
+    window->addSubview(backdrop);
     // Only the newest alert is shown; the others wait behind it.
     for (auto& other : alerts().shown)
-        if (other->backdrop_) other->backdrop_->setHidden(true);
+        if (auto behind = other->backdrop_.lock()) behind->setHidden(true);
     alerts().shown.push_back(self);
     visible_ = true;
     if (!fields_.empty()) fields_[0]->becomeFirstResponder();
@@ -282,9 +284,10 @@ void AlertView::show() {
 }
 
 void AlertView::orientationChanged(InterfaceOrientation o) {
-    if (!backdrop_) return;
-    ViewController::placeRootView(*backdrop_, o);
-    setCenter(backdrop_->bounds().center());
+    auto backdrop = backdrop_.lock();
+    if (!backdrop) return;
+    ViewController::placeRootView(*backdrop, o);
+    setCenter(backdrop->bounds().center());
 }
 
 void AlertView::pressed(long index) {
@@ -305,13 +308,14 @@ void AlertView::finishDismiss(long index, bool animated) {
     if (auto d = delegate()) d->alertViewWillDismissWithButtonIndex(*this, index);
     for (auto& f : fields_)
         if (f->isFirstResponder()) f->resignFirstResponder();
-    if (backdrop_) backdrop_->removeFromSuperview();
+    if (auto backdrop = backdrop_.lock()) backdrop->removeFromSuperview();
     removeFromSuperview();
     backdrop_.reset();
     visible_ = false;
     auto& shown = alerts().shown;
     std::erase(shown, self);
-    if (!shown.empty() && shown.back()->backdrop_) shown.back()->backdrop_->setHidden(false);
+    if (!shown.empty())
+        if (auto behind = shown.back()->backdrop_.lock()) behind->setHidden(false);
     releaseAlertWindow();
     auto done = [self, index] {
         self->dismissing_ = false;

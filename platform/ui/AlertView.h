@@ -94,7 +94,7 @@ private:
     std::shared_ptr<Label> messageLabel_;
     std::vector<std::shared_ptr<TextField>> fields_;
     std::vector<std::shared_ptr<Button>> buttons_;
-    std::shared_ptr<View> backdrop_;
+    std::weak_ptr<View> backdrop_;
 };
 
 }  // namespace platform

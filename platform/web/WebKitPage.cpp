@@ -37,6 +37,12 @@ const log::Logger& logger() {
     return l;
 }
 
+// Answers a page-to-native prompt and drops the reference taken when it arrived.
+void closeNativeCallDialog(WebKitScriptDialog* dialog) {
+    webkit_script_dialog_close(dialog);
+    webkit_script_dialog_unref(dialog);
+}
+
 // Ten seconds, the tablet's own limit on one script run: a web process that is still starting on a busy
 // machine is not taken for a page that never answers.
 double budgetSeconds = 10.0;
@@ -466,7 +472,7 @@ void WebKitPage::createWebView() {
 void WebKitPage::destroyWebView() {
     for (auto& frame : _execFrames)
         if (frame->dialog) {
-            webkit_script_dialog_close(frame->dialog);
+            closeNativeCallDialog(frame->dialog);
             frame->dialog = nullptr;
         }
     g_signal_handlers_disconnect_by_data(_web, this);
@@ -1124,7 +1130,7 @@ void WebKitPage::onWebProcessTerminated() {
     logger().warn("the web process of {} ended", _committedURL);
     for (auto& frame : _execFrames)
         if (frame->dialog) {
-            webkit_script_dialog_close(frame->dialog);
+            closeNativeCallDialog(frame->dialog);
             frame->dialog = nullptr;
         }
     std::string url = _loading ? _loadRequest.URL() : _committedURL;
@@ -1208,7 +1214,7 @@ bool WebKitPage::onScriptDialog(WebKitScriptDialog* dialog) {
                 std::string payload = message.substr(_marker.size());
                 RunLoop::main().post([this, alive, dialog, payload] {
                     if (!*alive) {
-                        webkit_script_dialog_close(dialog);
+                        closeNativeCallDialog(dialog);
                         return;
                     }
                     answerNativeCall(dialog, payload);
@@ -1226,14 +1232,14 @@ void WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string&
     std::optional<Value> call = Json::parse(payload);
     if (!call || !call->isDictionary()) {
         webkit_script_dialog_prompt_set_text(dialog, "");
-        webkit_script_dialog_close(dialog);
+        closeNativeCallDialog(dialog);
         return;
     }
     if (call->contains("r")) {
         // The answer to an evaluation made inside a native call: the page waits on this prompt now.
         if (_execFrames.empty() || _execFrames.back()->dialog) {
             webkit_script_dialog_prompt_set_text(dialog, "");
-            webkit_script_dialog_close(dialog);
+            closeNativeCallDialog(dialog);
             return;
         }
         ExecFrame& frame = *_execFrames.back();
@@ -1276,7 +1282,7 @@ void WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string&
         _execFrames.resize(depth - 1);
         if (done->dialog) {
             webkit_script_dialog_prompt_set_text(done->dialog, answer.c_str());
-            webkit_script_dialog_close(done->dialog);
+            closeNativeCallDialog(done->dialog);
         }
     }
 }
@@ -1288,7 +1294,7 @@ std::string WebKitPage::evaluateInsideNativeCall(const std::string& script) {
     WebKitScriptDialog* waiting = frame->dialog;
     frame->dialog = nullptr;
     webkit_script_dialog_prompt_set_text(waiting, ("e" + script).c_str());
-    webkit_script_dialog_close(waiting);
+    closeNativeCallDialog(waiting);
     std::size_t depth = _execFrames.size();
     auto alive = _alive;
     RunLoop::main().runUntil(

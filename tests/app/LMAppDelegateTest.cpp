@@ -57,6 +57,7 @@
 #include "platform/ui/Window.h"
 #include "tests/fakes/FakeHTTPServer.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/FreePort.h"
 #include "tests/support/KesuTest.h"
 
 using browser::LMAppDelegate;
@@ -519,7 +520,9 @@ void pointServicesAtLoopback(const std::filesystem::path& home, platform::Value:
     // The video component's engine resolves its server names to loopback and waits little for them.
     preferences["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
     preferences["KesuEngineStunWaitMs"] = platform::Value(5);
-    if (!preferences.count("KesuEngineMediaServerPort")) preferences["KesuEngineMediaServerPort"] = platform::Value(0);
+    // Its local media server on a port free now, never the program's own one.
+    if (!preferences.count("KesuEngineMediaServerPort"))
+        preferences["KesuEngineMediaServerPort"] = platform::Value(kesu_test::freeTcpPort());
     for (auto& [key, value] : extra) preferences[key] = value;
     ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value(preferences), path));
 }
@@ -766,15 +769,8 @@ TEST(KesuBrowserProgram, VideoComponentStartsItsEngineAndClearsLeftovers) {
         std::filesystem::temp_directory_path() / ("kesu-video-" + std::to_string(::getpid()));
     std::filesystem::remove_all(home);
     // The engine's local media server on a port of its settings, one that is free now.
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const int port = ntohs(address.sin_port);
-    ::close(probe);
+    const int port = kesu_test::freeTcpPort();
+    ASSERT_NE(port, 0);
     pointServicesAtLoopback(home, {{"KesuEngineMediaServerPort", platform::Value(port)}});
     const std::string run = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() + "'";
     const std::filesystem::path data = home / "Library/Private Documents/VexoPlayer";

@@ -10,6 +10,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TimeScale.h"
 
 void KesuTest::SetUp() {
     platform::RunLoop::main();  // the test thread is the main thread
@@ -37,7 +39,6 @@ void KesuTest::SetUp() {
          // The video component's engine resolves its server names to loopback.
          {"KesuEngineServerAddress", platform::Value("127.0.0.1")},
          {"KesuEngineStunWaitMs", platform::Value(5)},
-         {"KesuEngineMediaServerPort", platform::Value(0)},
          // The video component's usage reports go to a closed loopback port too.
          {"VXAnalyticsReportURL", platform::Value("http://127.0.0.1:9/iu/b/")},
          {"VXAnalyticsQueryURL", platform::Value("http://127.0.0.1:9/ip/?")},
@@ -48,6 +49,18 @@ void KesuTest::SetUp() {
          // The start page's video services too.
          {"KesuVideoRecommendServiceURL", platform::Value("http://127.0.0.1:9")},
          {"KesuVideoChannelServiceURL", platform::Value("http://127.0.0.1:9")}});
+    registerLocalServerPorts();
+}
+
+void KesuTest::registerLocalServerPorts() {
+    // The local media server listens on a port free now, and the component's links name that port, so a
+    // running program (18022) never answers a test's player.
+    // The browser's local server of downloaded videos (LMLocalVideoServerPort, 7777 in the program) too.
+    platform::UserDefaults::registerStandardDefaults(
+        {{"KesuEngineMediaServerPort", platform::Value(kesu_test::freeTcpPort())},
+         {"LMLocalVideoServerPort", platform::Value(kesu_test::freeTcpPort())}});
+    // The engine's other listening ports (TCP and UDP) come from its listen-port range: the range a test
+    // hands the engine is registered here.
 }
 
 void KesuTest::TearDown() {
@@ -60,7 +73,7 @@ void KesuTest::TearDown() {
 }
 
 bool KesuTest::runUntil(const std::function<bool()>& pred, double timeoutSeconds) {
-    return platform::RunLoop::current().runUntil(pred, timeoutSeconds);
+    return platform::RunLoop::current().runUntil(pred, timeoutSeconds * kesu_test::timeScale());
 }
 
 bool KesuTest::advanceUntil(const std::function<bool()>& pred, double timeoutSeconds, double step) {

@@ -15,7 +15,7 @@ protected:
     const std::string& home() const { return home_; }
     // Runs the current thread's run loop until pred holds or `timeoutSeconds` of real time pass. The
     // default leaves room for a machine loaded by other test programs; a wait that is meant to run out
-    // gives its own short time.
+    // gives its own short time. The time is scaled by kesu_test::timeScale().
     bool runUntil(const std::function<bool()>& pred, double timeoutSeconds = 15.0);
     // Moves the virtual clock forward and runs the work that became due on this thread's loop.
     void advance(double seconds);
@@ -24,5 +24,9 @@ protected:
     bool advanceUntil(const std::function<bool()>& pred, double timeoutSeconds = 20.0, double step = 0.02);
 
 private:
+    // The ports of the local servers a test may start (the engine's, the browser's video server): free ones
+    // picked now, never the program's own.
+    static void registerLocalServerPorts();
+
     std::string home_;
 };

@@ -28,7 +28,6 @@
 namespace vexo {
 
 namespace {
-constexpr std::uint32_t kLog = 0x100;
 constexpr long kLoginAlertTag = 100;
 
 std::string lowercase(std::string text) {

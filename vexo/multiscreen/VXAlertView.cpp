@@ -53,7 +53,7 @@ void VXAlertView::initWithFrameAndText(const platform::Rect& frame, const std::s
 
 VXAlertView::~VXAlertView() {
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
-    if (_timer) _timer->invalidate();
+    if (auto timer = _timer.lock()) timer->invalidate();
 }
 
 void VXAlertView::fadeIn() {
@@ -61,7 +61,7 @@ void VXAlertView::fadeIn() {
     platform::ViewAnimation::setAnimationDuration(1.0);
     setAlpha(1);
     platform::ViewAnimation::commitAnimations();
-    // The timer holds the toast until it fires.
+    // The scheduled timer holds the toast until it fires; the toast only points at the timer.
     auto self = std::static_pointer_cast<VXAlertView>(sharedView());
     _timer =
         platform::Timer::scheduledTimer(3.0, false, [self](platform::Timer&) { self->dissmissTimefired(); });

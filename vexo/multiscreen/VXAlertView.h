@@ -33,7 +33,7 @@ public:
 private:
     void fadeIn();
 
-    std::shared_ptr<platform::Timer> _timer;
+    std::weak_ptr<platform::Timer> _timer;
     std::shared_ptr<platform::Label> _textLabel;
     platform::Point _center;
 };

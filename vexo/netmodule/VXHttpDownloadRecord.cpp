@@ -1,13 +1,16 @@
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
 
+#include <atomic>
 #include <cinttypes>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "platform/base/Log.h"
 #include "platform/base/PercentEscape.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Singletons.h"
 #include "vexo/foundation/FileManagerCategory.h"
 #include "vexo/foundation/StringExtensions.h"
 #include "vexo/netmodule/VXDownloadRecord.h"
@@ -33,6 +36,23 @@ std::optional<std::uint64_t> freeBytes() {
     return attributes->freeSize;
 }
 
+// Every worker thread started and not yet joined. Never destroyed: it must outlive every worker.
+struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+    std::weak_ptr<VXHttpDownloadRecord> record;
+};
+struct Workers {
+    std::mutex mutex;
+    std::vector<Worker> running;
+};
+Workers& workers() {
+    static Workers* all = new Workers;
+    return *all;
+}
+// Set while endAllWorkers runs: a worker that starts or waits then returns at once.
+std::atomic<bool> g_ending{false};
+
 // The first byte of a "Content-Range: bytes N-M/T" reply; nullopt when it cannot be read.
 std::optional<std::uint64_t> rangeStart(const std::string& header) {
     unsigned long long start = 0;
@@ -57,18 +77,65 @@ std::shared_ptr<VXHttpDownloadRecord> VXHttpDownloadRecord::recordWithDownloadRe
 VXHttpDownloadRecord::~VXHttpDownloadRecord() = default;
 
 int VXHttpDownloadRecord::startDownloadNeedPlay(bool) {
+    // A reset of the process-wide objects (the end of a test) ends the downloads too.
+    static const bool endedOnReset = [] {
+        platform::Singletons::addResetHook(&VXHttpDownloadRecord::endAllWorkers);
+        return true;
+    }();
+    (void)endedOnReset;
     auto self = std::static_pointer_cast<VXHttpDownloadRecord>(shared_from_this());
     {
         std::lock_guard<std::mutex> guard(_taskMutex);
         ++_workers;
     }
-    std::thread([self] {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([self, done] {
         self->startDownload();
-        std::lock_guard<std::mutex> guard(self->_taskMutex);
-        --self->_workers;
-        self->_workerEnded.notify_all();
-    }).detach();
+        {
+            std::lock_guard<std::mutex> guard(self->_taskMutex);
+            --self->_workers;
+            self->_workerEnded.notify_all();
+        }
+        done->store(true);
+    });
+    Workers& all = workers();
+    std::lock_guard<std::mutex> guard(all.mutex);
+    // Workers that have ended are joined here, so the list holds only running ones and a few just ending.
+    std::erase_if(all.running, [](Worker& worker) {
+        if (!worker.done->load()) return false;
+        worker.thread.join();
+        return true;
+    });
+    all.running.push_back({std::move(thread), std::move(done), self});
     return 0;
+}
+
+void VXHttpDownloadRecord::endAllWorkers() {
+    Workers& all = workers();
+    std::vector<Worker> ending;
+    {
+        std::lock_guard<std::mutex> guard(all.mutex);
+        ending = std::move(all.running);
+        all.running.clear();
+    }
+    g_ending.store(true);
+    for (Worker& worker : ending)
+        if (auto record = worker.record.lock()) record->endTransfer();
+    for (Worker& worker : ending) worker.thread.join();
+    g_ending.store(false);
+}
+
+void VXHttpDownloadRecord::endTransfer() {
+    std::shared_ptr<platform::URLConnection> connection;
+    platform::RunLoop* loop = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(_taskMutex);
+        connection = std::move(_connection);
+        _connection.reset();
+        loop = _workerLoop;
+    }
+    if (connection) connection->cancel();
+    if (loop) loop->stop();
 }
 
 void VXHttpDownloadRecord::waitForWorker() {
@@ -77,6 +144,7 @@ void VXHttpDownloadRecord::waitForWorker() {
 }
 
 int VXHttpDownloadRecord::startDownload() {
+    if (g_ending.load()) return 0;
     const std::string path = fullPath().value_or("");
     auto files = platform::FileManager::defaultManager();
     if (FileManagerCategory::fileExistsInPath(path)) {
@@ -110,10 +178,11 @@ int VXHttpDownloadRecord::startDownload() {
     if (platform::RunLoop::isMainThread()) return 0;
     auto running = [this] {
         std::lock_guard<std::mutex> guard(_taskMutex);
-        return _connection != nullptr;
+        return _connection != nullptr && !g_ending.load();
     };
     // Waits for events without polling; stopDownload ends the wait.
     while (running()) loop.runUntil([&] { return !running(); }, 3600);
+    if (g_ending.load()) endTransfer();  // a transfer that began while the workers were being ended
     std::lock_guard<std::mutex> guard(_taskMutex);
     _workerLoop = nullptr;
     return 0;

@@ -51,6 +51,9 @@ public:
     void handleDiskNotEnoughEvent();
     // Waits until a running worker thread has returned (tests and shutdown).
     void waitForWorker();
+    // Ends every running download's transfer (status and stored row as they are) and joins every worker
+    // thread, so that none outlives the program; later downloads start as before.
+    static void endAllWorkers();
 
     void connectionDidReceiveResponse(platform::URLConnection& connection,
                                       const std::shared_ptr<const platform::URLResponse>& response) override;
@@ -61,6 +64,8 @@ public:
 
 private:
     bool isCurrent(const platform::URLConnection& connection);
+    // Cancels the transfer and ends the worker's wait, without saving.
+    void endTransfer();
     void stopWithStatus(int status);
 
     std::mutex _taskMutex;

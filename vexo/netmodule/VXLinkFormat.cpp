@@ -6,6 +6,8 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Utf16.h"
+#include "platform/foundation/UserDefaults.h"
+#include "vexo/netmodule/VexoNet.h"
 
 namespace vexo {
 
@@ -122,7 +124,8 @@ std::uint32_t rotateLeft(std::uint32_t w, unsigned n) {
 }
 
 std::string proxyURL(std::string_view length, std::string_view hash, std::string_view name) {
-    return platform::stringWithFormat("http://127.0.0.1:%@/%@/%@/%@", kVXLocalProxyPort, length, hash, name);
+    return platform::stringWithFormat("http://127.0.0.1:%@/%@/%@/%@", StringURLTransform::localProxyPort(), length,
+                                      hash, name);
 }
 
 }  // namespace
@@ -161,6 +164,14 @@ bool StringNet::isBaseUrlAddres(std::string_view text) {
 }
 
 // ---- StringURLTransform
+
+std::string StringURLTransform::localProxyPort() {
+    const platform::Value port =
+        platform::UserDefaults::standardUserDefaults()->objectForKey(VexoNet::kEngineMediaServerPortKey);
+    if (!port.isNull() && port.integerValue() > 0 && port.integerValue() <= 65535)
+        return std::to_string(port.integerValue());
+    return kVXLocalProxyPort;
+}
 
 std::optional<std::string> StringURLTransform::urlVexo2Http(std::string_view link) {
     if (characters(link) < kSchemeLength) return std::nullopt;

@@ -2,8 +2,9 @@
 // The video component's link forms and their conversions:
 //   vexo form   "vexo://LENGTH|HASH|NAME|"  (plain 40-hex-digit hash; the final "|" may be missing)
 //   http form   "http://HOST:PORT/LENGTH/SCRAMBLED-HASH/NAME"
-//   local proxy "http://127.0.0.1:18022/LENGTH/SCRAMBLED-HASH/NAME", the engine's local media server.
-// Every function is pure: unrecognised input answers false or nullopt.
+//   local proxy "http://127.0.0.1:PORT/LENGTH/SCRAMBLED-HASH/NAME", the engine's local media server (18022
+//   unless the run chose another port for it).
+// Every function but the proxy port is pure: unrecognised input answers false or nullopt.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -19,7 +20,7 @@ struct VXLinkHashScramble {
     static constexpr std::array<std::uint8_t, 4> kMask = {0x5A, 0xC3, 0x96, 0x3C};
 };
 
-// The engine's local media server port in proxy URLs.
+// The engine's local media server port in proxy URLs, unless the run chose another one.
 inline constexpr const char* kVXLocalProxyPort = "18022";
 
 class VXConstValue {
@@ -37,6 +38,9 @@ bool isBaseUrlAddres(std::string_view text);
 }  // namespace StringNet
 
 namespace StringURLTransform {
+// The port of proxy URLs: the local media server's port of the user defaults when one is set there
+// (the key the engine reads, 1 to 65535), else kVXLocalProxyPort.
+std::string localProxyPort();
 // The local proxy URL of a vexo-form ("vexo:" in lower case only) or http-form link.
 std::optional<std::string> urlVexo2Http(std::string_view link);
 // The vexo form of an http-form link; a vexo-form link comes back unchanged.

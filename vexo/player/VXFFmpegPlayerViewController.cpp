@@ -382,11 +382,13 @@ void VXFFmpegPlayerViewController::handleApplicationWillResignActiveNotification
     _bResignActive = true;
     if (!_bLoadVideoFinished) return;
     s_playerStateWhenResignActive = _videoPlayer->state();
-    // The core's pause returns once the graph has paused; the main thread does not wait for it.
+    // The core's pause returns once the graph has paused; the main thread does not wait for it, and the
+    // screen shows the paused state from the main thread.
     std::weak_ptr<VXFFmpegPlayerViewController> weak = ffmpegSelf();
     platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::high)
-        ->addOperationWithBlock([weak] {
-            if (auto screen = weak.lock()) screen->pause();
+        ->addOperationWithBlock([weak, core = player()] {
+            if (core) core->pause();
+            if (auto screen = weak.lock()) screen->pauseFinished();
         });
     _videoPlayer->destroyAudioService();
     VXLOG(kLogArea, "player pause\n");

@@ -111,7 +111,7 @@ public:
     bool shouldFollowOurOfficialTwitter() const { return _shouldFollow; }
     void setShouldFollowOurOfficialTwitter(bool follow) { _shouldFollow = follow; }
     void setText(const std::string& text);
-    void setTitle(const std::string& title);
+    void setTitle(const std::string& title) override;
 
     void show();
     void showFromViewController(const std::shared_ptr<platform::ViewController>& controller);

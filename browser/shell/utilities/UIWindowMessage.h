@@ -12,7 +12,7 @@
 #include "platform/ui/View.h"
 
 namespace platform {
-class Notification;
+struct Notification;
 class NotificationCenter;
 class Window;
 }  // namespace platform

@@ -41,6 +41,13 @@ port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); p
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$work/site" > /dev/null 2>&1 &
 server=$!
 
+# The video component's local media server on a port free now, never the program's own one, so that this
+# run and a program already running beside it do not meet.
+media_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mkdir -p "$work/home/Library/Preferences"
+python3 -c 'import plistlib, sys; plistlib.dump({"KesuEngineMediaServerPort": int(sys.argv[2])}, open(sys.argv[1], "wb"))' \
+  "$work/home/Library/Preferences/com.kesu.browser.plist" "$media_port"
+
 "$program" --window --home "$work/home" > "$work/out.txt" 2>&1 &
 browser=$!
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^kesu-browser$' | head -1)
@@ -135,5 +142,6 @@ wait "$browser"; status=$?; browser=
 grep -q "page \"Kesu window test\" at http://127.0.0.1:$port/page.html?q=hello$" "$work/out.txt" ||
   fail "the form was not submitted with the typed text"
 grep -q "the application terminated" "$work/out.txt" || fail "no termination"
-[ -f "$work/home/Library/Preferences/com.kesu.browser.plist" ] || fail "the settings were not saved"
+grep -q "kAgreementAlertShown" "$work/home/Library/Preferences/com.kesu.browser.plist" ||
+  fail "the settings were not saved"
 echo "PASS"

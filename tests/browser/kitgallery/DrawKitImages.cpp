@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     // The back button: a face with a point on its left; its left 20 points are the cap.
     for (auto [file, fill] :
          {std::pair{"button_back.png", "#F4F3EE"}, {"button_back_pressed.png", "#DEDCD2"}})
-        draw(kit + file, {44, 37}, [&](GraphicsContext& c) {
+        draw(kit + file, {44, 37}, [&, fill = fill](GraphicsContext& c) {
             c.setFillColor(hex(fill));
             c.setStrokeColor(hex("#A19E92"));
             c.beginPath();

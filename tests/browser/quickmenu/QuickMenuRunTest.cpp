@@ -15,6 +15,7 @@
 #include "tests/fakes/FakeHTTPServer.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/FreePort.h"
 
 #ifdef KESU_BROWSER_PROGRAM
 
@@ -46,7 +47,7 @@ protected:
         preferences["KesuURLCheckUDPPort"] = platform::Value(9);
         preferences["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
         preferences["KesuEngineStunWaitMs"] = platform::Value(5);
-        preferences["KesuEngineMediaServerPort"] = platform::Value(0);
+        preferences["KesuEngineMediaServerPort"] = platform::Value(kesu_test::freeTcpPort());
         ASSERT_TRUE(platform::PropertyList::writeFile(
             platform::Value(preferences),
             (run / "home/Library/Preferences/com.kesu.browser.plist").string()));

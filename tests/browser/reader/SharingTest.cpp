@@ -270,7 +270,7 @@ TEST_F(SharingTest, ResultsByRequestTagWithSuccessAndFailure) {
         EXPECT_TRUE(messageShows(localized(k.success)));
         advance(0.5);
         EXPECT_FALSE(editor());
-        const auto& sent = fake.requestsFor(k.path).back();
+        const auto sent = fake.requestsFor(k.path).back();
         EXPECT_NE(sent.body.find("hello"), std::string::npos) << sent.body;
 
         // A refused request: the failure message, the editor stays with its cancel button back.

@@ -13,6 +13,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Image.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/FreePort.h"
 
 class ProgramRun {
 public:
@@ -30,7 +31,7 @@ public:
         settings["KesuURLCheckUDPPort"] = platform::Value(9);
         settings["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
         settings["KesuEngineStunWaitMs"] = platform::Value(5);
-        settings["KesuEngineMediaServerPort"] = platform::Value(0);
+        settings["KesuEngineMediaServerPort"] = platform::Value(kesu_test::freeTcpPort());
     }
     ~ProgramRun() {
         std::error_code ec;

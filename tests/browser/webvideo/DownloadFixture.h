@@ -49,7 +49,15 @@ protected:
 
     // The folder of media made once per run: clip.mp4 (about 5 MB) and hls/ (index.m3u8, seg%d.ts).
     static const std::string& mediaDir() {
-        static const std::string dir = [] {
+        // Removed when the program ends, by the destructor of the one object that knows the path.
+        struct MediaFolder {
+            std::string path;
+            ~MediaFolder() {
+                std::error_code ec;
+                if (!path.empty()) std::filesystem::remove_all(path, ec);
+            }
+        };
+        static const MediaFolder folder{[] {
             std::string path = std::filesystem::temp_directory_path().string() + "/kesu-webvideo-media-" +
                                std::to_string(::getpid());
             std::filesystem::create_directories(path + "/hls");
@@ -63,10 +71,13 @@ protected:
                 "-i sine=frequency=440 -t 10 -c:v mpeg2video -g 25 -c:a mp2 -shortest -f hls "
                 "-hls_time 2 -hls_list_size 0 -hls_segment_filename '" +
                 path + "/hls/seg%d.ts' '" + path + "/hls/index.m3u8'";
-            if (std::system(clip.c_str()) != 0 || std::system(hls.c_str()) != 0) return std::string();
-            std::atexit([] { std::filesystem::remove_all(mediaDir()); });
+            if (std::system(clip.c_str()) != 0 || std::system(hls.c_str()) != 0) {
+                std::error_code ec;
+                std::filesystem::remove_all(path, ec);
+                return std::string();
+            }
             return path;
-        }();
-        return dir;
+        }()};
+        return folder.path;
     }
 };

@@ -195,8 +195,8 @@ TEST_F(VideoPanelViewsTest, HandRoutedTouchesSendDownAndUpInsideOrOutside) {
                                         std::pair{platform::ControlEventTouchUpOutside, "outside"}})
                 panel->addTarget(
                     nullptr,
-                    [&got, word, i](platform::Control&, platform::Event*) {
-                        got.push_back(std::string(word) + " " + std::to_string(i));
+                    [&got, name = word, i](platform::Control&, platform::Event*) {
+                        got.push_back(std::string(name) + " " + std::to_string(i));
                     },
                     events, i);
         panel->setPanelItemEnable(c.enabled, 0);

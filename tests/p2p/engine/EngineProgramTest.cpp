@@ -9,12 +9,13 @@
 #include <mutex>
 #include <set>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "tests/fakes/FakeEngineServers.h"
 #include "tests/p2p/engine/LiveEngine.h"
+#include "tests/support/FreePort.h"
+#include "tests/support/TimeScale.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ public:
     }
     // The next line that starts with prefix, within the time bound; empty when none came.
     std::string Expect(const std::string& prefix, int timeoutMs = 20000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(timeoutMs));
         while (std::chrono::steady_clock::now() < deadline) {
             size_t newline;
             while ((newline = m_buffer.find('\n')) != std::string::npos) {
@@ -276,8 +277,11 @@ TEST_F(EngineProgramTest, TakesASeedMadeByAnotherProgram) {
     int status = -1;
     Run("mkdir -p " + folder + " && head -c 700000 /dev/urandom > " + folder + "album.mp4", &status);
     ASSERT_EQ(status, 0);
-    std::mt19937 random(std::random_device{}());
-    int port = 30000 + static_cast<int>(random() % 20000);
+    // The tracker (TCP and UDP) and the seeder listen on ports free now.
+    const int port = kesu_test::freeTcpPort();
+    const int seederPort = kesu_test::freeTcpPort();
+    ASSERT_NE(port, 0);
+    ASSERT_NE(seederPort, 0);
     std::string seed = root + "album.torrent";
     Run("mktorrent -a http://127.0.0.1:" + std::to_string(port) + "/announce -o " + seed + " " + folder +
             "album.mp4 > /dev/null 2>&1",
@@ -290,7 +294,7 @@ TEST_F(EngineProgramTest, TakesASeedMadeByAnotherProgram) {
                           " -w " + root + "whitelist";
     std::string seeder = "aria2c --enable-dht=false --bt-enable-lpd=false --enable-peer-exchange=false "
                          "--seed-ratio=0 --check-integrity=true --listen-port=" +
-                         std::to_string(port + 1) + " --dir=" + folder + " " + seed;
+                         std::to_string(seederPort) + " --dir=" + folder + " " + seed;
     Run("(timeout 60 " + tracker + " > /dev/null 2>&1 & echo $! > " + root + "tracker.pid; timeout 60 " + seeder +
         " > " + root + "seeder.log 2>&1 & echo $! > " + root + "seeder.pid)");
 

@@ -14,6 +14,7 @@
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/Utility.h"
 #include "p2p/httpserver/HttpServerMgr.h"
+#include "tests/support/TimeScale.h"
 
 const char kPlainHex[] = "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709";
 const char kScrambledHex[] = "29854B8901A96666AD9E30D6E8D19A3FEBCC8462";
@@ -150,7 +151,7 @@ std::string HttpServerTest::TaskPath(uint64_t length, const std::string& name) c
 }
 
 bool Eventually(const std::function<bool()>& cond, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(timeoutMs));
     while (!cond()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -12,9 +12,10 @@
 #include "p2p/net/thread/FragmentPool.h"
 #include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/thread/ThreadMgr.h"
+#include "tests/support/TimeScale.h"
 
 bool EventLog::WaitUntil(const std::function<bool(const std::vector<LinkEvent>&)>& pred, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(timeoutMs));
     std::vector<char> buffer(66560);
     for (;;) {
         if (pred(events)) return true;
@@ -108,7 +109,7 @@ bool WaitReadable(int descriptor, int timeoutMs) {
 }
 
 bool Eventually(const std::function<bool()>& cond, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(timeoutMs));
     while (!cond()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));

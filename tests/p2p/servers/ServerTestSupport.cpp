@@ -10,6 +10,7 @@
 #include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineFolders.h"
 #include "p2p/net/rudp/TudpTracker.h"
+#include "tests/support/TimeScale.h"
 
 void ServerTest::SetUp() {
     servers = std::make_unique<fakes::FakeEngineServers>();
@@ -67,7 +68,7 @@ void ServerTest::TearDown() {
 uint32_t Loopback(int last) { return htonl(0x7F000000u | static_cast<uint32_t>(last)); }
 
 bool Eventually(const std::function<bool()>& cond, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(timeoutMs));
     while (!cond()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

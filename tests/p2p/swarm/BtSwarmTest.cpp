@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/p2p/swarm/SwarmTools.h"
+#include "tests/support/TimeScale.h"
 
 using namespace swarm;
 
@@ -67,9 +68,11 @@ protected:
         ASSERT_TRUE(tracker->Started());
     }
 
-    // Bounded at 60 s: a seeding client checks its file before it announces, slowly on a loaded machine.
+    // Waits for the announces. Bounded at 60 s (longer under sanitizers): a seeding client checks its file
+    // before it announces, slowly on a loaded machine.
     void AwaitPeers(int count) {
-        for (int i = 0; i < 1200; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(60000));
+        while (std::chrono::steady_clock::now() < deadline) {
             if (tracker->PeerCount(hex) >= count) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
@@ -126,9 +129,10 @@ TEST_F(BtSwarmTest, EngineDownloadsFromTransmissionSeed) {
 }
 
 // An engine that fetched the file from aria2c serves it to a second engine once aria2c is gone: the two
-// know each other through the tracker and speak the own protocol on the link.
+// know each other through the tracker and speak the own protocol on the link. The file is small (five
+// pieces, the last a short one), since it crosses twice.
 TEST_F(BtSwarmTest, SecondEngineDownloadsFromTheFirst) {
-    MakeSwarm();
+    MakeSwarm(1024 * 1024 + 12345);
     auto seed = std::make_unique<Child>(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
     AwaitPeers(1);
     std::unique_ptr<Child> first = EngineDownloads(torrent, "first");

@@ -19,6 +19,7 @@
 
 #include "p2p/core/Seed.h"
 #include "p2p/net/tracker/BtTrackerWire.h"
+#include "tests/support/TimeScale.h"
 
 namespace swarm {
 
@@ -123,7 +124,7 @@ void Child::Send(const std::string& line) {
 }
 
 std::string Child::Expect(const std::string& prefix, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(timeoutMs));
     for (;;) {
         size_t newline;
         while ((newline = m_buffer.find('\n')) != std::string::npos) {
@@ -327,7 +328,7 @@ bool EngineTaskBytes(Child& engine, const std::string& hexHash, uint64_t* presen
 }
 
 bool AwaitEngineComplete(Child& engine, const std::string& hexHash, int timeoutMs) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(timeoutMs));
     std::string want = Lower(hexHash);
     while (std::chrono::steady_clock::now() < deadline) {
         engine.Send("list");

@@ -12,6 +12,7 @@
 #include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/thread/TudpService.h"
 #include "tests/p2p/transport/LossyRelay.h"
+#include "tests/support/TimeScale.h"
 
 std::vector<SeenEvent> DrainEvents(CFragmentPool& pool) {
     std::vector<SeenEvent> events;
@@ -73,7 +74,7 @@ void DispatchStackTest::Pump() {
 }
 
 bool DispatchStackTest::PumpUntil(const std::function<bool()>& pred, int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(seconds * 1000));
     for (;;) {
         Pump();
         if (pred()) return true;

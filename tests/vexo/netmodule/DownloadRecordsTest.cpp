@@ -138,6 +138,38 @@ TEST_F(DownloadRecordsTest, HttpTaskStoppedMidwayResumesToTheSameBytes) {
     EXPECT_EQ(record->status(), kDownloadStatusFinished);
 }
 
+// The program's end ends a running transfer and joins its thread at once, without the status or stored row
+// changing, and later downloads run as before.
+TEST_F(DownloadRecordsTest, EndingAllWorkersEndsARunningTransferAndLaterOnesStillRun) {
+    FakeHTTPServer server;
+    const std::string body = content(100000);
+    HTTPResponse stalled;
+    stalled.body = body;
+    stalled.honourRange = true;
+    stalled.pauseAfterBodyBytes = 20000;
+    stalled.pauseSeconds = 60;
+    server.route("/stalled.mp4", stalled);
+
+    auto record = task(server.url("/stalled.mp4"), "stalled.mp4");
+    record->startDownloadNeedPlay(false);
+    for (int i = 0; i < 1000 && record->downloadedLen() < 20000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(record->downloadedLen(), 20000u);
+    const auto before = std::chrono::steady_clock::now();
+    VXHttpDownloadRecord::endAllWorkers();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(20)) << "the stalled reply was waited for";
+    record->waitForWorker();  // returns at once: no worker is left
+    EXPECT_EQ(record->status(), kDownloadStatusDownloading);
+
+    HTTPResponse quick;
+    quick.body = body;
+    quick.honourRange = true;
+    server.route("/stalled.mp4", quick);
+    runToEnd(record);
+    EXPECT_EQ(readFile(folder + "stalled.mp4"), body);
+    EXPECT_EQ(record->status(), kDownloadStatusFinished);
+}
+
 TEST_F(DownloadRecordsTest, HttpRepliesThatWouldStoreWrongBytesStopTheTask) {
     const std::string body = content(3000);
     struct Case {

@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/foundation/Singletons.h"
+#include "platform/foundation/UserDefaults.h"
 #include "vexo/netmodule/VXLinkFormat.h"
+#include "vexo/netmodule/VexoNet.h"
 
 namespace {
 
@@ -128,6 +131,26 @@ TEST(VXLinkFormat, PercentEncodedTextsAndSafeNames) {
     EXPECT_EQ(StringURLTransform::safeFileName("\xE4\xB8\xAD.rmvb"), "\xE4\xB8\xAD.rmvb");
     EXPECT_EQ(StringURLTransform::getSafeFileNameFromURL("vexo://1|" + H + "|/abs/x.rmvb|"), "_abs_x.rmvb");
     EXPECT_FLOAT_EQ(VXConstValue::defaultVolume(), 0.2f);
+}
+
+// Proxy URLs name the local media server's port that the run chose, so that a player never reaches another
+// program's server on the fixed port.
+TEST(VXLinkFormat, ProxyURLsNameTheChosenMediaServerPort) {
+    // Unset, 0 (any free port: the links cannot know it) and out of range name the fixed port.
+    const std::vector<std::pair<platform::Value, std::string>> cases = {{platform::Value(), "18022"},
+                                                                        {platform::Value(4711), "4711"},
+                                                                        {platform::Value(0), "18022"},
+                                                                        {platform::Value(70000), "18022"},
+                                                                        {platform::Value(-5), "18022"}};
+    for (const auto& [port, shown] : cases) {
+        platform::Singletons::resetAll();
+        if (!port.isNull())
+            platform::UserDefaults::registerStandardDefaults({{VexoNet::kEngineMediaServerPortKey, port}});
+        EXPECT_EQ(StringURLTransform::urlVexo2Http("vexo://123|" + H + "|movie.rmvb|"),
+                  "http://127.0.0.1:" + shown + "/123/" + S + "/movie.rmvb")
+            << shown;
+    }
+    platform::Singletons::resetAll();
 }
 
 }  // namespace

@@ -159,8 +159,8 @@ TEST_F(FFmpegScreenTest, ALinkBuffersWithTheSpeedThenPlaysAndItsSeeksReachTheEng
     server.SetTaskSource(&source);
     ASSERT_EQ(server.Start(), 0);
     std::string local = *StringURLTransform::urlVexo2Http(link);
-    const std::string fixedPort = std::string(":") + kVXLocalProxyPort + "/";
-    local.replace(local.find(fixedPort), fixedPort.size(), ":" + std::to_string(server.GetPort()) + "/");
+    const std::string linkPort = ":" + StringURLTransform::localProxyPort() + "/";
+    local.replace(local.find(linkPort), linkPort.size(), ":" + std::to_string(server.GetPort()) + "/");
 
     // The download model holds the task for the link, as the engine would have made it.
     auto task = VXP2PDownloadRecord::downloadRecordWithHash(*plain);

@@ -9,6 +9,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Image.h"
 #include "tests/vexo/player/MediaFixtures.h"
+#include "tests/support/FreePort.h"
 
 namespace {
 
@@ -40,6 +41,10 @@ TEST(PlayProgramTest, TheScreenLoadsPlaysHidesItsControlsAndPauses) {
     preferences["KesuURLCheckServerHost"] = platform::Value("127.0.0.1");
     preferences["KesuURLCheckHTTPPort"] = platform::Value(9);
     preferences["KesuURLCheckUDPPort"] = platform::Value(9);
+    // The video component's engine: server names on loopback, its local media server on a port free now.
+    preferences["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
+    preferences["KesuEngineStunWaitMs"] = platform::Value(5);
+    preferences["KesuEngineMediaServerPort"] = platform::Value(kesu_test::freeTcpPort());
     ASSERT_TRUE(platform::PropertyList::writeFile(
         platform::Value(preferences), (home / "Library/Preferences/com.kesu.browser.plist").string()));
     // The snapshots are taken in the device's portrait pixels: the landscape screen's top bar runs down

@@ -9,6 +9,7 @@
 #include "vexo/app/VexoPlayerDelegate.h"
 #include "vexo/foundation/VXText.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
+#include "vexo/netmodule/VXLinkFormat.h"
 #include "vexo/netmodule/VXP2PDownloadRecord.h"
 #include "vexo/player/VXFFmpegPlayerViewController.h"
 #include "vexo/player/VXPlayMovieViewController.h"
@@ -195,16 +196,17 @@ TEST_F(PlayerFactoryTest, DiskFullComesFirstAndSilencesTheNextError) {
 
 TEST_F(PlayerFactoryTest, RecordURLs) {
     auto streaming = peerRecord("我的 影片.mkv", 4);
-    streaming->setLocalURL("http://127.0.0.1:18022/" + std::string(kHash) + "/我的 影片.mkv");
+    const std::string server = "http://127.0.0.1:" + StringURLTransform::localProxyPort() + "/";
+    streaming->setLocalURL(server + std::string(kHash) + "/我的 影片.mkv");
     auto screen = Screens::createPlayerViewControllerWithRecord(streaming);
     ASSERT_TRUE(screen);
     EXPECT_FALSE(screen->detectIsLocalPlaying());
     EXPECT_EQ(screen->currentRecordURL()->absoluteString(),
-              "http://127.0.0.1:18022/" + std::string(kHash) + "/%E6%88%91%E7%9A%84+%E5%BD%B1%E7%89%87.mkv");
+              server + std::string(kHash) + "/%E6%88%91%E7%9A%84+%E5%BD%B1%E7%89%87.mkv");
     EXPECT_EQ(screen->currentRecordHash(), kHash);
 
     auto finished = peerRecord("done.mkv", 5);
-    finished->setLocalURL("http://127.0.0.1:18022/x/done.mkv");
+    finished->setLocalURL(server + "x/done.mkv");
     screen = Screens::createPlayerViewControllerWithRecord(finished);
     EXPECT_TRUE(screen->detectIsLocalPlaying());
     EXPECT_TRUE(screen->currentRecordURL()->isFileURL());

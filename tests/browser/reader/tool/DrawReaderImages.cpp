@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
                                                         {"disable", Color(0.75, 0.75, 0.75)}};
         for (const auto& [state, color] : states) {
             draw(std::string("button_web_") + direction + "_" + state + ".png", {48, 30},
-                 [&](GraphicsContext& c) {
+                 [&, color = color](GraphicsContext& c) {
                      c.setFillColor(color);
                      c.beginPath();
                      if (back) {

@@ -481,10 +481,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         target = *local;
-        const std::string fixedPort = std::string(":") + kVXLocalProxyPort + "/";
-        const size_t at = target.find(fixedPort);
+        const std::string linkPort = ":" + StringURLTransform::localProxyPort() + "/";
+        const size_t at = target.find(linkPort);
         if (at != std::string::npos)
-            target.replace(at, fixedPort.size(), ":" + std::to_string(server->GetPort()) + "/");
+            target.replace(at, linkPort.size(), ":" + std::to_string(server->GetPort()) + "/");
         std::fprintf(stderr, "serving %s at %s\n", options.serve.c_str(), target.c_str());
     }
 

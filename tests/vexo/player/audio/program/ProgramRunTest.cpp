@@ -13,6 +13,7 @@
 #include "platform/ui/Image.h"
 #include "tests/fakes/FakeHTTPServer.h"
 #include "tests/vexo/player/MediaFixtures.h"
+#include "tests/support/FreePort.h"
 
 namespace {
 
@@ -56,6 +57,10 @@ protected:
         preferences["KesuURLCheckServerHost"] = platform::Value("127.0.0.1");
         preferences["KesuURLCheckHTTPPort"] = platform::Value(9);
         preferences["KesuURLCheckUDPPort"] = platform::Value(9);
+        // The video component's engine: server names on loopback, its local media server on a port free now.
+        preferences["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
+        preferences["KesuEngineStunWaitMs"] = platform::Value(5);
+        preferences["KesuEngineMediaServerPort"] = platform::Value(kesu_test::freeTcpPort());
         preferences["KesuLyricServerURL"] = platform::Value(server.baseURL());
         ASSERT_TRUE(platform::PropertyList::writeFile(
             platform::Value(preferences), (home / "Library/Preferences/com.kesu.browser.plist").string()));
