@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <random>
+#include <string>
+
 namespace kesu_test {
 
 // 0 when no socket could be bound.
@@ -22,6 +25,37 @@ inline int freeTcpPort() {
         port = ntohs(address.sin_port);
     ::close(probe);
     return port;
+}
+
+// Whether `port` can be bound now for TCP and for UDP on every address (what the engine's listening
+// sockets do).
+inline bool isPortFree(int port) {
+    for (int kind : {SOCK_STREAM, SOCK_DGRAM}) {
+        const int probe = ::socket(AF_INET, kind, 0);
+        if (probe < 0) return false;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        const bool bound = ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(probe);
+        if (!bound) return false;
+    }
+    return true;
+}
+
+// A range "FIRST-LAST" of `count` ports that are each free now, for the engine's listen-port setting; empty
+// when none was found.
+inline std::string freePortRange(int count) {
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<int> start(30000, 60000 - count);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int first = start(random);
+        bool free = true;
+        for (int port = first; port < first + count && free; ++port) free = isPortFree(port);
+        if (free) return std::to_string(first) + "-" + std::to_string(first + count - 1);
+    }
+    return {};
 }
 
 }  // namespace kesu_test

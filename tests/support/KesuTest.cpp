@@ -59,8 +59,9 @@ void KesuTest::registerLocalServerPorts() {
     platform::UserDefaults::registerStandardDefaults(
         {{"KesuEngineMediaServerPort", platform::Value(kesu_test::freeTcpPort())},
          {"LMLocalVideoServerPort", platform::Value(kesu_test::freeTcpPort())}});
-    // The engine's other listening ports (TCP and UDP) come from its listen-port range: the range a test
-    // hands the engine is registered here.
+    // The engine's other listening ports (TCP and UDP) lie in a range that is free now.
+    platform::UserDefaults::registerStandardDefaults(
+        {{"KesuEngineListenPorts", platform::Value(kesu_test::freePortRange(40))}});
 }
 
 void KesuTest::TearDown() {
