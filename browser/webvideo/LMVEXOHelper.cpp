@@ -243,17 +243,11 @@ void LMVEXOHelper::dismissPlayer() {
     _playViewCtrl.reset();
     auto app = platform::Application::sharedApplication();
     if (app->isStatusBarHidden()) {
+        // The player hid the status bar: it shows again and the browser's view makes room for it, in
+        // whichever orientation the interface is.
         app->setStatusBarHidden(false, false);
-        auto root = LMViewController::sharedInstance()->view();
-        platform::Rect frame = root->frame();
-        if (frame.y() != 20) {
-            double height = frame.height();
-            if (height == 768)
-                height = 748;
-            else if (height == 1024)
-                height = 1004;
-            root->setFrame(platform::Rect(frame.x(), 20, frame.width(), height));
-        }
+        platform::ViewController::placeRootView(*LMViewController::sharedInstance()->view(),
+                                                app->statusBarOrientation());
     }
     std::weak_ptr<LMVEXOHelper> weak = weak_from_this();
     platform::RunLoop::main().postAfter(0, [weak] {
