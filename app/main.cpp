@@ -19,6 +19,7 @@
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
+#include "browser/webvideo/LMVEXOHelper.h"
 #include "platform/base/Json.h"
 #include "platform/device/PushRegistry.h"
 #include "platform/foundation/Reachability.h"
@@ -40,7 +41,6 @@
 #include "platform/web/GLibMainContext.h"
 #include "platform/web/WebView.h"
 #include "playercore/render/RegisterESRenderers.h"
-#include "vexo/player/VXPlayerMediaRecordsViewController.h"
 
 namespace {
 
@@ -149,25 +149,20 @@ int parseOptions(int argc, char** argv, Options& options) {
     return -1;
 }
 
-// Opens the entry through the player factory, as the component's public entry does, and presents the
-// screen over the window's root screen; its dismiss block takes it away again.
+// Opens the entry in the video component's player screen through the browser's door into the component,
+// as a page or a typed link does: one player screen at a time, and the browser restored after it.
 void presentPlayer(const std::string& entry) {
-    auto screen = vexo::VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(
-        {vexo::VXPlayEntry(entry)}, 0);
-    auto window = platform::Application::sharedApplication()->keyWindow();
-    auto root =
-        window ? std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController()) : nullptr;
-    if (!screen || !root) {
-        std::fprintf(stderr, "kesu-browser: no player screen for %s\n", entry.c_str());
+    auto helper = browser::LMVEXOHelper::sharedInstance();
+    if (helper->playing()) {
+        std::fprintf(stderr, "kesu-browser: a player screen is shown already; %s is not opened\n", entry.c_str());
         return;
     }
-    std::weak_ptr<platform::ViewController> weak = screen;
-    screen->setDidDismissBlock([weak] {
-        if (auto shown = weak.lock()) shown->dismissViewControllerAnimated(false);
-        // The player hides the status bar with its controls; the browser shows it.
-        platform::Application::sharedApplication()->setStatusBarHidden(false, false);
-    });
-    root->presentViewController(screen, false);
+    browser::LMVEXOHelper::playWithVexoArray({entry}, 0);
+    if (!helper->playing()) {
+        std::fprintf(stderr, "kesu-browser: no player screen for %s%s\n", entry.c_str(),
+                     helper->enabled() ? "" : " (the video component is switched off)");
+        return;
+    }
     std::printf("kesu-browser: playing %s\n", entry.c_str());
     std::fflush(stdout);
 }

@@ -222,6 +222,8 @@ void LMVEXOHelper::playWithArray(const std::vector<std::string>& links, int inde
 void LMVEXOHelper::playWithVexoArray(const std::vector<std::string>& links, int index) {
     auto helper = sharedInstance();
     if (helper->_playing || !helper->_enabled || !helper->_playerFactory) return;
+    // The browser's screen shows one presented screen at a time: while one is up the player cannot show.
+    if (LMViewController::sharedInstance()->presentedViewController()) return;
     platform::Error error;
     std::weak_ptr<LMVEXOHelper> weak = helper;
     int orientation = static_cast<int>(platform::Application::sharedApplication()->statusBarOrientation());
