@@ -13,11 +13,13 @@
 
 #include "app/LMAppDelegate.h"
 #include "browser/shell/LMQueueServer.h"
+#include "browser/shell/LMViewController.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
+#include "browser/webvideo/LMVEXOHelper.h"
 #include "platform/base/Json.h"
 #include "platform/device/PushRegistry.h"
 #include "platform/foundation/Reachability.h"
@@ -26,6 +28,7 @@
 #include "platform/foundation/Home.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/PulseAudioSink.h"
 #include "platform/ui/Application.h"
@@ -39,7 +42,6 @@
 #include "platform/web/WebView.h"
 #include "playercore/render/RegisterESRenderers.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
-#include "vexo/player/VXPlayerMediaRecordsViewController.h"
 
 namespace {
 
@@ -71,7 +73,8 @@ void printUsage(std::FILE* out) {
         "                     application (it is opened once the pages have started), later ones\n"
         "                     arrive while it runs; may be given more than once\n"
         "  --play FILE|LINK   open a media file or a video-component link in the player screen\n"
-        "                     the video component chooses, once the application has started (headless)\n"
+        "                     the video component chooses, once the application has started and\n"
+        "                     the first-start agreement is answered (headless or in the window)\n"
         "  --help             show this help\n");
     std::fputs(platform::HeadlessRunner::usage(), out);
 }
@@ -147,25 +150,57 @@ int parseOptions(int argc, char** argv, Options& options) {
     return -1;
 }
 
-// Opens the entry through the player factory, as the component's public entry does, and presents the
-// screen over the window's root screen; its dismiss block takes it away again.
+// Opens the entry in the video component's player screen through the browser's door into the component,
+// as a page or a typed link does: one player screen at a time, and the browser restored after it.
 void presentPlayer(const std::string& entry) {
-    auto screen = vexo::VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(
-        {vexo::VXPlayEntry(entry)}, 0);
-    auto window = platform::Application::sharedApplication()->keyWindow();
-    auto root =
-        window ? std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController()) : nullptr;
-    if (!screen || !root) {
-        std::fprintf(stderr, "kesu-browser: no player screen for %s\n", entry.c_str());
+    auto helper = browser::LMVEXOHelper::sharedInstance();
+    if (helper->playing()) {
+        std::fprintf(stderr, "kesu-browser: a player screen is shown already; %s is not opened\n", entry.c_str());
         return;
     }
-    std::weak_ptr<platform::ViewController> weak = screen;
-    screen->setDidDismissBlock([weak] {
-        if (auto shown = weak.lock()) shown->dismissViewControllerAnimated(false);
-    });
-    root->presentViewController(screen, false);
+    browser::LMVEXOHelper::playWithVexoArray({entry}, 0);
+    if (!helper->playing()) {
+        std::fprintf(stderr, "kesu-browser: no player screen for %s%s\n", entry.c_str(),
+                     helper->enabled() ? "" : " (the video component is switched off)");
+        return;
+    }
     std::printf("kesu-browser: playing %s\n", entry.c_str());
     std::fflush(stdout);
+}
+
+// The browser starts its pages once the first-start agreement is answered.
+bool agreementAnswered() {
+    return !platform::UserDefaults::standardUserDefaults()->objectForKey(browser::kAgreementAlertShown).isNull();
+}
+
+bool shownPageLoaded() {
+    auto web = browser::LMWebHost::sharedInstance()->visibleWeb();
+    auto view = web ? web->uiWebView() : nullptr;
+    return view && !view->isLoading() && !web->location().href.empty();
+}
+
+// Opens the player for --play once the agreement is answered and the shown page has loaded (at most 15 s
+// after the answer). With the agreement answered and `waitHere`, the wait runs here, so that a touch script
+// that follows finds the player up; otherwise the main loop goes on (the person or the script answers the
+// agreement) and the player comes up when it is time.
+void playWhenReady(const std::string& entry, bool waitHere) {
+    if (agreementAnswered() && waitHere) {
+        platform::RunLoop::main().runUntil(shownPageLoaded, 15);
+        presentPlayer(entry);
+        return;
+    }
+    if (!agreementAnswered()) {
+        std::printf("kesu-browser: %s plays once the first-start agreement is answered\n", entry.c_str());
+        std::fflush(stdout);
+    }
+    auto answeredAt = std::make_shared<double>(-1);
+    platform::Timer::scheduledTimer(0.1, true, [entry, answeredAt](platform::Timer& timer) {
+        if (!agreementAnswered()) return;
+        if (*answeredAt < 0) *answeredAt = platform::Clock::now();
+        if (!shownPageLoaded() && platform::Clock::now() - *answeredAt < 15) return;
+        timer.invalidate();
+        presentPlayer(entry);
+    });
 }
 
 // The user leaves the application: the work queued on the normal serial queue (the one-time imports)
@@ -316,6 +351,7 @@ int runInWindow(const Options& options, const platform::Value& launchOptions) {
     std::printf("kesu-browser: showing the screen in a window\n");
     std::fflush(stdout);
     platform::RunLoop::main().runFor(0);
+    if (!options.play.empty()) playWhenReady(options.play, false);
     platform::HeadlessRunner::perform(script);
     platform::RunLoop::main().run();
     return 0;
@@ -364,21 +400,6 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "kesu-browser: push payload refused: %s\n", error.c_str());
         });
     }
-    // The player screen comes up once the tabs are restored and the shown page has loaded (at most 15 s),
-    // before the touch script goes on: the page engine's start-up then cannot stall the script's timing.
-    if (!options.play.empty()) {
-        std::string entry = options.play;
-        options.headless.launched = [entry] {
-            platform::RunLoop::main().runUntil(
-                [] {
-                    auto web = browser::LMWebHost::sharedInstance()->visibleWeb();
-                    auto view = web ? web->uiWebView() : nullptr;
-                    return view && !view->isLoading() && !web->location().href.empty();
-                },
-                15);
-            presentPlayer(entry);
-        };
-    }
     if (options.window) {
         int exitCode = runInWindow(options, launchOptions);
         if (exitCode != 0) return exitCode;
@@ -391,6 +412,13 @@ int main(int argc, char** argv) {
     }
     // The application starts on the virtual screen, runs for --run-for seconds and writes --snapshot.
     options.headless.runFor = options.runFor;
+    // The player screen comes up once the tabs are restored and the shown page has loaded (at most 15 s),
+    // before the touch script goes on: the page engine's start-up then cannot stall the script's timing. On
+    // a first start it comes up once the script has answered the agreement.
+    if (!options.play.empty()) {
+        std::string entry = options.play;
+        options.headless.launched = [entry] { playWhenReady(entry, true); };
+    }
     // What the run prints and draws is the shown page once loaded: a page still loading when the time is
     // up (a slow start of the page engine) gets a bounded while more.
     options.headless.settled = [] {

@@ -222,6 +222,8 @@ void LMVEXOHelper::playWithArray(const std::vector<std::string>& links, int inde
 void LMVEXOHelper::playWithVexoArray(const std::vector<std::string>& links, int index) {
     auto helper = sharedInstance();
     if (helper->_playing || !helper->_enabled || !helper->_playerFactory) return;
+    // The browser's screen shows one presented screen at a time: while one is up the player cannot show.
+    if (LMViewController::sharedInstance()->presentedViewController()) return;
     platform::Error error;
     std::weak_ptr<LMVEXOHelper> weak = helper;
     int orientation = static_cast<int>(platform::Application::sharedApplication()->statusBarOrientation());
@@ -243,17 +245,11 @@ void LMVEXOHelper::dismissPlayer() {
     _playViewCtrl.reset();
     auto app = platform::Application::sharedApplication();
     if (app->isStatusBarHidden()) {
+        // The player hid the status bar: it shows again and the browser's view makes room for it, in
+        // whichever orientation the interface is.
         app->setStatusBarHidden(false, false);
-        auto root = LMViewController::sharedInstance()->view();
-        platform::Rect frame = root->frame();
-        if (frame.y() != 20) {
-            double height = frame.height();
-            if (height == 768)
-                height = 748;
-            else if (height == 1024)
-                height = 1004;
-            root->setFrame(platform::Rect(frame.x(), 20, frame.width(), height));
-        }
+        platform::ViewController::placeRootView(*LMViewController::sharedInstance()->view(),
+                                                app->statusBarOrientation());
     }
     std::weak_ptr<LMVEXOHelper> weak = weak_from_this();
     platform::RunLoop::main().postAfter(0, [weak] {

@@ -66,6 +66,24 @@ void afterTransition(bool animated, unsigned transition, const std::shared_ptr<V
         ViewAnimation::animateWithDuration(ViewController::transitionDuration, 0, 0, {}, completion);
 }
 
+// Places the window's root view and what is presented over it for the status bar's orientation (only what
+// is presented, when `presentedOnly`).
+void placeWindowViews(Window& window, bool presentedOnly = false) {
+    auto root = asController(window.rootViewController());
+    const InterfaceOrientation o = Application::sharedApplication()->statusBarOrientation();
+    for (auto vc = presentedOnly && root ? root->presentedViewController() : root; vc;
+         vc = vc->presentedViewController()) {
+        auto container = vc->presentationContainer();
+        auto backdrop = container ? container->superview() : nullptr;
+        if (backdrop) {
+            ViewController::placeRootView(*backdrop, o);
+            container->setCenter(backdrop->bounds().center());
+        } else if (vc->isViewLoaded() && vc->view()->superview().get() == &window) {
+            ViewController::placeRootView(*vc->view(), o);
+        }
+    }
+}
+
 void installRootHook() {
     static bool installed = false;
     if (installed) return;
@@ -101,6 +119,22 @@ void installRootHook() {
         // The interface follows the device's orientation where the controllers allow it.
         auto center = NotificationCenter::defaultCenter();
         center->removeObserversOwnedBy(&window);
+        // The window-level views turn with the status bar, whoever turns it (a screen that shows itself in
+        // one orientation only, say).
+        center->addObserver(
+            ApplicationDidChangeStatusBarOrientationNotification, nullptr,
+            [weakWindow](const Notification&) {
+                if (auto w = std::static_pointer_cast<Window>(weakWindow.lock())) placeWindowViews(*w);
+            },
+            &window);
+        // A screen presented over the root takes the status bar's room when it hides the bar (a video
+        // screen whose controls went), and gives it back when it shows the bar again.
+        center->addObserver(
+            ApplicationDidChangeStatusBarFrameNotification, nullptr,
+            [weakWindow](const Notification&) {
+                if (auto w = std::static_pointer_cast<Window>(weakWindow.lock())) placeWindowViews(*w, true);
+            },
+            &window);
         center->addObserver(
             DeviceOrientationDidChangeNotification, nullptr,
             [weakWindow](const Notification&) {
@@ -295,14 +329,7 @@ bool ViewController::rotateWindow(Window& window, InterfaceOrientation to, doubl
     auto keep = root;
     root->forwardWillRotate(to, duration);
     app->setStatusBarOrientation(to);
-    // Every window-level view turns with the interface: the root's and what is presented over it.
-    for (auto vc = root; vc; vc = vc->presented_) {
-        if (vc->backdrop_)
-            placeRootView(*vc->backdrop_, to);
-        else if (vc->isViewLoaded() && vc->view_->superview().get() == &window)
-            placeRootView(*vc->view_, to);
-        if (vc->container_ && vc->backdrop_) vc->container_->setCenter(vc->backdrop_->bounds().center());
-    }
+    placeWindowViews(window);
     root->forwardWillAnimateRotation(to, duration);
     std::weak_ptr<ViewController> weak = root;
     auto done = [weak, from] {
@@ -486,7 +513,12 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         std::shared_ptr<View> back = presenter->backdrop_ ? presenter->backdrop_ : presenter->view();
         if (!back->superview()) {
             placeRootView(*back, Application::sharedApplication()->statusBarOrientation());
-            window->insertSubviewBelow(back, top.get());
+            // The root's view goes back to the bottom of the window, where it was: what was put on the
+            // window meanwhile (toasts, overlays) stays above it.
+            if (window->rootViewController() == presenter)
+                window->insertSubview(back, 0);
+            else
+                window->insertSubviewBelow(back, top.get());
         }
     }
     vc->beginAppearanceTransition(false, animated);
@@ -499,7 +531,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
     else if (vc->transitionStyle_ == ModalTransitionStyle::PartialCurl)
         transition = ViewAnimationOptionTransitionCurlDown;
     std::weak_ptr<ViewController> weakPresenter = presenter;
-    auto finish = [vc, weakPresenter, fullScreen, top, completion = std::move(completion)] {
+    auto finish = [vc, weakPresenter, fullScreen, top, window, completion = std::move(completion)] {
         if (top) top->removeFromSuperview();
         if (vc->container_ && vc->view_) {
             vc->view_->removeFromSuperview();
@@ -513,6 +545,11 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         if (p && p->presented_ == vc) p->presented_.reset();
         vc->endAppearanceTransition();
         if (p && fullScreen) p->endAppearanceTransition();
+        // A screen that turned the interface by itself leaves: it follows the device again.
+        if (window && fullScreen && window->rootViewController() == p) {
+            auto device = interfaceFor(Device::currentDevice()->orientation());
+            if (device != InterfaceOrientation::Unknown) rotateWindow(*window, device, 0);
+        }
         if (completion) completion();
     };
     afterTransition(animated, transition, window, finish);

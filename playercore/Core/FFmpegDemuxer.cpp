@@ -199,11 +199,7 @@ int CFFmpegDemuxer::Load() {
             m_videoPresent.store(1);
         }
     }
-    if (m_videoPresent.load()) {
-        if (!m_remote.load()) FixDuration();
-        const int64_t seconds = m_video.duration / 1000000;
-        m_syncThreshold = seconds <= 60 ? 2 : seconds <= 270 ? 4 : INT_MAX;
-    }
+    if (m_videoPresent.load() && !m_remote.load()) FixDuration();
 
     const bool audio = m_audioPresent.load() != 0;
     const bool video = m_videoPresent.load() != 0;
@@ -369,8 +365,7 @@ void CFFmpegDemuxer::FillVideoPacketPool() {
     sample.syncStart = m_syncStart;
     sample.streamFacts = &m_video;
     sample.codecContext = m_videoContext;
-    sample.preroll = m_syncThreshold <
-                     m_startPosition.load() - static_cast<double>(ts - m_firstTs) * m_video.timeBase;
+    sample.preroll = BeforeStart(ts, m_firstTs, m_video.timeBase);
     m_lastVideoTs = ts;
     m_videoPool.Put(sample);
 }
@@ -400,8 +395,7 @@ void CFFmpegDemuxer::FillAudioPacketPool() {
     sample.syncStart = syncStart;
     sample.streamFacts = track;
     sample.codecContext = m_audioContexts[m_currentTrack];
-    sample.preroll =
-        m_syncThreshold < m_startPosition.load() - static_cast<double>(ts - first) * track->timeBase;
+    sample.preroll = BeforeStart(ts, first, track->timeBase);
     m_lastAudioTs = ts;
     m_audioPool.Put(sample);
 }
@@ -438,13 +432,14 @@ int CFFmpegDemuxer::SeekTo(double seconds) {
     }
     if (m_videoPresent.load() && m_videoContext) avcodec_flush_buffers(m_videoContext);
     ComputeSyncStart(target);
+    // Reading goes on from the key frame: the packets up to the target follow it without a gap.
+    const int64_t resume = m_keyFrameTs > 0 ? m_keyFrameTs : 0;
     if (m_videoPresent.load()) {
-        const auto audio = static_cast<int64_t>(static_cast<double>(m_syncStart) * m_tickRatio);
-        m_lastAudioTs = audio > 0 ? audio : 0;
+        m_lastAudioTs = static_cast<int64_t>(static_cast<double>(resume) * m_tickRatio);
     } else {
-        m_lastAudioTs = m_syncStart > 0 ? m_syncStart : 0;
+        m_lastAudioTs = resume;
     }
-    m_lastVideoTs = m_syncStart > 0 ? m_syncStart : 0;
+    m_lastVideoTs = resume;
     return 0;
 }
 
@@ -472,15 +467,21 @@ void CFFmpegDemuxer::ComputeSyncStart(int64_t target) {
             if (syncStart > target) syncStart = FirstIndexTimeStamp(master);
         }
     }
+    m_keyFrameTs = syncStart;
     if (Known(m_firstTs) && s > 0) {
-        if (m_remote.load()) m_syncThreshold = INT_MAX;
+        // Playback lands on the target: from the key frame before it the pictures are decoded, not shown,
+        // and the sound dropped, up to the target (a seek never lands early, the time never runs back).
         const double start = m_startPosition.load();
         m_targetDistance = start - static_cast<double>(syncStart - m_firstTs) * s;
-        if (m_targetDistance > m_syncThreshold) {
-            syncStart = m_firstTs + static_cast<int64_t>((start - m_syncThreshold) / s);
-        }
+        if (m_targetDistance > 0) syncStart = m_firstTs + static_cast<int64_t>(start / s);
     }
     m_syncStart = syncStart;
+}
+
+bool CFFmpegDemuxer::BeforeStart(int64_t ts, int64_t first, double secondsPerTick) const {
+    // Half a millisecond covers the rounding of a time stamp that stands for the start itself.
+    constexpr double kTolerance = 0.0005;
+    return m_startPosition.load() - static_cast<double>(ts - first) * secondsPerTick > kTolerance;
 }
 
 int CFFmpegDemuxer::BeginFlush() {

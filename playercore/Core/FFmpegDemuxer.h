@@ -78,8 +78,7 @@ public:
     int EndFlush() override;
     int QueryInterface(const _GUID& requester, void** out) override;
 
-    // For tests: the sync threshold in seconds and the sync start of the last seek (master ticks).
-    int SyncThreshold() const { return m_syncThreshold; }
+    // For tests: the sync start of the last seek (master ticks).
     int64_t SyncStart() const { return m_syncStart; }
 
 protected:
@@ -96,6 +95,8 @@ private:
     void FillAudioPacketPool();
     int SeekTo(double seconds);
     void ComputeSyncStart(int64_t target);
+    // Whether a sample at `ts` lies before the start position (decoded to reach it, not shown or heard).
+    bool BeforeStart(int64_t ts, int64_t first, double secondsPerTick) const;
     // A remote RealMedia file's index, not read at open, is read before the first seek.
     void LoadDeferredIndex();
     int FixDuration();
@@ -109,7 +110,6 @@ private:
     std::string m_url;
     std::atomic<int> m_remote{0};
     std::atomic<double> m_startPosition{0};
-    int m_syncThreshold = 3;
     double m_targetDistance = 0;
     double m_tickRatio = 1;
     int64_t m_lastAudioTs;
@@ -118,6 +118,7 @@ private:
     int64_t m_lastVideoPos = -1;
     CEvent m_readGate;
     int64_t m_syncStart = 0;
+    int64_t m_keyFrameTs = 0;  // the key frame the last seek reads from (master ticks)
     int64_t m_firstTs;
 
     // Facts read by other threads through the getters; written on the graph thread at load and close.

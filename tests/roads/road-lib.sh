@@ -140,7 +140,15 @@ road_start_browser() {
   [ -n "$has_home" ] || args+=(--home "$(road_fresh_home home)")
   "$program" --window "${args[@]}" >> "$ROAD_WORK/out.txt" 2>&1 &
   ROAD_BROWSER=$!
-  ROAD_WINDOW=$(timeout 60 xdotool search --sync --onlyvisible --name '^kesu-browser$' | head -1)
+  # Searched again until it shows: a search can fail outright when another window goes away meanwhile.
+  local _
+  ROAD_WINDOW=
+  for _ in $(seq 240); do
+    ROAD_WINDOW=$(xdotool search --onlyvisible --name '^kesu-browser$' 2>/dev/null | head -1)
+    [ -n "$ROAD_WINDOW" ] && break
+    kill -0 "$ROAD_BROWSER" 2>/dev/null || break
+    sleep 0.25
+  done
   [ -n "$ROAD_WINDOW" ] || road_fail "no window appeared"
 }
 
@@ -221,6 +229,12 @@ road_logged() {
 # The agreement alert of a first start (a dark blue box over the dimmed screen) is answered with its
 # accept button once it shows; then the start page shows (its first quick link: a blue square).
 road_answer_agreement() {
+  road_accept_agreement
+  road_wait_for 30 road_start_page_shown || road_fail "the start page did not show after the agreement"
+}
+
+# Only the accept click, once the alert shows (for a start whose first screen is not the start page).
+road_accept_agreement() {
   local _ shown=
   for _ in $(seq 120); do
     road_shot agreement
@@ -229,7 +243,6 @@ road_answer_agreement() {
   done
   [ -n "$shown" ] || road_fail "the first start's agreement alert did not show"
   road_click 384 707
-  road_wait_for 30 road_start_page_shown || road_fail "the start page did not show after the agreement"
 }
 
 road_start_page_shown() {

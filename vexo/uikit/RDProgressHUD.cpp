@@ -16,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 namespace vexo {
@@ -101,8 +102,14 @@ void RDProgressHUD::place(const std::shared_ptr<platform::View>& view) {
     auto self = sharedView();
     removeFromSuperview();
     setHidden(false);
+    // While it shows, the view it covers takes no touches (a result that has been shown gives them back).
+    setUserInteractionEnabled(true);
     if (!view) return;
-    setFrame(view->bounds());
+    // Over a whole window it stands upright in the interface's orientation, as the window's screens do.
+    if (std::dynamic_pointer_cast<platform::Window>(view))
+        platform::ViewController::placeRootView(*this, platform::Application::sharedApplication()->statusBarOrientation());
+    else
+        setFrame(view->bounds());
     view->addSubview(self);
     view->bringSubviewToFront(this);
 }
@@ -150,6 +157,9 @@ void RDProgressHUD::showResult(bool success) {
     _rdActivityView->stopAnimating();
     _rdCompleteImage->setImage(image);
     _rdCompleteImage->setHidden(false);
+    // The outcome is only told: the screen below goes on taking touches (its back button, say) while the
+    // message is seen and fades.
+    setUserInteractionEnabled(false);
     std::weak_ptr<View> weak = sharedView();
     platform::RunLoop::current().postAfter(_doneVisibleDuration, [weak] {
         if (auto self = weak.lock()) static_cast<RDProgressHUD&>(*self).hide();
@@ -227,7 +237,9 @@ void RDProgressHUD::orientationWillChange(const platform::Notification& notifica
 
 void RDProgressHUD::layoutSubviews() {
     platform::Point center{bounds().width() / 2, bounds().height() / 2};
-    if (++_layoutPasses > 1) setTransform(platform::AffineTransform::identity());
+    // A panel over a whole window keeps the interface's turn it was placed with.
+    if (++_layoutPasses > 1 && !std::dynamic_pointer_cast<platform::Window>(superview()))
+        setTransform(platform::AffineTransform::identity());
     if (_rdMessage->text().empty()) {
         _rdMessage->setHidden(true);
     } else {

@@ -236,7 +236,7 @@ TEST_F(MoviePageWindowTest, AFailedRequestShowsTheNetworkToastOnlyOnAPageInAWind
     EXPECT_EQ(toast->delay, 2);
     auto label = std::dynamic_pointer_cast<platform::Label>(toast->messageView->viewWithTag(100));
     ASSERT_TRUE(label);
-    EXPECT_EQ(label->text(), "Can not reach network");
+    EXPECT_EQ(label->text(), "无法连接网络");
     EXPECT_EQ(UIWindowMessage::queuedCount(), 1u);
     // The packaged list still fills the page after the failure.
     EXPECT_EQ(page->searchBar()->title()->text(), "精选");

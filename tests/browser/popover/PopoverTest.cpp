@@ -341,7 +341,7 @@ TEST_F(PopoverTest, NavigationExtensionOnlyForTheExactClass) {
     EXPECT_TRUE(nav->isNavigationBarHidden());
     EXPECT_EQ(bar->titleLabel()->text(), "Downloads");
     ASSERT_TRUE(bar->leftButton());
-    EXPECT_EQ(bar->leftButton()->currentTitle(), "KLCommonMsg_Back");
+    EXPECT_EQ(bar->leftButton()->currentTitle(), "返回");
     popover->dismissPopoverAnimated(false);
 
     class OwnNavigation : public NavigationController {};

@@ -30,6 +30,9 @@ protected:
                               "-c:a pcm_s16le");
         s_long = s_folder->Make("long.mp4", "-f lavfi -i testsrc=size=32x32:rate=10:duration=60 "
                                             "-c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 50 -b:v 20k");
+        s_oneKeyFrame = s_folder->Make("onekey.mp4", "-f lavfi -i testsrc=size=32x32:rate=10:duration=20 "
+                                                     "-c:v libx264 -preset ultrafast -pix_fmt yuv420p "
+                                                     "-x264-params keyint=1000:scenecut=0 -b:v 20k");
         s_avi = s_folder->Make("plain.avi", "-f lavfi -i testsrc=size=32x32:rate=10:duration=1 -c:v mpeg4");
         // An AVI whose video carries a four-character code no decoder knows.
         std::vector<uint8_t> avi = ReadFile(s_avi);
@@ -48,18 +51,20 @@ protected:
         s_folder = nullptr;
     }
     void SetUp() override {
-        for (const std::string* fixture : {&s_av, &s_videoOnly, &s_audioOnly, &s_tracks, &s_long, &s_avi}) {
+        for (const std::string* fixture :
+             {&s_av, &s_videoOnly, &s_audioOnly, &s_tracks, &s_long, &s_oneKeyFrame, &s_avi}) {
             ASSERT_FALSE(fixture->empty()) << "ffmpeg could not make a fixture";
         }
     }
 
     static FixtureFolder* s_folder;
-    static std::string s_av, s_videoOnly, s_audioOnly, s_tracks, s_long, s_avi, s_unknown, s_notMedia;
+    static std::string s_av, s_videoOnly, s_audioOnly, s_tracks, s_long, s_oneKeyFrame, s_avi, s_unknown,
+        s_notMedia;
 };
 
 FixtureFolder* LocalPlaybackTest::s_folder = nullptr;
 std::string LocalPlaybackTest::s_av, LocalPlaybackTest::s_videoOnly, LocalPlaybackTest::s_audioOnly,
-    LocalPlaybackTest::s_tracks, LocalPlaybackTest::s_long, LocalPlaybackTest::s_avi, LocalPlaybackTest::s_unknown,
+    LocalPlaybackTest::s_tracks, LocalPlaybackTest::s_long, LocalPlaybackTest::s_oneKeyFrame, LocalPlaybackTest::s_avi, LocalPlaybackTest::s_unknown,
     LocalPlaybackTest::s_notMedia;
 
 TEST_F(LocalPlaybackTest, PicturesAndSoundMatchFfmpegDecoding) {
@@ -164,43 +169,58 @@ TEST_F(LocalPlaybackTest, LoadErrorsAreReportedWithTheirCodes) {
     EXPECT_EQ(player.Pictures().Digests(), FfmpegFrameDigests(*s_folder, s_avi));
 }
 
-TEST_F(LocalPlaybackTest, SeekLandsWithinTwoSecondsBeforeTheTarget) {
-    PlayerHarness player;
-    ASSERT_EQ(player.Created(), 0);
-    ASSERT_TRUE(player.Load(s_long, false));
-    double duration = 0;
-    VexoPlayerGetParameter(PLAYER_PARAM_DURATION, &duration);
-    EXPECT_NEAR(duration, 60.0, 0.5);
-    ASSERT_TRUE(player.Pictures().WaitForCount(1, PlayerHarness::kWaitMs));
-    const double timeBase = 1.0 / 10240;  // the mp4 muxer's time base at 10 frames per second
-    auto firstShownAfter = [&](size_t before) {
-        EXPECT_TRUE(player.Pictures().WaitForCount(before + 1, PlayerHarness::kWaitMs));
-        const std::vector<int64_t> shown = player.Pictures().TimeStamps();
-        return shown.size() > before ? static_cast<double>(shown[before]) * timeBase : -1.0;
+TEST_F(LocalPlaybackTest, SeekAndOpenAtAPositionLandOnTheTarget) {
+    // Key frames every 5 s, and a single key frame at the start: what lies between the key frame and the
+    // target is decoded, not shown, and the first picture shown is the target's.
+    struct Case {
+        const std::string* file;
+        double duration, seekTo, openAt;
     };
+    const Case cases[] = {{&s_long, 60, 34.0, 12.5}, {&s_oneKeyFrame, 20, 15.0, 7.3}};
+    const double timeBase = 1.0 / 10240;  // the mp4 muxer's time base at 10 frames per second
+    const double frame = 0.1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(*c.file);
+        PlayerHarness player;
+        ASSERT_EQ(player.Created(), 0);
+        ASSERT_TRUE(player.Load(*c.file, false));
+        double duration = 0;
+        VexoPlayerGetParameter(PLAYER_PARAM_DURATION, &duration);
+        EXPECT_NEAR(duration, c.duration, 0.5);
+        ASSERT_TRUE(player.Pictures().WaitForCount(1, PlayerHarness::kWaitMs));
+        auto firstShownAfter = [&](size_t before) {
+            EXPECT_TRUE(player.Pictures().WaitForCount(before + 1, PlayerHarness::kWaitMs));
+            const std::vector<int64_t> shown = player.Pictures().TimeStamps();
+            return shown.size() > before ? static_cast<double>(shown[before]) * timeBase : -1.0;
+        };
 
-    // Key frames lie every 5 s: the first picture shown is at most 2 s before the target.
-    const size_t before = player.Pictures().Count();
-    ASSERT_EQ(VexoPlayerSeek(34.0), 0);
-    double position = 0;
-    VexoPlayerGetParameter(PLAYER_PARAM_CURRENT_TIME, &position);
-    EXPECT_NEAR(position, 34.0, 0.01);
-    const double shown = firstShownAfter(before);
-    EXPECT_GE(shown, 32.0 - 1e-6);
-    EXPECT_LE(shown, 34.0 + 1e-6);
-    ASSERT_TRUE(player.CloseMedia());
+        const size_t before = player.Pictures().Count();
+        ASSERT_EQ(VexoPlayerSeek(c.seekTo), 0);
+        double position = 0;
+        VexoPlayerGetParameter(PLAYER_PARAM_CURRENT_TIME, &position);
+        EXPECT_NEAR(position, c.seekTo, 0.01);
+        const double shown = firstShownAfter(before);
+        EXPECT_GE(shown, c.seekTo - 1e-6);
+        EXPECT_LT(shown, c.seekTo + frame);
+        // Playing on, the time never goes back before the target.
+        VexoPlayerPlay();
+        ASSERT_TRUE(player.Pictures().WaitForCount(before + 5, PlayerHarness::kWaitMs));
+        VexoPlayerGetParameter(PLAYER_PARAM_CURRENT_TIME, &position);
+        EXPECT_GE(position, c.seekTo - 1e-6);
+        ASSERT_TRUE(player.CloseMedia());
 
-    // Opening at a position lands the same way.
-    player.Pictures().Clear();
-    ASSERT_EQ(VexoPlayerOpen(s_long.c_str(), 12.5, 0), 0);
-    ASSERT_TRUE(player.WaitFor(PLAYER_EVENT_LOAD_FINISHED, 2));
-    const double opened = firstShownAfter(0);
-    EXPECT_GE(opened, 10.5 - 1e-6);
-    EXPECT_LE(opened, 12.5 + 1e-6);
-    VexoPlayerPlay();
-    ASSERT_TRUE(player.WaitFor(PLAYER_EVENT_PLAYBACK_FINISHED));
-    EXPECT_EQ(player.CountOf(PLAYER_EVENT_PLAYBACK_FINISHED), 1);
-    EXPECT_TRUE(player.CloseMedia());
+        // Opening at a position lands the same way.
+        player.Pictures().Clear();
+        ASSERT_EQ(VexoPlayerOpen(c.file->c_str(), c.openAt, 0), 0);
+        ASSERT_TRUE(player.WaitFor(PLAYER_EVENT_LOAD_FINISHED, 2));
+        const double opened = firstShownAfter(0);
+        EXPECT_GE(opened, c.openAt - 1e-6);
+        EXPECT_LT(opened, c.openAt + frame);
+        VexoPlayerPlay();
+        ASSERT_TRUE(player.WaitFor(PLAYER_EVENT_PLAYBACK_FINISHED));
+        EXPECT_EQ(player.CountOf(PLAYER_EVENT_PLAYBACK_FINISHED), 1);
+        EXPECT_TRUE(player.CloseMedia());
+    }
 }
 
 TEST_F(LocalPlaybackTest, PauseHoldsThePictureAndCloseThenReopenPlaysAgain) {

@@ -6,6 +6,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
 #include "tests/vexo/player/OverlayFixture.h"
+#include "vexo/foundation/VXText.h"
 #include "vexo/player/common/VXPlayProgressView.h"
 #include "vexo/player/common/VXPlayerNavigationBar.h"
 #include "vexo/player/common/VXPlayerSlider.h"
@@ -100,7 +101,7 @@ TEST_F(TimeProgressTest, TheBarCarriesReturnAndLogoAndGivesTheProgressTheRestOfT
     EXPECT_LT(progress->elapsedLabel()->frame().maxX(), progress->slider()->frame().minX());
     EXPECT_LT(progress->slider()->frame().maxX(), progress->totalLabel()->frame().minX());
     ASSERT_TRUE(bar->navItem()->leftBarButtonItem());
-    EXPECT_EQ(bar->navItem()->leftBarButtonItem()->title(), "Return");
+    EXPECT_EQ(bar->navItem()->leftBarButtonItem()->title(), vexo::VXText::localString("Return"));
     EXPECT_TRUE(bar->navItem()->rightBarButtonItem());
     bar->doneAction();
     EXPECT_EQ(delegate->calls, std::vector<std::string>{"done"});

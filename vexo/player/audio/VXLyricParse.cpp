@@ -60,6 +60,23 @@ bool beginsWithTimeTag(std::string_view line) {
     return digits > 0 && i < line.size() && line[i] == ':';
 }
 
+// The words of a timed line: what follows its leading blanks, byte-order mark and time tags
+// ("[00:12.34][01:30.00]words" shows "words").
+std::string_view wordsOf(std::string_view line) {
+    std::size_t i = line.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    for (;;) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        if (i >= line.size() || line[i] != '[') break;
+        std::size_t j = i + 1;
+        while (j < line.size() && (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == ':' ||
+                                   line[j] == '.'))
+            ++j;
+        if (j == i + 1 || j >= line.size() || line[j] != ']') break;
+        i = j + 1;
+    }
+    return line.substr(i);
+}
+
 }  // namespace
 
 void VXLyricParse::setLyric(std::string lyric) {
@@ -118,7 +135,7 @@ std::vector<std::string> VXLyricParse::lyricStrings() const {
     lines.reserve(static_cast<std::size_t>(count()));
     for (const auto* value : {&_title, &_author, &_album})
         if (*value) lines.push_back(**value);
-    for (const auto& item : _results) lines.push_back(item.strLyric);
+    for (const auto& item : _results) lines.emplace_back(wordsOf(item.strLyric));
     return lines;
 }
 

@@ -38,6 +38,7 @@ public:
 
     int32_t additionalInfoCount() const;
     int32_t count() const;
+    // The display lines: the information values, then each timed line's words without its time tags.
     std::vector<std::string> lyricStrings() const;
     // The display line being sung at `seconds`: the last line (in time order) whose time is at or before
     // it, or the earliest line when it precedes them all; kVXLyricNotFound without timed lines.

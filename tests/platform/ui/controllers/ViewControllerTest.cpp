@@ -185,6 +185,33 @@ TEST_F(ViewControllerTest, RotationReachesPresentedControllersAndCanBeRefused) {
     EXPECT_EQ(nav->view()->convertRectToView(nav->view()->bounds(), nullptr), Rect(0, 0, 748, 1024));
 }
 
+TEST_F(ViewControllerTest, AFullScreenThatTurnsTheInterfaceItselfLeavesTheRootAsItWas) {
+    // A player screen: shown in the portrait interface, it turns the status bar to landscape by itself
+    // (no device rotation), and a toast lands on the window while it shows.
+    Device::currentDevice()->setOrientation(DeviceOrientation::Portrait);
+    auto root = make("R");
+    window->setRootViewController(root);
+    auto app = Application::sharedApplication();
+    ASSERT_EQ(app->statusBarOrientation(), InterfaceOrientation::Portrait);
+    auto player = make("P");
+    root->presentViewController(player, false);
+    app->setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(player->view()->bounds().size, (Size{1024, 748})) << "laid out for the landscape it asked for";
+    EXPECT_EQ(player->view()->convertRectToView(player->view()->bounds(), nullptr), Rect(20, 0, 748, 1024));
+    auto toast = View::create(Rect(0, 0, 100, 30));
+    window->addSubview(toast);
+
+    player->dismissViewControllerAnimated(true);
+    advance(1);
+    // The interface follows the device again, and the root's view is laid out for it at the bottom of the
+    // window, under the toast (what is drawn over the root, popovers say, goes into the first subview).
+    EXPECT_EQ(app->statusBarOrientation(), InterfaceOrientation::Portrait);
+    EXPECT_EQ(root->view()->frame(), Rect(0, 20, 768, 1004));
+    ASSERT_FALSE(window->subviews().empty());
+    EXPECT_EQ(window->subviews().front(), root->view());
+    EXPECT_EQ(window->subviews().back(), toast);
+}
+
 TEST_F(ViewControllerTest, MemoryWarningReleasesOnlyOffscreenViews) {
     auto a = make("A"), b = make("B");
     auto nav = NavigationController::create(a);

@@ -14,7 +14,7 @@ using vexo::VXLyricParse;
 struct ParseCase {
     const char* name;
     std::string text;
-    std::vector<std::string> lines;  // the display lines
+    std::vector<std::string> lines;  // the display lines (timed ones without their time tags)
     int infoCount;
     std::vector<double> times;  // of the timed lines, in file order
 };
@@ -23,28 +23,28 @@ TEST(LyricParseTest, DisplayLinesInformationTagsAndTimes) {
     const ParseCase cases[] = {
         {"five lines",
          "[ti:Song]\n[ar:Singer]\n[al:Record]\n[00:01.00]first\n[00:05.50]second",
-         {"Song", "Singer", "Record", "[00:01.00]first", "[00:05.50]second"},
+         {"Song", "Singer", "Record", "first", "second"},
          3,
          {1, 5}},
         {"tag case and a timed line with the letters ar",
          "[AR:Singer]\n[00:15.00]Heart of glass",
-         {"Singer", "[00:15.00]Heart of glass"},
+         {"Singer", "Heart of glass"},
          1,
          {15}},
-        {"the second title wins", "[ti:One]\n[ti:Two]\n[00:01.00]x", {"Two", "[00:01.00]x"}, 1, {1}},
-        {"a title without ] clears it", "[ti:One]\n[ti:Two\n[00:01.00]x", {"[00:01.00]x"}, 0, {1}},
+        {"the second title wins", "[ti:One]\n[ti:Two]\n[00:01.00]x", {"Two", "x"}, 1, {1}},
+        {"a title without ] clears it", "[ti:One]\n[ti:Two\n[00:01.00]x", {"x"}, 0, {1}},
         {"only the first time tag counts; minutes",
          "[00:12.34][01:30.00]x\n[01:05.80]y",
-         {"[00:12.34][01:30.00]x", "[01:05.80]y"},
+         {"x", "y"},
          0,
          {12, 65}},
         {"other tags and plain lines are dropped",
          "[offset:500]\n[by:x]\n[00:01.00]a\nChorus 2\n[00:02.00]b",
-         {"[00:01.00]a", "[00:02.00]b"},
+         {"a", "b"},
          0,
          {1, 2}},
-        {"CRLF", "[ar:A]\r\n[00:01.00]a\r\n[00:03.00]b\r\n", {"A", "[00:01.00]a", "[00:03.00]b"}, 1, {1, 3}},
-        {"leading blanks before the tag", "  [00:04.00]x", {"  [00:04.00]x"}, 0, {4}},
+        {"CRLF", "[ar:A]\r\n[00:01.00]a\r\n[00:03.00]b\r\n", {"A", "a", "b"}, 1, {1, 3}},
+        {"leading blanks before the tag", "  [00:04.00]x", {"x"}, 0, {4}},
         {"empty", "", {}, 0, {}},
         {"information only", "[ti:T]\n[al:R]", {"T", "R"}, 2, {}},
     };
@@ -66,7 +66,7 @@ TEST(LyricParseTest, ANewTextReplacesEverythingDerivedFromTheOld) {
     parse->setLyric("[00:02.00]y");
     EXPECT_FALSE(parse->title());
     EXPECT_FALSE(parse->author());
-    EXPECT_EQ(parse->lyricStrings(), std::vector<std::string>{"[00:02.00]y"});
+    EXPECT_EQ(parse->lyricStrings(), std::vector<std::string>{"y"});
 }
 
 TEST(LyricParseTest, PlaybackTimeMapsToTheLineBeingSung) {
@@ -85,7 +85,7 @@ TEST(LyricParseTest, OutOfOrderLinesAreSearchedByTimeAndShownInFileOrder) {
     auto parse = VXLyricParse::create();
     parse->setLyric("[00:20.00]late\n[00:00.00]start\n[00:10.00]middle");
     EXPECT_EQ(parse->lyricStrings(),
-              (std::vector<std::string>{"[00:20.00]late", "[00:00.00]start", "[00:10.00]middle"}));
+              (std::vector<std::string>{"late", "start", "middle"}));
     EXPECT_EQ(parse->indexForPlaybackTime(12), 2);
     EXPECT_EQ(parse->indexForPlaybackTime(5), 1);
     EXPECT_EQ(parse->indexForPlaybackTime(30), 0);
@@ -107,16 +107,16 @@ TEST(LyricParseTest, MalformedTextsGiveWhatTheyHoldAndNoMore) {
         {"a tag cut short", "[ti:", {}, 0, {}},
         {"bytes that are no UTF-8",
          std::string("\xff\xfe[00:07.00]x\n[00:08.00]\xc3"),
-         {"[00:08.00]\xc3"},
+         {"\xc3"},
          0,
          {8}},
         {"a byte-order mark before the first tag",
          "\xEF\xBB\xBF[00:03.00]x",
-         {"\xEF\xBB\xBF[00:03.00]x"},
+         {"x"},
          0,
          {3}},
-        {"a time tag too long to read", hugeTag, {hugeTag}, 0, {0}},
-        {"a separator character inside a line", "[00:01.00]a\u2028b", {"[00:01.00]a"}, 0, {1}},
+        {"a time tag too long to read", hugeTag, {"long"}, 0, {0}},
+        {"a separator character inside a line", "[00:01.00]a\u2028b", {"a"}, 0, {1}},
     };
     for (const auto& c : cases) {
         auto parse = VXLyricParse::create();
