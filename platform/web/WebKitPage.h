@@ -23,6 +23,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace platform {
 
 class Image;
+class WebPageControls;
 
 class WebKitPage {
 public:
@@ -102,6 +103,8 @@ public:
     void onClose();
     void onWebProcessTerminated();
     void onTimeout();
+    void onWatchdog();
+    void onPingAnswered(std::uint64_t ping);
 
 private:
     struct ExecFrame;
@@ -131,6 +134,7 @@ private:
     void dropStray();
 
     WebView& _view;
+    std::unique_ptr<WebPageControls> _controls;  // dialogs, option menus and file choosers the page asks for
     GtkWidget* _window = nullptr;
     WebKitWebView* _web = nullptr;
     std::shared_ptr<bool> _alive;
@@ -150,6 +154,12 @@ private:
     bool _refusedRedirect = false;
     int _retriedDroppedConnections = 0;
     unsigned _timeoutSource = 0;
+    // The watchdog: the page is asked a trivial script now and then; a page that does not answer within
+    // the evaluation budget (a script that never ends, during a load or after it) has its process ended.
+    unsigned _watchdogSource = 0;
+    std::uint64_t _ping = 0;            // the last question asked
+    bool _pingAnswered = true;
+    double _pingAskedAt = 0;            // real seconds
     std::vector<WebViewNavigationType> _ownNavigations;  // loads we started and asked the delegate about
     URLRequest _loadRequest;                             // the load in flight
     URLRequest _committedRequest;                        // the page shown

@@ -182,15 +182,6 @@ void WebView::webViewResourceDidReceiveAuthenticationChallenge(
     challenge->cancel();
 }
 
-void WebView::webViewRunJavaScriptAlert(const std::string& message) {
-    logger().info("page alert: {}", message);
-}
-
-bool WebView::webViewRunJavaScriptConfirm(const std::string& message) {
-    logger().info("page confirm: {}", message);
-    return false;
-}
-
 bool WebView::askDelegate(const URLRequest& request, WebViewNavigationType type) {
     auto d = _delegate.lock();
     return !d || d->webViewShouldStartLoadWithRequest(*this, request, type);
