@@ -526,6 +526,9 @@ void WebKitPage::applySettings() {
     webkit_settings_set_media_playback_requires_user_gesture(settings,
                                                              _view.mediaPlaybackRequiresUserAction());
     webkit_settings_set_media_playback_allows_inline(settings, _view.allowsInlineMediaPlayback());
+    // Going back or forward loads the entry's page anew: a kept document may have been changed by native
+    // script since (an error page empties the document it covers) and would come back as it was left.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
 }
 
 void WebKitPage::installUserScript() {
@@ -640,6 +643,28 @@ void WebKitPage::startTimeout(double seconds) {
 void WebKitPage::stopTimeout() {
     if (_timeoutSource) g_source_remove(_timeoutSource);
     _timeoutSource = 0;
+}
+
+void WebKitPage::clickAt(Point point) {
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(_web));
+    if (!target) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(target));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = point.x;
+        event->button.y = point.y;
+        event->button.x_root = point.x;
+        event->button.y_root = point.y;
+        event->button.button = 1;
+        event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+        if (pointer) gdk_event_set_device(event, pointer);
+        gtk_widget_event(GTK_WIDGET(_web), event);
+        gdk_event_free(event);
+    }
 }
 
 void WebKitPage::onWatchdog() {

@@ -75,6 +75,8 @@ public:
     void resize(Size size);
     // The page as drawn now (nullptr when it cannot be taken in time).
     std::shared_ptr<Image> snapshot();
+    // A press and release of the pointer at a point of the view (for controls that open only for one).
+    void clickAt(Point point);
     // The user scrolled the scroll view: the page follows soon and is drawn anew.
     void followScrollView();
     // Takes a new snapshot in the background (after a load, say).

@@ -243,7 +243,7 @@ void WebPageControls::runScriptDialog(WebKitScriptDialog* dialog) {
     std::string message = raw ? raw : "";
     // Titled with the host of the page that asks, as the tablet does.
     std::string title;
-    if (auto url = URL::URLWithString(_view.mainFrameURL()); url && url->host()) title = *url->host();
+    if (auto url = URL::URLWithString(_view.mainFrameURL())) title = url->host();
     WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
     std::shared_ptr<AlertView> alert =
         type == WEBKIT_SCRIPT_DIALOG_ALERT

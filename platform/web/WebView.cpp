@@ -38,9 +38,12 @@ public:
         }
         Point p = touches.front()->locationInView(webView);
         double zoom = webView->pageZoom();
-        webView->stringByEvaluatingJavaScriptFromString(
-            "(function(e){if(e&&e.focus)e.focus();if(e&&e.click)e.click();})(document.elementFromPoint(" +
+        std::string tapped = webView->stringByEvaluatingJavaScriptFromString(
+            "(function(e){if(e&&e.focus)e.focus();if(e&&e.tagName==='SELECT'&&!e.disabled)return 'select';"
+            "if(e&&e.click)e.click();return '';})(document.elementFromPoint(" +
             std::to_string(p.x / zoom) + "," + std::to_string(p.y / zoom) + "))");
+        // A list opens only for a press of the pointer: WebKit then asks for its option menu.
+        if (tapped == "select") webView->_webkit->clickAt(p);
     }
     // WebKit draws offscreen; the view shows its last snapshot where the page is.
     void drawRect(const Rect& rect) override {
