@@ -48,6 +48,9 @@ constexpr double kDamageRefreshDelay = 0.03;
 constexpr double kSnapshotSettleDelay = 0.25;
 // How often the watchdog looks at a page.
 constexpr unsigned kWatchdogPeriodMilliseconds = 1000;
+// Synchronous evaluations waiting now (their waits run the loop inside WebKit's own signals, where no
+// web process may be ended).
+int waitingEvaluations = 0;
 
 // A watchdog question on its way to a page.
 struct Ping {
@@ -675,7 +678,7 @@ void WebKitPage::onWatchdog() {
         return;
     }
     if (!_pingAnswered) {
-        if (now - _pingAskedAt < budgetSeconds) return;
+        if (now - _pingAskedAt < budgetSeconds || waitingEvaluations > 0) return;
         std::string url = _loading ? _loadRequest.URL() : _committedURL;
         logger().warn("{} stopped answering for {} s; ending its web process", url, budgetSeconds);
         _pingAnswered = true;
@@ -683,8 +686,8 @@ void WebKitPage::onWatchdog() {
         webkit_web_view_terminate_web_process(_web);
         return;
     }
-    // Views that never showed a page have no process to watch.
-    if (!_loading && _committedURL.empty()) return;
+    // Only a document can run script: before a load's commit its request's time-out watches it.
+    if (_committedURL.empty() || (_loading && !_committed)) return;
     _pingAnswered = false;
     _pingAskedAt = now;
     webkit_web_view_evaluate_javascript(
@@ -1377,7 +1380,9 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
     webkit_web_view_evaluate_javascript(_web, script.c_str(), -1, nullptr, nullptr, nullptr, evaluationDone,
                                         new std::shared_ptr<Evaluation>(result));
     auto alive = _alive;
+    ++waitingEvaluations;
     RunLoop::main().runUntil([&] { return result->done || !*alive; }, budgetSeconds);
+    --waitingEvaluations;
     if (!*alive) return "";
     if (!result->done) {
         // The page does not answer (a script that never ends): its process is ended so the view stays

@@ -3,7 +3,7 @@
 # the field's value, a text field takes typing, a file input offers the pictures to pick one, and a
 # script's alert shows as an alert whose button lets the page go on. Afterwards the browser's own "…"
 # menu still opens.
-source "$(dirname "$0")/road-lib.sh"
+source "$(dirname "$0")/../road-lib.sh"
 road_init "$0" "$@"
 program=$1
 

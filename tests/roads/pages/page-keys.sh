@@ -2,7 +2,7 @@
 # Keys in a page, in the window: Space and Page Down scroll a screenful down, End to the page's bottom,
 # Home back to its top; Escape goes home (the home screen shows) and a click opens the browser again on
 # the same page.
-source "$(dirname "$0")/road-lib.sh"
+source "$(dirname "$0")/../road-lib.sh"
 road_init "$0" "$@"
 program=$1
 
