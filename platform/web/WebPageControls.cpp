@@ -8,10 +8,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/PopoverController.h"
 #include "platform/ui/TextField.h"
-#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
 
@@ -135,9 +134,11 @@ struct MenuAnswer : WebPageControls::Answer, ActionSheetDelegate {
 
 // ---- file choosers ----
 
-struct FileAnswer : WebPageControls::Answer, ImagePickerControllerDelegate {
+// The picker shows in a popover over the page, as the tablet shows its photo library.
+struct FileAnswer : WebPageControls::Answer, ImagePickerControllerDelegate, PopoverControllerDelegate {
     WebKitFileChooserRequest* request = nullptr;  // referenced
     std::shared_ptr<ImagePickerController> picker;
+    std::shared_ptr<PopoverController> popover;
 
     ~FileAnswer() override {
         if (request) g_object_unref(request);
@@ -153,35 +154,36 @@ struct FileAnswer : WebPageControls::Answer, ImagePickerControllerDelegate {
         g_object_unref(request);
         request = nullptr;
     }
-    void cancel() override {
-        if (picker) {
-            picker->setDelegate({});
-            if (picker->presentingViewController()) picker->dismissViewControllerAnimated(false);
+    void takeAway(bool animated) {
+        if (picker) picker->setDelegate({});
+        if (popover) {
+            popover->setDelegate({});
+            if (popover->isPopoverVisible()) popover->dismissPopoverAnimated(animated);
         }
+    }
+    void cancel() override {
+        takeAway(false);
         answer("");
         done = true;
     }
-    void imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController& chooser,
+    void imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController&,
                                                             const ImagePickerMediaInfo& info) override {
         auto url = URL::URLWithString(info.referenceURL);
         answer(url && url->isFileURL() ? url->path() : std::string());
-        chooser.dismissViewControllerAnimated(true);
+        takeAway(true);
         finished();
     }
-    void imagePickerControllerDidCancel(ImagePickerController& chooser) override {
+    void imagePickerControllerDidCancel(ImagePickerController&) override {
         answer("");
-        chooser.dismissViewControllerAnimated(true);
+        takeAway(true);
+        finished();
+    }
+    // A tap beside the popover closes it without a picture.
+    void popoverControllerDidDismissPopover(PopoverController&) override {
+        answer("");
         finished();
     }
 };
-
-// The screen shown on top now, which presents the picker.
-std::shared_ptr<ViewController> topViewController() {
-    auto window = Application::sharedApplication()->keyWindow();
-    auto top = window ? std::dynamic_pointer_cast<ViewController>(window->rootViewController()) : nullptr;
-    while (top && top->presentedViewController()) top = top->presentedViewController();
-    return top;
-}
 
 gboolean showOptionMenuCallback(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent*, GdkRectangle* rect,
                                 gpointer controls) {
@@ -280,8 +282,7 @@ void WebPageControls::showOptionMenu(WebKitOptionMenu* menu, double x, double y,
 }
 
 void WebPageControls::runFileChooser(WebKitFileChooserRequest* request) {
-    auto top = topViewController();
-    if (!top) {
+    if (!_view.window()) {
         webkit_file_chooser_request_cancel(request);
         return;
     }
@@ -290,9 +291,13 @@ void WebPageControls::runFileChooser(WebKitFileChooserRequest* request) {
     answer->picker = ImagePickerController::create();
     answer->picker->setSourceType(ImagePickerControllerSourceType::PhotoLibrary);
     answer->picker->setDelegate(answer);
-    auto picker = answer->picker;
+    answer->popover = PopoverController::create(answer->picker);
+    answer->popover->setDelegate(answer);
+    auto popover = answer->popover;
     opened(answer);
-    top->presentViewController(picker, true);
+    Rect bounds = _view.bounds();
+    popover->presentPopoverFromRect(Rect(bounds.midX(), bounds.midY(), 1, 1), _view.sharedView(),
+                                    PopoverArrowDirectionAny, true);
 }
 
 }  // namespace platform

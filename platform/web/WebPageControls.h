@@ -1,7 +1,7 @@
 #pragma once
 // The platform's own controls answering what a page asks of the program around it: a script's alert,
 // confirm and prompt become an alert view, a <select>'s options an action sheet beside the element, a file
-// input the image picker. The page waits on a script dialog until the user answers it. Private to
+// input the image picker in a popover over the page. The page waits on a script dialog until the user answers it. Private to
 // platform/web; the page engine hands the requests over.
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 // What a page asks of the program around it, answered with the platform's own controls: a script's alert,
 // confirm and prompt wait for the alert view's buttons, a <select> opens its options as an action sheet and
-// takes the chosen one, a file input gets the picture picked in the image picker.
+// takes the chosen one, a file input gets the picture picked in the image picker shown in a popover.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +12,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/TableView.h"
-#include "platform/ui/TableViewController.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -34,6 +33,15 @@ std::shared_ptr<ActionSheet> shownSheet(const std::shared_ptr<View>& root) {
     if (auto sheet = std::dynamic_pointer_cast<ActionSheet>(root); sheet && sheet->isVisible()) return sheet;
     for (const auto& child : root->subviews())
         if (auto found = shownSheet(child)) return found;
+    return nullptr;
+}
+
+// The picker's list shown now, if any.
+std::shared_ptr<TableView> shownTable(const std::shared_ptr<View>& root) {
+    if (!root || root->isHidden()) return nullptr;
+    if (auto table = std::dynamic_pointer_cast<TableView>(root)) return table;
+    for (const auto& child : root->subviews())
+        if (auto found = shownTable(child)) return found;
     return nullptr;
 }
 
@@ -121,6 +129,7 @@ TEST_F(PageControlsTest, SelectOpensItsOptionsAndTakesTheChosenOne) {
     EXPECT_EQ(sheet->buttonTitleAtIndex(0), "✓ Apple");
     EXPECT_EQ(sheet->buttonTitleAtIndex(1), "Cherry");
     press(sheet->buttonAtIndex(1));
+    advance(1);  // the sheet's dismissal
     EXPECT_TRUE(runUntil([&] { return js("window.changed") == "Cherry"; }, 10));
     EXPECT_EQ(js("document.getElementById('s').value"), "Cherry");
 
@@ -141,28 +150,25 @@ TEST_F(PageControlsTest, FileInputGetsThePicturePickedInTheImagePicker) {
     ASSERT_TRUE(show("<input id=f type=file onchange='window.picked = this.files[0].name'>"));
     struct Case {
         const char* name;
-        bool pick;
+        bool pick;  // else a tap beside the picker closes it
         const char* picked;
-    } cases[] = {{"cancelled", false, "none"}, {"picked", true, "photo.png"}};
+    } cases[] = {{"closed", false, "none"}, {"picked", true, "photo.png"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         js("window.picked = 'none'; document.getElementById('f').click()");
-        ASSERT_TRUE(runUntil([&] { return root->presentedViewController() != nullptr; }, 10));
-        auto picker = std::dynamic_pointer_cast<ImagePickerController>(root->presentedViewController());
-        ASSERT_TRUE(picker);
+        ASSERT_TRUE(runUntil([&] { return shownTable(window) != nullptr; }, 10));
+        auto table = shownTable(window);
         if (c.pick) {
-            auto list = std::dynamic_pointer_cast<TableViewController>(picker->topViewController());
-            ASSERT_TRUE(list);
-            list->tableView()->layoutIfNeeded();
-            Rect row = list->tableView()->rectForRowAtIndexPath({0, 0});
-            window->tap(list->tableView()->convertPointToView(row.center(), nullptr));
+            table->layoutIfNeeded();
+            Rect row = table->rectForRowAtIndexPath({0, 0});
+            window->tap(table->convertPointToView(row.center(), nullptr));
             EXPECT_TRUE(runUntil([&] { return js("window.picked") == c.picked; }, 10)) << js("window.picked");
         } else {
-            picker->cancel();
+            window->tap({5, 1015});
             EXPECT_FALSE(runUntil([&] { return js("window.picked") != "none"; }, 1));
         }
         advance(1);
-        EXPECT_FALSE(root->presentedViewController());
+        EXPECT_FALSE(shownTable(window)) << "the picker is gone";
     }
 }
 

@@ -145,7 +145,9 @@ TEST_F(WebKitWebViewTest, PageThatNeverStopsDoesNotHangTheView) {
         if (c.finishes) {
             ASSERT_TRUE(runUntil([&] { return ends->finished > loaded; }, 10));
         }
-        if (c.script) EXPECT_EQ(js(c.script), "");
+        if (c.script) {
+            EXPECT_EQ(js(c.script), "");
+        }
         // The page's process was ended and that is reported as a failed load.
         ASSERT_TRUE(runUntil([&] { return !ends->errors.empty(); }, 5));
         EXPECT_FALSE(web->isLoading());

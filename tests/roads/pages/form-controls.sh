@@ -6,6 +6,13 @@
 source "$(dirname "$0")/../road-lib.sh"
 road_init "$0" "$@"
 program=$1
+PAGE_TOP=98  # the page's top edge in the portrait window, under the tab strip and the tool bar
+# Where the controls show: the list's third option, the picker's first picture, the alert's button, the
+# tool bar's "…" button.
+CHERRY_X=240 CHERRY_Y=457
+PICTURE_X=100 PICTURE_Y=86
+ALERT_OK_X=384 ALERT_OK_Y=552
+MENU_X=741 MENU_Y=76
 
 # The page reports each answer to the server (its log) and colours its status strip.
 mkdir "$ROAD_WORK/site"
@@ -64,7 +71,7 @@ road_wait_for 10 reported "text=hello" || road_fail "the text field did not take
 
 # The file input offers the pictures; the one there is picked.
 road_shot before-picker
-road_click 200 $((PAGE_TOP + 380))
+road_click 117 $((PAGE_TOP + 368))
 sleep 1
 road_shot picker
 [ "$(road_changed_pixels before-picker picker)" -gt 2000 ] || road_fail "no picker opened for the file input"
@@ -85,7 +92,6 @@ road_wait_for 10 status_is "0 0 0.75" || road_fail "the page did not show it wen
 # The browser's own "…" menu still opens.
 road_shot before-menu
 road_click "$MENU_X" "$MENU_Y"
-sleep 1
-road_shot menu
-[ "$(road_changed_pixels before-menu menu)" -gt 2000 ] || road_fail "the \"…\" menu did not open after the form"
+menu_open() { road_shot menu; [ "$(road_changed_pixels before-menu menu)" -gt 2000 ]; }
+road_wait_for 10 menu_open || road_fail "the \"…\" menu did not open after the form"
 echo "PASS"

@@ -5,6 +5,7 @@
 source "$(dirname "$0")/../road-lib.sh"
 road_init "$0" "$@"
 program=$1
+PAGE_TOP=98  # the page's top edge in the portrait window, under the tab strip and the tool bar
 
 # A long page: a blue band at its top, grey and white stripes, a red band at its bottom.
 mkdir "$ROAD_WORK/site"
