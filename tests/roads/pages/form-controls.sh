@@ -10,7 +10,7 @@ PAGE_TOP=98  # the page's top edge in the portrait window, under the tab strip a
 # Where the controls show: the list's third option, the picker's first picture, the alert's button, the
 # tool bar's "…" button.
 CHERRY_X=240 CHERRY_Y=457
-PICTURE_X=100 PICTURE_Y=86
+PICTURE_X=475 PICTURE_Y=96
 ALERT_OK_X=384 ALERT_OK_Y=552
 MENU_X=741 MENU_Y=76
 
