@@ -223,7 +223,8 @@ void leaveApplication() {
 }
 
 // Keys for a page go into its focused element: typed text and deletions as editing commands (the page's
-// input events fire as for typing), Return submits the element's form, arrows scroll.
+// input events fire as for typing), Return submits the element's form, arrows scroll. Outside a field
+// Space (Shift+Space) and Page Down (Up) scroll by a screenful, Home and End to the page's top and bottom.
 bool typeIntoPage(platform::View& pressed, const platform::KeyPress& key) {
     platform::WebView* page = nullptr;
     for (platform::View* v = &pressed; v && !page; v = v->superview().get())
@@ -263,10 +264,38 @@ bool typeIntoPage(platform::View& pressed, const platform::KeyPress& key) {
             return false;
         }
     } else {
+        // Whether an element takes typing: the keys that scroll the page otherwise edit it.
+        const std::string editable =
+            "function(e){return !!e&&(e.isContentEditable||e.tagName==='TEXTAREA'||(e.tagName==='INPUT'&&"
+            "!/^(button|submit|reset|checkbox|radio|file|image|range|color|hidden)$/i.test(e.type)))}";
+        auto unlessEditing = [&](const std::string& edit, const std::string& scroll) {
+            return "(function(ed,e){if(ed(e)){" + edit + "}else{" + scroll + "}})(" + editable +
+                   ",document.activeElement)";
+        };
+        // A page's height less a strip that stays in view, as a page key scrolls.
+        const std::string screenful = "Math.max(40,window.innerHeight*0.875)";
         switch (key.key) {
             case DesktopKey::Text:
                 script = "document.execCommand('insertText',false," + quoted(key.text) + ")";
+                if (key.text == " ")
+                    script = unlessEditing(script, std::string("window.scrollBy(0,") + (key.shift ? "-" : "") +
+                                                       screenful + ")");
                 break;
+            case DesktopKey::PageUp:
+            case DesktopKey::PageDown:
+                script = std::string("window.scrollBy(0,") + (key.key == DesktopKey::PageUp ? "-" : "") +
+                         screenful + ")";
+                break;
+            case DesktopKey::Home:
+            case DesktopKey::End: {
+                bool home = key.key == DesktopKey::Home;
+                script = unlessEditing(
+                    std::string("if(e.setSelectionRange&&e.selectionStart!==null){var p=") +
+                        (home ? "0" : "e.value.length") + ";e.setSelectionRange(p,p);}",
+                    std::string("window.scrollTo(window.scrollX,") +
+                        (home ? "0" : "document.documentElement.scrollHeight") + ")");
+                break;
+            }
             case DesktopKey::Backspace:
                 script = "document.execCommand('delete')";
                 break;

@@ -2,6 +2,7 @@
 
 #include "browser/settings/LMSettingsViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/tabs/LMWebHelper.h"
 #include "browser/tabs/LMWebHost.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/Bundle.h"
@@ -32,7 +33,10 @@ LMSettingGridViewManager::LMSettingGridViewManager() : _manager(PopoverGridViewM
 
 std::string LMSettingGridViewManager::feedbackUrl() {
     auto defaults = platform::UserDefaults::standardUserDefaults();
-    return defaults->stringForKey("LMFeedbackUrl").value_or("");
+    std::string configured = defaults->stringForKey("LMFeedbackUrl").value_or("");
+    if (!configured.empty()) return configured;
+    auto packaged = LMWebHelper::feedbackUrl();
+    return packaged ? packaged->absoluteString() : std::string();
 }
 
 void LMSettingGridViewManager::initEx() {

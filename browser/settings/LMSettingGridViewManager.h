@@ -49,7 +49,8 @@ public:
     const std::shared_ptr<PopoverGridViewManager>& manager() const { return _manager; }
     const std::shared_ptr<platform::View>& loginView() const { return _loginView; }
 
-    // The feedback address (the setting "LMFeedbackUrl"; the feedback cell opens nothing without one).
+    // The feedback address: the setting "LMFeedbackUrl" when one is set, else the browser's own feedback
+    // page (LMWebHelper::feedbackUrl).
     static std::string feedbackUrl();
 
 private:

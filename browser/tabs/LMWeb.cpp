@@ -508,7 +508,10 @@ void LMWeb::handleLoad(LMUIWebView& webView) {
     updateBodySize();
     if (locationChanged || titleChanged) {
         std::optional<platform::URL> url;
-        if (isInternetScheme(_scheme)) {
+        // The address is read as what the document shown is: a local page left from before the load in
+        // flight gives no file address, a blank document no address at all.
+        std::string scheme = documentScheme();
+        if (isInternetScheme(scheme)) {
             url = platform::URL::URLWithString(_location.href);
             if (!url) {
                 std::string raw = platform::replacePercentEscapes(_location.href).value_or(_location.href);
@@ -517,7 +520,7 @@ void LMWeb::handleLoad(LMUIWebView& webView) {
             _interestedUrl.targetUrl = url;
             if (locationChanged && url) LMWebSafety::forPage(*this)->checkUrlSecurity(*url);
             updateUrlAddress(url);
-        } else if (_scheme == "file") {
+        } else if (scheme == "file") {
             onLocalPageFinishedLoad(webView);
             updateUrlAddress(_interestedUrl.targetUrl);
             if (locationChanged) {
@@ -567,17 +570,18 @@ void LMWeb::onLocalPageFinishedLoad(LMUIWebView& webView) {
     if (!errorPage && !LMWebHost::isStarterLocalPage(local) && !LMWebHost::isIncognitoBlankLocalPage(local) &&
         !LMWebHost::isReaderLocalPage(local) && !LMWebHost::isMovieLocalPage(local))
         return;
+    // A document of another kind than the one being loaded is left from before that load: it lays no view,
+    // and the address it stands for does not replace the one being loaded. (A local page being loaded is
+    // recorded by its path alone.)
+    std::optional<platform::URL> asked = _interestedUrl.manuallyLoadUrl;
+    if (asked && !asked->hasScheme()) asked = platform::URL::URLWithString("file:" + asked->absoluteString());
+    auto current = [&](bool (*kind)(const std::optional<platform::URL>&)) { return !asked || kind(asked); };
     std::string referer = webView.stringByEvaluatingJavaScriptFromString("referer");
-    if (!referer.empty())
+    if (!referer.empty() && current(LMWebHost::isLocalPage))
         if (auto url = platform::URL::URLWithString(referer)) _interestedUrl.targetUrl = url;
     auto bridge = LMPluginBridge::sharedInstance();
     auto tabs = LMTabHost::sharedInstance();
     const platform::URL target = _interestedUrl.targetUrl.value_or(platform::URL());
-    // A document of another kind than the one being loaded is left from before that load: it lays no view.
-    // (A local page being loaded is recorded by its path alone.)
-    std::optional<platform::URL> asked = _interestedUrl.manuallyLoadUrl;
-    if (asked && !asked->hasScheme()) asked = platform::URL::URLWithString("file:" + asked->absoluteString());
-    auto current = [&](bool (*kind)(const std::optional<platform::URL>&)) { return !asked || kind(asked); };
     if (LMWebHost::isStarterLocalPage(local) && _webView) {
         // Back on the start page (through history, or a reader page leaving): the visible page shows the
         // start view again in place of none or of another page's plug-in view; any other view stays.
@@ -736,10 +740,17 @@ void LMWeb::onFaviconLoaded(std::shared_ptr<platform::Image> image) {
     if (auto d = delegate()) d->lmWebFaviconChanged(*this, image);
 }
 
+std::string LMWeb::documentScheme() const {
+    std::string protocol = platform::asciiLower(_location.protocol);
+    if (!protocol.empty() && protocol.back() == ':') protocol.pop_back();
+    return protocol.empty() ? _scheme : protocol;
+}
+
 void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {
     std::optional<LMHistoryItem> item;
     const auto& target = _interestedUrl.targetUrl;
-    if (_scheme == "file") {
+    std::string scheme = documentScheme();
+    if (scheme == "file") {
         if (target) {
             std::string scheme = platform::asciiLower(target->scheme());
             if (scheme != "file" && !endsWith(platform::asciiLower(target->host()), "newtab") &&
@@ -747,7 +758,7 @@ void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {
                 !endsWith(scheme, "movie") && scheme != "oru")
                 item = LMHistoryItem{target->absoluteString(), target->host(), _title, {}, {}, 0, 0, 0, {}, {}};
         }
-    } else if (_scheme == "about") {
+    } else if (scheme == "about") {
         if (!endsWith(_location.href, "blank") && target)
             item = LMHistoryItem{target->absoluteString(), target->host(), _title, {}, {}, 0, 0, 0, {}, {}};
     } else {

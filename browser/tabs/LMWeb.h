@@ -303,6 +303,9 @@ private:
     void showConsentAlert(const std::string& address);
     // One pass of onLoad: location, title, history, icon and navigation state read from the page.
     void handleLoad(LMUIWebView& webView);
+    // The scheme of the document shown (its location's protocol): while a load is in flight the page's
+    // scheme is already the requested address's, the document still the old one.
+    std::string documentScheme() const;
     void writeHistory(bool locationChanged, bool titleChanged);
     void cancelDelayed(std::uint64_t& task);
     template <class F>

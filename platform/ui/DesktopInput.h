@@ -49,7 +49,9 @@ private:
     Point _start;
 };
 
-enum class DesktopKey { Text, Backspace, Delete, Return, Left, Right, Up, Down, Home, End, Escape, Tab, Other };
+enum class DesktopKey {
+    Text, Backspace, Delete, Return, Left, Right, Up, Down, Home, End, PageUp, PageDown, Escape, Tab, Other
+};
 
 struct KeyPress {
     DesktopKey key = DesktopKey::Other;

@@ -142,6 +142,14 @@ KeyPress keyPressFromKeyval(unsigned keyval, unsigned state) {
         case GDK_KEY_KP_End:
             k.key = DesktopKey::End;
             return k;
+        case GDK_KEY_Page_Up:
+        case GDK_KEY_KP_Page_Up:
+            k.key = DesktopKey::PageUp;
+            return k;
+        case GDK_KEY_Page_Down:
+        case GDK_KEY_KP_Page_Down:
+            k.key = DesktopKey::PageDown;
+            return k;
         case GDK_KEY_Escape:
             k.key = DesktopKey::Escape;
             return k;
@@ -254,7 +262,18 @@ void DesktopWindow::onDraw(void* cairo) {
             cairo_matrix_init_identity(&turn);
     }
     cairo_transform(cr, &turn);
-    if (image && image->surface()) {
+    if (Application::sharedApplication()->applicationState() == ApplicationState::Background) {
+        // Gone home: the device's home screen, the application's icon in its middle; a click opens it again.
+        cairo_set_source_rgb(cr, 0.12, 0.14, 0.18);
+        cairo_paint(cr);
+        if (auto icon = Image::imageNamed("Icon.png"); icon && icon->surface()) {
+            Size size = icon->size();
+            cairo_scale(cr, _scale, _scale);
+            cairo_set_source_surface(cr, icon->surface(), (screen.width - size.width) / 2,
+                                     (screen.height - size.height) / 2);
+            cairo_paint(cr);
+        }
+    } else if (image && image->surface()) {
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, image->surface(), 0, 0);
         cairo_paint(cr);
@@ -280,6 +299,7 @@ void DesktopWindow::onButton(bool press, double x, double y, unsigned button, un
         // Back from the home screen: the click opens the application again and touches nothing.
         if (app->applicationState() != ApplicationState::Active && !_pointer.isPressed()) {
             app->becomeActive();
+            setNeedsRedraw();
             return;
         }
         if (auto w = app->keyWindow()) {
@@ -303,7 +323,8 @@ void DesktopWindow::onKey(unsigned keyval, unsigned state) {
     auto app = Application::sharedApplication();
     auto w = app->keyWindow();
     if (!w || app->applicationState() != ApplicationState::Active) return;
-    KeyRouter::route(*w, _pressedView.lock(), keyPressFromKeyval(keyval, state));
+    if (KeyRouter::route(*w, _pressedView.lock(), keyPressFromKeyval(keyval, state)) == KeyOutcome::Home)
+        setNeedsRedraw();
 }
 
 void DesktopWindow::onClose() {

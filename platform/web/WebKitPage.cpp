@@ -26,6 +26,7 @@
 #include "platform/web/GLibMainContext.h"
 #include "platform/web/WebAddressing.h"
 #include "platform/web/WebAuthenticationChallenge.h"
+#include "platform/web/WebPageControls.h"
 #include "platform/web/WebScriptObject.h"
 
 namespace platform {
@@ -51,6 +52,18 @@ bool followsDrawing = false;
 constexpr double kDamageRefreshDelay = 0.03;
 // How long a snapshot's own repaint may take to come back as damage.
 constexpr double kSnapshotSettleDelay = 0.25;
+// How often the watchdog looks at a page.
+constexpr unsigned kWatchdogPeriodMilliseconds = 1000;
+// Synchronous evaluations waiting now (their waits run the loop inside WebKit's own signals, where no
+// web process may be ended).
+int waitingEvaluations = 0;
+
+// A watchdog question on its way to a page.
+struct Ping {
+    std::weak_ptr<bool> alive;
+    WebKitPage* page;
+    std::uint64_t number;
+};
 
 using web_addressing::schemeOf;
 using web_addressing::webKitError;
@@ -253,6 +266,10 @@ gboolean timeoutCallback(gpointer page) {
     static_cast<WebKitPage*>(page)->onTimeout();
     return G_SOURCE_REMOVE;
 }
+gboolean watchdogCallback(gpointer page) {
+    static_cast<WebKitPage*>(page)->onWatchdog();
+    return G_SOURCE_CONTINUE;
+}
 // Pages may not open windows of their own: a link or script that asks for one loads in this view.
 GtkWidget* createCallback(WebKitWebView* web, WebKitNavigationAction* action, gpointer) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
@@ -409,11 +426,13 @@ void WebKitPage::onDamage() {
 
 WebKitPage::WebKitPage(WebView& view)
     : _view(view),
+      _controls(std::make_unique<WebPageControls>(view)),
       _alive(std::make_shared<bool>(true)),
       _marker("\x01" + randomToken() + "\x01"),
       _defineFunction("__native_" + randomToken()) {
     attachGLibMainContext();
     createWebView();
+    _watchdogSource = g_timeout_add(kWatchdogPeriodMilliseconds, watchdogCallback, this);
 }
 
 WebKitWebContext* WebKitPage::sessionContext() const {
@@ -467,9 +486,12 @@ void WebKitPage::createWebView() {
     g_signal_connect(_web, "web-process-terminated", G_CALLBACK(terminatedCallback), this);
     g_signal_connect(_web, "create", G_CALLBACK(createCallback), this);
     g_signal_connect_after(_web, "draw", G_CALLBACK(drawnCallback), this);
+    _controls->attach(_web);
 }
 
 void WebKitPage::destroyWebView() {
+    _controls->closeAll();
+    _pingAnswered = true;
     for (auto& frame : _execFrames)
         if (frame->dialog) {
             closeNativeCallDialog(frame->dialog);
@@ -498,6 +520,7 @@ void WebKitPage::useCookieSetting() {
 WebKitPage::~WebKitPage() {
     *_alive = false;
     stopTimeout();
+    if (_watchdogSource) g_source_remove(_watchdogSource);
     // Calls the page still waits on are answered empty so its process is not left hanging.
     destroyWebView();
     clearWindowObjects();
@@ -522,6 +545,9 @@ void WebKitPage::applySettings() {
     webkit_settings_set_media_playback_requires_user_gesture(settings,
                                                              _view.mediaPlaybackRequiresUserAction());
     webkit_settings_set_media_playback_allows_inline(settings, _view.allowsInlineMediaPlayback());
+    // Going back or forward loads the entry's page anew: a kept document may have been changed by native
+    // script since (an error page empties the document it covers) and would come back as it was left.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
 }
 
 void WebKitPage::installUserScript() {
@@ -636,6 +662,66 @@ void WebKitPage::startTimeout(double seconds) {
 void WebKitPage::stopTimeout() {
     if (_timeoutSource) g_source_remove(_timeoutSource);
     _timeoutSource = 0;
+}
+
+void WebKitPage::clickAt(Point point) {
+    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(_web));
+    if (!target) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+        GdkEvent* event = gdk_event_new(type);
+        event->button.window = GDK_WINDOW(g_object_ref(target));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = point.x;
+        event->button.y = point.y;
+        event->button.x_root = point.x;
+        event->button.y_root = point.y;
+        event->button.button = 1;
+        event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+        if (pointer) gdk_event_set_device(event, pointer);
+        gtk_widget_event(GTK_WIDGET(_web), event);
+        gdk_event_free(event);
+    }
+}
+
+void WebKitPage::onWatchdog() {
+    double now = static_cast<double>(g_get_monotonic_time()) / 1e6;
+    // A page waiting on its dialog, or on native code answering its call, is not stuck.
+    if (!_web || _controls->waitsForUser() || !_execFrames.empty()) {
+        _pingAnswered = true;
+        return;
+    }
+    if (!_pingAnswered) {
+        if (now - _pingAskedAt < budgetSeconds || waitingEvaluations > 0) return;
+        std::string url = _loading ? _loadRequest.URL() : _committedURL;
+        logger().warn("{} stopped answering for {} s; ending its web process", url, budgetSeconds);
+        _pingAnswered = true;
+        // The load or page then ends as timed out (onWebProcessTerminated).
+        webkit_web_view_terminate_web_process(_web);
+        return;
+    }
+    // Only a document can run script: before a load's commit its request's time-out watches it.
+    if (_committedURL.empty() || (_loading && !_committed)) return;
+    _pingAnswered = false;
+    _pingAskedAt = now;
+    webkit_web_view_evaluate_javascript(
+        _web, "0", -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* ping = static_cast<Ping*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            if (value) g_object_unref(value);
+            if (error) g_error_free(error);
+            if (auto alive = ping->alive.lock(); alive && *alive) ping->page->onPingAnswered(ping->number);
+            delete ping;
+        },
+        new Ping{_alive, this, ++_ping});
+}
+
+void WebKitPage::onPingAnswered(std::uint64_t ping) {
+    if (ping == _ping) _pingAnswered = true;
 }
 
 void WebKitPage::onTimeout() {
@@ -1128,6 +1214,8 @@ void WebKitPage::onClose() { _view.webViewClose(); }
 
 void WebKitPage::onWebProcessTerminated() {
     logger().warn("the web process of {} ended", _committedURL);
+    _controls->closeAll();
+    _pingAnswered = true;
     for (auto& frame : _execFrames)
         if (frame->dialog) {
             closeNativeCallDialog(frame->dialog);
@@ -1197,10 +1285,8 @@ bool WebKitPage::onScriptDialog(WebKitScriptDialog* dialog) {
     std::string message = rawMessage ? rawMessage : "";
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
         case WEBKIT_SCRIPT_DIALOG_ALERT:
-            _view.webViewRunJavaScriptAlert(message);
-            return TRUE;
         case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-            webkit_script_dialog_confirm_set_confirmed(dialog, _view.webViewRunJavaScriptConfirm(message));
+            _controls->runScriptDialog(dialog);
             return TRUE;
         case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
             webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
@@ -1221,8 +1307,7 @@ bool WebKitPage::onScriptDialog(WebKitScriptDialog* dialog) {
                 });
                 return TRUE;
             }
-            // Pages get no prompt of their own: they read it as cancelled.
-            webkit_script_dialog_prompt_set_text(dialog, "");
+            _controls->runScriptDialog(dialog);
             return TRUE;
     }
     return TRUE;
@@ -1305,11 +1390,15 @@ std::string WebKitPage::evaluateInsideNativeCall(const std::string& script) {
 }
 
 std::string WebKitPage::evaluateRaw(const std::string& script) {
+    // A page waiting on the user's answer to its dialog runs nothing meanwhile.
+    if (_controls->waitsForUser()) return "";
     auto result = std::make_shared<Evaluation>();
     webkit_web_view_evaluate_javascript(_web, script.c_str(), -1, nullptr, nullptr, nullptr, evaluationDone,
                                         new std::shared_ptr<Evaluation>(result));
     auto alive = _alive;
+    ++waitingEvaluations;
     RunLoop::main().runUntil([&] { return result->done || !*alive; }, budgetSeconds);
+    --waitingEvaluations;
     if (!*alive) return "";
     if (!result->done) {
         // The page does not answer (a script that never ends): its process is ended so the view stays

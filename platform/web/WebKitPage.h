@@ -23,6 +23,7 @@ typedef struct _GtkWidget GtkWidget;
 namespace platform {
 
 class Image;
+class WebPageControls;
 
 class WebKitPage {
 public:
@@ -74,6 +75,8 @@ public:
     void resize(Size size);
     // The page as drawn now (nullptr when it cannot be taken in time).
     std::shared_ptr<Image> snapshot();
+    // A press and release of the pointer at a point of the view (for controls that open only for one).
+    void clickAt(Point point);
     // The user scrolled the scroll view: the page follows soon and is drawn anew.
     void followScrollView();
     // Takes a new snapshot in the background (after a load, say).
@@ -102,6 +105,8 @@ public:
     void onClose();
     void onWebProcessTerminated();
     void onTimeout();
+    void onWatchdog();
+    void onPingAnswered(std::uint64_t ping);
 
 private:
     struct ExecFrame;
@@ -131,6 +136,7 @@ private:
     void dropStray();
 
     WebView& _view;
+    std::unique_ptr<WebPageControls> _controls;  // dialogs, option menus and file choosers the page asks for
     GtkWidget* _window = nullptr;
     WebKitWebView* _web = nullptr;
     std::shared_ptr<bool> _alive;
@@ -150,6 +156,12 @@ private:
     bool _refusedRedirect = false;
     int _retriedDroppedConnections = 0;
     unsigned _timeoutSource = 0;
+    // The watchdog: the page is asked a trivial script now and then; a page that does not answer within
+    // the evaluation budget (a script that never ends, during a load or after it) has its process ended.
+    unsigned _watchdogSource = 0;
+    std::uint64_t _ping = 0;            // the last question asked
+    bool _pingAnswered = true;
+    double _pingAskedAt = 0;            // real seconds
     std::vector<WebViewNavigationType> _ownNavigations;  // loads we started and asked the delegate about
     URLRequest _loadRequest;                             // the load in flight
     URLRequest _committedRequest;                        // the page shown

@@ -38,9 +38,12 @@ public:
         }
         Point p = touches.front()->locationInView(webView);
         double zoom = webView->pageZoom();
-        webView->stringByEvaluatingJavaScriptFromString(
-            "(function(e){if(e&&e.focus)e.focus();if(e&&e.click)e.click();})(document.elementFromPoint(" +
+        std::string tapped = webView->stringByEvaluatingJavaScriptFromString(
+            "(function(e){if(e&&e.focus)e.focus();if(e&&e.tagName==='SELECT'&&!e.disabled)return 'select';"
+            "if(e&&e.click)e.click();return '';})(document.elementFromPoint(" +
             std::to_string(p.x / zoom) + "," + std::to_string(p.y / zoom) + "))");
+        // A list opens only for a press of the pointer: WebKit then asks for its option menu.
+        if (tapped == "select") webView->_webkit->clickAt(p);
     }
     // WebKit draws offscreen; the view shows its last snapshot where the page is.
     void drawRect(const Rect& rect) override {
@@ -180,15 +183,6 @@ void WebView::webViewResourceDidReceiveAuthenticationChallenge(
     const std::shared_ptr<WebAuthenticationChallenge>& challenge) {
     // Nobody to ask for a credential: the reply's own page is shown.
     challenge->cancel();
-}
-
-void WebView::webViewRunJavaScriptAlert(const std::string& message) {
-    logger().info("page alert: {}", message);
-}
-
-bool WebView::webViewRunJavaScriptConfirm(const std::string& message) {
-    logger().info("page confirm: {}", message);
-    return false;
 }
 
 bool WebView::askDelegate(const URLRequest& request, WebViewNavigationType type) {

@@ -1,7 +1,9 @@
 #pragma once
 // The web view: loads pages (requests, HTML strings, data), keeps a back/forward list, reports to its
 // delegate in the platform's order, lets native code evaluate script in the page and place native objects
-// on its window, and draws the page. The page engine under it is WebKitGTK, in an offscreen window: a
+// on its window, and draws the page. A page's alerts, confirmations and prompts show as alert views, its
+// option lists as action sheets and its file inputs as the image picker; a page that stops answering
+// (during a load or after it) has its process ended and its load reported as timed out. The page engine under it is WebKitGTK, in an offscreen window: a
 // program that creates a web view needs an X display (Xvfb will do). Subclasses override the lower-level
 // hooks (progress comes as notifications) to follow loads.
 #include <memory>
@@ -202,9 +204,6 @@ public:
     virtual void webViewDidClearWindowObject() {}
     // The page was laid out anew.
     virtual void webViewDidLayout() {}
-    // Alerts and confirmations of page scripts (default: logged; confirm answers false).
-    virtual void webViewRunJavaScriptAlert(const std::string& message);
-    virtual bool webViewRunJavaScriptConfirm(const std::string& message);
 
     void layoutSubviews() override;
 

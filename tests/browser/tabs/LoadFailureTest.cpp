@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "browser/tabs/LMIncognitoManager.h"
+#include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWebView.h"
 #include "browser/tabs/WebErrorPageView.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "tests/browser/tabs/BrowserFixture.h"
+#include "tests/browser/tabs/HistoryStoreProbe.h"
 #include "tests/fakes/FakeHTTPServer.h"
 #include "tests/fakes/HostMap.h"
 
@@ -131,6 +133,78 @@ TEST_F(LoadFailureTest, AHostNotFoundIsRetriedOnceWithWww) {
     web->mutableState().errorPageData = {};
     web->handleFailer(*web->uiWebView(), platform::makeURLError(platform::URLErrorCannotFindHost, address()));
     EXPECT_EQ(web->state().errorPageData.errorPageType, 3u);
+}
+
+// Whatever the page showed before (the start page's local page, a blank document, a loaded page), a failed
+// load covers it with the error page under the failed address: no local file address or blank address
+// reaches the address bar, the tab or history.
+TEST_F(LoadFailureTest, AFailedLoadKeepsItsAddressWhateverThePageShowedBefore) {
+    auto up = platform::HTTPServer::create();
+    up->addRoute("GET", "/b", [](const platform::HTTPRequest&) {
+        return platform::HTTPResponse::text(200, "<html><head><title>Page B</title></head><body>B</body></html>",
+                                            "text/html; charset=utf-8");
+    });
+    ASSERT_TRUE(up->start());
+    std::string pageB = "http://127.0.0.1:" + std::to_string(up->listeningPort()) + "/b";
+    struct Case {
+        const char* name;
+        std::string before;  // the page's first address
+        std::string shown;   // a script value true once it shows
+    } cases[] = {
+        {"start page", LMWebHost::starterPageUrl().absoluteString(), "typeof referer !== 'undefined'"},
+        {"blank tab", "about:blank", "true"},
+        {"loaded page", pageB, "document.title === 'Page B'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(c.before), true);
+        // (A blank address loads nothing: the page has no web view of its own yet.)
+        ASSERT_TRUE(runUntil([&] { return !web->uiWebView() || (!web->uiWebView()->isLoading() &&
+                                          web->uiWebView()->stringByEvaluatingJavaScriptFromString(c.shown) == "true"); },
+                             10));
+        web->loadUrl(*platform::URL::URLWithString(address()));
+        ASSERT_TRUE(runUntil([&] { return showsErrorPage(web); }, 10));
+        advance(6);  // the delayed work after a load (script injection, first capture)
+        ASSERT_TRUE(web->addressBarURL());
+        EXPECT_EQ(web->addressBarURL()->absoluteString(), address());
+        EXPECT_EQ(web->interestedUrl().targetUrl->absoluteString(), address());
+        // The tab keeps a web address (the last page shown, or none yet), never a file or blank one.
+        auto item = LMTabHost::sharedInstance()->itemWithID(web->ID());
+        ASSERT_TRUE(item);
+        std::string saved = item->url() ? item->url()->absoluteString() : "";
+        EXPECT_TRUE(saved.empty() || saved.rfind("http://127.0.0.1:", 0) == 0) << saved;
+        for (const auto& entry : storedHistory()) {
+            EXPECT_EQ(entry.href.rfind("file:", 0), std::string::npos) << entry.href;
+            EXPECT_NE(entry.href, "about:blank") << entry.title;
+        }
+    }
+}
+
+// Going back from the error page and forward again shows the page that was covered, drawn anew.
+TEST_F(LoadFailureTest, ForwardAfterBackFromTheErrorPageShowsTheCoveredPageAgain) {
+    auto up = platform::HTTPServer::create();
+    for (const char* path : {"/a", "/b"})
+        up->addRoute("GET", path, [path](const platform::HTTPRequest&) {
+            return platform::HTTPResponse::text(
+                200, std::string("<html><head><title>") + path + "</title></head><body>text of " + path + "</body></html>",
+                "text/html; charset=utf-8");
+        });
+    ASSERT_TRUE(up->start());
+    std::string base = "http://127.0.0.1:" + std::to_string(up->listeningPort());
+    auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(base + "/a"), true);
+    ASSERT_TRUE(runUntil([&] { return web->title() == "/a"; }, 10));
+    web->loadUrl(*platform::URL::URLWithString(base + "/b"));
+    ASSERT_TRUE(runUntil([&] { return web->title() == "/b"; }, 10));
+    web->loadUrl(*platform::URL::URLWithString(address()));
+    ASSERT_TRUE(runUntil([&] { return showsErrorPage(web); }, 10));
+
+    LMViewHost::sharedInstance()->errorPageView(std::nullopt)->back();
+    ASSERT_TRUE(runUntil([&] { return web->title() == "/a" && !web->uiWebView()->isLoading(); }, 10));
+    EXPECT_FALSE(showsErrorPage(web));
+    web->forward();
+    ASSERT_TRUE(runUntil([&] { return web->title() == "/b" && !web->uiWebView()->isLoading(); }, 10));
+    EXPECT_EQ(web->uiWebView()->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "text of /b");
+    EXPECT_EQ(web->addressBarURL()->absoluteString(), base + "/b");
 }
 
 TEST_F(LoadFailureTest, BackFromTheErrorPageWithoutHistoryLoadsTheStarterOrThePrivateBlankPage) {

@@ -258,6 +258,9 @@ TEST(DesktopKeys, KeyvalTable) {
         {0xff96, 0, DesktopKey::Left, "", false},         // KP_Left
         {0xff50, 0, DesktopKey::Home, "", false},
         {0xff57, 0, DesktopKey::End, "", false},
+        {0xff55, 0, DesktopKey::PageUp, "", false},
+        {0xff56, 0, DesktopKey::PageDown, "", false},
+        {0xff9b, 0, DesktopKey::PageDown, "", false},     // KP_Page_Down
         {0xff1b, 0, DesktopKey::Escape, "", false},
         {0xff09, 0, DesktopKey::Tab, "", false},
         {0xffbe, 0, DesktopKey::Other, "", false},        // F1

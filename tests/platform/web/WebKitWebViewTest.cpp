@@ -131,6 +131,10 @@ TEST_F(WebKitWebViewTest, PageThatNeverStopsDoesNotHangTheView) {
     } cases[] = {
         {"page script loops while loading", "<script>while (true) {}</script>", false, "1 + 1"},
         {"native script loops in a loaded page", "<p>x</p>", true, "for (;;) {}"},
+        // Nothing native asks these pages: the watchdog finds them stuck.
+        {"page script loops while loading, unasked", "<script>while (true) {}</script>", false, nullptr},
+        {"page timer loops after the load, unasked", "<script>setTimeout(function() { for (;;) {} }, 200)</script>",
+         true, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -141,7 +145,9 @@ TEST_F(WebKitWebViewTest, PageThatNeverStopsDoesNotHangTheView) {
         if (c.finishes) {
             ASSERT_TRUE(runUntil([&] { return ends->finished > loaded; }, 10));
         }
-        EXPECT_EQ(js(c.script), "");
+        if (c.script) {
+            EXPECT_EQ(js(c.script), "");
+        }
         // The page's process was ended and that is reported as a failed load.
         ASSERT_TRUE(runUntil([&] { return !ends->errors.empty(); }, 5));
         EXPECT_FALSE(web->isLoading());

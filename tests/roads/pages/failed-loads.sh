@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Failed loads in the window: a closed port typed into a fresh tab shows the error page under the typed
+# address; after two pages a failing address shows the error page, its back button the first page, the
+# tool bar's forward the second page drawn anew and reload the same; the address bar shows each page's
+# address. No file or blank address reaches the saved tabs or history.
+source "$(dirname "$0")/../road-lib.sh"
+road_init "$0" "$@"
+program=$1
+
+# Where things are on the portrait screen: the tool bar's forward and the address bar's reload button, the
+# address text, the error page's picture and its back button.
+TOOLBAR_Y=76 FORWARD_X=70 RELOAD_X=657
+BAR="370x26+270+63"
+ERROR_PICTURE_Y=346 ERROR_BACK_X=520 ERROR_BACK_Y=507
+
+mkdir "$ROAD_WORK/site"
+for page in a:00a000 b:ff9900; do
+  printf '<html><head><title>Page %s</title></head><body style="margin:0;background:#%s">' "${page%%:*}" "${page#*:}" \
+    > "$ROAD_WORK/site/${page%%:*}.html"
+  printf '<p style="font-size:40px">Page %s</p></body></html>' "${page%%:*}" >> "$ROAD_WORK/site/${page%%:*}.html"
+done
+port=$(road_serve_folder "$ROAD_WORK/site")
+dead=$(road_free_port)
+
+# The page area's colour at a point below the bars, compared with "r g b".
+page_is() {
+  road_shot page
+  road_pixel page 384 700 | awk -v want="$1" '
+    { split(want, w, " "); exit !(($1 - w[1])^2 + ($2 - w[2])^2 + ($3 - w[3])^2 < 0.03) }'
+}
+green() { page_is "0 0.63 0"; }
+orange() { page_is "1 0.6 0"; }
+# The error page: white, its picture in the middle of the upper part (not white there).
+error_page() {
+  road_shot page
+  road_pixel page 384 700 | awk '{ exit !($1 > 0.95 && $2 > 0.95 && $3 > 0.95) }' &&
+    awk -v b="$(road_brightness page 160x120+304+$ERROR_PICTURE_Y)" 'BEGIN { exit !(b < 0.95) }'
+}
+# The address bar as drawn (compared between screens that show the same address).
+bar() { road_shot "$1"; convert "$ROAD_WORK/$1.png" -crop "$BAR" +repage "$ROAD_WORK/$1-bar.png"; }
+same_bar() {
+  local n
+  n=$(compare -metric AE "$ROAD_WORK/$1-bar.png" "$ROAD_WORK/$2-bar.png" null: 2>&1)
+  [ "${n%%.*}" -lt 50 ] 2>/dev/null
+}
+
+road_start_browser "$program"
+road_answer_agreement
+
+# A fresh tab: the closed port's error page under the typed address.
+road_open_address "127.0.0.1:$dead/c.html"
+road_wait_for 30 error_page || road_fail "no error page for a failed load in a fresh tab"
+sleep 1; bar fresh-failed
+
+road_open_address "127.0.0.1:$port/a.html"
+road_wait_for 30 green || road_fail "page A did not show"
+road_open_address "127.0.0.1:$port/b.html"
+road_wait_for 30 orange || road_fail "page B did not show"
+sleep 1; bar page-b
+road_open_address "127.0.0.1:$dead/c.html"
+road_wait_for 30 error_page || road_fail "no error page for a failed load after two pages"
+sleep 1; bar failed
+same_bar fresh-failed failed || road_fail "the address bar does not show the failed address"
+
+road_click "$ERROR_BACK_X" "$ERROR_BACK_Y"
+road_wait_for 30 green || road_fail "the error page's back button did not show page A"
+road_click "$FORWARD_X" "$TOOLBAR_Y"
+road_wait_for 30 orange || road_fail "forward did not show page B drawn"
+sleep 1; bar forward
+same_bar page-b forward || road_fail "the address bar does not show page B's address after forward"
+road_click "$RELOAD_X" "$TOOLBAR_Y"
+sleep 1
+road_wait_for 30 orange || road_fail "reload did not show page B"
+wait_bar() { bar reloaded; same_bar page-b reloaded; }
+road_wait_for 30 wait_bar || road_fail "page B's reload did not end"
+
+road_stop_browser
+grep -q "page \"Page b\" at http://127.0.0.1:$port/b.html" "$ROAD_WORK/out.txt" || road_fail "page B is not the page shown"
+if grep -rlaE "localpage_|about:blank" "$ROAD_WORK/home/Library" --include='*.plist' --include='*.v1' --include='*.db' 2>/dev/null; then
+  road_fail "a file or blank address was saved"
+fi
+echo "PASS"
