@@ -8,6 +8,7 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Home.h"
 #include "platform/foundation/Singletons.h"
+#include "platform/foundation/UserPicturesFolder.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -95,7 +96,13 @@ std::string ImagePickerController::folderForSourceType(ImagePickerControllerSour
     auto& f = folders();
     if (type == ImagePickerControllerSourceType::Camera)
         return f.camera.empty() ? homeDirectory() + "/Media/Camera" : f.camera;
-    return f.library.empty() ? homeDirectory() + "/Media/DCIM/100APPLE" : f.library;
+    if (!f.library.empty()) return f.library;
+    // The desktop user's pictures folder when it exists, else the sandbox's album.
+    std::string pictures = userPicturesFolder();
+    bool isDirectory = false;
+    if (!pictures.empty() && FileManager::defaultManager()->fileExistsAtPath(pictures, &isDirectory) && isDirectory)
+        return pictures;
+    return homeDirectory() + "/Media/DCIM/100APPLE";
 }
 
 void ImagePickerController::setFolderForSourceType(ImagePickerControllerSourceType type,
