@@ -1,0 +1,283 @@
+# Shared helpers of the road tests: each road test is a bash script that sources this file, starts
+# `kesu-browser --window` on a fresh home under a private X server, acts through X input (xdotool) and
+# checks what a person would see (screenshots through ImageMagick) and hear (a private PulseAudio server
+# whose only output is a null sink, recorded from its monitor).
+#
+# Use:
+#   source "$(dirname "$0")/road-lib.sh"
+#   road_init "$0" "$@"          # re-runs the script under its own Xvfb when needed; sets $ROAD_WORK
+#   road_start_browser "$program" [more options]
+#   road_answer_agreement
+#   road_shot start; road_pixel start 67 157 ...
+# Every helper prints what it is waiting for when it fails; road_fail ends the test with the program's
+# output. Exit code 77 means skipped (a needed outside program is missing).
+
+set -uo pipefail
+
+ROAD_WORK=
+ROAD_BROWSER=
+ROAD_WINDOW=
+ROAD_PULSE=
+ROAD_RECORDER=
+ROAD_BACKGROUND=()
+
+# Re-runs the calling script under a private X server large enough for a 1024 × 1024 window in either
+# orientation, then makes the test's work folder (removed at exit with everything the test started).
+road_init() {
+  local script=$1; shift
+  if [ -z "${KESU_ROAD_DISPLAY:-}" ]; then
+    local tool
+    for tool in xvfb-run xdotool import convert compare; do
+      command -v "$tool" > /dev/null || { echo "SKIP: $tool is needed"; exit 77; }
+    done
+    exec env KESU_ROAD_DISPLAY=1 xvfb-run --auto-servernum \
+      --server-args="-screen 0 1100x1100x24 -nolisten tcp" bash "$script" "$@"
+  fi
+  ROAD_WORK=$(mktemp -d)
+  trap road_cleanup EXIT
+}
+
+road_cleanup() {
+  [ -n "$ROAD_BROWSER" ] && kill "$ROAD_BROWSER" 2>/dev/null && wait "$ROAD_BROWSER" 2>/dev/null
+  [ -n "$ROAD_RECORDER" ] && kill "$ROAD_RECORDER" 2>/dev/null
+  local pid
+  for pid in "${ROAD_BACKGROUND[@]}"; do kill "$pid" 2>/dev/null; done
+  [ -n "$ROAD_PULSE" ] && kill "$ROAD_PULSE" 2>/dev/null && wait "$ROAD_PULSE" 2>/dev/null
+  if [ -n "${KESU_ROAD_KEEP:-}" ]; then
+    echo "road: work folder kept in $ROAD_WORK"
+  else
+    rm -rf "$ROAD_WORK"
+  fi
+}
+
+road_fail() {
+  echo "FAIL: $*"
+  echo "--- program output (last 80 lines)"
+  tail -n 80 "$ROAD_WORK/out.txt" 2>/dev/null
+  exit 1
+}
+
+# A TCP port on 127.0.0.1 that is free now.
+road_free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Serves a folder over HTTP on 127.0.0.1 at a free port; prints the port.
+road_serve_folder() {
+  local folder=$1 port
+  port=$(road_free_port)
+  python3 -m http.server "$port" --bind 127.0.0.1 --directory "$folder" > "$ROAD_WORK/http-$port.log" 2>&1 &
+  ROAD_BACKGROUND+=($!)
+  local _
+  for _ in $(seq 100); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+    sleep 0.05
+  done
+  echo "$port"
+}
+
+# Runs a command in the background for the rest of the test (it is stopped at the end).
+road_background() {
+  "$@" &
+  ROAD_BACKGROUND+=($!)
+}
+
+# A fresh home whose settings put the video component's engine on a free port (not the program's own),
+# so that a road test runs beside the other tests and beside a browser the user has open. Extra settings
+# are "key" "plist-value-xml" pairs, e.g. road_fresh_home home KesuLyricServerURL '<string>http://…</string>'.
+road_fresh_home() {
+  local home="$ROAD_WORK/$1"; shift
+  mkdir -p "$home/Library/Preferences"
+  {
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n'
+    printf '<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n'
+    printf '<plist version="1.0"><dict>\n'
+    printf '<key>KesuEngineMediaServerPort</key><integer>0</integer>\n'
+    printf '<key>KesuEngineServerAddress</key><string>127.0.0.1</string>\n'
+    printf '<key>KesuEngineStunWaitMs</key><integer>50</integer>\n'
+    while [ $# -ge 2 ]; do
+      printf '<key>%s</key>%s\n' "$1" "$2"
+      shift 2
+    done
+    printf '</dict></plist>\n'
+  } > "$home/Library/Preferences/com.kesu.browser.plist"
+  echo "$home"
+}
+
+# Starts the program in its window on a home (made fresh as "home" when none is given with --home) and
+# waits for its window; sets ROAD_BROWSER (pid) and ROAD_WINDOW (X window id).
+road_start_browser() {
+  local program=$1; shift
+  local args=("$@") has_home=
+  local a
+  for a in "${args[@]}"; do [ "$a" = "--home" ] && has_home=1; done
+  [ -n "$has_home" ] || args+=(--home "$(road_fresh_home home)")
+  "$program" --window "${args[@]}" >> "$ROAD_WORK/out.txt" 2>&1 &
+  ROAD_BROWSER=$!
+  ROAD_WINDOW=$(timeout 60 xdotool search --sync --onlyvisible --name '^kesu-browser$' | head -1)
+  [ -n "$ROAD_WINDOW" ] || road_fail "no window appeared"
+}
+
+# Ends the program as the window's close would (SIGTERM: the application terminates with its state saved).
+road_stop_browser() {
+  [ -n "$ROAD_BROWSER" ] || return 0
+  kill -TERM "$ROAD_BROWSER"
+  local _ status
+  for _ in $(seq 200); do kill -0 "$ROAD_BROWSER" 2>/dev/null || break; sleep 0.1; done
+  wait "$ROAD_BROWSER"; status=$?
+  ROAD_BROWSER=
+  [ "$status" = 0 ] || road_fail "the program ended with $status"
+}
+
+# The window's size as "WIDTHxHEIGHT" (it follows the screen's orientation).
+road_window_size() {
+  xdotool getwindowgeometry "$ROAD_WINDOW" | awk '/Geometry:/ {print $2}'
+}
+
+# A screenshot of the window's area, $ROAD_WORK/NAME.png (copied to $KESU_ROAD_SHOTS when set).
+road_shot() {
+  local size x y
+  size=$(road_window_size)
+  eval "$(xdotool getwindowgeometry --shell "$ROAD_WINDOW" | grep -E '^(X|Y)=')"
+  import -window root -crop "${size}+${X}+${Y}" +repage "$ROAD_WORK/$1.png"
+  if [ -n "${KESU_ROAD_SHOTS:-}" ]; then
+    mkdir -p "$KESU_ROAD_SHOTS"
+    cp "$ROAD_WORK/$1.png" "$KESU_ROAD_SHOTS/$1.png"
+  fi
+}
+
+# The mean brightness (0..1) of a region "WxH+X+Y" of a screenshot.
+road_brightness() {
+  convert "$ROAD_WORK/$1.png" -crop "$2" -colorspace gray -format '%[fx:mean]' info:
+}
+
+# The colour "r g b" (each 0..1) of one pixel of a screenshot.
+road_pixel() {
+  convert "$ROAD_WORK/$1.png" -crop "1x1+$2+$3" -format '%[fx:r] %[fx:g] %[fx:b]' info:
+}
+
+# How many pixels differ between two screenshots.
+road_changed_pixels() {
+  local n
+  n=$(compare -metric AE "$ROAD_WORK/$1.png" "$ROAD_WORK/$2.png" null: 2>&1)
+  echo "${n%%.*}"
+}
+
+# Repeats a check (a command) every half second for up to SECONDS; true once it holds.
+road_wait_for() {
+  local seconds=$1; shift
+  local _
+  for _ in $(seq $((seconds * 2))); do
+    "$@" && return 0
+    sleep 0.5
+  done
+  "$@"
+}
+
+# Clicks (a tap) at window coordinates.
+road_click() {
+  xdotool mousemove --window "$ROAD_WINDOW" "$1" "$2" click 1
+}
+
+road_type() {
+  xdotool type --window "$ROAD_WINDOW" --delay 10 "$1"
+}
+
+road_key() {
+  xdotool key --window "$ROAD_WINDOW" "$@"
+}
+
+# True when the program's output has a line matching the extended regular expression.
+road_logged() {
+  grep -Eq "$1" "$ROAD_WORK/out.txt"
+}
+
+# The agreement alert of a first start (a dark blue box over the dimmed screen) is answered with its
+# accept button once it shows; then the start page shows (its first quick link: a blue square).
+road_answer_agreement() {
+  local _ shown=
+  for _ in $(seq 120); do
+    road_shot agreement
+    if road_pixel agreement 300 400 | awk '{ exit !($1 < 0.3 && $3 > $1) }'; then shown=1; break; fi
+    sleep 0.5
+  done
+  [ -n "$shown" ] || road_fail "the first start's agreement alert did not show"
+  road_click 384 707
+  road_wait_for 30 road_start_page_shown || road_fail "the start page did not show after the agreement"
+}
+
+road_start_page_shown() {
+  road_shot start
+  road_pixel start 67 157 | awk '{ exit !($3 > 0.8 && $1 < 0.4) }'
+}
+
+# Types an address into the address bar and confirms it (portrait layout).
+road_open_address() {
+  road_click 450 78
+  sleep 0.3
+  road_type "$1"
+  road_key Return
+}
+
+# A private PulseAudio server whose only output is a null sink; the program started after this sends its
+# sound there (PULSE_SERVER). Exit 77 when no server can be started here.
+road_start_sound() {
+  mkdir -m 700 -p "$ROAD_WORK/pulse/run" "$ROAD_WORK/pulse/home"
+  local socket="$ROAD_WORK/pulse/run/native"
+  HOME="$ROAD_WORK/pulse/home" XDG_RUNTIME_DIR="$ROAD_WORK/pulse/run" XDG_CONFIG_HOME="$ROAD_WORK/pulse/home" \
+    pulseaudio --daemonize=no --system=false -n --exit-idle-time=-1 --use-pid-file=no \
+    --disallow-exit=yes --log-target=stderr \
+    --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
+    --load="module-null-sink sink_name=road_null rate=44100 channels=2" > "$ROAD_WORK/pulse/daemon.log" 2>&1 &
+  ROAD_PULSE=$!
+  export PULSE_SERVER="unix:$socket"
+  local _
+  for _ in $(seq 100); do
+    pactl info > /dev/null 2>&1 && break
+    kill -0 "$ROAD_PULSE" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! pactl info > /dev/null 2>&1; then
+    echo "SKIP: no PulseAudio daemon can be started here:"
+    tail -5 "$ROAD_WORK/pulse/daemon.log"
+    exit 77
+  fi
+  pactl set-default-sink road_null
+}
+
+# Records what the null sink plays into $ROAD_WORK/NAME.raw until road_stop_recording.
+road_start_recording() {
+  parec --latency-msec=20 -d road_null.monitor --rate=44100 --channels=1 --format=s16le --raw \
+    > "$ROAD_WORK/$1.raw" &
+  ROAD_RECORDER=$!
+}
+
+road_stop_recording() {
+  [ -n "$ROAD_RECORDER" ] || return 0
+  kill -INT "$ROAD_RECORDER"; wait "$ROAD_RECORDER" 2>/dev/null; ROAD_RECORDER=
+}
+
+# True when a recording holds at least MIN_SECONDS of a tone near FREQUENCY Hz (±3 %), loud enough to hear.
+road_tone_heard() {
+  local name=$1 frequency=$2 min_seconds=${3:-0.5}
+  sox -t raw -r 44100 -e signed -b 16 -c 1 "$ROAD_WORK/$name.raw" "$ROAD_WORK/$name-heard.wav" \
+    silence 1 0.02 1% reverse silence 1 0.02 1% reverse 2>/dev/null || return 1
+  local stats length rough rms
+  stats=$(sox "$ROAD_WORK/$name-heard.wav" -n stat 2>&1)
+  length=$(awk '/^Length/ {print $3}' <<< "$stats")
+  rough=$(awk '/^Rough/ {print $3}' <<< "$stats")
+  rms=$(awk '/^RMS.*amplitude/ {print $3}' <<< "$stats")
+  echo "heard ${length:-0} s, rough frequency ${rough:-?} Hz, RMS ${rms:-0}"
+  awk -v l="${length:-0}" -v f="${rough:-0}" -v r="${rms:-0}" -v want="$frequency" -v min="$min_seconds" \
+    'BEGIN { exit !(l >= min && f > want * 0.97 && f < want * 1.03 && r > 0.02) }'
+}
+
+# A media clip made by ffmpeg: a solid colour picture with a sine tone (FREQUENCY Hz) of SECONDS.
+# Format follows the file's extension (.mp4: H.264/AAC).
+road_make_clip() {
+  local file=$1 colour=${2:-red} frequency=${3:-440} seconds=${4:-6}
+  ffmpeg -v error -y -f lavfi -i "color=c=$colour:s=640x360:r=25:d=$seconds" \
+    -f lavfi -i "sine=frequency=$frequency:sample_rate=44100:duration=$seconds" \
+    -c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -b:a 96k -shortest "$file" ||
+    road_fail "ffmpeg cannot make $file"
+}
