@@ -482,6 +482,7 @@ void GraphicsContext::strokeRect(const Rect& r, double width) {
     cairo_restore(cr_);
 }
 void GraphicsContext::clearRect(const Rect& r) {
+    if (viewContentDepth_ > 0) return;
     cairo_save(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
     cairo_new_path(cr_);

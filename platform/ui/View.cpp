@@ -310,7 +310,9 @@ void View::setNeedsDisplayInRect(const Rect&) { layer_->setNeedsDisplay(); }
 void View::drawLayerContent(GraphicsContext& ctx) {
     GraphicsContext::push(&ctx);
     ctx.saveGState();
+    ctx.beginViewContent();
     drawRect(bounds());
+    ctx.endViewContent();
     ctx.restoreGState();
     GraphicsContext::pop();
 }
