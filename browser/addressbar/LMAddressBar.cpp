@@ -92,6 +92,7 @@ void LMAddressBar::initWithFrame(const platform::Rect& frame) {
     _textField->setEnablesReturnKeyAutomatically(true);
     _textField->setClearButtonMode(platform::TextFieldViewMode::WhileEditing);
     _textField->setBorderStyle(platform::TextBorderStyle::None);
+    _textField->setContentVerticalAlignment(platform::ContentVerticalAlignment::Center);
     _textField->setBackgroundColor(std::nullopt);
     _textField->setFont(platform::Font::systemFontOfSize(17));
     _textField->setAutoresizingMask(platform::FlexibleWidth);
