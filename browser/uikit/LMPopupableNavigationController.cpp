@@ -41,23 +41,16 @@ void LMPopupableNavigationController::viewWillAppear(bool animated) {
 }
 
 void LMPopupableNavigationController::placeContentBelowBar() {
-    if (!_bar || !isViewLoaded()) return;
-    auto v = view();
-    double barBottom = _bar->frame().maxY();
-    for (auto& sub : v->subviews()) {
-        if (sub == _bar) continue;
-        Rect f = sub->frame();
-        sub->setFrame(Rect(f.x(), barBottom, f.width(), v->bounds().height() - barBottom));
-        break;
-    }
+    // Every screen of the stack, pushed or shown again, lies below the light bar.
+    if (_bar && isViewLoaded()) setAdditionalTopInset(_bar->frame().maxY());
 }
 
 void LMPopupableNavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated) {
-    auto p = popupableOf(vc.get());
-    LMUIKIT_CHECK(p != nullptr);
-    if (!p) return;
-    p->setParentPopupViewController(self());
-    p->forceLoad();
+    // A screen of the kit learns its popup; any other screen is shown as it is.
+    if (auto p = popupableOf(vc.get())) {
+        p->setParentPopupViewController(self());
+        p->forceLoad();
+    }
     updateNavigationBar(vc);
     NavigationController::pushViewController(std::move(vc), animated);
     placeContentBelowBar();
@@ -65,11 +58,8 @@ void LMPopupableNavigationController::pushViewController(std::shared_ptr<ViewCon
 
 std::shared_ptr<ViewController> LMPopupableNavigationController::popViewControllerAnimated(bool animated) {
     auto popped = NavigationController::popViewControllerAnimated(animated);
-    if (popped) {
-        auto p = popupableOf(popped.get());
-        LMUIKIT_CHECK(p != nullptr);
-        if (p) p->setParentPopupViewController(nullptr);
-    }
+    if (popped)
+        if (auto p = popupableOf(popped.get())) p->setParentPopupViewController(nullptr);
     updateNavigationBar(topViewController());
     placeContentBelowBar();
     return popped;

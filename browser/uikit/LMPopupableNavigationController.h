@@ -16,8 +16,8 @@ public:
 
     std::optional<std::string> backgroundImageName() const override;
 
-    void pushViewController(std::shared_ptr<platform::ViewController> vc, bool animated);
-    std::shared_ptr<platform::ViewController> popViewControllerAnimated(bool animated);
+    void pushViewController(std::shared_ptr<platform::ViewController> vc, bool animated) override;
+    std::shared_ptr<platform::ViewController> popViewControllerAnimated(bool animated) override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     // The bar's title, right item and left button for the controller (once the bar exists).
