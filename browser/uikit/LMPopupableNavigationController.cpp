@@ -41,8 +41,24 @@ void LMPopupableNavigationController::viewWillAppear(bool animated) {
 }
 
 void LMPopupableNavigationController::placeContentBelowBar() {
-    // Every screen of the stack, pushed or shown again, lies below the light bar.
-    if (_bar && isViewLoaded()) setAdditionalTopInset(_bar->frame().maxY());
+    if (!_bar || !isViewLoaded()) return;
+    auto v = view();
+    double barBottom = _bar->frame().maxY();
+    for (auto& sub : v->subviews()) {
+        if (sub == _bar) continue;
+        Rect f = sub->frame();
+        sub->setFrame(Rect(f.x(), barBottom, f.width(), v->bounds().height() - barBottom));
+        break;
+    }
+}
+
+void LMPopupableNavigationController::push(const std::shared_ptr<platform::NavigationController>& navigation,
+                                           std::shared_ptr<platform::ViewController> vc, bool animated) {
+    if (!navigation) return;
+    if (auto own = std::dynamic_pointer_cast<LMPopupableNavigationController>(navigation))
+        own->pushViewController(std::move(vc), animated);
+    else
+        navigation->pushViewController(std::move(vc), animated);
 }
 
 void LMPopupableNavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated) {

@@ -115,13 +115,7 @@ public:
     void fillRect(const Rect& r);
     void strokeRect(const Rect& r);
     void strokeRect(const Rect& r, double width);
-    // Makes the rectangle transparent. While a view draws its own content (drawRect) straight over the
-    // views beneath it, the view has no picture of its own to clear: what lies beneath shows through, and
-    // nothing is erased.
     void clearRect(const Rect& r);
-    // Brackets a view's drawRect (the view layer calls these).
-    void beginViewContent() { ++viewContentDepth_; }
-    void endViewContent() { --viewContentDepth_; }
     void fillEllipseInRect(const Rect& r);
     void strokeEllipseInRect(const Rect& r);
     void strokeLineSegments(const std::vector<Point>& points);
@@ -168,7 +162,6 @@ public:
     const Color& fillColor() const { return state_.fill; }
 
 private:
-    int viewContentDepth_ = 0;
     void setSource(const Color& c);
     void fillOrStroke(bool fill, bool evenOdd);
 

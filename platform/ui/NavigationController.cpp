@@ -77,7 +77,7 @@ void NavigationController::layoutParts() {
     // A pushed controller that hides the bottom bar hides the toolbar while it is on top.
     auto top = topViewController();
     bool toolbarHidden = toolbarHidden_ || (top && stack_.size() > 1 && top->hidesBottomBarWhenPushed());
-    double topInset = (barHidden_ ? 0 : NavigationBar::height) + additionalTopInset_;
+    double topInset = barHidden_ ? 0 : NavigationBar::height;
     double bottom = toolbarHidden ? 0 : Toolbar::height;
     bar_->setHidden(barHidden_);
     bar_->setFrame(Rect(0, 0, b.width(), NavigationBar::height));
@@ -88,11 +88,6 @@ void NavigationController::layoutParts() {
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool) {
     barHidden_ = hidden;
-    layoutParts();
-}
-
-void NavigationController::setAdditionalTopInset(double inset) {
-    additionalTopInset_ = std::max(0.0, inset);
     layoutParts();
 }
 

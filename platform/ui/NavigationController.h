@@ -34,10 +34,9 @@ public:
 
     const std::vector<std::shared_ptr<ViewController>>& viewControllers() const { return stack_; }
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers, bool animated = false);
-    // Virtual: a navigation controller with a bar of its own follows every push and pop, whoever asks.
-    virtual void pushViewController(std::shared_ptr<ViewController> vc, bool animated);
+    void pushViewController(std::shared_ptr<ViewController> vc, bool animated);
     // The popped controller; null at the root.
-    virtual std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
+    std::shared_ptr<ViewController> popViewControllerAnimated(bool animated);
     std::vector<std::shared_ptr<ViewController>> popToRootViewControllerAnimated(bool animated);
     // Empty when `vc` is not on the stack.
     std::vector<std::shared_ptr<ViewController>> popToViewController(
@@ -54,10 +53,6 @@ public:
     const std::shared_ptr<Toolbar>& toolbar();
     bool isToolbarHidden() const { return toolbarHidden_; }
     void setToolbarHidden(bool hidden, bool animated = false);
-    // Room kept above the controllers' views for a bar of the subclass's own (0 by default); it adds to
-    // the navigation bar's height while that bar shows.
-    void setAdditionalTopInset(double inset);
-    double additionalTopInset() const { return additionalTopInset_; }
 
     void loadView() override;
     std::vector<std::shared_ptr<ViewController>> appearanceChildren() override;
@@ -77,7 +72,6 @@ private:
     std::shared_ptr<BarDelegate> barDelegate_;
     bool barHidden_ = false;
     bool toolbarHidden_ = true;
-    double additionalTopInset_ = 0;
     // The top controller whose view the content area shows.
     std::shared_ptr<ViewController> shown_;
 };

@@ -126,9 +126,9 @@ TEST_F(KitPopupsTest, NavigationBarShowsBackTitlesAndSchemas) {
 
     auto second = ViewController::make<Screen>(&log, Size{500, 400});
     second->navigationItem()->setTitle("Privacy");
-    // Pushed as any navigation controller is (a settings section does so): the bar still follows.
+    // Pushed by a settings section, which knows it only as a navigation controller: the bar follows.
     std::shared_ptr<NavigationController> plain = nav;
-    plain->pushViewController(second, false);
+    LMPopupableNavigationController::push(plain, second, false);
     EXPECT_EQ(second->parentPopupViewController(), nav);
     EXPECT_EQ(second->view()->superview()->frame(), Rect(0, 44, 500, 356)) << "below the bar, wholly in the panel";
     ASSERT_TRUE(bar->leftButton());
