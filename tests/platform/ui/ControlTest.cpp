@@ -171,10 +171,10 @@ TEST_F(ControlTest, TouchesGoUpTheResponderChainWithTapCountsAndLocations) {
 // A button's edge insets move and bound its image and title; they never cut an item by their own amount.
 TEST_F(ControlTest, EdgeInsetsPlaceTheImageAndTitleWithoutCuttingThem) {
     auto button = Button::create(Rect(0, 0, 270, 50));
-    button->setTitle("Add the page to the bookmarks", ControlStateNormal);
+    button->setTitle("Add bookmark", ControlStateNormal);
     button->setImage(Image::blank(24, 24), ControlStateNormal);
     button->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
-    const double natural = sizeWithFont("Add the page to the bookmarks", button->titleLabel()->font()).width;
+    const double natural = sizeWithFont("Add bookmark", button->titleLabel()->font()).width;
     struct Case {
         const char* what;
         EdgeInsets image, title;
