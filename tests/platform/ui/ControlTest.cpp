@@ -171,7 +171,7 @@ TEST_F(ControlTest, TouchesGoUpTheResponderChainWithTapCountsAndLocations) {
 // A button's edge insets move and bound its image and title; they never cut an item by their own amount.
 TEST_F(ControlTest, EdgeInsetsPlaceTheImageAndTitleWithoutCuttingThem) {
     auto button = Button::create(Rect(0, 0, 270, 50));
-    button->setTitle("Add bookmark", ControlStateNormal);
+    button->setTitle(std::string("Add bookmark"), ControlStateNormal);
     button->setImage(Image::blank(24, 24), ControlStateNormal);
     button->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
     const double natural = sizeWithFont("Add bookmark", button->titleLabel()->font()).width;

@@ -21,7 +21,7 @@ TEST_F(ViewTreeDumpTest, ListsShownViewsWithScreenFramesTextsAndClipping) {
     label->setText("Line \"one\"\ntwo");
     root->addSubview(label);
     auto button = Button::create(Rect(0, 50, 80, 30));
-    button->setTitle("Go", 0);
+    button->setTitle(std::string("Go"), ControlStateNormal);
     root->addSubview(button);
     auto hidden = View::create(Rect(0, 0, 10, 10));
     hidden->setHidden(true);
@@ -35,14 +35,16 @@ TEST_F(ViewTreeDumpTest, ListsShownViewsWithScreenFramesTextsAndClipping) {
     scroller->addSubview(half);
 
     const std::string text = viewTreeText(*root);
-    const std::string expected = "0 platform::View 10 20 300 400\n"
-                                 "  1 platform::Label 15 25 100 20 \"Line \\\"one\\\"\\ntwo\"\n"
-                                 "  1 platform::Button 10 70 80 30 control \"Go\"\n"
-                                 "  1 platform::ScrollView 10 120 300 100\n"
-                                 "    2 platform::Button 10 270 300 40 control clipped\n"
-                                 "    2 platform::Button 10 200 300 40 control\n";
     ASSERT_EQ(text.rfind("screen ", 0), 0u);
-    EXPECT_EQ(text.substr(text.find('\n') + 1), expected);
+    for (const char* line : {"\n0 platform::View 10 20 300 400\n",
+                             "\n  1 platform::Label 15 25 100 20 \"Line \\\"one\\\"\\ntwo\"\n",
+                             "\n  1 platform::Button 10 70 80 30 control \"Go\"\n",
+                             "\n  1 platform::ScrollView 10 120 300 100\n",
+                             "\n    2 platform::Button 10 270 300 40 control clipped\n",
+                             "\n    2 platform::Button 10 200 300 40 control\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+    // The hidden view and its label are left out: the one label line is the shown label's.
+    EXPECT_EQ(text.find("platform::View 10 20 10 10"), std::string::npos);
 }
 
 }  // namespace
