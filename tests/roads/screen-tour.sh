@@ -39,11 +39,90 @@ road_start_browser "$program" --home "$home"
 road_answer_agreement
 tour_orient portrait
 
+# The tool bar's image buttons (44 points high or more), left to right: 1 back, 2 forward, 3 home,
+# 4 reader, 5 bookmarks; "last" is the "…" menu button.
+toolbar_button() {
+  tour_tree
+  awk -v want="$1" 'NR == 1 { next }
+    $2 == "platform::Button" && / control/ && !/ clipped/ && $4 > 30 && $4 < 110 && $6 >= 40 {
+      x[++n] = $3 + $5 / 2; y[n] = $4 + $6 / 2 }
+    END {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (x[j] < x[i]) { t = x[i]; x[i] = x[j]; x[j] = t; t = y[i]; y[i] = y[j]; y[j] = t }
+      k = (want == "last") ? n : want + 0
+      if (k >= 1 && k <= n) printf "%d %d\n", x[k], y[k] }' "$TOUR_TREE"
+}
+# A button of the address bar by its size: "33 32" the add-to button, "35 29" the scan button.
+address_bar_button() {
+  tour_tree
+  awk -v w="$1" -v h="$2" 'NR > 1 && $2 == "platform::Button" && / control/ && !/ clipped/ && $5 == w && $6 == h {
+      printf "%d %d\n", $3 + $5 / 2, $4 + $6 / 2; exit }' "$TOUR_TREE"
+}
+tap_at() {
+  [ -n "$1" ] || road_fail "$2 is not shown"
+  # shellcheck disable=SC2086
+  road_click $1
+}
+# Closes what is open over the page (a popover, the panel) by a tap on the page's far corner.
+dismiss() {
+  local size
+  size=$(road_window_size)
+  road_click $((${size%x*} - 60)) $((${size#*x} - 120))
+  sleep 0.7
+}
+
 tour_walk() {
   tour_screen start-page
+
+  # The "…" menu, the settings and their sub-pages (each below the title bar, with its back button).
+  tap_at "$(toolbar_button last)" "the menu button"
+  tour_screen more-menu
+  tour_tap "设置"
+  tour_screen settings
+  tour_tap "当前搜索引擎"
+  tour_screen settings-search-engine
+  tour_tap "设置"
+  tour_screen settings-back
+  tour_tap "快捷面板位置"
+  tour_screen settings-quick-panel-side
+  tour_tap "设置"
+  tour_tap "完成"
+  sleep 0.7
+
+  # The left panel.
+  tap_at "$(toolbar_button 5)" "the bookmarks button"
+  tour_screen left-panel
+  dismiss
+
+  # The reader start page from its tool-bar button; the start page again from the home button.
+  tap_at "$(toolbar_button 4)" "the reader button"
+  tour_screen reader-start-page
+  tap_at "$(toolbar_button 3)" "the home button"
+  tour_screen start-page-again
+}
+
+# The roads checked once (portrait): a typed reader address, the QR scanner's album road, the add-to menu.
+tour_roads() {
+  road_open_address "reader://home"
+  tour_screen reader-typed-address
+  tap_at "$(toolbar_button 3)" "the home button"
+  sleep 1
+  tap_at "$(address_bar_button 35 29)" "the scan button"
+  tour_screen qr-scanner
+  tour_tap "相册"
+  tour_screen qr-album
+  tour_tap "qr-code.png"
+  road_wait_for 30 road_logged 'page "Scanned page" at http://127.0.0.1:'"$site"'/scanned.html' ||
+    road_fail "the page of the scanned QR code did not load"
+  tour_screen qr-scanned-page
+  tap_at "$(address_bar_button 33 32)" "the add-to button"
+  tour_screen add-to-menu
+  tour_tap "添加到书签"
+  tour_screen add-bookmark-form
+  dismiss
 }
 
 tour_walk
+tour_roads
 tour_orient landscape
 TOUR_PREVIOUS=
 tour_walk

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "browser/addressbar/LMToolBar.h"
 #include "browser/reader/LMPluginReader.h"
 #include "browser/reader/startpage/AggregatorReaderView.h"
 #include "browser/subscribe/CategoryCollection.h"
