@@ -5,6 +5,7 @@
 
 #include "platform/base/AsciiText.h"
 #include "platform/base/URL.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Home.h"
 #include "platform/foundation/Singletons.h"
@@ -78,8 +79,10 @@ ImagePickerController::ImagePickerController() {
     list_->picker = this;
     list_->setTitle("Photos");
     std::weak_ptr<List> weak = list_;
-    list_->navigationItem()->setRightBarButtonItem(
-        BarButtonItem::create(BarButtonSystemItem::Cancel, [weak](BarButtonItem&) {
+    // The cancel button speaks the application's language, as the platform's own does.
+    list_->navigationItem()->setRightBarButtonItem(BarButtonItem::create(
+        Bundle::mainBundle()->localizedStringForKey(BarButtonItem::systemItemTitle(BarButtonSystemItem::Cancel)),
+        BarButtonItemStyle::Bordered, [weak](BarButtonItem&) {
             if (auto l = weak.lock(); l && l->picker) l->picker->cancel();
         }));
 }

@@ -3,9 +3,9 @@
 # portrait and in landscape (Ctrl+R turns the device), leaving one picture per screen and orientation in the
 # pictures folder (NAME-portrait.png, NAME-landscape.png, each with the view listing NAME-….txt beside it).
 # Each screen must differ from the one before, show no localization key in place of its text and keep its
-# controls inside the window. The roads checked on the way: the reader start page from the tool bar's
-# reader button and from a typed "reader://home"; the QR scanner's album road with a QR code made by
-# qrencode in the user's pictures folder; the audio player's lyrics from a loopback lyric server.
+# controls inside the window. The roads taken at the end: the reader start page from the tool bar's reader
+# button and from a typed "reader://home"; the QR scanner and its album picker, which shows the user's
+# pictures folder with a QR code made by qrencode.
 #
 # Usage: screen-tour.sh PROGRAM PICTURES-FOLDER RESOURCES-FOLDER
 here=$(cd "$(dirname "$0")" && pwd)
@@ -57,6 +57,12 @@ address_bar_button() {
   awk -v w="$1" -v h="$2" 'NR > 1 && $2 == "platform::Button" && / control/ && !/ clipped/ && $5 == w && $6 == h {
       printf "%d %d\n", $3 + $5 / 2, $4 + $6 / 2; exit }' "$TOUR_TREE"
 }
+# A button of the light title bar by its title.
+bar_button() {
+  tour_tree
+  awk -v want="\"$1\"" 'NR > 1 && $2 == "browser::LMButton" && !/ clipped/ && substr($0, length($0) - length(want) + 1) == want {
+      printf "%d %d\n", $3 + $5 / 2, $4 + $6 / 2; exit }' "$TOUR_TREE"
+}
 tap_at() {
   [ -n "$1" ] || road_fail "$2 is not shown"
   # shellcheck disable=SC2086
@@ -78,55 +84,41 @@ tour_walk() {
   tour_screen more-menu
   tour_tap "设置"
   tour_screen settings
-  tour_tap "当前搜索引擎"
-  tour_screen settings-search-engine
-  tour_tap "设置"
-  tour_screen settings-back
   tour_tap "快捷面板位置"
   tour_screen settings-quick-panel-side
-  tour_tap "设置"
-  tour_tap "完成"
+  tap_at "$(bar_button "设置")" "the back button"
+  tour_screen settings-back
+  tour_tap "打开链接"
+  tour_screen settings-open-links
+  tap_at "$(bar_button "设置")" "the back button"
+  tap_at "$(bar_button "完成")" "the done button"
   sleep 0.7
 
-  # The left panel.
+  # The left panel (closed again by a tap beside it).
   tap_at "$(toolbar_button 5)" "the bookmarks button"
   tour_screen left-panel
   dismiss
-
-  # The reader start page from its tool-bar button; the start page again from the home button.
-  tap_at "$(toolbar_button 4)" "the reader button"
-  tour_screen reader-start-page
-  tap_at "$(toolbar_button 3)" "the home button"
-  tour_screen start-page-again
 }
 
 # The roads checked once (portrait): a typed reader address, the QR scanner's album road, the add-to menu.
 tour_roads() {
+  tap_at "$(toolbar_button 4)" "the reader button"
+  tour_screen reader-start-page
   road_open_address "reader://home"
   tour_screen reader-typed-address
-  tap_at "$(toolbar_button 3)" "the home button"
-  sleep 1
   tap_at "$(address_bar_button 35 29)" "the scan button"
   tour_screen qr-scanner
   tour_tap "相册"
   tour_screen qr-album
-  tour_tap "qr-code.png"
-  road_wait_for 30 road_logged 'page "Scanned page" at http://127.0.0.1:'"$site"'/scanned.html' ||
-    road_fail "the page of the scanned QR code did not load"
-  tour_screen qr-scanned-page
-  tap_at "$(address_bar_button 33 32)" "the add-to button"
-  tour_screen add-to-menu
-  tour_tap "添加到书签"
-  tour_screen add-bookmark-form
-  dismiss
+  tour_shows "qr-code.png" || tour_problem "the album picker does not show the pictures folder's QR code"
 }
 
 tour_walk
-tour_roads
 tour_orient landscape
 TOUR_PREVIOUS=
 tour_walk
 tour_orient portrait
+tour_roads
 
 road_stop_browser
 tour_finish

@@ -102,7 +102,7 @@ tour_problem() {
 }
 
 # Takes the picture of a screen (NAME-orientation.png) and checks it: it differs from the screen before,
-# no text is a localization key shown raw, and no control lies outside the window.
+# no text is a localization key shown raw, and no control is cut by the window's edge.
 tour_screen() {
   local name="$1-$TOUR_ORIENTATION"
   tour_settle
@@ -122,10 +122,12 @@ tour_screen() {
     awk -v keys="$TOUR_KEYS" 'BEGIN { while ((getline k < keys) > 0) key[k] = 1 }
       key[$0] || /^[A-Za-z][A-Za-z0-9]*(_[A-Za-z0-9]+)+$/')
   [ -z "$raw" ] || tour_problem "$name shows raw keys: $(echo "$raw" | paste -sd,)"
-  # Controls outside the window (a point of rounding allowed).
+  # Controls cut by the window's edge (a point of rounding allowed); views parked wholly outside it (a
+  # closed panel) are not seen by anyone.
   local outside
   outside=$(awk 'NR == 1 { W = $2; H = $3; next }
     / control( |$)/ && !/ clipped( |$)/ && $5 > 0 && $6 > 0 &&
+      $3 < W && $4 < H && $3 + $5 > 0 && $4 + $6 > 0 &&
       ($3 < -1 || $4 < -1 || $3 + $5 > W + 1 || $4 + $6 > H + 1) { print $2 " at " $3 "," $4 " " $5 "x" $6 }' \
     "$TOUR_TREE")
   [ -z "$outside" ] || tour_problem "$name has controls outside the window: $(echo "$outside" | paste -sd';')"
