@@ -1,5 +1,5 @@
-// The view tree listing scripts read: shown views only, screen frames, controls, texts, and views that a
-// clipping or scrolling ancestor keeps off screen.
+// The view tree listing scripts read: shown views only, frames in the root's space (a root outside any
+// window), controls, texts, and views that a clipping or scrolling ancestor keeps off screen.
 #include <gtest/gtest.h>
 
 #include "platform/ui/Button.h"
@@ -36,15 +36,15 @@ TEST_F(ViewTreeDumpTest, ListsShownViewsWithScreenFramesTextsAndClipping) {
 
     const std::string text = viewTreeText(*root);
     ASSERT_EQ(text.rfind("screen ", 0), 0u);
-    for (const char* line : {"\n0 platform::View 10 20 300 400\n",
-                             "\n  1 platform::Label 15 25 100 20 \"Line \\\"one\\\"\\ntwo\"\n",
-                             "\n  1 platform::Button 10 70 80 30 control \"Go\"\n",
-                             "\n  1 platform::ScrollView 10 120 300 100\n",
-                             "\n    2 platform::Button 10 270 300 40 control clipped\n",
-                             "\n    2 platform::Button 10 200 300 40 control\n"})
+    for (const char* line : {"\n0 platform::View 0 0 300 400\n",
+                             "\n  1 platform::Label 5 5 100 20 \"Line \\\"one\\\"\\ntwo\"\n",
+                             "\n  1 platform::Button 0 50 80 30 control \"Go\"\n",
+                             "\n  1 platform::ScrollView 0 100 300 100\n",
+                             "\n    2 platform::Button 0 250 300 40 control clipped\n",
+                             "\n    2 platform::Button 0 180 300 40 control\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
     // The hidden view and its label are left out: the one label line is the shown label's.
-    EXPECT_EQ(text.find("platform::View 10 20 10 10"), std::string::npos);
+    EXPECT_EQ(text.find("platform::View 0 0 10 10"), std::string::npos);
 }
 
 }  // namespace
