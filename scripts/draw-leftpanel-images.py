@@ -16,7 +16,9 @@ Canvas, rounded, segment, polygon, either, ring = (shapes.Canvas, shapes.rounded
                                                    shapes.either, shapes.ring)
 
 WHITE = (255, 255, 255, 255)
-PANEL = (46, 49, 56, 255)
+# A light panel: its section names and title are black text.
+PANEL = (236, 237, 240, 255)
+ICON = (72, 76, 84, 255)
 BLUE = (5, 141, 233, 255)
 
 
@@ -52,10 +54,10 @@ def main():
     # 301 wide: with the left cap of 150 the two caps fill the 300-point panel exactly (wider caps are
     # shrunk to fit, which leaves a seam where they meet).
     save(filled(301, 30, PANEL), "bg_left_panel.png")
-    save(filled(20, 44, (62, 66, 75, 255), (46, 49, 56, 255)), "bg_left_panel_header.png")
+    save(filled(20, 44, (250, 250, 252, 255), (226, 228, 232, 255)), "bg_left_panel_header.png")
     c = Canvas(300, 2)
-    c.shape(rect(0, 0, 300, 1), (30, 32, 37, 255))
-    c.shape(rect(0, 1, 300, 2), (70, 74, 83, 255))
+    c.shape(rect(0, 0, 300, 1), (200, 203, 209, 255))
+    c.shape(rect(0, 1, 300, 2), (252, 252, 253, 255))
     save(c, "bg_left_panel_separator.png")
     shadow = Canvas(9, 23)
     for x in range(9):
@@ -74,19 +76,19 @@ def main():
     save(c, "bg_left_input_box.png")
 
     # The section buttons: history (a clock), local bookmarks (a ribbon), cloud bookmarks (a cloud) and
-    # read later (a book).
+    # read later (a book), dark on the light panel.
     c = Canvas(30, 30)
-    c.shape(ring(15, 15, 10, 2.4, 0, 360), WHITE)
-    c.shape(either(segment(15, 15, 15, 8, 2.2), segment(15, 15, 20, 17, 2.2)), WHITE)
+    c.shape(ring(15, 15, 10, 2.4, 0, 360), ICON)
+    c.shape(either(segment(15, 15, 15, 8, 2.2), segment(15, 15, 20, 17, 2.2)), ICON)
     save(c, "button_history.png")
     c = Canvas(30, 30)
-    c.shape(ribbon(9, 5, 21, 26), WHITE)
+    c.shape(ribbon(9, 5, 21, 26), ICON)
     save(c, "button_favorite_local.png")
     c = Canvas(30, 30)
-    c.shape(either(disc(11, 17, 6), disc(18, 13, 8), rounded(5, 15, 26, 23, 4)), WHITE)
+    c.shape(either(disc(11, 17, 6), disc(18, 13, 8), rounded(5, 15, 26, 23, 4)), ICON)
     save(c, "button_favorite_web.png")
     c = Canvas(30, 30)
-    c.shape(either(rounded(5, 7, 14, 24, 2), rounded(16, 7, 25, 24, 2)), WHITE)
+    c.shape(either(rounded(5, 7, 14, 24, 2), rounded(16, 7, 25, 24, 2)), ICON)
     save(c, "button_read_it_later.png")
     for name, color in (("read_it_later_normal.png", (150, 154, 162, 255)), ("read_it_later_selected.png", BLUE)):
         c = Canvas(30, 30)

@@ -25,8 +25,8 @@ packages=(
   gstreamer1.0-pulseaudio gstreamer1.0-tools gstreamer1.0-plugins-base-apps
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-  # engine and barcode
-  libtinyxml-dev libzxing-dev
+  # engine and barcode; Video4Linux cameras through libv4l2
+  libtinyxml-dev libzxing-dev libv4l-dev
   # QR cross-checks: zbarimg reads our codes, qrencode makes camera fixtures, libqrencode is the
   # encoder oracle of the tests and the benchmark
   zbar-tools qrencode libqrencode-dev

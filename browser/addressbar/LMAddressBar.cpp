@@ -92,6 +92,7 @@ void LMAddressBar::initWithFrame(const platform::Rect& frame) {
     _textField->setEnablesReturnKeyAutomatically(true);
     _textField->setClearButtonMode(platform::TextFieldViewMode::WhileEditing);
     _textField->setBorderStyle(platform::TextBorderStyle::None);
+    _textField->setContentVerticalAlignment(platform::ContentVerticalAlignment::Center);
     _textField->setBackgroundColor(std::nullopt);
     _textField->setFont(platform::Font::systemFontOfSize(17));
     _textField->setAutoresizingMask(platform::FlexibleWidth);
@@ -264,7 +265,7 @@ void LMAddressBar::confirmInputAndGo(long source) {
         // Text with a blank inside and no scheme is words to search, even when a host name stands among them.
         bool words =
             input.find_first_of(" \t") != std::string::npos && input.find("://") == std::string::npos;
-        if (!words && CommonUtility::isUrl(input)) {
+        if (!words && (CommonUtility::isUrl(input) || isBrowserAddress(input))) {
             auto url = LMNSURL::URLWithString(input);
             if (!url) url = LMNSURL::URLWithString(platform::addPercentEscapesKeepingPercent(input));
             if (!url) url = LMNSURL::URLWithString(platform::addPercentEscapesEscapingPercent(input));
@@ -427,6 +428,15 @@ bool LMAddressBar::textFieldShouldClear(platform::TextField& field) {
 
 void LMAddressBar::onDomainWithFillString(const std::string& fill) {
     if (auto text = CommonDomainView::textAfterFilling(_textField->text(), fill)) _textField->setText(*text);
+}
+
+bool LMAddressBar::isBrowserAddress(const std::string& text) {
+    auto colon = text.find(':');
+    if (colon == std::string::npos) return false;
+    std::string scheme = platform::asciiLower(text.substr(0, colon));
+    if (scheme == "about") return colon + 1 < text.size();
+    bool own = scheme == "reader" || scheme == "oru" || scheme == "movie";
+    return own && text.compare(colon, 3, "://") == 0 && colon + 3 < text.size();
 }
 
 // ---------------------------------------------------------------- QR scanner

@@ -113,6 +113,9 @@ public:
     void zxingControllerSearchText(LMZXingViewController& controller, const std::string& text) override;
     // A scanned text as the address it opens: http, https or no scheme ("http://" put in front).
     static std::optional<platform::URL> scannedAddress(const std::string& text);
+    // An address of the browser's own pages ("reader://", "Oru://", "movie://" or "about:" in any case),
+    // which is loaded as typed although it has no host name.
+    static bool isBrowserAddress(const std::string& text);
 
     void layoutSubviews() override;
 

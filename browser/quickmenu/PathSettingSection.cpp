@@ -3,6 +3,7 @@
 #include "browser/quickmenu/LMPluginPath.h"
 #include "browser/quickmenu/PathMenuView.h"
 #include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/uikit/LMPopupableNavigationController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
@@ -41,7 +42,7 @@ void PathSettingSection::didSelectRow(long,
         std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
     list->setValueList({leftText(), rightText()});
     list->setValueSelected(onRight() ? rightText() : leftText());
-    if (navigation) navigation->pushViewController(list, true);
+    LMPopupableNavigationController::push(navigation, list, true);
 }
 
 void PathSettingSection::LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list,

@@ -1,5 +1,6 @@
 #include "browser/settings/LMLinkOpenStyleSettingsSection.h"
 
+#include "browser/uikit/LMPopupableNavigationController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
@@ -63,7 +64,7 @@ void LMLinkOpenStyleSettingsSection::didSelectRow(
     list->setValueSelected(textForValue(value).value_or(""));
     list->setDelegate(
         std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
-    if (navigation) navigation->pushViewController(list, true);
+    LMPopupableNavigationController::push(navigation, list, true);
 }
 
 void LMLinkOpenStyleSettingsSection::LMSelectValueControllerDidSelectString(

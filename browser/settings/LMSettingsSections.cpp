@@ -4,7 +4,6 @@
 
 #include "browser/addressbar/LMSearchEngine.h"
 #include "browser/addressbar/LMSearchEnginesManager.h"
-#include "browser/webvideo/LMVideoSettingSection.h"
 #include "browser/settings/LMLinkOpenStyleSettingsSection.h"
 #include "browser/settings/LMSettingManagerFullScreen.h"
 #include "browser/settings/LMSettingsViewController.h"
@@ -15,6 +14,8 @@
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
+#include "browser/uikit/LMPopupableNavigationController.h"
+#include "browser/webvideo/LMVideoSettingSection.h"
 #include "kit/ImageCache.h"
 #include "platform/base/Format.h"
 #include "platform/foundation/Bundle.h"
@@ -105,7 +106,7 @@ void LMSearchEngineSettingsSection::didSelectRow(
         LMSearchEnginesManager::nameForEngine(engines->currentSearchEngine()).value_or(""));
     list->setDelegate(
         std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
-    if (navigation) navigation->pushViewController(list, true);
+    LMPopupableNavigationController::push(navigation, list, true);
 }
 
 void LMSearchEngineSettingsSection::LMSelectValueControllerDidSelectString(
@@ -216,7 +217,7 @@ void LMUASettingsSection::didSelectRow(long,
     list->setValueSelected(mode >= 0 && mode <= 2 ? text(kUAKeys[mode]) : std::string());
     list->setDelegate(
         std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
-    if (navigation) navigation->pushViewController(list, true);
+    LMPopupableNavigationController::push(navigation, list, true);
     count(11);
 }
 
@@ -379,7 +380,7 @@ void LMAboutSettingsSection::didSelectRow(long row,
                         text("KLSettingMsg_User_Privacy"), text("KLCommonMsg_Version")});
     list->setDelegate(
         std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
-    if (navigation) navigation->pushViewController(list, true);
+    LMPopupableNavigationController::push(navigation, list, true);
 }
 
 void LMAboutSettingsSection::LMSelectValueControllerDidSelectString(LMMultiValueSelectionViewController& list,
@@ -404,17 +405,17 @@ void LMAboutSettingsSection::LMSelectValueControllerDidSelectString(LMMultiValue
         label->setBackgroundColor(platform::Color::clearColor());
         label->setText(text("KLCommonMsg_Version") + ": " + bundleVersion());
         screen->view()->addSubview(label);
-        if (navigation) navigation->pushViewController(screen, true);
+        LMPopupableNavigationController::push(navigation, screen, true);
     } else if (value == text("KLCommonMsg_User_Agreement")) {
         count(5);
         auto agreement = UserAgreementViewController::create(platform::TableViewStyle::Grouped);
         agreement->setTitle(text("KLCommonMsg_User_Agreement"));
-        if (navigation) navigation->pushViewController(agreement, true);
+        LMPopupableNavigationController::push(navigation, agreement, true);
     } else if (value == text("KLSettingMsg_User_Improve")) {
         count(6);
         auto plan = UserPlanTableViewController::create(platform::TableViewStyle::Grouped, false);
         plan->setTitle(text("KLCommonMsg_User_Experience"));
-        if (navigation) navigation->pushViewController(plan, true);
+        LMPopupableNavigationController::push(navigation, plan, true);
     }
 }
 

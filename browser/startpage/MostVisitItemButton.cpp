@@ -1,5 +1,7 @@
 #include "browser/startpage/MostVisitItemButton.h"
 
+#include <algorithm>
+
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Layer.h"
@@ -48,7 +50,14 @@ void MostVisitItemButton::layoutSubviews() {
     platform::Rect b = bounds();
     _bgView->setFrame(platform::Rect(3, 2, b.width() - 6, b.height() - 6));
     double w = _bgView->bounds().width(), h = _bgView->bounds().height();
-    _mainImageView->setFrame(platform::Rect(0, 0, w, h));
+    // The snapshot fills the tile's width and shows the page's top: a picture taller than the tile is cut
+    // at its bottom, not at both ends.
+    double shownHeight = h;
+    if (auto image = _mainImageView->image(); image && image->size().width > 0) {
+        const platform::Size size = image->size();
+        if (size.height / size.width > h / std::max(1.0, w)) shownHeight = w * size.height / size.width;
+    }
+    _mainImageView->setFrame(platform::Rect(0, 0, w, shownHeight));
     _logoView->setFrame(platform::Rect(w - 21, h - 21, 16, 16));
     _mengban->setFrame(_bgView->frame());
     bringSubviewToFront(_bgView.get());

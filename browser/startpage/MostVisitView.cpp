@@ -142,6 +142,7 @@ void MostVisitView::setMostVisitItems(std::vector<LMPluginMostVisitItem> items) 
             snapshot = platform::Image::imageNamed(
                 "StartViewResources.bundle/Images/MostVisit_related/bg_blank_dial.png");
         tile->mainImageView()->setImage(snapshot);
+        tile->setNeedsLayout();
         _labels[i]->setText(item.title.empty() ? item.href : item.title);
         tile->setEnabled(true);
     }

@@ -1,6 +1,7 @@
 #include "browser/tabs/LMTabBecomeActiveRuleSettingSection.h"
 
 #include "browser/tabs/LMTabHost.h"
+#include "browser/uikit/LMPopupableNavigationController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
@@ -73,7 +74,7 @@ void LMTabBecomeActiveRuleSettingSection::didSelectRow(int row,
     long long stored = platform::UserDefaults::standardUserDefaults()->integerForKey(rule->key);
     for (const Choice& choice : rule->choices)
         if (choice.value == stored) chooser->setValueSelected(localized(choice.text));
-    navigation->pushViewController(chooser, true);
+    LMPopupableNavigationController::push(navigation, chooser, true);
 }
 
 std::optional<std::pair<std::string, int>> LMTabBecomeActiveRuleSettingSection::choiceForText(const std::string& text) {

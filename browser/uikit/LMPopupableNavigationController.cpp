@@ -52,12 +52,21 @@ void LMPopupableNavigationController::placeContentBelowBar() {
     }
 }
 
+void LMPopupableNavigationController::push(const std::shared_ptr<platform::NavigationController>& navigation,
+                                           std::shared_ptr<platform::ViewController> vc, bool animated) {
+    if (!navigation) return;
+    if (auto own = std::dynamic_pointer_cast<LMPopupableNavigationController>(navigation))
+        own->pushViewController(std::move(vc), animated);
+    else
+        navigation->pushViewController(std::move(vc), animated);
+}
+
 void LMPopupableNavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated) {
-    auto p = popupableOf(vc.get());
-    LMUIKIT_CHECK(p != nullptr);
-    if (!p) return;
-    p->setParentPopupViewController(self());
-    p->forceLoad();
+    // A screen of the kit learns its popup; any other screen is shown as it is.
+    if (auto p = popupableOf(vc.get())) {
+        p->setParentPopupViewController(self());
+        p->forceLoad();
+    }
     updateNavigationBar(vc);
     NavigationController::pushViewController(std::move(vc), animated);
     placeContentBelowBar();
@@ -65,11 +74,8 @@ void LMPopupableNavigationController::pushViewController(std::shared_ptr<ViewCon
 
 std::shared_ptr<ViewController> LMPopupableNavigationController::popViewControllerAnimated(bool animated) {
     auto popped = NavigationController::popViewControllerAnimated(animated);
-    if (popped) {
-        auto p = popupableOf(popped.get());
-        LMUIKIT_CHECK(p != nullptr);
-        if (p) p->setParentPopupViewController(nullptr);
-    }
+    if (popped)
+        if (auto p = popupableOf(popped.get())) p->setParentPopupViewController(nullptr);
     updateNavigationBar(topViewController());
     placeContentBelowBar();
     return popped;

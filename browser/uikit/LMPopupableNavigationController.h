@@ -18,6 +18,10 @@ public:
 
     void pushViewController(std::shared_ptr<platform::ViewController> vc, bool animated);
     std::shared_ptr<platform::ViewController> popViewControllerAnimated(bool animated);
+    // Pushes onto any navigation controller; onto one of these through its own bar (the platform's push
+    // would leave the bar behind: no back button, the screen under the bar).
+    static void push(const std::shared_ptr<platform::NavigationController>& navigation,
+                     std::shared_ptr<platform::ViewController> vc, bool animated);
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     // The bar's title, right item and left button for the controller (once the bar exists).

@@ -82,6 +82,8 @@ void LMVideoDownloadVideoListTableViewCell::initWithStyle(platform::TableViewCel
         platform::ControlEventTouchUpInside);
     content->addSubview(_downloadButton);
     content->setBackgroundColor(platform::Color::colorWithWhite(246 / 255.0));
+    // The row is one grey from edge to edge, also beside the disclosure arrow of a finished download.
+    setBackgroundColor(platform::Color::colorWithWhite(246 / 255.0));
     _bottomView = platform::View::create();
     if (auto dash = platform::Image::imageNamed("dashline.png"))
         _bottomView->setBackgroundColor(platform::Color::patternImage(dash));

@@ -1,6 +1,13 @@
 #include "platform/device/CaptureSession.h"
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <libv4l2.h>
+#include <linux/videodev2.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,6 +24,7 @@ extern "C" {
 #include "platform/base/Log.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Singletons.h"
 #include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
@@ -31,6 +39,42 @@ const std::map<std::string, std::pair<int, int>>& presets() {
         {AVCaptureSessionPreset1280x720, {1280, 720}},
     };
     return sizes;
+}
+
+struct DeviceFolder {
+    std::string path = "/dev";
+};
+
+// The number after "video" in a device name, or -1 for any other name.
+int videoDeviceNumber(const std::string& name) {
+    if (name.rfind("video", 0) != 0 || name.size() == 5) return -1;
+    int number = 0;
+    for (std::size_t i = 5; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || number > 100000) return -1;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number;
+}
+
+// Whether the character device at the path captures video (metadata and output nodes do not).
+bool capturesVideo(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+    int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    v4l2_capability caps{};
+    bool capture = false;
+    if (::ioctl(fd, VIDIOC_QUERYCAP, &caps) == 0) {
+        std::uint32_t node = (caps.capabilities & V4L2_CAP_DEVICE_CAPS) ? caps.device_caps : caps.capabilities;
+        capture = (node & V4L2_CAP_VIDEO_CAPTURE) && (node & (V4L2_CAP_STREAMING | V4L2_CAP_READWRITE));
+    }
+    ::close(fd);
+    return capture;
+}
+
+bool isCharacterDevice(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISCHR(info.st_mode);
 }
 
 }  // namespace
@@ -48,8 +92,13 @@ struct CaptureSession::Source {
     AVFrame* decoded = nullptr;
     AVPacket* packet = nullptr;
     int stream = -1;
+    // Video4Linux device (libv4l2 hands out BGR24 whatever the device's own format).
+    int device = -1;
+    int deviceWidth = 0, deviceHeight = 0, deviceBytesPerRow = 0;
+    std::vector<std::uint8_t> deviceFrame;
 
     ~Source() {
+        if (device >= 0) v4l2_close(device);
         sws_freeContext(scaler);
         av_frame_free(&decoded);
         av_packet_free(&packet);
@@ -57,9 +106,55 @@ struct CaptureSession::Source {
         if (format) avformat_close_input(&format);
     }
 
+    bool openDevice(const std::string& path, std::string* error) {
+        device = v4l2_open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (device < 0) {
+            if (error) *error = "cannot open the camera " + path;
+            return false;
+        }
+        v4l2_format format{};
+        format.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        format.fmt.pix.width = static_cast<std::uint32_t>(width);
+        format.fmt.pix.height = static_cast<std::uint32_t>(height);
+        format.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
+        format.fmt.pix.field = V4L2_FIELD_ANY;
+        // The driver may pick another size; the frames are scaled to the session's.
+        if (v4l2_ioctl(device, VIDIOC_S_FMT, &format) != 0 || format.fmt.pix.pixelformat != V4L2_PIX_FMT_BGR24 ||
+            format.fmt.pix.width == 0 || format.fmt.pix.height == 0) {
+            if (error) *error = "the camera " + path + " offers no picture format we read";
+            return false;
+        }
+        deviceWidth = static_cast<int>(format.fmt.pix.width);
+        deviceHeight = static_cast<int>(format.fmt.pix.height);
+        deviceBytesPerRow = std::max(static_cast<int>(format.fmt.pix.bytesperline), deviceWidth * 3);
+        deviceFrame.resize(static_cast<std::size_t>(deviceBytesPerRow) * deviceHeight);
+        return true;
+    }
+
+    // Reads the device's next picture, waiting at most a second for it.
+    bool nextDevicePicture(CaptureFrame& frame) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(device, &readable);
+        timeval wait{1, 0};
+        if (::select(device + 1, &readable, nullptr, nullptr, &wait) <= 0) return false;
+        ssize_t got = v4l2_read(device, deviceFrame.data(), deviceFrame.size());
+        if (got <= 0) return false;
+        scaler = sws_getCachedContext(scaler, deviceWidth, deviceHeight, AV_PIX_FMT_BGR24, width, height,
+                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler) return false;
+        const std::uint8_t* in[1] = {deviceFrame.data()};
+        int inStrides[1] = {deviceBytesPerRow};
+        std::uint8_t* out[1] = {frame.bgra.data()};
+        int outStrides[1] = {frame.bytesPerRow};
+        sws_scale(scaler, in, inStrides, 0, deviceHeight, out, outStrides);
+        return true;
+    }
+
     bool open(const std::string& path, std::string* error) {
         namespace fs = std::filesystem;
         std::error_code ec;
+        if (isCharacterDevice(path)) return openDevice(path, error);
         if (fs::is_directory(path, ec)) {
             for (auto& entry : fs::directory_iterator(path, ec)) {
                 std::string ext = asciiLower(entry.path().extension().string());
@@ -139,6 +234,7 @@ struct CaptureSession::Source {
             cairo_surface_destroy(target);
             return true;
         }
+        if (device >= 0) return nextDevicePicture(frame);
         if (!nextPicture()) return false;
         scaler = sws_getCachedContext(scaler, decoded->width, decoded->height,
                                       static_cast<AVPixelFormat>(decoded->format), width, height,
@@ -164,7 +260,11 @@ std::shared_ptr<CaptureSession> CaptureSession::create() {
 CaptureSession::~CaptureSession() { stopRunning(); }
 
 std::string CaptureSession::cameraSource() {
-    return UserDefaults::standardUserDefaults()->stringForKey(kCameraSourceDefaultsKey).value_or("");
+    std::string configured =
+        UserDefaults::standardUserDefaults()->stringForKey(kCameraSourceDefaultsKey).value_or("");
+    if (!configured.empty()) return configured;
+    auto devices = videoCaptureDevices(videoDeviceFolder());
+    return devices.empty() ? std::string() : devices.front();
 }
 
 bool CaptureSession::hasCamera() {
@@ -172,6 +272,24 @@ bool CaptureSession::hasCamera() {
     std::error_code ec;
     return !source.empty() && std::filesystem::exists(source, ec);
 }
+
+std::vector<std::string> CaptureSession::videoCaptureDevices(const std::string& folder) {
+    std::vector<std::pair<int, std::string>> found;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+         it.increment(ec)) {
+        int number = videoDeviceNumber(it->path().filename().string());
+        if (number >= 0 && capturesVideo(it->path().string())) found.emplace_back(number, it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> devices;
+    for (auto& entry : found) devices.push_back(entry.second);
+    return devices;
+}
+
+std::string CaptureSession::videoDeviceFolder() { return Singletons::get<DeviceFolder>()->path; }
+
+void CaptureSession::setVideoDeviceFolder(const std::string& folder) { Singletons::get<DeviceFolder>()->path = folder; }
 
 bool CaptureSession::canSetSessionPreset(const std::string& preset) const {
     return presets().count(preset) > 0;

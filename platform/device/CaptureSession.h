@@ -1,7 +1,8 @@
 #pragma once
-// The camera stand-in: a capture session that delivers 32-bit BGRA frames at a frame rate on the Clock,
-// read from the configured camera source (a folder of PNG/JPEG images, shown in name order, or a video
-// file decoded with FFmpeg), looping at the end. Frames reach the delegate on the main thread; a frame
+// The camera: a capture session that delivers 32-bit BGRA frames at a frame rate on the Clock, read from
+// the configured camera source (a folder of PNG/JPEG images, shown in name order, or a video file decoded
+// with FFmpeg, looping at the end; tests and scripted runs) or else from the first Video4Linux capture
+// device (through libv4l2, which converts the device's pixel format). Frames reach the delegate on the main thread; a frame
 // that is due while the previous one still waits for the main thread is dropped ("late").
 #include <atomic>
 #include <cstdint>
@@ -21,7 +22,8 @@ inline constexpr const char* AVCaptureSessionPresetLow = "AVCaptureSessionPreset
 inline constexpr const char* AVCaptureSessionPreset640x480 = "AVCaptureSessionPreset640x480";
 inline constexpr const char* AVCaptureSessionPreset1280x720 = "AVCaptureSessionPreset1280x720";
 
-// The user-defaults key naming the camera source (a folder or a video file). No source: no camera.
+// The user-defaults key naming the camera source (a folder or a video file). Without one the camera is the
+// first Video4Linux capture device, if any.
 inline constexpr const char* kCameraSourceDefaultsKey = "KesuCameraSource";
 
 enum AVCaptureTorchMode { AVCaptureTorchModeOff = 0, AVCaptureTorchModeOn = 1, AVCaptureTorchModeAuto = 2 };
@@ -49,9 +51,15 @@ public:
     static std::shared_ptr<CaptureSession> create();
     ~CaptureSession();
 
-    // A camera exists when a source is configured and exists.
+    // A camera exists when a configured source exists or a Video4Linux capture device does.
     static bool hasCamera();
+    // The configured source when set, else the first capture device; empty when there is neither.
     static std::string cameraSource();
+    // The Video4Linux devices of the folder ("video" and a number) that capture video, in number order.
+    static std::vector<std::string> videoCaptureDevices(const std::string& folder);
+    // The folder searched for capture devices ("/dev" unless set).
+    static std::string videoDeviceFolder();
+    static void setVideoDeviceFolder(const std::string& folder);
 
     bool canSetSessionPreset(const std::string& preset) const;
     bool setSessionPreset(const std::string& preset);  // unknown presets are refused

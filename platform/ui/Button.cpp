@@ -168,9 +168,13 @@ Rect place(const Rect& c, Size s, double x, ContentVerticalAlignment v) {
 }
 }  // namespace
 
-Rect Button::imageRectForContentRect(const Rect& c) const {
+// Each item is laid out in the content rect less its own edge insets, at its natural size as far as that
+// room allows: the insets move and bound an item, they never cut it by their own amount.
+Rect Button::imageRectForContentRect(const Rect& content) const {
+    Rect c = content.insetBy(imageInsets_);
     auto img = currentImage();
     Size is = img ? img->size() : Size{};
+    is.width = std::min(is.width, std::max(0.0, c.width()));
     Size ts = titleSize();
     ts.width = std::min(ts.width, std::max(0.0, c.width() - is.width));
     double total = is.width + ts.width;
@@ -185,10 +189,11 @@ Rect Button::imageRectForContentRect(const Rect& c) const {
         default:
             break;
     }
-    return place(c, is, x, contentVerticalAlignment()).insetBy(imageInsets_);
+    return place(c, is, x, contentVerticalAlignment());
 }
 
-Rect Button::titleRectForContentRect(const Rect& c) const {
+Rect Button::titleRectForContentRect(const Rect& content) const {
+    Rect c = content.insetBy(titleInsets_);
     auto img = currentImage();
     Size is = img ? img->size() : Size{};
     Size ts = titleSize();
@@ -205,12 +210,12 @@ Rect Button::titleRectForContentRect(const Rect& c) const {
             break;
         case ContentHorizontalAlignment::Fill:
             x = c.x() + is.width;
-            ts.width = c.width() - is.width;
+            ts.width = std::max(0.0, c.width() - is.width);
             break;
         default:
             break;
     }
-    return place(c, ts, x, contentVerticalAlignment()).insetBy(titleInsets_);
+    return place(c, ts, x, contentVerticalAlignment());
 }
 
 void Button::layoutSubviews() {

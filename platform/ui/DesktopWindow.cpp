@@ -15,6 +15,7 @@
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewTreeDump.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -74,6 +75,12 @@ gboolean keyCallback(GtkWidget*, GdkEventKey* e, gpointer self) {
 
 gboolean signalCallback(gpointer) {
     if (damageTarget) damageTarget->onClose();
+    return G_SOURCE_CONTINUE;
+}
+
+// SIGUSR1 writes what the windows show to the file KESU_VIEW_TREE_FILE names (scripts check screens so).
+gboolean dumpCallback(gpointer) {
+    if (const char* path = std::getenv("KESU_VIEW_TREE_FILE"); path && *path) writeViewTree(path);
     return G_SOURCE_CONTINUE;
 }
 
@@ -207,6 +214,8 @@ DesktopWindow::DesktopWindow(const std::string& title)
     // The desktop session ending the program closes the window the same way.
     _signalSources[0] = g_unix_signal_add(SIGTERM, signalCallback, nullptr);
     _signalSources[1] = g_unix_signal_add(SIGINT, signalCallback, nullptr);
+    if (const char* path = std::getenv("KESU_VIEW_TREE_FILE"); path && *path)
+        _signalSources[2] = g_unix_signal_add(SIGUSR1, dumpCallback, nullptr);
 }
 
 DesktopWindow::~DesktopWindow() {

@@ -67,7 +67,7 @@ private:
     bool _queued = false;
     double _scale = 1;
     InterfaceOrientation _shownOrientation = InterfaceOrientation::Portrait;
-    unsigned _signalSources[2] = {0, 0};
+    unsigned _signalSources[3] = {0, 0, 0};
 };
 
 }  // namespace platform

@@ -5,11 +5,36 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewContentDrawing.h"
 
 namespace platform {
+
+namespace {
+// The contexts a view is drawing its content into now, once per open bracket (main thread).
+std::vector<const GraphicsContext*>& viewContentContexts() {
+    static std::vector<const GraphicsContext*> contexts;
+    return contexts;
+}
+}  // namespace
+
+void beginViewContent(const GraphicsContext& context) { viewContentContexts().push_back(&context); }
+
+void endViewContent(const GraphicsContext& context) {
+    auto& contexts = viewContentContexts();
+    auto it = std::find(contexts.rbegin(), contexts.rend(), &context);
+    if (it != contexts.rend()) contexts.erase(std::next(it).base());
+}
+
+bool isDrawingViewContent(const GraphicsContext& context) {
+    const auto& contexts = viewContentContexts();
+    return std::find(contexts.begin(), contexts.end(), &context) != contexts.end();
+}
+
 
 namespace {
 
@@ -481,7 +506,10 @@ void GraphicsContext::strokeRect(const Rect& r, double width) {
     strokeRect(r);
     cairo_restore(cr_);
 }
+// While a view draws its own content straight over the views beneath it, the view has no picture of its
+// own to clear: what lies beneath shows through, and nothing is erased.
 void GraphicsContext::clearRect(const Rect& r) {
+    if (isDrawingViewContent(*this)) return;
     cairo_save(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
     cairo_new_path(cr_);

@@ -5,9 +5,11 @@
 
 #include "platform/base/AsciiText.h"
 #include "platform/base/URL.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/Home.h"
 #include "platform/foundation/Singletons.h"
+#include "platform/foundation/UserPicturesFolder.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -77,8 +79,10 @@ ImagePickerController::ImagePickerController() {
     list_->picker = this;
     list_->setTitle("Photos");
     std::weak_ptr<List> weak = list_;
-    list_->navigationItem()->setRightBarButtonItem(
-        BarButtonItem::create(BarButtonSystemItem::Cancel, [weak](BarButtonItem&) {
+    // The cancel button speaks the application's language, as the platform's own does.
+    list_->navigationItem()->setRightBarButtonItem(BarButtonItem::create(
+        Bundle::mainBundle()->localizedStringForKey(BarButtonItem::systemItemTitle(BarButtonSystemItem::Cancel)),
+        BarButtonItemStyle::Bordered, [weak](BarButtonItem&) {
             if (auto l = weak.lock(); l && l->picker) l->picker->cancel();
         }));
 }
@@ -95,7 +99,13 @@ std::string ImagePickerController::folderForSourceType(ImagePickerControllerSour
     auto& f = folders();
     if (type == ImagePickerControllerSourceType::Camera)
         return f.camera.empty() ? homeDirectory() + "/Media/Camera" : f.camera;
-    return f.library.empty() ? homeDirectory() + "/Media/DCIM/100APPLE" : f.library;
+    if (!f.library.empty()) return f.library;
+    // The desktop user's pictures folder when it exists, else the sandbox's album.
+    std::string pictures = userPicturesFolder();
+    bool isDirectory = false;
+    if (!pictures.empty() && FileManager::defaultManager()->fileExistsAtPath(pictures, &isDirectory) && isDirectory)
+        return pictures;
+    return homeDirectory() + "/Media/DCIM/100APPLE";
 }
 
 void ImagePickerController::setFolderForSourceType(ImagePickerControllerSourceType type,

@@ -42,8 +42,9 @@ public:
     void loadView() override;
 
     static bool isSourceTypeAvailable(ImagePickerControllerSourceType type);
-    // The folder a source's images come from (home "Media/DCIM/100APPLE" for the library and the saved
-    // photos album, home "Media/Camera" for the camera unless set).
+    // The folder a source's images come from unless set: for the library and the saved photos album the
+    // desktop user's pictures folder when it exists, else home "Media/DCIM/100APPLE"; home "Media/Camera"
+    // for the camera.
     static std::string folderForSourceType(ImagePickerControllerSourceType type);
     static void setFolderForSourceType(ImagePickerControllerSourceType type, const std::string& folder);
 

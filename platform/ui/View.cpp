@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ViewContentDrawing.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -310,7 +311,9 @@ void View::setNeedsDisplayInRect(const Rect&) { layer_->setNeedsDisplay(); }
 void View::drawLayerContent(GraphicsContext& ctx) {
     GraphicsContext::push(&ctx);
     ctx.saveGState();
+    beginViewContent(ctx);
     drawRect(bounds());
+    endViewContent(ctx);
     ctx.restoreGState();
     GraphicsContext::pop();
 }

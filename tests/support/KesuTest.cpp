@@ -25,6 +25,8 @@ void KesuTest::SetUp() {
     ASSERT_NE(mkdtemp(buffer.data()), nullptr) << "cannot make a temporary home folder";
     home_ = buffer.data();
     platform::setHomeDirectory(home_);
+    // The desktop user's folders (the pictures folder the image picker shows) are the test home's.
+    setenv("XDG_CONFIG_HOME", (home_ + "/.config").c_str(), 1);
     // Every page load asks the URL safety service: it stays on loopback unless a test points it at its fake.
     platform::UserDefaults::registerStandardDefaults({{"KesuURLCheckServerHost", platform::Value("127.0.0.1")},
                                                                       {"KesuURLCheckHTTPPort", platform::Value(9)},
@@ -36,6 +38,7 @@ void KesuTest::SetUp() {
         {{"KesuUpdateServerURL", platform::Value("http://127.0.0.1:9")},
          {"KesuReleaseServerURL", platform::Value("http://127.0.0.1:9")},
          {"KesuPushServiceURL", platform::Value("http://127.0.0.1:9")},
+         {"KesuLyricServerURL", platform::Value("http://127.0.0.1:9")},
          // The video component's engine resolves its server names to loopback.
          {"KesuEngineServerAddress", platform::Value("127.0.0.1")},
          {"KesuEngineStunWaitMs", platform::Value(5)},

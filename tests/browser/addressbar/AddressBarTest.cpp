@@ -11,6 +11,7 @@
 #include "browser/addressbar/LMStaticAddressBar.h"
 #include "browser/safety/LMUrlSecuritySignView.h"
 #include "browser/shell/LMCoverButton.h"
+#include "browser/tabs/LMPluginBridge.h"
 #include "browser/webvideo/LMVEXOHelper.h"
 #include "platform/foundation/URLError.h"
 #include "platform/ui/ViewController.h"
@@ -48,7 +49,13 @@ TEST_F(AddressBarTest, ConfirmLoadsAnAddressOrSearchesTheWords) {
         {"http://example.com/a b", "http://example.com/a%20b"},
         // The second: a stray percent sign.
         {"http://example.com/100%zz", "http://example.com/100%25zz"},
+        // The browser's own pages load as typed though they name no host; a bare scheme is words.
+        {"reader://home", "reader://home"},
+        {"reader://", search("reader://")},
+        {"readers://home", search("readers://home")},
     };
+    // The reader start page's version check goes to a closed loopback port.
+    browser::LMPluginBridge::sharedInstance()->setReaderServerInfo({"http://127.0.0.1:9", "3.1", "1"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         auto web = LMWebHost::sharedInstance()->visibleWeb();

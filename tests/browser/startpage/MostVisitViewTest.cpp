@@ -93,6 +93,28 @@ TEST_F(MostVisitViewTest, CaptionsFallBackToTheAddressAndSnapshotsToTheFileThenT
     EXPECT_EQ(tiles[3]->mainImageView()->image(), blankDial());
 }
 
+TEST_F(MostVisitViewTest, ASnapshotFillsTheTileWidthAndShowsThePagesTop) {
+    auto page = makePage();
+    struct Case {
+        const char* what;
+        platform::Size picture;
+    } cases[] = {{"a tall page", {100, 400}}, {"a wide page", {400, 100}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto site = item("http://site.example/");
+        site.image = platform::Image::blank(c.picture.width, c.picture.height);
+        deliver({site});
+        auto tile = page->navigationMostUsedButtonList()[0];
+        tile->layoutIfNeeded();
+        const platform::Rect shown = tile->mainImageView()->frame();
+        const platform::Rect room = tile->mainImageView()->superview()->bounds();
+        EXPECT_EQ(shown.origin, platform::Point(0, 0));
+        EXPECT_EQ(shown.width(), room.width());
+        // A tall picture keeps its proportions and is cut at the bottom; a wide one fills the tile.
+        EXPECT_EQ(shown.height(), std::max(room.height(), room.width() * c.picture.height / c.picture.width));
+    }
+}
+
 TEST_F(MostVisitViewTest, EveryListFillsInTurnAfterItsOwnDelayAndTheLastStays) {
     auto page = makePage();
     postItems(items(2));

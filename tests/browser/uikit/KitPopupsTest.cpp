@@ -126,8 +126,11 @@ TEST_F(KitPopupsTest, NavigationBarShowsBackTitlesAndSchemas) {
 
     auto second = ViewController::make<Screen>(&log, Size{500, 400});
     second->navigationItem()->setTitle("Privacy");
-    nav->pushViewController(second, false);
+    // Pushed by a settings section, which knows it only as a navigation controller: the bar follows.
+    std::shared_ptr<NavigationController> plain = nav;
+    LMPopupableNavigationController::push(plain, second, false);
     EXPECT_EQ(second->parentPopupViewController(), nav);
+    EXPECT_EQ(second->view()->superview()->frame(), Rect(0, 44, 500, 356)) << "below the bar, wholly in the panel";
     ASSERT_TRUE(bar->leftButton());
     EXPECT_EQ(bar->leftButton()->currentTitle(), "Settings");
     EXPECT_EQ(bar->leftButton()->schema(), LMBUTTON_SCHEMA_BACK);
@@ -151,6 +154,7 @@ TEST_F(KitPopupsTest, NavigationBarShowsBackTitlesAndSchemas) {
     settle();
     EXPECT_EQ(nav->topViewController(), first);
     EXPECT_EQ(bar->leftButton(), nullptr);
+    EXPECT_EQ(first->view()->superview()->frame().y(), 44) << "back at the root, still below the bar";
 }
 
 struct AlertDelegate : LMAlertViewControllerDelegate {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <thread>
 
@@ -138,7 +139,9 @@ TEST_F(CaptureSessionTest, DecodesAVideoFileSource) {
 }
 
 TEST_F(CaptureSessionTest, NoSourceMeansNoCameraAndNoTorch) {
+    CaptureSession::setVideoDeviceFolder(home() + "/no-devices");
     EXPECT_FALSE(CaptureSession::hasCamera());
+    EXPECT_EQ(CaptureSession::cameraSource(), "");
     auto session = CaptureSession::create();
     std::string error;
     EXPECT_FALSE(session->startRunning(&error));
@@ -154,6 +157,38 @@ TEST_F(CaptureSessionTest, NoSourceMeansNoCameraAndNoTorch) {
     EXPECT_EQ(session->torchMode(), AVCaptureTorchModeOn);
     EXPECT_TRUE(session->setTorchMode(AVCaptureTorchModeOff));
     EXPECT_EQ(session->torchMode(), AVCaptureTorchModeOff);
+}
+
+TEST_F(CaptureSessionTest, OnlyVideoCaptureDevicesCountAsCameras) {
+    EXPECT_EQ(CaptureSession::videoDeviceFolder(), "/dev");
+    const std::string devices = home() + "/dev";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+    } cases[] = {
+        {"absent folder", [] {}},
+        {"empty folder", [&] { std::filesystem::create_directories(devices); }},
+        // Plain files with a device's name, and a character device that is no Video4Linux node.
+        {"no capture device",
+         [&] {
+             FileManager::writeToFile(Data::fromString("x"), devices + "/video0", true);
+             FileManager::writeToFile(Data::fromString("x"), devices + "/videoX", true);
+             std::filesystem::create_symlink("/dev/null", devices + "/video3");
+         }},
+    };
+    CaptureSession::setVideoDeviceFolder(devices);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_TRUE(CaptureSession::videoCaptureDevices(devices).empty());
+        EXPECT_FALSE(CaptureSession::hasCamera());
+        auto session = CaptureSession::create();
+        EXPECT_FALSE(session->startRunning());
+    }
+    // A configured source still decides on its own.
+    makeImageFolder();
+    EXPECT_EQ(CaptureSession::cameraSource(), folder);
+    EXPECT_TRUE(CaptureSession::hasCamera());
 }
 
 }  // namespace

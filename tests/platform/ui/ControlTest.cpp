@@ -1,5 +1,11 @@
+#include <algorithm>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/StringDrawing.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
 
@@ -160,4 +166,32 @@ TEST_F(ControlTest, TouchesGoUpTheResponderChainWithTapCountsAndLocations) {
     EXPECT_EQ(parent->log[2], "began 2");
     EXPECT_EQ(child->nextResponder(), parent.get());
     EXPECT_EQ(window->nextResponder(), Application::sharedApplication().get());
+}
+
+// A button's edge insets move and bound its image and title; they never cut an item by their own amount.
+TEST_F(ControlTest, EdgeInsetsPlaceTheImageAndTitleWithoutCuttingThem) {
+    auto button = Button::create(Rect(0, 0, 270, 50));
+    button->setTitle(std::string("Add bookmark"), ControlStateNormal);
+    button->setImage(Image::blank(24, 24), ControlStateNormal);
+    button->setContentHorizontalAlignment(ContentHorizontalAlignment::Left);
+    const double natural = sizeWithFont("Add bookmark", button->titleLabel()->font()).width;
+    struct Case {
+        const char* what;
+        EdgeInsets image, title;
+        double imageX, titleX, titleWidth;
+    } cases[] = {
+        {"no insets", {}, {}, 0, 24, natural},
+        {"image and title moved right", {0, 20, 0, 200}, {0, 50, 0, 0}, 20, 74, natural},
+        {"title bounded by a right inset", {}, {0, 0, 0, 200}, 0, 24, 270 - 200 - 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        button->setImageEdgeInsets(c.image);
+        button->setTitleEdgeInsets(c.title);
+        button->layoutSubviews();
+        EXPECT_EQ(button->imageView()->frame().x(), c.imageX);
+        EXPECT_EQ(button->imageView()->frame().width(), 24);
+        EXPECT_EQ(button->titleLabel()->frame().x(), c.titleX);
+        EXPECT_NEAR(button->titleLabel()->frame().width(), std::min(c.titleWidth, natural), 0.5);
+    }
 }

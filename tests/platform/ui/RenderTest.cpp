@@ -233,3 +233,30 @@ TEST_F(RenderTest, GradientMasksZOrderDoubleSidedAndRawPixelContexts) {
     EXPECT_EQ(GraphicsContext::overPixels(reinterpret_cast<unsigned char*>(pixels.data()), 8, 4, 16),
               nullptr);
 }
+
+// A view that clears its rectangle before drawing (the clear-then-draw idiom) shows what lies beneath it,
+// not a hole through every view; a bitmap context of its own is still cleared.
+TEST_F(RenderTest, ClearingInAViewsDrawingShowsTheViewsBeneath) {
+    struct ClearingView : View {
+        void drawRect(const Rect&) override {
+            GraphicsContext* ctx = GraphicsContext::current();
+            ctx->clearRect(bounds());
+            ctx->setFillColor(Color::blueColor());
+            ctx->fillRect(Rect(0, 0, 10, 10));
+        }
+    };
+    auto root = View::create(Rect(0, 0, 100, 100));
+    root->setBackgroundColor(Color::redColor());
+    root->addSubview(View::make<ClearingView>(Rect(20, 20, 50, 50)));
+    auto img = root->snapshotImage(1);
+    EXPECT_EQ(img->pixelAt(50, 50).hexString(), "#FF0000");
+    EXPECT_EQ(img->pixelAt(25, 25).hexString(), "#0000FF");
+
+    auto bitmap = GraphicsContext::bitmap(Size{10, 10}, 1);
+    bitmap->setFillColor(Color::redColor());
+    bitmap->fillRect(Rect(0, 0, 10, 10));
+    bitmap->clearRect(Rect(0, 0, 5, 10));
+    auto cleared = bitmap->takeImage();
+    EXPECT_EQ(cleared->pixelAt(2, 5).alpha(), 0);
+    EXPECT_EQ(cleared->pixelAt(7, 5).hexString(), "#FF0000");
+}

@@ -80,15 +80,19 @@ void VXAudioLyrics::setUrl(const platform::URL& fileURL) {
     setAudioFile(artist, title);
 }
 
+std::string VXAudioLyrics::lyricServerURL() {
+    return platform::UserDefaults::standardUserDefaults()->stringForKey(kLyricServerURLKey).value_or(
+        kDefaultLyricServerURL);
+}
+
 void VXAudioLyrics::setAudioFile(const std::string& artist, const std::string& title) {
     _bLoadingFinished = false;
     _urlConnType = 1;
-    auto server = platform::UserDefaults::standardUserDefaults()->stringForKey(kLyricServerURLKey);
-    while (server && !server->empty() && server->back() == '/') server->pop_back();
+    std::string server = lyricServerURL();
+    while (!server.empty() && server.back() == '/') server.pop_back();
     std::optional<platform::URL> url;
-    if (server && isWebURL(*server))
-        url =
-            platform::URL::URLWithString(*server + "/?ar=" + queryValue(artist) + "&ti=" + queryValue(title));
+    if (isWebURL(server))
+        url = platform::URL::URLWithString(server + "/?ar=" + queryValue(artist) + "&ti=" + queryValue(title));
     if (!url) {
         VXLOG(kLogArea, "no lyric server\n");
         fail();

@@ -33,8 +33,11 @@ public:
 
 class VXAudioLyrics : public VXAsynURLConnectionDelegate, public std::enable_shared_from_this<VXAudioLyrics> {
 public:
-    // The user default holding the lyric server's base URL ("http://host[:port]"); unset means no lookup.
+    // The user default holding the lyric server's base URL ("http://host[:port]"); unset means the
+    // packaged server, a value that is no web address means no lookup.
     static constexpr const char* kLyricServerURLKey = "KesuLyricServerURL";
+    static constexpr const char* kDefaultLyricServerURL = "http://lyric.vexo.net";
+    static std::string lyricServerURL();
     // Answers larger than this are refused.
     static constexpr std::size_t kMaxAnswerBytes = 1 << 20;
 

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/base/Data.h"
@@ -69,6 +70,45 @@ TEST_F(PickerTest, ThePickerOffersTheFolderImagesAndPicksTheTappedOne) {
     root->presentViewController(picker, false);
     picker->cancel();
     EXPECT_EQ(delegate->calls.back(), "cancelled");
+}
+
+TEST_F(PickerTest, TheLibraryIsTheUsersPicturesFolderWhenOneIsNamedAndExists) {
+    const std::string config = home() + "/.config";  // the test's XDG_CONFIG_HOME
+    const std::string sandboxAlbum = home() + "/Media/DCIM/100APPLE";
+    const std::string pictures = home() + "/Bilder";
+    std::filesystem::create_directories(config);
+    auto library = [] { return ImagePickerController::folderForSourceType(ImagePickerControllerSourceType::PhotoLibrary); };
+    auto write = [&](const std::string& text) {
+        ASSERT_TRUE(FileManager::defaultManager()->createFileAtPath(config + "/user-dirs.dirs", Data::fromString(text)));
+    };
+    struct Case {
+        const char* what;
+        std::string file;
+        bool makeFolder;
+        std::string expected;
+    } cases[] = {
+        {"no file", "", false, sandboxAlbum},
+        {"named and present", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"" + pictures + "\"\n", true,
+         pictures},
+        {"named but absent", "XDG_PICTURES_DIR=\"" + home() + "/Gone\"\n", false, sandboxAlbum},
+        {"relative entry", "XDG_PICTURES_DIR=\"Pictures\"\n", false, sandboxAlbum},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(config + "/user-dirs.dirs");
+        if (!c.file.empty()) write(c.file);
+        if (c.makeFolder) std::filesystem::create_directories(pictures);
+        EXPECT_EQ(library(), c.expected);
+    }
+    // "$HOME" stands for the home folder.
+    const char* realHome = std::getenv("HOME");
+    if (realHome) {
+        write("XDG_PICTURES_DIR=\"$HOME/..\"\n");
+        EXPECT_EQ(library(), std::string(realHome) + "/..");
+    }
+    // A folder set by the program wins.
+    ImagePickerController::setFolderForSourceType(ImagePickerControllerSourceType::PhotoLibrary, sandboxAlbum);
+    EXPECT_EQ(library(), sandboxAlbum);
 }
 
 TEST_F(PickerTest, PasteboardKeepsOneItemAndCountsChanges) {

@@ -201,8 +201,16 @@ TEST_F(LyricLookupTest, OnlyWebCandidatesOfBoundedSizeAreTaken) {
     EXPECT_EQ(server.requestCount(), 5u) << "the other candidates were never fetched";
 }
 
-TEST_F(LyricLookupTest, WithoutAServerSettingThereIsNoLookup) {
-    platform::UserDefaults::standardUserDefaults()->removeObjectForKey(VXAudioLyrics::kLyricServerURLKey);
+TEST_F(LyricLookupTest, TheServerIsThePackagedOneUnlessSetAndNoWebAddressMeansNoLookup) {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    EXPECT_EQ(VXAudioLyrics::lyricServerURL(), server.baseURL());
+    // Nothing set and nothing registered: the packaged address, a web address.
+    defaults->removeObjectForKey(VXAudioLyrics::kLyricServerURLKey);
+    defaults->registerDefaults({{VXAudioLyrics::kLyricServerURLKey, platform::Value()}});
+    EXPECT_EQ(VXAudioLyrics::lyricServerURL(), VXAudioLyrics::kDefaultLyricServerURL);
+    EXPECT_TRUE(platform::URL::URLWithString(VXAudioLyrics::lyricServerURL()));
+
+    defaults->setString("not an address", VXAudioLyrics::kLyricServerURLKey);
     lyrics->setUrl(platform::URL::fileURLWithPath(tagged));
     EXPECT_EQ(answers->got, std::vector<bool>{false});
     EXPECT_EQ(server.requestCount(), 0u);
