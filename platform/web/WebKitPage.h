@@ -31,6 +31,13 @@ public:
     // Empties WebKit's own cookie jar (waiting a bounded time for it); later loads get their cookies from
     // the shared store again.
     static void clearEngineCookies();
+    // Drops everything the private session holds: its memory cache, storage and cookies.
+    static void clearPrivateData();
+    // Empties the memory caches of every session (memory is short).
+    static void releaseCaches();
+
+    // Where a page's data lives: under the home, in memory only, or nowhere (cookies switched off).
+    enum class Session { Persistent = 0, Private = 1, NoCookies = 2 };
 
     explicit WebKitPage(WebView& view);
     ~WebKitPage();
@@ -107,8 +114,9 @@ private:
     struct ExecFrame;
     void createWebView();
     void destroyWebView();
-    void useCookieSetting();
-    WebKitWebContext* sessionContext() const;
+    void useSessionSetting();
+    Session wantedSession() const;
+    WebKitWebContext* context() const;
     void applySettings();
     void beginLoad(const std::string& url, bool ownLoad);
     void endLoadWithError(const Error& error);
@@ -135,7 +143,7 @@ private:
     WebKitWebView* _web = nullptr;
     std::shared_ptr<bool> _alive;
 
-    bool _sessionKeepsCookies = true;
+    Session _session = Session::Persistent;
     bool _loading = false;
     std::uint64_t _loadGeneration = 0;  // a load waiting for its cookies starts only if still current
     bool _committed = false;            // the current load's document replaced the old one
