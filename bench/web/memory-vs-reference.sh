@@ -75,6 +75,14 @@ web_processes() {
   done
   echo "$n"
 }
+# One line per process of the tree: its PSS in MB and its command.
+tree_breakdown() {
+  local pid kb
+  for pid in $(tree_pids "$1"); do
+    kb=$(awk '/^Pss:/ {print $2; exit}' "/proc/$pid/smaps_rollup" 2>/dev/null)
+    [ -n "$kb" ] && printf '    %7.1f MB  %s\n' "$(awk -v k="$kb" 'BEGIN { print k / 1024 }')" "$(tr '\0' ' ' < "/proc/$pid/cmdline" | cut -c1-90)"
+  done | sort -rn
+}
 # Waits until the tree's PSS changes by less than 1 % over three seconds (at most 40 s), then prints it.
 settled_pss() {
   local last now steady=0 _
@@ -121,6 +129,7 @@ kesu_first=$(($(now_ms) - start))
 road_open_address "$(url 1)"
 road_wait_for 60 page_drawn 1 || road_fail "page 1 was not drawn in kesu-browser"
 kesu_one=$(settled_pss "$kesu_pid"); kesu_one_web=$(web_processes "$kesu_pid")
+kesu_one_tree=$(tree_breakdown "$kesu_pid")
 for i in 2 3 4 5; do
   # The tab strip's add button follows the last of the i - 1 tabs, and stops at the strip's end.
   x=$(((i - 2) * 195 + 210 + 32)); [ "$x" -gt 662 ] && x=662
@@ -148,6 +157,7 @@ ROAD_BACKGROUND+=("$epiphany_pid")
 road_wait_for 60 page_drawn 1 || { tail -20 "$ROAD_WORK/epiphany.txt"; road_fail "page 1 was not drawn in epiphany"; }
 epiphany_first=$(($(now_ms) - start))
 epiphany_one=$(settled_pss "$epiphany_pid"); epiphany_one_web=$(web_processes "$epiphany_pid")
+epiphany_one_tree=$(tree_breakdown "$epiphany_pid")
 # A profile instance takes no remote calls: new tabs are opened in its window, with Ctrl+T and the address.
 reference_window=$(xdotool search --onlyvisible --name 'Page 1' | head -1)
 [ -n "$reference_window" ] || road_fail "no epiphany window"
@@ -166,8 +176,10 @@ kill "$epiphany_pid" 2>/dev/null
 echo
 echo "first page drawn after start: kesu-browser ${kesu_first} ms (its start page, after the agreement alert), epiphany ${epiphany_first} ms"
 report kesu-browser "one tab" "$kesu_one" "$kesu_one_web"
+echo "$kesu_one_tree"
 report kesu-browser "five tabs" "$kesu_five" "$kesu_five_web"
 report epiphany "one tab" "$epiphany_one" "$epiphany_one_web"
+echo "$epiphany_one_tree"
 report epiphany "five tabs" "$epiphany_five" "$epiphany_five_web"
 awk -v k1="$kesu_one" -v k5="$kesu_five" -v e1="$epiphany_one" -v e5="$epiphany_five" 'BEGIN {
   kt = (k5 - k1) / 4; et = (e5 - e1) / 4

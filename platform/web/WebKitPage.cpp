@@ -58,11 +58,11 @@ std::string jsString(const std::string& text) { return Json::write(Value(text));
 // folder; a new home, a test's fresh sandbox, gets a new one), the private one (cache, storage and cookies
 // in memory only) and one that keeps no data and takes no cookies (cookies switched off).
 //
-// Each session has an anchor: a hidden view that never shows a page of its own. Every view is made
-// related to its session's anchor, so it starts in the anchor's web process instead of one of its own.
-// The anchor holds a local document, so WebKit moves a view that loads a web site to a process of that
-// site, while local pages (file addresses, content given to a view) all stay in the anchor's process:
-// views that wait empty or show the browser's local pages cost no process of their own.
+// Each session has an anchor: a hidden view that never shows a page of its own. A view starts related to
+// its session's anchor, so it runs in the anchor's web process instead of one of its own: views that wait
+// empty or show local pages (file addresses, content given to a view) all share that one process. A view
+// asked to load a web site leaves it for a web process of its own (the page engine does not move a view
+// between processes itself).
 struct EngineSession {
     std::string home;  // the persistent session's home
     WebKitWebContext* context = nullptr;
@@ -88,11 +88,7 @@ WebKitWebContext* newContext(WebKitPage::Session kind) {
     else
         data = webkit_website_data_manager_new_ephemeral();
     webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
-    // A view moves to a web process of its own when it goes to another site, so the views that share
-    // the anchor's process leave it once they load a web page, while local pages stay there together.
-    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
-                                                    "process-swap-on-cross-site-navigation-enabled", TRUE,
-                                                    nullptr));
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
     g_object_unref(data);
     WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context);
     if (kind == WebKitPage::Session::Persistent)
@@ -108,8 +104,9 @@ WebKitWebContext* sessionContext(WebKitPage::Session kind) {
     EngineSession& session = engineSession(kind);
     std::string home = kind == WebKitPage::Session::Persistent ? homeDirectory() : std::string();
     if (session.context && session.home == home) return session.context;
-    // A session left behind is kept, anchor and all: views and WebKit's own tasks may still hold on to
-    // it, and homes change only in tests.
+    // A context left behind is kept (views and WebKit's own tasks may still hold on to it, and homes
+    // change only in tests); its anchor goes, so its shared process ends with the last view using it.
+    if (session.anchorWindow) gtk_widget_destroy(session.anchorWindow);
     session = EngineSession{};
     session.home = home;
     session.context = newContext(kind);
@@ -143,8 +140,7 @@ void anchorProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpoin
     *static_cast<EngineSession::Anchor*>(state) = EngineSession::Anchor::ToLoad;
 }
 
-// The session's anchor, its document loading or loaded. Nothing waits for it: a view that loads before
-// the anchor's process has committed its document stays in that process, which only costs isolation.
+// The session's anchor, its document loading or loaded.
 WebKitWebView* sessionAnchor(WebKitPage::Session kind) {
     sessionContext(kind);
     EngineSession& session = engineSession(kind);
@@ -487,7 +483,7 @@ WebKitPage::WebKitPage(WebView& view)
       _marker("\x01" + randomToken() + "\x01"),
       _defineFunction("__native_" + randomToken()) {
     attachGLibMainContext();
-    createWebView();
+    createWebView(true);
 }
 
 WebKitPage::Session WebKitPage::wantedSession() const {
@@ -497,12 +493,16 @@ WebKitPage::Session WebKitPage::wantedSession() const {
 
 WebKitWebContext* WebKitPage::context() const { return platform::sessionContext(_session); }
 
-void WebKitPage::createWebView() {
+void WebKitPage::createWebView(bool shared) {
     _session = wantedSession();
+    _shared = shared;
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    // The session's context comes with the related view.
-    _web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", sessionAnchor(_session),
-                                        "user-content-manager", content, nullptr));
+    // A shared view gets the session's context with the related view; a view of its own starts its
+    // process with its first load.
+    _web = WEBKIT_WEB_VIEW(shared ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", sessionAnchor(_session),
+                                                 "user-content-manager", content, nullptr)
+                                  : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(),
+                                                 "user-content-manager", content, nullptr));
     g_object_unref(content);
     _window = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(_window), GTK_WIDGET(_web));
@@ -544,15 +544,20 @@ void WebKitPage::destroyWebView() {
     _strayURL.clear();
 }
 
-void WebKitPage::useSessionSetting() {
-    if (wantedSession() == _session) return;
-    // The view moves to the other session; the page shown goes with the old view.
+bool WebKitPage::needsNewWebView(bool ownProcess) const {
+    return wantedSession() != _session || (ownProcess && _shared);
+}
+
+void WebKitPage::useSessionSetting(bool ownProcess) {
+    if (!needsNewWebView(ownProcess)) return;
+    // The view moves to the other session or to a process of its own; the page shown goes with the old
+    // view.
     destroyWebView();
     for (HistoryEntry& entry : _entries) setEntryItem(entry, nullptr);  // the old view's list is gone
     _failedLoadsToFinish = 0;
     _swallowCancels = 0;
     _ownNavigations.clear();
-    createWebView();
+    createWebView(_shared && !ownProcess);
 }
 
 WebKitPage::~WebKitPage() {
@@ -738,8 +743,9 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     }
     if (!_view.askDelegate(request, WebViewNavigationTypeOther)) return;
     std::string scheme = schemeOf(url);
-    if (_loading && wantedSession() != _session) stopLoading();
-    useSessionSetting();
+    bool webSite = scheme == "http" || scheme == "https";
+    if (_loading && needsNewWebView(webSite)) stopLoading();
+    useSessionSetting(webSite);
     beginLoad(url, true);
     _loadRequest = request;
     if (url == _strayURL) _strayURL.clear();
@@ -797,8 +803,8 @@ void WebKitPage::loadContent(const std::string& url, const Data& body, const std
                              const std::string& textEncoding) {
     URLRequest request(url);
     if (!_view.askDelegate(request, WebViewNavigationTypeOther)) return;
-    if (_loading && wantedSession() != _session) stopLoading();
-    useSessionSetting();
+    if (_loading && needsNewWebView(false)) stopLoading();
+    useSessionSetting(false);
     beginLoad(url, true);
     _loadRequest = request;
     if (!_view.webViewDecidePolicyForMIMEType(MIMEType, request)) {

@@ -112,9 +112,11 @@ public:
 
 private:
     struct ExecFrame;
-    void createWebView();
+    void createWebView(bool shared);
     void destroyWebView();
-    void useSessionSetting();
+    // A new engine view when the session setting changed, or (ownProcess) to leave the shared process.
+    bool needsNewWebView(bool ownProcess) const;
+    void useSessionSetting(bool ownProcess);
     Session wantedSession() const;
     WebKitWebContext* context() const;
     void applySettings();
@@ -144,6 +146,7 @@ private:
     std::shared_ptr<bool> _alive;
 
     Session _session = Session::Persistent;
+    bool _shared = true;  // the engine view runs in its session's shared web process
     bool _loading = false;
     std::uint64_t _loadGeneration = 0;  // a load waiting for its cookies starts only if still current
     bool _committed = false;            // the current load's document replaced the old one
