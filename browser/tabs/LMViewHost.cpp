@@ -211,7 +211,11 @@ void LMViewHost::webViewDidFailLoadWithError(platform::WebView& webView, const p
     long tag = webView.tag();
     if (tag != kStarterPoolTag && tag != kIncognitoPoolTag) return;
     platform::log::warn("LMViewHost: a pooled web view failed to load its page: {}", error.localizedDescription());
-    if (auto view = takeLoading(webView)) view->setDelegate({});
+    if (auto view = takeLoading(webView)) {
+        view->setDelegate({});
+        // Released on the next pass: the view is still inside its own report.
+        platform::RunLoop::main().post([view] {});
+    }
 }
 
 std::shared_ptr<LMUIWebView> LMViewHost::pullAWebview(bool incognito) {
