@@ -182,6 +182,7 @@ void LMViewHost::recharge() {
         for (std::size_t i = have; i < kPoolSize; ++i) {
             auto view = LMUIWebView::create(platform::Rect(0, 0, 32, 32));
             view->setTag(incognito ? kIncognitoPoolTag : kStarterPoolTag);
+            view->setPrivateBrowsingEnabled(incognito);
             view->setDelegate(weak_from_this());
             _loading.push_back(view);
             view->loadRequest(platform::URLRequest(address));
@@ -210,12 +211,23 @@ void LMViewHost::webViewDidFailLoadWithError(platform::WebView& webView, const p
     long tag = webView.tag();
     if (tag != kStarterPoolTag && tag != kIncognitoPoolTag) return;
     platform::log::warn("LMViewHost: a pooled web view failed to load its page: {}", error.localizedDescription());
-    if (auto view = takeLoading(webView)) view->setDelegate({});
+    if (auto view = takeLoading(webView)) {
+        view->setDelegate({});
+        // Released on the next pass: the view is still inside its own report.
+        platform::RunLoop::main().post([view] {});
+    }
 }
 
 std::shared_ptr<LMUIWebView> LMViewHost::pullAWebview(bool incognito) {
     auto& pool = incognito ? _incognitoPool : _starterPool;
-    if (pool.empty()) return nullptr;
+    if (pool.empty()) {
+        // Pools emptied for memory fill again once a page asks, after it has made its own view.
+        if (_releasedForMemory) {
+            _releasedForMemory = false;
+            scheduleRecharge();
+        }
+        return nullptr;
+    }
     pool.front()->stopLoading();
     return pool.front();
 }
@@ -231,6 +243,19 @@ bool LMViewHost::removeWebviewFromPool(const std::shared_ptr<LMUIWebView>& webVi
         }
     }
     if (!found) return false;
+    scheduleRecharge();
+    return true;
+}
+
+void LMViewHost::onMemoryWarning() {
+    for (auto* pool : {&_starterPool, &_incognitoPool, &_loading}) {
+        for (auto& view : *pool) view->setDelegate({});
+        pool->clear();
+    }
+    _releasedForMemory = true;
+}
+
+void LMViewHost::scheduleRecharge() {
     // The replacement is made on the next pass, so the new tab shows before a web view is made.
     if (!_rechargePending) {
         _rechargePending = true;
@@ -242,7 +267,6 @@ bool LMViewHost::removeWebviewFromPool(const std::shared_ptr<LMUIWebView>& webVi
             }
         });
     }
-    return true;
 }
 
 }  // namespace browser

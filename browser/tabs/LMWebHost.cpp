@@ -404,6 +404,9 @@ void LMWebHost::onMemoryWarning() {
             ++released;
         }
     }
+    // The pools' spare web views and the page engine's memory caches go too.
+    LMViewHost::sharedInstance()->onMemoryWarning();
+    platform::WebView::releaseCaches();
 }
 
 void LMWebHost::stopWebVideo() {

@@ -8,6 +8,7 @@
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/web/WebView.h"
 
 namespace browser {
 
@@ -24,6 +25,8 @@ void LMWebHost::onLMPrivacyModeChangedNotification(bool lastIncognito) {
     if (now == lastIncognito) return;
     saveCookiesForIncognito(lastIncognito);
     restoreCookiesForIncognito(now);
+    // What private pages kept in the page engine (cache, storage, cookies) ends with private browsing.
+    if (lastIncognito) platform::WebView::clearPrivateBrowsingData();
 }
 
 void LMWebHost::saveCookiesForIncognito(bool incognito) {

@@ -23,9 +23,18 @@ void LMWebView::adoptWebView(std::shared_ptr<LMUIWebView> webView, LMWeb& web) {
     if (_accessoryView) bringSubviewToFront(_accessoryView.get());
 }
 
+namespace {
+// A web view made for a page: a private page's keeps its data in memory only.
+std::shared_ptr<LMUIWebView> webViewForPage(const platform::Rect& frame, const LMWeb& web) {
+    auto view = LMUIWebView::create(frame);
+    view->setPrivateBrowsingEnabled(web.isIncognito());
+    return view;
+}
+}  // namespace
+
 void LMWebView::usedForWebpage(LMWeb& web) {
     if (_uiWebView) return;
-    adoptWebView(LMUIWebView::create(bounds()), web);
+    adoptWebView(webViewForPage(bounds(), web), web);
 }
 
 void LMWebView::usedForWebpage(LMWeb& web, bool incognito) {
@@ -33,7 +42,7 @@ void LMWebView::usedForWebpage(LMWeb& web, bool incognito) {
     auto host = LMViewHost::sharedInstance();
     std::shared_ptr<LMUIWebView> pooled = host->pullAWebview(incognito);
     if (!pooled) {
-        adoptWebView(LMUIWebView::create(bounds()), web);
+        adoptWebView(webViewForPage(bounds(), web), web);
         return;
     }
     host->removeWebviewFromPool(pooled);

@@ -72,37 +72,114 @@ using web_addressing::withoutFragment;
 // A JavaScript string literal of any text.
 std::string jsString(const std::string& text) { return Json::write(Value(text)); }
 
-// The shared web context: one per sandbox home, its data (cookies among it) kept under the home's
-// Library folder; a new home (a test's fresh sandbox) gets a new context.
-struct SharedContext {
-    std::string home;
+// ---- engine sessions ----
+// Pages run in one of three sessions: the persistent one (data and cookies under the home's Library
+// folder; a new home, a test's fresh sandbox, gets a new one), the private one (cache, storage and cookies
+// in memory only) and one that keeps no data and takes no cookies (cookies switched off).
+//
+// Each session has an anchor: a hidden view that never shows a page of its own. A view starts related to
+// its session's anchor, so it runs in the anchor's web process instead of one of its own: views that wait
+// empty or show local pages (file addresses, content given to a view) all share that one process. A view
+// asked to load a web site leaves it for a web process of its own (the page engine does not move a view
+// between processes itself).
+struct EngineSession {
+    std::string home;  // the persistent session's home
     WebKitWebContext* context = nullptr;
+    GtkWidget* anchorWindow = nullptr;
+    WebKitWebView* anchor = nullptr;
+    // The anchor's document: to load, loading, or committed in a running web process (kept with the
+    // anchor, whose signals write it).
+    enum class Anchor { ToLoad, Loading, Committed };
+    Anchor* anchorState = nullptr;
 };
 
-SharedContext& sharedContext() {
-    static SharedContext* shared = new SharedContext;
-    return *shared;
+EngineSession& engineSession(WebKitPage::Session kind) {
+    static EngineSession* sessions = new EngineSession[3];
+    return sessions[static_cast<int>(kind)];
 }
 
-WebKitWebContext* webContext() {
-    SharedContext& shared = sharedContext();
-    std::string home = homeDirectory();
-    if (shared.context && shared.home == home) return shared.context;
-    // A context left behind is kept: views and WebKit's own tasks may still hold on to it, and homes
-    // change only in tests.
-    std::string base = home + "/Library/WebKit";
-    WebKitWebsiteDataManager* data =
-        webkit_website_data_manager_new("base-data-directory", (base + "/Data").c_str(),
-                                        "base-cache-directory", (base + "/Caches").c_str(), nullptr);
+WebKitWebContext* newContext(WebKitPage::Session kind) {
+    WebKitWebsiteDataManager* data = nullptr;
+    std::string base = homeDirectory() + "/Library/WebKit";
+    if (kind == WebKitPage::Session::Persistent)
+        data = webkit_website_data_manager_new("base-data-directory", (base + "/Data").c_str(),
+                                               "base-cache-directory", (base + "/Caches").c_str(), nullptr);
+    else
+        data = webkit_website_data_manager_new_ephemeral();
     webkit_website_data_manager_set_tls_errors_policy(data, WEBKIT_TLS_ERRORS_POLICY_FAIL);
-    shared.context = webkit_web_context_new_with_website_data_manager(data);
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
     g_object_unref(data);
-    webkit_web_context_set_cache_model(shared.context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
-    WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(shared.context);
-    webkit_cookie_manager_set_persistent_storage(cookies, (base + "/Cookies.sqlite").c_str(),
-                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    shared.home = home;
-    return shared.context;
+    WebKitCookieManager* cookies = webkit_web_context_get_cookie_manager(context);
+    if (kind == WebKitPage::Session::Persistent)
+        webkit_cookie_manager_set_persistent_storage(cookies, (base + "/Cookies.sqlite").c_str(),
+                                                     WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    if (kind == WebKitPage::Session::NoCookies)
+        webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NEVER);
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    return context;
+}
+
+WebKitWebContext* sessionContext(WebKitPage::Session kind) {
+    EngineSession& session = engineSession(kind);
+    std::string home = kind == WebKitPage::Session::Persistent ? homeDirectory() : std::string();
+    if (session.context && session.home == home) return session.context;
+    // A context left behind is kept (views and WebKit's own tasks may still hold on to it, and homes
+    // change only in tests); its anchor goes, so its shared process ends with the last view using it.
+    if (session.anchorWindow) gtk_widget_destroy(session.anchorWindow);
+    session = EngineSession{};
+    session.home = home;
+    session.context = newContext(kind);
+    return session.context;
+}
+
+// The sessions made so far, for work that concerns every live session.
+std::vector<WebKitWebContext*> liveContexts() {
+    std::vector<WebKitWebContext*> contexts;
+    for (auto kind : {WebKitPage::Session::Persistent, WebKitPage::Session::Private,
+                      WebKitPage::Session::NoCookies}) {
+        EngineSession& session = engineSession(kind);
+        if (!session.context) continue;
+        if (kind == WebKitPage::Session::Persistent && session.home != homeDirectory()) continue;
+        contexts.push_back(session.context);
+    }
+    return contexts;
+}
+
+void anchorLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer state) {
+    if (event == WEBKIT_LOAD_COMMITTED) *static_cast<EngineSession::Anchor*>(state) = EngineSession::Anchor::Committed;
+}
+
+gboolean anchorLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer state) {
+    *static_cast<EngineSession::Anchor*>(state) = EngineSession::Anchor::ToLoad;
+    return TRUE;
+}
+
+void anchorProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer state) {
+    // The next view made loads the anchor's document again, in a new process.
+    *static_cast<EngineSession::Anchor*>(state) = EngineSession::Anchor::ToLoad;
+}
+
+// The session's anchor, its document loading or loaded.
+WebKitWebView* sessionAnchor(WebKitPage::Session kind) {
+    sessionContext(kind);
+    EngineSession& session = engineSession(kind);
+    if (!session.anchor) {
+        session.anchor = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", session.context, nullptr));
+        session.anchorWindow = gtk_offscreen_window_new();
+        gtk_container_add(GTK_CONTAINER(session.anchorWindow), GTK_WIDGET(session.anchor));
+        gtk_widget_set_size_request(GTK_WIDGET(session.anchor), 1, 1);
+        gtk_widget_show_all(session.anchorWindow);
+        session.anchorState = new EngineSession::Anchor(EngineSession::Anchor::ToLoad);
+        g_signal_connect(session.anchor, "load-changed", G_CALLBACK(anchorLoadChanged), session.anchorState);
+        g_signal_connect(session.anchor, "load-failed", G_CALLBACK(anchorLoadFailed), session.anchorState);
+        g_signal_connect(session.anchor, "web-process-terminated", G_CALLBACK(anchorProcessEnded),
+                         session.anchorState);
+    }
+    if (*session.anchorState == EngineSession::Anchor::ToLoad) {
+        *session.anchorState = EngineSession::Anchor::Loading;
+        webkit_web_view_load_html(session.anchor, "<!DOCTYPE html><html></html>", "file:///");
+    }
+    return session.anchor;
 }
 
 // Whether the user's trust exception for the URL's server covers this certificate (any key, or the
@@ -431,28 +508,27 @@ WebKitPage::WebKitPage(WebView& view)
       _marker("\x01" + randomToken() + "\x01"),
       _defineFunction("__native_" + randomToken()) {
     attachGLibMainContext();
-    createWebView();
+    createWebView(true);
     _watchdogSource = g_timeout_add(kWatchdogPeriodMilliseconds, watchdogCallback, this);
 }
 
-WebKitWebContext* WebKitPage::sessionContext() const {
-    if (_sessionKeepsCookies) return webContext();
-    // Cookies off: a context of its own that keeps no data and takes no cookies, so loads send none and
-    // scripts see none.
-    static WebKitWebContext* noCookies = nullptr;
-    if (!noCookies) {
-        noCookies = webkit_web_context_new_ephemeral();
-        webkit_cookie_manager_set_accept_policy(webkit_web_context_get_cookie_manager(noCookies),
-                                                WEBKIT_COOKIE_POLICY_ACCEPT_NEVER);
-    }
-    return noCookies;
+WebKitPage::Session WebKitPage::wantedSession() const {
+    if (!_view.cookiesEnabled()) return Session::NoCookies;
+    return _view.privateBrowsingEnabled() ? Session::Private : Session::Persistent;
 }
 
-void WebKitPage::createWebView() {
-    _sessionKeepsCookies = _view.cookiesEnabled();
+WebKitWebContext* WebKitPage::context() const { return platform::sessionContext(_session); }
+
+void WebKitPage::createWebView(bool shared) {
+    _session = wantedSession();
+    _shared = shared;
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    _web = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", sessionContext(),
-                                        "user-content-manager", content, nullptr));
+    // A shared view gets the session's context with the related view; a view of its own starts its
+    // process with its first load.
+    _web = WEBKIT_WEB_VIEW(shared ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", sessionAnchor(_session),
+                                                 "user-content-manager", content, nullptr)
+                                  : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context(),
+                                                 "user-content-manager", content, nullptr));
     g_object_unref(content);
     // A real (popup) window far off any screen rather than an offscreen one: the page engine starts a
     // page's media only in a view on a screen window; the pixels still come from its snapshots.
@@ -506,15 +582,20 @@ void WebKitPage::destroyWebView() {
     _strayURL.clear();
 }
 
-void WebKitPage::useCookieSetting() {
-    if (_view.cookiesEnabled() == _sessionKeepsCookies) return;
-    // The view moves to the other session; the page shown goes with the old view.
+bool WebKitPage::needsNewWebView(bool ownProcess) const {
+    return wantedSession() != _session || (ownProcess && _shared);
+}
+
+void WebKitPage::useSessionSetting(bool ownProcess) {
+    if (!needsNewWebView(ownProcess)) return;
+    // The view moves to the other session or to a process of its own; the page shown goes with the old
+    // view.
     destroyWebView();
     for (HistoryEntry& entry : _entries) setEntryItem(entry, nullptr);  // the old view's list is gone
     _failedLoadsToFinish = 0;
     _swallowCancels = 0;
     _ownNavigations.clear();
-    createWebView();
+    createWebView(_shared && !ownProcess);
 }
 
 WebKitPage::~WebKitPage() {
@@ -563,21 +644,38 @@ void WebKitPage::installUserScript() {
 
 // ---- cookies ----
 
+namespace {
+// Clears the given kinds of data from the contexts' data managers; with `wait`, returns once all are
+// cleared (or after a bounded wait).
+void clearData(const std::vector<WebKitWebContext*>& contexts, WebKitWebsiteDataTypes types, bool wait) {
+    auto left = std::make_shared<int>(static_cast<int>(contexts.size()));
+    for (WebKitWebContext* context : contexts)
+        webkit_website_data_manager_clear(
+            webkit_web_context_get_website_data_manager(context), types, 0, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer counter) {
+                webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+                auto* holder = static_cast<std::shared_ptr<int>*>(counter);
+                --**holder;
+                delete holder;
+            },
+            new std::shared_ptr<int>(left));
+    if (wait) RunLoop::main().runUntil([&] { return *left <= 0; }, 5.0);
+}
+}  // namespace
+
 void WebKitPage::clearEngineCookies() {
     ++cookieStoreGeneration();
-    if (!sharedContext().context || sharedContext().home != homeDirectory()) return;
-    WebKitWebsiteDataManager* data = webkit_web_context_get_website_data_manager(webContext());
-    auto done = std::make_shared<bool>(false);
-    webkit_website_data_manager_clear(
-        data, WEBKIT_WEBSITE_DATA_COOKIES, 0, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer flag) {
-            webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
-            auto* holder = static_cast<std::shared_ptr<bool>*>(flag);
-            **holder = true;
-            delete holder;
-        },
-        new std::shared_ptr<bool>(done));
-    RunLoop::main().runUntil([&] { return *done; }, 5.0);
+    clearData(liveContexts(), WEBKIT_WEBSITE_DATA_COOKIES, true);
+}
+
+void WebKitPage::clearPrivateData() {
+    EngineSession& session = engineSession(Session::Private);
+    if (!session.context) return;
+    clearData({session.context}, WEBKIT_WEBSITE_DATA_ALL, true);
+}
+
+void WebKitPage::releaseCaches() {
+    clearData(liveContexts(), WEBKIT_WEBSITE_DATA_MEMORY_CACHE, false);
 }
 
 // ---- loading ----
@@ -644,9 +742,10 @@ void WebKitPage::finishLoad() {
     _loading = false;
     _view._progress = 1.0;
     _view.postProgress(WebProgressFinishedNotification);
-    // Cookies the page set reach URL loading's store.
-    if (_sessionKeepsCookies)
-        webkit_cookie_manager_get_all_cookies(webkit_web_context_get_cookie_manager(webContext()), nullptr,
+    // Cookies the page set reach URL loading's store, which keeps them on disk: a private page's stay in
+    // its session's memory.
+    if (_session == Session::Persistent)
+        webkit_cookie_manager_get_all_cookies(webkit_web_context_get_cookie_manager(context()), nullptr,
                                               cookiesReceived, new std::uint64_t(cookieStoreGeneration()));
     refreshSnapshot();
     if (auto d = _view.delegate()) d->webViewDidFinishLoad(_view);
@@ -746,8 +845,9 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     }
     if (!_view.askDelegate(request, WebViewNavigationTypeOther)) return;
     std::string scheme = schemeOf(url);
-    if (_loading && _view.cookiesEnabled() != _sessionKeepsCookies) stopLoading();
-    useCookieSetting();
+    bool webSite = scheme == "http" || scheme == "https";
+    if (_loading && needsNewWebView(webSite)) stopLoading();
+    useSessionSetting(webSite);
     beginLoad(url, true);
     _loadRequest = request;
     if (url == _strayURL) _strayURL.clear();
@@ -775,7 +875,7 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     _view.setProgress(0.1);
     // Cookies URL loading holds for the page go to WebKit first; the load starts once they are in.
     std::vector<HTTPCookie> cookies;
-    if (_sessionKeepsCookies && (scheme == "http" || scheme == "https"))
+    if (_session != Session::NoCookies && (scheme == "http" || scheme == "https"))
         cookies = HTTPCookieStorage::sharedHTTPCookieStorage()->cookiesForURL(url);
     if (cookies.empty()) {
         webkit_web_view_load_request(_web, uriRequest);
@@ -792,7 +892,7 @@ void WebKitPage::loadRequest(const URLRequest& original) {
             webkit_web_view_load_request(_web, uriRequest);
         g_object_unref(uriRequest);
     };
-    WebKitCookieManager* manager = webkit_web_context_get_cookie_manager(webContext());
+    WebKitCookieManager* manager = webkit_web_context_get_cookie_manager(context());
     for (const HTTPCookie& cookie : cookies) {
         SoupCookie* soup = soupFromCookie(cookie);
         webkit_cookie_manager_add_cookie(manager, soup, nullptr, cookieAdded,
@@ -805,8 +905,8 @@ void WebKitPage::loadContent(const std::string& url, const Data& body, const std
                              const std::string& textEncoding) {
     URLRequest request(url);
     if (!_view.askDelegate(request, WebViewNavigationTypeOther)) return;
-    if (_loading && _view.cookiesEnabled() != _sessionKeepsCookies) stopLoading();
-    useCookieSetting();
+    if (_loading && needsNewWebView(false)) stopLoading();
+    useSessionSetting(false);
     beginLoad(url, true);
     _loadRequest = request;
     if (!_view.webViewDecidePolicyForMIMEType(MIMEType, request)) {
@@ -1149,7 +1249,7 @@ bool WebKitPage::onTLSErrors(const std::string& uri, void* rawCertificate) {
     std::optional<URL> parsed = URL::URLWithString(uri);
     if (parsed && coveredByTrustException(uri, certificate)) {
         // The accepted certificate is allowed for its host and the load tried again.
-        webkit_web_context_allow_tls_certificate_for_host(webContext(), certificate, parsed->host().c_str());
+        webkit_web_context_allow_tls_certificate_for_host(context(), certificate, parsed->host().c_str());
         auto alive = _alive;
         std::string target = uri;
         RunLoop::main().post([this, alive, target] {

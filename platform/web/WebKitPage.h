@@ -32,6 +32,13 @@ public:
     // Empties WebKit's own cookie jar (waiting a bounded time for it); later loads get their cookies from
     // the shared store again.
     static void clearEngineCookies();
+    // Drops everything the private session holds: its memory cache, storage and cookies.
+    static void clearPrivateData();
+    // Empties the memory caches of every session (memory is short).
+    static void releaseCaches();
+
+    // Where a page's data lives: under the home, in memory only, or nowhere (cookies switched off).
+    enum class Session { Persistent = 0, Private = 1, NoCookies = 2 };
 
     explicit WebKitPage(WebView& view);
     ~WebKitPage();
@@ -110,10 +117,13 @@ public:
 
 private:
     struct ExecFrame;
-    void createWebView();
+    void createWebView(bool shared);
     void destroyWebView();
-    void useCookieSetting();
-    WebKitWebContext* sessionContext() const;
+    // A new engine view when the session setting changed, or (ownProcess) to leave the shared process.
+    bool needsNewWebView(bool ownProcess) const;
+    void useSessionSetting(bool ownProcess);
+    Session wantedSession() const;
+    WebKitWebContext* context() const;
     void applySettings();
     void beginLoad(const std::string& url, bool ownLoad);
     void endLoadWithError(const Error& error);
@@ -141,7 +151,8 @@ private:
     WebKitWebView* _web = nullptr;
     std::shared_ptr<bool> _alive;
 
-    bool _sessionKeepsCookies = true;
+    Session _session = Session::Persistent;
+    bool _shared = true;  // the engine view runs in its session's shared web process
     bool _loading = false;
     std::uint64_t _loadGeneration = 0;  // a load waiting for its cookies starts only if still current
     bool _committed = false;            // the current load's document replaced the old one

@@ -249,6 +249,14 @@ void WebView::cookieStorageReplaced() {
     if (WebKitPage::isAvailable()) WebKitPage::clearEngineCookies();
 }
 
+void WebView::clearPrivateBrowsingData() {
+    if (WebKitPage::isAvailable()) WebKitPage::clearPrivateData();
+}
+
+void WebView::releaseCaches() {
+    if (WebKitPage::isAvailable()) WebKitPage::releaseCaches();
+}
+
 bool WebView::setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object) {
     return _webkit->setWindowObject(name, std::move(object));
 }

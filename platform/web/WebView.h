@@ -152,6 +152,14 @@ public:
     // Whether loads send and store cookies and scripts see them (default true).
     bool cookiesEnabled() const { return _cookiesEnabled; }
     void setCookiesEnabled(bool enabled) { _cookiesEnabled = enabled; }
+    // Whether pages keep their cache, local storage, databases and cookies in memory only, apart from the
+    // other pages' (default false); like the cookie setting it holds from the next load on.
+    bool privateBrowsingEnabled() const { return _privateBrowsing; }
+    void setPrivateBrowsingEnabled(bool enabled) { _privateBrowsing = enabled; }
+    // Private browsing ended: everything private pages kept (cache, storage, cookies) is dropped.
+    static void clearPrivateBrowsingData();
+    // Memory is short: the page engine empties its memory caches.
+    static void releaseCaches();
     // The shared cookie store (HTTPCookieStorage) becomes the only source of the pages' cookies: what the
     // page engine keeps of its own is dropped. Called after the store's contents were replaced.
     static void cookieStorageReplaced();
@@ -227,6 +235,7 @@ private:
     bool _mediaNeedsUserAction = true;
     unsigned _dataDetectorTypes = 0;
     bool _cookiesEnabled = true;
+    bool _privateBrowsing = false;
     std::string _customUserAgent;
     std::string _defaultEncoding;
     std::unique_ptr<WebKitPage> _webkit;

@@ -1,7 +1,10 @@
 // What the web view does beyond the loading contract: native objects called by pages while
-// native code talks to the page, pages that never stop running, one cookie store with URL loading, and
-// snapshots of the laid-out page.
+// native code talks to the page, pages that never stop running, one cookie store with URL loading,
+// private pages that leave nothing on disk, and snapshots of the laid-out page.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
 
 #include "platform/foundation/HTTPCookie.h"
 #include "platform/foundation/HTTPCookieStorage.h"
@@ -199,6 +202,94 @@ TEST_F(WebKitWebViewTest, CookiesAreOneStoreWithURLLoading) {
     ASSERT_TRUE(runUntil([&] { return ends->finished == 2; }, 10));
     EXPECT_EQ(server.lastRequest()->header("Cookie"), "");
     EXPECT_EQ(js("document.cookie"), "");
+}
+
+namespace {
+// Every file under a folder with its size and time of last change.
+std::map<std::string, std::string> fileTree(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        std::error_code statError;
+        if (!it->is_regular_file(statError)) {
+            tree[it->path().string()] = "folder";
+            continue;
+        }
+        auto size = it->file_size(statError);
+        auto changed = it->last_write_time(statError).time_since_epoch().count();
+        tree[it->path().string()] = std::to_string(size) + " " + std::to_string(changed);
+    }
+    return tree;
+}
+}  // namespace
+
+TEST_F(WebKitWebViewTest, PrivatePagesKeepTheirDataInMemoryOnly) {
+    FakeHTTPServer server;
+    // A page that stores everything a site can: cookies from its reply and its script, a cached style
+    // sheet, local storage and an IndexedDB record.
+    server.route("/site", [](const HTTPRequest&) {
+        HTTPResponse r = HTTPResponse::text(
+            200,
+            "<html><head><link rel=stylesheet href='/style.css'></head><body><script>"
+            "document.cookie = 'script=1; max-age=3600; path=/';"
+            "localStorage.setItem('k', 'kept');"
+            "var open = indexedDB.open('db', 1);"
+            "open.onupgradeneeded = function() { open.result.createObjectStore('s'); };"
+            "open.onsuccess = function() {"
+            "  var t = open.result.transaction('s', 'readwrite'); t.objectStore('s').put('v', 'key');"
+            "  t.oncomplete = function() { window.stored = 'yes'; }; };"
+            "</script></body></html>",
+            "text/html");
+        r.headers.push_back({"Set-Cookie", "server=1; Max-Age=3600; Path=/"});
+        return r;
+    });
+    server.route("/style.css", [](const HTTPRequest&) {
+        HTTPResponse r = HTTPResponse::text(200, "body { color: #123456 }", "text/css");
+        r.headers.push_back({"Cache-Control", "max-age=3600"});
+        return r;
+    });
+    server.route("/check", HTTPResponse::text(200, "<p>check</p>", "text/html"));
+    auto loadIn = [&](const std::shared_ptr<WebView>& view, const std::string& path) {
+        web = view;
+        int before = ends->finished;
+        view->loadRequest(URLRequest(server.url(path)));
+        return runUntil([&] { return ends->finished > before; }, 10);
+    };
+    auto normal = make();
+    // The normal session is up and has written what it writes at its start.
+    ASSERT_TRUE(loadIn(normal, "/check"));
+    auto privateView = WebView::create(Rect(0, 0, 800, 600));
+    privateView->setDelegate(ends);
+    privateView->setPrivateBrowsingEnabled(true);
+    runUntil([] { return false; }, 1.0);
+    auto before = fileTree(home());
+
+    ASSERT_TRUE(loadIn(privateView, "/site"));
+    ASSERT_TRUE(runUntil([&] { return js("window.stored") == "yes"; }, 10));
+    EXPECT_NE(js("document.cookie").find("server=1"), std::string::npos);
+    // What WebKit writes of a normal page comes within a second or two; nothing of the private one does.
+    runUntil([] { return false; }, 2.0);
+    EXPECT_EQ(fileTree(home()), before);
+
+    // Normal pages of the same site see nothing of it.
+    ASSERT_TRUE(loadIn(normal, "/check"));
+    EXPECT_EQ(js("localStorage.getItem('k')"), "");
+    EXPECT_EQ(js("document.cookie"), "");
+
+    // Private browsing ends (the registry empties the cookie store it had filled): the private
+    // session's storage and cookies are gone.
+    HTTPCookieStorage::sharedHTTPCookieStorage()->deleteAllCookies();
+    WebView::cookieStorageReplaced();
+    WebView::clearPrivateBrowsingData();
+    ASSERT_TRUE(loadIn(privateView, "/check"));
+    EXPECT_EQ(js("localStorage.getItem('k')"), "");
+    EXPECT_EQ(js("document.cookie"), "");
+
+    // The same page in a normal view does reach the home: the comparison above can see writes.
+    auto after = fileTree(home());
+    ASSERT_TRUE(loadIn(normal, "/site"));
+    EXPECT_TRUE(runUntil([&] { return fileTree(home()) != after; }, 10));
 }
 
 TEST_F(WebKitWebViewTest, SnapshotShowsTheLaidOutPage) {
