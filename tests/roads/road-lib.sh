@@ -13,12 +13,11 @@
 # output. Exit code 77 means skipped (a needed outside program is missing).
 
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/private-sound.sh"
 
 ROAD_WORK=
 ROAD_BROWSER=
 ROAD_WINDOW=
-ROAD_PULSE=
-ROAD_RECORDER=
 ROAD_BACKGROUND=()
 
 # Re-runs the calling script under a private X server large enough for a 1024 × 1024 window in either
@@ -39,10 +38,9 @@ road_init() {
 
 road_cleanup() {
   [ -n "$ROAD_BROWSER" ] && kill "$ROAD_BROWSER" 2>/dev/null && wait "$ROAD_BROWSER" 2>/dev/null
-  [ -n "$ROAD_RECORDER" ] && kill "$ROAD_RECORDER" 2>/dev/null
   local pid
   for pid in "${ROAD_BACKGROUND[@]}"; do kill "$pid" 2>/dev/null; done
-  [ -n "$ROAD_PULSE" ] && kill "$ROAD_PULSE" 2>/dev/null && wait "$ROAD_PULSE" 2>/dev/null
+  sound_stop
   if [ -n "${KESU_ROAD_KEEP:-}" ]; then
     echo "road: work folder kept in $ROAD_WORK"
   else
@@ -261,53 +259,25 @@ road_open_address() {
 # A private PulseAudio server whose only output is a null sink; the program started after this sends its
 # sound there (PULSE_SERVER). Exit 77 when no server can be started here.
 road_start_sound() {
-  mkdir -m 700 -p "$ROAD_WORK/pulse/run" "$ROAD_WORK/pulse/home"
-  local socket="$ROAD_WORK/pulse/run/native"
-  HOME="$ROAD_WORK/pulse/home" XDG_RUNTIME_DIR="$ROAD_WORK/pulse/run" XDG_CONFIG_HOME="$ROAD_WORK/pulse/home" \
-    pulseaudio --daemonize=no --system=false -n --exit-idle-time=-1 --use-pid-file=no \
-    --disallow-exit=yes --log-target=stderr \
-    --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
-    --load="module-null-sink sink_name=road_null rate=44100 channels=2" > "$ROAD_WORK/pulse/daemon.log" 2>&1 &
-  ROAD_PULSE=$!
-  export PULSE_SERVER="unix:$socket"
-  local _
-  for _ in $(seq 100); do
-    pactl info > /dev/null 2>&1 && break
-    kill -0 "$ROAD_PULSE" 2>/dev/null || break
-    sleep 0.1
-  done
-  if ! pactl info > /dev/null 2>&1; then
-    echo "SKIP: no PulseAudio daemon can be started here:"
-    tail -5 "$ROAD_WORK/pulse/daemon.log"
-    exit 77
-  fi
-  pactl set-default-sink road_null
+  sound_start "$ROAD_WORK/pulse" road_null
 }
 
 # Records what the null sink plays into $ROAD_WORK/NAME.raw until road_stop_recording.
 road_start_recording() {
-  parec --latency-msec=20 -d road_null.monitor --rate=44100 --channels=1 --format=s16le --raw \
-    > "$ROAD_WORK/$1.raw" &
-  ROAD_RECORDER=$!
+  sound_record road_null "$ROAD_WORK/$1.raw"
 }
 
 road_stop_recording() {
-  [ -n "$ROAD_RECORDER" ] || return 0
-  kill -INT "$ROAD_RECORDER"; wait "$ROAD_RECORDER" 2>/dev/null; ROAD_RECORDER=
+  sound_record_end
 }
 
 # True when a recording holds at least MIN_SECONDS of a tone near FREQUENCY Hz (±3 %), loud enough to hear.
 road_tone_heard() {
   local name=$1 frequency=$2 min_seconds=${3:-0.5}
-  sox -t raw -r 44100 -e signed -b 16 -c 1 "$ROAD_WORK/$name.raw" "$ROAD_WORK/$name-heard.wav" \
-    silence 1 0.02 1% reverse silence 1 0.02 1% reverse 2>/dev/null || return 1
-  local stats length rough rms
-  stats=$(sox "$ROAD_WORK/$name-heard.wav" -n stat 2>&1)
-  length=$(awk '/^Length/ {print $3}' <<< "$stats")
-  rough=$(awk '/^Rough/ {print $3}' <<< "$stats")
-  rms=$(awk '/^RMS.*amplitude/ {print $3}' <<< "$stats")
-  echo "heard ${length:-0} s, rough frequency ${rough:-?} Hz, RMS ${rms:-0}"
-  awk -v l="${length:-0}" -v f="${rough:-0}" -v r="${rms:-0}" -v want="$frequency" -v min="$min_seconds" \
+  local length rough rms
+  read -r length rough rms < <(sound_measure "$ROAD_WORK/$name.raw")
+  echo "heard $length s, rough frequency $rough Hz, RMS $rms"
+  awk -v l="$length" -v f="$rough" -v r="$rms" -v want="$frequency" -v min="$min_seconds" \
     'BEGIN { exit !(l >= min && f > want * 0.97 && f < want * 1.03 && r > 0.02) }'
 }
 

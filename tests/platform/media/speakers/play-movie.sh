@@ -4,15 +4,13 @@
 # player. A private sound server with a null sink records what it hears; sox finds the tone in it.
 # Exit 77 (skipped) when no server can be started here.
 set -uo pipefail
+source "$(dirname "$0")/../../../support/private-sound.sh"
 player=$1
 work=$(mktemp -d)
-daemon=
-recorder=
 server=
 cleanup() {
-  [ -n "$recorder" ] && kill "$recorder" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null
-  [ -n "$daemon" ] && kill "$daemon" 2>/dev/null && wait "$daemon" 2>/dev/null
+  sound_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -25,26 +23,7 @@ ffmpeg -nostdin -loglevel error -y "${clip[@]}" "$work/www/clip.mp4" || fail "ff
 ffmpeg -nostdin -loglevel error -y "${clip[@]}" -f hls -hls_time 1 -hls_playlist_type vod \
   -hls_segment_filename "$work/www/hls/%d.ts" "$work/www/hls/index.m3u8" || fail "ffmpeg cannot make the list"
 
-mkdir -m 700 "$work/run" "$work/home"
-socket="$work/run/native"
-HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/home" \
-  pulseaudio --daemonize=no --system=false -n --exit-idle-time=-1 --use-pid-file=no \
-  --disallow-exit=yes --log-target=stderr \
-  --load="module-native-protocol-unix socket=$socket auth-anonymous=1" \
-  --load="module-null-sink sink_name=kesu_null rate=44100 channels=2" > "$work/daemon.log" 2>&1 &
-daemon=$!
-export PULSE_SERVER="unix:$socket" XDG_RUNTIME_DIR="$work/run" HOME="$work/home"
-for _ in $(seq 50); do
-  pactl info > /dev/null 2>&1 && break
-  kill -0 "$daemon" 2>/dev/null || break
-  sleep 0.1
-done
-if ! pactl info > /dev/null 2>&1; then
-  echo "SKIP: no PulseAudio daemon can be started here:"
-  sed 's/^/  /' "$work/daemon.log" | tail -5
-  exit 77
-fi
-pactl set-default-sink kesu_null
+sound_start "$work/sound" kesu_null
 
 # The list is served on a free loopback port the server picks itself.
 (cd "$work/www" && exec python3 -u -m http.server 0 --bind 127.0.0.1 > "$work/http.log" 2>&1) &
@@ -58,26 +37,20 @@ done
 [ -n "$port" ] || fail "the http server did not start"
 
 heard() {  # what the null sink heard while "$@" ran: length, frequency, RMS
-  parec --latency-msec=20 -d kesu_null.monitor --rate=44100 --channels=1 --format=s16le --raw > "$work/heard.raw" &
-  recorder=$!
+  sound_record kesu_null "$work/heard.raw"
   sleep 1  # the recorder is connected and running
   timeout 60 "$@" > "$work/played.out" 2>&1 || { cat "$work/played.out"; fail "$* did not finish"; }
   sleep 1  # the last buffer reaches the recording
-  kill -INT "$recorder"; wait "$recorder" 2>/dev/null; recorder=
-  sox -t raw -r 44100 -e signed -b 16 -c 1 "$work/heard.raw" "$work/heard.wav" \
-    silence 1 0.02 1% reverse silence 1 0.02 1% reverse 2>/dev/null
-  stats=$(sox "$work/heard.wav" -n stat 2>&1)
-  length=$(awk '/^Length/ {print $3}' <<< "$stats")
-  frequency=$(awk '/^Rough/ {print $3}' <<< "$stats")
-  rms=$(awk '/^RMS.*amplitude/ {print $3}' <<< "$stats")
-  echo "$*: heard ${length:-0} s, rough frequency ${frequency:-?} Hz, RMS ${rms:-0}"
+  sound_record_end
+  read -r length frequency rms < <(sound_measure "$work/heard.raw")
+  echo "$*: heard $length s, rough frequency $frequency Hz, RMS $rms"
   sed 's/^/  /' "$work/played.out"
   grep -q "playing on the sound server" "$work/played.out" || fail "did not use the server"
   grep -q "first picture after .* colour \(f[c-f]\|fe\|ff\)[0-2][0-9a-f][0-2][0-9a-f]" "$work/played.out" \
     || fail "the first picture is not red"
   grep -q "^kesu-play-movie: finished" "$work/played.out" || fail "no end"
-  awk -v l="${length:-0}" -v f="${frequency:-0}" -v r="${rms:-0}" \
-    'BEGIN { exit !(l > 2.0 && f > 430 && f < 450 && r > 0.02) }' || { echo "$stats"; fail "no 440 Hz tone was heard"; }
+  awk -v l="$length" -v f="$frequency" -v r="$rms" \
+    'BEGIN { exit !(l > 2.0 && f > 430 && f < 450 && r > 0.02) }' || fail "no 440 Hz tone was heard"
 }
 
 heard "$player" "$work/www/clip.mp4"
