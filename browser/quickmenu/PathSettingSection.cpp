@@ -49,7 +49,7 @@ void PathSettingSection::LMSelectValueControllerDidSelectString(LMMultiValueSele
                                                                 const std::string& value) {
     const long side = value == leftText() ? 0 : 1;
     platform::UserDefaults::standardUserDefaults()->setInteger(side, kPathLocationKey);
-    if (auto navigation = list.navigationController()) navigation->popViewControllerAnimated(true);
+    LMPopupableNavigationController::pop(list.navigationController(), true);
     if (auto table = tableView()) table->reloadData();
     LMPluginPath::sharedInstance()->changleMenuLocation(side);
 }

@@ -70,7 +70,7 @@ void LMLinkOpenStyleSettingsSection::didSelectRow(
 void LMLinkOpenStyleSettingsSection::LMSelectValueControllerDidSelectString(
     LMMultiValueSelectionViewController& list, const std::string& value) {
     platform::UserDefaults::standardUserDefaults()->setInteger(valueForText(value), kLinkOpenBehaviourKey);
-    if (auto navigation = list.navigationController()) navigation->popViewControllerAnimated(true);
+    LMPopupableNavigationController::pop(list.navigationController(), true);
     if (auto table = tableView()) table->reloadData();
 }
 

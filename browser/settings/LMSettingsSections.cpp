@@ -54,7 +54,7 @@ void setDetail(platform::TableViewCell& cell, const std::string& detail) {
 
 void popAndReload(LMMultiValueSelectionViewController& list,
                   const std::shared_ptr<platform::TableView>& table) {
-    if (auto navigation = list.navigationController()) navigation->popViewControllerAnimated(true);
+    LMPopupableNavigationController::pop(list.navigationController(), true);
     if (table) table->reloadData();
 }
 

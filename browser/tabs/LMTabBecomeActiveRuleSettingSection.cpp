@@ -90,7 +90,7 @@ void LMTabBecomeActiveRuleSettingSection::LMSelectValueControllerDidSelectString
     auto defaults = platform::UserDefaults::standardUserDefaults();
     if (auto choice = choiceForText(value)) defaults->setInteger(choice->second, choice->first);
     defaults->synchronize();
-    if (auto navigation = controller.navigationController()) navigation->popViewControllerAnimated(true);
+    LMPopupableNavigationController::pop(controller.navigationController(), true);
     if (auto table = _tableView.lock()) table->reloadData();
 }
 

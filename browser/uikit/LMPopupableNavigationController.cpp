@@ -61,6 +61,15 @@ void LMPopupableNavigationController::push(const std::shared_ptr<platform::Navig
         navigation->pushViewController(std::move(vc), animated);
 }
 
+void LMPopupableNavigationController::pop(const std::shared_ptr<platform::NavigationController>& navigation,
+                                          bool animated) {
+    if (!navigation) return;
+    if (auto own = std::dynamic_pointer_cast<LMPopupableNavigationController>(navigation))
+        own->popViewControllerAnimated(animated);
+    else
+        navigation->popViewControllerAnimated(animated);
+}
+
 void LMPopupableNavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated) {
     // A screen of the kit learns its popup; any other screen is shown as it is.
     if (auto p = popupableOf(vc.get())) {

@@ -22,6 +22,8 @@ public:
     // would leave the bar behind: no back button, the screen under the bar).
     static void push(const std::shared_ptr<platform::NavigationController>& navigation,
                      std::shared_ptr<platform::ViewController> vc, bool animated);
+    // The same for going back: the popup's own bar follows the screen shown again.
+    static void pop(const std::shared_ptr<platform::NavigationController>& navigation, bool animated);
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     // The bar's title, right item and left button for the controller (once the bar exists).

@@ -50,7 +50,14 @@ python3 -c 'import plistlib, sys; plistlib.dump({"KesuEngineMediaServerPort": in
 
 "$program" --window --home "$work/home" > "$work/out.txt" 2>&1 &
 browser=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^kesu-browser$' | head -1)
+# Searched again until it shows: one search fails outright when another window goes away meanwhile.
+window=
+for _ in $(seq 120); do
+  window=$(xdotool search --onlyvisible --name '^kesu-browser$' 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  kill -0 "$browser" 2>/dev/null || break
+  sleep 0.25
+done
 [ -n "$window" ] || fail "no window appeared"
 shot() { import -window root -crop 768x1024+0+0 "$work/$1.png"; }
 # The mean brightness (0..1) of a part of the last screenshot.

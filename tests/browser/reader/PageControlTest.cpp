@@ -125,7 +125,7 @@ TEST_F(PageControlTest, SlidingShowsTheListAndReleaseReportsThePage) {
     // Three articles: 51 × 3 + 26 high, centred over the control and rising 165 above its top; the dates
     // newest first.
     EXPECT_EQ(list->frame(), Rect((584 - 974) / 2.0, -165, 974, 179));
-    EXPECT_EQ(list->dateLabel()->text(), "KLReader_Today\n~\nKLReader_Yestoday");
+    EXPECT_EQ(list->dateLabel()->text(), "今天\n~\n昨天");
 
     // A layout pass while touching moves nothing.
     const Rect marker = control->sdView()->frame();
@@ -159,12 +159,12 @@ TEST_F(PageControlTest, SlidingShowsTheListAndReleaseReportsThePage) {
 TEST_F(PageControlTest, ListDatesAndRows) {
     auto list = browser::RSSPageTableView::create({0, 0, 600, 200});
     list->setPageArray({article(kNow - 60, "x"), article(kNow - 120, "y")});
-    EXPECT_EQ(list->dateLabel()->text(), "KLReader_Today");
+    EXPECT_EQ(list->dateLabel()->text(), "今天");
     list->setPageArray({});
-    EXPECT_EQ(list->dateLabel()->text(), "KLReader_Today");  // an empty page keeps the text
+    EXPECT_EQ(list->dateLabel()->text(), "今天");  // an empty page keeps the text
     list->setPageArray({article(kNow - 5 * 86400, "old"), article(kNow - 60, "new")});
-    EXPECT_EQ(list->dateLabel()->text(), "KLReader_Today\n~\n12-04");
-    EXPECT_EQ(browser::RSSPageTableView::rowDateText(*article(kNow - 60, "t")), "KLReader_Today 09:59, Source");
+    EXPECT_EQ(list->dateLabel()->text(), "今天\n~\n12-04");
+    EXPECT_EQ(browser::RSSPageTableView::rowDateText(*article(kNow - 60, "t")), "今天 09:59, Source");
     auto noAuthor = article(kNow - 5 * 86400, "t");
     noAuthor->author.reset();
     EXPECT_EQ(browser::RSSPageTableView::rowDateText(*noAuthor), "12-04 10:00");

@@ -168,11 +168,14 @@ TEST_F(LoadFailureTest, AFailedLoadKeepsItsAddressWhateverThePageShowedBefore) {
         ASSERT_TRUE(web->addressBarURL());
         EXPECT_EQ(web->addressBarURL()->absoluteString(), address());
         EXPECT_EQ(web->interestedUrl().targetUrl->absoluteString(), address());
-        // The tab keeps a web address (the last page shown, or none yet), never a file or blank one.
+        // The tab keeps the address of a page it showed (a web page, or the start page's own address) or
+        // none yet, never a local page's file address or a blank one.
         auto item = LMTabHost::sharedInstance()->itemWithID(web->ID());
         ASSERT_TRUE(item);
         std::string saved = item->url() ? item->url()->absoluteString() : "";
-        EXPECT_TRUE(saved.empty() || saved.rfind("http://127.0.0.1:", 0) == 0) << saved;
+        EXPECT_TRUE(saved.empty() || saved.rfind("http://127.0.0.1:", 0) == 0 ||
+                    saved == LMWebHost::starterPageUrl().absoluteString())
+            << saved;
         for (const auto& entry : storedHistory()) {
             EXPECT_EQ(entry.href.rfind("file:", 0), std::string::npos) << entry.href;
             EXPECT_NE(entry.href, "about:blank") << entry.title;

@@ -143,7 +143,7 @@ TEST_F(KitPopupsTest, NavigationBarShowsBackTitlesAndSchemas) {
 
     auto fourth = ViewController::make<Screen>(&log, Size{500, 400});
     nav->pushViewController(fourth, false);
-    EXPECT_EQ(bar->leftButton()->currentTitle(), "KLCommonMsg_Back") << "an untitled screen: the back text";
+    EXPECT_EQ(bar->leftButton()->currentTitle(), "返回") << "an untitled screen: the back text";
 
     // The back button pops and the bar follows the screen now on top.
     nav->popViewControllerAnimated(false);
