@@ -17,7 +17,6 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 
 namespace browser {
@@ -41,21 +40,6 @@ std::string LMPluginReader::cachePath() {
 void LMPluginReader::setCachePath(const std::string& path) {
     std::lock_guard lock(cacheMutex);
     cacheFolder() = path;
-}
-
-void LMPluginReader::onLoad() {
-    auto plugin = sharedInstance();
-    if (plugin->_loaded) return;
-    plugin->_loaded = true;
-    const std::string images = "ReaderLibraryResources.bundle/Images/Toolbar/";
-    LMPluginBridge::sharedInstance()->insertToolbarItem(
-        kReaderToolbarItemTag, platform::Image::imageNamed(images + "rss_channel_normal.png"),
-        platform::Image::imageNamed(images + "rss_channel_pressed.png"), nullptr, [] { openReaderHome(); });
-}
-
-void LMPluginReader::openReaderHome() {
-    if (auto home = platform::URL::URLWithString(kReaderHomeAddress))
-        LMPluginBridge::sharedInstance()->openUrlInCurrentTab(*home, true);
 }
 
 std::shared_ptr<platform::View> LMPluginReader::view(const platform::URL& url, const std::string& tabID) {

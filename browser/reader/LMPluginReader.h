@@ -20,9 +20,6 @@ namespace browser {
 
 class ChannelData;
 
-inline constexpr long kReaderToolbarItemTag = 141;
-inline constexpr const char* kReaderHomeAddress = "reader://home";
-
 class LMPluginReader : public LMPluginProtocol,
                        public RSSControllerDelegate,
                        public std::enable_shared_from_this<LMPluginReader> {
@@ -31,12 +28,8 @@ public:
     static std::string name() { return "LMPluginReader"; }
     static std::string cachePath();
     static void setCachePath(const std::string& path);
-    // Puts the reader button in the tool bar; it opens the reader start page ("reader://home") in the
-    // current tab. Once per process.
-    static void onLoad();
+    static void onLoad() {}
     static void onUnload() {}
-    // Opens the reader start page in the current tab (what the reader button does).
-    static void openReaderHome();
     // Makes the tab's reader controller from the address's "channel", "title" and integer "type" (0 when
     // missing) and answers its view; a controller already held for the tab is replaced.
     static std::shared_ptr<platform::View> view(const platform::URL& url, const std::string& tabID);
@@ -78,7 +71,6 @@ public:
 private:
     std::map<std::string, std::shared_ptr<ReaderController>> _readerDict;  // by tab id
     bool _hasVersionChecked = false;
-    bool _loaded = false;
     ReaderController::Options _controllerOptions;
 };
 

@@ -3,8 +3,8 @@
 # portrait and in landscape (Ctrl+R turns the device), leaving one picture per screen and orientation in the
 # pictures folder (NAME-portrait.png, NAME-landscape.png, each with the view listing NAME-….txt beside it).
 # Each screen must differ from the one before, show no localization key in place of its text and keep its
-# controls inside the window. The roads taken at the end: the reader start page from the tool bar's reader
-# button and from a typed "reader://home"; the QR scanner and its album picker, which shows the user's
+# controls inside the window. The roads taken at the end: the reader start page from a typed
+# "reader://home"; the QR scanner and its album picker, which shows the user's
 # pictures folder with a QR code made by qrencode.
 #
 # Usage: screen-tour.sh PROGRAM PICTURES-FOLDER RESOURCES-FOLDER
@@ -40,7 +40,7 @@ road_answer_agreement
 tour_orient portrait
 
 # The tool bar's image buttons (44 points high or more), left to right: 1 back, 2 forward, 3 home,
-# 4 reader, 5 bookmarks; "last" is the "…" menu button.
+# 4 bookmarks; "last" is the "…" menu button.
 toolbar_button() {
   tour_tree
   awk -v want="$1" 'NR == 1 { next }
@@ -95,15 +95,13 @@ tour_walk() {
   sleep 0.7
 
   # The left panel (closed again by a tap beside it).
-  tap_at "$(toolbar_button 5)" "the bookmarks button"
+  tap_at "$(toolbar_button 4)" "the bookmarks button"
   tour_screen left-panel
   dismiss
 }
 
 # The roads checked once (portrait): a typed reader address, the QR scanner's album road, the add-to menu.
 tour_roads() {
-  tap_at "$(toolbar_button 4)" "the reader button"
-  tour_screen reader-start-page
   road_open_address "reader://home"
   tour_screen reader-typed-address
   tap_at "$(address_bar_button 35 29)" "the scan button"

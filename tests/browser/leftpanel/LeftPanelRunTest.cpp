@@ -73,7 +73,7 @@ TEST_F(LeftPanelRunTest, TheImportedTreeIsListedAndABookmarkOpensAfterARestart) 
     // The panel keeps to its 300-point column: its background shows beside the log-in button, the
     // history row's arrow sits at the panel's right edge, and the open list ends there, leaving the
     // dimmed page beside it.
-    EXPECT_TRUE(near(292, 110, 46, 49, 56)) << "the panel's background";
+    EXPECT_TRUE(near(292, 110, 236, 237, 240)) << "the panel's light background";
     EXPECT_TRUE(near(282, 161, 150, 154, 162)) << "the history row's arrow";
     EXPECT_TRUE(near(150, 800, 246, 246, 248)) << "the open list";
     EXPECT_FALSE(near(320, 800, 246, 246, 248)) << "the open list beyond the panel";

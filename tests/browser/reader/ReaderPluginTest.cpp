@@ -186,33 +186,6 @@ TEST_F(ReaderPluginTest, AReaderAddressInATabShowsItsControllersViewAndTheHomeAd
     EXPECT_EQ(overPage()->frame(), web->webView()->bounds());
 }
 
-TEST_F(ReaderPluginTest, TheReaderButtonOpensTheStartPageInTheCurrentTab) {
-    openWindow();
-    advance(0.2);  // the plug-ins load
-    auto items = controller->toolbarItems();
-    auto reader = std::find_if(items.begin(), items.end(),
-                               [](const auto& i) { return i->tag() == kReaderToolbarItemTag; });
-    ASSERT_NE(reader, items.end());
-    ASSERT_TRUE((*reader)->button());
-    EXPECT_TRUE((*reader)->image());
-    // Loading again gives no second button.
-    LMPluginReader::onLoad();
-    auto again = controller->toolbarItems();
-    EXPECT_EQ(std::count_if(again.begin(), again.end(), [](const auto& i) { return i->tag() == kReaderToolbarItemTag; }),
-              1);
-
-    auto webs = LMWebHost::sharedInstance();
-    auto web = webs->visibleWeb();
-    std::size_t tabs = LMTabHost::sharedInstance()->getTabItems(false).size();
-    (*reader)->button()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
-    EXPECT_EQ(webs->visibleWeb(), web);
-    EXPECT_EQ(LMTabHost::sharedInstance()->getTabItems(false).size(), tabs);
-    ASSERT_TRUE(runUntil(
-        [&] { return std::dynamic_pointer_cast<AggregatorReaderView>(web->webView()->accessoryView()) != nullptr; },
-        30));
-    EXPECT_EQ(web->addressBarURL()->absoluteString(), kReaderHomeAddress);
-}
-
 TEST_F(ReaderPluginTest, LeavingFullScreenShowsTheTabBarButNeverTheToolBar) {
     openWindow();
     auto bridge = LMPluginBridge::sharedInstance();
