@@ -5,7 +5,7 @@
 #
 # Use:
 #   source "$(dirname "$0")/road-lib.sh"
-#   road_init "$0" "$@"          # re-runs the script under its own Xvfb when needed; sets $ROAD_WORK
+#   road_init                    # a private X server and the work folder $ROAD_WORK
 #   road_start_browser "$program" [more options]
 #   road_answer_agreement
 #   road_shot start; road_pixel start 67 157 ...
@@ -16,24 +16,32 @@ set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/private-sound.sh"
 
 ROAD_WORK=
+ROAD_XVFB=
 ROAD_BROWSER=
 ROAD_WINDOW=
 ROAD_BACKGROUND=()
 
-# Re-runs the calling script under a private X server large enough for a 1024 × 1024 window in either
-# orientation, then makes the test's work folder (removed at exit with everything the test started).
+# Starts a private X server large enough for a 1024 × 1024 window in either orientation (the server picks a
+# free display number itself, so tests started side by side never share one), then makes the test's work
+# folder (removed at exit with everything the test started).
 road_init() {
-  local script=$1; shift
-  if [ -z "${KESU_ROAD_DISPLAY:-}" ]; then
-    local tool
-    for tool in xvfb-run xdotool import convert compare; do
-      command -v "$tool" > /dev/null || { echo "SKIP: $tool is needed"; exit 77; }
-    done
-    exec env KESU_ROAD_DISPLAY=1 xvfb-run --auto-servernum \
-      --server-args="-screen 0 1100x1100x24 -nolisten tcp" bash "$script" "$@"
-  fi
+  local tool
+  for tool in Xvfb xdotool import convert compare; do
+    command -v "$tool" > /dev/null || { echo "SKIP: $tool is needed"; exit 77; }
+  done
   ROAD_WORK=$(mktemp -d)
   trap road_cleanup EXIT
+  Xvfb -displayfd 3 -screen 0 1100x1100x24 -nolisten tcp 3> "$ROAD_WORK/display" 2> "$ROAD_WORK/xvfb.log" &
+  ROAD_XVFB=$!
+  local _
+  for _ in $(seq 200); do
+    [ -s "$ROAD_WORK/display" ] && break
+    kill -0 "$ROAD_XVFB" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -s "$ROAD_WORK/display" ] || { cat "$ROAD_WORK/xvfb.log"; road_fail "no X server could be started"; }
+  export DISPLAY=":$(head -1 "$ROAD_WORK/display")"
+  unset XAUTHORITY
 }
 
 road_cleanup() {
@@ -41,6 +49,7 @@ road_cleanup() {
   local pid
   for pid in "${ROAD_BACKGROUND[@]}"; do kill "$pid" 2>/dev/null; done
   sound_stop
+  [ -n "$ROAD_XVFB" ] && kill "$ROAD_XVFB" 2>/dev/null && wait "$ROAD_XVFB" 2>/dev/null
   if [ -n "${KESU_ROAD_KEEP:-}" ]; then
     echo "road: work folder kept in $ROAD_WORK"
   else

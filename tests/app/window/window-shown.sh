@@ -6,21 +6,26 @@
 # state saved.
 set -uo pipefail
 program=$1
-if [ -z "${KESU_WINDOW_TEST_DISPLAY:-}" ]; then
-  command -v xvfb-run > /dev/null && command -v xdotool > /dev/null && command -v import > /dev/null ||
-    { echo "SKIP: xvfb-run, xdotool and ImageMagick are needed"; exit 77; }
-  exec env KESU_WINDOW_TEST_DISPLAY=1 xvfb-run --auto-servernum \
-    --server-args="-screen 0 1024x1100x24 -nolisten tcp" bash "$0" "$@"
-fi
+command -v Xvfb > /dev/null && command -v xdotool > /dev/null && command -v import > /dev/null ||
+  { echo "SKIP: Xvfb, xdotool and ImageMagick are needed"; exit 77; }
 work=$(mktemp -d)
 server=
 browser=
+xserver=
 cleanup() {
   [ -n "$browser" ] && kill "$browser" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null
+  [ -n "$xserver" ] && kill "$xserver" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+# A private X server; it picks a free display number itself, so checks started side by side never share one.
+Xvfb -displayfd 3 -screen 0 1024x1100x24 -nolisten tcp 3> "$work/display" 2> /dev/null &
+xserver=$!
+for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "FAIL: no X server could be started"; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
+unset XAUTHORITY
 fail() {
   echo "FAIL: $*"
   echo "--- program output"; cat "$work/out.txt" 2>/dev/null
