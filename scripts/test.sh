@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite, then the engine's, the player core's, the platform's and
-# kit's suites again under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers briefly. A case
+# Sets up, builds and runs the whole test suite, then the engine's, the player core's and the platform HTTP
+# server's suites again under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers briefly. A case
 # that fails runs once more; every case that needed that is listed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
