@@ -151,12 +151,21 @@ road_start_browser() {
   local _
   ROAD_WINDOW=
   for _ in $(seq 240); do
-    ROAD_WINDOW=$(xdotool search --onlyvisible --name '^kesu-browser$' 2>/dev/null | head -1)
+    ROAD_WINDOW=$(road_screen_window)
     [ -n "$ROAD_WINDOW" ] && break
     kill -0 "$ROAD_BROWSER" 2>/dev/null || break
     sleep 0.25
   done
   [ -n "$ROAD_WINDOW" ] || road_fail "no window appeared"
+}
+
+# The program's window on the screen (its pages' own windows of the same name lie far off the screen).
+road_screen_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^kesu-browser$' 2>/dev/null); do
+    xdotool getwindowgeometry --shell "$id" 2>/dev/null |
+      awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { exit !(x >= 0 && y >= 0) }' && { echo "$id"; return; }
+  done
 }
 
 # Ends the program as the window's close would (SIGTERM: the application terminates with its state saved).

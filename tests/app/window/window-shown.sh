@@ -58,7 +58,11 @@ browser=$!
 # Searched again until it shows: one search fails outright when another window goes away meanwhile.
 window=
 for _ in $(seq 120); do
-  window=$(xdotool search --onlyvisible --name '^kesu-browser$' 2>/dev/null | head -1)
+  # The program's window on the screen (its pages' own windows of the same name lie far off the screen).
+  for id in $(xdotool search --onlyvisible --name '^kesu-browser$' 2>/dev/null); do
+    xdotool getwindowgeometry --shell "$id" 2>/dev/null |
+      awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { exit !(x >= 0 && y >= 0) }' && { window=$id; break; }
+  done
   [ -n "$window" ] && break
   kill -0 "$browser" 2>/dev/null || break
   sleep 0.25
