@@ -5,21 +5,14 @@
 # a recorder on the sink's monitor notes when each tone begins.
 # usage: bench/media/audio_start_vs_paplay.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
+source "$(dirname "$0")/../../tests/support/private-sound.sh"
 build=$1
 rounds=${2:-10}
 player="$build/tests/platform/media/speakers/kesu-play-sound"
 [ -x "$player" ] || { echo "build kesu-play-sound first (KESU_BUILD_TESTS=ON)"; exit 1; }
 work=$(mktemp -d)
-daemon=
-trap '[ -n "$daemon" ] && kill "$daemon" 2>/dev/null; rm -rf "$work"' EXIT
-mkdir -m 700 "$work/run" "$work/home"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_SERVER="unix:$work/run/native"
-pulseaudio --daemonize=no --system=false -n --exit-idle-time=-1 --use-pid-file=no --disallow-exit=yes \
-  --load="module-native-protocol-unix socket=$work/run/native auth-anonymous=1" \
-  --load="module-null-sink sink_name=kesu_null rate=44100 channels=2" > "$work/daemon.log" 2>&1 &
-daemon=$!
-for _ in $(seq 50); do pactl info > /dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-sink kesu_null
+trap 'sound_stop; rm -rf "$work"' EXIT
+sound_start "$work/sound" kesu_null
 sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth 0.3 sine 440
 
 # The start of sound: poll the sink's state through pactl until it is running (a stream plays into it).

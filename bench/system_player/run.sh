@@ -8,6 +8,7 @@
 # (kesu-play-movie, from the test build).
 # usage: bench/system_player/run.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
+source "$(dirname "$0")/../../tests/support/private-sound.sh"
 build=$1
 rounds=${2:-3}
 player="$build/tests/platform/media/speakers/kesu-play-movie"
@@ -16,24 +17,17 @@ for tool in ffplay gst-play-1.0 Xvfb xdotool parec pulseaudio; do
   command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/install-deps.sh)"; exit 1; }
 done
 work=$(mktemp -d)
-daemon= xvfb= recorder=
+xvfb= recorder=
 cleanup() {
   [ -n "$recorder" ] && kill "$recorder" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  [ -n "$daemon" ] && kill "$daemon" 2>/dev/null
+  sound_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-mkdir -m 700 "$work/run" "$work/home"
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_SERVER="unix:$work/run/native"
 export SDL_AUDIODRIVER=pulseaudio
-pulseaudio --daemonize=no --system=false -n --exit-idle-time=-1 --use-pid-file=no --disallow-exit=yes \
-  --load="module-native-protocol-unix socket=$work/run/native auth-anonymous=1" \
-  --load="module-null-sink sink_name=kesu_null rate=44100 channels=2" > "$work/daemon.log" 2>&1 &
-daemon=$!
-for _ in $(seq 50); do pactl info > /dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-sink kesu_null
+sound_start "$work/sound" kesu_null
 exec 5> "$work/display"
 Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp > "$work/xvfb.log" 2>&1 &
 xvfb=$!
