@@ -131,7 +131,11 @@ TEST_F(AVPlayerPathTest, LeavingClosesThePlayerAndZeroesTheTimes) {
     auto player = screen->AVPlayer();
     ASSERT_TRUE(loaded(*player));
     ASSERT_TRUE(advanceUntil([&] { return player->currentTime() >= 2.0; }));
+    // The overlay follows the player only while its controls show; a slow decoder may have let them hide.
     auto overlay = screen->AVPlayerView();
+    overlay->setControlViewHidden(false);
+    screen->resetHiddenControlViewTimer();
+    advance(1.0);
     EXPECT_GT(overlay->totalTime(), 0);
     EXPECT_GT(overlay->currentElapsedTime(), 0);
     window->setRootViewController(nullptr);
