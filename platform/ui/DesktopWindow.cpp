@@ -78,7 +78,8 @@ gboolean signalCallback(gpointer) {
     return G_SOURCE_CONTINUE;
 }
 
-// SIGUSR1 writes what the windows show to the file KESU_VIEW_TREE_FILE names (scripts check screens so).
+// SIGUSR2 writes what the windows show to the file KESU_VIEW_TREE_FILE names (scripts check screens so).
+// Not SIGUSR1: the page engine's script runtime suspends its threads with it for garbage collection.
 gboolean dumpCallback(gpointer) {
     if (const char* path = std::getenv("KESU_VIEW_TREE_FILE"); path && *path) writeViewTree(path);
     return G_SOURCE_CONTINUE;
@@ -215,7 +216,7 @@ DesktopWindow::DesktopWindow(const std::string& title)
     _signalSources[0] = g_unix_signal_add(SIGTERM, signalCallback, nullptr);
     _signalSources[1] = g_unix_signal_add(SIGINT, signalCallback, nullptr);
     if (const char* path = std::getenv("KESU_VIEW_TREE_FILE"); path && *path)
-        _signalSources[2] = g_unix_signal_add(SIGUSR1, dumpCallback, nullptr);
+        _signalSources[2] = g_unix_signal_add(SIGUSR2, dumpCallback, nullptr);
 }
 
 DesktopWindow::~DesktopWindow() {

@@ -1,5 +1,5 @@
 # The screen tour's helpers (sourced after road-lib.sh): find what the window shows through the program's
-# view tree listing (SIGUSR1 writes it to $KESU_VIEW_TREE_FILE), tap views by their text or class, and take
+# view tree listing (SIGUSR2 writes it to $KESU_VIEW_TREE_FILE), tap views by their text or class, and take
 # one picture per screen with the mechanical checks of each screen.
 #
 # A listing line: <depth> <class> <x> <y> <width> <height> [control] [clipped] ["text"], in points of the
@@ -34,9 +34,10 @@ tour_init() {
 # Writes the listing of what the window shows now.
 tour_tree() {
   rm -f "$TOUR_TREE"
-  kill -USR1 "$ROAD_BROWSER" 2>/dev/null || road_fail "the program is gone"
+  kill -USR2 "$ROAD_BROWSER" 2>/dev/null || road_fail "the program is gone"
+  # A busy program answers late on a loaded machine: wait up to 30 s.
   local _
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     [ -s "$TOUR_TREE" ] && return 0
     sleep 0.05
   done
