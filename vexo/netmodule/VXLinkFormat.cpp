@@ -7,6 +7,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Utf16.h"
 #include "platform/foundation/UserDefaults.h"
+#include "vexo/foundation/LocalMediaServerPort.h"
 #include "vexo/netmodule/VexoNet.h"
 
 namespace vexo {
@@ -165,13 +166,7 @@ bool StringNet::isBaseUrlAddres(std::string_view text) {
 
 // ---- StringURLTransform
 
-std::string StringURLTransform::localProxyPort() {
-    const platform::Value port =
-        platform::UserDefaults::standardUserDefaults()->objectForKey(VexoNet::kEngineMediaServerPortKey);
-    if (!port.isNull() && port.integerValue() > 0 && port.integerValue() <= 65535)
-        return std::to_string(port.integerValue());
-    return kVXLocalProxyPort;
-}
+std::string StringURLTransform::localProxyPort() { return std::to_string(localMediaServerPort()); }
 
 std::optional<std::string> StringURLTransform::urlVexo2Http(std::string_view link) {
     if (characters(link) < kSchemeLength) return std::nullopt;

@@ -20,9 +20,6 @@ struct VXLinkHashScramble {
     static constexpr std::array<std::uint8_t, 4> kMask = {0x5A, 0xC3, 0x96, 0x3C};
 };
 
-// The engine's local media server port in proxy URLs, unless the run chose another one.
-inline constexpr const char* kVXLocalProxyPort = "18022";
-
 class VXConstValue {
 public:
     // The player's initial volume.
@@ -38,8 +35,7 @@ bool isBaseUrlAddres(std::string_view text);
 }  // namespace StringNet
 
 namespace StringURLTransform {
-// The port of proxy URLs: the local media server's port of the user defaults when one is set there
-// (the key the engine reads, 1 to 65535), else kVXLocalProxyPort.
+// The port of proxy URLs: localMediaServerPort().
 std::string localProxyPort();
 // The local proxy URL of a vexo-form ("vexo:" in lower case only) or http-form link.
 std::optional<std::string> urlVexo2Http(std::string_view link);

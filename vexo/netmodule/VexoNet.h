@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "vexo/foundation/LocalMediaServerPort.h"
+
 class IVexoNet;
 struct GLOBALINFO;
 struct TASKINFO;
@@ -30,8 +32,7 @@ public:
     static constexpr const char* kEngineTempFolderPrefix = "vexo-engine-";
     // The setting that, when it holds an IPv4 address, makes every engine server name resolve to it.
     static constexpr const char* kEngineServerAddressKey = "KesuEngineServerAddress";
-    // The setting that, when present, is the local media server's port (0: any free port).
-    static constexpr const char* kEngineMediaServerPortKey = "KesuEngineMediaServerPort";
+    static constexpr const char* kEngineMediaServerPortKey = vexo::kEngineMediaServerPortKey;
     // The setting that, when it holds "FIRST-LAST", bounds every port the engine listens on to that range.
     static constexpr const char* kEngineListenPortsKey = "KesuEngineListenPorts";
     // The setting that, when positive, is the NAT test's wait between sends in milliseconds.

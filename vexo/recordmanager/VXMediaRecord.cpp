@@ -8,6 +8,7 @@
 #include "platform/base/PercentEscape.h"
 #include "platform/net/NetworkInterfaces.h"
 #include "platform/ui/Image.h"
+#include "vexo/foundation/LocalMediaServerPort.h"
 
 namespace vexo {
 
@@ -130,7 +131,7 @@ std::string VXMediaRecord::smartPlayerUrl() const {
     // The server compares the decoded rest of the path with the full path of each file handed to it.
     const std::string path = fullPath().value_or("");
     const std::string url =
-        platform::stringWithFormat("http://%s:%d/N+/%s", address.c_str(), kSharePort,
+        platform::stringWithFormat("http://%s:%d/N+/%s", address.c_str(), localMediaServerPort(),
                                    platform::addPercentEscapesKeeping(path, "/-._~").c_str());
     ipAdress::freeIP();
     return url;

@@ -14,9 +14,6 @@ namespace vexo {
 
 class VXMediaRecord : public VXFileRecord {
 public:
-    // The local media server's port; it serves files handed to the engine under "/N+/".
-    static constexpr int kSharePort = 18022;
-
     static std::shared_ptr<VXMediaRecord> fileRecordWithFileName(const std::string& fileName,
                                                                  const std::string& filePath) {
         return make<VXMediaRecord>(fileName, filePath);

@@ -7,7 +7,9 @@
 #include "platform/foundation/PersistentObject.h"
 #include "platform/ui/Image.h"
 #include "tests/support/KesuTest.h"
+#include "vexo/foundation/LocalMediaServerPort.h"
 #include "vexo/recordmanager/VXMediaRecord.h"
+#include "platform/foundation/UserDefaults.h"
 #include "tests/support/CommandOutput.h"
 
 namespace {
@@ -167,8 +169,12 @@ TEST_F(RecordsTest, FileKindAndShareAddress) {
     EXPECT_EQ(record->fileType(), 1);  // the path's video kind is tested before the audio kind
     const std::string url = record->smartPlayerUrl();
     EXPECT_EQ(url.rfind("http://", 0), 0u);
-    EXPECT_NE(url.find(":18022/N+//media/my%20film.MKV"), std::string::npos) << url;
+    // The media server's port is the run's own (the tests choose a free one), else its usual one.
+    const std::string port = std::to_string(vexo::localMediaServerPort());
+    EXPECT_NE(url.find(":" + port + "/N+//media/my%20film.MKV"), std::string::npos) << url;
     EXPECT_EQ(url.find("127.0.0.1"), std::string::npos);
+    platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(23456), vexo::kEngineMediaServerPortKey);
+    EXPECT_NE(record->smartPlayerUrl().find(":23456/N+/"), std::string::npos);
 }
 
 }  // namespace
