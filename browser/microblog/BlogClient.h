@@ -3,13 +3,17 @@
 // version-1 base setting and sends it through its OAuth.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "browser/microblog/BlogClient2.h"
 #include "browser/microblog/OAuth.h"
 
 namespace microblog {
+
+struct User;
 
 class BlogClient {
 public:
@@ -23,6 +27,9 @@ public:
     void setIsHttps(bool https) { _isHttps = https; }
     OAuth& oauth() { return _oauth; }
     bool isAuthorized() const { return _oauth.isAuthorized(); }
+    // The account this client acts for; kept for its callers, nothing here reads it.
+    const std::shared_ptr<User>& user() const { return _user; }
+    void setUser(std::shared_ptr<User> user) { _user = std::move(user); }
     void setAccessKey(const std::string& key, const std::string& secret) { _oauth.setAccessKey(key, secret); }
 
     // "<scheme>://<version-1 host>/<path>" and the parameters; no token parameter.
@@ -86,6 +93,7 @@ private:
 
     std::atomic<bool> _isHttps{false};
     OAuth _oauth;
+    std::shared_ptr<User> _user;
 };
 
 }  // namespace microblog

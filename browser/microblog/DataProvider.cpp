@@ -52,47 +52,6 @@ bool listHolds(const platform::Value& list, const std::string& weiboId) {
     return false;
 }
 
-// Adds (or removes) the ids in D's list for the current user; false when nothing changed.
-bool changeFavourites(platform::Value& file, const std::string& user, const std::vector<std::string>& ids,
-                      bool add) {
-    platform::Value list = file[user].isArray() ? file[user] : platform::Value::array();
-    bool changed = false;
-    for (const auto& id : ids) {
-        if (add) {
-            if (listHolds(list, id)) {
-                logger().debug("已经有这条微博id了，不需要再添加了");
-                continue;
-            }
-            list.append(id);
-            changed = true;
-        } else {
-            if (!listHolds(list, id)) continue;
-            platform::Value kept = platform::Value::array();
-            for (const auto& item : *list.arrayValue()) {
-                if (!(item.isString() && sameId(*item.string(), id))) kept.append(item);
-            }
-            list = kept;
-            changed = true;
-        }
-    }
-    if (changed) file.set(user, list);
-    return changed;
-}
-
-void updateFavourites(const std::vector<std::string>& ids, bool add) {
-    OptionalText user = DataProvider::getCurrentUserId();
-    if (!user) return;  // before the user id is known nothing is recorded
-    const std::string path = DataProvider::getFavoritesListFilePath();
-    std::optional<platform::Value> file = platform::PropertyList::readDictionaryFile(path);
-    if (!file) {
-        logger().warn("The favourites list cannot be read; nothing changed");
-        return;
-    }
-    if (changeFavourites(*file, *user, ids, add) && !platform::PropertyList::writeFile(*file, path)) {
-        logger().error("The favourites list cannot be written");
-    }
-}
-
 }  // namespace
 
 std::int64_t leadingNumber(const OptionalText& text) {
@@ -210,11 +169,10 @@ void DataProvider::removewWeiboIdFromFavoritesList(int, const std::string& weibo
 }
 
 void DataProvider::saveFavoritesListToPlist(int, const WeiboMessageList& messages) {
-    std::vector<std::string> ids;
+    if (messages.empty() || !messages.front()) return;
     for (const auto& message : messages) {
-        if (message && message->weibo_id) ids.push_back(*message->weibo_id);
+        if (message && message->weibo_id) writeFavoritesToPlist(*message->weibo_id, "1");
     }
-    if (!ids.empty()) updateFavourites(ids, true);
 }
 
 void DataProvider::updateWeiboFavoritesList(int, const platform::Value& record) {
@@ -223,7 +181,42 @@ void DataProvider::updateWeiboFavoritesList(int, const platform::Value& record) 
 }
 
 void DataProvider::writeFavoritesToPlist(const std::string& weiboId, const std::string& favoriteStatus) {
-    updateFavourites({weiboId}, platform::Value(favoriteStatus).boolValue());
+    OptionalText user = getCurrentUserId();
+    if (!user) return;  // before the user id is known nothing is recorded
+    const std::string path = getFavoritesListFilePath();
+    std::optional<platform::Value> file = platform::PropertyList::readDictionaryFile(path);
+    const bool present = hasFavoritedWeibo(weiboId);
+    platform::Value list = file ? (*file)[*user] : platform::Value();
+    if (platform::Value(favoriteStatus).boolValue()) {
+        if (present) {
+            logger().debug("已经有这条微博id了，不需要再添加了");
+            return;
+        }
+        if (!file) {
+            logger().warn("The favourites list cannot be read; nothing changed");
+            return;
+        }
+        logger().debug("这个sinaweiuserid字典存在，是否user数组");
+        if (!list.isArray()) {
+            logger().debug("这个user数组是不存在的");
+            list = platform::Value::array({weiboId});
+        } else {
+            logger().debug("这个user数组存在");
+            list.append(weiboId);
+        }
+    } else {
+        if (!file || !present || !list.isArray()) return;
+        // Presence compares as numbers, but only entries with the very same text are taken out.
+        platform::Value kept = platform::Value::array();
+        for (const auto& item : *list.arrayValue()) {
+            if (!(item.isString() && *item.string() == weiboId)) kept.append(item);
+        }
+        list = kept;
+    }
+    file->set(*user, list);
+    if (!platform::PropertyList::writeFile(*file, path)) {
+        logger().error("The favourites list cannot be written");
+    }
 }
 
 void DataProvider::saveSinaWeiboUserBasicInfo(const std::shared_ptr<WeiboUserBasicInfo>& info) {

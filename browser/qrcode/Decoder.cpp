@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -22,6 +23,11 @@
 namespace browser {
 
 namespace {
+
+const platform::log::Logger& logger() {
+    static const platform::log::Logger instance("qrcode.decoder");
+    return instance;
+}
 
 // Grey values of the first pixels of a BGRA run, 16 at a time where SSE2 is there; answers how many were
 // done. The weights (77, 150, 29) sum to 256, so every product and sum fits 16 unsigned bits.
@@ -202,11 +208,30 @@ bool Decoder::decode(bool asynchronous) {
                     hints.setFormats(ZXing::BarcodeFormat::QRCode);
                     break;
             }
-            ZXing::Result result = ZXing::ReadBarcode(view, hints);
-            if (!result.isValid()) continue;
+            // Symbols that were found but did not decode come back too: their corners are the reader's
+            // candidate points.
+            hints.setReturnErrors(true);
+            ZXing::Results results;
+            try {
+                results = ZXing::ReadBarcodes(view, hints);
+            } catch (const std::invalid_argument&) {
+                continue;  // no code for this reader
+            } catch (...) {
+                logger().error("Caught unknown exception!");
+                continue;
+            }
+            const ZXing::Result* valid = nullptr;
+            for (const auto& result : results) {
+                if (asynchronous) {
+                    const auto& corners = result.position();
+                    for (int i = 0; i < 4; ++i) resultPointCallback({double(corners[i].x), double(corners[i].y)});
+                }
+                if (!valid && result.isValid()) valid = &result;
+            }
+            if (!valid) continue;
             TwoDDecoderResult decoded;
-            decoded.text = result.text();
-            const auto& position = result.position();
+            decoded.text = valid->text();
+            const auto& position = valid->position();
             for (int i = 0; i < 4; ++i)
                 decoded.points.push_back({double(position[i].x), double(position[i].y)});
             _resultString = decoded.text;
@@ -230,6 +255,10 @@ bool Decoder::decode(bool asynchronous) {
             [self = shared_from_this(), reason] { self->failedToDecodeImage(reason); });
     }
     return false;
+}
+
+void Decoder::resultPointCallback(const platform::Point& point) {
+    if (auto delegate = _delegate.lock()) delegate->decoderFoundPossibleResultPoint(*this, point);
 }
 
 void Decoder::willDecodeImage() {

@@ -42,8 +42,8 @@ public:
     virtual void decoderFailedToDecodeImage(Decoder&, const std::shared_ptr<platform::Image>& /*image*/,
                                             const std::shared_ptr<platform::Image>& /*subset*/,
                                             const std::string& /*reason*/) {}
-    // Candidate points while a reader searches. The barcode library in use reports none, so nothing calls
-    // this today; the scanner still marks such points when they come.
+    // Candidate points a reader found (the corners of every symbol it located), told synchronously on
+    // the decoding thread during an asynchronous decode, before the report.
     virtual void decoderFoundPossibleResultPoint(Decoder&, platform::Point) {}
 };
 
@@ -93,6 +93,7 @@ private:
     void willDecodeImage();
     void didDecodeImage(const TwoDDecoderResult& result);
     void failedToDecodeImage(const std::string& reason);
+    void resultPointCallback(const platform::Point& point);
 
     FormatReaders _readers;
     std::weak_ptr<DecoderDelegate> _delegate;

@@ -362,11 +362,7 @@ void ReaderController::dataProviderDidReceiveData(microblog::DataProvider& provi
 
 void ReaderController::dataProviderDidFailWithError(microblog::DataProvider& provider,
                                                     const std::string& text) {
-    if (&provider == _doFavoritesDataProvider.get()) {
-        // A favourite that never reached the service is told like a refused one.
-        doDataProviderResultToastMessage(text, false);
-        return;
-    }
+    // Only the post provider's failures are shown; the favourites provider reports through its answers.
     if (&provider != _dataProvider.get()) return;
     if (auto editor = microblog::TweetEditorController::findModalController())
         editor->enableBarButtons(true, true);

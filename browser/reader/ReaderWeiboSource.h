@@ -1,7 +1,7 @@
 #pragma once
 // What the article source uses of the microblog client's data provider: its timeline cache and the service
-// behind it, for the signed-in user's timelines. The microblog client's provider (whose timeline side is
-// not built yet) is adapted to it; with none given, microblog loads answer nothing.
+// behind it, for the signed-in user's timelines. The microblog client's provider is adapted to it
+// (ReaderWeiboDataProvider); with none given, microblog loads answer nothing.
 #include <any>
 #include <cstdint>
 #include <memory>

@@ -105,7 +105,6 @@ bool CloudStorageSession::clear() {
         _space = VXIPCloudSpace();
     }
     inner_calcel_all_request();
-    cloud_storage_close_session();
     return true;
 }
 

@@ -29,7 +29,6 @@ struct Worker {
     std::deque<CommandPtr> requests;
     std::vector<const void*> abandoned;
     bool stopping = false;
-    bool closeSession = false;
     std::unique_ptr<VXIPSession> session;
     std::thread thread;
 };
@@ -79,16 +78,16 @@ void runCommand(VXIPSession& session, VXIPSessionCmd& command, SessionCallbackOb
 void routine(std::shared_ptr<Worker> w) {
     pthread_setname_np(pthread_self(), "cloud_storage");
     for (;;) {
-        bool close = false, idle = false;
+        bool idle = false;
         {
             std::unique_lock<std::mutex> lock(w->mutex);
-            w->wake.wait(lock, [&] { return w->stopping || w->closeSession || !w->requests.empty(); });
+            w->wake.wait(lock, [&] { return w->stopping || !w->requests.empty(); });
             if (w->stopping) return;
-            close = std::exchange(w->closeSession, false);
             idle = w->requests.empty();
         }
-        // The session changes only here: closed after a log-out or when the member's values changed.
-        if (close || w->session->isOpenWithOtherValues()) w->session->logout();
+        // A session opened with another member's values is closed, so that no command of the new member
+        // runs on the previous member's cloud.
+        if (w->session->isOpenWithOtherValues()) w->session->logout();
         if (idle) continue;
         if (!w->session->isValid()) w->session->login();
 
@@ -293,17 +292,6 @@ int inner_calcel_all_request() {
     std::lock_guard<std::mutex> guard(w->mutex);
     VXLOG(kLog, "inner_calcel_all_request \n");
     w->requests.clear();
-    return 0;
-}
-
-int cloud_storage_close_session() {
-    auto w = worker();
-    if (!w) return 0;
-    {
-        std::lock_guard<std::mutex> guard(w->mutex);
-        w->closeSession = true;
-    }
-    w->wake.notify_one();
     return 0;
 }
 

@@ -25,8 +25,6 @@ int cloud_storage_request_remove_nodes(std::shared_ptr<void> target, VXIPFinishH
 // 0 when something was withdrawn.
 int inner_calcel_add_new_file(const char* hash);
 int inner_calcel_all_request();
-// Closes the worker's user session before its next command (a member logged out).
-int cloud_storage_close_session();
 
 // Stops and joins the thread and forgets the queue and the session (the process-wide reset).
 void cloud_storage_stop();

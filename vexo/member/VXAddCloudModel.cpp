@@ -83,7 +83,7 @@ std::shared_ptr<VXAddCloudFileItem> VXAddCloudModel::getAddCloudFileWithHash(
     const std::optional<std::string>& hash) const {
     if (!hash) return nullptr;
     for (const auto& item : _listFile) {
-        if (item->hash == *hash) return item;
+        if (item->hash.find(*hash) != std::string::npos) return item;
     }
     return nullptr;
 }

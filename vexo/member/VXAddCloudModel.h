@@ -43,7 +43,7 @@ public:
     bool reloadFileItemFromCloudSession(const CloudStorageSession* session);
     std::size_t getAddCloudFileCount() const { return _listFile.size(); }
     std::shared_ptr<VXAddCloudFileItem> getAddCloudFileWithIndex(long index) const;
-    // The item whose hash is exactly this one.
+    // The first item whose hash contains this text.
     std::shared_ptr<VXAddCloudFileItem> getAddCloudFileWithHash(const std::optional<std::string>& hash) const;
     std::shared_ptr<VXAddCloudFileItem> getAddCloudFileWithRelativeTaskId(std::int32_t id) const;
 

@@ -9,6 +9,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
 #include "vexo/foundation/VXDevice.h"
@@ -29,6 +30,7 @@ namespace vexo {
 
 namespace {
 constexpr long kLoginAlertTag = 100;
+constexpr std::uint32_t kLog = 0x100;
 
 std::string lowercase(std::string text) {
     for (char& c : text) {
@@ -66,8 +68,10 @@ void VXIPLoginViewController::init() {
         _autoLogin = (*state)["isAutoLogin"].boolValue();
     } else {
         _remember = _autoLogin = true;
-        defaults->setObject(checkBoxState(true, true), kCheckBoxStateKey);
+        const platform::Value initial = checkBoxState(true, true);
+        defaults->setObject(initial, kCheckBoxStateKey);
         defaults->synchronize();
+        VXLOG(kLog, "checkBoxState:%@\n", initial);
     }
     _engineWaitCount = 0;
     _engineUp = VexoNet::sharedVexoNet()->isEngineUp();
@@ -215,6 +219,28 @@ void VXIPLoginViewController::viewDidLoad() {
             }
         },
         this);
+    if (VXIsPad()) {
+        platform::NotificationCenter::defaultCenter()->addObserver(
+            platform::KeyboardWillShowNotification, nullptr,
+            [weak](const platform::Notification&) {
+                if (auto self = weak.lock()) self->keyboardWillShow();
+            },
+            this);
+    }
+}
+
+void VXIPLoginViewController::keyboardWillShow() {
+    // In landscape the keyboard covers the lower half: the sheet moves aside along the screen's x axis.
+    const auto orientation = platform::Application::sharedApplication()->statusBarOrientation();
+    double shift = 0;
+    if (orientation == platform::InterfaceOrientation::LandscapeLeft) shift = 120;
+    if (orientation == platform::InterfaceOrientation::LandscapeRight) shift = -120;
+    if (shift == 0) return;
+    auto nav = navigationController();
+    auto sheet = nav ? nav->view() : view();
+    platform::Point centre = sheet->center();
+    centre.x += shift;
+    sheet->setCenter(centre);
 }
 
 void VXIPLoginViewController::layoutSubviewsWithInterfaceOrientation(int orientation) {

@@ -103,6 +103,8 @@ public:
     void textFieldDidBeginEditing(platform::TextField& field) override;
     bool textFieldShouldReturn(platform::TextField& field) override;
     void textFieldTextDidChange(platform::TextField& field);
+    // Tablet, landscape: the sheet moves 120 points along the screen's x axis for the keyboard.
+    void keyboardWillShow();
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) override;
 
     std::shared_ptr<platform::TextField> accountField();

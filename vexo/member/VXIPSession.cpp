@@ -4,6 +4,7 @@
 #include <set>
 
 #include "p2p/net/servers/UserSession.h"
+#include "platform/foundation/WallClock.h"
 #include "vexo/foundation/VXLog.h"
 
 namespace vexo {
@@ -14,7 +15,11 @@ constexpr std::uint32_t kTextBuffer = 512;  // names and hashes of 511 bytes or 
 }  // namespace
 
 VXIPSession::VXIPSession(const std::string& session, std::int32_t key, std::uint32_t version)
-    : _session(session), _key(key), _currentVersion(version) {}
+    : _session(session), _key(key), _currentVersion(version) {
+    // The session text and key are secrets: the debug line shows only whether they are set.
+    VXLOG(kLog, "date:%@, self.session:%@, self.key:%@", platform::WallClock::now().timeIntervalSince1970(),
+          session.empty() ? "(none)" : "(set)", key == 0 ? "(none)" : "(set)");
+}
 
 VXIPSession::~VXIPSession() { logout(); }
 
@@ -111,8 +116,9 @@ void VXIPSession::_dirs(VXIPNodeList& results) {
     for (int i = 0; i < count; ++i) {
         std::uint32_t nodeid = 0, parentid = 0;
         std::string name;
-        const bool whole = _userSession->GetInt(SDT_nodeid, &nodeid, i) == 0 &&
-                           _userSession->GetInt(SDT_parentid, &parentid, i) == 0 &&
+        const bool nodeRead = _userSession->GetInt(SDT_nodeid, &nodeid, i) == 0;
+        VXLOG(kLog, "nNodeId:%d\n", static_cast<std::int32_t>(nodeid));
+        const bool whole = nodeRead && _userSession->GetInt(SDT_parentid, &parentid, i) == 0 &&
                            readText(SDT_dirname, i, name);
         if (!whole || name.empty()) continue;
         results.push_back(VXIPRemoteDirectory::create(static_cast<std::int32_t>(nodeid),

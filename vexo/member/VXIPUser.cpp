@@ -156,8 +156,7 @@ void VXIPUser::networkUnConnected() {
     setChStatus(255);
     offLineAlert = platform::AlertView::create("", VXIPText::netDisconnectLogout(), weak_from_this(), "确定");
     offLineAlert->show();
-    // The member's cloud session ends with the sign-in.
-    VXIPViewController::clearCloudStorage();
+    // The engine is not told, and the cloud storage session keeps its tree.
     postLoginState(Logout);
 }
 

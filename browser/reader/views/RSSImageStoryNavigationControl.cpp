@@ -44,6 +44,15 @@ void RSSImageStoryNavigationControlCell::initWithFrame(const platform::Rect& fra
     setBackgroundColor(platform::Color::blackColor());
 }
 
+RSSImageStoryNavigationControlCell::~RSSImageStoryNavigationControlCell() {
+    if (_urlImageView) _urlImageView->setDelegate({});
+    if (_tapGestureRecognizer) removeGestureRecognizer(_tapGestureRecognizer.get());
+}
+
+void RSSImageStoryNavigationControlCell::reloadData() {
+    if (auto source = _dataSource.lock()) setImageUrl(source->urlForControlCell(*this));
+}
+
 void RSSImageStoryNavigationControlCell::setImageUrl(const std::string& url) {
     if (url.empty()) return;
     _urlForImage = url;
@@ -74,6 +83,10 @@ void RSSImageStoryNavigationControlCell::imageIsFinishedDownLoad(long) {
 }
 
 // ---- strip ----
+
+RSSImageStoryNavigationControl::~RSSImageStoryNavigationControl() {
+    if (_scrollView) _scrollView->setDelegate({});
+}
 
 void RSSImageStoryNavigationControl::initWithFrame(const platform::Rect& frame) {
     platform::View::initWithFrame(frame);

@@ -49,14 +49,24 @@ public:
     virtual void navigateToControlCell(RSSImageStoryNavigationControlCell& cell) = 0;
 };
 
+// Optional source of a cell's thumbnail address (the strip itself sets the address directly).
+class RSSImageStoryNavigationControlCellDataSource {
+public:
+    virtual ~RSSImageStoryNavigationControlCellDataSource() = default;
+    virtual std::string urlForControlCell(RSSImageStoryNavigationControlCell& cell) = 0;
+};
+
 class RSSImageStoryNavigationControlCell : public platform::Control, public UrlImageViewDelegate {
 public:
     static std::shared_ptr<RSSImageStoryNavigationControlCell> create(const platform::Rect& frame) {
         return make<RSSImageStoryNavigationControlCell>(frame);
     }
+    ~RSSImageStoryNavigationControlCell() override;
     void initWithFrame(const platform::Rect& frame) override;
     // A non-empty address is loaded and kept; an empty one is ignored.
     void setImageUrl(const std::string& url);
+    // Loads the address the data source gives for this cell.
+    void reloadData();
     void setSelected(bool selected) override;
     void layoutSubviews() override;
     void handleTouchUpInside();
@@ -70,10 +80,14 @@ public:
     void setDelegate(std::weak_ptr<RSSImageStoryNavigationControlCellDelegate> d) {
         _delegate = std::move(d);
     }
+    void setDataSource(std::weak_ptr<RSSImageStoryNavigationControlCellDataSource> d) {
+        _dataSource = std::move(d);
+    }
 
 private:
     std::shared_ptr<UrlImageView> _urlImageView;
     std::weak_ptr<RSSImageStoryNavigationControlCellDelegate> _delegate;
+    std::weak_ptr<RSSImageStoryNavigationControlCellDataSource> _dataSource;
     std::string _urlForImage;
     std::shared_ptr<platform::ActivityIndicatorView> _activeIndicator;
     std::shared_ptr<platform::TapGestureRecognizer> _tapGestureRecognizer;
@@ -86,6 +100,7 @@ public:
     static std::shared_ptr<RSSImageStoryNavigationControl> create(const platform::Rect& frame = {}) {
         return make<RSSImageStoryNavigationControl>(frame);
     }
+    ~RSSImageStoryNavigationControl() override;
     void initWithFrame(const platform::Rect& frame) override;
 
     // The reduced copy's address: "dr/102_66_70/" goes where the address's first picture-file part

@@ -69,7 +69,7 @@ TEST_F(AccountStoreTest, AuthorisedOnlyBeforeExpiryAndLogOutKeepsTheUserId) {
     cache->waitUntilJobsFinished();
 }
 
-TEST_F(AccountStoreTest, FavouritesPerUserComparedAsNumbers) {
+TEST_F(AccountStoreTest, FavouritesPerUserPresentAsNumbersRemovedAsText) {
     EXPECT_FALSE(DataProvider::hasFavoritedWeibo("1"));  // no user id yet
     DataProvider::saveWeiboIdToFavoritesList(0, "1");
     auto file = platform::PropertyList::readDictionaryFile(DataProvider::getFavoritesListFilePath());
@@ -97,6 +97,17 @@ TEST_F(AccountStoreTest, FavouritesPerUserComparedAsNumbers) {
     ASSERT_TRUE(file);
     EXPECT_EQ((*file)["u1"], platform::Value(platform::Value::Array{"123", "9223372036854775807"}));
     EXPECT_EQ((*file)["u2"], platform::Value(platform::Value::Array{"7"}));
+
+    // Presence compares as numbers, removal takes out only the same text.
+    defaults->setString("u3", SinaWeiboUserId);
+    DataProvider::saveWeiboIdToFavoritesList(0, "0123");
+    DataProvider::removewWeiboIdFromFavoritesList(0, "123");
+    EXPECT_TRUE(DataProvider::hasFavoritedWeibo("123"));
+    DataProvider::removewWeiboIdFromFavoritesList(0, "0123");
+    EXPECT_FALSE(DataProvider::hasFavoritedWeibo("123"));
+    file = platform::PropertyList::readDictionaryFile(DataProvider::getFavoritesListFilePath());
+    ASSERT_TRUE(file);
+    EXPECT_EQ((*file)["u3"], platform::Value(platform::Value::Array{}));
 
     // An unreadable file: nothing is answered or written over it.
     std::ofstream(DataProvider::getFavoritesListFilePath()) << "not a list";

@@ -2,6 +2,8 @@
 // synchronous form without delegate calls, and the still-picture facade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "browser/qrcode/Barcode.h"
 #include "browser/qrcode/Decoder.h"
 #include "browser/qrcode/QRImageDecoder.h"
@@ -32,9 +34,11 @@ struct Recorder : browser::DecoderDelegate, browser::QRDecodeDelegate {
                                     const std::string& reason) override {
         calls.push_back("failed:" + reason);
     }
+    void decoderFoundPossibleResultPoint(Decoder&, platform::Point point) override { possible.push_back(point); }
     void successDecodeImage(const std::string& text) override { calls.push_back("success:" + text); }
     void failDecodeImage(const std::string& reason) override { calls.push_back("fail:" + reason); }
     std::vector<platform::Point> points;
+    std::vector<platform::Point> possible;
     int subsetWidth = 0;
 };
 
@@ -91,9 +95,14 @@ TEST_F(DecoderTest, AsynchronousReportsAfterTheCallReturned) {
     auto decoder = Decoder::create({browser::FormatReader::QRCode}, recorder);
     EXPECT_TRUE(decoder->decodeImage(code("hello scanner", 10)));
     EXPECT_EQ(recorder->calls, std::vector<std::string>{"will"});
+    // The found symbol's corners came as candidate points during the decode itself.
+    ASSERT_GE(recorder->possible.size(), 4u);
     ASSERT_TRUE(runUntil([&] { return recorder->calls.size() == 2; }));
     EXPECT_EQ(recorder->calls[1], "did:hello scanner");
-    EXPECT_EQ(recorder->points.size(), 4u);
+    ASSERT_EQ(recorder->points.size(), 4u);
+    for (const auto& corner : recorder->points) {
+        EXPECT_NE(std::find(recorder->possible.begin(), recorder->possible.end(), corner), recorder->possible.end());
+    }
     EXPECT_GT(recorder->subsetWidth, 0);
 
     // No reader: the failure reason, and no code found.
@@ -105,9 +114,11 @@ TEST_F(DecoderTest, AsynchronousReportsAfterTheCallReturned) {
 
     // The synchronous form calls no delegate at all.
     recorder->calls.clear();
+    recorder->possible.clear();
     EXPECT_EQ(decoder->syncDecodeImage(code("quiet", 10)).value_or(""), "quiet");
     platform::RunLoop::main().runPending();
     EXPECT_TRUE(recorder->calls.empty());
+    EXPECT_TRUE(recorder->possible.empty());
 }
 
 TEST_F(DecoderTest, StillPictureDecoderTellsItsNotifyDelegate) {

@@ -425,10 +425,10 @@ TEST_F(CloudStorageSessionTest, RefusedValuesUnknownCommandsAndClear) {
     EXPECT_TRUE(session->clear());
     EXPECT_EQ(session->fileCountForParendID(0), 0);
     EXPECT_EQ(session->space().total, 0u);
-    // The member's session is closed at once, and the next command opens a new one.
-    EXPECT_TRUE(server->endpoint().waitForClosed(1, 5));
+    // The worker's user session stays open: the next command runs on it.
     refreshed();
-    EXPECT_EQ(server->endpoint().connectionCount(), connections + 1);
+    EXPECT_EQ(server->endpoint().connectionCount(), connections);
+    EXPECT_EQ(session->fileCountForParendID(0), 1);
 }
 
 TEST_F(CloudStorageSessionTest, CandidatesAreFinishedPeerDownloadsNotYetStored) {
@@ -454,9 +454,11 @@ TEST_F(CloudStorageSessionTest, CandidatesAreFinishedPeerDownloadsNotYetStored) 
     EXPECT_EQ(candidates.getAddCloudFileWithIndex(1)->container, 99);
     EXPECT_EQ(candidates.getAddCloudFileWithIndex(2), nullptr);
     EXPECT_EQ(candidates.getAddCloudFileWithRelativeTaskId(5)->hash, std::string(40, 'd'));
-    // Only a whole hash finds its item.
+    // A hash finds the first item whose hash contains it.
     EXPECT_EQ(candidates.getAddCloudFileWithHash(std::string(40, 'a'))->relativeTaskId, 0);
-    EXPECT_EQ(candidates.getAddCloudFileWithHash(std::string(20, 'a')), nullptr);
+    EXPECT_EQ(candidates.getAddCloudFileWithHash(std::string(20, 'd'))->relativeTaskId, 5);
+    EXPECT_EQ(candidates.getAddCloudFileWithHash(std::string(41, 'a')), nullptr);
+    EXPECT_EQ(candidates.getAddCloudFileWithHash("e"), nullptr);
     EXPECT_EQ(candidates.getAddCloudFileWithHash(std::nullopt), nullptr);
     // Without a session the stored one is a candidate too.
     EXPECT_TRUE(candidates.reloadFileItemFromCloudSession(nullptr));

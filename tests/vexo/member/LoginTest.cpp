@@ -6,7 +6,10 @@
 
 #include "p2p/core/VexoNetRecords.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -191,14 +194,12 @@ TEST_F(LoginTest, ATypedLoginSignsInStoresTheDigestAndTheCloudFollowsTheMember) 
     EXPECT_EQ(std::vector<int>(memberCommands.begin(), memberCommands.begin() + 4),
               (std::vector<int>{15, 18, 19, 19}));
 
-    // Log-out tells the engine and closes the member's cloud session; a second member's commands carry
+    // Log-out tells the engine and empties the cloud storage session; a second member's commands carry
     // only the new session field.
-    const std::size_t closed = server->endpoint().closedCount();
     VXIPViewController::logoutVIP();
     EXPECT_EQ(engine.count("Logout"), 1);
     EXPECT_EQ(states.back(), Logout);
     EXPECT_FALSE(user->bLoginSuccess());
-    EXPECT_TRUE(server->endpoint().waitForClosed(closed + 1, 5));
     EXPECT_EQ(cloud->fileCountForParendID(0), 0);
     EXPECT_FALSE((*defaults->dictionaryForKey(Screen::kCheckBoxStateKey))["isAutoLogin"].boolValue());
     EXPECT_EQ((*defaults->dictionaryForKey(Screen::kUserDefaultKey))["Account"].stringValue(), "alice");
@@ -454,6 +455,30 @@ TEST_F(LoginTest, FormLayoutPerDevice) {
         EXPECT_EQ(frame(Screen::kAutoLoginBox).origin.x + 18 + 10, frame(Screen::kAutoLoginCaption).origin.x);
         const auto eye = frame(Screen::kEyeButton);
         EXPECT_EQ(eye.origin.x + eye.size.width / 2, w - 35);
+    }
+}
+
+TEST_F(LoginTest, AShowingKeyboardMovesTheTabletSheetAsideInLandscape) {
+    struct Row {
+        bool pad;
+        platform::InterfaceOrientation orientation;
+        double shift;
+    };
+    const Row rows[] = {{true, platform::InterfaceOrientation::LandscapeLeft, 120},
+                        {true, platform::InterfaceOrientation::LandscapeRight, -120},
+                        {true, platform::InterfaceOrientation::Portrait, 0},
+                        {false, platform::InterfaceOrientation::LandscapeLeft, 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.pad) + " " + std::to_string(static_cast<int>(row.orientation)));
+        VXDeviceEnvironment::setCurrent(std::make_shared<Idiom>(row.pad));
+        platform::Application::sharedApplication()->setStatusBarOrientation(row.orientation);
+        auto screen = Screen::create();
+        auto sheet = platform::NavigationController::create(screen);
+        screen->view();
+        const platform::Point before = sheet->view()->center();
+        platform::NotificationCenter::defaultCenter()->postNotificationName(platform::KeyboardWillShowNotification);
+        EXPECT_EQ(sheet->view()->center().x, before.x + row.shift);
+        EXPECT_EQ(sheet->view()->center().y, before.y);
     }
 }
 

@@ -156,8 +156,12 @@ TEST_F(MemberPollTest, NetworkLossAndReturnSignTheMemberBackIn) {
     ASSERT_TRUE(user->offLineAlert);
     EXPECT_TRUE(user->offLineAlert->isVisible());
     EXPECT_EQ(user->offLineAlert->message(), VXIPText::netDisconnectLogout());
-    EXPECT_TRUE(server->endpoint().waitForClosed(closed + 1, 5));
     EXPECT_EQ(engine.count("Logout"), 0);  // the engine is not told
+    // The cloud storage session is not cleared: its user session stays open for the next command.
+    const std::size_t sent = server->requests().size();
+    cloud->refresh();
+    ASSERT_TRUE(server->waitForRequests(sent + 1, 5));
+    EXPECT_EQ(server->endpoint().closedCount(), closed);
 
     // The network returns: a background re-login every 7 s until one succeeds, no alerts.
     engine.setState({-7});

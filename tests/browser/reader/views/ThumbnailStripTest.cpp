@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "browser/reader/views/RSSImageStoryNavigationControl.h"
+#include "browser/shell/HIURLCache.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
+#include "tests/fakes/FakeHTTPServer.h"
 #include "tests/support/KesuTest.h"
 
 using namespace browser;
@@ -32,9 +37,29 @@ std::shared_ptr<RSSImageStoryNavigationControl> stripOf(const std::shared_ptr<St
     return strip;
 }
 
+std::string png(int width, int height) {
+    platform::Data data = platform::Image::blank(width, height, 1, platform::Color::redColor())->pngData();
+    return std::string(reinterpret_cast<const char*>(data.bytes()), data.length());
+}
+
+struct CellSource : RSSImageStoryNavigationControlCellDataSource {
+    std::string url;
+    int asked = 0;
+    std::string urlForControlCell(RSSImageStoryNavigationControlCell&) override {
+        ++asked;
+        return url;
+    }
+};
+
 }  // namespace
 
-class ThumbnailStripTest : public KesuTest {};
+class ThumbnailStripTest : public KesuTest {
+protected:
+    void TearDown() override {
+        browser::HIURLCache::sharedHIURLCache()->waitUntilIdle();
+        KesuTest::TearDown();
+    }
+};
 
 TEST_F(ThumbnailStripTest, ThumbnailAddressesPointAtTheReducedCopy) {
     struct Case {
@@ -98,4 +123,42 @@ TEST_F(ThumbnailStripTest, AnEmptyListKeepsTheEarlierCells) {
     source->urls.clear();
     strip->reloadData();
     EXPECT_EQ(strip->arrayOfCell().size(), 2u);
+}
+
+TEST_F(ThumbnailStripTest, ThumbnailsLoadTheReducedCopyFromTheImageServer) {
+    fakes::FakeHTTPServer server;
+    server.route("/pic/dr/102_66_70/0.jpg", fakes::HTTPResponse::text(200, png(102, 66), "image/jpeg"));
+    auto source = std::make_shared<StripSource>();
+    source->urls = {server.url("/pic/0.jpg"), server.url("/pic/1.jpg")};  // the second is not on the server
+    auto strip = RSSImageStoryNavigationControl::create({0, 0, 664, 88});
+    strip->setDataSource(source);
+    strip->reloadData();
+    ASSERT_EQ(strip->arrayOfCell().size(), 2u);
+    const auto& loaded = strip->arrayOfCell()[0];
+    const auto& missing = strip->arrayOfCell()[1];
+    ASSERT_TRUE(runUntil([&] { return loaded->urlImageView()->image() != nullptr; }, 5));
+    ASSERT_TRUE(runUntil([&] { return server.requestCount("/pic/dr/102_66_70/1.jpg") == 1; }, 5));
+    runUntil([&] { return !missing->urlImageView()->connection(); }, 5);
+    EXPECT_EQ(server.requestCount("/pic/0.jpg"), 0u);
+    // The loaded thumbnail drops its indicator; the failed one keeps its black box and running indicator.
+    EXPECT_EQ(loaded->urlImageView()->image()->size().width, 102);
+    EXPECT_FALSE(loaded->activeIndicator());
+    EXPECT_FALSE(missing->urlImageView()->image());
+    ASSERT_TRUE(missing->activeIndicator());
+    EXPECT_TRUE(missing->activeIndicator()->isAnimating());
+
+    // A cell given a data source loads the address it answers; an empty answer changes nothing.
+    server.route("/own.png", fakes::HTTPResponse::text(200, png(8, 4), "image/png"));
+    auto cellSource = std::make_shared<CellSource>();
+    auto cell = RSSImageStoryNavigationControlCell::create({0, 10, 102, 66});
+    cell->setDataSource(cellSource);
+    cell->reloadData();
+    EXPECT_EQ(cellSource->asked, 1);
+    EXPECT_EQ(cell->urlForImage(), "");
+    cellSource->url = server.url("/own.png");
+    cell->reloadData();
+    EXPECT_EQ(cell->urlForImage(), server.url("/own.png"));
+    ASSERT_TRUE(runUntil([&] { return cell->urlImageView()->image() != nullptr; }, 5));
+    EXPECT_EQ(cell->urlImageView()->image()->size().width, 8);
+    EXPECT_FALSE(cell->activeIndicator());
 }
