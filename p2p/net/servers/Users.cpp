@@ -17,6 +17,8 @@
 
 namespace {
 
+// Session ids are credentials: their log lines show that one arrived, never its bytes.
+constexpr const char* kMaskedSessionId = "********";
 constexpr int kIoTimeoutMs = 3000;
 constexpr uint16_t kTagName = 1, kTagUserId = 2, kTagEmail = 3, kTagServerAddress = 4, kTagServerPort = 5,
                    kTagSessionId = 6, kTagNick = 26, kTagClientKind = 27, kTagPhone = 28, kTagKeepAlive = 30,
@@ -374,7 +376,7 @@ void CUsers::loginExchange(uint16_t command, uint16_t valueTag, const std::strin
                                    case kTagSessionId:
                                        memset(m_sessionId, 0, 8);
                                        memcpy(m_sessionId, v, std::min<size_t>(length, 8));
-                                       WriteLog(3, "Session ID:%.8s\n", reinterpret_cast<const char*>(m_sessionId));
+                                       WriteLog(3, "Session ID:%.8s\n", kMaskedSessionId);
                                        break;
                                    case kTagNick:
                                        m_nickName = Clip(v, length, 32);
@@ -393,8 +395,7 @@ void CUsers::loginExchange(uint16_t command, uint16_t valueTag, const std::strin
                                    case kTagCloudSession:
                                        memset(m_cloudSessionId, 0, 8);
                                        memcpy(m_cloudSessionId, v, std::min<size_t>(length, 8));
-                                       WriteLog(3, "User Cloud Session id:%.8s\n",
-                                                reinterpret_cast<const char*>(m_cloudSessionId));
+                                       WriteLog(3, "User Cloud Session id:%.8s\n", kMaskedSessionId);
                                        break;
                                    case kTagEmailValidated:
                                        if (length == 1) {

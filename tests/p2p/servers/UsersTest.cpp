@@ -67,12 +67,14 @@ TEST_F(UsersTest, LoginExchangesKeysAndFillsTheRecord) {
     }
     LogIn();
     Configure([](EngineSettings& s) { s.logSink = nullptr; });
-    for (const char* line : {"Result:0\n", "UserName:alice\n", "Session ID:SESSION6\n", "Keep Live Interval:10\n",
-                             "User Cloud Session id:CLOUD035\n", "Email validate!\n", "UserEmail:a@example.org\n",
+    for (const char* line : {"Result:0\n", "UserName:alice\n", "Session ID:********\n", "Keep Live Interval:10\n",
+                             "User Cloud Session id:********\n", "Email validate!\n", "UserEmail:a@example.org\n",
                              "User Pet Name:Al\n", "User Cellphone:5550100\n", "VIP login ok\n"}) {
         std::lock_guard<std::mutex> guard(logLock);
         EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << line;
     }
+    for (const std::string& line : logged)
+        EXPECT_TRUE(line.find("SESSION6") == std::string::npos && line.find("CLOUD035") == std::string::npos) << line;
     EXPECT_EQ(script.Commands(),
               (std::vector<uint16_t>{MEMBER_CMD_KEY_EXCHANGE, MEMBER_CMD_SESSION_KEY, MEMBER_CMD_LOGIN}));
     std::vector<MemberRequest> requests = script.Requests();
