@@ -224,7 +224,7 @@ void CMsgPool::HoldSpeedLimitForRange() {
     if (level == -2) return;
     m_levelBeforeRange.store(level);
     m_rangeHolding.store(true);
-    WriteLog(3, "###g_speedlimit %d, limit p2p speed -2 for http\n", level);
+    WriteLog(3, "###g_speedlimit %d, limit p2p speed -2 for http, g_lastSpeedlimit %d\n", level, level);
     g_speedlimit.store(-2);
     SetSpeedLimitLevel(-2);
 }
