@@ -323,10 +323,14 @@ void CHttpServer::Routine() {
         int n = poll(fds, static_cast<nfds_t>(count + 1), PollTimeout());
         if (!m_running) break;
         if (n < 0) {
-            if (errno != EINTR) {
-                WriteLog(1, "httpserver poll error, and errno = %d\n", errno);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
+            const int error = errno;
+            if (error == EINTR) continue;
+            // Logged, never the end of the host process: the loop goes on after a pause.
+            if (error == EBADF)
+                WriteLog(1, "httpserver poll error, maybe some socket has closed\n");
+            else
+                WriteLog(1, "httpserver poll error, and errno = %d\n", error);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             continue;
         }
         if (fds[count].revents & POLLIN) {
@@ -655,7 +659,7 @@ CHttpServer::Action CHttpServer::ProcessNplusReq(Slot& slot, const std::string& 
     const size_t begin = request.find("GET /N+/");
     const size_t end = begin == std::string::npos ? begin : request.find(" HTTP/", begin + 8);
     if (end == std::string::npos) {
-        WriteLog(2, "N+ request format wrong\n");
+        WriteLog(2, begin == std::string::npos ? "N+ request format wrong1\n" : "N+ request format wrong2\n");
         slot.reply = kNotFound;
         slot.replySent = 0;
         return Action::ReplyThenClose;
@@ -683,8 +687,12 @@ CHttpServer::Action CHttpServer::ProcessNplusReq(Slot& slot, const std::string& 
     WriteLog(3, "N+ request %s\n", path.c_str());
     int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
-    if (file < 0 || fstat(file, &info) != 0 || !S_ISREG(info.st_mode)) {
-        if (file >= 0) close(file);
+    if (file >= 0 && (fstat(file, &info) != 0 || !S_ISREG(info.st_mode))) {
+        WriteLog(2, "N+ Get file len fail %s: %d\n", path.c_str(), errno);
+        close(file);
+        file = -1;
+    }
+    if (file < 0) {
         WriteLog(2, "N+ request file not found %s\n", path.c_str());
         slot.reply = kNotFound;
         slot.replySent = 0;
@@ -858,6 +866,9 @@ void CHttpServer::OnTimerEvent() {
                         n += std::min(got, static_cast<int32_t>(chunk));
                         if (static_cast<uint32_t>(got) < chunk) break;
                     }
+                    if (n > 0)
+                        WriteLog(3, "Socket %d CTaskMgrInterFace start:%" PRIu64 ", len: %d\n", slot.sock,
+                                 slot.readPos, n);
                     if (n == -2) {
                         WriteLog(2, "CTaskMgr readpiece fail nlen -2 and remove sock\n");
                         RemoveSock(slot.sock);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/base/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkInterfaces.h"
 #include "vexo/foundation/VXLog.h"
@@ -34,7 +35,10 @@ std::optional<std::string> MacAddress() {
     const std::string name = configured && !configured->empty() ? *configured : "en0";
     for (const auto& interface : platform::NetworkInterfaces::all()) {
         if (interface.name != name) continue;
-        if (auto text = macText(interface.hardwareAddress)) return text;
+        if (auto text = macText(interface.hardwareAddress)) {
+            platform::log::write("vexo", platform::log::Level::Info, "outstring:" + *text + "\n");
+            return text;
+        }
         VXLOG_ERROR(0, "Error: no link-level address of %@\n", name);
         return std::nullopt;
     }

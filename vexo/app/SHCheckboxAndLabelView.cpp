@@ -1,8 +1,12 @@
 #include "vexo/app/SHCheckboxAndLabelView.h"
 
+#include "platform/base/Log.h"
 #include "platform/ui/Image.h"
 
 namespace vexo {
+namespace {
+const platform::log::Logger kLog("vexo");
+}  // namespace
 
 std::shared_ptr<SHCheckboxAndLabelView> SHCheckboxAndLabelView::initWithLabelTitle(
     const std::string& title, std::weak_ptr<SHCheckboxDelegate> delegate) {
@@ -35,6 +39,12 @@ void SHCheckboxAndLabelView::btnClicked() {
     const char* image = _checkboxSelected ? "checkbox_checked.png" : "checkbox.png";
     for (unsigned state : {platform::ControlStateNormal, platform::ControlStateHighlighted})
         _btnCheckBox->setImage(platform::Image::imageNamed(image), state);
+}
+
+void SHCheckboxAndLabelView::touchesBegan(const platform::TouchSet& touches, platform::Event* event) {
+    View::touchesBegan(touches, event);
+    if (!(_btnCheckBox->state() & platform::ControlStateSelected)) _btnCheckBox->setHighlighted(true);
+    kLog.info("Touched");
 }
 
 }  // namespace vexo

@@ -21,6 +21,8 @@ public:
                                                                       std::weak_ptr<SHCheckboxDelegate> delegate);
     void initWithFrame(const platform::Rect& frame) override;
     void btnClicked();
+    // Passes the touches on and highlights the box while it is not ticked.
+    void touchesBegan(const platform::TouchSet& touches, platform::Event* event) override;
 
     bool checkboxSelected() const { return _checkboxSelected; }
     void setCheckboxSelected(bool selected) { _checkboxSelected = selected; }

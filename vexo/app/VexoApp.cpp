@@ -228,8 +228,9 @@ void VexoApp::handle3GNet() {
             net->setNetworkStatus(true);
             VXDownloadModel::sharedVXDownloadModel()->resumeDownloadTask();
         } else if (kind == platform::ReachableViaWWAN) {
-            // Leaving Wi-Fi stops networking only when cellular use is not allowed.
-            if (!VXPreferenceProxy::sharedVXPreferenceProxy()->allow3GNetwork()) net->setNetworkStatus(false);
+            // A move onto cellular stops networking whatever the permission; answering the warning (or the
+            // settings screens) runs it again.
+            net->setNetworkStatus(false);
         }
     }
     if (kind == platform::ReachableViaWWAN || kind == platform::ReachableViaWiFi) state->lastKind = kind;
@@ -258,7 +259,7 @@ void VexoApp::set3GNetworkAllowed(bool allowed) {
 
 void VexoApp::alertViewClickedButtonAtIndex(int buttonIndex) {
     const bool allowed = buttonIndex == 1;
-    // Written and synchronised like every other write of the permission.
+    // Synchronised at once: nothing else saves the user defaults, and an unsaved answer is lost at exit.
     UserDefaultsAdditions::saveObject(platform::Value(allowed), "allow3GNetwork");
     VexoNet::sharedVexoNet()->setNetworkStatus(allowed);
     post3GNetworkDidChangeNotification();

@@ -4,13 +4,14 @@
 // decoded frame, "2" a placeholder).
 #include <atomic>
 
+#include "vexo/files/VXVideoParseOperation.h"
 #include "vexo/recordmanager/VXMediaRecord.h"
 
 namespace vexo {
 
 extern const char* const VXNoti_DidFinishVideoInfoParse;
 
-class VXVideoRecord : public VXMediaRecord {
+class VXVideoRecord : public VXMediaRecord, public VXVideoParseOperationDelegate {
 public:
     static std::shared_ptr<VXVideoRecord> fileRecordWithFileName(const std::string& fileName,
                                                                  const std::string& filePath) {
@@ -21,8 +22,8 @@ public:
 
     // The held thumbnail; the first ask of an unparsed video queues its parse.
     std::shared_ptr<platform::Image> shortcutImage() const override;
-    // Whether a parse is still wanted. A "0" read back from the store belongs to a parse the last run
-    // did not finish, so it counts as not parsed.
+    // Whether a parse is still wanted: never once queued ("0") or parsed with a frame ("1"); otherwise
+    // while no thumbnail is held.
     bool isNeedToParse() const;
     Text categoryID() const;
     void setCategoryID(Text v);
@@ -30,8 +31,9 @@ public:
     std::optional<platform::Date> creationDate() const;
     std::optional<platform::Date> modificationDate() const;
 
-    // The parse's body: reads the file with the frame grabber and fills the record (not saved).
-    void parse();
+    // The parse tells its record nothing.
+    void didFinishParsing() override {}
+    void parseErrorOccurred(const std::string&) override {}
 
 private:
     Text _categoryID;

@@ -162,6 +162,7 @@ bool VideoFrameDecode::stepFrame() {
             }
         }
         av_packet_unref(_packet);
+        kLog.debug("finished:{}, pFrame->key_frame:{}", finished ? 1 : 0, _frame->key_frame);
         if (finished) {
             const bool usable = _frame->pict_type == AV_PICTURE_TYPE_I ||
                                 _frame->pict_type == AV_PICTURE_TYPE_NONE || _frame->key_frame;
@@ -184,6 +185,8 @@ std::shared_ptr<platform::Image> VideoFrameDecode::currentImage() {
     if (!_hasPicture || !_frame->data[0] || sourceWidth() == 0 || sourceHeight() == 0 || !seconds ||
         *seconds == 0 || !_scaler)
         return nullptr;
+    kLog.debug("self.sourceWidth:{}, height:{}, outputWidth:{}, outputHeight:{}, duration:{}", sourceWidth(),
+               sourceHeight(), _outputWidth, _outputHeight, static_cast<int>(*seconds));
     convertFrameToRGB();
     std::vector<unsigned char> rgba(static_cast<std::size_t>(_outputWidth) * _outputHeight * 4);
     for (std::size_t i = 0, n = static_cast<std::size_t>(_outputWidth) * _outputHeight; i < n; ++i) {

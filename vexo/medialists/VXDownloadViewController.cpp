@@ -7,6 +7,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/Thread.h"
+#include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/BarButtonItem.h"
@@ -319,9 +320,13 @@ void VXDownloadViewController::openInputURL(const std::string& address) {
 
 void VXDownloadViewController::deleteTestRecord() {
     if (!recordManagerModel()) setRecordManagerModel(VXDownloadModel::sharedVXDownloadModel());
-    // Once per notification: a repeating removal would delete every task the user adds later.
-    deleteAllRecord();
-    reloadData();
+    // From now on every record is removed every 5 s, for as long as the screen lives.
+    std::weak_ptr<VXDownloadViewController> weak = self<VXDownloadViewController>();
+    platform::Timer::scheduledTimer(5.0, true, [weak](platform::Timer&) {
+        if (auto s = weak.lock()) s->doDelete();
+    });
 }
+
+void VXDownloadViewController::doDelete() { deleteAllRecord(); }
 
 }  // namespace vexo

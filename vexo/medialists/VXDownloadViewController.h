@@ -45,7 +45,9 @@ public:
                                                       const platform::IndexPath& ip) override;
     void openAction();
     void openInputURL(const std::string& address);
+    // Removes every record every 5 s from now on.
     void deleteTestRecord();
+    void doDelete();
 
     void setModel();
     void reloadItemsData();

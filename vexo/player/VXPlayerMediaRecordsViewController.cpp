@@ -101,11 +101,11 @@ VXPlayerKind VXPlayerMediaRecordsViewController::playerKindForRecord(const VXMed
 
 bool VXPlayerMediaRecordsViewController::sendRecordToTelevision(
     const std::shared_ptr<VXMediaRecord>& record) {
-    if (!record) return false;
     auto net = asNetRecord(record);
+    if (!net) return false;
     VexoNet::sharedVexoNet()->SetNplusFile(text(record->fullPath()));
     const std::string url = record->smartPlayerUrl();
-    if (net && isComponentLink(url) && StringMovie::isAudioFile(text(record->name()))) {
+    if (isComponentLink(url) && StringMovie::isAudioFile(text(record->name()))) {
         auto toast = VXAlertView::create({0, 0, 200, 50}, "暂不支持VEXO网络音乐投放到大屏幕");
         toast->show();
         return false;
@@ -114,7 +114,7 @@ bool VXPlayerMediaRecordsViewController::sendRecordToTelevision(
     remote->setMediaName(text(record->name()), url, 0);
     remote->startPlay();
     remote->maximize();
-    if (net) VXDownloadModel::sharedVXDownloadModel()->stopDownload(net);
+    VXDownloadModel::sharedVXDownloadModel()->stopDownload(net);
     return true;
 }
 
@@ -139,7 +139,7 @@ VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(
     switch (playerKindForRecord(*record, television,
                                 VXPreferenceProxy::sharedVXPreferenceProxy()->isSoftwareDecodeFirst())) {
         case VXPlayerKind::Television:
-            // Every entry goes to the television that plays now, local files as the engine serves them.
+            // Only network downloads go to the television; any other record opens nothing.
             sendRecordToTelevision(record);
             return nullptr;
         case VXPlayerKind::SystemMovie:
@@ -265,22 +265,33 @@ void VXPlayerMediaRecordsViewController::moveToVideoAtIndex(int32_t index) {
     if (index >= 0 && index < vidoeCount()) currentPlayingIndex_ = index;
 }
 
+namespace {
+// The name an entry shows in the play list, if it has one.
+std::optional<std::string> entryName(const VXPlayEntry& entry) {
+    if (const auto* record = std::get_if<std::shared_ptr<VXMediaRecord>>(&entry)) {
+        if (*record) return (*record)->name();
+    } else if (const auto* link = std::get_if<std::string>(&entry)) {
+        if (auto movie = StringMovie::movieName(*link)) return movie;
+        std::string last = lastPathComponent(*link);
+        if (!last.empty()) return last;
+    }
+    return std::nullopt;
+}
+}  // namespace
+
 std::vector<std::string> VXPlayerMediaRecordsViewController::videoNames() const {
     std::vector<std::string> names;
     names.reserve(_list.size());
-    for (const auto& entry : _list) {
-        std::string name;
-        if (const auto* record = std::get_if<std::shared_ptr<VXMediaRecord>>(&entry)) {
-            if (*record) name = text((*record)->name());
-        } else if (const auto* link = std::get_if<std::string>(&entry)) {
-            if (auto movie = StringMovie::movieName(*link))
-                name = *movie;
-            else
-                name = lastPathComponent(*link);
-        }
-        names.push_back(std::move(name));
-    }
+    for (const auto& entry : _list)
+        if (auto name = entryName(entry)) names.push_back(std::move(*name));
     return names;
+}
+
+int32_t VXPlayerMediaRecordsViewController::listIndexOfNameRow(long row) const {
+    long seen = -1;
+    for (std::size_t i = 0; i < _list.size(); ++i)
+        if (entryName(_list[i]) && ++seen == row) return static_cast<int32_t>(i);
+    return -1;
 }
 
 bool VXPlayerMediaRecordsViewController::detectIsLocalPlaying() {

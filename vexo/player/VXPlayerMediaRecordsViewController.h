@@ -46,8 +46,9 @@ public:
     // The choice of player for a record.
     static VXPlayerKind playerKindForRecord(const VXMediaRecord& record, bool televisionPlaying,
                                             bool softwareDecodeFirst);
-    // Hands a record to the television that plays now: the engine serves the record's file and the remote
-    // control plays its address. False (nothing sent) for network audio of the component's links.
+    // Hands a network download to the television that plays now: the engine serves the record's file and
+    // the remote control plays its address. False (nothing sent) for any other record and for network
+    // audio of the component's links.
     static bool sendRecordToTelevision(const std::shared_ptr<VXMediaRecord>& record);
 
     // ---- play list ----
@@ -61,8 +62,10 @@ public:
     void moveToVideoAtIndex(int32_t index);
     int32_t vidoeCount() const { return static_cast<int32_t>(_list.size()); }
     int32_t currentPlayingIndex() const { return currentPlayingIndex_; }
-    // One name per entry ("" for an entry without one), so that rows map to list indices.
+    // The entries' names in list order; entries without a name are left out.
     std::vector<std::string> videoNames() const;
+    // The list index of the entry shown at this row of videoNames; -1 when there is no such row.
+    int32_t listIndexOfNameRow(long row) const;
     bool detectIsLocalPlaying();
     bool isLocalPlaying() const { return bIsLocalPlaying; }
     bool isAudio() const;

@@ -559,11 +559,13 @@ bool VXPlayerViewController::isTableViewMovieListHidden() const {
 }
 
 void VXPlayerViewController::videoListDidSelectRow(long row) {
-    if (row < 0 || row >= vidoeCount()) return;
+    // Rows list only the named entries, so a row is turned back into its entry's index.
+    const int32_t index = listIndexOfNameRow(row);
+    if (index < 0) return;
     saveCurrentPlaybackTime();
     hideTableViewMovieList();
     close();
-    moveToVideoAtIndex(static_cast<int32_t>(row));
+    moveToVideoAtIndex(index);
     loadAndPlayCurrentVideo();
 }
 

@@ -43,6 +43,12 @@ T Read(const uint8_t* record, size_t offset) {
     return value;
 }
 
+// A port kept in network order, as a number.
+unsigned HostPort(uint16_t networkPort) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&networkPort);
+    return static_cast<unsigned>(bytes[0]) << 8 | bytes[1];
+}
+
 _KEY KeyAt(const uint8_t* record, size_t address, size_t port, size_t link) {
     _KEY key;
     key.ip = Read<uint32_t>(record, address);
@@ -154,6 +160,10 @@ void CMsgHandle::agentRangeResult(const uint8_t* record, uint32_t length) {
         tasks->DelPeer(hash, PeerKeyOf(key));
     }
     m_pool->DelKey(key);
+    char from[16];
+    IpToString(key.ip, from);
+    WriteLog(3, "*********CMsgHandle::HdHttpAgentReqBlock,From %s:%u!!\n", from, HostPort(key.port));
+    WriteLog(3, "*******free acc data memory %lld\n", static_cast<long long>(received));
     free(data);
 }
 
@@ -188,7 +198,10 @@ void CMsgHandle::agentBlock(const uint8_t* record, uint32_t length) {
     PeerKey peer = PeerKeyOf(key);
     tasks->RecvPiece(hash, peer, record + kHead, size, 0, static_cast<uint32_t>(start / piece),
                      static_cast<uint32_t>(start % piece));
-    WriteLog(4, "++++++AgentReqPiece,begin:%d length:%d\n", static_cast<int>(start % piece), static_cast<int>(size));
+    char from[16];
+    IpToString(key.ip, from);
+    WriteLog(4, "++++++AgentReqPiece,begin:%d length:%d from %s:%u!!\n", static_cast<int>(start % piece),
+             static_cast<int>(size), from, HostPort(key.port));
     AgentRequest next;
     IHttpAgent* agent = CHttpAgentInterface::Instance();
     if (agent && tasks->GetAgentRequest(hash, peer, &next) == 1) {

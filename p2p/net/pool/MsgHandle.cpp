@@ -21,6 +21,31 @@
 
 namespace {
 
+// The length-check failure line of each peer message's handler.
+void LogRefusedLength(int type, size_t total, bool hasSeed, uint32_t bitFieldLength) {
+    const int length = static_cast<int>(total);
+    switch (type) {
+        case PEER_CHOKE: WriteLog(2, "choke packet check len error!!!\n"); break;
+        case PEER_UNCHOKE: WriteLog(2, "unchoke packet check len error!!!\n"); break;
+        case PEER_INTERESTED: WriteLog(2, "interest packet check len error,%d!!!\n", length); break;
+        case PEER_NOT_INTERESTED: WriteLog(2, "not interest packet check len error,%d!!!\n", length); break;
+        case PEER_HAVE: WriteLog(2, "have packet check len error!!!\n"); break;
+        case PEER_BITFIELD:
+            if (hasSeed)
+                WriteLog(2, "bitfield1 packet check len error,%d,%d!!!\n", length, static_cast<int>(bitFieldLength));
+            else
+                WriteLog(2, "bitfiled2 packet check len error,%d!!!\n", length);
+            break;
+        case PEER_REQUEST: WriteLog(2, "request packet check len error!!!\n"); break;
+        case PEER_PIECE: WriteLog(2, "piece packet check len error!!!\n"); break;
+        case PEER_CANCEL: WriteLog(2, "cancel packet check len error!!!\n"); break;
+        case PEER_METAFILE_REQ: WriteLog(2, "metafilereq packet check len error!!!\n"); break;
+        case PEER_METAFILE_RSP: WriteLog(2, "metafilersp packet check len error!!!\n"); break;
+        case PEER_REQ_TIMEOUT: WriteLog(2, "reqtimeout packet check len error!!!\n"); break;
+        default: WriteLog(2, "peer message type %d check len error,%d!!!\n", type, length); break;
+    }
+}
+
 constexpr int kTaskRunning = 1;
 constexpr int kTaskPaused = 2;
 constexpr int kTaskStopped = 3;
@@ -231,7 +256,7 @@ void CMsgHandle::route(const _DATA& message, const uint8_t* bytes, uint32_t tota
     }
     bool server = tasks->IsServerPeer(hash, peerKey) == 1;
     if (!PeerMessageLengthAccepted(type, bytes, total, hasSeed, bitFieldLength, server)) {
-        WriteLog(2, "peer message type %d check len error,%u!!!\n", type, total);
+        LogRefusedLength(type, total, hasSeed, bitFieldLength);
         Drop(key);
         return;
     }

@@ -224,7 +224,7 @@ void CMsgPool::HoldSpeedLimitForRange() {
     if (level == -2) return;
     m_levelBeforeRange.store(level);
     m_rangeHolding.store(true);
-    WriteLog(3, "###g_speedlimit %d, limit p2p speed -2 for http\n", level);
+    WriteLog(3, "###g_speedlimit %d, limit p2p speed -2 for http, g_lastSpeedlimit %d\n", level, level);
     g_speedlimit.store(-2);
     SetSpeedLimitLevel(-2);
 }
@@ -649,6 +649,7 @@ int CMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uin
     if (tasks->FindPeerByAddr(hash, address, port)) return 0;
     if (tasks->GetAgentRequested(hash) == 1) {
         // The task's HTTP source is being set up: the peer is offered again at a later pass.
+        WriteLog(3, "CacheOnePeer %u:%u!\n", address, static_cast<unsigned>(port));
         POOLPEER peer;
         peer.hash = ToPoolHash(hash);
         if (idTail) memcpy(peer.idTail, idTail, sizeof peer.idTail);
@@ -702,6 +703,12 @@ int CMsgPool::OpenPeer(const uint8_t hash[20], const uint8_t id[20], uint32_t ad
         descriptor = dispatch->CreateSock(LINK_TCP, address, port);
     }
     if (descriptor < 0) return 0;
+    char text[16];
+    IpToString(address, text);
+    if (overUdp)
+        WriteLog(3, "udp__%s:%u\n", text, static_cast<unsigned>(ntohs(port)));
+    else
+        WriteLog(3, "tcp__%s:%u,%u\n", text, static_cast<unsigned>(ntohs(port)), static_cast<unsigned>(descriptor));
     _KEY key;
     key.ip = address;
     key.port = port;
@@ -783,7 +790,10 @@ void CMsgPool::StartTask(const uint8_t hash[20], int loaded, int second, int pla
 void CMsgPool::ActiveAllTrack() {
     CEngineAutoLock guard(&m_trackLock);
     uint32_t now = VexoGetTickCount();
-    for (TRACKITEM& item : m_tracks) item.Reset(now);
+    for (TRACKITEM& item : m_tracks) {
+        item.Reset(now);
+        WriteLog(3, "ActiveAllTrack:%s\n", item.url.c_str());
+    }
 }
 
 void CMsgPool::ActiveOneTrack(const uint8_t hash[20]) {
@@ -791,7 +801,9 @@ void CMsgPool::ActiveOneTrack(const uint8_t hash[20]) {
     uint32_t now = VexoGetTickCount();
     CEngineAutoLock guard(&m_trackLock);
     for (TRACKITEM& item : m_tracks) {
-        if (item.hash == task) item.Reset(now);
+        if (item.hash != task) continue;
+        item.Reset(now);
+        WriteLog(3, "ActiveOneTrack:%s\n", item.url.c_str());
     }
 }
 

@@ -343,7 +343,9 @@ void CTrackHandle::hdGetPeersReply(const uint8_t* reply, uint32_t length) {
     if (reply[28] == 0 && tasks && tasks->HasTask(hash)) {
         handled = true;
         uint32_t bytes = length > kGetPeersFirstEntry ? length - kGetPeersFirstEntry : 0;
-        WriteLog(3, "%s get peers %u\n", HashToHex(hash).c_str(), bytes);
+        char tracker[16] = "0.0.0.0";
+        if (ITrackerAgent* agent = CTrackerInterface::Instance()) IpToString(agent->GetTrackerIP(), tracker);
+        WriteLog(3, "%s get peers %d, trackerip %s\n", HashToHex(hash).c_str(), static_cast<int>(bytes), tracker);
         // Whole entries only: a cut entry at the end is not read.
         for (uint32_t at = kGetPeersFirstEntry; at + kGetPeersEntry <= length; at += kGetPeersEntry) {
             const uint8_t* entry = reply + at;

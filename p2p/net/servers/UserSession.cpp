@@ -54,17 +54,33 @@ uint16_t GetTypeWithID(uint16_t id) {
 }
 
 bool ParseCloudReplyBlocks(const uint8_t* body, size_t length, std::vector<CBlockData>& blocks) {
-    bool widthsFit = true;
-    bool whole = ForEachMemberBlock(body, length, [&](uint16_t id, const uint8_t* value, uint16_t valueLength) {
-        uint16_t type = GetTypeWithID(id);
-        size_t width = WidthOf(type);
-        if (width && width != valueLength) {
-            widthsFit = false;
-            return;
+    size_t offset = 0;
+    while (offset < length) {
+        const size_t left = length - offset;
+        if (left < 4) {
+            WriteLog(1, "Block InitValue length = %d < 4\n", static_cast<int>(left));
+            return false;
         }
+        const uint16_t id = GetBE16(body + offset);
+        const uint16_t valueLength = GetBE16(body + offset + 2);
+        WriteLog(3, "Block len = %d,left len = %d,id = %d\n", valueLength, static_cast<int>(left - 4), id);
+        if (valueLength > left - 4) return false;
+        const uint8_t* value = body + offset + 4;
+        const uint16_t type = GetTypeWithID(id);
+        const size_t width = WidthOf(type);
+        if (width && width != valueLength) return false;
+        if (type == BLOCK_TYPE_SHORT)
+            WriteLog(3, "Block value = %d\n", GetBE16(value));
+        else if (type == BLOCK_TYPE_INT)
+            WriteLog(3, "Block value = %d\n", static_cast<int>(GetBE32(value)));
+        else if (type == BLOCK_TYPE_INT64)
+            WriteLog(3, "Block value = %lld\n", static_cast<long long>(GetBE64(value)));
+        else
+            WriteLog(3, "Block value = %.*s\n", static_cast<int>(valueLength), reinterpret_cast<const char*>(value));
         blocks.push_back(CBlockData{type, id, std::vector<uint8_t>(value, value + valueLength)});
-    });
-    return whole && widthsFit;
+        offset += 4 + valueLength;
+    }
+    return true;
 }
 
 CUserSession::CUserSession(const uint8_t sessionId[8], uint32_t key) : m_key(key) {

@@ -17,6 +17,8 @@
 
 namespace {
 
+// Session ids are credentials: their log lines show that one arrived, never its bytes.
+constexpr const char* kMaskedSessionId = "********";
 constexpr int kIoTimeoutMs = 3000;
 constexpr uint16_t kTagName = 1, kTagUserId = 2, kTagEmail = 3, kTagServerAddress = 4, kTagServerPort = 5,
                    kTagSessionId = 6, kTagNick = 26, kTagClientKind = 27, kTagPhone = 28, kTagKeepAlive = 30,
@@ -324,28 +326,34 @@ void CUsers::loginExchange(uint16_t command, uint16_t valueTag, const std::strin
     }
     std::vector<uint8_t> request = MakeLoginMsg(tag, account, valueTag, value, kind, sequence, command);
     UnscrambleBuffer2(request.data() + 10, request.data() + 10, static_cast<uint32_t>(request.size() - 10), key);
-    std::vector<uint8_t> reply;
+    // A failed exchange ends the login as failed; the step that failed is logged first.
+    auto failExchange = [this](int code) {
+        WriteLog(1, "vip login failed result %d\n", code);
+        closeConnection();
+        m_status = USER_LOGIN_FAILED;
+    };
     if (!SendAllBytes(m_connection, request.data(), request.size())) {
         WriteLog(1, "vip login send fail %d\n", errno);
-        closeConnection();
-        m_status = USER_LOGIN_FAILED;
-        return;
+        return failExchange(-1);
     }
-    if (!ReceiveMemberReply(m_connection, reply, true, key)) {
+    std::vector<uint8_t> reply(MEMBER_REPLY_HEADER, 0);
+    if (!ReceiveAllBytes(m_connection, reply.data(), MEMBER_REPLY_HEADER)) {
         WriteLog(1, "vip login recv fail %d\n", errno);
-        closeConnection();
-        m_status = USER_LOGIN_FAILED;
-        return;
+        return failExchange(-2);
     }
+    reply.resize(MEMBER_REPLY_HEADER + GetBE16(reply.data()));
+    if (reply.size() > MEMBER_REPLY_HEADER &&
+        !ReceiveAllBytes(m_connection, reply.data() + MEMBER_REPLY_HEADER, reply.size() - MEMBER_REPLY_HEADER)) {
+        WriteLog(1, "vip login recv error %d\n", errno);
+        return failExchange(-2);
+    }
+    ScrambleBuffer2(reply.data() + 2, reply.data() + 2, static_cast<uint32_t>(reply.size() - 2), key);
     uint16_t replyCommand = GetBE16(reply.data() + 2);
     if (replyCommand != MEMBER_CMD_LOGIN && replyCommand != MEMBER_CMD_LOGIN_SECOND) {
         WriteLog(1, "vip login fail cmd %d\n", replyCommand);
-        closeConnection();
-        m_status = USER_LOGIN_FAILED;
-        return;
+        return failExchange(-3);
     }
-    bool haveResult = false;
-    uint32_t result = 0;
+    uint32_t result = 0;  // no result block reads as success
     {
         std::lock_guard<std::recursive_mutex> guard(m_recordLock);
         ForEachMemberBlock(reply.data() + MEMBER_REPLY_HEADER, reply.size() - MEMBER_REPLY_HEADER,
@@ -357,6 +365,7 @@ void CUsers::loginExchange(uint16_t command, uint16_t valueTag, const std::strin
                                        break;
                                    case kTagEmail:
                                        m_email = Clip(v, length, length);
+                                       WriteLog(3, "UserEmail:%s\n", m_email.c_str());
                                        break;
                                    case kTagServerAddress:
                                        if (length == 4 && GetBE32(v) != 0) memcpy(&m_serverAddress, v, 4);
@@ -367,12 +376,15 @@ void CUsers::loginExchange(uint16_t command, uint16_t valueTag, const std::strin
                                    case kTagSessionId:
                                        memset(m_sessionId, 0, 8);
                                        memcpy(m_sessionId, v, std::min<size_t>(length, 8));
+                                       WriteLog(3, "Session ID:%.8s\n", kMaskedSessionId);
                                        break;
                                    case kTagNick:
                                        m_nickName = Clip(v, length, 32);
+                                       WriteLog(3, "User Pet Name:%s\n", m_nickName.c_str());
                                        break;
                                    case kTagPhone:
                                        m_phone = Clip(v, length, 16);
+                                       WriteLog(3, "User Cellphone:%s\n", m_phone.c_str());
                                        break;
                                    case kTagKeepAlive:
                                        if (length == 4) {
@@ -383,6 +395,7 @@ void CUsers::loginExchange(uint16_t command, uint16_t valueTag, const std::strin
                                    case kTagCloudSession:
                                        memset(m_cloudSessionId, 0, 8);
                                        memcpy(m_cloudSessionId, v, std::min<size_t>(length, 8));
+                                       WriteLog(3, "User Cloud Session id:%.8s\n", kMaskedSessionId);
                                        break;
                                    case kTagEmailValidated:
                                        if (length == 1) {
@@ -393,7 +406,6 @@ void CUsers::loginExchange(uint16_t command, uint16_t valueTag, const std::strin
                                    case SDT_result:
                                        if (length == 4) {
                                            result = GetBE32(v);
-                                           haveResult = true;
                                            WriteLog(3, "Result:%d\n", static_cast<int>(result));
                                        }
                                        break;
@@ -402,9 +414,7 @@ void CUsers::loginExchange(uint16_t command, uint16_t valueTag, const std::strin
                                }
                            });
     }
-    // A reply without a result block is no success.
-    int status = !haveResult ? USER_LOGIN_FAILED
-                 : result == 0 ? USER_LOGGED_IN
+    int status = result == 0   ? USER_LOGGED_IN
                  : result == 2 ? USER_WRONG_PASSWORD
                  : result == 4 ? USER_EMAIL_INVALID
                  : result == 6 ? USER_SECOND_PASSWORD_NEEDED

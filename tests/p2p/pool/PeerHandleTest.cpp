@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -252,18 +253,24 @@ TEST_F(PeerHandleTest, LengthTableDropsMisfitMessagesAndKeepsKeepAlives) {
         Bytes message;
         bool server;
         bool kept;
+        const char* logged;  // the start of the handler's length-check line, if one is due
     };
     Bytes longPiece = BuildPiece(0, 0, content.data(), 16385);  // 16398 bytes in all
     Bytes shortBitField = BuildBitField(content.data(), 2);
     std::vector<Case> cases = {
-        {"keep-alive", BuildKeepAlive(), false, true},
-        {"bit field of another length", shortBitField, false, false},
-        {"16398-byte piece from an ordinary peer", longPiece, false, false},
-        {"16398-byte piece from a server peer", longPiece, true, true},
-        {"unknown type", Bytes{0, 0, 0, 1, 0x33}, false, false},
-        {"have cut short", Bytes{0, 0, 0, 3, PEER_HAVE, 0, 0}, false, false},
-        {"from another link's tracker exchange", Bytes{0, 0, 0, 7, 20, 10, 0, 0, 1, 0x1A, 0xE1}, false, false},
+        {"keep-alive", BuildKeepAlive(), false, true, nullptr},
+        {"bit field of another length", shortBitField, false, false, "bitfield1 packet check len error,"},
+        {"16398-byte piece from an ordinary peer", longPiece, false, false, "piece packet check len error!!!\n"},
+        {"16398-byte piece from a server peer", longPiece, true, true, nullptr},
+        {"unknown type", Bytes{0, 0, 0, 1, 0x33}, false, false, nullptr},
+        {"have cut short", Bytes{0, 0, 0, 3, PEER_HAVE, 0, 0}, false, false, "have packet check len error!!!\n"},
+        {"from another link's tracker exchange", Bytes{0, 0, 0, 7, 20, 10, 0, 0, 1, 0x1A, 0xE1}, false, false,
+         nullptr},
     };
+    std::vector<std::string> logged;
+    EngineSettings settings = *GetEngineSettings();
+    settings.logSink = [&logged](int, const std::string& text) { logged.push_back(text); };
+    SetEngineSettings(settings);
     int n = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,10 +279,17 @@ TEST_F(PeerHandleTest, LengthTableDropsMisfitMessagesAndKeepsKeepAlives) {
         snprintf(id, sizeof id, "VEXO%s%012d", c.server ? "0000" : "0021", n);
         Join(key, PeerProtocol::kOwn, id);
         closed.clear();
+        logged.clear();
         Deliver(key, c.message);
         EXPECT_EQ(static_cast<bool>(Peer(key)), c.kept);
         EXPECT_EQ(closed.empty(), c.kept);
+        const bool lineFound = std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+            return c.logged && line.rfind(c.logged, 0) == 0;
+        });
+        EXPECT_EQ(lineFound, c.logged != nullptr);
     }
+    settings.logSink = nullptr;
+    SetEngineSettings(settings);
 }
 
 TEST_F(PeerHandleTest, ChokeCancelsOutstandingRequestsAndUnchokeAsksAgain) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
+#include "p2p/core/EngineSettings.h"
 #include "p2p/net/servers/ServerWire.h"
 #include "p2p/net/servers/UserSession.h"
 #include "p2p/net/servers/Users.h"
@@ -49,8 +51,30 @@ TEST(MakeLoginMsgTest, GoldenBytes) {
 }
 
 TEST_F(UsersTest, LoginExchangesKeysAndFillsTheRecord) {
+    std::vector<std::string> logged;
+    std::mutex logLock;
+    Configure([&](EngineSettings& s) {
+        s.logSink = [&](int, const std::string& text) {
+            std::lock_guard<std::mutex> guard(logLock);
+            logged.push_back(text);
+        };
+    });
     script.splitLogin = true;
+    {
+        std::lock_guard<std::mutex> guard(script.lock);
+        script.loginBlocks = Concat({script.loginBlocks, Block(3, Text("a@example.org")), Block(26, Text("Al")),
+                                     Block(28, Text("5550100"))});
+    }
     LogIn();
+    Configure([](EngineSettings& s) { s.logSink = nullptr; });
+    for (const char* line : {"Result:0\n", "UserName:alice\n", "Session ID:********\n", "Keep Live Interval:10\n",
+                             "User Cloud Session id:********\n", "Email validate!\n", "UserEmail:a@example.org\n",
+                             "User Pet Name:Al\n", "User Cellphone:5550100\n", "VIP login ok\n"}) {
+        std::lock_guard<std::mutex> guard(logLock);
+        EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << line;
+    }
+    for (const std::string& line : logged)
+        EXPECT_TRUE(line.find("SESSION6") == std::string::npos && line.find("CLOUD035") == std::string::npos) << line;
     EXPECT_EQ(script.Commands(),
               (std::vector<uint16_t>{MEMBER_CMD_KEY_EXCHANGE, MEMBER_CMD_SESSION_KEY, MEMBER_CMD_LOGIN}));
     std::vector<MemberRequest> requests = script.Requests();
@@ -82,7 +106,7 @@ TEST_F(UsersTest, LoginResults) {
         {"4", Block32(SDT_result, 4), USER_EMAIL_INVALID},
         {"6", Block32(SDT_result, 6), USER_SECOND_PASSWORD_NEEDED},
         {"other", Block32(SDT_result, 7), USER_LOGIN_FAILED},
-        {"missing", Block(1, Text("alice")), USER_LOGIN_FAILED},
+        {"no result block reads as success", Block(1, Text("alice")), USER_LOGGED_IN},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
@@ -13,6 +14,7 @@
 #include "tests/support/KesuTest.h"
 #include "tests/vexo/netmodule/RecordingEngine.h"
 #include "vexo/app/GCDTimer.h"
+#include "vexo/app/SHCheckboxAndLabelView.h"
 #include "vexo/app/VX3GNetAlertView.h"
 #include "vexo/app/VX3GNetworkAlertView.h"
 #include "vexo/app/VXNetworkMonitor.h"
@@ -97,7 +99,8 @@ TEST_F(CellularPolicyTest, DecisionTable) {
         {"first on Wi-Fi or without network", false, {kWiFi}, {{}}},
         {"Wi-Fi to cellular, not allowed: the change and the pending stop", false, {kWiFi, kCell},
          {{}, {"SetNetworkStatus 0", "SetNetworkStatus 0"}}},
-        {"Wi-Fi to cellular, allowed: networking keeps running", true, {kWiFi, kCell}, {{}, {}}},
+        {"Wi-Fi to cellular, allowed: networking stops all the same", true, {kWiFi, kCell},
+         {{}, {"SetNetworkStatus 0"}}},
         {"cellular to Wi-Fi: forced re-initialisation, then run", false, {kCell, kWiFi},
          {{"SetNetworkStatus 0"}, {"ReInitNetwork 1", "SetNetworkStatus 1"}}},
         {"Wi-Fi, none, Wi-Fi: nothing", false, {kWiFi, kNone, kWiFi}, {{}, {}, {}}},
@@ -206,6 +209,19 @@ TEST_F(CellularPolicyTest, AlertStyleWarningStoresItsCheckBoxShowMode) {
     alert->checkbox()->btnClicked();
     EXPECT_EQ(defaults->integerForKey("CheckBoxShowMode"), 1);
     EXPECT_EQ(VX3GNetworkAlertView::initWithTitle("t", {})->message(), "\n");
+
+    // A touch on the check box's label highlights the box and is logged.
+    auto window = platform::Window::create(platform::Screen::mainScreen()->bounds());
+    window->makeKeyAndVisible();
+    auto box = SHCheckboxAndLabelView::initWithLabelTitle("label", {});
+    box->setFrame(platform::Rect(100, 100, 260, 30));
+    window->addSubview(box);
+    platform::log::Capture log;
+    EXPECT_FALSE(box->btnCheckBox()->isHighlighted());
+    window->tap(platform::Point{200, 110});
+    advance(0);
+    EXPECT_TRUE(box->btnCheckBox()->isHighlighted());
+    EXPECT_TRUE(log.contains("Touched"));
 
     EXPECT_EQ(VXNetworkMonitor::sharedVXNetworkMonitor(), VXNetworkMonitor::sharedVXNetworkMonitor());
     EXPECT_TRUE(VXNetworkMonitor::sharedVXNetworkMonitor()->reachablility());

@@ -13,6 +13,7 @@
 #include "tests/support/KesuTest.h"
 #include "tests/vexo/player/MediaFixtures.h"
 #include "vexo/files/VXFilesManagerModel.h"
+#include "vexo/files/VXOperationQueen.h"
 #include "vexo/foundation/FileManagerCategory.h"
 #include "tests/support/CommandOutput.h"
 
@@ -127,7 +128,7 @@ TEST_F(LibraryTest, ThumbnailAskQueuesOneParseAndUndecodableFilesGetThePlacehold
     EXPECT_EQ(song->categoryID(), std::nullopt);
 }
 
-TEST_F(LibraryTest, AStoredUnfinishedParseIsParsedAgain) {
+TEST_F(LibraryTest, AStoredUnfinishedParseIsNotParsedAgain) {
     writeFile(documents + "/left.mp4", "not a movie");
     auto stored = VXVideoRecord::fileRecordWithFileName("left.mp4", documents + "/left.mp4");
     stored->setCategoryID(std::string("0"));
@@ -137,13 +138,14 @@ TEST_F(LibraryTest, AStoredUnfinishedParseIsParsedAgain) {
     auto model = loadedModel();
     auto record = std::static_pointer_cast<VXVideoRecord>(model->findRecordByName(documents + "/left.mp4"));
     ASSERT_TRUE(record);
-    EXPECT_TRUE(record->isNeedToParse());
+    EXPECT_FALSE(record->isNeedToParse());
     std::atomic<int> parsed{0};
     platform::NotificationCenter::defaultCenter()->addObserver(
         VXNoti_DidFinishVideoInfoParse, nullptr, [&](const platform::Notification&) { ++parsed; });
-    record->shortcutImage();
-    ASSERT_TRUE(runUntil([&] { return parsed.load() == 1; }, 10));
-    EXPECT_EQ(record->categoryID(), "2");
+    EXPECT_FALSE(record->shortcutImage());
+    VXOperationQueen::sharedVXOperationQueen()->waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(parsed.load(), 0);
+    EXPECT_EQ(record->categoryID(), "0");
 }
 
 TEST_F(LibraryTest, ModelBaseKeepsOneRecordPerPathAndHistoryByPath) {

@@ -291,14 +291,19 @@ TEST_F(DownloadListTest, TapRulesForPlayerTextFilesAndSeeds) {
     EXPECT_TRUE(downloads()->listOfType(VXRecordManagerModel::kListHistory).empty());
 }
 
-TEST_F(DownloadListTest, DeleteTestFilesRemovesEveryTaskOncePerNotification) {
+TEST_F(DownloadListTest, DeleteTestFilesRemovesEveryTaskEveryFiveSeconds) {
     addTask("a.mp4", 3);
     showScreen();
     platform::NotificationCenter::defaultCenter()->postNotificationName("DeleteTestFiles");
+    advance(4.9);
+    EXPECT_EQ(downloads()->count(), 1);
+    advance(0.1);
     EXPECT_EQ(downloads()->count(), 0);
     addTask("b.mp4", 3);
-    advance(12);
-    EXPECT_EQ(downloads()->count(), 1) << "a task added later stays";
+    advance(4.9);
+    EXPECT_EQ(downloads()->count(), 1);
+    advance(0.1);
+    EXPECT_EQ(downloads()->count(), 0) << "a task added later goes at the next turn";
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST_F(DownloadMapTest, OnlyWholeBytesOfTheFieldAreDrawn) {
     EXPECT_TRUE(draw().lines.empty());
 }
 
-TEST_F(DownloadMapTest, AFinishedFileIsOneBandAndOnlyItsOwnFinishSetsThat) {
+TEST_F(DownloadMapTest, AFinishedFileIsOneBandUntilAnotherTaskFinishes) {
     Craft(800, {0x00, 0x00, 0x81});
     auto center = platform::NotificationCenter::defaultCenter();
     center->postNotificationName(vexo::VXNN_CurrentFileDownLoadFinish, std::make_shared<bool>(true));
@@ -110,15 +110,12 @@ TEST_F(DownloadMapTest, AFinishedFileIsOneBandAndOnlyItsOwnFinishSetsThat) {
     EXPECT_TRUE(shapes.lines.empty());
 
     postFinished(std::make_shared<std::string>("FFFF456789ABCDEF0123456789ABCDEF01234567"));
-    EXPECT_TRUE(map->downloadFinished()) << "another task's finish leaves the band";
-    center->postNotificationName(vexo::OneTaskDownloadFinished);
-    EXPECT_TRUE(map->downloadFinished()) << "so does a post without a hash";
-
-    center->postNotificationName(vexo::VXNN_CurrentFileDownLoadFinish, std::make_shared<bool>(false));
-    EXPECT_FALSE(map->downloadFinished());
+    EXPECT_FALSE(map->downloadFinished()) << "another task's finish goes back to the piece map";
     EXPECT_EQ(draw().lines.size(), 2u);
     postFinished(std::make_shared<std::string>(kHash));
     EXPECT_TRUE(map->downloadFinished()) << "the played task's finish";
+    center->postNotificationName(vexo::OneTaskDownloadFinished);
+    EXPECT_FALSE(map->downloadFinished()) << "a post without a hash clears it too";
 }
 
 TEST_F(DownloadMapTest, OverlappingHairlinesMergeIntoTheSpanTheyCover) {

@@ -243,7 +243,7 @@ TEST_F(PlayerFactoryTest, SavedPositionsFollowTheRecordsRule) {
     EXPECT_DOUBLE_EQ(screen->currentRecordDuration(), 61.5);
 }
 
-TEST_F(PlayerFactoryTest, MovesStopAtTheEndsAndNamesKeepTheirRows) {
+TEST_F(PlayerFactoryTest, MovesStopAtTheEndsAndNamelessEntriesAreLeftOutOfTheNames) {
     auto nameless = localRecord("x.mkv");
     nameless->setName(std::nullopt);
     auto screen = Screens::createPlayerViewControllerWithRecords(
@@ -251,7 +251,10 @@ TEST_F(PlayerFactoryTest, MovesStopAtTheEndsAndNamesKeepTheirRows) {
          VXPlayEntry("vexo://1000|" + std::string(kHash) + "|linked.mkv|"), VXPlayEntry("/media/path/c.avi")},
         0);
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->videoNames(), (std::vector<std::string>{"a.mkv", "", "linked.mkv", "c.avi"}));
+    // The nameless record has no name in the list; a row still leads to its own entry.
+    EXPECT_EQ(screen->videoNames(), (std::vector<std::string>{"a.mkv", "linked.mkv", "c.avi"}));
+    EXPECT_EQ(screen->listIndexOfNameRow(1), 2);
+    EXPECT_EQ(screen->listIndexOfNameRow(3), -1);
     screen->moveToPreivousVideo();
     EXPECT_EQ(screen->currentPlayingIndex(), 0);
     for (int i = 0; i < 5; ++i) screen->moveToNextVideo();

@@ -1,7 +1,7 @@
 // The television hand-over from a player screen against a fake television on loopback: the first
 // appearance searches and connects the stored device, the TV button hands the item over with its address
 // and position and stops the downloads, leaving the remote control plays on at the television's position
-// and starts the downloads again; while a television plays, the factory sends local records to it.
+// and starts the downloads again; while a television plays, the factory sends it network downloads only.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,7 +136,7 @@ TEST_F(TelevisionHandOverTest, TheItemGoesToTheTelevisionAndComesBackAtItsPositi
     EXPECT_FALSE(overlay->controlViewHidden());
 }
 
-TEST_F(TelevisionHandOverTest, ASeedFileGoesOverWithItsTasksAddressAndLocalRecordsFollowTheTelevision) {
+TEST_F(TelevisionHandOverTest, ASeedFileGoesOverWithItsTasksAddressAndLocalRecordsStayOffTheTelevision) {
     const std::string link = "vexo://1000|0123456789ABCDEF0123456789ABCDEF01234567|film.mkv|";
     auto held = VXP2PDownloadRecord::downloadRecordWithHash("0123456789ABCDEF0123456789ABCDEF01234567");
     held->setUrl(link);
@@ -151,11 +151,11 @@ TEST_F(TelevisionHandOverTest, ASeedFileGoesOverWithItsTasksAddressAndLocalRecor
     ASSERT_TRUE(remote->isPlaying());
     EXPECT_EQ(remote->currentUrl(), link) << "an unfinished task is played from its link";
 
-    // A local record opened while the television plays goes to the television.
+    // A local record opened while the television plays opens nothing, here or there.
     auto local = VXMediaRecord::fileRecordWithFileName("song.avi", home() + "/song.avi");
     EXPECT_FALSE(VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecord(local));
-    EXPECT_EQ(remote->currentUrl(), local->smartPlayerUrl());
-    EXPECT_EQ(engine().callsStartingWith("SetNplusFile " + home() + "/song.avi").size(), 1u);
+    EXPECT_EQ(remote->currentUrl(), link);
+    EXPECT_TRUE(engine().callsStartingWith("SetNplusFile " + home() + "/song.avi").empty());
 
     // Network music of the component's links does not go to the television.
     auto music = VXP2PDownloadRecord::downloadRecordWithHash("FFEEDDCCBBAA99887766554433221100FFEEDDCC");
@@ -164,7 +164,7 @@ TEST_F(TelevisionHandOverTest, ASeedFileGoesOverWithItsTasksAddressAndLocalRecor
     music->setFullPath(home() + "/song.mp3");
     music->setStatus(kDownloadStatusDownloading);
     EXPECT_FALSE(VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecord(music));
-    EXPECT_EQ(remote->currentUrl(), local->smartPlayerUrl());
+    EXPECT_EQ(remote->currentUrl(), link);
 }
 
 TEST_F(TelevisionHandOverTest, WithoutAConnectedTelevisionTheButtonOpensTheSearch) {

@@ -67,7 +67,8 @@ void VXPlayerDownloadMapView::fileDownLoadFinishBegin(const platform::Notificati
 
 void VXPlayerDownloadMapView::taskDownLoadFinish(const platform::Notification& notification) {
     auto hash = notification.objectAs<std::string>();
-    if (hash && _downloadRecordHash && *hash == *_downloadRecordHash) _bDownLoadFinished = true;
+    // The played task's finish marks the file complete; any other task's, or one without a hash, clears it.
+    _bDownLoadFinished = hash && _downloadRecordHash && *hash == *_downloadRecordHash;
 }
 
 VXPlayerDownloadMapView::Shapes VXPlayerDownloadMapView::shapesForBitInfo(const std::uint8_t* info,

@@ -54,8 +54,8 @@ public:
     bool downloadFinished() const { return _bDownLoadFinished; }
 
     void fileDownLoadFinishBegin(const platform::Notification& notification);
-    // Only the played task's hash marks the file complete; another task's finish, or a post without a
-    // hash, leaves the flag as it is.
+    // The played task's finish marks the file complete; another task's finish, or a post without a hash,
+    // clears the flag.
     void taskDownLoadFinish(const platform::Notification& notification);
 
     // The shapes of one record (the facade's buffer) on a map of that size.

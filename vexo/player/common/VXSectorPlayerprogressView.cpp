@@ -139,7 +139,8 @@ void VXSectorPlayerprogressView::fileDownLoadFinishBegin(const platform::Notific
 
 void VXSectorPlayerprogressView::taskDownLoadFinish(const platform::Notification& notification) {
     auto hash = notification.objectAs<std::string>();
-    if (hash && _downloadRecordHashStr && *hash == *_downloadRecordHashStr) _bDownLoadFinished = true;
+    // The played task's finish marks the file complete; any other task's, or one without a hash, clears it.
+    _bDownLoadFinished = hash && _downloadRecordHashStr && *hash == *_downloadRecordHashStr;
 }
 
 // ---- drawing ----

@@ -64,8 +64,8 @@ public:
     void removeCurrentTimeView();
 
     void fileDownLoadFinishBegin(const platform::Notification& notification);
-    // Only the played task's finish marks the file complete; another task's, or one without a hash, leaves
-    // the flag as it is.
+    // The played task's finish marks the file complete; another task's finish, or a post without a hash,
+    // clears the flag.
     void taskDownLoadFinish(const platform::Notification& notification);
 
     void drawRect(const platform::Rect& rect) override;

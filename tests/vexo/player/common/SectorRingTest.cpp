@@ -324,7 +324,7 @@ TEST_F(SectorTest, TheBandIsDrawnInGreyOverTheUnplayedPart) {
     EXPECT_EQ(image->pixelAt(156, 162).alpha(), 0);
 }
 
-TEST_F(SectorTest, OnlyThePlayedTasksFinishMarksTheFileComplete) {
+TEST_F(SectorTest, ThePlayedTasksFinishMarksTheFileCompleteAndAnotherClearsIt) {
     auto ring = Quadrant(VXSectorPlayerprogressView::create(), 440);
     ring->setDownloadRecordHash(std::string(kHash));
     auto center = platform::NotificationCenter::defaultCenter();
@@ -332,11 +332,11 @@ TEST_F(SectorTest, OnlyThePlayedTasksFinishMarksTheFileComplete) {
     EXPECT_FALSE(ring->downloadFinished());
     center->postNotificationName(vexo::OneTaskDownloadFinished, std::make_shared<std::string>(kHash));
     EXPECT_TRUE(ring->downloadFinished());
-    // Another task's finish, or one without a hash, keeps the band.
+    // Another task's finish, or one without a hash, goes back to the piece map.
     center->postNotificationName(vexo::OneTaskDownloadFinished, std::make_shared<std::string>("another"));
+    EXPECT_FALSE(ring->downloadFinished());
+    center->postNotificationName(vexo::VXNN_CurrentFileDownLoadFinish, std::make_shared<bool>(true));
     center->postNotificationName(vexo::OneTaskDownloadFinished);
-    EXPECT_TRUE(ring->downloadFinished());
-    center->postNotificationName(vexo::VXNN_CurrentFileDownLoadFinish, std::make_shared<bool>(false));
     EXPECT_FALSE(ring->downloadFinished());
 }
 
