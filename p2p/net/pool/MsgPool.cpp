@@ -93,6 +93,10 @@ CMsgPool::CMsgPool()
 
 CMsgPool::~CMsgPool() { Stop(); }
 
+void CMsgPool::RouteTrackerLinkMsg(const _DATA& message, const uint8_t* bytes, uint32_t total) {
+    if (m_trackHandle) m_trackHandle->ProcessLinkMsg(message, bytes, total);
+}
+
 int CMsgPool::Start() {
     bool stopped = true;
     if (!m_stop.compare_exchange_strong(stopped, false)) return 0;
