@@ -1,5 +1,4 @@
 #include "p2p/core/EngineFolders.h"
-#include "p2p/core/Utility.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -235,4 +234,15 @@ int WriteFileAtomically(const std::string& path, const void* data, size_t length
         return -1;
     }
     return 0;
+}
+
+bool WriteAll(int fd, const char* data, size_t length) {
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
 }

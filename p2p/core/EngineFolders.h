@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The engine's folders. They are set at start (and the media folder by the facade) and read by every
@@ -36,6 +37,9 @@ std::string GetOldDataDirectory();
 // Writes the temporary folder with a trailing "/" and answers its length; 0 when size is below 6 or the
 // folder does not fit.
 int GetTempDirectory(int size, char* buffer);
+
+// Writes all bytes to the descriptor, retrying after signals; false on any write error.
+bool WriteAll(int fd, const char* data, size_t length);
 
 // Replaces the file at path with the bytes, through a temporary file in the same folder and a rename,
 // so a crash leaves the old or the new file. Answers 0, or -1 with the old file left as it was.

@@ -4,7 +4,7 @@
 #include <deque>
 #include <mutex>
 
-#include "p2p/core/Peer.h"
+#include "p2p/core/PeerKey.h"
 
 // Where expired transfer samples are taken back (the task manager).
 class ITransferSink {

@@ -633,14 +633,3 @@ uint32_t MakeEngineVersion(const char* buildDate) {
     }
     return 21000000u + static_cast<uint32_t>((year % 100) * 10000 + monthNumber * 100 + day);
 }
-
-bool WriteAll(int fd, const char* data, size_t length) {
-    while (length > 0) {
-        ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
-}

@@ -39,9 +39,6 @@ void GetUrlFileName(const char* url, std::string& out);
 const char* FindSnapshotParam(const char* request);
 
 // Downloads the body of an HTTP GET into target; 1 when stored, 0 otherwise (the old target stays).
-// Writes all bytes to the descriptor, retrying after signals; false on any write error.
-bool WriteAll(int fd, const char* data, size_t length);
-
 int HttpGetToFile(const char* url, const char* target);
 
 // Acceleration request signing over bytes 15..29 of the request record (which holds at least 30 bytes).

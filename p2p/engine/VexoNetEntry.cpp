@@ -3,7 +3,7 @@
 #include "p2p/core/EngineState.h"
 #include "p2p/core/EngineStatus.h"
 #include "p2p/engine/HttpServices.h"
-#include "p2p/net/NetServicesSetup.h"
+#include "p2p/engine/NetServicesSetup.h"
 #include "p2p/net/rudp/TudpTracker.h"
 
 void InstallEngineServices() {

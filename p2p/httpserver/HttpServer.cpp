@@ -24,7 +24,7 @@
 #include "p2p/core/VexoEvent.h"
 #include "p2p/httpserver/HttpAgentSource.h"
 #include "p2p/httpserver/HttpRequest.h"
-#include "p2p/httpserver/HttpServerMgr.h"
+#include "p2p/httpserver/HttpServerHost.h"
 #include "p2p/httpserver/HttpTaskSource.h"
 #include "p2p/httpserver/LocalDocuments.h"
 #include "p2p/httpserver/MediaType.h"
@@ -80,7 +80,7 @@ void fetchSeed(std::string url, std::string target) {
 
 }  // namespace
 
-CHttpServer::CHttpServer(CHttpServerMgr* mgr) : m_mgr(mgr), m_slots(new Slot[kMaxSocks]) {
+CHttpServer::CHttpServer(IHttpServerHost* mgr) : m_mgr(mgr), m_slots(new Slot[kMaxSocks]) {
     m_wakefd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     for (auto& p : m_pollfds) p = {-1, 0, 0};
 }

@@ -10,12 +10,12 @@
 
 #include "p2p/core/EngineLock.h"
 
-class CHttpServerMgr;
+class IHttpServerHost;
 struct HttpServerTimeouts;
 
 // One poll thread of the local media server with a table of 64 connection slots. The first server of the
 // manager also holds the listening socket in slot 0. Requests are answered and task data is sent on this
-// thread; the accepting thread of the first server places new sockets into any server through the manager.
+// thread; the accepting thread of the first server places new sockets into any server through the host.
 class CHttpServer {
 public:
     static constexpr int kMaxSocks = 64;
@@ -30,7 +30,7 @@ public:
     // End position meaning "up to the last byte of the file".
     static constexpr uint64_t kToEnd = ~0ull;
 
-    explicit CHttpServer(CHttpServerMgr* mgr);
+    explicit CHttpServer(IHttpServerHost* mgr);
     virtual ~CHttpServer();
     CHttpServer(const CHttpServer&) = delete;
     CHttpServer& operator=(const CHttpServer&) = delete;
@@ -79,7 +79,7 @@ private:
     int PollTimeout();
     short EventsOf(const Slot& slot) const;
 
-    CHttpServerMgr* m_mgr;
+    IHttpServerHost* m_mgr;
     Slot* m_slots;  // kMaxSocks
     struct pollfd m_pollfds[kMaxSocks + 1];
     int m_count = 0;

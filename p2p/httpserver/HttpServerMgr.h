@@ -9,20 +9,9 @@
 #include <string>
 #include <vector>
 
-class CHttpServer;
-class IHttpAgentSource;
-class IHttpTaskSource;
+#include "p2p/httpserver/HttpServerHost.h"
 
-// How long a connection may wait before the server closes it, on the engine tick. A client of another host
-// (which may only fetch the television's files) gets the tighter pair.
-struct HttpServerTimeouts {
-    // From the accept, or from the first byte after the previous response, to the blank line of a request.
-    uint32_t headDeadlineMs = 30000;
-    // A keep-alive connection with no request after its previous response.
-    uint32_t idleTimeoutMs = 60000;
-    uint32_t foreignHeadDeadlineMs = 10000;
-    uint32_t foreignIdleTimeoutMs = 15000;
-};
+class CHttpServer;
 
 // The engine's local media HTTP server: the player reads "http://127.0.0.1:PORT/LENGTH/HASH/NAME" while
 // the task downloads. It owns the servers (one poll thread with 64 slots each); the first one listens, and
@@ -30,10 +19,10 @@ struct HttpServerTimeouts {
 //
 // It listens on all interfaces because the television-side player reads the registered local ("N+")
 // files over the local network; every other kind of request is answered for loopback clients only.
-class CHttpServerMgr {
+class CHttpServerMgr : public IHttpServerHost {
 public:
     CHttpServerMgr();
-    ~CHttpServerMgr();
+    ~CHttpServerMgr() override;
     CHttpServerMgr(const CHttpServerMgr&) = delete;
     CHttpServerMgr& operator=(const CHttpServerMgr&) = delete;
 
@@ -45,43 +34,43 @@ public:
     uint16_t GetPort() const;
     // Where task data comes from; not owned, it must outlive the servers.
     void SetTaskSource(IHttpTaskSource* source);
-    IHttpTaskSource* TaskSource() const { return m_source; }
+    IHttpTaskSource* TaskSource() const override { return m_source; }
     // The HTTP agent for web media and for bytes the task lacks; not owned. None: web media are closed.
     void SetHttpAgent(IHttpAgentSource* agent) { m_agent = agent; }
-    IHttpAgentSource* HttpAgent() const { return m_agent; }
+    IHttpAgentSource* HttpAgent() const override { return m_agent; }
     // Decides which client addresses (IPv4, network order) count as this device. Default: 127.0.0.0/8.
     void SetLocalClientTest(std::function<bool(uint32_t address)> test);
-    bool IsLocalClient(uint32_t address) const;
+    bool IsLocalClient(uint32_t address) const override;
     void SetTimeouts(const HttpServerTimeouts& timeouts);
-    HttpServerTimeouts Timeouts() const;
+    HttpServerTimeouts Timeouts() const override;
 
     // 0 when listening, 2 when the listening socket could not be opened.
     int Start();
     // Re-creates the listening socket when it reports an error: 1 when re-created, else 0.
-    int Restart();
+    int Restart() override;
     // Stops and deletes every server; 0.
     int stop();
     // 1 when placed, 0 when refused.
-    int AddSock(int sock, uint32_t peerAddress);
+    int AddSock(int sock, uint32_t peerAddress) override;
     int ReplaceHash(const uint8_t agentHash[20], const uint8_t taskHash[20]);
 
     // Bytes per second sent to clients over the last ten seconds.
     uint32_t GetSendSpeed();
     void AddSendBytes(int64_t count);
     // A sample of sent bytes, taken back after ten seconds by the engine tick.
-    void AddSendSample(uint32_t bytes);
+    void AddSendSample(uint32_t bytes) override;
 
     // Local files the television may read under "/N+/PATH"; the newest 11 are kept.
     void SetNplusFile(const std::string& path);
-    bool IsNplusFile(const std::string& path);
+    bool IsNplusFile(const std::string& path) override;
     void ClearNplusFiles();
 
     // Whether the task source wakes the servers when data arrives.
-    bool DataNotified() const { return m_dataNotified; }
+    bool DataNotified() const override { return m_dataNotified; }
     size_t ServerCount();
     bool IsRunning();
     // Stops and drops every server but the first whose table is empty; called by the listening server.
-    void RetireEmptyServers();
+    void RetireEmptyServers() override;
 
 private:
     void WakeAll();

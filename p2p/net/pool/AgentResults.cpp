@@ -21,7 +21,7 @@
 #include "p2p/core/Utility.h"
 #include "p2p/net/PeerId.h"
 #include "p2p/net/pool/MsgHandle.h"
-#include "p2p/net/pool/MsgPool.h"
+#include "p2p/net/pool/MsgHandlerHost.h"
 
 namespace {
 

@@ -7,15 +7,15 @@
 #include "p2p/core/EngineState.h"
 #include "p2p/core/InitApp.h"
 #include "p2p/core/Mem.h"
+#include "p2p/core/NetServices.h"
 #include "p2p/core/SpeedCounter.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/core/VexoEvent.h"
 #include "p2p/net/PeerId.h"
 #include "p2p/net/dispatch/DispatchMgr.h"
-#include "p2p/net/pool/MsgPool.h"
+#include "p2p/net/pool/MsgHandlerHost.h"
 #include "p2p/net/pool/PeerWire.h"
-#include "p2p/net/pool/TrackHandle.h"
 #include "p2p/net/ratelimit/MsgLimitLayer.h"
 #include "p2p/net/ratelimit/SpeedWindow.h"
 
@@ -58,14 +58,17 @@ uint32_t BE32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
+// The running message pool, or null.
+IMsgHandlerHost* RunningPool() { return dynamic_cast<IMsgHandlerHost*>(CMsgPoolInterface::Instance()); }
+
 void UploadSampleExpired(const SPEEDATA& sample) {
-    if (CMsgPool* pool = CMsgPool::Get()) pool->AddUploaded(-sample.value);
+    if (IMsgHandlerHost* pool = RunningPool()) pool->AddUploaded(-sample.value);
 }
 void PeerSampleExpired(const SPEEDATA& sample) {
-    if (CMsgPool* pool = CMsgPool::Get()) pool->AddDownloaded(-sample.value);
+    if (IMsgHandlerHost* pool = RunningPool()) pool->AddDownloaded(-sample.value);
 }
 void AccServerSampleExpired(const SPEEDATA& sample) {
-    if (CMsgPool* pool = CMsgPool::Get()) pool->AddAccDownloaded(-sample.value);
+    if (IMsgHandlerHost* pool = RunningPool()) pool->AddAccDownloaded(-sample.value);
 }
 
 bool StartsWith(const uint8_t* bytes, const char* text) { return memcmp(bytes, text, strlen(text)) == 0; }
@@ -189,7 +192,7 @@ void CMsgHandle::route(const _DATA& message, const uint8_t* bytes, uint32_t tota
         // Only the tracker dispatchers make these; from a peer they would make the engine dial for it.
         int phase = phaseType(key);
         if (phase == DISPATCH_BT_HTTP_TRACK || phase == DISPATCH_BT_UDP_TRACK) {
-            if (CTrackHandle* tracks = m_pool->GetTrackHandle()) tracks->ProcessLinkMsg(message, bytes, total);
+            m_pool->RouteTrackerLinkMsg(message, bytes, total);
             return;
         }
         Drop(key);

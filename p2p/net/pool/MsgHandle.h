@@ -13,7 +13,7 @@
 #include "p2p/core/Peer.h"
 #include "p2p/net/dispatch/DataPool.h"
 
-class CMsgPool;
+class IMsgHandlerHost;
 
 PeerKey PeerKeyOf(const _KEY& key);
 
@@ -26,7 +26,7 @@ public:
     // A BitTorrent link not written to for this long gets a keep-alive.
     static constexpr uint32_t kKeepAliveMs = 60000;
 
-    explicit CMsgHandle(CMsgPool* pool) : m_pool(pool) {}
+    explicit CMsgHandle(IMsgHandlerHost* pool) : m_pool(pool) {}
 
     void ProcessP2pMsg(const _DATA& message);
 
@@ -91,7 +91,7 @@ private:
     void agentSeed(const uint8_t* record, uint32_t length);
     int phaseType(const _KEY& key);
 
-    CMsgPool* m_pool;
+    IMsgHandlerHost* m_pool;
     CEngineLock m_downLock;  // held for the whole of DownNextPiece
     SendHook m_sendHook;
     CloseHook m_closeHook;

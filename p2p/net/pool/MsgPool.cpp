@@ -93,6 +93,10 @@ CMsgPool::CMsgPool()
 
 CMsgPool::~CMsgPool() { Stop(); }
 
+void CMsgPool::RouteTrackerLinkMsg(const _DATA& message, const uint8_t* bytes, uint32_t total) {
+    if (m_trackHandle) m_trackHandle->ProcessLinkMsg(message, bytes, total);
+}
+
 int CMsgPool::Start() {
     bool stopped = true;
     if (!m_stop.compare_exchange_strong(stopped, false)) return 0;
@@ -912,10 +916,12 @@ std::string HashText(const uint8_t hash[20]) { return std::string(reinterpret_ca
 }  // namespace
 
 // Called with the tracker lock held or not: the states have the tracker lock (a recursive engine lock).
+// A tracker keeps the outcome of its last announce while it is asked again: one that never answers stays
+// failing instead of looking like one that has not been asked yet.
 void CMsgPool::NoteTrackerAnnounce(const uint8_t hash[20], const std::string& url) {
     CEngineAutoLock guard(&m_trackLock);
     int& state = m_trackerStates[{HashText(hash), url}];
-    if (state != kTrackerAnswered) state = kTrackerAnnouncing;
+    if (state == 0) state = kTrackerAnnouncing;
 }
 
 void CMsgPool::NoteTrackerAnswer(const _KEY& key) {

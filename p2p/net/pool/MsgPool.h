@@ -23,6 +23,7 @@
 #include "p2p/core/EngineLock.h"
 #include "p2p/core/NetServices.h"
 #include "p2p/net/dispatch/DataPool.h"
+#include "p2p/net/pool/MsgHandlerHost.h"
 #include "p2p/net/thread/Fragment.h"
 
 using PoolHash = std::array<uint8_t, 20>;
@@ -84,7 +85,7 @@ class CMsgHandle;
 class CTrackHandle;
 struct _HASHDATA;
 
-class CMsgPool : public IMsgPool {
+class CMsgPool : public IMsgPool, public IMsgHandlerHost {
 public:
     static constexpr uint32_t kTrackPeriodMs = 80000;
     static constexpr uint32_t kTrackEnoughPeriodMs = 120000;
@@ -113,25 +114,26 @@ public:
     bool IsRunning() const { return !m_stop.load(); }
 
     // The link registry.
-    int InsertKeyHash(const _KEY& key, const uint8_t hash[20]);
-    void DelKey(const _KEY& key);
+    int InsertKeyHash(const _KEY& key, const uint8_t hash[20]) override;
+    void DelKey(const _KEY& key) override;
     void CloseKey(const _KEY& key);
-    bool IsKeyExist(const _KEY& key);
+    bool IsKeyExist(const _KEY& key) override;
     // Copies the task of a registered key; false (nothing created) for an unknown key.
-    bool GetHashByKey(const _KEY& key, uint8_t out[20]);
+    bool GetHashByKey(const _KEY& key, uint8_t out[20]) override;
     size_t KeyCountOfTask(const uint8_t hash[20]);
-    std::vector<_KEY> KeysOfTask(const uint8_t hash[20]);
+    std::vector<_KEY> KeysOfTask(const uint8_t hash[20]) override;
     CMsgHandle* GetMsgHandle() { return m_handle.get(); }
     CTrackHandle* GetTrackHandle() { return m_trackHandle.get(); }
+    void RouteTrackerLinkMsg(const _DATA& message, const uint8_t* bytes, uint32_t total) override;
     // Routes one message of a peer or tracker link under the global dispatch lock.
     void ProcessP2pMsg(const _DATA& message);
     void StopAllKeys() override;
 
     // Byte windows: the bytes of the last ten seconds (the speed window hands expired samples back
     // negated) and the totals, which only grow.
-    void AddDownloaded(int32_t bytes);
-    void AddUploaded(int32_t bytes);
-    void AddAccDownloaded(int32_t bytes);
+    void AddDownloaded(int32_t bytes) override;
+    void AddUploaded(int32_t bytes) override;
+    void AddAccDownloaded(int32_t bytes) override;
     uint32_t GetDownloadRate();
     uint32_t GetUploadRate();
     uint32_t GetAccDownloadRate();
@@ -153,26 +155,26 @@ public:
     int IsUploadWait();
     void NextDownloadTime(uint32_t bytes);
     void NextUploadTime(uint32_t bytes);
-    int IsDownloadLimited(const uint8_t hash[20]);
-    int IsUploadLimited(const uint8_t hash[20]);
-    bool IsAutoDownloadLimit();
-    bool IsAutoUploadLimit();
+    int IsDownloadLimited(const uint8_t hash[20]) override;
+    int IsUploadLimited(const uint8_t hash[20]) override;
+    bool IsAutoDownloadLimit() override;
+    bool IsAutoUploadLimit() override;
     // One queued item of the rate-limit layer, released by the pacing (the item's data stays the caller's).
     void ProcessDownloadLimitMsg(_HASHDATA& item);
     void ProcessUploadLimitMsg(_HASHDATA& item);
     // The speed-limit level -2 holds while an acceleration range is fetched; the level before it comes back
     // when the range ends.
-    void HoldSpeedLimitForRange();
-    void RestoreSpeedLimitAfterRange();
+    void HoldSpeedLimitForRange() override;
+    void RestoreSpeedLimitAfterRange() override;
     // One pass of the pacing thread's work: the two queues and one result of the HTTP agent.
     void RoutinePass();
-    void AddTimeoutCredit() { m_timeoutCredit.fetch_add(1); }
+    void AddTimeoutCredit() override { m_timeoutCredit.fetch_add(1); }
 
     // Time-outs, retries and reported peers.
-    void AddTimeoutReq(const _KEY& key, uint32_t flag);
+    void AddTimeoutReq(const _KEY& key, uint32_t flag) override;
     void CheckTimeoutReq();
     size_t TimeoutReqCount();
-    void AddKeyTime(const _KEY& key);
+    void AddKeyTime(const _KEY& key) override;
     size_t KeyTimeCount();
     void CachePeer(const POOLPEER& peer);
     size_t CachedPeerCount();
@@ -183,20 +185,20 @@ public:
     void AddTrack(const TRACKITEM& item);
     void DelTrack(const uint8_t hash[20]);
     std::list<TRACKITEM> Tracks();
-    void ActiveAllTrack();
-    void ActiveOneTrack(const uint8_t hash[20]);
-    bool SetTrackDone(const uint8_t hash[20], const std::string& url, int type);
-    bool GetTrackUrl(const _KEY& key, std::string* out);
+    void ActiveAllTrack() override;
+    void ActiveOneTrack(const uint8_t hash[20]) override;
+    bool SetTrackDone(const uint8_t hash[20], const std::string& url, int type) override;
+    bool GetTrackUrl(const _KEY& key, std::string* out) override;
 
     // What a task's BitTorrent trackers last did: "none" (it has none), "announcing" (no answer yet),
     // "ok" (one answered its last announce) or "failing" (every one failed: refused, unknown host, no
     // answer). Failures are logged with their reason.
     std::string TrackerState(const uint8_t hash[20]);
     void NoteTrackerAnnounce(const uint8_t hash[20], const std::string& url);
-    void NoteTrackerAnswer(const _KEY& key);
+    void NoteTrackerAnswer(const _KEY& key) override;
     void NoteTrackerFailure(const uint8_t hash[20], const std::string& url, const std::string& reason);
     // A tracker link that ended or failed to connect before its announce was answered.
-    void NoteTrackerLinkFailure(const _KEY& key, const char* reason);
+    void NoteTrackerLinkFailure(const _KEY& key, const char* reason) override;
     // The announces that are due (once a second).
     void TrackRequest();
 
@@ -204,7 +206,7 @@ public:
     // A complete task stops accelerating and is shared on the own tracker.
     int NotifyTaskComplete(const uint8_t hash[20]) override;
     // Asks the own tracker to list this peer as a source of the task.
-    void ShareTask(const uint8_t hash[20]);
+    void ShareTask(const uint8_t hash[20]) override;
     void PauseOneTask(const uint8_t hash[20]) override;
     void PauseOtherTask(const uint8_t hash[20]) override;
     void RunOneTask(const uint8_t hash[20]) override;
@@ -213,11 +215,11 @@ public:
     void RunAllTask() override;
     void EnableTaskAcc(const uint8_t hash[20], bool on) override;
     int SearchAccelerateHash(const uint8_t hash[20]) override;
-    bool IsTaskAccEnabled(const uint8_t hash[20]);
+    bool IsTaskAccEnabled(const uint8_t hash[20]) override;
     AccRecord GetAccRecord(const uint8_t hash[20]);
     void SetAccRecord(const uint8_t hash[20], const AccRecord& record);
     // The task's acceleration server link came up (a peer with the acceleration flag) or went down.
-    void OnAccServerLink(const uint8_t hash[20], bool up);
+    void OnAccServerLink(const uint8_t hash[20], bool up) override;
     // Timer jobs: one directory reply (200 ms), the acceleration set's check (30 s).
     void ProcessAccReply();
     // Takes one answer of the HTTP acceleration tracker and fetches the window ahead of the play position
@@ -230,7 +232,7 @@ public:
     // is set or only UDP is used, else over TCP framed as its peer type (0 to 3) asks. 0 when started or
     // when the link could not be made, -1 when refused.
     int OpenPeer(const uint8_t hash[20], const uint8_t id[20], uint32_t address, uint16_t port, int udpFlag,
-                 int peerType, int accFlag);
+                 int peerType, int accFlag) override;
     int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                      int udpFlag, int peerType, int accFlag) override;
 

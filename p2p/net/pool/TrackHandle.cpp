@@ -15,7 +15,7 @@
 #include "p2p/net/PeerId.h"
 #include "p2p/net/dispatch/DispatchMgr.h"
 #include "p2p/net/pool/MsgHandle.h"
-#include "p2p/net/pool/MsgPool.h"
+#include "p2p/net/pool/MsgHandlerHost.h"
 #include "p2p/net/pool/PeerWire.h"
 #include "p2p/net/servers/ServerWire.h"
 #include "p2p/net/servers/TrackerAgent.h"

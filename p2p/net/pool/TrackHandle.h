@@ -12,7 +12,7 @@
 #include "p2p/core/EngineLock.h"
 #include "p2p/net/dispatch/DataPool.h"
 
-class CMsgPool;
+class IMsgHandlerHost;
 class CMsgHandle;
 
 // The id a peer from a BitTorrent tracker carries until its handshake arrives.
@@ -22,7 +22,7 @@ constexpr char OWN_TRACKER_URL[] = "vexo-tracker";
 
 class CTrackHandle {
 public:
-    CTrackHandle(CMsgPool* pool, CMsgHandle* handle) : m_pool(pool), m_handle(handle) {}
+    CTrackHandle(IMsgHandlerHost* pool, CMsgHandle* handle) : m_pool(pool), m_handle(handle) {}
 
     // A reply of the own tracker (as the tracker agent hands it over, its length field checked).
     void ProcessTrackMsg(const uint8_t* reply, uint32_t length);
@@ -48,7 +48,7 @@ private:
     // A peer behind NAT asks this side to connect (command 0x0312).
     void hdStunNotify(const uint8_t* reply, uint32_t length);
 
-    CMsgPool* m_pool;
+    IMsgHandlerHost* m_pool;
     CMsgHandle* m_handle;
     CEngineLock m_lock;
     std::map<_KEY, uint32_t> m_transactions;

@@ -17,6 +17,7 @@
 
 #include "p2p/core/EngineLock.h"
 #include "p2p/core/RefCountedObject.h"
+#include "p2p/net/rudp/ConnectionHost.h"
 #include "p2p/net/thread/Fragment.h"
 #include "p2p/net/thread/TudpService.h"
 
@@ -30,7 +31,7 @@ constexpr uint16_t TUDP_TRACKER_CONNECT_COMMAND = 0x0311;
 void BuildTrackerConnectRequest(const uint8_t ownId[20], const uint8_t hash[20], const uint8_t peerId[20],
                                 uint8_t out[TUDP_TRACKER_REQUEST_LENGTH]);
 
-class CConnectMgr : public ITudpManager {
+class CConnectMgr : public ITudpManager, public IConnectionHost {
 public:
     // Sends one datagram from the UDP socket to (ip, port), both network order.
     using DatagramSender =
@@ -71,8 +72,8 @@ public:
     void CheckTimeouts();
 
     // For the connections.
-    void Post(const _KEY& key, uint8_t event, const char* data, int length);
-    int SendDatagram(const _KEY& key, const char* data, int length);
+    void Post(const _KEY& key, uint8_t event, const char* data, int length) override;
+    int SendDatagram(const _KEY& key, const char* data, int length) override;
 
     // Inspection.
     size_t ConnectionCount();

@@ -5,14 +5,13 @@
 #include <vector>
 
 #include "p2p/core/VexoEvent.h"
-#include "p2p/net/rudp/ConnectMgr.h"
 #include "p2p/net/rudp/UdpPacket.h"
 
 namespace {
 bool before(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
 }  // namespace
 
-CConnection::CConnection(CConnectMgr* manager, const _KEY& key)
+CConnection::CConnection(IConnectionHost* manager, const _KEY& key)
     : m_manager(manager),
       m_key(key),
       m_lastAckSent(VexoGetTickCount()),

@@ -9,10 +9,10 @@
 
 #include "p2p/core/EngineLock.h"
 #include "p2p/core/RefCountedObject.h"
+#include "p2p/net/rudp/ConnectionHost.h"
 #include "p2p/net/rudp/SliderWnd.h"
 #include "p2p/net/thread/Fragment.h"
 
-class CConnectMgr;
 class CUdpPacket;
 
 enum TudpState {
@@ -23,12 +23,12 @@ enum TudpState {
     TUDP_CLOSED = 4,
 };
 
-class CConnection : public RefCountedObject {
+class CConnection : public RefCountedObject, public IPacketLink {
 public:
     static constexpr uint32_t kSilenceMs = 120000;
     static constexpr uint32_t kAckIntervalMs = 30;
 
-    CConnection(CConnectMgr* manager, const _KEY& key);
+    CConnection(IConnectionHost* manager, const _KEY& key);
 
     // This side opens: state 2 and a connect request through the window.
     int Connect();
@@ -43,7 +43,7 @@ public:
     // Silence, resends and the delayed acknowledgement; called every 100 ms.
     void CheckTimeout();
     // Sends the packet's bytes to the peer the given number of times.
-    int SendPacket(const CUdpPacket* packet, int times);
+    int SendPacket(const CUdpPacket* packet, int times) override;
 
     int State();
     const _KEY& Key() const { return m_key; }
@@ -61,7 +61,7 @@ private:
     void deliverInOrder(const CUdpPacket& packet);
     void giveUp();
 
-    CConnectMgr* m_manager;
+    IConnectionHost* m_manager;
     const _KEY m_key;
     CEngineLock m_lock;  // state, numbers, store; taken before the window's lock
     std::map<uint32_t, std::unique_ptr<CUdpPacket>> m_store;  // out of order, by sequence

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "p2p/core/VexoEvent.h"
-#include "p2p/net/rudp/Connection.h"
 #include "p2p/net/rudp/UdpPacket.h"
 
 namespace {
@@ -13,7 +12,7 @@ bool before(uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) < 0; }
 constexpr uint32_t kSmallPacket = 69;
 }  // namespace
 
-CSliderWnd::CSliderWnd(CConnection* connection) : m_connection(connection) {}
+CSliderWnd::CSliderWnd(IPacketLink* connection) : m_connection(connection) {}
 
 CSliderWnd::~CSliderWnd() { Clear(); }
 

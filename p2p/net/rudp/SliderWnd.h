@@ -9,8 +9,15 @@
 #include <deque>
 #include <mutex>
 
-class CConnection;
 class CUdpPacket;
+
+// Where the window's packets go out: the connection it belongs to.
+class IPacketLink {
+public:
+    virtual ~IPacketLink() = default;
+    // Sends the packet's bytes to the peer the given number of times.
+    virtual int SendPacket(const CUdpPacket* packet, int times) = 0;
+};
 
 // What CheckResend found.
 enum SliderResend {
@@ -26,7 +33,7 @@ public:
     static constexpr int kConnectSends = 9;
     static constexpr int kInitialThreshold = 64;
 
-    explicit CSliderWnd(CConnection* connection);
+    explicit CSliderWnd(IPacketLink* connection);
     ~CSliderWnd();
     CSliderWnd(const CSliderWnd&) = delete;
     CSliderWnd& operator=(const CSliderWnd&) = delete;
@@ -55,5 +62,5 @@ private:
     int m_window = 1;
     int m_inFlight = 0;
     int m_threshold = kInitialThreshold;
-    CConnection* m_connection;
+    IPacketLink* m_connection;
 };

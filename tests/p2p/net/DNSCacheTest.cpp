@@ -8,7 +8,7 @@
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/Utility.h"
 #include "p2p/net/DNSCache.h"
-#include "p2p/net/NetServicesSetup.h"
+#include "p2p/engine/NetServicesSetup.h"
 #include "tests/p2p/net/NetTestSupport.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "p2p/core/NetServices.h"
-#include "p2p/net/NetServicesSetup.h"
+#include "p2p/engine/NetServicesSetup.h"
 #include "p2p/net/Scramble.h"
 #include "p2p/net/VexoFrame.h"
 

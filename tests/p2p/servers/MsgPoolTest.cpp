@@ -10,7 +10,7 @@
 
 #include "p2p/core/EngineClients.h"
 #include "p2p/core/Utility.h"
-#include "p2p/net/NetServicesSetup.h"
+#include "p2p/engine/NetServicesSetup.h"
 #include "p2p/net/pool/MsgPool.h"
 #include "p2p/net/servers/LanSearch.h"
 #include "p2p/net/servers/ServerWire.h"

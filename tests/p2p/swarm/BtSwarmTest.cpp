@@ -403,19 +403,50 @@ TEST_F(BtSwarmTest, LinksWithoutAValidHandshakeAreClosed) {
 
 namespace {
 
-// A task whose tracker refuses every connection is told apart from one whose tracker answers, and the
-// failure is logged; a second "bt" for the same seed says why it is refused.
+// A task whose tracker refuses every connection, and one whose tracker takes the connection but never
+// answers, are told apart from one whose tracker answers, and the failures are logged; a second "bt" for
+// the same seed says why it is refused.
 TEST_F(BtSwarmTest, TrackerStateIsListedAndASecondTaskIsExplained) {
     MakeSwarm();  // an answering tracker
-    std::string deadTorrent = temp.path + "/dead.torrent";
-    int status = -1;
-    swarm::Run("mktorrent -l 18 -a 'http://127.0.0.1:" + std::to_string(FreePort()) + "/announce' -o '" +
-                   deadTorrent + "' '" + source + "' -n other.bin >/dev/null 2>&1",
-               &status);
-    ASSERT_EQ(status, 0);
-    std::string deadHex = TorrentHash(deadTorrent);
-    ASSERT_EQ(deadHex.size(), 40u);
-    ASSERT_NE(deadHex, hex);
+    // The silent tracker: the system completes its connections, nothing reads or answers them.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t addressLength = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 16), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &addressLength), 0);
+    struct Close {
+        int fd;
+        ~Close() { close(fd); }
+    } closeSilent{silent};
+
+    struct Case {
+        std::string name, announce, state, logged;
+        int boundMs;  // until the list shows the state
+        std::string torrent, hex;  // the answering tracker's seed is made above; the others below
+    } cases[] = {
+        {"content.bin", "", "ok", "", 30000, torrent, hex},
+        {"other.bin", "http://127.0.0.1:" + std::to_string(FreePort()) + "/announce", "failing", " failed: ", 30000, "",
+         ""},
+        // Given up when the next announce is due, 80 s after the first.
+        {"silent.bin", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/announce", "failing",
+         " failed: no answer to the last announce", 120000, "", ""},
+    };
+    for (Case& c : cases) {
+        if (c.announce.empty()) continue;
+        c.torrent = temp.path + "/" + c.name + ".torrent";
+        int status = -1;
+        swarm::Run("mktorrent -l 18 -a '" + c.announce + "' -o '" + c.torrent + "' '" + source + "' -n " + c.name +
+                       " >/dev/null 2>&1",
+                   &status);
+        ASSERT_EQ(status, 0);
+        c.hex = TorrentHash(c.torrent);
+        ASSERT_EQ(c.hex.size(), 40u);
+        ASSERT_NE(c.hex, hex);
+    }
 
     std::string data = temp.path + "/engine", down = data + "-down", log = temp.path + "/tmp/engine.log";
     mkdir(down.c_str(), 0755);
@@ -423,17 +454,15 @@ TEST_F(BtSwarmTest, TrackerStateIsListedAndASecondTaskIsExplained) {
     args.back() = log;
     Child engine(args, false);
     ASSERT_NE(AwaitEngineReady(engine), 0);
-    struct Case {
-        std::string torrent, hex, state;
-    } cases[] = {{torrent, hex, "ok"}, {deadTorrent, deadHex, "failing"}};
     for (const Case& c : cases) {
         engine.Send("bt " + c.torrent + " " + down);
         ASSERT_FALSE(engine.Expect("ok", 10000).empty());
     }
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.state);
+        SCOPED_TRACE(c.name);
         std::string line;
-        for (int i = 0; i < 600; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(c.boundMs);
+        while (std::chrono::steady_clock::now() < deadline) {
             uint64_t present = 0, length = 0;
             if (EngineTaskBytes(engine, c.hex, &present, &length, &line) &&
                 line.find(" trackers=" + c.state + " ") != std::string::npos) {
@@ -442,10 +471,11 @@ TEST_F(BtSwarmTest, TrackerStateIsListedAndASecondTaskIsExplained) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         EXPECT_NE(line.find(" trackers=" + c.state + " "), std::string::npos) << line;
+        if (!c.logged.empty()) {
+            EXPECT_NE(ReadText(log).find("of task " + Upper(c.hex) + c.logged), std::string::npos)
+                << swarm::Run("grep -a 'tracker' '" + log + "' | tail -20");
+        }
     }
-    EXPECT_NE(ReadText(log).find("of task " + Upper(deadHex) + " failed: "),
-              std::string::npos)
-        << swarm::Run("grep -a 'tracker' '" + log + "' | tail -20");
     engine.Send("bt " + torrent + " " + down);
     EXPECT_EQ(engine.Expect("error", 10000), "error 2 a task for this seed exists already");
 }

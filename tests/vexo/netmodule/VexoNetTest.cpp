@@ -224,9 +224,19 @@ TEST_F(VexoNetTest, ClearWaitsForCallsInFlight) {
 }  // namespace
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/EngineState.h"
+#include "platform/base/Log.h"
+#include "tests/support/FreePort.h"
 
 namespace {
 
@@ -281,6 +291,88 @@ TEST_F(VexoNetEngineTest, StartsPostsAndCreatesATaskForALink) {
     ASSERT_EQ(net->queryTaskWithHash(created, &info), 0);
     EXPECT_EQ(std::string(info.hash, 40), hash);
     EXPECT_EQ(net->pauseTaskWithHash(created), 0);
+}
+
+// The user's listen-port range bounds the port the started engine listens on; a value that is no range is
+// reported and the engine still starts.
+TEST_F(VexoNetEngineTest, ListenPortsSettingBoundsTheEnginesListeningPort) {
+    const std::string range = kesu_test::freePortRange(20);
+    ASSERT_FALSE(range.empty());
+    unsigned first = 0, last = 0;
+    ASSERT_EQ(std::sscanf(range.c_str(), "%u-%u", &first, &last), 2);
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setString(range, VexoNet::kEngineListenPortsKey);
+
+    VexoNet::initialize();
+    auto net = VexoNet::sharedVexoNet();
+    net->waitForStart();
+    ASSERT_EQ(net->initVexoNet(), 0);
+    const unsigned port = g_listenPort.load();
+    EXPECT_GE(port, first);
+    EXPECT_LE(port, last);
+    // Something accepts there.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(probe, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    EXPECT_EQ(::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << "port " << port;
+    ::close(probe);
+}
+
+TEST_F(VexoNetEngineTest, AListenPortsValueThatIsNoRangeIsLoggedAndIgnored) {
+    const std::string logPath = home() + "/engine-start.log";
+    ASSERT_TRUE(platform::log::setOutputFile(logPath));
+    platform::UserDefaults::standardUserDefaults()->setString("30000-20000", VexoNet::kEngineListenPortsKey);
+
+    VexoNet::initialize();
+    auto net = VexoNet::sharedVexoNet();
+    net->waitForStart();
+    EXPECT_EQ(net->initVexoNet(), 0);
+    EXPECT_FALSE(GetEngineSettings()->listenRangeBinding);
+    platform::log::flush();
+    std::stringstream text;
+    text << std::ifstream(logPath).rdbuf();
+    EXPECT_NE(text.str().find("KesuEngineListenPorts \"30000-20000\" is not a port range FIRST-LAST: ignored"),
+              std::string::npos)
+        << text.str();
+}
+
+// When the engine cannot start, the reason it gives reaches the component's log line.
+TEST_F(VexoNetEngineTest, AStartFailureLogsTheEnginesReason) {
+    // Another program holds the local media server's port.
+    const int held = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(held, 4), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    platform::UserDefaults::standardUserDefaults()->setInteger(port, VexoNet::kEngineMediaServerPortKey);
+    const std::string logPath = home() + "/engine-start.log";
+    ASSERT_TRUE(platform::log::setOutputFile(logPath));
+
+    std::atomic<int> posted{0};
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        vexo::NotificationP2PInitComplete, nullptr, [&](const platform::Notification&) { ++posted; });
+    VexoNet::initialize();
+    auto net = VexoNet::sharedVexoNet();
+    net->waitForStart();
+    EXPECT_EQ(posted.load(), 1);
+    EXPECT_EQ(net->runTaskWithHash("00112233445566778899AABBCCDDEEFF00112233"), -1);
+    ::close(held);
+
+    platform::log::flush();
+    std::stringstream text;
+    text << std::ifstream(logPath).rdbuf();
+    const std::string expected = "the engine could not be created in " + vexo::FileManagerCategory::systemDataPath() +
+                                 ": the local media server cannot listen on port " + std::to_string(port) + ": " +
+                                 std::strerror(EADDRINUSE);
+    EXPECT_NE(text.str().find(expected), std::string::npos) << text.str();
 }
 
 }  // namespace

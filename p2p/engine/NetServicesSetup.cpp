@@ -1,4 +1,4 @@
-#include "p2p/net/NetServicesSetup.h"
+#include "p2p/engine/NetServicesSetup.h"
 
 #include <memory>
 
