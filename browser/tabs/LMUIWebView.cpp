@@ -93,13 +93,13 @@ void LMUIWebView::willShow() {
         _pendingHide = false;
     }
     setHidden(false);
-    perform(17, [this] { _shownAsVisible = true; });
+    perform(17, [this] { setPageShown(true); });
     cleanTiles(6);
 }
 
 void LMUIWebView::onHide() {
     setHidden(true);
-    perform(17, [this] { _shownAsVisible = false; });
+    perform(17, [this] { setPageShown(false); });
     if (!_pendingHide) {
         _pendingHide = true;
         std::weak_ptr<platform::View> weak = sharedView();
@@ -122,8 +122,11 @@ void LMUIWebView::setSleep(bool sleep) {
 }
 
 void LMUIWebView::cleanTiles(unsigned place) {
-    // Our page engine keeps no tiles: the cleaning is counted so the throttling can be followed.
-    perform(place, [&] { ++(place == 7 ? _sleepingCleanings : _hiddenCleanings); });
+    // The page's drawn picture is let go (a shown page is drawn anew); counted per kind.
+    perform(place, [&] {
+        releasePageDrawing();
+        ++(place == 7 ? _sleepingCleanings : _hiddenCleanings);
+    });
 }
 
 void LMUIWebView::webViewDidLayout() {
