@@ -1,6 +1,5 @@
 #include "browser/tabs/LMUIWebView.h"
 
-#include <cassert>
 #include <cmath>
 #include <ctime>
 
@@ -55,8 +54,9 @@ void LMUIWebView::doSomeCustomization() {
     setBackgroundColor(std::nullopt);
     setScalesPageToFit(true);
     perform(0, [this] { _joined = true; });
-    // Our platform always gives a web view its browser view.
-    assert(browserView() && scrollView());
+    if (!browserView() || !scrollView())
+        throw LMValueNotInitializedException(platform::stringWithFormat(
+            "%@->%@, _uiWebBrowserView must be initialized!", "LMUIWebView", "doSomeCustomization"));
     perform(2, [this] { setDataDetectorTypes(0); });
     perform(3, [this] { setAllowsInlineMediaPlayback(false); });
     perform(4, [this] { setMediaPlaybackRequiresUserAction(true); });

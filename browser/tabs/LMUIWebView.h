@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "browser/bridge/KSLMBrowser.h"
@@ -18,6 +19,12 @@
 #include "platform/web/WebView.h"
 
 namespace browser {
+
+// Raised when a web view is made without the platform's browser view inside it.
+class LMValueNotInitializedException : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
 
 class LMUIWebView;
 class LMHTMLElement;
