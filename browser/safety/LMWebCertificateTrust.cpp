@@ -51,10 +51,14 @@ void LMWebCertificateTrust::pageDestroyed(const LMWeb* web) {
     if (it == pages.end()) return;
     std::shared_ptr<LMWebCertificateTrust> trust = std::move(it->second);
     pages.erase(it);
+    // The page's pending alerts go with the page.
     if (trust->_probe) trust->_probe->cancel();
     trust->_probe.reset();
-    if (trust->_alert) trust->_alert->dismiss(false);
-    trust->_alert.reset();
+}
+
+std::shared_ptr<LMSecTrustAlert> LMWebCertificateTrust::sectrustAlert() const {
+    auto web = _web.lock();
+    return web ? web->tempVariables().sectrustAlert : nullptr;
 }
 
 void LMWebCertificateTrust::handleUntrustedCertificate(const platform::Error& error) {
@@ -72,20 +76,22 @@ void LMWebCertificateTrust::handleUntrustedCertificate(const platform::Error& er
         return;
     }
 
-    if (_alert) _alert->dismiss(false);
-    _alert = LMSecTrustAlert::create();
-    _alert->setDelegate(weak_from_this());
-    _alert->setUrl(failing);
-    _alert->setTitle(localized("LMWeb_Not_Certificated"));
+    auto& slot = web->tempVariables().sectrustAlert;
+    if (slot) slot->dismiss(false);
+    auto alert = LMSecTrustAlert::create();
+    alert->setDelegate(weak_from_this());
+    alert->setUrl(failing);
+    alert->setTitle(localized("LMWeb_Not_Certificated"));
     const auto& target = web->interestedUrl().targetUrl;
-    _alert->setContent(
+    alert->setContent(
         platform::stringWithFormat(localized("LMWeb_Not_Certificated_Content"), target ? target->host() : ""));
-    if (web->webView()) _alert->showInView(*web->webView());
+    if (web->webView()) alert->showInView(*web->webView());
+    slot = alert;
 }
 
 void LMWebCertificateTrust::lmSecTrustAlertDidClickOK(LMSecTrustAlert& alert) {
     auto web = _web.lock();
-    if (!web || &alert != _alert.get()) return;
+    if (!web || &alert != web->tempVariables().sectrustAlert.get()) return;
     std::optional<platform::URL> url = alert.url() ? alert.url() : web->interestedUrl().targetUrl;
     if (!url) return;
     openProbe(*url, true);
@@ -103,18 +109,18 @@ void LMWebCertificateTrust::lmSecTrustAlertDidClickOK(LMSecTrustAlert& alert) {
 }
 
 void LMWebCertificateTrust::lmSecTrustAlertDidCancel(LMSecTrustAlert& alert) {
-    if (&alert != _alert.get()) return;
-    _alert->dismiss(true);
-    _alert.reset();
+    auto web = _web.lock();
+    if (!web || &alert != web->tempVariables().sectrustAlert.get()) return;
+    auto shown = std::move(web->tempVariables().sectrustAlert);
+    shown->dismiss(true);
 }
 
 void LMWebCertificateTrust::dismissSectrustAlert() {
     auto web = _web.lock();
-    if (web && web->webView()) {
+    if (!web) return;
+    if (web->webView())
         if (auto spinner = web->webView()->viewWithTag(kProbeSpinnerTag)) spinner->removeFromSuperview();
-    }
-    if (_alert) _alert->dismiss(true);
-    _alert.reset();
+    if (auto alert = std::move(web->tempVariables().sectrustAlert)) alert->dismiss(true);
 }
 
 bool LMWebCertificateTrust::trustAuthenticationChallenge(platform::URLAuthenticationChallenge& challenge) {

@@ -52,7 +52,8 @@ public:
     void connectionDidFinishLoading(platform::URLConnection& connection) override;
     void connectionDidFailWithError(platform::URLConnection& connection, const platform::Error& error) override;
 
-    const std::shared_ptr<LMSecTrustAlert>& sectrustAlert() const { return _alert; }
+    // The alert now shown for the page (kept in the page's pending alerts), or none.
+    std::shared_ptr<LMSecTrustAlert> sectrustAlert() const;
     const std::shared_ptr<platform::URLConnection>& probe() const { return _probe; }
 
 private:
@@ -61,7 +62,6 @@ private:
     void reloadTarget();
 
     std::weak_ptr<LMWeb> _web;
-    std::shared_ptr<LMSecTrustAlert> _alert;
     std::shared_ptr<platform::URLConnection> _probe;
     std::optional<platform::URL> _probeUrl;
     bool _reloadWhenTrusted = false;

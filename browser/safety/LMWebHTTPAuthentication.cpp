@@ -36,13 +36,18 @@ std::shared_ptr<LMWebHTTPAuthentication> LMWebHTTPAuthentication::forPage(LMWeb&
 }
 
 void LMWebHTTPAuthentication::pageDestroyed(const LMWeb* web) {
-    auto& pages = registry()->pages;
-    auto it = pages.find(web);
-    if (it == pages.end()) return;
-    std::shared_ptr<LMWebHTTPAuthentication> auth = std::move(it->second);
-    pages.erase(it);
-    if (auth->_challenge) auth->_challenge->cancel();
-    auth->forgetPending(false);
+    // The page's pending alerts (dialog and challenge) go with the page.
+    registry()->pages.erase(web);
+}
+
+std::shared_ptr<LMBaseAuthAlert> LMWebHTTPAuthentication::baseAuthAlert() const {
+    auto web = _web.lock();
+    return web ? web->tempVariables().baseAuthAlert : nullptr;
+}
+
+std::shared_ptr<platform::WebAuthenticationChallenge> LMWebHTTPAuthentication::authenticationChallenge() const {
+    auto web = _web.lock();
+    return web ? web->tempVariables().authenticationChallenge : nullptr;
 }
 
 std::string LMWebHTTPAuthentication::realmOfHeader(const std::string& header) {
@@ -70,35 +75,39 @@ bool LMWebHTTPAuthentication::receiveChallenge(const std::shared_ptr<platform::W
     if (header.empty()) return false;
 
     // The challenge that was waiting is answered now, so it cannot be answered by the wrong dialog.
-    if (_challenge) _challenge->cancel();
-    forgetPending(false);
+    TempVariablesPackage& pending = web->tempVariables();
+    if (pending.authenticationChallenge) pending.authenticationChallenge->cancel();
+    forgetPending(*web, false);
 
-    _alert = LMBaseAuthAlert::create();
-    _alert->setTitle(titleForChallenge(response->URL(), header));
-    _alert->setDelegate(weak_from_this());
-    _challenge = challenge;
-    if (web->webView()) _alert->showInView(*web->webView());
+    auto alert = LMBaseAuthAlert::create();
+    alert->setTitle(titleForChallenge(response->URL(), header));
+    alert->setDelegate(weak_from_this());
+    pending.baseAuthAlert = alert;
+    pending.authenticationChallenge = challenge;
+    if (web->webView()) alert->showInView(*web->webView());
     return true;
 }
 
-void LMWebHTTPAuthentication::forgetPending(bool animated) {
-    if (_alert) _alert->dismiss(animated);
-    _alert.reset();
-    _challenge.reset();
+void LMWebHTTPAuthentication::forgetPending(LMWeb& web, bool animated) {
+    TempVariablesPackage& pending = web.tempVariables();
+    if (auto alert = std::move(pending.baseAuthAlert)) alert->dismiss(animated);
+    pending.authenticationChallenge.reset();
 }
 
 void LMWebHTTPAuthentication::lmBaseAuthAlertDidClickOK(LMBaseAuthAlert& alert) {
-    if (&alert != _alert.get()) return;
-    auto challenge = _challenge;
+    auto web = _web.lock();
+    if (!web || &alert != web->tempVariables().baseAuthAlert.get()) return;
+    auto challenge = web->tempVariables().authenticationChallenge;
     const std::string user = alert.username(), password = alert.password();
-    forgetPending(true);
+    forgetPending(*web, true);
     if (challenge) challenge->useCredential(user, password);
 }
 
 void LMWebHTTPAuthentication::lmBaseAuthAlertDidCancel(LMBaseAuthAlert& alert) {
-    if (&alert != _alert.get()) return;
-    auto challenge = _challenge;
-    forgetPending(true);
+    auto web = _web.lock();
+    if (!web || &alert != web->tempVariables().baseAuthAlert.get()) return;
+    auto challenge = web->tempVariables().authenticationChallenge;
+    forgetPending(*web, true);
     if (challenge) challenge->cancel();
 }
 

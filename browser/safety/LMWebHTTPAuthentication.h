@@ -38,17 +38,15 @@ public:
     void lmBaseAuthAlertDidClickOK(LMBaseAuthAlert& alert) override;
     void lmBaseAuthAlertDidCancel(LMBaseAuthAlert& alert) override;
 
-    const std::shared_ptr<LMBaseAuthAlert>& baseAuthAlert() const { return _alert; }
-    const std::shared_ptr<platform::WebAuthenticationChallenge>& authenticationChallenge() const {
-        return _challenge;
-    }
+    // The dialog now shown for the page and the challenge it answers (kept in the page's pending
+    // alerts), or none.
+    std::shared_ptr<LMBaseAuthAlert> baseAuthAlert() const;
+    std::shared_ptr<platform::WebAuthenticationChallenge> authenticationChallenge() const;
 
 private:
-    void forgetPending(bool animated);
+    void forgetPending(LMWeb& web, bool animated);
 
     std::weak_ptr<LMWeb> _web;
-    std::shared_ptr<LMBaseAuthAlert> _alert;
-    std::shared_ptr<platform::WebAuthenticationChallenge> _challenge;
 };
 
 }  // namespace browser

@@ -1,6 +1,5 @@
 #include "browser/tabs/LMUIWebView.h"
 
-#include <cassert>
 #include <cmath>
 #include <ctime>
 
@@ -55,8 +54,9 @@ void LMUIWebView::doSomeCustomization() {
     setBackgroundColor(std::nullopt);
     setScalesPageToFit(true);
     perform(0, [this] { _joined = true; });
-    // Our platform always gives a web view its browser view.
-    assert(browserView() && scrollView());
+    if (!browserView() || !scrollView())
+        throw LMValueNotInitializedException(platform::stringWithFormat(
+            "%@->%@, _uiWebBrowserView must be initialized!", "LMUIWebView", "doSomeCustomization"));
     perform(2, [this] { setDataDetectorTypes(0); });
     perform(3, [this] { setAllowsInlineMediaPlayback(false); });
     perform(4, [this] { setMediaPlaybackRequiresUserAction(true); });
@@ -93,13 +93,13 @@ void LMUIWebView::willShow() {
         _pendingHide = false;
     }
     setHidden(false);
-    perform(17, [this] { _shownAsVisible = true; });
+    perform(17, [this] { setPageShown(true); });
     cleanTiles(6);
 }
 
 void LMUIWebView::onHide() {
     setHidden(true);
-    perform(17, [this] { _shownAsVisible = false; });
+    perform(17, [this] { setPageShown(false); });
     if (!_pendingHide) {
         _pendingHide = true;
         std::weak_ptr<platform::View> weak = sharedView();
@@ -122,8 +122,11 @@ void LMUIWebView::setSleep(bool sleep) {
 }
 
 void LMUIWebView::cleanTiles(unsigned place) {
-    // Our page engine keeps no tiles: the cleaning is counted so the throttling can be followed.
-    perform(place, [&] { ++(place == 7 ? _sleepingCleanings : _hiddenCleanings); });
+    // The page's drawn picture is let go (a shown page is drawn anew); counted per kind.
+    perform(place, [&] {
+        releasePageDrawing();
+        ++(place == 7 ? _sleepingCleanings : _hiddenCleanings);
+    });
 }
 
 void LMUIWebView::webViewDidLayout() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "browser/bridge/KSLMBrowser.h"
@@ -18,6 +19,12 @@
 #include "platform/web/WebView.h"
 
 namespace browser {
+
+// Raised when a web view is made without the platform's browser view inside it.
+class LMValueNotInitializedException : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
 
 class LMUIWebView;
 class LMHTMLElement;
@@ -63,8 +70,9 @@ public:
     bool pendingRelease() const { return _pendingRelease; }
     void safelyRelease();
     // Whether the view shows itself as visible to its page engine (page-API place 17).
-    bool shownAsVisible() const { return _shownAsVisible; }
-    // How often tiles were cleaned for a hidden page (place 6) and for a sleeping or released one (7).
+    bool shownAsVisible() const { return pageShown(); }
+    // How often the drawn picture was let go for a hidden page (place 6) and for a sleeping or released
+    // one (7).
     int hiddenTileCleanings() const { return _hiddenCleanings; }
     int sleepingTileCleanings() const { return _sleepingCleanings; }
     // Whether the view's page engine runs joined to the main thread (place 0).
@@ -136,7 +144,6 @@ private:
     bool _pendingHide = false;
     bool _sleep = false;
     bool _joined = false;
-    bool _shownAsVisible = false;
     long _lastTimeOfCleanTiles = 0;
     int _hiddenCleanings = 0;
     int _sleepingCleanings = 0;

@@ -1027,9 +1027,6 @@ void LMWeb::webViewDidFinishLoad(platform::WebView& webView) {
     auto web = uiWebView();
     if (web.get() != &webView) return;
     onLoad(*web);
-    // The web view's address is current at the load's end; the page's location record follows later.
-    std::string address = web->mainFrameURL();
-    decide12306ButtonForLocation(address.empty() ? _location.href : address);
 }
 
 void LMWeb::show12306Button(bool show) {
@@ -1039,22 +1036,6 @@ void LMWeb::show12306Button(bool show) {
 
 void LMWeb::update12306ButtonOnAddressBar() {
     if (isVisible()) LMWebHost::sharedInstance()->show12306Button(_state.show12306Button);
-}
-
-void LMWeb::decide12306ButtonForLocation(const std::string& location) {
-    bool entry = false;
-    for (const std::string& prefix : LMWebHost::ticketSiteEntryPrefixes())
-        entry |= !prefix.empty() && location.rfind(prefix, 0) == 0;
-    bool wanted = false;
-    if (entry) {
-        if (platform::UserDefaults::standardUserDefaults()->boolForKey("keyRefreshTicketsPlugin")) {
-            std::string script = LMWebHost::sharedInstance()->JS12306();
-            if (auto web = uiWebView(); web && !script.empty()) web->stringByEvaluatingJavaScriptFromString(script);
-        } else {
-            wanted = true;
-        }
-    }
-    show12306Button(wanted);
 }
 
 bool LMWeb::webViewResourceDidReceiveAuthenticationChallenge(

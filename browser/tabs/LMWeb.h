@@ -30,9 +30,6 @@ class LMWebView;
 
 // The web host of the application store, whose product links open the store's product sheet.
 inline constexpr const char* kStoreWebHost = "store.kesu.example";
-// The two address prefixes of the railway ticket site, whose pages get the ticket-refresh script or button.
-inline constexpr const char* kTicketSiteHttpPrefix = "http://tickets.rail.kesu.example/";
-inline constexpr const char* kTicketSiteHttpsPrefix = "https://tickets.rail.kesu.example/";
 // The web host of the messaging site whose pages are not reloaded after the consent alert.
 inline constexpr const char* kMessagingWebHost = "m.talk.kesu.example";
 
@@ -156,9 +153,6 @@ public:
     // The ticket-refresh button wanted while this page is visible; a visible page tells the address bar.
     void show12306Button(bool show);
     void update12306ButtonOnAddressBar();
-    // At the end of a load: on the booking site's entry pages the button is offered while the feature is
-    // off; while it is on the page gets the ticket-refresh script instead.
-    void decide12306ButtonForLocation(const std::string& location);
     // The user agent of a fresh platform web view, read once per process.
     static std::string defaultUA();
     static std::string userAgentForMode(unsigned mode);
@@ -266,13 +260,13 @@ public:
     void webErrorPageBackward(WebErrorPageView& view) override;
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
     const TempVariablesPackage& tempVariables() const { return _tempVariables; }
+    TempVariablesPackage& tempVariables() { return _tempVariables; }
     // After a frame finished: on the ticket site the refresh script runs (with the user default
     // "keyRefreshTicketsPlugin" on) or the ticket button is offered; elsewhere the button is hidden.
     void webViewDidFinishLoadForFrame(LMUIWebView& webView) override;
     enum class TicketPage { HideButton, ShowButton, RunScript };
     static TicketPage ticketPageDecision(const std::string& frameAddress, bool refreshPluginOn);
     bool show12306Button() const { return _state.show12306Button; }
-    void setShow12306Button(bool show);
     static constexpr long kConsentAlertTag = 1;
 
     // ---- web view callbacks ----

@@ -71,8 +71,6 @@ std::string failingURLString(const platform::Error& error) {
 
 bool LMWeb::webViewShouldStartLoadWithRequest(platform::WebView& webView, const platform::URLRequest& request,
                                               platform::WebViewNavigationType navigationType) {
-    // Video-component links and the overlay's play link are taken over by the video hand-over.
-    if (LMVEXOHelper::shouldPlayVexoForWebView(webView, request)) return false;
     const std::string& address = request.URL();
     auto app = platform::Application::sharedApplication();
     if (std::optional<std::string> product = storeProductNumber(address)) {
@@ -95,6 +93,8 @@ bool LMWeb::webViewShouldStartLoadWithRequest(platform::WebView& webView, const 
             return false;
         }
     }
+    // Video-component links and the overlay's play link are taken over by the video hand-over.
+    if (LMVEXOHelper::shouldPlayVexoForWebView(webView, request)) return false;
     switch (navigationType) {
         case platform::WebViewNavigationTypeLinkClicked:
             return linkOpenDecision(webView, request);
@@ -291,26 +291,27 @@ void LMWeb::alertViewClickedButtonAtIndex(platform::AlertView& alert, long butto
 // ---------------------------------------------------------------- the ticket site
 
 LMWeb::TicketPage LMWeb::ticketPageDecision(const std::string& frameAddress, bool refreshPluginOn) {
-    if (!startsWith(frameAddress, kTicketSiteHttpPrefix) && !startsWith(frameAddress, kTicketSiteHttpsPrefix))
-        return TicketPage::HideButton;
+    bool entry = false;
+    for (const std::string& prefix : LMWebHost::ticketSiteEntryPrefixes())
+        entry |= !prefix.empty() && startsWith(frameAddress, prefix);
+    if (!entry) return TicketPage::HideButton;
     return refreshPluginOn ? TicketPage::RunScript : TicketPage::ShowButton;
 }
 
 void LMWeb::webViewDidFinishLoadForFrame(LMUIWebView& webView) {
     TicketPage decision = TicketPage::HideButton;
-    if (LMPAPIHelper::sharedInstance()->selector(23))
-        decision = ticketPageDecision(webView.request().URL(),
-                                      platform::UserDefaults::standardUserDefaults()->boolForKey("keyRefreshTicketsPlugin"));
+    if (LMPAPIHelper::sharedInstance()->selector(23)) {
+        // The frame's address at the load's end (after redirects), else the address it was asked for.
+        std::string address = webView.mainFrameURL();
+        if (address.empty()) address = webView.request().URL();
+        decision = ticketPageDecision(
+            address, platform::UserDefaults::standardUserDefaults()->boolForKey("keyRefreshTicketsPlugin"));
+    }
     if (decision == TicketPage::RunScript) {
         std::string script = LMWebHost::sharedInstance()->JS12306();
         if (!script.empty()) webView.stringByEvaluatingJavaScriptFromString(script);
     }
-    setShow12306Button(decision == TicketPage::ShowButton);
-}
-
-void LMWeb::setShow12306Button(bool show) {
-    _state.show12306Button = show;
-    if (isVisible()) LMViewHost::sharedInstance()->show12306Button(show);
+    show12306Button(decision == TicketPage::ShowButton);
 }
 
 }  // namespace browser

@@ -1,16 +1,24 @@
 #include "browser/tabs/TempVariablesPackage.h"
 
-#include "platform/ui/AlertView.h"
+#include "browser/safety/LMBaseAuthAlert.h"
+#include "browser/safety/LMSecTrustAlert.h"
+#include "platform/web/WebAuthenticationChallenge.h"
 
 namespace browser {
 
 void TempVariablesPackage::dismissAlerts() {
-    for (auto* alert : {&sectrustAlert, &baseAuthAlert}) {
-        if (!*alert) continue;
-        (*alert)->setDelegate({});
-        if ((*alert)->isVisible()) (*alert)->dismissWithClickedButtonIndex((*alert)->cancelButtonIndex(), false);
-        alert->reset();
+    if (auto alert = std::move(sectrustAlert)) {
+        alert->setDelegate({});
+        alert->dismiss(false);
     }
+    if (auto alert = std::move(baseAuthAlert)) {
+        alert->setDelegate({});
+        alert->dismiss(false);
+    }
+    sectrustAlert.reset();
+    baseAuthAlert.reset();
+    if (auto challenge = std::move(authenticationChallenge)) challenge->cancel();
+    authenticationChallenge.reset();
 }
 
 }  // namespace browser

@@ -7,11 +7,13 @@
 #include <string>
 
 namespace platform {
-class AlertView;
 class WebAuthenticationChallenge;
 }  // namespace platform
 
 namespace browser {
+
+class LMSecTrustAlert;
+class LMBaseAuthAlert;
 
 class TempVariablesPackage {
 public:
@@ -20,11 +22,12 @@ public:
     TempVariablesPackage(const TempVariablesPackage&) = delete;
     TempVariablesPackage& operator=(const TempVariablesPackage&) = delete;
 
-    // Dismisses (without animation, delegates cleared) and drops both alerts.
+    // Dismisses (without animation, delegates cleared) and drops both alerts. The challenge the
+    // authentication alert answered can no longer be answered: it is cancelled and dropped with it.
     void dismissAlerts();
 
-    std::shared_ptr<platform::AlertView> sectrustAlert;
-    std::shared_ptr<platform::AlertView> baseAuthAlert;
+    std::shared_ptr<LMSecTrustAlert> sectrustAlert;
+    std::shared_ptr<LMBaseAuthAlert> baseAuthAlert;
     std::shared_ptr<platform::WebAuthenticationChallenge> authenticationChallenge;
     std::string thirdPartyOpenUrlString;
     std::set<std::string> tempWhiteUrlList;

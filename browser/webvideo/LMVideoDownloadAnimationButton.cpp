@@ -1,6 +1,7 @@
 #include "browser/webvideo/LMVideoDownloadAnimationButton.h"
 
 #include "browser/webvideo/LMCustomBadge.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 
@@ -60,6 +61,14 @@ void LMVideoDownloadAnimationButton::setBadgeNumber(int number) {
 void LMVideoDownloadAnimationButton::dismissAnimationButton() {
     stopAnimating();
     if (superview()) removeFromSuperview();
+}
+
+void LMVideoDownloadAnimationButton::dismissAfterDelay(double seconds) {
+    std::weak_ptr<platform::View> weak = sharedView();
+    platform::RunLoop::main().postAfter(seconds, [weak] {
+        if (auto self = std::static_pointer_cast<LMVideoDownloadAnimationButton>(weak.lock()))
+            self->dismissAnimationButton();
+    });
 }
 
 void LMVideoDownloadAnimationButton::removeFromSuperview() {

@@ -34,6 +34,8 @@ public:
     // Below 1 the badge hides.
     void setBadgeNumber(int number);
     void dismissAnimationButton();
+    // Dismisses the button once, `seconds` from now.
+    void dismissAfterDelay(double seconds);
     // Stops a running animation first (called on the button itself).
     void removeFromSuperview();
 

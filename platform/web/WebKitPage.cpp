@@ -484,8 +484,18 @@ gboolean drawnCallback(GtkWidget*, cairo_t*, gpointer page) {
 }
 }  // namespace
 
+void WebKitPage::setShown(bool shown) {
+    _shown = shown;
+    if (shown && _web && _execFrames.empty() && !_snapshotting) refreshSnapshot();
+}
+
+void WebKitPage::releaseDrawing() {
+    _snapshot.reset();
+    if (_shown && _web && _execFrames.empty() && !_snapshotting) refreshSnapshot();
+}
+
 void WebKitPage::onDamage() {
-    if (!followsDrawing) return;
+    if (!followsDrawing || !_shown) return;
     // Taking a snapshot repaints the offscreen window itself: damage while one is taken is looked at
     // once it is done.
     if (_damageRefreshPosted || _snapshotting) {

@@ -90,6 +90,10 @@ public:
     void refreshSnapshot();
     // The last snapshot taken, for drawing inside the view.
     const std::shared_ptr<Image>& lastSnapshot() const { return _snapshot; }
+    // A hidden page's repaints take no snapshots; showing it takes one.
+    void setShown(bool shown);
+    // Drops the last snapshot; a shown page takes a new one.
+    void releaseDrawing();
 
     // Longest wait of a synchronous script evaluation (real seconds).
     static double evaluationBudget();
@@ -220,6 +224,7 @@ private:
     bool _damageRefreshPosted = false;
     bool _snapshotting = false;  // a background snapshot is being taken
     bool _damageSeen = false;    // the page was repainted meanwhile
+    bool _shown = true;          // the page is on screen
 };
 
 }  // namespace platform

@@ -253,6 +253,18 @@ void WebView::clearPrivateBrowsingData() {
     if (WebKitPage::isAvailable()) WebKitPage::clearPrivateData();
 }
 
+void WebView::setPageShown(bool shown) {
+    if (shown == _pageShown) return;
+    _pageShown = shown;
+    if (_webkit) _webkit->setShown(shown);
+}
+
+void WebView::releasePageDrawing() {
+    if (_webkit) _webkit->releaseDrawing();
+}
+
+bool WebView::hasPageDrawing() const { return _webkit && _webkit->lastSnapshot() != nullptr; }
+
 void WebView::releaseCaches() {
     if (WebKitPage::isAvailable()) WebKitPage::releaseCaches();
 }

@@ -105,6 +105,14 @@ public:
     static void setFollowsPageDrawing(bool follows);
     // The page as WebKit draws it now (nullptr when none comes in time).
     std::shared_ptr<Image> pageSnapshot();
+    // Whether the page is on screen: a hidden page's repaints are not drawn into the view (no picture is
+    // taken for them); showing it draws it anew. Shown at creation.
+    void setPageShown(bool shown);
+    bool pageShown() const { return _pageShown; }
+    // Lets go of the page's drawn picture, freeing its memory; a shown page is drawn anew.
+    void releasePageDrawing();
+    // Whether the view holds a drawn picture of its page.
+    bool hasPageDrawing() const;
 
     std::shared_ptr<WebViewDelegate> delegate() const { return _delegate.lock(); }
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { _delegate = std::move(delegate); }
@@ -239,6 +247,7 @@ private:
     std::string _customUserAgent;
     std::string _defaultEncoding;
     std::unique_ptr<WebKitPage> _webkit;
+    bool _pageShown = true;
 };
 
 }  // namespace platform

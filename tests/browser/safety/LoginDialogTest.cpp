@@ -12,10 +12,13 @@
 
 #include "browser/safety/LMBaseAuthAlert.h"
 #include "browser/safety/LMBaseAuthAlertMaskView.h"
+#include "browser/safety/LMSecTrustAlert.h"
+#include "browser/safety/LMWebCertificateTrust.h"
 #include "browser/safety/LMWebHTTPAuthentication.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMWebView.h"
 #include "platform/base/Data.h"
+#include "platform/foundation/URLError.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -177,6 +180,39 @@ TEST_F(LoginDialogTest, NewChallengeCancelsThePendingOneAndEachDialogAnswersItsO
     ASSERT_TRUE(second.has_value() && second->has_value());
     EXPECT_EQ(**second, std::make_pair(std::string("bob"), std::string()));
     EXPECT_FALSE(auth->authenticationChallenge());
+}
+
+TEST_F(LoginDialogTest, ANewLoadDismissesThePendingLoginAndCertificateAlerts) {
+    fakes::FakeHTTPServer pages;
+    pages.route("/", fakes::HTTPResponse::text(200, "<html><body><p>page</p></body></html>", "text/html"));
+    openWindow();
+    auto web = open(pages.url("/"));
+    ASSERT_TRUE(waitForLoad(web));
+    auto auth = LMWebHTTPAuthentication::forPage(*web);
+    auto trust = browser::LMWebCertificateTrust::forPage(*web);
+
+    std::optional<std::optional<std::pair<std::string, std::string>>> answer;
+    ASSERT_TRUE(auth->receiveChallenge(challenge(pages.url("/a"), "Basic realm=\"one\"", answer)));
+    platform::Error error;
+    error.code = platform::URLErrorServerCertificateUntrusted;
+    error.failingURL = "https://127.0.0.1:1/";
+    trust->handleUntrustedCertificate(error);
+    auto login = auth->baseAuthAlert();
+    auto certificate = trust->sectrustAlert();
+    ASSERT_TRUE(login && certificate);
+    EXPECT_EQ(web->tempVariables().baseAuthAlert, login);
+    EXPECT_EQ(web->tempVariables().sectrustAlert, certificate);
+    ASSERT_TRUE(login->superview() && certificate->superview());
+
+    web->loadUrl(*platform::URL::URLWithString(pages.url("/?next")));
+    EXPECT_FALSE(auth->baseAuthAlert());
+    EXPECT_FALSE(auth->authenticationChallenge());
+    EXPECT_FALSE(trust->sectrustAlert());
+    EXPECT_FALSE(login->superview()) << "dismissed at once, without sliding away";
+    EXPECT_FALSE(certificate->superview());
+    EXPECT_FALSE(hasMask(web));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(answer->has_value()) << "the challenge no dialog can answer any more is cancelled";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "browser/settings/LMLinkOpenStyleSettingsSection.h"
 #include "browser/tabs/LMTabItem.h"
+#include "browser/tabs/LMWebHost.h"
 #include "platform/web/WebView.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
@@ -146,9 +147,11 @@ TEST(TicketPageTest, TheTicketSiteGetsItsScriptOrButtonAndOtherPagesNone) {
         bool pluginOn;
         LMWeb::TicketPage expected;
     };
+    const std::vector<std::string> entries = LMWebHost::ticketSiteEntryPrefixes();
+    ASSERT_EQ(entries.size(), 2u);
     const Case cases[] = {
-        {std::string(kTicketSiteHttpsPrefix) + "otn/leftTicket", true, LMWeb::TicketPage::RunScript},
-        {std::string(kTicketSiteHttpPrefix) + "otn/", false, LMWeb::TicketPage::ShowButton},
+        {entries[1] + "otn/leftTicket", true, LMWeb::TicketPage::RunScript},
+        {entries[0] + "otn/", false, LMWeb::TicketPage::ShowButton},
         {"http://other.example/", true, LMWeb::TicketPage::HideButton},
         {"", false, LMWeb::TicketPage::HideButton},
     };

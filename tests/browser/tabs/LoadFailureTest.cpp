@@ -9,6 +9,7 @@
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWebView.h"
 #include "browser/tabs/WebErrorPageView.h"
+#include "browser/webvideo/LMVEXOHelper.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/URLError.h"
@@ -280,6 +281,17 @@ TEST_F(ConsentTest, StoreLinksNeverReachThePage) {
                                                         platform::WebViewNavigationTypeLinkClicked));
     ASSERT_TRUE(runUntil([] { return !platform::StoreProductPage::loadedProducts().empty(); }, 5));
     EXPECT_EQ(platform::StoreProductPage::loadedProducts().back(), "12345");
+
+    // The store is asked before the video hand-over: a store link carrying a video-component link opens
+    // the store sheet.
+    auto vexo = browser::LMVEXOHelper::sharedInstance();
+    vexo->setEnabled(true);
+    std::string both = std::string("http://") + kStoreWebHost +
+                       "/app/x/id678?v=vexo://123|0123456789abcdef0123456789abcdef01234567|clip.mp4|";
+    EXPECT_FALSE(web->webViewShouldStartLoadWithRequest(*web->uiWebView(), platform::URLRequest(both),
+                                                        platform::WebViewNavigationTypeLinkClicked));
+    vexo->setEnabled(false);
+    ASSERT_TRUE(runUntil([] { return platform::StoreProductPage::loadedProducts().back() == "678"; }, 5));
 }
 
 }  // namespace

@@ -66,6 +66,20 @@ TEST_F(WebViewTest, HidingSchedulesOneDelayedCleaningAndShowingCancelsIt) {
     EXPECT_TRUE(view->shownAsVisible());
 }
 
+TEST_F(WebViewTest, AHiddenPageLetsGoOfItsPictureAndIsDrawnAgainWhenShown) {
+    view->loadHTMLString("<html><body style='background:#c00'><p>page</p></body></html>", "http://127.0.0.1/");
+    ASSERT_TRUE(runUntil([&] { return !view->isLoading() && view->hasPageDrawing(); }, 10));
+    view->onShow();
+    view->onHide();
+    EXPECT_FALSE(view->shownAsVisible());
+    advance(2.0);
+    EXPECT_FALSE(view->hasPageDrawing());
+    view->willShow();
+    view->onShow();
+    EXPECT_TRUE(view->shownAsVisible());
+    EXPECT_TRUE(runUntil([&] { return view->hasPageDrawing(); }, 10));
+}
+
 TEST_F(WebViewTest, LayoutsCleanTilesAtMostOnceInThreeSecondsUnlessAReleaseIsPending) {
     advance(10);
     view->onHide();

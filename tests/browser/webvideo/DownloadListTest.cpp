@@ -167,6 +167,17 @@ TEST_F(DownloadListTest, ProgressBarAndBadgeGeometry) {
     EXPECT_FALSE(button->badge()->isHidden());
     EXPECT_EQ(button->badge()->textLabel()->text(), "12");
     EXPECT_EQ(button->badge()->frame().width(), button->badge()->textLabel()->frame().width() + 5);
+
+    // A delayed dismissal stops the pictures and takes the button away once the time has passed.
+    auto holder = platform::View::create(platform::Rect(0, 0, 100, 100));
+    holder->addSubview(button);
+    button->startAnimating();
+    button->dismissAfterDelay(2);
+    advance(1.5);
+    EXPECT_EQ(button->superview(), holder);
+    advance(1);
+    EXPECT_FALSE(button->superview());
+    EXPECT_FALSE(button->isAnimating());
 }
 
 TEST_F(DownloadListTest, ToolBarButtonCountsAndAnimatesAndOpensTheList) {
