@@ -32,6 +32,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/PulseAudioSink.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/MemoryPressureWatch.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/DesktopWindow.h"
@@ -374,6 +375,7 @@ int runInWindow(const Options& options, const platform::Value& launchOptions) {
     auto app = platform::Application::sharedApplication();
     app->setDelegate(browser::LMAppDelegate::create());
     app->launch(launchOptions);
+    platform::watchSystemMemoryPressure();
     platform::DesktopWindow window("kesu-browser");
     window.setCloseHandler([] { platform::RunLoop::main().stop(); });
     window.show();
@@ -458,6 +460,7 @@ int main(int argc, char** argv) {
         view->pageSnapshot();  // the page as drawn now goes into the window's picture
         return true;
     };
+    platform::watchSystemMemoryPressure();
     int exitCode =
         platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create(), launchOptions);
     printTabs();
