@@ -168,7 +168,8 @@ void LMWeb::handleFailer(platform::WebView& webView, const platform::Error& erro
     std::string failing = failingURLString(error);
     platform::log::info("{}", platform::stringWithFormat(
                                   "request fail [%@] , %@<=== %@, code %d", failing,
-                                  webView.stringByEvaluatingJavaScriptFromString("window.location.href"),
+                                  LMWebHost::sharedInstance()->addressShownFor(
+                                      webView.stringByEvaluatingJavaScriptFromString("window.location.href")),
                                   error.localizedDescription(), error.code));
     std::optional<platform::URL> failingUrl = platform::URL::URLWithString(failing);
     bool isTarget = failingUrl && LMWebHelper::isUrlSameAsUrl(failingUrl, _interestedUrl.targetUrl);
