@@ -167,7 +167,8 @@ void LMWeb::webViewDidFailLoadWithError(platform::WebView& webView, const platfo
 void LMWeb::handleFailer(platform::WebView& webView, const platform::Error& error) {
     std::string failing = failingURLString(error);
     platform::log::info("{}", platform::stringWithFormat(
-                                  "request fail [%@] , %@<=== %@, code %d", failing,
+                                  "request fail [%@] , %@<=== %@, code %d",
+                                  LMWebHost::sharedInstance()->addressShownFor(failing),
                                   LMWebHost::sharedInstance()->addressShownFor(
                                       webView.stringByEvaluatingJavaScriptFromString("window.location.href")),
                                   error.localizedDescription(), error.code));
