@@ -341,8 +341,14 @@ void printTabs() {
                         item->url() ? item->url()->absoluteString().c_str() : "");
         }
     }
-    if (auto web = browser::LMWebHost::sharedInstance()->visibleWeb())
-        std::printf("kesu-browser: page \"%s\" at %s\n", web->title().c_str(), web->location().href.c_str());
+    auto host = browser::LMWebHost::sharedInstance();
+    if (auto web = host->visibleWeb()) {
+        // The address bar's address; a local page (the start page, or one under an error page) by its own.
+        const auto& shown = web->addressBarURL();
+        std::string address = shown && !browser::LMWebHost::isLocalPage(shown) ? shown->absoluteString()
+                                                                                : host->addressShownFor(web->location().href);
+        std::printf("kesu-browser: page \"%s\" at %s\n", web->title().c_str(), address.c_str());
+    }
     std::fflush(stdout);
 }
 

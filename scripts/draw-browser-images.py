@@ -7,9 +7,11 @@ Run it again after changing a shape; the PNG files are kept in the tree.
 import math
 import os
 import struct
+import subprocess
 import sys
 import zlib
 
+CJK_FONT = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 
 
@@ -189,9 +191,13 @@ def main():
     c.shape(lambda x, y: y >= 1, (160, 165, 172, 255))
     c.save("toolbar_topline.png")
 
+    # The private mode tip: a balloon under the tab bar's mode switch that says what the switch does.
     c = Canvas(200, 60)
     c.shape(either(rounded(0, 10, 200, 60, 8), polygon([(176, 10), (190, 0), (192, 10)])), (40, 40, 40, 235))
     c.save("privacy_tips.png")
+    subprocess.run(["convert", os.path.join(OUT, "privacy_tips.png"), "-font", CJK_FONT, "-pointsize", "13",
+                    "-fill", "white", "-gravity", "center", "-annotate", "+0+5", "已进入无痕浏览\n点上方按钮切换回普通浏览",
+                    os.path.join(OUT, "privacy_tips.png")], check=True)
 
     grey, dark = (80, 86, 96, 255), (30, 34, 40, 255)
     for suffix, color in (("", grey), ("_pressed", dark)):

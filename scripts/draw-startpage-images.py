@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 """Draws the start page's images into resources/StartViewResources.bundle (home button, tab bar strip,
 tiles, undo bar, quick-link table pieces, and the seed navigation resources' buttons, logos and section
-icons) as PNG files, with the shape helpers of draw-browser-images.py. Run it again after changing a shape;
-the PNG files are kept in the tree.
+icons) as PNG files, with the shape helpers of draw-browser-images.py. The logos carry their site's name
+(the title of its entry in the seed utility_websites.plist), set by ImageMagick in a CJK font. Run it again
+after changing a shape; the PNG files are kept in the tree.
 """
 import importlib.util
 import os
+import plistlib
+import subprocess
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 spec = importlib.util.spec_from_file_location("shapes", os.path.join(HERE, "draw-browser-images.py"))
@@ -57,9 +60,9 @@ def most_visit():
     c.shape(rounded(0.5, 0.5, 39.5, 39.5, 7), (196, 200, 206, 255))
     c.shape(rounded(1.5, 1.5, 38.5, 38.5, 6), (255, 255, 255, 255))
     save(c, folder, "mv_channel_bg.png")
+    # An empty slot: a free tile opens nothing, so it shows no sign that invites a tap.
     c = Canvas(209, 132)
     c.shape(rect(0, 0, 209, 132), (236, 238, 241, 255))
-    c.shape(either(segment(104.5, 50, 104.5, 82, 5), segment(88.5, 66, 120.5, 66, 5)), (196, 200, 206, 255))
     save(c, folder, "mv_channel_default.png")
     c = Canvas(209, 132)
     c.shape(rect(0, 0, 209, 132), (250, 250, 251, 255))
@@ -106,19 +109,33 @@ LOGO_COLOURS = [(52, 120, 246), (234, 67, 53), (251, 188, 5), (52, 168, 83), (14
                 (22, 160, 133), (230, 126, 34), (41, 128, 185), (192, 57, 43), (127, 140, 141)]
 
 
+LOGO_FONT = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"
+
+
+def name_on_logo(path, title, x, size):
+    """Sets the site's name into the logo file at x, vertically centred, in the font size given."""
+    subprocess.run(["convert", path, "(", "-background", "none", "-fill", "#3a3d42", "-font", LOGO_FONT,
+                    "-pointsize", str(size), "label:" + title, ")",
+                    "-gravity", "west", "-geometry", "+%d+0" % x, "-composite", path], check=True)
+
+
 def seed_resources():
     folder = "copy"
     c = Canvas(52, 68)
     c.gradient(rect(0, 0, 52, 68), (255, 255, 255, 255), (240, 242, 245, 255))
     save(c, folder, "utility_button_bg.png")
+    with open(os.path.join(BUNDLE, folder, "utility_websites.plist"), "rb") as f:
+        titles = {entry["logo"]: entry["title"] for entry in plistlib.load(f)}
     for i, (r, g, b) in enumerate(LOGO_COLOURS):
         for suffix, scale in (("", 1), ("@2x", 2)):
-            c = Canvas(100 * scale, 40 * scale)
+            # The widest name, six characters, just fits beside the mark.
+            c = Canvas(112 * scale, 44 * scale)
             s = scale
-            c.shape(rounded(4 * s, 8 * s, 30 * s, 32 * s, 6 * s), (r, g, b, 255))
-            for k in range(3):
-                c.shape(rect(38 * s, (11 + 7 * k) * s, (92 - 14 * k) * s, (15 + 7 * k) * s), (r, g, b, 150))
-            save(c, folder, "logo_%d%s.png" % (i + 1, suffix))
+            c.shape(rounded(2 * s, 12 * s, 22 * s, 32 * s, 5 * s), (r, g, b, 255))
+            c.shape(disc(12 * s, 22 * s, 4.5 * s), (255, 255, 255, 230))
+            name = "logo_%d%s.png" % (i + 1, suffix)
+            save(c, folder, name)
+            name_on_logo(os.path.join(BUNDLE, folder, name), titles["logo_%d.png" % (i + 1)], 27 * s, 14 * s)
     for i, (r, g, b) in enumerate(LOGO_COLOURS[:4]):
         for suffix, scale in (("", 1), ("_retina", 2)):
             c = Canvas(32 * scale, 32 * scale)

@@ -26,8 +26,17 @@ constexpr const char* kFirstEnterPrivacyMode = "first_enter_privacymode";
 
 struct TipState {
     std::shared_ptr<platform::View> tip;
+    std::shared_ptr<platform::ImageView> picture;  // the balloon inside the tip
 };
 TipState& tipState() { return *platform::Singletons::get<TipState>(); }
+
+// The tip's balloon: its right edge at the switch's horizontal centre, its top at the switch's vertical centre
+// (the switch's frame in the bar, unconverted).
+void placeTipPicture(platform::ImageView& picture, const platform::Rect& switchFrame) {
+    platform::Size size = picture.image() ? picture.image()->size() : platform::Size{200, 60};
+    picture.setFrame(platform::Rect(switchFrame.midX() - size.width, switchFrame.origin.y + switchFrame.height() / 2,
+                                    size.width, size.height));
+}
 
 bool incognitoNow() { return LMIncognitoManager::sharedInstance()->incognito(); }
 
@@ -122,17 +131,15 @@ void LMTabBar::showIncognitoSwitchButtonTip(const std::shared_ptr<platform::Butt
     cover->addTarget(
         nullptr, [](platform::Control&, platform::Event*) { dismissIncognitoSwitchButtonTip(); },
         platform::ControlEventTouchUpInside);
-    auto image = platform::Image::imageNamed("privacy_tips.png");
-    auto tipImage = platform::ImageView::withImage(image);
-    platform::Rect b = button->frame();
-    platform::Size size = image ? image->size() : platform::Size{200, 60};
-    tipImage->setFrame(platform::Rect(b.midX() - size.width, b.origin.y + b.height() / 2, size.width, size.height));
+    auto tipImage = platform::ImageView::withImage(platform::Image::imageNamed("privacy_tips.png"));
+    placeTipPicture(*tipImage, button->frame());
     tipImage->setAutoresizingMask(platform::FlexibleLeftMargin);
     tipImage->setAlpha(0);
     cover->addSubview(tipImage);
     mainView->addSubview(cover);
     platform::ViewAnimation::animateWithDuration(0.3, [&] { tipImage->setAlpha(1); });
     tipState().tip = cover;
+    tipState().picture = tipImage;
     defaults->setBool(false, kFirstEnterPrivacyMode);
     defaults->synchronize();
 }
@@ -142,6 +149,7 @@ void LMTabBar::dismissIncognitoSwitchButtonTip() {
     if (!state.tip) return;
     state.tip->removeFromSuperview();
     state.tip.reset();
+    state.picture.reset();
 }
 
 void LMTabBar::layoutSubviews() {
@@ -161,6 +169,9 @@ void LMTabBar::layoutSubviews() {
     enableRecoverButton();
     _toobarLineView->setFrame(platform::Rect(0, h - 2, w, 2));
     _tabContainer->setFrame(platform::Rect(0, 0, std::floor(switchX - 44), h));
+    // Private mode is switched on before its first tab is added, so the switch shows only at this layout: a
+    // tip shown meanwhile moves under it.
+    if (auto picture = tipState().picture) placeTipPicture(*picture, _incognitoSwitchButton->frame());
 }
 
 }  // namespace browser

@@ -142,10 +142,13 @@ std::shared_ptr<LMTabItem> LMTabContainer::rightTab(const std::shared_ptr<LMTabI
     return at >= 0 && at + 1 < static_cast<long>(items.size()) ? items[at + 1] : nullptr;
 }
 
+// Adding and removing tabs lays the bar holding the strip out again: its mode switch shows only while private
+// tabs exist.
 void LMTabContainer::addItem(const std::shared_ptr<LMTabItem>& item, bool animated) {
     if (!item || indexOf(_normalData.tabItems, item) >= 0 || indexOf(_incognitoData.tabItems, item) >= 0) return;
     data(item->incognito()).tabItems.push_back(item);
     addTabToScrollView(item, animated);
+    if (auto bar = superview()) bar->setNeedsLayout();
 }
 
 void LMTabContainer::insertTabBeforeItem(const std::shared_ptr<LMTabItem>& item,
@@ -159,6 +162,7 @@ void LMTabContainer::insertTabBeforeItem(const std::shared_ptr<LMTabItem>& item,
     else
         items.insert(items.begin() + at, item);
     addTabToScrollView(item, animated);
+    if (auto bar = superview()) bar->setNeedsLayout();
 }
 
 void LMTabContainer::insertTabAfterItem(const std::shared_ptr<LMTabItem>& item,
@@ -172,6 +176,7 @@ void LMTabContainer::insertTabAfterItem(const std::shared_ptr<LMTabItem>& item,
     else
         items.insert(items.begin() + at + 1, item);
     addTabToScrollView(item, animated);
+    if (auto bar = superview()) bar->setNeedsLayout();
 }
 
 void LMTabContainer::removeItem(const std::shared_ptr<LMTabItem>& item) {
@@ -182,6 +187,7 @@ void LMTabContainer::removeItem(const std::shared_ptr<LMTabItem>& item) {
     std::erase(d.tabItems, item);
     if (d.selectedItem == item) d.selectedItem.reset();
     removeTabView(item, before);
+    if (auto bar = superview()) bar->setNeedsLayout();
 }
 
 void LMTabContainer::onItemShown(const std::shared_ptr<LMTabItem>& item, bool relayout) {

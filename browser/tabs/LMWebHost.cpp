@@ -456,6 +456,17 @@ void LMWebHost::setLocalPageFilePath(const std::string& name, const std::string&
     if (!name.empty() && !url.empty()) _pagesMap[url] = name;
 }
 
+std::string LMWebHost::addressShownFor(const std::string& href) const {
+    auto url = platform::URL::URLWithString(href);
+    if (!isLocalPage(url)) return href;
+    std::string name = url->lastPathComponent();
+    for (const auto& [address, file] : _pagesMap)
+        if (file == name) return address;
+    if (isStarterLocalPage(url)) return starterPageUrl().absoluteString();
+    if (isIncognitoBlankLocalPage(url)) return incognitoBlankPageUrl().absoluteString();
+    return name;
+}
+
 bool LMWebHost::isLocalPage(const std::optional<platform::URL>& url) { return lastComponentStartsWith(url, "localpage_"); }
 bool LMWebHost::isStarterLocalPage(const std::optional<platform::URL>& url) {
     return lastComponentStartsWith(url, "localpage_index");

@@ -145,6 +145,9 @@ public:
     std::optional<platform::URL> localUrlOfOru(const platform::URL& url);
     std::optional<std::string> localPageFilePathForUrl(const std::string& url) const;
     void setLocalPageFilePath(const std::string& name, const std::string& url);
+    // The address a person sees for a document: a local page's built-in address in place of its file
+    // address (which is never shown, saved or logged); any other address as it is.
+    std::string addressShownFor(const std::string& href) const;
     static bool isLocalPage(const std::optional<platform::URL>& url);
     static bool isStarterLocalPage(const std::optional<platform::URL>& url);
     static bool isIncognitoBlankLocalPage(const std::optional<platform::URL>& url);

@@ -167,8 +167,10 @@ void LMWeb::webViewDidFailLoadWithError(platform::WebView& webView, const platfo
 void LMWeb::handleFailer(platform::WebView& webView, const platform::Error& error) {
     std::string failing = failingURLString(error);
     platform::log::info("{}", platform::stringWithFormat(
-                                  "request fail [%@] , %@<=== %@, code %d", failing,
-                                  webView.stringByEvaluatingJavaScriptFromString("window.location.href"),
+                                  "request fail [%@] , %@<=== %@, code %d",
+                                  LMWebHost::sharedInstance()->addressShownFor(failing),
+                                  LMWebHost::sharedInstance()->addressShownFor(
+                                      webView.stringByEvaluatingJavaScriptFromString("window.location.href")),
                                   error.localizedDescription(), error.code));
     std::optional<platform::URL> failingUrl = platform::URL::URLWithString(failing);
     bool isTarget = failingUrl && LMWebHelper::isUrlSameAsUrl(failingUrl, _interestedUrl.targetUrl);

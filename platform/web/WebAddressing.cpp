@@ -23,8 +23,9 @@ Error webKitError(int code, const std::string& url) {
     e.domain = WebKitErrorDomain;
     e.code = code;
     e.failingURL = url;
-    e.description =
-        code == WebKitErrorCannotShowURL ? "The URL can\xE2\x80\x99t be shown" : "Frame load interrupted";
+    e.description = code == WebKitErrorCannotShowURL            ? "The URL can\xE2\x80\x99t be shown"
+                    : code == WebKitErrorCannotUseRestrictedPort ? "Not allowed to use restricted network port"
+                                                                 : "Frame load interrupted";
     e.userInfo = Value::dictionary({{"NSErrorFailingURLKey", Value(url)},
                                     {"NSErrorFailingURLStringKey", Value(url)},
                                     {"NSURLErrorFailingURLStringErrorKey", Value(url)},

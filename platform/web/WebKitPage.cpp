@@ -967,6 +967,14 @@ bool WebKitPage::isStray(const char* uri) const {
     return !(_loading && _loadRequest.URL() == _strayURL);
 }
 
+bool WebKitPage::refusedPortLoad(const char* committedURI) const {
+    if (!committedURI || std::strcmp(committedURI, "about:blank") != 0) return false;
+    std::optional<URL> asked = URL::URLWithString(_loadRequest.URL());
+    if (!asked) return false;
+    std::string scheme = asciiLower(asked->scheme());
+    return scheme == "http" || scheme == "https";
+}
+
 void WebKitPage::dropStray() {
     logger().info("a stopped load of {} went on: stopped again", _strayURL);
     webkit_web_view_stop_loading(_web);
@@ -1167,6 +1175,14 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             break;
         case WEBKIT_LOAD_COMMITTED: {
             stopTimeout();
+            if (_loading && refusedPortLoad(webkit_web_view_get_uri(_web))) {
+                // WebKit refuses a network port it keeps closed (127.0.0.1:9, for one) by showing an empty
+                // document in place of the page, without a failure: the load ends with the failure it is.
+                std::string url = _loadRequest.URL();
+                logger().info("load of {} failed: the page engine does not use the port of this address", url);
+                endLoadWithError(webKitError(WebKitErrorCannotUseRestrictedPort, url));
+                return;
+            }
             // WebKit keeps a certificate allowed once; a page whose exception was removed since is refused.
             GTlsCertificate* certificate = nullptr;
             GTlsCertificateFlags errors = static_cast<GTlsCertificateFlags>(0);

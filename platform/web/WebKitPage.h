@@ -147,6 +147,9 @@ private:
     WebViewNavigationType reloadType() const;
     void noteStoppedLoad();
     bool isStray(const char* uri) const;
+    // True when a network load in flight committed an empty document instead: WebKit's answer to a port it
+    // refuses.
+    bool refusedPortLoad(const char* committedURI) const;
     void dropStray();
 
     WebView& _view;

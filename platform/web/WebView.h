@@ -42,6 +42,7 @@ inline constexpr const char* WebKitErrorDomain = "WebKitErrorDomain";
 enum WebKitErrorCode : int {
     WebKitErrorCannotShowURL = 101,
     WebKitErrorFrameLoadInterruptedByPolicyChange = 102,
+    WebKitErrorCannotUseRestrictedPort = 103,
 };
 
 // Posted by the web view (the sender) as a main-frame load goes: started, each estimate change (user info

@@ -8,7 +8,7 @@
 #   road_init                    # a private X server and the work folder $ROAD_WORK
 #   road_start_browser "$program" [more options]
 #   road_answer_agreement
-#   road_shot start; road_pixel start 67 157 ...
+#   road_shot start; road_pixel start 50 158 ...
 # Every helper prints what it is waiting for when it fails; road_fail ends the test with the program's
 # output. Exit code 77 means skipped (a needed outside program is missing).
 
@@ -48,6 +48,7 @@ road_cleanup() {
   [ -n "$ROAD_BROWSER" ] && kill "$ROAD_BROWSER" 2>/dev/null && wait "$ROAD_BROWSER" 2>/dev/null
   local pid
   for pid in "${ROAD_BACKGROUND[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in $(cat "$ROAD_WORK"/http-*.pid 2>/dev/null); do kill "$pid" 2>/dev/null; done
   sound_stop
   [ -n "$ROAD_XVFB" ] && kill "$ROAD_XVFB" 2>/dev/null && wait "$ROAD_XVFB" 2>/dev/null
   if [ -n "${KESU_ROAD_KEEP:-}" ]; then
@@ -93,18 +94,29 @@ sys.exit("no free port range")
 PY
 }
 
-# Serves a folder over HTTP on 127.0.0.1 at a free port; prints the port.
+# Serves a folder over HTTP on 127.0.0.1 at a free port; prints the port. Called as port=$(…), a subshell,
+# so the server's pid is kept in a file for road_stop_serving and the cleanup.
 road_serve_folder() {
   local folder=$1 port
   port=$(road_free_port)
   python3 -m http.server "$port" --bind 127.0.0.1 --directory "$folder" > "$ROAD_WORK/http-$port.log" 2>&1 &
-  ROAD_BACKGROUND+=($!)
+  echo $! > "$ROAD_WORK/http-$port.pid"
   local _
   for _ in $(seq 100); do
     curl -s -o /dev/null "http://127.0.0.1:$port/" && break
     sleep 0.05
   done
   echo "$port"
+}
+
+# Ends the server of road_serve_folder on PORT; once this returns, nothing listens there.
+road_stop_serving() {
+  local pid
+  pid=$(cat "$ROAD_WORK/http-$1.pid")
+  kill "$pid" 2>/dev/null
+  local _
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+  rm -f "$ROAD_WORK/http-$1.pid"
 }
 
 # Runs a command in the background for the rest of the test (it is stopped at the end).
@@ -243,7 +255,7 @@ road_logged() {
 }
 
 # The agreement alert of a first start (a dark blue box over the dimmed screen) is answered with its
-# accept button once it shows; then the start page shows (its first quick link: a blue square).
+# accept button once it shows; then the start page shows (its first utility site's logo: a blue mark).
 road_answer_agreement() {
   road_accept_agreement
   road_wait_for 30 road_start_page_shown || road_fail "the start page did not show after the agreement"
@@ -263,7 +275,7 @@ road_accept_agreement() {
 
 road_start_page_shown() {
   road_shot start
-  road_pixel start 67 157 | awk '{ exit !($3 > 0.8 && $1 < 0.4) }'
+  road_pixel start 50 158 | awk '{ exit !($3 > 0.8 && $1 < 0.4) }'
 }
 
 # Types an address into the address bar and confirms it (portrait layout).

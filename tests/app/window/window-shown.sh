@@ -74,8 +74,8 @@ brightness() { convert "$work/$1.png" -crop "$2" -colorspace gray -format '%[fx:
 
 # The colour (r,g,b in 0..1) of one pixel of the last screenshot.
 pixel() { convert "$work/$1.png" -crop "1x1+$2+$3" -format '%[fx:r] %[fx:g] %[fx:b]' info:; }
-# The start page's first quick link: a blue square under the bars.
-startPageShown() { shot start; pixel start 67 157 | awk '{ exit !($3 > 0.8 && $1 < 0.4) }'; }
+# The start page's first utility site: its logo's blue mark under the bars.
+startPageShown() { shot start; pixel start 50 158 | awk '{ exit !($3 > 0.8 && $1 < 0.4) }'; }
 # The agreement alert of a first start (a dark blue box) shows a second after the window, later on a
 # loaded machine; it is clicked away once it shows.
 for _ in $(seq 60); do
@@ -92,10 +92,10 @@ sleep 0.3
 xdotool type --window "$window" --delay 10 "127.0.0.1:$port/page.html"
 xdotool key --window "$window" Return
 # The page shows once loaded: white and light grey stripes where the dimmed alert background was.
-# (The start page is light too: its first quick link's blue square must have gone.)
+# (The start page is light too: its first utility site's blue mark must have gone.)
 pageShown() {
   awk -v b="$(brightness loaded 768x800+0+200)" 'BEGIN { exit !(b > 0.85) }' &&
-    pixel loaded 67 157 | awk '{ exit !($1 > 0.8 && $3 > 0.8) }'
+    pixel loaded 50 158 | awk '{ exit !($1 > 0.8 && $3 > 0.8) }'
 }
 for _ in $(seq 120); do
   sleep 0.5

@@ -137,6 +137,23 @@ TEST_F(LocalPagesTest, GoingBackToTheStarterPageTakesItsAddressBackFromThePage) 
         10));
 }
 
+TEST_F(LocalPagesTest, ALocalPageIsNamedByItsBuiltInAddressNeverByItsFile) {
+    auto host = LMWebHost::sharedInstance();
+    auto starterFile = host->localUrlOfOru(LMWebHost::starterPageUrl());
+    auto incognitoFile = host->localUrlOfOru(LMWebHost::incognitoBlankPageUrl());
+    ASSERT_TRUE(starterFile && incognitoFile);
+    host->setLocalPageFilePath("localpage_reader_n1.html", "reader://index.html?channel=n1");
+    const std::pair<std::string, std::string> cases[] = {
+        {starterFile->absoluteString(), "Oru://newtab"},
+        {incognitoFile->absoluteString(), "Oru://newincognitotab"},
+        {"file:///elsewhere/localpage_reader_n1.html", "reader://index.html?channel=n1"},
+        {"file:///elsewhere/localpage_blank.html", "localpage_blank.html"},
+        {"http://a.test/localpage_index.html", "http://a.test/localpage_index.html"},
+        {"file:///tmp/page.html", "file:///tmp/page.html"},
+    };
+    for (const auto& [href, shown] : cases) EXPECT_EQ(host->addressShownFor(href), shown) << href;
+}
+
 TEST_F(LocalPagesTest, AReaderPageGivesBackItsAddressWhateverItsTitleHolds) {
     // The address travels through a script string in the page and the title through its markup: "&", quotes
     // and a closing script tag come back as they were.

@@ -146,8 +146,18 @@ TEST_F(TabStripTest, EachModeKeepsItsScrollPositionAndThePrivacyTipShowsOnce) {
     auto strip = LMTabHost::sharedInstance()->tabContainer();
     strip->layoutIfNeeded();
     strip->setScrollViewOffset({300, 0}, false);
+    // Private mode is switched on before its first tab is added: the tip's balloon ends up under the switch
+    // the new tab makes show, not at the bar's edge where the switch was before it had a width.
     LMIncognitoManager::sharedInstance()->setIncognito(true);
-    EXPECT_TRUE(LMTabBar::incognitoTip());
+    ASSERT_TRUE(LMTabBar::incognitoTip());
+    LMTabHost::sharedInstance()->addIncognitoBlankTab();
+    auto bar = controller->mainView()->topContainer()->tabbar();
+    bar->layoutIfNeeded();
+    platform::Rect switchFrame = bar->incognitoSwitchButton()->frame();
+    ASSERT_GT(switchFrame.width(), 0);
+    platform::Rect balloon = LMTabBar::incognitoTip()->subviews().back()->frame();
+    EXPECT_EQ(balloon.maxX(), switchFrame.midX());
+    EXPECT_EQ(balloon.y(), switchFrame.midY());
     LMTabBar::dismissIncognitoSwitchButtonTip();
     LMIncognitoManager::sharedInstance()->setIncognito(false);
     EXPECT_EQ(strip->scrollView()->contentOffset().x, 300);

@@ -401,6 +401,7 @@ TEST_F(WebViewLoadingTest, ErrorCodes) {
         {"unknown scheme", "kesu-unknown://thing", 101, WebKitErrorDomain, nullptr},
         {"bad URL", "http://bad host/", -1000, URLErrorDomain, nullptr},
         {"download type", u("/file.zip"), 102, WebKitErrorDomain, nullptr},
+        {"port the engine refuses", "http://127.0.0.1:9/", 103, WebKitErrorDomain, nullptr},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,14 +2,15 @@
 # Failed loads in the window: a closed port typed into a fresh tab shows the error page under the typed
 # address; after two pages a failing address shows the error page, its back button the first page, the
 # tool bar's forward the second page drawn anew and reload the same; the address bar shows each page's
-# address. No file or blank address reaches the saved tabs or history.
+# address. A port the page engine refuses is logged with its reason. No file or blank address reaches the
+# saved tabs or history.
 source "$(dirname "$0")/../road-lib.sh"
 road_init "$0" "$@"
 program=$1
 
 # Where things are on the portrait screen: the tool bar's forward and the address bar's reload button, the
-# address text, the error page's picture and its back button.
-TOOLBAR_Y=76 FORWARD_X=70 RELOAD_X=657
+# tab bar's new tab button, the address text, the error page's picture and its back button.
+TOOLBAR_Y=76 FORWARD_X=70 RELOAD_X=657 NEW_TAB_X=242 NEW_TAB_Y=38
 BAR="370x26+270+63"
 ERROR_PICTURE_Y=346 ERROR_BACK_X=520 ERROR_BACK_Y=507
 
@@ -74,8 +75,18 @@ road_wait_for 30 orange || road_fail "reload did not show page B"
 wait_bar() { bar reloaded; same_bar page-b reloaded; }
 road_wait_for 30 wait_bar || road_fail "page B's reload did not end"
 
+# A port the page engine refuses, in a new tab: the failure and its reason are logged; its code is not one the
+# error page is shown for, so none shows.
+road_click "$NEW_TAB_X" "$NEW_TAB_Y"
+road_wait_for 30 road_start_page_shown || road_fail "the new tab did not show the start page"
+road_open_address "127.0.0.1:9/blocked.html"
+refused_logged() { road_logged 'request fail \[http://127\.0\.0\.1:9/blocked\.html\] .*restricted network port, code 103'; }
+road_wait_for 30 refused_logged || road_fail "no log line for the refused port"
+sleep 1
+! error_page || road_fail "an error page showed for the refused port"
+
 road_stop_browser
-grep -q "page \"Page b\" at http://127.0.0.1:$port/b.html" "$ROAD_WORK/out.txt" || road_fail "page B is not the page shown"
+grep -q "normal tab \"Page b\" http://127.0.0.1:$port/b.html" "$ROAD_WORK/out.txt" || road_fail "page B's tab is not kept"
 if grep -rlaE "localpage_|about:blank" "$ROAD_WORK/home/Library" --include='*.plist' --include='*.v1' --include='*.db' 2>/dev/null; then
   road_fail "a file or blank address was saved"
 fi
