@@ -114,9 +114,9 @@ road_background() {
 }
 
 # A fresh home whose settings put the video component's engine on free ports (not the program's own):
-# its local media server on any free port, its listening sockets in a range that is free now, so that a
-# road test runs beside the other tests and beside a browser the user has open. Extra settings
-# are "key" "plist-value-xml" pairs, e.g. road_fresh_home home KesuLyricServerURL '<string>http://…</string>'.
+# its local media server on any free port, its listening sockets in a range that is free now; and the
+# browser's local server of downloaded videos on a port free now; so that a road test runs beside the
+# other tests and beside a browser the user has open. Extra settings are "key" "plist-value-xml" pairs, e.g. road_fresh_home home KesuLyricServerURL '<string>http://…</string>'.
 road_fresh_home() {
   local home="$ROAD_WORK/$1"; shift
   mkdir -p "$home/Library/Preferences"
@@ -128,6 +128,7 @@ road_fresh_home() {
     printf '<key>KesuEngineListenPorts</key><string>%s</string>\n' "$(road_free_port_range 40)"
     printf '<key>KesuEngineServerAddress</key><string>127.0.0.1</string>\n'
     printf '<key>KesuEngineStunWaitMs</key><integer>50</integer>\n'
+    printf '<key>LMLocalVideoServerPort</key><integer>%s</integer>\n' "$(road_free_port)"
     while [ $# -ge 2 ]; do
       printf '<key>%s</key>%s\n' "$1" "$2"
       shift 2
@@ -307,4 +308,15 @@ road_make_clip() {
     -f lavfi -i "sine=frequency=$frequency:sample_rate=44100:duration=$seconds" \
     -c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -b:a 96k -shortest "$file" ||
     road_fail "ffmpeg cannot make $file"
+}
+
+# A clip whose picture is red for SECONDS, then blue for SECONDS, with a loud 440 Hz tone throughout (a
+# player plays at its own volume setting): which colour shows tells how far it played. .mp4: H.264/AAC.
+road_make_red_then_blue_clip() {
+  local file=$1 seconds=${2:-4}
+  ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x360:r=25:d=$seconds" \
+    -f lavfi -i "color=c=blue:s=640x360:r=25:d=$seconds" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$((seconds * 2)),volume=7" \
+    -filter_complex "[0:v][1:v]concat=n=2:v=1:a=0[v]" -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p \
+    -g 25 -c:a aac -b:a 96k -shortest "$file" || road_fail "ffmpeg cannot make $file"
 }
