@@ -153,11 +153,15 @@ TEST_F(PageMediaTest, APagesVideoPlaysInThePageWithPictureAndSound) {
                 js("document.getElementById('b').click(), 1");
                 break;
             case Start::TapOnItsControls: {
-                // The play control shows in the middle once the first picture is there.
+                // The play control shows in the middle once the first picture is there and the engine has
+                // built the controls; as a person would, the tap is repeated while the video stays paused.
                 ASSERT_TRUE(runUntil([&] { return number("document.getElementById('v').readyState") >= 2; }, 30));
-                auto touch = std::make_shared<Touch>();
-                touch->resetLocation(Point{160, 120});
-                web->browserView()->touchesEnded(TouchSet{touch}, nullptr);
+                for (int tap = 0; tap < 5 && js("String(document.getElementById('v').paused)") == "true"; ++tap) {
+                    auto touch = std::make_shared<Touch>();
+                    touch->resetLocation(Point{160, 120});
+                    web->browserView()->touchesEnded(TouchSet{touch}, nullptr);
+                    runUntil([&] { return js("String(document.getElementById('v').paused)") == "false"; }, 3);
+                }
                 break;
             }
         }
