@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
-# The system movie player's start: time from play to the first picture and to the first sound, beside
-# ffplay -autoexit and gst-play-1.0 on the same file (an H.264/AAC MP4 with a tone).
-# All three play into a private PulseAudio daemon's null sink; a recorder on its monitor, started before
+# The system movie player's and the video component's player start: time from play to the first picture
+# and to the first sound, beside ffplay -autoexit and gst-play-1.0 on the same file (an H.264/AAC MP4
+# with a tone). All of them play into a private PulseAudio daemon's null sink; a recorder on its monitor, started before
 # each program, gives when the first sound arrived (the same measure for all three). The first picture
 # of the two reference programs is when their window is mapped on a private X display (they map it for
 # the first decoded picture); the system player reports when it drew its first picture into its view
-# (kesu-play-movie, from the test build).
+# (kesu-play-movie, from the test build), the component's player core when it handed its first picture
+# to the view (kesu-play-component, from the benchmark build).
 # usage: bench/system_player/run.sh BUILD_DIR [ROUNDS]
 set -euo pipefail
 source "$(dirname "$0")/../../tests/support/private-sound.sh"
 build=$1
 rounds=${2:-3}
 player="$build/tests/platform/media/speakers/kesu-play-movie"
+component="$build/bench/system_player/kesu-play-component"
 [ -x "$player" ] || { echo "build kesu-play-movie first (KESU_BUILD_TESTS=ON)"; exit 1; }
+[ -x "$component" ] || { echo "build kesu-play-component first (KESU_BUILD_BENCH=ON)"; exit 1; }
 for tool in ffplay gst-play-1.0 Xvfb xdotool parec pulseaudio; do
   command -v "$tool" > /dev/null || { echo "$tool is missing (scripts/install-deps.sh)"; exit 1; }
 done
@@ -39,6 +42,7 @@ ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=640x360:rate=25:dura
   -c:a aac "$work/clip.mp4"
 # Warm caches (plug-in registry, codecs, fonts) once per program before timing.
 "$player" "$work/clip.mp4" > /dev/null 2>&1 || true
+"$component" "$work/clip.mp4" > /dev/null 2>&1 || true
 gst-play-1.0 -q "$work/clip.mp4" > /dev/null 2>&1 || true
 
 now() { date +%s.%N; }
@@ -94,5 +98,6 @@ report() {
 echo "from start to first picture / first sound at the sink, $rounds rounds each (sorted):"
 report "system movie player (kesu)" self "$player" "$work/clip.mp4"
 report "asset player (kesu)" self "$player" --asset "file://$work/clip.mp4"
+report "component player core (kesu)" self "$component" "$work/clip.mp4"
 report "ffplay -autoexit" window ffplay -autoexit -loglevel quiet "$work/clip.mp4"
 report "gst-play-1.0" window gst-play-1.0 -q "$work/clip.mp4"

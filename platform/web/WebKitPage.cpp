@@ -22,6 +22,7 @@
 #include "platform/foundation/ServerTrustExceptions.h"
 #include "platform/foundation/URLAuthenticationChallenge.h"
 #include "platform/foundation/URLError.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/web/GLibMainContext.h"
 #include "platform/web/WebAddressing.h"
@@ -635,7 +636,11 @@ void WebKitPage::applySettings() {
     webkit_settings_set_default_charset(settings, encoding.c_str());
     webkit_settings_set_media_playback_requires_user_gesture(settings,
                                                              _view.mediaPlaybackRequiresUserAction());
-    webkit_settings_set_media_playback_allows_inline(settings, _view.allowsInlineMediaPlayback());
+    // A tablet plays page media in the page whatever the setting says; only a phone-sized screen takes
+    // a video to full screen when inline playback is off.
+    bool inlineMedia = _view.allowsInlineMediaPlayback() ||
+                       Device::currentDevice()->userInterfaceIdiom() == UserInterfaceIdiom::Pad;
+    webkit_settings_set_media_playback_allows_inline(settings, inlineMedia);
     // Going back or forward loads the entry's page anew: a kept document may have been changed by native
     // script since (an error page empties the document it covers) and would come back as it was left.
     webkit_settings_set_enable_page_cache(settings, FALSE);

@@ -30,7 +30,9 @@ class WebBrowserView : public View {
 public:
     WebView* webView = nullptr;
     // A tap clicks the element under the finger: its handlers run, then a link is followed (link
-    // clicked) or a form submitted.
+    // clicked) or a form submitted. A list and a media element's own controls take a press of the
+    // pointer instead: a script's click reaches neither WebKit's option menu nor the controls inside the
+    // element.
     void touchesEnded(const TouchSet& touches, Event* event) override {
         if (touches.size() != 1 || !webView) {
             View::touchesEnded(touches, event);
@@ -39,11 +41,11 @@ public:
         Point p = touches.front()->locationInView(webView);
         double zoom = webView->pageZoom();
         std::string tapped = webView->stringByEvaluatingJavaScriptFromString(
-            "(function(e){if(e&&e.focus)e.focus();if(e&&e.tagName==='SELECT'&&!e.disabled)return 'select';"
+            "(function(e){if(e&&e.focus)e.focus();if(e&&e.tagName==='SELECT'&&!e.disabled)return 'press';"
+            "if(e&&(e.tagName==='VIDEO'||e.tagName==='AUDIO')&&e.controls)return 'press';"
             "if(e&&e.click)e.click();return '';})(document.elementFromPoint(" +
             std::to_string(p.x / zoom) + "," + std::to_string(p.y / zoom) + "))");
-        // A list opens only for a press of the pointer: WebKit then asks for its option menu.
-        if (tapped == "select") webView->_webkit->clickAt(p);
+        if (tapped == "press") webView->_webkit->clickAt(p);
     }
     // WebKit draws offscreen; the view shows its last snapshot where the page is.
     void drawRect(const Rect& rect) override {

@@ -95,11 +95,20 @@ PY
 }
 
 # Serves a folder over HTTP on 127.0.0.1 at a free port; prints the port. Called as port=$(…), a subshell,
-# so the server's pid is kept in a file for road_stop_serving and the cleanup.
+# so the server's pid is kept in a file for road_stop_serving and the cleanup. Media files go out with the
+# types a media server gives them (the system's type table may name .ts a text file).
 road_serve_folder() {
   local folder=$1 port
   port=$(road_free_port)
-  python3 -m http.server "$port" --bind 127.0.0.1 --directory "$folder" > "$ROAD_WORK/http-$port.log" 2>&1 &
+  python3 - "$port" "$folder" > "$ROAD_WORK/http-$port.log" 2>&1 <<'PY' &
+import functools, http.server, sys
+class Handler(http.server.SimpleHTTPRequestHandler):
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".mp4": "video/mp4",
+                      ".ts": "video/mp2t", ".m3u8": "application/vnd.apple.mpegurl"}
+server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])),
+                                         functools.partial(Handler, directory=sys.argv[2]))
+server.serve_forever()
+PY
   echo $! > "$ROAD_WORK/http-$port.pid"
   local _
   for _ in $(seq 100); do
@@ -126,9 +135,9 @@ road_background() {
 }
 
 # A fresh home whose settings put the video component's engine on free ports (not the program's own):
-# its local media server on any free port, its listening sockets in a range that is free now, so that a
-# road test runs beside the other tests and beside a browser the user has open. Extra settings
-# are "key" "plist-value-xml" pairs, e.g. road_fresh_home home KesuLyricServerURL '<string>http://…</string>'.
+# its local media server on any free port, its listening sockets in a range that is free now; and the
+# browser's local server of downloaded videos on a port free now; so that a road test runs beside the
+# other tests and beside a browser the user has open. Extra settings are "key" "plist-value-xml" pairs, e.g. road_fresh_home home KesuLyricServerURL '<string>http://…</string>'.
 road_fresh_home() {
   local home="$ROAD_WORK/$1"; shift
   mkdir -p "$home/Library/Preferences"
@@ -140,6 +149,7 @@ road_fresh_home() {
     printf '<key>KesuEngineListenPorts</key><string>%s</string>\n' "$(road_free_port_range 40)"
     printf '<key>KesuEngineServerAddress</key><string>127.0.0.1</string>\n'
     printf '<key>KesuEngineStunWaitMs</key><integer>50</integer>\n'
+    printf '<key>LMLocalVideoServerPort</key><integer>%s</integer>\n' "$(road_free_port)"
     while [ $# -ge 2 ]; do
       printf '<key>%s</key>%s\n' "$1" "$2"
       shift 2
@@ -319,4 +329,57 @@ road_make_clip() {
     -f lavfi -i "sine=frequency=$frequency:sample_rate=44100:duration=$seconds" \
     -c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -b:a 96k -shortest "$file" ||
     road_fail "ffmpeg cannot make $file"
+}
+
+# A clip whose picture is red for SECONDS, then blue for SECONDS, with a loud 440 Hz tone throughout (a
+# player plays at its own volume setting): which colour shows tells how far it played. .mp4: H.264/AAC.
+road_make_red_then_blue_clip() {
+  local file=$1 seconds=${2:-4}
+  ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x360:r=25:d=$seconds" \
+    -f lavfi -i "color=c=blue:s=640x360:r=25:d=$seconds" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$((seconds * 2)),volume=7" \
+    -filter_complex "[0:v][1:v]concat=n=2:v=1:a=0[v]" -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p \
+    -g 25 -c:a aac -b:a 96k -shortest "$file" || road_fail "ffmpeg cannot make $file"
+}
+
+road_window_is() { [ "$(road_window_size)" = "$1" ]; }
+
+# Where the portrait tool bar's buttons are: the add-to menu "★+", the download list and the "…" menu.
+ROAD_BAR_Y=76
+ROAD_ADD_X=212
+ROAD_DOWNLOAD_X=697
+ROAD_MORE_X=741
+
+# A tap on a tool-bar button at X,Y opens its popover over the page (NAME says which, for the failure and
+# the screenshots); a tap beside it (on the page) closes it again.
+road_opens_popover() {
+  local name=$1 x=$2 y=$3
+  road_window_is 768x1024 || road_fail "the window is not portrait before the $name is opened"
+  road_shot "before-$name"
+  road_click "$x" "$y"
+  local changed= _
+  for _ in $(seq 10); do
+    sleep 0.5
+    road_shot "$name"
+    changed=$(road_changed_pixels "before-$name" "$name")
+    [ "${changed:-0}" -gt 4000 ] && break
+  done
+  echo "$name: $changed pixels changed"
+  [ "${changed:-0}" -gt 4000 ] || road_fail "the $name did not open"
+  road_click 384 900
+  sleep 1
+}
+
+# After a player screen (WHEN names the moment): the browser is laid out upright in the portrait window
+# (its tool bar across the top), and the tool bar's download list, "…" menu and add-to menu open.
+road_browser_whole() {
+  local when=$1
+  road_shot "$when"
+  # The tool bar spans the portrait window: its right end (the "…" button's bar) is drawn like its left.
+  awk -v l="$(road_brightness "$when" 100x30+0+60)" -v r="$(road_brightness "$when" 100x30+668+60)" \
+    'BEGIN { exit !(l > 0.05 && r > 0.05 && (l - r < 0.25 && r - l < 0.25)) }' ||
+    road_fail "$when: the browser is not laid out across the portrait window"
+  road_opens_popover "download-list-$when" "$ROAD_DOWNLOAD_X" "$ROAD_BAR_Y"
+  road_opens_popover "more-menu-$when" "$ROAD_MORE_X" "$ROAD_BAR_Y"
+  road_opens_popover "add-to-menu-$when" "$ROAD_ADD_X" "$ROAD_BAR_Y"
 }

@@ -24,7 +24,6 @@ printf '<html><head><title>Clip page</title></head><body><p>A clip</p><div id="V
   "$port" > "$site/page.html"
 printf '<html><head><title>Plain page</title></head><body><p>Nothing to play here</p></body></html>' > "$site/plain.html"
 
-window_is() { [ "$(road_window_size)" = "$1" ]; }
 # The player shows the clip upright: red above blue in the middle of the landscape window.
 is_red() { road_pixel "$1" "$2" "$3" | awk '{ exit !($1 > 0.6 && $2 < 0.35 && $3 < 0.35) }'; }
 is_blue() { road_pixel "$1" "$2" "$3" | awk '{ exit !($3 > 0.6 && $1 < 0.35 && $2 < 0.35) }'; }
@@ -35,62 +34,26 @@ picture_upright() { road_shot player && is_red player 512 250 && is_blue player 
 watch_player() {
   local what=$1
   road_start_recording "$what"
-  road_wait_for 60 window_is 1024x768 || road_fail "$what: the window did not turn for the landscape player"
+  road_wait_for 60 road_window_is 1024x768 || road_fail "$what: the window did not turn for the landscape player"
   road_wait_for 20 picture_upright || road_fail "$what: no upright picture (red above blue) in the player"
-  road_wait_for 40 window_is 768x1024 || road_fail "$what: the window did not come back to portrait after the clip"
+  road_wait_for 40 road_window_is 768x1024 || road_fail "$what: the window did not come back to portrait after the clip"
   road_stop_recording
   road_tone_heard "$what" 440 2 || road_fail "$what: the clip's tone was not heard"
 }
 
-# After a player screen: the browser is laid out upright in the portrait window (its tool bar across the
-# top), and the tool bar's download list, "…" menu and "★+" add-to menu open (a popover over the page).
-# (On the first run's home the page's tab is restored and would hand its clip over again: the command-line
-# run uses a home of its own.)
-opens_popover() {
-  local name=$1 x=$2 y=$3
-  window_is 768x1024 || road_fail "the window is not portrait before the $name is opened"
-  road_shot "before-$name"
-  road_click "$x" "$y"
-  local changed= _
-  for _ in $(seq 10); do
-    sleep 0.5
-    road_shot "$name"
-    changed=$(road_changed_pixels "before-$name" "$name")
-    [ "${changed:-0}" -gt 4000 ] && break
-  done
-  echo "$name: $changed pixels changed"
-  [ "${changed:-0}" -gt 4000 ] || road_fail "the $name did not open after the player screen"
-  # A tap beside it (on the page) closes it again.
-  road_click 384 900
-  sleep 1
-}
-browser_whole() {
-  local when=$1
-  road_shot "$when"
-  # The tool bar spans the portrait window: its right end (the "…" button's bar) is drawn like its left.
-  awk -v l="$(road_brightness "$when" 100x30+0+60)" -v r="$(road_brightness "$when" 100x30+668+60)" \
-    'BEGIN { exit !(l > 0.05 && r > 0.05 && (l - r < 0.25 && r - l < 0.25)) }' ||
-    road_fail "$when: the browser is not laid out across the portrait window"
-  opens_popover "download-list-$when" "$DOWNLOAD_X" "$BAR_Y"
-  opens_popover "more-menu-$when" "$MORE_X" "$BAR_Y"
-  opens_popover "add-to-menu-$when" "$ADD_X" "$BAR_Y"
-}
-BAR_Y=76
-DOWNLOAD_X=697
-ADD_X=212
-MORE_X=741
 
 road_start_browser "$program"
 road_answer_agreement
-window_is 768x1024 || road_fail "the window is not portrait at the start"
+road_window_is 768x1024 || road_fail "the window is not portrait at the start"
 
 # A page hands its clip to the player.
 road_open_address "127.0.0.1:$port/page.html"
 watch_player page
-browser_whole after-page
+road_browser_whole after-page
 
 # The same clip from the command line, in the window, on a fresh home: the player comes up once the
-# agreement is answered.
+# agreement is answered. (On the first run's home the page's tab is restored and would hand its clip over
+# again.)
 road_stop_browser
 road_start_browser "$program" --home "$(road_fresh_home play-home)" --play "$site/clip.mp4"
 road_wait_for 30 road_logged "clip.mp4 plays once the first-start agreement is answered" ||
@@ -102,7 +65,7 @@ road_open_address "127.0.0.1:$port/plain.html"
 plain_page_shown() { road_shot plain && road_pixel plain 400 300 | awk '{ exit !($1 > 0.9 && $2 > 0.9 && $3 > 0.9) }'; }
 road_wait_for 30 plain_page_shown || road_fail "the plain page did not show after the player"
 sleep 1
-browser_whole after-play-option
+road_browser_whole after-play-option
 road_logged "playing $site/clip.mp4" || road_fail "--play did not say it plays the file"
 road_stop_browser
 echo "PASS"

@@ -1,6 +1,7 @@
 // A page's own <video> plays in the page: an H.264/AAC clip with a tone, served on loopback, started by
-// the page's play(), runs its time and its sound reaches the sound server, with the browser's media
-// settings (full-screen-only playback, user action required) and without them. The sound server is a
+// the page's play(), a button's click or a tap on the video's own controls, runs its time in the page and
+// its sound reaches the sound server, with the browser's media settings (full-screen-only playback, user
+// action required) and without them. The sound server is a
 // private PulseAudio daemon with a null sink, recorded from its monitor (skipped where none can start).
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/net/HTTPServer.h"
+#include "platform/ui/Touch.h"
 #include "platform/web/WebView.h"
 #include "tests/support/KesuTest.h"
 
@@ -118,13 +120,18 @@ protected:
     std::shared_ptr<Ends> ends = std::make_shared<Ends>();
 };
 
-TEST_F(PageMediaTest, APagesVideoPlaysWithPictureAndSoundWhenItsPlayIsCalled) {
+TEST_F(PageMediaTest, APagesVideoPlaysInThePageWithPictureAndSound) {
+    enum class Start { Script, ButtonClick, TapOnItsControls };
     struct Case {
         const char* name;
         bool inlineOnly, needsUserAction;
+        Start start;
     } cases[] = {
-        {"inline, no user action needed", true, false},
-        {"the browser's settings", false, true},
+        {"inline, no user action needed, play()", true, false, Start::Script},
+        {"the browser's settings, a button's click", false, true, Start::ButtonClick},
+        // A person taps the play control inside the element: the tap reaches WebKit's own controls as a
+        // press of the pointer, and the video plays in the page (a tablet plays page media inline).
+        {"the browser's settings, a tap on the video's controls", false, true, Start::TapOnItsControls},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,12 +140,31 @@ TEST_F(PageMediaTest, APagesVideoPlaysWithPictureAndSoundWhenItsPlayIsCalled) {
         web->setAllowsInlineMediaPlayback(c.inlineOnly);
         web->setMediaPlaybackRequiresUserAction(c.needsUserAction);
         int before = ends->finished;
-        web->loadHTMLString("<video id=v src='clip.mp4' preload=auto width=160 height=120></video>"
-                            "<button id=b onclick=\"document.getElementById('v').play()\">play</button>",
+        web->loadHTMLString("<body style='margin:0'><video id=v src='clip.mp4' preload=auto width=320 height=240" +
+                                std::string(c.start == Start::TapOnItsControls ? " controls" : "") +
+                                "></video><button id=b onclick=\"document.getElementById('v').play()\">play</button>",
                             "http://127.0.0.1:" + std::to_string(server->listeningPort()) + "/page.html");
         ASSERT_TRUE(runUntil([&] { return ends->finished > before; }, 30));
-        // The browser's pages start media from a tap: the button's click stands for it.
-        js(c.needsUserAction ? "document.getElementById('b').click(), 1" : "document.getElementById('v').play(), 1");
+        switch (c.start) {
+            case Start::Script:
+                js("document.getElementById('v').play(), 1");
+                break;
+            case Start::ButtonClick:
+                js("document.getElementById('b').click(), 1");
+                break;
+            case Start::TapOnItsControls: {
+                // The play control shows in the middle once the first picture is there and the engine has
+                // built the controls; as a person would, the tap is repeated while the video stays paused.
+                ASSERT_TRUE(runUntil([&] { return number("document.getElementById('v').readyState") >= 2; }, 30));
+                for (int tap = 0; tap < 5 && js("String(document.getElementById('v').paused)") == "true"; ++tap) {
+                    auto touch = std::make_shared<Touch>();
+                    touch->resetLocation(Point{160, 120});
+                    web->browserView()->touchesEnded(TouchSet{touch}, nullptr);
+                    runUntil([&] { return js("String(document.getElementById('v').paused)") == "false"; }, 3);
+                }
+                break;
+            }
+        }
         EXPECT_TRUE(runUntil([&] { return number("document.getElementById('v').currentTime") > 1.0; }, 40))
             << "readyState " << js("document.getElementById('v').readyState") << ", error "
             << js("String(document.getElementById('v').error && document.getElementById('v').error.message)")
@@ -147,6 +173,7 @@ TEST_F(PageMediaTest, APagesVideoPlaysWithPictureAndSoundWhenItsPlayIsCalled) {
             << ", network " << js("document.getElementById('v').networkState") << ", src "
             << js("document.getElementById('v').currentSrc");
         EXPECT_EQ(js("document.getElementById('v').videoWidth"), "160");
+        EXPECT_EQ(js("String(document.getElementById('v').webkitDisplayingFullscreen)"), "false");
         web.reset();
     }
     EXPECT_TRUE(runUntil([] { return std::abs(heardFrequency() - 440) < 15; }, 5))

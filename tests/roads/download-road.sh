@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Downloaded videos played from the download list, as a person meets them in the window: a loopback page
+# with an MP4 video and one with an HLS list offer their video in the address bar; its download button asks
+# for a name and downloads it; the tool bar's download list shows the finished item, and a tap on it plays
+# it in the system movie player screen: the picture (red, then blue) shows with the controls, which hide
+# and show again on a tap, and the 440 Hz tone is heard. The MP4 is watched to its end, the HLS download left by
+# "Done"; after each the download list, the "…" menu and the add-to menu open again.
+source "$(dirname "$0")/road-lib.sh"
+road_init "$0" "$@"
+program=$1
+for tool in ffmpeg parec sox pulseaudio pactl; do
+  command -v "$tool" > /dev/null || { echo "SKIP: $tool is needed"; exit 77; }
+done
+road_start_sound
+
+site="$ROAD_WORK/site"
+mkdir -p "$site/hls"
+road_make_red_then_blue_clip "$site/clip.mp4" 10
+ffmpeg -v error -y -i "$site/clip.mp4" -c copy -f hls -hls_time 2 -hls_list_size 0 -hls_playlist_type vod \
+  "$site/hls/list.m3u8" || road_fail "ffmpeg cannot make the HLS list"
+port=$(road_serve_folder "$site")
+printf '<html><head><title>Clip %s</title></head><body><p>A clip</p><video src="%s" controls width=480 height=270></video></body></html>' \
+  mp4 clip.mp4 > "$site/mp4.html"
+printf '<html><head><title>Clip %s</title></head><body><p>A clip</p><video src="%s" controls width=480 height=270></video></body></html>' \
+  hls hls/list.m3u8 > "$site/hls.html"
+
+# The address bar's video download button (a blue badge), the name dialog's "下载" button, the first row's
+# icons in the download list (a green tick once finished), the player's "Done" button and its play/pause bar.
+is_blue_control() { road_pixel "$1" "$2" "$3" | awk '{ exit !($3 > 0.8 && $1 < 0.35 && $2 > 0.4 && $2 < 0.7) }'; }
+download_button_shown() { road_shot page && is_blue_control page 565 76; }
+name_dialog_shown() { road_shot dialog && is_blue_control dialog 471 610; }
+# The page is no longer dimmed under the dialog.
+dialog_gone() { road_shot page && road_pixel page 700 900 | awk '{ exit !($1 > 0.95 && $2 > 0.95 && $3 > 0.95) }'; }
+row_finished() {
+  [ "$(convert "$ROAD_WORK/list.png" -crop "24x30+466+$((168 + 62 * ($1 - 1)))" -fx 'g - r > 0.25 && g > 0.6' \
+    -format '%[fx:mean]' info:)" != 0 ]
+}
+# COUNT rows (the newest first), all finished.
+rows_finished() {
+  local count=$1 row
+  road_shot list
+  for row in $(seq "$count"); do row_finished "$row" || return 1; done
+}
+is_colour() { road_pixel "$1" "$2" "$3" | awk -v want="$4" '{
+  red = $1 > 0.6 && $2 < 0.35 && $3 < 0.35; blue = $3 > 0.6 && $1 < 0.35 && $2 < 0.35
+  exit !((want == "red" && red) || (want == "blue" && blue) || (want == "any" && (red || blue))) }'; }
+# The portrait player shows the 16:9 picture across the middle of the window, its controls above and below.
+controls_shown() {
+  awk -v d="$(road_brightness "$1" 40x16+8+32)" -v p="$(road_brightness "$1" 30x16+369+990)" \
+    'BEGIN { exit !(d > 0.15 && p > 0.15) }'
+}
+player_shows() {
+  road_shot player
+  is_colour player 384 500 blue && is_colour player 100 400 blue && SEEN_BLUE=1
+  is_colour player 384 500 "$1" && is_colour player 100 400 "$1"
+}
+player_with_controls() { player_shows "$1" && controls_shown player; }
+player_without_controls() { player_shows "$1" && ! controls_shown player; }
+back_in_browser() { road_shot back && ! is_colour back 384 500 red && ! is_colour back 384 500 blue &&
+  road_brightness back 100x30+0+60 | awk '{ exit !($1 > 0.05) }'; }
+
+# Downloads the video of the page WHAT.html under the name the dialog proposes (the page's title); the
+# download list then holds COUNT finished rows.
+download_page_video() {
+  local what=$1 count=$2
+  road_open_address "127.0.0.1:$port/$what.html"
+  road_wait_for 40 download_button_shown || road_fail "$what: the address bar offers no download of the page's video"
+  road_click 600 76
+  road_wait_for 10 name_dialog_shown || road_fail "$what: the download button asked for no name"
+  road_click 471 610
+  road_wait_for 10 dialog_gone || road_fail "$what: the name dialog did not close after \"下载\""
+  road_click "$ROAD_DOWNLOAD_X" "$ROAD_BAR_Y"
+  road_wait_for 40 rows_finished "$count" || road_fail "$what: the download list shows no finished download"
+}
+
+# Plays the download list's first row: the red picture with the controls, then (with "taps") the controls
+# hide and show again on a tap on the picture, and the picture turns blue: the player plays on. (A blue
+# picture seen while the controls were checked counts: a slow machine may take that long.)
+play_first_row() {
+  local what=$1 taps=${2:-}
+  SEEN_BLUE=
+  road_start_recording "$what"
+  road_click 600 182
+  road_wait_for 20 player_with_controls red || road_fail "$what: the player shows no red picture with its controls"
+  if [ -n "$taps" ]; then
+    road_click 384 500
+    road_wait_for 5 player_without_controls any || road_fail "$what: a tap on the picture did not hide the controls"
+    road_click 384 500
+    road_wait_for 5 player_with_controls any || road_fail "$what: a second tap did not show the controls again"
+  fi
+  [ -n "$SEEN_BLUE" ] || road_wait_for 15 player_shows blue ||
+    road_fail "$what: the picture did not turn blue: the player does not play on"
+}
+
+road_start_browser "$program"
+road_answer_agreement
+
+download_page_video mp4 1
+play_first_row mp4 taps
+road_wait_for 20 back_in_browser || road_fail "mp4: the player did not close at the clip's end"
+road_stop_recording
+road_tone_heard mp4 440 2 || road_fail "mp4: the clip's tone was not heard"
+# The download list is open again as it was; a tap on the page closes it.
+road_click 384 900
+sleep 1
+road_browser_whole after-mp4
+
+download_page_video hls 2
+play_first_row hls
+road_stop_recording
+road_click 35 41
+road_wait_for 10 back_in_browser || road_fail "hls: \"Done\" did not leave the player"
+road_tone_heard hls 440 2 || road_fail "hls: the list's tone was not heard"
+road_click 384 900
+sleep 1
+road_browser_whole after-hls
+road_stop_browser
+echo "PASS"

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# A page's own video, as a person meets it in the window: a loopback page holds a <video controls> of a
+# clip (red, then blue, with a 440 Hz tone); its first picture shows in the page with the play control, a
+# click on the control plays it in the page (the picture turns from red to blue where the video stands) and
+# the tone is heard.
+source "$(dirname "$0")/road-lib.sh"
+road_init "$0" "$@"
+program=$1
+for tool in ffmpeg parec sox pulseaudio pactl; do
+  command -v "$tool" > /dev/null || { echo "SKIP: $tool is needed"; exit 77; }
+done
+road_start_sound
+
+site="$ROAD_WORK/site"
+mkdir -p "$site"
+road_make_red_then_blue_clip "$site/clip.mp4"
+port=$(road_serve_folder "$site")
+# The video stands at 8,141–488,411 of the portrait window (the page starts under the tool bar at 98).
+printf '<html><head><title>Video page</title></head><body><p>A clip</p><video src="clip.mp4" controls width=480 height=270></video></body></html>' \
+  > "$site/video.html"
+
+is_colour() { road_pixel "$1" "$2" "$3" | awk -v want="$4" '{
+  red = $1 > 0.6 && $2 < 0.35 && $3 < 0.35; blue = $3 > 0.6 && $1 < 0.35 && $2 < 0.35
+  exit !((want == "red" && red) || (want == "blue" && blue)) }'; }
+# The first picture is drawn in the page; the play control darkens the middle of it.
+first_picture_shown() {
+  road_shot page && is_colour page 100 200 red && ! is_colour page 248 276 red
+}
+turned_blue() { road_shot playing && is_colour playing 100 200 blue && is_colour playing 400 380 blue; }
+
+road_start_browser "$program"
+road_answer_agreement
+road_open_address "127.0.0.1:$port/video.html"
+road_wait_for 40 first_picture_shown || road_fail "the page's video did not show its first picture with its play control"
+road_start_recording page-video
+road_click 248 276
+road_wait_for 25 turned_blue || road_fail "the video did not play in the page after a click on its play control"
+road_stop_recording
+road_tone_heard page-video 440 2 || road_fail "the video's tone was not heard"
+[ "$(road_window_size)" = 768x1024 ] || road_fail "the window turned while the page's video played"
+echo "PASS"
