@@ -192,9 +192,18 @@ void PVPopoverContainerView::updatePositionWithAnchorRect(const Rect& anchorRect
 }
 
 void PVPopoverContainerView::updateContentSize(Size contentSize) {
+    // The content keeps its margins inside the content area (a navigation screen sits below the popover's
+    // own title bar), as a view with flexible width and height follows its container.
+    const Rect before = contentRect(), f = contentView_ ? contentView_->frame() : Rect();
     setCorrectedSize(contentSize);
     updatePositionWithAnchorRect(anchorRect_, displayArea_, permittedArrowDirections_);
-    if (contentView_) contentView_->setFrame(contentRect());
+    if (contentView_) {
+        const Rect after = contentRect();
+        const double left = f.x() - before.x(), top = f.y() - before.y();
+        const double right = before.maxX() - f.maxX(), bottom = before.maxY() - f.maxY();
+        contentView_->setFrame(Rect(after.x() + left, after.y() + top, std::max(0.0, after.width() - left - right),
+                                    std::max(0.0, after.height() - top - bottom)));
+    }
     setNeedsLayout();
     setNeedsDisplay();
 }

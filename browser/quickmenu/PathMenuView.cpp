@@ -68,6 +68,23 @@ double PathMenuView::minimumTop() {
     return LMPluginBridge::sharedInstance()->mainviewIsFullScreen() ? kFullScreenMinimumTop : kMinimumTop;
 }
 
+void PathMenuView::storeButtonTop(double top) {
+    auto container = superview();
+    defaults()->setInteger(static_cast<std::int64_t>(top), kPathPositionYKey);
+    defaults()->setInteger(container ? static_cast<std::int64_t>(container->bounds().height()) : 0,
+                           kPathPositionHeightKey);
+    defaults()->synchronize();
+}
+
+double PathMenuView::storedButtonTop(double containerHeight) {
+    const double top = static_cast<double>(defaults()->integerForKey(kPathPositionYKey));
+    const double height = static_cast<double>(defaults()->integerForKey(kPathPositionHeightKey));
+    const double button = kButtonHeight;
+    // The margins above and below the button share the change of height in proportion to their sizes.
+    if (top <= 0 || height <= button || containerHeight <= button || height == containerHeight) return top;
+    return std::floor(top * (containerHeight - button) / (height - button));
+}
+
 std::shared_ptr<PathMenuItem> PathMenuView::itemForKey(const std::string& key) const {
     for (const auto& item : _items)
         if (item->onlyKey() == key) return item;
@@ -167,8 +184,7 @@ void PathMenuView::changePathMenuViewFrame() {
         top = std::max(top, minimum);
         self->setFrame(platform::Rect(f.x(), top, f.width(), height));
         self->_menuButton->setFrame(platform::Rect(button.x(), column, button.width(), button.height()));
-        defaults()->setInteger(static_cast<std::int64_t>(top + column), kPathPositionYKey);
-        defaults()->synchronize();
+        self->storeButtonTop(top + column);
         for (std::size_t k = 0; k < self->_items.size(); ++k) {
             self->_items[k]->setFrame(platform::Rect(0, static_cast<double>(k) * PathMenuItem::kSize,
                                                      PathMenuItem::kSize, PathMenuItem::kSize));
@@ -223,8 +239,7 @@ void PathMenuView::movePathMenu(platform::GestureRecognizer& recognizer) {
         double top = std::max(minimumTop(), _startPoint.y + t.y);
         top = std::min(top, container->bounds().height() - f.height());
         setFrame(platform::Rect(f.x(), top, f.width(), f.height()));
-        defaults()->setInteger(static_cast<std::int64_t>(top + _menuButton->frame().y()), kPathPositionYKey);
-        defaults()->synchronize();
+        storeButtonTop(top + _menuButton->frame().y());
         return;
     }
     if (state != platform::GestureRecognizerState::Ended &&

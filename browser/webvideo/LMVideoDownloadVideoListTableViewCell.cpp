@@ -193,11 +193,12 @@ void LMVideoDownloadVideoListTableViewCell::layoutSubviews() {
     _downloadStatusLabel->setFrame(
         platform::Rect(px, _progressView->frame().y() + (status == 3 ? 3 : 13), contentWidth - px, 14));
     changeDownloadButtonStatus();
-    // Centred between the bar's right edge and the cell's, with the size it had before this step.
-    platform::Size size = _downloadButton->frame().size;
+    // Centred between the bar's right edge and the cell's with the size it takes here (the size it had
+    // before, zero on a first layout, put the button half its width too far right, cut by the edge).
+    const platform::Size size{31, 30};
     double left = _progressView->frame().maxX();
     double cx = left + (bounds().width() - left) / 2, cy = bounds().height() / 2;
-    _downloadButton->setFrame(platform::Rect(cx - size.width / 2, cy - size.height / 2, 31, 30));
+    _downloadButton->setFrame(platform::Rect(cx - size.width / 2, cy - size.height / 2, size.width, size.height));
 }
 
 }  // namespace browser

@@ -123,6 +123,9 @@ void TableViewCell::setSelectedBackgroundView(std::shared_ptr<View> v) {
 }
 
 void TableViewCell::setAccessoryType(TableViewCellAccessoryType t) {
+    // The same type keeps the accessory shown and placed: a cell that sets it again while it lays itself
+    // out would otherwise get a new, unplaced accessory at its top left.
+    if (t == accessoryType_) return;
     accessoryType_ = t;
     rebuildAccessory();
 }
@@ -133,6 +136,7 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> v) {
 }
 
 void TableViewCell::setEditingAccessoryType(TableViewCellAccessoryType t) {
+    if (t == editingAccessoryType_) return;
     editingAccessoryType_ = t;
     rebuildAccessory();
 }

@@ -164,6 +164,8 @@ void SignInViewController::viewDidLoad() {
     _subContainer->addSubview(_btnForget);
     auto bar = platform::Label::create({_btnForget->frame().maxX() + 8, linksY, 4, 40});
     bar->setText("|");
+    // The 4-point label is narrower than the glyph's advance: clipped, its stroke shows, not "…".
+    bar->setLineBreakMode(platform::LineBreakMode::Clip);
     bar->setBackgroundColor(platform::Color::clearColor());
     _subContainer->addSubview(bar);
     _btnRegister = LMButton::buttonWithSchema(3);

@@ -106,6 +106,8 @@ void RegisterNewUserViewController::viewDidLoad() {
     _notFoundPasswordButton->titleLabel()->setFont(platform::Font::systemFontOfSize(16));
     auto bar = platform::Label::create({_notFoundPasswordButton->frame().maxX() + 10, linksY, 4, 56});
     bar->setText("|");
+    // The 4-point label is narrower than the glyph's advance: clipped, its stroke shows, not "…".
+    bar->setLineBreakMode(platform::LineBreakMode::Clip);
     bar->setBackgroundColor(platform::Color::clearColor());
     _subContainer->addSubview(bar);
     _goToSignViewButton = button(3, {_notFoundPasswordButton->frame().maxX() + 20, linksY, 90, 56},

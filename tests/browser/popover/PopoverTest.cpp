@@ -342,6 +342,11 @@ TEST_F(PopoverTest, NavigationExtensionOnlyForTheExactClass) {
     EXPECT_EQ(bar->titleLabel()->text(), "Downloads");
     ASSERT_TRUE(bar->leftButton());
     EXPECT_EQ(bar->leftButton()->currentTitle(), "返回");
+    // A screen that sets the popover's size once shown stays below the bar.
+    popover->setPopoverContentSize({320, 200});
+    content = popover->view()->contentRect();
+    EXPECT_EQ(nav->view()->frame(), Rect(content.x(), content.y() + 44, 320, 150));
+    EXPECT_EQ(bar->frame().maxY(), nav->view()->frame().y());
     popover->dismissPopoverAnimated(false);
 
     class OwnNavigation : public NavigationController {};

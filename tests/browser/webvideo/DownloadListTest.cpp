@@ -112,6 +112,8 @@ TEST_F(DownloadListTest, RowsShowTheirStateTextPictureAndButton) {
         if (c.button) {
             EXPECT_EQ(cell->downloadButton()->imageForState(platform::ControlStateNormal),
                       platform::Image::imageNamed(c.button));
+            // From the first layout on, centred between the bar's end (x 256) and the row's (540).
+            EXPECT_EQ(cell->downloadButton()->frame(), platform::Rect(382.5, 16.5, 31, 30));
         }
         EXPECT_EQ(cell->accessoryType() == platform::TableViewCellAccessoryType::DisclosureIndicator,
                   c.status == 3);

@@ -305,6 +305,29 @@ TEST_F(TableViewTest, CellStylesPlaceTheirLabels) {
     EXPECT_FALSE(TableViewCell::create(TableViewCellStyle::Default, "d")->detailTextLabel());
 }
 
+// A cell that sets its accessory while laying itself out, as rows whose state decides the arrow do.
+TEST_F(TableViewTest, AnAccessorySetAgainDuringLayoutStaysAtTheRightEdge) {
+    struct StatusCell : TableViewCell {
+        void layoutSubviews() override {
+            TableViewCell::layoutSubviews();
+            setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+        }
+    };
+    auto cell = TableViewCell::makeWithStyle<StatusCell>(TableViewCellStyle::Default, "status");
+    cell->setAccessoryType(TableViewCellAccessoryType::DisclosureIndicator);
+    for (int pass = 0; pass < 3; ++pass) {
+        cell->setNeedsLayout();
+        cell->layoutIfNeeded();
+    }
+    std::vector<Rect> arrows;
+    for (const auto& view : cell->subviews())
+        if (auto label = std::dynamic_pointer_cast<Label>(view); label && label->text() == "\u203A")
+            arrows.push_back(label->frame());
+    ASSERT_EQ(arrows.size(), 1u);
+    EXPECT_GT(arrows[0].x(), 280);
+    EXPECT_GE(arrows[0].x(), cell->contentView()->frame().maxX());
+}
+
 TEST_F(TableViewTest, RowsRenderTheirSelectionAndSeparators) {
     model->sections = {names(5)};
     build();
