@@ -39,6 +39,14 @@ protected:
     std::shared_ptr<LMWeb> open(const std::string& url) {
         return LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(url), true);
     }
+    // A shown window with a plain page of `pages` loaded in a new tab.
+    std::shared_ptr<LMWeb> openPlainPage(fakes::FakeHTTPServer& pages) {
+        pages.route("/", fakes::HTTPResponse::text(200, "<html><body><p>page</p></body></html>", "text/html"));
+        openWindow();
+        auto web = open(pages.url("/"));
+        EXPECT_TRUE(waitForLoad(web));
+        return web;
+    }
     static std::shared_ptr<LMBaseAuthAlert> dialog(const std::shared_ptr<LMWeb>& web) {
         return LMWebHTTPAuthentication::forPage(*web)->baseAuthAlert();
     }
@@ -154,10 +162,8 @@ TEST_F(LoginDialogTest, CancelShowsTheSitesOwnReply) {
 
 TEST_F(LoginDialogTest, NewChallengeCancelsThePendingOneAndEachDialogAnswersItsOwn) {
     fakes::FakeHTTPServer pages;
-    pages.route("/", fakes::HTTPResponse::text(200, "<html><body><p>page</p></body></html>", "text/html"));
-    openWindow();
-    auto web = open(pages.url("/"));
-    ASSERT_TRUE(waitForLoad(web));
+    auto web = openPlainPage(pages);
+    ASSERT_FALSE(HasFailure());
     auto auth = LMWebHTTPAuthentication::forPage(*web);
 
     std::optional<std::optional<std::pair<std::string, std::string>>> none, first, second;
@@ -184,10 +190,8 @@ TEST_F(LoginDialogTest, NewChallengeCancelsThePendingOneAndEachDialogAnswersItsO
 
 TEST_F(LoginDialogTest, ANewLoadDismissesThePendingLoginAndCertificateAlerts) {
     fakes::FakeHTTPServer pages;
-    pages.route("/", fakes::HTTPResponse::text(200, "<html><body><p>page</p></body></html>", "text/html"));
-    openWindow();
-    auto web = open(pages.url("/"));
-    ASSERT_TRUE(waitForLoad(web));
+    auto web = openPlainPage(pages);
+    ASSERT_FALSE(HasFailure());
     auto auth = LMWebHTTPAuthentication::forPage(*web);
     auto trust = browser::LMWebCertificateTrust::forPage(*web);
 
