@@ -70,13 +70,16 @@ protected:
 
     // Waits for the announces. Bounded at 60 s (longer under sanitizers): a seeding client checks its file
     // before it announces, slowly on a loaded machine.
-    void AwaitPeers(int count) {
+    // With the seeding client given, a client that ended before it announced is told apart from a slow one.
+    void AwaitPeers(int count, Child* seed = nullptr) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(60000));
         while (std::chrono::steady_clock::now() < deadline) {
             if (tracker->PeerCount(hex) >= count) return;
+            if (seed && !seed->Running()) GTEST_FAIL() << "the seeding client ended before the tracker listed it";
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        GTEST_FAIL() << "the tracker never listed " << count << " peers";
+        GTEST_FAIL() << "the tracker never listed " << count << " peers"
+                     << (seed ? " (the seeding client was still running)" : "");
     }
 
     // Runs an engine program (name: its folders), hands it the seed and waits for the whole file.
@@ -104,14 +107,14 @@ protected:
 TEST_F(BtSwarmTest, EngineDownloadsFromAria2SeedOverHttpTracker) {
     MakeSwarm();
     Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
-    AwaitPeers(1);
+    AwaitPeers(1, &seed);
     EngineDownloads(torrent);
 }
 
 TEST_F(BtSwarmTest, EngineDownloadsFromAria2SeedOverUdpTracker) {
     MakeSwarm();
     Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
-    AwaitPeers(1);
+    AwaitPeers(1, &seed);
     EngineDownloads(udpTorrent);
 }
 
@@ -124,7 +127,7 @@ TEST_F(BtSwarmTest, EngineDownloadsFromTransmissionSeed) {
     // It answers the requests it holds twice a second, so a smaller file keeps the case short.
     MakeSwarm(600000);
     Child seed(TransmissionArgs(torrent, temp.path + "/seed", temp.path + "/transmission", FreePort()), true);
-    AwaitPeers(1);
+    AwaitPeers(1, &seed);
     EngineDownloads(torrent);
 }
 
@@ -339,7 +342,7 @@ TEST_F(BtSwarmTest, MultiFileDownloadMakesEveryFileIncludingEmptyOnes) {
     tracker = std::make_unique<Tracker>(temp.path, std::vector<std::string>{hex}, port);
     ASSERT_TRUE(tracker->Started());
     Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
-    AwaitPeers(1);
+    AwaitPeers(1, &seed);
 
     std::string data = temp.path + "/engine", down = data + "-down";
     mkdir(down.c_str(), 0755);
