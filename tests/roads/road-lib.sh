@@ -297,8 +297,12 @@ road_open_address() {
 }
 
 # A private PulseAudio server whose only output is a null sink; the program started after this sends its
-# sound there (PULSE_SERVER). Exit 77 when no server can be started here.
+# sound there (PULSE_SERVER). Exit 77 when the sound tools are missing or no server can be started here.
 road_start_sound() {
+  local tool
+  for tool in ffmpeg parec sox pulseaudio pactl; do
+    command -v "$tool" > /dev/null || { echo "SKIP: $tool is needed"; exit 77; }
+  done
   sound_start "$ROAD_WORK/pulse" road_null
 }
 

@@ -6,9 +6,6 @@
 source "$(dirname "$0")/road-lib.sh"
 road_init "$0" "$@"
 program=$1
-for tool in ffmpeg parec sox pulseaudio pactl; do
-  command -v "$tool" > /dev/null || { echo "SKIP: $tool is needed"; exit 77; }
-done
 road_start_sound
 
 # The clip: red over blue (an upright picture has red on top), with a loud 440 Hz tone (the player plays at
