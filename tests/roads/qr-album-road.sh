@@ -15,21 +15,10 @@ command -v qrencode > /dev/null || { echo "SKIP: qrencode is needed"; exit 77; }
 TOUR_TREE="$ROAD_WORK/view-tree.txt"
 export KESU_VIEW_TREE_FILE="$TOUR_TREE"
 
-mkdir -p "$ROAD_WORK/site"
-printf '<html><head><title>Scanned page</title></head><body><h1>Scanned</h1></body></html>' \
-  > "$ROAD_WORK/site/scanned.html"
-port=$(road_serve_folder "$ROAD_WORK/site")
+road_qr_scene code.png
+port=$ROAD_QR_PORT
 
-# The pictures folder with the code; the camera is a configured folder of one grey frame (no code in it),
-# so the scan button shows and the camera finds nothing by itself.
-pictures="$ROAD_WORK/Pictures"
-mkdir -p "$pictures" "$ROAD_WORK/xdg" "$ROAD_WORK/camera"
-printf 'XDG_PICTURES_DIR="%s"\n' "$pictures" > "$ROAD_WORK/xdg/user-dirs.dirs"
-export XDG_CONFIG_HOME="$ROAD_WORK/xdg"
-qrencode -s 8 -o "$pictures/code.png" "http://127.0.0.1:$port/scanned.html"
-convert -size 640x480 xc:'#808890' "$ROAD_WORK/camera/frame.png"
-
-home=$(road_fresh_home home KesuCameraSource "<string>$ROAD_WORK/camera</string>")
+home=$(road_fresh_home home KesuCameraSource "<string>$ROAD_CAMERA</string>")
 road_start_browser "$program" --home "$home"
 road_answer_agreement
 

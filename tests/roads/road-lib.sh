@@ -387,3 +387,20 @@ road_browser_whole() {
   road_opens_popover "more-menu-$when" "$ROAD_MORE_X" "$ROAD_BAR_Y"
   road_opens_popover "add-to-menu-$when" "$ROAD_ADD_X" "$ROAD_BAR_Y"
 }
+
+# A scene for the QR scanner: a loopback page "Scanned page" (served on ROAD_QR_PORT), the user's pictures
+# folder (XDG) holding a QR code of its address as NAME, and a camera that is a configured folder of one grey
+# frame (there is no camera here; the scan button shows and the camera finds no code by itself). The fresh
+# home takes the camera with: KesuCameraSource "<string>$ROAD_CAMERA</string>". Needs qrencode.
+road_qr_scene() {
+  local name=$1 pictures="$ROAD_WORK/Pictures"
+  mkdir -p "$ROAD_WORK/site" "$pictures" "$ROAD_WORK/xdg" "$ROAD_WORK/camera"
+  printf '<html><head><title>Scanned page</title></head><body><h1>Scanned</h1></body></html>' \
+    > "$ROAD_WORK/site/scanned.html"
+  ROAD_QR_PORT=$(road_serve_folder "$ROAD_WORK/site")
+  printf 'XDG_PICTURES_DIR="%s"\n' "$pictures" > "$ROAD_WORK/xdg/user-dirs.dirs"
+  export XDG_CONFIG_HOME="$ROAD_WORK/xdg"
+  qrencode -s 8 -o "$pictures/$name" "http://127.0.0.1:$ROAD_QR_PORT/scanned.html"
+  ROAD_CAMERA="$ROAD_WORK/camera"
+  convert -size 640x480 xc:'#808890' "$ROAD_CAMERA/frame.png"
+}

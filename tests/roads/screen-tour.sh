@@ -18,23 +18,11 @@ program=$1
 tour_init "$2" "$3"
 command -v qrencode > /dev/null || { echo "SKIP: qrencode is needed"; exit 77; }
 
-# A loopback site: the page the QR code names.
-mkdir -p "$ROAD_WORK/site"
-printf '<html><head><title>Scanned page</title></head><body><h1>Scanned</h1></body></html>' \
-  > "$ROAD_WORK/site/scanned.html"
-site=$(road_serve_folder "$ROAD_WORK/site")
-
-# The user's pictures folder (XDG) with the QR code picture; the camera is a configured folder of one
-# still frame (there is no camera here), so the scan button shows.
-pictures="$ROAD_WORK/Pictures"
-mkdir -p "$pictures" "$ROAD_WORK/xdg" "$ROAD_WORK/camera"
-printf 'XDG_PICTURES_DIR="%s"\n' "$pictures" > "$ROAD_WORK/xdg/user-dirs.dirs"
-export XDG_CONFIG_HOME="$ROAD_WORK/xdg"
-qrencode -s 8 -o "$pictures/qr-code.png" "http://127.0.0.1:$site/scanned.html"
-convert -size 640x480 xc:'#808890' "$ROAD_WORK/camera/frame.png"
+# The QR code of a loopback page in the user's pictures folder, and a camera of one still frame.
+road_qr_scene qr-code.png
 
 home=$(road_fresh_home home \
-  KesuCameraSource "<string>$ROAD_WORK/camera</string>")
+  KesuCameraSource "<string>$ROAD_CAMERA</string>")
 road_start_browser "$program" --home "$home"
 road_answer_agreement
 tour_orient portrait
