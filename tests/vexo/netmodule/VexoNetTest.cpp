@@ -264,6 +264,15 @@ protected:
         SetEngineSettings(settings);
         VexoNet::resetEngineEntry();
     }
+    // Starts the real engine and waits for its start to end; `posted` counts the completion notices.
+    std::shared_ptr<VexoNet> startEngine(std::atomic<int>& posted) {
+        platform::NotificationCenter::defaultCenter()->addObserver(
+            vexo::NotificationP2PInitComplete, nullptr, [&posted](const platform::Notification&) { ++posted; });
+        VexoNet::initialize();
+        auto net = VexoNet::sharedVexoNet();
+        net->waitForStart();
+        return net;
+    }
     void TearDown() override {
         VexoNet::sharedVexoNet()->waitForStart();
         VexoNet::sharedVexoNet()->clear();
@@ -275,11 +284,7 @@ protected:
 
 TEST_F(VexoNetEngineTest, StartsPostsAndCreatesATaskForALink) {
     std::atomic<int> posted{0};
-    platform::NotificationCenter::defaultCenter()->addObserver(
-        vexo::NotificationP2PInitComplete, nullptr, [&](const platform::Notification&) { ++posted; });
-    VexoNet::initialize();
-    auto net = VexoNet::sharedVexoNet();
-    net->waitForStart();
+    auto net = startEngine(posted);
     ASSERT_EQ(posted.load(), 1);
     ASSERT_NE(net->version()[0], '\0');
 
@@ -357,11 +362,7 @@ TEST_F(VexoNetEngineTest, AStartFailureLogsTheEnginesReason) {
     ASSERT_TRUE(platform::log::setOutputFile(logPath));
 
     std::atomic<int> posted{0};
-    platform::NotificationCenter::defaultCenter()->addObserver(
-        vexo::NotificationP2PInitComplete, nullptr, [&](const platform::Notification&) { ++posted; });
-    VexoNet::initialize();
-    auto net = VexoNet::sharedVexoNet();
-    net->waitForStart();
+    auto net = startEngine(posted);
     EXPECT_EQ(posted.load(), 1);
     EXPECT_EQ(net->runTaskWithHash("00112233445566778899AABBCCDDEEFF00112233"), -1);
     ::close(held);
