@@ -15,10 +15,7 @@ void TempVariablesPackage::dismissAlerts() {
         alert->setDelegate({});
         alert->dismiss(false);
     }
-    sectrustAlert.reset();
-    baseAuthAlert.reset();
     if (auto challenge = std::move(authenticationChallenge)) challenge->cancel();
-    authenticationChallenge.reset();
 }
 
 }  // namespace browser

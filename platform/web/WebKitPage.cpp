@@ -491,8 +491,13 @@ void WebKitPage::setShown(bool shown) {
 }
 
 void WebKitPage::releaseDrawing() {
-    _snapshot.reset();
-    if (_shown && _web && _execFrames.empty() && !_snapshotting) refreshSnapshot();
+    // A hidden page lets its picture go; a shown one keeps it until the new picture replaces it, so the
+    // page never flashes white.
+    if (!_shown) {
+        _snapshot.reset();
+        return;
+    }
+    if (_web && _execFrames.empty() && !_snapshotting) refreshSnapshot();
 }
 
 void WebKitPage::onDamage() {

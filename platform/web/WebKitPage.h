@@ -92,7 +92,7 @@ public:
     const std::shared_ptr<Image>& lastSnapshot() const { return _snapshot; }
     // A hidden page's repaints take no snapshots; showing it takes one.
     void setShown(bool shown);
-    // Drops the last snapshot; a shown page takes a new one.
+    // A hidden page drops its last snapshot; a shown page takes a new one in its place.
     void releaseDrawing();
 
     // Longest wait of a synchronous script evaluation (real seconds).

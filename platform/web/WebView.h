@@ -110,7 +110,7 @@ public:
     // taken for them); showing it draws it anew. Shown at creation.
     void setPageShown(bool shown);
     bool pageShown() const { return _pageShown; }
-    // Lets go of the page's drawn picture, freeing its memory; a shown page is drawn anew.
+    // A hidden page lets go of its drawn picture, freeing its memory; a shown page is drawn anew.
     void releasePageDrawing();
     // Whether the view holds a drawn picture of its page.
     bool hasPageDrawing() const;

@@ -4,6 +4,8 @@
 // Every length and pointer field is read from the record only when the record holds it; the data a
 // record points to is freed on every path.
 
+#include <arpa/inet.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,12 +43,6 @@ T Read(const uint8_t* record, size_t offset) {
     T value;
     memcpy(&value, record + offset, sizeof value);
     return value;
-}
-
-// A port kept in network order, as a number.
-unsigned HostPort(uint16_t networkPort) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&networkPort);
-    return static_cast<unsigned>(bytes[0]) << 8 | bytes[1];
 }
 
 _KEY KeyAt(const uint8_t* record, size_t address, size_t port, size_t link) {
@@ -162,7 +158,7 @@ void CMsgHandle::agentRangeResult(const uint8_t* record, uint32_t length) {
     m_pool->DelKey(key);
     char from[16];
     IpToString(key.ip, from);
-    WriteLog(3, "*********CMsgHandle::HdHttpAgentReqBlock,From %s:%u!!\n", from, HostPort(key.port));
+    WriteLog(3, "*********CMsgHandle::HdHttpAgentReqBlock,From %s:%u!!\n", from, static_cast<unsigned>(ntohs(key.port)));
     WriteLog(3, "*******free acc data memory %lld\n", static_cast<long long>(received));
     free(data);
 }
@@ -201,7 +197,7 @@ void CMsgHandle::agentBlock(const uint8_t* record, uint32_t length) {
     char from[16];
     IpToString(key.ip, from);
     WriteLog(4, "++++++AgentReqPiece,begin:%d length:%d from %s:%u!!\n", static_cast<int>(start % piece),
-             static_cast<int>(size), from, HostPort(key.port));
+             static_cast<int>(size), from, static_cast<unsigned>(ntohs(key.port)));
     AgentRequest next;
     IHttpAgent* agent = CHttpAgentInterface::Instance();
     if (agent && tasks->GetAgentRequest(hash, peer, &next) == 1) {

@@ -68,9 +68,11 @@ bool ReceiveAllBytes(int socket, uint8_t* data, size_t length) {
     return true;
 }
 
-bool ReceiveMemberReply(int socket, std::vector<uint8_t>& reply, bool scramble, uint32_t key) {
+bool ReceiveMemberReply(int socket, std::vector<uint8_t>& reply, bool scramble, uint32_t key, bool* headerRead) {
     reply.assign(MEMBER_REPLY_HEADER, 0);
+    if (headerRead) *headerRead = false;
     if (!ReceiveAllBytes(socket, reply.data(), MEMBER_REPLY_HEADER)) return false;
+    if (headerRead) *headerRead = true;
     size_t body = GetBE16(reply.data());
     reply.resize(MEMBER_REPLY_HEADER + body);
     if (body && !ReceiveAllBytes(socket, reply.data() + MEMBER_REPLY_HEADER, body)) return false;

@@ -30,7 +30,9 @@ bool SendAllBytes(int socket, const uint8_t* data, size_t length);
 bool ReceiveAllBytes(int socket, uint8_t* data, size_t length);
 // Reads one reply: the 8-byte header, then the body it announces. Unscrambles from offset 2 with key
 // when scramble is set. False on a receive failure.
-bool ReceiveMemberReply(int socket, std::vector<uint8_t>& reply, bool scramble, uint32_t key);
+// headerRead, when given, tells a failure of the header from one of the body.
+bool ReceiveMemberReply(int socket, std::vector<uint8_t>& reply, bool scramble, uint32_t key,
+                        bool* headerRead = nullptr);
 // A TCP connection to (address network order, port host order), waiting at most timeoutMs; then blocking
 // with send and receive time-outs of ioTimeoutMs. -1 on failure (errno says why).
 int ConnectMemberServer(uint32_t address, uint16_t port, int timeoutMs, int ioTimeoutMs);

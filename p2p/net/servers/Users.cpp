@@ -336,18 +336,12 @@ void CUsers::loginExchange(uint16_t command, uint16_t valueTag, const std::strin
         WriteLog(1, "vip login send fail %d\n", errno);
         return failExchange(-1);
     }
-    std::vector<uint8_t> reply(MEMBER_REPLY_HEADER, 0);
-    if (!ReceiveAllBytes(m_connection, reply.data(), MEMBER_REPLY_HEADER)) {
-        WriteLog(1, "vip login recv fail %d\n", errno);
+    std::vector<uint8_t> reply;
+    bool headerRead = false;
+    if (!ReceiveMemberReply(m_connection, reply, true, key, &headerRead)) {
+        WriteLog(1, headerRead ? "vip login recv error %d\n" : "vip login recv fail %d\n", errno);
         return failExchange(-2);
     }
-    reply.resize(MEMBER_REPLY_HEADER + GetBE16(reply.data()));
-    if (reply.size() > MEMBER_REPLY_HEADER &&
-        !ReceiveAllBytes(m_connection, reply.data() + MEMBER_REPLY_HEADER, reply.size() - MEMBER_REPLY_HEADER)) {
-        WriteLog(1, "vip login recv error %d\n", errno);
-        return failExchange(-2);
-    }
-    ScrambleBuffer2(reply.data() + 2, reply.data() + 2, static_cast<uint32_t>(reply.size() - 2), key);
     uint16_t replyCommand = GetBE16(reply.data() + 2);
     if (replyCommand != MEMBER_CMD_LOGIN && replyCommand != MEMBER_CMD_LOGIN_SECOND) {
         WriteLog(1, "vip login fail cmd %d\n", replyCommand);
