@@ -3,9 +3,11 @@
 # portrait and in landscape (Ctrl+R turns the device), leaving one picture per screen and orientation in the
 # pictures folder (NAME-portrait.png, NAME-landscape.png, each with the view listing NAME-….txt beside it).
 # Each screen must differ from the one before, show no localization key in place of its text and keep its
-# controls inside the window. The roads taken at the end: the reader start page from a typed
-# "reader://home"; the QR scanner and its album picker, which shows the user's
-# pictures folder with a QR code made by qrencode.
+# controls inside the window. The roads taken at the end, in portrait: the download list (one finished and
+# one paused download in the home's download database), the add-to menu and its add-bookmark form over a
+# loopback page, the sign-in form from the left panel, the reader start page from a typed "reader://home"
+# and a channel from its tile, and the QR scanner and its album picker, which shows the user's pictures
+# folder with a QR code made by qrencode.
 #
 # Usage: screen-tour.sh PROGRAM PICTURES-FOLDER RESOURCES-FOLDER
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,19 +22,35 @@ command -v qrencode > /dev/null || { echo "SKIP: qrencode is needed"; exit 77; }
 
 # The QR code of a loopback page in the user's pictures folder, and a camera of one still frame.
 road_qr_scene qr-code.png
+# A page to add to the bookmarks, on the same loopback site.
+site=$ROAD_QR_PORT
+printf '<html><head><title>Plain page</title></head><body><p>A page to add</p></body></html>' \
+  > "$ROAD_WORK/site/plain.html"
 
 home=$(road_fresh_home home \
   KesuCameraSource "<string>$ROAD_CAMERA</string>")
+# The download list's rows: a finished and a paused download (plain files, type 1).
+mkdir -p "$home/Library/VideoDownload"
+sqlite3 "$home/Library/VideoDownload/db_video.db" "
+  CREATE TABLE tb_video ([id] integer PRIMARY KEY autoincrement, [progress] float DEFAULT 0,
+    [fileSize] integer DEFAULT 0, [type] integer DEFAULT 0, [downloadUrl] varchar(1024),
+    [downloadIndex] integer DEFAULT 0, [displayName] varchar(1024), [totalFileSize] integer DEFAULT 0,
+    [downloadFileSize] integer DEFAULT 0, [downloadStatus] integer DEFAULT 0, [reserved] integer DEFAULT 0);
+  INSERT INTO tb_video (progress, fileSize, type, downloadUrl, displayName, downloadFileSize, downloadStatus)
+    VALUES (1.0, 1048576, 1, 'http://127.0.0.1:$site/finished.mp4', 'Finished clip', 1048576, 3),
+           (0.4, 1048576, 1, 'http://127.0.0.1:$site/paused.mp4', 'Paused clip', 400000, 4);" ||
+  road_fail "sqlite3 cannot make the download database"
 road_start_browser "$program" --home "$home"
 road_answer_agreement
 tour_orient portrait
 
 # The tool bar's image buttons (44 points high or more), left to right: 1 back, 2 forward, 3 home,
-# 4 bookmarks; "last" is the "…" menu button.
+# 4 bookmarks; "last" is the "…" menu button. The closed left panel's account picture, parked left of the
+# window at the same height, is not one of them.
 toolbar_button() {
   tour_tree
   awk -v want="$1" 'NR == 1 { next }
-    $2 == "platform::Button" && / control/ && !/ clipped/ && $4 > 30 && $4 < 110 && $6 >= 40 {
+    $2 == "platform::Button" && / control/ && !/ clipped/ && $3 >= 0 && $4 > 30 && $4 < 110 && $6 >= 40 {
       x[++n] = $3 + $5 / 2; y[n] = $4 + $6 / 2 }
     END {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (x[j] < x[i]) { t = x[i]; x[i] = x[j]; x[j] = t; t = y[i]; y[i] = y[j]; y[j] = t }
@@ -88,10 +106,86 @@ tour_walk() {
   dismiss
 }
 
-# The roads checked once (portrait): a typed reader address, the QR scanner's album road, the add-to menu.
+# The frame "x y width height" of the first shown view with that text (or class, with --class).
+view_frame() {
+  local mode=text
+  [ "$1" = "--class" ] && { mode=class; shift; }
+  awk -v mode="$mode" -v want="$1" 'NR > 1 && !/ clipped( |$)/ {
+      if (mode == "class") { if ($2 != want) next }
+      else { q = index($0, "\""); if (!q || substr($0, q + 1, length($0) - q - 1) != want) next }
+      print $3, $4, $5, $6; exit }' "$TOUR_TREE"
+}
+# True when the frame "x y w h" $1 lies wholly inside the frame $2.
+inside() {
+  awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, " "); split(b, q, " ")
+    exit !(p[1] >= q[1] - 1 && p[2] >= q[2] - 1 && p[1] + p[3] <= q[1] + q[3] + 1 && p[2] + p[4] <= q[2] + q[4] + 1) }'
+}
+
+# The roads checked once (portrait).
 tour_roads() {
+  # The download list: both rows, the finished one with its arrow at the row's right end (not at its
+  # top left), the paused one with its button inside the list.
+  tour_tree
+  tap_at "$(tour_find --class LMVideoDownloadAnimationButton)" "the download button"
+  tour_screen download-list
+  local list arrow name button
+  list=$(view_frame --class browser::PVPopoverContainerView)
+  name=$(view_frame "Finished clip")
+  arrow=$(view_frame "›")
+  button=$(awk 'NR > 1 && $2 == "platform::Button" && $5 == 31 && $6 == 30 { print $3, $4, $5, $6; exit }' "$TOUR_TREE")
+  [ -n "$name" ] && [ -n "$(view_frame "Paused clip")" ] || tour_problem "the download list does not show its two rows"
+  awk -v a="$arrow" -v n="$name" 'BEGIN { split(a, p, " "); split(n, q, " "); exit !(p[1] > q[1] + 150 && p[2] > q[2] - 10) }' ||
+    tour_problem "the finished row's arrow is not at the row's right end ($arrow; name at $name)"
+  inside "$button" "$list" || tour_problem "the paused row's button ($button) is cut by the list ($list)"
+  dismiss
+
+  # The sign-in form from the left panel's account button: its links and the bar between them.
+  tap_at "$(toolbar_button 4)" "the bookmarks button"
+  sleep 0.7
+  tour_tap "登录/注册"
+  tour_screen sign-in-form
+  tour_shows "忘记密码?" && tour_shows "账号注册>>" || tour_problem "the sign-in form lacks its links"
+  dismiss
+  dismiss
+
+  # The add-to menu over a page, and its add-bookmark form: the form's fields lie below its title bar.
+  road_open_address "http://127.0.0.1:$site/plain.html"
+  wait_title() { tour_shows "Plain page"; }
+  road_wait_for 20 wait_title || road_fail "the plain page did not open"
+  tap_at "$(address_bar_button 33 32)" "the add-to button"
+  tour_screen add-to-menu
+  local entry
+  for entry in "添加到书签" "添加到云端书签" "添加到稍后阅读"; do
+    inside "$(view_frame "$entry")" "$(view_frame --class browser::PVPopoverContainerView)" ||
+      tour_problem "the add-to menu's \"$entry\" is not inside the menu"
+  done
+  tour_tap "添加到书签"
+  tour_screen add-bookmark-form
+  local save field
+  save=$(view_frame "保存")
+  field=$(awk 'NR > 1 && $2 == "platform::TextField" && /"Plain page"$/ { print $3, $4, $5, $6; exit }' "$TOUR_TREE")
+  awk -v s="$save" -v f="$field" 'BEGIN { split(s, p, " "); split(f, q, " "); exit !(q[2] >= p[2] + p[4]) }' ||
+    tour_problem "the form's title field ($field) lies under its title bar's Save ($save)"
+  tour_tap "取消"
+  sleep 0.7
+
   road_open_address "reader://home"
   tour_screen reader-typed-address
+  tour_shows "国际新闻" || tour_problem "the reader start page shows no channel tile"
+  # A channel's tile opens the channel's reader view. Without a reader server (no network here) the
+  # reader says it got no data and goes back to the start page after two seconds, so the picture is
+  # taken as soon as the reader shows.
+  tour_tap "国际新闻"
+  reader_shown() { tour_shows --class ReaderControllerView; }
+  if road_wait_for 5 reader_shown; then
+    road_shot reader-channel-portrait
+    cp "$ROAD_WORK/reader-channel-portrait.png" "$TOUR_PICTURES/"
+    cp "$TOUR_TREE" "$TOUR_PICTURES/reader-channel-portrait.txt"
+    back_home() { tour_shows --class AggregatorReaderView && ! tour_shows --class ReaderControllerView; }
+    road_wait_for 15 back_home || tour_problem "the reader without data did not go back to its start page"
+  else
+    tour_problem "the channel's tile does not open the channel"
+  fi
   tap_at "$(address_bar_button 35 29)" "the scan button"
   tour_screen qr-scanner
   tour_tap "相册"

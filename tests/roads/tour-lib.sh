@@ -45,15 +45,18 @@ tour_tree() {
 }
 
 # The centre "x y" of the first shown, unclipped view whose text is TEXT (exactly), or whose class ends in
-# CLASS with --class; the Nth such view with a third argument (1 = the first). Empty when none.
+# CLASS with --class; the Nth such view with a third argument (1 = the first). Empty when none. A view whose
+# centre lies outside the window (a closed panel's copy parked beside it) is not shown.
 tour_find() {
   local mode=text
   [ "$1" = "--class" ] && { mode=class; shift; }
   local want=$1 nth=${2:-1}
   awk -v mode="$mode" -v want="$want" -v nth="$nth" '
-    NR == 1 { next }
+    NR == 1 { W = $2; H = $3; next }
     / clipped( |$)/ { next }
     {
+      cx = $3 + $5 / 2; cy = $4 + $6 / 2
+      if (cx < 0 || cy < 0 || cx >= W || cy >= H) next
       if (mode == "class") {
         n = length($2) - length(want)
         if (n < 0 || substr($2, n + 1) != want || (n > 0 && substr($2, n - 1, 2) != "::")) next
@@ -65,7 +68,7 @@ tour_find() {
         if (t != want) next
       }
       if ($5 <= 0 || $6 <= 0) next
-      if (++seen == nth) { printf "%d %d\n", $3 + $5 / 2, $4 + $6 / 2; exit }
+      if (++seen == nth) { printf "%d %d\n", cx, cy; exit }
     }' "$TOUR_TREE"
 }
 
