@@ -2,9 +2,14 @@
 
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "platform/base/URL.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
@@ -132,6 +137,105 @@ struct MenuAnswer : WebPageControls::Answer, ActionSheetDelegate {
     }
 };
 
+// ---- colour choosers ----
+
+// The colours a colour input offers, named by the application's strings table.
+struct NamedColour {
+    const char* key;
+    const char* fallback;  // when the table has no name for it
+    unsigned rgb;
+};
+constexpr NamedColour kColours[] = {
+    {"ColorBlack", "Black", 0x000000},   {"ColorWhite", "White", 0xffffff},
+    {"ColorGray", "Gray", 0x808080},     {"ColorRed", "Red", 0xff0000},
+    {"ColorOrange", "Orange", 0xffa500}, {"ColorYellow", "Yellow", 0xffff00},
+    {"ColorGreen", "Green", 0x008000},   {"ColorBlue", "Blue", 0x0000ff},
+    {"ColorPurple", "Purple", 0x800080},
+};
+
+unsigned rgbOf(const GdkRGBA& c) {
+    auto channel = [](double v) { return static_cast<unsigned>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return channel(c.red) << 16 | channel(c.green) << 8 | channel(c.blue);
+}
+
+std::string hexOf(unsigned rgb) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06x", rgb & 0xffffff);
+    return text;
+}
+
+// The page's focused colour input, looked for through the frames it can reach, lets go of its focus.
+constexpr const char* kBlurColourInput =
+    "(function(d){var e=d.activeElement;"
+    "while(e&&e.tagName==='IFRAME'){try{e=e.contentDocument&&e.contentDocument.activeElement;}"
+    "catch(x){e=null;}}"
+    "if(e&&e.tagName==='INPUT'&&e.type==='color')e.blur();})(document)";
+
+struct ColourAnswer : WebPageControls::Answer, ActionSheetDelegate {
+    WebKitColorChooserRequest* request = nullptr;  // referenced until answered
+    WebKitWebView* web = nullptr;                  // referenced
+    std::shared_ptr<ActionSheet> sheet;
+    std::vector<unsigned> colours;  // the colour behind each button
+
+    ~ColourAnswer() override {
+        answer(std::nullopt);
+        if (web) g_object_unref(web);
+    }
+    // The engine keeps an input's chooser, and asks for no other on the next tap, until the input loses its
+    // focus: a finished request alone does not end it. The tap that opened the chooser focused the input.
+    void letGoOfInput() {
+        if (web)
+            webkit_web_view_evaluate_javascript(web, kBlurColourInput, -1, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr);
+    }
+    void takeAway() {
+        if (!sheet) return;
+        sheet->setDelegate({});
+        if (sheet->isVisible()) sheet->dismissWithClickedButtonIndex(sheet->cancelButtonIndex(), false);
+    }
+    // Every request is finished or cancelled exactly once. Cancelled, the input keeps the colour it had.
+    void answer(std::optional<unsigned> colour) {
+        if (!request) return;
+        WebKitColorChooserRequest* answering = request;
+        request = nullptr;
+        // Its finished signal, sent by what follows, is not news.
+        g_signal_handlers_disconnect_by_data(answering, this);
+        if (colour) {
+            GdkRGBA rgba{((*colour >> 16) & 0xff) / 255.0, ((*colour >> 8) & 0xff) / 255.0,
+                         (*colour & 0xff) / 255.0, 1.0};
+            webkit_color_chooser_request_set_rgba(answering, &rgba);
+            webkit_color_chooser_request_finish(answering);
+        } else {
+            webkit_color_chooser_request_cancel(answering);
+        }
+        g_object_unref(answering);
+    }
+    void cancel() override {
+        takeAway();
+        answer(std::nullopt);
+        done = true;
+    }
+    // A tap beside the sheet dismisses it as its cancel button does: no colour.
+    void actionSheetDidDismissWithButtonIndex(ActionSheet&, long index) override {
+        if (done) return;
+        if (index >= 0 && index < static_cast<long>(colours.size()))
+            answer(colours[static_cast<std::size_t>(index)]);
+        else
+            answer(std::nullopt);
+        letGoOfInput();
+        finished();
+    }
+    // The page ended the request itself (the input went away).
+    static void finishedByPage(WebKitColorChooserRequest* request, gpointer data) {
+        auto* self = static_cast<ColourAnswer*>(data);
+        g_signal_handlers_disconnect_by_data(request, self);
+        g_object_unref(self->request);
+        self->request = nullptr;
+        self->takeAway();
+        self->finished();
+    }
+};
+
 // ---- file choosers ----
 
 // The picker shows in a popover over the page, as the tablet shows its photo library.
@@ -192,6 +296,11 @@ gboolean showOptionMenuCallback(WebKitWebView*, WebKitOptionMenu* menu, GdkEvent
     return TRUE;
 }
 
+gboolean runColorChooserCallback(WebKitWebView* web, WebKitColorChooserRequest* request, gpointer controls) {
+    static_cast<WebPageControls*>(controls)->runColorChooser(web, request);
+    return TRUE;
+}
+
 gboolean runFileChooserCallback(WebKitWebView*, WebKitFileChooserRequest* request, gpointer controls) {
     static_cast<WebPageControls*>(controls)->runFileChooser(request);
     return TRUE;
@@ -207,6 +316,7 @@ WebPageControls::~WebPageControls() {
 void WebPageControls::attach(WebKitWebView* web) {
     g_signal_connect(web, "show-option-menu", G_CALLBACK(showOptionMenuCallback), this);
     g_signal_connect(web, "run-file-chooser", G_CALLBACK(runFileChooserCallback), this);
+    g_signal_connect(web, "run-color-chooser", G_CALLBACK(runColorChooserCallback), this);
 }
 
 void WebPageControls::opened(std::shared_ptr<Answer> answer) {
@@ -298,6 +408,38 @@ void WebPageControls::runFileChooser(WebKitFileChooserRequest* request) {
     Rect bounds = _view.bounds();
     popover->presentPopoverFromRect(Rect(bounds.midX(), bounds.midY(), 1, 1), _view.sharedView(),
                                     PopoverArrowDirectionAny, true);
+}
+
+void WebPageControls::runColorChooser(WebKitWebView* web, WebKitColorChooserRequest* request) {
+    if (!_view.window()) {
+        webkit_color_chooser_request_cancel(request);
+        return;
+    }
+    GdkRGBA rgba{};
+    webkit_color_chooser_request_get_rgba(request, &rgba);
+    const unsigned current = rgbOf(rgba);
+    auto answer = std::make_shared<ColourAnswer>();
+    answer->request = WEBKIT_COLOR_CHOOSER_REQUEST(g_object_ref(request));
+    answer->web = WEBKIT_WEB_VIEW(g_object_ref(web));
+    std::vector<std::string> titles;
+    // A colour that has no name is offered first by its value, marked as the one the input has.
+    if (std::none_of(std::begin(kColours), std::end(kColours),
+                     [&](const NamedColour& c) { return c.rgb == current; })) {
+        titles.push_back("✓ " + hexOf(current));
+        answer->colours.push_back(current);
+    }
+    auto bundle = Bundle::mainBundle();
+    for (const NamedColour& c : kColours) {
+        titles.push_back((c.rgb == current ? "✓ " : "") + bundle->localizedStringForKey(c.key, c.fallback));
+        answer->colours.push_back(c.rgb);
+    }
+    answer->sheet = ActionSheet::create("", answer, kCancel, "", titles);
+    g_signal_connect(request, "finished", G_CALLBACK(&ColourAnswer::finishedByPage), answer.get());
+    GdkRectangle r{0, 0, 0, 0};
+    webkit_color_chooser_request_get_element_rectangle(request, &r);
+    auto sheet = answer->sheet;
+    opened(answer);
+    sheet->showFromRect(Rect(r.x, r.y, r.width, r.height), _view.sharedView(), true);
 }
 
 }  // namespace platform

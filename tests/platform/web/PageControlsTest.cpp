@@ -1,9 +1,13 @@
 // What a page asks of the program around it, answered with the platform's own controls: a script's alert,
 // confirm and prompt wait for the alert view's buttons, a <select> opens its options as an action sheet and
-// takes the chosen one, a file input gets the picture picked in the image picker shown in a popover.
+// takes the chosen one, a colour input offers named colours the same way, a file input gets the picture
+// picked in the image picker shown in a popover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/FileManager.h"
 #include "platform/ui/ActionSheet.h"
@@ -140,6 +144,53 @@ TEST_F(PageControlsTest, SelectOpensItsOptionsAndTakesTheChosenOne) {
     js("window.changed = 'none'");
     EXPECT_FALSE(runUntil([&] { return js("window.changed") != "none"; }, 1));
     EXPECT_EQ(js("document.getElementById('s').value"), "Cherry");
+}
+
+TEST_F(PageControlsTest, ColourInputOffersNamedColoursOnEveryTap) {
+    ASSERT_TRUE(show(
+        "<input id=c type=color value='#123456' style='position:absolute;left:20px;top:100px;width:100px;height:40px'"
+        " oninput='events.push(\"input \" + this.value)' onchange='events.push(\"change \" + this.value)'>"
+        "<script>var events = []</script>"));
+    struct Case {
+        const char* name;
+        const char* marked;  // the sheet's marked button: the input's colour
+        const char* chosen;  // the button tapped; none: a tap beside the sheet
+        const char* value;   // the input's value afterwards
+        const char* events;
+    } cases[] = {
+        {"unnamed colour, blue chosen", "✓ #123456", "蓝色", "#0000ff", "input #0000ff,change #0000ff"},
+        {"green chosen", "✓ 蓝色", "绿色", "#008000", "input #008000,change #008000"},
+        {"closed without a choice", "✓ 绿色", nullptr, "#008000", ""},
+        {"purple chosen", "✓ 绿色", "紫色", "#800080", "input #800080,change #800080"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        js("events = []");
+        window->tap({70, 120});
+        ASSERT_TRUE(runUntil([&] { return shownSheet(window) != nullptr; }, 10)) << "no sheet for the tap";
+        auto sheet = shownSheet(window);
+        std::vector<std::string> titles;
+        for (long i = 0; i < sheet->numberOfButtons(); ++i) titles.push_back(sheet->buttonTitleAtIndex(i));
+        EXPECT_EQ(std::count_if(titles.begin(), titles.end(),
+                                [](const std::string& t) { return t.rfind("✓ ", 0) == 0; }),
+                  1);
+        EXPECT_NE(std::find(titles.begin(), titles.end(), c.marked), titles.end()) << c.marked;
+        EXPECT_EQ(titles.back(), "取消");
+        if (c.chosen) {
+            auto at = std::find(titles.begin(), titles.end(), c.chosen);
+            ASSERT_NE(at, titles.end()) << c.chosen;
+            press(sheet->buttonAtIndex(at - titles.begin()));
+        } else {
+            window->tap({5, 1015});
+        }
+        advance(1);  // the sheet's dismissal
+        if (*c.events)
+            EXPECT_TRUE(runUntil([&] { return js("events.join()") == c.events; }, 10)) << js("events.join()");
+        else
+            EXPECT_FALSE(runUntil([&] { return js("events.join()") != ""; }, 1)) << js("events.join()");
+        EXPECT_FALSE(shownSheet(window)) << "the sheet is gone";
+        EXPECT_EQ(js("document.getElementById('c').value"), c.value);
+    }
 }
 
 TEST_F(PageControlsTest, FileInputGetsThePicturePickedInTheImagePicker) {

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # A form in a page, used in the window: a <select> opens its list beside it and the chosen option becomes
-# the field's value, a text field takes typing, a file input offers the pictures to pick one, and a
-# script's alert shows as an alert whose button lets the page go on. Afterwards the browser's own "…"
-# menu still opens.
+# the field's value, a text field takes typing, a file input offers the pictures to pick one, a script's
+# alert shows as an alert whose button lets the page go on, and a colour field offers its named colours on
+# every tap: a chosen one becomes its value, a tap beside the list leaves it. Afterwards the browser's own
+# "…" menu still opens.
 source "$(dirname "$0")/../road-lib.sh"
 road_init "$0" "$@"
 program=$1
 PAGE_TOP=98  # the page's top edge in the portrait window, under the tab strip and the tool bar
 # Where the controls show: the list's third option, the picker's first picture, the alert's button, the
-# tool bar's "…" button.
+# colour list's blue and green, the tool bar's "…" button.
 CHERRY_X=240 CHERRY_Y=457
 PICTURE_X=475 PICTURE_Y=96
 ALERT_OK_X=384 ALERT_OK_Y=552
+BLUE_X=240 BLUE_Y=551
+GREEN_X=240 GREEN_Y=499
 MENU_X=741 MENU_Y=76
 
 # The page reports each answer to the server (its log) and colours its status strip.
@@ -28,10 +31,12 @@ body { margin: 0; font: 24px sans-serif }
 <input id="file" type="file" class="row" style="top:350px"
  onchange="report('file', this.files.length ? this.files[0].name : '')">
 <button id="say" class="row" style="top:450px" onclick="alert('Hello from the page'); report('alert', 'answered')">Say hello</button>
+<input id="paint" type="color" class="row" style="top:550px" value="#ff0000"
+ oninput="report('picked', this.value)" onchange="report('colour', this.value)">
 <script>
 var colours = { select: '#c00000', text: '#c0c000', file: '#00a000', alert: '#0000c0' };
 function report(kind, value) {
-  document.getElementById('status').style.background = colours[kind];
+  document.getElementById('status').style.background = colours[kind] || value;
   new Image().src = 'report?' + kind + '=' + encodeURIComponent(value);
 }
 </script></body></html>
@@ -88,6 +93,36 @@ reported "alert=answered" && road_fail "the page went on before its alert was an
 road_click "$ALERT_OK_X" "$ALERT_OK_Y"
 road_wait_for 10 reported "alert=answered" || road_fail "the alert's button did not let the page go on"
 road_wait_for 10 status_is "0 0 0.75" || road_fail "the page did not show it went on"
+
+# The colour field: each tap opens its colours beside it; the chosen one becomes its value (the strip takes
+# it), and a tap beside the list leaves the value as it was.
+colour_list_opens() {
+  road_shot "before-$1"
+  road_click 200 $((PAGE_TOP + 580))
+  sleep 1
+  road_shot "$1"
+  [ "$(road_changed_pixels "before-$1" "$1")" -gt 2000 ] || road_fail "no colours opened for the colour field ($1)"
+}
+colour_list_opens colours-blue
+road_click "$BLUE_X" "$BLUE_Y"
+road_wait_for 10 reported "picked=%230000ff" || road_fail "choosing blue gave the colour field no input event"
+road_wait_for 10 reported "colour=%230000ff" || road_fail "choosing blue gave the colour field no change event"
+road_wait_for 10 status_is "0 0 1" || road_fail "the page did not show blue"
+colour_list_opens colours-green
+road_click "$GREEN_X" "$GREEN_Y"
+road_wait_for 10 reported "colour=%23008000" || road_fail "the second tap's choice did not reach the colour field"
+road_wait_for 10 status_is "0 0.5 0" || road_fail "the page did not show green"
+colour_list_opens colours-left
+reports=$(grep -c "GET /report?" "$log")
+road_click 700 900
+sleep 1
+road_shot colours-gone
+[ "$(road_changed_pixels colours-left colours-gone)" -gt 2000 ] || road_fail "a tap beside the colours did not close them"
+[ "$(grep -c "GET /report?" "$log")" = "$reports" ] || road_fail "closing the colours changed the colour field"
+status_is "0 0.5 0" || road_fail "closing the colours changed what the page shows"
+colour_list_opens colours-again
+road_click 700 900
+sleep 1
 
 # The browser's own "…" menu still opens.
 road_shot before-menu
