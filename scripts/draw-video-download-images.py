@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the web-video download images (tool bar button frames, badge, list row pictures, panel) into
-resources/ as PNG files, with the shape helpers of draw-browser-images.py. The PNG files are kept in the tree.
+"""Draws the web-video download images (tool bar button frames, badge, flying picture, list row pictures,
+panel) into resources/ as PNG files, with the shape helpers of draw-browser-images.py. The PNG files are kept
+in the tree.
 """
 import importlib.util
 import os
@@ -37,6 +38,11 @@ def main():
     c = Canvas(12, 14)
     c.shape(rounded(0, 0, 12, 14, 6), (220, 40, 40, 255))
     c.save("custom_numbg.png")
+    # The picture that flies from a page video to the tool bar button when a download is queued.
+    c = Canvas(28, 28)
+    c.shape(rounded(0, 0, 28, 28, 14), BLUE)
+    c.shape(either(arrow(14, 5, 20, 3), segment(7, 23, 21, 23, 2.5)), (255, 255, 255, 255))
+    c.save("download_fly.png")
 
     # Row pictures.
     c = Canvas(26, 31)

@@ -15,7 +15,9 @@
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
 #include "browser/webvideo/LMVideoDownloadDataManager.h"
+#include "browser/settings/LMSettingGridViewManager.h"
 #include "browser/webvideo/LMVideoDownloadPanel.h"
+#include "browser/webvideo/LMWebVideoDownloadViewController.h"
 #include "platform/base/Compression.h"
 #include "platform/base/Log.h"
 #include "platform/device/PhotoAlbum.h"
@@ -31,6 +33,9 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/Path.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
@@ -44,6 +49,8 @@ constexpr const char* kFullScreenPlayer = "MPSwipableView";
 constexpr const char* kInlinePlayer = "FigPluginView";
 constexpr const char* kNavigationBar = "MPPadFullScreenNavigationBar";
 constexpr const char* kTransportControls = "MPPadFullScreenTransportControls";
+constexpr const char* kListButton = "LMVideoDownloadAnimationButton";
+constexpr const char* kFlightNumberKey = "flight";
 
 std::string localized(const char* key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); }
 
@@ -514,6 +521,90 @@ void LMVideoPlayerViewHolder::onRotate() {
 
 void LMVideoPlayerViewHolder::dismissDownloadWizardTips() {
     if (_wizardButton) onFinishedWizardTips();
+}
+
+// ---------------------------------------------------------------- flight to the download list
+
+void LMVideoPlayerViewHolder::downloadAnimation(const std::shared_ptr<platform::View>& view,
+                                                platform::Point start, platform::Point end) {
+    if (!view) return;
+    auto picture = view->viewWithTag(kFlyTag);
+    if (!picture) {
+        auto image = platform::Image::imageNamed("download_fly.png");
+        auto made = platform::ImageView::create(
+            platform::Rect(0, 0, image ? image->size().width : 0, image ? image->size().height : 0));
+        made->setImage(image);
+        made->setTag(kFlyTag);
+        picture = made;
+    }
+    view->addSubview(picture);
+    picture->setCenter(end);
+    picture->setAlpha(0);
+
+    auto position = platform::KeyframeAnimation::animationWithKeyPath("position");
+    platform::Path path;
+    path.moveTo(start);
+    path.addQuadCurveTo(end, platform::Point{end.x - 20, -35});
+    position->path = path;
+    position->setDuration(kFlyDuration);
+    position->setTimingFunction(platform::MediaTimingFunction::EaseOut);
+    auto opacity = platform::BasicAnimation::animationWithKeyPath("opacity");
+    opacity->fromValue = 1.0;
+    opacity->toValue = 0.0;
+    opacity->setDuration(kFlyDuration);
+    opacity->setTimingFunction(platform::MediaTimingFunction::EaseIn);
+    auto scale = platform::BasicAnimation::animationWithKeyPath("transform.scale");
+    scale->fromValue = 1.0;
+    scale->toValue = 0.5;
+    scale->setDuration(kFlyDuration);
+    auto group = platform::AnimationGroup::animation();
+    group->animations = {position, opacity, scale};
+    group->setDuration(kFlyDuration);
+    group->setDelegate(shared_from_this());
+    std::uint64_t flight = ++_lastFlight;
+    group->setValueForKey(kFlightNumberKey, std::to_string(flight));
+    // Listed before it is added: the flight it replaces stops during the add and must see this one.
+    _flights.emplace_back(flight, picture);
+    picture->layer().addAnimation(group, kFlyAnimationKey);
+
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    if (!defaults->objectForKey(kFirstDownloadKey).isNull()) return;
+    defaults->setBool(true, kFirstDownloadKey);
+    defaults->synchronize();
+    // Not one of the holder's cancellable calls: hiding the panel must not lose the list.
+    std::weak_ptr<LMVideoPlayerViewHolder> weak = weak_from_this();
+    platform::RunLoop::main().postAfter(kFirstListDelay, [weak] {
+        if (auto self = weak.lock()) self->showDownloadListFromListButton();
+    });
+}
+
+void LMVideoPlayerViewHolder::animationDidStop(platform::LayerAnimation& animation, bool) {
+    auto number = animation.valueForKey(kFlightNumberKey);
+    if (!number) return;
+    auto it = std::find_if(_flights.begin(), _flights.end(),
+                           [&](const auto& flight) { return std::to_string(flight.first) == *number; });
+    if (it == _flights.end()) return;
+    auto picture = it->second.lock();
+    _flights.erase(it);
+    std::erase_if(_flights, [](const auto& flight) { return flight.second.expired(); });
+    if (!picture) return;
+    bool stillFlying = std::any_of(_flights.begin(), _flights.end(), [&](const auto& flight) {
+        return flight.second.lock() == picture;
+    });
+    if (!stillFlying) picture->removeFromSuperview();
+}
+
+void LMVideoPlayerViewHolder::showDownloadListFromListButton() {
+    auto window = keyWindow();
+    auto button = window ? ViewExtended::findViewByName(window, kListButton) : nullptr;
+    auto anchor = button ? button->superview() : nullptr;
+    if (!anchor) {
+        platform::log::warn("LMVideoPlayerViewHolder: no download list button to open the list from");
+        return;
+    }
+    auto navigation = platform::NavigationController::create(
+        LMWebVideoDownloadViewController::initWithStyle(platform::TableViewStyle::Plain));
+    LMSettingGridViewManager::sharedInstance()->popoverViewController(navigation, button->frame(), anchor);
 }
 
 }  // namespace browser

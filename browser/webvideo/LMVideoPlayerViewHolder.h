@@ -4,7 +4,8 @@
 // (inline "FigPluginView" or full-screen "MPSwipableView", 26 attempts 0.2 s apart), lays the
 // download/screenshot panel (tag 1986) over it, slides it in from the right edge and hides it 5 s later.
 // A full-screen player stacks over the inline one and gives it back when it goes. The holder also owns the
-// download-name dialog, the full-screen screenshot into the photo album and the one-time wizard tips.
+// download-name dialog, the full-screen screenshot into the photo album, the one-time wizard tips and the
+// picture that flies to the download list.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "browser/uikit/LMAlertViewController.h"
 #include "platform/ui/Geometry.h"
+#include "platform/ui/LayerAnimation.h"
 
 namespace platform {
 class Button;
@@ -24,6 +26,7 @@ class View;
 namespace browser {
 
 class LMVideoPlayerViewHolder : public LMAlertViewControllerDelegate,
+                                public platform::LayerAnimationDelegate,
                                 public std::enable_shared_from_this<LMVideoPlayerViewHolder> {
 public:
     static constexpr unsigned kMaxNameLength = 256;
@@ -31,6 +34,10 @@ public:
     static constexpr int kMaxTries = 26;
     static constexpr double kRetryDelay = 0.2, kSlideDuration = 0.3, kHideDelay = 5.0, kCaptureDelay = 0.1;
     static constexpr const char* kWizardTipsKey = "first_show_video_download_wizard_tips";
+    static constexpr long kFlyTag = 1987;
+    static constexpr double kFlyDuration = 1.8, kFirstListDelay = 0.5;
+    static constexpr const char* kFlyAnimationKey = "animationLayer";
+    static constexpr const char* kFirstDownloadKey = "NotVideoFirstDownload";
     static std::shared_ptr<LMVideoPlayerViewHolder> sharedInstance();
     LMVideoPlayerViewHolder();
     ~LMVideoPlayerViewHolder() override;
@@ -80,6 +87,13 @@ public:
     std::string videoDownloadUrlWithTouchPoint(double x, double y);
     const std::string& jsInjection() const { return _jsInjection; }
 
+    // The download picture (tag 1987, made once per view) flies in `view` from `start` along a curve to
+    // `end`, fading and shrinking over 1.8 s, and leaves the view when it lands. The first time ever, the
+    // download list opens half a second later from the tool bar's list button.
+    void downloadAnimation(const std::shared_ptr<platform::View>& view, platform::Point start,
+                           platform::Point end);
+    void animationDidStop(platform::LayerAnimation& animation, bool finished) override;
+
     const std::string& videoTitle() const { return _videoTitle; }
     void setVideoTitle(const std::string& title) { _videoTitle = title; }
     const std::string& downloadUrl() const { return _downloadUrl; }
@@ -104,6 +118,7 @@ private:
     platform::Size placementSize() const;
     void setPlayerBarsHidden(bool hidden);
     void finishCapture();
+    void showDownloadListFromListButton();
 
     int _tryCount = 0;
     std::vector<std::shared_ptr<platform::View>> _videoStack;
@@ -118,6 +133,10 @@ private:
     std::optional<std::string> _captureError;  // "" saved; set once the album answered
     std::shared_ptr<platform::Button> _wizardButton;
     std::shared_ptr<platform::ImageView> _wizardImage;
+    // The flying pictures by their animation's number: a picture leaves its view when the last animation
+    // running on it stops (a new flight replaces the old one under the same key and keeps the picture).
+    std::uint64_t _lastFlight = 0;
+    std::vector<std::pair<std::uint64_t, std::weak_ptr<platform::View>>> _flights;
 };
 
 }  // namespace browser

@@ -99,7 +99,8 @@ TaskUrlResult ParseTaskUrl(const std::string& request, HttpTaskUrl* out) {
 
     size_t at = 1;
     uint64_t length = 0;
-    if (!readDecimal(path, &at, &length) || length == 0) return TaskUrlResult::NotFound;
+    if (!readDecimal(path, &at, &length)) return TaskUrlResult::NotFound;
+    if (length == 0) return TaskUrlResult::ZeroLength;
     const size_t second = path.find('/', 1);
     const size_t third = second == std::string::npos ? second : path.find('/', second + 1);
     if (third == std::string::npos || third - second - 1 != 40) return TaskUrlResult::NotFound;

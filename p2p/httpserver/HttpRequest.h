@@ -29,7 +29,8 @@ struct HttpTaskUrl {
     bool save = true;       // "save=false" turns it off
 };
 
-enum class TaskUrlResult { Ok, NoHttp, NotFound };
+// ZeroLength is a refusal like NotFound, told apart for the log.
+enum class TaskUrlResult { Ok, NoHttp, NotFound, ZeroLength };
 TaskUrlResult ParseTaskUrl(const std::string& request, HttpTaskUrl* out);
 
 // A byte range against a file of the given length; end is inclusive.

@@ -510,6 +510,11 @@ CHttpServer::Action CHttpServer::ProcessHttpReq(Slot& slot, const std::string& r
     switch (ParseTaskUrl(request, &url)) {
         case TaskUrlResult::NoHttp:
             return Action::Close;
+        case TaskUrlResult::ZeroLength:
+            WriteLog(3, "%s(%d)-%s: ProcessHttpReq return filelen is 0\n", __FILE__, __LINE__, __func__);
+            slot.reply = kNotFound;
+            slot.replySent = 0;
+            return Action::ReplyThenClose;
         case TaskUrlResult::NotFound:
             WriteLog(3, "%s(%d)-%s: ProcessHttpReq return\n", __FILE__, __LINE__, __func__);
             slot.reply = kNotFound;

@@ -46,6 +46,18 @@ std::shared_ptr<Window> alertWindow() {
                 for (auto& alert : alerts().shown) alert->orientationChanged(o);
             },
             st.window.get());
+        // An application that ends with alerts open cancels them, newest first.
+        NotificationCenter::defaultCenter()->addObserver(
+            ApplicationWillTerminateNotification, nullptr,
+            [](const Notification&) {
+                while (!alerts().shown.empty()) {
+                    auto alert = alerts().shown.back();
+                    alert->cancelAlert(false);
+                    // An alert whose dismissal is already under way leaves the list all the same.
+                    std::erase(alerts().shown, alert);
+                }
+            },
+            st.window.get());
     }
     if (st.window->isHidden()) {
         st.previousKey = Application::sharedApplication()->keyWindow();
@@ -299,6 +311,23 @@ void AlertView::pressed(long index) {
 
 void AlertView::dismissWithClickedButtonIndex(long buttonIndex, bool animated) {
     finishDismiss(buttonIndex, animated);
+}
+
+void AlertView::cancelAlert(bool animated) {
+    if (!visible_ || dismissing_) return;
+    auto self = sharedView();
+    if (auto d = delegate()) d->alertViewCancel(*this);
+    finishDismiss(cancelIndex_, animated);
+}
+
+bool AlertView::cancelFrontmostAlert() {
+    auto& shown = alerts().shown;
+    if (shown.empty()) return false;
+    auto front = shown.back();
+    auto window = front->window();
+    if (!window || window->isHidden()) return false;
+    front->cancelAlert(true);
+    return true;
 }
 
 void AlertView::finishDismiss(long index, bool animated) {

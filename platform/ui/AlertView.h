@@ -1,8 +1,9 @@
 #pragma once
 // The alert: a title, a message, optional text fields and a column (or, for two, a row) of buttons over a
 // dimmed screen in the alert window. A pressed button tells the delegate clicked, will-dismiss and, after
-// the fade, did-dismiss; dismissing in code skips clicked. Callers may add their own subviews (a spinner,
-// a check box) in the alert's coordinates.
+// the fade, did-dismiss; dismissing in code skips clicked. The system's cancel (Escape while the alert is in
+// front, the application ending with it open) tells cancel instead of clicked. Callers may add their own
+// subviews (a spinner, a check box) in the alert's coordinates.
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ public:
     virtual void didPresentAlertView(AlertView&) {}
     virtual void alertViewWillDismissWithButtonIndex(AlertView&, long /*buttonIndex*/) {}
     virtual void alertViewDidDismissWithButtonIndex(AlertView&, long /*buttonIndex*/) {}
+    // The alert goes without a button being pressed; will- and did-dismiss follow with the cancel
+    // button's index.
+    virtual void alertViewCancel(AlertView&) {}
     // Whether the first button after the cancel button is enabled (checked as the text fields change).
     virtual bool alertViewShouldEnableFirstOtherButton(AlertView&) { return true; }
 };
@@ -60,6 +64,11 @@ public:
 
     void show();
     void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
+    // The system's cancel: the delegate hears alertViewCancel (no click), then the alert dismisses with
+    // the cancel button's index.
+    void cancelAlert(bool animated);
+    // Cancels the alert in front, if one is shown (Escape); false when there is none.
+    static bool cancelFrontmostAlert();
     bool isVisible() const { return visible_; }
     // The alerts on screen, oldest first (the last one is in front).
     static std::vector<std::shared_ptr<AlertView>> visibleAlerts();

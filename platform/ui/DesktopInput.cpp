@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/base/Utf16.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Pasteboard.h"
@@ -176,6 +177,8 @@ KeyOutcome KeyRouter::route(Window& window, const std::shared_ptr<View>& pressed
         return KeyOutcome::Rotated;
     }
     if (key.key == DesktopKey::Escape && !key.ctrl) {
+        // An alert in front takes Escape as the system's cancel; nothing behind it sees the key.
+        if (AlertView::cancelFrontmostAlert()) return KeyOutcome::AlertCancelled;
         if (app->applicationState() == ApplicationState::Active) {
             app->resignActive();
             app->enterBackground();

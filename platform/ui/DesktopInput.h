@@ -61,7 +61,7 @@ struct KeyPress {
 };
 
 // What a key did.
-enum class KeyOutcome { Ignored, Edited, Page, Rotated, Home };
+enum class KeyOutcome { Ignored, Edited, Page, Rotated, Home, AlertCancelled };
 
 class KeyRouter {
 public:
@@ -70,10 +70,10 @@ public:
     using PageKeyHandler = std::function<bool(View& pressedView, const KeyPress& key)>;
     static PageKeyHandler& pageKeyHandler();
 
-    // Ctrl+R rotates the device a quarter turn; Escape sends the application home; other keys go to the
-    // window's first responder when it is a text field or text view being edited (text, Backspace,
-    // Delete, Return, arrows, Home, End, Ctrl+A/C/X/V through the general pasteboard), else to the page
-    // under the last press.
+    // Ctrl+R rotates the device a quarter turn; Escape cancels the alert in front, or with none sends the
+    // application home; other keys go to the window's first responder when it is a text field or text
+    // view being edited (text, Backspace, Delete, Return, arrows, Home, End, Ctrl+A/C/X/V through the
+    // general pasteboard), else to the page under the last press.
     static KeyOutcome route(Window& window, const std::shared_ptr<View>& pressedView, const KeyPress& key);
 };
 

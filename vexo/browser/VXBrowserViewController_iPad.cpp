@@ -260,6 +260,10 @@ void VXBrowserViewController_iPad::alertViewClickedButtonAtIndex(platform::Alert
     if (alert.tag() == kLogoutAlertTag && buttonIndex == 0) VXIPViewController::logoutVIP();
 }
 
+void VXBrowserViewController_iPad::alertViewCancel(platform::AlertView&) {
+    VXLOG(8, "VXBrowserViewController_iPad alertViewCancel\n");
+}
+
 void VXBrowserViewController_iPad::popoverControllerDidDismissPopover(platform::PopoverController& popover) {
     auto items = barItems();
     if (std::dynamic_pointer_cast<VXBrowseHistoryViewController>(popover.contentViewController())) {

@@ -60,6 +60,8 @@ public:
     void arcFanMenuDidSelectIndex(kit::ArcFanMenu& menu, long index) override;
     void vipSelect(long row) override;
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
+    // Only logged: a cancelled alert (the sign-out one included) changes nothing.
+    void alertViewCancel(platform::AlertView& alert) override;
     void popoverControllerDidDismissPopover(platform::PopoverController& popover) override;
 
     const std::shared_ptr<platform::PopoverController>& bookmarkPopover() const { return _bookmarkPopover; }

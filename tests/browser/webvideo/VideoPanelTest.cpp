@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "browser/settings/LMSettingGridViewManager.h"
 #include "browser/shell/LMMainView.h"
+#include "browser/shell/categories/ViewExtended.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/webvideo/LMVideoDownloadPanel.h"
 #include "browser/webvideo/LMVideoPlayerViewHolder.h"
 #include "browser/webvideo/LMVideoSettingSection.h"
+#include "browser/webvideo/LMWebVideoDownloadViewController.h"
 #include "platform/device/PhotoAlbum.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
@@ -26,6 +29,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/LayerAnimation.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/ViewClassName.h"
 #include "tests/browser/tabs/BrowserFixture.h"
@@ -449,6 +455,92 @@ TEST_F(VideoPanelTest, WizardTipsShowOnceAndGoWithATapARotationOrThePanel) {
     advanceBy(5.4);
     EXPECT_TRUE(panelIn(player)->isHidden());
     EXPECT_FALSE(holder->wizardTipsButton()) << "the panel's hiding takes the tips with it";
+}
+
+TEST_F(VideoPanelTest, DownloadPictureFliesToTheListAndTheFirstFlightOpensTheList) {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    auto grid = LMSettingGridViewManager::sharedInstance()->manager();
+    auto button = ViewExtended::findViewByName(window, "LMVideoDownloadAnimationButton");
+    ASSERT_TRUE(button) << "the tool bar's list button";
+    auto page = platform::View::create(platform::Rect(0, 100, 768, 800));
+    window->addSubview(page);
+    page->addSubview(platform::View::create(platform::Rect(0, 0, 100, 100)));
+
+    holder->downloadAnimation(page, {200, 400}, {700, 20});
+    auto picture =
+        std::dynamic_pointer_cast<platform::ImageView>(page->viewWithTag(LMVideoPlayerViewHolder::kFlyTag));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->image(), platform::Image::imageNamed("download_fly.png"));
+    ASSERT_TRUE(picture->image());
+    EXPECT_EQ(page->subviews().back(), picture) << "on top";
+    EXPECT_EQ(picture->alpha(), 0) << "only the animation shows it";
+    auto flight = std::dynamic_pointer_cast<platform::AnimationGroup>(
+        picture->layer().animationForKey(LMVideoPlayerViewHolder::kFlyAnimationKey));
+    ASSERT_TRUE(flight);
+    EXPECT_DOUBLE_EQ(flight->duration(), 1.8);
+    EXPECT_EQ(flight->delegate(), holder);
+    ASSERT_EQ(flight->animations.size(), 3u);
+    auto position = std::dynamic_pointer_cast<platform::KeyframeAnimation>(flight->animations[0]);
+    ASSERT_TRUE(position && position->path);
+    EXPECT_EQ(position->keyPath(), "position");
+    EXPECT_EQ(position->timingFunction(), platform::MediaTimingFunction::EaseOut);
+    EXPECT_EQ(position->path->currentPoint(), (platform::Point{700, 20})) << "ends at the end point";
+    // The curve's control point (20 left of the end, at y -35) as the path keeps it: a cubic whose second
+    // control point lies two thirds of the way from the end towards it.
+    platform::Rect curve = position->path->bounds();
+    EXPECT_DOUBLE_EQ(curve.y(), 20 + (-35 - 20) * 2.0 / 3);
+    EXPECT_DOUBLE_EQ(curve.x(), 200);
+    EXPECT_DOUBLE_EQ(curve.x() + curve.width(), 700);
+    auto opacity = std::dynamic_pointer_cast<platform::BasicAnimation>(flight->animations[1]);
+    ASSERT_TRUE(opacity);
+    EXPECT_EQ(opacity->keyPath(), "opacity");
+    EXPECT_EQ(std::get<double>(*opacity->fromValue), 1.0);
+    EXPECT_EQ(std::get<double>(*opacity->toValue), 0.0);
+    EXPECT_EQ(opacity->timingFunction(), platform::MediaTimingFunction::EaseIn);
+    auto scale = std::dynamic_pointer_cast<platform::BasicAnimation>(flight->animations[2]);
+    ASSERT_TRUE(scale);
+    EXPECT_EQ(scale->keyPath(), "transform.scale");
+    EXPECT_EQ(std::get<double>(*scale->fromValue), 1.0);
+    EXPECT_EQ(std::get<double>(*scale->toValue), 0.5);
+
+    // The first flight ever opens the download list from the list button half a second later.
+    EXPECT_FALSE(defaults->objectForKey(LMVideoPlayerViewHolder::kFirstDownloadKey).isNull());
+    advance(0.45);
+    EXPECT_FALSE(grid->popoverController());
+    advance(0.1);
+    auto popover = grid->popoverController();
+    ASSERT_TRUE(popover);
+    advance(0.5);
+    EXPECT_TRUE(popover->isPopoverVisible());
+    auto navigation =
+        std::dynamic_pointer_cast<platform::NavigationController>(popover->contentViewController());
+    ASSERT_TRUE(navigation);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LMWebVideoDownloadViewController>(navigation->topViewController()));
+    platform::Rect anchor = button->convertRectToView(button->bounds(), window.get());
+    platform::Rect bubble = popover->view()->convertRectToView(popover->view()->bounds(), window.get());
+    EXPECT_LE(bubble.x(), anchor.x() + anchor.width() / 2);
+    EXPECT_GE(bubble.x() + bubble.width(), anchor.x() + anchor.width() / 2);
+    EXPECT_GE(bubble.y(), anchor.y() + anchor.height() / 2) << "hangs below the button";
+    grid->dismissPopoverAnimated(false);
+    advance(0.5);
+    ASSERT_FALSE(popover->isPopoverVisible());
+
+    // A second flight while the picture is still flying reuses it; the replaced flight's end keeps it,
+    // and it goes when the new one lands. No list opens again.
+    EXPECT_TRUE(picture->superview());
+    holder->downloadAnimation(page, {300, 500}, {700, 20});
+    EXPECT_EQ(page->viewWithTag(LMVideoPlayerViewHolder::kFlyTag), picture);
+    size_t pictures = 0;
+    for (const auto& view : page->subviews()) pictures += view->tag() == LMVideoPlayerViewHolder::kFlyTag;
+    EXPECT_EQ(pictures, 1u);
+    EXPECT_EQ(picture->superview(), page);
+    advance(1.0);  // past the end of the first flight
+    EXPECT_EQ(picture->superview(), page);
+    EXPECT_EQ(grid->popoverController(), popover) << "the list opens on the first flight only";
+    EXPECT_FALSE(popover->isPopoverVisible());
+    advance(0.9);
+    EXPECT_FALSE(picture->superview()) << "removed when the flight ends";
+    EXPECT_FALSE(page->viewWithTag(LMVideoPlayerViewHolder::kFlyTag));
 }
 
 // Pages in the real web view from a loopback server.

@@ -7,8 +7,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "p2p/core/EngineSettings.h"
 #include "p2p/core/MD5Checksum.h"
 #include "p2p/core/Utility.h"
 #include "p2p/httpserver/HttpServerMgr.h"
@@ -39,31 +43,66 @@ protected:
 };
 
 TEST_F(RequestTest, TaskUrlGrammar) {
+    // What the task handler logs for each request: its refusals say why the file length was refused.
+    std::vector<std::string> logged;
+    std::mutex logLock;
+    EngineSettings settings = *GetEngineSettings();
+    settings.logSink = [&](int, const std::string& text) {
+        std::lock_guard<std::mutex> guard(logLock);
+        if (text.find("ProcessHttpReq return") != std::string::npos) logged.push_back(text);
+    };
+    SetEngineSettings(settings);
+    const char* refused = "-ProcessHttpReq: ProcessHttpReq return\n";
+    const char* zeroLength = "-ProcessHttpReq: ProcessHttpReq return filelen is 0\n";
+
     const std::string link = "/1000/" + std::string(kScrambledHex);
     struct Case {
         std::string path;
-        std::string status;  // empty: closed without a reply
+        std::string status;   // empty: closed without a reply
+        const char* logTail;  // the end of the refusal's log line; null for none
     } cases[] = {
-        {"/0/" + std::string(kScrambledHex) + "/a.ts", "HTTP/1.1 404 Not Found"},
-        {"/1000/" + std::string(kScrambledHex).substr(1) + "/a.ts", ""},  // 39 characters: not a task URL
-        {"/1000/" + std::string(kScrambledHex) + "0/a.ts", ""},           // 41 characters
-        {"/1000/" + std::string(kScrambledHex).substr(1) + "Z/a.ts", "HTTP/1.1 404 Not Found"},  // not hex
-        {link + "/", "HTTP/1.1 404 Not Found"},                                                  // empty name
-        {link + "/a.ts?", "HTTP/1.1 404 Not Found"},                                             // "?" only
-        {link + "/?tag=1", "HTTP/1.1 404 Not Found"},                                            // "?" first
-        {link + "/a.ts?tag", "HTTP/1.1 404 Not Found"},  // item without "="
-        {link + "/a.ts?keycode=1&tag", "HTTP/1.1 404 Not Found"},
-        {link + "/a.ts?tag=0123", "HTTP/1.1 200 OK"},  // wrong digest: data
-        {link + "/a.ts?keycode=7&request=x", "HTTP/1.1 200 OK"},
-        {link + "/a.ts?tag=" + Md5Upper(link), "HTTP/1.1 302 Found"},
-        {link + "/a.ts?at=" + Md5Upper(link), "HTTP/1.1 302 Found"},
-        {link + "/a.ts?x=1&checksum=" + Md5Upper(link + "/a.ts?x=1"), "HTTP/1.1 302 Found"},
-        {"/nothing/here", ""},
+        {"/0/" + std::string(kScrambledHex) + "/a.ts", "HTTP/1.1 404 Not Found", zeroLength},
+        {"/000/" + std::string(kScrambledHex) + "/a.ts", "HTTP/1.1 404 Not Found", zeroLength},
+        {"/1000/" + std::string(kScrambledHex).substr(1) + "/a.ts", "", nullptr},  // 39: not a task URL
+        {"/1000/" + std::string(kScrambledHex) + "0/a.ts", "", nullptr},           // 41 characters
+        // Not hexadecimal.
+        {"/1000/" + std::string(kScrambledHex).substr(1) + "Z/a.ts", "HTTP/1.1 404 Not Found", refused},
+        {"/x/" + std::string(kScrambledHex) + "/a.ts", "HTTP/1.1 404 Not Found", refused},  // no number
+        {link + "/", "HTTP/1.1 404 Not Found", refused},                                    // empty name
+        {link + "/a.ts?", "HTTP/1.1 404 Not Found", refused},                               // "?" only
+        {link + "/?tag=1", "HTTP/1.1 404 Not Found", refused},                              // "?" first
+        {link + "/a.ts?tag", "HTTP/1.1 404 Not Found", refused},  // item without "="
+        {link + "/a.ts?keycode=1&tag", "HTTP/1.1 404 Not Found", refused},
+        {link + "/a.ts?tag=0123", "HTTP/1.1 200 OK", nullptr},  // wrong digest: data
+        {link + "/a.ts?keycode=7&request=x", "HTTP/1.1 200 OK", nullptr},
+        {link + "/a.ts?tag=" + Md5Upper(link), "HTTP/1.1 302 Found", nullptr},
+        {link + "/a.ts?at=" + Md5Upper(link), "HTTP/1.1 302 Found", nullptr},
+        {link + "/a.ts?x=1&checksum=" + Md5Upper(link + "/a.ts?x=1"), "HTTP/1.1 302 Found", nullptr},
+        {"/nothing/here", "", nullptr},
     };
     for (const Case& c : cases) {
+        {
+            std::lock_guard<std::mutex> guard(logLock);
+            logged.clear();
+        }
         const std::string response = Exchange(Get(c.path));
         EXPECT_EQ(StatusOf(response), c.status) << c.path;
+        // The line is written before the reply, so it is there once the connection has closed.
+        std::lock_guard<std::mutex> guard(logLock);
+        if (!c.logTail) {
+            EXPECT_TRUE(logged.empty()) << c.path << ": " << (logged.empty() ? "" : logged[0]);
+            continue;
+        }
+        EXPECT_EQ(logged.size(), 1u) << c.path;
+        if (logged.empty()) continue;
+        const std::string tail = c.logTail;
+        EXPECT_TRUE(logged[0].size() > tail.size() &&
+                    logged[0].compare(logged[0].size() - tail.size(), tail.size(), tail) == 0)
+            << c.path << ": " << logged[0];
+        EXPECT_NE(logged[0].find("HttpServer.cpp("), std::string::npos) << logged[0];
     }
+    settings.logSink = nullptr;
+    SetEngineSettings(settings);
 }
 
 TEST_F(RequestTest, RedirectNamesTheUpperCaseTaskHash) {

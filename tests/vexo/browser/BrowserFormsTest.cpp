@@ -2,6 +2,7 @@
 // menu; the phone's bottom tool bar, its more panel with the 5 s time-out, its modal lists and its sheets.
 #include <gtest/gtest.h>
 
+#include "platform/base/Log.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PopoverController.h"
@@ -11,6 +12,7 @@
 #include "vexo/browser/VXCurveMenu_iPad.h"
 #include "vexo/browser/VXMoreButtonView.h"
 #include "vexo/browser/VXWebBookmarkModel.h"
+#include "vexo/foundation/VXLog.h"
 #include "vexo/member/VXIPUser.h"
 #include "vexo/multiscreen/NScreenControlView.h"
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
@@ -134,7 +136,7 @@ TEST_F(BrowserFormsTest, TabletOpensOnePopoverAtATimeAndASecondTapCloses) {
     EXPECT_EQ(downloads + setups, 2);
 }
 
-TEST_F(BrowserFormsTest, TheSignOutAlertSignsOutOnlyOnItsFirstButton) {
+TEST_F(BrowserFormsTest, TheSignOutAlertSignsOutOnlyOnItsFirstButtonNeverOnACancel) {
     signIn(true);
     auto browser = showPad();
     browser->vipSelect(2);
@@ -145,6 +147,19 @@ TEST_F(BrowserFormsTest, TheSignOutAlertSignsOutOnlyOnItsFirstButton) {
     EXPECT_EQ(alert->buttonTitleAtIndex(1), "取消");
     answer(alert, 1);
     EXPECT_EQ(VXIPUser::sharedVXIPUser()->chStatus(), 0) << "取消 keeps the member";
+
+    // The system's cancel (Escape) is only logged, though the sign-out button is the cancel button.
+    platform::log::setLevel(kVXLogSubsystem, platform::log::Level::Debug);
+    platform::log::Capture log;
+    browser->vipSelect(2);
+    auto cancelled = browser->logoutAlert();
+    ASSERT_TRUE(platform::AlertView::cancelFrontmostAlert());
+    EXPECT_FALSE(cancelled->isVisible());
+    EXPECT_TRUE(log.contains("[alertViewCancel] VXBrowserViewController_iPad alertViewCancel"));
+    EXPECT_FALSE(log.contains("clickedButtonAtIndex"));
+    EXPECT_EQ(VXIPUser::sharedVXIPUser()->chStatus(), 0) << "a cancel keeps the member";
+    advance(1);
+
     browser->vipSelect(2);
     answer(browser->logoutAlert(), 0);
     EXPECT_NE(VXIPUser::sharedVXIPUser()->chStatus(), 0);

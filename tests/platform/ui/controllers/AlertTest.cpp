@@ -5,6 +5,8 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CheckBoxAlertView.h"
+#include "platform/ui/DesktopInput.h"
+#include "platform/ui/DesktopWindow.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TextField.h"
@@ -35,6 +37,7 @@ struct AlertLog : AlertViewDelegate, ActionSheetDelegate, PopoverControllerDeleg
     void alertViewDidDismissWithButtonIndex(AlertView&, long i) override {
         calls.push_back("did dismiss " + std::to_string(i));
     }
+    void alertViewCancel(AlertView& a) override { calls.push_back("cancel tag " + std::to_string(a.tag())); }
     bool alertViewShouldEnableFirstOtherButton(AlertView& a) override {
         return !a.textFieldAtIndex(0)->text().empty();
     }
@@ -105,6 +108,64 @@ TEST_F(AlertTest, PressingAnAlertButtonTellsTheDelegateInOrder) {
     alert->dismissWithClickedButtonIndex(32767, false);
     EXPECT_EQ(delegate->calls,
               (std::vector<std::string>{"will present", "will dismiss 32767", "did dismiss 32767"}));
+}
+
+// The system's cancel: Escape, through the key path of the desktop window, cancels the alert in front
+// only and goes no further; the application ending cancels every open alert.
+TEST_F(AlertTest, EscapeAndTheApplicationEndingCancelAlertsWithoutAClick) {
+    auto app = Application::sharedApplication();
+    app->becomeActive();
+    int pageKeys = 0;
+    KeyRouter::pageKeyHandler() = [&](View&, const KeyPress&) {
+        ++pageKeys;
+        return true;
+    };
+    auto escape = [&] {
+        return KeyRouter::route(*app->keyWindow(), window,
+                                keyPressFromKeyval(0xff1b /* GDK_KEY_Escape */, 0));
+    };
+    auto back = AlertView::create("Back", "", delegate, "Cancel", {"OK"});
+    back->setTag(1);
+    back->show();
+    auto front = AlertView::create("Front", "", delegate, "Keep", {"Go"});
+    front->setTag(2);
+    front->setAlertViewStyle(AlertViewStyle::PlainTextInput);  // its field is being edited
+    front->show();
+    advance(1);
+    delegate->calls.clear();
+
+    EXPECT_EQ(escape(), KeyOutcome::AlertCancelled);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"cancel tag 2", "will dismiss 0"}));
+    advance(1);
+    EXPECT_EQ(delegate->calls.back(), "did dismiss 0");
+    EXPECT_FALSE(front->isVisible());
+    EXPECT_EQ(AlertView::visibleAlerts(), (std::vector<std::shared_ptr<AlertView>>{back}));
+    EXPECT_EQ(app->applicationState(), ApplicationState::Active)
+        << "the key did not send the application home";
+    EXPECT_EQ(pageKeys, 0) << "nor reach the page";
+
+    // A button still answers as before: clicked, no cancel.
+    delegate->calls.clear();
+    press(*back->buttonAtIndex(1));
+    advance(1);
+    EXPECT_EQ(delegate->calls,
+              (std::vector<std::string>{"clicked 1 tag 1", "will dismiss 1", "did dismiss 1"}));
+
+    // With no alert, Escape goes on as ever.
+    EXPECT_EQ(escape(), KeyOutcome::Home);
+    EXPECT_EQ(app->applicationState(), ApplicationState::Background);
+    KeyRouter::pageKeyHandler() = nullptr;
+
+    // Ending the application cancels what is open, at once.
+    app->becomeActive();
+    back->show();
+    front->show();
+    delegate->calls.clear();
+    app->terminate();
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_EQ(delegate->calls, (std::vector<std::string>{"cancel tag 2", "will dismiss 0", "did dismiss 0",
+                                                         "cancel tag 1", "will dismiss 0", "did dismiss 0"}));
+    EXPECT_TRUE(window->isKeyWindow());
 }
 
 TEST_F(AlertTest, TextInputAlertsEnableTheirButtonAsTheDelegateSays) {
