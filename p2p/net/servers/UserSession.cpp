@@ -1,6 +1,8 @@
 #include "p2p/net/servers/UserSession.h"
 
 #include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -115,6 +117,17 @@ void CUserSession::connectServer() {
     }
 }
 
+bool CUserSession::keptConnectionUsable() const {
+    // Between exchanges nothing may be readable: an end of stream or an error means the server closed
+    // the connection (it restarted or dropped an idle link), and bytes mean a late reply to a request
+    // that timed out, which would be read as the answer to the next one.
+    pollfd p{m_socket, POLLIN, 0};
+    if (poll(&p, 1, 0) == 0) return true;
+    uint8_t byte;
+    ssize_t n = recv(m_socket, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+}
+
 void CUserSession::add(uint16_t id, uint16_t type, const uint8_t* value, size_t length) {
     m_blocks.push_back(CBlockData{type, id, std::vector<uint8_t>(value, value + length)});
 }
@@ -193,6 +206,13 @@ int CUserSession::GetCount(uint16_t id) {
 void CUserSession::Clear() { m_blocks.clear(); }
 
 int CUserSession::CommitData(uint16_t command) {
+    if (m_socket >= 0 && !keptConnectionUsable()) {
+        // Nothing of this request was sent yet: it goes out on a fresh connection.
+        WriteLog(1, "CommitData kept connection was closed or out of step, connecting again\n");
+        close(m_socket);
+        m_socket = -1;
+        connectServer();
+    }
     if (m_socket < 0) {
         WriteLog(1, "CommitData socket is invalid\n");
         return -1;

@@ -42,7 +42,8 @@ struct CBlockData {
 
 class CUserSession : public IUserSession {
 public:
-    // Connects at once to the cloud server; a failed connection leaves the session unconnected.
+    // Connects at once to the cloud server; a failed connection leaves the session unconnected. A kept
+    // connection the server has closed since the last exchange is replaced by a new one before a request.
     CUserSession(const uint8_t sessionId[8], uint32_t key);
     ~CUserSession() override;
     CUserSession(const CUserSession&) = delete;
@@ -65,6 +66,8 @@ public:
 
 private:
     void connectServer();
+    // Whether the open connection is still fit for the next exchange.
+    bool keptConnectionUsable() const;
     const CBlockData* find(uint16_t id, uint16_t type, int index) const;
     void add(uint16_t id, uint16_t type, const uint8_t* value, size_t length);
 

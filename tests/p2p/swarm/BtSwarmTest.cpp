@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -52,20 +53,27 @@ protected:
     // Makes the file, its seed announcing over HTTP (which the clients use), the same seed announcing over
     // UDP (aria2c announces over UDP only with DHT on), and the tracker.
     void MakeSwarm(size_t bytes = kFileBytes) {
-        // The announce needs the tracker's port before the tracker knows the hash: pick the port first.
-        uint16_t port = FreePort();
-        std::string host = "127.0.0.1:" + std::to_string(port) + "/announce";
-        source = temp.path + "/seed/content.bin";
-        torrent = temp.path + "/content.torrent";
-        hex = MakeTorrent(source, bytes, "http://" + host, torrent);
-        ASSERT_EQ(hex.size(), 40u);
-        udpTorrent = temp.path + "/content-udp.torrent";
-        int status = -1;
-        swarm::Run("mktorrent -l 18 -a 'udp://" + host + "' -o '" + udpTorrent + "' '" + source + "' >/dev/null 2>&1",
-                   &status);
-        ASSERT_EQ(status, 0);
-        tracker = std::make_unique<Tracker>(temp.path, std::vector<std::string>{hex}, port);
-        ASSERT_TRUE(tracker->Started());
+        // The announce needs the tracker's port before the tracker knows the hash: pick the port first. A
+        // port another program took meanwhile (or shares with the tracker) means another port and seed.
+        for (int attempt = 0; attempt < 5 && !(tracker && tracker->Started()); ++attempt) {
+            tracker.reset();
+            uint16_t port = FreePort();
+            std::string host = "127.0.0.1:" + std::to_string(port) + "/announce";
+            source = temp.path + "/seed/content.bin";
+            torrent = temp.path + "/content.torrent";
+            udpTorrent = temp.path + "/content-udp.torrent";
+            std::remove(torrent.c_str());  // mktorrent writes no file that exists
+            std::remove(udpTorrent.c_str());
+            hex = MakeTorrent(source, bytes, "http://" + host, torrent);
+            ASSERT_EQ(hex.size(), 40u);
+            int status = -1;
+            swarm::Run("mktorrent -l 18 -a 'udp://" + host + "' -o '" + udpTorrent + "' '" + source +
+                           "' >/dev/null 2>&1",
+                       &status);
+            ASSERT_EQ(status, 0);
+            tracker = std::make_unique<Tracker>(temp.path, std::vector<std::string>{hex}, port);
+        }
+        ASSERT_TRUE(tracker->Started()) << "no tracker of its own on a free port";
     }
 
     // Waits for the announces. Bounded at 60 s (longer under sanitizers): a seeding client checks its file

@@ -15,6 +15,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "p2p/core/Seed.h"
@@ -191,6 +194,24 @@ TempFolder::~TempFolder() {
     if (!path.empty()) Run("rm -rf '" + path + "'");
 }
 
+// How many sockets listen on the loopback TCP port (from /proc/net/tcp: local address 0100007F:port, state
+// 0A), -1 when the table cannot be read.
+static int TcpListenersOn(uint16_t port) {
+    std::ifstream table("/proc/net/tcp");
+    if (!table) return -1;
+    char wanted[32];
+    snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    int count = 0;
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        if (fields >> slot >> local >> remote >> state && local == wanted && state == "0A") ++count;
+    }
+    return count;
+}
+
 Tracker::Tracker(const std::string& folder, const std::vector<std::string>& hexHashes, uint16_t port) {
     std::string list = folder + "/whitelist";
     FILE* file = fopen(list.c_str(), "w");
@@ -205,7 +226,9 @@ Tracker::Tracker(const std::string& folder, const std::vector<std::string>& hexH
     // Ready once an announce of a listed hash is answered without a failure.
     for (int i = 0; i < 200 && !hexHashes.empty(); ++i) {
         if (PeerCount(hexHashes.front()) >= 0) {
-            m_started = true;
+            // opentracker binds with SO_REUSEPORT: a tracker another test started on the same port would
+            // share it silently and take part of the announces. Such a tracker is no use.
+            m_started = TcpListenersOn(m_port) == 1;
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
@@ -280,6 +303,9 @@ std::vector<std::string> Aria2Args(const std::string& torrent, const std::string
             "--enable-peer-exchange=false", "--seed-ratio=0.0", "--check-integrity=true",
             "--bt-seed-unverified=false", "--disable-ipv6=true", "--listen-port=" + p, "--dir=" + folder,
             "--summary-interval=0", "--console-log-level=warn", "--allow-overwrite=true", "--bt-tracker-interval=1",
+            // An announce that stalls is given up after a few seconds and asked again, instead of after the
+            // default minute (as long as a test waits for the announce).
+            "--bt-tracker-connect-timeout=5", "--bt-tracker-timeout=5",
             "--bt-external-ip=127.0.0.1", torrent};
 }
 

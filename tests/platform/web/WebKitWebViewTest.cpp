@@ -14,6 +14,7 @@
 #include "platform/web/WebView.h"
 #include "tests/fakes/FakeHTTPServer.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/TimeScale.h"
 
 using namespace platform;
 using fakes::FakeHTTPServer;
@@ -125,7 +126,9 @@ public:
 
 TEST_F(WebKitWebViewTest, PageThatNeverStopsDoesNotHangTheView) {
     auto view = make<WindowCountingWebView>();
-    WebView::setScriptEvaluationBudget(1);
+    // Short, so the case is quick, yet long enough that a healthy page on a loaded machine answers in time.
+    const double budget = 3;
+    WebView::setScriptEvaluationBudget(budget * kesu_test::timeScale());
     struct Case {
         const char* name;
         const char* html;
@@ -136,7 +139,10 @@ TEST_F(WebKitWebViewTest, PageThatNeverStopsDoesNotHangTheView) {
         {"native script loops in a loaded page", "<p>x</p>", true, "for (;;) {}"},
         // Nothing native asks these pages: the watchdog finds them stuck.
         {"page script loops while loading, unasked", "<script>while (true) {}</script>", false, nullptr},
-        {"page timer loops after the load, unasked", "<script>setTimeout(function() { for (;;) {} }, 200)</script>",
+        // The page has a title, so telling the finish asks the page nothing; its loop starts after the load
+        // event, which the page engine reports before the timer can fire.
+        {"page timer loops after the load, unasked",
+         "<title>Loop</title><script>onload = function() { setTimeout(function() { for (;;) {} }, 200) }</script>",
          true, nullptr},
     };
     for (const auto& c : cases) {
@@ -152,7 +158,8 @@ TEST_F(WebKitWebViewTest, PageThatNeverStopsDoesNotHangTheView) {
             EXPECT_EQ(js(c.script), "");
         }
         // The page's process was ended and that is reported as a failed load.
-        ASSERT_TRUE(runUntil([&] { return !ends->errors.empty(); }, 5));
+        // The watchdog asks within its second and gives the page the budget to answer.
+        ASSERT_TRUE(runUntil([&] { return !ends->errors.empty(); }, 2 * budget + 5));
         EXPECT_FALSE(web->isLoading());
         int before = ends->finished;
         web->loadHTMLString("<title>Usable</title>", "http://after.test/");

@@ -7,6 +7,7 @@
 #include "p2p/core/EngineSettings.h"
 #include "tests/fakes/FakeCloudServer.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/TimeScale.h"
 
 class CloudTest : public KesuTest {
 protected:
@@ -28,7 +29,9 @@ protected:
         settings.cloudServiceHost = "127.0.0.1";
         settings.cloudPort = port;
         settings.cloudConnectTimeoutMs = 2000;
-        settings.cloudIoTimeoutMs = 300;
+        // Long enough that a loaded machine does not turn a slow answer into a silent one; a silent server
+        // is still noticed within a second.
+        settings.cloudIoTimeoutMs = kesu_test::scaledMs(1000);
         SetEngineSettings(settings);
     }
     static fakes::FakeCloudServer::Node file(std::int32_t parent, const std::string& name, std::uint64_t size,

@@ -13,6 +13,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+#include "tests/support/TimeScale.h"
 #include "tests/vexo/member/MemberTestSupport.h"
 #include "vexo/member/CloudStorageSession.h"
 #include "vexo/member/VXIPLoginViewController.h"
@@ -72,8 +73,11 @@ protected:
         auto cloud = vexo::CloudStorageSession::shareInstance();
         cloud->updateSession(user->szCloudSessionID.value_or(""), static_cast<std::int32_t>(user->iKey));
         const auto before = server->requestsOf(19).size();
+        // Counted before the refresh is queued: the worker may have sent all of its requests before the
+        // wait below begins.
+        const auto sent = server->requests().size();
         ASSERT_TRUE(cloud->refresh());
-        ASSERT_TRUE(server->waitForRequests(server->requests().size() + 1, 5));
+        ASSERT_TRUE(server->waitForRequests(sent + 1, 15 * kesu_test::timeScale()));
         ASSERT_TRUE(
             runUntil([&] { return server->requestsOf(19).size() > before && cloud->nodes().size() > 0; }));
         // The last page applied: the root list holds what the server holds there.

@@ -165,6 +165,31 @@ TEST_F(VXIPSessionTest, RefusedConnectionFailsAndTheNextLoginConnectsAgain) {
     EXPECT_EQ(server->endpoint().connectionCount(), 2u);
 }
 
+// A kept connection the server has let go of since the last exchange (it dropped the link, or it
+// restarted) is replaced before the next request, which is sent once and answered.
+TEST_F(VXIPSessionTest, AKeptConnectionTheServerClosedIsReplacedBeforeTheNextRequest) {
+    for (bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "server restarted" : "connection dropped");
+        VXIPCloudSpace space;
+        session->setCurrentVersion(VXIPSession::kNoVersion);
+        ASSERT_EQ(session->refreshStorage(space), 0);
+        if (restart) {
+            server = std::make_unique<FakeCloudServer>(kKey);
+            server->setKeyForSession("abc", kKey);
+            pointAt(server->port());
+        } else {
+            server->endpoint().closeAll();
+            ASSERT_TRUE(server->endpoint().waitForClosed(1, 5));
+        }
+        const auto before = server->requestsOf(15).size();
+        session->setCurrentVersion(VXIPSession::kNoVersion);
+        EXPECT_EQ(session->refreshStorage(space), 0);
+        const auto requests = server->requestsOf(15);
+        ASSERT_EQ(requests.size(), before + 1) << "sent once";
+        EXPECT_EQ(requests.back().connection, restart ? 0u : 1u);
+    }
+}
+
 using PageScript = std::function<Bytes(std::uint16_t position)>;
 
 Bytes dirPage(std::initializer_list<std::pair<std::int32_t, std::string>> dirs,
