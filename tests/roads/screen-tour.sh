@@ -198,6 +198,7 @@ tour_orient landscape
 TOUR_PREVIOUS=
 tour_walk
 tour_orient portrait
+TOUR_PREVIOUS=
 tour_roads
 
 road_stop_browser
