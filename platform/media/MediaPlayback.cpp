@@ -243,13 +243,15 @@ struct MediaPlayback::State : std::enable_shared_from_this<State> {
         gst_bus_set_sync_handler(
             bus,
             [](GstBus*, GstMessage* message, gpointer data) {
+                // A handler that drops a message owns it: every message holds its source, and one left
+                // unreleased would keep the whole pipeline (its threads and connections) alive.
+                std::shared_ptr<GstMessage> held(message, gst_message_unref);
                 switch (GST_MESSAGE_TYPE(message)) {
                     case GST_MESSAGE_ERROR:
                     case GST_MESSAGE_EOS:
                     case GST_MESSAGE_ASYNC_DONE:
                     case GST_MESSAGE_DURATION_CHANGED: {
                         std::weak_ptr<State> weak = *static_cast<std::weak_ptr<State>*>(data);
-                        std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
                         RunLoop::main().post([weak, held] {
                             if (auto self = weak.lock()) self->handle(held.get());
                         });

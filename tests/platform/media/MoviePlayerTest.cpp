@@ -226,7 +226,8 @@ TEST_F(MoviePlayerTest, PlaysAFileAndAnHLSListServedOverLoopbackHTTP) {
 }
 
 // The player screen's "Done" stops the player (a rewinding seek, which restarts the list's downloads on
-// the demuxer's threads) and drops it at once. Closing at any such moment must not crash those threads.
+// the demuxer's threads) and drops it at once. Closing at any such moment must not crash those threads,
+// and must free the player's downloads.
 TEST_F(MoviePlayerTest, AnHLSListStoppedAndClosedAtAnyMomentTearsDownCleanly) {
     struct Moment {
         const char* name;
@@ -239,14 +240,12 @@ TEST_F(MoviePlayerTest, AnHLSListStoppedAndClosedAtAnyMomentTearsDownCleanly) {
         {"at the first picture", [](MoviePlayerController& p) { return p.currentFrame() != nullptr; }, false},
         {"playing on", [](MoviePlayerController& p) { return p.currentPlaybackTime() > 0.6; }, true},
     };
-    // A server for each round: connections of closed players stay open for a while, and a server turns
-    // away an address that holds too many.
-    std::shared_ptr<HTTPServer> server;
+    // One server for all: a closed player lets go of its connections, or the server would soon turn the
+    // address away for holding too many.
+    auto server = HTTPServer::create();
+    server->setDocumentRoot(folder.string());
+    ASSERT_TRUE(server->start());
     for (int round = 0; round < 20; ++round) {
-        if (server) server->stop();
-        server = HTTPServer::create();
-        server->setDocumentRoot(folder.string());
-        ASSERT_TRUE(server->start());
         for (const Moment& moment : moments) {
             SCOPED_TRACE(std::string(moment.name) + ", round " + std::to_string(round));
             auto player = MoviePlayerController::create(httpAddress(server, "/hls/index.m3u8"));
