@@ -25,6 +25,8 @@ constexpr std::size_t kBytesPerFrame = 2 * kChannels;
 // How far the position may run past the last picture before it waits for decoding to catch up.
 constexpr double kStallMargin = 0.25;
 constexpr int kPlayFlagText = 1 << 2;
+// How long closing waits for a seek still in flight to settle.
+constexpr GstClockTime kSeekSettleWait = 3 * GST_SECOND;
 
 bool startGStreamer(std::string* error) {
     static std::once_flag once;
@@ -148,7 +150,7 @@ struct MediaPlayback::State : std::enable_shared_from_this<State> {
     std::unique_ptr<AudioOutputUnit> unit;
     MediaPlaybackInfo info;
     bool loaded = false, failed = false, closed = false, wantPlay = false, playing = false, stalled = false,
-         ended = false, shownSinceSeek = false, accurateSeek = true;
+         ended = false, shownSinceSeek = false, accurateSeek = true, seeked = false;
     double anchorPosition = 0, anchorClock = 0, lastFrame = 0, pendingSeek = -1;
     GstSample* pending = nullptr;
     double pendingTime = 0;
@@ -241,13 +243,15 @@ struct MediaPlayback::State : std::enable_shared_from_this<State> {
         gst_bus_set_sync_handler(
             bus,
             [](GstBus*, GstMessage* message, gpointer data) {
+                // A handler that drops a message owns it: every message holds its source, and one left
+                // unreleased would keep the whole pipeline (its threads and connections) alive.
+                std::shared_ptr<GstMessage> held(message, gst_message_unref);
                 switch (GST_MESSAGE_TYPE(message)) {
                     case GST_MESSAGE_ERROR:
                     case GST_MESSAGE_EOS:
                     case GST_MESSAGE_ASYNC_DONE:
                     case GST_MESSAGE_DURATION_CHANGED: {
                         std::weak_ptr<State> weak = *static_cast<std::weak_ptr<State>*>(data);
-                        std::shared_ptr<GstMessage> held(gst_message_ref(message), gst_message_unref);
                         RunLoop::main().post([weak, held] {
                             if (auto self = weak.lock()) self->handle(held.get());
                         });
@@ -418,8 +422,9 @@ struct MediaPlayback::State : std::enable_shared_from_this<State> {
         auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH |
                                                (accurate ? GST_SEEK_FLAG_ACCURATE
                                                          : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE));
-        if (!gst_element_seek_simple(pipeline, GST_FORMAT_TIME, flags,
-                                     static_cast<gint64>(seconds * GST_SECOND)))
+        if (gst_element_seek_simple(pipeline, GST_FORMAT_TIME, flags, static_cast<gint64>(seconds * GST_SECOND)))
+            seeked = true;
+        else
             log::warn("media {}: the seek to {:.2f}s was refused", uri, seconds);
         startSound();
         if (wasStalled && listener.stalledChanged) listener.stalledChanged(false);
@@ -525,6 +530,11 @@ struct MediaPlayback::State : std::enable_shared_from_this<State> {
         if (pending) gst_sample_unref(pending);
         pending = nullptr;
         if (pipeline) {
+            // A flushing seek restarts the HLS demuxer's downloads on its own threads; taking the pipeline
+            // down before that restart has settled races the HTTP source's teardown of its connection and
+            // crashes inside the HTTP library. Let the seek settle first (bounded, for a stuck network).
+            // (Waiting returns at once when no state change is pending.)
+            if (seeked) gst_element_get_state(pipeline, nullptr, nullptr, kSeekSettleWait);
             gst_element_set_state(pipeline, GST_STATE_NULL);
             GstBus* bus = gst_element_get_bus(pipeline);
             gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);

@@ -39,6 +39,12 @@ const log::Logger& logger() {
     return l;
 }
 
+// The page engine plays HLS lists (.m3u8) in a page's own <video> only when its environment asks for it:
+// otherwise it takes them for an unsupported type and shows its broken-media picture. Its web processes
+// inherit this process's environment. Set while the program starts, before any thread can read the
+// environment; a value the user set is kept.
+[[maybe_unused]] const bool hlsInPages = [] { return ::setenv("WEBKIT_GST_ENABLE_HLS_SUPPORT", "1", 0) == 0; }();
+
 // Answers a page-to-native prompt and drops the reference taken when it arrived.
 void closeNativeCallDialog(WebKitScriptDialog* dialog) {
     webkit_script_dialog_close(dialog);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -221,6 +222,44 @@ TEST_F(MoviePlayerTest, PlaysAFileAndAnHLSListServedOverLoopbackHTTP) {
         EXPECT_TRUE(isBlue(middlePixel(player->currentFrame())));
     }
     EXPECT_NEAR(sound->toneFrequency(), 440, 15);
+    server->stop();
+}
+
+// The player screen's "Done" stops the player (a rewinding seek, which restarts the list's downloads on
+// the demuxer's threads) and drops it at once. Closing at any such moment must not crash those threads,
+// and must free the player's downloads.
+TEST_F(MoviePlayerTest, AnHLSListStoppedAndClosedAtAnyMomentTearsDownCleanly) {
+    struct Moment {
+        const char* name;
+        std::function<bool(MoviePlayerController&)> reached;
+        bool advanceClock;
+    };
+    const Moment moments[] = {
+        {"while loading", [](MoviePlayerController&) { return true; }, false},
+        {"once loaded", [](MoviePlayerController& p) { return p.isPreparedToPlay(); }, false},
+        {"at the first picture", [](MoviePlayerController& p) { return p.currentFrame() != nullptr; }, false},
+        {"playing on", [](MoviePlayerController& p) { return p.currentPlaybackTime() > 0.6; }, true},
+    };
+    // One server for all: a closed player lets go of its connections, or the server would soon turn the
+    // address away for holding too many.
+    auto server = HTTPServer::create();
+    server->setDocumentRoot(folder.string());
+    ASSERT_TRUE(server->start());
+    for (int round = 0; round < 20; ++round) {
+        for (const Moment& moment : moments) {
+            SCOPED_TRACE(std::string(moment.name) + ", round " + std::to_string(round));
+            auto player = MoviePlayerController::create(httpAddress(server, "/hls/index.m3u8"));
+            player->play();
+            auto reached = [&] { return moment.reached(*player); };
+            ASSERT_TRUE(moment.advanceClock ? advanceUntil(reached) : runUntil(reached)) << player->errorText();
+            player->stop();
+            player.reset();
+        }
+    }
+    // The server and the media framework still serve a new player.
+    auto player = MoviePlayerController::create(httpAddress(server, "/hls/index.m3u8"));
+    player->play();
+    EXPECT_TRUE(runUntil([&] { return player->currentFrame() != nullptr; })) << player->errorText();
     server->stop();
 }
 
