@@ -104,21 +104,19 @@ void add(Registry& r, const std::shared_ptr<Entry>& entry) {
 
 }  // namespace
 
-void BackgroundThreads::start(const std::string& name, std::function<void()> body, std::function<void()> stop) {
+void BackgroundThreads::start(const std::string& name, std::function<void()> body,
+                              std::function<void()> stop) {
     Registry& r = registry();
     auto entry = std::make_shared<Entry>();
     entry->name = name;
     entry->stop = std::move(stop);
-    {
-        // The thread is stored before it can end, so nothing reaps an entry without its thread.
-        std::lock_guard lock(r.mutex);
-        entry->thread = std::thread([entry, body = std::move(body)]() mutable {
-            if (!entry->name.empty()) Thread::setCurrentName(entry->name);
-            body();
-            body = nullptr;  // the body's captures go on this thread, before its end is reported
-            markEnded(*entry);
-        });
-    }
+    entry->thread = std::thread([entry, body = std::move(body)]() mutable {
+        if (!entry->name.empty()) Thread::setCurrentName(entry->name);
+        body();
+        body = nullptr;  // the body's captures go on this thread, before its end is reported
+        markEnded(*entry);
+    });
+    // Only now can the entry be reaped: its thread is stored.
     add(r, entry);
     // Started while the threads are being stopped: asked at once.
     std::function<void()> stopNow;
@@ -209,7 +207,8 @@ std::size_t BackgroundThreads::shutDown(double timeoutSeconds) {
         std::lock_guard lock(r.mutex);
         for (auto& entry : r.entries)
             if (!entry->ended && entry->thread.get_id() != me)
-                kLog.warn("thread \"{}\" did not end in {} s; it is left running", entry->name, timeoutSeconds);
+                kLog.warn("thread \"{}\" did not end in {} s; it is left running", entry->name,
+                          timeoutSeconds);
     }
     return running;
 }

@@ -377,8 +377,10 @@ bool URLConnection::offerServerTrust(const std::string& url, const std::string& 
     auto self = shared_from_this();
     Executor executor = _executor;
     double timeout = currentRequest().timeoutInterval();
-    BackgroundThreads::start("server trust", [self, executor, space, url, message, timeout]() mutable {
-        auto chain = ServerTrust::fetchCertificateChain(space.host, space.port, timeout);
+    // The program's end cancels the handshake (its socket is shut down).
+    auto fetchCancel = std::make_shared<ServerTrust::FetchCancel>();
+    auto fetch = [self, executor, space, url, message, timeout, fetchCancel]() mutable {
+        auto chain = ServerTrust::fetchCertificateChain(space.host, space.port, timeout, fetchCancel);
         executor([self, space = std::move(space), chain = std::move(chain), url, message]() mutable {
             if (self->_cancelled || self->_done) return;
             if (chain.empty()) {
@@ -408,7 +410,8 @@ bool URLConnection::offerServerTrust(const std::string& url, const std::string& 
             if (auto delegate = self->delegateOrCancel())
                 delegate->connectionDidReceiveAuthenticationChallenge(*self, challenge);
         });
-    });
+    };
+    BackgroundThreads::start("server trust", std::move(fetch), [fetchCancel] { fetchCancel->cancel(); });
     return true;
 }
 

@@ -3,11 +3,6 @@
 // them, and gives up on one that does not end after its bounded wait.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,38 +19,16 @@
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/URLError.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/SilentServer.h"
 
 using platform::BackgroundThreads;
 
 namespace {
 
-// A loopback port that takes connections (the system completes them in the backlog) and never answers.
-class SilentServer {
-public:
-    SilentServer() {
-        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (_fd >= 0 && ::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(_fd, 8) == 0 && ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            _port = ntohs(address.sin_port);
-    }
-    ~SilentServer() {
-        if (_fd >= 0) ::close(_fd);
-    }
-    int port() const { return _port; }
-
-private:
-    int _fd = -1;
-    int _port = 0;
-};
-
 class BackgroundThreadsTest : public KesuTest {};
 
 TEST_F(BackgroundThreadsTest, ShutDownStopsAndJoinsEveryWaitingThread) {
-    SilentServer server;
+    kesu_test::SilentServer server;
     ASSERT_NE(server.port(), 0);
     std::atomic<int> started{0};
 
@@ -89,7 +62,7 @@ TEST_F(BackgroundThreadsTest, ShutDownStopsAndJoinsEveryWaitingThread) {
     // A transfer to a server that never answers (its time-out is far off on the virtual clock).
     std::atomic<int> transferError{0};
     std::atomic<bool> transferEnded{false};
-    const std::string url = "http://127.0.0.1:" + std::to_string(server.port()) + "/never";
+    const std::string url = server.url("/never");
     platform::Thread::detachNewThread("transfer", [&, url] {
         ++started;
         platform::URLRequest request(url);
