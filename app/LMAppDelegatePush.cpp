@@ -17,6 +17,7 @@
 #include "platform/base/Log.h"
 #include "platform/base/URL.h"
 #include "platform/device/PushRegistry.h"
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPBody.h"
@@ -196,7 +197,8 @@ void LMAppDelegate::doAfterParseUserInfoForActive(const platform::Value& userInf
     if (push->action == 1) {
         // The forced check blocks during its requests: it runs on a thread of its own, not the main one.
         auto upgrade = LMCheckUpgradeApp::sharedInstance();
-        std::thread([upgrade] { upgrade->startCheckUpgradeApp(true); }).detach();
+        platform::BackgroundThreads::start("upgrade check",
+                                           [upgrade] { upgrade->startCheckUpgradeApp(true); });
     } else if (push->action == 4) {
         showMessage(*push->argument);
     }

@@ -24,6 +24,7 @@
 #include "platform/device/PushRegistry.h"
 #include "platform/foundation/Reachability.h"
 #include "vexo/foundation/VXDevice.h"
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Home.h"
 #include "platform/foundation/OperationQueue.h"
@@ -221,6 +222,15 @@ void leaveApplication() {
     // Plain downloads run on threads of their own: they end here, not under the program's exit.
     vexo::VXHttpDownloadRecord::endAllWorkers();
     platform::UserDefaults::standardUserDefaults()->synchronize();
+}
+
+// Background work ends before the program does: threads still fetching, saving or waiting are stopped
+// (their transfers end as cancelled) and joined, so none runs inside a library while the process exits.
+void endBackgroundWork() {
+    constexpr double patience = 10;  // seconds; a thread that takes longer is left to the exit, and said so
+    if (std::size_t left = platform::BackgroundThreads::shutDown(patience))
+        std::fprintf(stderr, "kesu-browser: %zu background thread%s did not end in %.0f s\n", left,
+                     left == 1 ? "" : "s", patience);
 }
 
 // Keys for a page go into its focused element: typed text and deletions as editing commands (the page's
@@ -443,6 +453,7 @@ int main(int argc, char** argv) {
         printTabs();
         leaveApplication();
         platform::Application::sharedApplication()->terminate();
+        endBackgroundWork();
         std::printf("kesu-browser: the window was closed after %.2f s; the application terminated\n",
                     platform::Clock::now() - start);
         return 0;
@@ -471,6 +482,7 @@ int main(int argc, char** argv) {
         platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create(), launchOptions);
     printTabs();
     leaveApplication();
+    endBackgroundWork();
     std::printf("kesu-browser: ran the main loop for %.2f s\n", platform::Clock::now() - start);
     if (exitCode == 0 && !options.headless.snapshotPath.empty())
         std::printf("kesu-browser: wrote a snapshot of the window to %s\n",

@@ -17,6 +17,7 @@
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMWebHost.h"
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -85,7 +86,7 @@ void LMViewController::viewDidLoad() {
     root->addSubview(_mainView);
     auto upgrade = LMCheckUpgradeApp::sharedInstance();
     upgrade->setDownloadPath(LMHelper::sharedInstance()->hiddenCachePath() + "/UpgradeTip");
-    std::thread([upgrade] { upgrade->startCheckUpgradeApp(false); }).detach();
+    platform::BackgroundThreads::start("upgrade check", [upgrade] { upgrade->startCheckUpgradeApp(false); });
 }
 
 void LMViewController::showLaunchPicture(platform::InterfaceOrientation orientation) {

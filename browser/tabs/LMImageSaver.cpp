@@ -6,6 +6,7 @@
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "platform/device/PhotoAlbum.h"
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLConnection.h"
@@ -36,7 +37,7 @@ void downloadAndSaveImage(const std::string& imageUrl) {
             ->show();
         return;
     }
-    std::thread([imageUrl] {
+    platform::BackgroundThreads::start("image save", [imageUrl] {
         platform::URLRequest request(imageUrl);
         request.setTimeoutInterval(30);
         std::shared_ptr<const platform::URLResponse> response;
@@ -51,7 +52,7 @@ void downloadAndSaveImage(const std::string& imageUrl) {
                 toast(path.empty() ? "Image Save Failed" : "Image Save Success");
             });
         });
-    }).detach();
+    });
 }
 
 }  // namespace browser::LMImageSaver

@@ -12,6 +12,7 @@
 #include "browser/safety/LMWebSafety.h"
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/ModuleOperationStatistics.h"
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/WallClock.h"
 #include "browser/shell/utilities/LMNSURL.h"
 #include "browser/bridge/ScriptArguments.h"
@@ -709,8 +710,9 @@ void LMWeb::getFavIcon(const platform::URL& url) {
     }
     // Private pages read the icons already cached but leave no file of their own behind.
     bool keep = !_state.incognito;
-    std::thread([icon, savepath, keep, report] { report(downloadFavicon(icon, keep ? savepath : std::string())); })
-        .detach();
+    platform::BackgroundThreads::start("favicon", [icon, savepath, keep, report] {
+        report(downloadFavicon(icon, keep ? savepath : std::string()));
+    });
 }
 
 std::shared_ptr<platform::Image> LMWeb::downloadFavicon(const std::string& href, const std::string& savepath) {

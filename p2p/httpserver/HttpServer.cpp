@@ -71,14 +71,38 @@ std::string hashSeedName(std::string path) {
     return path + ".torrent";
 }
 
-// Fetches a task's seed from the page that linked it; runs on its own thread so the server never waits.
-void fetchSeed(std::string url, std::string target) {
-    std::thread([url = std::move(url), target = std::move(target)] {
-        HttpGetToFile(url.c_str(), target.c_str());
-    }).detach();
-}
-
 }  // namespace
+
+struct CHttpServer::SeedFetch {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+
+// Fetches a task's seed from the page that linked it; runs on its own thread so the server never waits.
+// Stop() joins the fetches (each ends within the engine's HTTP time-outs); ended ones are joined here.
+void CHttpServer::FetchSeed(std::string url, std::string target) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::thread> ended;
+    std::lock_guard<std::mutex> guard(m_seedLock);
+    for (auto it = m_seedFetches.begin(); it != m_seedFetches.end();) {
+        if (it->done->load()) {
+            ended.push_back(std::move(it->thread));
+            it = m_seedFetches.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& thread : ended) thread.join();
+    try {
+        m_seedFetches.push_back({std::thread([url = std::move(url), target = std::move(target), done] {
+                                     HttpGetToFile(url.c_str(), target.c_str());
+                                     done->store(true);
+                                 }),
+                                 done});
+    } catch (const std::system_error&) {
+        WriteLog(1, "httpserver cannot start a seed fetch\n");
+    }
+}
 
 CHttpServer::CHttpServer(IHttpServerHost* mgr) : m_mgr(mgr), m_slots(new Slot[kMaxSocks]) {
     m_wakefd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -108,6 +132,12 @@ int CHttpServer::Stop() {
     m_running = false;
     Wake();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
+    std::vector<SeedFetch> fetches;
+    {
+        std::lock_guard<std::mutex> guard(m_seedLock);
+        fetches.swap(m_seedFetches);
+    }
+    for (auto& fetch : fetches) fetch.thread.join();
     CEngineAutoLock lock(&m_lock);
     while (m_count > 0) RemoveSock(m_slots[m_count - 1].sock);
     m_listensock = -1;
@@ -562,7 +592,7 @@ CHttpServer::Action CHttpServer::ProcessHttpReq(Slot& slot, const std::string& r
         if (sourceUrl) source->SetSourceUrl(url.hash, *sourceUrl);
         const std::optional<std::string> referer = HttpHeaderValue(request, "Referer");
         if (referer && !referer->empty() && referer->size() < 1024)
-            fetchSeed(*referer + "&request=torrent", source->SeedFolder() + hashSeedName(path));
+            FetchSeed(*referer + "&request=torrent", source->SeedFolder() + hashSeedName(path));
     }
 
     if (url.redirect) {

@@ -5,8 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "p2p/core/EngineLock.h"
 
@@ -58,9 +61,11 @@ public:
 
 private:
     struct Slot;
+    struct SeedFetch;
     enum class Action { Keep, Close, ReplyThenClose };
 
     void Routine();
+    void FetchSeed(std::string url, std::string target);
     void OnTimerEvent();
     void AcceptAll();
     // Accepts and closes one pending connection when descriptors ran out; false when that failed too.
@@ -89,6 +94,8 @@ private:
     int m_wakefd = -1;
     std::atomic<bool> m_running{false};
     std::thread m_thread;
+    std::mutex m_seedLock;
+    std::vector<SeedFetch> m_seedFetches;  // seed fetches started and not joined yet
     bool m_pollAgain = false;    // a slot can send more at once
     bool m_waitingData = false;  // a slot waits for task data
     // A descriptor held in reserve: when accept runs out of descriptors it is freed to accept and close

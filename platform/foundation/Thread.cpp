@@ -2,8 +2,7 @@
 
 #include <pthread.h>
 
-#include <thread>
-
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -21,10 +20,7 @@ std::string Thread::currentName() {
 }
 
 void Thread::detachNewThread(const std::string& name, std::function<void()> body) {
-    std::thread([name, body = std::move(body)] {
-        if (!name.empty()) setCurrentName(name);
-        body();
-    }).detach();
+    BackgroundThreads::start(name, std::move(body));
 }
 
 bool Thread::isMainThread() { return RunLoop::isMainThread(); }

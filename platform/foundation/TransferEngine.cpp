@@ -165,8 +165,9 @@ struct Transfer {
 struct TransferEngine::Impl {
     CURLM* multi = nullptr;
     std::thread thread;
+    std::mutex joinMutex;  // close() from several threads joins once
     mutable std::mutex mutex;
-    bool stopping = false;
+    bool stopping = false;  // closed: the thread ends its transfers and returns; start() refuses
     std::vector<std::unique_ptr<Transfer>> toStart;
     std::vector<std::uint64_t> toCancel;
     std::vector<std::uint64_t> toResume;
@@ -181,7 +182,28 @@ struct TransferEngine::Impl {
     void wake() { curl_multi_wakeup(multi); }
 };
 
-std::shared_ptr<TransferEngine> TransferEngine::shared() { return Singletons::get<TransferEngine>(); }
+namespace {
+std::mutex g_sharedMutex;
+std::weak_ptr<TransferEngine> g_shared;  // the shared engine, for closeShared() (which makes none)
+}  // namespace
+
+std::shared_ptr<TransferEngine> TransferEngine::shared() {
+    return Singletons::get<TransferEngine>([] {
+        auto engine = std::make_shared<TransferEngine>();
+        std::lock_guard lock(g_sharedMutex);
+        g_shared = engine;
+        return engine;
+    });
+}
+
+void TransferEngine::closeShared() {
+    std::shared_ptr<TransferEngine> engine;
+    {
+        std::lock_guard lock(g_sharedMutex);
+        engine = g_shared.lock();
+    }
+    if (engine) engine->close();
+}
 
 TransferEngine::TransferEngine() : _impl(std::make_unique<Impl>()) {
     globalInit();
@@ -191,13 +213,20 @@ TransferEngine::TransferEngine() : _impl(std::make_unique<Impl>()) {
 }
 
 TransferEngine::~TransferEngine() {
+    close();
+    curl_multi_cleanup(_impl->multi);
+}
+
+void TransferEngine::close() {
     {
         std::lock_guard lock(_impl->mutex);
         _impl->stopping = true;
     }
     _impl->wake();
-    _impl->thread.join();
-    curl_multi_cleanup(_impl->multi);
+    // Once: a second close (or the destructor after one) finds the thread joined. Closing from an
+    // observer (on the engine's thread) leaves the join to the destructor.
+    std::lock_guard lock(_impl->joinMutex);
+    if (_impl->thread.joinable() && _impl->thread.get_id() != std::this_thread::get_id()) _impl->thread.join();
 }
 
 std::uint64_t TransferEngine::start(Request request, Observer observer) {
@@ -258,6 +287,7 @@ std::uint64_t TransferEngine::start(Request request, Observer observer) {
     std::uint64_t id = t->id;
     {
         std::lock_guard lock(_impl->mutex);
+        if (_impl->stopping) return 0;
         _impl->toStart.push_back(std::move(t));
         ++_impl->activeCount;
     }

@@ -56,7 +56,8 @@ public:
     TransferEngine(const TransferEngine&) = delete;
     TransferEngine& operator=(const TransferEngine&) = delete;
 
-    // From any thread (also from an observer). Returns the transfer's id.
+    // From any thread (also from an observer). Returns the transfer's id; 0 when the engine is closed (the
+    // transfer does not start and its observer is never called).
     std::uint64_t start(Request request, Observer observer);
     // Stops a transfer; its observer is not called again. Unknown or finished ids are ignored.
     void cancel(std::uint64_t id);
@@ -65,6 +66,12 @@ public:
     std::size_t activeTransferCount() const;
     // Transfers waiting for resume() after their observer refused bytes (for tests and diagnostics).
     std::size_t heldTransferCount() const;
+
+    // Ends every running transfer with CURLE_ABORTED_BY_CALLBACK (their observers see complete), refuses
+    // later ones and stops the engine's thread. For the program's end: no transfer outlives it.
+    void close();
+    // close() on the shared engine, when one was made.
+    static void closeShared();
 
 private:
     struct Impl;

@@ -42,7 +42,7 @@ bool isIPAddress(const std::string& host) {
 }
 
 // A TCP connection to host:port whose connect, sends and receives give up after `timeout` seconds.
-int connectTo(const std::string& host, int port, double timeout) {
+int connectTo(const std::string& host, int port, double timeout, ServerTrust::FetchCancel* cancel) {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
@@ -54,9 +54,15 @@ int connectTo(const std::string& host, int port, double timeout) {
     for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
         fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
+        if (cancel && !cancel->attach(fd)) {
+            close(fd);
+            fd = -1;
+            break;
+        }
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
         setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            if (cancel) cancel->release();
             close(fd);
             fd = -1;
         }
@@ -125,9 +131,28 @@ std::string ServerTrust::publicKeyPin() const {
     return "sha256//" + Digest::sha256(spki).base64();
 }
 
-std::vector<Data> ServerTrust::fetchCertificateChain(const std::string& host, int port, double timeout) {
+void ServerTrust::FetchCancel::cancel() {
+    std::lock_guard lock(_mutex);
+    _cancelled = true;
+    if (_fd >= 0) shutdown(_fd, SHUT_RDWR);
+}
+
+bool ServerTrust::FetchCancel::attach(int fd) {
+    std::lock_guard lock(_mutex);
+    if (_cancelled) return false;
+    _fd = fd;
+    return true;
+}
+
+void ServerTrust::FetchCancel::release() {
+    std::lock_guard lock(_mutex);
+    _fd = -1;
+}
+
+std::vector<Data> ServerTrust::fetchCertificateChain(const std::string& host, int port, double timeout,
+                                                     const std::shared_ptr<FetchCancel>& cancel) {
     std::vector<Data> chain;
-    int fd = connectTo(host, port, timeout > 0 ? timeout : 30);
+    int fd = connectTo(host, port, timeout > 0 ? timeout : 30, cancel.get());
     if (fd < 0) return chain;
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     SSL* ssl = context ? SSL_new(context) : nullptr;
@@ -148,6 +173,8 @@ std::vector<Data> ServerTrust::fetchCertificateChain(const std::string& host, in
         SSL_free(ssl);
     }
     if (context) SSL_CTX_free(context);
+    // Released before closing, so a late cancel() cannot shut down a descriptor reused meanwhile.
+    if (cancel) cancel->release();
     close(fd);
     return chain;
 }

@@ -4,6 +4,7 @@
 // space that names it, a credential made for a trust, and the challenge a connection's delegate answers.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,26 @@ public:
     // "" without a readable certificate.
     std::string publicKeyPin() const;
 
+    // Lets another thread end a fetch at once: cancel() shuts the fetch's socket down, and a fetch that
+    // starts after it gives up before connecting.
+    class FetchCancel {
+    public:
+        void cancel();
+        // For the fetch: the socket in use (false when already cancelled), and its release before closing.
+        bool attach(int fd);
+        void release();
+
+    private:
+        std::mutex _mutex;
+        int _fd = -1;
+        bool _cancelled = false;
+    };
+
     // Asks the server at host:port for its certificate chain with a TLS handshake that checks nothing,
-    // within `timeout` seconds. Blocks: call it off the main thread. Empty when the handshake fails.
-    static std::vector<Data> fetchCertificateChain(const std::string& host, int port, double timeout);
+    // within `timeout` seconds. Blocks: call it off the main thread. Empty when the handshake fails or is
+    // cancelled through `cancel`.
+    static std::vector<Data> fetchCertificateChain(const std::string& host, int port, double timeout,
+                                                   const std::shared_ptr<FetchCancel>& cancel = nullptr);
 
 private:
     std::string _host;

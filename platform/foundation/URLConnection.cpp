@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/base/AsciiText.h"
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Reachability.h"
@@ -270,14 +271,19 @@ void URLConnection::startHop() {
     };
 
     auto engine = TransferEngine::shared();
-    std::lock_guard lock(_mutex);
-    if (_cancelled) return;
-    _hopIsRedirect = false;
-    _hopResponse.reset();
-    _redirectBody = Data();
-    _inbox = inbox;
-    _engine = engine;
-    _transferId = engine->start(std::move(transfer), std::move(observer));
+    {
+        std::lock_guard lock(_mutex);
+        if (_cancelled) return;
+        _hopIsRedirect = false;
+        _hopResponse.reset();
+        _redirectBody = Data();
+        _inbox = inbox;
+        _engine = engine;
+        _transferId = engine->start(std::move(transfer), std::move(observer));
+        if (_transferId != 0) return;
+    }
+    // The engine is closed (the program is ending): the load ends as cancelled.
+    failLater(URLErrorCancelled);
 }
 
 void URLConnection::onResponse(int status, const HTTPHeaderFields& headers, const std::string& url) {
@@ -371,8 +377,10 @@ bool URLConnection::offerServerTrust(const std::string& url, const std::string& 
     auto self = shared_from_this();
     Executor executor = _executor;
     double timeout = currentRequest().timeoutInterval();
-    std::thread([self, executor, space, url, message, timeout]() mutable {
-        auto chain = ServerTrust::fetchCertificateChain(space.host, space.port, timeout);
+    // The program's end cancels the handshake (its socket is shut down).
+    auto fetchCancel = std::make_shared<ServerTrust::FetchCancel>();
+    auto fetch = [self, executor, space, url, message, timeout, fetchCancel]() mutable {
+        auto chain = ServerTrust::fetchCertificateChain(space.host, space.port, timeout, fetchCancel);
         executor([self, space = std::move(space), chain = std::move(chain), url, message]() mutable {
             if (self->_cancelled || self->_done) return;
             if (chain.empty()) {
@@ -402,7 +410,8 @@ bool URLConnection::offerServerTrust(const std::string& url, const std::string& 
             if (auto delegate = self->delegateOrCancel())
                 delegate->connectionDidReceiveAuthenticationChallenge(*self, challenge);
         });
-    }).detach();
+    };
+    BackgroundThreads::start("server trust", std::move(fetch), [fetchCancel] { fetchCancel->cancel(); });
     return true;
 }
 

@@ -59,6 +59,7 @@
 #include "tests/support/CommandOutput.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/SilentServer.h"
 
 using browser::LMAppDelegate;
 
@@ -567,6 +568,30 @@ TEST(KesuBrowserProgram, TwoRunsOnAFreshHome) {
     for (const auto& [key, counts] : *statistics->dictionaryValue())
         installs += counts["198"]["03"]["00"].integerValue();
     EXPECT_EQ(installs, 1);
+    removeHome(home);
+}
+
+// The program ends while its upgrade check still waits for a server that never answers: the check's
+// transfer is cancelled, its thread joined, and the program exits normally with no thread left behind.
+TEST(KesuBrowserProgram, EndsWhileTheUpgradeCheckWaitsForAnAnswer) {
+    kesu_test::SilentServer server;
+    ASSERT_NE(server.port(), 0);
+    std::filesystem::path home =
+        std::filesystem::temp_directory_path() / ("kesu-ending-" + std::to_string(::getpid()));
+    std::filesystem::path out = home.string() + ".out";
+    removeHome(home);
+    pointServicesAtLoopback(home, {{"KesuUpdateServerURL", platform::Value(server.url())}});
+    std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
+                          "' --run-for 1 > '" + out.string() + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(out);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("kesu-browser: ran the main loop"), std::string::npos) << text.str();
+    EXPECT_EQ(text.str().find("did not end"), std::string::npos) << text.str();
+    // The check was waiting for its answer when the program ended.
+    EXPECT_NE(server.receivedSoFar().find("x-type: ios_upgrade_ipad_info"), std::string::npos);
+    std::filesystem::remove(out);
     removeHome(home);
 }
 

@@ -4,6 +4,7 @@
 
 #include "kit/ProgressOverlay.h"
 #include "platform/base/Format.h"
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/Timer.h"
@@ -206,7 +207,7 @@ void VXBroserDownloadViewController::waitForBackgroundWork() {
         if (!w.thread.joinable()) continue;
         // The last reference may go on a worker itself: that thread cannot wait for its own end.
         if (w.thread.get_id() == std::this_thread::get_id())
-            w.thread.detach();
+            platform::BackgroundThreads::joinLater(std::move(w.thread));
         else
             w.thread.join();
     }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/base/Collation.h"
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -171,7 +172,7 @@ public:
         _cancelled = true;
         if (_thread.joinable()) {
             if (_thread.get_id() == std::this_thread::get_id())
-                _thread.detach();
+                platform::BackgroundThreads::joinLater(std::move(_thread));
             else
                 _thread.join();
         }

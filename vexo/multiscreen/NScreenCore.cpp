@@ -13,6 +13,7 @@
 #include <random>
 #include <thread>
 
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/Singletons.h"
 #include "vexo/foundation/VXLog.h"
 
@@ -45,7 +46,7 @@ struct NScreenCoreState {
         started = 0;
         if (thread.joinable()) {
             if (thread.get_id() == std::this_thread::get_id())
-                thread.detach();
+                platform::BackgroundThreads::joinLater(std::move(thread));
             else
                 thread.join();
         }

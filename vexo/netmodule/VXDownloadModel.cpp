@@ -6,6 +6,7 @@
 
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
@@ -157,12 +158,12 @@ void VXDownloadModel::runInBackground(std::function<void()> work) {
         std::lock_guard<std::mutex> guard(_workMutex);
         ++_work;
     }
-    std::thread([this, work = std::move(work)] {
+    platform::BackgroundThreads::start("download model", [this, work = std::move(work)] {
         work();
         std::lock_guard<std::mutex> guard(_workMutex);
         --_work;
         _workEnded.notify_all();
-    }).detach();
+    });
 }
 
 void VXDownloadModel::waitForBackgroundWork() {

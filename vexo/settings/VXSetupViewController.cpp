@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/base/Format.h"
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -193,7 +194,7 @@ void VXSetupViewController::switchAction(platform::Switch& sender) {
         _networkSwitch->setEnabled(false);
         // The thread holds no strong reference, so the screen is never released off the main thread.
         std::weak_ptr<VXSetupViewController> weak = self();
-        std::thread([weak, on] { handleSetNetWorkStatu(on, weak); }).detach();
+        platform::BackgroundThreads::start("network switch", [weak, on] { handleSetNetWorkStatu(on, weak); });
     }
     _preferencesSetup->save();
     platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_HideFileExtension);

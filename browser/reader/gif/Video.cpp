@@ -4,6 +4,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -40,14 +41,20 @@ void Video::play(bool loop) {
     _loop = loop;
     if (!_tex) allocTex();
     if (_threadDone.exchange(false)) {
-        // The thread holds the video until it sees the end.
+        // The thread holds the video until it sees the end; the program's end sets it too.
         std::shared_ptr<Video> self = shared_from_this();
-        std::thread([self] {
-            while (!self->_threadDone) {
-                const int result = self->nextFrame();
-                std::this_thread::sleep_for(std::chrono::milliseconds(result == 1 ? 10 : 1));
-            }
-        }).detach();
+        std::weak_ptr<Video> weak = self;
+        platform::BackgroundThreads::start(
+            "gif video",
+            [self] {
+                while (!self->_threadDone) {
+                    const int result = self->nextFrame();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(result == 1 ? 10 : 1));
+                }
+            },
+            [weak] {
+                if (auto video = weak.lock()) video->_threadDone = true;
+            });
     }
     setIdleTimerDisabled(true);
     _playing = true;
