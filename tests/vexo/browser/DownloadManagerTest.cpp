@@ -430,6 +430,9 @@ TEST_F(DownloadManagerTest, SignedOutTheBarHoldsOnlyDeleteAndRowsShowNoCloudOrAc
 }
 
 TEST_F(DownloadManagerTest, TheSwitchAcceleratesARunningTaskAndStoppingItSwitchesAccelerationOff) {
+    // The engine says the task can be accelerated: the model's status refreshes, which may come at any
+    // moment, keep the switch shown.
+    engine.taskAnswer = [](const char*, TASKINFO* info) { info->reserved2[1] = 1; };
     signedIn();
     auto model = loadedModel();
     auto task = addPeerTask("run.mp4", 'c', 3);
