@@ -11,10 +11,9 @@ program=$1
 road_start_sound
 
 site="$ROAD_WORK/site"
-mkdir -p "$site/hls"
+mkdir -p "$site"
 road_make_red_then_blue_clip "$site/clip.mp4" 10
-ffmpeg -v error -y -i "$site/clip.mp4" -c copy -f hls -hls_time 2 -hls_list_size 0 -hls_playlist_type vod \
-  "$site/hls/list.m3u8" || road_fail "ffmpeg cannot make the HLS list"
+road_make_hls_copy "$site/clip.mp4" "$site/hls" 2
 port=$(road_serve_folder "$site")
 printf '<html><head><title>Clip %s</title></head><body><p>A clip</p><video src="%s" controls width=480 height=270></video></body></html>' \
   mp4 clip.mp4 > "$site/mp4.html"

@@ -9,10 +9,9 @@ program=$1
 road_start_sound
 
 site="$ROAD_WORK/site"
-mkdir -p "$site/hls"
+mkdir -p "$site"
 road_make_red_then_blue_clip "$site/clip.mp4"
-ffmpeg -v error -y -i "$site/clip.mp4" -c copy -f hls -hls_time 1 -hls_list_size 0 -hls_playlist_type vod \
-  "$site/hls/list.m3u8" || road_fail "ffmpeg cannot make the HLS list"
+road_make_hls_copy "$site/clip.mp4" "$site/hls" 1
 port=$(road_serve_folder "$site")
 # The video stands at 8,141–488,411 of the portrait window (the page starts under the tool bar at 98).
 for page in video:clip.mp4 hls:hls/list.m3u8; do

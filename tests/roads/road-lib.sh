@@ -346,6 +346,14 @@ road_make_red_then_blue_clip() {
     -g 25 -c:a aac -b:a 96k -shortest "$file" || road_fail "ffmpeg cannot make $file"
 }
 
+# The clip as a complete HLS list (list.m3u8 and its segments) in FOLDER, cut every SECONDS seconds:
+# road_make_hls_copy CLIP FOLDER SECONDS.
+road_make_hls_copy() {
+  mkdir -p "$2"
+  ffmpeg -v error -y -i "$1" -c copy -f hls -hls_time "$3" -hls_list_size 0 -hls_playlist_type vod \
+    "$2/list.m3u8" || road_fail "ffmpeg cannot make the HLS list"
+}
+
 road_window_is() { [ "$(road_window_size)" = "$1" ]; }
 
 # Where the portrait tool bar's buttons are: the add-to menu "★+", the download list and the "…" menu.
