@@ -44,7 +44,8 @@ protected:
     }
     static void TearDownTestSuite() {
         stopSoundServer();
-        std::filesystem::remove_all(folder);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
     }
     // Starts the daemon and a recorder of its null sink; the page engine's processes started later
     // inherit PULSE_SERVER.
@@ -72,11 +73,21 @@ protected:
                             (folder / "recorder.pid").string() + "'")
                                .c_str()) == 0;
     }
+    // Whether the process is alive (an ended one that nobody has reaped yet counts as gone).
+    static bool running(long id) {
+        std::ifstream stat("/proc/" + std::to_string(id) + "/stat");
+        std::string pid, name, state;
+        return stat >> pid >> name >> state && state != "Z";
+    }
+    // Ends the recorder and the daemon and waits (at most 5 s each) until they are gone: the daemon
+    // removes its socket as it ends, which must not race the removal of its folder.
     static void stopSoundServer() {
         for (const char* pid : {"recorder.pid", "daemon.pid"}) {
             std::ifstream in(folder / pid);
             long id = 0;
-            if (in >> id && id > 0) ::kill(static_cast<pid_t>(id), SIGINT);
+            if (!(in >> id) || id <= 0) continue;
+            ::kill(static_cast<pid_t>(id), SIGINT);
+            for (int i = 0; i < 100 && running(id); ++i) ::usleep(50000);
         }
         ::unsetenv("PULSE_SERVER");
     }
