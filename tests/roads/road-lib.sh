@@ -235,14 +235,19 @@ road_changed_pixels() {
   echo "${n%%.*}"
 }
 
-# Repeats a check (a command) every half second for up to SECONDS; true once it holds.
+# Repeats a check (a command) every half second for up to SECONDS; true once it holds. A wait of more than
+# ten seconds is printed with its time, so a road that runs out of time shows where it was slow.
 road_wait_for() {
   local seconds=$1; shift
-  local _
+  local _ began=$SECONDS
   for _ in $(seq $((seconds * 2))); do
-    "$@" && return 0
+    if "$@"; then
+      [ $((SECONDS - began)) -gt 10 ] && echo "road: waited $((SECONDS - began)) s for: $*"
+      return 0
+    fi
     sleep 0.5
   done
+  echo "road: nothing after $((SECONDS - began)) s, checking once more: $*"
   "$@"
 }
 
