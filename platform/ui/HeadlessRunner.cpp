@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
@@ -81,6 +82,12 @@ std::optional<std::vector<TouchCommand>> parseTouchScript(const std::string& tex
                 if (n[4] < 1 || n[4] > 1000) return fail("drag steps must be 1 to 1000");
                 c.steps = static_cast<int>(n[4]);
             }
+        } else if (verb == "await") {
+            // Until the screen's pixel at X Y is no longer black: a picture that takes its time under load.
+            if (n.size() != 3 || n[2] < 0 || n[2] > 3600) return fail("await needs X Y SECONDS (0 to 3600)");
+            c.kind = TouchCommand::Kind::Await;
+            c.from = c.to = {n[0], n[1]};
+            c.seconds = n[2];
         } else if (verb == "wait") {
             if (n.size() != 1 || n[0] < 0 || n[0] > 3600) return fail("wait needs SECONDS (0 to 3600)");
             c.kind = TouchCommand::Kind::Wait;
@@ -100,7 +107,7 @@ const char* HeadlessRunner::usage() {
            "  --orientation O    portrait, upside-down, landscape-left or landscape-right\n"
            "  --snapshot FILE    write the screen as PNG after the run\n"
            "  --touches FILE     inject the touch script in FILE (tap, drag, down, move, up, wait,\n"
-           "                     type TEXT, return, snapshot FILE.png)\n";
+           "                     await X Y SECONDS, type TEXT, return, snapshot FILE.png)\n";
 }
 
 bool HeadlessRunner::takeOption(int argc, char** argv, int& i, HeadlessOptions& o, std::string& error) {
@@ -191,6 +198,22 @@ void HeadlessRunner::perform(const std::vector<TouchCommand>& commands) {
             RunLoop::main().runFor(c.seconds);
             continue;
         }
+        if (c.kind == TouchCommand::Kind::Await) {
+            // Drawing the screen costs: look at most ten times a second.
+            double lastLook = -1;
+            const auto lit = [&] {
+                if (lastLook >= 0 && Clock::realNow() - lastLook < 0.1) return false;
+                lastLook = Clock::realNow();
+                auto image = app->screenSnapshot(Screen::mainScreen()->scale());
+                if (!image) return false;
+                Color pixel = image->pixelAt(static_cast<int>(c.from.x), static_cast<int>(c.from.y));
+                return pixel.red() >= 0.1 || pixel.green() >= 0.1 || pixel.blue() >= 0.1;
+            };
+            if (!lit() && !RunLoop::main().runUntil(lit, c.seconds))
+                std::fprintf(stderr, "kesu-browser: the screen stayed black at %g %g for %g s\n", c.from.x, c.from.y,
+                             c.seconds);
+            continue;
+        }
         if (c.kind == TouchCommand::Kind::Snapshot) {
             if (!writeSnapshot(c.text, Screen::mainScreen()->scale()))
                 std::fprintf(stderr, "kesu-browser: cannot write snapshot %s\n", c.text.c_str());
@@ -229,6 +252,7 @@ void HeadlessRunner::perform(const std::vector<TouchCommand>& commands) {
                 break;
             }
             case TouchCommand::Kind::Wait:
+            case TouchCommand::Kind::Await:
             case TouchCommand::Kind::Snapshot:
                 break;
         }

@@ -34,7 +34,7 @@ struct HeadlessOptions {
 //   type TEXT (the rest of the line, typed into the key window's text field being edited) | return
 //   snapshot FILE.png (the screen as it is now)
 struct TouchCommand {
-    enum class Kind { Tap, Drag, Down, Move, Up, Wait, Type, Return, Snapshot } kind;
+    enum class Kind { Tap, Drag, Down, Move, Up, Wait, Await, Type, Return, Snapshot } kind;
     Point from, to;
     int steps = 5;
     double seconds = 0;

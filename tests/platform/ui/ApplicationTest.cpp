@@ -122,9 +122,12 @@ TEST_F(ApplicationTest, RecordedServicesFlagsAndOrientation) {
 TEST_F(ApplicationTest, TouchScriptParsesAndReportsBadLines) {
     std::string error;
     auto script = parseTouchScript(
-        "# demo\ntap 10 20\ndrag 0 0 100 50 4\nwait 0.5\n\ndown 1 2\nmove 3 4\nup 3 4\n", &error);
+        "# demo\ntap 10 20\ndrag 0 0 100 50 4\nwait 0.5\n\ndown 1 2\nmove 3 4\nup 3 4\nawait 200 300 30\n", &error);
     ASSERT_TRUE(script) << error;
-    ASSERT_EQ(script->size(), 6u);
+    ASSERT_EQ(script->size(), 7u);
+    EXPECT_EQ((*script)[6].kind, TouchCommand::Kind::Await);
+    EXPECT_EQ((*script)[6].from, (Point{200, 300}));
+    EXPECT_DOUBLE_EQ((*script)[6].seconds, 30);
     EXPECT_EQ((*script)[1].kind, TouchCommand::Kind::Drag);
     EXPECT_EQ((*script)[1].steps, 4);
     EXPECT_EQ((*script)[1].to, (Point{100, 50}));
@@ -149,6 +152,7 @@ TEST_F(ApplicationTest, TouchScriptParsesAndReportsBadLines) {
                {"tap 1 2\nswipe 1 2", "line 2: unknown command 'swipe'"},
                {"wait x", "line 1: 'x' is not a number"},
                {"wait -1", "line 1: wait needs SECONDS (0 to 3600)"},
+               {"await 1 2", "line 1: await needs X Y SECONDS (0 to 3600)"},
                {"drag 0 0 1 1 0", "line 1: drag steps must be 1 to 1000"},
                {"type", "line 1: type needs TEXT"},
                {"return now", "line 1: return takes nothing"},

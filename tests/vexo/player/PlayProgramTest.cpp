@@ -50,7 +50,7 @@ TEST(PlayProgramTest, TheScreenLoadsPlaysHidesItsControlsAndPauses) {
     // The snapshots are taken in the device's portrait pixels: the landscape screen's top bar runs down
     // the right edge, the transport bar's play button sits near (132, 512) once it has slid in.
     const std::string script = folder.Path("script.txt");
-    std::ofstream(script) << "snapshot " << folder.Path("1.png") << "\nwait 1.7\nsnapshot "
+    std::ofstream(script) << "snapshot " << folder.Path("1.png") << "\nawait 200 300 30\nwait 0.2\nsnapshot "
                           << folder.Path("2.png") << "\nwait 2.5\nsnapshot " << folder.Path("3.png")
                           << "\ntap 384 512\nwait 0.6\ntap 132 512\nwait 0.5\nsnapshot "
                           << folder.Path("4.png") << "\nwait 1\nsnapshot " << folder.Path("5.png") << "\n";
