@@ -29,6 +29,8 @@ public:
     static constexpr double kAddButtonWidth = 64;
     static constexpr double kAddButtonHeight = 36;
     static constexpr double kSignWidth = 25;
+    static constexpr double kRightShadowWidth = 39;
+    static constexpr double kLeftShadowWidth = 20;
 
     static std::shared_ptr<LMTabContainer> create(const platform::Rect& frame) { return make<LMTabContainer>(frame); }
     ~LMTabContainer() override;
