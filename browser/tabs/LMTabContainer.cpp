@@ -259,13 +259,17 @@ void LMTabContainer::layoutSubviews() {
     // fewer tabs (one closed), an empty stretch would show before the add button.
     double end = std::max(0.0, _scrollView->contentSize().width - _scrollView->bounds().width());
     if (_scrollView->contentOffset().x > end) setScrollViewOffset({end, _scrollView->contentOffset().y}, false);
+    placeShadows();
+    showShadow();
+}
+
+// The right shadow ends 5 points past the scroll view, under the add button that covers the last tab's right
+// 10 points; the left one starts at the scroll view's left edge.
+void LMTabContainer::placeShadows() {
     platform::Rect s = _scrollView->frame();
-    // The right shadow ends 5 points past the scroll view, under the add button that covers the last tab's
-    // right 10 points; the left one starts at the scroll view's left edge.
     _rightShadow->setFrame(
         platform::Rect(s.maxX() - kRightShadowWidth + 5, s.origin.y, kRightShadowWidth, s.height() - 1));
     _leftShadow->setFrame(platform::Rect(s.origin.x, s.origin.y, kLeftShadowWidth, s.height() - 1));
-    showShadow();
 }
 
 void LMTabContainer::updateAddButtonPosition() {
@@ -323,6 +327,7 @@ void LMTabContainer::addTabToScrollView(const std::shared_ptr<LMTabItem>& item, 
     double x = std::min(l, w - kAddButtonWidth);
     setAddButtonFrame(platform::Rect(x, std::floor((h - kAddButtonHeight) / 2), kAddButtonWidth, kAddButtonHeight));
     _scrollView->setFrame(platform::Rect(m, 0, x + 10 - m, h));
+    placeShadows();
     if (animated) platform::ViewAnimation::commitAnimations();
     showShadow();
 }

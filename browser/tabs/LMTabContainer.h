@@ -86,6 +86,7 @@ private:
     void addTabToScrollView(const std::shared_ptr<LMTabItem>& item, bool animated);
     void removeTabView(const std::shared_ptr<LMTabItem>& item, const std::vector<std::shared_ptr<LMTabItem>>& before);
     void placeTabs(const std::vector<std::shared_ptr<LMTabItem>>& items);
+    void placeShadows();
     void swapDragged(const std::shared_ptr<LMTabItem>& neighbour);
 
     ContainerDataInternal _normalData, _incognitoData;

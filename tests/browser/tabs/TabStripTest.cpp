@@ -96,6 +96,14 @@ TEST_F(TabStripTest, AStripScrolledToItsEndStaysAtItsEndWhenWiderOrShorter) {
     }
 }
 
+TEST_F(TabStripTest, TabsAddedBetweenLayoutsTakeTheRightShadowToTheStripsEnd) {
+    auto s = strip(700);
+    s->layoutIfNeeded();
+    for (int i = 0; i < 12; ++i) s->addItem(LMTabItem::initWithWebID(std::nullopt), false);
+    EXPECT_FALSE(s->rightShadow()->isHidden());
+    EXPECT_EQ(s->rightShadow()->frame(), platform::Rect(646 - 34, 0, 39, 35));
+}
+
 TEST_F(TabStripTest, BadgeShowsTheCountUpTo99) {
     auto badge = LMTabBadge::create();
     struct Case {
