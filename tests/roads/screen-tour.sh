@@ -7,7 +7,8 @@
 # one paused download in the home's download database), the add-to menu and its add-bookmark form over a
 # loopback page, the sign-in form from the left panel, the reader start page from a typed "reader://home"
 # and a channel from its tile, and the QR scanner and its album picker, which shows the user's pictures
-# folder with a QR code made by qrencode. Last, the audio player of a tagged song with its lyrics from a
+# folder with a QR code made by qrencode. Then a strip restored with twelve tabs, in both orientations and
+# after a tab is closed. Last, the audio player of a tagged song with its lyrics from a
 # loopback lyric server, in both orientations: the program opened with the song (`--play`, as the desktop
 # opens a file with it), since the browser's own screens hand the video component links and addresses only,
 # never a local audio file.
@@ -237,6 +238,62 @@ tour_audio_player() {
   done
 }
 
+# A strip restored from a saved list of twelve loopback pages, the last one selected, scrolled to its end:
+# in portrait, after the turn to landscape, and back in portrait after its selected tab is closed. The tabs
+# run up to the add button (no empty stretch before it), and the shadow of the strip's right end lies there,
+# not over its first tab.
+tour_restored_strip() {
+  local i
+  {
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><array>\n'
+    for i in $(seq 0 11); do
+      printf '<html><head><title>Tab %s</title></head><body><h1>Tab %s</h1></body></html>' "$i" "$i" \
+        > "$ROAD_WORK/site/tab-$i.html"
+      printf '<dict><key>url</key><string>http://127.0.0.1:%s/tab-%s.html</string><key>title</key><string>Tab %s</string>' \
+        "$site" "$i" "$i"
+      printf '<key>selected</key><%s/><key>incognito</key><false/></dict>\n' "$([ "$i" = 11 ] && echo true || echo false)"
+    done
+    printf '</array></plist>\n'
+  } > "$home/Library/.caches/LMTabItems.plist"
+  road_start_browser "$program" --home "$home"
+  tour_orient portrait
+  TOUR_PREVIOUS=
+  all_restored() { tour_tree; [ "$(grep -c ' browser::LMTab ' "$TOUR_TREE")" = 12 ]; }
+  road_wait_for 30 all_restored || road_fail "the strip did not restore its twelve tabs"
+  strip_whole restored-strip
+  tour_orient landscape
+  TOUR_PREVIOUS=
+  sleep 0.5
+  strip_whole restored-strip
+  tour_orient portrait
+  TOUR_PREVIOUS=
+  sleep 0.5
+  # The selected tab is the rightmost one shown; its close button is the 40-point button at its right.
+  tour_tree
+  tap_at "$(awk '$2 == "browser::LMTab" && !/ clipped/ && $3 > x { x = $3; y = $4 }
+    END { if (y != "") printf "%d %d\n", x + 188, y + 17 }' "$TOUR_TREE")" "the selected tab's close button"
+  sleep 1
+  strip_whole restored-strip-closed
+  road_stop_browser
+}
+# Takes the strip's picture (NAME-orientation.png) and checks that its tabs reach the add button and that no
+# 39-point shadow lies at its left end.
+strip_whole() {
+  tour_screen "$1"
+  awk -v name="$1-$TOUR_ORIENTATION" '
+    NR == 1 { next }
+    $2 == "browser::LMTab" && !/ clipped/ && $3 + $5 > right { right = $3 + $5 }
+    $2 == "platform::Button" && $4 < 60 && $5 == 64 && $6 == 36 { add = $3 }
+    $2 == "platform::ImageView" && $4 < 60 && $5 == 39 && $3 < 100 { shadow = $3 }
+    END {
+      if (add == "") print name ": no add button in the strip"
+      else if (right < add) printf "%s: the tabs end at %d, before the add button at %d\n", name, right, add
+      if (shadow != "") printf "%s: the strip'"'"'s right shadow lies at its left end (x %d)\n", name, shadow
+    }' "$TOUR_TREE" > "$ROAD_WORK/strip-problems.txt"
+  local problem
+  while IFS= read -r problem; do tour_problem "$problem"; done < "$ROAD_WORK/strip-problems.txt"
+}
+
 tour_walk
 tour_orient landscape
 TOUR_PREVIOUS=
@@ -246,6 +303,7 @@ TOUR_PREVIOUS=
 tour_roads
 
 road_stop_browser
+tour_restored_strip
 road_start_browser "$program" --home "$home" --play "$ROAD_WORK/song.mp3"
 tour_audio_player
 road_stop_browser
