@@ -255,10 +255,21 @@ void LMTabContainer::layoutSubviews() {
     setAddButtonFrame(platform::Rect(x, std::floor((h - kAddButtonHeight) / 2), kAddButtonWidth, kAddButtonHeight));
     _scrollView->setFrame(platform::Rect(m, 0, x + 10 - m, h));
     _scrollView->setContentSize({items.size() * kTabStep + 25, _scrollView->contentSize().height});
-    platform::Rect s = _scrollView->frame();
-    _rightShadow->setFrame(platform::Rect(s.maxX() - s.width() + 5, s.origin.y, 39, s.height() - 1));
-    _leftShadow->setFrame(platform::Rect(s.origin.x, s.origin.y, 20, s.height() - 1));
+    // The strip never stays scrolled past its last tab: once it is wider (turned to landscape) or holds
+    // fewer tabs (one closed), an empty stretch would show before the add button.
+    double end = std::max(0.0, _scrollView->contentSize().width - _scrollView->bounds().width());
+    if (_scrollView->contentOffset().x > end) setScrollViewOffset({end, _scrollView->contentOffset().y}, false);
+    placeShadows();
     showShadow();
+}
+
+// The right shadow ends 5 points past the scroll view, under the add button that covers the last tab's right
+// 10 points; the left one starts at the scroll view's left edge.
+void LMTabContainer::placeShadows() {
+    platform::Rect s = _scrollView->frame();
+    _rightShadow->setFrame(
+        platform::Rect(s.maxX() - kRightShadowWidth + 5, s.origin.y, kRightShadowWidth, s.height() - 1));
+    _leftShadow->setFrame(platform::Rect(s.origin.x, s.origin.y, kLeftShadowWidth, s.height() - 1));
 }
 
 void LMTabContainer::updateAddButtonPosition() {
@@ -316,6 +327,7 @@ void LMTabContainer::addTabToScrollView(const std::shared_ptr<LMTabItem>& item, 
     double x = std::min(l, w - kAddButtonWidth);
     setAddButtonFrame(platform::Rect(x, std::floor((h - kAddButtonHeight) / 2), kAddButtonWidth, kAddButtonHeight));
     _scrollView->setFrame(platform::Rect(m, 0, x + 10 - m, h));
+    placeShadows();
     if (animated) platform::ViewAnimation::commitAnimations();
     showShadow();
 }

@@ -29,6 +29,8 @@ public:
     static constexpr double kAddButtonWidth = 64;
     static constexpr double kAddButtonHeight = 36;
     static constexpr double kSignWidth = 25;
+    static constexpr double kRightShadowWidth = 39;
+    static constexpr double kLeftShadowWidth = 20;
 
     static std::shared_ptr<LMTabContainer> create(const platform::Rect& frame) { return make<LMTabContainer>(frame); }
     ~LMTabContainer() override;
@@ -84,6 +86,7 @@ private:
     void addTabToScrollView(const std::shared_ptr<LMTabItem>& item, bool animated);
     void removeTabView(const std::shared_ptr<LMTabItem>& item, const std::vector<std::shared_ptr<LMTabItem>>& before);
     void placeTabs(const std::vector<std::shared_ptr<LMTabItem>>& items);
+    void placeShadows();
     void swapDragged(const std::shared_ptr<LMTabItem>& neighbour);
 
     ContainerDataInternal _normalData, _incognitoData;

@@ -14,7 +14,6 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
-#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewClassName.h"
@@ -91,7 +90,8 @@ void describe(const View& view, int depth, Rect visible, std::string& out) {
     if (clipped) out += " clipped";
     if (std::string text = shownText(view); !text.empty()) out += " " + quoted(text);
     out += "\n";
-    if (view.clipsToBounds() || dynamic_cast<const ScrollView*>(&view)) visible = visible.intersection(frame);
+    // Scroll views clip unless told not to; a view that does not clip leaves its subviews' parts outside it shown.
+    if (view.clipsToBounds()) visible = visible.intersection(frame);
     for (const auto& sub : view.subviews())
         if (sub) describe(*sub, depth + 1, visible, out);
 }

@@ -417,3 +417,38 @@ road_qr_scene() {
   ROAD_CAMERA="$ROAD_WORK/camera"
   convert -size 640x480 xc:'#808890' "$ROAD_CAMERA/frame.png"
 }
+
+# A lyric search server on 127.0.0.1 at a free port (prints the port): a search ("/?ar=…&ti=…") is answered
+# with a GBK list of one candidate, whose lyric text ("/lrc/0", GB 18030) times forty lines "Line N of the
+# song" four seconds apart after the title TITLE and the artist ARTIST. Each request's path is appended to
+# $ROAD_WORK/lyric-requests.txt. A fresh home takes it with: KesuLyricServerURL "<string>http://127.0.0.1:PORT</string>".
+road_lyric_server() {
+  local title=$1 artist=$2 port
+  port=$(road_free_port)
+  python3 - "$port" "$ROAD_WORK/lyric-requests.txt" "$title" "$artist" > "$ROAD_WORK/http-$port.log" 2>&1 <<'PY' &
+import http.server, sys
+port, log, title, artist = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+lyric = f"[ti:{title}]\n[ar:{artist}]\n" + "".join(
+    f"[{4 * i // 60:02d}:{4 * i % 60:02d}.00]Line {i} of the song\n" for i in range(40))
+search = (f'<?xml version="1.0" encoding="GBK"?>\n<VexoLrc>\n<item author="{artist}" title="{title}" '
+          f'url="http://127.0.0.1:{port}/lrc/0"/>\n</VexoLrc>\n')
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(log, "a") as out:
+            out.write(self.path + "\n")
+        body = lyric.encode("gb18030") if self.path.startswith("/lrc/") else search.encode("gbk")
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler).serve_forever()
+PY
+  echo $! > "$ROAD_WORK/http-$port.pid"
+  local _
+  for _ in $(seq 100); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/ready" && break
+    sleep 0.05
+  done
+  rm -f "$ROAD_WORK/lyric-requests.txt"
+  echo "$port"
+}

@@ -7,7 +7,11 @@
 # one paused download in the home's download database), the add-to menu and its add-bookmark form over a
 # loopback page, the sign-in form from the left panel, the reader start page from a typed "reader://home"
 # and a channel from its tile, and the QR scanner and its album picker, which shows the user's pictures
-# folder with a QR code made by qrencode.
+# folder with a QR code made by qrencode. Then a strip restored with twelve tabs, in both orientations and
+# after a tab is closed. Last, the audio player of a tagged song with its lyrics from a
+# loopback lyric server, in both orientations: the program opened with the song (`--play`, as the desktop
+# opens a file with it), since the browser's own screens hand the video component links and addresses only,
+# never a local audio file.
 #
 # Usage: screen-tour.sh PROGRAM PICTURES-FOLDER RESOURCES-FOLDER
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,8 +31,14 @@ site=$ROAD_QR_PORT
 printf '<html><head><title>Plain page</title></head><body><p>A page to add</p></body></html>' \
   > "$ROAD_WORK/site/plain.html"
 
+# A tagged song and the lyric server that knows it.
+lyric_port=$(road_lyric_server "Tour song" "歌手")
+ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=180 -c:a libmp3lame -b:a 64k \
+  -metadata artist=歌手 -metadata title="Tour song" "$ROAD_WORK/song.mp3" || road_fail "ffmpeg cannot make the song"
+
 home=$(road_fresh_home home \
-  KesuCameraSource "<string>$ROAD_CAMERA</string>")
+  KesuCameraSource "<string>$ROAD_CAMERA</string>" \
+  KesuLyricServerURL "<string>http://127.0.0.1:$lyric_port</string>")
 # The download list's rows: a finished and a paused download (plain files, type 1).
 mkdir -p "$home/Library/VideoDownload"
 sqlite3 "$home/Library/VideoDownload/db_video.db" "
@@ -193,6 +203,97 @@ tour_roads() {
   tour_shows "qr-code.png" || tour_problem "the album picker does not show the pictures folder's QR code"
 }
 
+# The audio player of the song: the server was asked for the song's artist and title (GB 2312, escaped)
+# and for the candidate's text; the lines show with one highlighted (blue); a tap shows the player's
+# controls, which lie inside the window. The song's lines come four seconds apart, so the middle lines show
+# however long the start takes.
+tour_audio_player() {
+  lyrics_shown() { tour_shows "Line 0 of the song"; }
+  road_wait_for 30 lyrics_shown || road_fail "the audio player shows no lyrics"
+  grep -qx '/?ar=%B8%E8%CA%D6&ti=%54%6F%75%72%20%73%6F%6E%67' "$ROAD_WORK/lyric-requests.txt" &&
+    grep -qx '/lrc/0' "$ROAD_WORK/lyric-requests.txt" ||
+    tour_problem "the lyric server was not asked for the song and its lyrics: $(paste -sd' ' "$ROAD_WORK/lyric-requests.txt")"
+  local orientation highlighted size attempt
+  controls_shown() { tour_shows --class VXPlayerControlView; }
+  for orientation in portrait landscape; do
+    tour_orient "$orientation"
+    [ "$orientation" = portrait ] || TOUR_PREVIOUS=
+    # A tap shows the controls, or hides them when the turn left them shown: tapped again then. The
+    # picture is taken at once: the controls hide again after a few seconds, and their clock never holds
+    # still long enough for the picture to settle.
+    size=$(road_window_size)
+    for attempt in 1 2 3; do
+      road_click $((${size%x*} / 2)) $((${size#*x} / 2))
+      road_wait_for 2 controls_shown && break
+    done
+    TOUR_NO_SETTLE=1 tour_screen audio-player
+    highlighted=$(convert "$TOUR_PICTURES/audio-player-$orientation.png" \
+      -fx 'b > 0.7 && r < 0.3 && g < 0.3' -format '%[fx:mean]' info:)
+    [ "$highlighted" != 0 ] || tour_problem "audio-player-$orientation highlights no line of the lyrics"
+    grep -q '"Line 10 of the song"$' "$TOUR_PICTURES/audio-player-$orientation.txt" ||
+      tour_problem "audio-player-$orientation does not show the lyrics"
+    cp "$TOUR_PICTURES/audio-player-$orientation.txt" "$TOUR_TREE"
+    [ -n "$(tour_find --class VXPlayerControlView)" ] ||
+      tour_problem "audio-player-$orientation shows no controls after a tap"
+  done
+}
+
+# A strip restored from a saved list of twelve loopback pages, the last one selected, scrolled to its end:
+# in portrait, after the turn to landscape, and back in portrait after its selected tab is closed. The tabs
+# run up to the add button (no empty stretch before it), and the shadow of the strip's right end lies there,
+# not over its first tab.
+tour_restored_strip() {
+  local i
+  {
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><array>\n'
+    for i in $(seq 0 11); do
+      printf '<html><head><title>Tab %s</title></head><body><h1>Tab %s</h1></body></html>' "$i" "$i" \
+        > "$ROAD_WORK/site/tab-$i.html"
+      printf '<dict><key>url</key><string>http://127.0.0.1:%s/tab-%s.html</string><key>title</key><string>Tab %s</string>' \
+        "$site" "$i" "$i"
+      printf '<key>selected</key><%s/><key>incognito</key><false/></dict>\n' "$([ "$i" = 11 ] && echo true || echo false)"
+    done
+    printf '</array></plist>\n'
+  } > "$home/Library/.caches/LMTabItems.plist"
+  road_start_browser "$program" --home "$home"
+  tour_orient portrait
+  TOUR_PREVIOUS=
+  all_restored() { tour_tree; [ "$(grep -c ' browser::LMTab ' "$TOUR_TREE")" = 12 ]; }
+  road_wait_for 30 all_restored || road_fail "the strip did not restore its twelve tabs"
+  strip_whole restored-strip
+  tour_orient landscape
+  TOUR_PREVIOUS=
+  sleep 0.5
+  strip_whole restored-strip
+  tour_orient portrait
+  TOUR_PREVIOUS=
+  sleep 0.5
+  # The selected tab is the rightmost one shown; its close button is the 40-point button at its right.
+  tour_tree
+  tap_at "$(awk '$2 == "browser::LMTab" && !/ clipped/ && $3 > x { x = $3; y = $4 }
+    END { if (y != "") printf "%d %d\n", x + 188, y + 17 }' "$TOUR_TREE")" "the selected tab's close button"
+  sleep 1
+  strip_whole restored-strip-closed
+  road_stop_browser
+}
+# Takes the strip's picture (NAME-orientation.png) and checks that its tabs reach the add button and that no
+# 39-point shadow lies at its left end.
+strip_whole() {
+  tour_screen "$1"
+  awk -v name="$1-$TOUR_ORIENTATION" '
+    NR == 1 { next }
+    $2 == "browser::LMTab" && !/ clipped/ && $3 + $5 > right { right = $3 + $5 }
+    $2 == "platform::Button" && $4 < 60 && $5 == 64 && $6 == 36 { add = $3 }
+    $2 == "platform::ImageView" && $4 < 60 && $5 == 39 && $3 < 100 { shadow = $3 }
+    END {
+      if (add == "") print name ": no add button in the strip"
+      else if (right < add) printf "%s: the tabs end at %d, before the add button at %d\n", name, right, add
+      if (shadow != "") printf "%s: the strip'"'"'s right shadow lies at its left end (x %d)\n", name, shadow
+    }' "$TOUR_TREE" > "$ROAD_WORK/strip-problems.txt"
+  local problem
+  while IFS= read -r problem; do tour_problem "$problem"; done < "$ROAD_WORK/strip-problems.txt"
+}
+
 tour_walk
 tour_orient landscape
 TOUR_PREVIOUS=
@@ -201,5 +302,9 @@ tour_orient portrait
 TOUR_PREVIOUS=
 tour_roads
 
+road_stop_browser
+tour_restored_strip
+road_start_browser "$program" --home "$home" --play "$ROAD_WORK/song.mp3"
+tour_audio_player
 road_stop_browser
 tour_finish

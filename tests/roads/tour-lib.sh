@@ -106,10 +106,11 @@ tour_problem() {
 }
 
 # Takes the picture of a screen (NAME-orientation.png) and checks it: it differs from the screen before,
-# no text is a localization key shown raw, and no control is cut by the window's edge.
+# no text is a localization key shown raw, and no control is cut by the window's edge. With TOUR_NO_SETTLE
+# set the picture is taken at once, for a screen that never holds still.
 tour_screen() {
   local name="$1-$TOUR_ORIENTATION"
-  tour_settle
+  [ -n "${TOUR_NO_SETTLE:-}" ] || tour_settle
   road_shot "$name"
   cp "$ROAD_WORK/$name.png" "$TOUR_PICTURES/$name.png"
   tour_tree

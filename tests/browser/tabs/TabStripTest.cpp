@@ -50,7 +50,7 @@ TEST_F(TabStripTest, AddButtonFollowsTheTabsAndTheStripScrollsOnlyWhenFull) {
         bool scrolls;
     };
     for (Case c : {Case{0, false, 0, false}, Case{0, true, 25, false}, Case{4, false, 795, false},
-                   Case{6, false, 936, true}}) {
+                   Case{6, false, 936, true}, Case{6, true, 936, true}}) {
         SCOPED_TRACE(testing::Message() << c.tabs << " tabs" << (c.incognito ? " in private mode" : ""));
         LMIncognitoManager::sharedInstance()->setIncognito(c.incognito);
         auto s = strip(1000);
@@ -60,8 +60,48 @@ TEST_F(TabStripTest, AddButtonFollowsTheTabsAndTheStripScrollsOnlyWhenFull) {
         EXPECT_EQ(s->scrollView()->contentSize().width, c.tabs * 195.0 + 25);
         auto items = s->getTabItems(c.incognito);
         for (int i = 0; i < c.tabs; ++i) EXPECT_EQ(items[i]->tab()->frame(), platform::Rect(i * 195.0, 2, 220, 34));
+        // A strip that scrolls shades its right end (and its left end in private mode), not its first tab.
+        const platform::Rect scroll = s->scrollView()->frame();
+        if (c.tabs > 0) {
+            EXPECT_EQ(s->rightShadow()->isHidden(), !c.scrolls);
+            EXPECT_EQ(s->leftShadow()->isHidden(), !(c.scrolls && c.incognito));
+        }
+        EXPECT_EQ(s->rightShadow()->frame(), platform::Rect(scroll.maxX() - 34, 0, 39, 35));
+        EXPECT_EQ(s->leftShadow()->frame(), platform::Rect(scroll.origin.x, 0, 20, 35));
         LMIncognitoManager::sharedInstance()->setIncognito(false);
     }
+}
+
+TEST_F(TabStripTest, AStripScrolledToItsEndStaysAtItsEndWhenWiderOrShorter) {
+    // Twelve tabs in a 700-point strip scrolled to the last one: the scroll view is 646 wide, the content
+    // 2365, so the offset is 1719.
+    struct Case {
+        const char* change;
+        double width;
+        int closed;
+        double offset;
+    };
+    for (Case c : {Case{"turned to landscape", 1000, 0, 2365 - 946.0}, Case{"last tab closed", 700, 1, 2170 - 646.0},
+                   Case{"three tabs closed", 700, 3, 1780 - 646.0}}) {
+        SCOPED_TRACE(c.change);
+        auto s = strip(700);
+        addTabs(*s, 12);
+        s->setScrollViewOffset({1719, 0}, false);
+        s->setFrame(platform::Rect(0, 0, c.width, 36));
+        for (int i = 0; i < c.closed; ++i) s->removeItem(s->getTabItems(false).back());
+        advance(1.0);
+        s->layoutIfNeeded();
+        EXPECT_EQ(s->scrollView()->contentOffset().x, c.offset);
+        EXPECT_EQ(s->addNewTabButton()->frame().x(), c.width - 64);
+    }
+}
+
+TEST_F(TabStripTest, TabsAddedBetweenLayoutsTakeTheRightShadowToTheStripsEnd) {
+    auto s = strip(700);
+    s->layoutIfNeeded();
+    for (int i = 0; i < 12; ++i) s->addItem(LMTabItem::initWithWebID(std::nullopt), false);
+    EXPECT_FALSE(s->rightShadow()->isHidden());
+    EXPECT_EQ(s->rightShadow()->frame(), platform::Rect(646 - 34, 0, 39, 35));
 }
 
 TEST_F(TabStripTest, BadgeShowsTheCountUpTo99) {

@@ -33,6 +33,10 @@ TEST_F(ViewTreeDumpTest, ListsShownViewsWithScreenFramesTextsAndClipping) {
     scroller->addSubview(below);
     auto half = Button::create(Rect(0, 80, 300, 40));  // partly in sight
     scroller->addSubview(half);
+    auto unclipped = ScrollView::create(Rect(0, 300, 300, 50));
+    unclipped->setClipsToBounds(false);
+    root->addSubview(unclipped);
+    unclipped->addSubview(Button::create(Rect(0, -40, 300, 30)));  // above it, drawn all the same
 
     const std::string text = viewTreeText(*root);
     ASSERT_EQ(text.rfind("screen ", 0), 0u);
@@ -41,7 +45,8 @@ TEST_F(ViewTreeDumpTest, ListsShownViewsWithScreenFramesTextsAndClipping) {
                              "\n  1 platform::Button 0 50 80 30 control \"Go\"\n",
                              "\n  1 platform::ScrollView 0 100 300 100\n",
                              "\n    2 platform::Button 0 250 300 40 control clipped\n",
-                             "\n    2 platform::Button 0 180 300 40 control\n"})
+                             "\n    2 platform::Button 0 180 300 40 control\n",
+                             "\n    2 platform::Button 0 260 300 30 control\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
     // The hidden view and its label are left out: the one label line is the shown label's.
     EXPECT_EQ(text.find("platform::View 0 0 10 10"), std::string::npos);

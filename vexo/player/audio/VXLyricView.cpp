@@ -71,6 +71,9 @@ void VXAudioPlayerView::initWithFrame(const platform::Rect& frame) {
     _lyricView = VXLyricView::create(bounds());
     _lyricView->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
     _lyricView->setUserInteractionEnabled(false);
+    // The lines are moved with the lyric view, never scrolled inside it: a lyric taller than the view
+    // stands past its edges, and those lines still show when they come to the middle.
+    _lyricView->setClipsToBounds(false);
     addSubview(_lyricView);
     sendSubviewToBack(_lyricView.get());
 }

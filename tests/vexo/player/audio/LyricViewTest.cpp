@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Application.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
 #include "vexo/player/audio/VXLyricView.h"
 
@@ -76,6 +79,31 @@ TEST_F(LyricViewTest, ShownLinesAreNormalUntilOneIsHighlighted) {
     view->MoveToNextLine();
     EXPECT_EQ(highlightedCount(), 0) << "past the last line nothing is highlighted";
     EXPECT_DOUBLE_EQ(lyricTop(), 384);
+}
+
+TEST_F(LyricViewTest, EveryLineOfALyricTallerThanTheViewShowsAtTheMiddleWhenHighlighted) {
+    // Sixty lines stand well past the view's top and bottom edges.
+    std::vector<std::string> song;
+    for (int i = 0; i < 60; ++i) song.push_back("[00:" + std::to_string(10 + i) + ".00]line " + std::to_string(i));
+    auto window = platform::Window::create(platform::Screen::mainScreen()->bounds());
+    window->addSubview(view);
+    window->makeKeyAndVisible();
+    view->showLyric(song);
+    for (int index : {0, 30, 59}) {
+        SCOPED_TRACE(index);
+        view->setCurrentHighlightedIndex(index);
+        advance(1);
+        window->layoutIfNeeded();
+        auto shot = platform::Application::sharedApplication()->screenSnapshot(1.0);
+        ASSERT_TRUE(shot);
+        int blue = 0;
+        for (int y = 384; y < 408; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                const auto c = shot->pixelAt(x, y);
+                blue += c.blue() > 0.7 && c.red() < 0.3 && c.green() < 0.3;
+            }
+        EXPECT_GT(blue, 50) << "the highlighted line is drawn below the middle";
+    }
 }
 
 TEST_F(LyricViewTest, IndicesOutsideTheLinesChangeNoLine) {
