@@ -58,8 +58,13 @@ function(kesu_test name)
   if(ARG_LABELS)
     set(label ${ARG_LABELS})
   endif()
+  # Sanitized programs run several times slower (and record whole allocation stacks where they must).
+  set(timeout 300)
+  if(KESU_SANITIZE)
+    set(timeout 900)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
-                       PROPERTIES LABELS ${label} TIMEOUT 300)
+                       PROPERTIES LABELS ${label} TIMEOUT ${timeout})
 endfunction()
 
 # kesu_benchmark(NAME SOURCES ... DEPS ...): a Google Benchmark program.

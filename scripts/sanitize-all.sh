@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every test program with clang under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan)
 # and runs all their cases with leak detection on, then every fuzzer briefly: the wider form of the
-# sanitizer pass of scripts/test.sh, which leaves out the browser's, the video component's and the
+# sanitizer pass of scripts/test.sh, which leaves out kit's, the browser's, the video component's and the
 # program's test programs to stay within CI's time.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -41,7 +41,9 @@ sanitizer_pass() {
   # Suppressed: outside libraries only (scripts/sanitizers/). Sanitized programs run several times slower,
   # so the tests' waits on other programs and threads get a longer budget.
   local supp="$PWD/scripts/sanitizers"
-  ASAN_OPTIONS=detect_leaks=1 \
+  # The accessibility bridge GTK loads is kept out (NO_AT_BRIDGE): its D-Bus connection leaks at exit
+  # whenever the session bus cannot be reached, with a stack the fast unwinder cuts short inside libdbus.
+  NO_AT_BRIDGE=1 ASAN_OPTIONS=detect_leaks=1 \
     LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:suppressions=$supp/ubsan.supp" \
     KESU_TEST_TIME_SCALE=3 \

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite, then the engine's, the player core's and the platform HTTP
-# server's suites again under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers briefly. A case
+# Sets up, builds and runs the whole test suite, then the engine's, the player core's and the platform's
+# suites again under AddressSanitizer and UndefinedBehaviorSanitizer, and the fuzzers briefly. A case
 # that fails runs once more; every case that needed that is listed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,11 +22,12 @@ trap 'echo -n "test.sh: "; report_retries' EXIT
 run_ctest build -j"$jobs" --timeout 300 -E '^UntrustedCertificateTest\.'
 run_ctest build --timeout 300 -R '^UntrustedCertificateTest\.'
 
-# Sanitizer pass, built once with clang: the engine's, the player core's and the platform HTTP server's test
-# programs run again under AddressSanitizer and UndefinedBehaviorSanitizer with leak detection, and every
-# fuzzer (the parsers of the browser and the video component among them) runs briefly. The browser's and the
-# video component's test programs take longer to build than a 2-core run allows, and the platform's others
-# and kit's wait for a first clean run: scripts/sanitize-all.sh runs every test program that way.
-sanitizer_pass "$jobs" 'tests_(p2p|playercore)[A-Za-z0-9_]*|tests_platform_net'
+# Sanitizer pass, built once with clang: the engine's, the player core's and the platform's (web view bridge,
+# HTTP server, property lists, media) test programs run again under AddressSanitizer and
+# UndefinedBehaviorSanitizer with leak detection, and every fuzzer (the parsers of pages, playlists, links and
+# replies of the browser and the video component among them) runs briefly. Kit's, the browser's, the video
+# component's and the program's test programs would take CI past its 2-core hour: scripts/sanitize-all.sh
+# runs every test program that way.
+sanitizer_pass "$jobs" 'tests_(p2p|playercore|platform)[A-Za-z0-9_]*'
 
 echo "test.sh: finished in $(( $(date +%s) - start )) s"
