@@ -23,11 +23,11 @@ run_ctest build -j"$jobs" --timeout 300 -E '^UntrustedCertificateTest\.'
 run_ctest build --timeout 300 -R '^UntrustedCertificateTest\.'
 
 # Sanitizer pass, built once with clang: the engine's, the player core's and the platform's (web view bridge,
-# HTTP server, property lists, media) test programs run again under AddressSanitizer and
+# HTTP server, property lists, views, devices) test programs run again under AddressSanitizer and
 # UndefinedBehaviorSanitizer with leak detection, and every fuzzer (the parsers of pages, playlists, links and
-# replies of the browser and the video component among them) runs briefly. Kit's, the browser's, the video
-# component's and the program's test programs would take CI past its 2-core hour: scripts/sanitize-all.sh
-# runs every test program that way.
-sanitizer_pass "$jobs" 'tests_(p2p|playercore|platform)[A-Za-z0-9_]*'
+# replies of the browser and the video component among them) runs briefly. The platform's media player
+# program, kit's, the browser's, the video component's and the program's test programs would take CI past its
+# 2-core hour: scripts/sanitize-all.sh runs every test program that way.
+sanitizer_pass "$jobs" 'tests_(p2p|playercore)[A-Za-z0-9_]*|tests_platform_(base|device|foundation|foundation_net|net|ui|ui_controllers|web)'
 
 echo "test.sh: finished in $(( $(date +%s) - start )) s"
