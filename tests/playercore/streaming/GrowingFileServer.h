@@ -84,6 +84,11 @@ public:
     void SetAvailable(int64_t bytes) { m_available.store(std::min(bytes, Size())); }
     // The first connection that reaches `offset` ends there once, whatever is present.
     void CutOnceAt(int64_t offset) { m_cutAt.store(offset); }
+    // A connection whose range starts before `offset` sends nothing from `offset` on until ReleaseHold
+    // (it waits as for missing bytes); ranges that start at or after it are served at once. So a reader
+    // that goes through the file from its start cannot get past `offset`, while jumps beyond it are answered.
+    void HoldFrom(int64_t offset) { m_holdFrom.store(offset); }
+    void ReleaseHold() { m_holdFrom.store(-1); }
 
     // Range starts of every request, in arrival order.
     std::vector<int64_t> Requests() {
@@ -167,6 +172,8 @@ private:
         int waited = 0;
         while (position < size && !m_stopping.load()) {
             int64_t end = std::min(Available(), position + 65536);
+            const int64_t hold = m_holdFrom.load();
+            if (hold >= 0 && start < hold) end = std::min(end, std::max(hold, position));
             const int64_t cut = m_cutAt.load();
             if (cut > position && end >= cut) {
                 end = cut;
@@ -192,6 +199,7 @@ private:
     int64_t m_rate;
     int m_holdMs;
     std::atomic<int64_t> m_cutAt{-1};
+    std::atomic<int64_t> m_holdFrom{-1};
     std::chrono::steady_clock::time_point m_started;
     int m_listen = -1;
     int m_port = 0;

@@ -43,7 +43,13 @@ TEST_F(RemotePlaybackTest, JumpsAreAnnouncedBeforeTheirRangeIsRequested) {
                         c.arguments);
         ASSERT_FALSE(file.empty());
         const std::vector<uint8_t> content = ReadFile(file);
-        GrowingFileServer server(content, static_cast<int64_t>(content.size()));
+        // The whole file is there, but reading on from the start stops at a third until the seek, so the
+        // seek's target (three quarters in) is far from anything the demuxer has read. Otherwise, where the
+        // demuxer happens to stand at the seek decides: a target among the bytes it holds, or a short way
+        // ahead of them, is reached by reading on, with no jump to announce or request.
+        const auto size = static_cast<int64_t>(content.size());
+        GrowingFileServer server(content, size, 0, 60000);
+        server.HoldFrom(size / 3);
         JumpLog log;
         server.OnRequest([&log](int64_t start) { log.Add('R', start); });
         ASSERT_TRUE(server.Start());
@@ -56,6 +62,7 @@ TEST_F(RemotePlaybackTest, JumpsAreAnnouncedBeforeTheirRangeIsRequested) {
         VexoPlayerPlay();
         ASSERT_TRUE(harness.Pictures().WaitForCount(5, PlayerHarness::kWaitMs));
         VexoPlayerSeek(6.0);
+        server.ReleaseHold();
         ASSERT_TRUE(harness.WaitFor(PLAYER_EVENT_PLAYBACK_FINISHED));
         ASSERT_TRUE(harness.CloseMedia());
 
