@@ -247,7 +247,7 @@ road_wait_for() {
     fi
     sleep 0.5
   done
-  echo "road: nothing after $((SECONDS - began)) s, checking once more: $*"
+  [ "$seconds" -ge 10 ] && echo "road: nothing after $((SECONDS - began)) s, checking once more: $*"
   "$@"
 }
 
