@@ -109,13 +109,19 @@ server = http.server.ThreadingHTTPServer(("127.0.0.1", int(sys.argv[1])),
                                          functools.partial(Handler, directory=sys.argv[2]))
 server.serve_forever()
 PY
-  echo $! > "$ROAD_WORK/http-$port.pid"
+  road_await_server $! "$port" /
+  echo "$port"
+}
+
+# Keeps a server's pid (PID, listening on PORT) for road_stop_serving and the cleanup, and waits (at most
+# 5 s) until it answers PATH.
+road_await_server() {
+  echo "$1" > "$ROAD_WORK/http-$2.pid"
   local _
   for _ in $(seq 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+    curl -s -o /dev/null "http://127.0.0.1:$2$3" && break
     sleep 0.05
   done
-  echo "$port"
 }
 
 # Ends the server of road_serve_folder on PORT; once this returns, nothing listens there.
@@ -443,12 +449,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler).serve_forever()
 PY
-  echo $! > "$ROAD_WORK/http-$port.pid"
-  local _
-  for _ in $(seq 100); do
-    curl -s -o /dev/null "http://127.0.0.1:$port/ready" && break
-    sleep 0.05
-  done
+  road_await_server $! "$port" /ready
   rm -f "$ROAD_WORK/lyric-requests.txt"
   echo "$port"
 }
