@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <thread>
@@ -80,14 +81,47 @@ protected:
     // before it announces, slowly on a loaded machine.
     // With the seeding client given, a client that ended before it announced is told apart from a slow one.
     void AwaitPeers(int count, Child* seed = nullptr) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(60000));
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (tracker->PeerCount(hex) >= count) return;
-            if (seed && !seed->Running()) GTEST_FAIL() << "the seeding client ended before the tracker listed it";
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Listing listing = awaitListed(count, seed);
+        if (listing == kEnded) {
+            GTEST_FAIL() << "the seeding client ended before the tracker listed it (" << seed->ExitText() << ")";
         }
-        GTEST_FAIL() << "the tracker never listed " << count << " peers"
-                     << (seed ? " (the seeding client was still running)" : "");
+        if (listing == kNotListed) {
+            GTEST_FAIL() << "the tracker never listed " << count << " peers"
+                         << (seed ? " (the seeding client was still running)" : "");
+        }
+    }
+
+    // aria2c seeding from folder until the tracker lists it; adjust changes its arguments, port (when given)
+    // takes its port. aria2c binds its port only once it has checked its file, and ends at once when the
+    // port (picked free, but not held) was taken meanwhile by another program: then it gets another port.
+    // A client that ended for another reason is reported with its exit status and log.
+    std::unique_ptr<Child> Aria2SeedListed(const std::string& folder,
+                                           const std::function<void(std::vector<std::string>&)>& adjust = {},
+                                           uint16_t* port = nullptr) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            uint16_t listen = FreePort();
+            std::string log = temp.path + "/tmp/aria2-" + std::to_string(listen) + ".log";
+            std::vector<std::string> args = Aria2Args(torrent, folder, listen, log);
+            if (adjust) adjust(args);
+            auto seed = std::make_unique<Child>(args, true);
+            Listing listing = awaitListed(1, seed.get());
+            if (listing == kListed) {
+                if (port) *port = listen;
+                return seed;
+            }
+            std::string said = swarm::Run("tail -30 '" + log + "' 2>&1");
+            if (listing == kEnded && said.find("failed to bind") != std::string::npos) {
+                std::cerr << "aria2c could not bind port " << listen << ": started again on another port\n";
+                continue;
+            }
+            ADD_FAILURE() << (listing == kEnded ? "the seeding client ended before the tracker listed it ("
+                                                : "the tracker never listed the seeding client (it still ran")
+                          << seed->ExitText() << "); its log:\n"
+                          << said;
+            return seed;
+        }
+        ADD_FAILURE() << "the seeding client found no free port";
+        return nullptr;
     }
 
     // Runs an engine program (name: its folders), hands it the seed and waits for the whole file.
@@ -107,6 +141,19 @@ protected:
         return engine;
     }
 
+    enum Listing { kListed, kEnded, kNotListed };
+
+    // Polls the tracker until it lists count peers; stops early when the seeding client given ended.
+    Listing awaitListed(int count, Child* seed) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(60000));
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (tracker->PeerCount(hex) >= count) return kListed;
+            if (seed && !seed->Running()) return kEnded;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return kNotListed;
+    }
+
     TempFolder temp;
     std::string source, torrent, udpTorrent, hex;
     std::unique_ptr<Tracker> tracker;
@@ -114,15 +161,15 @@ protected:
 
 TEST_F(BtSwarmTest, EngineDownloadsFromAria2SeedOverHttpTracker) {
     MakeSwarm();
-    Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
-    AwaitPeers(1, &seed);
+    auto seed = Aria2SeedListed(temp.path + "/seed");
+    ASSERT_FALSE(HasFailure());
     EngineDownloads(torrent);
 }
 
 TEST_F(BtSwarmTest, EngineDownloadsFromAria2SeedOverUdpTracker) {
     MakeSwarm();
-    Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
-    AwaitPeers(1, &seed);
+    auto seed = Aria2SeedListed(temp.path + "/seed");
+    ASSERT_FALSE(HasFailure());
     EngineDownloads(udpTorrent);
 }
 
@@ -144,8 +191,8 @@ TEST_F(BtSwarmTest, EngineDownloadsFromTransmissionSeed) {
 // pieces, the last a short one), since it crosses twice.
 TEST_F(BtSwarmTest, SecondEngineDownloadsFromTheFirst) {
     MakeSwarm(1024 * 1024 + 12345);
-    auto seed = std::make_unique<Child>(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
-    AwaitPeers(1);
+    auto seed = Aria2SeedListed(temp.path + "/seed");
+    ASSERT_FALSE(HasFailure());
     std::unique_ptr<Child> first = EngineDownloads(torrent, "first");
     ASSERT_FALSE(HasFailure());
     seed.reset();
@@ -298,14 +345,16 @@ TEST_F(BtSwarmTest, PeerWithBadDataIsDroppedAndTheFileComesFromAGoodOne) {
                    "/content.bin' bs=1 seek=" + std::to_string(3 * 262144 + 100) + " conv=notrunc 2>/dev/null",
                &status);
     ASSERT_EQ(status, 0);
-    uint16_t badPort = FreePort();
-    std::vector<std::string> bad = Aria2Args(torrent, badFolder, badPort);
-    for (std::string& arg : bad) {
-        if (arg == "--check-integrity=true") arg = "--check-integrity=false";
-        if (arg == "--bt-seed-unverified=false") arg = "--bt-seed-unverified=true";
-    }
-    Child badSeed(bad, true);
-    AwaitPeers(1);
+    uint16_t badPort = 0;
+    auto badSeed = Aria2SeedListed(badFolder,
+                                   [](std::vector<std::string>& args) {
+                                       for (std::string& arg : args) {
+                                           if (arg == "--check-integrity=true") arg = "--check-integrity=false";
+                                           if (arg == "--bt-seed-unverified=false") arg = "--bt-seed-unverified=true";
+                                       }
+                                   },
+                                   &badPort);
+    ASSERT_FALSE(HasFailure());
 
     std::string data = temp.path + "/engine", down = data + "-down", log = temp.path + "/tmp/engine.log";
     mkdir(down.c_str(), 0755);
@@ -349,8 +398,8 @@ TEST_F(BtSwarmTest, MultiFileDownloadMakesEveryFileIncludingEmptyOnes) {
     ASSERT_EQ(hex.size(), 40u);
     tracker = std::make_unique<Tracker>(temp.path, std::vector<std::string>{hex}, port);
     ASSERT_TRUE(tracker->Started());
-    Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
-    AwaitPeers(1, &seed);
+    auto seed = Aria2SeedListed(temp.path + "/seed");
+    ASSERT_FALSE(HasFailure());
 
     std::string data = temp.path + "/engine", down = data + "-down";
     mkdir(down.c_str(), 0755);
