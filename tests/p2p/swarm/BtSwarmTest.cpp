@@ -36,6 +36,12 @@ std::vector<std::string> LibtorrentSeedArgs(const std::string& torrent, const st
     return {"/usr/bin/python3", LIBTORRENT_SEED_SCRIPT, torrent, source, folder, std::to_string(FreePort()), hold};
 }
 
+// That client, its errors and peer links logged to <folder>.log.
+std::unique_ptr<Child> LibtorrentSeed(const std::string& torrent, const std::string& source, const std::string& folder,
+                                      const std::string& hold) {
+    return std::make_unique<Child>(LibtorrentSeedArgs(torrent, source, folder, hold), false, folder + ".log");
+}
+
 bool ToolsPresent() {
     for (const char* tool : {"/usr/bin/opentracker", "/usr/bin/aria2c", "/usr/bin/mktorrent"}) {
         if (access(tool, X_OK) != 0) return false;
@@ -135,7 +141,11 @@ protected:
         engine->Send("bt " + seedFile + " " + down);
         EXPECT_FALSE(engine->Expect("ok", 10000).empty());
         bool complete = AwaitEngineComplete(*engine, hex, kDownloadBoundMs);
-        if (!complete) std::cerr << swarm::Run("grep -v 'choose thread' '" + log + "' | tail -40");
+        if (!complete) {
+            std::cerr << swarm::Run("grep -v 'choose thread' '" + log + "' | tail -40");
+            std::cerr << swarm::Run("tail -n 20 '" + temp.path + "'/libtorrent*.log '" + temp.path +
+                                    "'/tmp/aria2-*.log 2>/dev/null");
+        }
         EXPECT_TRUE(complete);
         EXPECT_EQ(Sha256(down + "/content.bin"), Sha256(source));
         return engine;
@@ -206,8 +216,8 @@ namespace {
 TEST_F(BtSwarmTest, EngineDownloadsFromLibtorrentSeed) {
     if (!LibtorrentPresent()) GTEST_SKIP() << "python3-libtorrent is not installed";
     MakeSwarm();
-    Child seed(LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent", "all"), false);
-    ASSERT_FALSE(seed.Expect("seeding", 30000).empty());
+    auto seed = LibtorrentSeed(torrent, source, temp.path + "/libtorrent", "all");
+    ASSERT_FALSE(seed->Expect("seeding", 30000).empty());
     AwaitPeers(1);
     EngineDownloads(torrent);
 }
@@ -218,8 +228,7 @@ TEST_F(BtSwarmTest, EngineCompletesFromThreeClientsEachHoldingPartOfTheFile) {
     MakeSwarm();
     std::vector<std::unique_ptr<Child>> seeds;
     for (const char* hold : {"first-half", "second-half", "even"}) {
-        seeds.push_back(std::make_unique<Child>(
-            LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent-" + hold, hold), false));
+        seeds.push_back(LibtorrentSeed(torrent, source, temp.path + "/libtorrent-" + hold, hold));
     }
     for (auto& seed : seeds) ASSERT_FALSE(seed->Expect("seeding", 30000).empty());
     AwaitPeers(3);
@@ -291,7 +300,7 @@ TEST_F(BtSwarmTest, EngineKeepsUpWithLibtorrentAndTransmissionSeeds) {
         MakeSwarm(c.bytes);
         std::unique_ptr<Child> seed;
         if (libtorrent) {
-            seed = std::make_unique<Child>(LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent", "all"), false);
+            seed = LibtorrentSeed(torrent, source, temp.path + "/libtorrent", "all");
             ASSERT_FALSE(seed->Expect("seeding", 60000).empty());
         } else {
             seed = std::make_unique<Child>(
@@ -371,8 +380,8 @@ TEST_F(BtSwarmTest, PeerWithBadDataIsDroppedAndTheFileComesFromAGoodOne) {
     ASSERT_NE(ReadText(log).find(banned), std::string::npos) << "the bad seed was not banned";
 
     // The good seed announces and connects to the engine the tracker names.
-    Child good(LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent", "all"), false);
-    ASSERT_FALSE(good.Expect("seeding", 60000).empty());
+    auto good = LibtorrentSeed(torrent, source, temp.path + "/libtorrent", "all");
+    ASSERT_FALSE(good->Expect("seeding", 60000).empty());
     EXPECT_TRUE(AwaitEngineComplete(engine, hex, kDownloadBoundMs));
     EXPECT_EQ(Sha256(down + "/content.bin"), Sha256(source));
     std::string text = ReadText(log);

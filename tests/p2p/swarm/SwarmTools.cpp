@@ -87,7 +87,7 @@ std::string Sha256(const std::string& path) {
     return out.substr(0, out.find(' '));
 }
 
-Child::Child(const std::vector<std::string>& argv, bool quiet) {
+Child::Child(const std::vector<std::string>& argv, bool quiet, const std::string& errorLog) {
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     if (pipe(in) != 0) return;
     if (!quiet && pipe(out) != 0) return;
@@ -97,7 +97,8 @@ Child::Child(const std::vector<std::string>& argv, bool quiet) {
         dup2(in[0], STDIN_FILENO);
         int null = open("/dev/null", O_WRONLY);
         dup2(quiet ? null : out[1], STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
+        int error = errorLog.empty() ? -1 : open(errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(error >= 0 ? error : null, STDERR_FILENO);
         std::vector<char*> args;
         std::vector<std::string> copies = argv;
         for (std::string& arg : copies) args.push_back(arg.data());

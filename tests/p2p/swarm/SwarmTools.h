@@ -24,8 +24,9 @@ std::string Sha256(const std::string& path);
 class Child {
 public:
     Child() = default;
-    // argv[0] is the program path. quiet: output goes to /dev/null (no pipe).
-    Child(const std::vector<std::string>& argv, bool quiet);
+    // argv[0] is the program path. quiet: output goes to /dev/null (no pipe). errorLog: the file its
+    // standard error goes to (/dev/null when empty).
+    Child(const std::vector<std::string>& argv, bool quiet, const std::string& errorLog = {});
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
