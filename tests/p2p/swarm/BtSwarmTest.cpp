@@ -115,8 +115,10 @@ protected:
                 if (port) *port = listen;
                 return seed;
             }
+            bool portTaken = swarm::Run("grep -c 'failed to bind' '" + log + "' 2>/dev/null") != "0\n" &&
+                             swarm::Run("test -s '" + log + "' && echo yes") == "yes\n";
             std::string said = swarm::Run("tail -30 '" + log + "' 2>&1");
-            if (listing == kEnded && said.find("failed to bind") != std::string::npos) {
+            if (listing == kEnded && portTaken) {
                 std::cerr << "aria2c could not bind port " << listen << ": started again on another port\n";
                 continue;
             }
