@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <thread>
@@ -33,6 +34,12 @@ bool LibtorrentPresent() {
 std::vector<std::string> LibtorrentSeedArgs(const std::string& torrent, const std::string& source,
                                             const std::string& folder, const std::string& hold) {
     return {"/usr/bin/python3", LIBTORRENT_SEED_SCRIPT, torrent, source, folder, std::to_string(FreePort()), hold};
+}
+
+// That client, its errors and peer links logged to <folder>.log.
+std::unique_ptr<Child> LibtorrentSeed(const std::string& torrent, const std::string& source, const std::string& folder,
+                                      const std::string& hold) {
+    return std::make_unique<Child>(LibtorrentSeedArgs(torrent, source, folder, hold), false, folder + ".log");
 }
 
 bool ToolsPresent() {
@@ -80,14 +87,49 @@ protected:
     // before it announces, slowly on a loaded machine.
     // With the seeding client given, a client that ended before it announced is told apart from a slow one.
     void AwaitPeers(int count, Child* seed = nullptr) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(60000));
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (tracker->PeerCount(hex) >= count) return;
-            if (seed && !seed->Running()) GTEST_FAIL() << "the seeding client ended before the tracker listed it";
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        Listing listing = awaitListed(count, seed);
+        if (listing == kEnded) {
+            GTEST_FAIL() << "the seeding client ended before the tracker listed it (" << seed->ExitText() << ")";
         }
-        GTEST_FAIL() << "the tracker never listed " << count << " peers"
-                     << (seed ? " (the seeding client was still running)" : "");
+        if (listing == kNotListed) {
+            GTEST_FAIL() << "the tracker never listed " << count << " peers"
+                         << (seed ? " (the seeding client was still running)" : "");
+        }
+    }
+
+    // aria2c seeding from folder until the tracker lists it; adjust changes its arguments, port (when given)
+    // takes its port. aria2c binds its port only once it has checked its file, and ends at once when the
+    // port (picked free, but not held) was taken meanwhile by another program: then it gets another port.
+    // A client that ended for another reason is reported with its exit status and log.
+    std::unique_ptr<Child> Aria2SeedListed(const std::string& folder,
+                                           const std::function<void(std::vector<std::string>&)>& adjust = {},
+                                           uint16_t* port = nullptr) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            uint16_t listen = FreePort();
+            std::string log = temp.path + "/tmp/aria2-" + std::to_string(listen) + ".log";
+            std::vector<std::string> args = Aria2Args(torrent, folder, listen, log);
+            if (adjust) adjust(args);
+            auto seed = std::make_unique<Child>(args, true);
+            Listing listing = awaitListed(1, seed.get());
+            if (listing == kListed) {
+                if (port) *port = listen;
+                return seed;
+            }
+            bool portTaken = swarm::Run("grep -c 'failed to bind' '" + log + "' 2>/dev/null") != "0\n" &&
+                             swarm::Run("test -s '" + log + "' && echo yes") == "yes\n";
+            std::string said = swarm::Run("tail -30 '" + log + "' 2>&1");
+            if (listing == kEnded && portTaken) {
+                std::cerr << "aria2c could not bind port " << listen << ": started again on another port\n";
+                continue;
+            }
+            ADD_FAILURE() << (listing == kEnded ? "the seeding client ended before the tracker listed it ("
+                                                : "the tracker never listed the seeding client (it still ran")
+                          << seed->ExitText() << "); its log:\n"
+                          << said;
+            return seed;
+        }
+        ADD_FAILURE() << "the seeding client found no free port";
+        return nullptr;
     }
 
     // Runs an engine program (name: its folders), hands it the seed and waits for the whole file.
@@ -101,10 +143,27 @@ protected:
         engine->Send("bt " + seedFile + " " + down);
         EXPECT_FALSE(engine->Expect("ok", 10000).empty());
         bool complete = AwaitEngineComplete(*engine, hex, kDownloadBoundMs);
-        if (!complete) std::cerr << swarm::Run("grep -v 'choose thread' '" + log + "' | tail -40");
+        if (!complete) {
+            std::cerr << swarm::Run("grep -v 'choose thread' '" + log + "' | tail -40");
+            std::cerr << swarm::Run("tail -n 20 '" + temp.path + "'/libtorrent*.log '" + temp.path +
+                                    "'/tmp/aria2-*.log 2>/dev/null");
+        }
         EXPECT_TRUE(complete);
         EXPECT_EQ(Sha256(down + "/content.bin"), Sha256(source));
         return engine;
+    }
+
+    enum Listing { kListed, kEnded, kNotListed };
+
+    // Polls the tracker until it lists count peers; stops early when the seeding client given ended.
+    Listing awaitListed(int count, Child* seed) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(60000));
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (tracker->PeerCount(hex) >= count) return kListed;
+            if (seed && !seed->Running()) return kEnded;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return kNotListed;
     }
 
     TempFolder temp;
@@ -114,15 +173,15 @@ protected:
 
 TEST_F(BtSwarmTest, EngineDownloadsFromAria2SeedOverHttpTracker) {
     MakeSwarm();
-    Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
-    AwaitPeers(1, &seed);
+    auto seed = Aria2SeedListed(temp.path + "/seed");
+    ASSERT_FALSE(HasFailure());
     EngineDownloads(torrent);
 }
 
 TEST_F(BtSwarmTest, EngineDownloadsFromAria2SeedOverUdpTracker) {
     MakeSwarm();
-    Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
-    AwaitPeers(1, &seed);
+    auto seed = Aria2SeedListed(temp.path + "/seed");
+    ASSERT_FALSE(HasFailure());
     EngineDownloads(udpTorrent);
 }
 
@@ -144,8 +203,8 @@ TEST_F(BtSwarmTest, EngineDownloadsFromTransmissionSeed) {
 // pieces, the last a short one), since it crosses twice.
 TEST_F(BtSwarmTest, SecondEngineDownloadsFromTheFirst) {
     MakeSwarm(1024 * 1024 + 12345);
-    auto seed = std::make_unique<Child>(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
-    AwaitPeers(1);
+    auto seed = Aria2SeedListed(temp.path + "/seed");
+    ASSERT_FALSE(HasFailure());
     std::unique_ptr<Child> first = EngineDownloads(torrent, "first");
     ASSERT_FALSE(HasFailure());
     seed.reset();
@@ -159,8 +218,8 @@ namespace {
 TEST_F(BtSwarmTest, EngineDownloadsFromLibtorrentSeed) {
     if (!LibtorrentPresent()) GTEST_SKIP() << "python3-libtorrent is not installed";
     MakeSwarm();
-    Child seed(LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent", "all"), false);
-    ASSERT_FALSE(seed.Expect("seeding", 30000).empty());
+    auto seed = LibtorrentSeed(torrent, source, temp.path + "/libtorrent", "all");
+    ASSERT_FALSE(seed->Expect("seeding", 30000).empty());
     AwaitPeers(1);
     EngineDownloads(torrent);
 }
@@ -171,8 +230,7 @@ TEST_F(BtSwarmTest, EngineCompletesFromThreeClientsEachHoldingPartOfTheFile) {
     MakeSwarm();
     std::vector<std::unique_ptr<Child>> seeds;
     for (const char* hold : {"first-half", "second-half", "even"}) {
-        seeds.push_back(std::make_unique<Child>(
-            LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent-" + hold, hold), false));
+        seeds.push_back(LibtorrentSeed(torrent, source, temp.path + "/libtorrent-" + hold, hold));
     }
     for (auto& seed : seeds) ASSERT_FALSE(seed->Expect("seeding", 30000).empty());
     AwaitPeers(3);
@@ -244,7 +302,7 @@ TEST_F(BtSwarmTest, EngineKeepsUpWithLibtorrentAndTransmissionSeeds) {
         MakeSwarm(c.bytes);
         std::unique_ptr<Child> seed;
         if (libtorrent) {
-            seed = std::make_unique<Child>(LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent", "all"), false);
+            seed = LibtorrentSeed(torrent, source, temp.path + "/libtorrent", "all");
             ASSERT_FALSE(seed->Expect("seeding", 60000).empty());
         } else {
             seed = std::make_unique<Child>(
@@ -298,14 +356,16 @@ TEST_F(BtSwarmTest, PeerWithBadDataIsDroppedAndTheFileComesFromAGoodOne) {
                    "/content.bin' bs=1 seek=" + std::to_string(3 * 262144 + 100) + " conv=notrunc 2>/dev/null",
                &status);
     ASSERT_EQ(status, 0);
-    uint16_t badPort = FreePort();
-    std::vector<std::string> bad = Aria2Args(torrent, badFolder, badPort);
-    for (std::string& arg : bad) {
-        if (arg == "--check-integrity=true") arg = "--check-integrity=false";
-        if (arg == "--bt-seed-unverified=false") arg = "--bt-seed-unverified=true";
-    }
-    Child badSeed(bad, true);
-    AwaitPeers(1);
+    uint16_t badPort = 0;
+    auto badSeed = Aria2SeedListed(badFolder,
+                                   [](std::vector<std::string>& args) {
+                                       for (std::string& arg : args) {
+                                           if (arg == "--check-integrity=true") arg = "--check-integrity=false";
+                                           if (arg == "--bt-seed-unverified=false") arg = "--bt-seed-unverified=true";
+                                       }
+                                   },
+                                   &badPort);
+    ASSERT_FALSE(HasFailure());
 
     std::string data = temp.path + "/engine", down = data + "-down", log = temp.path + "/tmp/engine.log";
     mkdir(down.c_str(), 0755);
@@ -322,8 +382,8 @@ TEST_F(BtSwarmTest, PeerWithBadDataIsDroppedAndTheFileComesFromAGoodOne) {
     ASSERT_NE(ReadText(log).find(banned), std::string::npos) << "the bad seed was not banned";
 
     // The good seed announces and connects to the engine the tracker names.
-    Child good(LibtorrentSeedArgs(torrent, source, temp.path + "/libtorrent", "all"), false);
-    ASSERT_FALSE(good.Expect("seeding", 60000).empty());
+    auto good = LibtorrentSeed(torrent, source, temp.path + "/libtorrent", "all");
+    ASSERT_FALSE(good->Expect("seeding", 60000).empty());
     EXPECT_TRUE(AwaitEngineComplete(engine, hex, kDownloadBoundMs));
     EXPECT_EQ(Sha256(down + "/content.bin"), Sha256(source));
     std::string text = ReadText(log);
@@ -349,8 +409,8 @@ TEST_F(BtSwarmTest, MultiFileDownloadMakesEveryFileIncludingEmptyOnes) {
     ASSERT_EQ(hex.size(), 40u);
     tracker = std::make_unique<Tracker>(temp.path, std::vector<std::string>{hex}, port);
     ASSERT_TRUE(tracker->Started());
-    Child seed(Aria2Args(torrent, temp.path + "/seed", FreePort()), true);
-    AwaitPeers(1, &seed);
+    auto seed = Aria2SeedListed(temp.path + "/seed");
+    ASSERT_FALSE(HasFailure());
 
     std::string data = temp.path + "/engine", down = data + "-down";
     mkdir(down.c_str(), 0755);

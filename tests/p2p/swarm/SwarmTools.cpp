@@ -87,7 +87,7 @@ std::string Sha256(const std::string& path) {
     return out.substr(0, out.find(' '));
 }
 
-Child::Child(const std::vector<std::string>& argv, bool quiet) {
+Child::Child(const std::vector<std::string>& argv, bool quiet, const std::string& errorLog) {
     int in[2] = {-1, -1}, out[2] = {-1, -1};
     if (pipe(in) != 0) return;
     if (!quiet && pipe(out) != 0) return;
@@ -97,7 +97,8 @@ Child::Child(const std::vector<std::string>& argv, bool quiet) {
         dup2(in[0], STDIN_FILENO);
         int null = open("/dev/null", O_WRONLY);
         dup2(quiet ? null : out[1], STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
+        int error = errorLog.empty() ? -1 : open(errorLog.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(error >= 0 ? error : null, STDERR_FILENO);
         std::vector<char*> args;
         std::vector<std::string> copies = argv;
         for (std::string& arg : copies) args.push_back(arg.data());
@@ -119,7 +120,24 @@ Child::~Child() {
     if (m_out >= 0) close(m_out);
 }
 
-bool Child::Running() { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
+bool Child::Running() {
+    if (m_pid <= 0) return false;
+    int status = 0;
+    pid_t got = waitpid(m_pid, &status, WNOHANG);
+    if (got == 0) return true;
+    // Reaped: the pid is no longer this child's (Stop must not signal it).
+    if (got == m_pid) noteExit(status);
+    m_pid = -1;
+    return false;
+}
+
+void Child::noteExit(int status) {
+    if (WIFEXITED(status)) {
+        m_exit = "exit status " + std::to_string(WEXITSTATUS(status));
+    } else if (WIFSIGNALED(status)) {
+        m_exit = "killed by signal " + std::to_string(WTERMSIG(status));
+    }
+}
 
 void Child::Send(const std::string& line) {
     std::string text = line + "\n";
@@ -297,16 +315,23 @@ std::string TorrentHash(const std::string& torrent) {
     return std::string(hex, 40);
 }
 
-std::vector<std::string> Aria2Args(const std::string& torrent, const std::string& folder, uint16_t port) {
+std::vector<std::string> Aria2Args(const std::string& torrent, const std::string& folder, uint16_t port,
+                                   const std::string& log) {
     std::string p = std::to_string(port);
-    return {"/usr/bin/aria2c", "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
+    std::vector<std::string> args = {"/usr/bin/aria2c", "--enable-dht=false", "--enable-dht6=false", "--bt-enable-lpd=false",
             "--enable-peer-exchange=false", "--seed-ratio=0.0", "--check-integrity=true",
             "--bt-seed-unverified=false", "--disable-ipv6=true", "--listen-port=" + p, "--dir=" + folder,
             "--summary-interval=0", "--console-log-level=warn", "--allow-overwrite=true", "--bt-tracker-interval=1",
             // An announce that stalls is given up after a few seconds and asked again, instead of after the
             // default minute (as long as a test waits for the announce).
             "--bt-tracker-connect-timeout=5", "--bt-tracker-timeout=5",
-            "--bt-external-ip=127.0.0.1", torrent};
+            "--bt-external-ip=127.0.0.1"};
+    if (!log.empty()) {
+        args.push_back("--log=" + log);
+        args.push_back("--log-level=notice");
+    }
+    args.push_back(torrent);
+    return args;
 }
 
 std::vector<std::string> TransmissionArgs(const std::string& torrent, const std::string& folder,

@@ -24,13 +24,17 @@ std::string Sha256(const std::string& path);
 class Child {
 public:
     Child() = default;
-    // argv[0] is the program path. quiet: output goes to /dev/null (no pipe).
-    Child(const std::vector<std::string>& argv, bool quiet);
+    // argv[0] is the program path. quiet: output goes to /dev/null (no pipe). errorLog: the file its
+    // standard error goes to (/dev/null when empty).
+    Child(const std::vector<std::string>& argv, bool quiet, const std::string& errorLog = {});
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
+    // Whether it still runs; once it has ended, ExitText says how.
     bool Running();
+    // How it ended ("exit status N" or "killed by signal N"), empty while it runs or when not known.
+    std::string ExitText() const { return m_exit; }
     void Send(const std::string& line);
     // The next output line beginning with prefix within timeoutMs; empty when none came.
     std::string Expect(const std::string& prefix, int timeoutMs);
@@ -48,6 +52,8 @@ private:
     int m_in = -1;
     int m_out = -1;
     std::string m_buffer;
+    std::string m_exit;
+    void noteExit(int status);
 };
 
 // A folder under /tmp removed with the holder.
@@ -81,8 +87,10 @@ std::string TorrentHash(const std::string& torrent);
 std::string MakeTorrent(const std::string& file, size_t bytes, const std::string& announce,
                         const std::string& torrent, int pieceExponent = 18);
 
-// aria2c with the swarm settings: no DHT, LPD or peer exchange, seeding for ever.
-std::vector<std::string> Aria2Args(const std::string& torrent, const std::string& folder, uint16_t port);
+// aria2c with the swarm settings: no DHT, LPD or peer exchange, seeding for ever. log: its log file
+// (notices and up), none when empty.
+std::vector<std::string> Aria2Args(const std::string& torrent, const std::string& folder, uint16_t port,
+                                   const std::string& log = {});
 
 // transmission-cli seeding from folder: tolerated encryption (plaintext first), no DHT, LPD, peer
 // exchange, µTP or port mapping (its settings go to configFolder).

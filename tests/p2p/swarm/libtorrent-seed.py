@@ -6,7 +6,7 @@ downloads the rest. No DHT, local discovery, port mapping or encryption; several
 
 SOURCE is the whole file; the pieces HOLD names ("all", "first-half", "second-half", "even") are copied to
 FOLDER (the others are left zero), checked, and served. Prints "seeding N" once it announces, then runs until
-it is ended.
+it is ended. Errors, peer connections and their ends go to standard error.
 """
 import os
 import signal
@@ -52,7 +52,8 @@ def main():
         "out_enc_policy": 2,
         "allow_multiple_connections_per_ip": True,
         "announce_ip": "127.0.0.1",
-        "alert_mask": lt.alert.category_t.error_notification,
+        "alert_mask": lt.alert.category_t.error_notification | lt.alert.category_t.connect_notification |
+                      lt.alert.category_t.peer_notification,
     })
     params = lt.add_torrent_params()
     params.ti = info
