@@ -60,6 +60,8 @@ public:
 
     float previousVolume() const { return _previousVolume; }
     bool isMuted() const { return _muted; }
+    // The control's own touch handling stays visible beside the accessor of the same name.
+    using platform::Control::touchesMoved;
     bool touchesMoved() const { return _touchesMoved; }
     const std::shared_ptr<platform::Button>& volumeBtn() const { return _volumeBtn; }
     const std::shared_ptr<TFVolumeSlider>& slider() const { return _slider; }
