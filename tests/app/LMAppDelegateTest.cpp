@@ -504,6 +504,14 @@ void removeHome(const std::filesystem::path& home) {
     std::filesystem::remove_all(home, ec);
 }
 
+// The whole text of a file (a program run's output), empty when it cannot be read.
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 // Points the program's update and push services at a closed loopback port (merged into the home's
 // preferences), so a program run reaches no built-in address; `extra` keys are merged too.
 void pointServicesAtLoopback(const std::filesystem::path& home, platform::Value::Dictionary extra = {}) {
@@ -584,11 +592,9 @@ TEST(KesuBrowserProgram, EndsWhileTheUpgradeCheckWaitsForAnAnswer) {
     std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
                           "' --run-for 1 > '" + out.string() + "' 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_NE(text.str().find("kesu-browser: ran the main loop"), std::string::npos) << text.str();
-    EXPECT_EQ(text.str().find("did not end"), std::string::npos) << text.str();
+    const std::string text = fileText(out);
+    EXPECT_NE(text.find("kesu-browser: ran the main loop"), std::string::npos) << text;
+    EXPECT_EQ(text.find("did not end"), std::string::npos) << text;
     // The check was waiting for its answer when the program ended.
     EXPECT_NE(server.receivedSoFar().find("x-type: ios_upgrade_ipad_info"), std::string::npos);
     std::filesystem::remove(out);
@@ -653,12 +659,10 @@ TEST(KesuBrowserProgram, ATypedAddressLoadsIntoTheFirstTab) {
                           "' --run-for 0.5 --touches '" + script.string() + "' --snapshot '" + png.string() +
                           "' > '" + out.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
+    const std::string text = fileText(out);
     std::string address = server.url("/index.html");
-    EXPECT_NE(text.str().find("normal tab (selected) \"Demo page\" " + address), std::string::npos) << text.str();
-    EXPECT_NE(text.str().find("page \"Demo page\" at " + address), std::string::npos) << text.str();
+    EXPECT_NE(text.find("normal tab (selected) \"Demo page\" " + address), std::string::npos) << text;
+    EXPECT_NE(text.find("page \"Demo page\" at " + address), std::string::npos) << text;
     EXPECT_EQ(server.requestCount("/index.html"), 1u);
     auto shot = platform::Image::imageWithContentsOfFile(png.string());
     ASSERT_TRUE(shot);
@@ -701,10 +705,7 @@ TEST(KesuBrowserProgram, SavedTabsComeBackAndOnlyTheSelectedOneLoads) {
     std::string command = std::string("'") + KESU_BROWSER_PROGRAM + "' --home '" + home.string() +
                           "' --run-for 2 > '" + out.string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    std::ifstream in(out);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string printed = text.str();
+    std::string printed = fileText(out);
     std::size_t first = printed.find("normal tab \"Saved 0\" " + server.url("/tab0"));
     std::size_t second = printed.find("normal tab (selected) \"Page /tab1\" " + server.url("/tab1"));
     std::size_t third = printed.find("normal tab \"Saved 2\" " + server.url("/tab2"));
@@ -734,12 +735,7 @@ TEST(KesuBrowserProgram, PushPayloadOption) {
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
-    auto errorText = [&] {
-        std::ifstream in(errors);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
+    auto errorText = [&] { return fileText(errors); };
 
     for (const char* bad : {R"({"aps":)", "[1, 2]", "\"text\""}) {
         SCOPED_TRACE(bad);
