@@ -71,7 +71,7 @@ void joinAll(std::vector<std::thread>& threads) {
 
 void markEnded(Entry& entry) {
     Registry& r = registry();
-    std::function<void()> stop;
+    std::function<void()> stop;  // released after the lock: its captures may take locks of their own
     {
         std::lock_guard lock(r.mutex);
         entry.ended = true;
