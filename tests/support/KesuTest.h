@@ -17,6 +17,9 @@ protected:
     // default leaves room for a machine loaded by other test programs; a wait that is meant to run out
     // gives its own short time. The time is scaled by kesu_test::timeScale().
     bool runUntil(const std::function<bool()>& pred, double timeoutSeconds = 15.0);
+    // The bound for a page load in the web view: the first load of a test program starts a web process,
+    // which on a loaded machine takes most of the default.
+    static constexpr double kPageLoadSeconds = 30.0;
     // Moves the virtual clock forward and runs the work that became due on this thread's loop.
     void advance(double seconds);
     // Lets the virtual clock run in small steps while real work on other threads (media decoding) goes

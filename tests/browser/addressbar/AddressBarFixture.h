@@ -36,7 +36,7 @@ protected:
     void typeAndReturn(const std::string& text) {
         // The page's earlier load ends first, so each confirmed text starts a load of its own.
         if (auto web = browser::LMWebHost::sharedInstance()->visibleWeb())
-            runUntil([&] { return !web->uiWebView() || !web->uiWebView()->isLoading(); }, 10);
+            runUntil([&] { return !web->uiWebView() || !web->uiWebView()->isLoading(); }, kPageLoadSeconds);
         bar->textField()->becomeFirstResponder();
         bar->textField()->setText(text);
         bar->textField()->returnKey();

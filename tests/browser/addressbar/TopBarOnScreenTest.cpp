@@ -399,7 +399,7 @@ TEST_F(TopBarOnScreenTest, ThePageInTheBarTypingWithSuggestionsConfirmSearchAndC
     advance(browser::LMToolBar::kAnimationDuration);
     ASSERT_TRUE(web->addressBarURL());
     EXPECT_EQ(web->addressBarURL()->absoluteString(), search("green tea"));
-    runUntil([&] { return !web->uiWebView()->isLoading(); }, 10);
+    runUntil([&] { return !web->uiWebView()->isLoading(); }, kPageLoadSeconds);
 
     // A tap on the cover ends the editing and loads nothing.
     auto before = web->addressBarURL();

@@ -49,7 +49,7 @@ protected:
     // Loads `body` (inside a page whose script may run first) and waits for the objects to be placed.
     bool load(const std::shared_ptr<RecordingWebView>& view, const std::string& head, const std::string& body = "") {
         view->loadHTMLString("<html><head>" + head + "</head><body>" + body + "</body></html>", "http://127.0.0.1/");
-        return runUntil([&] { return !view->isLoading() && view->injectedObjs().size() == 3; }, 10);
+        return runUntil([&] { return !view->isLoading() && view->injectedObjs().size() == 3; }, kPageLoadSeconds);
     }
     static std::string exec(const std::shared_ptr<RecordingWebView>& view, const std::string& object,
                             const std::string& argumentScript) {
@@ -133,7 +133,7 @@ TEST_F(BridgeTest, APageKeepsItsOwnValueUnderAConfiguredName) {
     auto view = makeView();
     view->loadHTMLString("<html><head><script>window._ksLMBr = {mine: 1};</script></head><body></body></html>",
                          "http://127.0.0.1/");
-    ASSERT_TRUE(runUntil([&] { return !view->isLoading() && view->injectedObjs().count("_brdg_device"); }, 10));
+    ASSERT_TRUE(runUntil([&] { return !view->isLoading() && view->injectedObjs().count("_brdg_device"); }, kPageLoadSeconds));
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("String(window._ksLMBr.mine)"), "1");
     // Placing again (as after the load finishes) leaves the page's value alone.
     view->resetInjectedObjs();
@@ -207,7 +207,7 @@ TEST_F(BridgeTest, NativeCallsIntoThePageInBothForms) {
 TEST_F(BridgeTest, AWebViewWithoutConfigurationPlacesNothing) {
     auto view = platform::View::make<RecordingWebView>(platform::Rect(0, 0, 320, 240));
     view->loadHTMLString("<html><body>x</body></html>", "http://127.0.0.1/");
-    ASSERT_TRUE(runUntil([&] { return !view->isLoading(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return !view->isLoading(); }, kPageLoadSeconds));
     EXPECT_TRUE(view->injectedObjs().empty());
     EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString("typeof window._ksLMBr"), "undefined");
 }

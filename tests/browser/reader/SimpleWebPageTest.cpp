@@ -128,7 +128,7 @@ TEST_F(SimpleWebPageTest, LoadsAPageAndHandsStoreLinksToTheSystem) {
     auto page = open(server.url("/page"));
     EXPECT_EQ(page->navigationItem()->title(), server.url("/page"));
     EXPECT_TRUE(page->busyViewController()->busyView()->superview());
-    ASSERT_TRUE(runUntil([&] { return page->loadComplete(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return page->loadComplete(); }, kPageLoadSeconds));
     EXPECT_EQ(page->title(), "Loopback page");
     EXPECT_FALSE(page->buttonView()->backwordButton()->isEnabled());
     EXPECT_FALSE(page->busyViewController()->busyView()->superview());
@@ -187,7 +187,7 @@ TEST_F(SimpleWebPageTest, OneAlertForFailuresBeforeTheFirstLoad) {
         SCOPED_TRACE(c.name);
         const std::size_t before = platform::AlertView::visibleAlerts().size();
         auto page = open(c.url);
-        ASSERT_TRUE(runUntil([&] { return page->isShowAlertError(); }, 10));
+        ASSERT_TRUE(runUntil([&] { return page->isShowAlertError(); }, kPageLoadSeconds));
         ASSERT_EQ(platform::AlertView::visibleAlerts().size(), before + 1);
         EXPECT_FALSE(page->loadComplete());
         EXPECT_FALSE(page->busyViewController()->busyView()->superview());

@@ -196,7 +196,7 @@ TEST_F(RootViewTest, AHeldFingerOnThePageOpensTheContextMenuUnlessItMovesOrASeco
     // A page without a view over it, so touches reach its web view.
     auto web = LMWebHost::sharedInstance()->openNewWeb(LMWebHost::incognitoBlankPageUrl(), true);
     ASSERT_TRUE(web->webView()->touchRecognizerView());
-    ASSERT_TRUE(runUntil([&] { return !web->uiWebView()->isLoading(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return !web->uiWebView()->isLoading(); }, kPageLoadSeconds));
     window->layoutIfNeeded();
     platform::Point p{300, 200};
     auto hit = window->hitTest(p, nullptr);

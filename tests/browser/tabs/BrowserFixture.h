@@ -43,7 +43,7 @@ protected:
     }
 
     // Waits (real time, bounded) for the page to finish its load.
-    bool waitForLoad(const std::shared_ptr<browser::LMWeb>& web, double seconds = 20) {
+    bool waitForLoad(const std::shared_ptr<browser::LMWeb>& web, double seconds = kPageLoadSeconds) {
         return runUntil([&] { return web->uiWebView() && !web->uiWebView()->isLoading() && !web->location().href.empty(); },
                         seconds);
     }

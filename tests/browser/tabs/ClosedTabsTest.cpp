@@ -40,7 +40,7 @@ protected:
     }
     void openAndClose(const std::string& title) {
         auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(server.url("/" + title)), true);
-        ASSERT_TRUE(runUntil([&] { return web->title() == title; }, 10));
+        ASSERT_TRUE(runUntil([&] { return web->title() == title; }, kPageLoadSeconds));
         auto tabs = LMTabHost::sharedInstance();
         tabs->closeTab(tabs->itemWithID(web->ID()));
     }

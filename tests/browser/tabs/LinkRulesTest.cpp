@@ -133,7 +133,7 @@ TEST_F(LinkRulesTest, AScriptClickOnABlankTargetOpensANewTabUnderRuleZeroAndStay
     auto stays = open("_blank");
     pages = host->webs().size();
     stays->uiWebView()->stringByEvaluatingJavaScriptFromString("document.getElementById('l').click()");
-    EXPECT_TRUE(runUntil([&] { return stays->location().href == server.url("/next"); }, 10));
+    EXPECT_TRUE(runUntil([&] { return stays->location().href == server.url("/next"); }, kPageLoadSeconds));
     EXPECT_EQ(host->webs().size(), pages);
 }
 

@@ -77,7 +77,7 @@ TEST_F(LoadFailureTest, AClosedPortShowsTheErrorPageAndItsRefreshLoadsThePageOnc
     server->setPort(port);
     ASSERT_TRUE(server->start());
     errorPage->btnRefresh()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
-    ASSERT_TRUE(runUntil([&] { return web->title() == "back"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return web->title() == "back"; }, kPageLoadSeconds));
     EXPECT_EQ(web->state().errorPageData.errorPageType, 0u);
     EXPECT_FALSE(showsErrorPage(web));
 }
@@ -162,7 +162,7 @@ TEST_F(LoadFailureTest, AFailedLoadKeepsItsAddressWhateverThePageShowedBefore) {
         // (A blank address loads nothing: the page has no web view of its own yet.)
         ASSERT_TRUE(runUntil([&] { return !web->uiWebView() || (!web->uiWebView()->isLoading() &&
                                           web->uiWebView()->stringByEvaluatingJavaScriptFromString(c.shown) == "true"); },
-                             10));
+                             kPageLoadSeconds));
         web->loadUrl(*platform::URL::URLWithString(address()));
         ASSERT_TRUE(runUntil([&] { return showsErrorPage(web); }, 10));
         advance(6);  // the delayed work after a load (script injection, first capture)
@@ -196,17 +196,17 @@ TEST_F(LoadFailureTest, ForwardAfterBackFromTheErrorPageShowsTheCoveredPageAgain
     ASSERT_TRUE(up->start());
     std::string base = "http://127.0.0.1:" + std::to_string(up->listeningPort());
     auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(base + "/a"), true);
-    ASSERT_TRUE(runUntil([&] { return web->title() == "/a"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return web->title() == "/a"; }, kPageLoadSeconds));
     web->loadUrl(*platform::URL::URLWithString(base + "/b"));
-    ASSERT_TRUE(runUntil([&] { return web->title() == "/b"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return web->title() == "/b"; }, kPageLoadSeconds));
     web->loadUrl(*platform::URL::URLWithString(address()));
     ASSERT_TRUE(runUntil([&] { return showsErrorPage(web); }, 10));
 
     LMViewHost::sharedInstance()->errorPageView(std::nullopt)->back();
-    ASSERT_TRUE(runUntil([&] { return web->title() == "/a" && !web->uiWebView()->isLoading(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return web->title() == "/a" && !web->uiWebView()->isLoading(); }, kPageLoadSeconds));
     EXPECT_FALSE(showsErrorPage(web));
     web->forward();
-    ASSERT_TRUE(runUntil([&] { return web->title() == "/b" && !web->uiWebView()->isLoading(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return web->title() == "/b" && !web->uiWebView()->isLoading(); }, kPageLoadSeconds));
     EXPECT_EQ(web->uiWebView()->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "text of /b");
     EXPECT_EQ(web->addressBarURL()->absoluteString(), base + "/b");
 }

@@ -120,7 +120,7 @@ TEST_F(LocalPagesTest, GoingBackToTheStarterPageTakesItsAddressBackFromThePage) 
     ASSERT_TRUE(runUntil(onStarter, 10));
 
     web->loadUrl(*platform::URL::URLWithString(server.url("/page")));
-    ASSERT_TRUE(runUntil([&] { return web->title() == "web"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return web->title() == "web"; }, kPageLoadSeconds));
     EXPECT_EQ(web->interestedUrl().targetUrl->absoluteString(), server.url("/page"));
 
     EXPECT_NE(web->webView()->accessoryView(), LMViewHost::sharedInstance()->starterPage());

@@ -192,11 +192,11 @@ TEST_F(PageTest, NavigationBitsFollowTheHistoryAndTheLoad) {
     EXPECT_EQ(web->navigationState().bits(), 0b0100u);  // refresh only
     web->loadUrl(url(server.url("/second")));
     EXPECT_EQ(web->navigationState().bits() & 0b1000u, 0b1000u);  // stop while loading
-    ASSERT_TRUE(runUntil([&] { return web->title() == "Second page"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return web->title() == "Second page"; }, kPageLoadSeconds));
     EXPECT_EQ(web->navigationState().bits(), 0b0101u);
     EXPECT_EQ(controller->toolbarState(), 0b0101u);
     web->back();
-    ASSERT_TRUE(runUntil([&] { return web->title() == "Titled page"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return web->title() == "Titled page"; }, kPageLoadSeconds));
     EXPECT_EQ(web->navigationState().bits(), 0b0110u);
 }
 

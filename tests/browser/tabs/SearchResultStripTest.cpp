@@ -61,7 +61,7 @@ protected:
     }
     bool waitForHref(const std::shared_ptr<browser::LMWeb>& web, const std::string& prefix) {
         return runUntil([&] { return web->location().href.rfind(prefix, 0) == 0 && !web->uiWebView()->isLoading(); },
-                        15);
+                        kPageLoadSeconds);
     }
 
     fakes::FakeHTTPServer first, second;

@@ -48,7 +48,7 @@ TEST_F(TabRestoreTest, RestoringThreeSavedTabsLoadsOnlyTheSelectedOneUntilAnothe
     EXPECT_FALSE(items[2]->webID());
     // The page loads while the main loop turns (WebKit answers its requests there).
     ASSERT_TRUE(runUntil([&] { return server.requestCount() >= 1; }, 10));
-    ASSERT_TRUE(runUntil([&] { return items[1]->title() == "page"; }, 10));
+    ASSERT_TRUE(runUntil([&] { return items[1]->title() == "page"; }, kPageLoadSeconds));
     EXPECT_EQ(server.requestCount("/tab1"), 1u);
     EXPECT_EQ(server.requestCount("/tab0") + server.requestCount("/tab2"), 0u);
     EXPECT_EQ(LMWebHost::sharedInstance()->visibleWeb()->getSource(), 0);  // handed to the history entry

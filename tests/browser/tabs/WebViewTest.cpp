@@ -68,7 +68,7 @@ TEST_F(WebViewTest, HidingSchedulesOneDelayedCleaningAndShowingCancelsIt) {
 
 TEST_F(WebViewTest, AHiddenPageLetsGoOfItsPictureAndIsDrawnAgainWhenShown) {
     view->loadHTMLString("<html><body style='background:#c00'><p>page</p></body></html>", "http://127.0.0.1/");
-    ASSERT_TRUE(runUntil([&] { return !view->isLoading() && view->hasPageDrawing(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return !view->isLoading() && view->hasPageDrawing(); }, kPageLoadSeconds));
     view->onShow();
     view->onHide();
     EXPECT_FALSE(view->shownAsVisible());
@@ -77,7 +77,7 @@ TEST_F(WebViewTest, AHiddenPageLetsGoOfItsPictureAndIsDrawnAgainWhenShown) {
     view->willShow();
     view->onShow();
     EXPECT_TRUE(view->shownAsVisible());
-    EXPECT_TRUE(runUntil([&] { return view->hasPageDrawing(); }, 10));
+    EXPECT_TRUE(runUntil([&] { return view->hasPageDrawing(); }, kPageLoadSeconds));
 }
 
 TEST_F(WebViewTest, LayoutsCleanTilesAtMostOnceInThreeSecondsUnlessAReleaseIsPending) {
@@ -122,7 +122,7 @@ TEST_F(WebViewTest, ElementsUnderAPointAndTheirGeneratedIds) {
         "<html><body style='margin:0'><a href='http://127.0.0.1/link' title='t'>"
         "<img src='http://127.0.0.1/i.png' width='100' height='100'></a><p>plain text here</p></body></html>",
         "http://127.0.0.1/");
-    ASSERT_TRUE(runUntil([&] { return !view->isLoading(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return !view->isLoading(); }, kPageLoadSeconds));
     view->layoutIfNeeded();
     auto element = view->htmlElementAt({50, 50});
     ASSERT_TRUE(element);

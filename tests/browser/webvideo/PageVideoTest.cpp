@@ -350,7 +350,7 @@ TEST_F(PageVideoTest, WhiteListedVideoPlaysFullScreenOncePerLoad) {
     // The clip's end closes the screen; a reload does not play again, a new load does.
     EXPECT_TRUE(advanceUntil([&] { return !controller->presentedViewController(); }));
     web->reload();
-    ASSERT_TRUE(runUntil([&] { return !web->isLoading(); }, 10));
+    ASSERT_TRUE(runUntil([&] { return !web->isLoading(); }, kPageLoadSeconds));
     advance(1);
     EXPECT_FALSE(controller->presentedViewController());
     web->loadUrl(*platform::URL::URLWithString(server.url("/d/video.html")));
