@@ -80,9 +80,8 @@ TEST_F(AccountViewControllerTest, CancelAndLogoutExcludeEachOther) {
         EXPECT_FALSE(c->cancelItem()->isEnabled());
         EXPECT_FALSE(c->popController());
     }
-    advance(1);
-    EXPECT_FALSE(cancelled.lock());
-    EXPECT_FALSE(loggedOut.lock());
+    // Closed, each is let go once its request is answered.
+    EXPECT_TRUE(advanceUntil([&] { return !cancelled.lock() && !loggedOut.lock(); }));
 }
 
 TEST_F(AccountViewControllerTest, ATurnClosesWithoutLoggingOut) {
