@@ -41,13 +41,18 @@ function(kesu_library name)
   kesu_warnings(${name})
 endfunction()
 
-# kesu_test(NAME DEPS a b LABELS l): one GoogleTest program of every .cpp in the folder.
+# kesu_test(NAME DEPS a b LABELS l [MEDIA]): one GoogleTest program of every .cpp in the folder. MEDIA: the
+# program drives the media framework, whose GLib blocks its leak checks leave out
+# (tests/support/MediaLeakSuppressions.cpp).
 function(kesu_test name)
-  cmake_parse_arguments(ARG "" "LABELS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "MEDIA" "LABELS" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT srcs)
     message(STATUS "${name}: no test sources yet")
     return()
+  endif()
+  if(ARG_MEDIA)
+    list(APPEND srcs ${PROJECT_SOURCE_DIR}/tests/support/MediaLeakSuppressions.cpp)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)

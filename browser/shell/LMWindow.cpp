@@ -79,6 +79,12 @@ void LMWindow::sendEvent(platform::Event& event) {
                 break;
         }
     }
+    // A finger lifted ends the wait even when another page came up under it meanwhile.
+    if (mine.empty())
+        for (const auto& touch : all)
+            if (touch->phase() == platform::TouchPhase::Ended ||
+                touch->phase() == platform::TouchPhase::Cancelled)
+                cancel = true;
     if (!all.empty()) _lastTouch = all.front();
     if (cancel) cancelLongPress();
     if (handlePress(event)) return;

@@ -132,6 +132,10 @@ WebKitWebContext* sessionContext(WebKitPage::Session kind) {
     if (session.context && session.home == home) return session.context;
     // A context left behind is kept (views and WebKit's own tasks may still hold on to it, and homes
     // change only in tests); its anchor goes, so its shared process ends with the last view using it.
+    // The anchor's signals stop writing its state before the state goes.
+    if (session.anchor && session.anchorState)
+        g_signal_handlers_disconnect_by_data(session.anchor, session.anchorState);
+    delete session.anchorState;
     if (session.anchorWindow) gtk_widget_destroy(session.anchorWindow);
     session = EngineSession{};
     session.home = home;

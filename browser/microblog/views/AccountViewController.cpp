@@ -74,8 +74,8 @@ void AccountViewController::showPopControllerWithNavigationBarFromRect(
     auto self = std::static_pointer_cast<AccountViewController>(shared_from_this());
     _popoverHold = self;
     if (!_popController) {
-        _navigation = platform::NavigationController::create(self);
-        _popController = platform::PopoverController::create(_navigation);
+        // The popover alone owns the navigation around this controller, so that closing it releases both.
+        _popController = platform::PopoverController::create(platform::NavigationController::create(self));
         _popController->setPopoverContentSize({320, 130});
         _popController->setDelegate(self);
     }

@@ -12,7 +12,6 @@
 namespace platform {
 class BarButtonItem;
 class Label;
-class NavigationController;
 }  // namespace platform
 namespace browser {
 class UrlImageView;
@@ -69,7 +68,6 @@ private:
     std::shared_ptr<browser::UrlImageView> _photoImage;
     std::weak_ptr<AccountViewControllerDelegate> _delegate;
     std::shared_ptr<platform::PopoverController> _popController;
-    std::shared_ptr<platform::NavigationController> _navigation;
     std::shared_ptr<DataProvider> _dp;
     std::shared_ptr<platform::BarButtonItem> _cancelItem, _logoutItem;
     // The popover and the running request each keep the controller alive.

@@ -71,6 +71,11 @@ std::string gif(int width, int height, const std::vector<Frame>& frames, int bac
             EGifPutExtension(file, GRAPHICS_EXT_FUNC_CODE, 4, block);
         }
         ColorMapObject* local = f.localColors > 0 ? colorMap(f.localColors, f.seed) : nullptr;
+        // libgif 5.2.1 drops its copy of the previous frame's local map, unfreed, when this frame has none.
+        if (!local && file->Image.ColorMap) {
+            GifFreeMapObject(file->Image.ColorMap);
+            file->Image.ColorMap = nullptr;
+        }
         EGifPutImageDesc(file, f.left, f.top, f.width, f.height, false, local);
         std::vector<GifPixelType> pixels = f.pixels;
         if (pixels.empty()) pixels.assign(static_cast<std::size_t>(f.width) * f.height, static_cast<GifPixelType>(f.fill));

@@ -111,6 +111,12 @@ protected:
         EXPECT_TRUE(c->sharedArticle());
         return c;
     }
+    // Taps the sheet's button at `index`, as the user picks an entry.
+    void choose(const platform::ActionSheet& sheet, long index) {
+        auto b = sheet.buttonAtIndex(index);
+        ASSERT_TRUE(b);
+        window->tap(b->convertPointToView(b->bounds().center(), nullptr));
+    }
     std::shared_ptr<platform::ActionSheet> openShareMenu(ReaderController& c) {
         c.onShare(c.readerDetailContainerView()->toolbar()->shareButton());
         return c.shareMenuSheet();
@@ -165,7 +171,7 @@ TEST_F(SharingTest, MenusByKindAndTheFavouriteStateThatTheNextMenuNames) {
     EXPECT_EQ(titles(*sheet), (std::vector<std::string>{"转发", "取消收藏", "邮件"}));
     // Removing it: the service agrees, the item and the favourites file follow, the next menu offers "收藏".
     fake.setJSON("favorites/destroy.json", R"({"status":{"id":1}})");
-    c->actionSheetClickedButtonAtIndex(*sheet, 1);
+    choose(*sheet, 1);
     EXPECT_FALSE(c->shareMenuSheet());
     ASSERT_TRUE(served("favorites/destroy.json"));
     EXPECT_NE(fake.requestsFor("favorites/destroy.json")[0].body.find("id=" + *post->weibo_id),
@@ -432,8 +438,7 @@ TEST_F(SharingTest, MailCarriesEscapedTextAndReportsByResultAndNetwork) {
     auto article = c->sharedArticle();
     article->title = "Tom & <Jerry>";
     article->link = "http://n.example/a?x=1&y=\"2\"";
-    auto sheet = openShareMenu(*c);
-    c->actionSheetClickedButtonAtIndex(*sheet, 1);
+    choose(*openShareMenu(*c), 1);
     auto mail = c->mailComposer();
     ASSERT_TRUE(mail);
     mail->setToRecipients({"friend@example.com"});

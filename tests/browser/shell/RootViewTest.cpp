@@ -226,6 +226,13 @@ TEST_F(RootViewTest, AHeldFingerOnThePageOpensTheContextMenuUnlessItMovesOrASeco
         EXPECT_EQ(during, c.menus);
         EXPECT_EQ(web->contextMenuRequests() - before, c.menus);
     }
+    // A page that comes up under the finger before it lifts gets no menu.
+    window->injectTouch(1, platform::TouchPhase::Began, p);
+    auto other = LMWebHost::sharedInstance()->openNewWeb(LMWebHost::incognitoBlankPageUrl(), true);
+    ASSERT_EQ(LMWebHost::sharedInstance()->visibleWeb(), other);
+    window->injectTouch(1, platform::TouchPhase::Ended, p);
+    advance(1);
+    EXPECT_EQ(other->contextMenuRequests(), 0);
     // Later device models wait half a second.
     platform::Device::currentDevice()->setMachine("iPad2,1");
     platform::Singletons::set(std::make_shared<LMHelper>());  // the model is read when the helper is made

@@ -146,6 +146,11 @@ TEST_F(ContextMenuTest, APrivatePageOffersNoPrivateEntry) {
     longPress(web, platform::Point{50, 50});
     EXPECT_EQ(entries(web), texts({"KLWebViewMsg_Open_In_NewTab", "KLWebViewMsg_Open_NewTab_in_Background",
                                    "KLWebViewMsg_Copy"}));
+    // Once it has faded in, a tap beside the menu closes it.
+    advance(1);
+    window->tap(platform::Point{700, 1000});
+    advance(1);
+    EXPECT_FALSE(web->actionSheet());
 }
 
 TEST_F(ContextMenuTest, EntriesOpenInTheBackgroundCopyAndSaveThePicture) {

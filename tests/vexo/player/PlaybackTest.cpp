@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/Image.h"
+#include "tests/support/TimeScale.h"
 #include "tests/vexo/player/MediaFixtures.h"
 
 using player_test::FixtureFolder;
@@ -18,10 +19,12 @@ using player_test::ReadFile;
 
 namespace {
 
-// Runs vexoplay with the arguments, stopped after `limit` seconds; its exit status and standard error.
+// Runs vexoplay with the arguments, stopped after `limit` seconds (longer in slower builds); its exit status
+// and standard error.
 int RunVexoplay(const FixtureFolder& folder, const std::string& arguments, std::string* log, int limit = 60) {
     const std::string errors = folder.Path("vexoplay.log");
-    const std::string command = "timeout " + std::to_string(limit) + " '" VEXOPLAY_PATH "' " + arguments +
+    const int seconds = static_cast<int>(std::ceil(limit * kesu_test::timeScale()));
+    const std::string command = "timeout " + std::to_string(seconds) + " '" VEXOPLAY_PATH "' " + arguments +
                                 " 2>'" + errors + "' >/dev/null";
     const int status = std::system(command.c_str());
     const std::vector<uint8_t> text = ReadFile(errors);

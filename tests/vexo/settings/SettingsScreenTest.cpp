@@ -169,6 +169,8 @@ TEST_F(SetupScreenTest, OnATabletThePickerOpensInOnePopover) {
     popover->dismissPopoverAnimated(false);
     tap("FastforwardTime");
     EXPECT_EQ(screen->fastforwardPopoverController(), popover);
+    EXPECT_TRUE(popover->isPopoverVisible());
+    popover->dismissPopoverAnimated(false);
 }
 
 TEST_F(SetupScreenTest, SwitchRowsWriteTheirSettingsAndCellularRowsNeedACellularDevice) {

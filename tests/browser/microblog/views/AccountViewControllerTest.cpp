@@ -53,12 +53,16 @@ TEST_F(AccountViewControllerTest, StoredFactsThenTheServiceReply) {
     EXPECT_EQ(c->popController()->popoverContentSize(), (platform::Size{320, 130}));
     c.reset();
     EXPECT_TRUE(weak.lock());  // the popover holds it
+    weak.lock()->barButtonCancel();
+    advance(1);
+    EXPECT_FALSE(weak.lock());  // and lets it go once closed
 }
 
 TEST_F(AccountViewControllerTest, CancelAndLogoutExcludeEachOther) {
     fake.setJSON("users/show.json", R"({"id":42})");
+    std::weak_ptr<AccountViewController> cancelled, loggedOut;
     {
-        auto weak = open();
+        auto weak = cancelled = open();
         auto c = weak.lock();
         c->barButtonCancel();
         c->barButtonLogout();  // ignored
@@ -67,7 +71,7 @@ TEST_F(AccountViewControllerTest, CancelAndLogoutExcludeEachOther) {
         EXPECT_FALSE(c->popController());
     }
     {
-        auto weak = open();
+        auto weak = loggedOut = open();
         auto c = weak.lock();
         c->barButtonLogout();
         c->barButtonCancel();  // ignored
@@ -76,6 +80,8 @@ TEST_F(AccountViewControllerTest, CancelAndLogoutExcludeEachOther) {
         EXPECT_FALSE(c->cancelItem()->isEnabled());
         EXPECT_FALSE(c->popController());
     }
+    // Closed, each is let go once its request is answered.
+    EXPECT_TRUE(advanceUntil([&] { return !cancelled.lock() && !loggedOut.lock(); }));
 }
 
 TEST_F(AccountViewControllerTest, ATurnClosesWithoutLoggingOut) {

@@ -1,4 +1,5 @@
-// Leak suppressions of this program only, added to scripts/sanitizers/lsan.supp by the leak checker.
+// Leak suppressions of the programs that drive the media framework only (kesu_test ... MEDIA), added to
+// scripts/sanitizers/lsan.supp by the leak checker.
 // GLib and the media framework are built without frame pointers, so the stack of memory they allocate ends at
 // g_malloc, and the only name a suppression can match is GLib's. Two such leaks are theirs: GLib drops the
 // first block of its quark table on purpose when the media framework's registrations grow it, and GObject
