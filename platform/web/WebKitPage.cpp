@@ -45,6 +45,13 @@ const log::Logger& logger() {
 // environment; a value the user set is kept.
 [[maybe_unused]] const bool hlsInPages = [] { return ::setenv("WEBKIT_GST_ENABLE_HLS_SUPPORT", "1", 0) == 0; }();
 
+// A page's <video> frames go through system memory, not the engine's GL video sink. Pages here are drawn
+// in software, so each GL frame has to be read back, and the engine gives that 200 ms: on a busy machine
+// it runs out, and the video shows no picture, neither its first one nor any later. Same rules as above.
+[[maybe_unused]] const bool videoFramesInMemory = [] {
+    return ::setenv("WEBKIT_GST_DISABLE_GL_SINK", "1", 0) == 0;
+}();
+
 // Answers a page-to-native prompt and drops the reference taken when it arrived.
 void closeNativeCallDialog(WebKitScriptDialog* dialog) {
     webkit_script_dialog_close(dialog);
@@ -505,6 +512,7 @@ void WebKitPage::releaseDrawing() {
     // page never flashes white.
     if (!_shown) {
         _snapshot.reset();
+        ++_drawingsReleased;
         return;
     }
     if (_web && _execFrames.empty() && !_snapshotting) refreshSnapshot();
@@ -523,7 +531,7 @@ void WebKitPage::onDamage() {
     RunLoop::main().postAfter(kDamageRefreshDelay, [this, alive] {
         if (!*alive) return;
         _damageRefreshPosted = false;
-        if (_web && _execFrames.empty()) refreshSnapshot();
+        if (_web && _execFrames.empty() && _shown) refreshSnapshot();
     });
 }
 
@@ -1820,7 +1828,10 @@ void WebKitPage::refreshSnapshot() {
     // Taken in the background, so the view can draw the page inside the window's own drawing.
     _snapshotting = true;
     auto alive = _alive;
-    auto* refresh = new SnapshotRefresh{_alive, [this, alive](cairo_surface_t* surface) {
+    const unsigned released = _drawingsReleased;
+    auto* refresh = new SnapshotRefresh{_alive, [this, alive, released](cairo_surface_t* surface) {
+                                            // The page was hidden and let its picture go meanwhile.
+                                            if (released != _drawingsReleased) surface = nullptr;
                                             bool changed = surface && !sameImage(_snapshot, surface);
                                             if (changed) {
                                                 _snapshot = Image::fromSurface(surface);

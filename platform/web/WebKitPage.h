@@ -226,6 +226,7 @@ private:
     bool _followPosted = false;
     bool _damageRefreshPosted = false;
     bool _snapshotting = false;  // a background snapshot is being taken
+    unsigned _drawingsReleased = 0;  // counts pictures let go while hidden; a snapshot begun before is dropped
     bool _damageSeen = false;    // the page was repainted meanwhile
     bool _shown = true;          // the page is on screen
 };

@@ -23,7 +23,7 @@ ROAD_BACKGROUND=()
 
 # Starts a private X server large enough for a 1024 × 1024 window in either orientation (the server picks a
 # free display number itself, so tests started side by side never share one), then makes the test's work
-# folder (removed at exit with everything the test started).
+# folder (removed at exit with everything the test started; kept when the road fails).
 road_init() {
   local tool
   for tool in Xvfb xdotool import convert compare; do
@@ -51,15 +51,19 @@ road_cleanup() {
   for pid in $(cat "$ROAD_WORK"/http-*.pid 2>/dev/null); do kill "$pid" 2>/dev/null; done
   sound_stop
   [ -n "$ROAD_XVFB" ] && kill "$ROAD_XVFB" 2>/dev/null && wait "$ROAD_XVFB" 2>/dev/null
-  if [ -n "${KESU_ROAD_KEEP:-}" ]; then
+  if [ -n "${KESU_ROAD_KEEP:-}" ] || [ -n "${ROAD_FAILED:-}" ]; then
     echo "road: work folder kept in $ROAD_WORK"
   else
     rm -rf "$ROAD_WORK"
   fi
 }
 
+# Fails the road. Its work folder stays, with the screen as it was then (failed.png) beside the road's
+# other pictures, so a failure seen once can be looked at.
 road_fail() {
   echo "FAIL: $*"
+  ROAD_FAILED=1
+  [ -n "${DISPLAY:-}" ] && import -window root "$ROAD_WORK/failed.png" 2>/dev/null
   echo "--- program output (last 80 lines)"
   tail -n 80 "$ROAD_WORK/out.txt" 2>/dev/null
   exit 1
