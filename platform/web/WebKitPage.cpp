@@ -39,17 +39,16 @@ const log::Logger& logger() {
     return l;
 }
 
-// The page engine plays HLS lists (.m3u8) in a page's own <video> only when its environment asks for it:
-// otherwise it takes them for an unsupported type and shows its broken-media picture. Its web processes
-// inherit this process's environment. Set while the program starts, before any thread can read the
-// environment; a value the user set is kept.
-[[maybe_unused]] const bool hlsInPages = [] { return ::setenv("WEBKIT_GST_ENABLE_HLS_SUPPORT", "1", 0) == 0; }();
-
-// A page's <video> frames go through system memory, not the engine's GL video sink. Pages here are drawn
-// in software, so each GL frame has to be read back, and the engine gives that 200 ms: on a busy machine
-// it runs out, and the video shows no picture, neither its first one nor any later. Same rules as above.
-[[maybe_unused]] const bool videoFramesInMemory = [] {
-    return ::setenv("WEBKIT_GST_DISABLE_GL_SINK", "1", 0) == 0;
+// The page engine's media switches, read from the environment its web processes inherit. HLS lists (.m3u8)
+// play in a page's own <video> only when asked for: otherwise they are taken for an unsupported type and
+// show the broken-media picture. Video frames go through system memory rather than the engine's GL sink:
+// pages here are drawn in software, so each GL frame would be read back, within 200 ms the engine allows,
+// and on a busy machine that runs out and the video shows no picture at all. Set while the program starts,
+// before any thread can read the environment; a value the user set is kept.
+[[maybe_unused]] const bool pageMediaSwitches = [] {
+    const bool hls = ::setenv("WEBKIT_GST_ENABLE_HLS_SUPPORT", "1", 0) == 0;
+    const bool framesInMemory = ::setenv("WEBKIT_GST_DISABLE_GL_SINK", "1", 0) == 0;
+    return hls && framesInMemory;
 }();
 
 // Answers a page-to-native prompt and drops the reference taken when it arrived.
