@@ -171,7 +171,7 @@ struct Swarm {
             seed = std::make_unique<Child>(
                 std::vector<std::string>{"/usr/bin/python3", LIBTORRENT_SEED_SCRIPT, torrent, source,
                                          temp.path + "/libtorrent-" + std::to_string(seedRuns),
-                                         std::to_string(FreePort()), "all"},
+                                         "0", "all"},
                 false);
             if (seed->Expect("seeding", 120000).empty()) return false;
         } else if (kind == "transmission") {

@@ -33,7 +33,7 @@ bool LibtorrentPresent() {
 // from its own folder, and fetching none.
 std::vector<std::string> LibtorrentSeedArgs(const std::string& torrent, const std::string& source,
                                             const std::string& folder, const std::string& hold) {
-    return {"/usr/bin/python3", LIBTORRENT_SEED_SCRIPT, torrent, source, folder, std::to_string(FreePort()), hold};
+    return {"/usr/bin/python3", LIBTORRENT_SEED_SCRIPT, torrent, source, folder, "0", hold};
 }
 
 // That client, its errors and peer links logged to <folder>.log.
@@ -132,6 +132,32 @@ protected:
         return nullptr;
     }
 
+    // transmission-cli seeding from folder until the tracker lists it. It binds its port (picked free, but
+    // not held) at start, and when another program took it meanwhile it says so and announces the port
+    // anyway: then it gets another port, since the tracker would send the engine to that other program.
+    std::unique_ptr<Child> TransmissionSeedListed(const std::string& folder) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            std::string config = temp.path + "/transmission-" + std::to_string(attempt);
+            std::string log = config + ".log";
+            auto seed = std::make_unique<Child>(TransmissionArgs(torrent, folder, config, FreePort()), true, log);
+            Listing listing = awaitListed(1, seed.get());
+            std::string said = swarm::Run("cat '" + log + "' 2>&1");
+            if (said.find("Couldn't bind port") != std::string::npos) {
+                std::cerr << "transmission-cli could not bind its port: started again on another port\n";
+                continue;
+            }
+            if (listing != kListed) {
+                ADD_FAILURE() << (listing == kEnded ? "the seeding client ended before the tracker listed it ("
+                                                    : "the tracker never listed the seeding client (it still ran")
+                              << seed->ExitText() << "); its log:\n"
+                              << said;
+            }
+            return seed;
+        }
+        ADD_FAILURE() << "the seeding client found no free port";
+        return nullptr;
+    }
+
     // Runs an engine program (name: its folders), hands it the seed and waits for the whole file.
     std::unique_ptr<Child> EngineDownloads(const std::string& seedFile, const std::string& name = "engine") {
         std::string data = temp.path + "/" + name, down = data + "-down", log = temp.path + "/tmp/" + name + ".log";
@@ -146,7 +172,7 @@ protected:
         if (!complete) {
             std::cerr << swarm::Run("grep -v 'choose thread' '" + log + "' | tail -40");
             std::cerr << swarm::Run("tail -n 20 '" + temp.path + "'/libtorrent*.log '" + temp.path +
-                                    "'/tmp/aria2-*.log 2>/dev/null");
+                                    "'/transmission-*.log '" + temp.path + "'/tmp/aria2-*.log 2>/dev/null");
         }
         EXPECT_TRUE(complete);
         EXPECT_EQ(Sha256(down + "/content.bin"), Sha256(source));
@@ -193,8 +219,8 @@ TEST_F(BtSwarmTest, EngineDownloadsFromTransmissionSeed) {
     if (access("/usr/bin/transmission-cli", X_OK) != 0) GTEST_SKIP() << "transmission-cli is not installed";
     // It answers the requests it holds twice a second, so a smaller file keeps the case short.
     MakeSwarm(600000);
-    Child seed(TransmissionArgs(torrent, temp.path + "/seed", temp.path + "/transmission", FreePort()), true);
-    AwaitPeers(1, &seed);
+    auto seed = TransmissionSeedListed(temp.path + "/seed");
+    ASSERT_FALSE(HasFailure());
     EngineDownloads(torrent);
 }
 
@@ -304,11 +330,11 @@ TEST_F(BtSwarmTest, EngineKeepsUpWithLibtorrentAndTransmissionSeeds) {
         if (libtorrent) {
             seed = LibtorrentSeed(torrent, source, temp.path + "/libtorrent", "all");
             ASSERT_FALSE(seed->Expect("seeding", 60000).empty());
+            AwaitPeers(1);
         } else {
-            seed = std::make_unique<Child>(
-                TransmissionArgs(torrent, temp.path + "/seed", temp.path + "/transmission", FreePort()), true);
+            seed = TransmissionSeedListed(temp.path + "/seed");
+            ASSERT_FALSE(HasFailure());
         }
-        AwaitPeers(1);
         std::string data = temp.path + "/engine", down = data + "-down";
         mkdir(down.c_str(), 0755);
         std::vector<std::string> args = EngineArgs(data, temp.path + "/tmp", FreePort());

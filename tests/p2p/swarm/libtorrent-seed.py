@@ -5,8 +5,10 @@ downloads the rest. No DHT, local discovery, port mapping or encryption; several
     libtorrent-seed.py TORRENT SOURCE FOLDER PORT HOLD
 
 SOURCE is the whole file; the pieces HOLD names ("all", "first-half", "second-half", "even") are copied to
-FOLDER (the others are left zero), checked, and served. Prints "seeding N" once it announces, then runs until
-it is ended. Errors, peer connections and their ends go to standard error.
+FOLDER (the others are left zero), checked, and served. PORT 0 lets the system pick the port, so no other
+program can take it between a pick and the bind. Prints "seeding N on port P" once it announces, then runs
+until it is ended; ends at once when it cannot listen. Errors, peer connections and their ends go to
+standard error.
 """
 import os
 import signal
@@ -53,8 +55,21 @@ def main():
         "allow_multiple_connections_per_ip": True,
         "announce_ip": "127.0.0.1",
         "alert_mask": lt.alert.category_t.error_notification | lt.alert.category_t.connect_notification |
-                      lt.alert.category_t.peer_notification,
+                      lt.alert.category_t.peer_notification | lt.alert.category_t.status_notification,
     })
+    # A client that does not listen would still announce, and the tracker would hand out a port that
+    # belongs to no one, or to another program.
+    listening = 0
+    deadline = time.time() + 30
+    while not listening and time.time() < deadline:
+        for alert in session.pop_alerts():
+            print("alert " + alert.message(), file=sys.stderr, flush=True)
+            if isinstance(alert, lt.listen_failed_alert):
+                raise SystemExit("cannot listen: " + alert.message())
+        listening = session.listen_port()
+        time.sleep(0.05)
+    if not listening:
+        raise SystemExit("no listening port after 30 s")
     params = lt.add_torrent_params()
     params.ti = info
     params.save_path = folder
@@ -71,7 +86,7 @@ def main():
         if not announced and status.state in (lt.torrent_status.seeding, lt.torrent_status.finished,
                                               lt.torrent_status.downloading):
             if status.num_pieces > 0:
-                print("seeding %d" % status.num_pieces, flush=True)
+                print("seeding %d on port %d" % (status.num_pieces, listening), flush=True)
                 handle.force_reannounce()
                 announced = True
         for alert in session.pop_alerts():
