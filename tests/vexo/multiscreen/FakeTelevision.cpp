@@ -56,9 +56,13 @@ FakeTelevision::FakeTelevision(std::string address, std::uint16_t port, std::str
     _thread = std::thread([this] { run(); });
 }
 
-FakeTelevision::~FakeTelevision() {
+void FakeTelevision::stop() {
     _stop = true;
-    _thread.join();
+    if (_thread.joinable()) _thread.join();
+}
+
+FakeTelevision::~FakeTelevision() {
+    stop();
     ::close(_broadcastFd);
     std::lock_guard lock(_mutex);
     ::close(_unicastFd);
@@ -174,7 +178,9 @@ void FakeTelevision::answer(const Datagram& d, const sockaddr_in& to) {
     }
     const auto bytes = message(readU32(d.bytes.data()), d.type, withText ? &text : nullptr);
     std::lock_guard lock(_mutex);
-    ::sendto(_unicastFd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    if (::sendto(_unicastFd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) > 0 &&
+        d.type == 0x9001)
+        ++_searchAnswers;
 }
 
 void FakeTelevision::run() {

@@ -46,6 +46,10 @@ public:
     std::vector<Datagram> received() const;
     std::vector<Datagram> receivedOfType(std::uint32_t type) const;
     void clearReceived();
+    // Stops listening and answering; what it sent stays countable.
+    void stop();
+    // Answers to searches sent so far.
+    std::uint64_t searchesAnswered() const { return _searchAnswers; }
     // Waits (real time, bounded) until the predicate over the received datagrams holds.
     bool waitFor(const std::function<bool(const std::vector<Datagram>&)>& pred, double seconds = 3.0);
     bool waitForHeartbeats(std::uint64_t count, double seconds);
@@ -67,6 +71,7 @@ private:
     std::atomic<bool> _stop{false};
     std::atomic<bool> _silent{false};
     std::atomic<std::uint64_t> _heartbeats{0};
+    std::atomic<std::uint64_t> _searchAnswers{0};
     std::atomic<double> _lastHeartbeatClock{0};
     std::atomic<bool> _lastHeartbeatAnswered{false};
     mutable std::mutex _mutex;

@@ -301,6 +301,10 @@ TEST_F(SearchScreenTest, OpeningFromTheSettingsFirstMeansNoGuideEverAndNoResume)
 
 TEST_F(SearchScreenTest, NoWifiClearsTheRowsAndTheMessageGoesWithinACycleOfItsReturn) {
     auto alpha = television("127.0.0.2", "Alpha TV");
+    // Shared, so that an observer left behind by a failed assertion counts into nothing freed.
+    auto answersTaken = std::make_shared<std::atomic<std::uint64_t>>(0);
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        kNScreenFindDeviceNotification, nullptr, [answersTaken](const platform::Notification&) { ++*answersTaken; });
     openFromSettings();
     ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }));
     until(4.0);
@@ -315,12 +319,16 @@ TEST_F(SearchScreenTest, NoWifiClearsTheRowsAndTheMessageGoesWithinACycleOfItsRe
     platform::Reachability::setNetworkStatus(platform::ReachableViaWiFi);
     until(10.2);
     EXPECT_FALSE(search->showMessageViewWifi());
-    // A search that finds nothing shows the no-device message.
+    // A search that finds nothing shows the no-device message. Every answer the television sent is taken
+    // before the clock moves on: one taken late would count as found at that later time.
+    alpha->stop();
+    platform::RunLoop::current().runUntil([&] { return *answersTaken >= alpha->searchesAnswered(); }, 5.0);
     alpha.reset();
     NScreenConnectModel::shareNScreenConnectModel();
     until(40.2);
     ASSERT_TRUE(search->showMessageViewResult());
     EXPECT_EQ(search->showMessageViewResult()->textLabel()->text(), VXNScreenText::noSearchResultText());
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
 TEST_F(SearchScreenTest, AMissingOrGarbledArchiveReconnectsNothing) {
