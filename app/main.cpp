@@ -44,6 +44,7 @@
 #include "platform/web/WebView.h"
 #include "playercore/render/RegisterESRenderers.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
+#include "vexo/netmodule/VexoNet.h"
 
 namespace {
 
@@ -231,6 +232,11 @@ void endBackgroundWork() {
     if (std::size_t left = platform::BackgroundThreads::shutDown(patience))
         std::fprintf(stderr, "kesu-browser: %zu background thread%s did not end in %.0f s\n", left,
                      left == 1 ? "" : "s", patience);
+    // The video component's engine, still starting when the program is left quickly, finishes its start;
+    // then it is released, so its threads end too.
+    auto engine = vexo::VexoNet::sharedVexoNet();
+    engine->finishStart();
+    engine->clear();
 }
 
 // Keys for a page go into its focused element: typed text and deletions as editing commands (the page's

@@ -68,7 +68,7 @@ std::vector<std::pair<KeptKey, std::string>> readKeptKeys(const std::string& pat
 }  // namespace
 
 VexoNet::~VexoNet() {
-    if (_startThread.joinable()) _startThread.join();
+    finishStart();
     clear();
 }
 
@@ -79,16 +79,20 @@ void VexoNet::initialize() { sharedVexoNet()->startOnce(); }
 void VexoNet::startOnce() {
     std::call_once(_startOnce, [this] {
         if (_net) return;
+        std::lock_guard<std::mutex> guard(_startThreadMutex);
         _startThread = std::thread([this] { initP2P(); });
     });
 }
 
 void VexoNet::waitForStart() {
     startOnce();
-    // Joining once is enough; the start thread is not restarted.
-    std::call_once(_joinOnce, [this] {
-        if (_startThread.joinable()) _startThread.join();
-    });
+    finishStart();
+}
+
+void VexoNet::finishStart() {
+    // The start thread is not restarted: once joined, it stays so.
+    std::lock_guard<std::mutex> guard(_startThreadMutex);
+    if (_startThread.joinable()) _startThread.join();
 }
 
 void VexoNet::setEngineEntry(CreateFunction create, ReleaseFunction release) {

@@ -66,6 +66,8 @@ public:
     void setDownloadFinishHandleFuc(FinishHandler handler);
     // Waits until the background start has run (tests and orderly shutdown).
     void waitForStart();
+    // Waits for a start already begun, and starts none (the program's end).
+    void finishStart();
     // Whether the start has run (set just before NotificationP2PInitComplete is posted), so that an
     // object made later still learns that the engine is up.
     bool isEngineUp() const { return _engineUp.load(); }
@@ -118,7 +120,7 @@ private:
 
     std::atomic<bool> _engineUp{false};
     std::once_flag _startOnce;
-    std::once_flag _joinOnce;
+    std::mutex _startThreadMutex;  // guards _startThread between its start and its join
     std::thread _startThread;
     std::mutex _createMutex;
     std::shared_mutex _gate;  // shared by calls, exclusive while the engine appears or goes
