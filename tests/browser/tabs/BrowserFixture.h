@@ -14,17 +14,25 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/HeadlessRunner.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/web/WebView.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/TimeScale.h"
 
 class BrowserFixture : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
         platform::HeadlessRunner::configure(platform::HeadlessOptions{});
+        // A window starts its tab and both pools of ready pages at once. On a loaded machine their web
+        // process can take longer than the program's 10 s to answer a script while it loads them all; the
+        // program would then end it as stuck, and fail every page it held.
+        savedScriptBudget = platform::WebView::scriptEvaluationBudget();
+        platform::WebView::setScriptEvaluationBudget(kPageLoadSeconds * kesu_test::timeScale());
     }
     void TearDown() override {
         if (window) window->setHidden(true);
         window.reset();
+        platform::WebView::setScriptEvaluationBudget(savedScriptBudget);
         KesuTest::TearDown();
     }
 
@@ -50,4 +58,7 @@ protected:
 
     std::shared_ptr<browser::LMWindow> window;
     std::shared_ptr<browser::LMViewController> controller;
+
+private:
+    double savedScriptBudget = 0;
 };

@@ -152,20 +152,20 @@ class ViewHostTest : public BrowserFixture {};
 TEST_F(ViewHostTest, PoolsStayAtFourAndPagesShowWithEmptyPools) {
     openWindow();
     auto host = LMViewHost::sharedInstance();
-    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; }, 20));
+    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; }, kPageLoadSeconds));
     platform::UserDefaults::standardUserDefaults()->setInteger(5, kTabNewtabRule);
     for (int i = 0; i < 10; ++i) {
         LMTabHost::sharedInstance()->addStarterTab();
         EXPECT_LE(host->poolCount(false) + host->loadingPoolCount(false), 4u);
     }
     EXPECT_EQ(LMTabHost::sharedInstance()->getTabItems(false).size(), 11u);
-    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4; }, 20));
+    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4; }, kPageLoadSeconds));
 }
 
 TEST_F(ViewHostTest, PooledViewsBringGreyBehindNormalPagesAndWhiteBehindPrivateOnes) {
     openWindow();
     auto host = LMViewHost::sharedInstance();
-    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; }, 20));
+    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; }, kPageLoadSeconds));
     auto webs = LMWebHost::sharedInstance();
     auto normal = webs->newWebForUrl(LMWebHost::starterPageUrl());
     normal->loadUrl(LMWebHost::starterPageUrl());

@@ -69,12 +69,14 @@ protected:
     void SetUp() override {
         KesuTest::SetUp();
         ends = std::make_shared<Ends>();
+        savedScriptBudget = WebView::scriptEvaluationBudget();
     }
     void TearDown() override {
         web.reset();
-        WebView::setScriptEvaluationBudget(5);
+        WebView::setScriptEvaluationBudget(savedScriptBudget);
         KesuTest::TearDown();
     }
+    double savedScriptBudget = 0;
     template <class View = WebView>
     std::shared_ptr<View> make(Rect frame = Rect(0, 0, 800, 600)) {
         auto view = View::template make<View>(frame);

@@ -10,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "tests/vexo/player/MediaFixtures.h"
 #include "tests/support/FreePort.h"
+#include "tests/support/TimeScale.h"
 
 namespace {
 
@@ -47,12 +48,14 @@ TEST(PlayProgramTest, TheScreenLoadsPlaysHidesItsControlsAndPauses) {
     preferences["KesuEngineMediaServerPort"] = platform::Value(kesu_test::freeTcpPort());
     ASSERT_TRUE(platform::PropertyList::writeFile(
         platform::Value(preferences), (home / "Library/Preferences/com.kesu.browser.plist").string()));
+    // The pause is asked of the player on its own queue: a slower build's picture stops later.
     // The snapshots are taken in the device's portrait pixels: the landscape screen's top bar runs down
     // the right edge, the transport bar's play button sits near (132, 512) once it has slid in.
     const std::string script = folder.Path("script.txt");
     std::ofstream(script) << "snapshot " << folder.Path("1.png") << "\nawait 200 300 30\nwait 0.2\nsnapshot "
                           << folder.Path("2.png") << "\nwait 2.5\nsnapshot " << folder.Path("3.png")
-                          << "\ntap 384 512\nwait 0.6\ntap 132 512\nwait 0.5\nsnapshot "
+                          << "\ntap 384 512\nwait 0.6\ntap 132 512\nwait " << 0.5 * kesu_test::timeScale()
+                          << "\nsnapshot "
                           << folder.Path("4.png") << "\nwait 1\nsnapshot " << folder.Path("5.png") << "\n";
     const std::string command = "timeout 120 '" KESU_BROWSER_PROGRAM "' --home '" + home.string() +
                                 "' --orientation landscape-left --play '" + clip + "' --touches '" + script +
