@@ -66,6 +66,7 @@ std::shared_ptr<VXIPNodeList> files(std::initializer_list<char> hashes) {
 
 class CloudWorkerTest : public CloudTest {
 protected:
+    CloudWorkerTest() { answerWaitMs = 1000; }  // its cases make the server silent
     void SetUp() override {
         CloudTest::SetUp();
         {

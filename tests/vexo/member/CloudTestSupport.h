@@ -1,6 +1,6 @@
 #pragma once
-// A cloud storage server fake on loopback with the engine's cloud settings pointed at it and short
-// time-outs, a fresh home and reset singletons (which also stop the cloud worker).
+// A cloud storage server fake on loopback with the engine's cloud settings pointed at it, a fresh home and
+// reset singletons (which also stop the cloud worker).
 #include <memory>
 #include <string>
 
@@ -29,11 +29,13 @@ protected:
         settings.cloudServiceHost = "127.0.0.1";
         settings.cloudPort = port;
         settings.cloudConnectTimeoutMs = 2000;
-        // Long enough that a loaded machine does not turn a slow answer into a silent one; a silent server
-        // is still noticed within a second.
-        settings.cloudIoTimeoutMs = kesu_test::scaledMs(1000);
+        settings.cloudIoTimeoutMs = kesu_test::scaledMs(answerWaitMs);
         SetEngineSettings(settings);
     }
+    // How long a command waits for the server's answer: the program's own wait, so that a loaded machine
+    // does not turn a slow answer into a silent one. Fixtures whose cases make the server silent on
+    // purpose shorten it (before SetUp), so that each silence costs a second.
+    int answerWaitMs = EngineSettings{}.cloudIoTimeoutMs;
     static fakes::FakeCloudServer::Node file(std::int32_t parent, const std::string& name, std::uint64_t size,
                                              char hashFill = 'a') {
         fakes::FakeCloudServer::Node n;

@@ -28,6 +28,7 @@ std::shared_ptr<VXIPRemoteFile> newFile(std::int32_t id, const std::string& name
 
 class VXIPSessionTest : public CloudTest {
 protected:
+    VXIPSessionTest() { answerWaitMs = 1000; }  // its cases make the server silent
     void SetUp() override {
         CloudTest::SetUp();
         server->setKeyForSession("abc", kKey);
