@@ -97,65 +97,70 @@ protected:
         }
     }
 
-    // aria2c seeding from folder until the tracker lists it; adjust changes its arguments, port (when given)
-    // takes its port. aria2c binds its port only once it has checked its file, and ends at once when the
-    // port (picked free, but not held) was taken meanwhile by another program: then it gets another port.
-    // A client that ended for another reason is reported with its exit status and log.
-    std::unique_ptr<Child> Aria2SeedListed(const std::string& folder,
-                                           const std::function<void(std::vector<std::string>&)>& adjust = {},
-                                           uint16_t* port = nullptr) {
+    enum Listing { kListed, kEnded, kNotListed };
+
+    // A seeding client started by start (given a port picked free but not held, and naming its log) until the
+    // tracker lists it. A client whose log says portTaken (another program took the port meanwhile) is
+    // started again on another port; one that ended or was never listed for another reason is reported with
+    // its exit status and log. port, when given, takes the port of the listed client.
+    std::unique_ptr<Child> SeedListed(const std::function<std::unique_ptr<Child>(uint16_t port, std::string& log)>& start,
+                                      const std::function<bool(Listing listing, const std::string& log)>& portTaken,
+                                      uint16_t* port = nullptr) {
         for (int attempt = 0; attempt < 5; ++attempt) {
             uint16_t listen = FreePort();
-            std::string log = temp.path + "/tmp/aria2-" + std::to_string(listen) + ".log";
-            std::vector<std::string> args = Aria2Args(torrent, folder, listen, log);
-            if (adjust) adjust(args);
-            auto seed = std::make_unique<Child>(args, true);
+            std::string log;
+            std::unique_ptr<Child> seed = start(listen, log);
             Listing listing = awaitListed(1, seed.get());
-            if (listing == kListed) {
-                if (port) *port = listen;
-                return seed;
-            }
-            bool portTaken = swarm::Run("grep -c 'failed to bind' '" + log + "' 2>/dev/null") != "0\n" &&
-                             swarm::Run("test -s '" + log + "' && echo yes") == "yes\n";
-            std::string said = swarm::Run("tail -30 '" + log + "' 2>&1");
-            if (listing == kEnded && portTaken) {
-                std::cerr << "aria2c could not bind port " << listen << ": started again on another port\n";
+            std::string said = swarm::Run("cat '" + log + "' 2>/dev/null");
+            if (portTaken(listing, said)) {
+                std::cerr << "the seeding client could not bind port " << listen << ": started again on another port\n";
                 continue;
             }
-            ADD_FAILURE() << (listing == kEnded ? "the seeding client ended before the tracker listed it ("
-                                                : "the tracker never listed the seeding client (it still ran")
-                          << seed->ExitText() << "); its log:\n"
-                          << said;
+            if (listing != kListed) {
+                ADD_FAILURE() << (listing == kEnded ? "the seeding client ended before the tracker listed it ("
+                                                    : "the tracker never listed the seeding client (it still ran")
+                              << seed->ExitText() << "); its log ends:\n"
+                              << said.substr(said.size() > 4000 ? said.size() - 4000 : 0);
+            } else if (port) {
+                *port = listen;
+            }
             return seed;
         }
         ADD_FAILURE() << "the seeding client found no free port";
         return nullptr;
     }
 
-    // transmission-cli seeding from folder until the tracker lists it. It binds its port (picked free, but
-    // not held) at start, and when another program took it meanwhile it says so and announces the port
-    // anyway: then it gets another port, since the tracker would send the engine to that other program.
+    // aria2c seeding from folder until the tracker lists it; adjust changes its arguments, port (when given)
+    // takes its port. aria2c binds its port only once it has checked its file, and ends at once when the
+    // port was taken.
+    std::unique_ptr<Child> Aria2SeedListed(const std::string& folder,
+                                           const std::function<void(std::vector<std::string>&)>& adjust = {},
+                                           uint16_t* port = nullptr) {
+        return SeedListed(
+            [&](uint16_t listen, std::string& log) {
+                log = temp.path + "/tmp/aria2-" + std::to_string(listen) + ".log";
+                std::vector<std::string> args = Aria2Args(torrent, folder, listen, log);
+                if (adjust) adjust(args);
+                return std::make_unique<Child>(args, true);
+            },
+            [](Listing listing, const std::string& log) {
+                return listing == kEnded && log.find("failed to bind") != std::string::npos;
+            },
+            port);
+    }
+
+    // transmission-cli seeding from folder until the tracker lists it. It binds its port at start, and when
+    // the port was taken it says so and announces the port anyway, which would send the engine to that
+    // other program.
     std::unique_ptr<Child> TransmissionSeedListed(const std::string& folder) {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            std::string config = temp.path + "/transmission-" + std::to_string(attempt);
-            std::string log = config + ".log";
-            auto seed = std::make_unique<Child>(TransmissionArgs(torrent, folder, config, FreePort()), true, log);
-            Listing listing = awaitListed(1, seed.get());
-            std::string said = swarm::Run("cat '" + log + "' 2>&1");
-            if (said.find("Couldn't bind port") != std::string::npos) {
-                std::cerr << "transmission-cli could not bind its port: started again on another port\n";
-                continue;
-            }
-            if (listing != kListed) {
-                ADD_FAILURE() << (listing == kEnded ? "the seeding client ended before the tracker listed it ("
-                                                    : "the tracker never listed the seeding client (it still ran")
-                              << seed->ExitText() << "); its log:\n"
-                              << said;
-            }
-            return seed;
-        }
-        ADD_FAILURE() << "the seeding client found no free port";
-        return nullptr;
+        int attempt = 0;
+        return SeedListed(
+            [&](uint16_t listen, std::string& log) {
+                std::string config = temp.path + "/transmission-" + std::to_string(attempt++);
+                log = config + ".log";
+                return std::make_unique<Child>(TransmissionArgs(torrent, folder, config, listen), true, log);
+            },
+            [](Listing, const std::string& log) { return log.find("Couldn't bind port") != std::string::npos; });
     }
 
     // Runs an engine program (name: its folders), hands it the seed and waits for the whole file.
@@ -178,8 +183,6 @@ protected:
         EXPECT_EQ(Sha256(down + "/content.bin"), Sha256(source));
         return engine;
     }
-
-    enum Listing { kListed, kEnded, kNotListed };
 
     // Polls the tracker until it lists count peers; stops early when the seeding client given ended.
     Listing awaitListed(int count, Child* seed) {
