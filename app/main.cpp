@@ -3,11 +3,11 @@
 // at the end the application is sent to the background and terminated, as when the user leaves it, so
 // that its state is saved.
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,27 +22,27 @@
 #include "browser/webvideo/LMVEXOHelper.h"
 #include "platform/base/Json.h"
 #include "platform/device/PushRegistry.h"
-#include "platform/foundation/Reachability.h"
-#include "vexo/foundation/VXDevice.h"
 #include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Home.h"
 #include "platform/foundation/OperationQueue.h"
+#include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/PulseAudioSink.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/MemoryPressureWatch.h"
-#include "platform/ui/Pasteboard.h"
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/DesktopWindow.h"
 #include "platform/ui/HeadlessRunner.h"
+#include "platform/ui/MemoryPressureWatch.h"
+#include "platform/ui/Pasteboard.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/web/GLibMainContext.h"
 #include "platform/web/WebView.h"
 #include "playercore/render/RegisterESRenderers.h"
+#include "vexo/foundation/VXDevice.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
 #include "vexo/netmodule/VexoNet.h"
 

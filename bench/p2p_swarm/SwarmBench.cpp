@@ -170,8 +170,7 @@ struct Swarm {
             if (Run("/usr/bin/python3 -c 'import libtorrent' >/dev/null 2>&1 && echo yes") != "yes\n") return false;
             seed = std::make_unique<Child>(
                 std::vector<std::string>{"/usr/bin/python3", LIBTORRENT_SEED_SCRIPT, torrent, source,
-                                         temp.path + "/libtorrent-" + std::to_string(seedRuns),
-                                         "0", "all"},
+                                         temp.path + "/libtorrent-" + std::to_string(seedRuns), "0", "all"},
                 false);
             if (seed->Expect("seeding", 120000).empty()) return false;
         } else if (kind == "transmission") {

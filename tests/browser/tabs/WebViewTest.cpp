@@ -152,7 +152,8 @@ class ViewHostTest : public BrowserFixture {};
 TEST_F(ViewHostTest, PoolsStayAtFourAndPagesShowWithEmptyPools) {
     openWindow();
     auto host = LMViewHost::sharedInstance();
-    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; }, kPageLoadSeconds));
+    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; },
+                         kPageLoadSeconds));
     platform::UserDefaults::standardUserDefaults()->setInteger(5, kTabNewtabRule);
     for (int i = 0; i < 10; ++i) {
         LMTabHost::sharedInstance()->addStarterTab();
@@ -165,7 +166,8 @@ TEST_F(ViewHostTest, PoolsStayAtFourAndPagesShowWithEmptyPools) {
 TEST_F(ViewHostTest, PooledViewsBringGreyBehindNormalPagesAndWhiteBehindPrivateOnes) {
     openWindow();
     auto host = LMViewHost::sharedInstance();
-    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; }, kPageLoadSeconds));
+    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; },
+                         kPageLoadSeconds));
     auto webs = LMWebHost::sharedInstance();
     auto normal = webs->newWebForUrl(LMWebHost::starterPageUrl());
     normal->loadUrl(LMWebHost::starterPageUrl());

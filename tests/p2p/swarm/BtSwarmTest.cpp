@@ -103,9 +103,10 @@ protected:
     // tracker lists it. A client whose log says portTaken (another program took the port meanwhile) is
     // started again on another port; one that ended or was never listed for another reason is reported with
     // its exit status and log. port, when given, takes the port of the listed client.
-    std::unique_ptr<Child> SeedListed(const std::function<std::unique_ptr<Child>(uint16_t port, std::string& log)>& start,
-                                      const std::function<bool(Listing listing, const std::string& log)>& portTaken,
-                                      uint16_t* port = nullptr) {
+    std::unique_ptr<Child> SeedListed(
+        const std::function<std::unique_ptr<Child>(uint16_t port, std::string& log)>& start,
+        const std::function<bool(Listing listing, const std::string& log)>& portTaken,
+        uint16_t* port = nullptr) {
         for (int attempt = 0; attempt < 5; ++attempt) {
             uint16_t listen = FreePort();
             std::string log;
@@ -113,12 +114,14 @@ protected:
             Listing listing = awaitListed(1, seed.get());
             std::string said = swarm::Run("cat '" + log + "' 2>/dev/null");
             if (portTaken(listing, said)) {
-                std::cerr << "the seeding client could not bind port " << listen << ": started again on another port\n";
+                std::cerr << "the seeding client could not bind port " << listen
+                          << ": started again on another port\n";
                 continue;
             }
             if (listing != kListed) {
-                ADD_FAILURE() << (listing == kEnded ? "the seeding client ended before the tracker listed it ("
-                                                    : "the tracker never listed the seeding client (it still ran")
+                ADD_FAILURE() << (listing == kEnded
+                                      ? "the seeding client ended before the tracker listed it ("
+                                      : "the tracker never listed the seeding client (it still ran")
                               << seed->ExitText() << "); its log ends:\n"
                               << said.substr(said.size() > 4000 ? said.size() - 4000 : 0);
             } else if (port) {
@@ -160,7 +163,9 @@ protected:
                 log = config + ".log";
                 return std::make_unique<Child>(TransmissionArgs(torrent, folder, config, listen), true, log);
             },
-            [](Listing, const std::string& log) { return log.find("Couldn't bind port") != std::string::npos; });
+            [](Listing, const std::string& log) {
+                return log.find("Couldn't bind port") != std::string::npos;
+            });
     }
 
     // Runs an engine program (name: its folders), hands it the seed and waits for the whole file.

@@ -178,7 +178,8 @@ void FakeTelevision::answer(const Datagram& d, const sockaddr_in& to) {
     }
     const auto bytes = message(readU32(d.bytes.data()), d.type, withText ? &text : nullptr);
     std::lock_guard lock(_mutex);
-    if (::sendto(_unicastFd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) > 0 &&
+    if (::sendto(_unicastFd, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof to) > 0 &&
         d.type == 0x9001)
         ++_searchAnswers;
 }

@@ -304,7 +304,8 @@ TEST_F(SearchScreenTest, NoWifiClearsTheRowsAndTheMessageGoesWithinACycleOfItsRe
     // Shared, so that an observer left behind by a failed assertion counts into nothing freed.
     auto answersTaken = std::make_shared<std::atomic<std::uint64_t>>(0);
     auto token = platform::NotificationCenter::defaultCenter()->addObserver(
-        kNScreenFindDeviceNotification, nullptr, [answersTaken](const platform::Notification&) { ++*answersTaken; });
+        kNScreenFindDeviceNotification, nullptr,
+        [answersTaken](const platform::Notification&) { ++*answersTaken; });
     openFromSettings();
     ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }));
     until(4.0);

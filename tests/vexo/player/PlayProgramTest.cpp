@@ -8,9 +8,9 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/ui/Image.h"
-#include "tests/vexo/player/MediaFixtures.h"
 #include "tests/support/FreePort.h"
 #include "tests/support/TimeScale.h"
+#include "tests/vexo/player/MediaFixtures.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ TEST(PlayProgramTest, TheScreenLoadsPlaysHidesItsControlsAndPauses) {
     std::ofstream(script) << "snapshot " << folder.Path("1.png") << "\nawait 200 300 30\nwait 0.2\nsnapshot "
                           << folder.Path("2.png") << "\nwait 2.5\nsnapshot " << folder.Path("3.png")
                           << "\ntap 384 512\nwait 0.6\ntap 132 512\nwait " << 0.5 * kesu_test::timeScale()
-                          << "\nsnapshot "
-                          << folder.Path("4.png") << "\nwait 1\nsnapshot " << folder.Path("5.png") << "\n";
+                          << "\nsnapshot " << folder.Path("4.png") << "\nwait 1\nsnapshot "
+                          << folder.Path("5.png") << "\n";
     const std::string command = "timeout 120 '" KESU_BROWSER_PROGRAM "' --home '" + home.string() +
                                 "' --orientation landscape-left --play '" + clip + "' --touches '" + script +
                                 "' --run-for 0.2 > '" + folder.Path("out.txt") + "' 2>&1";
