@@ -179,14 +179,17 @@ protected:
         engine->Send("bt " + seedFile + " " + down);
         EXPECT_FALSE(engine->Expect("ok", 10000).empty());
         bool complete = AwaitEngineComplete(*engine, hex, kDownloadBoundMs);
-        if (!complete) {
-            std::cerr << swarm::Run("grep -v 'choose thread' '" + log + "' | tail -40");
-            std::cerr << swarm::Run("tail -n 20 '" + temp.path + "'/libtorrent*.log '" + temp.path +
-                                    "'/transmission-*.log '" + temp.path + "'/tmp/aria2-*.log 2>/dev/null");
-        }
+        if (!complete) PrintLogs(log);
         EXPECT_TRUE(complete);
         EXPECT_EQ(Sha256(down + "/content.bin"), Sha256(source));
         return engine;
+    }
+
+    // The ends of the engine's log and the seeds' logs, for a download that did not complete.
+    void PrintLogs(const std::string& engineLog) {
+        std::cerr << swarm::Run("grep -v 'choose thread' '" + engineLog + "' | tail -40");
+        std::cerr << swarm::Run("tail -n 20 '" + temp.path + "'/libtorrent*.log '" + temp.path +
+                                "'/transmission-*.log '" + temp.path + "'/tmp/aria2-*.log 2>/dev/null");
     }
 
     // Polls the tracker until it lists count peers; stops early when the seeding client given ended.
@@ -352,6 +355,7 @@ TEST_F(BtSwarmTest, EngineKeepsUpWithLibtorrentAndTransmissionSeeds) {
         ASSERT_FALSE(engine.Expect("ok", 10000).empty());
         double rate = TransferRate(engine, hex, kDownloadBoundMs);
         std::cerr << c.seed << ": " << rate / 1e6 << " MB/s\n";
+        if (rate == 0) PrintLogs(temp.path + "/tmp/engine.log");
         EXPECT_GE(rate / 1e6, c.boundMBs);
         EXPECT_EQ(Sha256(down + "/content.bin"), Sha256(source));
         engine.Stop();
