@@ -112,6 +112,8 @@ void WebView::initWithFrame(const Rect& frame) {
         logger().error(
             "the web view needs an X display: DISPLAY is unset or cannot be opened "
             "(run the program under xvfb-run)");
+        // The log writes on a thread of its own: without the flush the reason would die with the process.
+        log::flush();
         std::abort();
     }
     _webkit = std::make_unique<WebKitPage>(*this);

@@ -95,6 +95,17 @@ protected:
     std::shared_ptr<Ends> ends;
 };
 
+// Without a display the view stops the program, and says why before it does.
+TEST(WebViewWithoutDisplayDeathTest, SaysWhatIsMissingBeforeItStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            unsetenv("DISPLAY");
+            WebView::create(Rect(0, 0, 100, 100));
+        },
+        "the web view needs an X display");
+}
+
 TEST_F(WebKitWebViewTest, PageCallsNativeObjectWhileNativeTalksToThePage) {
     auto view = make<BridgedWebView>();
     ASSERT_TRUE(showHTML(
