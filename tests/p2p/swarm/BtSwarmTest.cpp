@@ -25,6 +25,11 @@ namespace {
 constexpr size_t kFileBytes = 3 * 1024 * 1024 + 12345;  // the last piece is a short one
 constexpr int kDownloadBoundMs = 60000;
 
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 bool LibtorrentPresent() {
     return swarm::Run("/usr/bin/python3 -c 'import libtorrent' >/dev/null 2>&1 && echo yes") == "yes\n";
 }
@@ -112,7 +117,7 @@ protected:
             std::string log;
             std::unique_ptr<Child> seed = start(listen, log);
             Listing listing = awaitListed(1, seed.get());
-            std::string said = swarm::Run("cat '" + log + "' 2>/dev/null");
+            std::string said = ReadText(log);
             if (portTaken(listing, said)) {
                 std::cerr << "the seeding client could not bind port " << listen
                           << ": started again on another port\n";
@@ -363,11 +368,6 @@ TEST_F(BtSwarmTest, EngineKeepsUpWithLibtorrentAndTransmissionSeeds) {
         tracker.reset();
         temp.path.swap(run.path);
     }
-}
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::string Upper(std::string text) {
