@@ -382,10 +382,12 @@ void LMWeb::stopVideo() {
 // ---------------------------------------------------------------- user agent
 
 std::string LMWeb::defaultUA() {
-    static const std::string ua = [] {
+    // Asked once per run; a probe that got no answer is asked again next time rather than kept empty.
+    static std::string ua;
+    if (ua.empty()) {
         auto probe = platform::WebView::create();
-        return probe->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
-    }();
+        ua = probe->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+    }
     return ua;
 }
 

@@ -70,6 +70,8 @@ constexpr unsigned kWatchdogPeriodMilliseconds = 1000;
 // Synchronous evaluations waiting now (their waits run the loop inside WebKit's own signals, where no
 // web process may be ended).
 int waitingEvaluations = 0;
+// Every page alive, so one can see which page holds a shared web process.
+std::vector<const WebKitPage*> livePages;
 
 // A watchdog question on its way to a page.
 struct Ping {
@@ -541,6 +543,7 @@ WebKitPage::WebKitPage(WebView& view)
       _marker("\x01" + randomToken() + "\x01"),
       _defineFunction("__native_" + randomToken()) {
     attachGLibMainContext();
+    livePages.push_back(this);
     createWebView(true);
     _watchdogSource = g_timeout_add(kWatchdogPeriodMilliseconds, watchdogCallback, this);
 }
@@ -633,6 +636,7 @@ void WebKitPage::useSessionSetting(bool ownProcess) {
 
 WebKitPage::~WebKitPage() {
     *_alive = false;
+    std::erase(livePages, this);
     stopTimeout();
     if (_watchdogSource) g_source_remove(_watchdogSource);
     // Calls the page still waits on are answered empty so its process is not left hanging.
@@ -824,8 +828,9 @@ void WebKitPage::clickAt(Point point) {
 
 void WebKitPage::onWatchdog() {
     double now = static_cast<double>(g_get_monotonic_time()) / 1e6;
-    // A page waiting on its dialog, or on native code answering its call, is not stuck.
-    if (!_web || _controls->waitsForUser() || !_execFrames.empty()) {
+    // A page waiting on its dialog, or on native code answering its call, is not stuck; nor is one whose
+    // shared process waits on those for another page.
+    if (!_web || _controls->waitsForUser() || !_execFrames.empty() || processHolder()) {
         _pingAnswered = true;
         return;
     }
@@ -1542,17 +1547,56 @@ std::string WebKitPage::evaluateInsideNativeCall(const std::string& script) {
     return *_execFrames[depth - 1]->evaluationResult;
 }
 
+bool WebKitPage::holdsProcess() const {
+    if (!_web) return false;
+    if (_controls->waitsForUser()) return true;
+    return std::any_of(_execFrames.begin(), _execFrames.end(),
+                       [](const auto& frame) { return frame->dialog != nullptr; });
+}
+
+const WebKitPage* WebKitPage::processHolder() const {
+    if (!_shared) return nullptr;
+    for (const WebKitPage* page : livePages)
+        if (page != this && page->_shared && page->_session == _session && page->holdsProcess()) return page;
+    return nullptr;
+}
+
+bool WebKitPage::showsNothing() const {
+    return !_loading && _committedURL.empty() && _entries.empty() && !_content;
+}
+
 std::string WebKitPage::evaluateRaw(const std::string& script) {
     // A page waiting on the user's answer to its dialog runs nothing meanwhile.
     if (_controls->waitsForUser()) return "";
+    // A view sharing a process that waits on native code further down the stack would get its answer only
+    // after this wait ends. With nothing shown yet it moves to a process of its own; otherwise it answers
+    // empty at once rather than have the shared process ended.
+    if (processHolder() && showsNothing()) useSessionSetting(true);
+    auto heldBy = [this]() -> std::string {
+        const WebKitPage* holder = processHolder();
+        return !holder                         ? ""
+               : holder->_committedURL.empty() ? "a page with no address"
+                                               : holder->_committedURL;
+    };
+    if (std::string holder = heldBy(); !holder.empty()) {
+        logger().info("script in {} not asked: its web process waits while {} is answered", _committedURL,
+                      holder);
+        return "";
+    }
     auto result = std::make_shared<Evaluation>();
     webkit_web_view_evaluate_javascript(_web, script.c_str(), -1, nullptr, nullptr, nullptr, evaluationDone,
                                         new std::shared_ptr<Evaluation>(result));
     auto alive = _alive;
     ++waitingEvaluations;
-    RunLoop::main().runUntil([&] { return result->done || !*alive; }, budgetSeconds);
+    // Native code run meanwhile may come to hold the process (another page's call that evaluates script).
+    RunLoop::main().runUntil([&] { return result->done || !*alive || processHolder(); }, budgetSeconds);
     --waitingEvaluations;
     if (!*alive) return "";
+    if (!result->done && processHolder()) {
+        logger().info("script in {} left unanswered: its web process waits while {} is answered",
+                      _committedURL, heldBy());
+        return "";
+    }
     if (!result->done) {
         // The page does not answer (a script that never ends): its process is ended so the view stays
         // usable, and the load or page reports the failure.

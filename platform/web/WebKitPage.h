@@ -138,6 +138,13 @@ private:
     void answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload);
     std::string evaluateInsideNativeCall(const std::string& script);
     std::string evaluateRaw(const std::string& script);
+    // The page's web process waits on native code: a call of the page is being answered further down the
+    // stack, or the page shows the user a dialog.
+    bool holdsProcess() const;
+    // Another page of this view's shared web process that holds it, or null. Script asked of this view
+    // then runs only once native code returns to that page.
+    const WebKitPage* processHolder() const;
+    bool showsNothing() const;  // no document, load or history yet
     void applyScrollState(Point offset, Size content);
     void showContent(WebViewNavigationType type);
     void postProgressEstimate(double atLeast);

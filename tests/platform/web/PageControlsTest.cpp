@@ -21,6 +21,7 @@
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/TimeScale.h"
 
 using namespace platform;
 
@@ -28,7 +29,9 @@ namespace {
 
 struct Loads : WebViewDelegate {
     int finished = 0;
+    std::vector<Error> errors;
     void webViewDidFinishLoad(WebView&) override { ++finished; }
+    void webViewDidFailLoadWithError(WebView&, const Error& error) override { errors.push_back(error); }
 };
 
 // The action sheet shown now, if any: the one among the window's views.
@@ -117,6 +120,33 @@ TEST_F(PageControlsTest, ScriptDialogsWaitForTheAnswerOfTheAlertView) {
         EXPECT_TRUE(runUntil([&] { return js("window.r") == c.result; }, 10)) << js("window.r");
         EXPECT_TRUE(AlertView::visibleAlerts().empty());
     }
+}
+
+// Pages share a web process, which waits while one page's dialog is open. The other pages are not taken
+// for stuck meanwhile, and script asked of them answers empty at once.
+TEST_F(PageControlsTest, OpenDialogOfOnePageLeavesTheOtherPagesOfItsProcessAlive) {
+    const double saved = WebView::scriptEvaluationBudget();
+    const double budget = 2 * kesu_test::timeScale();
+    WebView::setScriptEvaluationBudget(budget);
+    auto otherLoads = std::make_shared<Loads>();
+    auto other = WebView::create(Rect(0, 0, 400, 300));
+    other->setDelegate(otherLoads);
+    other->loadHTMLString("<title>Other</title>", "http://other.test/");
+    ASSERT_TRUE(runUntil([&] { return otherLoads->finished > 0; }, 10));
+    ASSERT_TRUE(show("<title>Asking</title>"));
+
+    js("setTimeout(function() { alert('Wait'); }, 0)");
+    ASSERT_TRUE(runUntil([] { return !AlertView::visibleAlerts().empty(); }, 10));
+    // Longer than the watchdog gives a page that does not answer (the wait is scaled as the budget is).
+    runUntil([] { return false; }, 2 * budget / kesu_test::timeScale() + 2);
+    EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("document.title"), "");
+    ASSERT_FALSE(AlertView::visibleAlerts().empty());
+    press(AlertView::visibleAlerts().back()->buttonAtIndex(0));
+    EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("document.title"), "Other");
+    EXPECT_EQ(js("document.title"), "Asking");
+    EXPECT_TRUE(loads->errors.empty());
+    EXPECT_TRUE(otherLoads->errors.empty());
+    WebView::setScriptEvaluationBudget(saved);
 }
 
 TEST_F(PageControlsTest, SelectOpensItsOptionsAndTakesTheChosenOne) {

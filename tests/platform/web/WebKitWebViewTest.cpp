@@ -130,6 +130,51 @@ TEST_F(WebKitWebViewTest, PageCallsNativeObjectWhileNativeTalksToThePage) {
     EXPECT_EQ(js("typeof window.bridge"), "undefined");
 }
 
+// A native object whose exec asks other views for script answers while its own page waits on the call.
+class OtherViewsAskingObject : public WebScriptObject {
+public:
+    std::shared_ptr<WebView> blank, shown;
+    std::string blankAgent, shownTitle;
+    std::optional<Value> invokeUndefinedMethodFromWebScript(const std::string& name,
+                                                            const std::vector<Value>&) override {
+        if (name != "exec") return std::nullopt;
+        blank = WebView::create(Rect(0, 0, 100, 100));
+        blankAgent = blank->stringByEvaluatingJavaScriptFromString("navigator.userAgent");
+        shownTitle = shown->stringByEvaluatingJavaScriptFromString("document.title");
+        return Value("done");
+    }
+};
+
+class OtherViewsAskingWebView : public WebView {
+public:
+    std::shared_ptr<OtherViewsAskingObject> object = std::make_shared<OtherViewsAskingObject>();
+    void webViewDidClearWindowObject() override { setWindowObject("bridge", object); }
+};
+
+// Pages share a web process, which waits while native code answers one page's call. Asking another page
+// of that process for script then cannot be answered: the view with no page yet moves to a process of its
+// own and answers; the view with a page answers empty at once, and no page's process is ended.
+TEST_F(WebKitWebViewTest, NativeCallOfOnePageAsksOtherViewsWithoutStoppingTheSharedProcess) {
+    auto asking = make<OtherViewsAskingWebView>();
+    auto shownEnds = std::make_shared<Ends>();
+    auto shown = WebView::create(Rect(0, 0, 400, 300));
+    shown->setDelegate(shownEnds);
+    shown->loadHTMLString("<title>Shown</title>", "http://shown.test/");
+    ASSERT_TRUE(runUntil([&] { return shownEnds->finished > 0; }, 10));
+    asking->object->shown = shown;
+    ASSERT_TRUE(showHTML("<title>Asking</title>"));
+
+    EXPECT_EQ(js("window.bridge.exec()"), "done");
+    EXPECT_NE(asking->object->blankAgent.find("Mozilla/5.0"), std::string::npos)
+        << asking->object->blankAgent;
+    EXPECT_EQ(asking->object->shownTitle, "");
+    // Both pages live on, in their process.
+    EXPECT_EQ(js("document.title"), "Asking");
+    EXPECT_EQ(shown->stringByEvaluatingJavaScriptFromString("document.title"), "Shown");
+    EXPECT_TRUE(ends->errors.empty());
+    EXPECT_TRUE(shownEnds->errors.empty());
+}
+
 // Counts the windows made ready: a page's scripts run right after.
 class WindowCountingWebView : public WebView {
 public:
