@@ -35,7 +35,8 @@ TEST_F(ServicesFrameTest, OneKindTwiceSendsOneRequest) {
     EXPECT_TRUE(client()->loginWithUserName("u", passwordMD5, ""));
     EXPECT_TRUE(client()->loginWithUserName("u", passwordMD5, ""));
     ASSERT_TRUE(waitForResults(1));
-    EXPECT_EQ(accounts->http().requestCount(), 1u);
+    // The service's requests only: the signed-in user's avatar is fetched from the same server.
+    EXPECT_EQ(accounts->http().requestCount("/intf.php"), 1u);
     EXPECT_EQ(recorder->results[0].resultNo, 0);
     EXPECT_EQ(recorder->results[0].type, KestoServicesManager::kActionLogin);
     // The bit is still set while subscribers hear the result, and clear afterwards.
