@@ -2,8 +2,10 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -480,14 +482,39 @@ struct WebKitPage::ExecFrame {
     std::optional<std::string> evaluationResult;
 };
 
+namespace {
+std::string displayProblemFound;
+
+// Why the display named by DISPLAY does not open, asked of the X connection library itself: GTK only says
+// that it failed.
+std::string displayProblemOf(const char* display) {
+    if (!display || !*display) return "DISPLAY is unset";
+    errno = 0;
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    int error = xcb_connection_has_error(connection);
+    int cause = errno;
+    xcb_disconnect(connection);
+    static const char* const reasons[] = {"it opens when tried again",     "the connection failed",
+                                          "an extension it needs is missing", "memory ran out",
+                                          "a request was too long",        "its name is not valid",
+                                          "its screen does not exist",     "passing descriptors failed"};
+    std::string reason = error >= 0 && error < static_cast<int>(std::size(reasons)) ? reasons[error] : "unknown";
+    if (error != 0 && cause != 0) reason += std::string(" (") + std::strerror(cause) + ")";
+    return std::string("DISPLAY ") + display + " could not be opened: " + reason;
+}
+}  // namespace
+
 bool WebKitPage::isAvailable() {
     static int available = -1;
     if (available < 0) {
         const char* display = std::getenv("DISPLAY");
         available = display && *display && gtk_init_check(nullptr, nullptr) ? 1 : 0;
+        if (!available) displayProblemFound = displayProblemOf(display);
     }
     return available == 1;
 }
+
+std::string WebKitPage::displayProblem() { return displayProblemFound; }
 
 double WebKitPage::evaluationBudget() { return budgetSeconds; }
 

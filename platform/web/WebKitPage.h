@@ -29,6 +29,8 @@ class WebKitPage {
 public:
     // Whether WebKit can run here (GTK opens the X display named by DISPLAY).
     static bool isAvailable();
+    // Why it cannot, once isAvailable() said so.
+    static std::string displayProblem();
     // Empties WebKit's own cookie jar (waiting a bounded time for it); later loads get their cookies from
     // the shared store again.
     static void clearEngineCookies();

@@ -109,9 +109,8 @@ void WebView::initWithFrame(const Rect& frame) {
     if (!WebKitPage::isAvailable()) {
         // No page can be shown without the engine, and no caller could make sense of a web view that
         // silently shows nothing: say what is missing and stop.
-        logger().error(
-            "the web view needs an X display: DISPLAY is unset or cannot be opened "
-            "(run the program under xvfb-run)");
+        logger().error("the web view needs an X display: {} (run the program under xvfb-run)",
+                       WebKitPage::displayProblem());
         // The log writes on a thread of its own: without the flush the reason would die with the process.
         log::flush();
         std::abort();

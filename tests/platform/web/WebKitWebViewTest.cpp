@@ -103,7 +103,13 @@ TEST(WebViewWithoutDisplayDeathTest, SaysWhatIsMissingBeforeItStops) {
             unsetenv("DISPLAY");
             WebView::create(Rect(0, 0, 100, 100));
         },
-        "the web view needs an X display");
+        "the web view needs an X display: DISPLAY is unset");
+    EXPECT_DEATH(
+        {
+            setenv("DISPLAY", "no display", 1);
+            WebView::create(Rect(0, 0, 100, 100));
+        },
+        "the web view needs an X display: DISPLAY no display could not be opened: its name is not valid");
 }
 
 TEST_F(WebKitWebViewTest, PageCallsNativeObjectWhileNativeTalksToThePage) {
