@@ -177,9 +177,7 @@ protected:
     std::unique_ptr<Child> EngineDownloads(const std::string& seedFile, const std::string& name = "engine") {
         std::string data = temp.path + "/" + name, down = data + "-down", log = temp.path + "/tmp/" + name + ".log";
         mkdir(down.c_str(), 0755);
-        std::vector<std::string> args = EngineArgs(data, temp.path + "/tmp", FreePort());
-        args.back() = log;
-        auto engine = std::make_unique<Child>(args, false);
+        auto engine = std::make_unique<Child>(EngineArgs(data, temp.path + "/tmp", FreePort(), log), false);
         EXPECT_NE(AwaitEngineReady(*engine), 0);
         engine->Send("bt " + seedFile + " " + down);
         EXPECT_FALSE(engine->Expect("ok", 10000).empty());
@@ -407,8 +405,7 @@ TEST_F(BtSwarmTest, PeerWithBadDataIsDroppedAndTheFileComesFromAGoodOne) {
 
     std::string data = temp.path + "/engine", down = data + "-down", log = temp.path + "/tmp/engine.log";
     mkdir(down.c_str(), 0755);
-    std::vector<std::string> args = EngineArgs(data, temp.path + "/tmp", FreePort());
-    args.back() = log;
+    std::vector<std::string> args = EngineArgs(data, temp.path + "/tmp", FreePort(), log);
     Child engine(args, false);
     ASSERT_NE(AwaitEngineReady(engine), 0);
     engine.Send("bt " + torrent + " " + down);
@@ -559,8 +556,7 @@ TEST_F(BtSwarmTest, TrackerStateIsListedAndASecondTaskIsExplained) {
 
     std::string data = temp.path + "/engine", down = data + "-down", log = temp.path + "/tmp/engine.log";
     mkdir(down.c_str(), 0755);
-    std::vector<std::string> args = EngineArgs(data, temp.path + "/tmp", FreePort());
-    args.back() = log;
+    std::vector<std::string> args = EngineArgs(data, temp.path + "/tmp", FreePort(), log);
     Child engine(args, false);
     ASSERT_NE(AwaitEngineReady(engine), 0);
     for (const Case& c : cases) {

@@ -348,11 +348,12 @@ std::vector<std::string> TransmissionArgs(const std::string& torrent, const std:
     return {"/usr/bin/transmission-cli", "-et", "-M", "-U", "-g", configFolder, "-p", std::to_string(port), "-w", folder, torrent};
 }
 
-std::vector<std::string> EngineArgs(const std::string& data, const std::string& temp, uint16_t firstPort) {
+std::vector<std::string> EngineArgs(const std::string& data, const std::string& temp, uint16_t firstPort,
+                                    const std::string& log) {
     return {VEXO_ENGINE_PROGRAM, "--data", data, "--http-port", "0", "--local-address", "127.0.0.1",
             "--listen-ports", std::to_string(firstPort) + "-" + std::to_string(firstPort + 40), "--stun", "127.0.0.1",
             "--stun2", "127.0.0.1", "--stun-wait", "5", "--agent-host", "127.0.0.1", "--temp", temp,
-            "--log", temp + "/engine.log", "--upnp-route", temp + "/no-route"};
+            "--log", log.empty() ? temp + "/engine.log" : log, "--upnp-route", temp + "/no-route"};
 }
 
 uint16_t AwaitEngineReady(Child& engine) {

@@ -97,8 +97,10 @@ std::vector<std::string> Aria2Args(const std::string& torrent, const std::string
 std::vector<std::string> TransmissionArgs(const std::string& torrent, const std::string& folder,
                                           const std::string& configFolder, uint16_t port);
 
-// The engine program on loopback with its data folder; answers its listen port once ready (0 on failure).
-std::vector<std::string> EngineArgs(const std::string& data, const std::string& temp, uint16_t firstPort);
+// The engine program on loopback with its data folder; answers its listen port once ready (0 on failure). It
+// logs to log, or to engine.log in temp.
+std::vector<std::string> EngineArgs(const std::string& data, const std::string& temp, uint16_t firstPort,
+                                    const std::string& log = "");
 uint16_t AwaitEngineReady(Child& engine);
 // One "list" query: the task's present bytes and length, and its whole line; false when it is not listed.
 bool EngineTaskBytes(Child& engine, const std::string& hexHash, uint64_t* present, uint64_t* length,

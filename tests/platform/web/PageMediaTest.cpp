@@ -91,22 +91,30 @@ protected:
         }
         ::unsetenv("PULSE_SERVER");
     }
-    // The pitch heard so far: rising zero crossings in the 10 ms blocks that sound.
+    // The pitch heard so far: the median time between rising zero crossings where the tone sounds. A gap in
+    // the sound (a busy machine starves the sound server now and then) makes a few long periods, which the
+    // median leaves out; it does not lower the pitch.
     static double heardFrequency() {
         std::ifstream in(folder / "heard.raw", std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<std::int16_t> samples(bytes.size() / 2);
         std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-        long crossings = 0, sounding = 0;
-        for (std::size_t b = 0; b + 441 <= samples.size(); b += 441) {
-            int peak = 0;
-            for (std::size_t i = b; i < b + 441; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-            if (peak < 300) continue;
-            ++sounding;
-            for (std::size_t i = b + 1; i < b + 441; ++i)
-                if (samples[i - 1] < 0 && samples[i] >= 0) ++crossings;
+        std::vector<double> periods;
+        double lastCrossing = -1;
+        int peak = 0;
+        for (std::size_t i = 1; i < samples.size(); ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+            if (!(samples[i - 1] < 0 && samples[i] >= 0)) continue;
+            // Where the line between the two samples crosses zero.
+            double crossing = static_cast<double>(i - 1) + samples[i - 1] / static_cast<double>(samples[i - 1] - samples[i]);
+            if (lastCrossing >= 0 && peak >= 300) periods.push_back(crossing - lastCrossing);
+            lastCrossing = crossing;
+            peak = 0;
         }
-        return sounding > 50 ? crossings / (sounding * 0.01) : 0;
+        // Half a second of tone at the least.
+        if (periods.size() < 220) return 0;
+        std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+        return 44100 / periods[periods.size() / 2];
     }
     void SetUp() override {
         KesuTest::SetUp();
