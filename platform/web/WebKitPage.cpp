@@ -857,7 +857,7 @@ void WebKitPage::onWatchdog() {
     double now = static_cast<double>(g_get_monotonic_time()) / 1e6;
     // A page waiting on its dialog, or on native code answering its call, is not stuck; nor is one whose
     // shared process waits on those for another page.
-    if (!_web || _controls->waitsForUser() || !_execFrames.empty() || processHolder()) {
+    if (!_web || _controls->waitsForUser() || _askingWithinPage || !_execFrames.empty() || processHolder()) {
         _pingAnswered = true;
         return;
     }
@@ -1195,13 +1195,18 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }
-    if (!_view.askDelegate(request, navType)) {
+    bool withinPage =
+        url.find('#') != std::string::npos && withoutFragment(url) == withoutFragment(_committedURL);
+    auto alive = _alive;
+    _askingWithinPage = withinPage;
+    bool allowed = _view.askDelegate(request, navType);
+    if (!*alive) return TRUE;
+    _askingWithinPage = false;
+    if (!allowed) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
     std::string scheme = schemeOf(url);
-    bool withinPage =
-        url.find('#') != std::string::npos && withoutFragment(url) == withoutFragment(_committedURL);
     if ((scheme == "http" || scheme == "https") && !withinPage &&
         Reachability::networkStatus() == NotReachable) {
         // Offline, as URL loading would answer it.
@@ -1576,7 +1581,7 @@ std::string WebKitPage::evaluateInsideNativeCall(const std::string& script) {
 
 bool WebKitPage::holdsProcess() const {
     if (!_web) return false;
-    if (_controls->waitsForUser()) return true;
+    if (_controls->waitsForUser() || _askingWithinPage) return true;
     return std::any_of(_execFrames.begin(), _execFrames.end(),
                        [](const auto& frame) { return frame->dialog != nullptr; });
 }
@@ -1595,6 +1600,11 @@ bool WebKitPage::showsNothing() const {
 std::string WebKitPage::evaluateRaw(const std::string& script) {
     // A page waiting on the user's answer to its dialog runs nothing meanwhile.
     if (_controls->waitsForUser()) return "";
+    if (_askingWithinPage) {
+        logger().info("script in {} not asked: the page waits on the answer to its navigation within it",
+                      _committedURL);
+        return "";
+    }
     // A view sharing a process that waits on native code further down the stack would get its answer only
     // after this wait ends. With nothing shown yet it moves to a process of its own; otherwise it answers
     // empty at once rather than have the shared process ended.

@@ -170,6 +170,9 @@ private:
     Session _session = Session::Persistent;
     bool _shared = true;  // the engine view runs in its session's shared web process
     bool _loading = false;
+    // The delegate is being asked about a navigation within the page, whose answer the page's process waits
+    // on: no script can run there until it is given.
+    bool _askingWithinPage = false;
     std::uint64_t _loadGeneration = 0;  // a load waiting for its cookies starts only if still current
     bool _committed = false;            // the current load's document replaced the old one
     bool _engineStarted = false;        // WebKit has started the load in flight

@@ -181,6 +181,39 @@ TEST_F(WebKitWebViewTest, NativeCallOfOnePageAsksOtherViewsWithoutStoppingTheSha
     EXPECT_TRUE(shownEnds->errors.empty());
 }
 
+// A delegate that asks the page for its title whenever it is asked about a navigation.
+struct TitleAskingEnds : Ends {
+    std::vector<std::string> answers;
+    bool webViewShouldStartLoadWithRequest(WebView& view, const URLRequest&, WebViewNavigationType) override {
+        answers.push_back(view.stringByEvaluatingJavaScriptFromString("document.title"));
+        return true;
+    }
+};
+
+// The page's process waits on the answer about a navigation within the page: script asked of the page
+// meanwhile answers empty at once, rather than stall until the process is ended. A navigation to another
+// page does not hold the process, and the delegate gets its answer.
+TEST_F(WebKitWebViewTest, DelegateAskingThePageAboutANavigationWithinItGetsNoAnswerAndThePageLives) {
+    auto asking = std::make_shared<TitleAskingEnds>();
+    auto view = make();
+    view->setDelegate(asking);
+    int loaded = asking->finished;
+    view->loadHTMLString("<title>Start</title><a id=a href='other.html'>x</a>", "http://page.test/");
+    ASSERT_TRUE(runUntil([&] { return asking->finished > loaded; }, 10));
+    asking->answers.clear();
+
+    js("location.hash = 'one'");
+    ASSERT_EQ(asking->answers, std::vector<std::string>{""});
+    EXPECT_EQ(js("location.hash"), "#one");
+    EXPECT_TRUE(asking->errors.empty());
+
+    asking->answers.clear();
+    loaded = asking->finished;
+    js("setTimeout(function() { document.getElementById('a').click(); }, 0)");
+    ASSERT_TRUE(runUntil([&] { return !asking->answers.empty(); }, 10));
+    EXPECT_EQ(asking->answers[0], "Start");
+}
+
 // Counts the windows made ready: a page's scripts run right after.
 class WindowCountingWebView : public WebView {
 public:
