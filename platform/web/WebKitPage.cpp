@@ -1609,15 +1609,12 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
     // after this wait ends. With nothing shown yet it moves to a process of its own; otherwise it answers
     // empty at once rather than have the shared process ended.
     if (processHolder() && showsNothing()) useSessionSetting(true);
-    auto heldBy = [this]() -> std::string {
-        const WebKitPage* holder = processHolder();
-        return !holder                         ? ""
-               : holder->_committedURL.empty() ? "a page with no address"
-                                               : holder->_committedURL;
+    auto addressOf = [](const WebKitPage* page) {
+        return page->_committedURL.empty() ? std::string("a page with no address") : page->_committedURL;
     };
-    if (std::string holder = heldBy(); !holder.empty()) {
+    if (const WebKitPage* holder = processHolder()) {
         logger().info("script in {} not asked: its web process waits while {} is answered", _committedURL,
-                      holder);
+                      addressOf(holder));
         return "";
     }
     auto result = std::make_shared<Evaluation>();
@@ -1629,9 +1626,9 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
     RunLoop::main().runUntil([&] { return result->done || !*alive || processHolder(); }, budgetSeconds);
     --waitingEvaluations;
     if (!*alive) return "";
-    if (!result->done && processHolder()) {
+    if (const WebKitPage* holder = result->done ? nullptr : processHolder()) {
         logger().info("script in {} left unanswered: its web process waits while {} is answered",
-                      _committedURL, heldBy());
+                      _committedURL, addressOf(holder));
         return "";
     }
     if (!result->done) {
