@@ -3,10 +3,12 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <set>
 #include <stdexcept>
 
 #include "platform/foundation/Clock.h"
@@ -21,6 +23,9 @@ void appendU32(std::vector<unsigned char>& out, std::uint32_t v) {
     out.push_back(static_cast<unsigned char>(v >> 8));
     out.push_back(static_cast<unsigned char>(v));
 }
+// Every fake alive, so a test can wait until all of them have read what was sent to them.
+std::mutex liveMutex;
+std::set<FakeTelevision*> live;
 }  // namespace
 
 std::uint16_t freeUdpPort() {
@@ -54,6 +59,8 @@ FakeTelevision::FakeTelevision(std::string address, std::uint16_t port, std::str
     _unicastFd = bindSocket(_address);
     if (_broadcastFd < 0 || _unicastFd < 0) throw std::runtime_error("fake television cannot bind");
     _thread = std::thread([this] { run(); });
+    std::lock_guard lock(liveMutex);
+    live.insert(this);
 }
 
 void FakeTelevision::stop() {
@@ -62,6 +69,10 @@ void FakeTelevision::stop() {
 }
 
 FakeTelevision::~FakeTelevision() {
+    {
+        std::lock_guard lock(liveMutex);
+        live.erase(this);
+    }
     stop();
     ::close(_broadcastFd);
     std::lock_guard lock(_mutex);
@@ -139,6 +150,28 @@ bool FakeTelevision::waitFor(const std::function<bool(const std::vector<Datagram
     return _changed.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return pred(_received); });
 }
 
+bool FakeTelevision::waitUntilRead(double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (;;) {
+        {
+            std::lock_guard lock(_mutex);
+            int queued = 0, queuedUnicast = 0;
+            if (_stop || (::ioctl(_broadcastFd, FIONREAD, &queued) == 0 && queued == 0 &&
+                          ::ioctl(_unicastFd, FIONREAD, &queuedUnicast) == 0 && queuedUnicast == 0))
+                return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool FakeTelevision::waitUntilAllRead(double seconds) {
+    std::lock_guard lock(liveMutex);
+    bool all = true;
+    for (FakeTelevision* tv : live) all = tv->waitUntilRead(seconds) && all;
+    return all;
+}
+
 bool FakeTelevision::waitForHeartbeats(std::uint64_t count, double seconds) {
     std::unique_lock lock(_mutex);
     return _changed.wait_for(lock, std::chrono::duration<double>(seconds),
@@ -199,15 +232,17 @@ void FakeTelevision::run() {
             if (!(p.revents & POLLIN)) continue;
             sockaddr_in from{};
             socklen_t length = sizeof from;
-            const ssize_t n = ::recvfrom(p.fd, buffer, sizeof buffer, MSG_DONTWAIT,
-                                         reinterpret_cast<sockaddr*>(&from), &length);
-            if (n < 12) continue;
             Datagram d;
-            d.clock = platform::Clock::now();
-            d.type = readU32(buffer + 8);
-            d.bytes.assign(buffer, buffer + n);
             {
+                // Reading and recording under the lock: waitUntilRead sees a datagram either queued or
+                // recorded with its clock, never between the two.
                 std::lock_guard lock(_mutex);
+                const ssize_t n = ::recvfrom(p.fd, buffer, sizeof buffer, MSG_DONTWAIT,
+                                             reinterpret_cast<sockaddr*>(&from), &length);
+                if (n < 12) continue;
+                d.clock = platform::Clock::now();
+                d.type = readU32(buffer + 8);
+                d.bytes.assign(buffer, buffer + n);
                 _received.push_back(d);
                 if (d.type == 0xF003) {
                     _lastHeartbeatClock = d.clock;

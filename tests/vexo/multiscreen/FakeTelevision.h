@@ -53,6 +53,10 @@ public:
     // Waits (real time, bounded) until the predicate over the received datagrams holds.
     bool waitFor(const std::function<bool(const std::vector<Datagram>&)>& pred, double seconds = 3.0);
     bool waitForHeartbeats(std::uint64_t count, double seconds);
+    // Waits (real time, bounded) until every datagram already sent to this fake is recorded, so its clock of
+    // receipt is the clock at which it was sent; and the same for every fake alive.
+    bool waitUntilRead(double seconds);
+    static bool waitUntilAllRead(double seconds);
 
     // Builds a message: the 12-byte header and, when `text` is given, one string.
     static std::vector<unsigned char> message(std::uint32_t sequence, std::uint32_t type,

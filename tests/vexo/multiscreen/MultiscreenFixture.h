@@ -52,6 +52,8 @@ protected:
             platform::RunLoop::current().runUntil(
                 [&] { return vexo::NScreenConnectModel::connectionPasses() != before; }, 2.0);
         platform::RunLoop::current().runPending();
+        // The fakes stamp what they hear with the clock: they read it before the clock moves on.
+        FakeTelevision::waitUntilAllRead(2.0);
     }
     // Steps until `seconds` after `start`, waiting after each for the answers of the fake to arrive.
     void stepUntil(double seconds, FakeTelevision* tv = nullptr) {
