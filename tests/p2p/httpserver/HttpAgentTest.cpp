@@ -648,6 +648,10 @@ TEST_F(HttpAgentTest, RangeRequestNotConnectedInTimeFails) {
     listen(listener, 0);
     int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // The filler's connect returns once its side is connected; the listener may take the last step later
+    // (on a busy machine). Until the queue really holds the filler, the next connection would complete.
+    pollfd queued{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&queued, 1, 10000), 1);
 
     HttpAgentRequest request;
     request.address = address.sin_addr.s_addr;
