@@ -763,6 +763,7 @@ void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     // A load WebKit still winds down (one already reported as failed) ends cancelled by ours: not news.
     if (!_loading && ownLoad && webkit_web_view_is_loading(_web)) ++_swallowCancels;
     ++_loadGeneration;
+    _waitingForCookies = false;
     _pendingTarget.reset();
     _pendingReplace = false;
     _showingContent = false;
@@ -781,6 +782,7 @@ void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
 void WebKitPage::endLoadWithError(const Error& error) {
     stopTimeout();
     _loading = false;
+    _waitingForCookies = false;
     _view._progress = 1.0;
     _view.postProgress(WebProgressFinishedNotification);
     if (auto d = _view.delegate()) d->webViewDidFailLoadWithError(_view, error);
@@ -956,9 +958,12 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     auto alive = _alive;
     std::uint64_t generation = ++_loadGeneration;
     WebKitWebView* web = _web;
+    _waitingForCookies = true;
     push->then = [this, alive, generation, web, uriRequest] {
-        if (*alive && generation == _loadGeneration && web == _web && _loading)
+        if (*alive && generation == _loadGeneration && web == _web && _loading) {
+            _waitingForCookies = false;
             webkit_web_view_load_request(_web, uriRequest);
+        }
         g_object_unref(uriRequest);
     };
     WebKitCookieManager* manager = webkit_web_context_get_cookie_manager(context());
@@ -1228,6 +1233,11 @@ void WebKitPage::onLoadChanged(int rawEvent) {
         if (event != WEBKIT_LOAD_FINISHED) dropStray();
         return;
     }
+    if (_waitingForCookies) {
+        // The replaced load committing or finishing late must not end ours before WebKit has it.
+        if (event == WEBKIT_LOAD_FINISHED && _failedLoadsToFinish > 0) --_failedLoadsToFinish;
+        return;
+    }
     switch (event) {
         case WEBKIT_LOAD_STARTED: {
             const char* uri = webkit_web_view_get_uri(_web);
@@ -1299,6 +1309,11 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
     bool cancelled = (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED);
     ++_failedLoadsToFinish;
     if (!_loading) return TRUE;
+    if (_waitingForCookies) {
+        // The replaced load's failure: its cancellation was expected, anything else is not ours.
+        if (cancelled && _swallowCancels > 0) --_swallowCancels;
+        return TRUE;
+    }
     std::string url = _loadRequest.URL().empty() ? uri : _loadRequest.URL();
     Error reported;
     if (_refusedRedirect) {
@@ -1336,6 +1351,7 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
 bool WebKitPage::onTLSErrors(const std::string& uri, void* rawCertificate) {
     auto* certificate = static_cast<GTlsCertificate*>(rawCertificate);
     ++_failedLoadsToFinish;  // handled here, WebKit still finishes it
+    if (_waitingForCookies) return TRUE;  // the replaced load's: it is not retried or reported
     std::optional<URL> parsed = URL::URLWithString(uri);
     if (parsed && coveredByTrustException(uri, certificate)) {
         // The accepted certificate is allowed for its host and the load tried again.

@@ -174,6 +174,9 @@ private:
     // on: no script can run there until it is given.
     bool _askingWithinPage = false;
     std::uint64_t _loadGeneration = 0;  // a load waiting for its cookies starts only if still current
+    // The load in flight waits for its cookies and is not WebKit's yet: what WebKit reports meanwhile is
+    // of the load it replaced, already reported as cancelled.
+    bool _waitingForCookies = false;
     bool _committed = false;            // the current load's document replaced the old one
     bool _engineStarted = false;        // WebKit has started the load in flight
     // A load of ours stopped before WebKit had started it (while its web process was still coming up):

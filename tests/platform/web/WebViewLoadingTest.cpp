@@ -6,10 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/base/TextEncoding.h"
 #include "platform/base/URL.h"
+#include "platform/foundation/HTTPCookie.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
@@ -545,6 +550,68 @@ TEST_F(WebViewLoadingTest, CookiesOfALoadThatFinishedBeforeTheStoreWasReplacedSt
     web->setDelegate(recorder);
     load("/b");
     EXPECT_EQ(server->lastRequest()->header("Cookie"), "");
+}
+
+// Holds the page engine's network processes (children of this process) stopped while it lives.
+class NetworkProcessesPaused {
+public:
+    NetworkProcessesPaused() {
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const std::string name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto open = line.find('('), close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos) continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state;
+            pid_t parent = 0;
+            rest >> state >> parent;
+            if (parent == getpid() &&
+                line.substr(open + 1, close - open - 1).find("Network") != std::string::npos)
+                _pids.push_back(std::stoi(name));
+        }
+        for (pid_t pid : _pids) kill(pid, SIGSTOP);
+    }
+    ~NetworkProcessesPaused() {
+        for (pid_t pid : _pids) kill(pid, SIGCONT);
+    }
+    bool any() const { return !_pids.empty(); }
+
+private:
+    std::vector<pid_t> _pids;
+};
+
+TEST_F(WebViewLoadingTest, ALoadWaitingForItsCookiesIsNotEndedByTheLoadItReplaced) {
+    // The replaced page finishes late: its script holds the page's process after the commit.
+    server->route("/busy", page("<script>for (var t = Date.now(); Date.now() - t < 500;) {}</script>",
+                                "<title>Busy</title>"));
+    auto cookie =
+        HTTPCookie::cookieWithProperties(Value::dictionary({{HTTPCookie::NameKey, Value("sid")},
+                                                            {HTTPCookie::ValueKey, Value("1")},
+                                                            {HTTPCookie::DomainKey, Value("127.0.0.1")},
+                                                            {HTTPCookie::PathKey, Value("/")}}));
+    ASSERT_TRUE(cookie);
+    HTTPCookieStorage::sharedHTTPCookieStorage()->setCookie(*cookie);
+    web->loadRequest(URLRequest(u("/busy")));
+    ASSERT_TRUE(runUntil([&] { return !web->hooks.empty() && web->hooks.back() == "commit"; }, 10));
+    takeEvents();
+    {
+        // The next load's cookies cannot reach the page engine until its network process runs again; the
+        // replaced page finishes meanwhile.
+        NetworkProcessesPaused paused;
+        ASSERT_TRUE(paused.any());
+        web->loadRequest(URLRequest(u("/b")));
+        EXPECT_TRUE(runUntil([&] { return js("document.readyState") == "complete"; }, 5));
+        EXPECT_EQ(js("document.title"), "Busy");
+        EXPECT_TRUE(web->isLoading());
+    }
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/b") + " 5", "fail -999", "start"}));
+    EXPECT_EQ(waitLoad(), (Events{"finish"}));
+    EXPECT_EQ(server->requestCount("/b"), 1u);
+    EXPECT_NE(server->lastRequest()->header("Cookie").find("sid=1"), std::string::npos);
+    EXPECT_EQ(web->mainFrameURL(), u("/b"));
 }
 
 TEST_F(WebViewLoadingTest, LocalFilesLoadWithAndWithoutTheirScheme) {
