@@ -1,5 +1,7 @@
 #include "platform/media/AudioOutputUnit.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +98,8 @@ void WAVFileSink::close() {
 struct AudioOutputUnit::LoopHandle {
     std::mutex mutex;
     RunLoop* loop = nullptr;
+    // The time the slice being pulled is paced for (its end); 0 before the first pull.
+    std::atomic<double> pullDue{0};
 };
 
 std::unique_ptr<AudioOutputUnit> AudioOutputUnit::create() {
@@ -119,7 +123,13 @@ void AudioOutputUnit::setDefaultSinkFactory(std::function<std::shared_ptr<AudioS
 
 double AudioOutputUnit::outputLatency() const {
     std::lock_guard l(_mutex);
-    return _sink ? _sink->latency() : 0;
+    if (!_sink) return 0;
+    if (_sink->hasDeviceBuffer() || !_loop || !_running) return _sink->latency();
+    // A late pull of a sink without a buffer: the slice still stands for the time it was due at, which is
+    // now past. Reporting now instead would make the sound seem ahead after a late pull and the next one
+    // on time, and the player would fill that slice with silence.
+    const double due = _loop->pullDue.load();
+    return due > 0 ? std::min(0.0, due - Clock::now()) : 0;
 }
 
 void AudioOutputUnit::setDefaultSink(std::shared_ptr<AudioSink> sink) {
@@ -294,7 +304,10 @@ void AudioOutputUnit::pullLoop(double start) {
             rate = _format.mSampleRate;
             slice = _slice;
         }
-        while (_running && due() <= now) pull(slice, now);
+        while (_running && due() <= now) {
+            _loop->pullDue = due();
+            pull(slice, now);
+        }
         if (_running) loop.postAt(due(), tick);
     };
     loop.post(tick);

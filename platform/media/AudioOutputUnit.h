@@ -77,6 +77,9 @@ public:
     virtual void close() = 0;
     // Seconds until what was written last is heard (a device's buffer); 0 for files and silence.
     virtual double latency() const { return 0; }
+    // A device plays from a buffer of its own, so a late pull shows in its latency. A sink without one
+    // (a file) takes each slice for the time the unit paced it at, however late the pull.
+    virtual bool hasDeviceBuffer() const { return false; }
 };
 
 // Writes a RIFF/WAVE file (PCM or IEEE float); the sizes in the header are fixed up on close.

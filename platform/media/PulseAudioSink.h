@@ -24,6 +24,7 @@ public:
     void close() override;
     // The time from now until the last byte written is heard (0 when silent).
     double latency() const override { return _latency.load(); }
+    bool hasDeviceBuffer() const override { return true; }
 
     // Whether a stream is open on a server now.
     bool isConnected() const { return _stream != nullptr; }

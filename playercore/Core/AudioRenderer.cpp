@@ -60,8 +60,9 @@ int CAudioRenderer::GetAudioClock(double* out) {
 }
 
 int CAudioRenderer::SetOutputLatency(int milliseconds) {
-    // Anything beyond a few seconds is no sound device's latency.
-    m_outputLatencyMs.store(std::clamp(milliseconds, 0, 5000));
+    // Anything beyond a few seconds is no sound device's latency. It is below 0 for an output without a
+    // buffer that pulled late: the sound then stands for a time already past.
+    m_outputLatencyMs.store(std::clamp(milliseconds, -5000, 5000));
     return 0;
 }
 

@@ -99,6 +99,58 @@ TEST_F(AudioOutputUnitTest, PullsTheFramesVirtualTimeIsWorthAndTheWAVSinkKeepsTh
     EXPECT_EQ(written, source.produced);
 }
 
+// What the unit reports as its latency from within each pull, after the clock moved three slices at once.
+struct LatencySource {
+    AudioOutputUnit* unit = nullptr;
+    std::mutex mutex;
+    std::vector<double> seen;
+    static std::int32_t render(void* refCon, std::uint32_t*, const AudioTimeStamp*, std::uint32_t,
+                               std::uint32_t, AudioBufferList*) {
+        auto* self = static_cast<LatencySource*>(refCon);
+        std::lock_guard l(self->mutex);
+        self->seen.push_back(self->unit->outputLatency());
+        return 0;
+    }
+};
+
+// A device with sound of its own buffered.
+class BufferedDevice : public AudioSink {
+public:
+    bool open(const AudioStreamBasicDescription&) override { return true; }
+    void write(const void*, std::size_t) override {}
+    void close() override {}
+    double latency() const override { return 0.05; }
+    bool hasDeviceBuffer() const override { return true; }
+};
+
+TEST_F(AudioOutputUnitTest, LatePullsOfAFileStandForTheTimeTheyWereDueAtAndADeviceReportsItsBuffer) {
+    const double slice = 1024.0 / 44100;
+    struct Case {
+        std::shared_ptr<AudioSink> sink;
+        std::vector<double> expected;
+    };
+    for (const Case& c : {Case{std::make_shared<WAVFileSink>(home() + "/late.wav"), {-2 * slice, -slice, 0}},
+                          Case{std::make_shared<BufferedDevice>(), {0.05, 0.05, 0.05}}}) {
+        auto unit = AudioOutputUnit::create();
+        ASSERT_TRUE(unit);
+        LatencySource source;
+        source.unit = unit.get();
+        ASSERT_EQ(unit->setStreamFormat(pcm(44100, 2, 16, false)), kAudioNoErr);
+        ASSERT_EQ(unit->setRenderCallback(&LatencySource::render, &source), kAudioNoErr);
+        unit->setSink(c.sink);
+        ASSERT_EQ(unit->initialize(), kAudioNoErr);
+        EXPECT_EQ(unit->outputLatency(), c.sink->latency());  // nothing pulled yet
+        ASSERT_EQ(unit->start(), kAudioNoErr);
+        advance(3 * slice + 1e-9);
+        EXPECT_TRUE(runUntil([&] { return unit->sampleTime() >= 3 * 1024; }));
+        ASSERT_EQ(unit->stop(), kAudioNoErr);
+        std::lock_guard l(source.mutex);
+        ASSERT_EQ(source.seen.size(), c.expected.size());
+        for (std::size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_NEAR(source.seen[i], c.expected[i], 1e-6) << i;
+    }
+}
+
 TEST_F(AudioOutputUnitTest, FormatsAndLifecycle) {
     struct Case {
         AudioStreamBasicDescription format;
