@@ -6,9 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 # The web view's engine needs an X display: without one, the rest of this script runs again under one
-# private Xvfb (with its own authority cookie), which ends with it.
+# private Xvfb (with its own authority cookie), which ends with it. The server does not reset when its
+# last client leaves: a test program that connects while it resets is turned away.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" bash "$PWD/scripts/test.sh" "$@"
+  exec xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp -noreset" bash "$PWD/scripts/test.sh" "$@"
 fi
 jobs=$(nproc)
 start=$(date +%s)

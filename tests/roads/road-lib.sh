@@ -31,7 +31,7 @@ road_init() {
   done
   ROAD_WORK=$(mktemp -d)
   trap road_cleanup EXIT
-  Xvfb -displayfd 3 -screen 0 1100x1100x24 -nolisten tcp 3> "$ROAD_WORK/display" 2> "$ROAD_WORK/xvfb.log" &
+  Xvfb -displayfd 3 -screen 0 1100x1100x24 -nolisten tcp -noreset 3> "$ROAD_WORK/display" 2> "$ROAD_WORK/xvfb.log" &
   ROAD_XVFB=$!
   local _
   for _ in $(seq 200); do
