@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Clock.h"
@@ -41,6 +42,10 @@ struct RunLoop::Impl {
     std::vector<Source> sources;
     std::shared_ptr<RunLoop::ExternalPoller> poller;  // touched on the owner thread only
     std::atomic<bool> stopRequested{false};
+    // run() calls in progress on the owner thread, and a stop a wait inside one of them took: run() ends
+    // once that wait has returned to it.
+    int runDepth = 0;
+    std::atomic<bool> stopForRun{false};
 
     Impl() { wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
     ~Impl() {
@@ -240,6 +245,7 @@ void RunLoop::clear() {
         sources.swap(impl_->sources);
         impl_->stopRequested = false;
     }
+    impl_->stopForRun = false;
     // The dropped work is destroyed here, outside the lock.
 }
 
@@ -368,7 +374,12 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
     double deadline = Clock::realNow() + std::max(0.0, timeoutSeconds);
     for (;;) {
         if (predicate && predicate()) return true;
-        if (impl_->stopRequested.exchange(false)) return predicate ? predicate() : false;
+        if (impl_->stopRequested.exchange(false)) {
+            // A wait inside run() (a page asked for script while the window closed, say) ends, and so
+            // does run() once back. Otherwise the stop would be lost and run() go on for ever.
+            if (impl_->runDepth > 0) impl_->stopForRun = true;
+            return predicate ? predicate() : false;
+        }
         double left = deadline - Clock::realNow();
         if (left <= 0) return false;
         // A predicate may turn true through another thread without anything being posted here; re-check it
@@ -380,10 +391,12 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeoutSec
 void RunLoop::runFor(double seconds) { runUntil(nullptr, seconds); }
 
 void RunLoop::run() {
+    ++impl_->runDepth;
     for (;;) {
-        if (impl_->stopRequested.exchange(false)) return;
+        if (impl_->stopRequested.exchange(false) || impl_->stopForRun.exchange(false)) break;
         iterate(3600.0);
     }
+    --impl_->runDepth;
 }
 
 void performOnMainThread(std::function<void()> task, bool waitUntilDone) {

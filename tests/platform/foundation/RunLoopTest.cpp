@@ -239,6 +239,32 @@ TEST_F(RunLoopTest, StopEndsRunFromAnotherThread) {
     EXPECT_LT(Clock::realNow() - start, 5.0);
 }
 
+TEST_F(RunLoopTest, StopDuringAWaitInsideRunEndsTheWaitAndThenRun) {
+    bool waitEnded = false;
+    loop.post([&] {
+        std::thread stopper([&] { loop.stop(); });
+        waitEnded = !loop.runUntil([] { return false; }, 30.0);
+        stopper.join();
+        // The task goes on after its wait; run() ends only when it is back.
+        loop.post([] {});
+    });
+    std::atomic<bool> rescued{false};
+    std::thread rescue([&] {
+        // Keeps a failing case from hanging: a second stop after 10 s.
+        for (int i = 0; i < 1000 && !rescued; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!rescued) loop.stop();
+    });
+    const double start = Clock::realNow();
+    loop.run();
+    rescued = true;
+    rescue.join();
+    EXPECT_TRUE(waitEnded);
+    EXPECT_LT(Clock::realNow() - start, 5.0) << "run() went on after the stop its wait took";
+    // The stop was spent: a later run goes on until stopped again.
+    loop.post([&] { loop.stop(); });
+    loop.run();
+}
+
 TEST_F(RunLoopTest, WorkerThreadRunsItsOwnLoop) {
     std::atomic<RunLoop*> workerLoop{nullptr};
     std::vector<int> order;
