@@ -98,6 +98,9 @@ void routine(std::shared_ptr<Worker> w) {
             command = w->requests.front();
             w->requests.pop_front();
         }
+        // Values handed over while the session was being opened came before this command was taken; the
+        // command may have been queued after them, so it must not run on the session opened before.
+        if (w->session->isOpenWithOtherValues()) w->session->resetSession();
         VXLOG(kLog, "currentProcessCmd:%@\n", command->description());
         SessionCallbackObject result;
         runCommand(*w->session, *command, result);

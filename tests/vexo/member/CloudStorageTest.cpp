@@ -1,7 +1,9 @@
 // The cloud worker's queue and the cloud storage session over the loopback cloud server: command order,
 // withdrawals, the tree the session keeps, stores of finished downloads and removals.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -165,6 +167,53 @@ TEST_F(CloudWorkerTest, NewSessionValuesCloseTheOpenSessionBeforeTheNextCommand)
     EXPECT_EQ(requests.back().sessionField, std::string("zz\0\0\0\0\0\0", 8));
     EXPECT_EQ(requests.back().connection, 1u);
     EXPECT_TRUE(server->endpoint().waitForClosed(1, 5));
+}
+
+// Values handed over while the worker is still opening the session (here: held in the name look-up of
+// its connect) reach the commands it takes afterwards, the one queued after them too.
+TEST_F(CloudWorkerTest, ValuesHandedOverWhileTheSessionOpensReachTheCommandsQueuedAfterThem) {
+    // Shared with the settings, which outlive this body until the fixture's tear-down.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool looking = false, open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    EngineSettings settings = *GetEngineSettings();
+    settings.cloudServiceHost = "cloud.gate.test";  // a name not resolved yet in this process
+    settings.resolver = [gate](const std::string&) -> std::uint32_t {
+        std::unique_lock<std::mutex> lock(gate->lock);
+        gate->looking = true;
+        gate->changed.notify_all();
+        gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+        return htonl(INADDR_LOOPBACK);
+    };
+    SetEngineSettings(settings);
+    server->setKeyForSession("zz", 77);
+
+    cloud_storage_request_refresh_space(a, recordHandler);
+    {
+        std::unique_lock<std::mutex> lock(gate->lock);
+        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->looking; }));
+    }
+    cloud_storage_update("zz", 77);
+    cloud_storage_request_refresh_space(b, recordHandler);
+    {
+        std::lock_guard<std::mutex> guard(gate->lock);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+
+    const auto handled = waitHandled(2);
+    ASSERT_EQ(handled.size(), 2u);
+    const auto ofB =
+        std::find_if(handled.begin(), handled.end(), [&](const Handled& h) { return h.target == b.get(); });
+    ASSERT_NE(ofB, handled.end());
+    EXPECT_EQ(ofB->result, 0);
+    const std::string zz("zz\0\0\0\0\0\0", 8);
+    std::vector<std::string> fields;
+    for (const auto& r : server->requests()) fields.push_back(r.sessionField);
+    EXPECT_EQ(fields, (std::vector<std::string>{zz, zz}));
 }
 
 TEST_F(CloudWorkerTest, AFailedCommandClosesTheSessionAndTheNextConnectsAgain) {
