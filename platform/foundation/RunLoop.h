@@ -51,7 +51,9 @@ public:
     bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
     void runFor(double seconds);  // real seconds
     void run();                   // until stop()
-    void stop();                  // from any thread; ends run() (or the current runFor/runUntil)
+    // From any thread: ends run(), or the current runFor/runUntil; one run inside run() ends run() too, once
+    // it has returned there.
+    void stop();
 
     // Runs everything already runnable (posted tasks, due timers, ready fds) without sleeping.
     // Returns how many items ran.
