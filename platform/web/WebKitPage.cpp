@@ -857,9 +857,9 @@ void WebKitPage::clickAt(Point point) {
 
 void WebKitPage::onWatchdog() {
     double now = static_cast<double>(g_get_monotonic_time()) / 1e6;
-    // A page waiting on its dialog, or on native code answering its call, is not stuck; nor is one whose
-    // shared process waits on those for another page.
-    if (!_web || _controls->waitsForUser() || _askingWithinPage || !_execFrames.empty() || processHolder()) {
+    // A page whose process waits on the program (its dialog, a native call, the answer about a navigation
+    // within it) is not stuck; nor is one whose shared process waits so for another page.
+    if (!_web || holdsProcess() || !_execFrames.empty() || processHolder()) {
         _pingAnswered = true;
         return;
     }
