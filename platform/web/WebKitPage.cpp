@@ -1229,15 +1229,18 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
 void WebKitPage::onLoadChanged(int rawEvent) {
     auto event = static_cast<WebKitLoadEvent>(rawEvent);
     auto alive = _alive;
+    // WebKit finishes each load that failed right after its failure, which was handled (or let go) then.
+    // The address it shows by now may be the next load's, so this comes before any look at the address.
+    if (event == WEBKIT_LOAD_FINISHED && _failedLoadsToFinish > 0) {
+        --_failedLoadsToFinish;
+        return;
+    }
     if (isStray(webkit_web_view_get_uri(_web))) {
         if (event != WEBKIT_LOAD_FINISHED) dropStray();
         return;
     }
-    if (_waitingForCookies) {
-        // The replaced load committing or finishing late must not end ours before WebKit has it.
-        if (event == WEBKIT_LOAD_FINISHED && _failedLoadsToFinish > 0) --_failedLoadsToFinish;
-        return;
-    }
+    // The replaced load committing or finishing late must not end ours before WebKit has it.
+    if (_waitingForCookies) return;
     switch (event) {
         case WEBKIT_LOAD_STARTED: {
             const char* uri = webkit_web_view_get_uri(_web);
@@ -1293,11 +1296,6 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             break;
         }
         case WEBKIT_LOAD_FINISHED:
-            // WebKit also finishes loads that failed (their failure was handled already).
-            if (_failedLoadsToFinish > 0) {
-                --_failedLoadsToFinish;
-                break;
-            }
             if (_loading) finishLoad();
             break;
     }
@@ -1305,9 +1303,10 @@ void WebKitPage::onLoadChanged(int rawEvent) {
 
 bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
     const auto* error = static_cast<const GError*>(rawError);
+    // Counted even for a stray load: the finish that follows may already show the next load's address.
+    ++_failedLoadsToFinish;
     if (isStray(uri.c_str())) return TRUE;
     bool cancelled = (error->domain == WEBKIT_NETWORK_ERROR && error->code == WEBKIT_NETWORK_ERROR_CANCELLED);
-    ++_failedLoadsToFinish;
     if (!_loading) return TRUE;
     if (_waitingForCookies) {
         // The replaced load's failure: its cancellation was expected, anything else is not ours.

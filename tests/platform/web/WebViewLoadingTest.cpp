@@ -6,11 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/base/TextEncoding.h"
 #include "platform/base/URL.h"
@@ -416,7 +418,8 @@ TEST_F(WebViewLoadingTest, ErrorCodes) {
         // Only the time-out case may run into the limit; the others get room for a loaded machine.
         request.setTimeoutInterval(c.code == -1001 ? 1 : 30);
         web->loadRequest(request);
-        Events events = waitLoad();
+        // A first load also waits for the view's web process to start, many seconds on a loaded machine.
+        Events events = waitLoad(40);
         ASSERT_EQ(events.size(), 3u);
         EXPECT_EQ(events[1], "start");
         EXPECT_EQ(events[2], "fail " + std::to_string(c.code));
@@ -643,6 +646,33 @@ TEST_F(WebViewLoadingTest, AFirstLoadStoppedAtOnceNeverReplacesThePageAskedForNe
     EXPECT_EQ(js("document.title"), "B");
     web->loadRequest(URLRequest(u("/a")));
     EXPECT_TRUE(runUntil([&] { return !web->isLoading() && js("document.title") == "A"; }, 30));
+}
+
+TEST_F(WebViewLoadingTest, ALoadReplacedBeforeItsStartWasToldDoesNotEndTheNextOne) {
+    load("/a");
+    HTTPResponse slow = page("<p>late</p>");
+    slow.delay = 5;
+    server->route("/slow", slow);
+    web->loadRequest(URLRequest(u("/slow")));
+    // The next load is asked for while the engine's news of this one's start still waits to be handled:
+    // after each turn of the loop the main thread is held until the request reached the server.
+    bool replaced = runUntil(
+        [&] {
+            auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            while (server->requestCount("/slow") == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (server->requestCount("/slow") == 0) return false;
+            web->loadRequest(URLRequest(u("/b")));
+            return true;
+        },
+        30);
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(takeEvents(), (Events{"should " + u("/slow") + " 5", "start", "should " + u("/b") + " 5",
+                                    "fail -999", "start"}));
+    consumed = recorder->ends;
+    EXPECT_EQ(waitLoad(30), (Events{"finish"}));
+    EXPECT_EQ(web->mainFrameURL(), u("/b"));
+    EXPECT_EQ(js("document.title"), "B");
 }
 
 TEST_F(WebViewLoadingTest, StopAndStringLoads) {
