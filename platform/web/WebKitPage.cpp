@@ -15,6 +15,7 @@
 #include "platform/base/Json.h"
 #include "platform/base/Log.h"
 #include "platform/base/URL.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/HTTPCookie.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/Home.h"
@@ -1637,13 +1638,20 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
                                         new std::shared_ptr<Evaluation>(result));
     auto alive = _alive;
     ++waitingEvaluations;
+    const double asked = Clock::realNow();
     // Native code run meanwhile may come to hold the process (another page's call that evaluates script).
     RunLoop::main().runUntil([&] { return result->done || !*alive || processHolder(); }, budgetSeconds);
+    const double waited = Clock::realNow() - asked;  // the clock the wait measures its budget by
     --waitingEvaluations;
     if (!*alive) return "";
     if (const WebKitPage* holder = result->done ? nullptr : processHolder()) {
         logger().info("script in {} left unanswered: its web process waits while {} is answered",
                       _committedURL, addressOf(holder));
+        return "";
+    }
+    if (!result->done && waited < budgetSeconds) {
+        // The wait was cut short by the program stopping: the page may well be fine and is left alone.
+        logger().info("script in {} left unanswered: the program stops", _committedURL);
         return "";
     }
     if (!result->done) {

@@ -3,11 +3,14 @@
 // private pages that leave nothing on disk, and snapshots of the laid-out page.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "platform/foundation/HTTPCookie.h"
 #include "platform/foundation/HTTPCookieStorage.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/ui/Image.h"
 #include "platform/web/WebScriptObject.h"
@@ -263,6 +266,21 @@ TEST_F(WebKitWebViewTest, PageThatNeverStopsDoesNotHangTheView) {
         ASSERT_TRUE(runUntil([&] { return ends->finished > before; }, 10));
         EXPECT_EQ(js("document.title"), "Usable");
     }
+}
+
+TEST_F(WebKitWebViewTest, AStopWhileAPageIsAskedForScriptLeavesThePageAlone) {
+    make();
+    ASSERT_TRUE(showHTML("<title>Busy</title><p>x</p>"));
+    // The program is told to stop (its window closed) while it waits on a page busy for a while.
+    std::thread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        RunLoop::main().stop();
+    });
+    EXPECT_EQ(js("for (var t = Date.now(); Date.now() - t < 2000;) {} 'late'"), "");
+    stopper.join();
+    // The page was not taken for stuck: its process lives on and answers.
+    EXPECT_EQ(js("document.title"), "Busy");
+    EXPECT_TRUE(ends->errors.empty());
 }
 
 TEST_F(WebKitWebViewTest, CookiesAreOneStoreWithURLLoading) {
