@@ -31,7 +31,8 @@ road_init() {
   done
   ROAD_WORK=$(mktemp -d)
   trap road_cleanup EXIT
-  Xvfb -displayfd 3 -screen 0 1100x1100x24 -nolisten tcp -noreset 3> "$ROAD_WORK/display" 2> "$ROAD_WORK/xvfb.log" &
+  # Without key repeat: a key xdotool holds a little long on a loaded machine is still one key.
+  Xvfb -displayfd 3 -screen 0 1100x1100x24 -nolisten tcp -noreset -r 3> "$ROAD_WORK/display" 2> "$ROAD_WORK/xvfb.log" &
   ROAD_XVFB=$!
   local _
   for _ in $(seq 200); do

@@ -20,7 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 # A private X server; it picks a free display number itself, so checks started side by side never share one.
-Xvfb -displayfd 3 -screen 0 1024x1100x24 -nolisten tcp -noreset 3> "$work/display" 2> /dev/null &
+# Without key repeat: a key xdotool holds a little long on a loaded machine is still one key.
+Xvfb -displayfd 3 -screen 0 1024x1100x24 -nolisten tcp -noreset -r 3> "$work/display" 2> /dev/null &
 xserver=$!
 for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
 [ -s "$work/display" ] || { echo "FAIL: no X server could be started"; exit 1; }
