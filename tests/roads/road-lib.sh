@@ -14,6 +14,7 @@
 
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../support/private-sound.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/private-display.sh"
 
 ROAD_WORK=
 ROAD_XVFB=
@@ -21,9 +22,8 @@ ROAD_BROWSER=
 ROAD_WINDOW=
 ROAD_BACKGROUND=()
 
-# Starts a private X server large enough for a 1024 × 1024 window in either orientation (the server picks a
-# free display number itself, so tests started side by side never share one), then makes the test's work
-# folder (removed at exit with everything the test started; kept when the road fails).
+# Makes the test's work folder (removed at exit with everything the test started; kept when the road fails)
+# and starts a private X server large enough for a 1024 × 1024 window in either orientation.
 road_init() {
   local tool
   for tool in Xvfb xdotool import convert compare; do
@@ -31,18 +31,10 @@ road_init() {
   done
   ROAD_WORK=$(mktemp -d)
   trap road_cleanup EXIT
-  # Without key repeat: a key xdotool holds a little long on a loaded machine is still one key.
-  Xvfb -displayfd 3 -screen 0 1100x1100x24 -nolisten tcp -noreset -r 3> "$ROAD_WORK/display" 2> "$ROAD_WORK/xvfb.log" &
-  ROAD_XVFB=$!
-  local _
-  for _ in $(seq 200); do
-    [ -s "$ROAD_WORK/display" ] && break
-    kill -0 "$ROAD_XVFB" 2>/dev/null || break
-    sleep 0.05
-  done
-  [ -s "$ROAD_WORK/display" ] || { cat "$ROAD_WORK/xvfb.log"; road_fail "no X server could be started"; }
-  export DISPLAY=":$(head -1 "$ROAD_WORK/display")"
-  unset XAUTHORITY
+  display_start "$ROAD_WORK" 1100x1100x24
+  local started=$?
+  ROAD_XVFB=$XSERVER_PID
+  [ "$started" = 0 ] || { cat "$ROAD_WORK/xvfb.log"; road_fail "no X server could be started"; }
 }
 
 road_cleanup() {

@@ -19,14 +19,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-# A private X server; it picks a free display number itself, so checks started side by side never share one.
-# Without key repeat: a key xdotool holds a little long on a loaded machine is still one key.
-Xvfb -displayfd 3 -screen 0 1024x1100x24 -nolisten tcp -noreset -r 3> "$work/display" 2> /dev/null &
-xserver=$!
-for _ in $(seq 200); do [ -s "$work/display" ] && break; sleep 0.05; done
-[ -s "$work/display" ] || { echo "FAIL: no X server could be started"; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
-unset XAUTHORITY
+source "$(dirname "$0")/../../support/private-display.sh"
+display_start "$work" 1024x1100x24 || { echo "FAIL: no X server could be started"; exit 1; }
+xserver=$XSERVER_PID
 fail() {
   echo "FAIL: $*"
   echo "--- program output"; cat "$work/out.txt" 2>/dev/null
