@@ -184,6 +184,7 @@ void LMWeb::loadUrl(const LMNSURL& url) {
 }
 
 void LMWeb::loadUrl(const platform::URL& url) {
+    const std::uint64_t asked = ++_loadsAsked;
     auto tabs = LMTabHost::sharedInstance();
     if (auto item = tabs->itemWithID(_id); item && item->url() && !endsWith(url.absoluteString(), "newtab"))
         item->setCanBeClosed(true);
@@ -204,6 +205,9 @@ void LMWeb::loadUrl(const platform::URL& url) {
     if (_webView) _webView->setAccessoryView(nullptr);
     captureWebInViewPort();
     _loadUrl(url);
+    // Reading the page runs the loop: a load asked for meanwhile (an address typed, say) came later and is
+    // the page's now.
+    if (asked != _loadsAsked) return;
     updateProgress();
     _addressBarURL = url;
 }
@@ -275,7 +279,10 @@ void LMWeb::_loadUrl(const platform::URL& given) {
         if (!_webView || !_interestedUrl.targetUrl) return;
         _webView->usedForWebpage(*this, _state.incognito);
         platform::URL target = *_interestedUrl.targetUrl;
-        if (auto local = LMWebHost::sharedInstance()->localUrlOfOru(target)) loadUrl(*local);
+        const std::uint64_t asked = _loadsAsked;
+        if (auto local = LMWebHost::sharedInstance()->localUrlOfOru(target)) loadLocalPageOf(*local);
+        // A later load began while the local page loaded: the starter view does not cover it.
+        if (_loadsAsked != asked) return;
         if (platform::asciiLower(target.host()) == "newtab") {
             auto starter = LMViewHost::sharedInstance()->starterPage();
             _webView->setAccessoryView(starter);
@@ -313,7 +320,13 @@ void LMWeb::loadLocalPage(const std::string& templateName, const std::string& ti
         }
         host->setLocalPageFilePath(name, target.absoluteString());
     }
-    loadUrl(platform::URL::fileURLWithPath(path));
+    loadLocalPageOf(platform::URL::fileURLWithPath(path));
+}
+
+void LMWeb::loadLocalPageOf(const platform::URL& file) {
+    // The local page shows the address being loaded: it is part of that load, not a later one.
+    loadUrl(file);
+    --_loadsAsked;
 }
 
 void LMWeb::stopWebViewLoading() {

@@ -291,6 +291,8 @@ public:
 private:
     void _loadUrl(const platform::URL& url);
     void loadWebRequest(const platform::URL& url, bool applyUserAgent);
+    // Loads the local page that shows the address in load (a starter, reader or movie page).
+    void loadLocalPageOf(const platform::URL& file);
     void loadLocalPage(const std::string& templateName, const std::string& title, const std::string& channel,
                        const std::string& fileChannel);
     void _onShow();
@@ -314,6 +316,7 @@ private:
     _tagWebState _state;
     InterestedUrl _interestedUrl;
     std::optional<platform::URL> _addressBarURL;
+    std::uint64_t _loadsAsked = 0;  // loads asked for so far: one asked while another runs the loop wins
     // The location the page showed when its last load began: its entries, written while the load is under
     // way, are not the address the source was given for and leave the source for the new location.
     std::string _sourceLeftHref;

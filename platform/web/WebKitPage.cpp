@@ -481,6 +481,7 @@ std::string randomToken() {
 struct WebKitPage::ExecFrame {
     WebKitScriptDialog* dialog = nullptr;
     std::optional<std::string> evaluationResult;
+    std::uint64_t web = 0;  // the engine view whose page made the call
 };
 
 namespace {
@@ -533,7 +534,7 @@ gboolean drawnCallback(GtkWidget*, cairo_t*, gpointer page) {
 
 void WebKitPage::setShown(bool shown) {
     _shown = shown;
-    if (shown && _web && _execFrames.empty() && !_snapshotting) refreshSnapshot();
+    if (shown && _web && !inNativeCall() && !_snapshotting) refreshSnapshot();
 }
 
 void WebKitPage::releaseDrawing() {
@@ -544,7 +545,7 @@ void WebKitPage::releaseDrawing() {
         ++_drawingsReleased;
         return;
     }
-    if (_web && _execFrames.empty() && !_snapshotting) refreshSnapshot();
+    if (_web && !inNativeCall() && !_snapshotting) refreshSnapshot();
 }
 
 void WebKitPage::onDamage() {
@@ -560,7 +561,7 @@ void WebKitPage::onDamage() {
     RunLoop::main().postAfter(kDamageRefreshDelay, [this, alive] {
         if (!*alive) return;
         _damageRefreshPosted = false;
-        if (_web && _execFrames.empty() && _shown) refreshSnapshot();
+        if (_web && !inNativeCall() && _shown) refreshSnapshot();
     });
 }
 
@@ -584,6 +585,7 @@ WebKitPage::Session WebKitPage::wantedSession() const {
 WebKitWebContext* WebKitPage::context() const { return platform::sessionContext(_session); }
 
 void WebKitPage::createWebView(bool shared) {
+    ++_webViewsMade;
     _session = wantedSession();
     _shared = shared;
     WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -751,15 +753,19 @@ void WebKitPage::releaseCaches() {
 
 void WebKitPage::expectOwnNavigation(WebViewNavigationType type) { _ownNavigations.push_back(type); }
 
-void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
+bool WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
+    auto alive = _alive;
     if (_loading) {
         noteStoppedLoad();
         // The load in flight ends cancelled before the new one starts, as the delegate expects.
         if (!_committed || ownLoad) ++_swallowCancels;
         stopTimeout();
         _loading = false;
+        std::uint64_t replaced = _loadGeneration;
         if (auto d = _view.delegate())
             d->webViewDidFailLoadWithError(_view, makeURLError(URLErrorCancelled, _loadRequest.URL()));
+        // A load begun by the delegate meanwhile (say while it waited on a page's script) came later.
+        if (!*alive || _loadGeneration != replaced) return false;
     }
     // A load WebKit still winds down (one already reported as failed) ends cancelled by ours: not news.
     if (!_loading && ownLoad && webkit_web_view_is_loading(_web)) ++_swallowCancels;
@@ -775,9 +781,13 @@ void WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     _refusedRedirect = false;
     _progressFloor = 0;
     _loadRequest.setURL(url);
+    std::uint64_t generation = _loadGeneration;
+    auto current = [&] { return *alive && generation == _loadGeneration && _loading; };
     if (auto d = _view.delegate()) d->webViewDidStartLoad(_view);
+    if (!current()) return false;
     _view._progress = 0;
     _view.postProgress(WebProgressStartedNotification);
+    return current();
 }
 
 void WebKitPage::endLoadWithError(const Error& error) {
@@ -860,7 +870,7 @@ void WebKitPage::onWatchdog() {
     double now = static_cast<double>(g_get_monotonic_time()) / 1e6;
     // A page whose process waits on the program (its dialog, a native call, the answer about a navigation
     // within it) is not stuck; nor is one whose shared process waits so for another page.
-    if (!_web || holdsProcess() || !_execFrames.empty() || processHolder()) {
+    if (!_web || holdsProcess() || inNativeCall() || processHolder()) {
         _pingAnswered = true;
         return;
     }
@@ -920,7 +930,9 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     bool webSite = scheme == "http" || scheme == "https";
     if (_loading && needsNewWebView(webSite)) stopLoading();
     useSessionSetting(webSite);
-    beginLoad(url, true);
+    auto alive = _alive;
+    if (!beginLoad(url, true)) return;
+    std::uint64_t generation = _loadGeneration;
     _loadRequest = request;
     if (url == _strayURL) _strayURL.clear();
     if (scheme.empty() || !URL::URLWithString(url)) {
@@ -936,15 +948,16 @@ void WebKitPage::loadRequest(const URLRequest& original) {
         return;
     }
     applySettings();
+    _content.reset();
+    startTimeout(request.timeoutInterval());
+    // A network load is under way from here: its first estimate is told now, as the page engine does.
+    _view.setProgress(0.1);
+    if (!*alive || generation != _loadGeneration || !_loading) return;
     WebKitURIRequest* uriRequest = webkit_uri_request_new(url.c_str());
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest))
         for (const auto& field : request.allHTTPHeaderFields().fields())
             soup_message_headers_replace(headers, field.first.c_str(), field.second.c_str());
     expectOwnNavigation(WebViewNavigationTypeOther);
-    _content.reset();
-    startTimeout(request.timeoutInterval());
-    // A network load is under way from here: its first estimate is told now, as the page engine does.
-    _view.setProgress(0.1);
     // Cookies URL loading holds for the page go to WebKit first; the load starts once they are in.
     std::vector<HTTPCookie> cookies;
     if (_session != Session::NoCookies && (scheme == "http" || scheme == "https"))
@@ -956,8 +969,7 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     }
     auto push = std::make_shared<CookiePush>();
     push->left = static_cast<int>(cookies.size());
-    auto alive = _alive;
-    std::uint64_t generation = ++_loadGeneration;
+    generation = ++_loadGeneration;
     WebKitWebView* web = _web;
     _waitingForCookies = true;
     push->then = [this, alive, generation, web, uriRequest] {
@@ -982,7 +994,7 @@ void WebKitPage::loadContent(const std::string& url, const Data& body, const std
     if (!_view.askDelegate(request, WebViewNavigationTypeOther)) return;
     if (_loading && needsNewWebView(false)) stopLoading();
     useSessionSetting(false);
-    beginLoad(url, true);
+    if (!beginLoad(url, true)) return;
     _loadRequest = request;
     if (!_view.webViewDecidePolicyForMIMEType(MIMEType, request)) {
         endLoadWithError(webKitError(WebKitErrorFrameLoadInterruptedByPolicyChange, url));
@@ -1053,7 +1065,7 @@ void WebKitPage::dropStray() {
         if (!shown || _strayURL.empty() || _strayURL != shown) return;
         if (!_loading) {
             _committedURL.clear();
-            beginLoad(restore, true);
+            if (!beginLoad(restore, true)) return;
             _loadRequest.setURL(restore);
         }
         expectOwnNavigation(WebViewNavigationTypeOther);
@@ -1076,7 +1088,7 @@ void WebKitPage::reload() {
     request.setURL(_committedURL);
     WebViewNavigationType type = reloadType();
     if (!_view.askDelegate(request, type)) return;
-    beginLoad(_committedURL, true);
+    if (!beginLoad(_committedURL, true)) return;
     _loadRequest = request;
     _pendingReplace = true;
     applySettings();
@@ -1112,7 +1124,7 @@ void WebKitPage::goBy(int delta) {
         webkit_web_view_go_to_back_forward_list_item(_web, entry.item);
         return;
     }
-    beginLoad(url, true);
+    if (!beginLoad(url, true)) return;
     _loadRequest = request;
     _pendingTarget = target;
     if (entry.content) {
@@ -1159,7 +1171,10 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
         webkit_policy_decision_ignore(decision);
         if (!uri || !*uri) return TRUE;
         auto navType = static_cast<WebViewNavigationType>(webkit_navigation_action_get_navigation_type(action));
-        if (!_view.askDelegate(URLRequest(uri), navType)) return TRUE;
+        auto alive = _alive;
+        std::uint64_t generation = _loadGeneration;
+        if (!_view.askDelegate(URLRequest(uri), navType) || !*alive || generation != _loadGeneration)
+            return TRUE;
         expectOwnNavigation(WebViewNavigationTypeOther);
         webkit_web_view_load_request(_web, uriRequest);
         return TRUE;
@@ -1180,8 +1195,18 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
         }
         _strayURL.clear();
     }
+    auto alive = _alive;
+    // A load the view began while the delegate was asked (native code waiting on a page, say) came later
+    // than this navigation, which then does not happen.
+    std::uint64_t generation = _loadGeneration;
+    auto superseded = [&] { return !*alive || generation != _loadGeneration; };
     if (webkit_navigation_action_is_redirect(action)) {
-        if (_view.askDelegate(request, WebViewNavigationTypeOther)) {
+        bool allowed = _view.askDelegate(request, WebViewNavigationTypeOther);
+        if (superseded()) {
+            if (*alive) webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (allowed) {
             _loadRequest.setURL(url);
             webkit_policy_decision_use(decision);
         } else {
@@ -1203,12 +1228,11 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
     }
     bool withinPage =
         url.find('#') != std::string::npos && withoutFragment(url) == withoutFragment(_committedURL);
-    auto alive = _alive;
     _askingWithinPage = withinPage;
     bool allowed = _view.askDelegate(request, navType);
     if (!*alive) return TRUE;
     _askingWithinPage = false;
-    if (!allowed) {
+    if (!allowed || superseded()) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -1217,8 +1241,7 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
         Reachability::networkStatus() == NotReachable) {
         // Offline, as URL loading would answer it.
         webkit_policy_decision_ignore(decision);
-        beginLoad(url, true);
-        endLoadWithError(makeURLError(URLErrorNotConnectedToInternet, url));
+        if (beginLoad(url, true)) endLoadWithError(makeURLError(URLErrorNotConnectedToInternet, url));
         return TRUE;
     }
     if (navType == WebViewNavigationTypeFormSubmitted && method && std::string(method) == "POST")
@@ -1246,7 +1269,7 @@ void WebKitPage::onLoadChanged(int rawEvent) {
         case WEBKIT_LOAD_STARTED: {
             const char* uri = webkit_web_view_get_uri(_web);
             _engineStarted = true;
-            if (!_loading) beginLoad(uri ? uri : "", false);
+            if (!_loading && !beginLoad(uri ? uri : "", false)) return;
             break;
         }
         case WEBKIT_LOAD_REDIRECTED:
@@ -1503,9 +1526,11 @@ bool WebKitPage::onScriptDialog(WebKitScriptDialog* dialog) {
                 // after its handler returned. The page waits on it meanwhile.
                 webkit_script_dialog_ref(dialog);
                 auto alive = _alive;
+                const std::uint64_t web = _webViewsMade;
                 std::string payload = message.substr(_marker.size());
-                RunLoop::main().post([this, alive, dialog, payload] {
-                    if (!*alive) {
+                RunLoop::main().post([this, alive, web, dialog, payload] {
+                    // A call from the page of an engine view since replaced is not the view's page's.
+                    if (!*alive || web != _webViewsMade) {
                         closeNativeCallDialog(dialog);
                         return;
                     }
@@ -1528,7 +1553,7 @@ void WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string&
     }
     if (call->contains("r")) {
         // The answer to an evaluation made inside a native call: the page waits on this prompt now.
-        if (_execFrames.empty() || _execFrames.back()->dialog) {
+        if (!inNativeCall() || _execFrames.back()->dialog) {
             webkit_script_dialog_prompt_set_text(dialog, "");
             closeNativeCallDialog(dialog);
             return;
@@ -1545,6 +1570,7 @@ void WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string&
         for (const Value& v : *list) arguments.push_back(v);
     auto frame = std::make_unique<ExecFrame>();
     frame->dialog = dialog;
+    frame->web = _webViewsMade;
     _execFrames.push_back(std::move(frame));
     std::size_t depth = _execFrames.size();
     auto alive = _alive;
@@ -1588,11 +1614,22 @@ std::string WebKitPage::evaluateInsideNativeCall(const std::string& script) {
     closeNativeCallDialog(waiting);
     std::size_t depth = _execFrames.size();
     auto alive = _alive;
+    const std::uint64_t web = _webViewsMade;
     RunLoop::main().runUntil(
-        [&] { return !*alive || _execFrames.size() < depth || _execFrames[depth - 1]->evaluationResult; },
+        [&] {
+            return !*alive || _webViewsMade != web || _execFrames.size() < depth ||
+                   _execFrames[depth - 1]->evaluationResult;
+        },
         budgetSeconds);
-    if (!*alive || _execFrames.size() < depth || !_execFrames[depth - 1]->evaluationResult) return "";
+    if (!*alive || _webViewsMade != web || _execFrames.size() < depth ||
+        !_execFrames[depth - 1]->evaluationResult)
+        return "";
     return *_execFrames[depth - 1]->evaluationResult;
+}
+
+bool WebKitPage::inNativeCall() const {
+    // A call of a page whose engine view was replaced meanwhile is still on the stack, but not the view's.
+    return !_execFrames.empty() && _execFrames.back()->web == _webViewsMade;
 }
 
 bool WebKitPage::holdsProcess() const {
@@ -1637,13 +1674,22 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
     webkit_web_view_evaluate_javascript(_web, script.c_str(), -1, nullptr, nullptr, nullptr, evaluationDone,
                                         new std::shared_ptr<Evaluation>(result));
     auto alive = _alive;
+    const std::uint64_t web = _webViewsMade;
     ++waitingEvaluations;
     const double asked = Clock::realNow();
-    // Native code run meanwhile may come to hold the process (another page's call that evaluates script).
-    RunLoop::main().runUntil([&] { return result->done || !*alive || processHolder(); }, budgetSeconds);
+    // Native code run meanwhile may come to hold the process (another page's call that evaluates script),
+    // or move the view to a new engine view (a load in the other session or in a process of its own).
+    RunLoop::main().runUntil(
+        [&] { return result->done || !*alive || _webViewsMade != web || processHolder(); }, budgetSeconds);
     const double waited = Clock::realNow() - asked;  // the clock the wait measures its budget by
     --waitingEvaluations;
     if (!*alive) return "";
+    if (_webViewsMade != web) {
+        // The engine view asked went with the page it showed: its answer, if any, is not of the view's page
+        // now, and the new engine view is not to blame for a missing one.
+        logger().info("script in {} left unanswered: the view moved to a new engine view", _committedURL);
+        return "";
+    }
     if (const WebKitPage* holder = result->done ? nullptr : processHolder()) {
         logger().info("script in {} left unanswered: its web process waits while {} is answered",
                       _committedURL, addressOf(holder));
@@ -1666,7 +1712,7 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
 }
 
 std::string WebKitPage::evaluate(const std::string& script) {
-    if (!_execFrames.empty()) return evaluateInsideNativeCall(script);
+    if (inNativeCall()) return evaluateInsideNativeCall(script);
     // One round trip: the view's scroll position goes to the page first when the user moved it, the
     // script runs, and the page's scroll position and size come back with its value.
     // While a pinch scales the view the scroll view's numbers are not the page's: they are left alone.
@@ -1918,7 +1964,7 @@ void WebKitPage::followScrollView() {
     RunLoop::main().post([this, alive] {
         if (!*alive) return;
         _followPosted = false;
-        if (!_execFrames.empty()) return;
+        if (inNativeCall()) return;
         syncScrollView();
         refreshSnapshot();
     });
@@ -1929,9 +1975,12 @@ void WebKitPage::refreshSnapshot() {
     _snapshotting = true;
     auto alive = _alive;
     const unsigned released = _drawingsReleased;
-    auto* refresh = new SnapshotRefresh{_alive, [this, alive, released](cairo_surface_t* surface) {
-                                            // The page was hidden and let its picture go meanwhile.
-                                            if (released != _drawingsReleased) surface = nullptr;
+    const std::uint64_t web = _webViewsMade;
+    auto* refresh = new SnapshotRefresh{_alive, [this, alive, released, web](cairo_surface_t* surface) {
+                                            // The page was hidden and let its picture go meanwhile, or
+                                            // the view moved to a new engine view, whose page it is not.
+                                            if (released != _drawingsReleased || web != _webViewsMade)
+                                                surface = nullptr;
                                             bool changed = surface && !sameImage(_snapshot, surface);
                                             if (changed) {
                                                 _snapshot = Image::fromSurface(surface);
@@ -1957,8 +2006,12 @@ std::shared_ptr<Image> WebKitPage::snapshot() {
     webkit_web_view_get_snapshot(_web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                  snapshotDone, new std::shared_ptr<SnapshotResult>(result));
     auto alive = _alive;
-    RunLoop::main().runUntil([&] { return result->done || !*alive; }, budgetSeconds);
-    if (!result->done || !result->surface) return nullptr;
+    const std::uint64_t web = _webViewsMade;
+    RunLoop::main().runUntil([&] { return result->done || !*alive || _webViewsMade != web; }, budgetSeconds);
+    if (!*alive || _webViewsMade != web || !result->done || !result->surface) {
+        if (result->done && result->surface) cairo_surface_destroy(result->surface);
+        return nullptr;
+    }
     _snapshot = Image::fromSurface(result->surface);
     cairo_surface_destroy(result->surface);
     return _snapshot;

@@ -131,13 +131,17 @@ private:
     Session wantedSession() const;
     WebKitWebContext* context() const;
     void applySettings();
-    void beginLoad(const std::string& url, bool ownLoad);
+    // Starts the view's record of a load and tells the delegate. False when native code the delegate ran
+    // meanwhile began another load, stopped this one or closed the view: the caller then does nothing more.
+    [[nodiscard]] bool beginLoad(const std::string& url, bool ownLoad);
     void endLoadWithError(const Error& error);
     void finishLoad();
     void syncHistory();
     void clearWindowObjects();
     void installUserScript();
     void answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload);
+    // The page of the current engine view waits on a native call (script then runs through that call).
+    bool inNativeCall() const;
     std::string evaluateInsideNativeCall(const std::string& script);
     std::string evaluateRaw(const std::string& script);
     // The page's web process waits on native code: a call of the page is being answered further down the
@@ -169,6 +173,8 @@ private:
 
     Session _session = Session::Persistent;
     bool _shared = true;  // the engine view runs in its session's shared web process
+    // Engine views made so far: a wait on one ends when the view moved to a new one (whose page differs).
+    std::uint64_t _webViewsMade = 0;
     bool _loading = false;
     // The delegate is being asked about a navigation within the page, whose answer the page's process waits
     // on: no script can run there until it is given.

@@ -83,6 +83,32 @@ TEST_F(PageTest, AddressesAreRoutedByScheme) {
     EXPECT_TRUE(custom->uiWebView());
 }
 
+TEST_F(PageTest, AnAddressTypedWhileTheStarterPageLoadsIsTheOneShown) {
+    // The starter page's local page is being loaded when the user's address comes and loads (the page
+    // engine runs the loop while the page is read, and the typed address is handled in it).
+    auto web = open("about:blank");
+    const std::string typed = server.url("/titled");
+    bool typedIn = false;
+    auto center = platform::NotificationCenter::defaultCenter();
+    auto token = center->addObserver(platform::WebProgressStartedNotification, nullptr, [&](const auto&) {
+        if (typedIn || !LMWebHost::isStarterLocalPage(loaded(web))) return;
+        typedIn = true;
+        web->loadUrl(url(typed));
+        runUntil([&] { return web->title() == "Titled page" && !web->uiWebView()->isLoading(); },
+                 kPageLoadSeconds);
+    });
+    web->loadUrl(url("Oru://newtab"));
+    center->removeObserver(token);
+    ASSERT_TRUE(typedIn);
+    ASSERT_TRUE(waitForLoad(web));
+    ASSERT_TRUE(runUntil([&] { return web->title() == "Titled page"; }, kPageLoadSeconds));
+    EXPECT_FALSE(web->webView()->accessoryView());
+    EXPECT_EQ(loaded(web)->absoluteString(), typed);
+    EXPECT_EQ(web->location().href, typed);
+    ASSERT_TRUE(web->addressBarURL());
+    EXPECT_EQ(web->addressBarURL()->absoluteString(), typed);
+}
+
 TEST_F(PageTest, ReaderAndMoviePagesAreWrittenOnceAndTheirTextIsEscaped) {
     std::string cache = LMHelper::sharedInstance()->cachePath();
     auto reader = open("reader://home");

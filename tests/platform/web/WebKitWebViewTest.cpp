@@ -283,6 +283,39 @@ TEST_F(WebKitWebViewTest, AStopWhileAPageIsAskedForScriptLeavesThePageAlone) {
     EXPECT_TRUE(ends->errors.empty());
 }
 
+TEST_F(WebKitWebViewTest, AViewMovedToANewEngineViewWhilePageScriptRunsLoadsItsNextPageUnharmed) {
+    FakeHTTPServer server;
+    server.route("/next", HTTPResponse::text(200, "<title>Next</title><p>y</p>", "text/html"));
+    // While the page is busy, native code run by the wait loads a web site, which gets a process of its
+    // own, and waits on. The busy page is gone from the view then: its answer, late or never, is not the
+    // view's.
+    struct Case {
+        const char* name;
+        int busyMilliseconds;
+        double budget;
+    };
+    const Case cases[] = {{"the old page answers within the budget", 1000, 5},
+                          {"the old page is busy past the budget", 4000, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends = std::make_shared<Ends>();
+        make();
+        WebView::setScriptEvaluationBudget(savedScriptBudget);
+        ASSERT_TRUE(showHTML("<title>Busy</title><p>x</p>"));  // shown in the shared process
+        WebView::setScriptEvaluationBudget(c.budget);
+        RunLoop::main().post([&] {
+            web->loadRequest(URLRequest(server.url("/next")));
+            runUntil([] { return false; }, 2);  // the native code goes on waiting on something else
+        });
+        EXPECT_EQ(js("for (var t = Date.now(); Date.now() - t < " + std::to_string(c.busyMilliseconds) +
+                     ";) {} 'late'"),
+                  "");
+        ASSERT_TRUE(runUntil([&] { return ends->finished == 2 || !ends->errors.empty(); }, 30));
+        EXPECT_TRUE(ends->errors.empty()) << ends->errors.front().localizedDescription();
+        EXPECT_EQ(js("document.title"), "Next");
+    }
+}
+
 TEST_F(WebKitWebViewTest, CookiesAreOneStoreWithURLLoading) {
     FakeHTTPServer server;
     server.route("/page", HTTPResponse::text(200, "<script>document.cookie = 'fromPage=1; path=/';</script>",

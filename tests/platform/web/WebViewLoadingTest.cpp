@@ -675,6 +675,64 @@ TEST_F(WebViewLoadingTest, ALoadReplacedBeforeItsStartWasToldDoesNotEndTheNextOn
     EXPECT_EQ(js("document.title"), "B");
 }
 
+// A delegate whose native code begins another load while it is told of one, as code that waits on a page
+// lets the user's next load in.
+struct LoadsWhileTold : Recorder {
+    std::function<void()> onStart, onFail;
+    void webViewDidStartLoad(WebView& view) override {
+        Recorder::webViewDidStartLoad(view);
+        if (auto next = std::exchange(onStart, nullptr)) next();
+    }
+    void webViewDidFailLoadWithError(WebView& view, const Error& error) override {
+        Recorder::webViewDidFailLoadWithError(view, error);
+        if (auto next = std::exchange(onFail, nullptr)) next();
+    }
+};
+
+TEST_F(WebViewLoadingTest, ALoadBegunWhileTheDelegateIsToldOfAnotherIsTheOneThatHappens) {
+    HTTPResponse slow = page("<p>late</p>");
+    slow.delay = 5;
+    server->route("/slow", slow);
+    struct Case {
+        const char* name;
+        bool whileToldOfTheReplacedLoad;  // else while told of the start
+        Events told;
+    };
+    const Case cases[] = {
+        {"begun while told of the start",
+         false,
+         {"should " + u("/a") + " 5", "start", "should " + u("/b") + " 5", "fail -999", "start", "finish"}},
+        {"begun while told that the load in flight was cancelled",
+         true,
+         {"should " + u("/slow") + " 5", "start", "should " + u("/a") + " 5", "fail -999",
+          "should " + u("/b") + " 5", "start", "finish"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        web = View::make<HookedWebView>(Rect(0, 0, 768, 1004));
+        auto delegate = std::make_shared<LoadsWhileTold>();
+        web->setDelegate(delegate);
+        const std::size_t askedForA = server->requestCount("/a");
+        const std::size_t askedForSlow = server->requestCount("/slow");
+        auto next = [this] { web->loadRequest(URLRequest(u("/b"))); };
+        if (c.whileToldOfTheReplacedLoad) {
+            web->loadRequest(URLRequest(u("/slow")));
+            ASSERT_TRUE(runUntil([&] { return server->requestCount("/slow") > askedForSlow; }, 30));
+            delegate->onFail = next;
+        } else {
+            delegate->onStart = next;
+        }
+        web->loadRequest(URLRequest(u("/a")));
+        ASSERT_TRUE(runUntil([&] { return delegate->ends >= 2; }, 30));
+        runUntil([] { return false; }, 2);
+        EXPECT_EQ(delegate->events, c.told);
+        EXPECT_EQ(server->requestCount("/a"), askedForA);
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_EQ(web->mainFrameURL(), u("/b"));
+        EXPECT_EQ(js("document.title"), "B");
+    }
+}
+
 TEST_F(WebViewLoadingTest, StopAndStringLoads) {
     web->loadHTMLString("<title>Local</title><p>x</p>", "http://local.test/base/");
     EXPECT_EQ(waitLoad(), (Events{"should http://local.test/base/ 5", "start", "finish"}));
