@@ -753,6 +753,10 @@ void WebKitPage::releaseCaches() {
 
 void WebKitPage::expectOwnNavigation(WebViewNavigationType type) { _ownNavigations.push_back(type); }
 
+bool WebKitPage::isCurrentLoad(std::uint64_t generation) const {
+    return generation == _loadGeneration && _loading;
+}
+
 bool WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     auto alive = _alive;
     if (_loading) {
@@ -782,7 +786,7 @@ bool WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     _progressFloor = 0;
     _loadRequest.setURL(url);
     std::uint64_t generation = _loadGeneration;
-    auto current = [&] { return *alive && generation == _loadGeneration && _loading; };
+    auto current = [&] { return *alive && isCurrentLoad(generation); };
     if (auto d = _view.delegate()) d->webViewDidStartLoad(_view);
     if (!current()) return false;
     _view._progress = 0;
@@ -804,7 +808,7 @@ void WebKitPage::finishLoad() {
     auto alive = _alive;
     // Native code called from here may destroy the view or start another load: this one then says no more.
     std::uint64_t generation = _loadGeneration;
-    auto current = [&] { return *alive && generation == _loadGeneration && _loading; };
+    auto current = [&] { return *alive && isCurrentLoad(generation); };
     // The title is told before the frame finishes, even when WebKit would notify it later.
     const char* known = webkit_web_view_get_title(_web);
     std::string title = known && *known ? known : evaluate("document.title");
@@ -952,7 +956,7 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     startTimeout(request.timeoutInterval());
     // A network load is under way from here: its first estimate is told now, as the page engine does.
     _view.setProgress(0.1);
-    if (!*alive || generation != _loadGeneration || !_loading) return;
+    if (!*alive || !isCurrentLoad(generation)) return;
     WebKitURIRequest* uriRequest = webkit_uri_request_new(url.c_str());
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(uriRequest))
         for (const auto& field : request.allHTTPHeaderFields().fields())
@@ -973,7 +977,7 @@ void WebKitPage::loadRequest(const URLRequest& original) {
     WebKitWebView* web = _web;
     _waitingForCookies = true;
     push->then = [this, alive, generation, web, uriRequest] {
-        if (*alive && generation == _loadGeneration && web == _web && _loading) {
+        if (*alive && isCurrentLoad(generation) && web == _web) {
             _waitingForCookies = false;
             webkit_web_view_load_request(_web, uriRequest);
         }

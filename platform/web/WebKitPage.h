@@ -134,6 +134,8 @@ private:
     // Starts the view's record of a load and tells the delegate. False when native code the delegate ran
     // meanwhile began another load, stopped this one or closed the view: the caller then does nothing more.
     [[nodiscard]] bool beginLoad(const std::string& url, bool ownLoad);
+    // The load numbered `generation` is still in flight: no later load began and it did not end.
+    bool isCurrentLoad(std::uint64_t generation) const;
     void endLoadWithError(const Error& error);
     void finishLoad();
     void syncHistory();
