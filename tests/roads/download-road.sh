@@ -37,21 +37,34 @@ rows_finished() {
   road_shot list
   for row in $(seq "$count"); do row_finished "$row" || return 1; done
 }
-is_colour() { road_pixel "$1" "$2" "$3" | awk -v want="$4" '{
+colour_is() { awk -v want="$2" '{
   red = $1 > 0.6 && $2 < 0.35 && $3 < 0.35; blue = $3 > 0.6 && $1 < 0.35 && $2 < 0.35
-  exit !((want == "red" && red) || (want == "blue" && blue) || (want == "any" && (red || blue))) }'; }
-# The portrait player shows the 16:9 picture across the middle of the window, its controls above and below.
-controls_shown() {
-  awk -v d="$(road_brightness "$1" 40x16+8+32)" -v p="$(road_brightness "$1" 30x16+369+990)" \
-    'BEGIN { exit !(d > 0.15 && p > 0.15) }'
+  exit !((want == "red" && red) || (want == "blue" && blue) || (want == "any" && (red || blue))) }' <<< "$1"; }
+is_colour() { colour_is "$(road_pixel "$1" "$2" "$3")" "$4"; }
+# One look at the player, measured in one pass (on a loaded machine each image tool run costs a second,
+# and the clip plays on meanwhile): the colour at the picture's middle and left, and whether the controls
+# show. The portrait player shows the 16:9 picture across the middle of the window, its controls above
+# ("Done") and below (the play bar).
+look_at_player() {
+  road_shot player
+  local look done_light bar_light
+  look=$(convert "$ROAD_WORK/player.png" \
+    \( +clone -crop 40x16+8+32 +repage -colorspace gray -format '%[fx:mean]\n' -write info:- +delete \) \
+    \( +clone -crop 30x16+369+990 +repage -colorspace gray -format '%[fx:mean]\n' -write info:- +delete \) \
+    -format '%[fx:p{384,500}.r] %[fx:p{384,500}.g] %[fx:p{384,500}.b]\n%[fx:p{100,400}.r] %[fx:p{100,400}.g] %[fx:p{100,400}.b]\n' \
+    info:-)
+  { read -r done_light; read -r bar_light; read -r MIDDLE_COLOUR; read -r LEFT_COLOUR; } <<< "$look"
+  CONTROLS_SHOWN=
+  awk -v d="$done_light" -v p="$bar_light" 'BEGIN { exit !(d > 0.15 && p > 0.15) }' && CONTROLS_SHOWN=1
+  colour_is "$MIDDLE_COLOUR" blue && colour_is "$LEFT_COLOUR" blue && SEEN_BLUE=1
+  return 0
 }
 player_shows() {
-  road_shot player
-  is_colour player 384 500 blue && is_colour player 100 400 blue && SEEN_BLUE=1
-  is_colour player 384 500 "$1" && is_colour player 100 400 "$1"
+  look_at_player
+  colour_is "$MIDDLE_COLOUR" "$1" && colour_is "$LEFT_COLOUR" "$1"
 }
-player_with_controls() { player_shows "$1" && controls_shown player; }
-player_without_controls() { player_shows "$1" && ! controls_shown player; }
+player_with_controls() { player_shows "$1" && [ -n "$CONTROLS_SHOWN" ]; }
+player_without_controls() { player_shows "$1" && [ -z "$CONTROLS_SHOWN" ]; }
 back_in_browser() { road_shot back && ! is_colour back 384 500 red && ! is_colour back 384 500 blue &&
   road_brightness back 100x30+0+60 | awk '{ exit !($1 > 0.05) }'; }
 
