@@ -759,6 +759,8 @@ bool WebKitPage::isCurrentLoad(std::uint64_t generation) const {
 
 bool WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     auto alive = _alive;
+    finishQueuedLoad();
+    if (!*alive) return false;
     if (_loading) {
         noteStoppedLoad();
         // The load in flight ends cancelled before the new one starts, as the delegate expects.
@@ -834,6 +836,26 @@ void WebKitPage::finishLoad() {
                                               cookiesReceived, new std::uint64_t(cookieStoreGeneration()));
     refreshSnapshot();
     if (auto d = _view.delegate()) d->webViewDidFinishLoad(_view);
+}
+
+// Reading the page from inside WebKit's signal could wait for ever: WebKit hands a page's call to native
+// code (made right after its load) together with the news the page sent before it, and holds the call
+// until the signal for that news returns. The page would wait on its call while the program waits on the
+// page. The finish is told from the run loop instead, in WebKit's order with the page's calls, which are
+// answered from there too.
+void WebKitPage::queueFinish() {
+    _queuedFinish = _loadGeneration;
+    auto alive = _alive;
+    RunLoop::main().post([this, alive] {
+        if (*alive) finishQueuedLoad();
+    });
+}
+
+void WebKitPage::finishQueuedLoad() {
+    if (!_queuedFinish) return;
+    std::uint64_t generation = *_queuedFinish;
+    _queuedFinish.reset();
+    if (isCurrentLoad(generation)) finishLoad();
 }
 
 void WebKitPage::startTimeout(double seconds) {
@@ -1031,7 +1053,9 @@ void WebKitPage::showContent(WebViewNavigationType type) {
 }
 
 void WebKitPage::stopLoading() {
-    if (!_loading) return;
+    auto alive = _alive;
+    finishQueuedLoad();
+    if (!*alive || !_loading) return;
     Error error = makeURLError(URLErrorCancelled, _loadRequest.URL());
     noteStoppedLoad();
     ++_swallowCancels;
@@ -1257,6 +1281,8 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
 void WebKitPage::onLoadChanged(int rawEvent) {
     auto event = static_cast<WebKitLoadEvent>(rawEvent);
     auto alive = _alive;
+    finishQueuedLoad();
+    if (!*alive) return;
     // WebKit finishes each load that failed right after its failure, which was handled (or let go) then.
     // The address it shows by now may be the next load's, so this comes before any look at the address.
     if (event == WEBKIT_LOAD_FINISHED && _failedLoadsToFinish > 0) {
@@ -1324,13 +1350,16 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             break;
         }
         case WEBKIT_LOAD_FINISHED:
-            if (_loading) finishLoad();
+            if (_loading) queueFinish();
             break;
     }
 }
 
 bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
     const auto* error = static_cast<const GError*>(rawError);
+    auto alive = _alive;
+    finishQueuedLoad();
+    if (!*alive) return TRUE;
     // Counted even for a stray load: the finish that follows may already show the next load's address.
     ++_failedLoadsToFinish;
     if (isStray(uri.c_str())) return TRUE;
@@ -1353,7 +1382,6 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
         // The network layer dropped the connection under a load nobody stopped (a stale or refused
         // handshake on a busy server): tried again a few times, so the load ends with its real outcome.
         ++_retriedDroppedConnections;
-        auto alive = _alive;
         std::string target = _loadRequest.URL();
         RunLoop::main().post([this, alive, target] {
             if (!*alive || !_loading) return;
@@ -1377,13 +1405,15 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
 
 bool WebKitPage::onTLSErrors(const std::string& uri, void* rawCertificate) {
     auto* certificate = static_cast<GTlsCertificate*>(rawCertificate);
+    auto alive = _alive;
+    finishQueuedLoad();
+    if (!*alive) return TRUE;
     ++_failedLoadsToFinish;  // handled here, WebKit still finishes it
     if (_waitingForCookies) return TRUE;  // the replaced load's: it is not retried or reported
     std::optional<URL> parsed = URL::URLWithString(uri);
     if (parsed && coveredByTrustException(uri, certificate)) {
         // The accepted certificate is allowed for its host and the load tried again.
         webkit_web_context_allow_tls_certificate_for_host(context(), certificate, parsed->host().c_str());
-        auto alive = _alive;
         std::string target = uri;
         RunLoop::main().post([this, alive, target] {
             if (!*alive || !_loading) return;
@@ -1430,6 +1460,9 @@ void WebKitPage::onTitle() {
 }
 
 void WebKitPage::onURI() {
+    auto alive = _alive;
+    finishQueuedLoad();
+    if (!*alive) return;
     const char* uri = webkit_web_view_get_uri(_web);
     std::string url = uri ? uri : "";
     if (url.empty() || url == _committedURL || isStray(url.c_str())) return;
@@ -1446,6 +1479,9 @@ void WebKitPage::onURI() {
 void WebKitPage::onClose() { _view.webViewClose(); }
 
 void WebKitPage::onWebProcessTerminated() {
+    auto alive = _alive;
+    finishQueuedLoad();
+    if (!*alive) return;
     logger().warn("the web process of {} ended", _committedURL);
     _controls->closeAll();
     _pingAnswered = true;

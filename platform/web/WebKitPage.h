@@ -138,6 +138,10 @@ private:
     bool isCurrentLoad(std::uint64_t generation) const;
     void endLoadWithError(const Error& error);
     void finishLoad();
+    // WebKit's word that the load finished is acted on from the run loop (see queueFinish in the source);
+    // anything that comes after it in WebKit's order tells a finish still queued first.
+    void queueFinish();
+    void finishQueuedLoad();
     void syncHistory();
     void clearWindowObjects();
     void installUserScript();
@@ -193,6 +197,7 @@ private:
     bool _progressPosted = false;  // a progress estimate waits to be told
     double _progressFloor = 0;     // the least estimate it tells (0.3 once committed)
     int _swallowCancels = 0;            // cancellations of loads already reported to the delegate
+    std::optional<std::uint64_t> _queuedFinish;  // the load whose finish is still to be told
     int _failedLoadsToFinish = 0;       // failed loads whose "finished" event is still to come
     bool _refusedRedirect = false;
     int _retriedDroppedConnections = 0;

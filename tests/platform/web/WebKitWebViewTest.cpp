@@ -316,6 +316,40 @@ TEST_F(WebKitWebViewTest, AViewMovedToANewEngineViewWhilePageScriptRunsLoadsItsN
     }
 }
 
+// A delegate that reads the page's title once it is told the load finished.
+struct TitleOnFinishEnds : Ends {
+    std::vector<std::string> titles;
+    void webViewDidFinishLoad(WebView& view) override {
+        Ends::webViewDidFinishLoad(view);
+        titles.push_back(view.stringByEvaluatingJavaScriptFromString("document.title"));
+    }
+};
+
+// The page engine hands the program its pages' news in batches. A page that calls native code right after
+// its load, while the program is busy, has the finish and the call in one batch: the finish is told while
+// the page already waits on its call. A delegate that reads the page then gets its answer once the call is
+// answered, rather than the program waiting on the page while the page waits on the program until the
+// page's process is ended.
+TEST_F(WebKitWebViewTest, APageThatCallsNativeCodeRightAfterItsLoadStillAnswersTheFinishsReader) {
+    auto reader = std::make_shared<TitleOnFinishEnds>();
+    auto view = make<BridgedWebView>();
+    view->setDelegate(reader);
+    WebView::setScriptEvaluationBudget(5 * kesu_test::timeScale());
+    int windows = static_cast<int>(view->hooks.size());
+    view->loadHTMLString(
+        "<title>Caller</title><script>onload = function() { setTimeout(function() {"
+        " document.title = 'Called ' + window.bridge.exec('x').got; }, 100); };</script>",
+        "http://caller.test/");
+    ASSERT_TRUE(runUntil([&] { return static_cast<int>(view->hooks.size()) > windows; }, 10));
+    // The program is busy for a while (a slow machine): the finish and the call wait for it together.
+    RunLoop::main().post([] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+    ASSERT_TRUE(runUntil([&] { return reader->finished > 0 || !reader->errors.empty(); }, 30));
+    ASSERT_TRUE(reader->errors.empty()) << reader->errors.front().localizedDescription();
+    EXPECT_EQ(reader->titles, std::vector<std::string>{"Called x"});
+    EXPECT_EQ(view->object->calls, std::vector<std::string>{"exec(x)"});
+    EXPECT_EQ(js("document.title"), "Called x");
+}
+
 TEST_F(WebKitWebViewTest, CookiesAreOneStoreWithURLLoading) {
     FakeHTTPServer server;
     server.route("/page", HTTPResponse::text(200, "<script>document.cookie = 'fromPage=1; path=/';</script>",
