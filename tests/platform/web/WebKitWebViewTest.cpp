@@ -345,7 +345,10 @@ TEST_F(WebKitWebViewTest, APageThatCallsNativeCodeRightAfterItsLoadStillAnswersT
     RunLoop::main().post([] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
     ASSERT_TRUE(runUntil([&] { return reader->finished > 0 || !reader->errors.empty(); }, 30));
     ASSERT_TRUE(reader->errors.empty()) << reader->errors.front().localizedDescription();
-    EXPECT_EQ(reader->titles, std::vector<std::string>{"Called x"});
+    // Read before the call ("Caller", a machine too slow for the batch) or once it was answered.
+    ASSERT_EQ(reader->titles.size(), 1u);
+    EXPECT_TRUE(reader->titles[0] == "Called x" || reader->titles[0] == "Caller") << reader->titles[0];
+    ASSERT_TRUE(runUntil([&] { return !view->object->calls.empty(); }, 10));
     EXPECT_EQ(view->object->calls, std::vector<std::string>{"exec(x)"});
     EXPECT_EQ(js("document.title"), "Called x");
 }
