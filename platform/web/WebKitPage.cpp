@@ -758,9 +758,8 @@ bool WebKitPage::isCurrentLoad(std::uint64_t generation) const {
 }
 
 bool WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
+    if (!finishQueuedLoad()) return false;
     auto alive = _alive;
-    finishQueuedLoad();
-    if (!*alive) return false;
     if (_loading) {
         noteStoppedLoad();
         // The load in flight ends cancelled before the new one starts, as the delegate expects.
@@ -847,15 +846,18 @@ void WebKitPage::queueFinish() {
     _queuedFinish = _loadGeneration;
     auto alive = _alive;
     RunLoop::main().post([this, alive] {
-        if (*alive) finishQueuedLoad();
+        if (*alive) (void)finishQueuedLoad();
     });
 }
 
-void WebKitPage::finishQueuedLoad() {
-    if (!_queuedFinish) return;
+bool WebKitPage::finishQueuedLoad() {
+    if (!_queuedFinish) return true;
     std::uint64_t generation = *_queuedFinish;
     _queuedFinish.reset();
-    if (isCurrentLoad(generation)) finishLoad();
+    if (!isCurrentLoad(generation)) return true;
+    auto alive = _alive;
+    finishLoad();
+    return *alive;
 }
 
 void WebKitPage::startTimeout(double seconds) {
@@ -1053,9 +1055,7 @@ void WebKitPage::showContent(WebViewNavigationType type) {
 }
 
 void WebKitPage::stopLoading() {
-    auto alive = _alive;
-    finishQueuedLoad();
-    if (!*alive || !_loading) return;
+    if (!finishQueuedLoad() || !_loading) return;
     Error error = makeURLError(URLErrorCancelled, _loadRequest.URL());
     noteStoppedLoad();
     ++_swallowCancels;
@@ -1280,9 +1280,8 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
 
 void WebKitPage::onLoadChanged(int rawEvent) {
     auto event = static_cast<WebKitLoadEvent>(rawEvent);
+    if (!finishQueuedLoad()) return;
     auto alive = _alive;
-    finishQueuedLoad();
-    if (!*alive) return;
     // WebKit finishes each load that failed right after its failure, which was handled (or let go) then.
     // The address it shows by now may be the next load's, so this comes before any look at the address.
     if (event == WEBKIT_LOAD_FINISHED && _failedLoadsToFinish > 0) {
@@ -1357,9 +1356,8 @@ void WebKitPage::onLoadChanged(int rawEvent) {
 
 bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
     const auto* error = static_cast<const GError*>(rawError);
+    if (!finishQueuedLoad()) return TRUE;
     auto alive = _alive;
-    finishQueuedLoad();
-    if (!*alive) return TRUE;
     // Counted even for a stray load: the finish that follows may already show the next load's address.
     ++_failedLoadsToFinish;
     if (isStray(uri.c_str())) return TRUE;
@@ -1405,9 +1403,8 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
 
 bool WebKitPage::onTLSErrors(const std::string& uri, void* rawCertificate) {
     auto* certificate = static_cast<GTlsCertificate*>(rawCertificate);
+    if (!finishQueuedLoad()) return TRUE;
     auto alive = _alive;
-    finishQueuedLoad();
-    if (!*alive) return TRUE;
     ++_failedLoadsToFinish;  // handled here, WebKit still finishes it
     if (_waitingForCookies) return TRUE;  // the replaced load's: it is not retried or reported
     std::optional<URL> parsed = URL::URLWithString(uri);
@@ -1460,9 +1457,7 @@ void WebKitPage::onTitle() {
 }
 
 void WebKitPage::onURI() {
-    auto alive = _alive;
-    finishQueuedLoad();
-    if (!*alive) return;
+    if (!finishQueuedLoad()) return;
     const char* uri = webkit_web_view_get_uri(_web);
     std::string url = uri ? uri : "";
     if (url.empty() || url == _committedURL || isStray(url.c_str())) return;
@@ -1479,9 +1474,7 @@ void WebKitPage::onURI() {
 void WebKitPage::onClose() { _view.webViewClose(); }
 
 void WebKitPage::onWebProcessTerminated() {
-    auto alive = _alive;
-    finishQueuedLoad();
-    if (!*alive) return;
+    if (!finishQueuedLoad()) return;
     logger().warn("the web process of {} ended", _committedURL);
     _controls->closeAll();
     _pingAnswered = true;

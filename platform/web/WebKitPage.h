@@ -139,9 +139,10 @@ private:
     void endLoadWithError(const Error& error);
     void finishLoad();
     // WebKit's word that the load finished is acted on from the run loop (see queueFinish in the source);
-    // anything that comes after it in WebKit's order tells a finish still queued first.
+    // anything that comes after it in WebKit's order tells a finish still queued first. False when native
+    // code told of the finish closed the view: the caller then touches nothing of it.
     void queueFinish();
-    void finishQueuedLoad();
+    bool finishQueuedLoad();
     void syncHistory();
     void clearWindowObjects();
     void installUserScript();
