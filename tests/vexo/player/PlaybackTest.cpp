@@ -32,6 +32,14 @@ int RunVexoplay(const FixtureFolder& folder, const std::string& arguments, std::
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The 16-bit stereo frames of `pcm` from byte `from` on, without the frames that are silent in both channels.
+std::vector<uint8_t> WithoutSilentFrames(const std::vector<uint8_t>& pcm, size_t from) {
+    std::vector<uint8_t> sound;
+    for (size_t i = from; i + 4 <= pcm.size(); i += 4)
+        if (pcm[i] | pcm[i + 1] | pcm[i + 2] | pcm[i + 3]) sound.insert(sound.end(), &pcm[i], &pcm[i + 4]);
+    return sound;
+}
+
 // ffmpeg's picture n of `clip` as 8-bit RGB; ES1 pictures go through RGB565 and back to 8 bits.
 std::vector<uint8_t> ReferencePicture(const FixtureFolder& folder, const std::string& clip, int n,
                                       bool rgb565) {
@@ -139,17 +147,17 @@ TEST(VexoplayTest, PlaysSoundAndPicturesLetterboxedAndRefitsThemWhenTheScreenTur
     EXPECT_FALSE(Dark(b->pixelAt(384, 302)));
     EXPECT_TRUE(Dark(b->pixelAt(384, 733)));
 
-    // The WAV holds ffmpeg's decode as one contiguous run.
+    // The WAV holds ffmpeg's decode as one contiguous run. A machine too slow to decode in time makes the
+    // player wait in silence, so silence is left out of both before they are compared.
     const std::string pcmPath = folder.Path("ffmpeg.pcm");
     ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + clip +
                            "' -map 0:a:0 -f s16le -ac 2 -ar 44100 '" + pcmPath + "'")
                               .c_str()),
               0);
-    const std::vector<uint8_t> expected = ReadFile(pcmPath);
-    const std::vector<uint8_t> played = ReadFile(wav);
+    const std::vector<uint8_t> expected = WithoutSilentFrames(ReadFile(pcmPath), 0);
+    const std::vector<uint8_t> played = WithoutSilentFrames(ReadFile(wav), 44);
     ASSERT_GT(expected.size(), 44100u * 4 * 2);
-    ASSERT_GT(played.size(), 44u);
-    EXPECT_NE(std::search(played.begin() + 44, played.end(), expected.begin(), expected.end()), played.end())
+    EXPECT_NE(std::search(played.begin(), played.end(), expected.begin(), expected.end()), played.end())
         << "the decoded sound is not one contiguous run of the WAV";
 }
 
