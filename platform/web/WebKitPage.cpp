@@ -758,7 +758,7 @@ bool WebKitPage::isCurrentLoad(std::uint64_t generation) const {
 }
 
 bool WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
-    if (!finishQueuedLoad()) return false;
+    if (!tellQueuedNews()) return false;
     auto alive = _alive;
     if (_loading) {
         noteStoppedLoad();
@@ -838,25 +838,25 @@ void WebKitPage::finishLoad() {
 }
 
 // Reading the page from inside WebKit's signal could wait for ever: WebKit hands a page's call to native
-// code (made right after its load) together with the news the page sent before it, and holds the call
-// until the signal for that news returns. The page would wait on its call while the program waits on the
-// page. The finish is told from the run loop instead, in WebKit's order with the page's calls, which are
-// answered from there too.
-void WebKitPage::queueFinish() {
-    _queuedFinish = _loadGeneration;
+// code together with the news the page sent before it (its load finished, its address changed within it),
+// and holds the call until the signal for that news returns. The page would wait on its call while the
+// program waits on the page. Such news is told from the run loop instead, in WebKit's order with the
+// page's calls, which are answered from there too.
+void WebKitPage::queueNews(std::function<void()> tell) {
+    _queuedNews.push_back(std::move(tell));
     auto alive = _alive;
     RunLoop::main().post([this, alive] {
-        if (*alive) (void)finishQueuedLoad();
+        if (*alive) (void)tellQueuedNews();
     });
 }
 
-bool WebKitPage::finishQueuedLoad() {
-    if (!_queuedFinish) return true;
-    std::uint64_t generation = *_queuedFinish;
-    _queuedFinish.reset();
-    if (!isCurrentLoad(generation)) return true;
+bool WebKitPage::tellQueuedNews() {
     auto alive = _alive;
-    finishLoad();
+    while (*alive && !_queuedNews.empty()) {
+        std::function<void()> tell = std::move(_queuedNews.front());
+        _queuedNews.pop_front();
+        tell();
+    }
     return *alive;
 }
 
@@ -1055,7 +1055,7 @@ void WebKitPage::showContent(WebViewNavigationType type) {
 }
 
 void WebKitPage::stopLoading() {
-    if (!finishQueuedLoad() || !_loading) return;
+    if (!tellQueuedNews() || !_loading) return;
     Error error = makeURLError(URLErrorCancelled, _loadRequest.URL());
     noteStoppedLoad();
     ++_swallowCancels;
@@ -1280,7 +1280,7 @@ bool WebKitPage::onDecidePolicy(void* rawDecision, int rawType) {
 
 void WebKitPage::onLoadChanged(int rawEvent) {
     auto event = static_cast<WebKitLoadEvent>(rawEvent);
-    if (!finishQueuedLoad()) return;
+    if (!tellQueuedNews()) return;
     auto alive = _alive;
     // WebKit finishes each load that failed right after its failure, which was handled (or let go) then.
     // The address it shows by now may be the next load's, so this comes before any look at the address.
@@ -1349,14 +1349,19 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             break;
         }
         case WEBKIT_LOAD_FINISHED:
-            if (_loading) queueFinish();
+            if (_loading) {
+                std::uint64_t generation = _loadGeneration;
+                queueNews([this, generation] {
+                    if (isCurrentLoad(generation)) finishLoad();
+                });
+            }
             break;
     }
 }
 
 bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
     const auto* error = static_cast<const GError*>(rawError);
-    if (!finishQueuedLoad()) return TRUE;
+    if (!tellQueuedNews()) return TRUE;
     auto alive = _alive;
     // Counted even for a stray load: the finish that follows may already show the next load's address.
     ++_failedLoadsToFinish;
@@ -1403,7 +1408,7 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
 
 bool WebKitPage::onTLSErrors(const std::string& uri, void* rawCertificate) {
     auto* certificate = static_cast<GTlsCertificate*>(rawCertificate);
-    if (!finishQueuedLoad()) return TRUE;
+    if (!tellQueuedNews()) return TRUE;
     auto alive = _alive;
     ++_failedLoadsToFinish;  // handled here, WebKit still finishes it
     if (_waitingForCookies) return TRUE;  // the replaced load's: it is not retried or reported
@@ -1448,6 +1453,7 @@ void WebKitPage::postProgressEstimate(double atLeast) {
 }
 
 void WebKitPage::onTitle() {
+    if (!tellQueuedNews()) return;
     const char* title = webkit_web_view_get_title(_web);
     std::string text = title ? title : "";
     if (text.empty() || text == _lastTitle) return;
@@ -1457,14 +1463,16 @@ void WebKitPage::onTitle() {
 }
 
 void WebKitPage::onURI() {
-    if (!finishQueuedLoad()) return;
+    if (!tellQueuedNews()) return;
     const char* uri = webkit_web_view_get_uri(_web);
     std::string url = uri ? uri : "";
-    if (url.empty() || url == _committedURL || isStray(url.c_str())) return;
+    if (!url.empty()) queueNews([this, url] { changeLocationWithinPage(url); });
+}
+
+// history.pushState and friends, or a new fragment: the same document under another URL.
+void WebKitPage::changeLocationWithinPage(const std::string& url) {
+    if (url == _committedURL || isStray(url.c_str())) return;
     if (_loading && !_committed) return;  // a provisional load moving on
-    if (withoutFragment(url) != withoutFragment(_committedURL) && !_committedURL.empty()) {
-        // history.pushState and friends: the same document under another URL.
-    }
     _committedURL = url;
     _committedRequest.setURL(url);
     recordCommit();
@@ -1474,7 +1482,7 @@ void WebKitPage::onURI() {
 void WebKitPage::onClose() { _view.webViewClose(); }
 
 void WebKitPage::onWebProcessTerminated() {
-    if (!finishQueuedLoad()) return;
+    if (!tellQueuedNews()) return;
     logger().warn("the web process of {} ended", _committedURL);
     _controls->closeAll();
     _pingAnswered = true;

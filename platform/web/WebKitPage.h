@@ -3,6 +3,8 @@
 // its signals mapped onto the web view's delegate calls, hooks, error codes and progress notifications.
 // Private to platform/web; WebView forwards to it.
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -138,11 +140,13 @@ private:
     bool isCurrentLoad(std::uint64_t generation) const;
     void endLoadWithError(const Error& error);
     void finishLoad();
-    // WebKit's word that the load finished is acted on from the run loop (see queueFinish in the source);
-    // anything that comes after it in WebKit's order tells a finish still queued first. False when native
-    // code told of the finish closed the view: the caller then touches nothing of it.
-    void queueFinish();
-    bool finishQueuedLoad();
+    // WebKit's news that native code reads the page on (a load finished, the address changed within the
+    // page) is told from the run loop (see queueNews in the source); anything that comes after it in
+    // WebKit's order tells the news still queued first, in order. False when native code told of it closed
+    // the view: the caller then touches nothing of it.
+    void queueNews(std::function<void()> tell);
+    [[nodiscard]] bool tellQueuedNews();
+    void changeLocationWithinPage(const std::string& url);
     void syncHistory();
     void clearWindowObjects();
     void installUserScript();
@@ -198,7 +202,7 @@ private:
     bool _progressPosted = false;  // a progress estimate waits to be told
     double _progressFloor = 0;     // the least estimate it tells (0.3 once committed)
     int _swallowCancels = 0;            // cancellations of loads already reported to the delegate
-    std::optional<std::uint64_t> _queuedFinish;  // the load whose finish is still to be told
+    std::deque<std::function<void()>> _queuedNews;  // news still to be told, in WebKit's order
     int _failedLoadsToFinish = 0;       // failed loads whose "finished" event is still to come
     bool _refusedRedirect = false;
     int _retriedDroppedConnections = 0;

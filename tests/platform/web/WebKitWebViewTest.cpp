@@ -353,6 +353,33 @@ TEST_F(WebKitWebViewTest, APageThatCallsNativeCodeRightAfterItsLoadStillAnswersT
     EXPECT_EQ(js("document.title"), "Called x");
 }
 
+// A view that reads the page's path once it is told the page moved within itself.
+struct PathOnMoveView : BridgedWebView {
+    std::vector<std::string> paths;
+    void webViewDidChangeLocationWithinPage() override {
+        paths.push_back(stringByEvaluatingJavaScriptFromString("location.pathname"));
+    }
+};
+
+// The same batch as above, with the page's news that it moved within itself (history.pushState).
+TEST_F(WebKitWebViewTest, APageThatCallsNativeCodeRightAfterMovingWithinItselfStillAnswersTheMovesReader) {
+    auto view = make<PathOnMoveView>();
+    WebView::setScriptEvaluationBudget(5 * kesu_test::timeScale());
+    view->loadHTMLString(
+        "<title>Mover</title><script>onload = function() { setTimeout(function() {"
+        " history.pushState(null, '', '/pushed'); document.body.id = 'Called ' + window.bridge.exec('x').got;"
+        " }, 500); };</script>",
+        "http://mover.test/");
+    ASSERT_TRUE(runUntil([&] { return ends->finished > 0 || !ends->errors.empty(); }, 30));
+    RunLoop::main().post([] { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); });
+    ASSERT_TRUE(runUntil([&] { return !view->object->calls.empty() || !ends->errors.empty(); }, 30));
+    ASSERT_TRUE(ends->errors.empty()) << ends->errors.front().localizedDescription();
+    EXPECT_EQ(view->object->calls, std::vector<std::string>{"exec(x)"});
+    ASSERT_TRUE(runUntil([&] { return !view->paths.empty(); }, 10));
+    EXPECT_EQ(view->paths, std::vector<std::string>{"/pushed"});
+    EXPECT_EQ(js("document.body.id"), "Called x");
+}
+
 TEST_F(WebKitWebViewTest, CookiesAreOneStoreWithURLLoading) {
     FakeHTTPServer server;
     server.route("/page", HTTPResponse::text(200, "<script>document.cookie = 'fromPage=1; path=/';</script>",
