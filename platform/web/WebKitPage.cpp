@@ -42,6 +42,15 @@ const log::Logger& logger() {
     return l;
 }
 
+// A page's address as the log names it: a local file by its name only, so that no path of the user's home
+// reaches the log.
+std::string logged(const std::string& address) {
+    if (address.empty()) return "a page with no address";
+    if (address.compare(0, 5, "file:") != 0) return address;
+    std::string path = address.substr(0, address.find_first_of("?#"));
+    return "the local file " + path.substr(path.find_last_of('/') + 1);
+}
+
 // The page engine's media switches, read from the environment its web processes inherit. HLS lists (.m3u8)
 // play in a page's own <video> only when asked for: otherwise they are taken for an unsupported type and
 // show the broken-media picture. Video frames go through system memory rather than the engine's GL sink:
@@ -905,7 +914,7 @@ void WebKitPage::onWatchdog() {
     if (!_pingAnswered) {
         if (now - _pingAskedAt < budgetSeconds || waitingEvaluations > 0) return;
         std::string url = _loading ? _loadRequest.URL() : _committedURL;
-        logger().warn("{} stopped answering for {} s; ending its web process", url, budgetSeconds);
+        logger().warn("{} stopped answering for {} s; ending its web process", logged(url), budgetSeconds);
         _pingAnswered = true;
         // The load or page then ends as timed out (onWebProcessTerminated).
         webkit_web_view_terminate_web_process(_web);
@@ -1081,7 +1090,7 @@ bool WebKitPage::refusedPortLoad(const char* committedURI) const {
 }
 
 void WebKitPage::dropStray() {
-    logger().info("a stopped load of {} went on: stopped again", _strayURL);
+    logger().info("a stopped load of {} went on: stopped again", logged(_strayURL));
     webkit_web_view_stop_loading(_web);
     // What the stray replaced is shown again: the load in flight, else the page last committed.
     std::string restore = _loading ? _loadRequest.URL() : _committedURL;
@@ -1309,7 +1318,8 @@ void WebKitPage::onLoadChanged(int rawEvent) {
                 // WebKit refuses a network port it keeps closed (127.0.0.1:9, for one) by showing an empty
                 // document in place of the page, without a failure: the load ends with the failure it is.
                 std::string url = _loadRequest.URL();
-                logger().info("load of {} failed: the page engine does not use the port of this address", url);
+                logger().info("load of {} failed: the page engine does not use the port of this address",
+                              logged(url));
                 endLoadWithError(webKitError(WebKitErrorCannotUseRestrictedPort, url));
                 return;
             }
@@ -1399,8 +1409,8 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
         reported = webKitError(code, uri.empty() ? url : uri);
     } else {
         reported = makeURLError(urlErrorCode(error), url, error->message ? error->message : "");
-        logger().info("load of {} failed: {} {} {}", url, g_quark_to_string(error->domain), error->code,
-                      error->message ? error->message : "");
+        logger().info("load of {} failed: {} {} {}", logged(url), g_quark_to_string(error->domain),
+                      error->code, error->message ? error->message : "");
     }
     endLoadWithError(reported);
     return TRUE;
@@ -1483,7 +1493,7 @@ void WebKitPage::onClose() { _view.webViewClose(); }
 
 void WebKitPage::onWebProcessTerminated() {
     if (!tellQueuedNews()) return;
-    logger().warn("the web process of {} ended", _committedURL);
+    logger().warn("the web process of {} ended", logged(_committedURL));
     _controls->closeAll();
     _pingAnswered = true;
     for (auto& frame : _execFrames)
@@ -1696,19 +1706,16 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
     if (_controls->waitsForUser()) return "";
     if (_askingWithinPage) {
         logger().info("script in {} not asked: the page waits on the answer to its navigation within it",
-                      _committedURL);
+                      logged(_committedURL));
         return "";
     }
     // A view sharing a process that waits on native code further down the stack would get its answer only
     // after this wait ends. With nothing shown yet it moves to a process of its own; otherwise it answers
     // empty at once rather than have the shared process ended.
     if (processHolder() && showsNothing()) useSessionSetting(true);
-    auto addressOf = [](const WebKitPage* page) {
-        return page->_committedURL.empty() ? std::string("a page with no address") : page->_committedURL;
-    };
     if (const WebKitPage* holder = processHolder()) {
-        logger().info("script in {} not asked: its web process waits while {} is answered", _committedURL,
-                      addressOf(holder));
+        logger().info("script in {} not asked: its web process waits while {} is answered",
+                      logged(_committedURL), logged(holder->_committedURL));
         return "";
     }
     auto result = std::make_shared<Evaluation>();
@@ -1728,24 +1735,25 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
     if (_webViewsMade != web) {
         // The engine view asked went with the page it showed: its answer, if any, is not of the view's page
         // now, and the new engine view is not to blame for a missing one.
-        logger().info("script in {} left unanswered: the view moved to a new engine view", _committedURL);
+        logger().info("script in {} left unanswered: the view moved to a new engine view",
+                      logged(_committedURL));
         return "";
     }
     if (const WebKitPage* holder = result->done ? nullptr : processHolder()) {
         logger().info("script in {} left unanswered: its web process waits while {} is answered",
-                      _committedURL, addressOf(holder));
+                      logged(_committedURL), logged(holder->_committedURL));
         return "";
     }
     if (!result->done && waited < budgetSeconds) {
         // The wait was cut short by the program stopping: the page may well be fine and is left alone.
-        logger().info("script in {} left unanswered: the program stops", _committedURL);
+        logger().info("script in {} left unanswered: the program stops", logged(_committedURL));
         return "";
     }
     if (!result->done) {
         // The page does not answer (a script that never ends): its process is ended so the view stays
         // usable, and the load or page reports the failure.
-        logger().warn("script in {} did not answer within {} s; ending its web process", _committedURL,
-                      budgetSeconds);
+        logger().warn("script in {} did not answer within {} s; ending its web process",
+                      logged(_committedURL), budgetSeconds);
         webkit_web_view_terminate_web_process(_web);
         return "";
     }
