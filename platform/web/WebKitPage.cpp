@@ -786,6 +786,7 @@ bool WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     ++_loadGeneration;
     _waitingForCookies = false;
     _pendingTarget.reset();
+    _movingWithinPageTo.reset();
     _pendingReplace = false;
     _showingContent = false;
     _retriedDroppedConnections = 0;
@@ -1150,13 +1151,14 @@ void WebKitPage::goBy(int delta) {
     WebKitBackForwardListItem* current =
         webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(_web));
     bool sameDocument = !entry.content && !_entries[_index].content && entry.item && entry.item != current &&
-                        withoutFragment(url) == withoutFragment(_committedURL) && url != _committedURL;
+                        entry.document == _entries[_index].document;
     if (sameDocument) {
-        // A move within the page: no load; the page shows the other entry at once.
+        // A move within the page (a fragment, history.pushState): no load. The page cache is off, so an
+        // entry of an earlier document always loads. The new address is told once the page has moved, so
+        // that what reads the page then finds it there.
         expectOwnNavigation(WebViewNavigationTypeBackForward);
-        _committedURL = url;
-        _committedRequest.setURL(url);
         _index = target;
+        if (url != _committedURL) _movingWithinPageTo = target;
         syncHistory();
         webkit_web_view_go_to_back_forward_list_item(_web, entry.item);
         return;
@@ -1352,6 +1354,8 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             }
             _view._scrollView->setContentOffset(Point{0, 0});
             if (_loading && _view._progress < 0.3) postProgressEstimate(0.3);
+            ++_documents;
+            _movingWithinPageTo.reset();
             recordCommit();
             clearWindowObjects();
             _view.webViewDidCommitLoad();
@@ -1485,7 +1489,15 @@ void WebKitPage::changeLocationWithinPage(const std::string& url) {
     if (_loading && !_committed) return;  // a provisional load moving on
     _committedURL = url;
     _committedRequest.setURL(url);
-    recordCommit();
+    if (_movingWithinPageTo) {
+        // Back or forward within the page: the history is at its entry already (WebKit's own list may not
+        // be yet). A step on the way to an entry further off only changes the address.
+        int target = *_movingWithinPageTo;
+        if (target >= static_cast<int>(_entries.size()) || _entries[target].url == url)
+            _movingWithinPageTo.reset();
+    } else {
+        recordCommit();
+    }
     _view.webViewDidChangeLocationWithinPage();
 }
 
@@ -1923,6 +1935,7 @@ void WebKitPage::recordCommit() {
     if (found >= 0) {
         _index = found;
         _entries[found].url = _committedURL;
+        _entries[found].document = _documents;
         if (item) setEntryItem(_entries[found], item);
     } else {
         dropEntriesAfter(_index);
@@ -1931,6 +1944,7 @@ void WebKitPage::recordCommit() {
         entry.originalURL = original.empty() ? _committedURL : original;
         setEntryItem(entry, item);
         if (_showingContent) entry.content = _content;
+        entry.document = _documents;
         _entries.push_back(std::move(entry));
         _index = static_cast<int>(_entries.size()) - 1;
     }

@@ -237,12 +237,15 @@ private:
         std::string title;
         WebKitBackForwardListItem* item = nullptr;  // referenced
         std::optional<Content> content;
+        std::uint64_t document = 0;  // the document it was shown in: moves between one's entries load nothing
     };
     std::vector<HistoryEntry> _entries;
     int _index = -1;
     std::optional<int> _pendingTarget;  // the entry a back/forward move goes to
+    std::optional<int> _movingWithinPageTo;  // the entry a back/forward move within the page goes to
     bool _pendingReplace = false;       // a reload: the entry stays
     bool _showingContent = false;       // the load in flight shows content given to the view
+    std::uint64_t _documents = 0;       // documents committed so far; the last is the one shown
     void recordCommit();
     void setEntryItem(HistoryEntry& entry, WebKitBackForwardListItem* item);
     void dropEntriesAfter(int index);

@@ -302,21 +302,44 @@ TEST_F(WebViewLoadingTest, ScriptNavigationRedirectAndRefusal) {
               (Events{"should " + u("/r") + " 5", "start", "should " + u("/b") + " 5", "fail 102"}));
 }
 
-TEST_F(WebViewLoadingTest, FragmentChangeStaysInThePage) {
-    load("/a");
-    std::size_t requests = server->requestCount();
-    web->hooks.clear();
-    js("location.hash = 'part'");
-    runUntil([&] { return !web->hooks.empty(); });
-    EXPECT_EQ(takeEvents(), (Events{"should " + u("/a#part") + " 5"}));
-    EXPECT_EQ(web->hooks, (Events{"within " + u("/a#part")}));
-    EXPECT_EQ(js("location.hash"), "#part");
-    EXPECT_TRUE(web->canGoBack());
+// A new fragment and history.pushState move within the page: going back and forward stays in it too.
+TEST_F(WebViewLoadingTest, MovesWithinThePageStayInItBackAndForward) {
+    struct Case {
+        const char* move;
+        const char* path;
+        Events asked;  // the delegate's questions about the move
+    };
+    const Case cases[] = {{"location.hash = 'part'", "/a#part", {"should " + u("/a#part") + " 5"}},
+                          {"history.pushState(null, '', '/a/moved')", "/a/moved", {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.move);
+        load("/a");
+        std::size_t requests = server->requestCount();
+        web->hooks.clear();
+        js(c.move);
+        ASSERT_TRUE(runUntil([&] { return !web->hooks.empty(); }));
+        EXPECT_EQ(takeEvents(), c.asked);
+        EXPECT_EQ(web->hooks, (Events{"within " + u(c.path)}));
+        EXPECT_TRUE(web->canGoBack());
 
-    web->goBack();
-    EXPECT_EQ(takeEvents(), (Events{"should " + u("/a") + " 2"}));
-    EXPECT_EQ(web->mainFrameURL(), u("/a"));
-    EXPECT_EQ(server->requestCount(), requests);
+        web->hooks.clear();
+        web->goBack();
+        ASSERT_TRUE(runUntil([&] { return !web->hooks.empty(); }));
+        EXPECT_EQ(web->hooks, (Events{"within " + u("/a")}));
+        EXPECT_EQ(js("location.pathname + location.hash"), "/a");
+        EXPECT_EQ(takeEvents(), (Events{"should " + u("/a") + " 2"}));
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_TRUE(web->canGoForward());
+
+        web->hooks.clear();
+        web->goForward();
+        ASSERT_TRUE(runUntil([&] { return !web->hooks.empty(); }));
+        EXPECT_EQ(web->hooks, (Events{"within " + u(c.path)}));
+        EXPECT_EQ(js("location.pathname + location.hash"), c.path);
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_FALSE(web->canGoForward());
+        EXPECT_EQ(server->requestCount(), requests);
+    }
 }
 
 TEST_F(WebViewLoadingTest, LowerLevelEventsInOrder) {
