@@ -46,9 +46,8 @@ const log::Logger& logger() {
 // reaches the log.
 std::string logged(const std::string& address) {
     if (address.empty()) return "a page with no address";
-    if (address.compare(0, 5, "file:") != 0) return address;
-    std::string path = address.substr(0, address.find_first_of("?#"));
-    return "the local file " + path.substr(path.find_last_of('/') + 1);
+    std::optional<URL> parsed = URL::URLWithString(address);
+    return parsed && parsed->isFileURL() ? "the local file " + parsed->lastPathComponent() : address;
 }
 
 // The page engine's media switches, read from the environment its web processes inherit. HLS lists (.m3u8)
@@ -854,6 +853,7 @@ void WebKitPage::finishLoad() {
 // page's calls, which are answered from there too.
 void WebKitPage::queueNews(std::function<void()> tell) {
     _queuedNews.push_back(std::move(tell));
+    if (_queuedNews.size() > 1) return;  // a drain is posted already
     auto alive = _alive;
     RunLoop::main().post([this, alive] {
         if (*alive) (void)tellQueuedNews();
