@@ -170,6 +170,7 @@ public:
 
     void cancel() {
         _cancelled = true;
+        _stopped->store(true);
         if (_thread.joinable()) {
             if (_thread.get_id() == std::this_thread::get_id())
                 platform::BackgroundThreads::joinLater(std::move(_thread));
@@ -181,11 +182,13 @@ public:
 private:
     bool running() const { return !_cancelled && _device->shouldConnect(); }
 
-    // Runs `call` with the model on the main thread, without waiting.
+    // Runs `call` with the model on the main thread, without waiting; dropped when the connection was
+    // stopped before it ran (a give-up that crossed the screen's own limit must not fail twice).
     template <class Call>
     void onMain(Call call) {
         platform::performOnMainThread(
-            [owner = _owner, call] {
+            [owner = _owner, stopped = _stopped, call] {
+                if (stopped->load()) return;
                 if (auto model = owner.lock()) call(*model);
             },
             false);
@@ -261,6 +264,7 @@ private:
     NScreenDevicePtr _device;
     std::shared_ptr<NScreenModel> _bridge;
     std::atomic<bool> _cancelled{false};
+    std::shared_ptr<std::atomic<bool>> _stopped = std::make_shared<std::atomic<bool>>(false);
     long long _start = 0;
     long long _lastBeat = 0;
     std::thread _thread;

@@ -105,9 +105,9 @@ protected:
     enum Listing { kListed, kEnded, kNotListed };
 
     // A seeding client started by start (given a port picked free but not held, and naming its log) until the
-    // tracker lists it. A client whose log says portTaken (another program took the port meanwhile) is
-    // started again on another port; one that ended or was never listed for another reason is reported with
-    // its exit status and log. port, when given, takes the port of the listed client.
+    // tracker lists it and it answers a handshake. A client whose log says portTaken (another program took
+    // the port meanwhile) is started again on another port; one that ended or was never listed for another
+    // reason is reported with its exit status and log. port, when given, takes the port of the listed client.
     std::unique_ptr<Child> SeedListed(
         const std::function<std::unique_ptr<Child>(uint16_t port, std::string& log)>& start,
         const std::function<bool(Listing listing, const std::string& log)>& portTaken,
@@ -123,12 +123,19 @@ protected:
                           << ": started again on another port\n";
                 continue;
             }
+            auto logEnd = [&] { return said.substr(said.size() > 4000 ? said.size() - 4000 : 0); };
             if (listing != kListed) {
                 ADD_FAILURE() << (listing == kEnded
                                       ? "the seeding client ended before the tracker listed it ("
                                       : "the tracker never listed the seeding client (it still ran")
                               << seed->ExitText() << "); its log ends:\n"
-                              << said.substr(said.size() > 4000 ? said.size() - 4000 : 0);
+                              << logEnd();
+            } else if (!AwaitHandshakeAnswer(listen, hex, 30000)) {
+                // Listed is not yet serving: the engine meets the client only once per announce period.
+                said = ReadText(log);
+                ADD_FAILURE() << "the seeding client was listed but answered no handshake on port " << listen
+                              << "; its log ends:\n"
+                              << logEnd();
             } else if (port) {
                 *port = listen;
             }

@@ -334,6 +334,58 @@ std::vector<std::string> Aria2Args(const std::string& torrent, const std::string
     return args;
 }
 
+namespace {
+
+// One try: connects, sends the handshake and reads the answer's protocol text, flags and hash (48 bytes).
+bool HandshakeAnswered(uint16_t port, const std::string& hash,
+                       std::chrono::steady_clock::time_point deadline) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string hello =
+        std::string(1, '\x13') + "BitTorrent protocol" + std::string(8, '\0') + hash + "-KT0001-handshake-ok";
+    bool answered = false;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0 &&
+        send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(hello.size())) {
+        std::string answer;
+        while (answer.size() < 48) {
+            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            deadline - std::chrono::steady_clock::now())
+                                            .count());
+            pollfd wait{fd, POLLIN, 0};
+            if (left <= 0 || poll(&wait, 1, left) <= 0) break;
+            char bytes[68];
+            ssize_t got = recv(fd, bytes, sizeof bytes, 0);
+            if (got <= 0) break;
+            answer.append(bytes, static_cast<size_t>(got));
+        }
+        answered = answer.size() >= 48 && answer.compare(0, 20, hello, 0, 20) == 0 &&
+                   answer.compare(28, 20, hash) == 0;
+    }
+    close(fd);
+    return answered;
+}
+
+}  // namespace
+
+bool AwaitHandshakeAnswer(uint16_t port, const std::string& hexHash, int timeoutMs) {
+    std::string hash;
+    for (size_t at = 0; at + 1 < hexHash.size(); at += 2) {
+        hash.push_back(static_cast<char>(std::stoi(hexHash.substr(at, 2), nullptr, 16)));
+    }
+    if (hash.size() != 20) return false;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(timeoutMs));
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (HandshakeAnswered(port, hash, deadline)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
 std::vector<std::string> TransmissionArgs(const std::string& torrent, const std::string& folder,
                                           const std::string& configFolder, uint16_t port) {
     mkdir(configFolder.c_str(), 0755);

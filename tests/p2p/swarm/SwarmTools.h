@@ -92,6 +92,10 @@ std::string MakeTorrent(const std::string& file, size_t bytes, const std::string
 std::vector<std::string> Aria2Args(const std::string& torrent, const std::string& folder, uint16_t port,
                                    const std::string& log = {});
 
+// Waits until the client on 127.0.0.1:port answers a BitTorrent handshake for the info hash (hex) with its
+// own for the same hash, connecting again while it refuses or closes the link; the link is closed then.
+bool AwaitHandshakeAnswer(uint16_t port, const std::string& hexHash, int timeoutMs);
+
 // transmission-cli seeding from folder: tolerated encryption (plaintext first), no DHT, LPD, peer
 // exchange, µTP or port mapping (its settings go to configFolder).
 std::vector<std::string> TransmissionArgs(const std::string& torrent, const std::string& folder,

@@ -3,6 +3,7 @@
 // under the overlay and its 30 s limit, the guide, the messages, leaving and the application's states.
 #include <cmath>
 #include <fstream>
+#include <set>
 
 #include "kit/ProgressOverlay.h"
 #include "platform/foundation/FileManager.h"
@@ -11,8 +12,8 @@
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -231,29 +232,69 @@ TEST_F(SearchScreenTest, SearchesEveryFiveSecondsAndReconnectsTheStoredNameWitho
     EXPECT_TRUE(alpha->receivedOfType(0x9001).empty());
 }
 
-TEST_F(SearchScreenTest, ATapConnectsUnderTheOverlayAndThirtySecondsWithoutAnswerFail) {
+// A tap on a television that does not answer connects under the overlay. The connection gives up after
+// more than 10 s of silence; the screen's own 30 s limit is the backstop when it has not, and whichever
+// comes first, the user sees one failure.
+TEST_F(SearchScreenTest, ATapConnectsUnderTheOverlayAndASilentTelevisionFailsOnce) {
+    const std::string failed = "无法连接到Alpha TV，请稍后重试...";
     auto alpha = television("127.0.0.2", "Alpha TV");
-    alpha->setSilent(false);
     openFromSettings();
-    ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }));
-    until(4.0);
-    ASSERT_EQ(rows(), std::vector<std::string>{"设备编号：Alpha TV"});
-    EXPECT_FALSE(model->ConnectDevice());  // no stored name, no reconnection
-    alpha->setSilent(true);
-    search->tableViewDidSelectRowAtIndexPath(*search->tableView(), {0, 0});
-    ASSERT_TRUE(search->HUD());
-    EXPECT_EQ(search->HUD()->labelText(), "正在连接到Alpha TV,请稍候...");
-    EXPECT_EQ(search->HUD()->labelFont().pointSize(), 16);
-    EXPECT_EQ(search->HUD()->superview(), window);
-    // The clock jumps past the limit before the connection thread has given up by itself.
-    advance(29.9);
-    EXPECT_EQ(toastsWith(*window, "无法连接到Alpha TV，请稍后重试..."), 0);
-    EXPECT_TRUE(search->HUD());
-    advance(0.2);
-    EXPECT_EQ(toastsWith(*window, "无法连接到Alpha TV，请稍后重试..."), 1);
+    // Lets alpha answer until a search lists it, then silences it and taps its row.
+    auto tapSilent = [&] {
+        alpha->setSilent(false);
+        for (int i = 0; i < 100 && rows() != std::vector<std::string>{"设备编号：Alpha TV"}; ++i) {
+            const auto searches = alpha->receivedOfType(0x9001).size();
+            step();  // a search heard now is answered at once
+            if (alpha->receivedOfType(0x9001).size() != searches)
+                runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }, 2.0);
+        }
+        ASSERT_EQ(rows(), std::vector<std::string>{"设备编号：Alpha TV"});
+        alpha->setSilent(true);
+        search->tableViewDidSelectRowAtIndexPath(*search->tableView(), {0, 0});
+        ASSERT_TRUE(search->HUD());
+        EXPECT_EQ(search->HUD()->labelText(), "正在连接到Alpha TV,请稍候...");
+        EXPECT_EQ(search->HUD()->labelFont().pointSize(), 16);
+        EXPECT_EQ(search->HUD()->superview(), window);
+        EXPECT_TRUE(search->hasConnectFailTimer());
+    };
+
+    // The clock jumps past both limits at once: the screen's timer and the connection's give-up race, and
+    // only the first is shown.
+    tapSilent();
+    EXPECT_FALSE(model->ConnectDevice()->connected());  // no stored name, no reconnection before the tap
+    advance(30.1);
+    ASSERT_TRUE(runUntil([&] {
+        auto kept = model->ConnectDevice();
+        return !kept || !kept->shouldConnect();
+    }));
+    platform::RunLoop::current().runPending();
+    EXPECT_EQ(toastsWith(*window, failed), 1);
     EXPECT_FALSE(search->HUD());
     EXPECT_FALSE(search->hasConnectFailTimer());
-    EXPECT_FALSE(model->ConnectDevice());
+
+    // Pass by pass: the heartbeats at 0, 3 and 9 s go unanswered, and the connection gives up once more than
+    // 10 whole seconds have passed. A toast lasts 4 s: every one shown is collected as the clock moves.
+    for (int i = 0; i < 30; ++i) step();  // the toast goes
+    ASSERT_EQ(toastsWith(*window, failed), 0);
+    tapSilent();
+    const double tapped = platform::Clock::now();
+    std::set<const platform::View*> shown;
+    auto stepAndCollect = [&] {
+        step();
+        settle(*alpha);
+        for (auto& v : window->subviews())
+            if (auto toast = std::dynamic_pointer_cast<VXAlertView>(v);
+                toast && toast->textLabel()->text() == failed)
+                shown.insert(toast.get());
+    };
+    for (int i = 0; i < 100 && shown.empty(); ++i) stepAndCollect();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_GT(platform::Clock::now(), std::floor(tapped) + 10);
+    EXPECT_LE(platform::Clock::now(), std::floor(tapped) + 11.2);
+    EXPECT_FALSE(search->HUD());
+    EXPECT_FALSE(search->hasConnectFailTimer());
+    while (platform::Clock::now() < tapped + 32) stepAndCollect();
+    EXPECT_EQ(shown.size(), 1u);  // the screen's limit, 30 s after the tap, went with the overlay
 }
 
 TEST_F(SearchScreenTest, GuideShowsOnceFromThePlayerAndClosingPostsResumeOnce) {
