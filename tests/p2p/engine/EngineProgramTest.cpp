@@ -256,7 +256,10 @@ TEST_F(EngineProgramTest, TwoEnginesTradeAnOwnTaskFoundThroughTheTracker) {
     b.Send("create vexo://300000|" + hash + "|film.mp4| 2");
     EXPECT_EQ(b.Expect("ok"), "ok " + hash);
     std::string task;
-    for (int i = 0; i < 300; ++i) {
+    // 30 s of polls, longer under sanitizers: a count of polls would not scale with the engines' pace.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(30000));
+    while (std::chrono::steady_clock::now() < deadline) {
         b.Send("list");
         task = b.Expect("task " + hash, 2000);
         if (field(task, "present") == "300000") break;
