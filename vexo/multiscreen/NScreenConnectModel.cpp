@@ -169,8 +169,7 @@ public:
     ~ConnectionThread() { cancel(); }
 
     void cancel() {
-        _cancelled = true;
-        _stopped->store(true);
+        _cancelled->store(true);
         if (_thread.joinable()) {
             if (_thread.get_id() == std::this_thread::get_id())
                 platform::BackgroundThreads::joinLater(std::move(_thread));
@@ -180,15 +179,15 @@ public:
     }
 
 private:
-    bool running() const { return !_cancelled && _device->shouldConnect(); }
+    bool running() const { return !_cancelled->load() && _device->shouldConnect(); }
 
     // Runs `call` with the model on the main thread, without waiting; dropped when the connection was
     // stopped before it ran (a give-up that crossed the screen's own limit must not fail twice).
     template <class Call>
     void onMain(Call call) {
         platform::performOnMainThread(
-            [owner = _owner, stopped = _stopped, call] {
-                if (stopped->load()) return;
+            [owner = _owner, cancelled = _cancelled, call] {
+                if (cancelled->load()) return;
                 if (auto model = owner.lock()) call(*model);
             },
             false);
@@ -263,8 +262,8 @@ private:
     std::weak_ptr<NScreenConnectModel> _owner;
     NScreenDevicePtr _device;
     std::shared_ptr<NScreenModel> _bridge;
-    std::atomic<bool> _cancelled{false};
-    std::shared_ptr<std::atomic<bool>> _stopped = std::make_shared<std::atomic<bool>>(false);
+    // Shared with the news the thread posts, which is dropped once the connection is stopped.
+    std::shared_ptr<std::atomic<bool>> _cancelled = std::make_shared<std::atomic<bool>>(false);
     long long _start = 0;
     long long _lastBeat = 0;
     std::thread _thread;

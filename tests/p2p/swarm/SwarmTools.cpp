@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "p2p/core/Seed.h"
+#include "p2p/core/Utility.h"
 #include "p2p/net/tracker/BtTrackerWire.h"
 #include "tests/support/TimeScale.h"
 
@@ -372,11 +373,10 @@ bool HandshakeAnswered(uint16_t port, const std::string& hash,
 }  // namespace
 
 bool AwaitHandshakeAnswer(uint16_t port, const std::string& hexHash, int timeoutMs) {
-    std::string hash;
-    for (size_t at = 0; at + 1 < hexHash.size(); at += 2) {
-        hash.push_back(static_cast<char>(std::stoi(hexHash.substr(at, 2), nullptr, 16)));
-    }
-    if (hash.size() != 20) return false;
+    if (hexHash.size() != 40) return false;
+    uint8_t bytes[20] = {};
+    HexToHash(hexHash.c_str(), bytes);
+    const std::string hash(reinterpret_cast<const char*>(bytes), sizeof bytes);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kesu_test::scaledMs(timeoutMs));
     while (std::chrono::steady_clock::now() < deadline) {
