@@ -18,10 +18,7 @@ bash scripts/build.sh build -DKESU_BUILD_TESTS=ON -DKESU_BUILD_BENCH=ON -DKESU_S
 source scripts/test-lib.sh
 trap 'echo -n "test.sh: "; report_retries' EXIT
 
-# The untrusted-certificate cases talk to openssl s_server, which serves one connection at a time: they run
-# on their own after the rest, so other programs' load cannot hold a reload behind a slow earlier connection.
-run_ctest build -j"$jobs" --timeout 300 -E '^UntrustedCertificateTest\.'
-run_ctest build --timeout 300 -R '^UntrustedCertificateTest\.'
+run_ctest build -j"$jobs" --timeout 300
 
 # Sanitizer pass, built once with clang: the engine's, the player core's and the platform's (web view bridge,
 # HTTP server, property lists, views, devices) test programs run again under AddressSanitizer and

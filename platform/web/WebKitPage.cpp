@@ -373,6 +373,10 @@ gboolean timeoutCallback(gpointer page) {
     static_cast<WebKitPage*>(page)->onTimeout();
     return G_SOURCE_REMOVE;
 }
+gboolean retryCallback(gpointer page) {
+    static_cast<WebKitPage*>(page)->onRetryDroppedConnection();
+    return G_SOURCE_REMOVE;
+}
 gboolean watchdogCallback(gpointer page) {
     static_cast<WebKitPage*>(page)->onWatchdog();
     return G_SOURCE_CONTINUE;
@@ -676,6 +680,7 @@ WebKitPage::~WebKitPage() {
     *_alive = false;
     std::erase(livePages, this);
     stopTimeout();
+    stopRetry();
     if (_watchdogSource) g_source_remove(_watchdogSource);
     // Calls the page still waits on are answered empty so its process is not left hanging.
     destroyWebView();
@@ -789,6 +794,7 @@ bool WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     _pendingReplace = false;
     _showingContent = false;
     _retriedDroppedConnections = 0;
+    stopRetry();
     _loading = true;
     _committed = false;
     _engineStarted = !ownLoad;
@@ -941,6 +947,18 @@ void WebKitPage::onWatchdog() {
 
 void WebKitPage::onPingAnswered(std::uint64_t ping) {
     if (ping == _ping) _pingAnswered = true;
+}
+
+void WebKitPage::stopRetry() {
+    if (_retrySource) g_source_remove(_retrySource);
+    _retrySource = 0;
+}
+
+void WebKitPage::onRetryDroppedConnection() {
+    _retrySource = 0;
+    if (!_loading || _loadRequest.URL().empty()) return;
+    expectOwnNavigation(WebViewNavigationTypeOther);
+    webkit_web_view_load_uri(_web, _loadRequest.URL().c_str());
 }
 
 void WebKitPage::onTimeout() {
@@ -1376,7 +1394,6 @@ void WebKitPage::onLoadChanged(int rawEvent) {
 bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
     const auto* error = static_cast<const GError*>(rawError);
     if (!tellQueuedNews()) return TRUE;
-    auto alive = _alive;
     // Counted even for a stray load: the finish that follows may already show the next load's address.
     ++_failedLoadsToFinish;
     if (isStray(uri.c_str())) return TRUE;
@@ -1398,13 +1415,12 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
                _retriedDroppedConnections < 3) {
         // The network layer dropped the connection under a load nobody stopped (a stale or refused
         // handshake on a busy server): tried again a few times, so the load ends with its real outcome.
+        // The tries are spaced out in real time (0.25, 0.5, 0.75 s): a connection that is still being
+        // closed, or a server still busy with an earlier one, is not met again at once.
         ++_retriedDroppedConnections;
-        std::string target = _loadRequest.URL();
-        RunLoop::main().post([this, alive, target] {
-            if (!*alive || !_loading) return;
-            expectOwnNavigation(WebViewNavigationTypeOther);
-            webkit_web_view_load_uri(_web, target.c_str());
-        });
+        stopRetry();
+        _retrySource =
+            g_timeout_add(static_cast<guint>(250 * _retriedDroppedConnections), retryCallback, this);
         return TRUE;
     } else if (error->domain == WEBKIT_POLICY_ERROR) {
         int code = error->code == WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI

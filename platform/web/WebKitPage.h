@@ -120,6 +120,7 @@ public:
     void onClose();
     void onWebProcessTerminated();
     void onTimeout();
+    void onRetryDroppedConnection();
     void onWatchdog();
     void onPingAnswered(std::uint64_t ping);
 
@@ -167,6 +168,7 @@ private:
     void postProgressEstimate(double atLeast);
     void startTimeout(double seconds);
     void stopTimeout();
+    void stopRetry();
     void expectOwnNavigation(WebViewNavigationType type);
     WebViewNavigationType reloadType() const;
     void noteStoppedLoad();
@@ -206,6 +208,7 @@ private:
     int _failedLoadsToFinish = 0;       // failed loads whose "finished" event is still to come
     bool _refusedRedirect = false;
     int _retriedDroppedConnections = 0;
+    unsigned _retrySource = 0;  // the next try of a load whose connection was dropped
     unsigned _timeoutSource = 0;
     // The watchdog: the page is asked a trivial script now and then; a page that does not answer within
     // the evaluation budget (a script that never ends, during a load or after it) has its process ended.

@@ -1,4 +1,5 @@
-// A page served over TLS with a self-signed certificate (openssl s_server on loopback) fails with -1202
+// A page served over TLS with a self-signed certificate (a threaded Python HTTPS server on loopback, its
+// certificate made by openssl) fails with -1202
 // until the server gets a trust exception; an exception pinned to another key does not cover it. A probing
 // URL connection that accepts the server's trust in its challenge makes the exception, so the page's
 // reload succeeds.
@@ -40,7 +41,34 @@ int freePort() {
     return ntohs(addr.sin_port);
 }
 
-// openssl s_server with a fresh self-signed certificate; stopped when destroyed.
+// Serves each connection on a thread of its own, so a connection the web engine leaves open (or a
+// handshake it abandons) never holds up the next load. Its page names the session's cipher.
+const char* kHTTPSServer = R"(
+import http.server, ssl, sys
+class Page(http.server.BaseHTTPRequestHandler):
+    def setup(self):
+        self.request.do_handshake()
+        super().setup()
+    def do_GET(self):
+        body = ("<html><body>Cipher: %s</body></html>" % self.request.cipher()[0]).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, address):
+        pass
+tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+tls.load_cert_chain(sys.argv[2], sys.argv[3])
+server = Server(("127.0.0.1", int(sys.argv[1])), Page)
+server.socket = tls.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+server.serve_forever()
+)";
+
+// An HTTPS server with a fresh self-signed certificate; stopped when destroyed.
 class SelfSignedServer {
 public:
     explicit SelfSignedServer(const std::string& dir) {
@@ -59,15 +87,15 @@ public:
             dup2(out[1], 1);
             dup2(out[1], 2);
             close(out[0]);
-            std::string accept = "127.0.0.1:" + std::to_string(port);
-            execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key",
-                   key.c_str(), "-www", "-quiet", static_cast<char*>(nullptr));
+            std::string portText = std::to_string(port);
+            execlp("python3", "python3", "-c", kHTTPSServer, portText.c_str(), cert.c_str(), key.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
         _out = out[0];
-        // Ready when it accepts connections (bounded: 50 tries, 100 ms apart).
-        for (int i = 0; i < 50 && !ready; ++i) {
+        // Ready when it accepts connections (bounded: 100 tries, 100 ms apart).
+        for (int i = 0; i < 100 && !ready; ++i) {
             int fd = socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in addr{};
             addr.sin_family = AF_INET;
@@ -131,7 +159,7 @@ class UntrustedCertificateTest : public KesuTest {};
 
 TEST_F(UntrustedCertificateTest, SelfSignedServerFailsUntilTrusted) {
     SelfSignedServer server(home());
-    if (!server.ready) GTEST_SKIP() << "openssl s_server could not be started";
+    if (!server.ready) GTEST_SKIP() << "the HTTPS server could not be started";
     std::string pin = server.publicKeyPin();
     ASSERT_EQ(pin.size(), 8u + 44u);
     auto web = WebView::create(Rect(0, 0, 320, 480));
@@ -142,7 +170,8 @@ TEST_F(UntrustedCertificateTest, SelfSignedServerFailsUntilTrusted) {
         recorder->errors.clear();
         recorder->finished = 0;
         web->loadRequest(URLRequest(url));
-        return runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; }, 10);
+        return runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; },
+                        kPageLoadSeconds);
     };
     auto exceptions = ServerTrustExceptions::shared();
     struct Case {
@@ -171,7 +200,7 @@ TEST_F(UntrustedCertificateTest, SelfSignedServerFailsUntilTrusted) {
         if (c.loads) {
             EXPECT_TRUE(recorder->errors.empty());
             EXPECT_EQ(web->mainFrameURL(), url);
-            // openssl s_server -www answers with a page describing the session.
+            // The server's page names the session's cipher.
             EXPECT_NE(web->stringByEvaluatingJavaScriptFromString("document.body.textContent").find("Cipher"),
                       std::string::npos);
         } else {
@@ -210,13 +239,14 @@ struct Probe : URLConnectionDelegate {
 
 TEST_F(UntrustedCertificateTest, AcceptedProbeLetsTheReloadSucceed) {
     SelfSignedServer server(home());
-    if (!server.ready) GTEST_SKIP() << "openssl s_server could not be started";
+    if (!server.ready) GTEST_SKIP() << "the HTTPS server could not be started";
     auto web = WebView::create(Rect(0, 0, 320, 480));
     auto recorder = std::make_shared<Recorder>();
     web->setDelegate(recorder);
     std::string url = "https://127.0.0.1:" + std::to_string(server.port) + "/";
     web->loadRequest(URLRequest(url));
-    ASSERT_TRUE(runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; }, 10));
+    ASSERT_TRUE(
+        runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; }, kPageLoadSeconds));
     ASSERT_EQ(recorder->errors.size(), 1u);
     ASSERT_EQ(recorder->errors[0].code, URLErrorServerCertificateUntrusted);
 
@@ -230,7 +260,7 @@ TEST_F(UntrustedCertificateTest, AcceptedProbeLetsTheReloadSucceed) {
         auto probe = std::make_shared<Probe>();
         probe->mode = c.mode;
         auto connection = URLConnection::connectionWithRequest(URLRequest(url), probe);
-        ASSERT_TRUE(runUntil([&] { return probe->error || probe->finished; }, 10));
+        ASSERT_TRUE(runUntil([&] { return probe->error || probe->finished; }, kPageLoadSeconds));
         ASSERT_TRUE(probe->error);
         EXPECT_EQ(probe->error->code, c.code);
         EXPECT_FALSE(ServerTrustExceptions::shared()->exceptionForURL(url));
@@ -239,7 +269,7 @@ TEST_F(UntrustedCertificateTest, AcceptedProbeLetsTheReloadSucceed) {
     // Not held by the caller: a connection keeps itself alive while it loads and while it is challenged.
     auto probe = std::make_shared<Probe>();
     URLConnection::connectionWithRequest(URLRequest(url), probe);
-    ASSERT_TRUE(runUntil([&] { return probe->error || probe->finished; }, 10));
+    ASSERT_TRUE(runUntil([&] { return probe->error || probe->finished; }, kPageLoadSeconds));
     EXPECT_TRUE(probe->finished);
     ASSERT_TRUE(probe->trust);
     EXPECT_EQ(probe->result, ServerTrust::Unspecified);
@@ -249,7 +279,8 @@ TEST_F(UntrustedCertificateTest, AcceptedProbeLetsTheReloadSucceed) {
 
     recorder->errors.clear();
     web->reload();
-    ASSERT_TRUE(runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; }, 10));
+    ASSERT_TRUE(
+        runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; }, kPageLoadSeconds));
     EXPECT_TRUE(recorder->errors.empty());
     EXPECT_EQ(recorder->finished, 1);
 }
@@ -259,7 +290,7 @@ TEST_F(UntrustedCertificateTest, TrustEvaluatesAgainstTheCallersAnchorsOnly) {
     std::string other = home() + "/other";
     ASSERT_TRUE(std::filesystem::create_directories(other));
     SelfSignedServer second(other);
-    if (!first.ready || !second.ready) GTEST_SKIP() << "openssl s_server could not be started";
+    if (!first.ready || !second.ready) GTEST_SKIP() << "the HTTPS server could not be started";
     Data own = first.certificateDER(), stranger = second.certificateDER();
     ASSERT_FALSE(own.empty());
     struct Case {
