@@ -1,8 +1,8 @@
 // A page served over TLS with a self-signed certificate (a threaded Python HTTPS server on loopback, its
-// certificate made by openssl) fails with -1202
-// until the server gets a trust exception; an exception pinned to another key does not cover it. A probing
-// URL connection that accepts the server's trust in its challenge makes the exception, so the page's
-// reload succeeds.
+// certificate made by openssl) fails with -1202 until the server gets a trust exception; an exception
+// pinned to another key does not cover it. A probing URL connection that accepts the server's trust in its
+// challenge makes the exception, so the page's reload succeeds. A load whose handshake the server leaves
+// unanswered is tried again.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -42,11 +42,21 @@ int freePort() {
 }
 
 // Serves each connection on a thread of its own, so a connection the web engine leaves open (or a
-// handshake it abandons) never holds up the next load. Its page names the session's cipher.
+// handshake it abandons) never holds up the next load. Its page names the session's cipher. While the
+// file "silent" exists beside the certificate, the next connection is held without a handshake (the
+// file is removed).
 const char* kHTTPSServer = R"(
-import http.server, ssl, sys
+import http.server, os, ssl, sys, threading, time
+silent = os.path.join(os.path.dirname(sys.argv[2]), "silent")
+lock = threading.Lock()
 class Page(http.server.BaseHTTPRequestHandler):
     def setup(self):
+        with lock:
+            hold = os.path.exists(silent)
+            if hold:
+                os.remove(silent)
+        if hold:
+            time.sleep(600)
         self.request.do_handshake()
         super().setup()
     def do_GET(self):
@@ -138,6 +148,10 @@ public:
             pclose(p);
         }
         return out;
+    }
+    // The next connection is held open without a handshake.
+    void holdNextConnection() const {
+        std::ofstream(std::filesystem::path(cert).parent_path() / "silent").put('\n');
     }
     std::string cert;
     int port = 0;
@@ -283,6 +297,27 @@ TEST_F(UntrustedCertificateTest, AcceptedProbeLetsTheReloadSucceed) {
         runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; }, kPageLoadSeconds));
     EXPECT_TRUE(recorder->errors.empty());
     EXPECT_EQ(recorder->finished, 1);
+}
+
+// The network layer gives up on a handshake the server never answers and reports the load cancelled,
+// though nobody stopped it: the load is tried again and ends with the page.
+TEST_F(UntrustedCertificateTest, AHandshakeLeftUnansweredIsTriedAgain) {
+    SelfSignedServer server(home());
+    if (!server.ready) GTEST_SKIP() << "the HTTPS server could not be started";
+    auto web = WebView::create(Rect(0, 0, 320, 480));
+    auto recorder = std::make_shared<Recorder>();
+    web->setDelegate(recorder);
+    std::string url = "https://127.0.0.1:" + std::to_string(server.port) + "/";
+    ServerTrustExceptions::shared()->removeAllExceptions();
+    ServerTrustExceptions::shared()->addException("127.0.0.1", server.port);
+    server.holdNextConnection();
+    web->loadRequest(URLRequest(url));
+    ASSERT_TRUE(runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; }, 60));
+    EXPECT_TRUE(recorder->errors.empty()) << recorder->errors[0].code;
+    EXPECT_EQ(web->mainFrameURL(), url);
+    EXPECT_NE(web->stringByEvaluatingJavaScriptFromString("document.body.textContent").find("Cipher"),
+              std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(server.cert).parent_path() / "silent"));
 }
 
 TEST_F(UntrustedCertificateTest, TrustEvaluatesAgainstTheCallersAnchorsOnly) {
