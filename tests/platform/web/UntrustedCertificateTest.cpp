@@ -149,6 +149,7 @@ public:
         }
         return out;
     }
+    std::string pageURL() const { return "https://127.0.0.1:" + std::to_string(port) + "/"; }
     // The next connection is held open without a handshake.
     void holdNextConnection() const {
         std::ofstream(std::filesystem::path(cert).parent_path() / "silent").put('\n');
@@ -169,17 +170,24 @@ struct Recorder : WebViewDelegate {
     void webViewDidFailLoadWithError(WebView&, const Error& error) override { errors.push_back(error); }
 };
 
-class UntrustedCertificateTest : public KesuTest {};
+class UntrustedCertificateTest : public KesuTest {
+protected:
+    // A web view whose loads the recorder hears of.
+    std::shared_ptr<WebView> recordedWebView() {
+        auto web = WebView::create(Rect(0, 0, 320, 480));
+        web->setDelegate(recorder);
+        return web;
+    }
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
 
 TEST_F(UntrustedCertificateTest, SelfSignedServerFailsUntilTrusted) {
     SelfSignedServer server(home());
     if (!server.ready) GTEST_SKIP() << "the HTTPS server could not be started";
     std::string pin = server.publicKeyPin();
     ASSERT_EQ(pin.size(), 8u + 44u);
-    auto web = WebView::create(Rect(0, 0, 320, 480));
-    auto recorder = std::make_shared<Recorder>();
-    web->setDelegate(recorder);
-    std::string url = "https://127.0.0.1:" + std::to_string(server.port) + "/";
+    auto web = recordedWebView();
+    std::string url = server.pageURL();
     auto load = [&] {
         recorder->errors.clear();
         recorder->finished = 0;
@@ -254,10 +262,8 @@ struct Probe : URLConnectionDelegate {
 TEST_F(UntrustedCertificateTest, AcceptedProbeLetsTheReloadSucceed) {
     SelfSignedServer server(home());
     if (!server.ready) GTEST_SKIP() << "the HTTPS server could not be started";
-    auto web = WebView::create(Rect(0, 0, 320, 480));
-    auto recorder = std::make_shared<Recorder>();
-    web->setDelegate(recorder);
-    std::string url = "https://127.0.0.1:" + std::to_string(server.port) + "/";
+    auto web = recordedWebView();
+    std::string url = server.pageURL();
     web->loadRequest(URLRequest(url));
     ASSERT_TRUE(
         runUntil([&] { return !recorder->errors.empty() || recorder->finished > 0; }, kPageLoadSeconds));
@@ -304,10 +310,8 @@ TEST_F(UntrustedCertificateTest, AcceptedProbeLetsTheReloadSucceed) {
 TEST_F(UntrustedCertificateTest, AHandshakeLeftUnansweredIsTriedAgain) {
     SelfSignedServer server(home());
     if (!server.ready) GTEST_SKIP() << "the HTTPS server could not be started";
-    auto web = WebView::create(Rect(0, 0, 320, 480));
-    auto recorder = std::make_shared<Recorder>();
-    web->setDelegate(recorder);
-    std::string url = "https://127.0.0.1:" + std::to_string(server.port) + "/";
+    auto web = recordedWebView();
+    std::string url = server.pageURL();
     ServerTrustExceptions::shared()->removeAllExceptions();
     ServerTrustExceptions::shared()->addException("127.0.0.1", server.port);
     server.holdNextConnection();
