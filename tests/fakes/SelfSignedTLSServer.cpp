@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 namespace fakes {
@@ -65,24 +66,60 @@ bool writeCertificate(const std::string& keyPath, const std::string& certPath, b
     return ok;
 }
 
+// The server: argv is the port, the certificate and the key. While the file "hold-next" exists beside the
+// certificate, the next connection is held without a handshake (and the file removed).
+const char* kServer = R"(
+import http.server, os, ssl, sys, threading, time
+hold_next = os.path.join(os.path.dirname(sys.argv[2]), "hold-next")
+lock = threading.Lock()
+class Page(http.server.BaseHTTPRequestHandler):
+    def setup(self):
+        with lock:
+            hold = os.path.exists(hold_next)
+            if hold:
+                os.remove(hold_next)
+        if hold:
+            time.sleep(3600)
+        self.request.do_handshake()
+        super().setup()
+    def do_GET(self):
+        body = ("<html><body>Cipher: %s</body></html>" % self.request.cipher()[0]).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+class Server(http.server.ThreadingHTTPServer):
+    def handle_error(self, request, address):
+        pass
+tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+tls.load_cert_chain(sys.argv[2], sys.argv[3])
+server = Server(("127.0.0.1", int(sys.argv[1])), Page)
+server.socket = tls.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+server.serve_forever()
+)";
+
 }  // namespace
 
 SelfSignedTLSServer::SelfSignedTLSServer(const std::string& folder, bool expired) {
-    const std::string key = folder + "/tls-key.pem", cert = folder + "/tls-cert.pem";
-    if (!writeCertificate(key, cert, expired)) return;
+    const std::string key = folder + "/tls-key.pem";
+    _cert = folder + "/tls-cert.pem";
+    if (!writeCertificate(key, _cert, expired)) return;
     _port = freePort();
     _pid = fork();
     if (_pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         dup2(null, 2);
-        std::string accept = "127.0.0.1:" + std::to_string(_port);
-        execlp("openssl", "openssl", "s_server", "-accept", accept.c_str(), "-cert", cert.c_str(), "-key", key.c_str(),
-               "-www", "-quiet", static_cast<char*>(nullptr));
+        std::string port = std::to_string(_port);
+        execlp("python3", "python3", "-c", kServer, port.c_str(), _cert.c_str(), key.c_str(),
+               static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Ready when it accepts connections (bounded: 50 tries, 100 ms apart).
-    for (int i = 0; i < 50 && _pid > 0 && !_ready; ++i) {
+    // Ready when it accepts connections (bounded: 100 tries, 100 ms apart).
+    for (int i = 0; i < 100 && _pid > 0 && !_ready; ++i) {
         _ready = accepts(_port);
         if (!_ready) usleep(100 * 1000);
     }
@@ -96,5 +133,9 @@ SelfSignedTLSServer::~SelfSignedTLSServer() {
 }
 
 std::string SelfSignedTLSServer::url() const { return "https://127.0.0.1:" + std::to_string(_port) + "/"; }
+
+void SelfSignedTLSServer::holdNextConnection() const {
+    std::ofstream(_cert.substr(0, _cert.rfind('/')) + "/hold-next").put('\n');
+}
 
 }  // namespace fakes

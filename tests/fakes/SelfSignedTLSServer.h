@@ -1,7 +1,8 @@
 #pragma once
-// openssl s_server on 127.0.0.1 (a free port) with a fresh self-signed certificate, answering every
-// request with a page describing the session ("-www"). It serves one connection at a time. The certificate
-// can be made already expired, which no trust evaluation accepts. Stopped when destroyed.
+// An HTTPS server on 127.0.0.1 (a free port) with a fresh self-signed certificate, answering every request
+// with a page that names the session's cipher ("Cipher: …"). A small threaded Python server: each
+// connection is served on its own, so one the web engine leaves open never holds up the next load. The
+// certificate can be made already expired, which no trust evaluation accepts. Stopped when destroyed.
 #include <sys/types.h>
 
 #include <string>
@@ -20,8 +21,13 @@ public:
     int port() const { return _port; }
     // "https://127.0.0.1:PORT/".
     std::string url() const;
+    // The certificate's PEM file.
+    const std::string& certificatePath() const { return _cert; }
+    // The next connection is held open without a handshake, until the server stops.
+    void holdNextConnection() const;
 
 private:
+    std::string _cert;
     pid_t _pid = -1;
     int _port = 0;
     bool _ready = false;
