@@ -369,6 +369,11 @@ void closeCallback(WebKitWebView*, gpointer page) { static_cast<WebKitPage*>(pag
 void terminatedCallback(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer page) {
     static_cast<WebKitPage*>(page)->onWebProcessTerminated();
 }
+// Removes a GLib source the page added, if it is still waiting.
+void removeSource(unsigned& source) {
+    if (source) g_source_remove(source);
+    source = 0;
+}
 gboolean timeoutCallback(gpointer page) {
     static_cast<WebKitPage*>(page)->onTimeout();
     return G_SOURCE_REMOVE;
@@ -680,8 +685,8 @@ WebKitPage::~WebKitPage() {
     *_alive = false;
     std::erase(livePages, this);
     stopTimeout();
-    stopRetry();
-    if (_watchdogSource) g_source_remove(_watchdogSource);
+    removeSource(_retrySource);
+    removeSource(_watchdogSource);
     // Calls the page still waits on are answered empty so its process is not left hanging.
     destroyWebView();
     clearWindowObjects();
@@ -794,7 +799,7 @@ bool WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     _pendingReplace = false;
     _showingContent = false;
     _retriedDroppedConnections = 0;
-    stopRetry();
+    removeSource(_retrySource);
     _loading = true;
     _committed = false;
     _engineStarted = !ownLoad;
@@ -883,10 +888,7 @@ void WebKitPage::startTimeout(double seconds) {
         g_timeout_add(static_cast<guint>(std::min(seconds, 86400.0) * 1000), timeoutCallback, this);
 }
 
-void WebKitPage::stopTimeout() {
-    if (_timeoutSource) g_source_remove(_timeoutSource);
-    _timeoutSource = 0;
-}
+void WebKitPage::stopTimeout() { removeSource(_timeoutSource); }
 
 void WebKitPage::clickAt(Point point) {
     GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(_web));
@@ -947,11 +949,6 @@ void WebKitPage::onWatchdog() {
 
 void WebKitPage::onPingAnswered(std::uint64_t ping) {
     if (ping == _ping) _pingAnswered = true;
-}
-
-void WebKitPage::stopRetry() {
-    if (_retrySource) g_source_remove(_retrySource);
-    _retrySource = 0;
 }
 
 void WebKitPage::onRetryDroppedConnection() {
@@ -1418,7 +1415,7 @@ bool WebKitPage::onLoadFailed(const std::string& uri, const void* rawError) {
         // The tries are spaced out in real time (0.25, 0.5, 0.75 s): a connection that is still being
         // closed, or a server still busy with an earlier one, is not met again at once.
         ++_retriedDroppedConnections;
-        stopRetry();
+        removeSource(_retrySource);
         _retrySource =
             g_timeout_add(static_cast<guint>(250 * _retriedDroppedConnections), retryCallback, this);
         return TRUE;

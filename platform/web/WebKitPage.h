@@ -168,7 +168,6 @@ private:
     void postProgressEstimate(double atLeast);
     void startTimeout(double seconds);
     void stopTimeout();
-    void stopRetry();
     void expectOwnNavigation(WebViewNavigationType type);
     WebViewNavigationType reloadType() const;
     void noteStoppedLoad();
