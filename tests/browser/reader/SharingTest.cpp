@@ -126,10 +126,12 @@ protected:
         for (long i = 0; i < sheet.numberOfButtons(); ++i) out.push_back(sheet.buttonTitleAtIndex(i));
         return out;
     }
-    // Lets the window's message queue run until `text` is the message on screen.
+    // Lets the window's message queue run until `text` is the message on screen: 10 s of the virtual
+    // clock, in steps that each also wait a little real time, for a reply of the loopback service to come.
     bool messageShows(const std::string& text) {
+        auto shown = [&] { return shownMessage() == text; };
         for (int i = 0; i < 100; ++i) {
-            if (shownMessage() == text) return true;
+            if (shown() || runUntil(shown, 0.05)) return true;
             advance(0.1);
         }
         return false;
