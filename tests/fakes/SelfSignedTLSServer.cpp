@@ -12,23 +12,14 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "tests/support/FreePort.h"
+
 namespace fakes {
 namespace {
-
-int freePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
 
 bool accepts(int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -106,8 +97,9 @@ server.serve_forever()
 SelfSignedTLSServer::SelfSignedTLSServer(const std::string& folder, bool expired) {
     const std::string key = folder + "/tls-key.pem";
     _cert = folder + "/tls-cert.pem";
+    _holdFile = folder + "/hold-next";
     if (!writeCertificate(key, _cert, expired)) return;
-    _port = freePort();
+    _port = kesu_test::freeTcpPort();
     _pid = fork();
     if (_pid == 0) {
         int null = open("/dev/null", O_WRONLY);
@@ -134,8 +126,8 @@ SelfSignedTLSServer::~SelfSignedTLSServer() {
 
 std::string SelfSignedTLSServer::url() const { return "https://127.0.0.1:" + std::to_string(_port) + "/"; }
 
-void SelfSignedTLSServer::holdNextConnection() const {
-    std::ofstream(_cert.substr(0, _cert.rfind('/')) + "/hold-next").put('\n');
-}
+void SelfSignedTLSServer::holdNextConnection() const { std::ofstream(_holdFile).put('\n'); }
+
+bool SelfSignedTLSServer::holdPending() const { return std::filesystem::exists(_holdFile); }
 
 }  // namespace fakes

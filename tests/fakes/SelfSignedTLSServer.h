@@ -25,9 +25,12 @@ public:
     const std::string& certificatePath() const { return _cert; }
     // The next connection is held open without a handshake, until the server stops.
     void holdNextConnection() const;
+    // Whether a hold asked for still waits for its connection.
+    bool holdPending() const;
 
 private:
     std::string _cert;
+    std::string _holdFile;
     pid_t _pid = -1;
     int _port = 0;
     bool _ready = false;

@@ -131,7 +131,7 @@ protected:
     bool messageShows(const std::string& text) {
         auto shown = [&] { return shownMessage() == text; };
         for (int i = 0; i < 100; ++i) {
-            if (shown() || runUntil(shown, 0.05)) return true;
+            if (runUntil(shown, 0.05)) return true;
             advance(0.1);
         }
         return false;

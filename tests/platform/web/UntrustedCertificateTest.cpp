@@ -208,8 +208,7 @@ TEST_F(UntrustedCertificateTest, AHandshakeLeftUnansweredIsTriedAgain) {
     EXPECT_EQ(web->mainFrameURL(), url);
     EXPECT_NE(web->stringByEvaluatingJavaScriptFromString("document.body.textContent").find("Cipher"),
               std::string::npos);
-    EXPECT_FALSE(
-        std::filesystem::exists(std::filesystem::path(server.certificatePath()).parent_path() / "hold-next"));
+    EXPECT_FALSE(server.holdPending());
 }
 
 TEST_F(UntrustedCertificateTest, TrustEvaluatesAgainstTheCallersAnchorsOnly) {
