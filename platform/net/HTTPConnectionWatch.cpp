@@ -1,13 +1,15 @@
 #include "platform/net/HTTPConnectionWatch.h"
 
+#include <linux/tcp.h>  // the kernel's tcp_info, with the byte counts the C library's lacks
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/epoll.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace platform {
@@ -84,23 +86,33 @@ HTTPConnectionWatch::Admission HTTPConnectionWatch::admit(int fd, const std::str
     return served ? Admission::Admitted : Admission::Parked;
 }
 
+unsigned HTTPConnectionWatch::servedOf(const std::string& address) const {
+    auto serving = _servedAddress.find(address);
+    return serving == _servedAddress.end() ? 0 : serving->second;
+}
+
 std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark() {
     std::lock_guard l(_mutex);
     std::vector<Handover> ready;
-    for (auto at = _parked.begin(); at != _parked.end();) {
-        auto it = _watched.find(*at);
-        auto serving = _servedAddress.find(it->second.address);
-        if (!hasRoom(serving == _servedAddress.end() ? 0 : serving->second)) {
-            ++at;
-            continue;
+    for (;;) {
+        // The address served least goes first; among its connections, the one that came first.
+        auto chosen = _parked.end();
+        unsigned least = 0;
+        for (auto at = _parked.begin(); at != _parked.end(); ++at) {
+            const unsigned holds = servedOf(_watched.find(*at)->second.address);
+            if (hasRoom(holds) && (chosen == _parked.end() || holds < least)) {
+                chosen = at;
+                least = holds;
+            }
         }
+        if (chosen == _parked.end()) return ready;
+        auto it = _watched.find(*chosen);
         it->second.parked = false;
         ++_served;
         ++_servedAddress[it->second.address];
         ready.push_back(Handover{it->first, it->second.peer, it->second.peerLength});
-        at = _parked.erase(at);
+        _parked.erase(chosen);
     }
-    return ready;
 }
 
 namespace {
@@ -118,19 +130,31 @@ std::chrono::milliseconds quietFor(int fd) {
 
 int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     std::lock_guard l(_mutex);
-    if (_parked.size() < std::max(1u, _limits.parked)) return -1;
+    const bool full = _parked.size() >= std::max(1u, _limits.parked);
+    auto chosen = _watched.end();
+    unsigned heaviest = 0;
     for (int fd : _parked) {
         auto it = _watched.find(fd);
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - it->second.since);
-        if (std::max(waited, quietFor(fd)) < _limits.parkedHeadTime) continue;
-        char head[8192];
-        const ssize_t n = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
-        if (n > 0 && std::string_view(head, static_cast<std::size_t>(n)).find("\r\n\r\n") != std::string_view::npos)
-            continue;
-        release(it);
-        return fd;
+        bool givesWay = waited >= _limits.parkedWait && (full || servedOf(it->second.address) == 0);
+        if (!givesWay && full && std::max(waited, quietFor(fd)) >= _limits.parkedHeadTime) {
+            char head[8192];
+            const ssize_t n = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+            givesWay =
+                n <= 0 || std::string_view(head, static_cast<std::size_t>(n)).find("\r\n\r\n") == std::string_view::npos;
+        }
+        if (!givesWay) continue;
+        // _parked is in the order the connections came: the first of the heaviest address is the oldest.
+        const unsigned holds = _perAddress[it->second.address];
+        if (chosen == _watched.end() || holds > heaviest) {
+            chosen = it;
+            heaviest = holds;
+        }
     }
-    return -1;
+    if (chosen == _watched.end()) return -1;
+    const int fd = chosen->first;
+    release(chosen);
+    return fd;
 }
 
 void HTTPConnectionWatch::release(std::map<int, Watched>::iterator it) {
@@ -154,30 +178,80 @@ void HTTPConnectionWatch::forget(int fd) {
     if (it != _watched.end()) release(it);
 }
 
-void HTTPConnectionWatch::headArrived(int fd) {
+namespace {
+
+// What the socket has carried so far in one direction: bytes received from the peer, or bytes of ours it
+// acknowledged (read into its buffer); none when the kernel does not tell.
+std::optional<std::uint64_t> bytesMoved(int fd, bool received) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return std::nullopt;
+    const std::size_t needed = received ? offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received
+                                        : offsetof(tcp_info, tcpi_bytes_acked) + sizeof info.tcpi_bytes_acked;
+    if (length < needed) return std::nullopt;
+    return received ? info.tcpi_bytes_received : info.tcpi_bytes_acked;
+}
+
+}  // namespace
+
+HTTPConnectionWatch::Clock::time_point HTTPConnectionWatch::paceDeadline(const Limits& limits,
+                                                                         Clock::time_point start,
+                                                                         std::uint64_t bytes) {
+    const std::uint64_t rate = std::max<std::uint64_t>(1, limits.minimumBytesPerSecond);
+    // Whole seconds and the rest apart, so that no count of bytes overflows the product.
+    const auto earned = std::chrono::seconds(bytes / rate) + std::chrono::milliseconds(bytes % rate * 1000 / rate);
+    return start + limits.paceGrace + earned;
+}
+
+// When the body or reply falls behind the least pace from what it has moved so far, or the request's time
+// is up, whichever comes first.
+HTTPConnectionWatch::Clock::time_point HTTPConnectionWatch::paceDue(int fd, const Watched& watched) const {
+    const auto moved = bytesMoved(fd, watched.phase == Phase::Body);
+    Clock::time_point due = watched.requestDeadline;
+    if (moved) {
+        const std::uint64_t bytes = *moved >= watched.phaseBytes ? *moved - watched.phaseBytes : 0;
+        due = std::min(due, paceDeadline(_limits, watched.phaseStart, bytes));
+    }
+    return due;
+}
+
+void HTTPConnectionWatch::startPhase(int fd, Watched& watched, Phase phase, Clock::time_point now) {
+    watched.phase = phase;
+    watched.phaseStart = now;
+    watched.phaseBytes = bytesMoved(fd, phase == Phase::Body).value_or(0);
+    if (!watched.hungUp) watched.deadline = std::min(paceDeadline(_limits, now, 0), watched.requestDeadline);
+}
+
+void HTTPConnectionWatch::headArrived(int fd, Clock::time_point now) {
     std::lock_guard l(_mutex);
     auto it = _watched.find(fd);
     if (it == _watched.end() || it->second.shutDown) return;
-    it->second.headPending = false;
-    it->second.bodyPending = true;
-    if (!it->second.hungUp) it->second.deadline = Clock::time_point::max();
+    it->second.requestDeadline = now + _limits.requestTimeout;
+    startPhase(fd, it->second, Phase::Body, now);
 }
 
 void HTTPConnectionWatch::requestReceived(int fd) {
     std::lock_guard l(_mutex);
     auto it = _watched.find(fd);
     if (it == _watched.end() || it->second.shutDown) return;
-    it->second.headPending = false;
-    it->second.bodyPending = false;
+    it->second.phase = Phase::Handling;
+}
+
+void HTTPConnectionWatch::replyStarted(int fd, Clock::time_point now) {
+    std::lock_guard l(_mutex);
+    auto it = _watched.find(fd);
+    if (it == _watched.end() || it->second.shutDown || it->second.phase != Phase::Handling) return;
+    it->second.hungUp = false;  // a hang-up now is the serving thread's to see, as it writes
+    startPhase(fd, it->second, Phase::Reply, now);
 }
 
 void HTTPConnectionWatch::requestDone(int fd, Clock::time_point now) {
     std::lock_guard l(_mutex);
     auto it = _watched.find(fd);
     if (it == _watched.end() || it->second.shutDown) return;
-    it->second.headPending = true;
-    it->second.bodyPending = false;
+    it->second.phase = Phase::Head;
     it->second.hungUp = false;
+    it->second.requestDeadline = Clock::time_point::max();
     it->second.deadline = now + _limits.headTimeout;
     arm(fd);  // a peer that hung up meanwhile is reported at once
 }
@@ -212,7 +286,12 @@ int HTTPConnectionWatch::process(Clock::time_point now) {
             ::close(fd);
             continue;
         }
-        if ((watched.awaitsRequest() || watched.shutDown) && watched.deadline <= now) {
+        if (watched.timed() && watched.deadline <= now && !watched.shutDown && !watched.hungUp && watched.paced()) {
+            // Due to be looked at: it goes on while it keeps the pace.
+            const Clock::time_point due = paceDue(it->first, watched);
+            if (due > now) watched.deadline = due;
+        }
+        if (watched.timed() && watched.deadline <= now) {
             if (!isSame(it->first, watched)) {
                 auto gone = it++;
                 release(gone);
@@ -224,7 +303,7 @@ int HTTPConnectionWatch::process(Clock::time_point now) {
             watched.shutDown = true;
             watched.deadline = now + std::chrono::seconds(1);
         }
-        if (watched.awaitsRequest() || watched.shutDown) next = std::min(next, watched.deadline);
+        if (watched.timed()) next = std::min(next, watched.deadline);
         ++it;
     }
     if (next == Clock::time_point::max()) return -1;

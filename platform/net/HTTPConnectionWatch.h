@@ -1,16 +1,22 @@
 #pragma once
-// Admission and watch of the HTTP server's connections, from accept until their request is read.
+// Admission and watch of the HTTP server's connections, from accept until their reply is sent.
 //
 // It counts the connections each client address holds and turns away one that would take more than its
 // share. It keeps the last slots for addresses that hold none, so a crowd of addresses cannot hold the
 // server alone: a further connection of an address that holds some waits here ("parked", read by no one)
-// until an ordinary slot frees. While a request is awaited or read, it sees the peer hang up and closes
-// such a connection at once (the serving threads' edge-triggered polling misses a hang-up that came with the
-// last bytes), and it closes a head that is not complete by its deadline however slowly bytes keep arriving.
+// until an ordinary slot frees; a freed slot goes to the address that is served least. A parked connection
+// waits a short while at most when its address is served nothing or when the waiting room is full, so a new
+// client is answered, at worst with 503, within a second or so even while every slot is held.
+// While a request is awaited or read, it sees the peer hang up and closes such a connection at once (the
+// serving threads' edge-triggered polling misses a hang-up that came with the last bytes), and it closes a
+// head that is not complete by its deadline however slowly bytes keep arriving. A body that arrives, or a
+// reply that is read, slower than a minimum pace (an average, after a grace) is cut, and so is a request not
+// done within a bound on its whole time: the kernel's byte counts of the socket tell the progress.
 // Closing a served connection means shutting its socket down: the serving thread then reads the end of stream
 // and lets it go, and the descriptor stays the pool's to close; a parked one it closes itself.
 //
-// Threads: admit() and process() run on the accepting thread; the others on the serving threads.
+// Threads: admit(), unpark(), evictParked() and process() run on the accepting thread; the others on the
+// serving threads.
 #include <sys/socket.h>
 
 #include <chrono>
@@ -32,11 +38,19 @@ public:
         unsigned perAddress = 32;
         unsigned reservedForNewAddresses = 32;  // slots only an address holding no connection may take
         unsigned parked = 64;                   // connections waiting for a slot; then accepting waits
-        // When the parked are too many, the oldest without a whole request head that has been quiet this
-        // long (also while it waited to be accepted) gives way.
+        // When the parked are too many, one without a whole request head that has been quiet this long (also
+        // while it waited to be accepted) gives way.
         std::chrono::milliseconds parkedHeadTime{2000};
+        // A parked connection that has waited this long gives way when the parked are too many, or at once
+        // when its address is served nothing (it is answered rather than left to wait for a slot).
+        std::chrono::milliseconds parkedWait{1000};
         std::chrono::milliseconds headTimeout{30000};
         std::chrono::milliseconds hangUpGrace{200};  // a head that arrived with the hang-up is still served
+        // The least pace of a body and of a reply, as an average from its start once the grace has passed,
+        // and the bound on a whole request from its head to the end of its reply.
+        std::uint64_t minimumBytesPerSecond = 4096;
+        std::chrono::milliseconds paceGrace{20000};
+        std::chrono::milliseconds requestTimeout{std::chrono::hours(12)};
     };
 
     enum class Admission { Admitted, Parked, AddressAtLimit, ServerBusy };
@@ -64,15 +78,20 @@ public:
     Admission admit(int fd, const std::string& address, Clock::time_point now);
     // The parked connections that may be served now, in the order they came; they count as served.
     std::vector<Handover> unpark();
-    // With no room left for another parked connection, takes out the oldest parked one that has not sent a
-    // whole request head and has been quiet too long, for the caller to answer and close; -1 when none is.
+    // Takes out a parked connection that must give way now, for the caller to answer and close; -1 when
+    // none must. With no room left for another, one that has not sent a whole head and has been quiet too
+    // long, or one that has waited too long; one whose address is served nothing once it has waited too
+    // long. Of those, one of the address that holds the most connections goes first, then the oldest.
     int evictParked(Clock::time_point now);
     // The connection is closing; called before its descriptor is closed.
     void forget(int fd);
-    // The request head is complete: its deadline no longer concerns it; a hang-up does while a body is read.
-    void headArrived(int fd);
-    // The whole request is read: a hang-up is the serving thread's to see from here.
+    // The request head is complete: its deadline no longer concerns it; the body's pace and a hang-up do.
+    void headArrived(int fd, Clock::time_point now);
+    // The whole request is read: a hang-up is the serving thread's to see from here, and nothing is timed
+    // while the reply is made.
     void requestReceived(int fd);
+    // The reply is queued: it must be read at the least pace.
+    void replyStarted(int fd, Clock::time_point now);
     // The reply is sent and the connection waits for the next head, with a deadline of its own.
     void requestDone(int fd, Clock::time_point now);
 
@@ -80,24 +99,36 @@ public:
     // next deadline (-1 when none is pending).
     int process(Clock::time_point now);
 
+    // The last moment a body or reply begun at `start` that has moved `bytes` since keeps the least pace.
+    static Clock::time_point paceDeadline(const Limits& limits, Clock::time_point start, std::uint64_t bytes);
+
 private:
+    enum class Phase { Head, Body, Handling, Reply };
     struct Watched {
         std::string address;
         sockaddr_storage peer{};
         socklen_t peerLength = 0;
-        bool headPending = true;
-        bool bodyPending = false;
+        Phase phase = Phase::Head;
         bool hungUp = false;
         bool shutDown = false;
         bool parked = false;
         Clock::time_point since;
-        bool awaitsRequest() const { return headPending || bodyPending; }
         Clock::time_point deadline;
+        // The body or reply: when it began, the socket's byte count then, and when the request must be done.
+        Clock::time_point phaseStart;
+        std::uint64_t phaseBytes = 0;
+        Clock::time_point requestDeadline = Clock::time_point::max();
+        bool awaitsRequest() const { return phase == Phase::Head || phase == Phase::Body; }
+        bool paced() const { return phase == Phase::Body || phase == Phase::Reply; }
+        bool timed() const { return awaitsRequest() || phase == Phase::Reply || shutDown; }
     };
     bool isSame(int fd, const Watched& watched) const;
     void release(std::map<int, Watched>::iterator it);
     void arm(int fd);
     bool hasRoom(unsigned holds) const;
+    unsigned servedOf(const std::string& address) const;
+    void startPhase(int fd, Watched& watched, Phase phase, Clock::time_point now);
+    Clock::time_point paceDue(int fd, const Watched& watched) const;
 
     const Limits _limits;
     int _epoll = -1;

@@ -251,6 +251,7 @@ struct HTTPServerImpl {
                                    const char*, const char*, const char* data, uint64_t, size_t size);
 
     MHD_Result finish(MHD_Connection* c, State& state);
+    MHD_Result reply(MHD_Connection* c, MHD_Result queued);
     HTTPResponse dispatch(State& state);
     HTTPResponse serveFile(const std::string& path, const HTTPRequest& request);
     HTTPResponse serveFromRoot(const HTTPRequest& request);
@@ -381,14 +382,18 @@ char targetTooLong;
 
 void* HTTPServerImpl::rawUri(void* cls, const char* uri, MHD_Connection* c) {
     if (!uri) return nullptr;
-    // Seen as soon as the request line is read, before the query is taken apart: a target of hundreds of
-    // fields would exhaust the connection's memory there and leave the request unanswered.
-    if (std::strlen(uri) > static_cast<HTTPServerImpl*>(cls)->maximumTargetBytes) {
+    // Seen as soon as the request line is read, before the query is taken apart: each field, even an empty
+    // one, costs a record of the connection's memory there, and a target of too many would exhaust it and
+    // leave the request unanswered. A target is taken with at most half as many fields as its bytes allow,
+    // as many as fields of one character each (the memory holds twice as many).
+    const std::size_t limit = static_cast<HTTPServerImpl*>(cls)->maximumTargetBytes;
+    const char* end = std::strchr(uri, '?');
+    const std::size_t fields = end ? 1 + static_cast<std::size_t>(std::count(end, end + std::strlen(end), '&')) : 0;
+    if (std::strlen(uri) > limit || fields > limit / 2) {
         const int fd = socketOf(c);
         if (fd >= 0) answerAndShutDown(fd, 414, "URI Too Long");
         return &targetTooLong;
     }
-    const char* end = std::strchr(uri, '?');
     const std::string path(uri, end ? static_cast<std::size_t>(end - uri) : std::strlen(uri));
     return path.find("%00") != std::string::npos ? &nulInPath : nullptr;
 }
@@ -404,11 +409,11 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
         // Refused whole rather than served under a shortened name; the body, if any, is not read.
         *context = nullptr;
         self->watch->requestReceived(socketOf(c));
-        return queueText(c, 400, "Bad Request\n");
+        return self->reply(c, queueText(c, 400, "Bad Request\n"));
     }
     auto* state = static_cast<State*>(*context);
     if (!state) {
-        self->watch->headArrived(socketOf(c));
+        self->watch->headArrived(socketOf(c), HTTPConnectionWatch::Clock::now());
         state = new State();
         *context = state;
         auto& request = state->request;
@@ -455,7 +460,7 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
             // A body declared too large to keep is refused before it is read.
             state->tooLarge = true;
             self->watch->requestReceived(socketOf(c));
-            return queueText(c, 413, "Request Entity Too Large\n");
+            return self->reply(c, queueText(c, 413, "Request Entity Too Large\n"));
         }
         if (form) {
             state->post = MHD_create_post_processor(c, 64 * 1024, &HTTPServerImpl::postIterator, state);
@@ -485,7 +490,13 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
         return MHD_YES;
     }
     self->watch->requestReceived(socketOf(c));
-    return self->finish(c, *state);
+    return self->reply(c, self->finish(c, *state));
+}
+
+// The reply to a received request is queued: from here it must be read at the least pace.
+MHD_Result HTTPServerImpl::reply(MHD_Connection* c, MHD_Result queued) {
+    watch->replyStarted(socketOf(c), HTTPConnectionWatch::Clock::now());
+    return queued;
 }
 
 MHD_Result HTTPServerImpl::finish(MHD_Connection* c, State& state) {
@@ -574,16 +585,14 @@ void HTTPServerImpl::acceptLoop() {
     }
 }
 
-// Frees a place for one more connection when the parked ones fill the waiting room, by turning away one
-// that has not sent its request; false when every place is still taken.
+// Answers the parked connections that must give way (a crowd fills the waiting room, or a connection of an
+// address served nothing has waited its while) with 503; false when every place is still taken.
 bool HTTPServerImpl::makeRoom(HTTPConnectionWatch::Clock::time_point now) {
-    while (watch->isFull()) {
-        const int fd = watch->evictParked(now);
-        if (fd < 0) return false;
+    for (int fd = watch->evictParked(now); fd >= 0; fd = watch->evictParked(now)) {
         answerAndShutDown(fd, 503, "Service Unavailable");
         ::close(fd);
     }
-    return true;
+    return !watch->isFull();
 }
 
 void HTTPServerImpl::handOver(int fd, const sockaddr_storage& address, socklen_t length) {
@@ -879,6 +888,7 @@ bool HTTPServer::start(std::string* error) {
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HTTPServerImpl::completed), _impl.get()},
         {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&HTTPServerImpl::rawUri), _impl.get()},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&HTTPServerImpl::connectionEvent), _impl.get()},
+        // The longest pause between reads or writes; the watch adds the least pace and the bound on a request.
         {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(_limits.idleTimeoutSeconds), nullptr},
         // The accepting thread keeps to the limit; the pool's own, higher ceiling is never reached.
         {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(connectionLimit * 2), nullptr},
@@ -898,7 +908,11 @@ bool HTTPServer::start(std::string* error) {
     watchLimits.perAddress = _limits.connectionsPerAddress;
     watchLimits.reservedForNewAddresses = _limits.reservedForNewAddresses;
     watchLimits.parked = std::max(1u, connectionLimit / 4);
+    watchLimits.parkedWait = std::chrono::milliseconds(500);
     watchLimits.headTimeout = std::chrono::seconds(std::max(1u, _limits.headTimeoutSeconds));
+    watchLimits.minimumBytesPerSecond = std::max(1u, _limits.minimumBytesPerSecond);
+    watchLimits.paceGrace = std::chrono::seconds(_limits.paceGraceSeconds);
+    watchLimits.requestTimeout = std::chrono::seconds(std::max(1u, _limits.requestTimeoutSeconds));
     _impl->watch = std::make_unique<HTTPConnectionWatch>(watchLimits);
     _impl->maximumTargetBytes = _limits.maximumTargetBytes;
     _impl->daemon = MHD_start_daemon(

@@ -64,8 +64,10 @@ struct HTTPByteRange {
 // How much the server takes on at once, so that clients that open or hold many connections cannot stop the
 // server for the others. An address past its own limit is answered 503 and closed. The last slots are kept
 // for addresses that hold none; while only those are left, another connection of an address that holds some
-// waits, unread, for a slot (a few dozen can wait; one that has not sent its request gives way, with a 503,
-// when more come).
+// waits, unread, for a slot, which goes to the address served least (a few dozen can wait; when more come,
+// one that has not sent its request or has waited a second gives way with a 503, the address holding most
+// first). A new address is so answered, at worst with 503, within a second or two while slow clients hold
+// every slot, and the least pace of bodies and replies frees the slots they hold.
 struct HTTPServerLimits {
     unsigned threads = 4;              // event threads of the pool; connections are spread over them
     unsigned connections = 256;        // open connections in all
@@ -75,6 +77,12 @@ struct HTTPServerLimits {
     // A request head (from the connection's start, or from the end of the previous reply) not complete in
     // this time is closed, however slowly its bytes keep coming.
     unsigned headTimeoutSeconds = 30;
+    // A body that arrives, or a reply that is read, slower than this on average once the grace has passed is
+    // cut, and so is a request not done (its body read and its reply sent) in requestTimeoutSeconds. A 1 GB
+    // upload at 50 KB/s takes about 6 hours, at twelve times the least pace: it passes both.
+    unsigned minimumBytesPerSecond = 4096;
+    unsigned paceGraceSeconds = 20;
+    unsigned requestTimeoutSeconds = 12 * 3600;
     std::size_t maximumTargetBytes = 2048;  // a longer request target is answered 414 and closed
 };
 

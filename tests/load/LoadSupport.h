@@ -32,8 +32,9 @@ constexpr bool kUnderSanitizer =
 // CPU seconds the whole process has used.
 double CpuSeconds();
 
-// A blocking connection to 127.0.0.1:port from 127.0.0.lastOctet; -1 when it fails.
-int ConnectFrom(int lastOctet, uint16_t port);
+// A blocking connection to 127.0.0.1:port from 127.0.0.lastOctet, with a receive buffer of that many bytes
+// when one is given (a small one makes a slow reader); -1 when it fails.
+int ConnectFrom(int lastOctet, uint16_t port, int receiveBuffer = 0);
 bool SendAll(int sock, const std::string& text);
 // Everything until the peer closes or the time runs out.
 std::string ReadUntilClose(int sock, int timeoutMs = 10000);

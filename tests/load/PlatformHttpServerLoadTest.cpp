@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "platform/base/Log.h"
 #include "platform/net/HTTPServer.h"
 #include "tests/load/LoadSupport.h"
+#include "tests/support/TimeScale.h"
 
 using platform::HTTPServer;
 using platform::HTTPServerLimits;
@@ -82,6 +86,38 @@ protected:
         std::printf("[ answer ] %s: %ld ms\n", when, answer);
         RecordProperty(std::string("answer_ms_") + when, std::to_string(answer));
         return answer;
+    }
+
+    // How long a client of its own address waits for any answer during an attack: the ranged reply or, at
+    // worst, 503; -1 when none came within ten seconds. Printed with the status.
+    long AskMs(const char* when) {
+        const auto start = std::chrono::steady_clock::now();
+        int sock = load::ConnectFrom(1, port);
+        if (sock < 0) return -1;
+        load::SendAll(sock, Get("/movie.ts", "Range: bytes=0-999\r\n"));
+        const load::Reply reply = load::Parse(load::ReadUntilClose(sock, 10000));
+        close(sock);
+        const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                            .count();
+        const bool served = reply.status == 206 && reply.body == data.substr(0, 1000);
+        const long answer = served || reply.status == 503 ? ms : -1;
+        std::printf("[ answer ] %s: %ld ms (%d)\n", when, answer, reply.status);
+        return answer;
+    }
+
+    // Asks every second, `count` times, and expects each answered within two seconds (longer under the
+    // sanitizers).
+    void AskEverySecond(const char* when, int count) {
+        long worst = 0;
+        for (int i = 0; i < count; ++i) {
+            const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            const long answer = AskMs(when);
+            EXPECT_GE(answer, 0) << "ask " << i;
+            EXPECT_LE(answer, kesu_test::scaledMs(2000)) << "ask " << i;
+            worst = answer < 0 ? 10000 : std::max(worst, answer);
+            std::this_thread::sleep_until(next);
+        }
+        RecordProperty(std::string("answer_ms_worst_") + when, std::to_string(worst));
     }
 
     void ExpectRangedRequestServed() {
@@ -325,6 +361,163 @@ TEST_F(PlatformHttpServerLoadTest, LongQueriesFromManyAddressesAreAnswered414AtO
     std::vector<load::Reply> replies;
     std::thread attacker([&] { replies = load::Burst(port, requests, 30000); });
     EXPECT_GE(AnswerMs("during_long_queries"), 0);
+    attacker.join();
+    int refused = 0;
+    for (const load::Reply& reply : replies) refused += reply.status == 414 ? 1 : 0;
+    EXPECT_EQ(refused, count);
+    ExpectRangedRequestServed();
+}
+
+// Attacks from the 40 addresses 127.0.0.2 to 127.0.0.41, ten connections each, that hold their slots once
+// their request head is whole: bodies that come a byte a second, or replies read a few bytes a second. A
+// connection that is closed or answered comes again a tenth of a second later.
+namespace {
+
+enum class Slowness { Body, Reader };
+
+class ReconnectingAttack {
+public:
+    ReconnectingAttack(uint16_t port, Slowness slowness)
+        : m_port(port), m_slowness(slowness), m_socks(kAttackAddresses * 10, -1), m_thread([this] { Run(); }) {}
+    ~ReconnectingAttack() { Stop(); }
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        for (int& sock : m_socks) {
+            if (sock >= 0) close(sock);
+            sock = -1;
+        }
+    }
+    int Opened() const { return m_opened; }
+
+private:
+    void Open(size_t i) {
+        const bool reader = m_slowness == Slowness::Reader;
+        const int sock = load::ConnectFrom(2 + static_cast<int>(i % kAttackAddresses), m_port, reader ? 4096 : 0);
+        if (sock < 0) return;
+        const std::string head =
+            reader ? "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+                   : "POST /sink HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+                     "Content-Length: 100000\r\n\r\nx";
+        (void)send(sock, head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        m_socks[i] = sock;
+        ++m_opened;
+    }
+    void Drop(size_t i) {
+        close(m_socks[i]);
+        m_socks[i] = -1;
+    }
+    void Run() {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + std::chrono::minutes(2);  // the case stops it long before
+        auto nextTrickle = Clock::now();
+        std::vector<pollfd> entries(m_socks.size());
+        char buffer[4096];
+        while (!m_stop && Clock::now() < end) {
+            for (size_t i = 0; i < m_socks.size() && !m_stop; ++i)
+                if (m_socks[i] < 0) Open(i);
+            // A reader's pending reply keeps its socket readable: only the server's close is watched there.
+            const short events = m_slowness == Slowness::Reader ? POLLRDHUP : POLLIN | POLLRDHUP;
+            for (size_t i = 0; i < m_socks.size(); ++i) entries[i] = {m_socks[i], events, 0};
+            (void)poll(entries.data(), entries.size(), 100);
+            for (size_t i = 0; i < m_socks.size(); ++i) {
+                if (m_socks[i] < 0 || !entries[i].revents) continue;
+                if (m_slowness == Slowness::Reader || entries[i].revents & (POLLRDHUP | POLLHUP | POLLERR)) {
+                    Drop(i);
+                    continue;
+                }
+                const ssize_t n = recv(m_socks[i], buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n == 0 || (n < 0 && errno != EAGAIN)) Drop(i);
+            }
+            if (Clock::now() < nextTrickle) continue;
+            nextTrickle += std::chrono::seconds(1);
+            for (size_t i = 0; i < m_socks.size(); ++i) {
+                if (m_socks[i] < 0) continue;
+                if (m_slowness == Slowness::Body) {
+                    (void)send(m_socks[i], "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                } else {
+                    const ssize_t n = recv(m_socks[i], buffer, 16, MSG_DONTWAIT);
+                    if (n == 0 || (n < 0 && errno != EAGAIN)) Drop(i);
+                }
+            }
+        }
+    }
+
+    const uint16_t m_port;
+    const Slowness m_slowness;
+    std::vector<int> m_socks;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_opened{0};
+    std::thread m_thread;
+};
+
+// A client on a slow link that keeps its pace: `bytesPerSecond` in tenths of a second for `seconds`, from
+// 127.0.0.50; the status of the reply and its body.
+load::Reply SteadyUpload(uint16_t port, int bytesPerSecond, int seconds) {
+    const int total = bytesPerSecond * seconds;
+    int sock = load::ConnectFrom(50, port);
+    if (sock < 0) return {};
+    load::SendAll(sock, "POST /sink HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                        "Content-Type: application/octet-stream\r\nContent-Length: " +
+                            std::to_string(total) + "\r\n\r\n");
+    const auto start = std::chrono::steady_clock::now();
+    for (int tenth = 1, sent = 0; sent < total; ++tenth) {
+        const int due = std::min(total, bytesPerSecond * tenth / 10);
+        if (!load::SendAll(sock, std::string(static_cast<size_t>(due - sent), 'u'))) break;
+        sent = due;
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * tenth));
+    }
+    const load::Reply reply = load::Parse(load::ReadUntilClose(sock, 10000));
+    close(sock);
+    return reply;
+}
+
+}  // namespace
+
+TEST_F(PlatformHttpServerLoadTest, SlowBodiesFromManyAddressesLeaveNewClientsAnsweredAndASteadyUploadGoesThrough) {
+    HTTPServerLimits limits;
+    limits.paceGraceSeconds = static_cast<unsigned>(load::Count(20, 2));
+    Start(limits);
+    server->addRoute("POST", "/sink", [](const platform::HTTPRequest& request) {
+        return platform::HTTPResponse::text(200, std::to_string(request.body.size()));
+    });
+    ReconnectingAttack attack(port, Slowness::Body);
+    ASSERT_TRUE(Eventually([&] { return attack.Opened() >= 400; }, 10000));
+    // Twice the least pace, from an address of its own, while the attack lasts.
+    const int seconds = load::Count(30, 4);
+    load::Reply upload;
+    std::thread uploader([&] { upload = SteadyUpload(port, 8192, seconds); });
+    AskEverySecond("during_slow_bodies", load::Count(40, 6));
+    uploader.join();
+    EXPECT_EQ(upload.status, 200);
+    EXPECT_EQ(upload.body, std::to_string(8192 * seconds));
+    attack.Stop();
+    ExpectRangedRequestServed();
+}
+
+TEST_F(PlatformHttpServerLoadTest, SlowReadersFromManyAddressesLeaveNewClientsAnswered) {
+    // A large file, so that what each reader does not read stays with the server.
+    std::ofstream(folder + "/big.bin").close();
+    std::filesystem::resize_file(folder + "/big.bin", 256ull << 20);
+    HTTPServerLimits limits;
+    limits.paceGraceSeconds = static_cast<unsigned>(load::Count(20, 2));
+    Start(limits);
+    ReconnectingAttack attack(port, Slowness::Reader);
+    ASSERT_TRUE(Eventually([&] { return attack.Opened() >= 400; }, 10000));
+    AskEverySecond("during_slow_readers", load::Count(40, 6));
+    attack.Stop();
+    ExpectRangedRequestServed();
+}
+
+TEST_F(PlatformHttpServerLoadTest, TargetsOfEmptyFieldsFromManyAddressesAreAnswered414) {
+    Start();
+    // 2,045 empty fields: a target of 2,048 bytes, within the length taken.
+    const std::string target = "/x?" + std::string(2045, '&');
+    const int count = load::Count(2000, 400);
+    std::vector<std::string> requests(static_cast<size_t>(count), Get(target));
+    std::vector<load::Reply> replies;
+    std::thread attacker([&] { replies = load::Burst(port, requests, 30000); });
+    EXPECT_GE(AnswerMs("during_empty_fields"), 0);
     attacker.join();
     int refused = 0;
     for (const load::Reply& reply : replies) refused += reply.status == 414 ? 1 : 0;

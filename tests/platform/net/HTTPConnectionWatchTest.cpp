@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/net/HTTPConnectionWatch.h"
@@ -111,31 +113,76 @@ TEST_F(HTTPConnectionWatchTest, AdmitsByAddressKeepsTheLastSlotsForNewAddressesA
     EXPECT_EQ(watch.admit(pair(&client), "10.0.0.6", t0), A::Admitted);
 }
 
-TEST_F(HTTPConnectionWatchTest, ParkedConnectionWithoutAWholeHeadGivesWayAndOneWithItWaits) {
+TEST_F(HTTPConnectionWatchTest, ParkedConnectionsGiveWayWhenTheWaitingRoomIsFull) {
     auto l = limits();
     l.connections = 1;
     l.reservedForNewAddresses = 0;
-    l.parked = 1;
+    l.parked = 2;
     l.parkedHeadTime = 2s;
+    l.parkedWait = 5s;
     HTTPConnectionWatch watch(l);
     int client;
     ASSERT_EQ(watch.admit(pair(&client), "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
-    int slowClient, readyClient;
+    // One has sent part of a head, one a whole head.
+    int slowClient, readyClient, lateClient;
     const int slow = pair(&slowClient);
+    const int ready = pair(&readyClient);
     ASSERT_EQ(::send(slowClient, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL), 16);
+    ASSERT_EQ(::send(readyClient, "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL), 18);
     ASSERT_EQ(watch.admit(slow, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Parked);
+    ASSERT_EQ(watch.admit(ready, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Parked);
     EXPECT_EQ(watch.evictParked(t0 + 1s), -1);  // just arrived
     EXPECT_EQ(watch.evictParked(t0 + 2s), slow);
-    EXPECT_EQ(watch.parkedCount(), 0u);
-    const int ready = pair(&readyClient);
-    ASSERT_EQ(::send(readyClient, "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL), 18);
-    ASSERT_EQ(watch.admit(ready, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Parked);
+    // With a place free, a whole head of an address that is served waits for its slot.
     EXPECT_EQ(watch.evictParked(t0 + 10s), -1);
+    // The room full again, the one that has waited its while gives way, whole head or not.
+    const int late = pair(&lateClient);
+    ASSERT_EQ(::send(lateClient, "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL), 18);
+    ASSERT_EQ(watch.admit(late, "10.0.0.2", t0 + 10s), HTTPConnectionWatch::Admission::Parked);
+    EXPECT_EQ(watch.evictParked(t0 + 12s), ready);
+    EXPECT_EQ(watch.evictParked(t0 + 12s), -1);
     // Still unserved at the head's deadline, it is closed here: it was never handed over.
-    fds.erase(std::find(fds.begin(), fds.end(), ready));
-    watch.process(t0 + 30s);
-    EXPECT_TRUE(shutDown(readyClient));
+    fds.erase(std::find(fds.begin(), fds.end(), late));
+    watch.process(t0 + 40s);
+    EXPECT_TRUE(shutDown(lateClient));
     EXPECT_EQ(watch.parkedCount(), 0u);
+}
+
+TEST_F(HTTPConnectionWatchTest, WaitingRoomFavoursTheAddressServedLeastAndAnswersANewOneSoon) {
+    auto l = limits();
+    l.connections = 2;
+    l.reservedForNewAddresses = 0;
+    l.parked = 3;
+    l.parkedWait = 1s;
+    HTTPConnectionWatch watch(l);
+    using A = HTTPConnectionWatch::Admission;
+    // Every connection has sent its whole head.
+    auto connection = [&] {
+        int client;
+        const int server = pair(&client);
+        EXPECT_EQ(::send(client, "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL), 18);
+        return server;
+    };
+    const int a1 = connection(), a2 = connection(), a3 = connection(), b1 = connection(), a4 = connection();
+    ASSERT_EQ(watch.admit(a1, "10.0.0.2", t0), A::Admitted);
+    ASSERT_EQ(watch.admit(a2, "10.0.0.2", t0), A::Admitted);
+    ASSERT_EQ(watch.admit(a3, "10.0.0.2", t0), A::Parked);
+    ASSERT_EQ(watch.admit(b1, "10.0.0.3", t0), A::Parked);
+    ASSERT_EQ(watch.admit(a4, "10.0.0.2", t0), A::Parked);
+    // The slot that frees goes to the address served nothing, though another came before it.
+    watch.forget(a1);
+    const auto ready = watch.unpark();
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].fd, b1);
+    const int c1 = connection();
+    ASSERT_EQ(watch.admit(c1, "10.0.0.4", t0), A::Parked);
+    EXPECT_EQ(watch.evictParked(t0 + 500ms), -1);
+    // The room is full: of those that waited their while, the address that holds most gives way first (its
+    // oldest); then the new address, which no slot came to, is answered rather than left waiting.
+    EXPECT_EQ(watch.evictParked(t0 + 1s), a3);
+    EXPECT_EQ(watch.evictParked(t0 + 1s), c1);
+    EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
+    EXPECT_EQ(watch.parkedCount(), 1u);
 }
 
 TEST_F(HTTPConnectionWatchTest, HangUpWhileTheRequestIsAwaitedShutsTheConnectionAfterAShortGrace) {
@@ -146,8 +193,8 @@ TEST_F(HTTPConnectionWatchTest, HangUpWhileTheRequestIsAwaitedShutsTheConnection
     const int served = pair(&servedClient);  // its whole request was read and is being answered
     for (int fd : {head, body, served})
         ASSERT_EQ(watch.admit(fd, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
-    watch.headArrived(body);
-    watch.headArrived(served);
+    watch.headArrived(body, t0);
+    watch.headArrived(served, t0);
     watch.requestReceived(served);
     // Each client sends part of something and hangs up (half-close: its end stays readable here).
     for (int client : {headClient, bodyClient, servedClient}) {
@@ -176,7 +223,7 @@ TEST_F(HTTPConnectionWatchTest, HeadDeadlineIsNotExtendedByTricklingAndRestartsA
     ASSERT_EQ(watch.admit(trickle, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
     ASSERT_EQ(watch.admit(kept, "10.0.0.3", t0), HTTPConnectionWatch::Admission::Admitted);
     // One finishes a request at 20 s and waits for the next; the other sends a header line now and then.
-    watch.headArrived(kept);
+    watch.headArrived(kept, t0 + 20s);
     watch.requestReceived(kept);
     watch.requestDone(kept, t0 + 20s);
     for (auto at : {5s, 15s, 25s}) {
@@ -209,6 +256,120 @@ TEST_F(HTTPConnectionWatchTest, ADescriptorClosedBehindItsBackIsDroppedNotShutDo
     watch.process(t0 + 31s);
     EXPECT_FALSE(shutDown(otherClient));
     EXPECT_EQ(watch.count(), 0u);
+}
+
+TEST(HTTPConnectionWatchPaceTest, DefaultPaceLetsASlowLinkFinishAGigabyteAndCutsATrickle) {
+    const HTTPConnectionWatch::Limits defaults;
+    const auto t0 = HTTPConnectionWatch::Clock::time_point();
+    struct Case {
+        const char* what;
+        std::uint64_t bytesPerSecond;
+        std::uint64_t total;
+        bool finishes;
+    } cases[] = {
+        {"1 GB at 50 KB/s", 50 * 1000, 1ull << 30, true},
+        {"1 GB at 5 KB/s", 5 * 1000, 1ull << 30, false},  // past the bound on the whole request
+        {"64 KB at 5 KB/s", 5 * 1000, 64 * 1024, true},
+        {"a byte a second", 1, 1000, false},
+        {"3 KB/s", 3 * 1000, 1ull << 30, false},
+    };
+    for (const Case& c : cases) {
+        // The watch looks at each second's count; the transfer ends once all of it has moved.
+        bool cut = false;
+        for (std::uint64_t second = 1; !cut; ++second) {
+            const std::uint64_t moved = std::min(c.total, c.bytesPerSecond * second);
+            const auto now = t0 + std::chrono::seconds(second);
+            if (moved == c.total) break;
+            cut = now >= HTTPConnectionWatch::paceDeadline(defaults, t0, moved) || now >= t0 + defaults.requestTimeout;
+        }
+        EXPECT_EQ(!cut, c.finishes) << c.what;
+    }
+}
+
+// The body's pace counts what the socket received after the head, and the reply's what the client read.
+TEST_F(HTTPConnectionWatchTest, BodyAndReplyBelowTheLeastPaceAreCut) {
+    auto l = limits();
+    l.minimumBytesPerSecond = 4096;
+    l.paceGrace = 20s;
+    HTTPConnectionWatch watch(l);
+    int bodyClient, readerClient;
+    const int body = pair(&bodyClient);
+    int small = 4096;
+    const int reader = pair(&readerClient);
+    ASSERT_EQ(::setsockopt(readerClient, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    for (int fd : {body, reader}) ASSERT_EQ(watch.admit(fd, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
+    ASSERT_EQ(::send(bodyClient, "POST / HTTP/1.1\r\n\r\n", 19, MSG_NOSIGNAL), 19);  // the head is not counted
+    watch.headArrived(body, t0);
+    watch.headArrived(reader, t0);
+    watch.requestReceived(reader);
+    watch.replyStarted(reader, t0);
+    // 40 KB of body: ten seconds' worth after the grace.
+    const std::string bytes(40960, 'b');
+    ASSERT_EQ(::send(bodyClient, bytes.data(), bytes.size(), MSG_NOSIGNAL), 40960);
+    // The reply fills what the reader's buffer takes, and waits.
+    ::fcntl(reader, F_SETFL, ::fcntl(reader, F_GETFL) | O_NONBLOCK);
+    const std::string reply(1 << 20, 'r');
+    ASSERT_GT(::send(reader, reply.data(), reply.size(), MSG_NOSIGNAL), 0);
+    // The reader's end holds unread reply: the server's end tells whether it was shut down.
+    auto writable = [&] { return ::send(reader, "r", 1, MSG_NOSIGNAL | MSG_DONTWAIT) != -1 || errno != EPIPE; };
+    watch.process(t0 + 19s);
+    EXPECT_FALSE(shutDown(bodyClient));
+    EXPECT_TRUE(writable());
+    watch.process(t0 + 29s);
+    EXPECT_FALSE(shutDown(bodyClient));
+    watch.process(t0 + 31s);
+    EXPECT_TRUE(shutDown(bodyClient));
+    // The reader took its buffer's worth (some kilobytes), not the megabyte.
+    watch.process(t0 + 300s);
+    EXPECT_FALSE(writable());
+}
+
+TEST_F(HTTPConnectionWatchTest, ARequestThatKeepsThePaceIsStillBoundedInAll) {
+    auto l = limits();
+    l.minimumBytesPerSecond = 1;
+    l.requestTimeout = 60s;
+    HTTPConnectionWatch watch(l);
+    int client;
+    const int server = pair(&client);
+    ASSERT_EQ(watch.admit(server, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
+    watch.headArrived(server, t0 + 10s);
+    const std::string bytes(1000, 'b');  // a thousand seconds' worth
+    ASSERT_EQ(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL), 1000);
+    watch.process(t0 + 40s);
+    watch.process(t0 + 69s);
+    EXPECT_FALSE(shutDown(client));
+    watch.process(t0 + 70s);
+    EXPECT_TRUE(shutDown(client));
+}
+
+TEST_F(HTTPConnectionWatchTest, ReplyReadAtThePaceGoesOnAndTheNextHeadIsTimedAgain) {
+    auto l = limits();
+    l.minimumBytesPerSecond = 4096;
+    l.paceGrace = 2s;
+    HTTPConnectionWatch watch(l);
+    int client;
+    const int server = pair(&client);
+    ASSERT_EQ(watch.admit(server, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
+    watch.headArrived(server, t0);
+    watch.requestReceived(server);
+    // A handler may take its time: nothing is timed until the reply is queued.
+    watch.process(t0 + 60s);
+    EXPECT_FALSE(shutDown(client));
+    watch.replyStarted(server, t0 + 60s);
+    // 8 KB each second, read as they come: twice the least pace.
+    const std::string second(8192, 's');
+    std::string sink(8192, '\0');
+    for (int at = 1; at <= 30; ++at) {
+        ASSERT_EQ(::send(server, second.data(), second.size(), MSG_NOSIGNAL), 8192);
+        ASSERT_EQ(::recv(client, sink.data(), sink.size(), MSG_WAITALL), 8192);
+        watch.process(t0 + 60s + std::chrono::seconds(at));
+        ASSERT_FALSE(shutDown(client)) << at;
+    }
+    watch.requestDone(server, t0 + 90s);
+    watch.process(t0 + 119s);
+    EXPECT_FALSE(shutDown(client));
+    watch.process(t0 + 120s);
+    EXPECT_TRUE(shutDown(client));
 }
 
 }  // namespace

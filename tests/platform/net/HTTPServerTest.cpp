@@ -398,6 +398,8 @@ TEST_F(HTTPServerTest, LongRequestTargetsAreAnswered414AndClosedAtOnce) {
         {"2,000 fields", queryOf(2000, [](int i) { return "f" + std::to_string(i) + "=1"; }), 414},
         {"one 100 KB field", "?v=" + std::string(100000, 'x'), 414},
         {"the most fields that fit", queryOf(1020, [](int) { return "a"; }), 200},
+        {"2,045 empty fields (2 KB)", "?" + std::string(2044, '&'), 414},
+        {"1,024 empty fields", "?" + std::string(1023, '&'), 200},
         {"a long value that fits", "?v=" + std::string(2000, 'y'), 200},
     };
     for (const Case& c : cases) {
