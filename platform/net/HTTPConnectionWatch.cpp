@@ -130,25 +130,30 @@ std::chrono::milliseconds quietFor(int fd) {
 
 int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     std::lock_guard l(_mutex);
-    const bool full = _parked.size() >= std::max(1u, _limits.parked);
+    const std::size_t room = std::max(1u, _limits.parked);
+    const bool full = _parked.size() >= room;
+    std::map<std::string, unsigned> parkedOf;
+    for (int fd : _parked) ++parkedOf[_watched.find(fd)->second.address];
     auto chosen = _watched.end();
     unsigned heaviest = 0;
     for (int fd : _parked) {
         auto it = _watched.find(fd);
+        const std::string& address = it->second.address;
+        const unsigned parked = parkedOf[address];
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - it->second.since);
-        bool givesWay = waited >= _limits.parkedWait && (full || servedOf(it->second.address) == 0);
+        bool givesWay = (full && parked * parkedOf.size() > room) ||
+                        (waited >= _limits.parkedWait && servedOf(address) == 0) ||
+                        (full && waited >= _limits.parkedLongest);
         if (!givesWay && full && std::max(waited, quietFor(fd)) >= _limits.parkedHeadTime) {
             char head[8192];
             const ssize_t n = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
             givesWay =
                 n <= 0 || std::string_view(head, static_cast<std::size_t>(n)).find("\r\n\r\n") == std::string_view::npos;
         }
-        if (!givesWay) continue;
-        // _parked is in the order the connections came: the first of the heaviest address is the oldest.
-        const unsigned holds = _perAddress[it->second.address];
-        if (chosen == _watched.end() || holds > heaviest) {
+        // _parked is in the order the connections came: the first of the heaviest address is its oldest.
+        if (givesWay && (chosen == _watched.end() || parked > heaviest)) {
             chosen = it;
-            heaviest = holds;
+            heaviest = parked;
         }
     }
     if (chosen == _watched.end()) return -1;

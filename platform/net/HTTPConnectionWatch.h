@@ -4,9 +4,10 @@
 // It counts the connections each client address holds and turns away one that would take more than its
 // share. It keeps the last slots for addresses that hold none, so a crowd of addresses cannot hold the
 // server alone: a further connection of an address that holds some waits here ("parked", read by no one)
-// until an ordinary slot frees; a freed slot goes to the address that is served least. A parked connection
-// waits a short while at most when its address is served nothing or when the waiting room is full, so a new
-// client is answered, at worst with 503, within a second or so even while every slot is held.
+// until an ordinary slot frees; a freed slot goes to the address that is served least. When the waiting room
+// is full, an address with more than its share of it gives way at once, so accepting goes on and a new client
+// is reached; one whose address is served nothing waits half a second at most, so it is answered, at worst
+// with 503, within a second or so even while every slot is held.
 // While a request is awaited or read, it sees the peer hang up and closes such a connection at once (the
 // serving threads' edge-triggered polling misses a hang-up that came with the last bytes), and it closes a
 // head that is not complete by its deadline however slowly bytes keep arriving. A body that arrives, or a
@@ -41,9 +42,11 @@ public:
         // When the parked are too many, one without a whole request head that has been quiet this long (also
         // while it waited to be accepted) gives way.
         std::chrono::milliseconds parkedHeadTime{2000};
-        // A parked connection that has waited this long gives way when the parked are too many, or at once
-        // when its address is served nothing (it is answered rather than left to wait for a slot).
-        std::chrono::milliseconds parkedWait{1000};
+        // A parked connection of an address served nothing that has waited this long gives way: it is
+        // answered rather than left waiting for a slot.
+        std::chrono::milliseconds parkedWait{500};
+        // When the parked are too many, one that has waited this long gives way, whole head or not.
+        std::chrono::milliseconds parkedLongest{10000};
         std::chrono::milliseconds headTimeout{30000};
         std::chrono::milliseconds hangUpGrace{200};  // a head that arrived with the hang-up is still served
         // The least pace of a body and of a reply, as an average from its start once the grace has passed,
@@ -79,9 +82,11 @@ public:
     // The parked connections that may be served now, in the order they came; they count as served.
     std::vector<Handover> unpark();
     // Takes out a parked connection that must give way now, for the caller to answer and close; -1 when
-    // none must. With no room left for another, one that has not sent a whole head and has been quiet too
-    // long, or one that has waited too long; one whose address is served nothing once it has waited too
-    // long. Of those, one of the address that holds the most connections goes first, then the oldest.
+    // none must. With no room left for another: one of an address that has more than its share of the
+    // waiting room (the room over the addresses in it), one that has not sent a whole head and has been
+    // quiet too long, or one that has waited too long. Besides, one of an address served nothing once it
+    // has waited its while. Of those, the address with the most parked connections goes first, then the
+    // oldest.
     int evictParked(Clock::time_point now);
     // The connection is closing; called before its descriptor is closed.
     void forget(int fd);

@@ -585,8 +585,8 @@ void HTTPServerImpl::acceptLoop() {
     }
 }
 
-// Answers the parked connections that must give way (a crowd fills the waiting room, or a connection of an
-// address served nothing has waited its while) with 503; false when every place is still taken.
+// Answers the parked connections that must give way (the waiting room is full, or a connection of an address
+// served nothing has waited its while) with 503; false when every place is still taken.
 bool HTTPServerImpl::makeRoom(HTTPConnectionWatch::Clock::time_point now) {
     for (int fd = watch->evictParked(now); fd >= 0; fd = watch->evictParked(now)) {
         answerAndShutDown(fd, 503, "Service Unavailable");
@@ -908,7 +908,6 @@ bool HTTPServer::start(std::string* error) {
     watchLimits.perAddress = _limits.connectionsPerAddress;
     watchLimits.reservedForNewAddresses = _limits.reservedForNewAddresses;
     watchLimits.parked = std::max(1u, connectionLimit / 4);
-    watchLimits.parkedWait = std::chrono::milliseconds(500);
     watchLimits.headTimeout = std::chrono::seconds(std::max(1u, _limits.headTimeoutSeconds));
     watchLimits.minimumBytesPerSecond = std::max(1u, _limits.minimumBytesPerSecond);
     watchLimits.paceGrace = std::chrono::seconds(_limits.paceGraceSeconds);

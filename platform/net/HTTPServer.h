@@ -65,9 +65,9 @@ struct HTTPByteRange {
 // server for the others. An address past its own limit is answered 503 and closed. The last slots are kept
 // for addresses that hold none; while only those are left, another connection of an address that holds some
 // waits, unread, for a slot, which goes to the address served least (a few dozen can wait; when more come,
-// one that has not sent its request or has waited a second gives way with a 503, the address holding most
-// first). A new address is so answered, at worst with 503, within a second or two while slow clients hold
-// every slot, and the least pace of bodies and replies frees the slots they hold.
+// one of an address with more than its share of them, one that has not sent its request or one that has
+// waited long gives way with a 503). A new address is so answered, at worst with 503, within a second or two
+// while slow clients hold every slot, and the least pace of bodies and replies frees the slots they hold.
 struct HTTPServerLimits {
     unsigned threads = 4;              // event threads of the pool; connections are spread over them
     unsigned connections = 256;        // open connections in all

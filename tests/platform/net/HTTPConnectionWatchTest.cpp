@@ -119,7 +119,7 @@ TEST_F(HTTPConnectionWatchTest, ParkedConnectionsGiveWayWhenTheWaitingRoomIsFull
     l.reservedForNewAddresses = 0;
     l.parked = 2;
     l.parkedHeadTime = 2s;
-    l.parkedWait = 5s;
+    l.parkedLongest = 5s;
     HTTPConnectionWatch watch(l);
     int client;
     ASSERT_EQ(watch.admit(pair(&client), "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
@@ -148,12 +148,12 @@ TEST_F(HTTPConnectionWatchTest, ParkedConnectionsGiveWayWhenTheWaitingRoomIsFull
     EXPECT_EQ(watch.parkedCount(), 0u);
 }
 
-TEST_F(HTTPConnectionWatchTest, WaitingRoomFavoursTheAddressServedLeastAndAnswersANewOneSoon) {
+TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnsweredSoon) {
     auto l = limits();
     l.connections = 2;
     l.reservedForNewAddresses = 0;
     l.parked = 3;
-    l.parkedWait = 1s;
+    l.parkedWait = 500ms;
     HTTPConnectionWatch watch(l);
     using A = HTTPConnectionWatch::Admission;
     // Every connection has sent its whole head.
@@ -174,14 +174,17 @@ TEST_F(HTTPConnectionWatchTest, WaitingRoomFavoursTheAddressServedLeastAndAnswer
     const auto ready = watch.unpark();
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, b1);
+    // The room full again, the address with more than its share of it (two of three places, of two
+    // addresses) gives way at once: its oldest.
     const int c1 = connection();
     ASSERT_EQ(watch.admit(c1, "10.0.0.4", t0), A::Parked);
-    EXPECT_EQ(watch.evictParked(t0 + 500ms), -1);
-    // The room is full: of those that waited their while, the address that holds most gives way first (its
-    // oldest); then the new address, which no slot came to, is answered rather than left waiting.
-    EXPECT_EQ(watch.evictParked(t0 + 1s), a3);
-    EXPECT_EQ(watch.evictParked(t0 + 1s), c1);
-    EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
+    EXPECT_EQ(watch.evictParked(t0), a3);
+    EXPECT_EQ(watch.evictParked(t0), -1);
+    // The new address, which no slot came to, is answered after its while rather than left waiting; the
+    // other waits on.
+    EXPECT_EQ(watch.evictParked(t0 + 499ms), -1);
+    EXPECT_EQ(watch.evictParked(t0 + 500ms), c1);
+    EXPECT_EQ(watch.evictParked(t0 + 5s), -1);
     EXPECT_EQ(watch.parkedCount(), 1u);
 }
 
