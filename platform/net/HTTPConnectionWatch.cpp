@@ -94,25 +94,24 @@ unsigned HTTPConnectionWatch::servedOf(const std::string& address) const {
 std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark() {
     std::lock_guard l(_mutex);
     std::vector<Handover> ready;
-    for (;;) {
-        // The address served least goes first; among its connections, the one that came first.
-        auto chosen = _parked.end();
-        unsigned least = 0;
-        for (auto at = _parked.begin(); at != _parked.end(); ++at) {
-            const unsigned holds = servedOf(_watched.find(*at)->second.address);
-            if (hasRoom(holds) && (chosen == _parked.end() || holds < least)) {
-                chosen = at;
-                least = holds;
+    // An address served nothing goes first; otherwise they go in the order they came, which keeps a burst
+    // of many addresses spread over the waiting room.
+    for (bool newcomers : {true, false}) {
+        for (auto at = _parked.begin(); at != _parked.end();) {
+            auto it = _watched.find(*at);
+            const unsigned holds = servedOf(it->second.address);
+            if ((newcomers && holds > 0) || !hasRoom(holds)) {
+                ++at;
+                continue;
             }
+            it->second.parked = false;
+            ++_served;
+            ++_servedAddress[it->second.address];
+            ready.push_back(Handover{it->first, it->second.peer, it->second.peerLength});
+            at = _parked.erase(at);
         }
-        if (chosen == _parked.end()) return ready;
-        auto it = _watched.find(*chosen);
-        it->second.parked = false;
-        ++_served;
-        ++_servedAddress[it->second.address];
-        ready.push_back(Handover{it->first, it->second.peer, it->second.peerLength});
-        _parked.erase(chosen);
     }
+    return ready;
 }
 
 namespace {
@@ -147,8 +146,8 @@ int HTTPConnectionWatch::evictParked(Clock::time_point now) {
         if (!givesWay && full && std::max(waited, quietFor(fd)) >= _limits.parkedHeadTime) {
             char head[8192];
             const ssize_t n = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
-            givesWay =
-                n <= 0 || std::string_view(head, static_cast<std::size_t>(n)).find("\r\n\r\n") == std::string_view::npos;
+            const std::string_view peeked(head, n > 0 ? static_cast<std::size_t>(n) : 0);
+            givesWay = peeked.find("\r\n\r\n") == std::string_view::npos;
         }
         // _parked is in the order the connections came: the first of the heaviest address is its oldest.
         if (givesWay && (chosen == _watched.end() || parked > heaviest)) {

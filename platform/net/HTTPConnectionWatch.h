@@ -4,10 +4,10 @@
 // It counts the connections each client address holds and turns away one that would take more than its
 // share. It keeps the last slots for addresses that hold none, so a crowd of addresses cannot hold the
 // server alone: a further connection of an address that holds some waits here ("parked", read by no one)
-// until an ordinary slot frees; a freed slot goes to the address that is served least. When the waiting room
-// is full, an address with more than its share of it gives way at once, so accepting goes on and a new client
-// is reached; one whose address is served nothing waits half a second at most, so it is answered, at worst
-// with 503, within a second or so even while every slot is held.
+// until an ordinary slot frees; a freed slot goes first to an address that is served nothing. When the
+// waiting room is full, an address with more than its share of it gives way at once, so accepting goes on
+// and a new client is reached; one whose address is served nothing waits half a second at most, so it is
+// answered, at worst with 503, within a second or so even while every slot is held.
 // While a request is awaited or read, it sees the peer hang up and closes such a connection at once (the
 // serving threads' edge-triggered polling misses a hang-up that came with the last bytes), and it closes a
 // head that is not complete by its deadline however slowly bytes keep arriving. A body that arrives, or a

@@ -64,10 +64,10 @@ struct HTTPByteRange {
 // How much the server takes on at once, so that clients that open or hold many connections cannot stop the
 // server for the others. An address past its own limit is answered 503 and closed. The last slots are kept
 // for addresses that hold none; while only those are left, another connection of an address that holds some
-// waits, unread, for a slot, which goes to the address served least (a few dozen can wait; when more come,
-// one of an address with more than its share of them, one that has not sent its request or one that has
-// waited long gives way with a 503). A new address is so answered, at worst with 503, within a second or two
-// while slow clients hold every slot, and the least pace of bodies and replies frees the slots they hold.
+// waits, unread, for a slot, which goes first to an address served nothing (a few dozen can wait; when more
+// come, one of an address with more than its share of them, one that has not sent its request or one that
+// has waited long gives way with a 503). A new address is so answered, at worst with 503, within a second or
+// two while slow clients hold every slot, and the least pace of bodies and replies frees the slots they hold.
 struct HTTPServerLimits {
     unsigned threads = 4;              // event threads of the pool; connections are spread over them
     unsigned connections = 256;        // open connections in all
