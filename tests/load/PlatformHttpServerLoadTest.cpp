@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -118,6 +119,14 @@ protected:
             std::this_thread::sleep_until(next);
         }
         RecordProperty(std::string("answer_ms_worst_") + when, std::to_string(worst));
+    }
+
+    static void ExpectAll414(const std::vector<load::Reply>& replies, int count) {
+        std::map<int, int> statuses;
+        for (const load::Reply& reply : replies) ++statuses[reply.status];
+        EXPECT_EQ(statuses[414], count);
+        for (const auto& [status, n] : statuses)
+            if (status != 414) ADD_FAILURE() << n << " answered " << status << " (0: none)";
     }
 
     void ExpectRangedRequestServed() {
@@ -362,9 +371,7 @@ TEST_F(PlatformHttpServerLoadTest, LongQueriesFromManyAddressesAreAnswered414AtO
     std::thread attacker([&] { replies = load::Burst(port, requests, 30000); });
     EXPECT_GE(AnswerMs("during_long_queries"), 0);
     attacker.join();
-    int refused = 0;
-    for (const load::Reply& reply : replies) refused += reply.status == 414 ? 1 : 0;
-    EXPECT_EQ(refused, count);
+    ExpectAll414(replies, count);
     ExpectRangedRequestServed();
 }
 
@@ -519,8 +526,6 @@ TEST_F(PlatformHttpServerLoadTest, TargetsOfEmptyFieldsFromManyAddressesAreAnswe
     std::thread attacker([&] { replies = load::Burst(port, requests, 30000); });
     EXPECT_GE(AnswerMs("during_empty_fields"), 0);
     attacker.join();
-    int refused = 0;
-    for (const load::Reply& reply : replies) refused += reply.status == 414 ? 1 : 0;
-    EXPECT_EQ(refused, count);
+    ExpectAll414(replies, count);
     ExpectRangedRequestServed();
 }
