@@ -202,8 +202,10 @@ HTTPConnectionWatch::Clock::time_point HTTPConnectionWatch::paceDeadline(const L
                                                                          Clock::time_point start,
                                                                          std::uint64_t bytes) {
     const std::uint64_t rate = std::max<std::uint64_t>(1, limits.minimumBytesPerSecond);
-    // Whole seconds and the rest apart, so that no count of bytes overflows the product.
-    const auto earned = std::chrono::seconds(bytes / rate) + std::chrono::milliseconds(bytes % rate * 1000 / rate);
+    // Whole seconds and the rest apart, so that no count of bytes overflows the product, and no more than
+    // a clock's time point can hold.
+    const auto earned = std::chrono::seconds(std::min<std::uint64_t>(bytes / rate, 1000000000)) +
+                        std::chrono::milliseconds(bytes % rate * 1000 / rate);
     return start + limits.paceGrace + earned;
 }
 
