@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Log.h"
@@ -72,36 +72,37 @@ protected:
         return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n";
     }
 
-    // How long a client of its own address (127.0.0.1, apart from the attacking ones) waits for a ranged
-    // reply; -1 when none came within ten seconds. Printed, so that a full run shows the figures.
-    long AnswerMs(const char* when) {
+    // A ranged request from a client of its own address (127.0.0.1, apart from the attacking ones): the
+    // reply (status 0 when none came within ten seconds) and how long it took.
+    std::pair<load::Reply, long> Ask() {
         const auto start = std::chrono::steady_clock::now();
+        load::Reply reply;
         int sock = load::ConnectFrom(1, port);
-        if (sock < 0) return -1;
-        load::SendAll(sock, Get("/movie.ts", "Range: bytes=0-999\r\n"));
-        const load::Reply reply = load::Parse(load::ReadUntilClose(sock, 10000));
-        close(sock);
-        const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                            .count();
-        const long answer = reply.status == 206 && reply.body == data.substr(0, 1000) ? ms : -1;
+        if (sock >= 0) {
+            load::SendAll(sock, Get("/movie.ts", "Range: bytes=0-999\r\n"));
+            reply = load::Parse(load::ReadUntilClose(sock, 10000));
+            close(sock);
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        return {reply, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count())};
+    }
+    bool Served(const load::Reply& reply) const { return reply.status == 206 && reply.body == data.substr(0, 1000); }
+
+    // How long the client waits for the ranged reply; -1 when none came. Printed, so that a full run shows
+    // the figures.
+    long AnswerMs(const char* when) {
+        const auto [reply, ms] = Ask();
+        const long answer = Served(reply) ? ms : -1;
         std::printf("[ answer ] %s: %ld ms\n", when, answer);
         RecordProperty(std::string("answer_ms_") + when, std::to_string(answer));
         return answer;
     }
 
-    // How long a client of its own address waits for any answer during an attack: the ranged reply or, at
-    // worst, 503; -1 when none came within ten seconds. Printed with the status.
+    // How long the client waits for any answer during an attack: the ranged reply or, at worst, 503; -1
+    // when none came. Printed with the status.
     long AskMs(const char* when) {
-        const auto start = std::chrono::steady_clock::now();
-        int sock = load::ConnectFrom(1, port);
-        if (sock < 0) return -1;
-        load::SendAll(sock, Get("/movie.ts", "Range: bytes=0-999\r\n"));
-        const load::Reply reply = load::Parse(load::ReadUntilClose(sock, 10000));
-        close(sock);
-        const long ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                            .count();
-        const bool served = reply.status == 206 && reply.body == data.substr(0, 1000);
-        const long answer = served || reply.status == 503 ? ms : -1;
+        const auto [reply, ms] = Ask();
+        const long answer = Served(reply) || reply.status == 503 ? ms : -1;
         std::printf("[ answer ] %s: %ld ms (%d)\n", when, answer, reply.status);
         return answer;
     }

@@ -56,6 +56,12 @@ protected:
         const ssize_t n = ::recv(client, &c, 1, MSG_DONTWAIT);
         return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
     }
+    // A fresh connection the watch serves (from 10.0.0.2).
+    int servedPair(HTTPConnectionWatch& watch, int* client) {
+        const int server = pair(client);
+        EXPECT_EQ(watch.admit(server, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
+        return server;
+    }
     HTTPConnectionWatch::Limits limits() const {
         HTTPConnectionWatch::Limits l;
         l.connections = 6;
@@ -333,8 +339,7 @@ TEST_F(HTTPConnectionWatchTest, ARequestThatKeepsThePaceIsStillBoundedInAll) {
     l.requestTimeout = 60s;
     HTTPConnectionWatch watch(l);
     int client;
-    const int server = pair(&client);
-    ASSERT_EQ(watch.admit(server, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
+    const int server = servedPair(watch, &client);
     watch.headArrived(server, t0 + 10s);
     const std::string bytes(1000, 'b');  // a thousand seconds' worth
     ASSERT_EQ(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL), 1000);
@@ -351,8 +356,7 @@ TEST_F(HTTPConnectionWatchTest, ReplyReadAtThePaceGoesOnAndTheNextHeadIsTimedAga
     l.paceGrace = 2s;
     HTTPConnectionWatch watch(l);
     int client;
-    const int server = pair(&client);
-    ASSERT_EQ(watch.admit(server, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
+    const int server = servedPair(watch, &client);
     watch.headArrived(server, t0);
     watch.requestReceived(server);
     // A handler may take its time: nothing is timed until the reply is queued.
