@@ -235,7 +235,28 @@ tour_audio_player() {
     cp "$TOUR_PICTURES/audio-player-$orientation.txt" "$TOUR_TREE"
     [ -n "$(tour_find --class VXPlayerControlView)" ] ||
       tour_problem "audio-player-$orientation shows no controls after a tap"
+    lyrics_clear_of_controls "audio-player-$orientation"
   done
+}
+# The lyric lines (white, the highlighted one blue) stand between the top bar and the transport bar: nothing
+# white is drawn below the transport bar, and the highlighted line is seen between the two bars.
+lyrics_clear_of_controls() {
+  local picture="$TOUR_PICTURES/$1.png" panel bar size
+  panel=$(view_frame --class vexo::VXPlayerControlView)
+  bar=$(view_frame --class vexo::VXPlayerNavigationBar)
+  size=$(road_window_size)
+  [ -n "$panel" ] && [ -n "$bar" ] || { tour_problem "$1 shows no top bar or transport bar"; return; }
+  local below band white blue
+  below=$(awk -v p="$panel" -v s="$size" 'BEGIN { split(p, q, " "); split(s, w, "x"); y = q[2] + q[4]
+    if (y < w[2]) printf "%dx%d+0+%d\n", w[1], w[2] - y, y }')
+  band=$(awk -v p="$panel" -v b="$bar" -v s="$size" 'BEGIN { split(p, q, " "); split(b, t, " "); split(s, w, "x")
+    top = t[2] + t[4]; printf "%dx%d+0+%d\n", w[1], q[2] - top, top }')
+  if [ -n "$below" ]; then
+    white=$(convert "$picture" -crop "$below" +repage -fx 'r > 0.6 && g > 0.6 && b > 0.6' -format '%[fx:mean*w*h]' info:)
+    [ "${white%.*}" = 0 ] || tour_problem "$1 draws lyric lines below the transport bar ($white white pixels in $below)"
+  fi
+  blue=$(convert "$picture" -crop "$band" +repage -fx 'b > 0.7 && r < 0.3 && g < 0.3' -format '%[fx:mean]' info:)
+  [ "$blue" != 0 ] || tour_problem "$1 shows no highlighted line between the top bar and the transport bar ($band)"
 }
 
 # A strip restored from a saved list of twelve loopback pages, the last one selected, scrolled to its end:
@@ -276,19 +297,24 @@ tour_restored_strip() {
   strip_whole restored-strip-closed
   road_stop_browser
 }
-# Takes the strip's picture (NAME-orientation.png) and checks that its tabs reach the add button and that no
-# 39-point shadow lies at its left end.
+# Takes the strip's picture (NAME-orientation.png) and checks that its tabs reach the add button, that no
+# 39-point shadow lies at its left end, and that no tab's close button (40 by 34) is drawn left of the first
+# tab that starts inside the window: a tab cut at the left end shows no lone "×".
 strip_whole() {
   tour_screen "$1"
   awk -v name="$1-$TOUR_ORIENTATION" '
     NR == 1 { next }
     $2 == "browser::LMTab" && !/ clipped/ && $3 + $5 > right { right = $3 + $5 }
+    $2 == "browser::LMTab" && !/ clipped/ && $3 >= 0 && (first == "" || $3 < first) { first = $3 }
     $2 == "platform::Button" && $4 < 60 && $5 == 64 && $6 == 36 { add = $3 }
+    $2 == "platform::Button" && !/ clipped/ && $4 < 60 && $5 == 40 && $6 == 34 && $3 + $5 > 0 { close[++n] = $3 }
     $2 == "platform::ImageView" && $4 < 60 && $5 == 39 && $3 < 100 { shadow = $3 }
     END {
       if (add == "") print name ": no add button in the strip"
       else if (right < add) printf "%s: the tabs end at %d, before the add button at %d\n", name, right, add
       if (shadow != "") printf "%s: the strip'"'"'s right shadow lies at its left end (x %d)\n", name, shadow
+      for (i = 1; i <= n; i++) if (close[i] < first)
+        printf "%s: a close button at x %d stands left of the first whole tab (x %d)\n", name, close[i], first
     }' "$TOUR_TREE" > "$ROAD_WORK/strip-problems.txt"
   local problem
   while IFS= read -r problem; do tour_problem "$problem"; done < "$ROAD_WORK/strip-problems.txt"
