@@ -131,8 +131,63 @@ inside() {
     exit !(p[1] >= q[1] - 1 && p[2] >= q[2] - 1 && p[1] + p[3] <= q[1] + q[3] + 1 && p[2] + p[4] <= q[2] + q[4] + 1) }'
 }
 
+# A finger's drag from (x, y) up by DISTANCE points in small steps, held still at its end so that it
+# does not fling.
+drag_up() {
+  local x=$1 y=$2 distance=$3 step
+  xdotool mousemove --window "$ROAD_WINDOW" "$x" "$y" mousedown 1
+  for step in $(seq 1 12); do
+    sleep 0.03
+    xdotool mousemove --window "$ROAD_WINDOW" "$x" $((y - distance * step / 12))
+  done
+  sleep 0.2
+  xdotool mouseup 1
+}
+
+# The settings list dragged to its end: its last row ("帮助") is shown whole, inside every view that holds
+# it (the list, the sheet, the window).
+settings_last_row() {
+  tap_at "$(toolbar_button last)" "the menu button"
+  sleep 0.7
+  tour_tap "设置"
+  sleep 1
+  tour_tree
+  local list _
+  list=$(view_frame --class platform::TableView)
+  [ -n "$list" ] || { tour_problem "the settings show no list"; return; }
+  # shellcheck disable=SC2086
+  set -- $list
+  for _ in 1 2 3 4 5 6; do
+    drag_up $(($1 + $3 / 2)) $(($2 + $4 * 4 / 5)) $(($4 * 3 / 5))
+    sleep 0.6
+  done
+  tour_screen settings-end
+  awk '
+    NR == 1 { next }
+    { depth = $1; line[depth] = $0 }
+    /"帮助"$/ && !found {
+      found = 1
+      for (k = depth - 1; k >= 0; k--) { split(line[k], a, " "); if (a[2] ~ /Cell$/) break }
+      if (k < 0) { print "the settings row \"帮助\" lies in no cell"; exit }
+      split(line[k], c, " ")
+      for (j = k - 1; j >= 0; j--) {
+        split(line[j], v, " ")
+        if (c[4] < v[4] - 1 || c[4] + c[6] > v[4] + v[6] + 1)
+          printf "the settings row \"帮助\" (y %d to %d) is cut by %s (y %d to %d)\n", c[4], c[4] + c[6], v[2], v[4], v[4] + v[6]
+      }
+    }
+    END { if (!found) print "the settings list dragged to its end does not show \"帮助\"" }' "$TOUR_TREE" \
+    > "$ROAD_WORK/settings-problems.txt"
+  local problem
+  while IFS= read -r problem; do tour_problem "settings-end-portrait: $problem"; done < "$ROAD_WORK/settings-problems.txt"
+  tap_at "$(bar_button "完成")" "the done button"
+  sleep 0.7
+}
+
 # The roads checked once (portrait).
 tour_roads() {
+  settings_last_row
+
   # The download list: both rows, the finished one with its arrow at the row's right end (not at its
   # top left), the paused one with its button inside the list.
   tour_tree
@@ -155,6 +210,15 @@ tour_roads() {
   tour_tap "登录/注册"
   tour_screen sign-in-form
   tour_shows "忘记密码?" && tour_shows "账号注册>>" || tour_problem "the sign-in form lacks its links"
+  # The picture under the links (280 by 60) shows something: not a blank plate that looks like a button.
+  local picture spread
+  picture=$(awk 'NR > 1 && $2 == "platform::ImageView" && !/ clipped/ && $5 == 280 && $6 == 60 {
+      printf "%dx%d+%d+%d\n", $5, $6, $3, $4; exit }' "$TOUR_PICTURES/sign-in-form-portrait.txt")
+  if [ -n "$picture" ]; then
+    spread=$(convert "$TOUR_PICTURES/sign-in-form-portrait.png" -crop "$picture" +repage -colorspace gray \
+      -format '%[fx:standard_deviation > 0.1]' info:)
+    [ "$spread" = 1 ] || tour_problem "the sign-in form's picture under its links is a blank plate"
+  fi
   dismiss
   dismiss
 
