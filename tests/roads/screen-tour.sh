@@ -363,13 +363,13 @@ tour_restored_strip() {
 }
 # Takes the strip's picture (NAME-orientation.png) and checks that its tabs reach the add button, that no
 # 39-point shadow lies at its left end, and that no tab's close button (40 by 34) is drawn left of the first
-# tab that starts inside the window: a tab cut at the left end shows no lone "×".
+# tab whose title starts inside the window (25 points in): a tab cut at the left end shows no lone "×".
 strip_whole() {
   tour_screen "$1"
   awk -v name="$1-$TOUR_ORIENTATION" '
     NR == 1 { next }
     $2 == "browser::LMTab" && !/ clipped/ && $3 + $5 > right { right = $3 + $5 }
-    $2 == "browser::LMTab" && !/ clipped/ && $3 >= 0 && (first == "" || $3 < first) { first = $3 }
+    $2 == "browser::LMTab" && !/ clipped/ && $3 + 25 >= 0 && (first == "" || $3 < first) { first = $3 }
     $2 == "platform::Button" && $4 < 60 && $5 == 64 && $6 == 36 { add = $3 }
     $2 == "platform::Button" && !/ clipped/ && $4 < 60 && $5 == 40 && $6 == 34 && $3 + $5 > 0 { close[++n] = $3 }
     $2 == "platform::ImageView" && $4 < 60 && $5 == 39 && $3 < 100 { shadow = $3 }
@@ -378,7 +378,7 @@ strip_whole() {
       else if (right < add) printf "%s: the tabs end at %d, before the add button at %d\n", name, right, add
       if (shadow != "") printf "%s: the strip'"'"'s right shadow lies at its left end (x %d)\n", name, shadow
       for (i = 1; i <= n; i++) if (close[i] < first)
-        printf "%s: a close button at x %d stands left of the first whole tab (x %d)\n", name, close[i], first
+        printf "%s: a close button at x %d stands left of the first tab with its title (x %d)\n", name, close[i], first
     }' "$TOUR_TREE" > "$ROAD_WORK/strip-problems.txt"
   local problem
   while IFS= read -r problem; do tour_problem "$problem"; done < "$ROAD_WORK/strip-problems.txt"
