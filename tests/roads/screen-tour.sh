@@ -153,7 +153,9 @@ settings_last_row() {
   sleep 1
   tour_tree
   local list _
-  list=$(view_frame --class platform::TableView)
+  # The sheet lies over everything else: its list is the last one listed.
+  list=$(awk 'NR > 1 && $2 == "platform::TableView" && !/ clipped/ && $3 >= 0 && $4 >= 0 {
+      f = $3 " " $4 " " $5 " " $6 } END { print f }' "$TOUR_TREE")
   [ -n "$list" ] || { tour_problem "the settings show no list"; return; }
   # shellcheck disable=SC2086
   set -- $list
