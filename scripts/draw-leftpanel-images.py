@@ -43,6 +43,33 @@ def ribbon(x0, y0, x1, y1):
     return polygon([(x0, y0), (x1, y0), (x1, y1), (mx, y1 - (x1 - x0) * 0.45), (x0, y1)])
 
 
+def arrow(x0, x1, y, head):
+    """A horizontal arrow from x0 to x1 (pointing at x1), 2 points thick."""
+    d = 1 if x1 > x0 else -1
+    return either(segment(x0, y, x1 - d * 2, y, 2),
+                  polygon([(x1, y), (x1 - d * head, y - head * 0.7), (x1 - d * head, y + head * 0.7)]))
+
+
+def user_center_picture():
+    """The picture under the sign-in form: a tablet and a phone share their bookmarks through the cloud, so
+    it reads as what an account brings, not as a button. No panel behind it: the popover shows through."""
+    c = Canvas(280, 60)
+    # The tablet (left) and the phone (right), outlined, with a ribbon on their screens.
+    c.shape(rounded(44, 12, 76, 52, 4), ICON)
+    c.shape(rounded(47, 16, 73, 46, 1), WHITE)
+    c.shape(ribbon(56, 20, 64, 38), BLUE)
+    c.shape(rounded(212, 18, 234, 52, 4), ICON)
+    c.shape(rounded(214, 23, 232, 46, 1), WHITE)
+    c.shape(ribbon(219, 27, 227, 41), BLUE)
+    # The cloud in the middle, a white ribbon on it.
+    c.shape(either(disc(128, 36, 11), disc(143, 28, 15), disc(157, 36, 11), rounded(117, 32, 168, 47, 7)), BLUE)
+    c.shape(ribbon(138, 26, 148, 44), WHITE)
+    # Arrows both ways between each device and the cloud.
+    for a, b, y in ((84, 110, 28), (110, 84, 38), (174, 204, 28), (204, 174, 38)):
+        c.shape(arrow(a, b, y, 5), (150, 154, 162, 255))
+    return c
+
+
 def main():
     # The tool-bar button, in the grey of the other tool-bar buttons, blue while pressed.
     for suffix, color in (("", (72, 76, 84, 255)), ("_pressed", BLUE)):
@@ -121,9 +148,7 @@ def main():
     save(filled(137, 123, (236, 237, 240, 255)), "photo_bg.png")
     save(filled(60, 30, (120, 125, 136, 255)), "button_back_photo.png")
     save(filled(60, 30, (120, 125, 136, 255)), "button_back_camera.png")
-    c = Canvas(280, 60)
-    c.gradient(rounded(0, 0, 280, 60, 6), (250, 250, 252, 255), (232, 233, 236, 255))
-    save(c, "usercenter.png")
+    save(user_center_picture(), "usercenter.png")
     for name in ("bg_from_pc_lm.png", "bg_from_pc_chrome.png", "bg_from_phone.png", "bg_from_ipad.png"):
         c = Canvas(28, 28)
         c.shape(rounded(4, 5, 24, 23, 3), (120, 125, 136, 255))

@@ -93,27 +93,32 @@ void LMTab::chooseImage() {
             _backgrounView->setImage(_selected ? tabImage("tabbar_highlighted_ellipse.png", 32)
                                                : tabImage("tabbar_ellipse.png", 32));
             _titleLabel->setTextColor(_selected ? kTitleColor : white);
-            _closeButton->setHidden(true);
             break;
         case 2:
             _backgrounView->setImage(_selected ? tabImage("tab_item_on.png", 27)
                                                : tabImage("tab_item_off_incognito.png", 27));
             _titleLabel->setTextColor(_selected ? kTitleColor : light);
-            _closeButton->setHidden(false);
             break;
         case 3:
             _backgrounView->setImage(_selected ? tabImage("tabbar_highlighted_ellipse.png", 32)
                                                : tabImage("tabbar_ellipse.png", 32));
             _titleLabel->setTextColor(kTitleColor);
-            _closeButton->setHidden(false);
             break;
         default:
             _backgrounView->setImage(_selected ? tabImage("tab_item_on.png", 27) : tabImage("tab_item_off.png", 27));
             _titleLabel->setTextColor(kTitleColor);
-            _closeButton->setHidden(false);
             break;
     }
+    updateCloseButton();
 }
+
+void LMTab::setStartScrolledOut(bool out) {
+    if (out == _startScrolledOut) return;
+    _startScrolledOut = out;
+    updateCloseButton();
+}
+
+void LMTab::updateCloseButton() { _closeButton->setHidden(_style == 1 || _startScrolledOut); }
 
 void LMTab::startLoadingAnimation() {
     _logoView->setHidden(true);
@@ -153,7 +158,7 @@ void LMTab::layoutSubviews() {
     if (loading) _loadingView->setFrame(platform::Rect(25, iconY, 16, 16));
     _logoView->setHidden(loading || !_logoView->image());
     if (_logoView->image()) _logoView->setFrame(platform::Rect(25, iconY, 16, 16));
-    double titleX = icon ? 16 + 35 : 25;
+    double titleX = icon ? 16 + 35 : kTitleX;
     double d = _showCloseButton ? 40 : 0;
     _closeButton->setFrame(platform::Rect(w - 12 - d, 0, d, h));
     _titleLabel->setFrame(platform::Rect(titleX, 0, std::max(0.0, w - 12 - d - titleX), h));

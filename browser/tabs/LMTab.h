@@ -30,6 +30,8 @@ class LMTab : public platform::View, public platform::GestureRecognizerDelegate 
 public:
     static constexpr double kWidth = 220;
     static constexpr double kHeight = 34;
+    // Where the title starts when no icon shows.
+    static constexpr double kTitleX = 25;
 
     static std::shared_ptr<LMTab> create(const platform::Rect& frame = {}) { return make<LMTab>(frame); }
     void initWithFrame(const platform::Rect& frame) override;
@@ -49,6 +51,10 @@ public:
     void setStyle(int style);
     bool showCloseButton() const { return _showCloseButton; }
     void setShowCloseButton(bool show);
+    // A tab whose start is scrolled out of the strip hides its close button: a lone "×" at the strip's
+    // edge would not say which tab it closes.
+    bool startScrolledOut() const { return _startScrolledOut; }
+    void setStartScrolledOut(bool out);
     void startLoadingAnimation();
     void stopLoadingAnimation();
     bool isLoadingAnimating() const;
@@ -61,6 +67,8 @@ public:
 
 private:
     void chooseImage();
+    // The close button shows unless the style hides it or the tab's start is scrolled out.
+    void updateCloseButton();
     void gestureRecognized(platform::GestureRecognizer& recognizer);
     void close();
 
@@ -75,6 +83,7 @@ private:
     int _style = 0;
     std::shared_ptr<LMTabBadge> _badge;
     bool _showCloseButton = true;
+    bool _startScrolledOut = false;
 };
 
 }  // namespace browser

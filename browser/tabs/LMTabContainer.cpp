@@ -7,6 +7,7 @@
 #include "browser/shell/LMViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMIncognitoManager.h"
+#include "browser/tabs/LMTab.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -56,6 +57,7 @@ void LMTabContainer::initWithFrame(const platform::Rect& frame) {
     _scrollView->setShowsHorizontalScrollIndicator(false);
     _scrollView->setBackgroundColor(std::nullopt);
     _scrollView->setClipsToBounds(true);
+    _scrollView->setDelegate(std::static_pointer_cast<LMTabContainer>(sharedView()));
     addSubview(_scrollView);
     _incognitoSignView = platform::ImageView::withImage(platform::Image::imageNamed("incognito_sign.png"));
     _incognitoSignView->setContentMode(platform::ContentMode::Center);
@@ -261,6 +263,18 @@ void LMTabContainer::layoutSubviews() {
     if (_scrollView->contentOffset().x > end) setScrollViewOffset({end, _scrollView->contentOffset().y}, false);
     placeShadows();
     showShadow();
+    markTabsScrolledOut();
+}
+
+void LMTabContainer::scrollViewDidScroll(platform::ScrollView&) { markTabsScrolledOut(); }
+
+void LMTabContainer::markTabsScrolledOut() {
+    double shownFrom = _scrollView->contentOffset().x;
+    for (const auto& item : data(currentMode()).tabItems) {
+        const auto& tab = item->tab();
+        bool inStrip = tab->superview() == _scrollView;
+        tab->setStartScrolledOut(inStrip && tab->frame().x() + LMTab::kTitleX < shownFrom);
+    }
 }
 
 // The right shadow ends 5 points past the scroll view, under the add button that covers the last tab's right
@@ -296,6 +310,7 @@ void LMTabContainer::reorganizeAllTabsForIncognito(bool incognito) {
         if (other->tab()->superview() == _scrollView) other->tab()->removeFromSuperview();
     if (auto selected = selectedItem(incognito); selected && selected->tab()->superview() == _scrollView)
         _scrollView->bringSubviewToFront(selected->tab().get());
+    markTabsScrolledOut();
 }
 
 void LMTabContainer::addTabToScrollView(const std::shared_ptr<LMTabItem>& item, bool animated) {
@@ -330,6 +345,7 @@ void LMTabContainer::addTabToScrollView(const std::shared_ptr<LMTabItem>& item, 
     placeShadows();
     if (animated) platform::ViewAnimation::commitAnimations();
     showShadow();
+    markTabsScrolledOut();
 }
 
 void LMTabContainer::removeTabView(const std::shared_ptr<LMTabItem>& item, const Items& before) {

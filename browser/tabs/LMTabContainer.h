@@ -2,7 +2,8 @@
 // The strip of tabs: the two modes' lists (normal and private), and the current mode's tabs drawn as
 // overlapping tab views (220 wide, one every 195 points) in a horizontal scroll view with the add button
 // after the last tab. It animates adding and removing, scrolls the selected tab into view, reorders tabs
-// by dragging, and keeps each mode's scroll position.
+// by dragging, and keeps each mode's scroll position. A tab whose start is scrolled out of the strip shows
+// no close button.
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,9 @@ namespace browser {
 
 class LMTabItem;
 
-class LMTabContainer : public platform::View, public platform::GestureRecognizerDelegate {
+class LMTabContainer : public platform::View,
+                       public platform::GestureRecognizerDelegate,
+                       public platform::ScrollViewDelegate {
 public:
     static constexpr double kTabWidth = 220;
     static constexpr double kTabHeight = 34;
@@ -76,8 +79,11 @@ public:
     const std::shared_ptr<LMTabItem>& draggedItem() const;
 
     void layoutSubviews() override;
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
 
 private:
+    // Tells each tab in the scroll view whether its start lies left of the shown stretch.
+    void markTabsScrolledOut();
     bool currentMode() const;
     ContainerDataInternal& data(bool incognito) { return incognito ? _incognitoData : _normalData; }
     const ContainerDataInternal& data(bool incognito) const { return incognito ? _incognitoData : _normalData; }

@@ -146,8 +146,9 @@ void LMPopupViewController::updateViewSize() {
                              std::ceil((area.height - panelHeight) / 2 + shift), panelWidth, panelHeight));
     }
     view()->setFrame(Rect(0, 0, panelWidth, panelHeight));
-    Rect cf = contentView->frame();
-    contentView->setFrame(Rect(insets.left, cf.y(), size.width, size.height));
+    // The content starts at the top inset: a content view made at the application frame's origin (below
+    // the status bar) would otherwise hang past the panel's bottom, its last rows never shown.
+    contentView->setFrame(Rect(insets.left, insets.top, size.width, size.height));
     contentView->setAutoresizingMask(mask);
 }
 

@@ -131,8 +131,65 @@ inside() {
     exit !(p[1] >= q[1] - 1 && p[2] >= q[2] - 1 && p[1] + p[3] <= q[1] + q[3] + 1 && p[2] + p[4] <= q[2] + q[4] + 1) }'
 }
 
+# A finger's drag from (x, y) up by DISTANCE points in small steps, held still at its end so that it
+# does not fling.
+drag_up() {
+  local x=$1 y=$2 distance=$3 step
+  xdotool mousemove --window "$ROAD_WINDOW" "$x" "$y" mousedown 1
+  for step in $(seq 1 12); do
+    sleep 0.03
+    xdotool mousemove --window "$ROAD_WINDOW" "$x" $((y - distance * step / 12))
+  done
+  sleep 0.2
+  xdotool mouseup 1
+}
+
+# The settings list dragged to its end: its last row ("帮助") is shown whole, inside every view that holds
+# it (the list, the sheet, the window).
+settings_last_row() {
+  tap_at "$(toolbar_button last)" "the menu button"
+  sleep 0.7
+  tour_tap "设置"
+  sleep 1
+  tour_tree
+  local list _
+  # The sheet lies over everything else: its list is the last one listed.
+  list=$(awk 'NR > 1 && $2 == "platform::TableView" && !/ clipped/ && $3 >= 0 && $4 >= 0 {
+      f = $3 " " $4 " " $5 " " $6 } END { print f }' "$TOUR_TREE")
+  [ -n "$list" ] || { tour_problem "the settings show no list"; return; }
+  # shellcheck disable=SC2086
+  set -- $list
+  for _ in 1 2 3 4 5 6; do
+    drag_up $(($1 + $3 / 2)) $(($2 + $4 * 4 / 5)) $(($4 * 3 / 5))
+    sleep 0.6
+  done
+  tour_screen settings-end
+  awk '
+    NR == 1 { next }
+    { depth = $1; line[depth] = $0 }
+    /"帮助"$/ && !found {
+      found = 1
+      for (k = depth - 1; k >= 0; k--) { split(line[k], a, " "); if (a[2] ~ /Cell$/) break }
+      if (k < 0) { print "the settings row \"帮助\" lies in no cell"; exit }
+      split(line[k], c, " ")
+      for (j = k - 1; j >= 0; j--) {
+        split(line[j], v, " ")
+        if (c[4] < v[4] - 1 || c[4] + c[6] > v[4] + v[6] + 1)
+          printf "the settings row \"帮助\" (y %d to %d) is cut by %s (y %d to %d)\n", c[4], c[4] + c[6], v[2], v[4], v[4] + v[6]
+      }
+    }
+    END { if (!found) print "the settings list dragged to its end does not show \"帮助\"" }' "$TOUR_TREE" \
+    > "$ROAD_WORK/settings-problems.txt"
+  local problem
+  while IFS= read -r problem; do tour_problem "settings-end-portrait: $problem"; done < "$ROAD_WORK/settings-problems.txt"
+  tap_at "$(bar_button "完成")" "the done button"
+  sleep 0.7
+}
+
 # The roads checked once (portrait).
 tour_roads() {
+  settings_last_row
+
   # The download list: both rows, the finished one with its arrow at the row's right end (not at its
   # top left), the paused one with its button inside the list.
   tour_tree
@@ -155,6 +212,15 @@ tour_roads() {
   tour_tap "登录/注册"
   tour_screen sign-in-form
   tour_shows "忘记密码?" && tour_shows "账号注册>>" || tour_problem "the sign-in form lacks its links"
+  # The picture under the links (280 by 60) shows something: not a blank plate that looks like a button.
+  local picture spread
+  picture=$(awk 'NR > 1 && $2 == "platform::ImageView" && !/ clipped/ && $5 == 280 && $6 == 60 {
+      printf "%dx%d+%d+%d\n", $5, $6, $3, $4; exit }' "$TOUR_PICTURES/sign-in-form-portrait.txt")
+  if [ -n "$picture" ]; then
+    spread=$(convert "$TOUR_PICTURES/sign-in-form-portrait.png" -crop "$picture" +repage -colorspace gray \
+      -format '%[fx:standard_deviation > 0.1]' info:)
+    [ "$spread" = 1 ] || tour_problem "the sign-in form's picture under its links is a blank plate"
+  fi
   dismiss
   dismiss
 
@@ -235,7 +301,28 @@ tour_audio_player() {
     cp "$TOUR_PICTURES/audio-player-$orientation.txt" "$TOUR_TREE"
     [ -n "$(tour_find --class VXPlayerControlView)" ] ||
       tour_problem "audio-player-$orientation shows no controls after a tap"
+    lyrics_clear_of_controls "audio-player-$orientation"
   done
+}
+# The lyric lines (white, the highlighted one blue) stand between the top bar and the transport bar: nothing
+# white is drawn below the transport bar, and the highlighted line is seen between the two bars.
+lyrics_clear_of_controls() {
+  local picture="$TOUR_PICTURES/$1.png" panel bar size
+  panel=$(view_frame --class vexo::VXPlayerControlView)
+  bar=$(view_frame --class vexo::VXPlayerNavigationBar)
+  size=$(road_window_size)
+  [ -n "$panel" ] && [ -n "$bar" ] || { tour_problem "$1 shows no top bar or transport bar"; return; }
+  local below band white blue
+  below=$(awk -v p="$panel" -v s="$size" 'BEGIN { split(p, q, " "); split(s, w, "x"); y = q[2] + q[4]
+    if (y < w[2]) printf "%dx%d+0+%d\n", w[1], w[2] - y, y }')
+  band=$(awk -v p="$panel" -v b="$bar" -v s="$size" 'BEGIN { split(p, q, " "); split(b, t, " "); split(s, w, "x")
+    top = t[2] + t[4]; printf "%dx%d+0+%d\n", w[1], q[2] - top, top }')
+  if [ -n "$below" ]; then
+    white=$(convert "$picture" -crop "$below" +repage -fx 'r > 0.6 && g > 0.6 && b > 0.6' -format '%[fx:mean*w*h]' info:)
+    [ "${white%.*}" = 0 ] || tour_problem "$1 draws lyric lines below the transport bar ($white white pixels in $below)"
+  fi
+  blue=$(convert "$picture" -crop "$band" +repage -fx 'b > 0.7 && r < 0.3 && g < 0.3' -format '%[fx:mean]' info:)
+  [ "$blue" != 0 ] || tour_problem "$1 shows no highlighted line between the top bar and the transport bar ($band)"
 }
 
 # A strip restored from a saved list of twelve loopback pages, the last one selected, scrolled to its end:
@@ -276,19 +363,24 @@ tour_restored_strip() {
   strip_whole restored-strip-closed
   road_stop_browser
 }
-# Takes the strip's picture (NAME-orientation.png) and checks that its tabs reach the add button and that no
-# 39-point shadow lies at its left end.
+# Takes the strip's picture (NAME-orientation.png) and checks that its tabs reach the add button, that no
+# 39-point shadow lies at its left end, and that no tab's close button (40 by 34) is drawn left of the first
+# tab whose title starts inside the window (25 points in): a tab cut at the left end shows no lone "×".
 strip_whole() {
   tour_screen "$1"
   awk -v name="$1-$TOUR_ORIENTATION" '
     NR == 1 { next }
     $2 == "browser::LMTab" && !/ clipped/ && $3 + $5 > right { right = $3 + $5 }
+    $2 == "browser::LMTab" && !/ clipped/ && $3 + 25 >= 0 && (first == "" || $3 < first) { first = $3 }
     $2 == "platform::Button" && $4 < 60 && $5 == 64 && $6 == 36 { add = $3 }
+    $2 == "platform::Button" && !/ clipped/ && $4 < 60 && $5 == 40 && $6 == 34 && $3 + $5 > 0 { close[++n] = $3 }
     $2 == "platform::ImageView" && $4 < 60 && $5 == 39 && $3 < 100 { shadow = $3 }
     END {
       if (add == "") print name ": no add button in the strip"
       else if (right < add) printf "%s: the tabs end at %d, before the add button at %d\n", name, right, add
       if (shadow != "") printf "%s: the strip'"'"'s right shadow lies at its left end (x %d)\n", name, shadow
+      for (i = 1; i <= n; i++) if (close[i] < first)
+        printf "%s: a close button at x %d stands left of the first tab with its title (x %d)\n", name, close[i], first
     }' "$TOUR_TREE" > "$ROAD_WORK/strip-problems.txt"
   local problem
   while IFS= read -r problem; do tour_problem "$problem"; done < "$ROAD_WORK/strip-problems.txt"

@@ -18,6 +18,7 @@
 #include "browser/tabs/LMWebHost.h"
 #include "browser/tabs/LMWebView.h"
 #include "browser/tabs/LMViewPluginProtocol.h"
+#include "browser/uikit/LMPopupableNavigationController.h"
 #include "kit/ImageCache.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPCookieStorage.h"
@@ -419,6 +420,23 @@ TEST_F(SettingsTest, TheMoreButtonShowsTheGridAndItsSettingsCellTheScreen) {
     std::vector<long> priorities;
     for (const auto& s : LMSettingsViewController::sections()) priorities.push_back(s->priority());
     EXPECT_TRUE(std::is_sorted(priorities.begin(), priorities.end()));
+
+    // Scrolled to its end, the list shows its last row ("帮助") whole inside the sheet and the window.
+    auto table = settings->tableView();
+    table->setContentOffset(table->maximumContentOffset(), false);
+    table->layoutIfNeeded();
+    const long lastSection = table->numberOfSections() - 1;
+    const platform::IndexPath last{lastSection, table->numberOfRowsInSection(lastSection) - 1};
+    const platform::Rect row = table->convertRectToView(table->rectForRowAtIndexPath(last), window.get());
+    auto navigation = std::dynamic_pointer_cast<LMPopupableNavigationController>(settings->navigationController());
+    ASSERT_TRUE(navigation && navigation->parentPopupViewController());
+    auto sheet = navigation->parentPopupViewController()->presentationContainer();
+    ASSERT_TRUE(sheet);
+    const platform::Rect shown =
+        sheet->convertRectToView(sheet->bounds(), window.get()).intersection(window->bounds());
+    EXPECT_LE(shown.y(), row.y());
+    EXPECT_GE(shown.maxY(), row.maxY()) << "the last row ends " << row.maxY() - shown.maxY()
+                                        << " points below what the sheet shows";
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST_F(KitPopupsTest, PanelIsCentredWithTheShiftOnlyWhenThereIsRoom) {
 }
 
 // A screen of the default size that follows its container (the settings) becomes a form-sheet panel
-// centred on the root view, with the shift below the middle.
+// centred on the root view, with the shift below the middle, the screen wholly inside it.
 TEST_F(KitPopupsTest, FlexibleScreenOfTheDefaultSizeBecomesAFormSheetPanel) {
     auto nav = LMPopupableNavigationController::create(ViewController::make<Screen>(&log, Size{300, 200}));
     ASSERT_NE(nav->view()->autoresizingMask() & (FlexibleWidth | FlexibleHeight), 0u);
@@ -89,7 +89,9 @@ TEST_F(KitPopupsTest, FlexibleScreenOfTheDefaultSizeBecomesAFormSheetPanel) {
     settle();
     auto host = std::dynamic_pointer_cast<LMPopupViewController>(nav->parentPopupViewController());
     ASSERT_TRUE(host);
-    EXPECT_EQ(nav->view()->frame().size, (Size{540, 620}));
+    // Made at the application frame (20 points down, below the status bar), the view still lies wholly
+    // inside the panel: its bottom is not cut off.
+    EXPECT_EQ(nav->view()->frame(), Rect(0, 0, 540, 620));
     EXPECT_EQ(host->presentationContainer()->frame(), Rect(114, 212, 540, 620));
     nav->dismissModalViewControllerAnimated(true);
     settle();

@@ -1,9 +1,14 @@
 #include "vexo/player/audio/VXLyricView.h"
 
+#include <algorithm>
 #include <limits>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewAnimation.h"
+#include "vexo/player/common/VXPlayerControlView.h"
+#include "vexo/player/common/VXPlayerLeftView.h"
+#include "vexo/uikit/VXLayout.h"
 
 namespace vexo {
 
@@ -68,22 +73,47 @@ double VXLyricView::offsetYForCurrentHighlightedIndex() {
 
 void VXAudioPlayerView::initWithFrame(const platform::Rect& frame) {
     VXPlayerView::initWithFrame(frame);
+    _lyricArea = platform::View::create(lyricAreaFrame());
+    _lyricArea->setBackgroundColor(std::nullopt);
+    _lyricArea->setClipsToBounds(true);
+    _lyricArea->setUserInteractionEnabled(false);
     _lyricView = VXLyricView::create(bounds());
-    _lyricView->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
     _lyricView->setUserInteractionEnabled(false);
     // The lines are moved with the lyric view, never scrolled inside it: a lyric taller than the view
-    // stands past its edges, and those lines still show when they come to the middle.
+    // stands past its edges, and those lines still show when they come to the middle. The area clips them.
     _lyricView->setClipsToBounds(false);
-    addSubview(_lyricView);
-    sendSubviewToBack(_lyricView.get());
+    _lyricArea->addSubview(_lyricView);
+    addSubview(_lyricArea);
+    sendSubviewToBack(_lyricArea.get());
+    placeLyricView();
+}
+
+void VXAudioPlayerView::layoutSubviews() {
+    VXPlayerView::layoutSubviews();
+    _lyricArea->setFrame(lyricAreaFrame());
+    placeLyricView();
+}
+
+// The controls are laid out for the screen in the status bar's orientation; the area follows them.
+platform::Rect VXAudioPlayerView::lyricAreaFrame() const {
+    const auto orientation = platform::Application::sharedApplication()->statusBarOrientation();
+    const platform::Size screen = VXLayout::screenBoundsWithOrientation(static_cast<int>(orientation)).size;
+    const double top = VXLayout::statusHeight() + kNavigationBarHeight;
+    const double bottom =
+        screen.height - controlPanelView()->sizeThatFits({}).height - controlPanelBottomOffsetY();
+    const double side = leftCtlView()->frame().width();
+    return {side, top, std::max(0.0, screen.width - 2 * side), std::max(0.0, bottom - top)};
 }
 
 void VXAudioPlayerView::showLyric(const std::vector<std::string>& texts) { _lyricView->showLyric(texts); }
 
 void VXAudioPlayerView::placeLyricView() {
-    platform::Rect frame = _lyricView->frame();
-    frame.origin.y = bounds().size.height / 2 - _lyricView->offsetYForCurrentHighlightedIndex();
-    _lyricView->setFrame(frame);
+    const platform::Rect area = _lyricArea->frame();
+    const platform::Size size = bounds().size;
+    // The size first: the lines take their places for it before the highlighted one is measured.
+    _lyricView->setFrame({-area.x(), _lyricView->frame().y(), size.width, size.height});
+    const double top = size.height / 2 - _lyricView->offsetYForCurrentHighlightedIndex();
+    _lyricView->setFrame({-area.x(), top - area.y(), size.width, size.height});
 }
 
 void VXAudioPlayerView::setCurrentHighlightedIndex(int32_t index) {

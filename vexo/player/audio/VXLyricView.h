@@ -1,7 +1,9 @@
 #pragma once
 // The lyric lines of the audio screen: one label per line, white on black, with one line highlighted in
 // bold blue; and the audio screen's player view, which keeps the lines behind the controls and slides
-// them so that the highlighted line's top sits at its vertical middle. Main thread only.
+// them so that the highlighted line's top sits at its vertical middle. The lines show only inside the
+// lyric area, the stretch between the top bar, the transport bar and the side column, so none is drawn
+// over a control or under the transport bar. Main thread only.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,17 +45,24 @@ public:
         return make<VXAudioPlayerView>(frame);
     }
     void initWithFrame(const platform::Rect& frame) override;
+    void layoutSubviews() override;
 
     void showLyric(const std::vector<std::string>& texts);
     void setCurrentHighlightedIndex(int32_t index);
     void MoveToNextLine();
     void highlightedTextForIndex(int32_t index);
     const std::shared_ptr<VXLyricView>& lyricView() const { return _lyricView; }
+    // The clipping view that holds the lyric view.
+    const std::shared_ptr<platform::View>& lyricArea() const { return _lyricArea; }
 
 private:
-    // Puts the highlighted line's top at the middle of this view.
+    // The stretch the shown controls leave free: below the top bar, above the transport bar, and as far
+    // from the left edge as the side column stands from the right, so that centred lines stay centred.
+    platform::Rect lyricAreaFrame() const;
+    // Gives the lyric view this view's size and puts the highlighted line's top at the middle of this view.
     void placeLyricView();
 
+    std::shared_ptr<platform::View> _lyricArea;
     std::shared_ptr<VXLyricView> _lyricView;
 };
 

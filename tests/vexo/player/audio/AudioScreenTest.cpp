@@ -90,7 +90,11 @@ protected:
                 found.push_back(static_cast<int>(i));
         return found;
     }
-    double lyricTop() const { return screen->audioPlayerView()->lyricView()->frame().origin.y; }
+    // The lyric view's top in the player view.
+    double lyricTop() const {
+        const auto& view = screen->audioPlayerView();
+        return view->lyricView()->convertRectToView(view->lyricView()->bounds(), view.get()).origin.y;
+    }
     double middle() const { return screen->audioPlayerView()->bounds().size.height / 2; }
     bool onTop() const { return navigation->topViewController() == screen; }
 

@@ -11,6 +11,9 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
+#include "vexo/player/common/VXPlayerControlView.h"
+#include "vexo/player/common/VXPlayerLeftView.h"
+#include "vexo/player/common/VXPlayerNavigationBar.h"
 #include "vexo/player/audio/VXLyricView.h"
 
 namespace {
@@ -37,7 +40,10 @@ protected:
         for (std::size_t i = 0; i < lines().size(); ++i) n += highlighted(i);
         return n;
     }
-    double lyricTop() const { return view->lyricView()->frame().origin.y; }
+    // The lyric view's top in the player view.
+    double lyricTop() const {
+        return view->lyricView()->convertRectToView(view->lyricView()->bounds(), view.get()).origin.y;
+    }
 
     std::shared_ptr<VXAudioPlayerView> view;
     const std::vector<std::string> texts{"Title", "[00:01.00]one", "[00:02.00]two", "[00:03.00]three"};
@@ -45,9 +51,12 @@ protected:
 
 TEST_F(LyricViewTest, TheLinesLieBehindTheControlsAndTakeNoTouches) {
     auto lyric = view->lyricView();
-    EXPECT_EQ(view->subviews().front(), lyric);
-    EXPECT_EQ(lyric->frame(), view->bounds());
+    EXPECT_EQ(view->subviews().front(), view->lyricArea());
+    EXPECT_EQ(lyric->superview(), view->lyricArea());
+    EXPECT_EQ(lyric->frame().size, view->bounds().size);
     EXPECT_FALSE(lyric->isUserInteractionEnabled());
+    EXPECT_FALSE(view->lyricArea()->isUserInteractionEnabled());
+    platform::Screen::mainScreen()->setSize({768, 1024});
     view->setFrame({0, 0, 768, 1024});
     view->layoutIfNeeded();
     EXPECT_EQ(lyric->frame().size, (platform::Size{768, 1024})) << "resizes with the view";
@@ -103,6 +112,53 @@ TEST_F(LyricViewTest, EveryLineOfALyricTallerThanTheViewShowsAtTheMiddleWhenHigh
                 blue += c.blue() > 0.7 && c.red() < 0.3 && c.green() < 0.3;
             }
         EXPECT_GT(blue, 50) << "the highlighted line is drawn below the middle";
+    }
+}
+
+TEST_F(LyricViewTest, NoLineIsDrawnOverTheControlsOrBelowTheTransportBar) {
+    // Sixty lines with the highlight on the middle one reach past the view's top and bottom edges. The
+    // controls look the same with the lines as without them, in both orientations, and the highlighted
+    // line shows at the middle.
+    std::vector<std::string> song;
+    for (int i = 0; i < 60; ++i) song.push_back("[00:" + std::to_string(10 + i) + ".00]line " + std::to_string(i));
+    for (platform::Size size : {platform::Size{1024, 768}, platform::Size{768, 1024}}) {
+        SCOPED_TRACE(size.width);
+        platform::Screen::mainScreen()->setSize(size);
+        auto window = platform::Window::create(platform::Screen::mainScreen()->bounds());
+        view = VXAudioPlayerView::create({{}, size});
+        window->addSubview(view);
+        window->makeKeyAndVisible();
+        auto shoot = [&](const std::vector<std::string>& lines) {
+            view->showLyric(lines);
+            view->setCurrentHighlightedIndex(30);
+            advance(1);
+            window->layoutIfNeeded();
+            return platform::Application::sharedApplication()->screenSnapshot(1.0);
+        };
+        const auto with = shoot(song);
+        const auto without = shoot({});
+        ASSERT_TRUE(with && without);
+        const platform::Rect panel = view->controlPanelView()->frame();
+        // The top bar, the side column, and the transport bar with everything below it.
+        const platform::Rect controls[] = {view->naviBar()->frame(), view->leftCtlView()->frame(),
+                                           {0, panel.y(), size.width, size.height - panel.y()}};
+        for (const platform::Rect& r : controls) {
+            int differing = 0;
+            for (int y = static_cast<int>(r.y()); y < static_cast<int>(r.maxY()); ++y)
+                for (int x = static_cast<int>(r.x()); x < static_cast<int>(r.maxX()); ++x)
+                    differing += !(with->pixelAt(x, y) == without->pixelAt(x, y));
+            EXPECT_EQ(differing, 0) << "lines drawn over the controls at " << r.x() << "," << r.y() << " "
+                                    << r.width() << "x" << r.height();
+        }
+        int blue = 0;
+        const int middle = static_cast<int>(size.height / 2);
+        for (int y = middle; y < middle + 24; ++y)
+            for (int x = 0; x < static_cast<int>(size.width); ++x) {
+                const auto c = with->pixelAt(x, y);
+                blue += c.blue() > 0.7 && c.red() < 0.3 && c.green() < 0.3;
+            }
+        EXPECT_GT(blue, 50) << "the highlighted line is not drawn at the middle";
+        window->setHidden(true);
     }
 }
 
