@@ -61,7 +61,13 @@ buttons_inside_popover() {
     /"相册"$/ && / control/ && !album { album = NR }
     END {
       if (!album) { print "no album button"; exit }
-      for (i = album - 1; i > 1; i--) if (depth[i] < depth[album] && w[i] == 330) { box = i; break }
+      # Up the ancestors of the album button to the first one 330 points wide.
+      level = depth[album]
+      for (i = album - 1; i > 1; i--) {
+        if (depth[i] >= level) continue
+        level = depth[i]
+        if (w[i] == 330) { box = i; break }
+      }
       if (!box) { print "no 330-point popover around the album button"; exit }
       for (i = box + 1; i <= NR && depth[i] > depth[box]; i++) {
         if (line[i] !~ / control/ || w[i] <= 0) continue
