@@ -11,7 +11,7 @@ program=$1
 
 # Where things are on the portrait screen: the tool bar's back and forward and the address bar's reload
 # button, the tab bar's new tab button, the address text, the error page's picture and its back button.
-TOOLBAR_Y=76 BACK_X=26 FORWARD_X=70 RELOAD_X=657 NEW_TAB_X=242 NEW_TAB_Y=38
+TOOLBAR_Y=76 BACK_X=22 FORWARD_X=70 RELOAD_X=657 NEW_TAB_X=242 NEW_TAB_Y=38
 BAR="370x26+270+63"
 ERROR_PICTURE_Y=346 ERROR_BACK_X=520 ERROR_BACK_Y=507
 
