@@ -84,7 +84,9 @@ void LMZXingBaseViewController::setTitleViewForTitle(const std::string& title, d
     label->setBackgroundColor(Color::clearColor());
     label->setTextColor(colorForHex(kTitleColor));
     label->setFont(Font::boldSystemFontOfSize(20));
+    // A long title shrinks until it fits the width (the scanner's does at 20 points), never cut off.
     label->setAdjustsFontSizeToFitWidth(true);
+    label->setMinimumFontSize(kTitleMinimumFontSize);
     label->setTextAlignment(TextAlignment::Center);
     label->setText(title);
     navigationItem()->setTitleView(label);

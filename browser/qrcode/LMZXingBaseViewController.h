@@ -17,6 +17,7 @@ class LMZXingBaseViewController : public platform::ViewController {
 public:
     static constexpr const char* kImagePathFormat = "ZXingResources.bundle/Images/";
     static constexpr const char* kTitleColor = "#767367";
+    static constexpr double kTitleMinimumFontSize = 12;
     static constexpr const char* kBackTitle = "  返回";
 
     static std::string pathForImageName(const std::string& name);

@@ -169,7 +169,7 @@ bool LMWeb::isVisible() const { return LMWebHost::sharedInstance()->isWebVisible
 
 bool LMWeb::canGoBack() const {
     auto web = uiWebView();
-    return web && web->canGoBack();
+    return web && (web->canGoBack() || pageUnderErrorPage());
 }
 
 bool LMWeb::isInternetScheme(const std::string& scheme) {
@@ -336,7 +336,33 @@ void LMWeb::stopWebViewLoading() {
     cancelDelayed(_firstCaptureTask);
 }
 
-void LMWeb::back() { goInHistory(-1); }
+void LMWeb::back() {
+    if (auto page = pageUnderErrorPage()) {
+        // Back from the error page is the page the user was on: it is uncovered and loaded again (the
+        // error page emptied it), standing for its own address from now on.
+        _state.errorPageData = {};
+        if (_webView) _webView->setAccessoryView(nullptr);
+        _interestedUrl = InterestedUrl();
+        _interestedUrl.targetUrl = page;
+        _interestedUrl.manuallyLoadUrl = page;
+        updateUrlAddress(page);
+        reload();
+        return;
+    }
+    goInHistory(-1);
+}
+
+std::optional<platform::URL> LMWeb::pageUnderErrorPage() const {
+    auto web = uiWebView();
+    if (!web || _state.errorPageData.errorPageType == 0) return std::nullopt;
+    const auto& list = web->backForwardList();
+    int index = web->backForwardIndex();
+    if (index < 0 || index >= static_cast<int>(list.size())) return std::nullopt;
+    std::optional<platform::URL> shown = platform::URL::URLWithString(list[static_cast<std::size_t>(index)].URLString);
+    if (!shown || !isInternetScheme(lowerScheme(shown)) || LMWebHelper::isUrlSameAsUrl(shown, _interestedUrl.targetUrl))
+        return std::nullopt;
+    return shown;
+}
 
 void LMWeb::forward() { goInHistory(1); }
 
@@ -890,7 +916,7 @@ void LMWeb::delayedRemoveProgress() {
 _tagLMWebPageNavigationState LMWeb::navigationState() const {
     _tagLMWebPageNavigationState s{};
     auto web = uiWebView();
-    s.canBackward = web && web->canGoBack();
+    s.canBackward = canGoBack();
     s.canForward = web && web->canGoForward();
     const auto& target = _interestedUrl.targetUrl;
     bool hasAddress = target || _interestedUrl.manuallyLoadUrl || !_location.href.empty();

@@ -132,6 +132,7 @@ public:
     bool isVisible() const;
     bool isLoading() const { return _state.loadingState != 3; }
     bool isBlank() const { return _state.starterPage; }
+    // The browser web view can go back, or the error page covers a page going back shows again.
     bool canGoBack() const;
     static bool isInternetScheme(const std::string& scheme);
 
@@ -145,6 +146,10 @@ public:
     void stopWebViewLoading();
     // Back (-1) or forward (1): the page's state restarts as for a new load.
     void goInHistory(int step);
+    // The web page the error page covers: a failed load never replaces the page it was started from, so
+    // the web view still stands on that page's entry (emptied). None when no error page shows, or when
+    // the entry is the failed address itself or a local page.
+    std::optional<platform::URL> pageUnderErrorPage() const;
     void markAsStarterPage() { _state.starterPage = true; }
     void stopVideo();
 

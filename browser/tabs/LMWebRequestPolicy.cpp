@@ -252,7 +252,7 @@ void LMWeb::webErrorPageRefresh(WebErrorPageView&) {
 }
 
 void LMWeb::webErrorPageBackward(WebErrorPageView&) {
-    if (auto web = uiWebView(); web && web->canGoBack()) {
+    if (canGoBack()) {
         back();
         return;
     }

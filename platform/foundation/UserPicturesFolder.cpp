@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/foundation/Home.h"
+
 namespace platform {
 namespace {
 
@@ -43,5 +45,7 @@ std::string userPicturesFolder() {
     }
     return found;
 }
+
+std::string savedPhotosFolder() { return homeDirectory() + "/Media/DCIM/100APPLE"; }
 
 }  // namespace platform

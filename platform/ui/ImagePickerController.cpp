@@ -105,7 +105,7 @@ std::string ImagePickerController::folderForSourceType(ImagePickerControllerSour
     bool isDirectory = false;
     if (!pictures.empty() && FileManager::defaultManager()->fileExistsAtPath(pictures, &isDirectory) && isDirectory)
         return pictures;
-    return homeDirectory() + "/Media/DCIM/100APPLE";
+    return savedPhotosFolder();
 }
 
 void ImagePickerController::setFolderForSourceType(ImagePickerControllerSourceType type,
@@ -129,12 +129,17 @@ void ImagePickerController::setSourceType(ImagePickerControllerSourceType t) {
 }
 
 std::vector<std::string> ImagePickerController::availableImages() const {
-    std::string folder = folderForSourceType(sourceType_);
+    std::vector<std::string> folderList{folderForSourceType(sourceType_)};
+    // The library also holds what the program saved to its album, as the platform's library does.
+    if (sourceType_ != ImagePickerControllerSourceType::Camera && folderList[0] != savedPhotosFolder())
+        folderList.push_back(savedPhotosFolder());
     std::vector<std::string> out;
-    auto names = FileManager::defaultManager()->contentsOfDirectoryAtPath(folder);
-    if (!names) return out;
-    for (auto& n : *names)
-        if (isImageName(n)) out.push_back(folder + "/" + n);
+    for (const auto& folder : folderList) {
+        auto names = FileManager::defaultManager()->contentsOfDirectoryAtPath(folder);
+        if (!names) continue;
+        for (auto& n : *names)
+            if (isImageName(n)) out.push_back(folder + "/" + n);
+    }
     return out;
 }
 

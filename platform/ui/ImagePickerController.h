@@ -57,7 +57,8 @@ public:
     const std::vector<std::string>& mediaTypes() const { return mediaTypes_; }
     void setMediaTypes(std::vector<std::string> t) { mediaTypes_ = std::move(t); }
 
-    // The image files offered now (full paths, sorted by name).
+    // The image files offered now (full paths, sorted by name): the source's folder's, then for the library
+    // and the saved photos album those saved to the sandbox's album (when that is another folder).
     std::vector<std::string> availableImages() const;
     // Picks the file (what tapping its row does); false when it cannot be read as an image.
     bool pickImageAtPath(const std::string& path);

@@ -18,6 +18,11 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WallClock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/StringDrawing.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageView.h"
@@ -228,9 +233,47 @@ TEST_F(ScannerScreensTest, GuideScreenShowsTheAddressAndSavesIt) {
     }
     auto saved = FileManager::defaultManager()->contentsOfDirectoryAtPath(PhotoAlbum::folder());
     ASSERT_TRUE(saved.has_value());
-    EXPECT_EQ(saved->size(), 1u);
+    ASSERT_EQ(saved->size(), 1u);
+    // The saved photo is the code as shown, black on white: it reads as the address.
+    EXPECT_EQ(qrtest::zbarimg(PhotoAlbum::folder() + "/" + saved->front()), kAddress);
     EXPECT_EQ(count(2), 1);
     EXPECT_EQ(count(3), 2);
+}
+
+// In the 330-point popover, in either orientation of the screen, the titles show whole (their font shrinks
+// until the text fits the title's width) and every button lies inside the popover.
+TEST_F(ScannerScreensTest, TitlesShowWholeAndButtonsStayInsideThePopover) {
+    makeCamera(kSentence);
+    for (auto orientation : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeLeft}) {
+        SCOPED_TRACE(static_cast<int>(orientation));
+        Application::sharedApplication()->setStatusBarOrientation(orientation, false);
+        openScanner(kAddress);
+        const Rect area = nav->view()->convertRectToView(nav->view()->bounds(), nullptr);
+        auto inside = [&](const std::shared_ptr<View>& view) {
+            Rect r = view->convertRectToView(view->bounds(), nullptr);
+            return r.size.width > 0 && r.x() >= area.x() - 0.5 && r.y() >= area.y() - 0.5 &&
+                   r.maxX() <= area.maxX() + 0.5 && r.maxY() <= area.maxY() + 0.5;
+        };
+        auto titleWhole = [&](const std::shared_ptr<ViewController>& screen) {
+            auto title = std::dynamic_pointer_cast<Label>(screen->navigationItem()->titleView());
+            return title && inside(title) &&
+                   sizeWithFont(title->text(), title->fontForDrawing()).width <= title->bounds().width() + 0.5;
+        };
+        EXPECT_TRUE(titleWhole(scanner)) << LMZXingViewController::kTitle;
+        EXPECT_TRUE(inside(scanner->albumButton()));
+        EXPECT_TRUE(inside(scanner->generateButton())) << scanner->generateButton()->frame().maxX();
+
+        scanner->generateButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+        advance(0.5);
+        auto guide = top();
+        ASSERT_TRUE(std::dynamic_pointer_cast<QRGuideViewController>(guide));
+        EXPECT_TRUE(titleWhole(guide)) << QRGuideViewController::kTitle;
+        for (const auto& item : {guide->navigationItem()->leftBarButtonItem(), guide->navigationItem()->rightBarButtonItem()})
+            EXPECT_TRUE(item && item->customView() && inside(item->customView()));
+        popover->dismissPopoverAnimated(false);
+        advance(0.5);
+    }
+    Application::sharedApplication()->setStatusBarOrientation(InterfaceOrientation::Portrait, false);
 }
 
 TEST_F(ScannerScreensTest, EmptyAddressKeepsTheGenerateButtonDisabled) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMTabHost.h"
@@ -184,8 +185,10 @@ TEST_F(LoadFailureTest, AFailedLoadKeepsItsAddressWhateverThePageShowedBefore) {
     }
 }
 
-// Going back from the error page and forward again shows the page that was covered, drawn anew.
-TEST_F(LoadFailureTest, ForwardAfterBackFromTheErrorPageShowsTheCoveredPageAgain) {
+// A failed load never replaces the page it started from: going back from its error page, by the error
+// page's own button or the tool bar's, shows that page again, drawn anew; back and forward from there move
+// through the pages before it. A tab whose only page is covered can go back to it.
+TEST_F(LoadFailureTest, BackFromTheErrorPageShowsTheCoveredPageAndHistoryGoesOnFromThere) {
     auto up = platform::HTTPServer::create();
     for (const char* path : {"/a", "/b"})
         up->addRoute("GET", path, [path](const platform::HTTPRequest&) {
@@ -195,20 +198,52 @@ TEST_F(LoadFailureTest, ForwardAfterBackFromTheErrorPageShowsTheCoveredPageAgain
         });
     ASSERT_TRUE(up->start());
     std::string base = "http://127.0.0.1:" + std::to_string(up->listeningPort());
-    auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(base + "/a"), true);
-    ASSERT_TRUE(runUntil([&] { return web->title() == "/a"; }, kPageLoadSeconds));
-    web->loadUrl(*platform::URL::URLWithString(base + "/b"));
-    ASSERT_TRUE(runUntil([&] { return web->title() == "/b"; }, kPageLoadSeconds));
-    web->loadUrl(*platform::URL::URLWithString(address()));
-    ASSERT_TRUE(runUntil([&] { return showsErrorPage(web); }, 10));
+    auto shows = [&](const std::shared_ptr<LMWeb>& web, const std::string& path) {
+        return runUntil([&] { return web->title() == path && !web->uiWebView()->isLoading(); }, kPageLoadSeconds) &&
+               !showsErrorPage(web) &&
+               web->uiWebView()->stringByEvaluatingJavaScriptFromString("document.body.textContent") ==
+                   "text of " + path &&
+               web->addressBarURL() && web->addressBarURL()->absoluteString() == base + path;
+    };
+    auto fail = [&](const std::shared_ptr<LMWeb>& web) {
+        web->loadUrl(*platform::URL::URLWithString(address()));
+        return runUntil([&] { return showsErrorPage(web); }, 10);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(LMWeb&)> back;
+    } cases[] = {
+        {"the error page's back", [](LMWeb&) { LMViewHost::sharedInstance()->errorPageView(std::nullopt)->back(); }},
+        {"the tool bar's back", [](LMWeb& web) { web.back(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(base + "/a"), true);
+        ASSERT_TRUE(shows(web, "/a"));
+        web->loadUrl(*platform::URL::URLWithString(base + "/b"));
+        ASSERT_TRUE(shows(web, "/b"));
+        ASSERT_TRUE(fail(web));
+        EXPECT_TRUE(web->navigationState().canBackward);
 
+        c.back(*web);
+        EXPECT_TRUE(shows(web, "/b"));
+        EXPECT_EQ(web->state().errorPageData.errorPageType, 0u);
+        EXPECT_FALSE(web->navigationState().canForward);
+        web->back();
+        EXPECT_TRUE(shows(web, "/a"));
+        web->forward();
+        EXPECT_TRUE(shows(web, "/b"));
+        web->reload();
+        EXPECT_TRUE(shows(web, "/b"));
+    }
+
+    auto only = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(base + "/b"), true);
+    ASSERT_TRUE(shows(only, "/b"));
+    ASSERT_TRUE(fail(only));
+    EXPECT_TRUE(only->navigationState().canBackward);
     LMViewHost::sharedInstance()->errorPageView(std::nullopt)->back();
-    ASSERT_TRUE(runUntil([&] { return web->title() == "/a" && !web->uiWebView()->isLoading(); }, kPageLoadSeconds));
-    EXPECT_FALSE(showsErrorPage(web));
-    web->forward();
-    ASSERT_TRUE(runUntil([&] { return web->title() == "/b" && !web->uiWebView()->isLoading(); }, kPageLoadSeconds));
-    EXPECT_EQ(web->uiWebView()->stringByEvaluatingJavaScriptFromString("document.body.textContent"), "text of /b");
-    EXPECT_EQ(web->addressBarURL()->absoluteString(), base + "/b");
+    EXPECT_TRUE(shows(only, "/b"));
+    EXPECT_FALSE(only->navigationState().canBackward);
 }
 
 TEST_F(LoadFailureTest, BackFromTheErrorPageWithoutHistoryLoadsTheStarterOrThePrivateBlankPage) {

@@ -45,6 +45,23 @@ TEST_F(DeviceServicesTest, PhotoAlbumSavesNumberedPicturesOrExplainsWhyNot) {
     auto saved = Image::imageWithContentsOfFile(results[0].first);
     ASSERT_TRUE(saved);
     EXPECT_GT(saved->pixelAt(4, 4).red(), 0.9);
+    // A photo has no clear parts: a picture's clear ground is saved white, a half-clear black as grey (a QR
+    // code of black modules on a clear ground stays readable).
+    struct Case {
+        Color fill;
+        double grey;
+    } grounds[] = {{Color::clearColor(), 1.0}, {Color::rgb255(0, 0, 0, 0.5), 0.5}, {Color::blackColor(), 0.0}};
+    PhotoAlbum::setAuthorizationStatus(ALAuthorizationStatusAuthorized);
+    for (const Case& c : grounds) {
+        SCOPED_TRACE(c.grey);
+        std::string path;
+        PhotoAlbum::saveImage(Image::blank(8, 8, 1, c.fill), [&](const std::string& p, const std::string&) { path = p; });
+        ASSERT_TRUE(runUntil([&] { return !path.empty(); }));
+        auto laid = Image::imageWithContentsOfFile(path);
+        ASSERT_TRUE(laid);
+        for (double channel : {laid->pixelAt(4, 4).red(), laid->pixelAt(4, 4).green(), laid->pixelAt(4, 4).blue()})
+            EXPECT_NEAR(channel, c.grey, 0.03);
+    }
     for (int i : {2, 3}) {
         EXPECT_TRUE(results[i].first.empty());
         EXPECT_FALSE(results[i].second.empty());

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Failed loads in the window: a closed port typed into a fresh tab shows the error page under the typed
-# address; after two pages a failing address shows the error page, its back button the first page, the
-# tool bar's forward the second page drawn anew and reload the same; the address bar shows each page's
-# address. A port the page engine refuses is logged with its reason. No file or blank address reaches the
-# saved tabs or history.
+# address; after two pages a failing address shows the error page, and its back button the second page
+# again, drawn anew (the page the user was on); the tool bar's back then shows the first page, its forward
+# the second and reload the same. A second failure from there: the tool bar's back also shows the second
+# page. The address bar shows each page's address. A port the page engine refuses is logged with its
+# reason. No file or blank address reaches the saved tabs or history.
 source "$(dirname "$0")/../road-lib.sh"
 road_init "$0" "$@"
 program=$1
 
-# Where things are on the portrait screen: the tool bar's forward and the address bar's reload button, the
-# tab bar's new tab button, the address text, the error page's picture and its back button.
-TOOLBAR_Y=76 FORWARD_X=70 RELOAD_X=657 NEW_TAB_X=242 NEW_TAB_Y=38
+# Where things are on the portrait screen: the tool bar's back and forward and the address bar's reload
+# button, the tab bar's new tab button, the address text, the error page's picture and its back button.
+TOOLBAR_Y=76 BACK_X=22 FORWARD_X=70 RELOAD_X=657 NEW_TAB_X=242 NEW_TAB_Y=38
 BAR="370x26+270+63"
 ERROR_PICTURE_Y=346 ERROR_BACK_X=520 ERROR_BACK_Y=507
 
@@ -63,17 +64,27 @@ road_wait_for 30 error_page || road_fail "no error page for a failed load after 
 sleep 1; bar failed
 same_bar fresh-failed failed || road_fail "the address bar does not show the failed address"
 
+# Back from the error page: the page the user was on (B), not the one before it.
 road_click "$ERROR_BACK_X" "$ERROR_BACK_Y"
-road_wait_for 30 green || road_fail "the error page's back button did not show page A"
+road_wait_for 30 orange || road_fail "the error page's back button did not show page B (the page under it)"
+bar_is_b() { bar "$1"; same_bar page-b "$1"; }
+road_wait_for 10 bar_is_b back-from-error || road_fail "the address bar does not show page B's address after back"
+road_click "$BACK_X" "$TOOLBAR_Y"
+road_wait_for 30 green || road_fail "the tool bar's back from page B did not show page A"
 road_click "$FORWARD_X" "$TOOLBAR_Y"
 road_wait_for 30 orange || road_fail "forward did not show page B drawn"
-sleep 1; bar forward
-same_bar page-b forward || road_fail "the address bar does not show page B's address after forward"
+road_wait_for 10 bar_is_b forward || road_fail "the address bar does not show page B's address after forward"
 road_click "$RELOAD_X" "$TOOLBAR_Y"
 sleep 1
 road_wait_for 30 orange || road_fail "reload did not show page B"
-wait_bar() { bar reloaded; same_bar page-b reloaded; }
-road_wait_for 30 wait_bar || road_fail "page B's reload did not end"
+road_wait_for 30 bar_is_b reloaded || road_fail "page B's reload did not end"
+
+# Failing again from page B: the tool bar's back shows page B too.
+road_open_address "127.0.0.1:$dead/c.html"
+road_wait_for 30 error_page || road_fail "no error page for the second failed load"
+road_click "$BACK_X" "$TOOLBAR_Y"
+road_wait_for 30 orange || road_fail "the tool bar's back from the error page did not show page B"
+road_wait_for 10 bar_is_b toolbar-back || road_fail "the address bar does not show page B's address after the tool bar's back"
 
 # A port the page engine refuses, in a new tab: the failure and its reason are logged; its code is not one the
 # error page is shown for, so none shows.

@@ -4,6 +4,7 @@
 #include "platform/base/Data.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserPicturesFolder.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Pasteboard.h"
@@ -109,6 +110,36 @@ TEST_F(PickerTest, TheLibraryIsTheUsersPicturesFolderWhenOneIsNamedAndExists) {
     // A folder set by the program wins.
     ImagePickerController::setFolderForSourceType(ImagePickerControllerSourceType::PhotoLibrary, sandboxAlbum);
     EXPECT_EQ(library(), sandboxAlbum);
+}
+
+// Pictures the program saved to its album are offered beside the pictures folder's, by the library and the
+// saved photos album alike; the camera offers only its own shots.
+TEST_F(PickerTest, TheLibraryAlsoOffersThePicturesSavedToTheAlbum) {
+    const std::string pictures = home() + "/Pictures", album = savedPhotosFolder(), camera = home() + "/Shots";
+    for (const auto& folder : {pictures, album, camera}) std::filesystem::create_directories(folder);
+    auto files = FileManager::defaultManager();
+    ASSERT_TRUE(files->createFileAtPath(pictures + "/code.png", Image::blank(4, 4)->pngData()));
+    ASSERT_TRUE(files->createFileAtPath(album + "/IMG_0001.JPG", Image::blank(4, 4)->pngData()));
+    ASSERT_TRUE(files->createFileAtPath(camera + "/shot.png", Image::blank(4, 4)->pngData()));
+    ImagePickerController::setFolderForSourceType(ImagePickerControllerSourceType::PhotoLibrary, pictures);
+    ImagePickerController::setFolderForSourceType(ImagePickerControllerSourceType::Camera, camera);
+    struct Case {
+        ImagePickerControllerSourceType source;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {ImagePickerControllerSourceType::PhotoLibrary, {pictures + "/code.png", album + "/IMG_0001.JPG"}},
+        {ImagePickerControllerSourceType::SavedPhotosAlbum, {pictures + "/code.png", album + "/IMG_0001.JPG"}},
+        {ImagePickerControllerSourceType::Camera, {camera + "/shot.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.source));
+        auto picker = ImagePickerController::create();
+        picker->setSourceType(c.source);
+        EXPECT_EQ(picker->availableImages(), c.offered);
+    }
+    // With no pictures folder the album is the library, listed once.
+    ImagePickerController::setFolderForSourceType(ImagePickerControllerSourceType::PhotoLibrary, album);
+    EXPECT_EQ(ImagePickerController::create()->availableImages(), std::vector<std::string>{album + "/IMG_0001.JPG"});
 }
 
 TEST_F(PickerTest, PasteboardKeepsOneItemAndCountsChanges) {
