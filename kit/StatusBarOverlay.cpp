@@ -1,11 +1,14 @@
 #include "kit/StatusBarOverlay.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 
@@ -13,11 +16,16 @@ namespace kit {
 
 namespace {
 constexpr double kAnimationSeconds = 0.3;
+constexpr double kBarHeight = 20;
 }
 
 std::shared_ptr<StatusBarOverlay> StatusBarOverlay::sharedInstance() {
     return platform::Singletons::get<StatusBarOverlay>(
         [] { return platform::View::make<StatusBarOverlay>(platform::Rect(0, 0, 768, 20)); });
+}
+
+StatusBarOverlay::~StatusBarOverlay() {
+    if (_followsTurns) platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
 }
 
 void StatusBarOverlay::initWithFrame(const platform::Rect& frame) {
@@ -35,25 +43,50 @@ void StatusBarOverlay::initWithFrame(const platform::Rect& frame) {
 
 std::string StatusBarOverlay::message() const { return _label->text(); }
 
+// The status bar's place in the interface as the person sees it.
+platform::Rect StatusBarOverlay::barFrame() {
+    auto o = platform::Application::sharedApplication()->statusBarOrientation();
+    platform::Size screen = platform::Screen::mainScreen()->bounds().size;
+    return platform::Rect(0, 0, platform::isLandscape(o) ? screen.height : screen.width, kBarHeight);
+}
+
+void StatusBarOverlay::place(const platform::Rect& frame) {
+    platform::ViewController::placeInInterface(
+        *this, frame, platform::Application::sharedApplication()->statusBarOrientation());
+}
+
 void StatusBarOverlay::show(const std::string& message) {
     ++_generation;
     if (_historyEnabled) _history.push_back(message);
     _label->setText(message);
     auto window = platform::Application::sharedApplication()->keyWindow();
     if (!window) return;
-    platform::Rect bar(0, 0, window->bounds().width(), 20);
     if (superview().get() != window.get()) window->addSubview(sharedView());
     window->bringSubviewToFront(this);
     setHidden(false);
     _shown = true;
+    // The status bar's place turns with the interface, however many turns it took, so the message
+    // stands upright where the status bar is.
+    if (!_followsTurns) {
+        _followsTurns = true;
+        std::weak_ptr<platform::View> weak = sharedView();
+        platform::NotificationCenter::defaultCenter()->addObserver(
+            platform::ApplicationDidChangeStatusBarOrientationNotification, nullptr,
+            [weak](const platform::Notification&) {
+                auto self = std::static_pointer_cast<StatusBarOverlay>(weak.lock());
+                if (self && self->_shown) self->place(barFrame());
+            },
+            this);
+    }
+    const platform::Rect bar = barFrame();
     if (_animation == StatusBarOverlayAnimation::FallDown) {
-        setFrame(platform::Rect(bar.x(), -bar.height(), bar.width(), bar.height()));
+        place(platform::Rect(bar.x(), -bar.height(), bar.width(), bar.height()));
         std::weak_ptr<platform::View> weak = sharedView();
         platform::ViewAnimation::animateWithDuration(kAnimationSeconds, [weak, bar] {
-            if (auto self = weak.lock()) self->setFrame(bar);
+            if (auto self = std::static_pointer_cast<StatusBarOverlay>(weak.lock())) self->place(bar);
         });
     } else {
-        setFrame(bar);
+        place(bar);
     }
 }
 

@@ -34,8 +34,13 @@ public:
     bool isShown() const { return _shown; }
     std::string message() const;
 
+    ~StatusBarOverlay() override;
+
 private:
     void show(const std::string& message);
+    static platform::Rect barFrame();
+    // Stands the overlay upright at `frame` of the interface in the status bar's orientation.
+    void place(const platform::Rect& frame);
 
     std::shared_ptr<platform::Label> _label;
     StatusBarOverlayAnimation _animation = StatusBarOverlayAnimation::None;
@@ -43,6 +48,7 @@ private:
     std::vector<std::string> _history;
     bool _shown = false;
     std::uint64_t _generation = 0;
+    bool _followsTurns = false;
 };
 
 }  // namespace kit

@@ -282,19 +282,15 @@ void ViewController::placeRootView(View& view, InterfaceOrientation o) {
     auto app = Application::sharedApplication();
     Rect screen = Screen::mainScreen()->bounds();
     double bar = app->isStatusBarHidden() ? 0 : app->statusBarHeight();
-    double angle = 0;
     Rect area = screen;  // the part of the screen the interface covers, in screen coordinates
     switch (o) {
         case InterfaceOrientation::PortraitUpsideDown:
-            angle = M_PI;
             area = {0, 0, screen.width(), screen.height() - bar};
             break;
         case InterfaceOrientation::LandscapeLeft:
-            angle = M_PI / 2;
             area = {0, 0, screen.width() - bar, screen.height()};
             break;
         case InterfaceOrientation::LandscapeRight:
-            angle = -M_PI / 2;
             area = {bar, 0, screen.width() - bar, screen.height()};
             break;
         default:
@@ -303,15 +299,37 @@ void ViewController::placeRootView(View& view, InterfaceOrientation o) {
     }
     bool landscape = isLandscape(o);
     Size size = landscape ? Size{area.height(), area.width()} : area.size;
-    // Quarter turns are written out so frames stay exact.
-    AffineTransform turn = AffineTransform::identity();
-    if (angle == M_PI) turn = {-1, 0, 0, -1, 0, 0};
-    if (angle == M_PI / 2) turn = {0, 1, -1, 0, 0, 0};
-    if (angle == -M_PI / 2) turn = {0, -1, 1, 0, 0, 0};
-    view.setTransform(turn);
+    view.setTransform(transformForOrientation(o));
     Rect b = view.bounds();
     view.setBounds(Rect(b.origin, size));
     view.setCenter(area.center());
+}
+
+AffineTransform ViewController::transformForOrientation(InterfaceOrientation o) {
+    // Quarter turns are written out so frames stay exact.
+    switch (o) {
+        case InterfaceOrientation::PortraitUpsideDown:
+            return {-1, 0, 0, -1, 0, 0};
+        case InterfaceOrientation::LandscapeLeft:
+            return {0, 1, -1, 0, 0, 0};
+        case InterfaceOrientation::LandscapeRight:
+            return {0, -1, 1, 0, 0, 0};
+        default:
+            return AffineTransform::identity();
+    }
+}
+
+void ViewController::placeInInterface(View& view, const Rect& frame, InterfaceOrientation o) {
+    Size screen = Screen::mainScreen()->bounds().size;
+    Size shown = isLandscape(o) ? Size{screen.height, screen.width} : screen;
+    AffineTransform turn = transformForOrientation(o);
+    // The frame's centre, taken from the middle of the interface as shown, turned onto the screen.
+    Point offset{frame.center().x - shown.width / 2, frame.center().y - shown.height / 2};
+    view.setTransform(turn);
+    Rect b = view.bounds();
+    view.setBounds(Rect(b.origin, frame.size));
+    view.setCenter({screen.width / 2 + turn.a * offset.x + turn.c * offset.y,
+                    screen.height / 2 + turn.b * offset.x + turn.d * offset.y});
 }
 
 void ViewController::attemptRotationToDeviceOrientation() {

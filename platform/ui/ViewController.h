@@ -144,6 +144,12 @@ public:
     bool allowsRotationTo(InterfaceOrientation o);
     // The frame a root view takes in its window for an orientation (the application frame, rotated).
     static void placeRootView(View& view, InterfaceOrientation o);
+    // The quarter turn that stands an interface of the orientation upright on the screen.
+    static AffineTransform transformForOrientation(InterfaceOrientation o);
+    // Places a view laid straight on a window (a toast, a message box) at `frame` of the whole screen as the
+    // person sees it in the orientation (origin at the top left they see, status bar included), turned to
+    // stand upright there.
+    static void placeInInterface(View& view, const Rect& frame, InterfaceOrientation o);
     // Puts a child controller's view in a container's view, filling it and following its size.
     static void fillContainerView(View& container, const std::shared_ptr<View>& childView);
     // The sheet a page- or form-sheet presentation put this controller's view in (null otherwise).

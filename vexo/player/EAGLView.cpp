@@ -56,15 +56,22 @@ void EAGLView::render(const AVFrame* frame) {
 }
 
 void EAGLView::layoutSubviews() {
+    const platform::Rect screen = platform::Screen::mainScreen()->bounds();
     std::lock_guard<std::mutex> guard(_lock);
     if (!_renderer) return;
     _renderer->resizeFromLayer(std::static_pointer_cast<EAGLView>(sharedView()));
     _renderer->prepareTextureW(_textureWidth, _textureHeight, _frameWidth, _frameHeight);
+    // Preparing fits the picture again; the chosen mode holds until it is changed (a new size of the view,
+    // when the status bar goes with the controls, is no change of mode).
+    if (_scaleMode != 0)
+        _renderer->setScaleMode(_scaleMode, static_cast<uint32_t>(screen.size.width),
+                                static_cast<uint32_t>(screen.size.height));
 }
 
 void EAGLView::setScaleMode(int32_t mode) {
     const platform::Rect screen = platform::Screen::mainScreen()->bounds();
     std::lock_guard<std::mutex> guard(_lock);
+    _scaleMode = mode;
     if (_renderer)
         _renderer->setScaleMode(mode, static_cast<uint32_t>(screen.size.width),
                                 static_cast<uint32_t>(screen.size.height));

@@ -44,6 +44,7 @@ private:
     ios_vexo_player::ESRenderer* _renderer = nullptr;
     std::mutex _lock;
     uint32_t _textureWidth = 0, _textureHeight = 0, _frameWidth = 0, _frameHeight = 0;
+    int32_t _scaleMode = 0;  // 0 fit, 1 fill the height, 2 own size, 3 stretch
 };
 
 }  // namespace vexo

@@ -161,6 +161,24 @@ void Prepare(EAGLView& view, int fw, int fh) {
         av_frame_free(&picture);
     }
 
+    // A new size of the view (the status bar going with the player's controls) keeps the chosen mode.
+    const GeometryRow kept[] = {
+        {"mode 1 kept after a new size", 1024, 748, 640, 360, 1, {0, 0, 1024, 748}},
+        {"mode 2 kept after a new size", 1024, 748, 320, 240, 2, {352, 254, 320, 240}},
+        {"mode 3 kept after a new size", 1024, 748, 320, 320, 3, {0, 0, 1024, 748}},
+    };
+    for (const GeometryRow& row : kept) {
+        Layout(*view, 1024, 768);
+        Prepare(*view, row.fw, row.fh);
+        view->setScaleMode(row.mode);
+        Layout(*view, row.bw, row.bh);
+        AVFrame* picture = Picture(version, row.fw, row.fh);
+        view->render(picture);
+        ExpectPictureIn(checks, view->presentedImage(), row.expected, row.bw, row.bh, row.name);
+        av_frame_free(&picture);
+    }
+    view->setScaleMode(0);
+
     // Rows padded past width x 2 bytes (854 pixels: 1712-byte rows) must not skew the picture.
     Layout(*view, 1024, 768);
     Prepare(*view, 854, 480);

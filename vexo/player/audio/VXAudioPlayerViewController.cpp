@@ -108,7 +108,9 @@ void VXAudioPlayerViewController::updateLyricOffset() {
 }
 
 void VXAudioPlayerViewController::applyPlayerVolume() {
-    if (_audioPlayer) _audioPlayer->setVolume(isMute() ? 0.0f : currentVolume());
+    // The system output volume, which the common screen sets to the slider's level, already scales what the
+    // player plays: the player's own volume only mutes, or the song would sound at the square of that level.
+    if (_audioPlayer) _audioPlayer->setVolume(isMute() ? 0.0f : 1.0f);
 }
 
 void VXAudioPlayerViewController::muteButtonAction(platform::Button& sender) {

@@ -12,7 +12,10 @@
 #include "platform/base/TextEncoding.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "tests/fakes/FakeHTTPServer.h"
@@ -20,7 +23,10 @@
 #include "tests/vexo/player/PlayerScreenFixture.h"
 #include "vexo/foundation/VXText.h"
 #include "vexo/player/audio/VXAudioPlayerViewController.h"
+#include "vexo/player/audio/VXAudioPlayer.h"
 #include "vexo/player/audio/VXLyricView.h"
+#include "vexo/player/common/VXPlayerControlView.h"
+#include "vexo/player/common/VXSlider.h"
 
 namespace {
 
@@ -218,6 +224,24 @@ TEST_F(AudioScreenTest, PlaybackGoesOnInTheBackground) {
     app->becomeActive();
     platform::RunLoop::current().runPending();
     EXPECT_TRUE(screen->audioPlayer()->player()->isPlaying());
+}
+
+// What is heard is the player's own volume scaled by the system output volume: the slider's level, muted
+// and back.
+TEST_F(AudioScreenTest, TheSongSoundsAtTheLevelTheVolumeSliderShows) {
+    open();
+    auto slider = screen->audioPlayerView()->controlPanelView()->volumeView()->volumeSlider();
+    auto heard = [&] { return screen->audioPlayer()->player()->volume() * platform::SystemVolume::volume(); };
+    for (float level : {0.5f, 0.8f}) {
+        slider->setValue(level);
+        slider->sendActionsForControlEvents(platform::ControlEventValueChanged);
+        EXPECT_FLOAT_EQ(heard(), level);
+    }
+    auto sender = platform::Button::buttonWithType(platform::ButtonType::Custom);
+    screen->muteButtonAction(*sender);
+    EXPECT_FLOAT_EQ(heard(), 0);
+    screen->muteButtonAction(*sender);
+    EXPECT_FLOAT_EQ(heard(), 0.8f);
 }
 
 TEST_F(AudioScreenTest, LeavingSavesThePositionStopsAndClearsTheLines) {
