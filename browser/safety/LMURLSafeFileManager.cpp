@@ -80,17 +80,12 @@ void addWebsites(std::vector<std::string>& out) {
 }  // namespace
 
 std::string urlSafeLookupKey(std::string_view address) {
-    auto eraseAll = [](std::string& text, std::string_view piece) {
-        for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at))
-            text.erase(at, piece.size());
-    };
-    std::string key(address);
-    if (startsWith(key, "http://"))
-        eraseAll(key, "http://");
-    else if (startsWith(key, "https://"))
-        eraseAll(key, "https://");
-    if (!key.empty() && key.back() == '/') eraseAll(key, "/");
-    return key;
+    if (startsWith(address, "http://"))
+        address.remove_prefix(7);
+    else if (startsWith(address, "https://"))
+        address.remove_prefix(8);
+    if (!address.empty() && address.back() == '/') address.remove_suffix(1);
+    return std::string(address);
 }
 
 std::shared_ptr<LMURLSafeFileManager> LMURLSafeFileManager::sharedInstance() {

@@ -13,9 +13,8 @@
 
 namespace browser {
 
-// The key under which an address is looked up in the white list and the cache: when it begins with
-// "http://" (else "https://") every occurrence of that scheme is removed, and when the rest ends with "/"
-// every "/" is removed. Shipped white lists are digests of exactly this text.
+// The key under which an address is looked up: without a leading "http://" or "https://" and without one
+// trailing "/".
 std::string urlSafeLookupKey(std::string_view address);
 
 class LMURLSafeFileManager {

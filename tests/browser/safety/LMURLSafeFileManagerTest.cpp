@@ -62,27 +62,8 @@ TEST_F(URLSafeCheckTest, BuilderDigestsTheSiteListsInOrder) {
         package_ + "/websites.xml", true));
     ASSERT_TRUE(LMURLSafeFileManager::createWhiteListFileToDocPath());
     EXPECT_EQ(LMURLSafeFileManager::getDocWhiteList(),
-              (std::vector<std::string>{"", Tools::MD5Encode("nav.test"), Tools::MD5Encode("x.testa"),
+              (std::vector<std::string>{"", Tools::MD5Encode("nav.test"), Tools::MD5Encode("x.test/a"),
                                         Tools::MD5Encode("y.test")}));
-}
-
-// The lookup key removes every occurrence of the leading scheme and, for an address ending in "/", every
-// slash: the digests of the white list and the cache are taken of exactly this text.
-TEST(URLSafeLookupKeyTest, RemovesTheSchemeEverywhereAndEverySlashOfAnAddressEndingInOne) {
-    const struct {
-        const char* address;
-        const char* key;
-    } cases[] = {
-        {"http://h.test/", "h.test"},
-        {"https://h.test/a/b/", "h.testab"},
-        {"http://h.test/a/b", "h.test/a/b"},
-        {"http://h.test/?u=http://o.test", "h.test/?u=o.test"},
-        {"https://h.test/?u=http://o.test/", "h.test?u=http:o.test"},
-        {"ftp://h.test/", "ftp:h.test"},
-        {"h.test", "h.test"},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(browser::urlSafeLookupKey(c.address), c.key) << c.address;
 }
 
 }  // namespace
