@@ -68,6 +68,13 @@ void LMSettingGridCell::touchesEnded(const platform::TouchSet& touches, platform
     onClick();
 }
 
+void LMSettingGridCell::layOutWideButton() {
+    double w = bounds().width(), h = bounds().height();
+    _button->setFrame(platform::Rect(0, 5, w, h - 35 - 5));
+    double top = std::floor(h - 40);
+    _label->setFrame(platform::Rect(0, top, w, h - top));
+}
+
 // ---------------------------------------------------------------- switch cells
 
 std::shared_ptr<platform::Image> LMSettingSwitchCell::image(bool on) const {
@@ -151,6 +158,21 @@ void LMSettingViewFullScreen::setFullScreenEnable(bool enable) {
     setUserInteractionEnabled(enable);
 }
 
+std::shared_ptr<LMSettingViewPrivacy> LMSettingViewPrivacy::create(const platform::Rect& frame) {
+    auto cell = makeCell<LMSettingViewPrivacy>(frame);
+    cell->setUpSwitch("more_privacy.png", "more_privacy_pressed.png", "LMPopoverGridView_Privacy");
+    return cell;
+}
+
+bool LMSettingViewPrivacy::isOn() const { return LMIncognitoManager::sharedInstance()->incognito(); }
+
+void LMSettingViewPrivacy::onClick() {
+    auto incognito = LMIncognitoManager::sharedInstance();
+    incognito->setIncognito(!incognito->incognito());
+    onShow();
+    closePopover();
+}
+
 // ---------------------------------------------------------------- action cells
 
 void LMSettingActionCell::setUpAction(const std::string& icon, const std::string& pressedIcon,
@@ -160,12 +182,7 @@ void LMSettingActionCell::setUpAction(const std::string& icon, const std::string
     _button->setImage(platform::Image::imageNamed(pressedIcon), platform::ControlStateHighlighted);
 }
 
-void LMSettingActionCell::layoutSubviews() {
-    double w = bounds().width(), h = bounds().height();
-    _button->setFrame(platform::Rect(0, 5, w, h - 35 - 5));
-    double top = std::floor(h - 40);
-    _label->setFrame(platform::Rect(0, top, w, h - top));
-}
+void LMSettingActionCell::layoutSubviews() { layOutWideButton(); }
 
 void LMSettingActionCell::ask(const std::string& messageKey, const std::string& cancelKey,
                               const std::string& otherKey) {

@@ -26,6 +26,8 @@ public:
 protected:
     // Builds the button and the label showing the localised text of `textKey`.
     void setUp(const std::string& textKey);
+    // The action cells' layout: the button across the cell above the label's bottom 40 points.
+    void layOutWideButton();
     std::shared_ptr<platform::Button> _button;
     std::shared_ptr<platform::Label> _label;
 };
@@ -60,6 +62,17 @@ public:
     static std::shared_ptr<LMSettingViewFullScreen> create(const platform::Rect& frame = {});
     void onClick() override;
     void setFullScreenEnable(bool enable);
+
+protected:
+    bool isOn() const override;
+};
+
+// The private-mode switch; made only by LMIncognitoManager::privacySettingView, laid out like an action cell.
+class LMSettingViewPrivacy : public LMSettingSwitchCell {
+public:
+    static std::shared_ptr<LMSettingViewPrivacy> create(const platform::Rect& frame = {});
+    void layoutSubviews() override { layOutWideButton(); }
+    void onClick() override;
 
 protected:
     bool isOn() const override;

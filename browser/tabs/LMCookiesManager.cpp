@@ -26,17 +26,18 @@ std::optional<platform::Data> LMCookiesManager::backupCurrentCookies() const {
 }
 
 bool LMCookiesManager::restoreCookies(const platform::Data& data) {
+    // The store is emptied first, so a jar that does not read back never leaves the cookies of the
+    // other mode in place.
+    deleteAllCookies();
     std::optional<platform::Value> list = platform::KeyedUnarchiver::unarchiveValueWithData(data);
     if (!list || !list->isArray()) {
-        platform::log::warn("LMCookiesManager: a cookie jar that does not read back leaves the cookies as they are");
+        platform::log::warn("LMCookiesManager: a cookie jar that does not read back leaves the cookies empty");
         return false;
     }
     std::vector<platform::HTTPCookie> cookies;
     for (const platform::Value& properties : *list->arrayValue())
         if (auto cookie = platform::HTTPCookie::cookieWithProperties(properties)) cookies.push_back(*cookie);
-    auto storage = platform::HTTPCookieStorage::sharedHTTPCookieStorage();
-    storage->deleteAllCookies();
-    storage->setCookies(cookies);
+    platform::HTTPCookieStorage::sharedHTTPCookieStorage()->setCookies(cookies);
     platform::WebView::cookieStorageReplaced();
     return true;
 }

@@ -14,8 +14,8 @@ public:
     void deleteAllCookies();
     // The store's cookies archived; nullopt when archiving fails.
     std::optional<platform::Data> backupCurrentCookies() const;
-    // Replaces the store with the archived cookies; false (and the store left as it was) when the data
-    // does not read back as a list of cookies.
+    // Replaces the store with the archived cookies; false (and the store left empty) when the data does
+    // not read back as a list of cookies.
     bool restoreCookies(const platform::Data& data);
 };
 

@@ -1,5 +1,6 @@
 #include "browser/tabs/LMIncognitoManager.h"
 
+#include "browser/settings/LMSettingGridCells.h"
 #include "browser/shell/LMHelper.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -12,6 +13,10 @@ std::shared_ptr<LMIncognitoManager> LMIncognitoManager::sharedInstance() {
 }
 
 LMIncognitoManager::LMIncognitoManager() { checkBrowserTabsMode(); }
+
+std::shared_ptr<LMSettingViewPrivacy> LMIncognitoManager::privacySettingView() const {
+    return LMSettingViewPrivacy::create();
+}
 
 std::string LMIncognitoManager::getTagTabsModeFilePath() {
     return LMHelper::sharedInstance()->hiddenCachePath() + "/incognito.lock";

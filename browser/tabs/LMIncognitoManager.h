@@ -10,6 +10,8 @@ namespace browser {
 inline constexpr const char* LMPrivacyModeChangedNotification = "LMPrivacyModeChangedNotification";
 inline constexpr const char* LMPrivacyModeLastIncognitoModeKey = "LMPrivacyModeLastIncognitoModeKey";
 
+class LMSettingViewPrivacy;
+
 class LMIncognitoManager {
 public:
     static std::shared_ptr<LMIncognitoManager> sharedInstance();
@@ -19,6 +21,8 @@ public:
     // Stores the mode and posts the notification (user info: the previous mode), even when unchanged.
     void setIncognito(bool incognito);
     void setPrivacyMode(bool privacy) { setIncognito(privacy); }
+    // A new private-mode switch cell for the "more" grid; the browser itself registers none.
+    std::shared_ptr<LMSettingViewPrivacy> privacySettingView() const;
     static std::string getTagTabsModeFilePath();
     void checkBrowserTabsMode();
 

@@ -47,8 +47,12 @@ void LMWebHost::restoreCookiesForIncognito(bool incognito) {
             cookies->deleteAllCookies();
         return;
     }
+    // Without a normal jar to read, the store still holds private cookies: they end with private mode.
     std::optional<platform::Data> jar = platform::FileManager::contentsAtPath(cookieJarPath(false));
-    if (jar && !jar->empty()) cookies->restoreCookies(*jar);
+    if (jar && !jar->empty())
+        cookies->restoreCookies(*jar);
+    else
+        cookies->deleteAllCookies();
 }
 
 void LMWebHost::setUAOnlineMode(unsigned mode) {

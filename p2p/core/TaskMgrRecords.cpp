@@ -419,10 +419,10 @@ bool pathHas(CTask& task, const std::string& text, bool caseless) {
     return lowered(task.GetDataPath(), 519).find(lowered(text, 259)) != std::string::npos;
 }
 
-// The search selection by flags; caselessRangeText: the text test under range-only selection is caseless.
-bool searchKeeps(const std::string& folder, CTask& task, const ShareLinkQuery& q, bool caselessRangeText) {
+// The search selection by flags; the text test under a date range is case-sensitive, alone it is caseless.
+bool searchKeeps(const std::string& folder, CTask& task, const ShareLinkQuery& q) {
     if (q.flags & 1) return startsWith(folder, q.text) && (!(q.flags & 2) || inRange(task, q));
-    if (q.flags & 2) return inRange(task, q) && (!(q.flags & 4) || pathHas(task, q.text, caselessRangeText));
+    if (q.flags & 2) return inRange(task, q) && (!(q.flags & 4) || pathHas(task, q.text, false));
     if (q.flags & 4) return pathHas(task, q.text, true);
     return false;
 }
@@ -431,7 +431,7 @@ bool searchKeeps(const std::string& folder, CTask& task, const ShareLinkQuery& q
 
 void CTaskMgr::SearchShareLinks(const ShareLinkQuery& query, uint8_t** cursor, const uint8_t* end) {
     CEngineAutoLock folders(&m_folderLock);
-    auto keep = [&](const std::string& folder, CTask& task) { return searchKeeps(folder, task, query, true); };
+    auto keep = [&](const std::string& folder, CTask& task) { return searchKeeps(folder, task, query); };
     writeLinkRecords(linkTasksLocked(keep), cursor, end);
 }
 
@@ -459,7 +459,7 @@ void CTaskMgr::WriteShareLinkSearch(uint32_t dateFrom, uint32_t dateTo, uint8_t 
                                     BinaryWriter& writer) {
     ShareLinkQuery query{flags, dateFrom, dateTo, text};
     CEngineAutoLock folders(&m_folderLock);
-    auto keep = [&](const std::string& folder, CTask& task) { return searchKeeps(folder, task, query, false); };
+    auto keep = [&](const std::string& folder, CTask& task) { return searchKeeps(folder, task, query); };
     for (CTask* task : linkTasksLocked(keep)) {
         uint8_t head[55] = {0};
         uint64_t total = task->GetFileLength();

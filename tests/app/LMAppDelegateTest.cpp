@@ -526,9 +526,8 @@ void pointServicesAtLoopback(const std::filesystem::path& home, platform::Value:
     preferences["KesuURLCheckServerHost"] = platform::Value("127.0.0.1");
     preferences["KesuURLCheckHTTPPort"] = platform::Value(9);
     preferences["KesuURLCheckUDPPort"] = platform::Value(9);
-    // The video component's engine resolves its server names to loopback and waits little for them.
+    // The video component's engine resolves its server names to loopback.
     preferences["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
-    preferences["KesuEngineStunWaitMs"] = platform::Value(5);
     // Its local media server on a port free now, never the program's own one.
     if (!preferences.count("KesuEngineMediaServerPort"))
         preferences["KesuEngineMediaServerPort"] = platform::Value(kesu_test::freeTcpPort());

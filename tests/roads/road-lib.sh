@@ -151,7 +151,6 @@ road_fresh_home() {
     printf '<key>KesuEngineMediaServerPort</key><integer>0</integer>\n'
     printf '<key>KesuEngineListenPorts</key><string>%s</string>\n' "$(road_free_port_range 40)"
     printf '<key>KesuEngineServerAddress</key><string>127.0.0.1</string>\n'
-    printf '<key>KesuEngineStunWaitMs</key><integer>50</integer>\n'
     printf '<key>LMLocalVideoServerPort</key><integer>%s</integer>\n' "$(road_free_port)"
     while [ $# -ge 2 ]; do
       printf '<key>%s</key>%s\n' "$1" "$2"

@@ -41,7 +41,6 @@ void KesuTest::SetUp() {
          {"KesuLyricServerURL", platform::Value("http://127.0.0.1:9")},
          // The video component's engine resolves its server names to loopback.
          {"KesuEngineServerAddress", platform::Value("127.0.0.1")},
-         {"KesuEngineStunWaitMs", platform::Value(5)},
          // The video component's usage reports go to a closed loopback port too.
          {"VXAnalyticsReportURL", platform::Value("http://127.0.0.1:9/iu/b/")},
          {"VXAnalyticsQueryURL", platform::Value("http://127.0.0.1:9/ip/?")},

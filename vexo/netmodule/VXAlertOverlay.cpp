@@ -5,6 +5,7 @@
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "vexo/foundation/VXDevice.h"
 
@@ -84,6 +85,15 @@ AffineTransform rotationForCurrentOrientation() {
             break;
     }
     return AffineTransform::rotation(degrees * M_PI / 180);
+}
+
+AffineTransform turnToCurrentOrientation(View& panel, bool animated) {
+    if (panel.superview()) panel.setNeedsDisplay();
+    const AffineTransform rotation = rotationForCurrentOrientation();
+    if (animated) ViewAnimation::beginAnimations("");
+    panel.setTransform(rotation);
+    if (animated) ViewAnimation::commitAnimations();
+    return rotation;
 }
 
 }  // namespace vexo::VXAlertOverlay

@@ -21,5 +21,8 @@ bool isOnOverlay(const platform::View& panel);
 // The rotation for the status bar's orientation: landscape left -90 degrees, landscape right +90,
 // upside down 180, portrait none.
 platform::AffineTransform rotationForCurrentOrientation();
+// Turns the panel to that rotation (marked for redisplay first when it has a superview), inside an
+// animation when `animated`; returns the rotation set.
+platform::AffineTransform turnToCurrentOrientation(platform::View& panel, bool animated);
 
 }  // namespace vexo::VXAlertOverlay

@@ -142,10 +142,8 @@ void VXDiskNotEnoughAlertView::deviceOrientationDidChange() {
     if (superview()) setTransformForCurrentOrientation(true);
 }
 
-void VXDiskNotEnoughAlertView::setTransformForCurrentOrientation(bool) {
-    if (superview()) setNeedsDisplay();
-    _rotationTransform = VXAlertOverlay::rotationForCurrentOrientation();
-    setTransform(_rotationTransform);
+void VXDiskNotEnoughAlertView::setTransformForCurrentOrientation(bool animated) {
+    _rotationTransform = VXAlertOverlay::turnToCurrentOrientation(*this, animated);
 }
 
 void VXDiskNotEnoughAlertView::layoutSubviews() {

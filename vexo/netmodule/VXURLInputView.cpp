@@ -176,10 +176,8 @@ void VXURLInputView::deviceOrientationDidChange() {
     if (superview()) setTransformForCurrentOrientation(true);
 }
 
-void VXURLInputView::setTransformForCurrentOrientation(bool) {
-    if (superview()) setNeedsDisplay();
-    _rotationTransform = VXAlertOverlay::rotationForCurrentOrientation();
-    setTransform(_rotationTransform);
+void VXURLInputView::setTransformForCurrentOrientation(bool animated) {
+    _rotationTransform = VXAlertOverlay::turnToCurrentOrientation(*this, animated);
 }
 
 void VXURLInputView::layoutSubviews() {

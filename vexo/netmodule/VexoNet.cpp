@@ -147,9 +147,6 @@ int VexoNet::initP2P() {
     } else if (listenPorts) {
         kLog.error("{} \"{}\" is not a port range FIRST-LAST: ignored", kEngineListenPortsKey, *listenPorts);
     }
-    // And may shorten the NAT test's wait for answers that a loopback run never gets.
-    const std::int64_t wait = platform::UserDefaults::standardUserDefaults()->integerForKey(kEngineStunWaitKey);
-    if (wait > 0 && wait < 60000) settings.stunWaitMs = static_cast<int>(wait);
     SetEngineSettings(std::move(settings));
 
     const int result = initVexoNet();

@@ -35,8 +35,6 @@ public:
     static constexpr const char* kEngineMediaServerPortKey = vexo::kEngineMediaServerPortKey;
     // The setting that, when it holds "FIRST-LAST", bounds every port the engine listens on to that range.
     static constexpr const char* kEngineListenPortsKey = "KesuEngineListenPorts";
-    // The setting that, when positive, is the NAT test's wait between sends in milliseconds.
-    static constexpr const char* kEngineStunWaitKey = "KesuEngineStunWaitMs";
     using FinishHandler = void (*)(const char* hash);
     using CreateFunction = IVexoNet* (*)(IVexoNet** out, const char* dataPath, char* versionOut);
     using ReleaseFunction = void (*)(IVexoNet* net);

@@ -83,8 +83,6 @@ void VXPlayMovieViewController::viewDidAppear(bool animated) {
     _loadingView->setBackgroundColor(platform::Color::clearColor());
     _loadingView->setUserInteractionEnabled(false);
     _loadingView->hide(false);
-    // A new player loads afresh, so its buffering shows again.
-    _hideLoadingView = false;
     refreshDownloadSpeedTimer();
     createMoviePlayerControllerWithURL();
     if (isAudio()) {
@@ -149,9 +147,9 @@ void VXPlayMovieViewController::moviePlayBackDidFinish(const platform::Notificat
             found != info->end())
             reason = found->second.intValue();
     if (reason == platform::MPMovieFinishReasonPlaybackError) {
-        VXLOG_ERROR(kLogArea, "playback error:%@", n.userInfo.stringValue());
+        VXLOG_ERROR(kLogArea, "playback error: %@ error: %@", n.name, n.userInfo["error"].stringValue());
         VXShowAlertWithDelegate(isLocalPlaying() ? VXText::localString("VideoFileIsCorrupt") : "连接超时!",
-                                {});
+                                std::static_pointer_cast<VXPlayMovieViewController>(shared_from_this()));
     }
     auto navigation = navigationController();
     if (navigation && navigation->topViewController().get() == this)

@@ -5,6 +5,7 @@
 // playback error and a pop at the end; the position saved when the screen leaves.
 #include <memory>
 
+#include "platform/ui/AlertView.h"
 #include "vexo/player/VXPlayerMediaRecordsViewController.h"
 
 namespace platform {
@@ -19,7 +20,8 @@ class ProgressOverlay;
 
 namespace vexo {
 
-class VXPlayMovieViewController : public VXPlayerMediaRecordsViewController {
+// It is the delegate of its playback-error alert, which asks nothing of it.
+class VXPlayMovieViewController : public VXPlayerMediaRecordsViewController, public platform::AlertViewDelegate {
 public:
     static std::shared_ptr<VXPlayMovieViewController> create() { return make<VXPlayMovieViewController>(); }
     ~VXPlayMovieViewController() override;
@@ -46,6 +48,7 @@ private:
     std::shared_ptr<platform::MoviePlayerController> _moviePlayer;
     std::shared_ptr<kit::ProgressOverlay> _loadingView;
     std::shared_ptr<platform::Timer> _timer;
+    // Set once a player has loaded or decoded; never cleared, so later appearances show no overlay.
     bool _hideLoadingView = false;
 };
 

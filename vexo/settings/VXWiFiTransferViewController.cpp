@@ -101,17 +101,20 @@ void VXWiFiTransferViewController::loadFileList() {
 }
 
 bool VXWiFiTransferViewController::isAcceptableFileName(const std::string& documents, const std::string& name) {
-    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
-        name.find('\0') != std::string::npos)
-        return false;
     namespace fs = std::filesystem;
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    const fs::path relative(name);
+    if (relative.is_absolute()) return false;
+    for (const fs::path& part : relative)
+        if (part == "..") return false;
     std::error_code ec;
     const fs::path root = fs::weakly_canonical(fs::path(documents), ec);
     if (ec) return false;
-    const fs::path target = fs::weakly_canonical(root / name, ec);
+    const fs::path target = fs::weakly_canonical(root / relative, ec);
     if (ec) return false;
-    // The name must stay a direct entry of Documents (a link leading elsewhere resolves outside it).
-    return target.parent_path() == root;
+    // Resolved, the name must lie below Documents (a link leading elsewhere resolves outside it).
+    const std::string rootText = root.string(), targetText = target.string();
+    return targetText.size() > rootText.size() + 1 && targetText.compare(0, rootText.size() + 1, rootText + "/") == 0;
 }
 
 std::size_t VXWiFiTransferViewController::numberOfFiles() { return _fileList.size(); }
@@ -127,9 +130,9 @@ std::string VXWiFiTransferViewController::filePathForFileName(const std::string&
 void VXWiFiTransferViewController::newFileDidUpload(const std::string& name, const std::string& temporaryPath) {
     if (name.empty() || temporaryPath.empty()) return;
     auto files = platform::FileManager::defaultManager();
+    // An upload that is not moved stays at its temporary path, so the user's data is never lost.
     if (!isAcceptableFileName(documentsPath(), name)) {
-        VXLogWarning(0, __FILE__, __LINE__, "refused the uploaded name %@", name);
-        files->removeItemAtPath(temporaryPath);
+        VXLogWarning(0, __FILE__, __LINE__, "refused the uploaded name %@; it stays at %@", name, temporaryPath);
         return;
     }
     const std::string destination = filePathForFileName(name);
@@ -137,8 +140,6 @@ void VXWiFiTransferViewController::newFileDidUpload(const std::string& name, con
     if (!files->moveItemAtPath(temporaryPath, destination, &error)) {
         VXLogWarning(0, __FILE__, __LINE__, "can not move %@ to %@ because: %@", temporaryPath, destination,
                      error.message);
-        // Nothing was replaced; the upload is not kept either.
-        files->removeItemAtPath(temporaryPath);
         return;
     }
     loadFileList();
@@ -148,15 +149,13 @@ void VXWiFiTransferViewController::newFileDidUpload(const std::string& name, con
 void VXWiFiTransferViewController::fileShouldDelete(const std::string& name) {
     if (name.empty()) return;
     const std::string path = filePathForFileName(name);
-    auto files = platform::FileManager::defaultManager();
-    bool isFolder = false;
-    if (!isAcceptableFileName(documentsPath(), name) || !files->fileExistsAtPath(path, &isFolder) || isFolder) {
+    if (!isAcceptableFileName(documentsPath(), name)) {
         VXLogWarning(0, __FILE__, __LINE__, "%@ can not be removed because:%@", path,
-                     std::string(isFolder ? "it is a folder" : "no such file"));
+                     std::string("it is not inside the shared folder"));
         return;
     }
     platform::FileError error;
-    if (!files->removeItemAtPath(path, &error)) {
+    if (!platform::FileManager::defaultManager()->removeItemAtPath(path, &error)) {
         VXLogWarning(0, __FILE__, __LINE__, "%@ can not be removed because:%@", path, error.message);
         return;
     }

@@ -55,7 +55,8 @@ public:
     // Stops the server and forgets the delegate; the settings screen calls it before closing the screen.
     void stopServer();
     void loadFileList();
-    // Whether a name from the upload site may be written or removed in Documents.
+    // Whether a name from the upload site may be written or removed: a path relative to Documents that
+    // stays inside it (entries of its folders included), never Documents itself or anything outside.
     static bool isAcceptableFileName(const std::string& documents, const std::string& name);
     static std::string documentsPath();
 

@@ -46,7 +46,6 @@ protected:
         preferences["KesuURLCheckHTTPPort"] = platform::Value(9);
         preferences["KesuURLCheckUDPPort"] = platform::Value(9);
         preferences["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
-        preferences["KesuEngineStunWaitMs"] = platform::Value(5);
         preferences["KesuEngineMediaServerPort"] = platform::Value(kesu_test::freeTcpPort());
         ASSERT_TRUE(platform::PropertyList::writeFile(
             platform::Value(preferences),

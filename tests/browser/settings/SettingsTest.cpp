@@ -13,6 +13,7 @@
 #include "browser/shell/LMContainerView.h"
 #include "browser/shell/LMMainView.h"
 #include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMWebHost.h"
@@ -202,6 +203,34 @@ TEST_F(SettingsTest, OneTapOnASwitchCellTogglesOnce) {
     window->tap(platform::Point{label.midX(), label.midY()});
     EXPECT_EQ(LMSettingManagerLockScreen::sharedInstance()->isLockScreen(), before);
     lock->removeFromSuperview();
+}
+
+TEST_F(SettingsTest, ThePrivacyCellSwitchesPrivateModeAndIsRegisteredNowhere) {
+    openWindow();
+    auto incognito = LMIncognitoManager::sharedInstance();
+    auto privacy = incognito->privacySettingView();
+    ASSERT_TRUE(privacy);
+    for (const auto& cell : LMSettingGridViewManager::sharedInstance()->getAllGridViewCell())
+        EXPECT_FALSE(std::dynamic_pointer_cast<LMSettingViewPrivacy>(cell));
+    EXPECT_EQ(privacy->label()->text(), "无痕模式");
+    ASSERT_TRUE(privacy->offImage() && privacy->highlightedImage());
+    EXPECT_EQ(privacy->button()->imageForState(platform::ControlStateNormal), privacy->offImage());
+    // Laid out like the action cells: the button across the cell, the label in the bottom 40 points.
+    privacy->setFrame(platform::Rect(100, 300, 94, 102));
+    window->addSubview(privacy);
+    privacy->layoutIfNeeded();
+    EXPECT_EQ(privacy->button()->frame(), platform::Rect(0, 5, 94, 62));
+    EXPECT_EQ(privacy->label()->frame(), platform::Rect(0, 62, 94, 40));
+
+    ASSERT_FALSE(incognito->incognito());
+    platform::Rect button = privacy->button()->convertRectToView(privacy->button()->bounds(), window.get());
+    window->tap(platform::Point{button.midX(), button.midY()});
+    EXPECT_TRUE(incognito->incognito());
+    EXPECT_EQ(privacy->button()->imageForState(platform::ControlStateNormal), privacy->highlightedImage());
+    window->tap(platform::Point{button.midX(), button.midY()});
+    EXPECT_FALSE(incognito->incognito());
+    EXPECT_EQ(privacy->button()->imageForState(platform::ControlStateNormal), privacy->offImage());
+    privacy->removeFromSuperview();
 }
 
 TEST_F(SettingsTest, UnlockingTheOrientationTurnsTheInterfaceToTheDevice) {

@@ -30,7 +30,6 @@ public:
         settings["KesuURLCheckHTTPPort"] = platform::Value(9);
         settings["KesuURLCheckUDPPort"] = platform::Value(9);
         settings["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
-        settings["KesuEngineStunWaitMs"] = platform::Value(5);
         settings["KesuEngineMediaServerPort"] = platform::Value(kesu_test::freeTcpPort());
     }
     ~ProgramRun() {

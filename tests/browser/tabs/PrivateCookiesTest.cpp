@@ -1,7 +1,10 @@
 // Private browsing and cookie jars: private pages never see the normal cookies (a server on loopback
-// checks what it gets), each mode gets its own cookies back, the private jar stays off the disk, a damaged
-// jar changes nothing, and the mode starts from the marker file.
+// checks what it gets), each mode gets its own cookies back, the private jar stays off the disk, private
+// cookies end with private mode even when the normal jar is damaged or gone, and the mode starts from the
+// marker file.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "browser/shell/LMHelper.h"
 #include "browser/tabs/LMCookiesManager.h"
@@ -106,20 +109,36 @@ TEST_F(PrivateCookiesTest, SettingTheSameModeAgainIsAnnouncedAndKeepsTheCookies)
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
 }
 
-TEST_F(PrivateCookiesTest, AJarThatDoesNotReadBackLeavesTheCookiesAsTheyWere) {
+TEST_F(PrivateCookiesTest, AJarThatDoesNotReadBackLeavesTheStoreEmpty) {
     auto storage = platform::HTTPCookieStorage::sharedHTTPCookieStorage();
-    storage->setCookie(cookie("kept", "1"));
+    storage->setCookie(cookie("other", "1"));
     EXPECT_FALSE(LMCookiesManager::sharedInstance()->restoreCookies(platform::Data::fromString("not an archive")));
-    EXPECT_EQ(storedNames(), std::vector<std::string>{"kept"});
+    EXPECT_TRUE(storedNames().empty());
+}
 
-    // A damaged normal jar met when leaving private mode leaves the storage as it was, too.
-    LMWebHost::sharedInstance();
+// However the normal jar is found when private mode ends, no private cookie reaches a normal page.
+TEST_F(PrivateCookiesTest, NoPrivateCookieOutlivesPrivateModeWhateverTheNormalJar) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> spoil;
+    };
+    const Case cases[] = {
+        {"damaged", [](const std::string& path) { platform::FileManager::writeToFile(platform::Data::fromString("damaged"), path, true); }},
+        {"empty", [](const std::string& path) { platform::FileManager::writeToFile(platform::Data(), path, true); }},
+        {"missing", [](const std::string& path) { platform::FileManager::defaultManager()->removeItemAtPath(path); }},
+    };
+    auto storage = platform::HTTPCookieStorage::sharedHTTPCookieStorage();
     auto incognito = LMIncognitoManager::sharedInstance();
-    incognito->setIncognito(true);
-    platform::FileManager::writeToFile(platform::Data::fromString("damaged"), LMWebHost::cookieJarPath(false), true);
-    storage->setCookie(cookie("private", "2"));
-    incognito->setIncognito(false);
-    EXPECT_EQ(storedNames(), std::vector<std::string>{"private"});
+    LMWebHost::sharedInstance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        incognito->setIncognito(true);
+        c.spoil(LMWebHost::cookieJarPath(false));
+        storage->setCookie(cookie("private", "2"));
+        incognito->setIncognito(false);
+        EXPECT_TRUE(storedNames().empty());
+        EXPECT_EQ(load("/echo")->title(), "[]");
+    }
 }
 
 TEST_F(PrivateCookiesTest, TheMarkerFileStartsTheBrowserInPrivateModeAndAnOldPrivateJarIsDeleted) {

@@ -76,6 +76,25 @@ TEST_F(TaskRecordsTest, LinkRecordsCoverLinksAndSharesWithinTheBuffer) {
     cursor = buffer.data();
     CTaskMgr::Instance()->SearchShareLinks(query, &cursor, buffer.data() + buffer.size());
     EXPECT_EQ(cursor - buffer.data(), static_cast<long>(52 + shared.size()));
+    // Under a date range the text test is case-sensitive, in the buffer search and the written one alike.
+    const struct {
+        const char* text;
+        long records;
+    } ranged[] = {{"ZZ-SHARED", 0}, {"zz-shared", 1}};
+    for (const auto& c : ranged) {
+        SCOPED_TRACE(c.text);
+        query = ShareLinkQuery{};
+        query.flags = 2 | 4;
+        query.dateFrom = 0;
+        query.dateTo = 0xFFFFFFFFu;
+        query.text = c.text;
+        cursor = buffer.data();
+        CTaskMgr::Instance()->SearchShareLinks(query, &cursor, buffer.data() + buffer.size());
+        EXPECT_EQ(cursor - buffer.data(), c.records * static_cast<long>(52 + shared.size()));
+        BinaryWriter search;
+        CTaskMgr::Instance()->WriteShareLinkSearch(0, 0xFFFFFFFFu, 2 | 4, c.text, search);
+        EXPECT_EQ(search.GetLength() > BinaryWriter::kHeaderBytes, c.records > 0);
+    }
 
     // The facade's list holds the link and the seed-file task, never the share.
     uint32_t size = 0, count = 0;

@@ -50,6 +50,7 @@ protected:
         s.resolveAttempts = 2;
         s.resolveIntervalMs = 1;
         s.stunServerHost = s.stunSecondaryHost = s.agentServerHost = "127.0.0.1";
+        s.stunWaitMs = 5;  // no STUN server answers on loopback
         s.stunFallbackAddress = s.agentServerFallbackAddress = loopback;
         s.ownTrackerUrl = servers->update.url("/");
         s.relayListUrl = servers->update.url("/agent.cfg");

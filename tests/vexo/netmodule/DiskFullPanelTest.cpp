@@ -11,6 +11,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
 #include "vexo/netmodule/VXDiskNotEnoughAlertView.h"
@@ -117,6 +118,15 @@ TEST_F(DiskFullPanelTest, TurnsWithTheStatusBar) {
                                     quarter = platform::AffineTransform::rotation(-M_PI / 2);
     EXPECT_NEAR(t.a, quarter.a, 1e-9);
     EXPECT_NEAR(t.b, quarter.b, 1e-9);
+    // The turn is animated exactly when asked to be.
+    for (bool animated : {false, true}) {
+        SCOPED_TRACE(animated);
+        advance(1);
+        panel->setTransform(platform::AffineTransform());
+        panel->setTransformForCurrentOrientation(animated);
+        EXPECT_NEAR(panel->transform().b, quarter.b, 1e-9);
+        EXPECT_EQ(platform::ViewAnimation::isAnimatingWithoutInteraction(panel.get()), animated);
+    }
     panel->buttonPressed(VXDiskNotEnoughAlertView::kTagCancel);
 }
 

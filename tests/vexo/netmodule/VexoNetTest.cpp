@@ -326,6 +326,15 @@ TEST_F(VexoNetEngineTest, ListenPortsSettingBoundsTheEnginesListeningPort) {
     ::close(probe);
 }
 
+// The NAT test's wait is the engine's own setting: tests set it in the engine's settings record, and no
+// user default changes it.
+TEST_F(VexoNetEngineTest, TheNatTestWaitIsTheEnginesSettingAndNoUserDefault) {
+    platform::UserDefaults::standardUserDefaults()->setInteger(7, "KesuEngineStunWaitMs");
+    std::atomic<int> posted{0};
+    startEngine(posted);
+    EXPECT_EQ(GetEngineSettings()->stunWaitMs, 5);
+}
+
 TEST_F(VexoNetEngineTest, AListenPortsValueThatIsNoRangeIsLoggedAndIgnored) {
     const std::string logPath = home() + "/engine-start.log";
     ASSERT_TRUE(platform::log::setOutputFile(logPath));

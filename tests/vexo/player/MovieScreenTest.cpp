@@ -1,15 +1,19 @@
 // The system movie player screen: a local mp4 opens in it, plays from the stored whole second and its Done
 // pops it; a record that streams shows the buffering text with the speed until the player has loaded; a
-// playback error brings the alert for the record's kind; leaving saves the position and restarts the
+// playback error brings the alert for the record's kind, with the screen as its delegate, and logs the
+// player's error; once loaded the overlay never comes back; leaving saves the position and restarts the
 // tasks that playback held.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/Utility.h"
 #include "p2p/httpserver/HttpServerMgr.h"
+#include "platform/base/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/ui/AlertView.h"
 #include "tests/vexo/player/MediaFixtures.h"
@@ -115,6 +119,11 @@ TEST_F(MovieScreenTest, AStreamingRecordShowsTheSpeedUntilLoadedAndLeavingRestar
     ASSERT_TRUE(moviePlaying(*screen));
     advance(1);
     EXPECT_EQ(screen->loadingText(), "") << "the first load change hides the overlay for good";
+    // Back from a screen pushed over it, the screen appears again: loaded once, no overlay comes back.
+    navigation->pushViewController(platform::ViewController::create(), false);
+    navigation->popViewControllerAnimated(false);
+    ASSERT_EQ(navigation->topViewController(), screen);
+    EXPECT_EQ(screen->loadingText(), "") << "appearing again brings no overlay";
 
     navigation->popViewControllerAnimated(false);
     runUntil([] { return false; }, 0.1);
@@ -122,13 +131,28 @@ TEST_F(MovieScreenTest, AStreamingRecordShowsTheSpeedUntilLoadedAndLeavingRestar
     server.stop();
 }
 
-TEST_F(MovieScreenTest, APlaybackErrorBringsTheAlertForTheRecordsKind) {
+TEST_F(MovieScreenTest, APlaybackErrorBringsTheAlertForTheRecordsKindAndLogsTheError) {
+    const std::string logPath = home() + "/movie.log";
+    ASSERT_TRUE(platform::log::setOutputFile(logPath));
+    std::string error;
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        platform::MPMoviePlayerPlaybackDidFinishNotification, nullptr,
+        [&](const platform::Notification& n) { error = n.userInfo["error"].stringValue(); }, this);
     const std::string broken = home() + "/broken.mp4";
     std::ofstream(broken) << "not a movie";
     auto screen = push(VXMediaRecord::fileRecordWithFileName("broken.mp4", broken));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(runUntil([&] { return !alertText().empty(); }));
     EXPECT_EQ(alertText(), VXText::localString("VideoFileIsCorrupt"));
+    EXPECT_EQ(platform::AlertView::visibleAlerts().back()->delegate().get(),
+              static_cast<platform::AlertViewDelegate*>(screen.get()))
+        << "the screen is the alert's delegate";
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    ASSERT_FALSE(error.empty());
+    platform::log::flush();
+    std::stringstream text;
+    text << std::ifstream(logPath).rdbuf();
+    EXPECT_NE(text.str().find("error: " + error), std::string::npos) << text.str();
     EXPECT_TRUE(runUntil([&] { return navigation->topViewController() != screen; }));
 }
 

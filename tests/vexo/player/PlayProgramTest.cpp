@@ -44,7 +44,6 @@ TEST(PlayProgramTest, TheScreenLoadsPlaysHidesItsControlsAndPauses) {
     preferences["KesuURLCheckUDPPort"] = platform::Value(9);
     // The video component's engine: server names on loopback, its local media server on a port free now.
     preferences["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
-    preferences["KesuEngineStunWaitMs"] = platform::Value(5);
     preferences["KesuEngineMediaServerPort"] = platform::Value(kesu_test::freeTcpPort());
     ASSERT_TRUE(platform::PropertyList::writeFile(
         platform::Value(preferences), (home / "Library/Preferences/com.kesu.browser.plist").string()));

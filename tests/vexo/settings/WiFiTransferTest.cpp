@@ -1,11 +1,13 @@
 // The WiFi transfer screen over its loopback server: uploads with curl land in Documents and are announced
-// once; progress rows per file name with their tags and percentages; refused names, kept files and folders;
-// the disk-full panel once at a time and the phone layout.
+// once; progress rows per file name with their tags and percentages; names leaving Documents are refused,
+// an upload not moved stays at its temporary path, and whatever the site lists can be deleted; the
+// disk-full panel once at a time and the phone layout.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -122,15 +124,18 @@ TEST_F(WiFiTransferTest, UploadedFilesLandInDocumentsAndAreAnnouncedOnce) {
     EXPECT_EQ(readFile(documents + "/clip.mp4"), readFile(source));
     EXPECT_EQ(screen->fileList(), std::vector<std::string>{"clip.mp4"});
 
-    // The same name again: the kept file is not replaced and the second upload leaves no temporary file.
+    // The same name again: the kept file is not replaced and the second upload stays whole at its
+    // temporary path.
     writeFile(source, "other bytes");
     auto again = curlUpload(port(), source, "clip.mp4");
     EXPECT_EQ(await(again), "303");
     runUntil([] { return false; }, 0.3);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(readFile(documents + "/clip.mp4").size(), 300000u);
+    std::vector<std::string> kept;
     for (auto& entry : fs::directory_iterator(platform::FileManager::temporaryDirectory()))
-        EXPECT_EQ(entry.path().filename().string().rfind("upload-", 0), std::string::npos) << entry.path();
+        if (entry.path().filename().string().rfind("upload-", 0) == 0) kept.push_back(readFile(entry.path().string()));
+    EXPECT_EQ(kept, std::vector<std::string>{"other bytes"});
 
     // The site lists it; stopping the server closes the port.
     // The listing asks the screen on the main thread, so the main loop runs while curl waits.
@@ -143,45 +148,60 @@ TEST_F(WiFiTransferTest, UploadedFilesLandInDocumentsAndAreAnnouncedOnce) {
     EXPECT_FALSE(screen->httpServer());
 }
 
-TEST_F(WiFiTransferTest, NamesThatLeaveDocumentsAndFoldersAreRefused) {
+TEST_F(WiFiTransferTest, NamesThatLeaveDocumentsAreRefusedAndWhatTheSiteListsCanBeDeleted) {
     screen = VXWiFiTransferViewController::create();
     fs::create_directories(documents + "/folder");
     writeFile(documents + "/folder/inside.mp4", "inside");
+    fs::create_directories(documents + "/empty");
     writeFile(documents + "/kept.mp4", "kept");
     fs::create_directories(home() + "/outside");
     fs::create_symlink(home() + "/outside", documents + "/link");
     screen->loadFileList();
 
+    // Refused or failed, an upload stays whole at its temporary path and nothing else changes.
     struct Case {
         const char* name;
+        bool acceptable;
     };
-    const Case refused[] = {{"../x"}, {"a/b"}, {".."}, {"."}, {"folder/inside.mp4"}, {"link/escaped"}};
-    for (const Case& c : refused) {
-        const std::string temporary = platform::FileManager::temporaryDirectory() + "/upload-test";
+    const Case cases[] = {{"../x", false},          {"..", false},         {".", false},
+                          {"/abs.mp4", false},      {"link/escaped", false}, {"folder/../../x", false},
+                          {"folder/inside.mp4", true}, {"a/b", true}};
+    const std::string temporary = platform::FileManager::temporaryDirectory() + "/upload-test";
+    for (const Case& c : cases) {
+        EXPECT_EQ(VXWiFiTransferViewController::isAcceptableFileName(documents, c.name), c.acceptable) << c.name;
         writeFile(temporary, "payload");
         screen->newFileDidUpload(c.name, temporary);
-        EXPECT_FALSE(fs::exists(temporary)) << c.name;
-        EXPECT_FALSE(VXWiFiTransferViewController::isAcceptableFileName(documents, c.name)) << c.name;
+        EXPECT_EQ(readFile(temporary), "payload") << c.name;
     }
     EXPECT_FALSE(VXWiFiTransferViewController::isAcceptableFileName(documents, std::string("a\0b", 3)));
     EXPECT_FALSE(VXWiFiTransferViewController::isAcceptableFileName(documents, ""));
     EXPECT_TRUE(VXWiFiTransferViewController::isAcceptableFileName(documents, "two..dots.mp4"));
     EXPECT_FALSE(fs::exists(home() + "/x"));
     EXPECT_FALSE(fs::exists(home() + "/outside/escaped"));
+    EXPECT_EQ(readFile(documents + "/folder/inside.mp4"), "inside");
     EXPECT_EQ(changes, 0);
 
-    // Deletion through the site: a folder, a path below one, a missing name and a link's target stay.
-    for (const char* name : {"folder", "folder/inside.mp4", "missing.mp4", "../kept.mp4", "link"})
+    // A name the site does not list, a missing one and a link leading outside delete nothing.
+    for (const char* name : {"missing.mp4", "../kept.mp4", "link"})
         EXPECT_EQ(curlPost(port(), "/delete", std::string("path=") + name), "303") << name;
     runUntil([] { return false; }, 0.3);
-    EXPECT_TRUE(fs::exists(documents + "/folder/inside.mp4"));
     EXPECT_TRUE(fs::exists(documents + "/kept.mp4"));
-    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(fs::exists(documents + "/link"));
     EXPECT_TRUE(fs::exists(home() + "/outside"));
+    EXPECT_EQ(changes, 0);
 
-    EXPECT_EQ(curlPost(port(), "/delete", "path=kept.mp4"), "303");
-    ASSERT_TRUE(runUntil([&] { return changes == 1; }));
-    EXPECT_FALSE(fs::exists(documents + "/kept.mp4"));
+    // What the site lists goes: a file, an entry inside a folder, a folder.
+    int expected = 0;
+    for (const char* name : {"kept.mp4", "folder/inside.mp4", "empty"}) {
+        EXPECT_EQ(curlPost(port(), "/delete", std::string("path=") + name), "303") << name;
+        ++expected;
+        ASSERT_TRUE(runUntil([&] { return changes == expected; })) << name;
+        EXPECT_FALSE(fs::exists(documents + "/" + name)) << name;
+    }
+    EXPECT_TRUE(fs::is_directory(documents + "/folder"));
+    std::vector<std::string> left = screen->fileList();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"folder", "link"}));
 }
 
 TEST_F(WiFiTransferTest, ProgressRowsFollowOpenUploadsOnePerName) {

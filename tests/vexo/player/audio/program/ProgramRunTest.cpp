@@ -59,7 +59,6 @@ protected:
         preferences["KesuURLCheckUDPPort"] = platform::Value(9);
         // The video component's engine: server names on loopback, its local media server on a port free now.
         preferences["KesuEngineServerAddress"] = platform::Value("127.0.0.1");
-        preferences["KesuEngineStunWaitMs"] = platform::Value(5);
         preferences["KesuEngineMediaServerPort"] = platform::Value(kesu_test::freeTcpPort());
         preferences["KesuLyricServerURL"] = platform::Value(server.baseURL());
         ASSERT_TRUE(platform::PropertyList::writeFile(
