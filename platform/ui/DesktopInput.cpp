@@ -7,6 +7,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -64,16 +65,20 @@ void PointerTouchMapper::cancel() {
         _deliver(0, TouchPhase::Cancelled, _start);
 }
 
-void PointerTouchMapper::wheel(Point p, double dx, double dy) {
-    if (_pressed || (dx == 0 && dy == 0)) return;
-    // Turning the wheel down shows what is below: the finger moves up.
-    Point to{p.x - dx * kWheelStep, p.y - dy * kWheelStep};
-    _deliver(0, TouchPhase::Began, p);
-    for (int i = 1; i <= kWheelMoves; ++i) {
-        double f = static_cast<double>(i) / kWheelMoves;
-        _deliver(0, TouchPhase::Moved, {p.x + (to.x - p.x) * f, p.y + (to.y - p.y) * f});
+// ---- wheel ----
+
+bool scrollWheel(Window& window, Point at, Point steps) {
+    if (steps.x == 0 && steps.y == 0) return false;
+    Event probe;
+    for (auto v = window.hitTest(at, &probe); v; v = v->superview()) {
+        auto* scroll = dynamic_cast<ScrollView*>(v.get());
+        if (!scroll) continue;
+        // The turn along the scroll view's own axes (a turned interface turns them against the screen's).
+        Point a = scroll->convertPointFromView({0, 0}, nullptr);
+        Point b = scroll->convertPointFromView({steps.x * kWheelStep, steps.y * kWheelStep}, nullptr);
+        if (scroll->scrollByWheel({b.x - a.x, b.y - a.y})) return true;
     }
-    _deliver(0, TouchPhase::Ended, to);
+    return false;
 }
 
 // ---- keys ----

@@ -1,7 +1,8 @@
 #pragma once
 // What a desktop's mouse and keyboard do on the virtual screen: the pointer becomes touches (one finger; two
-// mirrored fingers with Ctrl for a pinch; a wheel turn becomes a short drag), and keys go to the first
-// responder's text editing, to the page under the last press, or to the device (rotation, home).
+// mirrored fingers with Ctrl for a pinch), a wheel turn scrolls the scroll view under the pointer, and keys
+// go to the first responder's text editing, to the page under the last press, or to the device (rotation,
+// home).
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,18 +24,12 @@ public:
     static constexpr double kSlop = 4;
     // Ctrl+press puts two fingers this far (points) either side of the pointer, along x.
     static constexpr double kPinchRadius = 60;
-    // One wheel step scrolls this many points.
-    static constexpr double kWheelStep = 40;
-    static constexpr int kWheelMoves = 4;
 
     explicit PointerTouchMapper(Deliver deliver) : _deliver(std::move(deliver)) {}
 
     void press(Point p, bool ctrl);
     void motion(Point p);
     void release(Point p);
-    // dx, dy in wheel steps (positive: towards the right or the bottom of the content); ignored while a
-    // button is down.
-    void wheel(Point p, double dx, double dy);
     // Ends the touches in progress as cancelled (the window lost its pointer grab).
     void cancel();
     bool isPressed() const { return _pressed; }
@@ -48,6 +43,15 @@ private:
     bool _moved = false;
     Point _start;
 };
+
+// One wheel step scrolls this many points: about three lines of text.
+inline constexpr double kWheelStep = 48;
+
+// A wheel turn at `at` (screen points) of `steps` wheel steps along the screen's own axes (positive: towards
+// the right or bottom edge of the screen held upright, whichever way the interface stands on it): the
+// innermost scroll view under the point that scrolls that way moves kWheelStep points a step at once, with
+// no momentum. True when a view took it.
+bool scrollWheel(Window& window, Point at, Point steps);
 
 enum class DesktopKey {
     Text, Backspace, Delete, Return, Left, Right, Up, Down, Home, End, PageUp, PageDown, Escape, Tab, Other

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include <chrono>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 
@@ -64,7 +65,7 @@ gboolean scrollCallback(GtkWidget*, GdkEventScroll* e, gpointer self) {
             gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &dx, &dy);
             break;
     }
-    static_cast<DesktopWindow*>(self)->onScroll(e->x, e->y, dx, dy);
+    static_cast<DesktopWindow*>(self)->onScroll(e->x, e->y, dx, dy, e->state);
     return TRUE;
 }
 
@@ -107,6 +108,14 @@ Point screenPointForWindowPoint(InterfaceOrientation o, Point p, Size screen) {
         default:
             return p;
     }
+}
+
+Point screenWheelSteps(InterfaceOrientation o, double dx, double dy, bool shift) {
+    if (shift && dx == 0) std::swap(dx, dy);
+    Size any{1, 1};
+    Point a = screenPointForWindowPoint(o, {0, 0}, any);
+    Point b = screenPointForWindowPoint(o, {dx, dy}, any);
+    return {b.x - a.x, b.y - a.y};
 }
 
 KeyPress keyPressFromKeyval(unsigned keyval, unsigned state) {
@@ -324,9 +333,13 @@ void DesktopWindow::onButton(bool press, double x, double y, unsigned button, un
 
 void DesktopWindow::onMotion(double x, double y) { _pointer.motion(screenPoint(x, y)); }
 
-void DesktopWindow::onScroll(double x, double y, double dx, double dy) {
-    if (Application::sharedApplication()->applicationState() != ApplicationState::Active) return;
-    _pointer.wheel(screenPoint(x, y), dx, dy);
+void DesktopWindow::onScroll(double x, double y, double dx, double dy, unsigned state) {
+    auto app = Application::sharedApplication();
+    auto w = app->keyWindow();
+    // The wheel waits while a button is down: the drag in progress has the content.
+    if (!w || app->applicationState() != ApplicationState::Active || _pointer.isPressed()) return;
+    if (app->isIgnoringInteractionEvents()) return;
+    scrollWheel(*w, screenPoint(x, y), screenWheelSteps(_shownOrientation, dx, dy, (state & GDK_SHIFT_MASK) != 0));
 }
 
 void DesktopWindow::onKey(unsigned keyval, unsigned state) {

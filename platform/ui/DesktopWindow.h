@@ -2,7 +2,7 @@
 // The virtual screen on a real display: a GTK window the size of the main screen (in pixels at its
 // scale) that shows the application's visible windows. It redraws only when the layer tree reports a
 // change (and each frame while animations run); idle, it draws nothing. Mouse and wheel become touches
-// on the key window, keys go through the key router, and closing the window (or SIGTERM or SIGINT) calls
+// on the key window, the wheel scrolls the scroll view under the pointer, keys go through the key router, and closing the window (or SIGTERM or SIGINT) calls
 // the close handler.
 // GTK's events arrive through GLib's default main context, which the caller attaches to the main run loop.
 #include <cstdint>
@@ -21,6 +21,9 @@ namespace platform {
 // their side. The window's size in points for an orientation, and the screen point under a window point.
 Size desktopWindowSize(InterfaceOrientation orientation, Size screenSize);
 Point screenPointForWindowPoint(InterfaceOrientation orientation, Point windowPoint, Size screenSize);
+// A wheel turn along the window's axes (dx right, dy down, in steps; Shift turns an up-down wheel into a
+// sideways one) as a turn along the screen's axes.
+Point screenWheelSteps(InterfaceOrientation orientation, double dx, double dy, bool shift);
 
 // The key press a GDK key value and modifier state stand for (GDK_CONTROL_MASK is 1 << 2, GDK_SHIFT_MASK
 // 1 << 0).
@@ -49,7 +52,7 @@ public:
     void onDraw(void* cairo);
     void onButton(bool press, double x, double y, unsigned button, unsigned state);
     void onMotion(double x, double y);
-    void onScroll(double x, double y, double dx, double dy);
+    void onScroll(double x, double y, double dx, double dy, unsigned state);
     void onKey(unsigned keyval, unsigned state);
     void onClose();
 

@@ -516,17 +516,27 @@ void PanGestureRecognizer::touchesBegan(const TouchSet& touches, Event& event) {
     }
     last_ = centroid();
     lastTime_ = event.timestamp();
+    // A finger that joins moves the centroid: the speed is measured afresh from here.
+    samples_.assign(1, {lastTime_, last_});
     if (state() == GestureRecognizerState::Possible && n > maxTouches_)
         setState(GestureRecognizerState::Failed);
 }
 
 void PanGestureRecognizer::touchesMoved(const TouchSet&, Event& event) {
     Point c = centroid();
-    double dt = event.timestamp() - lastTime_;
-    if (dt > 0) {
-        velocity_ = {(c.x - last_.x) / dt, (c.y - last_.y) / dt};
-        lastTime_ = event.timestamp();
+    double now = event.timestamp();
+    // The speed over the latest moves within a short span: moves that arrive bunched together (a desktop
+    // pointer's events handed over in one go) would otherwise make a tiny time step into a huge speed.
+    samples_.push_back({now, c});
+    while (samples_.size() > 1 && now - samples_.front().time > kVelocitySpan) samples_.erase(samples_.begin());
+    double dt = now - samples_.front().time;
+    if (dt >= kShortestVelocitySpan) {
+        Point from = samples_.front().at;
+        velocity_ = {(c.x - from.x) / dt, (c.y - from.y) / dt};
+    } else if (samples_.size() == 1 && now > lastTime_) {
+        velocity_ = {(c.x - last_.x) / (now - lastTime_), (c.y - last_.y) / (now - lastTime_)};
     }
+    if (now > lastTime_) lastTime_ = now;
     last_ = c;
     size_t n = liveTouchCount();
     if (state() == GestureRecognizerState::Possible) {
@@ -559,6 +569,7 @@ void PanGestureRecognizer::touchesEnded(const TouchSet& touches, Event& event) {
     origin_.x += after.x - last_.x;
     origin_.y += after.y - last_.y;
     last_ = after;
+    samples_.assign(1, {event.timestamp(), after});
 }
 
 void PanGestureRecognizer::touchesCancelled(const TouchSet&, Event&) {
@@ -571,6 +582,7 @@ void PanGestureRecognizer::touchesCancelled(const TouchSet&, Event&) {
 void PanGestureRecognizer::reset() {
     GestureRecognizer::reset();
     velocity_ = {};
+    samples_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -682,7 +694,9 @@ void SwipeGestureRecognizer::touchesMoved(const TouchSet&, Event& event) {
         return;
     }
     Point c = centroidOf(trackedTouches(), true);
-    double dx = c.x - start_.x, dy = c.y - start_.y;
+    // Directions are the view's own: a turned interface turns them against the window's.
+    Point d = vectorToView({c.x - start_.x, c.y - start_.y}, view());
+    double dx = d.x, dy = d.y;
     double main = std::max(std::abs(dx), std::abs(dy));
     if (main < minimumDistance) return;
     unsigned dir;

@@ -220,6 +220,15 @@ private:
     Point last_;
     double lastTime_ = 0;
     Point velocity_;  // window coordinates per second
+    // The speed is measured over the moves of the latest kVelocitySpan seconds, once they span at least
+    // kShortestVelocitySpan.
+    static constexpr double kVelocitySpan = 0.1;
+    static constexpr double kShortestVelocitySpan = 0.008;
+    struct Sample {
+        double time;
+        Point at;
+    };
+    std::vector<Sample> samples_;  // window coordinates
 };
 
 // The common part of the two-finger recognizers: a value that follows a measure of the two live touches

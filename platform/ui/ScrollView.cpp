@@ -42,9 +42,14 @@ public:
     }
 
 protected:
+    // The movement comes in window coordinates; the scroll view judges it along its own axes, which a
+    // turned interface has turned against the window's.
     bool shouldBeginWithMovement(Point delta) const override {
         auto* s = scrollViewOf(*this);
-        return s && s->panShouldBegin(delta);
+        if (!s) return false;
+        Point a = s->convertPointFromView({0, 0}, nullptr);
+        Point b = s->convertPointFromView(delta, nullptr);
+        return s->panShouldBegin({b.x - a.x, b.y - a.y});
     }
 };
 
@@ -235,6 +240,35 @@ bool ScrollView::panShouldBegin(Point delta) const {
     if (h) return std::abs(delta.x) >= std::abs(delta.y);
     if (v) return std::abs(delta.y) >= std::abs(delta.x);
     return false;
+}
+
+bool ScrollView::scrollByWheel(Point delta) {
+    if (!scrollEnabled_ || dragging_ || zooming_) return false;
+    bool h = canScrollHorizontally() && delta.x != 0, v = canScrollVertically() && delta.y != 0;
+    if (!h && !v) return false;
+    if (!h) delta.x = 0;
+    if (!v) delta.y = 0;
+    // A turn during a deceleration or an animated scroll goes on from where the content is now.
+    stopMotion(false);
+    Point current = contentOffset();
+    if (pagingEnabled_) {
+        // A paged view turns one page the wheel's way.
+        Size page = bounds().size;
+        auto axis = [](double now, double d, double length) {
+            if (d == 0 || length <= 0) return now;
+            return (std::round(now / length) + (d > 0 ? 1 : -1)) * length;
+        };
+        Point target = clampOffset({axis(current.x, delta.x, page.width), axis(current.y, delta.y, page.height)});
+        if (target != current) startMotion(target, kSnapLambda, true, true);
+        return true;
+    }
+    Point target = clampOffset({current.x + delta.x, current.y + delta.y});
+    if (target != current) {
+        applyOffset(target);
+        updateIndicators(true);
+        scheduleIndicatorHide();
+    }
+    return true;
 }
 
 void ScrollView::touchDownStopsScrolling() {

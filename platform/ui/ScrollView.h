@@ -65,6 +65,12 @@ public:
     Point minimumContentOffset() const;
     Point maximumContentOffset() const;
 
+    // A mouse wheel's turn of `delta` points (content coordinates): the content moves that far at once,
+    // without momentum, within its edges along the axes it scrolls; a paged view turns one page the
+    // wheel's way. False when the view takes no wheel that way (it does not scroll along it, or is being
+    // dragged or zoomed), so a view around it may take it.
+    bool scrollByWheel(Point delta);
+
     // ---- behaviour ----
     bool isScrollEnabled() const { return scrollEnabled_; }
     void setScrollEnabled(bool e);
@@ -131,6 +137,7 @@ public:
     void setBounds(const Rect& bounds) override;
 
     // ---- used by the scroll view's recognizers ----
+    // Whether a movement (the scroll view's own coordinates) may begin a drag.
     virtual bool panShouldBegin(Point delta) const;
     void panChanged();
     void pinchChanged();

@@ -1803,13 +1803,16 @@ std::string WebKitPage::evaluate(const std::string& script) {
     std::optional<Value> list = Json::parse(answer);
     if (!list || !list->isArray() || list->size() != 5) return "";
     if (!pinched) {
+        // A drag or a deceleration that moved the view during the round trip keeps its place: the page
+        // follows it on the next one, rather than the view jumping back to where the page was.
+        bool moved = _view._scrollView->contentOffset() != offset;
         applyScrollState(Point{list->at(1).doubleValue() * _zoom, list->at(2).doubleValue() * _zoom},
-                         Size{list->at(3).doubleValue() * _zoom, list->at(4).doubleValue() * _zoom});
+                         Size{list->at(3).doubleValue() * _zoom, list->at(4).doubleValue() * _zoom}, !moved);
     }
     return list->at(0).stringValue();
 }
 
-void WebKitPage::applyScrollState(Point offset, Size content) {
+void WebKitPage::applyScrollState(Point offset, Size content, bool moveView) {
     Size viewport = _view.bounds().size;
     Size size{std::max(viewport.width, content.width), std::max(viewport.height, content.height)};
     _pageOffset = offset;
@@ -1820,7 +1823,7 @@ void WebKitPage::applyScrollState(Point offset, Size content) {
                    _view._scrollView->contentSize().height != size.height;
     if (laidOut) _view._scrollView->setContentSize(size);
     Point shown = _view._scrollView->contentOffset();
-    if (shown.x != offset.x || shown.y != offset.y) _view._scrollView->setContentOffset(offset);
+    if (moveView && (shown.x != offset.x || shown.y != offset.y)) _view._scrollView->setContentOffset(offset);
     if (laidOut) _view.webViewDidLayout();
 }
 

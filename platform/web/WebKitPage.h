@@ -163,7 +163,9 @@ private:
     // then runs only once native code returns to that page.
     const WebKitPage* processHolder() const;
     bool showsNothing() const;  // no document, load or history yet
-    void applyScrollState(Point offset, Size content);
+    // The page's scroll position and size as it answered them; the scroll view takes the position when
+    // moveView is set.
+    void applyScrollState(Point offset, Size content, bool moveView);
     void showContent(WebViewNavigationType type);
     void postProgressEstimate(double atLeast);
     void startTimeout(double seconds);

@@ -9,6 +9,7 @@
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
 
@@ -31,17 +32,17 @@ const char* phaseName(TouchPhase p) {
     }
 }
 
-// One pointer event of a case: p(ress), P (Ctrl+press), m(otion), r(elease), w(heel dy), c(ancel).
+// One pointer event of a case: p(ress), P (Ctrl+press), m(otion), r(elease), c(ancel).
 struct PointerStep {
     char op;
-    double x = 0, y = 0, d = 0;
+    double x = 0, y = 0;
 };
 
 }  // namespace
 
 // The pointer becomes touches: a click that wobbles within the slop stays a tap at its start, a drag
-// moves once past the slop, Ctrl+drag moves two mirrored fingers, a wheel step is a short upward drag,
-// and stray events (motion or release with no press, the wheel during a press) touch nothing.
+// moves once past the slop, Ctrl+drag moves two mirrored fingers, and stray events (motion or release with
+// no press) touch nothing.
 TEST(PointerTouchMapper, MapsPointerEventsToTouches) {
     struct Case {
         const char* name;
@@ -57,13 +58,7 @@ TEST(PointerTouchMapper, MapsPointerEventsToTouches) {
         {"ctrl drag pinches about the start",
          {{'P', 200, 200}, {'m', 220, 200}, {'r', 220, 200}},
          "0 began 260,200|1 began 140,200|0 moved 280,200|1 moved 120,200|0 ended 280,200|1 ended 120,200|"},
-        {"wheel down one step",
-         {{'w', 300, 300, 1}},
-         "0 began 300,300|0 moved 300,290|0 moved 300,280|0 moved 300,270|0 moved 300,260|0 ended 300,260|"},
         {"stray events", {{'m', 5, 5}, {'r', 5, 5}, {'c'}}, ""},
-        {"wheel during a press is ignored",
-         {{'p', 10, 10}, {'w', 10, 10, 1}, {'r', 10, 10}},
-         "0 began 10,10|0 ended 10,10|"},
         {"lost grab cancels", {{'p', 10, 10}, {'m', 30, 10}, {'c'}}, "0 began 10,10|0 moved 30,10|0 cancelled 10,10|"},
     };
     for (const auto& c : cases) {
@@ -82,9 +77,6 @@ TEST(PointerTouchMapper, MapsPointerEventsToTouches) {
                     break;
                 case 'r':
                     mapper.release({s.x, s.y});
-                    break;
-                case 'w':
-                    mapper.wheel({s.x, s.y}, 0, s.d);
                     break;
                 case 'c':
                     mapper.cancel();
@@ -108,7 +100,7 @@ protected:
 };
 
 // Through the window's touch delivery: a click presses a button, the wheel scrolls the scroll view under
-// the pointer by one step, and Ctrl+drag outwards is a pinch that grows.
+// the pointer by one step at once, and Ctrl+drag outwards is a pinch that grows.
 TEST_F(DesktopInputTest, PointerDrivesViewsThroughTheWindow) {
     auto button = Button::buttonWithType(ButtonType::RoundedRect);
     button->setFrame(Rect(10, 10, 100, 40));
@@ -131,9 +123,8 @@ TEST_F(DesktopInputTest, PointerDrivesViewsThroughTheWindow) {
     mapper.release({51, 31});
     EXPECT_EQ(pressed, 1);
 
-    mapper.wheel({300, 300}, 0, 1);
-    advance(2);
-    EXPECT_GT(scroll->contentOffset().y, 0);
+    EXPECT_TRUE(scrollWheel(*window, {300, 300}, {0, 1}));
+    EXPECT_EQ(scroll->contentOffset().y, kWheelStep);
 
     mapper.press({384, 800}, true);
     for (int x = 390; x <= 480; x += 10) {
@@ -142,6 +133,73 @@ TEST_F(DesktopInputTest, PointerDrivesViewsThroughTheWindow) {
     }
     mapper.release({480, 800});
     EXPECT_GT(scale, 1.5);
+}
+
+// The pointer and the wheel on the window in each orientation (the window shows the screen turned so the
+// interface stands upright; the interface's root view is turned against the screen): a drag up by 200
+// window points moves a list 200 points on, each wheel step down moves it one step further and each step
+// up one back, Shift+wheel moves a sideways strip instead, and a flick goes on in its own direction after
+// the button is let go.
+TEST_F(DesktopInputTest, DragWheelAndFlickFollowTheWindowInEveryOrientation) {
+    Size screen{768, 1024};
+    for (auto o : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeLeft,
+                   InterfaceOrientation::PortraitUpsideDown, InterfaceOrientation::LandscapeRight}) {
+        SCOPED_TRACE(static_cast<int>(o));
+        auto root = View::create(Rect(0, 0, 768, 1024));
+        window->addSubview(root);
+        ViewController::placeRootView(*root, o);
+        Size size = root->bounds().size;  // the interface as the window shows it
+        auto list = ScrollView::create(Rect(0, 0, size.width, size.height / 2));
+        list->setContentSize({size.width, 5000});
+        auto strip = ScrollView::create(Rect(0, size.height / 2, size.width, size.height / 2));
+        strip->setContentSize({5000, size.height / 2});
+        root->addSubview(list);
+        root->addSubview(strip);
+        // A point of the window, given from the interface's top left corner (under the status bar along
+        // the window's top), as the screen point the desktop window hands on.
+        auto app = Application::sharedApplication();
+        double bar = app->isStatusBarHidden() ? 0 : app->statusBarHeight();
+        auto at = [&](double x, double y) { return screenPointForWindowPoint(o, {x, bar + y}, screen); };
+        double x = size.width / 2, y = size.height / 4 + 100;
+
+        // A drag up that rests before the button is let go.
+        mapper.press(at(x, y), false);
+        for (int i = 1; i <= 10; ++i) {
+            advance(0.05);
+            mapper.motion(at(x, y - 20.0 * i));
+        }
+        advance(0.5);
+        mapper.release(at(x, y - 200));
+        advance(2);
+        EXPECT_NEAR(list->contentOffset().y, 200, 1);
+        EXPECT_EQ(list->contentOffset().x, 0);
+
+        for (int i = 1; i <= 5; ++i) {
+            EXPECT_TRUE(scrollWheel(*window, at(x, y), screenWheelSteps(o, 0, 1, false)));
+            EXPECT_NEAR(list->contentOffset().y, 200 + i * kWheelStep, 1e-9);
+        }
+        for (int i = 1; i <= 5; ++i) scrollWheel(*window, at(x, y), screenWheelSteps(o, 0, -1, false));
+        EXPECT_NEAR(list->contentOffset().y, 200, 1e-9);
+        // Shift turns the wheel sideways: the strip takes it, the list does not move.
+        EXPECT_TRUE(scrollWheel(*window, at(x, size.height * 3 / 4), screenWheelSteps(o, 0, 1, true)));
+        EXPECT_NEAR(strip->contentOffset().x, kWheelStep, 1e-9);
+        EXPECT_EQ(strip->contentOffset().y, 0);
+        // An up-down turn over the strip, which does not scroll that way, moves nothing.
+        EXPECT_FALSE(scrollWheel(*window, at(x, size.height * 3 / 4), screenWheelSteps(o, 0, 1, false)));
+
+        // A flick up: the list goes on after the button is let go, and further down the content.
+        mapper.press(at(x, y), false);
+        for (int i = 1; i <= 4; ++i) {
+            advance(0.01);
+            mapper.motion(at(x, y - 30.0 * i));
+        }
+        mapper.release(at(x, y - 120));
+        double released = list->contentOffset().y;
+        EXPECT_NEAR(released, 320, 1);
+        advance(5);
+        EXPECT_GT(list->contentOffset().y, released + 200);
+        root->removeFromSuperview();
+    }
 }
 
 // Keys into a text field being edited: typing, deleting, caret moves, the pasteboard commands and

@@ -230,19 +230,24 @@ TEST_F(GestureTest, SwipeRecognizesOnlyItsDirections) {
         unsigned direction;
         Point to;
         bool fires;
+        bool turned = false;  // the view turned a quarter turn, as a landscape interface is
     } cases[] = {
         {SwipeGestureRecognizerDirectionRight, {280, 200}, true},
         {SwipeGestureRecognizerDirectionRight, {120, 200}, false},
         {SwipeGestureRecognizerDirectionLeft | SwipeGestureRecognizerDirectionUp, {200, 120}, true},
         {SwipeGestureRecognizerDirectionDown, {280, 280}, false},  // diagonal
+        // Leftwards on the window is downwards in the turned view.
+        {SwipeGestureRecognizerDirectionDown, {120, 200}, true, true},
+        {SwipeGestureRecognizerDirectionLeft, {120, 200}, false, true},
     };
     for (const auto& c : cases) {
+        target->setTransform(c.turned ? AffineTransform{0, 1, -1, 0, 0, 0} : AffineTransform::identity());
         int swipes = 0;
         auto swipe = SwipeGestureRecognizer::create([&](GestureRecognizer&) { ++swipes; });
         swipe->setDirection(c.direction);
         target->addGestureRecognizer(swipe);
         drag({200, 200}, c.to, 4, 0.02);
-        EXPECT_EQ(swipes == 1, c.fires) << c.to.x << "," << c.to.y;
+        EXPECT_EQ(swipes == 1, c.fires) << c.to.x << "," << c.to.y << (c.turned ? " turned" : "");
         target->removeGestureRecognizer(swipe.get());
         advance(1);
     }

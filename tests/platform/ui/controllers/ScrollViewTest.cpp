@@ -81,6 +81,26 @@ TEST_F(ScrollViewTest, AFlickDecceleratesOnTheClockWithThePlatformsDelegateOrder
     EXPECT_NEAR(scroll->contentOffset().y, before.y + 40, 1);
 }
 
+// A desktop pointer's moves may be handed over two at a time, a hair apart: the flick's speed is the
+// finger's over its latest moves, not a bunched pair's tiny time step. A drag up at 200 points a second
+// goes on about 100 points (the deceleration carries half a second's worth), in its own direction.
+TEST_F(ScrollViewTest, BunchedMovesKeepTheFlicksSpeed) {
+    window->injectTouch(0, TouchPhase::Began, {200, 280});
+    for (int i = 1; i <= 10; ++i) {
+        advance(0.05 - 1e-5);
+        window->injectTouch(0, TouchPhase::Moved, {200, 285 - 10.0 * i});
+        advance(1e-5);
+        window->injectTouch(0, TouchPhase::Moved, {200, 280 - 10.0 * i});
+    }
+    window->injectTouch(0, TouchPhase::Ended, {200, 180});
+    double released = scroll->contentOffset().y;
+    EXPECT_NEAR(released, 100, 1);
+    advance(10);
+    double carried = scroll->contentOffset().y - released;
+    EXPECT_GT(carried, 50);
+    EXPECT_LT(carried, 200);
+}
+
 TEST_F(ScrollViewTest, EdgesBounceBackOrClampAndTouchStopsDeceleration) {
     // Pulled down past the top it rubber-bands, then comes back to 0.
     drag({200, 50}, {200, 250}, 5, 0.1);
