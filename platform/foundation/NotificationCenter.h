@@ -34,7 +34,8 @@ struct Notification {
     }
     template <class T>
     void setUserObject(const std::string& key, std::shared_ptr<T> value) {
-        userObjects[key] = UserObject{std::static_pointer_cast<void>(std::move(value)), std::type_index(typeid(T))};
+        userObjects[key] =
+            UserObject{std::static_pointer_cast<void>(std::move(value)), std::type_index(typeid(T))};
     }
     // The user-info object under the key as a T, or nullptr when there is none or it is not a T.
     template <class T>
