@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/SystemSound.h"
 #include "platform/ui/Application.h"
@@ -39,9 +40,25 @@ void ScanletController::initWithDelegate(std::weak_ptr<ZXingDelegate> delegate, 
                                        _showCancel, _showTorch, _oneDMode);
     _overlayView->setDelegate(std::static_pointer_cast<ScanletController>(shared_from_this()));
     _overlayView->setDisplayedMessage(guideTips);
+    std::weak_ptr<ScanletController> weak = std::static_pointer_cast<ScanletController>(shared_from_this());
+    NotificationCenter::defaultCenter()->addObserver(
+        ApplicationDidChangeStatusBarOrientationNotification, nullptr,
+        [weak](const Notification&) {
+            if (auto self = weak.lock()) self->onOrientationChanged();
+        },
+        this);
+}
+
+void ScanletController::onOrientationChanged() { setPrevLayerOrientation(); }
+
+void ScanletController::setPrevLayerOrientation() {
+    if (_prevLayer)
+        _prevLayer->setOrientation(
+            static_cast<int>(Application::sharedApplication()->statusBarOrientation()));
 }
 
 ScanletController::~ScanletController() {
+    NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
     if (_beepSound != -1) SystemSound::dispose(static_cast<SystemSoundID>(_beepSound));
     if (_captureSession) _captureSession->setSampleBufferDelegate({});
     if (_captureSession) _captureSession->stopRunning();
@@ -57,6 +74,7 @@ void ScanletController::initCapture() {
         _prevLayer = CaptureVideoPreviewLayer::create(_captureSession);
         _prevLayer->setFrame(_backgroundView->bounds());
         _prevLayer->setMasksToBounds(true);  // the wider camera picture is cropped to the square
+        setPrevLayerOrientation();
         _backgroundView->layer().addSublayer(_prevLayer);
     }
     std::string error;
@@ -133,7 +151,7 @@ void ScanletController::decoderFoundPossibleResultPoint(Decoder&, Point point) {
 }
 
 void ScanletController::presentResultForString(const std::string& text) {
-    _result = text;
+    _result = ResultParser::parseResult(text);
     if (_beepSound != -1) SystemSound::play(static_cast<SystemSoundID>(_beepSound));
 }
 

@@ -10,6 +10,7 @@
 #include "browser/qrcode/Decoder.h"
 #include "browser/qrcode/LMZXingBaseViewController.h"
 #include "browser/qrcode/OverlayView.h"
+#include "browser/qrcode/ResultParser.h"
 #include "platform/device/CaptureSession.h"
 #include "platform/ui/AlertView.h"
 
@@ -53,6 +54,9 @@ public:
     void pauseCapture();
     void stopCapture();
     void initCapture();
+    // Gives the preview the status bar's orientation (1 to 4; anything else counts as 1).
+    void setPrevLayerOrientation();
+    void onOrientationChanged();
     void captureOutputDidOutputSampleBuffer(platform::CaptureSession& session,
                                             const platform::CaptureFrame& frame) override;
 
@@ -88,7 +92,8 @@ public:
 
     const std::shared_ptr<platform::CaptureSession>& captureSession() const { return _captureSession; }
     const std::shared_ptr<platform::CaptureVideoPreviewLayer>& prevLayer() const { return _prevLayer; }
-    const std::optional<std::string>& result() const { return _result; }
+    // The last decoded text as the result parser read it.
+    const std::optional<ParsedResult>& result() const { return _result; }
     std::shared_ptr<ZXingDelegate> delegate() const { return _delegate.lock(); }
     void setDelegate(std::weak_ptr<ZXingDelegate> delegate) { _delegate = std::move(delegate); }
     const std::string& soundToPlay() const { return _soundToPlay; }
@@ -112,7 +117,7 @@ protected:
 
 private:
     FormatReaders _readers;
-    std::optional<std::string> _result;
+    std::optional<ParsedResult> _result;
     std::shared_ptr<OverlayView> _overlayView;
     std::shared_ptr<platform::View> _backgroundView;
     int _beepSound = -1;

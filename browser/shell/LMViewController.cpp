@@ -144,6 +144,10 @@ void LMViewController::_showUserAgreementAlert() {
     _agreementAlert->show();
 }
 
+void LMViewController::productViewControllerDidFinish(platform::StoreProductPage&) {
+    dismissModalViewControllerAnimated(true);
+}
+
 void LMViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) {
     if (buttonIndex == alert.cancelButtonIndex()) {
         auto defaults = platform::UserDefaults::standardUserDefaults();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/StoreProductPage.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ViewController.h"
 
@@ -31,7 +32,9 @@ inline constexpr const char* LMViewControllerDiDCancelFullScreenNotification =
 inline constexpr const char* kAgreementAlertShown = "kAgreementAlertShown";
 inline constexpr const char* kUserAgreeUserExperienceProgram = "userAgreeUserExperienceProgram";
 
-class LMViewController : public platform::ViewController, public platform::AlertViewDelegate {
+class LMViewController : public platform::ViewController,
+                         public platform::AlertViewDelegate,
+                         public platform::StoreProductPageDelegate {
 public:
     static std::shared_ptr<LMViewController> sharedInstance();
     ~LMViewController() override;
@@ -44,6 +47,8 @@ public:
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation o) override;
     unsigned supportedInterfaceOrientations() override;
     bool shouldAutorotate() override { return true; }
+    // The store sheet a page presented for a store link was closed: it goes, animated.
+    void productViewControllerDidFinish(platform::StoreProductPage& page) override;
 
     // False from the loading of the view until its first appearance, true afterwards.
     bool hasAppearedOnce() const { return _appearedOnce; }

@@ -32,7 +32,7 @@ bool LMUIWebView::perform(unsigned place, Op&& op) {
 }
 
 void LMUIWebView::joinInToMainThread() {
-    perform(0, [this] { _joined = false; });
+    perform(0, [this] { _reportsPageLayouts = false; });
 }
 
 LMUIWebView::~LMUIWebView() {
@@ -53,7 +53,7 @@ void LMUIWebView::initWithFrame(const platform::Rect& frame) {
 void LMUIWebView::doSomeCustomization() {
     setBackgroundColor(std::nullopt);
     setScalesPageToFit(true);
-    perform(0, [this] { _joined = true; });
+    perform(0, [this] { _reportsPageLayouts = true; });
     if (!browserView() || !scrollView())
         throw LMValueNotInitializedException(platform::stringWithFormat(
             "%@->%@, _uiWebBrowserView must be initialized!", "LMUIWebView", "doSomeCustomization"));
@@ -130,6 +130,7 @@ void LMUIWebView::cleanTiles(unsigned place) {
 }
 
 void LMUIWebView::webViewDidLayout() {
+    if (!_reportsPageLayouts) return;
     if (_pendingRelease) {
         cleanTiles(7);
     } else {

@@ -75,8 +75,9 @@ public:
     // one (7).
     int hiddenTileCleanings() const { return _hiddenCleanings; }
     int sleepingTileCleanings() const { return _sleepingCleanings; }
-    // Whether the view's page engine runs joined to the main thread (place 0).
-    bool isJoinedToMainThread() const { return _joined; }
+    // Whether the page engine's layout reports reach the view (page-API place 0): from creation until the
+    // view is joined to the main thread, after which a layout reported late does nothing.
+    bool reportsPageLayouts() const { return _reportsPageLayouts; }
     void joinInToMainThread();
 
     // ---- settings and content ----
@@ -143,7 +144,7 @@ private:
     bool _pendingRelease = false;
     bool _pendingHide = false;
     bool _sleep = false;
-    bool _joined = false;
+    bool _reportsPageLayouts = false;
     long _lastTimeOfCleanTiles = 0;
     int _hiddenCleanings = 0;
     int _sleepingCleanings = 0;

@@ -82,12 +82,18 @@ bool LMWeb::webViewShouldStartLoadWithRequest(platform::WebView& webView, const 
         } else {
             if (!product->empty()) {
                 auto page = platform::StoreProductPage::create();
+                auto root = LMViewController::sharedInstance();
+                page->setDelegate(root);
                 platform::Value parameters = platform::Value::dictionary(
                     {{platform::SKStoreProductParameterITunesItemIdentifier, platform::Value(*product)}});
                 std::string url = address;
-                // The sheet is kept until it answers; it stands in for the one the root controller presents.
+                // The sheet is kept until it answers; the root controller then presents it.
                 page->loadProductWithParameters(parameters, [page, url](bool loaded, const std::string&) {
-                    if (!loaded) platform::Application::sharedApplication()->openURL(url);
+                    if (!loaded) {
+                        platform::Application::sharedApplication()->openURL(url);
+                        return;
+                    }
+                    LMViewController::sharedInstance()->presentModalViewController(page, true);
                 });
             }
             return false;

@@ -408,19 +408,38 @@ std::shared_ptr<CaptureVideoPreviewLayer> CaptureVideoPreviewLayer::create(
     return layer;
 }
 
+void CaptureVideoPreviewLayer::setOrientation(int orientation) {
+    _orientation = orientation >= 1 && orientation <= 4 ? orientation : 1;
+}
+
 void CaptureVideoPreviewLayer::showFrame(const CaptureFrame& frame) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height);
+    const bool quarter = _orientation == 3 || _orientation == 4;
+    const int width = quarter ? frame.height : frame.width;
+    const int height = quarter ? frame.width : frame.height;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     cairo_surface_flush(surface);
     unsigned char* out = cairo_image_surface_get_data(surface);
     int stride = cairo_image_surface_get_stride(surface);
     for (int y = 0; y < frame.height; ++y) {
         const std::uint8_t* in = frame.bgra.data() + static_cast<std::size_t>(y) * frame.bytesPerRow;
-        std::uint8_t* row = out + static_cast<std::ptrdiff_t>(y) * stride;
         for (int x = 0; x < frame.width; ++x) {
-            row[x * 4 + 0] = in[x * 4 + 0];
-            row[x * 4 + 1] = in[x * 4 + 1];
-            row[x * 4 + 2] = in[x * 4 + 2];
-            row[x * 4 + 3] = 255;  // camera pictures are opaque
+            // Where the camera's pixel (x, y) lands in the turned picture.
+            int tx = x, ty = y;
+            if (_orientation == 2) {
+                tx = frame.width - 1 - x;
+                ty = frame.height - 1 - y;
+            } else if (_orientation == 3) {
+                tx = frame.height - 1 - y;
+                ty = x;
+            } else if (_orientation == 4) {
+                tx = y;
+                ty = frame.width - 1 - x;
+            }
+            std::uint8_t* pixel = out + static_cast<std::ptrdiff_t>(ty) * stride + tx * 4;
+            pixel[0] = in[x * 4 + 0];
+            pixel[1] = in[x * 4 + 1];
+            pixel[2] = in[x * 4 + 2];
+            pixel[3] = 255;  // camera pictures are opaque
         }
     }
     cairo_surface_mark_dirty(surface);

@@ -109,16 +109,23 @@ private:
     friend class CaptureVideoPreviewLayer;
 };
 
-// Shows the session's last frame, filling the layer and keeping the aspect ratio (cropping).
+// Shows the session's last frame, filling the layer and keeping the aspect ratio (cropping), turned for the
+// interface orientation it is shown in.
 class CaptureVideoPreviewLayer : public Layer {
 public:
     static std::shared_ptr<CaptureVideoPreviewLayer> create(std::shared_ptr<CaptureSession> session);
     std::shared_ptr<CaptureSession> session() const { return _session.lock(); }
+    // The interface orientation (1 portrait, the default; 2 upside down; 3 landscape right; 4 landscape
+    // left; anything else counts as 1): the camera's picture is turned a half turn for 2, a quarter turn
+    // clockwise for 3 and anticlockwise for 4, so that it stays upright on the turned screen.
+    int orientation() const { return _orientation; }
+    void setOrientation(int orientation);
     // Called by the session on the main thread for every delivered frame.
     void showFrame(const CaptureFrame& frame);
 
 private:
     std::weak_ptr<CaptureSession> _session;
+    int _orientation = 1;
     friend class CaptureSession;
 };
 

@@ -2,6 +2,7 @@
 // Named notifications delivered synchronously on the posting thread, in registration order.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -18,12 +19,30 @@ struct Notification {
     std::shared_ptr<void> object;
     std::type_index objectType = std::type_index(typeid(void));
     Value userInfo;
+    // Entries of the user info that are objects rather than values, by key, with their types.
+    struct UserObject {
+        std::shared_ptr<void> object;
+        std::type_index type = std::type_index(typeid(void));
+    };
+    std::map<std::string, UserObject> userObjects;
 
     // The object as a T, or nullptr when the posted object is not a T.
     template <class T>
     std::shared_ptr<T> objectAs() const {
         if (!object || objectType != std::type_index(typeid(T))) return nullptr;
         return std::static_pointer_cast<T>(object);
+    }
+    template <class T>
+    void setUserObject(const std::string& key, std::shared_ptr<T> value) {
+        userObjects[key] =
+            UserObject{std::static_pointer_cast<void>(std::move(value)), std::type_index(typeid(T))};
+    }
+    // The user-info object under the key as a T, or nullptr when there is none or it is not a T.
+    template <class T>
+    std::shared_ptr<T> userObjectAs(const std::string& key) const {
+        auto found = userObjects.find(key);
+        if (found == userObjects.end() || found->second.type != std::type_index(typeid(T))) return nullptr;
+        return std::static_pointer_cast<T>(found->second.object);
     }
 };
 

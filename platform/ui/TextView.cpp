@@ -17,6 +17,7 @@ void TextView::initWithFrame(const Rect& frame) {
 void TextView::setText(const std::string& t) {
     text_ = sanitizeUtf8(t);
     selection_ = {utf16Length(text_), 0};
+    contentSize_.reset();
     setNeedsDisplay();
 }
 void TextView::setFont(const Font& f) {
@@ -44,6 +45,7 @@ void TextView::setSelectedRange(Utf16Range r) {
 }
 
 Size TextView::contentSize() const {
+    if (contentSize_) return *contentSize_;
     Rect b = bounds();
     Size s =
         sizeWithFont(text_, font_, Size{std::max(0.0, b.width() - 2 * kInset), 1e7}, LineBreakMode::WordWrap);
@@ -96,6 +98,7 @@ void TextView::change(Utf16Range range, const std::string& text) {
     std::string clean = sanitizeUtf8(text);
     text_ = utf16SubstringTo(text_, range.location) + clean + utf16SubstringFrom(text_, range.end());
     selection_ = {range.location + utf16Length(clean), 0};
+    contentSize_.reset();
     setNeedsDisplay();
     if (auto d = delegate()) d->textViewDidChange(*this);
     post(TextViewTextDidChangeNotification);

@@ -1,6 +1,8 @@
 #pragma once
 // A multi-line text view: wrapped text with insets, editable through the delegate with the "UITextView…"
 // notifications; scrolling content is measured as contentSize (the scroll view stands on it).
+#include <optional>
+
 #include "platform/base/Utf16.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/StringDrawing.h"
@@ -52,8 +54,10 @@ public:
     bool isEditing() const { return editing_; }
     Utf16Range selectedRange() const { return selection_; }
     void setSelectedRange(Utf16Range r);
-    // The text's size with the insets, for scrolling.
+    // The text's size with the insets, for scrolling; a size given with setContentSize stands instead
+    // until the text changes.
     Size contentSize() const;
+    void setContentSize(Size size) { contentSize_ = size; }
     static constexpr double kInset = 8;
 
     void insertText(const std::string& text);
@@ -79,6 +83,7 @@ private:
     std::shared_ptr<View> inputAccessoryView_;
     std::weak_ptr<TextViewDelegate> delegate_;
     Utf16Range selection_;
+    std::optional<Size> contentSize_;
 };
 
 }  // namespace platform

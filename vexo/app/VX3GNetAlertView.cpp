@@ -4,6 +4,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "vexo/foundation/VXDevice.h"
 #include "vexo/foundation/VXText.h"
@@ -139,8 +140,9 @@ void VX3GNetAlertView::setTransformForCurrentOrientation(bool animated) {
             break;
     }
     rotationTransform = platform::AffineTransform::rotation(degrees * M_PI / 180);
-    (void)animated;  // animations apply their end state at once
+    if (animated) platform::ViewAnimation::beginAnimations("");
     setTransform(rotationTransform);
+    if (animated) platform::ViewAnimation::commitAnimations();
     if (superview()) setNeedsDisplay();
 }
 

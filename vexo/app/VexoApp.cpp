@@ -259,8 +259,8 @@ void VexoApp::set3GNetworkAllowed(bool allowed) {
 
 void VexoApp::alertViewClickedButtonAtIndex(int buttonIndex) {
     const bool allowed = buttonIndex == 1;
-    // Synchronised at once: nothing else saves the user defaults, and an unsaved answer is lost at exit.
-    UserDefaultsAdditions::saveObject(platform::Value(allowed), "allow3GNetwork");
+    // Written without a save of its own: the settings are saved when the program leaves.
+    platform::UserDefaults::standardUserDefaults()->setBool(allowed, "allow3GNetwork");
     VexoNet::sharedVexoNet()->setNetworkStatus(allowed);
     post3GNetworkDidChangeNotification();
 }

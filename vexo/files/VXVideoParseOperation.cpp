@@ -45,7 +45,13 @@ void VXVideoParseOperation::main() {
     }
     record.setResolution(decoder ? std::optional<std::string>(decoder->getResolutionStr()) : std::nullopt);
     record.setDuration(decoder ? decoder->getDuration() : std::nullopt);
-    platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_DidFinishVideoInfoParse, _record);
+    platform::Notification finished;
+    finished.name = VXNoti_DidFinishVideoInfoParse;
+    finished.sender = _record.get();
+    finished.object = _record;
+    finished.objectType = std::type_index(typeid(VXVideoRecord));
+    finished.setUserObject("obj", _record);
+    platform::NotificationCenter::defaultCenter()->postNotification(finished);
     decoder.reset();
     g_parseInProgress = false;
 }

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/base/Format.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/Thread.h"
@@ -138,8 +139,20 @@ void VXDownloadViewController::viewWillAppear(bool animated) {
 
 void VXDownloadViewController::setModel() {
     showActivity();
-    setRecordManagerModel(VXDownloadModel::sharedVXDownloadModel());
-    reloadItemsData();
+    if (VXSystemVersion() < 4.0) {
+        setRecordManagerModel(VXDownloadModel::sharedVXDownloadModel());
+        reloadItemsData();
+        return;
+    }
+    std::weak_ptr<VXDownloadViewController> weak = self<VXDownloadViewController>();
+    platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::normal)
+        ->addOperationWithBlock([weak] {
+            auto screen = weak.lock();
+            if (!screen) return;
+            screen->setRecordManagerModel(VXDownloadModel::sharedVXDownloadModel());
+            // The screen is let go on the main thread, where its views live.
+            platform::performOnMainThread([screen = std::move(screen)] { screen->reloadItemsData(); }, false);
+        });
 }
 
 void VXDownloadViewController::reloadItemsData() {

@@ -4,6 +4,7 @@
 // counting overlay, deletion of one item, and playing a tapped record. The download list and the local
 // files screen derive from it and supply the cells, the model and the one-second refresh.
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "platform/ui/AlertView.h"
@@ -29,8 +30,13 @@ class VXRecordManagerViewController : public VXViewController,
 public:
     ~VXRecordManagerViewController() override;
 
-    std::shared_ptr<VXRecordManagerModel> recordManagerModel() const { return _recordManagerModel.lock(); }
+    // The model may be set from a background queue while the main thread reads it.
+    std::shared_ptr<VXRecordManagerModel> recordManagerModel() const {
+        std::lock_guard<std::mutex> guard(_modelLock);
+        return _recordManagerModel.lock();
+    }
     void setRecordManagerModel(std::weak_ptr<VXRecordManagerModel> model) {
+        std::lock_guard<std::mutex> guard(_modelLock);
         _recordManagerModel = std::move(model);
     }
     const std::shared_ptr<kit::ProgressOverlay>& hudProgress() const { return _hudProgress; }
@@ -133,6 +139,7 @@ protected:
     bool _ascending = false;
     int _displayMode = 1;
     std::set<long> _selectedIndexDic;
+    mutable std::mutex _modelLock;
     std::weak_ptr<VXRecordManagerModel> _recordManagerModel;
     std::shared_ptr<platform::Timer> _refreshTimer;
     bool _bShouldRefresh = false;

@@ -199,7 +199,7 @@ void VXAboutViewController::loadView() {
     _versionView->setEditable(false);
     _versionView->setTextAlignment(platform::TextAlignment::Center);
     _versionView->setFont(font);
-    _versionView->setText("版本:" + bundle->objectForInfoDictionaryKey("CFBundleVersion").stringValue() + " " +
+    _versionView->setText("版本:" + bundle->objectForInfoDictionaryKey("CFBundleVersion").stringValue() +
                           VXAboutTexts::siteURL());
     _contentView->addSubview(_versionView);
     _homePageLinkButton = platform::Button::create();
@@ -220,6 +220,7 @@ void VXAboutViewController::resetCoorWithOrientation(int orientation) {
     const bool pad = VXIsPad();
     _contentView->setFrame(pad ? (landscape ? Rect(20, 20, 984, 708) : Rect(20, 20, 728, 964))
                                : (landscape ? Rect(10, 10, 460, 280) : Rect(10, 10, 300, 440)));
+    if (!pad && landscape) _contentView->setContentSize({460, 330});
     const double width = _contentView->frame().width();
     const double logoHeight = _logoView->frame().height();
     _logoView->setCenter({width / 2, logoHeight / 2});

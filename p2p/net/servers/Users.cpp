@@ -308,7 +308,8 @@ void CUsers::performSecondLogin() {
         ++m_sequence;
     }
     loginExchange(MEMBER_CMD_LOGIN_SECOND, kTagSecondPassword, password);
-    if (m_status.load() != USER_SECOND_PASSWORD_NEEDED) closeConnection();
+    // The kept connection serves one second-password login: asked again, the member logs in anew.
+    closeConnection();
 }
 
 void CUsers::loginExchange(uint16_t command, uint16_t valueTag, const std::string& value) {

@@ -6,11 +6,13 @@
 
 #include "browser/qrcode/Barcode.h"
 #include "browser/qrcode/OverlayView.h"
+#include "browser/qrcode/ResultParser.h"
 #include "browser/qrcode/ScanletController.h"
 #include "platform/device/CaptureSession.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
@@ -181,6 +183,43 @@ TEST_F(ScanletControllerTest, PointsMapIntoTheViewfinderAndKeepTheFourNewest) {
     EXPECT_EQ(overlay->points().back().x, 6);
     overlay->setPoints({Point(1, 1)});
     EXPECT_TRUE(overlay->points().empty());
+}
+
+// A found code is kept as the result parser reads it, and the preview follows the status bar.
+TEST_F(ScanletControllerTest, TheResultIsParsedAndThePreviewFollowsTheStatusBar) {
+    auto app = Application::sharedApplication();
+    app->setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
+    makeCamera("http://example.com/a");
+    auto recorder = std::make_shared<Recorder>();
+    auto scanner = makeScanner(recorder);
+    scanner->restartCapture();
+    ASSERT_TRUE(scanner->prevLayer());
+    EXPECT_EQ(scanner->prevLayer()->orientation(), 3);
+    app->setStatusBarOrientation(InterfaceOrientation::PortraitUpsideDown);
+    EXPECT_EQ(scanner->prevLayer()->orientation(), 2);
+    ASSERT_TRUE(runCamera(*scanner, [&] { return scanner->result().has_value(); }));
+    EXPECT_EQ(scanner->result()->type, ParsedResultType::URI);
+    EXPECT_EQ(scanner->result()->text, "http://example.com/a");
+    scanner->stopCapture();
+    app->setStatusBarOrientation(InterfaceOrientation::Portrait);
+
+    const struct {
+        const char* text;
+        ParsedResultType type;
+    } texts[] = {{"www.example.com", ParsedResultType::URI},
+                 {"MECARD:N:Ann;;", ParsedResultType::ADDRESSBOOK},
+                 {"mailto:a@b.example", ParsedResultType::EMAIL_ADDRESS},
+                 {"a@b.example", ParsedResultType::EMAIL_ADDRESS},
+                 {"TEL:+123", ParsedResultType::TEL},
+                 {"smsto:123:hi", ParsedResultType::SMS},
+                 {"geo:1,2", ParsedResultType::GEO},
+                 {"WIFI:S:net;;", ParsedResultType::WIFI},
+                 {"9780201633610", ParsedResultType::ISBN},
+                 {"4006381333931", ParsedResultType::PRODUCT},
+                 {"12345", ParsedResultType::TEXT},
+                 {"see http://example.com", ParsedResultType::TEXT},
+                 {"", ParsedResultType::TEXT}};
+    for (const auto& t : texts) EXPECT_EQ(ResultParser::parseResult(t.text).type, t.type) << t.text;
 }
 
 TEST_F(ScanletControllerTest, TorchFollowsTheCamera) {

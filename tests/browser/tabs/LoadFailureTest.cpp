@@ -5,17 +5,18 @@
 #include <cmath>
 #include <functional>
 
+#include "browser/shell/LMViewController.h"
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMViewHost.h"
 #include "browser/tabs/LMWebView.h"
 #include "browser/tabs/WebErrorPageView.h"
 #include "browser/webvideo/LMVEXOHelper.h"
+#include "platform/device/StoreProductPage.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/URLError.h"
 #include "platform/net/HTTPServer.h"
-#include "platform/device/StoreProductPage.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
@@ -316,6 +317,16 @@ TEST_F(ConsentTest, StoreLinksNeverReachThePage) {
                                                         platform::WebViewNavigationTypeLinkClicked));
     ASSERT_TRUE(runUntil([] { return !platform::StoreProductPage::loadedProducts().empty(); }, 5));
     EXPECT_EQ(platform::StoreProductPage::loadedProducts().back(), "12345");
+    // Loaded, the sheet is presented by the root controller; closing it takes it away.
+    auto root = LMViewController::sharedInstance();
+    auto sheet = [&root] {
+        return std::dynamic_pointer_cast<platform::StoreProductPage>(root->presentedViewController());
+    };
+    ASSERT_TRUE(runUntil([&] { return sheet() != nullptr; }, 5));
+    EXPECT_EQ(sheet()->product(), "12345");
+    sheet()->dismiss();
+    advance(1);
+    EXPECT_FALSE(root->presentedViewController());
 
     // The store is asked before the video hand-over: a store link carrying a video-component link opens
     // the store sheet.

@@ -100,6 +100,34 @@ TEST_F(WebViewTest, LayoutsCleanTilesAtMostOnceInThreeSecondsUnlessAReleaseIsPen
     EXPECT_EQ(view->sleepingTileCleanings(), released + 3);
 }
 
+// Once joined to the main thread (as the view ends), a layout the page engine still reports changes
+// nothing and reaches no delegate.
+TEST_F(WebViewTest, LayoutsReportedAfterTheJoinDoNothing) {
+    struct Layouts : LMUIWebViewDelegate {
+        int count = 0;
+        void webViewDidLayout(LMUIWebView&) override { ++count; }
+    };
+    auto delegate = std::make_shared<Layouts>();
+    view->setLmUIWebViewDelegate(delegate);
+    advance(10);
+    view->onHide();
+    advance(2);
+    ASSERT_TRUE(view->reportsPageLayouts());
+    int before = view->hiddenTileCleanings();
+    view->webViewDidLayout();
+    advance(0);
+    EXPECT_EQ(view->hiddenTileCleanings(), before + 1);
+    EXPECT_EQ(delegate->count, 1);
+
+    view->joinInToMainThread();
+    EXPECT_FALSE(view->reportsPageLayouts());
+    advance(5);
+    view->webViewDidLayout();
+    advance(0);
+    EXPECT_EQ(view->hiddenTileCleanings(), before + 1);
+    EXPECT_EQ(delegate->count, 1);
+}
+
 TEST_F(WebViewTest, MarginStripOffsetsTheContentUntilScrolledPast) {
     EXPECT_EQ(view->browserWebViewYOffset(), 0);
     auto strip = platform::View::create(platform::Rect(0, 0, 400, 35));

@@ -76,7 +76,8 @@ fakes::Bytes Concat(std::initializer_list<fakes::Bytes> parts) {
 
 MemberLoginScript::MemberLoginScript()
     : loginBlocks(Concat({Block32(SDT_result, 0), Block(1, Text("alice")), Block(6, Text("SESSION6")),
-                          Block32(30, 10), Block(35, Text("CLOUD035")), Block(43, fakes::Bytes{1})})) {}
+                          Block32(30, 10), Block(35, Text("CLOUD035")), Block(43, fakes::Bytes{1})})),
+      secondLoginBlocks(Concat({Block32(SDT_result, 0), Block(1, Text("alice"))})) {}
 
 fakes::FakeTcpEndpoint::Reply MemberLoginScript::Handle(const fakes::Bytes& message) {
     MemberRequest request = DecodeMemberRequest(message, false, 0);
@@ -103,9 +104,7 @@ fakes::FakeTcpEndpoint::Reply MemberLoginScript::Handle(const fakes::Bytes& mess
             break;
         case MEMBER_CMD_LOGIN:
         case MEMBER_CMD_LOGIN_SECOND:
-            body = request.command == MEMBER_CMD_LOGIN_SECOND
-                       ? Concat({Block32(SDT_result, 0), Block(1, Text("alice"))})
-                       : loginBlocks;
+            body = request.command == MEMBER_CMD_LOGIN_SECOND ? secondLoginBlocks : loginBlocks;
             break;
         case MEMBER_CMD_KEEPALIVE:
             if (!keepAliveAnswers.load()) return {{}, true};

@@ -47,6 +47,8 @@ struct MemberLoginScript {
     // The login reply's blocks: by default a success naming "alice", session "SESSION6", keep-alives
     // every 10 s, cloud session "CLOUD035" and a validated e-mail.
     fakes::Bytes loginBlocks;
+    // The second-password login reply's blocks: by default a success naming "alice".
+    fakes::Bytes secondLoginBlocks;
     bool splitLogin = false;  // the login reply in three pieces
     std::atomic<bool> keepAliveAnswers{true};
     std::vector<MemberRequest> requests;  // decoded

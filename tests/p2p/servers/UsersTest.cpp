@@ -160,6 +160,26 @@ TEST_F(UsersTest, SecondPasswordLoginOnTheKeptConnection) {
     EXPECT_EQ(servers->memberLogin.connectionCount(), 1u);
 }
 
+// A second-password login that is asked for the password again ends its connection: one more password
+// then finds none and the login fails, with nothing sent.
+TEST_F(UsersTest, SecondPasswordAskedAgainClosesTheConnection) {
+    {
+        std::lock_guard<std::mutex> guard(script.lock);
+        script.loginBlocks = Block32(SDT_result, 6);
+        script.secondLoginBlocks = Block32(SDT_result, 6);
+    }
+    users->SetUserInfo(kUserId.c_str(), "alice", nullptr, nullptr, 3);
+    ASSERT_TRUE(StatusBecomes(USER_SECOND_PASSWORD_NEEDED));
+    ASSERT_EQ(users->SetServicePassword(reinterpret_cast<const uint8_t*>("pw"), 2), 0);
+    ASSERT_TRUE(SettlesFrom(USER_LOGIN_QUEUED));
+    EXPECT_EQ(users->GetLoginState(), USER_SECOND_PASSWORD_NEEDED);
+    EXPECT_TRUE(servers->memberLogin.waitForClosed(1, 3));
+    const std::size_t sent = script.Requests().size();
+    ASSERT_EQ(users->SetServicePassword(reinterpret_cast<const uint8_t*>("pw2"), 3), 0);
+    EXPECT_TRUE(StatusBecomes(USER_LOGIN_FAILED));
+    EXPECT_EQ(script.Requests().size(), sent);
+}
+
 TEST_F(UsersTest, KeepAlivesAndThreeFailuresLoseTheConnection) {
     LogIn();
     Advance(10001);

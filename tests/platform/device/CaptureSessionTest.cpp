@@ -89,6 +89,34 @@ TEST_F(CaptureSessionTest, DeliversImageFolderFramesAtTheSetRate) {
     EXPECT_EQ(log->frames.size(), 4u) << "a stopped session delivers nothing";
 }
 
+// The preview turns the camera's picture for the interface orientation it is shown in.
+TEST_F(CaptureSessionTest, PreviewTurnsThePictureForItsOrientation) {
+    CaptureFrame frame;
+    frame.width = 3;
+    frame.height = 2;
+    frame.bytesPerRow = 12;
+    frame.bgra.assign(24, 0);
+    frame.bgra[2] = 255;  // the top-left pixel is red
+    const struct {
+        int orientation;
+        int width, height;  // of the shown picture
+        int redX, redY;
+    } cases[] = {{1, 3, 2, 0, 0}, {2, 3, 2, 2, 1}, {3, 2, 3, 1, 0}, {4, 2, 3, 0, 2}, {7, 3, 2, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orientation);
+        auto preview = CaptureVideoPreviewLayer::create(nullptr);
+        preview->setOrientation(c.orientation);
+        preview->showFrame(frame);
+        auto shown = preview->contents();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->pixelWidth(), c.width);
+        EXPECT_EQ(shown->pixelHeight(), c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                EXPECT_EQ(shown->pixelAt(x, y).red() > 0.5, x == c.redX && y == c.redY) << x << "," << y;
+    }
+}
+
 TEST_F(CaptureSessionTest, LateFramesAreDropped) {
     makeImageFolder();
     auto session = CaptureSession::create();

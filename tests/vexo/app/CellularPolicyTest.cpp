@@ -9,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
@@ -197,6 +198,29 @@ TEST_F(CellularPolicyTest, AnsweringWithoutAPanelStoresShowTheWarningAgain) {
     EXPECT_EQ(networkCalls(), Calls{});  // no monitor yet: the kind is unknown
 }
 
+// The two-button alert's answer applies at once whatever the network kind; it is written to the file with
+// the other settings when the program leaves, not by a save of its own.
+TEST_F(CellularPolicyTest, AlertAnswerRunsOrStopsNetworkingAndIsSavedWithTheSettings) {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    ASSERT_TRUE(defaults->synchronize());
+    std::vector<std::string> posted;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        VXNoti_Allow3GNetworkDidChange, nullptr,
+        [&posted](const platform::Notification& n) { posted.push_back(n.name); });
+    app->alertViewClickedButtonAtIndex(1);
+    EXPECT_TRUE(defaults->boolForKey("allow3GNetwork"));
+    EXPECT_EQ(networkCalls(), Calls{"SetNetworkStatus 1"});
+    EXPECT_EQ(posted.size(), 1u);
+    EXPECT_TRUE(platform::UserDefaults(defaults->path()).objectForKey("allow3GNetwork").isNull());
+    ASSERT_TRUE(defaults->synchronize());  // what leaving the program does
+    EXPECT_TRUE(platform::UserDefaults(defaults->path()).boolForKey("allow3GNetwork"));
+
+    app->alertViewClickedButtonAtIndex(0);
+    EXPECT_FALSE(defaults->boolForKey("allow3GNetwork"));
+    EXPECT_EQ(networkCalls(), Calls{"SetNetworkStatus 0"});
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
 TEST_F(CellularPolicyTest, AlertStyleWarningStoresItsCheckBoxShowMode) {
     auto defaults = platform::UserDefaults::standardUserDefaults();
     defaults->setInteger(2, "CheckBoxShowMode");
@@ -225,6 +249,26 @@ TEST_F(CellularPolicyTest, AlertStyleWarningStoresItsCheckBoxShowMode) {
 
     EXPECT_EQ(VXNetworkMonitor::sharedVXNetworkMonitor(), VXNetworkMonitor::sharedVXNetworkMonitor());
     EXPECT_TRUE(VXNetworkMonitor::sharedVXNetworkMonitor()->reachablility());
+}
+
+// The panel turns with the status bar: inside an animation when asked to animate, at once otherwise.
+TEST_F(CellularPolicyTest, PanelTurnsWithTheStatusBarAnimatedWhenAsked) {
+    struct Landscape : VXDeviceEnvironment {
+        int statusBarOrientation() const override { return 3; }
+    };
+    VXDeviceEnvironment::setCurrent(std::make_shared<Landscape>());
+    auto window = platform::Window::create(platform::Screen::mainScreen()->bounds());
+    window->makeKeyAndVisible();
+    for (bool animated : {false, true}) {
+        SCOPED_TRACE(animated);
+        auto panel = VX3GNetAlertView::create(platform::Rect(0, 0, 285, 220));
+        window->addSubview(panel);
+        panel->setTransformForCurrentOrientation(animated);
+        EXPECT_NE(panel->transform(), platform::AffineTransform::identity());
+        EXPECT_EQ(platform::ViewAnimation::isAnimatingWithoutInteraction(panel.get()), animated);
+        advance(1);
+        EXPECT_FALSE(platform::ViewAnimation::isAnimatingWithoutInteraction(panel.get()));
+    }
 }
 
 TEST_F(CellularPolicyTest, PanelShowsCentredOnTheKeyWindowAndATapOnAllowRunsNetworking) {

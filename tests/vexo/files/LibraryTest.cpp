@@ -106,8 +106,13 @@ TEST_F(LibraryTest, ThumbnailAskQueuesOneParseAndUndecodableFilesGetThePlacehold
     model->synLocalFiles();
 
     std::atomic<int> parsed{0};
+    std::atomic<int> carryRecord{0};  // the record is the object and the user info's "obj"
     platform::NotificationCenter::defaultCenter()->addObserver(
-        VXNoti_DidFinishVideoInfoParse, nullptr, [&](const platform::Notification&) { ++parsed; });
+        VXNoti_DidFinishVideoInfoParse, nullptr, [&](const platform::Notification& n) {
+            auto record = n.objectAs<VXVideoRecord>();
+            if (record && n.userObjectAs<VXVideoRecord>("obj") == record) ++carryRecord;
+            ++parsed;
+        });
     auto good = std::static_pointer_cast<VXVideoRecord>(model->findRecordByName(documents + "/good.mp4"));
     auto bad = std::static_pointer_cast<VXVideoRecord>(model->findRecordByName(documents + "/bad.mp4"));
     auto song = std::static_pointer_cast<VXVideoRecord>(model->findRecordByName(documents + "/song.mp3"));
@@ -117,6 +122,7 @@ TEST_F(LibraryTest, ThumbnailAskQueuesOneParseAndUndecodableFilesGetThePlacehold
     EXPECT_FALSE(song->shortcutImage());
     ASSERT_TRUE(runUntil([&] { return parsed.load() >= 2; }, 20));
     EXPECT_EQ(parsed.load(), 2);
+    EXPECT_EQ(carryRecord.load(), 2);
     EXPECT_EQ(good->categoryID(), "1");
     ASSERT_TRUE(good->shortcutImage());
     EXPECT_EQ(good->shortcutImage()->pixelWidth(), 160);

@@ -5,6 +5,7 @@
 
 #include "kit/ProgressOverlay.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationItem.h"
@@ -31,8 +32,14 @@ protected:
     std::shared_ptr<VXDownloadViewController> showScreen() {
         screen = VXDownloadViewController::create();
         host(screen);
-        advance(1.0);  // the first refresh sets the model
+        advance(1.0);  // the first refresh sets the model on a background queue
+        modelArrives();
         return screen;
+    }
+    // The model set in the background, then the reload on the main thread.
+    void modelArrives() {
+        platform::OperationQueue::globalQueue()->waitUntilAllOperationsAreFinished();
+        advance(0);
     }
     std::vector<std::string> shownNames() {
         std::vector<std::string> names;
@@ -75,6 +82,20 @@ TEST_F(DownloadListTest, EmptyListShowsTheOpenAddressPanelUntilATaskExists) {
     addTask("a.mp4", 3);
     screen->reloadData();
     EXPECT_FALSE(screen->openURLView());
+}
+
+// The first refresh leaves the model to a background queue: the list fills on a later turn of the main loop.
+TEST_F(DownloadListTest, TheModelIsSetInTheBackgroundAndTheListFillsAfterwards) {
+    addTask("a.mp4", 3);
+    screen = VXDownloadViewController::create();
+    host(screen);
+    screen->refresh();
+    EXPECT_TRUE(screen->tableView()->items().empty());
+    EXPECT_FALSE(screen->openURLView());
+    modelArrives();
+    EXPECT_TRUE(screen->recordManagerModel());
+    EXPECT_EQ(shownNames(), std::vector<std::string>{"a.mp4"});
+    EXPECT_FALSE(screen->activityView());
 }
 
 TEST_F(DownloadListTest, TypedLinkBecomesATaskThatPlaysAndADiskShortLinkOpensThePanel) {

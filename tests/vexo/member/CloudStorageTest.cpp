@@ -499,14 +499,22 @@ TEST_F(CloudStorageSessionTest, CandidatesAreFinishedPeerDownloadsNotYetStored) 
     VXAddCloudModel candidates;
     EXPECT_TRUE(candidates.reloadFileItemFromCloudSession(session.get()));
     ASSERT_EQ(candidates.getAddCloudFileCount(), 2u);
-    EXPECT_EQ(candidates.getAddCloudFileWithIndex(0)->relativeTaskId, 0);
-    EXPECT_EQ(candidates.getAddCloudFileWithIndex(1)->relativeTaskId, 5);
-    EXPECT_EQ(candidates.getAddCloudFileWithIndex(1)->container, 99);
+    auto first = candidates.getAddCloudFileWithIndex(0);
+    auto second = candidates.getAddCloudFileWithIndex(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->relativeTaskId, 0);
+    EXPECT_EQ(second->relativeTaskId, 5);
+    EXPECT_EQ(second->container, 99);
     EXPECT_EQ(candidates.getAddCloudFileWithIndex(2), nullptr);
-    EXPECT_EQ(candidates.getAddCloudFileWithRelativeTaskId(5)->hash, std::string(40, 'd'));
+    auto byTask = candidates.getAddCloudFileWithRelativeTaskId(5);
+    ASSERT_TRUE(byTask);
+    EXPECT_EQ(byTask->hash, std::string(40, 'd'));
     // A hash finds the first item whose hash contains it.
-    EXPECT_EQ(candidates.getAddCloudFileWithHash(std::string(40, 'a'))->relativeTaskId, 0);
-    EXPECT_EQ(candidates.getAddCloudFileWithHash(std::string(20, 'd'))->relativeTaskId, 5);
+    auto whole = candidates.getAddCloudFileWithHash(std::string(40, 'a'));
+    auto part = candidates.getAddCloudFileWithHash(std::string(20, 'd'));
+    ASSERT_TRUE(whole && part);
+    EXPECT_EQ(whole->relativeTaskId, 0);
+    EXPECT_EQ(part->relativeTaskId, 5);
     EXPECT_EQ(candidates.getAddCloudFileWithHash(std::string(41, 'a')), nullptr);
     EXPECT_EQ(candidates.getAddCloudFileWithHash("e"), nullptr);
     EXPECT_EQ(candidates.getAddCloudFileWithHash(std::nullopt), nullptr);

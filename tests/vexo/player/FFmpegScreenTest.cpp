@@ -218,8 +218,10 @@ TEST_F(FFmpegScreenTest, PlayerErrorsBecomeMessagesAfterADelay) {
     _EMSG openFailed;
     openFailed.code = -4;
     screen->encounterError(&openFailed);
-    advance(2);
+    // No reload: a reload would mark the item as loading until the player opens it again.
+    advance(0);
     EXPECT_TRUE(screen->loadVideoFinished());
+    advance(2);
     EXPECT_FALSE(RDProgressHUD::sharedRDProgressHUD()->superview() &&
                  !RDProgressHUD::sharedRDProgressHUD()->isHidden());
 }

@@ -1,5 +1,6 @@
 // The about pages' rows by device and orientation, the link row, the strings table; the pickers' wheels
 // and what they hand back on leaving; the carousel style list.
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
@@ -131,7 +132,19 @@ TEST_F(AboutTest, ThePlainAboutPageLaysOutByOrientation) {
         EXPECT_EQ(about->versionView()->frame().width(), c.frame.width());
         EXPECT_EQ(about->homePageLinkButton()->frame(), about->versionView()->frame());
     }
-    EXPECT_NE(about->versionView()->text().find("版本:"), std::string::npos);
+    // "版本:", the version and the site address, run together.
+    const std::string version =
+        platform::Bundle::mainBundle()->objectForInfoDictionaryKey("CFBundleVersion").stringValue();
+    EXPECT_EQ(about->versionView()->text(), "版本:" + version + VXAboutTexts::siteURL());
+
+    // A phone in landscape scrolls a taller content than its frame.
+    usePhone();
+    auto phone = VXAboutViewController::create();
+    phone->view();
+    phone->resetCoorWithOrientation(3);
+    EXPECT_EQ(phone->contentView()->frame(), platform::Rect(10, 10, 460, 280));
+    EXPECT_EQ(phone->contentView()->contentSize(), platform::Size(460, 330));
+    EXPECT_EQ(phone->versionView()->frame(), platform::Rect(0, phone->logoView()->frame().height(), 460, 30));
 }
 
 using PickerTest = SettingsTest;

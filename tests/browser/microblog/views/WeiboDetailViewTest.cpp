@@ -156,8 +156,15 @@ TEST_F(WeiboDetailViewTest, PictureOpensTheViewerOnceAndADoubleTapOutsideGoesBac
     EXPECT_TRUE(viewer->superview());
     EXPECT_TRUE(viewer->zoomingView()->getImage());
     advance(0.2);
-    view->onClicked(*view->imageView());  // within 0.4 s: ignored
+    // A second tap within 0.4 s is ignored: the picture is not shown anew, so a zoom the person made stays.
+    auto zoom = viewer->zoomingView();
+    zoom->setZoomScale(zoom->maximumZoomScale());
+    const double zoomed = zoom->zoomScale();
+    ASSERT_GT(zoomed, zoom->minimumZoomScale());
+    view->onClicked(*view->imageView());
     EXPECT_EQ(view->imagePreview(), viewer);
+    EXPECT_EQ(zoom->zoomScale(), zoomed);
+    zoom->setZoomScale(zoom->minimumZoomScale());
     advance(0.3);
     EXPECT_TRUE(viewer->isUserInteractionEnabled());
     snapshot("microblog-picture-viewer.png");
