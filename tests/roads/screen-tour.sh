@@ -40,80 +40,41 @@ home=$(road_fresh_home home \
   KesuCameraSource "<string>$ROAD_CAMERA</string>" \
   KesuLyricServerURL "<string>http://127.0.0.1:$lyric_port</string>")
 # The download list's rows: a finished and a paused download (plain files, type 1).
-mkdir -p "$home/Library/VideoDownload"
-sqlite3 "$home/Library/VideoDownload/db_video.db" "
-  CREATE TABLE tb_video ([id] integer PRIMARY KEY autoincrement, [progress] float DEFAULT 0,
-    [fileSize] integer DEFAULT 0, [type] integer DEFAULT 0, [downloadUrl] varchar(1024),
-    [downloadIndex] integer DEFAULT 0, [displayName] varchar(1024), [totalFileSize] integer DEFAULT 0,
-    [downloadFileSize] integer DEFAULT 0, [downloadStatus] integer DEFAULT 0, [reserved] integer DEFAULT 0);
-  INSERT INTO tb_video (progress, fileSize, type, downloadUrl, displayName, downloadFileSize, downloadStatus)
-    VALUES (1.0, 1048576, 1, 'http://127.0.0.1:$site/finished.mp4', 'Finished clip', 1048576, 3),
-           (0.4, 1048576, 1, 'http://127.0.0.1:$site/paused.mp4', 'Paused clip', 400000, 4);" ||
-  road_fail "sqlite3 cannot make the download database"
+tour_download_database "$home" \
+  "(1.0, 1048576, 1, 'http://127.0.0.1:$site/finished.mp4', 'Finished clip', 1048576, 3),
+   (0.4, 1048576, 1, 'http://127.0.0.1:$site/paused.mp4', 'Paused clip', 400000, 4)"
 road_start_browser "$program" --home "$home"
 road_answer_agreement
 tour_orient portrait
 
-# The tool bar's image buttons (44 points high or more), left to right: 1 back, 2 forward, 3 home,
-# 4 bookmarks; "last" is the "…" menu button. The closed left panel's account picture, parked left of the
-# window at the same height, is not one of them.
-toolbar_button() {
-  tour_tree
-  awk -v want="$1" 'NR == 1 { next }
-    $2 == "platform::Button" && / control/ && !/ clipped/ && $3 >= 0 && $4 > 30 && $4 < 110 && $6 >= 40 {
-      x[++n] = $3 + $5 / 2; y[n] = $4 + $6 / 2 }
-    END {
-      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (x[j] < x[i]) { t = x[i]; x[i] = x[j]; x[j] = t; t = y[i]; y[i] = y[j]; y[j] = t }
-      k = (want == "last") ? n : want + 0
-      if (k >= 1 && k <= n) printf "%d %d\n", x[k], y[k] }' "$TOUR_TREE"
-}
 # A button of the address bar by its size: "33 32" the add-to button, "35 29" the scan button.
 address_bar_button() {
   tour_tree
   awk -v w="$1" -v h="$2" 'NR > 1 && $2 == "platform::Button" && / control/ && !/ clipped/ && $5 == w && $6 == h {
       printf "%d %d\n", $3 + $5 / 2, $4 + $6 / 2; exit }' "$TOUR_TREE"
 }
-# A button of the light title bar by its title.
-bar_button() {
-  tour_tree
-  awk -v want="\"$1\"" 'NR > 1 && $2 == "browser::LMButton" && !/ clipped/ && substr($0, length($0) - length(want) + 1) == want {
-      printf "%d %d\n", $3 + $5 / 2, $4 + $6 / 2; exit }' "$TOUR_TREE"
-}
-tap_at() {
-  [ -n "$1" ] || road_fail "$2 is not shown"
-  # shellcheck disable=SC2086
-  road_click $1
-}
-# Closes what is open over the page (a popover, the panel) by a tap on the page's far corner.
-dismiss() {
-  local size
-  size=$(road_window_size)
-  road_click $((${size%x*} - 60)) $((${size#*x} - 120))
-  sleep 0.7
-}
-
 tour_walk() {
   tour_screen start-page
 
   # The "…" menu, the settings and their sub-pages (each below the title bar, with its back button).
-  tap_at "$(toolbar_button last)" "the menu button"
+  tour_tap_at "$(tour_toolbar_button last)" "the menu button"
   tour_screen more-menu
   tour_tap "设置"
   tour_screen settings
   tour_tap "快捷面板位置"
   tour_screen settings-quick-panel-side
-  tap_at "$(bar_button "设置")" "the back button"
+  tour_tap_at "$(tour_bar_button "设置")" "the back button"
   tour_screen settings-back
   tour_tap "打开链接"
   tour_screen settings-open-links
-  tap_at "$(bar_button "设置")" "the back button"
-  tap_at "$(bar_button "完成")" "the done button"
+  tour_tap_at "$(tour_bar_button "设置")" "the back button"
+  tour_tap_at "$(tour_bar_button "完成")" "the done button"
   sleep 0.7
 
   # The left panel (closed again by a tap beside it).
-  tap_at "$(toolbar_button 4)" "the bookmarks button"
+  tour_tap_at "$(tour_toolbar_button 4)" "the bookmarks button"
   tour_screen left-panel
-  dismiss
+  tour_dismiss
 }
 
 # The frame "x y width height" of the first shown view with that text (or class, with --class).
@@ -147,7 +108,7 @@ drag_up() {
 # The settings list dragged to its end: its last row ("帮助") is shown whole, inside every view that holds
 # it (the list, the sheet, the window).
 settings_last_row() {
-  tap_at "$(toolbar_button last)" "the menu button"
+  tour_tap_at "$(tour_toolbar_button last)" "the menu button"
   sleep 0.7
   tour_tap "设置"
   sleep 1
@@ -182,7 +143,7 @@ settings_last_row() {
     > "$ROAD_WORK/settings-problems.txt"
   local problem
   while IFS= read -r problem; do tour_problem "settings-end-portrait: $problem"; done < "$ROAD_WORK/settings-problems.txt"
-  tap_at "$(bar_button "完成")" "the done button"
+  tour_tap_at "$(tour_bar_button "完成")" "the done button"
   sleep 0.7
 }
 
@@ -193,7 +154,7 @@ tour_roads() {
   # The download list: both rows, the finished one with its arrow at the row's right end (not at its
   # top left), the paused one with its button inside the list.
   tour_tree
-  tap_at "$(tour_find --class LMVideoDownloadAnimationButton)" "the download button"
+  tour_tap_at "$(tour_find --class LMVideoDownloadAnimationButton)" "the download button"
   tour_screen download-list
   local list arrow name button
   list=$(view_frame --class browser::PVPopoverContainerView)
@@ -204,10 +165,10 @@ tour_roads() {
   awk -v a="$arrow" -v n="$name" 'BEGIN { split(a, p, " "); split(n, q, " "); exit !(p[1] > q[1] + 150 && p[2] > q[2] - 10) }' ||
     tour_problem "the finished row's arrow is not at the row's right end ($arrow; name at $name)"
   inside "$button" "$list" || tour_problem "the paused row's button ($button) is cut by the list ($list)"
-  dismiss
+  tour_dismiss
 
   # The sign-in form from the left panel's account button: its links and the bar between them.
-  tap_at "$(toolbar_button 4)" "the bookmarks button"
+  tour_tap_at "$(tour_toolbar_button 4)" "the bookmarks button"
   sleep 0.7
   tour_tap "登录/注册"
   tour_screen sign-in-form
@@ -221,14 +182,14 @@ tour_roads() {
       -format '%[fx:standard_deviation > 0.1]' info:)
     [ "$spread" = 1 ] || tour_problem "the sign-in form's picture under its links is a blank plate"
   fi
-  dismiss
-  dismiss
+  tour_dismiss
+  tour_dismiss
 
   # The add-to menu over a page, and its add-bookmark form: the form's fields lie below its title bar.
   road_open_address "http://127.0.0.1:$site/plain.html"
   wait_title() { tour_shows "Plain page"; }
   road_wait_for 20 wait_title || road_fail "the plain page did not open"
-  tap_at "$(address_bar_button 33 32)" "the add-to button"
+  tour_tap_at "$(address_bar_button 33 32)" "the add-to button"
   tour_screen add-to-menu
   local entry
   for entry in "添加到书签" "添加到云端书签" "添加到稍后阅读"; do
@@ -262,7 +223,7 @@ tour_roads() {
   else
     tour_problem "the channel's tile does not open the channel"
   fi
-  tap_at "$(address_bar_button 35 29)" "the scan button"
+  tour_tap_at "$(address_bar_button 35 29)" "the scan button"
   tour_screen qr-scanner
   tour_tap "相册"
   tour_screen qr-album
@@ -357,7 +318,7 @@ tour_restored_strip() {
   sleep 0.5
   # The selected tab is the rightmost one shown; its close button is the 40-point button at its right.
   tour_tree
-  tap_at "$(awk '$2 == "browser::LMTab" && !/ clipped/ && $3 > x { x = $3; y = $4 }
+  tour_tap_at "$(awk '$2 == "browser::LMTab" && !/ clipped/ && $3 > x { x = $3; y = $4 }
     END { if (y != "") printf "%d %d\n", x + 188, y + 17 }' "$TOUR_TREE")" "the selected tab's close button"
   sleep 1
   strip_whole restored-strip-closed

@@ -164,3 +164,53 @@ tour_finish() {
   fi
   echo "PASS"
 }
+
+# The tool bar's image buttons (44 points high or more), left to right: 1 back, 2 forward, 3 home,
+# 4 bookmarks; "last" is the "…" menu button. The closed left panel's account picture, parked left of the
+# window at the same height, is not one of them.
+tour_toolbar_button() {
+  tour_tree
+  awk -v want="$1" 'NR == 1 { next }
+    $2 == "platform::Button" && / control/ && !/ clipped/ && $3 >= 0 && $4 > 30 && $4 < 110 && $6 >= 40 {
+      x[++n] = $3 + $5 / 2; y[n] = $4 + $6 / 2 }
+    END {
+      for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (x[j] < x[i]) { t = x[i]; x[i] = x[j]; x[j] = t; t = y[i]; y[i] = y[j]; y[j] = t }
+      k = (want == "last") ? n : want + 0
+      if (k >= 1 && k <= n) printf "%d %d\n", x[k], y[k] }' "$TOUR_TREE"
+}
+
+# A button of the light title bar by its title.
+tour_bar_button() {
+  tour_tree
+  awk -v want="\"$1\"" 'NR > 1 && $2 == "browser::LMButton" && !/ clipped/ && substr($0, length($0) - length(want) + 1) == want {
+      printf "%d %d\n", $3 + $5 / 2, $4 + $6 / 2; exit }' "$TOUR_TREE"
+}
+
+# Taps at "x y" (as the finders above print it); fails, naming WHAT, when the finder found nothing.
+tour_tap_at() {
+  [ -n "$1" ] || road_fail "$2 is not shown"
+  # shellcheck disable=SC2086
+  road_click $1
+}
+
+# Closes what is open over the page (a popover, the panel) by a tap on the page's far corner.
+tour_dismiss() {
+  local size
+  size=$(road_window_size)
+  road_click $((${size%x*} - 60)) $((${size#*x} - 120))
+  sleep 0.7
+}
+
+# The home's download database with rows (plain files are type 1; status 3 finished, 4 paused): VALUES is
+# the SQL list of "(progress, fileSize, type, downloadUrl, displayName, downloadFileSize, downloadStatus)".
+tour_download_database() {
+  local home=$1 values=$2
+  mkdir -p "$home/Library/VideoDownload"
+  sqlite3 "$home/Library/VideoDownload/db_video.db" "
+    CREATE TABLE tb_video ([id] integer PRIMARY KEY autoincrement, [progress] float DEFAULT 0,
+      [fileSize] integer DEFAULT 0, [type] integer DEFAULT 0, [downloadUrl] varchar(1024),
+      [downloadIndex] integer DEFAULT 0, [displayName] varchar(1024), [totalFileSize] integer DEFAULT 0,
+      [downloadFileSize] integer DEFAULT 0, [downloadStatus] integer DEFAULT 0, [reserved] integer DEFAULT 0);
+    INSERT INTO tb_video (progress, fileSize, type, downloadUrl, displayName, downloadFileSize, downloadStatus)
+      VALUES $values;" || road_fail "sqlite3 cannot make the download database"
+}
