@@ -92,19 +92,6 @@ inside() {
     exit !(p[1] >= q[1] - 1 && p[2] >= q[2] - 1 && p[1] + p[3] <= q[1] + q[3] + 1 && p[2] + p[4] <= q[2] + q[4] + 1) }'
 }
 
-# A finger's drag from (x, y) up by DISTANCE points in small steps, held still at its end so that it
-# does not fling.
-drag_up() {
-  local x=$1 y=$2 distance=$3 step
-  xdotool mousemove --window "$ROAD_WINDOW" "$x" "$y" mousedown 1
-  for step in $(seq 1 12); do
-    sleep 0.03
-    xdotool mousemove --window "$ROAD_WINDOW" "$x" $((y - distance * step / 12))
-  done
-  sleep 0.2
-  xdotool mouseup 1
-}
-
 # The settings list dragged to its end: its last row ("帮助") is shown whole, inside every view that holds
 # it (the list, the sheet, the window).
 settings_last_row() {
@@ -121,7 +108,7 @@ settings_last_row() {
   # shellcheck disable=SC2086
   set -- $list
   for _ in 1 2 3 4 5 6; do
-    drag_up $(($1 + $3 / 2)) $(($2 + $4 * 4 / 5)) $(($4 * 3 / 5))
+    tour_slow_drag $(($1 + $3 / 2)) $(($2 + $4 * 4 / 5)) -$(($4 * 3 / 5))
     sleep 0.6
   done
   tour_screen settings-end
@@ -334,14 +321,14 @@ strip_whole() {
     $2 == "browser::LMTab" && !/ clipped/ && $3 + $5 > right { right = $3 + $5 }
     $2 == "browser::LMTab" && !/ clipped/ && $3 + 25 >= 0 && (first == "" || $3 < first) { first = $3 }
     $2 == "platform::Button" && $4 < 60 && $5 == 64 && $6 == 36 { add = $3 }
-    $2 == "platform::Button" && !/ clipped/ && $4 < 60 && $5 == 40 && $6 == 34 && $3 + $5 > 0 { close[++n] = $3 }
+    $2 == "platform::Button" && !/ clipped/ && $4 < 60 && $5 == 40 && $6 == 34 && $3 + $5 > 0 { closes[++n] = $3 }
     $2 == "platform::ImageView" && $4 < 60 && $5 == 39 && $3 < 100 { shadow = $3 }
     END {
       if (add == "") print name ": no add button in the strip"
       else if (right < add) printf "%s: the tabs end at %d, before the add button at %d\n", name, right, add
       if (shadow != "") printf "%s: the strip'"'"'s right shadow lies at its left end (x %d)\n", name, shadow
-      for (i = 1; i <= n; i++) if (close[i] < first)
-        printf "%s: a close button at x %d stands left of the first tab with its title (x %d)\n", name, close[i], first
+      for (i = 1; i <= n; i++) if (closes[i] < first)
+        printf "%s: a close button at x %d stands left of the first tab with its title (x %d)\n", name, closes[i], first
     }' "$TOUR_TREE" > "$ROAD_WORK/strip-problems.txt"
   local problem
   while IFS= read -r problem; do tour_problem "$problem"; done < "$ROAD_WORK/strip-problems.txt"
