@@ -92,18 +92,6 @@ position_now() {
 # near A B TOLERANCE: true when A is within TOLERANCE of B.
 near() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { exit !(a - b <= t && b - a <= t) }'; }
 
-# A slow drag by DY window pixels (negative: up) from X,Y, resting before the button is let go.
-slow_drag() {
-  local x=$1 y=$2 dy=$3 i
-  xdotool mousemove --window "$ROAD_WINDOW" "$x" "$y" mousedown 1
-  for i in $(seq 1 10); do
-    sleep 0.03
-    xdotool mousemove --window "$ROAD_WINDOW" "$x" $((y + dy * i / 10))
-  done
-  sleep 0.4
-  xdotool mouseup 1
-}
-
 # A quick flick by DY window pixels from X,Y: five moves 20 ms apart, let go at once.
 flick() {
   local x=$1 y=$2 dy=$3 i moves=()
@@ -125,7 +113,7 @@ walk_page() {
   x=$((w / 4)); y=$((h * 2 / 3))
   position_now start
   local start=$POSITION
-  slow_drag "$x" "$y" -300
+  tour_slow_drag "$x" "$y" -300
   position_now dragged
   near "$((POSITION - start))" 300 15 || road_fail "$ORIENTATION: a drag up by 300 moved the page by $((POSITION - start)) ($SHOT.png)"
   local dragged=$POSITION before=$POSITION
@@ -188,7 +176,7 @@ walk_list() {
   wheel "$x" "$y" 4 30
   sleep 0.5
   list_texts "$name-top"
-  slow_drag "$x" "$y" "-$drag"
+  tour_slow_drag "$x" "$y" "-$drag"
   sleep 0.5
   list_texts "$name-dragged"
   shift=$(list_shift "$name-top" "$name-dragged")

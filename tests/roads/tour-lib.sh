@@ -214,3 +214,16 @@ tour_download_database() {
     INSERT INTO tb_video (progress, fileSize, type, downloadUrl, displayName, downloadFileSize, downloadStatus)
       VALUES $values;" || road_fail "sqlite3 cannot make the download database"
 }
+
+# A finger's slow drag from (X, Y) by DY window pixels (negative: up), held still at its end before the
+# button is let go, so that it does not fling.
+tour_slow_drag() {
+  local x=$1 y=$2 dy=$3 i
+  xdotool mousemove --window "$ROAD_WINDOW" "$x" "$y" mousedown 1
+  for i in $(seq 1 10); do
+    sleep 0.03
+    xdotool mousemove --window "$ROAD_WINDOW" "$x" $((y + dy * i / 10))
+  done
+  sleep 0.4
+  xdotool mouseup 1
+}
