@@ -1,5 +1,6 @@
 #include "platform/ui/DesktopInput.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/base/Utf16.h"
@@ -63,6 +64,25 @@ void PointerTouchMapper::cancel() {
         pinchMove(_start, TouchPhase::Cancelled);
     else
         _deliver(0, TouchPhase::Cancelled, _start);
+}
+
+// ---- event times ----
+
+double InputEventClock::timeOf(std::uint32_t stampMillis, double now) {
+    // The difference of two stamps, read as signed, survives the wrap and a slightly late older event.
+    double step = static_cast<std::int32_t>(stampMillis - _lastStamp) / 1000.0;
+    if (!_started || step > kFreshStart || step < -kFreshStart) {
+        _started = true;
+        _stampSeconds = stampMillis / 1000.0;
+        _offset = now - _stampSeconds;
+        _last = now;
+    } else {
+        _stampSeconds += step;
+        _offset = std::min(_offset, now - _stampSeconds);
+    }
+    _lastStamp = stampMillis;
+    _last = std::clamp(_stampSeconds + _offset, _last, std::max(_last, now));
+    return _last;
 }
 
 // ---- wheel ----

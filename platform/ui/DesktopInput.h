@@ -3,6 +3,7 @@
 // mirrored fingers with Ctrl for a pinch), a wheel turn scrolls the scroll view under the pointer, and keys
 // go to the first responder's text editing, to the page under the last press, or to the device (rotation,
 // home).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,6 +43,29 @@ private:
     bool _pinch = false;
     bool _moved = false;
     Point _start;
+};
+
+// Puts the times a display server stamps on input events (milliseconds on its own clock, wrapping at 2^32)
+// on the process clock. An event reaches the program some time after it happened, so the smallest gap seen
+// between the process clock and the stamps is the best estimate of the clocks' offset. Touches then carry
+// the time a move happened rather than the time it was handled: a flick handled late, or several of its
+// moves handed over in one go by a busy program, keeps its speed.
+class InputEventClock {
+public:
+    // After this long without events (seconds) the offset is estimated afresh, so the two clocks drifting
+    // apart never builds up.
+    static constexpr double kFreshStart = 10;
+
+    // The process-clock time of an event stamped `stampMillis`, handled at `now`: never later than now,
+    // never earlier than the previous event's.
+    double timeOf(std::uint32_t stampMillis, double now);
+
+private:
+    bool _started = false;
+    std::uint32_t _lastStamp = 0;
+    double _stampSeconds = 0;  // the last stamp, unwrapped
+    double _offset = 0;        // process clock minus stamp clock
+    double _last = 0;
 };
 
 // One wheel step scrolls this many points: about three lines of text.

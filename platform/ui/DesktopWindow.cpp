@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "platform/base/Log.h"
+#include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layer.h"
@@ -37,12 +38,13 @@ gboolean drawCallback(GtkWidget*, cairo_t* cr, gpointer self) {
 
 gboolean buttonCallback(GtkWidget*, GdkEventButton* e, gpointer self) {
     if (e->type != GDK_BUTTON_PRESS && e->type != GDK_BUTTON_RELEASE) return TRUE;  // no double clicks
-    static_cast<DesktopWindow*>(self)->onButton(e->type == GDK_BUTTON_PRESS, e->x, e->y, e->button, e->state);
+    static_cast<DesktopWindow*>(self)->onButton(e->type == GDK_BUTTON_PRESS, e->x, e->y, e->button, e->state,
+                                                e->time);
     return TRUE;
 }
 
 gboolean motionCallback(GtkWidget*, GdkEventMotion* e, gpointer self) {
-    static_cast<DesktopWindow*>(self)->onMotion(e->x, e->y);
+    static_cast<DesktopWindow*>(self)->onMotion(e->x, e->y, e->time);
     return TRUE;
 }
 
@@ -198,8 +200,8 @@ bool DesktopWindow::isAvailable() {
 }
 
 DesktopWindow::DesktopWindow(const std::string& title)
-    : _pointer([](int id, TouchPhase phase, Point p) {
-          if (auto w = Application::sharedApplication()->keyWindow()) w->injectTouch(id, phase, p);
+    : _pointer([this](int id, TouchPhase phase, Point p) {
+          if (auto w = Application::sharedApplication()->keyWindow()) w->injectTouch(id, phase, p, _eventTime);
       }) {
     auto screen = Screen::mainScreen();
     _scale = screen->scale();
@@ -309,8 +311,10 @@ Point DesktopWindow::screenPoint(double x, double y) const {
                                      Screen::mainScreen()->bounds().size);
 }
 
-void DesktopWindow::onButton(bool press, double x, double y, unsigned button, unsigned state) {
+void DesktopWindow::onButton(bool press, double x, double y, unsigned button, unsigned state,
+                             std::uint32_t time) {
     if (button != 1) return;
+    _eventTime = _eventClock.timeOf(time, Clock::now());
     auto app = Application::sharedApplication();
     Point p = screenPoint(x, y);
     if (press) {
@@ -331,7 +335,10 @@ void DesktopWindow::onButton(bool press, double x, double y, unsigned button, un
     }
 }
 
-void DesktopWindow::onMotion(double x, double y) { _pointer.motion(screenPoint(x, y)); }
+void DesktopWindow::onMotion(double x, double y, std::uint32_t time) {
+    _eventTime = _eventClock.timeOf(time, Clock::now());
+    _pointer.motion(screenPoint(x, y));
+}
 
 void DesktopWindow::onScroll(double x, double y, double dx, double dy, unsigned state) {
     auto app = Application::sharedApplication();
@@ -351,6 +358,7 @@ void DesktopWindow::onKey(unsigned keyval, unsigned state) {
 }
 
 void DesktopWindow::onClose() {
+    _eventTime = Clock::now();
     _pointer.cancel();
     if (_onClose) _onClose();
 }

@@ -50,8 +50,9 @@ public:
 
     // ---- GTK event handlers ----
     void onDraw(void* cairo);
-    void onButton(bool press, double x, double y, unsigned button, unsigned state);
-    void onMotion(double x, double y);
+    // `time`: the display server's stamp of the event (milliseconds).
+    void onButton(bool press, double x, double y, unsigned button, unsigned state, std::uint32_t time);
+    void onMotion(double x, double y, std::uint32_t time);
     void onScroll(double x, double y, double dx, double dy, unsigned state);
     void onKey(unsigned keyval, unsigned state);
     void onClose();
@@ -62,6 +63,9 @@ private:
     GtkWidget* _window = nullptr;
     GtkWidget* _area = nullptr;
     PointerTouchMapper _pointer;
+    // Touches carry the time their pointer event happened.
+    InputEventClock _eventClock;
+    double _eventTime = 0;
     std::weak_ptr<View> _pressedView;
     std::function<void()> _onClose;
     std::function<void(double)> _onDraw;

@@ -113,8 +113,11 @@ void Window::deliverTouchesToViews(Event& event, const std::function<bool(const 
 }
 
 void Window::injectTouch(int touchId, TouchPhase phase, Point location) {
+    injectTouch(touchId, phase, location, Clock::now());
+}
+
+void Window::injectTouch(int touchId, TouchPhase phase, Point location, double now) {
     auto app = Application::sharedApplication();
-    double now = Clock::now();
     std::shared_ptr<Touch> touch;
     auto it = activeTouches_.find(touchId);
     if (phase == TouchPhase::Began) {

@@ -47,8 +47,10 @@ public:
     // `withheld` says yes (those a gesture recognizer took) are left out.
     static void deliverTouchesToViews(Event& event, const std::function<bool(const Touch&)>& withheld = {});
 
-    // Injects one finger's touch in window coordinates (through Application::sendEvent).
+    // Injects one finger's touch in window coordinates (through Application::sendEvent), stamped with the
+    // time it happened (the process clock's seconds; now when not given).
     void injectTouch(int touchId, TouchPhase phase, Point location);
+    void injectTouch(int touchId, TouchPhase phase, Point location, double timestamp);
     void tap(Point location);
     // A drag from one point to another in `steps` moves.
     void drag(Point from, Point to, int steps = 5);

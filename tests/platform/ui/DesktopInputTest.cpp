@@ -1,5 +1,6 @@
 #include <sstream>
 
+#include "platform/foundation/Clock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DesktopInput.h"
@@ -85,6 +86,39 @@ TEST(PointerTouchMapper, MapsPointerEventsToTouches) {
         }
         EXPECT_EQ(got.str(), c.touches) << c.name;
         EXPECT_FALSE(mapper.isPressed()) << c.name;
+    }
+}
+
+// Display-server stamps onto the process clock: the smallest lag seen is the clocks' offset, so a late
+// event gets the time it happened; results never pass the handling time nor go back, and a long quiet
+// spell (or a stamp clock that jumps) starts the estimate afresh.
+TEST(InputEventClock, PutsEventStampsOnTheProcessClock) {
+    struct Event {
+        std::uint32_t stamp;
+        double now;
+        double expected;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+    } cases[] = {
+        {"prompt events keep their spacing", {{5000, 100, 100}, {5020, 100.02, 100.02}, {5040, 100.041, 100.04}}},
+        {"late and bunched events get the times they happened",
+         {{5000, 100, 100}, {5020, 100.3, 100.02}, {5040, 100.3, 100.04}, {5060, 100.3, 100.06}}},
+        {"a prompt event corrects an estimate made late",
+         {{5000, 100.2, 100.2}, {5300, 100.3, 100.3}, {5320, 100.5, 100.32}}},
+        {"stamps running ahead of the clock stop at now", {{5000, 100, 100}, {5100, 100.05, 100.05}}},
+        {"an older event handed over late does not go back",
+         {{5000, 100, 100}, {5040, 100.04, 100.04}, {5030, 100.05, 100.04}}},
+        {"the stamp wraps", {{4294967290u, 100, 100}, {14, 100.02, 100.02}}},
+        {"a quiet spell starts afresh", {{5000, 100, 100}, {25000, 130, 130}, {25020, 130.02, 130.02}}},
+    };
+    for (const auto& c : cases) {
+        InputEventClock clock;
+        for (size_t i = 0; i < c.events.size(); ++i) {
+            const auto& e = c.events[i];
+            EXPECT_NEAR(clock.timeOf(e.stamp, e.now), e.expected, 1e-9) << c.name << ", event " << i;
+        }
     }
 }
 
@@ -200,6 +234,40 @@ TEST_F(DesktopInputTest, DragWheelAndFlickFollowTheWindowInEveryOrientation) {
         EXPECT_GT(list->contentOffset().y, released + 200);
         root->removeFromSuperview();
     }
+}
+
+// A flick that a busy program handles late, its moves handed over in bunches, goes on as far as the same
+// flick handled as it happens: touches carry the display server's stamps, not the time they were handled.
+TEST_F(DesktopInputTest, AFlickHandledLateGoesAsFarAsOneHandledAtOnce) {
+    auto list = ScrollView::create(Rect(0, 0, 768, 1024));
+    list->setContentSize({768, 20000});
+    window->addSubview(list);
+    InputEventClock clock;
+    double eventTime = 0;
+    PointerTouchMapper stamped{
+        [&](int id, TouchPhase phase, Point p) { window->injectTouch(id, phase, p, eventTime); }};
+    // A press, five moves of 30 points 20 ms apart and the release with the last, stamped from START ms;
+    // before handling event i the test lets LAG[i] seconds pass.
+    auto flick = [&](std::uint32_t start, const std::vector<double>& lag) {
+        list->setContentOffset({0, 0});
+        for (int i = 0; i <= 6; ++i) {
+            advance(lag[i]);
+            eventTime = clock.timeOf(start + 20 * std::min(i, 5), Clock::now());
+            Point at{300, 800.0 - 30 * std::min(i, 5)};
+            if (i == 0)
+                stamped.press(at, false);
+            else if (i < 6)
+                stamped.motion(at);
+            else
+                stamped.release(at);
+        }
+        advance(5);
+        return list->contentOffset().y;
+    };
+    double prompt = flick(1000, {0.001, 0.02, 0.02, 0.02, 0.02, 0.02, 0.001});
+    EXPECT_GT(prompt, 600);
+    double late = flick(20000, {0.001, 0.25, 0.001, 0.001, 0.2, 0.001, 0.001});
+    EXPECT_NEAR(late, prompt, prompt * 0.05);
 }
 
 // Keys into a text field being edited: typing, deleting, caret moves, the pasteboard commands and
