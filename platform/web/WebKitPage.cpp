@@ -1803,11 +1803,14 @@ std::string WebKitPage::evaluate(const std::string& script) {
     std::optional<Value> list = Json::parse(answer);
     if (!list || !list->isArray() || list->size() != 5) return "";
     if (!pinched) {
-        // A drag or a deceleration that moved the view during the round trip keeps its place: the page
-        // follows it on the next one, rather than the view jumping back to where the page was.
-        bool moved = _view._scrollView->contentOffset() != offset;
+        // While the person drags the view, or it glides on or scrolls by itself, the view keeps its place
+        // and the page follows it on the next round trip: the page's answer (whole pixels, a moment old)
+        // would otherwise stop the glide or pull the view back.
+        const ScrollView& view = *_view._scrollView;
+        bool moving = view.contentOffset() != offset || view.isTracking() || view.isDragging() ||
+                      view.isDecelerating() || view.isAnimatingScroll();
         applyScrollState(Point{list->at(1).doubleValue() * _zoom, list->at(2).doubleValue() * _zoom},
-                         Size{list->at(3).doubleValue() * _zoom, list->at(4).doubleValue() * _zoom}, !moved);
+                         Size{list->at(3).doubleValue() * _zoom, list->at(4).doubleValue() * _zoom}, !moving);
     }
     return list->at(0).stringValue();
 }

@@ -1,6 +1,7 @@
 // The page through the web view: HTML strings in, DOM and script answers out.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include "platform/foundation/Clock.h"
@@ -8,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
 #include "platform/web/DOM.h"
 #include "platform/web/WebScriptObject.h"
 #include "platform/web/WebView.h"
@@ -398,6 +400,38 @@ TEST_F(PageEngineTest, ScrollViewFollowsThePageAndTheViewDrawsIt) {
             return web->scrollView()->contentOffset().y == web->scrollView()->contentSize().height - 1004;
         },
         5));
+}
+
+// A flick goes on while scripts run in the page: the page's answers, in whole pixels and a moment old,
+// follow the gliding view rather than stop it.
+TEST_F(PageEngineTest, AFlickGlidesOnWhileScriptsRunInThePage) {
+    std::string many;
+    for (int i = 0; i < 400; ++i) many += "<p>line " + std::to_string(i) + "</p>";
+    show("<body>" + many + "</body>");
+    ASSERT_TRUE(runUntil([&] { return web->scrollView()->contentSize().height > 5000; }, 5));
+    auto window = Window::create(Rect(0, 0, 768, 1024));
+    window->addSubview(web);
+    window->makeKeyAndVisible();
+    auto scroll = web->scrollView();
+    double t = Clock::now();
+    window->injectTouch(0, TouchPhase::Began, {300, 800}, t);
+    for (int i = 1; i <= 5; ++i) window->injectTouch(0, TouchPhase::Moved, {300, 800.0 - 30 * i}, t + 0.02 * i);
+    window->injectTouch(0, TouchPhase::Ended, {300, 650}, t + 0.1);
+    ASSERT_TRUE(scroll->isDecelerating());
+    double released = scroll->contentOffset().y;
+    int asked = 0;
+    EXPECT_TRUE(advanceUntil(
+        [&] {
+            js("1");
+            ++asked;
+            return !scroll->isDecelerating();
+        },
+        20, 0.016));
+    EXPECT_GT(asked, 3);
+    EXPECT_GT(scroll->contentOffset().y, released + 400);
+    // At rest the page stands where the view does.
+    EXPECT_TRUE(runUntil([&] { return std::abs(std::stod(js("window.scrollY")) - scroll->contentOffset().y) < 1; }, 5));
+    web->removeFromSuperview();
 }
 
 }  // namespace
