@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -87,8 +88,10 @@ void BM_TapToScreen(benchmark::State& state) {
     for (auto _ : state) {
         std::uint64_t before = s->desktop->drawCount();
         auto start = std::chrono::steady_clock::now();
-        s->desktop->onButton(true, 100, 50, 1, 0);
-        s->desktop->onButton(false, 100, 50, 1, 0);
+        auto stamp = static_cast<std::uint32_t>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(start.time_since_epoch()).count());
+        s->desktop->onButton(true, 100, 50, 1, 0, stamp);
+        s->desktop->onButton(false, 100, 50, 1, 0, stamp);
         if (!s->drawn(before)) {
             state.SkipWithError("the window did not redraw");
             return;
