@@ -114,7 +114,7 @@ public:
     bool isTracking() const { return tracking_; }
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
-    // True while the view moves by itself: gliding on after a flick or an animated scroll.
+    // True while the view moves by itself: gliding on after a flick, bouncing back or an animated scroll.
     bool isAnimatingScroll() const { return motion_ != nullptr; }
     bool isZooming() const { return zooming_; }
     bool isZoomBouncing() const { return zoomBouncing_; }

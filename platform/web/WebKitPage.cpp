@@ -50,16 +50,20 @@ std::string logged(const std::string& address) {
     return parsed && parsed->isFileURL() ? "the local file " + parsed->lastPathComponent() : address;
 }
 
-// The page engine's media switches, read from the environment its web processes inherit. HLS lists (.m3u8)
+// The page engine's switches, read from the environment its web processes inherit. HLS lists (.m3u8)
 // play in a page's own <video> only when asked for: otherwise they are taken for an unsupported type and
-// show the broken-media picture. Video frames go through system memory rather than the engine's GL sink:
-// pages here are drawn in software, so each GL frame would be read back, within 200 ms the engine allows,
-// and on a busy machine that runs out and the video shows no picture at all. Set while the program starts,
-// before any thread can read the environment; a value the user set is kept.
-[[maybe_unused]] const bool pageMediaSwitches = [] {
+// show the broken-media picture. Pages here are drawn in software (the view shows the engine's
+// snapshots), so the engine paints on the processor too: its GL painting threads, on a display without a
+// graphics card, run in the software GL driver, which costs a copy of every tile and has been seen to
+// crash a page's process. For the same reason video frames go through system memory rather than the
+// engine's GL sink: each GL frame would be read back, within 200 ms the engine allows, and on a busy
+// machine that runs out and the video shows no picture at all. Set while the program starts, before any
+// thread can read the environment; a value the user set is kept.
+[[maybe_unused]] const bool pageEngineSwitches = [] {
     const bool hls = ::setenv("WEBKIT_GST_ENABLE_HLS_SUPPORT", "1", 0) == 0;
+    const bool paintsInMemory = ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0) == 0;
     const bool framesInMemory = ::setenv("WEBKIT_GST_DISABLE_GL_SINK", "1", 0) == 0;
-    return hls && framesInMemory;
+    return hls && paintsInMemory && framesInMemory;
 }();
 
 // Answers a page-to-native prompt and drops the reference taken when it arrived.
@@ -1803,12 +1807,11 @@ std::string WebKitPage::evaluate(const std::string& script) {
     std::optional<Value> list = Json::parse(answer);
     if (!list || !list->isArray() || list->size() != 5) return "";
     if (!pinched) {
-        // While the person drags the view, or it glides on or scrolls by itself, the view keeps its place
-        // and the page follows it on the next round trip: the page's answer (whole pixels, a moment old)
-        // would otherwise stop the glide or pull the view back.
+        // A view moved during the round trip (by a drag), or moving by itself (gliding on after a flick, an
+        // animated scroll), keeps its place and the page follows it on the next round trip: the page's
+        // answer, in whole pixels and a moment old, would otherwise pull it back or stop the glide.
         const ScrollView& view = *_view._scrollView;
-        bool moving = view.contentOffset() != offset || view.isTracking() || view.isDragging() ||
-                      view.isDecelerating() || view.isAnimatingScroll();
+        bool moving = view.contentOffset() != offset || view.isAnimatingScroll();
         applyScrollState(Point{list->at(1).doubleValue() * _zoom, list->at(2).doubleValue() * _zoom},
                          Size{list->at(3).doubleValue() * _zoom, list->at(4).doubleValue() * _zoom}, !moving);
     }
