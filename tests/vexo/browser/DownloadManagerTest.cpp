@@ -244,6 +244,7 @@ TEST_F(DownloadManagerTest, TheModelIsSetOnTheBackgroundQueueAndTheRowsFollowOnT
     auto model = loadedModel();
     auto queue = platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::normal);
     queue->setSuspended(true);
+    std::shared_ptr<void> resume(nullptr, [queue](void*) { queue->setSuspended(false); });
     screen = Screen::sharedVXBroserDownloadViewController();
     nav = platform::NavigationController::create(screen);
     root->presentViewController(nav, false);
@@ -251,7 +252,7 @@ TEST_F(DownloadManagerTest, TheModelIsSetOnTheBackgroundQueueAndTheRowsFollowOnT
     EXPECT_FALSE(screen->recordManagerModel());
     ASSERT_TRUE(screen->activityView());
     EXPECT_TRUE(screen->activityView()->isAnimating());
-    queue->setSuspended(false);
+    resume.reset();
     // Waited for from another thread, so the main loop does not turn meanwhile.
     std::thread([queue] { queue->waitUntilAllOperationsAreFinished(); }).join();
     EXPECT_EQ(screen->recordManagerModel(), model);
