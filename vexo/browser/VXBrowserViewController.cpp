@@ -449,13 +449,23 @@ void VXBrowserViewController::loadUrl(const std::string& url) {
         dismissViewControllerAnimated(true);
     }
     if (!checkReachability()) return;
-    _webView->stopLoading();
+    // The web view is asked on the main queue, in order: it stops, then it loads.
+    std::weak_ptr<VXBrowserViewController> weak = self();
+    platform::performOnMainThread(
+        [weak] {
+            if (auto s = weak.lock()) s->_webView->stopLoading();
+        },
+        false);
     processUserClickStatus();
     auto net = VexoNet::sharedVexoNet();
     if (*_bP2PInitFinished || net->isEngineUp()) {
         *_bP2PInitFinished = true;
         (void)url;
-        loadAddressFieldText();
+        platform::performOnMainThread(
+            [weak] {
+                if (auto s = weak.lock()) s->loadAddressFieldText();
+            },
+            false);
         return;
     }
     waitForEngineThenLoad(std::move(net));

@@ -426,8 +426,13 @@ TEST_F(BrowserPageTest, ALoadWaitsForTheEngineOnABackgroundQueueAndAnOpenedAddre
     EXPECT_FALSE(browser->progressHUD()->isShowing());
     EXPECT_TRUE(browser->bP2PInitFinished());
 
-    // Once up, loads go at once.
+    // Once up, loads go without a wait: the web view is asked on the main queue's next turn.
+    browser->webView()->stopLoading();
+    ASSERT_FALSE(browser->webView()->isLoading());
     browser->loadUrl(server.url("/ignored"));  // the address field's text is what loads
+    EXPECT_FALSE(browser->webView()->isLoading());
+    advance(0);
+    EXPECT_TRUE(browser->webView()->isLoading());
     ASSERT_TRUE(runUntil([&] { return server.requests().size() == 2; }));
     EXPECT_EQ(server.requests()[1].path, "/opened");
 }
