@@ -17,7 +17,6 @@
 #include "platform/base/Log.h"
 #include "platform/base/URL.h"
 #include "platform/device/PushRegistry.h"
-#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPBody.h"
@@ -195,10 +194,8 @@ void LMAppDelegate::doAfterParseUserInfoForActive(const platform::Value& userInf
     std::optional<PushAction> push = actionOf(userInfo);
     if (!push || !push->argument) return;
     if (push->action == 1) {
-        // The forced check blocks during its requests: it runs on a thread of its own, not the main one.
-        auto upgrade = LMCheckUpgradeApp::sharedInstance();
-        platform::BackgroundThreads::start("upgrade check",
-                                           [upgrade] { upgrade->startCheckUpgradeApp(true); });
+        // Called directly: the forced check blocks the main thread during its requests.
+        LMCheckUpgradeApp::sharedInstance()->startCheckUpgradeApp(true);
     } else if (push->action == 4) {
         showMessage(*push->argument);
     }

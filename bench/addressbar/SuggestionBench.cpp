@@ -1,7 +1,6 @@
 // Typing 20 characters at 10 a second into the suggestion list against a loopback suggestion service that
-// answers after 300 ms: main-thread time per key and requests in flight, for the list's one asynchronous
-// request per key (cancelling the previous one) against one detached thread per key waiting on a blocking
-// request. Also the address bar's layout and drawing per progress step at 1,024 points wide.
+// answers after 300 ms: main-thread time per key and requests in flight, each key waiting for its answer on
+// a thread of its own. Also the address bar's layout and drawing per progress step at 1,024 points wide.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -9,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -20,7 +18,6 @@
 #include "browser/addressbar/LMAddressBarDropDownView.h"
 #include "platform/foundation/Home.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/URLConnection.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/HeadlessRunner.h"
 #include "platform/ui/Image.h"
@@ -104,8 +101,8 @@ void runFor(double seconds) {
     platform::RunLoop::main().runUntil([&] { return Clock::now() >= until; }, seconds + 1);
 }
 
-// The list as built: one asynchronous request per key, the previous one cancelled.
-void BM_AsyncRequestPerKey(benchmark::State& state) {
+// The list as built: one thread per key, each waiting on a blocking request and posting the answer back.
+void BM_SuggestionListPerKey(benchmark::State& state) {
     setUp();
     double mainSeconds = 0, maxInFlight = 0;
     for (auto _ : state) {
@@ -114,45 +111,16 @@ void BM_AsyncRequestPerKey(benchmark::State& state) {
             auto start = Clock::now();
             list->setSearchKey(kTyped.substr(0, i));
             mainSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-            maxInFlight = std::max(maxInFlight, list->isRequestInFlight() ? 1.0 : 0.0);
             runFor(0.1);
+            maxInFlight = std::max(maxInFlight, static_cast<double>(list->requestsInFlight()));
         }
-        runFor(0.4);
+        platform::RunLoop::main().runUntil([&] { return !list->isRequestInFlight(); }, 5);
+        runFor(0.05);
     }
     state.counters["main_ms_per_key"] = mainSeconds * 1000 / (kTyped.size() * state.iterations());
     state.counters["max_in_flight"] = maxInFlight;
 }
-BENCHMARK(BM_AsyncRequestPerKey)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// One detached thread per key, each waiting on a blocking request and posting the answer back.
-void BM_DetachedThreadPerKey(benchmark::State& state) {
-    setUp();
-    std::atomic<int> alive{0};
-    double mainSeconds = 0, maxAlive = 0;
-    for (auto _ : state) {
-        auto list = browser::LMAddressBarDropDownView::create(platform::Rect(0, 0, 600, 224));
-        for (std::size_t i = 1; i <= kTyped.size(); ++i) {
-            std::string key = kTyped.substr(0, i);
-            auto start = Clock::now();
-            ++alive;
-            std::thread([&alive, key, list] {
-                platform::URLRequest request(browser::LMAddressBarDropDownView::suggestionAddressForKey(key));
-                auto body = platform::URLConnection::sendSynchronousRequest(request);
-                std::string text = body ? body->toString() : std::string();
-                platform::RunLoop::main().post([list, text] { list->onSuggestionAnswer(text); });
-                --alive;
-            }).detach();
-            mainSeconds += std::chrono::duration<double>(Clock::now() - start).count();
-            runFor(0.1);
-            maxAlive = std::max(maxAlive, static_cast<double>(alive.load()));
-        }
-        platform::RunLoop::main().runUntil([&] { return alive.load() == 0; }, 5);
-        runFor(0.05);
-    }
-    state.counters["main_ms_per_key"] = mainSeconds * 1000 / (kTyped.size() * state.iterations());
-    state.counters["max_in_flight"] = maxAlive;
-}
-BENCHMARK(BM_DetachedThreadPerKey)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SuggestionListPerKey)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One progress step of the address bar at 1,024 points: layout and drawing of the bar.
 void BM_AddressBarProgressStep(benchmark::State& state) {

@@ -8,6 +8,8 @@
 #include "platform/base/PercentEscape.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Image.h"
@@ -31,31 +33,7 @@ std::optional<std::string> absoluteTextOf(const std::string& text) {
 
 }  // namespace
 
-// Collects one service answer; the list cancels it when the key changes.
-class LMAddressBarDropDownView::SuggestionRequest : public platform::URLConnectionDelegate {
-public:
-    explicit SuggestionRequest(std::weak_ptr<LMAddressBarDropDownView> owner) : _owner(std::move(owner)) {}
-    void connectionDidReceiveData(platform::URLConnection&, const platform::Data& data) override {
-        _body.append(data);
-    }
-    void connectionDidFinishLoading(platform::URLConnection&) override {
-        if (auto owner = _owner.lock()) {
-            owner->_request.reset();
-            owner->onSuggestionAnswer(_body.toString());
-        }
-    }
-    void connectionDidFailWithError(platform::URLConnection&, const platform::Error&) override {
-        if (auto owner = _owner.lock()) owner->_request.reset();
-    }
-
-private:
-    std::weak_ptr<LMAddressBarDropDownView> _owner;
-    platform::Data _body;
-};
-
-LMAddressBarDropDownView::~LMAddressBarDropDownView() {
-    if (_request) _request->cancel();
-}
+LMAddressBarDropDownView::~LMAddressBarDropDownView() = default;
 
 void LMAddressBarDropDownView::initWithFrame(const platform::Rect& frame) {
     platform::View::initWithFrame(frame);
@@ -112,11 +90,7 @@ void LMAddressBarDropDownView::setSearchKey(const std::string& text) {
     if (auto url = platform::URL::URLWithString(candidate))
         if (auto keyword = LMSearchEnginesManager::sharedInstance()->parseSearch(*url)) _key = *keyword;
     clearSuggestions();
-    if (_key->empty()) {
-        if (_request) _request->cancel();
-        _request.reset();
-        return;
-    }
+    if (_key->empty()) return;
     getBDSuggestion(*_key);
     LMWebHost::sharedInstance()->historiesContain(
         text, std::static_pointer_cast<LMAddressBarDropDownView>(sharedView()));
@@ -131,15 +105,21 @@ void LMAddressBarDropDownView::clearSuggestions() {
 }
 
 void LMAddressBarDropDownView::getBDSuggestion(const std::string& key) {
-    // One request at a time: the answer to an older key is of no use any more.
-    if (_request) _request->cancel();
-    _request.reset();
     if (suggestionServiceHost().empty()) return;  // no service configured
-    platform::URLRequest request(suggestionAddressForKey(key));
-    request.setTimeoutInterval(kRequestTimeout);
-    _requestDelegate =
-        std::make_shared<SuggestionRequest>(std::static_pointer_cast<LMAddressBarDropDownView>(sharedView()));
-    _request = platform::URLConnection::create(request, _requestDelegate, true);
+    // Each key waits for its answer on a thread of its own; the answer is handled on the main thread, where
+    // one for an older key is dropped.
+    std::weak_ptr<LMAddressBarDropDownView> weak =
+        std::static_pointer_cast<LMAddressBarDropDownView>(sharedView());
+    auto inFlight = _requestsInFlight;
+    ++*inFlight;
+    platform::Thread::detachNewThread("suggestions", [weak, inFlight, address = suggestionAddressForKey(key)] {
+        std::optional<platform::Data> body =
+            platform::URLConnection::sendSynchronousRequest(platform::URLRequest(address));
+        platform::RunLoop::main().post([weak, inFlight, text = body ? body->toString() : std::string()] {
+            --*inFlight;
+            if (auto self = weak.lock()) self->onSuggestionAnswer(text);
+        });
+    });
 }
 
 void LMAddressBarDropDownView::onSuggestionAnswer(const std::string& body) {

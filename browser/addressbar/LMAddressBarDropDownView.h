@@ -3,6 +3,7 @@
 // that searches it with the current engine, up to five completions of the suggestion service, up to five
 // history matches and the matching most-used sites. A row tapped opens it; a row's arrow copies its text
 // into the field.
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,10 +15,6 @@
 #include "platform/base/URL.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
-
-namespace platform {
-class URLConnection;
-}
 
 namespace browser {
 
@@ -42,8 +39,6 @@ class LMAddressBarDropDownView : public platform::View,
 public:
     static constexpr double kRowHeight = 53;
     static constexpr std::size_t kMaxServiceRows = 5;
-    // A suggestion answer that takes longer is given up.
-    static constexpr double kRequestTimeout = 5;
 
     static std::shared_ptr<LMAddressBarDropDownView> create(const platform::Rect& frame = {}) {
         return make<LMAddressBarDropDownView>(frame);
@@ -73,8 +68,10 @@ public:
         return _suggestionItemsFromFix30;
     }
     const std::shared_ptr<platform::TableView>& tableView() const { return _tableView; }
-    // Requests of the suggestion service still waiting for their answer (at most one).
-    bool isRequestInFlight() const { return _request != nullptr; }
+    // Requests of the suggestion service whose answer has not been handled yet: each key starts one on a
+    // thread of its own, so several may be under way.
+    int requestsInFlight() const { return *_requestsInFlight; }
+    bool isRequestInFlight() const { return requestsInFlight() > 0; }
 
     // The URL a row opens; none when it cannot be built.
     std::optional<platform::URL> urlForRow(const platform::IndexPath& indexPath) const;
@@ -90,7 +87,6 @@ public:
     void tableViewDidSelectRowAtIndexPath(platform::TableView& table, const platform::IndexPath& ip) override;
 
 private:
-    class SuggestionRequest;
     void getBDSuggestion(const std::string& key);
     const LMSuggestionItem* itemAt(const platform::IndexPath& ip) const;
 
@@ -99,8 +95,7 @@ private:
     std::vector<LMSuggestionItem> _suggestionItemsBD, _suggestionItemsFromFix30, _suggestionItemsFix30,
         _suggestionItemsHistory;
     std::optional<std::string> _key;
-    std::shared_ptr<SuggestionRequest> _requestDelegate;
-    std::shared_ptr<platform::URLConnection> _request;
+    std::shared_ptr<std::atomic<int>> _requestsInFlight = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace browser

@@ -37,20 +37,19 @@ void downloadAndSaveImage(const std::string& imageUrl) {
             ->show();
         return;
     }
+    // The picture is fetched, decoded and written to the album on this thread; only the toasts are the main
+    // thread's (the album calls its completion there).
     platform::BackgroundThreads::start("image save", [imageUrl] {
-        platform::URLRequest request(imageUrl);
-        request.setTimeoutInterval(30);
         std::shared_ptr<const platform::URLResponse> response;
-        std::optional<platform::Data> data = platform::URLConnection::sendSynchronousRequest(request, &response);
+        std::optional<platform::Data> data =
+            platform::URLConnection::sendSynchronousRequest(platform::URLRequest(imageUrl), &response);
         std::shared_ptr<platform::Image> image = data && !data->empty() ? platform::Image::imageWithData(*data) : nullptr;
-        platform::RunLoop::main().post([image] {
-            if (!image) {
-                toast("Image Save Failed");
-                return;
-            }
-            platform::PhotoAlbum::saveImage(image, [](const std::string& path, const std::string&) {
-                toast(path.empty() ? "Image Save Failed" : "Image Save Success");
-            });
+        if (!image) {
+            platform::RunLoop::main().post([] { toast("Image Save Failed"); });
+            return;
+        }
+        platform::PhotoAlbum::saveImage(image, [](const std::string& path, const std::string&) {
+            toast(path.empty() ? "Image Save Failed" : "Image Save Success");
         });
     });
 }

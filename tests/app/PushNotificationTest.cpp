@@ -196,14 +196,15 @@ TEST_F(PushNotificationTest, TheActionTable) {
     EXPECT_EQ(alerts.back()->message(), "hello");
     EXPECT_EQ(count(0), 8);
 
-    // Active: 1 starts a forced upgrade check off the main thread, 4 shows the message, 2 and 3 nothing.
+    // Active: 1 runs a forced upgrade check on the main thread, 4 shows the message, 2 and 3 nothing.
     std::size_t alertCount = platform::AlertView::visibleAlerts().size();
     delegate->doAfterParseUserInfoForActive(payload("2|" + pages.url("/page")));
     delegate->doAfterParseUserInfoForActive(payload("3|http://127.0.0.1/three"));
     EXPECT_EQ(host->webs().size(), webs + 1);
     EXPECT_EQ(app->openedURLs().size(), 2u);
+    // The check is made before the call returns, with the main loop held meanwhile.
     delegate->doAfterParseUserInfoForActive(payload("1|99"));
-    EXPECT_TRUE(updates.http().waitForRequestCount(1, 5));
+    EXPECT_EQ(updates.http().requestCount(), 1u);
     delegate->doAfterParseUserInfoForActive(payload("4|again"));
     EXPECT_EQ(platform::AlertView::visibleAlerts().size(), alertCount + 1);
     EXPECT_EQ(count(1), 4);

@@ -5,6 +5,7 @@
 #include "kit/ProgressOverlay.h"
 #include "platform/base/Format.h"
 #include "platform/foundation/BackgroundThreads.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/Timer.h"
@@ -390,19 +391,26 @@ void VXBroserDownloadViewController::refresh() {
 
 void VXBroserDownloadViewController::setModel() {
     showActivity();
+    if (VXSystemVersion() < 4.0f) {
+        setRecordManagerModel(VXDownloadModel::sharedVXDownloadModel());
+        reloadTableViewData();
+        stopActivity();
+        return;
+    }
     std::weak_ptr<VXBroserDownloadViewController> weak = self();
-    runInBackground([weak] {
-        auto model = VXDownloadModel::sharedVXDownloadModel();
-        platform::performOnMainThread(
-            [weak, model] {
-                auto s = weak.lock();
-                if (!s) return;
-                s->setRecordManagerModel(model);
-                s->reloadTableViewData();
-                s->stopActivity();
-            },
-            false);
-    });
+    platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::normal)
+        ->addOperationWithBlock([weak] {
+            auto s = weak.lock();
+            if (!s) return;
+            s->setRecordManagerModel(VXDownloadModel::sharedVXDownloadModel());
+            // The screen is let go on the main thread, where its views live.
+            platform::performOnMainThread(
+                [s = std::move(s)] {
+                    s->reloadTableViewData();
+                    s->stopActivity();
+                },
+                false);
+        });
 }
 
 void VXBroserDownloadViewController::showActivity() {

@@ -73,8 +73,15 @@ public:
     std::int32_t recordCount();
     std::shared_ptr<VXNetDownloadRecord> recordAtIndex(std::int32_t index);
     std::optional<std::string> currentSelectedTitle();
-    std::shared_ptr<VXDownloadModel> recordManagerModel() const { return _recordManagerModel.lock(); }
-    void setRecordManagerModel(const std::shared_ptr<VXDownloadModel>& model) { _recordManagerModel = model; }
+    // The model is set on a background queue while the main thread and the screen's threads read it.
+    std::shared_ptr<VXDownloadModel> recordManagerModel() const {
+        std::lock_guard<std::mutex> guard(_modelLock);
+        return _recordManagerModel.lock();
+    }
+    void setRecordManagerModel(const std::shared_ptr<VXDownloadModel>& model) {
+        std::lock_guard<std::mutex> guard(_modelLock);
+        _recordManagerModel = model;
+    }
 
     // ---- refresh ----
     void reloadTableViewData();
@@ -189,6 +196,7 @@ private:
     void runInBackground(std::function<void()> work);
 
     std::shared_ptr<platform::ActivityIndicatorView> _activityView;
+    mutable std::mutex _modelLock;
     std::weak_ptr<VXDownloadModel> _recordManagerModel;
     std::shared_ptr<CloudStorageSession> _cloudStorageSession;
     std::shared_ptr<platform::DocumentInteractionController> _docInteractionController;

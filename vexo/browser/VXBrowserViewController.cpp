@@ -8,7 +8,9 @@
 #include "platform/base/Format.h"
 #include "platform/base/PercentEscape.h"
 #include "platform/base/URL.h"
+#include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/HTTPCookieStorage.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
@@ -243,7 +245,7 @@ void VXBrowserViewController::observeNotifications(bool withScreenStatus) {
             center->addObserver(VXNoti_playnscreenstatus, nullptr, [weak](const platform::Notification&) {
                 if (auto s = weak.lock()) s->playNScreenStatus();
             }));
-    if (!_bP2PInitFinished && !_p2pToken)
+    if (!*_bP2PInitFinished && !_p2pToken)
         _p2pToken =
             center->addObserver(NotificationP2PInitComplete, nullptr, [weak](const platform::Notification&) {
                 // Posted on the engine's thread: the flag is the main thread's.
@@ -447,31 +449,60 @@ void VXBrowserViewController::loadUrl(const std::string& url) {
         dismissViewControllerAnimated(true);
     }
     if (!checkReachability()) return;
-    _webView->stopLoading();
+    // The web view is asked on the main queue, in order: it stops, then it loads.
+    std::weak_ptr<VXBrowserViewController> weak = self();
+    platform::performOnMainThread(
+        [weak] {
+            if (auto s = weak.lock()) s->_webView->stopLoading();
+        },
+        false);
     processUserClickStatus();
-    if (_bP2PInitFinished || VexoNet::sharedVexoNet()->isEngineUp()) {
-        _bP2PInitFinished = true;
+    auto net = VexoNet::sharedVexoNet();
+    if (*_bP2PInitFinished || net->isEngineUp()) {
+        *_bP2PInitFinished = true;
         (void)url;
-        loadAddressFieldText();
+        platform::performOnMainThread(
+            [weak] {
+                if (auto s = weak.lock()) s->loadAddressFieldText();
+            },
+            false);
         return;
     }
-    // The engine is not up yet: the load waits for its start notification on the main loop.
-    _waitingForEngine = true;
-    _progressHUD->setUserInteractionEnabled(true);
-    _progressHUD->setLabelText("网络模块初始化...");
-    _progressHUD->show(true);
+    waitForEngineThenLoad(std::move(net));
+}
+
+// The engine wait: the overlay goes up on the main queue, a default-priority background queue looks once a
+// second whether the engine has started, and the load follows on the main queue. The start flag is also
+// learnt from the engine itself, which sets its own before it posts the notification, and the wait ends
+// without a load once the screen is gone or the program ends.
+void VXBrowserViewController::waitForEngineThenLoad(std::shared_ptr<VexoNet> net) {
+    std::weak_ptr<VXBrowserViewController> weak = self();
+    platform::RunLoop::main().post([weak] {
+        auto s = weak.lock();
+        if (!s) return;
+        s->_progressHUD->setUserInteractionEnabled(true);
+        s->_progressHUD->setLabelText("网络模块初始化...");
+        s->_progressHUD->show(true);
+    });
+    platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::normal)
+        ->addOperationWithBlock([weak, net = std::move(net), started = _bP2PInitFinished] {
+            while (!*started && !net->isEngineUp()) {
+                if (weak.expired() || platform::BackgroundThreads::waitForStop(1.0)) return;
+            }
+            platform::RunLoop::main().post([weak] {
+                auto s = weak.lock();
+                if (!s) return;
+                s->loadAddressFieldText();
+                s->_progressHUD->hide(false);
+                s->_progressHUD->setUserInteractionEnabled(false);
+            });
+        });
 }
 
 void VXBrowserViewController::p2pInitFished() {
-    _bP2PInitFinished = true;
+    *_bP2PInitFinished = true;
     if (_p2pToken) platform::NotificationCenter::defaultCenter()->removeObserver(_p2pToken);
     _p2pToken = 0;
-    if (_waitingForEngine) {
-        _waitingForEngine = false;
-        loadAddressFieldText();
-        _progressHUD->hide(false);
-        _progressHUD->setUserInteractionEnabled(false);
-    }
 }
 
 void VXBrowserViewController::openURL(const std::optional<std::string>& url) {

@@ -6,6 +6,7 @@
 // content the web view cannot show is played when the download model knows it, else offered for download.
 // The commands (typed addresses, searches, bar buttons, page menu, account sheet, bookmark and search
 // choices) are members too. The phone and tablet forms supply the bars, lists, popovers and button states.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ class Timer;
 }  // namespace platform
 
 namespace vexo {
+
+class VexoNet;
 
 // Load status of the browser.
 enum VXBrowserStatus : std::uint32_t {
@@ -145,6 +148,7 @@ public:
     void openURL(const std::optional<std::string>& url);
     void closeVideoFinished();
     void p2pInitFished();
+    void waitForEngineThenLoad(std::shared_ptr<VexoNet> net);
     void playNScreenStatus();
     void notifyLoginStatusChanged(const platform::Value& object);
 
@@ -205,7 +209,7 @@ public:
     std::int32_t m_nDidFinishLoadCount = 0;
     std::int32_t m_nDidFailLoadCount = 0;
     bool bWebviewGoBack() const { return _bWebviewGoBack; }
-    bool bP2PInitFinished() const { return _bP2PInitFinished; }
+    bool bP2PInitFinished() const { return *_bP2PInitFinished; }
     VXNaviBarType naviBarType() const { return _naviBarType; }
     const std::vector<std::string>& historyRequestUrlAddress() const { return _historyRequestUrlAddress; }
     const std::shared_ptr<platform::View>& offlinePage() const { return netUnavailableViewBgView; }
@@ -248,7 +252,8 @@ protected:
     std::shared_ptr<platform::View> netUnavailableViewBgView;
     std::shared_ptr<RecentSearchesController> _recentSearchController;
     std::shared_ptr<VXAddBookmarkViewController> _addBookmarkViewContoller;
-    bool _bP2PInitFinished = false;
+    // Set on the main thread, read by the engine wait on a background queue.
+    std::shared_ptr<std::atomic<bool>> _bP2PInitFinished = std::make_shared<std::atomic<bool>>(false);
     bool _bWebviewGoBack = false;
     VXNaviBarType _naviBarType = 0;
     std::vector<std::string> _historyRequestUrlAddress;
@@ -256,7 +261,6 @@ protected:
     std::shared_ptr<platform::Timer> _loadUrlTimeoutTimer;
     std::weak_ptr<platform::AlertView> _downloadAlert;
     std::weak_ptr<platform::ViewController> _pushedPlayer;
-    bool _waitingForEngine = false;
 
 private:
     void removeObservations();

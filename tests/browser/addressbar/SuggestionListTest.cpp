@@ -96,9 +96,24 @@ TEST_F(SuggestionListTest, ALateAnswerToTheEarlierKeyChangesNothing) {
     service.setDelay(0);
     key("second", 1);
     runUntil([] { return false; }, 0.7);
+    ASSERT_FALSE(completions(*list).empty());
     EXPECT_EQ(completions(*list).front(), "second 1");
     // The direct form: an answer naming the previous key.
     list->onSuggestionAnswer(R"(["first",["first 1"]])");
+    ASSERT_FALSE(completions(*list).empty());
+    EXPECT_EQ(completions(*list).front(), "second 1");
+}
+
+// Each key waits for its answer on a thread of its own, with no time-out of the list's own: two keys typed
+// against a slow service are both under way, and the answer to the last one fills the list when it comes.
+TEST_F(SuggestionListTest, ASlowServiceStillFillsTheListAndEveryKeyWaitsForItsOwnAnswer) {
+    service.setDelay(5.5);
+    list->setSearchKey("first");
+    list->setSearchKey("second");
+    ASSERT_TRUE(service.http().waitForRequestCount(2, 5));
+    EXPECT_EQ(list->requestsInFlight(), 2);
+    ASSERT_TRUE(runUntil([&] { return !list->isRequestInFlight(); }, 15));
+    ASSERT_FALSE(completions(*list).empty());
     EXPECT_EQ(completions(*list).front(), "second 1");
 }
 

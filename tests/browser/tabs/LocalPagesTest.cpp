@@ -2,6 +2,8 @@
 // picture by the photo album's access state.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/tabs/LMImageSaver.h"
 #include "browser/tabs/LMPluginBridge.h"
@@ -12,6 +14,7 @@
 #include "platform/base/PercentEscape.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Label.h"
 #include "tests/browser/tabs/BrowserFixture.h"
@@ -236,6 +239,21 @@ TEST_F(PictureSavingTest, AccessRefusedFetchesNothingOtherwiseThePictureLandsInT
             UIWindowMessage::cancelShowMessage(UIWindowMessage::currentEntry());
         advance(1);
     }
+}
+
+// The fetching thread writes the picture to the album itself: it lands there while the main loop stands
+// still, and only the toast waits for the main thread.
+TEST_F(PictureSavingTest, ThePictureIsWrittenOnTheFetchingThread) {
+    platform::PhotoAlbum::setAuthorizationStatus(platform::ALAuthorizationStatusAuthorized);
+    const std::size_t before = saved().size();
+    LMImageSaver::downloadAndSaveImage(server.url("/pic.png"));
+    bool landed = false;
+    std::thread([&] {
+        landed = platform::RunLoop::current().runUntil([&] { return saved().size() == before + 1; }, 10);
+    }).join();
+    EXPECT_TRUE(landed);
+    EXPECT_EQ(toastText(), "");
+    ASSERT_TRUE(runUntil([&] { return toastText() == localized("Image Save Success"); }, 5));
 }
 
 TEST_F(PictureSavingTest, ABodyThatIsNoPictureSavesNothingAndSaysSo) {

@@ -8,6 +8,7 @@
 
 #include "kit/ProgressOverlay.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Image.h"
@@ -392,32 +393,46 @@ TEST_F(BrowserPageTest, TheLoginStateSwapsTheAccountImageAndHandsTheSessionToThe
     EXPECT_EQ(button->imageForState(platform::ControlStateNormal), VXImage::webButtonLogin(false, false));
 }
 
-TEST_F(BrowserPageTest, ALoadWaitsForTheEngineOnTheMainLoopAndAnOpenedAddressLoads) {
+TEST_F(BrowserPageTest, ALoadWaitsForTheEngineOnABackgroundQueueAndAnOpenedAddressLoads) {
     FakeHTTPServer server;
     server.route("/", HTTPResponse::text(200, "<html><title>t</title></html>", "text/html"));
     auto browser = showBrowser();
     ASSERT_FALSE(VexoNet::sharedVexoNet()->isEngineUp());
+    // The wait runs on the default-priority background queue: held there, the load cannot follow.
+    auto queue = platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::normal);
+    queue->setSuspended(true);
+    std::shared_ptr<void> resume(nullptr, [queue](void*) { queue->setSuspended(false); });
 
     platform::NotificationCenter::defaultCenter()->postNotificationName(
         VXNoti_OpenUrl, std::make_shared<std::string>(server.url("/opened")));
     EXPECT_EQ(browser->addressText(), server.url("/opened"));
-    EXPECT_TRUE(browser->progressHUD()->isShowing()) << "the load waits for the engine";
     EXPECT_EQ(browser->m_nBrowserStatus, WEB_BROWSER_STATUS_USER_REQUEST);
-    runUntil([] { return false; }, 0.3);
-    EXPECT_TRUE(server.requests().empty());
+    advance(0);
+    EXPECT_TRUE(browser->progressHUD()->isShowing()) << "the load waits for the engine";
 
-    // The engine's notification comes from its own thread; the load follows on the main loop.
+    // The engine's notification comes from its own thread; the load waits until the background wait has
+    // seen it, then follows on the main loop.
     std::thread engine([] {
         platform::NotificationCenter::defaultCenter()->postNotificationName(NotificationP2PInitComplete);
     });
     engine.join();
+    ASSERT_TRUE(runUntil([&] { return browser->bP2PInitFinished(); }));
+    runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(browser->progressHUD()->isShowing());
+    resume.reset();
     ASSERT_TRUE(runUntil([&] { return server.requests().size() == 1; }));
     EXPECT_EQ(server.requests()[0].path, "/opened");
     EXPECT_FALSE(browser->progressHUD()->isShowing());
     EXPECT_TRUE(browser->bP2PInitFinished());
 
-    // Once up, loads go at once.
+    // Once up, loads go without a wait: the web view is asked on the main queue's next turn.
+    browser->webView()->stopLoading();
+    ASSERT_FALSE(browser->webView()->isLoading());
     browser->loadUrl(server.url("/ignored"));  // the address field's text is what loads
+    EXPECT_FALSE(browser->webView()->isLoading());
+    advance(0);
+    EXPECT_TRUE(browser->webView()->isLoading());
     ASSERT_TRUE(runUntil([&] { return server.requests().size() == 2; }));
     EXPECT_EQ(server.requests()[1].path, "/opened");
 }

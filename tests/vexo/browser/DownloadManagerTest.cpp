@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "kit/ProgressOverlay.h"
+#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PersistentObject.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -231,6 +234,33 @@ std::string readAll(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The first refresh leaves the model to the default-priority background queue; the rows and the end of the
+// busy indicator follow on the main thread.
+TEST_F(DownloadManagerTest, TheModelIsSetOnTheBackgroundQueueAndTheRowsFollowOnTheMainThread) {
+    storeFinished("甲.mp4", 'a', 10);
+    showRoot();
+    auto model = loadedModel();
+    auto queue = platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::normal);
+    queue->setSuspended(true);
+    std::shared_ptr<void> resume(nullptr, [queue](void*) { queue->setSuspended(false); });
+    screen = Screen::sharedVXBroserDownloadViewController();
+    nav = platform::NavigationController::create(screen);
+    root->presentViewController(nav, false);
+    advance(0.5);
+    EXPECT_FALSE(screen->recordManagerModel());
+    ASSERT_TRUE(screen->activityView());
+    EXPECT_TRUE(screen->activityView()->isAnimating());
+    resume.reset();
+    // Waited for from another thread, so the main loop does not turn meanwhile.
+    std::thread([queue] { queue->waitUntilAllOperationsAreFinished(); }).join();
+    EXPECT_EQ(screen->recordManagerModel(), model);
+    EXPECT_TRUE(screen->activityView()->isAnimating());
+    advance(0);
+    EXPECT_FALSE(screen->activityView()->isAnimating());
+    tapTab(1);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 1);
 }
 
 TEST_F(DownloadManagerTest, BothTabsOverTheRealModelAndTwoFinishedPeerTasksGoToTheCloud) {

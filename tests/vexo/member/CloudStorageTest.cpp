@@ -525,6 +525,7 @@ TEST_F(CloudStorageSessionTest, CandidatesAreFinishedPeerDownloadsNotYetStored) 
 
 TEST(VXIPRemoteNodeTest, DirectoriesKeepTheirChildIndexesAndClonesStartUncommitted) {
     auto dir = VXIPRemoteDirectory::create(3, "d");
+    ASSERT_TRUE(dir);
     EXPECT_EQ(dir->nodeid(), -1);
     EXPECT_EQ(dir->status(), 1);
     dir->addInChildFile(7, 100);
@@ -535,9 +536,11 @@ TEST(VXIPRemoteNodeTest, DirectoriesKeepTheirChildIndexesAndClonesStartUncommitt
     EXPECT_EQ(dir->totalsize(), 100u);
     dir->setCommitResult(0);
     auto copy = dir->clone();
+    ASSERT_TRUE(copy);
     EXPECT_EQ(copy->commitResult(), -1);
     EXPECT_EQ(copy->getSubDirIndexList(), (std::vector<std::int32_t>{9}));
     auto f = VXIPRemoteFile::create(0, "f", "h", 1, VXIPRemoteFile::Media{1, 2, 3, 4, 5, 6});
+    ASSERT_TRUE(f);
     EXPECT_EQ(f->nodeid(), -1);
     EXPECT_EQ(f->commitResult(), -1);
     EXPECT_EQ(f->status(), 1);
