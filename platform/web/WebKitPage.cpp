@@ -54,12 +54,18 @@ std::string logged(const std::string& address) {
 // play in a page's own <video> only when asked for: otherwise they are taken for an unsupported type and
 // show the broken-media picture. Video frames go through system memory rather than the engine's GL sink:
 // pages here are drawn in software, so each GL frame would be read back, within 200 ms the engine allows,
-// and on a busy machine that runs out and the video shows no picture at all. Set while the program starts,
-// before any thread can read the environment; a value the user set is kept.
+// and on a busy machine that runs out and the video shows no picture at all. A page's sound plays through
+// GStreamer's OpenAL sink rather than its PulseAudio sink: that one opens its sound-server stream, corked,
+// with the first frame, and the sound library's clock of a stream that has never played runs on while it
+// waits; on play the sink puts the first sound as far ahead as the element sat paused, so sound and
+// picture (held back by the sound) start that many seconds after the tap. The OpenAL sink reaches the same
+// sound server without that clock (the program's own player does not use GStreamer's sinks). Set while the
+// program starts, before any thread can read the environment; a value the user set is kept.
 [[maybe_unused]] const bool pageMediaSwitches = [] {
     const bool hls = ::setenv("WEBKIT_GST_ENABLE_HLS_SUPPORT", "1", 0) == 0;
     const bool framesInMemory = ::setenv("WEBKIT_GST_DISABLE_GL_SINK", "1", 0) == 0;
-    return hls && framesInMemory;
+    const bool soundSink = ::setenv("GST_PLUGIN_FEATURE_RANK", "openalsink:MAX", 0) == 0;
+    return hls && framesInMemory && soundSink;
 }();
 
 // Answers a page-to-native prompt and drops the reference taken when it arrived.

@@ -20,13 +20,15 @@ done
 
 turned_blue() { road_shot playing && road_is_colour playing 100 200 blue && road_is_colour playing 400 380 blue; }
 
-# Opens the page WHAT.html, plays its video from the play control and checks picture and sound: a person
-# waits a few seconds, not more, for a video to start after a tap. Within 8 s of the tap the tone has
-# begun and the picture has turned blue (4 s into the clip).
+# Opens the page WHAT.html, reads it a while (the video waits with its first picture), plays its video from
+# the play control and checks picture and sound: a person waits a few seconds, not more, for a video to
+# start after a tap. Within 8 s of the tap the tone has begun and the picture has turned blue (4 s into the
+# clip).
 play_page_video() {
   local what=$1 tapped
   road_open_address "127.0.0.1:$port/$what.html"
   road_wait_for 40 road_page_video_shown || road_fail "$what: the page's video did not show its first picture with its play control"
+  sleep 10
   road_start_recording "page-$what"
   sound_watch road_null "$ROAD_WORK/page-$what.onset"
   tapped=$(date +%s.%N)
