@@ -2,12 +2,14 @@
 # Tap to sound, in the window: the same clip (H.264/AAC with a loud 440 Hz tone from its first moment) played
 # by a page's own <video> (a tap on its play control) and by the download list's player (a tap on the
 # downloaded row). What is timed is the tap to the first sound reaching the private sound server's null sink.
-# The page is loaded anew for each round (a new media pipeline each time); the player is left by "Done" after
-# each round. Prints each round and the medians of both.
-# usage: bench/webvideo/tap_to_sound.sh BUILD_DIR [ROUNDS]   (default 5 rounds)
+# The page is loaded anew for each round (a new media pipeline each time) and looked at a while before the
+# tap, as a person reads a page before playing its video; the player is left by "Done" after each round.
+# Prints each round and the medians of both.
+# usage: bench/webvideo/tap_to_sound.sh BUILD_DIR [ROUNDS] [READING_SECONDS]   (default 5 rounds, 10 s)
 source "$(dirname "$0")/../../tests/roads/road-lib.sh"
-build=${1:?usage: tap_to_sound.sh BUILD_DIR [ROUNDS]}
+build=${1:?usage: tap_to_sound.sh BUILD_DIR [ROUNDS] [READING_SECONDS]}
 rounds=${2:-5}
+reading=${3:-10}
 program="$build/app/kesu-browser"
 [ -x "$program" ] || { echo "build kesu-browser first ($program)"; exit 1; }
 road_init "$0"
@@ -39,6 +41,7 @@ road_answer_agreement
 for round in $(seq "$rounds"); do
   road_open_address "127.0.0.1:$port/clip.html"
   road_wait_for 40 road_page_video_shown || road_fail "the page's video did not show its first picture"
+  sleep "$reading"
   took=$(tap_to_sound "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y")
   echo "page player, round $round: $took s"
   echo "$took" >> "$ROAD_WORK/page.txt"
