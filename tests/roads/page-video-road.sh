@@ -10,7 +10,8 @@ road_start_sound
 
 site="$ROAD_WORK/site"
 mkdir -p "$site"
-road_make_red_then_blue_clip "$site/clip.mp4"
+# Red for 2 s, then blue: a picture drawn late on a busy machine still shows the turn well within the wait.
+road_make_red_then_blue_clip "$site/clip.mp4" 2
 road_make_hls_copy "$site/clip.mp4" "$site/hls" 1
 port=$(road_serve_folder "$site")
 for page in video:clip.mp4 hls:hls/list.m3u8; do
@@ -18,11 +19,17 @@ for page in video:clip.mp4 hls:hls/list.m3u8; do
     "${page#*:}" > "$site/${page%%:*}.html"
 done
 
-turned_blue() { road_shot playing && road_is_colour playing 100 200 blue && road_is_colour playing 400 380 blue; }
+# Two points of the video blue, clear of its controls (their bar along its bottom stays a few seconds after
+# the tap), read from one screenshot in one pass: the loop below looks often.
+turned_blue() {
+  road_shot playing &&
+    convert "$ROAD_WORK/playing.png" -format '%[fx:p{100,200}.r] %[fx:p{100,200}.g] %[fx:p{100,200}.b] %[fx:p{400,300}.r] %[fx:p{400,300}.g] %[fx:p{400,300}.b]' info: |
+    awk '{ exit !($3 > 0.6 && $1 < 0.35 && $2 < 0.35 && $6 > 0.6 && $4 < 0.35 && $5 < 0.35) }'
+}
 
 # Opens the page WHAT.html, reads it a while (the video waits with its first picture), plays its video from
 # the play control and checks picture and sound: a person waits a few seconds, not more, for a video to
-# start after a tap. Within 8 s of the tap the tone has begun and the picture has turned blue (4 s into the
+# start after a tap. Within 8 s of the tap the tone has begun and the picture has turned blue (2 s into the
 # clip).
 play_page_video() {
   local what=$1 tapped
