@@ -57,13 +57,19 @@ std::string logged(const std::string& address) {
 // graphics card, run in the software GL driver, which costs a copy of every tile and has been seen to
 // crash a page's process. For the same reason video frames go through system memory rather than the
 // engine's GL sink: each GL frame would be read back, within 200 ms the engine allows, and on a busy
-// machine that runs out and the video shows no picture at all. Set while the program starts, before any
-// thread can read the environment; a value the user set is kept.
+// machine that runs out and the video shows no picture at all. A page's sound plays through GStreamer's
+// OpenAL sink rather than its PulseAudio sink: that one opens its sound-server stream, corked, with the
+// first frame, and the sound library's clock of a stream that has never played runs on while it waits; on
+// play the sink puts the first sound as far ahead as the element sat paused, so sound and picture (held
+// back by the sound) start that many seconds after the tap. The OpenAL sink reaches the same sound server
+// without that clock (the program's own player does not use GStreamer's sinks). Set while the program
+// starts, before any thread can read the environment; a value the user set is kept.
 [[maybe_unused]] const bool pageEngineSwitches = [] {
     const bool hls = ::setenv("WEBKIT_GST_ENABLE_HLS_SUPPORT", "1", 0) == 0;
     const bool paintsInMemory = ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0) == 0;
     const bool framesInMemory = ::setenv("WEBKIT_GST_DISABLE_GL_SINK", "1", 0) == 0;
-    return hls && paintsInMemory && framesInMemory;
+    const bool soundSink = ::setenv("GST_PLUGIN_FEATURE_RANK", "openalsink:MAX", 0) == 0;
+    return hls && paintsInMemory && framesInMemory && soundSink;
 }();
 
 // Answers a page-to-native prompt and drops the reference taken when it arrived.

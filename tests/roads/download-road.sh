@@ -20,23 +20,6 @@ printf '<html><head><title>Clip %s</title></head><body><p>A clip</p><video src="
 printf '<html><head><title>Clip %s</title></head><body><p>A clip</p><video src="%s" controls width=480 height=270></video></body></html>' \
   hls hls/list.m3u8 > "$site/hls.html"
 
-# The address bar's video download button (a blue badge), the name dialog's "下载" button, the first row's
-# icons in the download list (a green tick once finished), the player's "Done" button and its play/pause bar.
-is_blue_control() { road_pixel "$1" "$2" "$3" | awk '{ exit !($3 > 0.8 && $1 < 0.35 && $2 > 0.4 && $2 < 0.7) }'; }
-download_button_shown() { road_shot page && is_blue_control page 565 76; }
-name_dialog_shown() { road_shot dialog && is_blue_control dialog 471 610; }
-# The page is no longer dimmed under the dialog.
-dialog_gone() { road_shot page && road_pixel page 700 900 | awk '{ exit !($1 > 0.95 && $2 > 0.95 && $3 > 0.95) }'; }
-row_finished() {
-  [ "$(convert "$ROAD_WORK/list.png" -crop "24x30+466+$((168 + 62 * ($1 - 1)))" -fx 'g - r > 0.25 && g > 0.6' \
-    -format '%[fx:mean]' info:)" != 0 ]
-}
-# COUNT rows (the newest first), all finished.
-rows_finished() {
-  local count=$1 row
-  road_shot list
-  for row in $(seq "$count"); do row_finished "$row" || return 1; done
-}
 colour_is() { awk -v want="$2" '{
   red = $1 > 0.6 && $2 < 0.35 && $3 < 0.35; blue = $3 > 0.6 && $1 < 0.35 && $2 < 0.35
   exit !((want == "red" && red) || (want == "blue" && blue) || (want == "any" && (red || blue))) }' <<< "$1"; }
@@ -68,20 +51,6 @@ player_without_controls() { player_shows "$1" && [ -z "$CONTROLS_SHOWN" ]; }
 back_in_browser() { road_shot back && ! is_colour back 384 500 red && ! is_colour back 384 500 blue &&
   road_brightness back 100x30+0+60 | awk '{ exit !($1 > 0.05) }'; }
 
-# Downloads the video of the page WHAT.html under the name the dialog proposes (the page's title); the
-# download list then holds COUNT finished rows.
-download_page_video() {
-  local what=$1 count=$2
-  road_open_address "127.0.0.1:$port/$what.html"
-  road_wait_for 40 download_button_shown || road_fail "$what: the address bar offers no download of the page's video"
-  road_click 600 76
-  road_wait_for 10 name_dialog_shown || road_fail "$what: the download button asked for no name"
-  road_click 471 610
-  road_wait_for 10 dialog_gone || road_fail "$what: the name dialog did not close after \"下载\""
-  road_click "$ROAD_DOWNLOAD_X" "$ROAD_BAR_Y"
-  road_wait_for 40 rows_finished "$count" || road_fail "$what: the download list shows no finished download"
-}
-
 # Plays the download list's first row: the red picture with the controls, then (with "taps") the controls
 # hide and show again on a tap on the picture, and the picture turns blue: the player plays on. (A blue
 # picture seen while the controls were checked counts: a slow machine may take that long.)
@@ -104,7 +73,7 @@ play_first_row() {
 road_start_browser "$program"
 road_answer_agreement
 
-download_page_video mp4 1
+road_download_page_video mp4 "127.0.0.1:$port/mp4.html" 1
 play_first_row mp4 taps
 road_wait_for 20 back_in_browser || road_fail "mp4: the player did not close at the clip's end"
 road_stop_recording
@@ -114,7 +83,7 @@ road_click 384 900
 sleep 1
 road_browser_whole after-mp4
 
-download_page_video hls 2
+road_download_page_video hls "127.0.0.1:$port/hls.html" 2
 play_first_row hls
 road_stop_recording
 road_click 35 41

@@ -10,32 +10,47 @@ road_start_sound
 
 site="$ROAD_WORK/site"
 mkdir -p "$site"
-road_make_red_then_blue_clip "$site/clip.mp4"
+# Red for 2 s, then blue: a picture drawn late on a busy machine still shows the turn well within the wait.
+road_make_red_then_blue_clip "$site/clip.mp4" 2
 road_make_hls_copy "$site/clip.mp4" "$site/hls" 1
 port=$(road_serve_folder "$site")
-# The video stands at 8,141–488,411 of the portrait window (the page starts under the tool bar at 98).
 for page in video:clip.mp4 hls:hls/list.m3u8; do
   printf '<html><head><title>Video page</title></head><body><p>A clip</p><video src="%s" controls width=480 height=270></video></body></html>' \
     "${page#*:}" > "$site/${page%%:*}.html"
 done
 
-is_colour() { road_pixel "$1" "$2" "$3" | awk -v want="$4" '{
-  red = $1 > 0.6 && $2 < 0.35 && $3 < 0.35; blue = $3 > 0.6 && $1 < 0.35 && $2 < 0.35
-  exit !((want == "red" && red) || (want == "blue" && blue)) }'; }
-# The first picture is drawn in the page; the play control darkens the middle of it.
-first_picture_shown() {
-  road_shot page && is_colour page 100 200 red && ! is_colour page 248 276 red
+# Two points of the video blue, clear of its controls (their bar along its bottom stays a few seconds after
+# the tap), read from one screenshot in one pass: the loop below looks often.
+turned_blue() {
+  road_shot playing &&
+    convert "$ROAD_WORK/playing.png" -format '%[fx:p{100,200}.r] %[fx:p{100,200}.g] %[fx:p{100,200}.b] %[fx:p{400,300}.r] %[fx:p{400,300}.g] %[fx:p{400,300}.b]' info: |
+    awk '{ exit !($3 > 0.6 && $1 < 0.35 && $2 < 0.35 && $6 > 0.6 && $4 < 0.35 && $5 < 0.35) }'
 }
-turned_blue() { road_shot playing && is_colour playing 100 200 blue && is_colour playing 400 380 blue; }
 
-# Opens the page WHAT.html, plays its video from the play control and checks picture and sound.
+# Opens the page WHAT.html, reads it a while (the video waits with its first picture), plays its video from
+# the play control and checks picture and sound: a person waits a few seconds, not more, for a video to
+# start after a tap. Within 8 s of the tap the tone has begun and the picture has turned blue (2 s into the
+# clip).
 play_page_video() {
-  local what=$1
+  local what=$1 tapped
   road_open_address "127.0.0.1:$port/$what.html"
-  road_wait_for 40 first_picture_shown || road_fail "$what: the page's video did not show its first picture with its play control"
+  road_wait_for 40 road_page_video_shown || road_fail "$what: the page's video did not show its first picture with its play control"
+  sleep 10
   road_start_recording "page-$what"
-  road_click 248 276
-  road_wait_for 25 turned_blue || road_fail "$what: the video did not play in the page after a click on its play control"
+  sound_watch road_null "$ROAD_WORK/page-$what.onset"
+  tapped=$(date +%s.%N)
+  road_click "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y"
+  local blue=
+  while road_seconds_since "$tapped" | awk '{ exit !($1 < 8) }'; do
+    turned_blue && { blue=1; break; }
+    sleep 0.3
+  done
+  echo "$what: picture blue after $(road_seconds_since "$tapped") s"
+  [ -n "$blue" ] || road_fail "$what: the video did not play in the page within 8 s of a click on its play control"
+  [ -s "$ROAD_WORK/page-$what.onset" ] || road_fail "$what: no sound within 8 s of the click"
+  awk -v a="$(cat "$ROAD_WORK/page-$what.onset")" -v b="$tapped" \
+    'BEGIN { printf "sound %.2f s after the click\n", a - b; exit !(a - b <= 8) }' ||
+    road_fail "$what: the video's sound began more than 8 s after the click"
   road_stop_recording
   road_tone_heard "page-$what" 440 2 || road_fail "$what: the video's tone was not heard"
 }

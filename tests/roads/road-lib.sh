@@ -253,6 +253,11 @@ road_wait_for() {
   "$@"
 }
 
+# Seconds (with fractions) since a moment taken with `date +%s.%N`.
+road_seconds_since() {
+  awk -v then="$1" -v now="$(date +%s.%N)" 'BEGIN { printf "%.2f\n", now - then }'
+}
+
 # Clicks (a tap) at window coordinates.
 road_click() {
   xdotool mousemove --window "$ROAD_WINDOW" "$1" "$2" click 1
@@ -401,6 +406,59 @@ road_browser_whole() {
   road_opens_popover "download-list-$when" "$ROAD_DOWNLOAD_X" "$ROAD_BAR_Y"
   road_opens_popover "more-menu-$when" "$ROAD_MORE_X" "$ROAD_BAR_Y"
   road_opens_popover "add-to-menu-$when" "$ROAD_ADD_X" "$ROAD_BAR_Y"
+}
+
+# True when a screenshot's pixel is the clip's red or blue: road_is_colour NAME X Y red|blue.
+road_is_colour() {
+  road_pixel "$1" "$2" "$3" | awk -v want="$4" '{
+    red = $1 > 0.6 && $2 < 0.35 && $3 < 0.35; blue = $3 > 0.6 && $1 < 0.35 && $2 < 0.35
+    exit !((want == "red" && red) || (want == "blue" && blue)) }'
+}
+
+# A page whose only content is <p>…</p><video controls width=480 height=270> of a red-then-blue clip: the
+# video stands at 8,141–488,411 of the portrait window (the page starts under the tool bar at 98), its play
+# control in the middle.
+ROAD_PAGE_VIDEO_X=248
+ROAD_PAGE_VIDEO_Y=276
+# The video's first picture is drawn in the page; the play control darkens the middle of it.
+road_page_video_shown() {
+  road_shot page && road_is_colour page 100 200 red && ! road_is_colour page "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y" red
+}
+
+# The address bar's video download button (a blue badge), the name dialog's "下载" button and the first
+# rows' icons in the download list (a green tick once finished).
+road_is_blue_control() {
+  road_pixel "$1" "$2" "$3" | awk '{ exit !($3 > 0.8 && $1 < 0.35 && $2 > 0.4 && $2 < 0.7) }'
+}
+road_download_button_shown() { road_shot page && road_is_blue_control page 565 76; }
+road_name_dialog_shown() { road_shot dialog && road_is_blue_control dialog 471 610; }
+# The page is no longer dimmed under the dialog.
+road_name_dialog_gone() {
+  road_shot page && road_pixel page 700 900 | awk '{ exit !($1 > 0.95 && $2 > 0.95 && $3 > 0.95) }'
+}
+road_download_row_finished() {
+  [ "$(convert "$ROAD_WORK/list.png" -crop "24x30+466+$((168 + 62 * ($1 - 1)))" -fx 'g - r > 0.25 && g > 0.6' \
+    -format '%[fx:mean]' info:)" != 0 ]
+}
+# COUNT rows (the newest first), all finished.
+road_download_rows_finished() {
+  local count=$1 row
+  road_shot list
+  for row in $(seq "$count"); do road_download_row_finished "$row" || return 1; done
+}
+
+# Downloads the video of the page at ADDRESS under the name the dialog proposes (the page's title); the
+# download list is left open and holds COUNT finished rows. WHAT names the page in a failure.
+road_download_page_video() {
+  local what=$1 address=$2 count=$3
+  road_open_address "$address"
+  road_wait_for 40 road_download_button_shown || road_fail "$what: the address bar offers no download of the page's video"
+  road_click 600 76
+  road_wait_for 10 road_name_dialog_shown || road_fail "$what: the download button asked for no name"
+  road_click 471 610
+  road_wait_for 10 road_name_dialog_gone || road_fail "$what: the name dialog did not close after \"下载\""
+  road_click "$ROAD_DOWNLOAD_X" "$ROAD_BAR_Y"
+  road_wait_for 40 road_download_rows_finished "$count" || road_fail "$what: the download list shows no finished download"
 }
 
 # A scene for the QR scanner: a loopback page "Scanned page" (served on ROAD_QR_PORT), the user's pictures

@@ -4,6 +4,7 @@
 
 SOUND_DAEMON=
 SOUND_RECORDER=
+SOUND_WATCHER=
 
 # sound_start FOLDER SINK: starts the server with its files in FOLDER and the null sink SINK as default
 # output; exports PULSE_SERVER (and the runtime folder and home it uses) for the programs started after it.
@@ -34,6 +35,8 @@ sound_start() {
 }
 
 sound_stop() {
+  [ -n "$SOUND_WATCHER" ] && kill "$SOUND_WATCHER" 2>/dev/null
+  SOUND_WATCHER=
   [ -n "$SOUND_RECORDER" ] && kill "$SOUND_RECORDER" 2>/dev/null
   SOUND_RECORDER=
   [ -n "$SOUND_DAEMON" ] && kill "$SOUND_DAEMON" 2>/dev/null && wait "$SOUND_DAEMON" 2>/dev/null
@@ -49,6 +52,33 @@ sound_record() {
 sound_record_end() {
   [ -n "$SOUND_RECORDER" ] || return 0
   kill -INT "$SOUND_RECORDER"; wait "$SOUND_RECORDER" 2>/dev/null; SOUND_RECORDER=
+}
+
+# sound_watch SINK FILE: from now on notes when the sink first plays something audible: the wall-clock time
+# (seconds since the epoch) of the first loud 10 ms is written to FILE. Returns once the sink is being
+# listened to (FILE.listening), so a sound started after it is not missed.
+sound_watch() {
+  rm -f "$2" "$2.listening"
+  parec --latency-msec=10 -d "$1.monitor" --rate=44100 --channels=1 --format=s16le --raw 2>/dev/null |
+    python3 -c '
+import array, sys, time
+out = sys.argv[1]
+listening = False
+while True:
+    chunk = sys.stdin.buffer.read(882)
+    if len(chunk) < 882:
+        break
+    if not listening:
+        open(out + ".listening", "w").close()
+        listening = True
+    if max(map(abs, array.array("h", chunk))) > 1000:
+        with open(out, "w") as f:
+            f.write("%.3f\n" % time.time())
+        break
+' "$2" > /dev/null &
+  SOUND_WATCHER=$!
+  local _
+  for _ in $(seq 100); do [ -e "$2.listening" ] && break; sleep 0.05; done
 }
 
 # sound_measure RAW: "LENGTH FREQUENCY RMS" of a recording without the silence around it (seconds, the

@@ -68,7 +68,9 @@ protected:
             if (!up) ::usleep(100000);
         }
         if (!up) return false;
-        return std::system(("parec -d kesu_null.monitor --rate=44100 --channels=1 --format=s16le --raw > '" +
+        // A short latency: the recording's length follows the clock closely, so its end marks a moment.
+        return std::system(("parec --latency-msec=20 -d kesu_null.monitor --rate=44100 --channels=1 --format=s16le "
+                            "--raw > '" +
                             (folder / "heard.raw").string() + "' & echo $! > '" +
                             (folder / "recorder.pid").string() + "'")
                                .c_str()) == 0;
@@ -94,11 +96,15 @@ protected:
     // The pitch heard so far: the median time between rising zero crossings where the tone sounds. A gap in
     // the sound (a busy machine starves the sound server now and then) makes a few long periods, which the
     // median leaves out; it does not lower the pitch.
-    static double heardFrequency() {
+    static std::vector<std::int16_t> heardSamples() {
         std::ifstream in(folder / "heard.raw", std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::vector<std::int16_t> samples(bytes.size() / 2);
         std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+        return samples;
+    }
+    static double heardFrequency() {
+        std::vector<std::int16_t> samples = heardSamples();
         std::vector<double> periods;
         double lastCrossing = -1;
         int peak = 0;
@@ -197,6 +203,30 @@ TEST_F(PageMediaTest, APagesVideoPlaysInThePageWithPictureAndSound) {
     }
     EXPECT_TRUE(runUntil([] { return std::abs(heardFrequency() - 440) < 15; }, 5))
         << "the tone reaches the sound server: " << heardFrequency() << " Hz heard";
+}
+
+// A video whose first picture came a while before the play: a person reads the page, then taps play. Its
+// sound starts with the play, not as many seconds later as it sat paused (with that much silence first).
+TEST_F(PageMediaTest, AVideoLeftPausedAWhileSoundsAtOnceWhenPlayed) {
+    constexpr double pausedSeconds = 6;
+    web = WebView::make<WebView>(Rect(0, 0, 640, 480));
+    web->setDelegate(ends);
+    web->setAllowsInlineMediaPlayback(true);
+    web->setMediaPlaybackRequiresUserAction(false);
+    web->loadHTMLString("<body style='margin:0'><video id=v src='clip.mp4' preload=auto width=320 height=240>",
+                        "http://127.0.0.1:" + std::to_string(server->listeningPort()) + "/page.html");
+    ASSERT_TRUE(runUntil([&] { return number("document.getElementById('v').readyState") >= 2; }, 30));
+    // Real time: the sound server's clock runs on while the video waits.
+    runUntil([] { return false; }, pausedSeconds);
+    const std::size_t played = heardSamples().size();
+    js("document.getElementById('v').play(), 1");
+    ASSERT_TRUE(runUntil([&] { return number("document.getElementById('v').currentTime") > 1.0; }, 40));
+    std::vector<std::int16_t> heard = heardSamples();
+    auto loud = std::find_if(heard.begin() + static_cast<std::ptrdiff_t>(std::min(played, heard.size())), heard.end(),
+                             [](std::int16_t s) { return std::abs(static_cast<int>(s)) > 1000; });
+    ASSERT_NE(loud, heard.end()) << "no tone heard after the play";
+    const double silence = static_cast<double>(loud - heard.begin() - static_cast<std::ptrdiff_t>(played)) / 44100;
+    EXPECT_LT(silence, pausedSeconds / 2) << "the tone began " << silence << " s after the play";
 }
 
 }  // namespace
