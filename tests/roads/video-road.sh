@@ -54,15 +54,17 @@ controls_gone() { [ -z "$(scale_button)" ]; }
 # picture leaves there (0–96), below the controls' top bar when they show.
 picture_fills() { road_shot filled && is_red filled 512 88 && is_red filled 100 88; }
 
-# The fill mode chosen on the side panel holds when a tap on the picture hides the controls again.
+# The fill mode chosen on the side panel holds when a tap on the picture hides the controls again. The
+# controls that came up with the player go by themselves after a moment; a tap on the picture brings them
+# back.
 choose_fill_mode() {
-  local what=$1 attempt at
-  for attempt in 1 2 3; do
-    road_click 512 384
-    road_wait_for 3 controls_shown && break
-  done
+  local what=$1 at
+  road_wait_for 10 controls_gone || road_fail "$what: the player's controls did not go by themselves"
+  road_click 512 384
+  road_wait_for 5 controls_shown || road_fail "$what: a tap on the picture did not show the player's controls"
+  # The panel slides in; a person taps its button once it stands still.
+  sleep 1
   at=$(scale_button)
-  [ -n "$at" ] || road_fail "$what: a tap on the picture did not show the player's controls"
   # shellcheck disable=SC2086
   road_click $at
   road_wait_for 5 picture_fills || road_fail "$what: the scale-mode button did not make the picture fill the window"
