@@ -3,6 +3,9 @@
 // the screen: a view laid straight on a window reads upright when it is turned as the window's root screen is.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -18,6 +21,20 @@ inline void turnLikeCtrlR(platform::Window& window) {
     key.text = "r";
     key.ctrl = true;
     ASSERT_EQ(platform::KeyRouter::route(window, nullptr, key), platform::KeyOutcome::Rotated);
+}
+
+// Runs `check` in each orientation that 0 to 4 Ctrl+R turns give (the fifth is portrait again), with the
+// number of turns taken; `letTurnRun` lets each turn's animation run.
+inline void afterEachNumberOfTurns(platform::Window& window, const std::function<void()>& letTurnRun,
+                                   const std::function<void(int turns)>& check) {
+    for (int turns = 0; turns <= 4; ++turns) {
+        SCOPED_TRACE(std::to_string(turns) + " turns");
+        if (turns > 0) {
+            turnLikeCtrlR(window);
+            letTurnRun();
+        }
+        check(turns);
+    }
 }
 
 // The turn the view shows on the screen: its own and its superviews' up to the window, together.

@@ -277,12 +277,7 @@ TEST_F(ToastTest, MessagesAndTheBusyTextReadUprightAfterAnyNumberOfTurns) {
     auto busyText = [this] {
         return window->viewWithTag(BusyBee::kBackgroundPanelTag)->viewWithTag(BusyBee::kLabelTag);
     };
-    for (int turns = 0; turns <= 4; ++turns) {
-        SCOPED_TRACE(std::to_string(turns) + " turns, then shown");
-        if (turns > 0) {
-            kesu_test::turnLikeCtrlR(*window);
-            run(1);
-        }
+    kesu_test::afterEachNumberOfTurns(*window, [this] { run(1); }, [&](int) {
         auto e = UIWindowMessage::showMessage(*window, "Saved", 1.0);
         run(0.31);
         ASSERT_EQ(e->messageView->superview(), window);
@@ -291,7 +286,7 @@ TEST_F(ToastTest, MessagesAndTheBusyTextReadUprightAfterAnyNumberOfTurns) {
         BusyBee::showBusyBeeWithBGViewAtCenter(*window, 40, std::string("Clearing"));
         kesu_test::expectUpright(*busyText(), *window);
         BusyBee::removeBusyBeeWithBGView(*window);
-    }
+    });
     auto e = UIWindowMessage::showMessage(*window, "Saved", 10.0);
     run(0.31);
     BusyBee::showBusyBeeWithBGViewAtCenter(*window, 40, std::string("Clearing"));

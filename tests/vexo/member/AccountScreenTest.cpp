@@ -243,12 +243,7 @@ TEST_F(AccountScreenTest, ProfileAndGrowthViewsByArrangement) {
 TEST_F(AccountScreenTest, APlainToastReadsUprightAfterAnyNumberOfTurns) {
     showRoot();
     platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
-    for (int turns = 0; turns <= 4; ++turns) {
-        SCOPED_TRACE(std::to_string(turns) + " turns");
-        if (turns > 0) {
-            kesu_test::turnLikeCtrlR(*window);
-            advance(1);
-        }
+    kesu_test::afterEachNumberOfTurns(*window, [this] { advance(1); }, [this](int) {
         vexo::VXToastCenter::shared()->showToast("登录成功");
         advance(0);
         auto toast = vexo::VXToastCenter::shared()->plainLabel();
@@ -257,7 +252,7 @@ TEST_F(AccountScreenTest, APlainToastReadsUprightAfterAnyNumberOfTurns) {
         EXPECT_EQ(toast->center(), window->bounds().center());
         EXPECT_EQ(toast->bounds().size, platform::Size(300, 60));
         advance(5);
-    }
+    });
 }
 
 }  // namespace

@@ -171,12 +171,7 @@ protected:
 TEST_F(SmallViewsTest, ToastIsCentredReadsUprightAfterAnyNumberOfTurnsAndLeavesAfterFourSeconds) {
     window->setRootViewController(platform::ViewController::create());
     platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
-    for (int turns = 0; turns <= 4; ++turns) {
-        SCOPED_TRACE(std::to_string(turns) + " turns");
-        if (turns > 0) {
-            kesu_test::turnLikeCtrlR(*window);
-            advance(1);
-        }
+    kesu_test::afterEachNumberOfTurns(*window, [this] { advance(1); }, [this](int) {
         auto toast =
             VXAlertView::create(Rect(37, 900, 300, 40), "A notice long enough to wrap within the toast's width");
         EXPECT_EQ(toast->center(), (platform::Point{384, 512}));
@@ -194,7 +189,7 @@ TEST_F(SmallViewsTest, ToastIsCentredReadsUprightAfterAnyNumberOfTurnsAndLeavesA
         EXPECT_EQ(weak.lock()->superview(), window);
         advance(1.1);
         EXPECT_TRUE(weak.expired() || !weak.lock()->superview());
-    }
+    });
     auto toast = VXAlertView::create(Rect(37, 900, 300, 40), "Turned while shown");
     toast->show();
     for (int turns = 1; turns <= 4; ++turns) {

@@ -113,16 +113,11 @@ TEST_F(DiskFullPanelTest, OnePanelAtATimeAndButtonsReportToTheDelegate) {
 TEST_F(DiskFullPanelTest, ReadsUprightAfterAnyNumberOfTurns) {
     platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
     auto panel = VXDiskNotEnoughAlertView::create();
-    for (int turns = 0; turns <= 4; ++turns) {
-        SCOPED_TRACE(std::to_string(turns) + " turns, then shown");
-        if (turns > 0) {
-            kesu_test::turnLikeCtrlR(*window);
-            advance(1);
-        }
+    kesu_test::afterEachNumberOfTurns(*window, [this] { advance(1); }, [&](int) {
         panel->show();
         kesu_test::expectUpright(*panel, *window);
         panel->buttonPressed(VXDiskNotEnoughAlertView::kTagCancel);
-    }
+    });
     panel->show();
     for (int turns = 1; turns <= 4; ++turns) {
         SCOPED_TRACE(std::to_string(turns) + " turns while shown");
