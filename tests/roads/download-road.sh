@@ -4,9 +4,14 @@
 # for a name and downloads it; the tool bar's download list shows the finished item, and a tap on it plays
 # it in the system movie player screen: the picture (red, then blue) shows with the controls, which hide
 # and show again on a tap, and the 440 Hz tone is heard. The MP4 is watched to its end, the HLS download left by
-# "Done"; after each the download list, the "…" menu and the add-to menu open again.
+# "Done"; after each the download list, the "…" menu and the add-to menu open again. Last, after two turns
+# (Ctrl+R twice), a third download's "下载完成" message stands upright in a black strip at the window's top.
 source "$(dirname "$0")/road-lib.sh"
 road_init "$0" "$@"
+# shellcheck source=tour-lib.sh
+source "$(dirname "$0")/tour-lib.sh"
+TOUR_TREE="$ROAD_WORK/view-tree.txt"
+export KESU_VIEW_TREE_FILE="$TOUR_TREE"
 program=$1
 road_start_sound
 
@@ -19,6 +24,9 @@ printf '<html><head><title>Clip %s</title></head><body><p>A clip</p><video src="
   mp4 clip.mp4 > "$site/mp4.html"
 printf '<html><head><title>Clip %s</title></head><body><p>A clip</p><video src="%s" controls width=480 height=270></video></body></html>' \
   hls hls/list.m3u8 > "$site/hls.html"
+cp "$site/clip.mp4" "$site/turned.mp4"
+printf '<html><head><title>Clip %s</title></head><body><p>A clip</p><video src="%s" controls width=480 height=270></video></body></html>' \
+  turned turned.mp4 > "$site/turned.html"
 
 colour_is() { awk -v want="$2" '{
   red = $1 > 0.6 && $2 < 0.35 && $3 < 0.35; blue = $3 > 0.6 && $1 < 0.35 && $2 < 0.35
@@ -92,5 +100,23 @@ road_tone_heard hls 440 2 || road_fail "hls: the list's tone was not heard"
 road_click 384 900
 sleep 1
 road_browser_whole after-hls
+
+# Two turns stand the interface upside down, the window portrait again. The finished download's message then
+# lies across the window's top (in the program's view listing), a black strip with light text, and nothing
+# of it at the window's bottom, where the message lay before it turned with the interface.
+road_key ctrl+r
+road_wait_for 10 road_window_is 1024x768 || road_fail "the first Ctrl+R did not turn the window"
+road_key ctrl+r
+road_wait_for 10 road_window_is 768x1024 || road_fail "the second Ctrl+R did not turn the window"
+toast_on_top() {
+  tour_tree
+  [ "$(awk '$2 == "kit::StatusBarOverlay" { print $3, $4, $5, $6; exit }' "$TOUR_TREE")" = "0 0 768 20" ] &&
+    road_shot toast &&
+    awk -v top="$(road_brightness toast 768x20+0+0)" -v bottom="$(road_brightness toast 768x20+0+1004)" \
+      'BEGIN { exit !(top > 0.01 && top < 0.3 && bottom > 0.5) }'
+}
+road_start_page_download turned "127.0.0.1:$port/turned.html"
+road_wait_for 40 toast_on_top || road_fail "turned: the finished download's message is not upright across the window's top"
+grep -q '"Clip turned 下载完成"$' "$TOUR_TREE" || road_fail "turned: the message does not say the download finished"
 road_stop_browser
 echo "PASS"

@@ -447,15 +447,21 @@ road_download_rows_finished() {
   for row in $(seq "$count"); do road_download_row_finished "$row" || return 1; done
 }
 
-# Downloads the video of the page at ADDRESS under the name the dialog proposes (the page's title); the
-# download list is left open and holds COUNT finished rows. WHAT names the page in a failure.
-road_download_page_video() {
-  local what=$1 address=$2 count=$3
+# Starts the download of the video of the page at ADDRESS under the name the dialog proposes (the page's
+# title): "下载" in the name dialog. WHAT names the page in a failure.
+road_start_page_download() {
+  local what=$1 address=$2
   road_open_address "$address"
   road_wait_for 40 road_download_button_shown || road_fail "$what: the address bar offers no download of the page's video"
   road_click 600 76
   road_wait_for 10 road_name_dialog_shown || road_fail "$what: the download button asked for no name"
   road_click 471 610
+}
+
+# Downloads the video of the page at ADDRESS; the download list is left open and holds COUNT finished rows.
+road_download_page_video() {
+  local what=$1 address=$2 count=$3
+  road_start_page_download "$what" "$address"
   road_wait_for 10 road_name_dialog_gone || road_fail "$what: the name dialog did not close after \"下载\""
   road_click "$ROAD_DOWNLOAD_X" "$ROAD_BAR_Y"
   road_wait_for 40 road_download_rows_finished "$count" || road_fail "$what: the download list shows no finished download"

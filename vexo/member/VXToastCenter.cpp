@@ -5,6 +5,7 @@
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "vexo/uikit/RDProgressHUD.h"
 
@@ -73,9 +74,14 @@ void VXToastCenter::show(const std::string& text, Look look) {
     label->setNumberOfLines(0);
     label->layer().setCornerRadius(8);
     label->setClipsToBounds(true);
-    const auto bounds = window->bounds();
-    const double width = std::min(bounds.size.width - 40, 300.0);
-    label->setFrame({(bounds.size.width - width) / 2, (bounds.size.height - 60) / 2, width, 60});
+    // The box lies straight on the window, in the middle of the interface as the person sees it and turned
+    // as the interface is, so it reads upright in any orientation.
+    const auto orientation = platform::Application::sharedApplication()->statusBarOrientation();
+    auto shown = window->bounds().size;
+    if (platform::isLandscape(orientation)) shown = {shown.height, shown.width};
+    const double width = std::min(shown.width - 40, 300.0);
+    platform::ViewController::placeInInterface(
+        *label, {(shown.width - width) / 2, (shown.height - 60) / 2, width, 60}, orientation);
     window->addSubview(label);
     std::weak_ptr<VXToastCenter> weak = shared();
     platform::performOnMainThreadAfter(kPlainDuration, [weak, generation] {

@@ -1,29 +1,20 @@
 #include "vexo/multiscreen/VXNScreenRotation.h"
 
-#include <cmath>
-
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewController.h"
 
 namespace vexo {
 
-double nscreenRotationDegrees(int orientation) {
-    switch (orientation) {
-        case 2:
-            return 180;
-        case 3:
-            return 90;
-        case 4:
-            return -90;
-        default:
-            return 0;
-    }
+platform::AffineTransform nscreenTurn(int orientation) {
+    // The views lie straight on the window: they take the interface's own quarter turn to read upright.
+    if (orientation < 1 || orientation > 4) return platform::AffineTransform::identity();
+    return platform::ViewController::transformForOrientation(static_cast<platform::InterfaceOrientation>(orientation));
 }
 
 void nscreenTurnView(platform::View& view, int orientation) {
     platform::ViewAnimation::beginAnimations("");
-    view.setTransform(
-        platform::AffineTransform::rotation(nscreenRotationDegrees(orientation) * M_PI / 180.0));
+    view.setTransform(nscreenTurn(orientation));
     platform::ViewAnimation::commitAnimations();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The turn of the television remote's views for an interface orientation: 0° for portrait (1) and any
-// unknown value, 180° upside down (2), +90° landscape right (3), −90° landscape left (4).
+// The turn of the television remote's views, which lie straight on the window, for an interface
+// orientation (1 to 4): the interface's own quarter turn; none for any other value.
 #include "platform/ui/Geometry.h"
 
 namespace platform {
@@ -9,7 +9,7 @@ class View;
 
 namespace vexo {
 
-double nscreenRotationDegrees(int orientation);
+platform::AffineTransform nscreenTurn(int orientation);
 // Sets the view's transform to the turn, inside a view animation of the default duration.
 void nscreenTurnView(platform::View& view, int orientation);
 

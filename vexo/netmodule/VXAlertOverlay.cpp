@@ -6,6 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "vexo/foundation/VXDevice.h"
 
@@ -70,21 +71,10 @@ bool isOnOverlay(const View& panel) {
 }
 
 AffineTransform rotationForCurrentOrientation() {
-    double degrees = 0;
-    switch (VXCurrentInterfaceOrientation()) {
-        case static_cast<int>(InterfaceOrientation::LandscapeLeft):
-            degrees = -90;
-            break;
-        case static_cast<int>(InterfaceOrientation::LandscapeRight):
-            degrees = 90;
-            break;
-        case static_cast<int>(InterfaceOrientation::PortraitUpsideDown):
-            degrees = 180;
-            break;
-        default:
-            break;
-    }
-    return AffineTransform::rotation(degrees * M_PI / 180);
+    // The panels lie straight on the window: they take the interface's own quarter turn to read upright.
+    const int o = VXCurrentInterfaceOrientation();
+    if (o < 1 || o > 4) return AffineTransform::identity();
+    return ViewController::transformForOrientation(static_cast<InterfaceOrientation>(o));
 }
 
 AffineTransform turnToCurrentOrientation(View& panel, bool animated) {

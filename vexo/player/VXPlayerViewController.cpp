@@ -244,6 +244,9 @@ void VXPlayerViewController::viewDidAppear(bool animated) {
         if (auto screen = weak.lock()) screen->refreshTimerFired();
     });
     platform::SystemVolume::setVolume(_currentVolume);
+    // The slider shows the level set here: the change notification only comes when the system volume
+    // stood elsewhere (not after an earlier player of the run left it at this level).
+    if (auto v = playerView()) v->setCurrentVolume(_currentVolume);
     placeSingleHandPlayerView();
 }
 

@@ -212,21 +212,11 @@ std::shared_ptr<platform::Image> RDProgressHUD::bundleImage(const std::string& n
 }
 
 void RDProgressHUD::setTransformWithOrientation(int orientation) {
-    double angle = 0;
-    switch (orientation) {
-        case 2:
-            angle = std::numbers::pi;
-            break;
-        case 3:
-            angle = std::numbers::pi / 2;
-            break;
-        case 4:
-            angle = -std::numbers::pi / 2;
-            break;
-        default:
-            return;
-    }
-    setTransform(platform::AffineTransform::rotation(angle));
+    // The interface's own quarter turn, so a panel straight on a window reads upright, back in portrait
+    // too; other values leave the transform as it is.
+    if (orientation < 1 || orientation > 4) return;
+    setTransform(
+        platform::ViewController::transformForOrientation(static_cast<platform::InterfaceOrientation>(orientation)));
 }
 
 void RDProgressHUD::orientationWillChange(const platform::Notification& notification) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
 
 namespace browser::BusyBee {
 
@@ -124,27 +124,19 @@ void removeBusyBeeWithBGView(View& view) {
 }
 
 void adjustLableSize(View& view) {
+    // The host that carries the text turns as a whole (it was turned when the text was shown): turning the
+    // text inside it again would add the two turns.
     for (auto& sub : view.subviews())
-        if (sub->tag() == kLabelTag) transformAlert(*sub);
+        if (sub->tag() == kLabelTag) {
+            transformAlert(view);
+            return;
+        }
 }
 
 void transformAlert(View& view) {
-    switch (Application::sharedApplication()->statusBarOrientation()) {
-        case InterfaceOrientation::Portrait:
-            view.setTransform(AffineTransform::rotation(0));
-            break;
-        case InterfaceOrientation::PortraitUpsideDown:
-            view.setTransform(AffineTransform::rotation(std::numbers::pi));
-            break;
-        case InterfaceOrientation::LandscapeRight:
-            view.setTransform(AffineTransform::rotation(std::numbers::pi / 2));
-            break;
-        case InterfaceOrientation::LandscapeLeft:
-            view.setTransform(AffineTransform::rotation(-std::numbers::pi / 2));
-            break;
-        default:
-            break;
-    }
+    // The busy panel lies straight on a window: it takes the interface's quarter turn to read upright.
+    InterfaceOrientation o = Application::sharedApplication()->statusBarOrientation();
+    if (o != InterfaceOrientation::Unknown) view.setTransform(ViewController::transformForOrientation(o));
 }
 
 }  // namespace browser::BusyBee

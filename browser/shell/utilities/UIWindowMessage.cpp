@@ -171,21 +171,21 @@ void UIWindowMessageFrameChanged::windowMessageOrientationChanged() {
     Size s = window->bounds().size;
     Size k = keyboardFrame_.size;
     Point center = window->bounds().center();
-    AffineTransform transform;
-    switch (Application::sharedApplication()->statusBarOrientation()) {
+    // The message lies straight on the window: it takes the interface's own quarter turn, so it reads
+    // upright however the interface stands.
+    InterfaceOrientation o = Application::sharedApplication()->statusBarOrientation();
+    AffineTransform transform = ViewController::transformForOrientation(o);
+    switch (o) {
         case InterfaceOrientation::Portrait:
             if (keyboardShow_) center.y = (s.height - k.height) * 0.5;
             break;
         case InterfaceOrientation::PortraitUpsideDown:
-            transform = AffineTransform::rotation(std::numbers::pi);
             if (keyboardShow_) center.y = k.height + (s.height - k.height) * 0.5;
             break;
         case InterfaceOrientation::LandscapeRight:
-            transform = AffineTransform::rotation(std::numbers::pi / 2);
             if (keyboardShow_) center.x = k.width + (s.width - k.width) * 0.5;
             break;
         case InterfaceOrientation::LandscapeLeft:
-            transform = AffineTransform::rotation(-std::numbers::pi / 2);
             if (keyboardShow_) center.x = (s.width - k.width) * 0.5;
             break;
         default:

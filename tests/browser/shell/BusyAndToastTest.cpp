@@ -14,7 +14,9 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ViewController.h"
 #include "tests/platform/ui/controllers/UiFixture.h"
+#include "tests/support/QuarterTurns.h"
 
 using namespace browser;
 using namespace platform;
@@ -68,7 +70,8 @@ TEST_F(BusyTest, RemovingIndicatorsKeepsTheHostsOtherObservers) {
     Application::sharedApplication()->setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
     Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
     Device::currentDevice()->setOrientation(DeviceOrientation::LandscapeLeft);
-    EXPECT_NEAR(text->transform().b, -1, 1e-9) << "turned by −π/2";
+    EXPECT_EQ(host->transform(), ViewController::transformForOrientation(InterfaceOrientation::LandscapeLeft))
+        << "the host carrying the text turns with the interface";
 
     BusyBee::removeBusyBee(*host);
     EXPECT_EQ(center->observerCount(), before);
@@ -261,8 +264,39 @@ TEST_F(ToastTest, KeepsClearOfTheKeyboard) {
     app->setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
     Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
     Device::currentDevice()->setOrientation(DeviceOrientation::LandscapeRight);
-    EXPECT_NEAR(e->messageView->transform().b, 1, 1e-9) << "turned by π/2";
+    EXPECT_EQ(e->messageView->transform(), ViewController::transformForOrientation(InterfaceOrientation::LandscapeRight));
     EXPECT_EQ(e->messageView->center(), window->bounds().center());
+}
+
+// The window's messages and the busy panel's text lie straight on the window: after any number of Ctrl+R
+// turns they read upright, turned as the interface is, both when shown after the turns and when a turn
+// comes while they show.
+TEST_F(ToastTest, MessagesAndTheBusyTextReadUprightAfterAnyNumberOfTurns) {
+    window->setRootViewController(ViewController::create());
+    Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    auto busyText = [this] {
+        return window->viewWithTag(BusyBee::kBackgroundPanelTag)->viewWithTag(BusyBee::kLabelTag);
+    };
+    kesu_test::afterEachNumberOfTurns(*window, [this] { run(1); }, [&](int) {
+        auto e = UIWindowMessage::showMessage(*window, "Saved", 1.0);
+        run(0.31);
+        ASSERT_EQ(e->messageView->superview(), window);
+        kesu_test::expectUpright(*e->messageView, *window);
+        run(2);
+        BusyBee::showBusyBeeWithBGViewAtCenter(*window, 40, std::string("Clearing"));
+        kesu_test::expectUpright(*busyText(), *window);
+        BusyBee::removeBusyBeeWithBGView(*window);
+    });
+    auto e = UIWindowMessage::showMessage(*window, "Saved", 10.0);
+    run(0.31);
+    BusyBee::showBusyBeeWithBGViewAtCenter(*window, 40, std::string("Clearing"));
+    for (int turns = 1; turns <= 4; ++turns) {
+        SCOPED_TRACE(std::to_string(turns) + " turns while shown");
+        kesu_test::turnLikeCtrlR(*window);
+        run(1);
+        kesu_test::expectUpright(*e->messageView, *window);
+        kesu_test::expectUpright(*busyText(), *window);
+    }
 }
 
 }  // namespace

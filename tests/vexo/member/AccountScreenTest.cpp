@@ -6,8 +6,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
+#include "tests/support/QuarterTurns.h"
 #include "tests/vexo/member/ScreenTestSupport.h"
 #include "vexo/member/VXCustomProgressView.h"
+#include "vexo/member/VXToastCenter.h"
 #include "vexo/member/VXIPUserGrowingView.h"
 #include "vexo/member/VXIPUserInfoViewController.h"
 #include "vexo/member/VXIPUserProfileView.h"
@@ -234,6 +236,23 @@ TEST_F(AccountScreenTest, ProfileAndGrowthViewsByArrangement) {
     phoneRows->growViewlayoutSubViews();
     EXPECT_EQ(phoneRows->viewWithTag(4)->frame(), platform::Rect(90, 58, 210, 16));
     EXPECT_EQ(phoneRows->viewWithTag(7)->frame(), platform::Rect(5, 10, 310, 80));
+}
+
+// The component's plain toast lies straight on the window: after any number of Ctrl+R turns it reads
+// upright in the middle of the interface, turned as the interface is.
+TEST_F(AccountScreenTest, APlainToastReadsUprightAfterAnyNumberOfTurns) {
+    showRoot();
+    platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    kesu_test::afterEachNumberOfTurns(*window, [this] { advance(1); }, [this](int) {
+        vexo::VXToastCenter::shared()->showToast("登录成功");
+        advance(0);
+        auto toast = vexo::VXToastCenter::shared()->plainLabel();
+        ASSERT_TRUE(toast);
+        kesu_test::expectUpright(*toast, *window);
+        EXPECT_EQ(toast->center(), window->bounds().center());
+        EXPECT_EQ(toast->bounds().size, platform::Size(300, 60));
+        advance(5);
+    });
 }
 
 }  // namespace

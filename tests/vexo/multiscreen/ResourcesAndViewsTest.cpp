@@ -12,7 +12,10 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ViewController.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/QuarterTurns.h"
 #include "vexo/foundation/VXDevice.h"
 #include "vexo/multiscreen/NScreenControlView.h"
 #include "vexo/multiscreen/SearchResultCell.h"
@@ -163,27 +166,38 @@ protected:
     std::shared_ptr<platform::Window> window;
 };
 
-TEST_F(SmallViewsTest, ToastIsCentredTurnsWithTheStatusBarAndLeavesAfterFourSeconds) {
-    auto app = platform::Application::sharedApplication();
-    app->setStatusBarOrientation(platform::InterfaceOrientation::PortraitUpsideDown);
-    auto toast =
-        VXAlertView::create(Rect(37, 900, 300, 40), "A notice long enough to wrap within the toast's width");
-    EXPECT_EQ(toast->center(), (platform::Point{384, 512}));
+// The toast lies straight on the window: after any number of Ctrl+R turns it reads upright, turned as the
+// interface is, also when a turn comes while it shows.
+TEST_F(SmallViewsTest, ToastIsCentredReadsUprightAfterAnyNumberOfTurnsAndLeavesAfterFourSeconds) {
+    window->setRootViewController(platform::ViewController::create());
+    platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    kesu_test::afterEachNumberOfTurns(*window, [this] { advance(1); }, [this](int) {
+        auto toast =
+            VXAlertView::create(Rect(37, 900, 300, 40), "A notice long enough to wrap within the toast's width");
+        EXPECT_EQ(toast->center(), (platform::Point{384, 512}));
+        toast->show();
+        std::weak_ptr<VXAlertView> weak = toast;
+        toast.reset();
+        ASSERT_FALSE(weak.expired());
+        EXPECT_EQ(weak.lock()->superview(), window);
+        EXPECT_EQ(weak.lock()->bounds().size, (platform::Size{300, 40}));
+        advance(0.5);
+        kesu_test::expectUpright(*weak.lock(), *window);
+        EXPECT_EQ(weak.lock()->textLabel()->numberOfLines(), 0);
+        advance(2.5);
+        ASSERT_FALSE(weak.expired());
+        EXPECT_EQ(weak.lock()->superview(), window);
+        advance(1.1);
+        EXPECT_TRUE(weak.expired() || !weak.lock()->superview());
+    });
+    auto toast = VXAlertView::create(Rect(37, 900, 300, 40), "Turned while shown");
     toast->show();
-    std::weak_ptr<VXAlertView> weak = toast;
-    toast.reset();
-    ASSERT_FALSE(weak.expired());
-    EXPECT_EQ(weak.lock()->superview(), window);
-    EXPECT_EQ(weak.lock()->frame().size, (platform::Size{300, 40}));
-    EXPECT_NEAR(std::abs(degrees(weak.lock()->transform())), 180, 1e-6);
-    app->setStatusBarOrientation(platform::InterfaceOrientation::LandscapeRight);
-    EXPECT_NEAR(degrees(weak.lock()->transform()), 90, 1e-6);
-    EXPECT_EQ(weak.lock()->textLabel()->numberOfLines(), 0);
-    advance(3.0);
-    ASSERT_FALSE(weak.expired());
-    EXPECT_EQ(weak.lock()->superview(), window);
-    advance(1.1);
-    EXPECT_TRUE(weak.expired() || !weak.lock()->superview());
+    for (int turns = 1; turns <= 4; ++turns) {
+        SCOPED_TRACE(std::to_string(turns) + " turns while shown");
+        kesu_test::turnLikeCtrlR(*window);
+        advance(0.5);
+        kesu_test::expectUpright(*toast, *window);
+    }
 }
 
 TEST_F(SmallViewsTest, DeviceRowAndMessageSheetPlaceTheirParts) {

@@ -130,10 +130,11 @@ TEST_F(AddressInputPanelTest, HintFollowsTheTextAndTheLayoutFollowsTheDevice) {
     EXPECT_EQ(confirm->titleForState(platform::ControlStateNormal), "确  定");
     EXPECT_EQ(confirm->frame(), platform::Rect(2.5, 136, 195, 58));
 
+    // A turn stands the panel upright in the turned interface.
     platform::Device::currentDevice()->setOrientation(platform::DeviceOrientation::LandscapeRight);
-    const platform::AffineTransform t = panel()->transform(),
-                                    quarter = platform::AffineTransform::rotation(-M_PI / 2);
-    EXPECT_NEAR(t.b, quarter.b, 1e-9);
+    const platform::AffineTransform quarter = platform::ViewController::transformForOrientation(
+        platform::Application::sharedApplication()->statusBarOrientation());
+    EXPECT_NEAR(panel()->transform().b, quarter.b, 1e-9);
     // The turn is animated exactly when asked to be.
     for (bool animated : {false, true}) {
         SCOPED_TRACE(animated);

@@ -14,6 +14,7 @@
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/QuarterTurns.h"
 #include "vexo/netmodule/VXDiskNotEnoughAlertView.h"
 #include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VexoNet.h"
@@ -107,24 +108,32 @@ TEST_F(DiskFullPanelTest, OnePanelAtATimeAndButtonsReportToTheDelegate) {
     }
 }
 
-TEST_F(DiskFullPanelTest, TurnsWithTheStatusBar) {
+// The panel lies straight on the window: after any number of Ctrl+R turns it reads upright, turned as the
+// interface is, both when shown after the turns and when a turn comes while it shows.
+TEST_F(DiskFullPanelTest, ReadsUprightAfterAnyNumberOfTurns) {
+    platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
     auto panel = VXDiskNotEnoughAlertView::create();
+    kesu_test::afterEachNumberOfTurns(*window, [this] { advance(1); }, [&](int) {
+        panel->show();
+        kesu_test::expectUpright(*panel, *window);
+        panel->buttonPressed(VXDiskNotEnoughAlertView::kTagCancel);
+    });
     panel->show();
-    auto app = platform::Application::sharedApplication();
-    platform::Device::currentDevice()->setOrientation(platform::DeviceOrientation::LandscapeRight);
-    // The device turned right puts the status bar on the interface's left: a quarter turn back.
-    ASSERT_EQ(app->statusBarOrientation(), platform::InterfaceOrientation::LandscapeLeft);
-    const platform::AffineTransform t = panel->transform(),
-                                    quarter = platform::AffineTransform::rotation(-M_PI / 2);
-    EXPECT_NEAR(t.a, quarter.a, 1e-9);
-    EXPECT_NEAR(t.b, quarter.b, 1e-9);
+    for (int turns = 1; turns <= 4; ++turns) {
+        SCOPED_TRACE(std::to_string(turns) + " turns while shown");
+        kesu_test::turnLikeCtrlR(*window);
+        advance(1);
+        kesu_test::expectUpright(*panel, *window);
+    }
     // The turn is animated exactly when asked to be.
+    kesu_test::turnLikeCtrlR(*window);
+    advance(1);
     for (bool animated : {false, true}) {
         SCOPED_TRACE(animated);
         advance(1);
         panel->setTransform(platform::AffineTransform());
         panel->setTransformForCurrentOrientation(animated);
-        EXPECT_NEAR(panel->transform().b, quarter.b, 1e-9);
+        kesu_test::expectUpright(*panel, *window);
         EXPECT_EQ(platform::ViewAnimation::isAnimatingWithoutInteraction(panel.get()), animated);
     }
     panel->buttonPressed(VXDiskNotEnoughAlertView::kTagCancel);

@@ -152,6 +152,21 @@ TEST_F(CommonScreenTest, VolumeFollowsTheSystemAndMuteRestoresIt) {
         << "the volume is stored when the screen has disappeared";
 }
 
+// The slider shows the level the screen plays at, also when the system volume stands at that level
+// already (a player earlier in the run left it there) and setting it changes nothing.
+TEST_F(CommonScreenTest, TheSliderShowsTheStoredLevelItPlaysAt) {
+    for (float before : {0.5f, 0.35f}) {
+        SCOPED_TRACE(before);
+        platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(0.35), "currentVolume");
+        platform::SystemVolume::setVolume(before);
+        advance(0.1);
+        open();
+        advance(0.1);
+        EXPECT_FLOAT_EQ(platform::SystemVolume::volume(), 0.35f);
+        EXPECT_FLOAT_EQ(overlay->controlPanelView()->volumeView()->currentVolume(), 0.35f);
+    }
+}
+
 TEST_F(CommonScreenTest, PreviousAndNextFollowThePlace) {
     auto single = open(1);
     EXPECT_FALSE(overlay->previousButton()->superview()) << "one item: no previous and next";

@@ -11,13 +11,16 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/QuarterTurns.h"
 #include "vexo/foundation/VXText.h"
 #include "vexo/uikit/RDProgressHUD.h"
 #include "vexo/uikit/VXShowAlert.h"
@@ -172,8 +175,8 @@ TEST_F(ProgressHUDTest, RotationAndTheTransformResetFromTheSecondLayout) {
     hud->setTransformWithOrientation(3);
     hud->layoutSubviews();
     EXPECT_FALSE(hud->transform().isIdentity()) << "the first pass leaves the transform";
-    hud->setTransformWithOrientation(1);
-    EXPECT_FALSE(hud->transform().isIdentity()) << "portrait leaves it unchanged";
+    hud->setTransformWithOrientation(0);
+    EXPECT_FALSE(hud->transform().isIdentity()) << "an unknown orientation leaves it unchanged";
     hud->layoutSubviews();
     EXPECT_TRUE(hud->transform().isIdentity());
 
@@ -181,9 +184,27 @@ TEST_F(ProgressHUDTest, RotationAndTheTransformResetFromTheSecondLayout) {
     note.name = platform::ApplicationWillChangeStatusBarOrientationNotification;
     note.userInfo = platform::Value::dictionary({{platform::ApplicationStatusBarOrientationUserInfoKey, 4}});
     hud->orientationWillChange(note);
-    const auto expected = platform::AffineTransform::rotation(-std::numbers::pi / 2);
-    EXPECT_NEAR(hud->transform().a, expected.a, 1e-9);
-    EXPECT_NEAR(hud->transform().b, expected.b, 1e-9);
+    EXPECT_EQ(hud->transform(),
+              platform::ViewController::transformForOrientation(platform::InterfaceOrientation::LandscapeLeft));
+}
+
+// A panel over the whole window, registered for the turns by its caller, reads upright after each Ctrl+R
+// turn: turned as the interface is.
+TEST_F(ProgressHUDTest, OverTheWindowItReadsUprightAfterEachTurn) {
+    window->setRootViewController(platform::ViewController::create());
+    platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    auto hud = RDProgressHUD::sharedRDProgressHUD();
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        platform::ApplicationWillChangeStatusBarOrientationNotification, nullptr,
+        [hud](const platform::Notification& n) { hud->orientationWillChange(n); }, this);
+    hud->showInView(window);
+    for (int turns = 1; turns <= 4; ++turns) {
+        SCOPED_TRACE(std::to_string(turns) + " turns");
+        kesu_test::turnLikeCtrlR(*window);
+        advance(1);
+        kesu_test::expectUpright(*hud, *window);
+    }
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
 }
 
 TEST_F(ProgressHUDTest, OneLineAlertsFromAnotherThreadShowOnTheMainThread) {
