@@ -102,24 +102,25 @@ void PVPopoverContainerView::determineGeometry(Size size, const Rect& anchor, co
             }
         }
         const bool vertical = direction == kUp || direction == kDown;
-        // Along the arrow's edge the bubble stays inside the display area; the arrow keeps to the anchor.
+        // Along the arrow's edge the bubble moves inside the display area, which is in the presenting view's
+        // coordinates and so need not start at 0; the arrow keeps to the anchor.
         if (vertical) {
-            if (off.x < 0) {
-                ax += off.x;
-                off.x = 0;
-            } else if (off.x + w > display.width()) {
-                ax += off.x + w - display.width();
-                off.x = display.width() - w;
+            if (off.x < display.minX()) {
+                ax += off.x - display.minX();
+                off.x = display.minX();
+            } else if (off.x + w > display.maxX()) {
+                ax += off.x + w - display.maxX();
+                off.x = display.maxX() - w;
             }
             ax = std::max(ax, p.leftBgMargin + p.arrowMargin);
             ax = std::min(ax, w - p.rightBgMargin - p.arrowMargin - aw);
         } else {
-            if (off.y < 0) {
-                ay += off.y;
-                off.y = 0;
-            } else if (off.y + h > display.height()) {
-                ay += off.y + h - display.height();
-                off.y = display.height() - h;
+            if (off.y < display.minY()) {
+                ay += off.y - display.minY();
+                off.y = display.minY();
+            } else if (off.y + h > display.maxY()) {
+                ay += off.y + h - display.maxY();
+                off.y = display.maxY() - h;
             }
             ay = std::max(ay, p.topBgMargin + p.arrowMargin);
             ay = std::min(ay, h - p.bottomBgMargin - p.arrowMargin - ah);
