@@ -104,24 +104,21 @@ void PVPopoverContainerView::determineGeometry(Size size, const Rect& anchor, co
         const bool vertical = direction == kUp || direction == kDown;
         // Along the arrow's edge the bubble moves inside the display area, which is in the presenting view's
         // coordinates and so need not start at 0; the arrow keeps to the anchor.
+        auto keepInside = [](double& origin, double& arrow, double length, double low, double high) {
+            double shift = 0;
+            if (origin < low)
+                shift = low - origin;
+            else if (origin + length > high)
+                shift = high - length - origin;
+            origin += shift;
+            arrow -= shift;
+        };
         if (vertical) {
-            if (off.x < display.minX()) {
-                ax += off.x - display.minX();
-                off.x = display.minX();
-            } else if (off.x + w > display.maxX()) {
-                ax += off.x + w - display.maxX();
-                off.x = display.maxX() - w;
-            }
+            keepInside(off.x, ax, w, display.minX(), display.maxX());
             ax = std::max(ax, p.leftBgMargin + p.arrowMargin);
             ax = std::min(ax, w - p.rightBgMargin - p.arrowMargin - aw);
         } else {
-            if (off.y < display.minY()) {
-                ay += off.y - display.minY();
-                off.y = display.minY();
-            } else if (off.y + h > display.maxY()) {
-                ay += off.y + h - display.maxY();
-                off.y = display.maxY() - h;
-            }
+            keepInside(off.y, ay, h, display.minY(), display.maxY());
             ay = std::max(ay, p.topBgMargin + p.arrowMargin);
             ay = std::min(ay, h - p.bottomBgMargin - p.arrowMargin - ah);
         }
