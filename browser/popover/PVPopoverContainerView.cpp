@@ -102,25 +102,23 @@ void PVPopoverContainerView::determineGeometry(Size size, const Rect& anchor, co
             }
         }
         const bool vertical = direction == kUp || direction == kDown;
-        // Along the arrow's edge the bubble stays inside the display area; the arrow keeps to the anchor.
+        // Along the arrow's edge the bubble moves inside the display area, which is in the presenting view's
+        // coordinates and so need not start at 0; the arrow keeps to the anchor.
+        auto keepInside = [](double& origin, double& arrow, double length, double low, double high) {
+            double shift = 0;
+            if (origin < low)
+                shift = low - origin;
+            else if (origin + length > high)
+                shift = high - length - origin;
+            origin += shift;
+            arrow -= shift;
+        };
         if (vertical) {
-            if (off.x < 0) {
-                ax += off.x;
-                off.x = 0;
-            } else if (off.x + w > display.width()) {
-                ax += off.x + w - display.width();
-                off.x = display.width() - w;
-            }
+            keepInside(off.x, ax, w, display.minX(), display.maxX());
             ax = std::max(ax, p.leftBgMargin + p.arrowMargin);
             ax = std::min(ax, w - p.rightBgMargin - p.arrowMargin - aw);
         } else {
-            if (off.y < 0) {
-                ay += off.y;
-                off.y = 0;
-            } else if (off.y + h > display.height()) {
-                ay += off.y + h - display.height();
-                off.y = display.height() - h;
-            }
+            keepInside(off.y, ay, h, display.minY(), display.maxY());
             ay = std::max(ay, p.topBgMargin + p.arrowMargin);
             ay = std::min(ay, h - p.bottomBgMargin - p.arrowMargin - ah);
         }

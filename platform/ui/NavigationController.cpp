@@ -22,6 +22,17 @@ public:
     }
 };
 
+// The controller's own view: on each layout pass the bars span its width again. Autoresizing alone loses a
+// bar that was given another width than the view's (a screen's own bar look) before the view took its
+// final size. The content area is left where it is: a subclass may have moved it below a bar of its own.
+class NavigationController::NavigationView : public View {
+public:
+    NavigationController* owner = nullptr;
+    void layoutSubviews() override {
+        if (owner) owner->spanBars();
+    }
+};
+
 std::shared_ptr<NavigationController> NavigationController::create(std::shared_ptr<ViewController> root) {
     auto nav = make<NavigationController>();
     nav->initWithRootViewController(std::move(root));
@@ -33,7 +44,10 @@ NavigationController::NavigationController() {
     barDelegate_->owner = this;
 }
 
-NavigationController::~NavigationController() { barDelegate_->owner = nullptr; }
+NavigationController::~NavigationController() {
+    barDelegate_->owner = nullptr;
+    if (auto v = navigationView_.lock()) v->owner = nullptr;
+}
 
 void NavigationController::initWithRootViewController(std::shared_ptr<ViewController> root) {
     if (root) setViewControllers({std::move(root)}, false);
@@ -58,7 +72,9 @@ const std::shared_ptr<Toolbar>& NavigationController::toolbar() {
 }
 
 void NavigationController::loadView() {
-    auto v = View::create(Screen::mainScreen()->applicationFrame());
+    auto v = View::make<NavigationView>(Screen::mainScreen()->applicationFrame());
+    v->owner = this;
+    navigationView_ = v;
     v->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
     v->setClipsToBounds(true);
     content_ = View::create(v->bounds());
@@ -84,6 +100,15 @@ void NavigationController::layoutParts() {
     toolbar_->setHidden(toolbarHidden);
     toolbar_->setFrame(Rect(0, b.height() - Toolbar::height, b.width(), Toolbar::height));
     content_->setFrame(Rect(0, topInset, b.width(), std::max(0.0, b.height() - topInset - bottom)));
+}
+
+void NavigationController::spanBars() {
+    const double width = view()->bounds().width();
+    for (View* bar : {static_cast<View*>(bar_.get()), static_cast<View*>(toolbar_.get())}) {
+        if (!bar) continue;
+        const Rect f = bar->frame();
+        bar->setFrame(Rect(0, f.y(), width, f.height()));
+    }
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool) {

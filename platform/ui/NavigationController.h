@@ -61,8 +61,10 @@ public:
 
 private:
     class BarDelegate;
+    class NavigationView;
     void transition(std::vector<std::shared_ptr<ViewController>> next, bool animated);
     void layoutParts();
+    void spanBars();
 
     std::weak_ptr<NavigationControllerDelegate> delegate_;
     std::vector<std::shared_ptr<ViewController>> stack_;
@@ -70,6 +72,7 @@ private:
     std::shared_ptr<Toolbar> toolbar_;
     std::shared_ptr<View> content_;
     std::shared_ptr<BarDelegate> barDelegate_;
+    std::weak_ptr<NavigationView> navigationView_;
     bool barHidden_ = false;
     bool toolbarHidden_ = true;
     // The top controller whose view the content area shows.

@@ -50,8 +50,38 @@ tour_shows "相册" && road_fail "the scanner still shows over the page"
 road_shot scanned
 address="http://127.0.0.1:$port/scanned.html"
 
+# The scanner's buttons lie inside its popover (the 330-point box around them), none cut by its edge.
 GENERATE="生成当前网址的二维码"
+buttons_inside_popover() {
+  tour_tree
+  local problem
+  problem=$(awk -v generate="$GENERATE" '
+    NR == 1 { next }
+    { depth[NR] = $1; x[NR] = $3; y[NR] = $4; w[NR] = $5; h[NR] = $6; line[NR] = $0 }
+    /"相册"$/ && / control/ && !album { album = NR }
+    END {
+      if (!album) { print "no album button"; exit }
+      # Up the ancestors of the album button to the first one 330 points wide.
+      level = depth[album]
+      for (i = album - 1; i > 1; i--) {
+        if (depth[i] >= level) continue
+        level = depth[i]
+        if (w[i] == 330) { box = i; break }
+      }
+      if (!box) { print "no 330-point popover around the album button"; exit }
+      for (i = box + 1; i <= NR && depth[i] > depth[box]; i++) {
+        if (line[i] !~ / control/ || w[i] <= 0) continue
+        if (x[i] < x[box] - 1 || y[i] < y[box] - 1 || x[i] + w[i] > x[box] + w[box] + 1 || y[i] + h[i] > y[box] + h[box] + 1)
+          print "outside the popover " x[box] "," y[box] " " w[box] "x" h[box] ": " line[i]
+        if (line[i] ~ "\"" generate "\"$") seen = 1
+      }
+      if (!seen) print "no generate button in the popover"
+    }' "$TOUR_TREE")
+  [ -z "$problem" ] || road_fail "$1: $problem"
+}
+
 open_scanner
+buttons_inside_popover "the upright scanner"
 road_shot scanner-portrait
 
 # The page's own QR code, saved to the album: a photo that reads as the address.
@@ -76,9 +106,10 @@ asked_twice() { [ "$(grep -c 'GET /scanned.html' "$ROAD_WORK/http-$port.log")" -
 road_wait_for 20 asked_twice || road_fail "the saved photo's code did not open its page"
 road_wait_for 10 page_open || road_fail "the page of the saved photo's code does not show"
 
-# Sideways: the scanner opens over the turned page.
+# Sideways: the scanner's buttons still lie inside its popover.
 tour_orient landscape
 open_scanner
+buttons_inside_popover "the sideways scanner"
 road_shot scanner-landscape
 road_stop_browser
 echo PASS

@@ -135,8 +135,10 @@ TEST_F(AddressBarTest, TheQRButtonOpensTheScannerInAPopoverWhileACameraExists) {
     std::string camera = home() + "/camera";
     std::filesystem::create_directories(camera);
     platform::UserDefaults::standardUserDefaults()->setString(camera, platform::kCameraSourceDefaultsKey);
-    auto qrBar = browser::LMAddressBar::create(platform::Rect(0, 0, 300, 32));
+    // At the tool bar's right end, so its scan button lies near the window's right edge.
+    auto qrBar = browser::LMAddressBar::create(platform::Rect(toolBar->bounds().width() - 300, 0, 300, 32));
     toolBar->addSubview(qrBar);
+    qrBar->layoutIfNeeded();
     ASSERT_TRUE(qrBar->qrButton());
     qrBar->staticAddressBar()->urlLabel()->setUrl(platform::URL::URLWithString("http://example.com/shown"));
 
@@ -147,6 +149,13 @@ TEST_F(AddressBarTest, TheQRButtonOpensTheScannerInAPopoverWhileACameraExists) {
     EXPECT_EQ(manager->popoverController()->popoverContentSize().width, 330);
     EXPECT_EQ(manager->popoverController()->popoverContentSize().height, 410);
     EXPECT_EQ(scanner->webAddress(), "http://example.com/shown");
+    // There the popover moves left and keeps its content whole inside the window.
+    auto container = manager->popoverController()->view();
+    ASSERT_TRUE(container);
+    EXPECT_EQ(container->contentRect().size, (platform::Size{330, 410}));
+    const auto shown = window->convertRectFromView(container->frame(), container->superview().get());
+    EXPECT_GE(shown.minX(), 0);
+    EXPECT_LE(shown.maxX(), window->bounds().width());
     manager->popoverController()->dismissPopoverAnimated(false);
     manager->setPopoverController(nullptr);
 

@@ -16,9 +16,12 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Singletons.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextField.h"
@@ -187,6 +190,15 @@ TEST_F(LeftPanelTest, ThePanelKeepsToItsColumnOpenAndLeavesTheScreenClosed) {
     auto open = view->containers()[LMPluginLeftPanelView::kLocalBookmarks]->frame();
     EXPECT_EQ(open.size.width, 300);
     EXPECT_GT(open.size.height, 0);
+    // The open list's title bar spans the column above the list, its edit button on it (not an empty
+    // strip with the button cut off left of it).
+    auto navigation = view->viewControllers()[LMPluginLeftPanelView::kLocalBookmarks];
+    auto bar = navigation->navigationBar();
+    EXPECT_EQ(bar->convertRectToView(bar->bounds(), window.get()).size, (platform::Size{300, 44}));
+    auto edit = navigation->viewControllers()[0]->navigationItem()->rightBarButtonItem();
+    ASSERT_TRUE(edit && edit->customView());
+    const auto button = edit->customView()->convertRectToView(edit->customView()->bounds(), bar.get());
+    EXPECT_EQ(bar->bounds().intersection(button), button);
 
     panel()->closeLeftPanel();
     advance(0.3);

@@ -7,6 +7,7 @@
 
 #include "browser/popover/PVPopoverCategories.h"
 #include "browser/popover/PVPopoverController.h"
+#include "browser/popover/PopoverGridViewManager.h"
 #include "browser/uikit/LMNavigationBar.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
@@ -53,6 +54,45 @@ TEST(PopoverGeometryTest, ArrowSideBubblePlaceAndContentRect) {
          {0, 8, 216, 116},
          {179, 0, 30, 14},
          {8, 16, 200, 100}},
+        // The display area in the coordinates of a presenting view that lies 400 right of and 20 below the
+        // screen's corner (the address bar): the bubble moves left until it ends at the screen's right edge,
+        // whole, rather than being cut there.
+        {"up beside the right edge, in a view off the screen's corner",
+         {330, 410},
+         {300, 5, 35, 29},
+         {-400, -20, 768, 1004},
+         1,
+         PopoverGridViewManager::improvedBigContainerViewProperties(),
+         1,
+         {3, 34, 365, 446},
+         {0, 2, 365, 444},
+         {299.5, 0, 30, 14},
+         {17, 15, 330, 410}},
+        // There the bubble may reach left of the view (still on the screen), its arrow under the anchor.
+        {"up reaching left of that view",
+         {330, 410},
+         {10, 5, 20, 20},
+         {-400, -20, 768, 1004},
+         1,
+         PopoverGridViewManager::improvedBigContainerViewProperties(),
+         1,
+         {-162.5, 25, 365, 446},
+         {0, 2, 365, 444},
+         {167.5, 0, 30, 14},
+         {17, 15, 330, 410}},
+        // The same along a side arrow: in a view 500 below the screen's top the bubble moves up to end at
+        // the screen's bottom edge, whole.
+        {"left beside the bottom edge, in a view off the screen's corner",
+         {100, 200},
+         {10, 400, 20, 20},
+         {-20, -500, 768, 1004},
+         4,
+         defaults,
+         4,
+         {30, 288, 140, 216},
+         {24, 0, 116, 216},
+         {0, 115, 30, 14},
+         {32, 8, 100, 200}},
         // Down with the bubble taller than the room above: cut at the top, arrow at the new bottom.
         {"down over the top",
          {200, 300},

@@ -266,6 +266,20 @@ TEST_F(ViewControllerTest, BarsLayOutItemsAndSendTheirActions) {
     EXPECT_EQ(edit->title(), "Done");
 }
 
+// A screen gives the bar its column's width while the navigation view is still as wide as the screen; when
+// the view then takes the column's size the bars span it (autoresizing alone takes the bar to nothing).
+TEST_F(ViewControllerTest, BarsSpanTheNavigationViewOnceItTakesItsSize) {
+    auto root = make("R");
+    auto nav = NavigationController::create(root);
+    nav->setToolbarHidden(false);
+    window->addSubview(nav->view());
+    nav->navigationBar()->setFrame(Rect(0, 0, 300, 44));
+    nav->view()->setFrame(Rect(0, 0, 300, 600));
+    advance(0.1);
+    EXPECT_EQ(nav->navigationBar()->frame(), Rect(0, 0, 300, 44));
+    EXPECT_EQ(nav->toolbar()->frame(), Rect(0, 600 - 44, 300, 44));
+}
+
 TEST_F(ViewControllerTest, TabBarSelectsByTapAsTheDelegateAllows) {
     auto a = make("A"), b = make("B"), c = make("C");
     auto tabs = TabBarController::create();
