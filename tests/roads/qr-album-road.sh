@@ -36,6 +36,8 @@ open_scanner() {
   # shellcheck disable=SC2086
   road_click $scan
   road_wait_for 10 tour_shows "相册" || road_fail "the scanner did not open (no album button)"
+  # A person taps once the popover has come up, not while it slides in.
+  tour_settle
 }
 open_scanner
 tour_tap "相册"
@@ -99,6 +101,7 @@ read_code=$(zbarimg --raw -q "$saved" 2>/dev/null)
 # The album lists the saved photo, and picking it opens the page it names.
 tour_tap "  返回"
 road_wait_for 10 tour_shows "相册" || road_fail "back from the generated code did not show the scanner"
+tour_settle
 tour_tap "相册"
 road_wait_for 10 tour_shows "IMG_0001.JPG" || road_fail "the album picker does not list the saved photo"
 tour_tap "IMG_0001.JPG"
