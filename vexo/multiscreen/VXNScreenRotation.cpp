@@ -7,8 +7,8 @@
 namespace vexo {
 
 platform::AffineTransform nscreenTurn(int orientation) {
-    // The views lie straight on the window: they take the interface's own quarter turn to read upright.
-    if (orientation < 1 || orientation > 4) return platform::AffineTransform::identity();
+    // The views lie straight on the window: they take the interface's own quarter turn to read upright
+    // (none for a value that names no orientation).
     return platform::ViewController::transformForOrientation(static_cast<platform::InterfaceOrientation>(orientation));
 }
 

@@ -71,10 +71,9 @@ bool isOnOverlay(const View& panel) {
 }
 
 AffineTransform rotationForCurrentOrientation() {
-    // The panels lie straight on the window: they take the interface's own quarter turn to read upright.
-    const int o = VXCurrentInterfaceOrientation();
-    if (o < 1 || o > 4) return AffineTransform::identity();
-    return ViewController::transformForOrientation(static_cast<InterfaceOrientation>(o));
+    // The panels lie straight on the window: they take the interface's own quarter turn to read upright
+    // (none for a value that names no orientation).
+    return ViewController::transformForOrientation(static_cast<InterfaceOrientation>(VXCurrentInterfaceOrientation()));
 }
 
 AffineTransform turnToCurrentOrientation(View& panel, bool animated) {
