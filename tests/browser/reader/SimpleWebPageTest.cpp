@@ -217,7 +217,8 @@ TEST_F(SimpleWebPageTest, AnAddressThatCannotLoadTakesTheOverlayDown) {
         EXPECT_EQ(page->isShowAlertError(), c.alert);
         EXPECT_EQ(platform::AlertView::visibleAlerts().size(), alerts + (c.alert ? 1 : 0));
         EXPECT_EQ(app->openedURLs().size(), opened + (c.opened ? 1 : 0));
-        if (c.alert) platform::AlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
+        if (platform::AlertView::visibleAlerts().size() > alerts)
+            platform::AlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
         root->dismissViewControllerAnimated(false);
         advance(1);
     }
