@@ -90,11 +90,7 @@ void LMPluginLeftPanelView::initWithFrame(const platform::Rect& frame) {
     _userPortrait = platform::Button::create({16, 13, 66, 66});
     _userPortrait->layer().setCornerRadius(5);
     _userPortrait->setClipsToBounds(true);
-    _userPortrait->setImage(platform::Image::imageNamed("LeftPanelResources.bundle/Images/button_login.png"),
-                            platform::ControlStateNormal);
-    _userPortrait->setImage(
-        platform::Image::imageNamed("LeftPanelResources.bundle/Images/button_login_pressed.png"),
-        platform::ControlStateHighlighted);
+    showDefaultAvatar();
     _profileView->addSubview(_userPortrait);
     _userAccountLabel = platform::Label::create({98, 20, 189, 24});
     _profileView->addSubview(_userAccountLabel);
@@ -220,11 +216,15 @@ void LMPluginLeftPanelView::showAvatar(bool defaultsWhenMissing) {
     std::shared_ptr<platform::Image> picture;
     if (auto data = KestoServicesManager::getInstance()->getAvatarPic())
         picture = platform::Image::imageWithData(*data);
-    if (picture || !defaultsWhenMissing) {
-        _userPortrait->setImage(picture, platform::ControlStateNormal);
-        _userPortrait->setImage(picture, platform::ControlStateHighlighted);
+    if (!picture && defaultsWhenMissing) {
+        showDefaultAvatar();
         return;
     }
+    _userPortrait->setImage(picture, platform::ControlStateNormal);
+    _userPortrait->setImage(picture, platform::ControlStateHighlighted);
+}
+
+void LMPluginLeftPanelView::showDefaultAvatar() {
     _userPortrait->setImage(platform::Image::imageNamed("LeftPanelResources.bundle/Images/button_login.png"),
                             platform::ControlStateNormal);
     _userPortrait->setImage(
@@ -245,12 +245,7 @@ void LMPluginLeftPanelView::loginStateChanged(bool signedIn) {
         _loginButton->setHidden(false);
         _userAccountLabel->setText("");
         _refreshTimeLabel->setText("");
-        _userPortrait->setImage(
-            platform::Image::imageNamed("LeftPanelResources.bundle/Images/button_login.png"),
-            platform::ControlStateNormal);
-        _userPortrait->setImage(
-            platform::Image::imageNamed("LeftPanelResources.bundle/Images/button_login_pressed.png"),
-            platform::ControlStateHighlighted);
+        showDefaultAvatar();
     }
     LMPluginLeftPanel::sharedInstance()->addLoginToSettings();
     bookmarkLoginState(signedIn);

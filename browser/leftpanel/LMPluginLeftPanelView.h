@@ -92,6 +92,8 @@ private:
     static std::string syncTimeText(const std::optional<platform::Date>& date);
     // The account's avatar for both states; without one the default images, or none.
     void showAvatar(bool defaultsWhenMissing);
+    // The two log-in images of the avatar button.
+    void showDefaultAvatar();
 
     std::vector<std::shared_ptr<platform::View>> _containers;
     std::vector<std::shared_ptr<platform::NavigationController>> _viewControllers;

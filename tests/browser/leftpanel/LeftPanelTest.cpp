@@ -408,7 +408,8 @@ TEST_F(BookmarkListTest, SigningInOrOutReturnsTheCloudStackToItsRootAndEndsEditM
         root->view();
         root->bookMarkDataChanged();
         const auto& rows = root->contentList();
-        const auto folder = std::find_if(rows.begin(), rows.end(), [](const auto& c) { return c->isFolder(); });
+        const auto folder =
+            std::find_if(rows.begin(), rows.end(), [](const auto& c) { return c->isFolder(); });
         ASSERT_NE(folder, rows.end());
         root->tableViewDidSelectRowAtIndexPath(
             *root->tableView(), platform::IndexPath::indexPathForRow(folder - rows.begin(), 0));

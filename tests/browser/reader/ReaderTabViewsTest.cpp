@@ -331,7 +331,8 @@ TEST_F(ReaderTabViewsTest, TitleBarGeometryAddButtonAndPopover) {
     bar->onAddChannel();
     EXPECT_TRUE(news->isSelected);
     EXPECT_TRUE(bar->addChannelButton()->isHidden());
-    const std::string confirmed = platform::Bundle::mainBundle()->localizedStringForKey("addChannelSuccessed", "");
+    const std::string confirmed =
+        platform::Bundle::mainBundle()->localizedStringForKey("addChannelSuccessed", "");
     for (int i = 0; i < 40 && shownMessage() != confirmed; ++i) advance(0.25);
     EXPECT_EQ(shownMessage(), confirmed);
     bar->setChannelKey("news.one");
