@@ -51,6 +51,20 @@ protected:
         BookmarkManager::instance()->waitUntilQueueIsEmpty();
         platform::RunLoop::main().runPending();
     }
+    // The add-to popover's screen for a page, shown from the tool bar as the plug-in shows it (the popover
+    // kept in addPopover, as the plug-in keeps it).
+    std::shared_ptr<BookMarkAddUrlViewControllerForPopover> presentAddScreen(const std::string& title,
+                                                                             const std::string& url) {
+        auto screen = BookMarkAddUrlViewControllerForPopover::initWithTitle(title, url, true, 0);
+        screen->setParentBookMark(BookmarkManager::localBookmarks());
+        addPopover = PVPopoverController::create(platform::NavigationController::create(screen));
+        screen->setPopover(addPopover);
+        addPopover->presentPopoverFromRect({158, 0, 40, 40}, LMPluginBridge::sharedInstance()->mainView(),
+                                           platform::PopoverArrowDirectionUp, false);
+        screen->view();
+        return screen;
+    }
+    std::shared_ptr<PVPopoverController> addPopover;
     std::vector<std::string> storedTitles(const std::string& table) {
         std::vector<std::string> out;
         auto db = platform::SQLiteDatabase::openReadOnly(dbPath());
@@ -117,14 +131,8 @@ TEST_F(LeftPanelTest, TheSameTitleInTheFolderClosesThePopoverUnsaved) {
     openWindow();
     advance(0.2);
     BookmarkManager::createBookmarkForTitle("Dup", "http://one.example", BookmarkManager::localBookmarks());
-    auto screen = BookMarkAddUrlViewControllerForPopover::initWithTitle("Dup", "http://two.example", true, 0);
-    screen->setParentBookMark(BookmarkManager::localBookmarks());
-    auto navigation = platform::NavigationController::create(screen);
-    auto popover = PVPopoverController::create(navigation);
-    screen->setPopover(popover);
-    popover->presentPopoverFromRect({158, 0, 40, 40}, LMPluginBridge::sharedInstance()->mainView(),
-                                    platform::PopoverArrowDirectionUp, false);
-    screen->view();
+    auto screen = presentAddScreen("Dup", "http://two.example");
+    auto popover = addPopover;
     screen->saveButtonPressed();
     ASSERT_TRUE(screen->alert());
     screen->alertViewClickedButtonAtIndex(*screen->alert(), 0);
@@ -137,15 +145,8 @@ TEST_F(LeftPanelTest, TheSameTitleInTheFolderClosesThePopoverUnsaved) {
 TEST_F(LeftPanelTest, ARotationClosesTheAddPopoverUnsaved) {
     openWindow();
     advance(0.2);
-    auto screen =
-        BookMarkAddUrlViewControllerForPopover::initWithTitle("Page", "http://one.example", true, 0);
-    screen->setParentBookMark(BookmarkManager::localBookmarks());
-    auto navigation = platform::NavigationController::create(screen);
-    auto popover = PVPopoverController::create(navigation);
-    screen->setPopover(popover);
-    popover->presentPopoverFromRect({158, 0, 40, 40}, LMPluginBridge::sharedInstance()->mainView(),
-                                    platform::PopoverArrowDirectionUp, false);
-    screen->view();
+    auto screen = presentAddScreen("Page", "http://one.example");
+    auto popover = addPopover;
     ASSERT_TRUE(popover->isPopoverVisible());
     ASSERT_TRUE(
         platform::ViewController::rotateWindow(*window, platform::InterfaceOrientation::LandscapeRight));
@@ -154,8 +155,8 @@ TEST_F(LeftPanelTest, ARotationClosesTheAddPopoverUnsaved) {
     drain();
     EXPECT_TRUE(BookmarkManager::localBookmarks()->children().empty());
     // Told of a rotation itself, the screen closes its popover and lets it go.
-    popover->presentPopoverFromRect({158, 0, 40, 40}, LMPluginBridge::sharedInstance()->mainView(),
-                                    platform::PopoverArrowDirectionUp, false);
+    screen = presentAddScreen("Page", "http://one.example");
+    popover = addPopover;
     screen->willRotateToInterfaceOrientation(platform::InterfaceOrientation::Portrait, 0.4);
     EXPECT_FALSE(popover->isPopoverVisible());
     EXPECT_FALSE(screen->popover());
