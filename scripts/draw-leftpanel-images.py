@@ -101,6 +101,11 @@ def main():
     c.shape(rounded(0, 0, 21, 31, 5), (196, 199, 206, 255))
     c.shape(rounded(1, 1, 20, 30, 4), WHITE)
     save(c, "bg_left_input_box.png")
+    # The clear button of the edit screens' fields: a grey disc with a white cross.
+    c = Canvas(19, 19)
+    c.shape(disc(9.5, 9.5, 9.5), (178, 178, 178, 255))
+    c.shape(either(segment(6, 6, 13, 13, 2), segment(13, 6, 6, 13, 2)), WHITE)
+    save(c, "button_clear_input.png")
 
     # The section buttons: history (a clock), local bookmarks (a ribbon), cloud bookmarks (a cloud) and
     # read later (a book), dark on the light panel.

@@ -5,12 +5,16 @@
 #include "browser/account/KestoServicesManager.h"
 #include "browser/bookmarks/BookmarkManager.h"
 #include "browser/leftpanel/HistoryViewController.h"
+#include "browser/leftpanel/LMPluginLeftPanel.h"
 #include "browser/leftpanel/ReadLaterViewController.h"
 #include "browser/leftpanel/account/AccountScreens.h"
 #include "browser/leftpanel/bookmarks/BookMarkViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/shell/categories/DateHelper.h"
 #include "browser/uikit/LMButton.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WallClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/GestureRecognizer.h"
@@ -46,7 +50,9 @@ std::shared_ptr<LMPluginLeftPanelView> LMPluginLeftPanelView::create(const platf
     return make<LMPluginLeftPanelView>(frame);
 }
 
-LMPluginLeftPanelView::~LMPluginLeftPanelView() = default;
+LMPluginLeftPanelView::~LMPluginLeftPanelView() {
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+}
 
 void LMPluginLeftPanelView::initWithFrame(const platform::Rect& frame) {
     // The parts below are laid out for the panel's width and only the flexible ones stretch. A view made
@@ -84,11 +90,7 @@ void LMPluginLeftPanelView::initWithFrame(const platform::Rect& frame) {
     _userPortrait = platform::Button::create({16, 13, 66, 66});
     _userPortrait->layer().setCornerRadius(5);
     _userPortrait->setClipsToBounds(true);
-    _userPortrait->setImage(platform::Image::imageNamed("LeftPanelResources.bundle/Images/button_login.png"),
-                            platform::ControlStateNormal);
-    _userPortrait->setImage(
-        platform::Image::imageNamed("LeftPanelResources.bundle/Images/button_login_pressed.png"),
-        platform::ControlStateHighlighted);
+    showDefaultAvatar();
     _profileView->addSubview(_userPortrait);
     _userAccountLabel = platform::Label::create({98, 20, 189, 24});
     _profileView->addSubview(_userAccountLabel);
@@ -170,10 +172,95 @@ void LMPluginLeftPanelView::fillAccountArea() {
         [self](platform::GestureRecognizer&) { self->handleUserPortraitClick(); }));
     auto client = KestoServicesManager::getInstance();
     if (client->isLogin()) {
-        _userAccountLabel->setText(client->currentAccount()->userName);
+        _refreshTimeLabel->setText(syncTimeText(client->getSyncDateForCurrentAccount()));
+        if (auto account = client->currentAccount()) _userAccountLabel->setText(account->userName);
+        _loginButton->setHidden(true);
+        showAvatar(true);
+    } else {
+        _loginButton->setHidden(false);
+    }
+    observeAccount();
+}
+
+void LMPluginLeftPanelView::observeAccount() {
+    auto center = platform::NotificationCenter::defaultCenter();
+    std::weak_ptr<LMPluginLeftPanelView> weak = std::static_pointer_cast<LMPluginLeftPanelView>(sharedView());
+    center->addObserver(
+        KSAccountCenterLoginStateChangedNotification, nullptr,
+        [weak](const platform::Notification& n) {
+            if (auto me = weak.lock())
+                me->loginStateChanged(n.userInfo[kKSAccountCenterLoginState].boolValue());
+        },
+        this);
+    center->addObserver(
+        KSAccountCenterUserPhotoChangedNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto me = weak.lock()) me->userPhotoChanged();
+        },
+        this);
+    center->addObserver(
+        KSBookmarkSyncTimeChangedNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto me = weak.lock()) me->syncTimeChanged();
+        },
+        this);
+}
+
+std::string LMPluginLeftPanelView::syncTimeText(const std::optional<platform::Date>& date) {
+    if (!date) return {};
+    return localized("KLCommonMsg_Sync_Time_UserCenter") +
+           DateHelper::stringFromDate(*date, "yy-MM-dd HH:mm");
+}
+
+void LMPluginLeftPanelView::showAvatar(bool defaultsWhenMissing) {
+    std::shared_ptr<platform::Image> picture;
+    if (auto data = KestoServicesManager::getInstance()->getAvatarPic())
+        picture = platform::Image::imageWithData(*data);
+    if (!picture && defaultsWhenMissing) {
+        showDefaultAvatar();
+        return;
+    }
+    _userPortrait->setImage(picture, platform::ControlStateNormal);
+    _userPortrait->setImage(picture, platform::ControlStateHighlighted);
+}
+
+void LMPluginLeftPanelView::showDefaultAvatar() {
+    _userPortrait->setImage(platform::Image::imageNamed("LeftPanelResources.bundle/Images/button_login.png"),
+                            platform::ControlStateNormal);
+    _userPortrait->setImage(
+        platform::Image::imageNamed("LeftPanelResources.bundle/Images/button_login_pressed.png"),
+        platform::ControlStateHighlighted);
+}
+
+void LMPluginLeftPanelView::loginStateChanged(bool signedIn) {
+    auto client = KestoServicesManager::getInstance();
+    if (signedIn) {
+        auto account = client->currentAccount();
+        _userAccountLabel->setText(account ? account->userName : std::string());
+        // Without a sync time yet, the time of the sign-in.
+        const auto synced = client->getSyncDateForCurrentAccount();
+        _refreshTimeLabel->setText(syncTimeText(synced.value_or(platform::WallClock::now())));
         _loginButton->setHidden(true);
     } else {
         _loginButton->setHidden(false);
+        _userAccountLabel->setText("");
+        _refreshTimeLabel->setText("");
+        showDefaultAvatar();
+    }
+    LMPluginLeftPanel::sharedInstance()->addLoginToSettings();
+    bookmarkLoginState(signedIn);
+}
+
+void LMPluginLeftPanelView::userPhotoChanged() { showAvatar(false); }
+
+void LMPluginLeftPanelView::syncTimeChanged() {
+    auto client = KestoServicesManager::getInstance();
+    if (client->isLogin()) {
+        _loginButton->setHidden(true);
+        _refreshTimeLabel->setText(syncTimeText(client->getSyncDateForCurrentAccount()));
+    } else {
+        _loginButton->setHidden(false);
+        _refreshTimeLabel->setText("");
     }
 }
 

@@ -2,11 +2,14 @@
 // The panel's content: a title bar, the account area and an accordion of four sections (history, local
 // bookmarks, cloud bookmarks, read later), each a navigation stack; at most one section is open.
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "browser/leftpanel/LMPluginLeftPanelCell.h"
 #include "browser/popover/PVPopoverController.h"
 #include "browser/tabs/LMViewPluginProtocol.h"
+#include "platform/base/Date.h"
 #include "platform/ui/View.h"
 
 namespace platform {
@@ -76,9 +79,21 @@ public:
 
     void layoutSubviews() override;
 
+    // The account notifications: sign-in state, a new avatar, a new sync time.
+    void loginStateChanged(bool signedIn);
+    void userPhotoChanged();
+    void syncTimeChanged();
+
 private:
     void placeSections(long open);
     void fillAccountArea();
+    void observeAccount();
+    // The prefix and the formatted time, or "" without a time.
+    static std::string syncTimeText(const std::optional<platform::Date>& date);
+    // The account's avatar for both states; without one the default images, or none.
+    void showAvatar(bool defaultsWhenMissing);
+    // The two log-in images of the avatar button.
+    void showDefaultAvatar();
 
     std::vector<std::shared_ptr<platform::View>> _containers;
     std::vector<std::shared_ptr<platform::NavigationController>> _viewControllers;

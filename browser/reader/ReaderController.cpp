@@ -24,6 +24,7 @@
 #include "browser/shell/utilities/SysUtils.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/shell/utilities/UpdateMessageCount.h"
+#include "browser/subscribe/ChannelData.h"
 #include "platform/base/Digest.h"
 #include "platform/base/Utf16.h"
 #include "platform/foundation/Bundle.h"
@@ -304,10 +305,10 @@ void ReaderController::setUp() {
             auto tile = n.objectAs<platform::View>();
             if (!popover || !tile || !popover->contentViewController()) return;
             if (!tile->isDescendantOfView(popover->contentViewController()->view().get())) return;
-            const auto* channel = n.userInfo.find("key_rss_switch_channel");
+            auto channel = n.userObjectAs<ChannelData>("key_rss_switch_channel");
             if (!channel) return;
             if (auto delegate = self->_delegate.lock())
-                delegate->rssControllerSwitchChannelTo(*self, *channel);
+                delegate->rssControllerSwitchChannelTo(*self, channel->getChannelInfo());
         },
         this);
     for (const char* name : {RSS_onClick_detailView_backDetailView, KSReturnThumbnailViewNotification})

@@ -74,7 +74,7 @@ void VXIPLoginViewController::init() {
         VXLOG(kLog, "checkBoxState:%@\n", initial);
     }
     _engineWaitCount = 0;
-    _engineUp = VexoNet::sharedVexoNet()->isEngineUp();
+    _engineUp = false;
     _isAutoLoginAfterOffLine = false;
     auto center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<VXIPLoginViewController> weak =
@@ -428,13 +428,6 @@ std::string VXIPLoginViewController::loginStateForErrorType(int code) {
     }
 }
 
-std::optional<std::string> VXIPLoginViewController::typedPassword() {
-    if (!isViewLoaded()) return std::nullopt;
-    const std::string text = passwordField()->text();
-    if (text.empty() || text == kMaskedPassword) return std::nullopt;
-    return text;
-}
-
 // ---- the login ----
 
 void VXIPLoginViewController::loginButtonPressed() {
@@ -542,13 +535,9 @@ void VXIPLoginViewController::onTimer() {
             if (status == 0) {
                 loginSuccessed();
             } else if (status == -11) {
-                // The second password is formed from the typed password only; without it the login fails.
-                const auto typed = typedPassword();
-                if (!typed) {
-                    loginFailedWithError(kFailed);
-                    return;
-                }
-                const auto cipher = VXIPPassword::secondPassword(*typed, record.keyWord);
+                // Formed from the password field as it stands (the mask when a digest is remembered); the
+                // whole enciphered block goes to the engine.
+                const auto cipher = VXIPPassword::secondPassword(passwordField()->text(), record.keyWord);
                 VexoNet::sharedVexoNet()->vipSetBelvinPassword(cipher.data(),
                                                                static_cast<int>(cipher.size()));
             }
@@ -673,9 +662,8 @@ void VXIPLoginViewController::showAlertViewWithErrorType(int code) {
 
 void VXIPLoginViewController::alertViewClickedButtonAtIndex(platform::AlertView& alert, long index) {
     if (alert.tag() == kLoginAlertTag) {
-        // Cancelling the wait stops the poll and the engine's login too.
+        // Cancelling the wait stops the poll only; the engine's login goes on.
         destroyTimer();
-        VexoNet::sharedVexoNet()->vipLogout();
         return;
     }
     if (index != 0) return;

@@ -127,8 +127,6 @@ private:
     void showLoginAlertViewWithAccount(const std::string& account);
     void destroyTimer();
     void stopEngineWait();
-    // The password as typed, when the field holds one (not the mask of a remembered digest).
-    std::optional<std::string> typedPassword();
 
     std::shared_ptr<platform::AlertView> _loginAlert;
     std::shared_ptr<platform::AlertView> _failureAlert;

@@ -12,13 +12,26 @@ namespace vexo {
 namespace {
 constexpr std::uint32_t kLog = 0x100;
 constexpr std::uint32_t kTextBuffer = 512;  // names and hashes of 511 bytes or fewer are read
+
+// The time the debug lines show around the exchanges.
+double now() { return platform::WallClock::now().timeIntervalSince1970(); }
+
+// The session text and key are secrets: the debug lines show only whether they are set.
+const char* masked(bool set) { return set ? "(set)" : "(none)"; }
+
+// A node list as the debug line shows it, built only when the line prints.
+std::string describe(const VXIPNodeList& list) {
+    if (!VXLogEnabled(kLog) || !detail::debugEnabled()) return {};
+    std::string out = "(";
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out += (i ? ",\n    " : "\n    ") + (list[i] ? list[i]->description() : std::string("(null)"));
+    return out + "\n)";
+}
 }  // namespace
 
 VXIPSession::VXIPSession(const std::string& session, std::int32_t key, std::uint32_t version)
     : _session(session), _key(key), _currentVersion(version) {
-    // The session text and key are secrets: the debug line shows only whether they are set.
-    VXLOG(kLog, "date:%@, self.session:%@, self.key:%@", platform::WallClock::now().timeIntervalSince1970(),
-          session.empty() ? "(none)" : "(set)", key == 0 ? "(none)" : "(set)");
+    VXLOG(kLog, "date:%@, self.session:%@, self.key:%@", now(), masked(!session.empty()), masked(key != 0));
 }
 
 VXIPSession::~VXIPSession() { logout(); }
@@ -45,8 +58,10 @@ int VXIPSession::login() {
     std::uint8_t field[8] = {};
     std::memcpy(field, _openSession.data(), std::min<std::size_t>(8, _openSession.size()));
     if (_userSession) logout();
+    VXLOG(kLog, "date:%@, self.session:%@, self.key:%@", now(), masked(!_openSession.empty()),
+          masked(_openKey != 0));
     _InitUserSession(&_userSession, field, static_cast<std::uint32_t>(_openKey));
-    VXLOG(kLog, "cloud session opened:%d\n", _userSession ? 1 : 0);
+    VXLOG(kLog, "date:%@", now());
     return _userSession ? 1 : 0;
 }
 
@@ -67,7 +82,9 @@ int VXIPSession::_refreshStorage(VXIPCloudSpace& space) {
     _spaceFresh = false;
     if (!_userSession) return -1;
     _userSession->Clear();
+    VXLOG(kLog, "date:%@", now());
     const int code = _userSession->CommitData(SESS_COMMAND_RELOADVERSION);
+    VXLOG(kLog, "date:%@", now());
     if (code != 0) {
         VXLOG(kLog, "process_request_refresh CommitData - nReloadVersionRes FALSE!!! %d\n", code);
         return code;
@@ -165,8 +182,8 @@ int VXIPSession::refreshDataWithCommand(std::uint16_t command, std::uint16_t sta
     std::uint16_t position = startPos;
     for (;;) {
         asked.insert(position);
-        VXLOG(kLog, "aPositionIndex:%d, results:%d\n", static_cast<int>(position),
-              static_cast<int>(results.size()));
+        VXLOG(kLog, "aPositionIndex:%d, results:%@, pUserSession:%p", static_cast<int>(position),
+              describe(results), static_cast<const void*>(_userSession));
         if (!_userSession) return -1;
         _userSession->Clear();
         _userSession->AddShort(SDT_startpos, position);

@@ -78,14 +78,6 @@ void VXIPUser::start() {
     center->addObserver(NetworkReachabilityNetworkStatusNotReachableNotification, nullptr,
                         onMain(&VXIPUser::networkUnConnected), this);
     platform::performOnMainThread([] { NetworkReachabilityMonitor::sharedMonitor()->start(); }, false);
-    // An engine that came up before this object existed still gets its sign-in and poll.
-    if (VexoNet::sharedVexoNet()->isEngineUp()) {
-        platform::performOnMainThread(
-            [weak] {
-                if (auto self = weak.lock()) self->initP2PComplete();
-            },
-            false);
-    }
 }
 
 void VXIPUser::copyFromRecord(const USERINFO& r) {
@@ -101,12 +93,7 @@ void VXIPUser::copyFromRecord(const USERINFO& r) {
     chIsCheckedEmail = r.emailValidated;
 }
 
-void VXIPUser::initP2PComplete() {
-    // Heard once: from the notification, or at the making of an object after the engine's start.
-    if (_engineStartSeen) return;
-    _engineStartSeen = true;
-    VIPLogin();
-}
+void VXIPUser::initP2PComplete() { VIPLogin(); }
 
 void VXIPUser::VIPLogin() {
     VXIPViewController::loginVIP();
@@ -120,8 +107,9 @@ void VXIPUser::VIPLogin() {
 void VXIPUser::timerCheckUserStatus() {
     USERINFO& record = memberRecord();
     const int code = VexoNet::sharedVexoNet()->vipUserInfo(&record);
-    // Only a fresh answer for a signed-in member is copied (an older filling would be stale).
-    if (code == 0 && record.loginState == 0) copyFromRecord(record);
+    // A record that holds a signed-in member is copied, whatever the code (the engine leaves the record
+    // as it was when it answers with another code).
+    if (record.loginState == 0) copyFromRecord(record);
     switch (code) {
         case -9: {
             VXLOG(kLog, "FORCE DOWN BECAUSE OTHER LOGIN 1!!!\n");

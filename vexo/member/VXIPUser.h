@@ -77,7 +77,6 @@ private:
     void start();
 
     std::atomic<std::uint8_t> _chStatus{255};
-    bool _engineStartSeen = false;
     std::shared_ptr<platform::Timer> _pollTimer;
     std::shared_ptr<platform::Timer> _reloginTimer;
 };

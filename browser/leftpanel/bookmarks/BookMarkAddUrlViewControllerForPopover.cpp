@@ -112,6 +112,11 @@ void BookMarkAddUrlViewControllerForPopover::viewWillAppear(bool animated) {
     if (auto p = popover()) p->setPopoverContentSize(kPopoverSize);
 }
 
+void BookMarkAddUrlViewControllerForPopover::willRotateToInterfaceOrientation(platform::InterfaceOrientation,
+                                                                              double) {
+    backAction();
+}
+
 std::shared_ptr<platform::View> BookMarkAddUrlViewControllerForPopover::tableViewViewForHeaderInSection(
     platform::TableView& table, long section) {
     if (section != 1) return nullptr;

@@ -47,6 +47,8 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Every orientation is allowed; the popover closes, unsaved and without animation, before a rotation.
+    void willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double duration) override;
     long numberOfSectionsInTableView(platform::TableView&) override { return 2; }
     long tableViewNumberOfRowsInSection(platform::TableView&, long section) override {
         return section == 0 ? 2 : 1;

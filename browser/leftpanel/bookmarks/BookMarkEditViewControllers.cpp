@@ -42,22 +42,51 @@ BookMarkEditScreen::~BookMarkEditScreen() {
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
 }
 
-std::shared_ptr<platform::TextField> BookMarkEditScreen::makeField(double y) {
-    auto field = platform::TextField::create({16, y, 265, 38});
+std::shared_ptr<platform::TextField> BookMarkEditScreen::makeField(double y,
+                                                                   std::shared_ptr<platform::Button>& clear) {
+    // The field leaves room at its right end for its clear button.
+    auto field = platform::TextField::create({16, y, 241, 38});
     field->setFont(platform::Font::systemFontOfSize(16));
     field->setTextColor(platform::Color::blackColor());
     field->setTextAlignment(platform::TextAlignment::Left);
     field->setContentVerticalAlignment(platform::ContentVerticalAlignment::Center);
     field->setBorderStyle(platform::TextBorderStyle::None);
-    field->setClearButtonMode(platform::TextFieldViewMode::WhileEditing);
     std::weak_ptr<BookMarkEditScreen> weak = std::static_pointer_cast<BookMarkEditScreen>(shared_from_this());
+    field->setDelegate(weak);
     platform::NotificationCenter::defaultCenter()->addObserver(
         platform::TextFieldTextDidChangeNotification, field.get(),
         [weak](const platform::Notification&) {
             if (auto me = weak.lock()) me->textFieldDidValueChanged();
         },
         this);
+    clear = platform::Button::create({260, y + 9.5, 19, 19});
+    clear->setImage(platform::Image::imageNamed("LeftPanelResources.bundle/Images/button_clear_input.png"),
+                    platform::ControlStateNormal);
+    clear->setHidden(true);
+    clear->addTarget(
+        this,
+        [weak](platform::Control& sender, platform::Event*) {
+            if (auto me = weak.lock()) me->clearText(static_cast<platform::Button&>(sender));
+        },
+        platform::ControlEventTouchUpInside);
+    view()->addSubview(field);
+    view()->addSubview(clear);
+    _inputs.emplace_back(field, clear);
     return field;
+}
+
+std::shared_ptr<platform::Button> BookMarkEditScreen::clearButtonOf(const platform::TextField& field) const {
+    for (const auto& [input, clear] : _inputs)
+        if (input.get() == &field) return clear;
+    return nullptr;
+}
+
+void BookMarkEditScreen::textFieldDidBeginEditing(platform::TextField& field) {
+    if (auto clear = clearButtonOf(field)) clear->setHidden(false);
+}
+
+void BookMarkEditScreen::textFieldDidEndEditing(platform::TextField& field) {
+    if (auto clear = clearButtonOf(field)) clear->setHidden(true);
 }
 
 void BookMarkEditScreen::buildScreen(const std::string& titleKey, double folderButtonY) {
@@ -87,7 +116,7 @@ void BookMarkEditScreen::buildScreen(const std::string& titleKey, double folderB
         background->setImage(image->stretchableImage(9, 12));
     background->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
     root->addSubview(background);
-    _titleField = makeField(27);
+    _titleField = makeField(27, _clearTitle);
     _titleField->setPlaceholder(localized("KLCommonMsg_Title"));
     _favSelectionButton = platform::Button::create({8, folderButtonY, 281, 38});
     _favSelectionButton->setTitleColor(platform::Color::blackColor(), platform::ControlStateNormal);
@@ -98,7 +127,6 @@ void BookMarkEditScreen::buildScreen(const std::string& titleKey, double folderB
             if (auto me = weak.lock()) me->favSelectionButttonPressed();
         },
         platform::ControlEventTouchUpInside);
-    root->addSubview(_titleField);
     root->addSubview(inputBackground(folderButtonY));
     root->addSubview(_favSelectionButton);
     showFolderTitle();
@@ -152,15 +180,14 @@ void BookMarkEditScreen::backAction() {
 }
 
 void BookMarkEditScreen::willCloseLeftPanel() {
-    if (_titleField) _titleField->resignFirstResponder();
+    for (const auto& input : _inputs) input.first->resignFirstResponder();
 }
 
 // ---------------------------------------------------------------- one bookmark
 
 void BookMarkAddItemViewController::viewDidLoad() {
     buildScreen("KLCommonMsg_Edit_Fav", 123);
-    _urlField = makeField(75);
-    view()->addSubview(_urlField);
+    _urlField = makeField(75, _clearUrl);
     if (_currentBookMark) {
         _titleField->setText(_currentBookMark->title());
         _urlField->setText(_currentBookMark->url());
@@ -171,6 +198,22 @@ void BookMarkAddItemViewController::viewDidLoad() {
 
 void BookMarkAddItemViewController::textFieldDidValueChanged() {
     setDoneEnabled(!trimmed(_titleField->text()).empty() && !trimmed(_urlField->text()).empty());
+}
+
+void BookMarkAddItemViewController::clearText(platform::Button& sender) {
+    auto field = &sender == _clearUrl.get() ? _urlField : _titleField;
+    field->setText("");
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        platform::TextFieldTextDidChangeNotification, field.get());
+    setDoneEnabled(false);
+}
+
+bool BookMarkAddItemViewController::textFieldShouldReturn(platform::TextField& field) {
+    if (&field == _titleField.get())
+        _urlField->becomeFirstResponder();
+    else
+        field.resignFirstResponder();
+    return true;
 }
 
 void BookMarkAddItemViewController::didSelectParentGroup(const std::shared_ptr<BookmarkComposite>& folder) {
@@ -208,6 +251,13 @@ void BookMarkEditDicViewController::viewDidLoad() {
 void BookMarkEditDicViewController::textFieldDidValueChanged() {
     platform::log::debug("TextField = {}", _titleField->text());
     setDoneEnabled(!trimmed(_titleField->text()).empty());
+}
+
+void BookMarkEditDicViewController::clearText(platform::Button&) { _titleField->setText(""); }
+
+bool BookMarkEditDicViewController::textFieldShouldReturn(platform::TextField& field) {
+    field.resignFirstResponder();
+    return true;
 }
 
 void BookMarkEditDicViewController::didSelectParentGroup(const std::shared_ptr<BookmarkComposite>& folder) {

@@ -4,13 +4,14 @@
 // holds shows the same-name alert and keeps the screen, so no edit is lost silently.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/AlertView.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
 namespace platform {
 class Button;
-class TextField;
 }  // namespace platform
 
 namespace browser {
@@ -19,7 +20,9 @@ class AbstractBookmark;
 class BookmarkComposite;
 class LMButton;
 
-class BookMarkEditScreen : public platform::ViewController, public platform::AlertViewDelegate {
+class BookMarkEditScreen : public platform::ViewController,
+                           public platform::AlertViewDelegate,
+                           public platform::TextFieldDelegate {
 public:
     ~BookMarkEditScreen() override;
     const std::shared_ptr<BookmarkComposite>& parentBookMark() const { return _parentBookMark; }
@@ -28,6 +31,7 @@ public:
     void setIsEditState(bool edit) { _isEditState = edit; }
     const std::shared_ptr<platform::TextField>& titleField() const { return _titleField; }
     const std::shared_ptr<platform::Button>& favSelectionButton() const { return _favSelectionButton; }
+    const std::shared_ptr<platform::Button>& clearTitle() const { return _clearTitle; }
     const std::shared_ptr<LMButton>& doneButton() const { return _doneButton; }
     // The same-name alert while shown.
     const std::shared_ptr<platform::AlertView>& alert() const { return _alert; }
@@ -38,13 +42,22 @@ public:
     virtual void didSelectParentGroup(const std::shared_ptr<BookmarkComposite>& folder) = 0;
     void favSelectionButttonPressed();
     void backAction();
+    // Ends editing in every field of the screen.
     void willCloseLeftPanel();
+    // A clear button's action: empties its field.
+    virtual void clearText(platform::Button& sender) = 0;
     void alertViewClickedButtonAtIndex(platform::AlertView&, long) override { _alert.reset(); }
+
+    // A field's clear button shows while the field is being edited.
+    void textFieldDidBeginEditing(platform::TextField& field) override;
+    void textFieldDidEndEditing(platform::TextField& field) override;
 
 protected:
     // The common look: bar buttons, the title field, the folder button and the background.
     void buildScreen(const std::string& titleKey, double folderButtonY);
-    std::shared_ptr<platform::TextField> makeField(double y);
+    // A field at y with its clear button, both added to the view.
+    std::shared_ptr<platform::TextField> makeField(double y, std::shared_ptr<platform::Button>& clear);
+    std::shared_ptr<platform::Button> clearButtonOf(const platform::TextField& field) const;
     void showFolderTitle();
     void showAlert(const std::string& titleKey, const std::string& messageKey);
     void setDoneEnabled(bool enabled);
@@ -52,11 +65,16 @@ protected:
 
     std::shared_ptr<platform::TextField> _titleField;
     std::shared_ptr<platform::Button> _favSelectionButton;
+    std::shared_ptr<platform::Button> _clearTitle;
     std::shared_ptr<LMButton> _doneButton;
     std::shared_ptr<BookmarkComposite> _parentBookMark;
     std::shared_ptr<platform::AlertView> _alert;
     bool _isEditState = false;
     int _bookMarkType = 0;
+
+private:
+    // Every field with its clear button, in the order made.
+    std::vector<std::pair<std::shared_ptr<platform::TextField>, std::shared_ptr<platform::Button>>> _inputs;
 };
 
 class BookMarkAddItemViewController : public BookMarkEditScreen {
@@ -66,14 +84,20 @@ public:
     }
     void setCurrentBookMark(std::shared_ptr<AbstractBookmark> b) { _currentBookMark = std::move(b); }
     const std::shared_ptr<platform::TextField>& urlField() const { return _urlField; }
+    const std::shared_ptr<platform::Button>& clearUrl() const { return _clearUrl; }
 
     void viewDidLoad() override;
     void saveButtonPressed() override;
     void textFieldDidValueChanged() override;
     void didSelectParentGroup(const std::shared_ptr<BookmarkComposite>& folder) override;
+    // Empties the field and tells it as a text change: Done ends disabled.
+    void clearText(platform::Button& sender) override;
+    // Return in the title moves to the address; in the address it ends editing.
+    bool textFieldShouldReturn(platform::TextField& field) override;
 
 private:
     std::shared_ptr<platform::TextField> _urlField;
+    std::shared_ptr<platform::Button> _clearUrl;
     std::shared_ptr<AbstractBookmark> _currentBookMark;
 };
 
@@ -88,6 +112,9 @@ public:
     void saveButtonPressed() override;
     void textFieldDidValueChanged() override;
     void didSelectParentGroup(const std::shared_ptr<BookmarkComposite>& folder) override;
+    // Empties the title only: Done keeps its state.
+    void clearText(platform::Button& sender) override;
+    bool textFieldShouldReturn(platform::TextField& field) override;
 
 protected:
     std::shared_ptr<BookmarkComposite> ignoredFolder() const override { return _currentBookMark; }

@@ -6,6 +6,7 @@
 #include "browser/leftpanel/LMPluginLeftPanel.h"
 #include "browser/leftpanel/LMPluginLeftPanelView.h"
 #include "browser/leftpanel/WebItemCell.h"
+#include "browser/leftpanel/account/AccountScreens.h"
 #include "browser/leftpanel/bookmarks/BookMarkEditViewControllers.h"
 #include "browser/leftpanel/bookmarks/BookmarkHistoryViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
@@ -149,6 +150,18 @@ void BookMarkViewController::viewDidLoad() {
                 false);
         },
         this);
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        KSLogonStatusChangedNotification, nullptr,
+        [weak](const platform::Notification&) {
+            if (auto me = weak.lock()) me->logonStatusChanged();
+        },
+        this);
+}
+
+void BookMarkViewController::logonStatusChanged() {
+    if (_bookMarkType != 1) return;
+    auto nav = navigationController();
+    if (nav && nav->viewControllers().size() > 1) nav->popToRootViewControllerAnimated(false);
 }
 
 void BookMarkViewController::bookMarkDataChanged() {
@@ -340,6 +353,14 @@ void BookMarkViewController::tableViewMoveRowAtIndexPath(platform::TableView& ta
 
 void NetBookmarkViewController::viewDidLoad() {
     BookMarkViewController::viewDidLoad();
+    std::weak_ptr<NetBookmarkViewController> weak =
+        std::static_pointer_cast<NetBookmarkViewController>(shared_from_this());
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        KSLogonStatusChangedNotification, nullptr,
+        [weak](const platform::Notification& n) {
+            if (auto me = weak.lock()) me->loginStatusChanged(n);
+        },
+        this);
     if (currentLevel() != 0 || _refreshHeaderView) return;
     auto table = tableView();
     double h = table->bounds().size.height, w = view()->bounds().size.width;
@@ -362,16 +383,23 @@ void NetBookmarkViewController::scrollViewDidEndDragging(platform::ScrollView& s
     if (_refreshHeaderView) _refreshHeaderView->refreshScrollViewDidEndDragging(scrollView);
 }
 
+void NetBookmarkViewController::loginStatusChanged(const platform::Notification& notification) {
+    auto signedIn = notification.objectAs<bool>();
+    if (signedIn && !*signedIn && isViewLoaded() && tableView()->isEditing()) setEditableInView();
+}
+
 void NetBookmarkViewController::tableHeaderDidTriggerRefresh(LeftPanelTableHeaderView&) {
     if (!_reloading) reloadTableViewDataSource();
 }
 
 std::optional<platform::Date> NetBookmarkViewController::tableHeaderDataSourceLastUpdated(
     LeftPanelTableHeaderView&) {
-    if (KestoServicesManager::getInstance()->isLogin())
+    auto client = KestoServicesManager::getInstance();
+    const auto synced = client->getSyncDateForCurrentAccount();
+    if (client->isLogin())
         platform::NotificationCenter::defaultCenter()->postNotificationName(
             "KSBookmarkSyncTimeChangedNotification");
-    return platform::WallClock::now();
+    return synced ? *synced : platform::WallClock::now();
 }
 
 void NetBookmarkViewController::reloadTableViewDataSource() {

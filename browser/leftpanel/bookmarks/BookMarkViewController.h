@@ -12,7 +12,8 @@
 
 namespace platform {
 class BarButtonItem;
-}
+struct Notification;
+}  // namespace platform
 
 namespace browser {
 
@@ -33,6 +34,8 @@ public:
     void addGroupBookMark();
     void backAction();
     void bookMarkDataChanged();
+    // Signing in or out: a cloud list's stack returns to its root.
+    void logonStatusChanged();
 
     const std::vector<std::shared_ptr<BookmarkComponent>>& contentList() const { return _contentList; }
     const std::shared_ptr<BookmarkComposite>& parentBookMark() const { return _parentBookMark; }
@@ -95,6 +98,8 @@ public:
 
     void reloadTableViewDataSource();
     void doneLoadingTableViewData();
+    // Signed out (the notification's object is NO): edit mode ends.
+    void loginStatusChanged(const platform::Notification& notification);
     void actionFinishedForAction(int action, const ResultData& result) override;
     void tableHeaderDidTriggerRefresh(LeftPanelTableHeaderView&) override;
     bool tableHeaderDataSourceIsLoading(LeftPanelTableHeaderView&) override { return _reloading; }

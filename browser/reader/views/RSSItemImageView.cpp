@@ -60,9 +60,13 @@ void RSSItemImageView::touchesBegan(const platform::TouchSet&, platform::Event*)
 void RSSItemImageView::afterToucheDealWith() {
     auto center = platform::NotificationCenter::defaultCenter();
     auto self = sharedView();
-    center->postNotificationName(
-        "rss_switch_channel", self,
-        platform::Value::dictionary({{"key_rss_switch_channel", _channelData->getChannelInfo()}}));
+    platform::Notification change;
+    change.name = "rss_switch_channel";
+    change.sender = self.get();
+    change.object = self;
+    change.objectType = std::type_index(typeid(platform::View));
+    change.setUserObject("key_rss_switch_channel", _channelData);
+    center->postNotification(change);
     center->postNotificationName("dismiss_mySubscription", self);
 }
 

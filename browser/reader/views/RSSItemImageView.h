@@ -28,6 +28,9 @@ public:
     const std::shared_ptr<platform::ImageView>& imageView() const { return _imageView; }
     const std::shared_ptr<platform::Label>& titleLabel() const { return _titleLabel; }
     const std::shared_ptr<TwitterAuthController>& authController() const { return _authController; }
+    // Not retained; the tile never calls it.
+    std::shared_ptr<void> delegate() const { return _delegate.lock(); }
+    void setDelegate(std::weak_ptr<void> delegate) { _delegate = std::move(delegate); }
 
     void touchesBegan(const platform::TouchSet& touches, platform::Event* event) override;
     void touchesEnded(const platform::TouchSet&, platform::Event*) override {}
@@ -45,6 +48,7 @@ private:
     std::shared_ptr<platform::Label> _titleLabel;
     std::shared_ptr<ChannelData> _channelData;
     std::shared_ptr<TwitterAuthController> _authController;
+    std::weak_ptr<void> _delegate;
 };
 
 }  // namespace browser

@@ -23,12 +23,6 @@ std::string localized(const std::string& key) { return platform::Bundle::mainBun
 
 constexpr int kCancelled = -999;
 
-// The schemes the page loads; any other address (a file, a script) is refused.
-bool loadableScheme(const std::string& scheme) {
-    const std::string lower = platform::asciiLower(scheme);
-    return lower == "http" || lower == "https" || lower == "about";
-}
-
 // Shared by every in-reader web page; main thread only.
 bool orientationLock = false;
 
@@ -101,7 +95,6 @@ void SimpleWebViewController::viewDidLoad() {
     _vWeb = platform::WebView::create();
     _vWeb->setScalesPageToFit(true);
     _vWeb->setDelegate(std::dynamic_pointer_cast<platform::WebViewDelegate>(shared_from_this()));
-    _vWeb->loadRequest(platform::URLRequest(addressToLoad(_url)));
     view()->addSubview(_vWeb);
     const platform::Size size = view()->bounds().size;
     const bool landscape = platform::isLandscape(interfaceOrientation());
@@ -112,6 +105,17 @@ void SimpleWebViewController::viewDidLoad() {
     showBusyView();
     _loadComplete = false;
     orientationLock = true;
+    // Last: a load the web view refuses or fails at once reports before this returns, and its report must
+    // find the overlay up to take it down.
+    _vWeb->loadRequest(platform::URLRequest(addressToLoad(_url)));
+}
+
+void SimpleWebViewController::viewDidUnload() {
+    if (!_vWeb) return;
+    _vWeb->stopLoading();
+    _vWeb->setDelegate({});
+    _vWeb->removeFromSuperview();
+    _vWeb.reset();
 }
 
 void SimpleWebViewController::showBusyView() {
@@ -155,9 +159,12 @@ bool SimpleWebViewController::webViewShouldStartLoadWithRequest(platform::WebVie
     const std::string scheme = url ? url->scheme() : std::string();
     if (platform::asciiLower(scheme).rfind("itms", 0) == 0) {
         platform::Application::sharedApplication()->openURL(request.URL());
+        // A store address as the page's own first address: nothing will load, so "loading..." goes.
+        if (!_loadComplete && _vWeb && !_vWeb->isLoading()) hideBusyView();
         return false;
     }
-    return loadableScheme(scheme);
+    // Everything else loads; an address the page engine cannot show fails its load and is reported.
+    return true;
 }
 
 void SimpleWebViewController::webViewDidFinishLoad(platform::WebView& webView) {
@@ -217,6 +224,7 @@ void SimpleWebViewController::didBecameActive() {
 }
 
 bool SimpleWebViewController::shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation o) {
+    layoutWebView();
     auto bridge = LMPluginBridge::sharedInstance();
     if (!orientationLock || bridge->allowsRotating()) return true;
     return static_cast<int>(o) == bridge->fixedOrientation();
@@ -231,7 +239,11 @@ unsigned SimpleWebViewController::supportedInterfaceOrientations() {
 
 void SimpleWebViewController::willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation,
                                                                         double) {
-    if (!_vWeb) return;
+    layoutWebView();
+}
+
+void SimpleWebViewController::layoutWebView() {
+    if (!_vWeb || !isViewLoaded()) return;
     const platform::Size size = view()->bounds().size;
     _vWeb->setFrame(platform::Rect(0, 0, size.width, size.height));
     _busyViewController->changeFrame(_vWeb->frame());

@@ -1,7 +1,7 @@
 #pragma once
 // The in-reader web page: one address in a modal screen with "Close", back and forward, the page's title,
 // a "loading..." overlay until the first page has loaded and at most one error alert. Store links go to the
-// system; only web addresses load. The screen keeps to the browser's rotation lock, except for one turn to
+// system; every other address loads. The screen keeps to the browser's rotation lock, except for one turn to
 // the device's orientation when the application becomes active held otherwise; that orientation then
 // becomes the lock.
 #include <memory>
@@ -36,6 +36,8 @@ public:
     static std::string addressToLoad(const std::string& url);
 
     void viewDidLoad() override;
+    // Drops the web view with the view (its loading stopped, its delegate cleared).
+    void viewDidUnload() override;
     void showBusyView();
     void hideBusyView();
     void OnCloseButtonClicked();
@@ -67,6 +69,8 @@ public:
 
 private:
     void updateHistoryButtons();
+    // The web view fills the view and the overlay follows it (around a rotation).
+    void layoutWebView();
 
     std::shared_ptr<SimpleWebViewButtonView> _buttonView;
     std::shared_ptr<BusyViewController> _busyViewController;

@@ -1,9 +1,11 @@
 // The edit screens and the folder picker: Done after trimming, the duplicate-folder alert, the same-name
-// alert that keeps an edit open, the folder compared by identity and the picker leaving out the edited
-// folder's sub-tree.
+// alert that keeps an edit open, a move to another folder, the folder compared by identity, the return key,
+// the clear buttons, the panel's closing ending the editing, and the picker leaving out the edited folder's
+// sub-tree.
 #include <gtest/gtest.h>
 
 #include "browser/bookmarks/BookmarkManager.h"
+#include "browser/leftpanel/LMPluginLeftPanel.h"
 #include "browser/leftpanel/bookmarks/BookMarkEditViewControllers.h"
 #include "browser/leftpanel/bookmarks/BookMarkTreeViewController.h"
 #include "browser/uikit/LMButton.h"
@@ -11,6 +13,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 #include "tests/browser/bookmarks/BookmarkTestSupport.h"
 
 using namespace browser;
@@ -29,6 +32,9 @@ protected:
         BookmarkManager::createBookmarkForTitle("Taken", "http://127.0.0.1:9/taken", work);
         root = platform::ViewController::make<platform::ViewController>();
         nav = platform::NavigationController::create(root);
+        window = platform::Window::create({0, 0, 768, 1024});
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
     }
     template <class T>
     void show(const std::shared_ptr<T>& screen) {
@@ -44,6 +50,7 @@ protected:
     std::shared_ptr<AbstractBookmark> page;
     std::shared_ptr<platform::ViewController> root;
     std::shared_ptr<platform::NavigationController> nav;
+    std::shared_ptr<platform::Window> window;
 };
 
 TEST_F(BookmarkEditScreensTest, AnEditToATakenTitleShowsTheAlertAndKeepsTheScreen) {
@@ -72,6 +79,72 @@ TEST_F(BookmarkEditScreensTest, AnEditToATakenTitleShowsTheAlertAndKeepsTheScree
     EXPECT_TRUE(again->doneButton()->isEnabled());
     type(*again->urlField(), "   ");
     EXPECT_FALSE(again->doneButton()->isEnabled());
+}
+
+TEST_F(BookmarkEditScreensTest, MovingABookmarkUnchangedToAnotherFolderStoresIt) {
+    auto screen = BookMarkAddItemViewController::create();
+    screen->setParentBookMark(work);
+    screen->setCurrentBookMark(page);
+    screen->setIsEditState(true);
+    show(screen);
+    screen->didSelectParentGroup(other);
+    EXPECT_EQ(screen->favSelectionButton()->titleForState(platform::ControlStateNormal), "Other");
+    screen->saveButtonPressed();
+    drain();
+    EXPECT_EQ(page->parent(), other);
+    ASSERT_EQ(other->children().size(), 1u);
+    EXPECT_EQ(other->children()[0], page);
+    EXPECT_EQ(nav->viewControllers().back(), root);
+}
+
+TEST_F(BookmarkEditScreensTest, ReturnClearAndThePanelClosingWorkTheFields) {
+    auto bookmark = BookMarkAddItemViewController::create();
+    bookmark->setParentBookMark(work);
+    bookmark->setCurrentBookMark(page);
+    show(bookmark);
+    auto title = bookmark->titleField();
+    auto url = bookmark->urlField();
+    // Clear buttons show only while their field is edited; return in the title moves on to the address.
+    EXPECT_TRUE(bookmark->clearTitle()->isHidden());
+    EXPECT_TRUE(bookmark->clearUrl()->isHidden());
+    ASSERT_TRUE(title->becomeFirstResponder());
+    EXPECT_FALSE(bookmark->clearTitle()->isHidden());
+    EXPECT_TRUE(title->returnKey());
+    EXPECT_FALSE(title->isEditing());
+    EXPECT_TRUE(url->isEditing());
+    EXPECT_TRUE(bookmark->clearTitle()->isHidden());
+    EXPECT_FALSE(bookmark->clearUrl()->isHidden());
+    // Clearing the address empties it and disables Done; return there ends the editing.
+    EXPECT_TRUE(bookmark->doneButton()->isEnabled());
+    bookmark->clearUrl()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(url->text(), "");
+    EXPECT_EQ(title->text(), "Page");
+    EXPECT_FALSE(bookmark->doneButton()->isEnabled());
+    EXPECT_TRUE(url->returnKey());
+    EXPECT_FALSE(url->isEditing());
+    EXPECT_TRUE(bookmark->clearUrl()->isHidden());
+    // The panel's closing ends the editing of whichever field has it.
+    ASSERT_TRUE(url->becomeFirstResponder());
+    platform::NotificationCenter::defaultCenter()->postNotificationName(LeftPanelWillCloseNotification);
+    EXPECT_FALSE(url->isEditing());
+
+    // The folder screen: return ends the editing, and clearing keeps Done as it was.
+    auto folder = BookMarkEditDicViewController::create();
+    folder->setParentBookMark(work);
+    folder->setCurrentBookMark(inner);
+    folder->setIsEditState(true);
+    show(folder);
+    ASSERT_TRUE(folder->titleField()->becomeFirstResponder());
+    EXPECT_TRUE(folder->doneButton()->isEnabled());
+    folder->clearTitle()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(folder->titleField()->text(), "");
+    EXPECT_TRUE(folder->doneButton()->isEnabled());
+    EXPECT_TRUE(folder->titleField()->returnKey());
+    EXPECT_FALSE(folder->titleField()->isEditing());
+    EXPECT_TRUE(folder->clearTitle()->isHidden());
+    // Done with the emptied title stores nothing.
+    folder->saveButtonPressed();
+    EXPECT_EQ(inner->title(), "Inner");
 }
 
 TEST_F(BookmarkEditScreensTest, AddingAFolderOfAnExistingNameShowsTheAlert) {

@@ -3,19 +3,25 @@
 // path menu's add call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "browser/bookmarks/BookmarkManager.h"
 #include "browser/leftpanel/HistoryViewController.h"
 #include "browser/leftpanel/LMPluginLeftPanel.h"
 #include "browser/leftpanel/LMPluginLeftPanelView.h"
 #include "browser/leftpanel/LMPluginLeftPanelViewController.h"
+#include "browser/leftpanel/account/AccountScreens.h"
 #include "browser/leftpanel/bookmarks/BookMarkAddUrlViewControllerForPopover.h"
 #include "browser/leftpanel/bookmarks/BookMarkTreeViewController.h"
 #include "browser/leftpanel/bookmarks/BookMarkViewController.h"
+#include "browser/shell/categories/DateHelper.h"
 #include "browser/tabs/LMPluginBridge.h"
+#include "browser/uikit/LMButton.h"
 #include "browser/uikit/LMTextBox.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Singletons.h"
+#include "platform/foundation/WallClock.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -45,6 +51,20 @@ protected:
         BookmarkManager::instance()->waitUntilQueueIsEmpty();
         platform::RunLoop::main().runPending();
     }
+    // The add-to popover's screen for a page, shown from the tool bar as the plug-in shows it (the popover
+    // kept in addPopover, as the plug-in keeps it).
+    std::shared_ptr<BookMarkAddUrlViewControllerForPopover> presentAddScreen(const std::string& title,
+                                                                             const std::string& url) {
+        auto screen = BookMarkAddUrlViewControllerForPopover::initWithTitle(title, url, true, 0);
+        screen->setParentBookMark(BookmarkManager::localBookmarks());
+        addPopover = PVPopoverController::create(platform::NavigationController::create(screen));
+        screen->setPopover(addPopover);
+        addPopover->presentPopoverFromRect({158, 0, 40, 40}, LMPluginBridge::sharedInstance()->mainView(),
+                                           platform::PopoverArrowDirectionUp, false);
+        screen->view();
+        return screen;
+    }
+    std::shared_ptr<PVPopoverController> addPopover;
     std::vector<std::string> storedTitles(const std::string& table) {
         std::vector<std::string> out;
         auto db = platform::SQLiteDatabase::openReadOnly(dbPath());
@@ -111,14 +131,8 @@ TEST_F(LeftPanelTest, TheSameTitleInTheFolderClosesThePopoverUnsaved) {
     openWindow();
     advance(0.2);
     BookmarkManager::createBookmarkForTitle("Dup", "http://one.example", BookmarkManager::localBookmarks());
-    auto screen = BookMarkAddUrlViewControllerForPopover::initWithTitle("Dup", "http://two.example", true, 0);
-    screen->setParentBookMark(BookmarkManager::localBookmarks());
-    auto navigation = platform::NavigationController::create(screen);
-    auto popover = PVPopoverController::create(navigation);
-    screen->setPopover(popover);
-    popover->presentPopoverFromRect({158, 0, 40, 40}, LMPluginBridge::sharedInstance()->mainView(),
-                                    platform::PopoverArrowDirectionUp, false);
-    screen->view();
+    auto screen = presentAddScreen("Dup", "http://two.example");
+    auto popover = addPopover;
     screen->saveButtonPressed();
     ASSERT_TRUE(screen->alert());
     screen->alertViewClickedButtonAtIndex(*screen->alert(), 0);
@@ -126,6 +140,26 @@ TEST_F(LeftPanelTest, TheSameTitleInTheFolderClosesThePopoverUnsaved) {
     drain();
     EXPECT_EQ(BookmarkManager::localBookmarks()->children().size(), 1u);
     EXPECT_EQ(storedTitles(kLocalFavTable), (std::vector<std::string>{"Dup"}));
+}
+
+TEST_F(LeftPanelTest, ARotationClosesTheAddPopoverUnsaved) {
+    openWindow();
+    advance(0.2);
+    auto screen = presentAddScreen("Page", "http://one.example");
+    auto popover = addPopover;
+    ASSERT_TRUE(popover->isPopoverVisible());
+    ASSERT_TRUE(
+        platform::ViewController::rotateWindow(*window, platform::InterfaceOrientation::LandscapeRight));
+    advance(1);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    drain();
+    EXPECT_TRUE(BookmarkManager::localBookmarks()->children().empty());
+    // Told of a rotation itself, the screen closes its popover and lets it go.
+    screen = presentAddScreen("Page", "http://one.example");
+    popover = addPopover;
+    screen->willRotateToInterfaceOrientation(platform::InterfaceOrientation::Portrait, 0.4);
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_FALSE(screen->popover());
 }
 
 TEST_F(LeftPanelTest, OpeningTwiceLeavesOneCoverAndClosingPostsOnce) {
@@ -238,6 +272,45 @@ TEST_F(LeftPanelTest, SectionsOpenOneAtATime) {
     EXPECT_TRUE(view->signInPopoverController());
 }
 
+TEST_F(LeftPanelTest, TheAccountAreaFollowsTheAccountNotifications) {
+    openWindow();
+    auto view = LMPluginLeftPanelView::create({0, 0, 300, 1004});
+    window->addSubview(view);
+    view->layoutIfNeeded();
+    EXPECT_FALSE(view->loginButton()->isHidden());
+    EXPECT_EQ(view->refreshTimeLabel()->text(), "");
+    auto center = platform::NotificationCenter::defaultCenter();
+    auto loginState = [&](bool signedIn) {
+        center->postNotificationName(KSAccountCenterLoginStateChangedNotification, nullptr,
+                                     platform::Value::dictionary({{kKSAccountCenterLoginState, signedIn}}));
+    };
+    // Signed in without a sync time yet: the time of the sign-in shows.
+    const std::string prefix =
+        platform::Bundle::mainBundle()->localizedStringForKey("KLCommonMsg_Sync_Time_UserCenter");
+    loginState(true);
+    EXPECT_TRUE(view->loginButton()->isHidden());
+    EXPECT_EQ(view->refreshTimeLabel()->text(),
+              prefix + DateHelper::stringFromDate(platform::WallClock::now(), "yy-MM-dd HH:mm"));
+
+    // Signing out empties the area and closes the open cloud section; the log-in button is back.
+    view->triggerAnimationForCell(*view->cells()[LMPluginLeftPanelView::kCloudBookmarks]);
+    ASSERT_EQ(view->openSection(), LMPluginLeftPanelView::kCloudBookmarks);
+    loginState(false);
+    EXPECT_EQ(view->openSection(), -1);
+    EXPECT_FALSE(view->loginButton()->isHidden());
+    EXPECT_EQ(view->userAccountLabel()->text(), "");
+    EXPECT_EQ(view->refreshTimeLabel()->text(), "");
+    EXPECT_TRUE(view->userPortrait()->imageForState(platform::ControlStateNormal));
+
+    // A sync-time change while signed out keeps the log-in button and the empty line; a photo change
+    // without a picture leaves the avatar without one.
+    center->postNotificationName(KSBookmarkSyncTimeChangedNotification);
+    EXPECT_FALSE(view->loginButton()->isHidden());
+    EXPECT_EQ(view->refreshTimeLabel()->text(), "");
+    center->postNotificationName(KSAccountCenterUserPhotoChangedNotification);
+    EXPECT_FALSE(view->userPortrait()->imageForState(platform::ControlStateNormal));
+}
+
 TEST_F(LeftPanelTest, AddingFromThePathMenu) {
     auto local = BookmarkManager::localBookmarks();
     auto cloud = BookmarkManager::serverBookmarks();
@@ -322,6 +395,43 @@ TEST_F(BookmarkListTest, DeletingARowRenumbersTheRowsAfterIt) {
     drain();
     EXPECT_EQ(list->contentList().size(), 4u);
     EXPECT_EQ(ids(kLocalFavTable), (std::vector<long long>{1, 2, 4, 5}));
+}
+
+TEST_F(BookmarkListTest, SigningInOrOutReturnsTheCloudStackToItsRootAndEndsEditMode) {
+    BookmarkManager::createBookmarkCompositeForTitle("Trip", BookmarkManager::serverBookmarks());
+    BookmarkManager::createBookmarkCompositeForTitle("Kept", BookmarkManager::localBookmarks());
+    drain();
+    auto cloud = NetBookmarkViewController::initWithBookMark(BookmarkManager::serverBookmarks());
+    auto cloudStack = platform::NavigationController::create(cloud);
+    auto local = LocalBookmarkViewController::initWithBookMark(BookmarkManager::localBookmarks());
+    auto localStack = platform::NavigationController::create(local);
+    for (const auto& root : std::vector<std::shared_ptr<BookMarkViewController>>{cloud, local}) {
+        root->view();
+        root->bookMarkDataChanged();
+        const auto& rows = root->contentList();
+        const auto folder =
+            std::find_if(rows.begin(), rows.end(), [](const auto& c) { return c->isFolder(); });
+        ASSERT_NE(folder, rows.end());
+        root->tableViewDidSelectRowAtIndexPath(
+            *root->tableView(), platform::IndexPath::indexPathForRow(folder - rows.begin(), 0));
+    }
+    ASSERT_EQ(cloudStack->viewControllers().size(), 2u);
+    ASSERT_EQ(localStack->viewControllers().size(), 2u);
+    auto post = [](bool signedIn) {
+        platform::NotificationCenter::defaultCenter()->postNotificationName(KSLogonStatusChangedNotification,
+                                                                            std::make_shared<bool>(signedIn));
+    };
+    post(true);
+    EXPECT_EQ(cloudStack->viewControllers().size(), 1u);
+    EXPECT_EQ(localStack->viewControllers().size(), 2u) << "the local stack stays";
+
+    // Signed out while the cloud root is in edit mode: edit mode ends; signing in leaves it.
+    cloud->doEdit();
+    post(true);
+    EXPECT_TRUE(cloud->tableView()->isEditing());
+    post(false);
+    EXPECT_FALSE(cloud->tableView()->isEditing());
+    EXPECT_FALSE(cloud->navigationItem()->leftBarButtonItem());
 }
 
 TEST_F(BookmarkListTest, TheCloudRootEndsWithTheBackupRow) {

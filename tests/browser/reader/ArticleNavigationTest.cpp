@@ -6,12 +6,17 @@
 #include "browser/reader/RSSDatabase.h"
 #include "browser/reader/detail/RSSPageView.h"
 #include "browser/reader/views/RSSImageStoryNavigationImageView.h"
+#include "browser/reader/views/RSSItemImageView.h"
 #include "browser/reader/views/RSSThumbnailPageCell.h"
 #include "browser/reader/views/RSSThumbnailPageView.h"
+#include "browser/reader/views/RSSThumbnailTitleView.h"
 #include "browser/reader/views/ReaderDetailContainerView.h"
+#include "browser/reader/views/ThumbnailContainerView.h"
+#include "browser/subscribe/ChannelData.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SQLiteDatabase.h"
+#include "platform/ui/PopoverController.h"
 #include "tests/browser/reader/ReaderTestSupport.h"
 
 using namespace browser;
@@ -146,6 +151,35 @@ TEST_F(ArticleNavigationTest, ReturnNotificationsCountOnlyFromThisTabsArticlePag
     ASSERT_TRUE(inside);
     center->postNotificationName(RSS_onClick_detailView_backDetailView, inside);
     EXPECT_TRUE(c->rssThumbnailContainerView());
+}
+
+TEST_F(ArticleNavigationTest, ATileInThisTabsChannelPopoverSwitchesToItsChannel) {
+    auto c = loaded();
+    auto tileFor = [](const std::string& key) {
+        auto channel = std::make_shared<ChannelData>();
+        channel->key = key;
+        channel->title = "Channel " + key;
+        channel->type = 1;
+        auto tile = RSSItemImageView::create({0, 0, 95, 100});
+        tile->setItemImageView(channel);
+        return tile;
+    };
+    // A tile outside this tab's popover switches nothing.
+    auto stray = tileFor("c8");
+    stray->touchesBegan({}, nullptr);
+    EXPECT_TRUE(delegate->switches.empty());
+
+    auto title = c->rssThumbnailContainerView()->titleView();
+    title->onShowMyChannel();
+    auto popover = title->popoverController();
+    ASSERT_TRUE(popover);
+    auto tile = tileFor("c9");
+    popover->contentViewController()->view()->addSubview(tile);
+    tile->touchesBegan({}, nullptr);
+    ASSERT_EQ(delegate->switches.size(), 1u);
+    EXPECT_EQ(delegate->switches[0]["channel"].stringValue(), "c9");
+    EXPECT_EQ(delegate->switches[0]["title"].stringValue(), "Channel c9");
+    EXPECT_FALSE(title->popoverController());
 }
 
 TEST_F(ArticleNavigationTest, TouchesInTheBottomStripStartNoPaging) {

@@ -5,6 +5,7 @@
 #include "browser/reader/views/RSSCatalogViewController.h"
 #include "browser/reader/views/RSSPageToolBarView.h"
 #include "browser/reader/views/UrlImageView.h"
+#include "browser/shell/utilities/GlobalDictionary.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WallClock.h"
@@ -70,6 +71,13 @@ TEST_F(CatalogTest, SectionsFollowRunsOfTheSameDay) {
 }
 
 TEST_F(CatalogTest, CellsShowDateDotAndPicture) {
+    // The reader's title colours for unread and read articles.
+    const platform::Color unreadTitle = platform::Color::colorWithWhite(0.11328125);
+    const platform::Color readTitle = platform::Color::colorWithWhite(0.3515625);
+    GlobalDictionary::setObject(std::make_shared<platform::Color>(unreadTitle),
+                                "GlobalDictionaryKeyRSSReaderCellTitleFontColor");
+    GlobalDictionary::setObject(std::make_shared<platform::Color>(readTitle),
+                                "GlobalDictionaryKeyRSSReaderCellTitleFontColorRead");
     auto catalog = RSSCatalogViewController::create();
     catalog->view();
     auto today = dated(kMidnight + 9 * 3600 + 5 * 60, 1);
@@ -88,12 +96,21 @@ TEST_F(CatalogTest, CellsShowDateDotAndPicture) {
               platform::Bundle::mainBundle()->localizedStringForKey("KLReader_Today", "") + "09:05");
     EXPECT_FALSE(first->pointImageView()->isHidden());
     EXPECT_TRUE(first->pictureImageView()->isHidden());
+    EXPECT_EQ(first->titleLabel()->textColor(), unreadTitle);
     EXPECT_EQ(first->titleLabel()->frame(), (platform::Rect{22, 12, 276, 18}));
     EXPECT_EQ(first->bodyLable()->frame().origin.y, 33);
     EXPECT_EQ(first->dateLabel()->frame().origin.y, 71);
     auto second = cellOf(1);
     EXPECT_EQ(second->dateLabel()->text(), "2023-10-16 01:00");
     EXPECT_TRUE(second->pointImageView()->isHidden());
+    EXPECT_EQ(second->titleLabel()->textColor(), readTitle);
+    // A cell shown again for an article since read takes the read colour, and back.
+    today->read = true;
+    first->setTableViewCellDataSource(*today);
+    EXPECT_EQ(first->titleLabel()->textColor(), readTitle);
+    today->read = false;
+    first->setTableViewCellDataSource(*today);
+    EXPECT_EQ(first->titleLabel()->textColor(), unreadTitle);
     EXPECT_FALSE(second->pictureImageView()->isHidden());
     EXPECT_EQ(second->pictureImageView()->frame(), (platform::Rect{225, 8, 75, 75}));
     EXPECT_EQ(second->bodyLable()->text(), "summary");

@@ -19,6 +19,7 @@
 #include "browser/subscribe/CategoryCollection.h"
 #include "browser/subscribe/ChannelData.h"
 #include "browser/subscribe/StartViewDataCache.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Button.h"
@@ -317,6 +318,25 @@ TEST_F(ReaderTabViewsTest, TitleBarGeometryAddButtonAndPopover) {
     EXPECT_EQ(bar->popoverController()->popoverContentSize(), (platform::Size{285, 150}));
     platform::NotificationCenter::defaultCenter()->postNotificationName("dismiss_mySubscription");
     EXPECT_FALSE(bar->popoverController());
+
+    // A channel of the library not yet chosen: the add button shows; adding it hides the button and confirms.
+    auto store = StartViewDataCache::sharedCacheManager();
+    store->initChannelList();
+    auto library = store->channelList(1);
+    ASSERT_TRUE(library);
+    library->addCategory("news");
+    auto news = library->addChannel("news.one", 1, "One", "", "", "news", false, "", 0);
+    bar->setChannelKey("news.one");
+    EXPECT_FALSE(bar->addChannelButton()->isHidden());
+    bar->onAddChannel();
+    EXPECT_TRUE(news->isSelected);
+    EXPECT_TRUE(bar->addChannelButton()->isHidden());
+    const std::string confirmed =
+        platform::Bundle::mainBundle()->localizedStringForKey("addChannelSuccessed", "");
+    for (int i = 0; i < 40 && shownMessage() != confirmed; ++i) advance(0.25);
+    EXPECT_EQ(shownMessage(), confirmed);
+    bar->setChannelKey("news.one");
+    EXPECT_TRUE(bar->addChannelButton()->isHidden()) << "a chosen channel offers no add";
 }
 
 TEST_F(ReaderTabViewsTest, SubscriptionListHeightsAndTiles) {
@@ -368,8 +388,9 @@ TEST_F(ReaderTabViewsTest, SubscriptionListHeightsAndTiles) {
         center->addObserver(
             name, nullptr,
             [&](const platform::Notification& n) {
-                const auto* channel = n.userInfo.find("key_rss_switch_channel");
-                posted.push_back(n.name + (channel ? " " + (*channel)["channel"].stringValue() : ""));
+                // The switch carries the tile's own channel.
+                auto channel = n.userObjectAs<ChannelData>("key_rss_switch_channel");
+                posted.push_back(n.name + (channel ? " " + channel->key : ""));
             },
             this);
     tile(1000)->touchesBegan({}, nullptr);

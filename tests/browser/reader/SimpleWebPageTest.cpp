@@ -85,6 +85,10 @@ class SimpleWebPageTest : public KesuTest {
 protected:
     void SetUp() override {
         KesuTest::SetUp();
+        server.route("/next",
+                     fakes::HTTPResponse::text(
+                         200, "<html><head><title>Next page</title></head><body><p>two</p></body></html>",
+                         "text/html"));
         server.route("/page", fakes::HTTPResponse::text(
                                   200, "<html><head><title>Loopback page</title></head><body><p>hi</p></body></html>",
                                   "text/html"));
@@ -146,11 +150,9 @@ TEST_F(SimpleWebPageTest, LoadsAPageAndHandsStoreLinksToTheSystem) {
         bool opened;
     };
     const Case cases[] = {
-        {"itms-apps://itunes.example/app/id1", false, true},
-        {"https://127.0.0.1/secure", true, false},
-        {"about:blank", true, false},
-        {"file:///etc/passwd", false, false},
-        {"javascript:alert(1)", false, false},
+        {"itms-apps://itunes.example/app/id1", false, true}, {"ITMS://itunes.example/app/id2", false, true},
+        {"https://127.0.0.1/secure", true, false},           {"about:blank", true, false},
+        {"mailto:someone@example.com", true, false},         {"ftp://127.0.0.1/file", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -165,6 +167,77 @@ TEST_F(SimpleWebPageTest, LoadsAPageAndHandsStoreLinksToTheSystem) {
     const std::size_t alerts = platform::AlertView::visibleAlerts().size();
     page->webViewDidFailLoadWithError(web, failure(platform::URLErrorDomain, -1003));
     EXPECT_EQ(platform::AlertView::visibleAlerts().size(), alerts);
+}
+
+TEST_F(SimpleWebPageTest, TheHistoryButtonsWalkBackAndForward) {
+    auto page = open(server.url("/page"));
+    ASSERT_TRUE(runUntil([&] { return page->loadComplete(); }, kPageLoadSeconds));
+    page->vWeb()->loadRequest(request(server.url("/next")));
+    ASSERT_TRUE(runUntil([&] { return page->title() == "Next page"; }, kPageLoadSeconds));
+    auto back = page->buttonView()->backwordButton();
+    auto forward = page->buttonView()->forwordButton();
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+
+    back->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    ASSERT_TRUE(runUntil([&] { return page->title() == "Loopback page"; }, kPageLoadSeconds));
+    EXPECT_FALSE(back->isEnabled());
+    ASSERT_TRUE(forward->isEnabled());
+
+    forward->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    ASSERT_TRUE(runUntil([&] { return page->title() == "Next page"; }, kPageLoadSeconds));
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+    // At the end of the history the button only disables itself.
+    forward->setEnabled(true);
+    page->OnForwordButtonClicked();
+    EXPECT_FALSE(forward->isEnabled());
+}
+
+// Addresses that never load a page must not leave "loading..." up for ever.
+TEST_F(SimpleWebPageTest, AnAddressThatCannotLoadTakesTheOverlayDown) {
+    auto app = platform::Application::sharedApplication();
+    struct Case {
+        const char* url;
+        bool alert;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"mailto:someone@example.com", true, false},
+        {"gopher://127.0.0.1/1", true, false},
+        {"itms-apps://itunes.example/app/id1", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const std::size_t alerts = platform::AlertView::visibleAlerts().size();
+        const std::size_t opened = app->openedURLs().size();
+        auto page = open(c.url);
+        runUntil([&] { return page->isShowAlertError(); }, 2);
+        EXPECT_FALSE(page->busyViewController()->busyView()->superview());
+        EXPECT_EQ(page->isShowAlertError(), c.alert);
+        EXPECT_EQ(platform::AlertView::visibleAlerts().size(), alerts + (c.alert ? 1 : 0));
+        EXPECT_EQ(app->openedURLs().size(), opened + (c.opened ? 1 : 0));
+        if (platform::AlertView::visibleAlerts().size() > alerts)
+            platform::AlertView::visibleAlerts().back()->dismissWithClickedButtonIndex(0, false);
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+}
+
+TEST_F(SimpleWebPageTest, ARotationAndAnUnloadLayOutAndDropTheWebView) {
+    auto page = open(server.url("/page"));
+    // Asked whether it may turn, the page already fills the view, and the overlay follows it.
+    page->view()->setFrame({0, 0, 1024, 704});
+    page->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(page->vWeb()->frame(), platform::Rect(0, 0, 1024, 704));
+    EXPECT_EQ(page->busyViewController()->busyView()->frame(), platform::Rect(0, 0, 1024, 704));
+
+    auto web = page->vWeb();
+    page->viewDidUnload();
+    EXPECT_FALSE(page->vWeb());
+    EXPECT_FALSE(web->superview());
+    EXPECT_FALSE(web->delegate());
+    EXPECT_FALSE(web->isLoading());
 }
 
 TEST_F(SimpleWebPageTest, OneAlertForFailuresBeforeTheFirstLoad) {

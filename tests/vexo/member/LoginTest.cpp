@@ -275,9 +275,9 @@ TEST_F(LoginTest, PollOutcomes) {
     }
 }
 
-TEST_F(LoginTest, ASecondPasswordNeedsTheTypedPassword) {
+TEST_F(LoginTest, ASecondPasswordIsFormedFromThePasswordFieldAsItStands) {
     startEngine();
-    // A remembered digest shows the mask: without the typed password the login fails at once.
+    // A remembered digest shows the mask, and the mask is what the second password is formed from.
     auto defaults = platform::UserDefaults::standardUserDefaults();
     defaults->setObject(
         platform::Value::dictionary({{"alice", platform::Value(VXIPPassword::digest("abc123"))}}),
@@ -290,22 +290,68 @@ TEST_F(LoginTest, ASecondPasswordNeedsTheTypedPassword) {
     EXPECT_EQ(engine.last(), "SetUserInfo " + VXIPPassword::digest("abc123") + " alice  ");
     engine.setState({0, -11});
     ticks(1);
-    EXPECT_TRUE(engine.secondPasswords.empty());
+    ASSERT_EQ(engine.secondPasswords.size(), 1u);
+    EXPECT_EQ(engine.secondPasswords[0], VXIPPassword::secondPassword(Screen::kMaskedPassword, kKey));
+    EXPECT_TRUE(screen->isPolling());
+    engine.setState({-3});
+    ticks(1);
     ASSERT_TRUE(screen->failureAlert());
-    EXPECT_EQ(screen->failureAlert()->tag(), Screen::kFailed);
+    EXPECT_EQ(screen->failureAlert()->tag(), Screen::kPasswordWrong);
+    screen->failureAlert()->dismissWithClickedButtonIndex(0, false);
 
-    // The same in the background re-login: silently.
+    // The background re-login builds the screen's view unseen: the same, silently.
     defaults->setObject(
         platform::Value::dictionary({{"Account", platform::Value("alice")},
                                      {"Password", platform::Value(VXIPPassword::digest("abc123"))}}),
         Screen::kUserDefaultKey);
     const auto alerts = platform::AlertView::visibleAlerts().size();
+    engine.secondPasswords.clear();
     VXIPUser::sharedVXIPUser()->setChStatus(255);
     VXIPViewController::auToLoginVIP();
     engine.setState({0, -11});
     ticks(1);
-    EXPECT_TRUE(engine.secondPasswords.empty());
+    ASSERT_EQ(engine.secondPasswords.size(), 1u);
+    EXPECT_EQ(engine.secondPasswords[0], VXIPPassword::secondPassword(Screen::kMaskedPassword, kKey));
+    engine.setState({0, 0});
+    ticks(1);
+    EXPECT_TRUE(VXIPUser::sharedVXIPUser()->bLoginSuccess());
     EXPECT_EQ(platform::AlertView::visibleAlerts().size(), alerts);
+}
+
+TEST_F(LoginTest, CancellingTheWaitStopsThePollButNotTheEnginesLogin) {
+    startEngine();
+    engine.setMember(member());
+    auto screen = presentScreen();
+    type(screen->accountField(), "alice");
+    type(screen->passwordField(), "abc123");
+    tapAt(screen->loginButton());
+    ASSERT_TRUE(screen->loginAlert()->isVisible());
+    ASSERT_TRUE(screen->isPolling());
+    screen->loginAlert()->dismissWithClickedButtonIndex(0, false);
+    screen->alertViewClickedButtonAtIndex(*screen->loginAlert(), 0);
+    EXPECT_FALSE(screen->isPolling());
+    EXPECT_EQ(engine.count("Logout"), 0);
+    engine.setState({0, 0});
+    ticks(3);
+    EXPECT_TRUE(states.empty());
+    EXPECT_FALSE(screen->failureAlert());
+}
+
+// A screen made after the engine's start has not heard of it: a refused request waits for the start and
+// ends in the time-out alert, whose first button tries again.
+TEST_F(LoginTest, AScreenMadeAfterTheEngineStartWaitsOnARefusal) {
+    startEngine();
+    engine.setUserInfoAnswer = -1;
+    auto screen = presentScreen();
+    type(screen->accountField(), "alice");
+    type(screen->passwordField(), "abc123");
+    tapAt(screen->loginButton());
+    EXPECT_TRUE(screen->isWaitingForEngine());
+    EXPECT_FALSE(screen->failureAlert());
+    ticks(10);
+    EXPECT_FALSE(screen->isWaitingForEngine());
+    ASSERT_TRUE(screen->failureAlert());
+    EXPECT_EQ(screen->failureAlert()->tag(), Screen::kTimedOut);
 }
 
 TEST_F(LoginTest, NetworkAndEngineStates) {

@@ -1,5 +1,5 @@
 // The member object on its own: the 5-second poll and what it does with the engine's answers, network
-// loss and return with the background re-login, and an engine that was up before the object existed.
+// loss and return with the background re-login, and an object made after the engine start, which hears none.
 #include <gtest/gtest.h>
 
 #include "p2p/core/VexoNetRecords.h"
@@ -43,7 +43,8 @@ protected:
 
 using MemberStartTest = MemberTest;
 
-TEST_F(MemberStartTest, AMemberObjectMadeAfterTheEngineStartStillSignsInAndPolls) {
+// The member object must exist before the engine starts: one made later hears no start.
+TEST_F(MemberStartTest, AMemberObjectMadeAfterTheEngineStartNeitherSignsInNorPolls) {
     auto defaults = platform::UserDefaults::standardUserDefaults();
     defaults->setObject(
         platform::Value::dictionary({{"Account", platform::Value("alice")},
@@ -56,13 +57,10 @@ TEST_F(MemberStartTest, AMemberObjectMadeAfterTheEngineStartStillSignsInAndPolls
     VexoNet::sharedVexoNet()->waitForStart();
     advance(0);
     auto user = VXIPUser::sharedVXIPUser();
-    advance(0);
-    EXPECT_EQ(engine.count("SetUserInfo"), 1);
-    EXPECT_TRUE(user->pollTimer());
-    engine.setState({0, 0});
-    advance(1);
-    EXPECT_TRUE(user->bLoginSuccess());
-    EXPECT_EQ(states, (std::vector<std::string>{LoginSucceed}));
+    advance(VXIPUser::kPollInterval * 2);
+    EXPECT_EQ(engine.count("SetUserInfo"), 0);
+    EXPECT_FALSE(user->pollTimer());
+    EXPECT_EQ(engine.count("GetUserInfo"), 0);
 }
 
 TEST_F(MemberStartTest, AutomaticLoginNeedsItsSwitchAndStoredCredentials) {
@@ -125,12 +123,14 @@ TEST_F(MemberPollTest, LostSessionsLogTheMemberOut) {
     }
 }
 
-TEST_F(MemberPollTest, OnlyAFreshAnswerIsCopied) {
+TEST_F(MemberPollTest, ARecordThatHoldsASignedInMemberIsCopied) {
     signIn();
     memberfake::Member renamed = member();
     renamed.userName = "alice2";
     renamed.level = 9;
     engine.setMember(renamed);
+    // Another code leaves the record as the last filling left it: that filling is copied again.
+    user->szUserName = "changed";
     engine.setState({-4});
     poll();
     EXPECT_EQ(user->szUserName, "alice");

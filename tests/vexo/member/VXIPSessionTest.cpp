@@ -6,7 +6,9 @@
 
 #include "p2p/net/Scramble.h"
 #include "p2p/net/servers/ServerWire.h"
+#include "platform/base/Log.h"
 #include "tests/vexo/member/CloudTestSupport.h"
+#include "vexo/foundation/VXLog.h"
 #include "vexo/member/VXIPSession.h"
 
 using namespace vexo;
@@ -100,6 +102,36 @@ TEST_F(VXIPSessionTest, EachCommandSendsItsBlocksUnderThePaddedSessionFieldWithR
         EXPECT_EQ(r.connection, 0u);
     }
     EXPECT_EQ(added->nodeid(), server->tree().back().id);
+}
+
+// The debug lines time the login and the space exchange and name each listing page, and show the session
+// text and key only as set or not.
+TEST_F(VXIPSessionTest, TheDebugLinesTimeTheExchangesAndNeverShowTheSessionOrKey) {
+    platform::log::setLevel(kVXLogSubsystem, platform::log::Level::Debug);
+    platform::log::Capture log;
+    server->setKeyForSession("SECRET77", kKey);
+    server->addDirectory(0, "d");
+    VXIPSession secret("SECRET77", static_cast<std::int32_t>(kKey));
+    ASSERT_EQ(secret.login(), 1);
+    VXIPCloudSpace space;
+    ASSERT_EQ(secret.refreshStorage(space), 0);
+    VXIPNodeList list;
+    ASSERT_EQ(secret.refreshDirectoriesWithResults(list), 0);
+    int dates = 0;
+    bool masked = false, page = false;
+    for (const auto& record : log.records()) {
+        SCOPED_TRACE(record.message);
+        EXPECT_EQ(record.message.find("SECRET77"), std::string::npos);
+        EXPECT_EQ(record.message.find("self.key:" + std::to_string(static_cast<std::int32_t>(kKey))),
+                  std::string::npos);
+        if (record.message.find("date:") != std::string::npos) ++dates;
+        masked = masked || record.message.find("self.session:(set), self.key:(set)") != std::string::npos;
+        page = page || record.message.find("aPositionIndex:0, results:(") != std::string::npos;
+    }
+    // Made and logging in (2), after the login (1), around the space exchange (2).
+    EXPECT_EQ(dates, 5);
+    EXPECT_TRUE(masked);
+    EXPECT_TRUE(page);
 }
 
 TEST_F(VXIPSessionTest, ReplyKindsGiveTheirCodes) {
