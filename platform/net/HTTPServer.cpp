@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "platform/base/AsciiText.h"
@@ -182,13 +183,15 @@ struct HTTPServerImpl {
     int wakeFd = -1;
     int spareFd = -1;  // freed to accept and close one connection when descriptors run out
     std::size_t maximumTargetBytes = 0;
+    unsigned idleTimeoutSeconds = 0;
     // Counts the connections per address and closes those that hang up or miss the deadline of their head.
     std::unique_ptr<HTTPConnectionWatch> watch;
     static void connectionEvent(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code);
     std::thread acceptor;
     void acceptLoop();
-    bool acceptPending();
+    bool acceptPending(bool crowded);
     bool makeRoom(HTTPConnectionWatch::Clock::time_point now);
+    void turnAway(int fd);
     void handOver(int fd, const sockaddr_storage& address, socklen_t length);
     void closeSockets();
 
@@ -493,8 +496,12 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
     return self->reply(c, self->finish(c, *state));
 }
 
-// The reply to a received request is queued: from here it must be read at the least pace.
+// The reply to a received request is queued: from here it must be read at the least pace. The pool's idle
+// time-out is off meanwhile: it sees only its own writes, and while the socket's queue holds more than the
+// reader takes in that time it writes nothing, though the reader keeps reading. The watch times the reader's
+// pauses by what it acknowledged instead.
 MHD_Result HTTPServerImpl::reply(MHD_Connection* c, MHD_Result queued) {
+    MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
     watch->replyStarted(socketOf(c), HTTPConnectionWatch::Clock::now());
     return queued;
 }
@@ -564,35 +571,58 @@ void HTTPServerImpl::connectionEvent(void* cls, MHD_Connection* c, void**, MHD_C
 }
 
 void HTTPServerImpl::acceptLoop() {
+    using Clock = HTTPConnectionWatch::Clock;
     bool exhausted = false;
     bool exhaustionLogged = false;
+    // Since when a newcomer has waited to be accepted while the waiting room was full. Once it has waited
+    // the door's while, the server is crowded: until the room frees, each newcomer is taken and the
+    // longest-waiting parked connection gives way to it.
+    std::optional<Clock::time_point> knockedAt;
     while (!stopping) {
-        const auto now = HTTPConnectionWatch::Clock::now();
+        const auto now = Clock::now();
         int wait = watch->process(now);
         for (const auto& handover : watch->unpark()) handOver(handover.fd, handover.peer, handover.peerLength);
+        watch->yieldIdle(now);
         const bool full = !makeRoom(now);
-        // Out of descriptors, at the limit or with connections parked: look again shortly, as a slot that
+        if (!full) knockedAt.reset();
+        const bool crowded = knockedAt && now - *knockedAt >= watch->limits().doorWait;
+        // Out of descriptors, with the room full or connections parked: look again shortly, as a slot that
         // frees does not wake this thread.
         if (exhausted || full || watch->parkedCount() > 0) wait = wait < 0 ? 50 : std::min(wait, 50);
+        if (knockedAt && !crowded) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                *knockedAt + watch->limits().doorWait - now);
+            wait = std::min(wait, static_cast<int>(left.count()) + 1);
+        }
         pollfd entries[3] = {{wakeFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}, {listenFd, POLLIN, 0}};
-        const bool listening = !exhausted && !full;
+        // With the room full, the listener is watched for the first newcomer only; then it waits out its
+        // while.
+        const bool listening = !exhausted && (!full || !knockedAt || crowded);
         if (::poll(entries, listening ? 3 : 2, wait) < 0 && errno != EINTR) break;
         if (stopping) break;
-        if (full || (listening && !(entries[2].revents & POLLIN))) continue;
-        exhausted = !acceptPending();
+        if (listening && !(entries[2].revents & POLLIN)) continue;
+        if (full && !crowded) {
+            if (listening) knockedAt = Clock::now();
+            continue;
+        }
+        exhausted = !acceptPending(crowded);
         if (exhausted && !exhaustionLogged) logger().warn("out of descriptors: connections wait until one frees");
         exhaustionLogged = exhausted;
     }
 }
 
-// Answers the parked connections that must give way (the waiting room is full, or a connection of an address
-// served nothing has waited its while) with 503; false when every place is still taken.
+// Answers the parked connections that must give way (an address past its share of the full waiting room, or
+// a connection of an address served nothing that has waited its while) with 503; false when every place is
+// still taken.
 bool HTTPServerImpl::makeRoom(HTTPConnectionWatch::Clock::time_point now) {
-    for (int fd = watch->evictParked(now); fd >= 0; fd = watch->evictParked(now)) {
-        answerAndShutDown(fd, 503, "Service Unavailable");
-        ::close(fd);
-    }
+    for (int fd = watch->evictParked(now); fd >= 0; fd = watch->evictParked(now)) turnAway(fd);
     return !watch->isFull();
+}
+
+void HTTPServerImpl::turnAway(int fd) {
+    // Told, not dropped: the client knows to come again rather than seeing a broken connection.
+    answerAndShutDown(fd, 503, "Service Unavailable");
+    ::close(fd);
 }
 
 void HTTPServerImpl::handOver(int fd, const sockaddr_storage& address, socklen_t length) {
@@ -601,8 +631,9 @@ void HTTPServerImpl::handOver(int fd, const sockaddr_storage& address, socklen_t
         watch->forget(fd);
 }
 
-// Accepts until the queue is empty or no place is left; false when descriptors ran out.
-bool HTTPServerImpl::acceptPending() {
+// Accepts until the queue is empty or, unless the server is crowded, no place is left; false when
+// descriptors ran out.
+bool HTTPServerImpl::acceptPending(bool crowded) {
     for (int accepted = 0; accepted < 1024; ++accepted) {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
@@ -627,7 +658,16 @@ bool HTTPServerImpl::acceptPending() {
         else if (address.ss_family == AF_INET6)
             inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
         const auto now = HTTPConnectionWatch::Clock::now();
-        switch (watch->admit(fd, text, now)) {
+        auto admission = watch->admit(fd, text, now);
+        if (admission == HTTPConnectionWatch::Admission::ServerBusy && crowded) {
+            // The longest-waiting parked connection gives way to the newcomer.
+            const int oldest = watch->giveWayAtDoor(now);
+            if (oldest >= 0) {
+                turnAway(oldest);
+                admission = watch->admit(fd, text, now);
+            }
+        }
+        switch (admission) {
             case HTTPConnectionWatch::Admission::Admitted:
                 handOver(fd, address, length);
                 break;
@@ -635,12 +675,10 @@ bool HTTPServerImpl::acceptPending() {
                 break;
             case HTTPConnectionWatch::Admission::AddressAtLimit:
             case HTTPConnectionWatch::Admission::ServerBusy:
-                // Told, not dropped: the client knows to come again rather than seeing a broken connection.
-                answerAndShutDown(fd, 503, "Service Unavailable");
-                ::close(fd);
+                turnAway(fd);
                 break;
         }
-        if (!makeRoom(now)) return true;
+        if (!makeRoom(now) && !crowded) return true;
     }
     return true;
 }
@@ -799,9 +837,12 @@ std::optional<HTTPResponse> HTTPServerImpl::uploadSite(State& state) {
 
 void HTTPServerImpl::completed(void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode code) {
     auto* self = static_cast<HTTPServerImpl*>(cls);
-    // A connection kept for another request waits for its head under a new deadline.
-    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+    // A connection kept for another request waits for its head under a new deadline, and the pool's idle
+    // time-out again.
+    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+        MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, self->idleTimeoutSeconds);
         self->watch->requestDone(socketOf(c), HTTPConnectionWatch::Clock::now());
+    }
     if (*context == &nulInPath || *context == &targetTooLong) *context = nullptr;
     auto* state = static_cast<State*>(*context);
     if (!state) return;
@@ -887,8 +928,10 @@ bool HTTPServer::start(std::string* error) {
     MHD_OptionItem options[] = {
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HTTPServerImpl::completed), _impl.get()},
         {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&HTTPServerImpl::rawUri), _impl.get()},
-        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&HTTPServerImpl::connectionEvent), _impl.get()},
-        // The longest pause between reads or writes; the watch adds the least pace and the bound on a request.
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&HTTPServerImpl::connectionEvent),
+         _impl.get()},
+        // The longest pause between reads or writes while a request is awaited or read; the watch adds the
+        // least pace, the bound on a request and, for replies, the pause of the reader.
         {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(_limits.idleTimeoutSeconds), nullptr},
         // The accepting thread keeps to the limit; the pool's own, higher ceiling is never reached.
         {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(connectionLimit * 2), nullptr},
@@ -912,8 +955,10 @@ bool HTTPServer::start(std::string* error) {
     watchLimits.minimumBytesPerSecond = std::max(1u, _limits.minimumBytesPerSecond);
     watchLimits.paceGrace = std::chrono::seconds(_limits.paceGraceSeconds);
     watchLimits.requestTimeout = std::chrono::seconds(std::max(1u, _limits.requestTimeoutSeconds));
+    watchLimits.replyIdleTimeout = std::chrono::seconds(_limits.idleTimeoutSeconds);
     _impl->watch = std::make_unique<HTTPConnectionWatch>(watchLimits);
     _impl->maximumTargetBytes = _limits.maximumTargetBytes;
+    _impl->idleTimeoutSeconds = _limits.idleTimeoutSeconds;
     _impl->daemon = MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr,
         nullptr, &HTTPServerImpl::access, _impl.get(), MHD_OPTION_ARRAY, options, MHD_OPTION_END);
