@@ -507,8 +507,7 @@ TEST_F(PlatformHttpServerLoadTest, SlowBodiesFromManyAddressesLeaveNewClientsAns
         return platform::HTTPResponse::text(200, std::to_string(request.body.size()));
     });
     ReconnectingAttack attack(port, Slowness::Body);
-    // From two seconds after its start, while the attackers still fill the server and its waiting room.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(Eventually([&] { return attack.Opened() >= 400; }, 10000));
     // Twice the least pace, from an address of its own, while the attack lasts.
     const int seconds = load::Count(30, 4);
     load::Reply upload;
@@ -529,7 +528,7 @@ TEST_F(PlatformHttpServerLoadTest, SlowReadersFromManyAddressesLeaveNewClientsAn
     limits.paceGraceSeconds = static_cast<unsigned>(load::Count(20, 2));
     Start(limits);
     ReconnectingAttack attack(port, Slowness::Reader);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(Eventually([&] { return attack.Opened() >= 400; }, 10000));
     AskEverySecond("during_slow_readers", load::Count(40, 6));
     attack.Stop();
     ExpectRangedRequestServed();
@@ -552,24 +551,32 @@ TEST_F(PlatformHttpServerLoadTest, TargetsOfEmptyFieldsFromManyAddressesAreAnswe
 // Crowds of addresses that each stay within their share: every slot and the whole waiting room are held, and
 // newcomers keep coming. Attackers from 127.0.1.x.
 TEST_F(PlatformHttpServerLoadTest, CrowdsOfAddressesWithinTheirSharesLeaveNewClientsAnswered) {
-    HTTPServerLimits limits;
-    limits.paceGraceSeconds = static_cast<unsigned>(load::Count(20, 2));
-    Start(limits);
-    server->addRoute("POST", "/sink", [](const platform::HTTPRequest& request) {
-        return platform::HTTPResponse::text(200, std::to_string(request.body.size()));
-    });
+    std::ofstream(folder + "/big.bin").close();
+    std::filesystem::resize_file(folder + "/big.bin", 256ull << 20);
     const struct Crowd {
         const char* what;
         int addresses, each;
-        int firstAskAfterSeconds;  // the later rows meet the attackers cut at their pace and coming again
+        Slowness slowness;
+        int firstAskAfterSeconds;
+        unsigned paceGraceSeconds;  // short where the attackers are to be cut at their pace and come again
     } crowds[] = {
-        {"slow_bodies_240x2", 240, 2, 0},
-        {"slow_bodies_80x4_later", 80, 4, load::Count(40, 4)},
+        {"slow_bodies_240x2", 240, 2, Slowness::Body, 0, 20},
+        {"slow_bodies_80x4_later", 80, 4, Slowness::Body, load::Count(40, 4),
+         static_cast<unsigned>(load::Count(20, 2))},
+        {"slow_bodies_40x10_from_2s", 40, 10, Slowness::Body, 2, 20},
+        {"slow_readers_40x10_from_2s", 40, 10, Slowness::Reader, 2, 20},
     };
     for (const Crowd& crowd : crowds) {
-        ReconnectingAttack attack(port, Slowness::Body, crowd.addresses, crowd.each, 257);
+        server->stop();
+        HTTPServerLimits limits;
+        limits.paceGraceSeconds = crowd.paceGraceSeconds;
+        Start(limits);
+        server->addRoute("POST", "/sink", [](const platform::HTTPRequest& request) {
+            return platform::HTTPResponse::text(200, std::to_string(request.body.size()));
+        });
+        ReconnectingAttack attack(port, crowd.slowness, crowd.addresses, crowd.each, 257);
         std::this_thread::sleep_for(std::chrono::seconds(crowd.firstAskAfterSeconds));
-        AskEverySecond(crowd.what, load::Count(40, 5));
+        AskEverySecond(crowd.what, load::Count(40, 4));
         attack.Stop();
         ExpectRangedRequestServed();
     }
