@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <thread>
 
 #include "platform/base/AsciiText.h"
@@ -189,7 +188,8 @@ struct HTTPServerImpl {
     static void connectionEvent(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code);
     std::thread acceptor;
     void acceptLoop();
-    bool acceptPending(bool crowded);
+    enum class Accepted { QueueEmpty, Stopped, OutOfDescriptors };
+    Accepted acceptPending(bool crowded);
     bool makeRoom(HTTPConnectionWatch::Clock::time_point now);
     void turnAway(int fd);
     void handOver(int fd, const sockaddr_storage& address, socklen_t length);
@@ -574,38 +574,55 @@ void HTTPServerImpl::acceptLoop() {
     using Clock = HTTPConnectionWatch::Clock;
     bool exhausted = false;
     bool exhaustionLogged = false;
-    // Since when a newcomer has waited to be accepted while the waiting room was full. Once it has waited
-    // the door's while, the server is crowded: until the room frees, each newcomer is taken and the
-    // longest-waiting parked connection gives way to it.
-    std::optional<Clock::time_point> knockedAt;
+    // Since when newcomers have waited to be accepted while the waiting room was full, and how many parked
+    // connections were served since. Once the room has been served through, the queue moves and newcomers
+    // wait their turn; if it has not been within the door's while, the server is crowded: each newcomer is
+    // taken and the longest-waiting parked connection gives way to it, until no newcomer waits.
+    bool knocked = false;
+    Clock::time_point knockedAt;
+    std::size_t servedSinceKnock = 0;
+    const auto knock = [&](Clock::time_point at) {
+        if (knocked) return;
+        knocked = true;
+        knockedAt = at;
+        servedSinceKnock = 0;
+    };
     while (!stopping) {
         const auto now = Clock::now();
         int wait = watch->process(now);
-        for (const auto& handover : watch->unpark()) handOver(handover.fd, handover.peer, handover.peerLength);
+        const auto ready = watch->unpark();
+        for (const auto& handover : ready) handOver(handover.fd, handover.peer, handover.peerLength);
         watch->yieldIdle(now);
         const bool full = !makeRoom(now);
-        if (!full) knockedAt.reset();
-        const bool crowded = knockedAt && now - *knockedAt >= watch->limits().doorWait;
+        servedSinceKnock += ready.size();
+        if (servedSinceKnock >= watch->limits().parked) knocked = false;
+        const bool crowded = knocked && now - knockedAt >= watch->limits().doorWait;
         // Out of descriptors, with the room full or connections parked: look again shortly, as a slot that
         // frees does not wake this thread.
         if (exhausted || full || watch->parkedCount() > 0) wait = wait < 0 ? 50 : std::min(wait, 50);
-        if (knockedAt && !crowded) {
+        if (knocked && !crowded) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                *knockedAt + watch->limits().doorWait - now);
+                knockedAt + watch->limits().doorWait - now);
             wait = std::min(wait, static_cast<int>(left.count()) + 1);
         }
         pollfd entries[3] = {{wakeFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}, {listenFd, POLLIN, 0}};
         // With the room full, the listener is watched for the first newcomer only; then it waits out its
         // while.
-        const bool listening = !exhausted && (!full || !knockedAt || crowded);
+        const bool listening = !exhausted && (!full || !knocked || crowded);
         if (::poll(entries, listening ? 3 : 2, wait) < 0 && errno != EINTR) break;
         if (stopping) break;
-        if (listening && !(entries[2].revents & POLLIN)) continue;
-        if (full && !crowded) {
-            if (listening) knockedAt = Clock::now();
+        if (listening && !(entries[2].revents & POLLIN)) {
+            knocked = false;  // no newcomer waits
             continue;
         }
-        exhausted = !acceptPending(crowded);
+        if (full && !crowded) {
+            if (listening) knock(now);
+            continue;
+        }
+        const Accepted accepted = acceptPending(crowded);
+        exhausted = accepted == Accepted::OutOfDescriptors;
+        if (accepted == Accepted::QueueEmpty) knocked = false;
+        if (accepted == Accepted::Stopped) knock(now);
         if (exhausted && !exhaustionLogged) logger().warn("out of descriptors: connections wait until one frees");
         exhaustionLogged = exhausted;
     }
@@ -631,24 +648,23 @@ void HTTPServerImpl::handOver(int fd, const sockaddr_storage& address, socklen_t
         watch->forget(fd);
 }
 
-// Accepts until the queue is empty or, unless the server is crowded, no place is left; false when
-// descriptors ran out.
-bool HTTPServerImpl::acceptPending(bool crowded) {
+// Accepts until the queue is empty, descriptors run out or, unless the server is crowded, no place is left.
+HTTPServerImpl::Accepted HTTPServerImpl::acceptPending(bool crowded) {
     for (int accepted = 0; accepted < 1024; ++accepted) {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno != EMFILE && errno != ENFILE) return true;
+            if (errno != EMFILE && errno != ENFILE) return Accepted::QueueEmpty;
             // Turn one waiting client away with the spare descriptor, so the queue moves; none left: pause.
-            if (spareFd < 0) return false;
+            if (spareFd < 0) return Accepted::OutOfDescriptors;
             ::close(spareFd);
             spareFd = -1;
             int shed = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (shed >= 0) ::close(shed);
             spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (shed < 0 || spareFd < 0) return false;
+            if (shed < 0 || spareFd < 0) return Accepted::OutOfDescriptors;
             continue;
         }
         if (spareFd < 0) spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -678,9 +694,9 @@ bool HTTPServerImpl::acceptPending(bool crowded) {
                 turnAway(fd);
                 break;
         }
-        if (!makeRoom(now) && !crowded) return true;
+        if (!makeRoom(now) && !crowded) return Accepted::Stopped;
     }
-    return true;
+    return Accepted::Stopped;
 }
 
 void HTTPServerImpl::closeSockets() {

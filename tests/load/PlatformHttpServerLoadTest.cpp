@@ -386,7 +386,8 @@ TEST_F(PlatformHttpServerLoadTest, LongQueriesFromManyAddressesAreAnswered414AtO
 // Attacks from many addresses, each holding a few connections, that hold their slots once their request head
 // is whole: bodies that come a byte a second, or replies read a few bytes a second. A connection that is
 // closed or answered comes again a tenth of a second later. By default from the 40 addresses 127.0.0.2 to
-// 127.0.0.41, ten connections each.
+// 127.0.0.41, ten connections each, opened in turn over the addresses; a crowd from `firstAddress` opens each
+// address's connections together, as a client that opens several at once.
 namespace {
 
 enum class Slowness { Body, Reader };
@@ -394,10 +395,11 @@ enum class Slowness { Body, Reader };
 class ReconnectingAttack {
 public:
     ReconnectingAttack(uint16_t port, Slowness slowness, int addresses = kAttackAddresses, int each = 10,
-                       int firstAddress = 2)
+                       int firstAddress = 0)
         : m_port(port),
           m_slowness(slowness),
           m_addresses(addresses),
+          m_each(each),
           m_firstAddress(firstAddress),
           m_socks(static_cast<size_t>(addresses * each), -1),
           m_thread([this] { Run(); }) {}
@@ -415,8 +417,9 @@ public:
 private:
     void Open(size_t i) {
         const bool reader = m_slowness == Slowness::Reader;
-        const int sock =
-            load::ConnectFrom(m_firstAddress + static_cast<int>(i % m_addresses), m_port, reader ? 4096 : 0);
+        const int sock = load::ConnectFrom(m_firstAddress ? m_firstAddress + static_cast<int>(i / m_each)
+                                                          : 2 + static_cast<int>(i % m_addresses),
+                                           m_port, reader ? 4096 : 0);
         if (sock < 0) return;
         const std::string head =
             reader ? "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
@@ -469,6 +472,7 @@ private:
     const uint16_t m_port;
     const Slowness m_slowness;
     const size_t m_addresses;
+    const size_t m_each;
     const int m_firstAddress;
     std::vector<int> m_socks;
     std::atomic<bool> m_stop{false};
