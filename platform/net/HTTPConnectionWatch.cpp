@@ -38,14 +38,17 @@ std::size_t HTTPConnectionWatch::parkedCount() const {
     return _parked.size();
 }
 
-// Whether a connection of an address serving `holds` connections may be served now.
-bool HTTPConnectionWatch::hasRoom(unsigned holds) const {
+// How many connections may be served at most when one more of an address that holds none (`newcomer`) or
+// of one that holds some is to be served: the reserved slots are the newcomers' only.
+unsigned HTTPConnectionWatch::ceiling(bool newcomer) const {
     const unsigned limit = std::max(1u, _limits.connections);
     const unsigned reserved = std::min(_limits.reservedForNewAddresses, limit - 1);
-    // A kept connection that gave its slot up is only waiting for the pool to let it go: its slot is free.
-    const std::size_t served = _served - _yielding;
-    return served < limit && (holds == 0 || served < limit - reserved);
+    return newcomer ? limit : limit - reserved;
 }
+
+// Whether a connection of an address serving `holds` connections may be served now. A kept connection that
+// gave its slot up is only waiting for the pool to let it go: its slot is free.
+bool HTTPConnectionWatch::hasRoom(unsigned holds) const { return _served - _yielding < ceiling(holds == 0); }
 
 // One report of the peer's hang-up, then quiet until armed again: a half-closed peer whose request is being
 // served must not wake the accepting thread over and over.
@@ -190,8 +193,6 @@ int HTTPConnectionWatch::giveWayAtDoor(Clock::time_point now) {
 void HTTPConnectionWatch::yieldIdle(Clock::time_point now) {
     std::lock_guard l(_mutex);
     if (_parked.empty()) return;
-    const unsigned limit = std::max(1u, _limits.connections);
-    const unsigned reserved = std::min(_limits.reservedForNewAddresses, limit - 1);
     std::vector<std::map<int, Watched>::iterator> idle;
     for (auto it = _watched.begin(); it != _watched.end(); ++it) {
         const Watched& watched = it->second;
@@ -206,10 +207,10 @@ void HTTPConnectionWatch::yieldIdle(Clock::time_point now) {
     for (bool newcomers : {true, false}) {
         for (int fd : _parked) {
             if ((servedOf(_watched.find(fd)->second.address) == 0) != newcomers) continue;
-            const unsigned ceiling = newcomers ? limit : limit - reserved;
-            if (served >= ceiling) {
-                needed += served - ceiling + 1;
-                served = ceiling - 1;
+            const unsigned most = ceiling(newcomers);
+            if (served >= most) {
+                needed += served - most + 1;
+                served = most - 1;
             }
             ++served;
         }

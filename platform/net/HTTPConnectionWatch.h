@@ -6,10 +6,11 @@
 // server alone: a further connection of an address that holds some waits here ("parked", read by no one)
 // until an ordinary slot frees; a freed slot goes first to an address that is served nothing. A kept-alive
 // connection idle between requests gives its slot up when a parked one needs it. When the waiting room is
-// full, an address with more than its share of it gives way at once, and while a newcomer waits to be
+// full, an address with more than its share of it gives way at once, and to a newcomer that has waited to be
 // accepted the longest-waiting gives way (one that has not sent its head and has been quiet first); one whose
 // address is served nothing waits half a second at most. So a new client is answered, at worst with 503,
-// within a second or two even while every slot is held.
+// within two seconds even while every slot is held. A reply's reader is idle only while it acknowledges
+// nothing: it may drain what the system queued for it while the server writes nothing.
 // While a request is awaited or read, it sees the peer hang up and closes such a connection at once (the
 // serving threads' edge-triggered polling misses a hang-up that came with the last bytes), and it closes a
 // head that is not complete by its deadline however slowly bytes keep arriving. A body that arrives, or a
@@ -78,7 +79,7 @@ public:
     const Limits& limits() const { return _limits; }
     // Readable when a watched peer hung up: the accepting thread polls it beside the listener.
     int descriptor() const { return _epoll; }
-    // No connection can be taken on, not even parked: accepting waits until one frees.
+    // No connection can be taken on, not even parked, unless a parked one gives way (giveWayAtDoor()).
     bool isFull() const;
     std::size_t count() const;  // connections served
     std::size_t parkedCount() const;
@@ -150,6 +151,7 @@ private:
     bool isSame(int fd, const Watched& watched) const;
     void release(std::map<int, Watched>::iterator it);
     void arm(int fd);
+    unsigned ceiling(bool newcomer) const;
     bool hasRoom(unsigned holds) const;
     unsigned servedOf(const std::string& address) const;
     void startPhase(int fd, Watched& watched, Phase phase, Clock::time_point now);
