@@ -173,6 +173,15 @@ int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     return fd;
 }
 
+bool HTTPConnectionWatch::awaitsFirstHeads(Clock::time_point now) const {
+    std::lock_guard l(_mutex);
+    for (const auto& [fd, watched] : _watched)
+        if (!watched.parked && watched.phase == Phase::Head && !watched.keptAlive && !watched.shutDown &&
+            now - watched.since < _limits.parkedHeadTime)
+            return true;
+    return false;
+}
+
 int HTTPConnectionWatch::giveWayAtDoor(Clock::time_point now) {
     std::lock_guard l(_mutex);
     if (_parked.empty() || _parked.size() < std::max(1u, _limits.parked)) return -1;

@@ -95,6 +95,9 @@ public:
     // has waited its while. Of those, the address with the most parked connections goes first, then the
     // oldest.
     int evictParked(Clock::time_point now);
+    // Whether a connection served lately has yet to send its first head: a burst of clients that connect
+    // before they send is arriving, and its requests are on the way.
+    bool awaitsFirstHeads(Clock::time_point now) const;
     // With no room left for another, takes out the parked connection that gives way to a newcomer waiting to
     // be accepted, for the caller to answer and close: one that has not sent a whole head and has been quiet
     // too long, else the one that has waited longest; -1 when there is room.

@@ -576,8 +576,9 @@ void HTTPServerImpl::acceptLoop() {
     bool exhaustionLogged = false;
     // Since when newcomers have waited to be accepted while the waiting room was full, and how many parked
     // connections were served since. Once the room has been served through, the queue moves and newcomers
-    // wait their turn; if it has not been within the door's while, the server is crowded: each newcomer is
-    // taken and the longest-waiting parked connection gives way to it, until no newcomer waits.
+    // wait their turn; if it has not been within the door's while, and no request of a burst is on its way,
+    // the server is crowded: each newcomer is taken and the longest-waiting parked connection gives way to
+    // it, until no newcomer waits.
     bool knocked = false;
     Clock::time_point knockedAt;
     std::size_t servedSinceKnock = 0;
@@ -596,7 +597,8 @@ void HTTPServerImpl::acceptLoop() {
         const bool full = !makeRoom(now);
         servedSinceKnock += ready.size();
         if (servedSinceKnock >= watch->limits().parked) knocked = false;
-        const bool crowded = knocked && now - knockedAt >= watch->limits().doorWait;
+        const bool crowded =
+            knocked && now - knockedAt >= watch->limits().doorWait && !watch->awaitsFirstHeads(now);
         // Out of descriptors, with the room full or connections parked: look again shortly, as a slot that
         // frees does not wake this thread.
         if (exhausted || full || watch->parkedCount() > 0) wait = wait < 0 ? 50 : std::min(wait, 50);

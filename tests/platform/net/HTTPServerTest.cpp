@@ -511,8 +511,10 @@ TEST_F(HTTPServerTest, WithEverySlotAndTheWaitingRoomHeldANewcomerIsTakenAndTheL
         EXPECT_TRUE(nettest::sendAll(fd, text.data(), text.size()));
         return fd;
     };
-    // 127.0.0.2 holds both slots with unfinished heads, and its third connection, whole, waits for a slot.
-    std::vector<int> held{open(2, "GET /digits.txt HTTP/1.1\r\n"), open(2, "GET /digits.txt HTTP/1.1\r\n")};
+    // 127.0.0.2 holds both slots with bodies still to come, and its third connection waits for a slot.
+    const std::string slowBody =
+        "POST /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\nx";
+    std::vector<int> held{open(2, slowBody), open(2, slowBody)};
     const int parked = open(2, request);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     // A newcomer is taken within the door's second; the one that waited gives way to it with 503, and the
