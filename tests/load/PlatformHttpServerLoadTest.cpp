@@ -235,10 +235,15 @@ TEST_F(PlatformHttpServerLoadTest, BurstOfRequestsIsAnsweredInFull) {
             Get("/movie.ts", "Range: bytes=" + std::to_string(i) + "-" + std::to_string(i + 99) + "\r\n"));
     const std::vector<load::Reply> replies = load::Burst(port, requests, 60000);
     int answered = 0;
+    std::map<int, int> others;  // the statuses of the rest (0: none)
     for (int i = 0; i < count; ++i) {
-        if (replies[i].status == 206 && replies[i].body == data.substr(static_cast<size_t>(i), 100)) ++answered;
+        if (replies[i].status == 206 && replies[i].body == data.substr(static_cast<size_t>(i), 100))
+            ++answered;
+        else
+            ++others[replies[i].status];
     }
     EXPECT_EQ(answered, count);
+    for (const auto& [status, n] : others) ADD_FAILURE() << n << " answered " << status;
     ExpectRangedRequestServed();
 }
 
