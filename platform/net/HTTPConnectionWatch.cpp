@@ -3,6 +3,7 @@
 #include <linux/tcp.h>  // the kernel's tcp_info, with the byte counts the C library's lacks
 #include <netinet/in.h>
 #include <sys/epoll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,12 +38,17 @@ std::size_t HTTPConnectionWatch::parkedCount() const {
     return _parked.size();
 }
 
-// Whether a connection of an address serving `holds` connections may be served now.
-bool HTTPConnectionWatch::hasRoom(unsigned holds) const {
+// How many connections may be served at most when one more of an address that holds none (`newcomer`) or
+// of one that holds some is to be served: the reserved slots are the newcomers' only.
+unsigned HTTPConnectionWatch::ceiling(bool newcomer) const {
     const unsigned limit = std::max(1u, _limits.connections);
     const unsigned reserved = std::min(_limits.reservedForNewAddresses, limit - 1);
-    return _served < limit && (holds == 0 || _served < limit - reserved);
+    return newcomer ? limit : limit - reserved;
 }
+
+// Whether a connection of an address serving `holds` connections may be served now. A kept connection that
+// gave its slot up is only waiting for the pool to let it go: its slot is free.
+bool HTTPConnectionWatch::hasRoom(unsigned holds) const { return _served - _yielding < ceiling(holds == 0); }
 
 // One report of the peer's hang-up, then quiet until armed again: a half-closed peer whose request is being
 // served must not wake the accepting thread over and over.
@@ -125,6 +131,20 @@ std::chrono::milliseconds quietFor(int fd) {
     return std::chrono::milliseconds(info.tcpi_last_data_recv);
 }
 
+// Whether the bytes waiting on the socket hold no whole request head.
+bool lacksHead(int fd) {
+    char head[8192];
+    const ssize_t n = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+    const std::string_view peeked(head, n > 0 ? static_cast<std::size_t>(n) : 0);
+    return peeked.find("\r\n\r\n") == std::string_view::npos;
+}
+
+// Bytes the client sent that the server has not read yet.
+int pendingBytes(int fd) {
+    int pending = 0;
+    return ::ioctl(fd, FIONREAD, &pending) == 0 ? pending : 0;
+}
+
 }  // namespace
 
 int HTTPConnectionWatch::evictParked(Clock::time_point now) {
@@ -139,16 +159,8 @@ int HTTPConnectionWatch::evictParked(Clock::time_point now) {
         auto it = _watched.find(fd);
         const std::string& address = it->second.address;
         const unsigned parked = parkedOf[address];
-        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - it->second.since);
-        bool givesWay = (full && parked * parkedOf.size() > room) ||
-                        (waited >= _limits.parkedWait && servedOf(address) == 0) ||
-                        (full && waited >= _limits.parkedLongest);
-        if (!givesWay && full && std::max(waited, quietFor(fd)) >= _limits.parkedHeadTime) {
-            char head[8192];
-            const ssize_t n = ::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
-            const std::string_view peeked(head, n > 0 ? static_cast<std::size_t>(n) : 0);
-            givesWay = peeked.find("\r\n\r\n") == std::string_view::npos;
-        }
+        const bool givesWay = (full && parked * parkedOf.size() > room) ||
+                              (now - it->second.since >= _limits.parkedWait && servedOf(address) == 0);
         // _parked is in the order the connections came: the first of the heaviest address is its oldest.
         if (givesWay && (chosen == _watched.end() || parked > heaviest)) {
             chosen = it;
@@ -161,6 +173,71 @@ int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     return fd;
 }
 
+bool HTTPConnectionWatch::awaitsFirstHeads(Clock::time_point now) const {
+    std::lock_guard l(_mutex);
+    for (const auto& [fd, watched] : _watched)
+        if (!watched.parked && watched.phase == Phase::Head && !watched.keptAlive && !watched.shutDown &&
+            now - watched.since < _limits.parkedHeadTime)
+            return true;
+    return false;
+}
+
+int HTTPConnectionWatch::giveWayAtDoor(Clock::time_point now) {
+    std::lock_guard l(_mutex);
+    if (_parked.empty() || _parked.size() < std::max(1u, _limits.parked)) return -1;
+    // The oldest, unless one that has not sent its head has been quiet its while: it is likely never to.
+    int chosen = _parked.front();
+    for (int fd : _parked) {
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - _watched.find(fd)->second.since);
+        if (std::max(waited, quietFor(fd)) >= _limits.parkedHeadTime && lacksHead(fd)) {
+            chosen = fd;
+            break;
+        }
+    }
+    release(_watched.find(chosen));
+    return chosen;
+}
+
+void HTTPConnectionWatch::yieldIdle(Clock::time_point now) {
+    std::lock_guard l(_mutex);
+    if (_parked.empty()) return;
+    std::vector<std::map<int, Watched>::iterator> idle;
+    for (auto it = _watched.begin(); it != _watched.end(); ++it) {
+        const Watched& watched = it->second;
+        if (!watched.parked && !watched.shutDown && watched.keptAlive && watched.phase == Phase::Head &&
+            !watched.hungUp)
+            idle.push_back(it);
+    }
+    // How many slots the parked need, taking them as unpark() would: newcomers may use the reserved slots,
+    // the others only the ordinary ones.
+    unsigned served = static_cast<unsigned>(_served - _yielding);
+    unsigned needed = 0;
+    for (bool newcomers : {true, false}) {
+        for (int fd : _parked) {
+            if ((servedOf(_watched.find(fd)->second.address) == 0) != newcomers) continue;
+            const unsigned most = ceiling(newcomers);
+            if (served >= most) {
+                needed += served - most + 1;
+                served = most - 1;
+            }
+            ++served;
+        }
+    }
+    std::sort(idle.begin(), idle.end(),
+              [](auto a, auto b) { return a->second.idleSince < b->second.idleSince; });
+    for (auto it : idle) {
+        if (needed == 0) break;
+        if (pendingBytes(it->first) > 0) continue;  // its next request is arriving
+        ::shutdown(it->first, SHUT_RDWR);
+        it->second.shutDown = true;
+        it->second.yielded = true;
+        it->second.deadline = now + std::chrono::seconds(1);
+        ++_yielding;
+        --needed;
+    }
+}
+
 void HTTPConnectionWatch::release(std::map<int, Watched>::iterator it) {
     auto held = _perAddress.find(it->second.address);
     if (held != _perAddress.end() && --held->second == 0) _perAddress.erase(held);
@@ -168,6 +245,7 @@ void HTTPConnectionWatch::release(std::map<int, Watched>::iterator it) {
         _parked.erase(std::find(_parked.begin(), _parked.end(), it->first));
     } else {
         --_served;
+        if (it->second.yielded) --_yielding;
         auto serving = _servedAddress.find(it->second.address);
         if (serving != _servedAddress.end() && --serving->second == 0) _servedAddress.erase(serving);
     }
@@ -209,23 +287,42 @@ HTTPConnectionWatch::Clock::time_point HTTPConnectionWatch::paceDeadline(const L
     return start + limits.paceGrace + earned;
 }
 
-// When the body or reply falls behind the least pace from what it has moved so far, or the request's time
-// is up, whichever comes first.
-HTTPConnectionWatch::Clock::time_point HTTPConnectionWatch::paceDue(int fd, const Watched& watched) const {
+// When the body or reply falls behind the least pace from what it has moved so far, its reader has been idle
+// too long, or the request's time is up, whichever comes first. A reply is looked at again within a quarter
+// of the idle time-out, so that its reader's progress is seen.
+HTTPConnectionWatch::Clock::time_point HTTPConnectionWatch::paceDue(int fd, Watched& watched,
+                                                                    Clock::time_point now) const {
     const auto moved = bytesMoved(fd, watched.phase == Phase::Body);
     Clock::time_point due = watched.requestDeadline;
     if (moved) {
         const std::uint64_t bytes = *moved >= watched.phaseBytes ? *moved - watched.phaseBytes : 0;
         due = std::min(due, paceDeadline(_limits, watched.phaseStart, bytes));
     }
-    return due;
+    const auto idle = _limits.replyIdleTimeout;
+    if (watched.phase != Phase::Reply || idle.count() <= 0) return due;
+    if (moved && *moved != watched.replyBytes) {
+        watched.replyBytes = *moved;
+        watched.replyProgress = now;
+    }
+    due = std::min(due, watched.replyProgress + idle);
+    return due > now ? std::min(due, now + replyLook()) : due;
+}
+
+std::chrono::milliseconds HTTPConnectionWatch::replyLook() const {
+    return std::max<std::chrono::milliseconds>(_limits.replyIdleTimeout / 4, std::chrono::milliseconds(1));
 }
 
 void HTTPConnectionWatch::startPhase(int fd, Watched& watched, Phase phase, Clock::time_point now) {
     watched.phase = phase;
     watched.phaseStart = now;
     watched.phaseBytes = bytesMoved(fd, phase == Phase::Body).value_or(0);
-    if (!watched.hungUp) watched.deadline = std::min(paceDeadline(_limits, now, 0), watched.requestDeadline);
+    watched.replyBytes = watched.phaseBytes;
+    watched.replyProgress = now;
+    watched.keptAlive = false;
+    if (watched.hungUp) return;
+    watched.deadline = std::min(paceDeadline(_limits, now, 0), watched.requestDeadline);
+    if (phase == Phase::Reply && _limits.replyIdleTimeout.count() > 0)
+        watched.deadline = std::min(watched.deadline, now + replyLook());
 }
 
 void HTTPConnectionWatch::headArrived(int fd, Clock::time_point now) {
@@ -259,6 +356,8 @@ void HTTPConnectionWatch::requestDone(int fd, Clock::time_point now) {
     it->second.hungUp = false;
     it->second.requestDeadline = Clock::time_point::max();
     it->second.deadline = now + _limits.headTimeout;
+    it->second.keptAlive = true;
+    it->second.idleSince = now;
     arm(fd);  // a peer that hung up meanwhile is reported at once
 }
 
@@ -294,7 +393,7 @@ int HTTPConnectionWatch::process(Clock::time_point now) {
         }
         if (watched.timed() && watched.deadline <= now && !watched.shutDown && !watched.hungUp && watched.paced()) {
             // Due to be looked at: it goes on while it keeps the pace.
-            const Clock::time_point due = paceDue(it->first, watched);
+            const Clock::time_point due = paceDue(it->first, watched, now);
             if (due > now) watched.deadline = due;
         }
         if (watched.timed() && watched.deadline <= now) {

@@ -4,10 +4,13 @@
 // It counts the connections each client address holds and turns away one that would take more than its
 // share. It keeps the last slots for addresses that hold none, so a crowd of addresses cannot hold the
 // server alone: a further connection of an address that holds some waits here ("parked", read by no one)
-// until an ordinary slot frees; a freed slot goes first to an address that is served nothing. When the
-// waiting room is full, an address with more than its share of it gives way at once, so accepting goes on
-// and a new client is reached; one whose address is served nothing waits half a second at most, so it is
-// answered, at worst with 503, within a second or so even while every slot is held.
+// until an ordinary slot frees; a freed slot goes first to an address that is served nothing. A kept-alive
+// connection idle between requests gives its slot up when a parked one needs it. When the waiting room is
+// full, an address with more than its share of it gives way at once, and to a newcomer that has waited to be
+// accepted the longest-waiting gives way (one that has not sent its head and has been quiet first); one whose
+// address is served nothing waits half a second at most. So a new client is answered, at worst with 503,
+// within two seconds even while every slot is held. A reply's reader is idle only while it acknowledges
+// nothing: it may drain what the system queued for it while the server writes nothing.
 // While a request is awaited or read, it sees the peer hang up and closes such a connection at once (the
 // serving threads' edge-triggered polling misses a hang-up that came with the last bytes), and it closes a
 // head that is not complete by its deadline however slowly bytes keep arriving. A body that arrives, or a
@@ -16,8 +19,8 @@
 // Closing a served connection means shutting its socket down: the serving thread then reads the end of stream
 // and lets it go, and the descriptor stays the pool's to close; a parked one it closes itself.
 //
-// Threads: admit(), unpark(), evictParked() and process() run on the accepting thread; the others on the
-// serving threads.
+// Threads: admit(), unpark(), evictParked(), giveWayAtDoor(), yieldIdle() and process() run on the accepting
+// thread; the others on the serving threads.
 #include <sys/socket.h>
 
 #include <chrono>
@@ -38,16 +41,20 @@ public:
         unsigned connections = 256;
         unsigned perAddress = 32;
         unsigned reservedForNewAddresses = 32;  // slots only an address holding no connection may take
-        unsigned parked = 64;                   // connections waiting for a slot; then accepting waits
-        // When the parked are too many, one without a whole request head that has been quiet this long (also
-        // while it waited to be accepted) gives way.
+        unsigned parked = 64;                   // connections waiting for a slot
+        // With the waiting room full, how long a newcomer may wait to be accepted before a parked connection
+        // gives way to it: a burst that is being served meanwhile is not turned away.
+        std::chrono::milliseconds doorWait{1000};
+        // Giving way to a newcomer, one without a whole request head that has been quiet this long (also
+        // while it waited to be accepted) goes before the longest-waiting.
         std::chrono::milliseconds parkedHeadTime{2000};
         // A parked connection of an address served nothing that has waited this long gives way: it is
         // answered rather than left waiting for a slot.
         std::chrono::milliseconds parkedWait{500};
-        // When the parked are too many, one that has waited this long gives way, whole head or not.
-        std::chrono::milliseconds parkedLongest{10000};
         std::chrono::milliseconds headTimeout{30000};
+        // A reply whose reader has taken nothing for this long is cut (zero: never). The kernel's count of
+        // bytes the reader acknowledged tells, so a reader still draining the socket's queue is not idle.
+        std::chrono::milliseconds replyIdleTimeout{120000};
         std::chrono::milliseconds hangUpGrace{200};  // a head that arrived with the hang-up is still served
         // The least pace of a body and of a reply, as an average from its start once the grace has passed,
         // and the bound on a whole request from its head to the end of its reply.
@@ -69,9 +76,10 @@ public:
     HTTPConnectionWatch& operator=(const HTTPConnectionWatch&) = delete;
 
     bool isValid() const { return _epoll >= 0; }
+    const Limits& limits() const { return _limits; }
     // Readable when a watched peer hung up: the accepting thread polls it beside the listener.
     int descriptor() const { return _epoll; }
-    // No connection can be taken on, not even parked: accepting waits until one frees.
+    // No connection can be taken on, not even parked, unless a parked one gives way (giveWayAtDoor()).
     bool isFull() const;
     std::size_t count() const;  // connections served
     std::size_t parkedCount() const;
@@ -83,11 +91,20 @@ public:
     std::vector<Handover> unpark();
     // Takes out a parked connection that must give way now, for the caller to answer and close; -1 when
     // none must. With no room left for another: one of an address that has more than its share of the
-    // waiting room (the room over the addresses in it), one that has not sent a whole head and has been
-    // quiet too long, or one that has waited too long. Besides, one of an address served nothing once it
+    // waiting room (the room over the addresses in it). Besides, one of an address served nothing once it
     // has waited its while. Of those, the address with the most parked connections goes first, then the
     // oldest.
     int evictParked(Clock::time_point now);
+    // Whether a connection served lately has yet to send its first head: a burst of clients that connect
+    // before they send is arriving, and its requests are on the way.
+    bool awaitsFirstHeads(Clock::time_point now) const;
+    // With no room left for another, takes out the parked connection that gives way to a newcomer waiting to
+    // be accepted, for the caller to answer and close: one that has not sent a whole head and has been quiet
+    // too long, else the one that has waited longest; -1 when there is room.
+    int giveWayAtDoor(Clock::time_point now);
+    // Shuts down as many kept-alive connections idle between requests (the longest idle first, none with
+    // bytes of a next request waiting) as the parked connections need slots; their slots are free at once.
+    void yieldIdle(Clock::time_point now);
     // The connection is closing; called before its descriptor is closed.
     void forget(int fd);
     // The request head is complete: its deadline no longer concerns it; the body's pace and a hang-up do.
@@ -123,6 +140,13 @@ private:
         Clock::time_point phaseStart;
         std::uint64_t phaseBytes = 0;
         Clock::time_point requestDeadline = Clock::time_point::max();
+        // The reply: the reader's acknowledged count when last looked at, and when it last grew.
+        std::uint64_t replyBytes = 0;
+        Clock::time_point replyProgress;
+        // Served a request and waiting for the next head since `idleSince`: may give its slot up.
+        bool keptAlive = false;
+        Clock::time_point idleSince;
+        bool yielded = false;  // shut down to give its slot up
         bool awaitsRequest() const { return phase == Phase::Head || phase == Phase::Body; }
         bool paced() const { return phase == Phase::Body || phase == Phase::Reply; }
         bool timed() const { return awaitsRequest() || phase == Phase::Reply || shutDown; }
@@ -130,16 +154,19 @@ private:
     bool isSame(int fd, const Watched& watched) const;
     void release(std::map<int, Watched>::iterator it);
     void arm(int fd);
+    unsigned ceiling(bool newcomer) const;
     bool hasRoom(unsigned holds) const;
     unsigned servedOf(const std::string& address) const;
     void startPhase(int fd, Watched& watched, Phase phase, Clock::time_point now);
-    Clock::time_point paceDue(int fd, const Watched& watched) const;
+    Clock::time_point paceDue(int fd, Watched& watched, Clock::time_point now) const;
+    std::chrono::milliseconds replyLook() const;  // how often a reply's progress is looked at
 
     const Limits _limits;
     int _epoll = -1;
     mutable std::mutex _mutex;
     std::map<int, Watched> _watched;
     std::size_t _served = 0;
+    std::size_t _yielding = 0;  // served connections shut down to give their slot up, not yet let go
     std::deque<int> _parked;
     std::map<std::string, unsigned> _perAddress;    // connections of each address, parked or served
     std::map<std::string, unsigned> _servedAddress;  // served connections of each address

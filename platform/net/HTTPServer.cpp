@@ -182,13 +182,16 @@ struct HTTPServerImpl {
     int wakeFd = -1;
     int spareFd = -1;  // freed to accept and close one connection when descriptors run out
     std::size_t maximumTargetBytes = 0;
+    unsigned idleTimeoutSeconds = 0;
     // Counts the connections per address and closes those that hang up or miss the deadline of their head.
     std::unique_ptr<HTTPConnectionWatch> watch;
     static void connectionEvent(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code);
     std::thread acceptor;
     void acceptLoop();
-    bool acceptPending();
+    enum class Accepted { QueueEmpty, Stopped, OutOfDescriptors };
+    Accepted acceptPending(bool crowded);
     bool makeRoom(HTTPConnectionWatch::Clock::time_point now);
+    void turnAway(int fd);
     void handOver(int fd, const sockaddr_storage& address, socklen_t length);
     void closeSockets();
 
@@ -493,8 +496,12 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
     return self->reply(c, self->finish(c, *state));
 }
 
-// The reply to a received request is queued: from here it must be read at the least pace.
+// The reply to a received request is queued: from here it must be read at the least pace. The pool's idle
+// time-out is off meanwhile: it sees only its own writes, and while the socket's queue holds more than the
+// reader takes in that time it writes nothing, though the reader keeps reading. The watch times the reader's
+// pauses by what it acknowledged instead.
 MHD_Result HTTPServerImpl::reply(MHD_Connection* c, MHD_Result queued) {
+    MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, 0u);
     watch->replyStarted(socketOf(c), HTTPConnectionWatch::Clock::now());
     return queued;
 }
@@ -564,35 +571,77 @@ void HTTPServerImpl::connectionEvent(void* cls, MHD_Connection* c, void**, MHD_C
 }
 
 void HTTPServerImpl::acceptLoop() {
+    using Clock = HTTPConnectionWatch::Clock;
     bool exhausted = false;
     bool exhaustionLogged = false;
+    // Since when newcomers have waited to be accepted while the waiting room was full, and how many parked
+    // connections were served since. Once the room has been served through, the queue moves and newcomers
+    // wait their turn; if it has not been within the door's while, and no request of a burst is on its way,
+    // the server is crowded: each newcomer is taken and the longest-waiting parked connection gives way to
+    // it, until no newcomer waits.
+    bool knocked = false;
+    Clock::time_point knockedAt;
+    std::size_t servedSinceKnock = 0;
+    const auto knock = [&](Clock::time_point at) {
+        if (knocked) return;
+        knocked = true;
+        knockedAt = at;
+        servedSinceKnock = 0;
+    };
     while (!stopping) {
-        const auto now = HTTPConnectionWatch::Clock::now();
+        const auto now = Clock::now();
         int wait = watch->process(now);
-        for (const auto& handover : watch->unpark()) handOver(handover.fd, handover.peer, handover.peerLength);
+        const auto ready = watch->unpark();
+        for (const auto& handover : ready) handOver(handover.fd, handover.peer, handover.peerLength);
+        watch->yieldIdle(now);
         const bool full = !makeRoom(now);
-        // Out of descriptors, at the limit or with connections parked: look again shortly, as a slot that
+        servedSinceKnock += ready.size();
+        if (servedSinceKnock >= watch->limits().parked) knocked = false;
+        const bool crowded =
+            knocked && now - knockedAt >= watch->limits().doorWait && !watch->awaitsFirstHeads(now);
+        // Out of descriptors, with the room full or connections parked: look again shortly, as a slot that
         // frees does not wake this thread.
         if (exhausted || full || watch->parkedCount() > 0) wait = wait < 0 ? 50 : std::min(wait, 50);
+        if (knocked && !crowded) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                knockedAt + watch->limits().doorWait - now);
+            wait = std::min(wait, static_cast<int>(left.count()) + 1);
+        }
         pollfd entries[3] = {{wakeFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}, {listenFd, POLLIN, 0}};
-        const bool listening = !exhausted && !full;
+        // With the room full, the listener is watched for the first newcomer only; then it waits out its
+        // while.
+        const bool listening = !exhausted && (!full || !knocked || crowded);
         if (::poll(entries, listening ? 3 : 2, wait) < 0 && errno != EINTR) break;
         if (stopping) break;
-        if (full || (listening && !(entries[2].revents & POLLIN))) continue;
-        exhausted = !acceptPending();
+        if (listening && !(entries[2].revents & POLLIN)) {
+            knocked = false;  // no newcomer waits
+            continue;
+        }
+        if (full && !crowded) {
+            if (listening) knock(now);
+            continue;
+        }
+        const Accepted accepted = acceptPending(crowded);
+        exhausted = accepted == Accepted::OutOfDescriptors;
+        if (accepted == Accepted::QueueEmpty) knocked = false;
+        if (accepted == Accepted::Stopped) knock(now);
         if (exhausted && !exhaustionLogged) logger().warn("out of descriptors: connections wait until one frees");
         exhaustionLogged = exhausted;
     }
 }
 
-// Answers the parked connections that must give way (the waiting room is full, or a connection of an address
-// served nothing has waited its while) with 503; false when every place is still taken.
+// Answers the parked connections that must give way (an address past its share of the full waiting room, or
+// a connection of an address served nothing that has waited its while) with 503; false when every place is
+// still taken.
 bool HTTPServerImpl::makeRoom(HTTPConnectionWatch::Clock::time_point now) {
-    for (int fd = watch->evictParked(now); fd >= 0; fd = watch->evictParked(now)) {
-        answerAndShutDown(fd, 503, "Service Unavailable");
-        ::close(fd);
-    }
+    for (int fd = watch->evictParked(now); fd >= 0; fd = watch->evictParked(now)) turnAway(fd);
     return !watch->isFull();
+}
+
+void HTTPServerImpl::turnAway(int fd) {
+    // Told, not dropped: the client knows to come again rather than seeing a broken connection.
+    answerAndShutDown(fd, 503, "Service Unavailable");
+    ::close(fd);
 }
 
 void HTTPServerImpl::handOver(int fd, const sockaddr_storage& address, socklen_t length) {
@@ -601,23 +650,23 @@ void HTTPServerImpl::handOver(int fd, const sockaddr_storage& address, socklen_t
         watch->forget(fd);
 }
 
-// Accepts until the queue is empty or no place is left; false when descriptors ran out.
-bool HTTPServerImpl::acceptPending() {
+// Accepts until the queue is empty, descriptors run out or, unless the server is crowded, no place is left.
+HTTPServerImpl::Accepted HTTPServerImpl::acceptPending(bool crowded) {
     for (int accepted = 0; accepted < 1024; ++accepted) {
         sockaddr_storage address{};
         socklen_t length = sizeof address;
         int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;
-            if (errno != EMFILE && errno != ENFILE) return true;
+            if (errno != EMFILE && errno != ENFILE) return Accepted::QueueEmpty;
             // Turn one waiting client away with the spare descriptor, so the queue moves; none left: pause.
-            if (spareFd < 0) return false;
+            if (spareFd < 0) return Accepted::OutOfDescriptors;
             ::close(spareFd);
             spareFd = -1;
             int shed = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
             if (shed >= 0) ::close(shed);
             spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (shed < 0 || spareFd < 0) return false;
+            if (shed < 0 || spareFd < 0) return Accepted::OutOfDescriptors;
             continue;
         }
         if (spareFd < 0) spareFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -627,7 +676,16 @@ bool HTTPServerImpl::acceptPending() {
         else if (address.ss_family == AF_INET6)
             inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr, text, sizeof text);
         const auto now = HTTPConnectionWatch::Clock::now();
-        switch (watch->admit(fd, text, now)) {
+        auto admission = watch->admit(fd, text, now);
+        if (admission == HTTPConnectionWatch::Admission::ServerBusy && crowded) {
+            // The longest-waiting parked connection gives way to the newcomer.
+            const int oldest = watch->giveWayAtDoor(now);
+            if (oldest >= 0) {
+                turnAway(oldest);
+                admission = watch->admit(fd, text, now);
+            }
+        }
+        switch (admission) {
             case HTTPConnectionWatch::Admission::Admitted:
                 handOver(fd, address, length);
                 break;
@@ -635,14 +693,12 @@ bool HTTPServerImpl::acceptPending() {
                 break;
             case HTTPConnectionWatch::Admission::AddressAtLimit:
             case HTTPConnectionWatch::Admission::ServerBusy:
-                // Told, not dropped: the client knows to come again rather than seeing a broken connection.
-                answerAndShutDown(fd, 503, "Service Unavailable");
-                ::close(fd);
+                turnAway(fd);
                 break;
         }
-        if (!makeRoom(now)) return true;
+        if (!makeRoom(now) && !crowded) return Accepted::Stopped;
     }
-    return true;
+    return Accepted::Stopped;
 }
 
 void HTTPServerImpl::closeSockets() {
@@ -799,9 +855,12 @@ std::optional<HTTPResponse> HTTPServerImpl::uploadSite(State& state) {
 
 void HTTPServerImpl::completed(void* cls, MHD_Connection* c, void** context, MHD_RequestTerminationCode code) {
     auto* self = static_cast<HTTPServerImpl*>(cls);
-    // A connection kept for another request waits for its head under a new deadline.
-    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK)
+    // A connection kept for another request waits for its head under a new deadline, and the pool's idle
+    // time-out again.
+    if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+        MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, self->idleTimeoutSeconds);
         self->watch->requestDone(socketOf(c), HTTPConnectionWatch::Clock::now());
+    }
     if (*context == &nulInPath || *context == &targetTooLong) *context = nullptr;
     auto* state = static_cast<State*>(*context);
     if (!state) return;
@@ -887,8 +946,10 @@ bool HTTPServer::start(std::string* error) {
     MHD_OptionItem options[] = {
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HTTPServerImpl::completed), _impl.get()},
         {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&HTTPServerImpl::rawUri), _impl.get()},
-        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&HTTPServerImpl::connectionEvent), _impl.get()},
-        // The longest pause between reads or writes; the watch adds the least pace and the bound on a request.
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&HTTPServerImpl::connectionEvent),
+         _impl.get()},
+        // The longest pause between reads or writes while a request is awaited or read; the watch adds the
+        // least pace, the bound on a request and, for replies, the pause of the reader.
         {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(_limits.idleTimeoutSeconds), nullptr},
         // The accepting thread keeps to the limit; the pool's own, higher ceiling is never reached.
         {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(connectionLimit * 2), nullptr},
@@ -912,8 +973,10 @@ bool HTTPServer::start(std::string* error) {
     watchLimits.minimumBytesPerSecond = std::max(1u, _limits.minimumBytesPerSecond);
     watchLimits.paceGrace = std::chrono::seconds(_limits.paceGraceSeconds);
     watchLimits.requestTimeout = std::chrono::seconds(std::max(1u, _limits.requestTimeoutSeconds));
+    watchLimits.replyIdleTimeout = std::chrono::seconds(_limits.idleTimeoutSeconds);
     _impl->watch = std::make_unique<HTTPConnectionWatch>(watchLimits);
     _impl->maximumTargetBytes = _limits.maximumTargetBytes;
+    _impl->idleTimeoutSeconds = _limits.idleTimeoutSeconds;
     _impl->daemon = MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr,
         nullptr, &HTTPServerImpl::access, _impl.get(), MHD_OPTION_ARRAY, options, MHD_OPTION_END);

@@ -64,16 +64,22 @@ struct HTTPByteRange {
 // How much the server takes on at once, so that clients that open or hold many connections cannot stop the
 // server for the others. An address past its own limit is answered 503 and closed. The last slots are kept
 // for addresses that hold none; while only those are left, another connection of an address that holds some
-// waits, unread, for a slot, which goes first to an address served nothing (a few dozen can wait; when more
-// come, one of an address with more than its share of them, one that has not sent its request or one that
-// has waited long gives way with a 503). A new address is so answered, at worst with 503, within a second or
-// two while slow clients hold every slot, and the least pace of bodies and replies frees the slots they hold.
+// waits, unread, for a slot, which goes first to an address served nothing. A connection kept alive and idle
+// between requests gives its slot up when one waits for it. A few dozen can wait; when more come, one of an
+// address with more than its share of them gives way with a 503 at once, and once newcomers have waited a
+// second to be accepted without the waiting ones being served, the server takes each newcomer and the
+// longest-waiting gives way with a 503 (a burst whose waiting connections are being served waits its turn
+// instead). A connection of an address served nothing waits half a second at most. A new client is so
+// answered, at worst with 503, within two seconds while slow clients hold every slot, and the least pace of
+// bodies and replies frees the slots they hold.
 struct HTTPServerLimits {
     unsigned threads = 4;              // event threads of the pool; connections are spread over them
     unsigned connections = 256;        // open connections in all
     unsigned connectionsPerAddress = 32;
     unsigned reservedForNewAddresses = 32;  // of `connections`, taken only by an address that holds none
-    unsigned idleTimeoutSeconds = 120;  // a connection with no traffic for this long is closed
+    // A connection with no traffic for this long is closed; a reply, when its reader has taken nothing for
+    // this long (a reader still draining what the system queued for it is not idle).
+    unsigned idleTimeoutSeconds = 120;
     // A request head (from the connection's start, or from the end of the previous reply) not complete in
     // this time is closed, however slowly its bytes keep coming.
     unsigned headTimeoutSeconds = 30;

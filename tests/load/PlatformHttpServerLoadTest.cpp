@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -108,18 +109,24 @@ protected:
     }
 
     // Asks every second, `count` times, and expects each answered within two seconds (longer under the
-    // sanitizers).
+    // sanitizers). Prints the least, median, 90th percentile and worst answer time (10000 for none).
     void AskEverySecond(const char* when, int count) {
-        long worst = 0;
+        std::vector<long> times;
         for (int i = 0; i < count; ++i) {
             const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
             const long answer = AskMs(when);
-            EXPECT_GE(answer, 0) << "ask " << i;
-            EXPECT_LE(answer, kesu_test::scaledMs(2000)) << "ask " << i;
-            worst = answer < 0 ? 10000 : std::max(worst, answer);
+            EXPECT_GE(answer, 0) << when << " ask " << i;
+            EXPECT_LE(answer, kesu_test::scaledMs(2000)) << when << " ask " << i;
+            times.push_back(answer < 0 ? 10000 : answer);
             std::this_thread::sleep_until(next);
         }
-        RecordProperty(std::string("answer_ms_worst_") + when, std::to_string(worst));
+        std::sort(times.begin(), times.end());
+        const auto at = [&](double share) {
+            return times[static_cast<size_t>(share * (times.size() - 1) + 0.5)];
+        };
+        std::printf("[ answers ] %s: %zu asks, min %ld, median %ld, 90th %ld, max %ld ms\n", when,
+                    times.size(), times.front(), at(0.5), at(0.9), times.back());
+        RecordProperty(std::string("answer_ms_worst_") + when, std::to_string(times.back()));
     }
 
     static void ExpectAll414(const std::vector<load::Reply>& replies, int count) {
@@ -228,10 +235,15 @@ TEST_F(PlatformHttpServerLoadTest, BurstOfRequestsIsAnsweredInFull) {
             Get("/movie.ts", "Range: bytes=" + std::to_string(i) + "-" + std::to_string(i + 99) + "\r\n"));
     const std::vector<load::Reply> replies = load::Burst(port, requests, 60000);
     int answered = 0;
+    std::map<int, int> others;  // the statuses of the rest (0: none)
     for (int i = 0; i < count; ++i) {
-        if (replies[i].status == 206 && replies[i].body == data.substr(static_cast<size_t>(i), 100)) ++answered;
+        if (replies[i].status == 206 && replies[i].body == data.substr(static_cast<size_t>(i), 100))
+            ++answered;
+        else
+            ++others[replies[i].status];
     }
     EXPECT_EQ(answered, count);
+    for (const auto& [status, n] : others) ADD_FAILURE() << n << " answered " << status;
     ExpectRangedRequestServed();
 }
 
@@ -376,17 +388,26 @@ TEST_F(PlatformHttpServerLoadTest, LongQueriesFromManyAddressesAreAnswered414AtO
     ExpectRangedRequestServed();
 }
 
-// Attacks from the 40 addresses 127.0.0.2 to 127.0.0.41, ten connections each, that hold their slots once
-// their request head is whole: bodies that come a byte a second, or replies read a few bytes a second. A
-// connection that is closed or answered comes again a tenth of a second later.
+// Attacks from many addresses, each holding a few connections, that hold their slots once their request head
+// is whole: bodies that come a byte a second, or replies read a few bytes a second. A connection that is
+// closed or answered comes again a tenth of a second later. By default from the 40 addresses 127.0.0.2 to
+// 127.0.0.41, ten connections each, opened in turn over the addresses; a crowd from `firstAddress` opens each
+// address's connections together, as a client that opens several at once.
 namespace {
 
 enum class Slowness { Body, Reader };
 
 class ReconnectingAttack {
 public:
-    ReconnectingAttack(uint16_t port, Slowness slowness)
-        : m_port(port), m_slowness(slowness), m_socks(kAttackAddresses * 10, -1), m_thread([this] { Run(); }) {}
+    ReconnectingAttack(uint16_t port, Slowness slowness, int addresses = kAttackAddresses, int each = 10,
+                       int firstAddress = 0)
+        : m_port(port),
+          m_slowness(slowness),
+          m_addresses(addresses),
+          m_each(each),
+          m_firstAddress(firstAddress),
+          m_socks(static_cast<size_t>(addresses * each), -1),
+          m_thread([this] { Run(); }) {}
     ~ReconnectingAttack() { Stop(); }
     void Stop() {
         m_stop = true;
@@ -401,7 +422,9 @@ public:
 private:
     void Open(size_t i) {
         const bool reader = m_slowness == Slowness::Reader;
-        const int sock = load::ConnectFrom(2 + static_cast<int>(i % kAttackAddresses), m_port, reader ? 4096 : 0);
+        const int sock = load::ConnectFrom(m_firstAddress ? m_firstAddress + static_cast<int>(i / m_each)
+                                                          : 2 + static_cast<int>(i % m_addresses),
+                                           m_port, reader ? 4096 : 0);
         if (sock < 0) return;
         const std::string head =
             reader ? "GET /big.bin HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
@@ -453,6 +476,9 @@ private:
 
     const uint16_t m_port;
     const Slowness m_slowness;
+    const size_t m_addresses;
+    const size_t m_each;
+    const int m_firstAddress;
     std::vector<int> m_socks;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_opened{0};
@@ -529,4 +555,263 @@ TEST_F(PlatformHttpServerLoadTest, TargetsOfEmptyFieldsFromManyAddressesAreAnswe
     attacker.join();
     ExpectAll414(replies, count);
     ExpectRangedRequestServed();
+}
+
+// Crowds of addresses that each stay within their share: every slot and the whole waiting room are held, and
+// newcomers keep coming. Attackers from 127.0.1.x.
+TEST_F(PlatformHttpServerLoadTest, CrowdsOfAddressesWithinTheirSharesLeaveNewClientsAnswered) {
+    std::ofstream(folder + "/big.bin").close();
+    std::filesystem::resize_file(folder + "/big.bin", 256ull << 20);
+    const struct Crowd {
+        const char* what;
+        int addresses, each;
+        Slowness slowness;
+        int firstAskAfterSeconds;
+        unsigned paceGraceSeconds;  // short where the attackers are to be cut at their pace and come again
+    } crowds[] = {
+        {"slow_bodies_240x2", 240, 2, Slowness::Body, 0, 20},
+        {"slow_bodies_80x4_later", 80, 4, Slowness::Body, load::Count(40, 4),
+         static_cast<unsigned>(load::Count(20, 2))},
+        {"slow_bodies_40x10_from_2s", 40, 10, Slowness::Body, 2, 20},
+        {"slow_readers_40x10_from_2s", 40, 10, Slowness::Reader, 2, 20},
+    };
+    for (const Crowd& crowd : crowds) {
+        server->stop();
+        HTTPServerLimits limits;
+        limits.paceGraceSeconds = crowd.paceGraceSeconds;
+        Start(limits);
+        server->addRoute("POST", "/sink", [](const platform::HTTPRequest& request) {
+            return platform::HTTPResponse::text(200, std::to_string(request.body.size()));
+        });
+        ReconnectingAttack attack(port, crowd.slowness, crowd.addresses, crowd.each, 257);
+        std::this_thread::sleep_for(std::chrono::seconds(crowd.firstAskAfterSeconds));
+        AskEverySecond(crowd.what, load::Count(40, 4));
+        attack.Stop();
+        ExpectRangedRequestServed();
+    }
+}
+
+// Clients that keep their connection open between requests, each asking for a small range once every
+// interval, from `addresses` addresses starting at 127.0.2.1. A connection the server closed is opened
+// again for the next request; one closed before any reply came, as a kept connection may be, is tried once
+// more on a new connection, as HTTP clients do.
+namespace {
+
+class KeepAliveCrowd {
+public:
+    KeepAliveCrowd(uint16_t port, int addresses, int each, std::chrono::milliseconds interval)
+        : m_port(port),
+          m_addresses(addresses),
+          m_clients(static_cast<size_t>(addresses * each)),
+          m_interval(interval) {
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~KeepAliveCrowd() { Stop(); }
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        for (Client& client : m_clients)
+            if (client.sock >= 0) close(client.sock);
+        m_clients.clear();
+    }
+    size_t Size() const { return m_total; }
+    int EverServed() const { return m_everServed; }
+    int Served() const { return m_served; }
+    int Busy() const { return m_busy; }
+    int Unanswered() const { return m_unanswered; }
+    double CpuSeconds() const { return m_cpu; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Client {
+        int sock = -1;
+        Clock::time_point nextAsk, askedAt;
+        bool asking = false, reused = false, retried = false, served = false;
+        std::string raw;
+    };
+    static const std::string& Request() {
+        static const std::string request =
+            "GET /movie.ts HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-99\r\n\r\n";
+        return request;
+    }
+    void Send(size_t i) {
+        Client& client = m_clients[i];
+        char probe;
+        if (client.sock >= 0) {
+            const ssize_t n = recv(client.sock, &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+            if (!(n < 0 && errno == EAGAIN)) {  // the server closed it (or sent what was not asked)
+                close(client.sock);
+                client.sock = -1;
+            }
+        }
+        client.reused = client.sock >= 0;
+        if (client.sock < 0) client.sock = load::ConnectFrom(513 + static_cast<int>(i % m_addresses), m_port);
+        client.raw.clear();
+        client.asking = true;
+        if (client.sock >= 0 && load::SendAll(client.sock, Request())) return;
+        if (client.reused && !client.retried) {
+            close(client.sock);
+            client.sock = -1;
+            client.retried = true;
+            Send(i);
+            return;
+        }
+        Finish(i, 0);
+    }
+    void Finish(size_t i, int status) {
+        Client& client = m_clients[i];
+        client.asking = false;
+        client.retried = false;
+        client.nextAsk += m_interval;
+        if (status == 206) {
+            ++m_served;
+            if (!client.served) ++m_everServed;
+            client.served = true;
+        } else if (status == 503) {
+            ++m_busy;
+        } else {
+            ++m_unanswered;
+        }
+        if (status != 206 && client.sock >= 0) {
+            close(client.sock);
+            client.sock = -1;
+        }
+    }
+    // Reads what came; a whole reply (head and the length it names) finishes the request.
+    void Read(size_t i) {
+        Client& client = m_clients[i];
+        char buffer[4096];
+        const ssize_t n = recv(client.sock, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno == EAGAIN) return;
+        if (n <= 0) {
+            const bool nothing = client.raw.empty();
+            close(client.sock);
+            client.sock = -1;
+            if (nothing && client.reused && !client.retried) {
+                client.retried = true;
+                Send(i);
+                return;
+            }
+            Finish(i, load::Parse(client.raw).status);
+            return;
+        }
+        client.raw.append(buffer, static_cast<size_t>(n));
+        const load::Reply reply = load::Parse(client.raw);
+        if (reply.status == 0) return;
+        const size_t length = static_cast<size_t>(atoi(reply.Header("Content-Length").c_str()));
+        if (reply.body.size() >= length) Finish(i, reply.status);
+    }
+    void Run() {
+        const auto start = Clock::now();
+        m_total = m_clients.size();
+        for (size_t i = 0; i < m_clients.size(); ++i)
+            m_clients[i].nextAsk = start + m_interval * i / m_clients.size();
+        const auto end = start + std::chrono::minutes(3);  // the case stops it long before
+        std::vector<pollfd> entries;
+        std::vector<size_t> index;
+        while (!m_stop && Clock::now() < end) {
+            const auto now = Clock::now();
+            entries.clear();
+            index.clear();
+            for (size_t i = 0; i < m_clients.size(); ++i) {
+                Client& client = m_clients[i];
+                if (!client.asking && now >= client.nextAsk) {
+                    client.askedAt = now;
+                    Send(i);
+                }
+                if (client.asking && now - client.askedAt > std::chrono::seconds(10)) Finish(i, 0);
+                if (client.asking) {
+                    entries.push_back({client.sock, POLLIN, 0});
+                    index.push_back(i);
+                }
+            }
+            (void)poll(entries.data(), entries.size(), 10);
+            for (size_t k = 0; k < entries.size(); ++k)
+                if (entries[k].revents) Read(index[k]);
+        }
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        m_cpu = static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+    }
+
+    const uint16_t m_port;
+    const size_t m_addresses;
+    std::vector<Client> m_clients;
+    const std::chrono::milliseconds m_interval;
+    std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_total{0};
+    std::atomic<int> m_everServed{0}, m_served{0}, m_busy{0}, m_unanswered{0};
+    std::atomic<double> m_cpu{0};
+    std::thread m_thread;
+};
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+TEST_F(PlatformHttpServerLoadTest, KeptAliveClientsInTheirThousandsAreEachServedAndNewClientsAnswered) {
+    Start();
+    // More clients than slots and waiting places together (256 and 64).
+    const std::chrono::milliseconds interval(load::Count(10000, 4000));
+    const double cpuBefore = load::CpuSeconds(), askerCpuBefore = ThreadCpuSeconds();
+    KeepAliveCrowd crowd(port, 100, load::Count(20, 4), interval);
+    // From the moment every client has asked once.
+    std::this_thread::sleep_for(interval);
+    AskEverySecond("keep_alive_crowd", load::Count(30, 6));
+    crowd.Stop();
+    // The server's share of the time: the crowd and the asking client ran in this process too.
+    const double seconds = interval.count() / 1000.0 + load::Count(30, 6);
+    const double serverCpu =
+        load::CpuSeconds() - cpuBefore - crowd.CpuSeconds() - (ThreadCpuSeconds() - askerCpuBefore);
+    std::printf(
+        "[ crowd ] %zu clients: %d ever served, %d served, %d busy, %d unanswered; server CPU %.2f s "
+        "in %.0f s\n",
+        crowd.Size(), crowd.EverServed(), crowd.Served(), crowd.Busy(), crowd.Unanswered(), serverCpu,
+        seconds);
+    RecordProperty("keep_alive_server_cpu_ms", std::to_string(static_cast<int>(serverCpu * 1000)));
+    EXPECT_EQ(crowd.EverServed(), static_cast<int>(crowd.Size()));
+    EXPECT_EQ(crowd.Unanswered(), 0);
+    ExpectRangedRequestServed();
+}
+
+// A reply larger than what the system queues for the socket, read a little above the least pace: the
+// server then writes nothing for longer than the idle time-out while the reader drains the queue.
+TEST_F(PlatformHttpServerLoadTest, AReplyReadAboveThePaceArrivesWholePastTheIdleTimeOut) {
+    HTTPServerLimits limits;
+    limits.idleTimeoutSeconds = static_cast<unsigned>(load::Count(120, 1));
+    limits.minimumBytesPerSecond = static_cast<unsigned>(load::Count(4096, 512 * 1024));
+    limits.paceGraceSeconds = static_cast<unsigned>(load::Count(20, 1));
+    const size_t size = static_cast<size_t>(load::Count(3, 4)) << 20;
+    std::string big(size, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7 + i / 4099) & 0xFF);
+    std::ofstream(folder + "/big.bin", std::ios::binary) << big;
+    Start(limits);
+    const size_t perTenth = limits.minimumBytesPerSecond * 11 / 100;  // 10% above the pace
+    int sock = load::ConnectFrom(1, port);
+    ASSERT_GE(sock, 0);
+    ASSERT_TRUE(load::SendAll(sock, Get("/big.bin")));
+    std::string raw;
+    std::vector<char> buffer(perTenth);
+    const auto start = std::chrono::steady_clock::now();
+    // Bounded: the whole reply takes about size / (1.1 * pace).
+    for (int tenth = 1; tenth < 20 * 3600; ++tenth) {
+        const ssize_t n = recv(sock, buffer.data(), buffer.size(), MSG_WAITALL);
+        if (n <= 0) break;
+        raw.append(buffer.data(), static_cast<size_t>(n));
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(100 * tenth));
+    }
+    close(sock);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    const load::Reply reply = load::Parse(raw);
+    std::printf("[ reader ] %zu of %zu bytes in %lld s\n", reply.body.size(), size,
+                static_cast<long long>(took.count()));
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body.size(), size);
+    EXPECT_TRUE(reply.body == big);
+    EXPECT_GT(took.count(), limits.idleTimeoutSeconds);
 }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/net/HTTPConnectionWatch.h"
@@ -36,9 +37,12 @@ protected:
         for (int fd : fds) ::close(fd);
         ::close(listener);
     }
-    // The server's end of a fresh connection; `client` receives the other.
-    int pair(int* client) {
+    // The server's end of a fresh connection; `client` receives the other, with a receive buffer of that
+    // many bytes when one is given.
+    int pair(int* client, int receiveBuffer = 0) {
         *client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(*client, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -119,39 +123,74 @@ TEST_F(HTTPConnectionWatchTest, AdmitsByAddressKeepsTheLastSlotsForNewAddressesA
     EXPECT_EQ(watch.admit(pair(&client), "10.0.0.6", t0), A::Admitted);
 }
 
-TEST_F(HTTPConnectionWatchTest, ParkedConnectionsGiveWayWhenTheWaitingRoomIsFull) {
+TEST_F(HTTPConnectionWatchTest, WithTheWaitingRoomFullTheLongestWaitingGivesWayToANewcomer) {
     auto l = limits();
     l.connections = 1;
     l.reservedForNewAddresses = 0;
     l.parked = 2;
     l.parkedHeadTime = 2s;
-    l.parkedLongest = 5s;
     HTTPConnectionWatch watch(l);
     int client;
     ASSERT_EQ(watch.admit(pair(&client), "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
-    // One has sent part of a head, one a whole head.
-    int slowClient, readyClient, lateClient;
-    const int slow = pair(&slowClient);
+    // One has sent a whole head, the one after it only part of one.
+    int readyClient, slowClient, lateClient;
     const int ready = pair(&readyClient);
-    ASSERT_EQ(::send(slowClient, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL), 16);
+    const int slow = pair(&slowClient);
     ASSERT_EQ(::send(readyClient, "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL), 18);
-    ASSERT_EQ(watch.admit(slow, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Parked);
+    ASSERT_EQ(::send(slowClient, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL), 16);
     ASSERT_EQ(watch.admit(ready, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Parked);
-    EXPECT_EQ(watch.evictParked(t0 + 1s), -1);  // just arrived
-    EXPECT_EQ(watch.evictParked(t0 + 2s), slow);
-    // With a place free, a whole head of an address that is served waits for its slot.
+    ASSERT_EQ(watch.admit(slow, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Parked);
+    // No newcomer waits: a full room of an address that is served keeps waiting, heads whole or not (a
+    // burst whose clients connect before they send waits its turn).
     EXPECT_EQ(watch.evictParked(t0 + 10s), -1);
-    // The room full again, the one that has waited its while gives way, whole head or not.
+    // A newcomer waits to be accepted: the one quiet without a head goes first, though it came later.
+    EXPECT_EQ(watch.giveWayAtDoor(t0 + 2s), slow);
+    EXPECT_EQ(watch.giveWayAtDoor(t0 + 2s), -1);  // there is room now
+    // The room full again: the longest-waiting gives way, whole head or not.
     const int late = pair(&lateClient);
     ASSERT_EQ(::send(lateClient, "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL), 18);
-    ASSERT_EQ(watch.admit(late, "10.0.0.2", t0 + 10s), HTTPConnectionWatch::Admission::Parked);
-    EXPECT_EQ(watch.evictParked(t0 + 12s), ready);
-    EXPECT_EQ(watch.evictParked(t0 + 12s), -1);
+    ASSERT_EQ(watch.admit(late, "10.0.0.2", t0 + 2s), HTTPConnectionWatch::Admission::Parked);
+    EXPECT_EQ(watch.giveWayAtDoor(t0 + 2s), ready);
     // Still unserved at the head's deadline, it is closed here: it was never handed over.
     fds.erase(std::find(fds.begin(), fds.end(), late));
     watch.process(t0 + 40s);
     EXPECT_TRUE(shutDown(lateClient));
     EXPECT_EQ(watch.parkedCount(), 0u);
+}
+
+TEST_F(HTTPConnectionWatchTest, AKeptConnectionIdleBetweenRequestsGivesItsSlotToAParkedOne) {
+    auto l = limits();
+    l.connections = 3;
+    l.reservedForNewAddresses = 0;
+    l.parked = 2;
+    HTTPConnectionWatch watch(l);
+    int freshClient, keptClient, nextClient, parkedClient;
+    servedPair(watch, &freshClient);  // has not sent its first request yet
+    const int kept = servedPair(watch, &keptClient);    // served one, idle since
+    const int next = servedPair(watch, &nextClient);    // served one, idle longer, its next head arriving
+    for (auto [fd, at] : {std::pair{kept, 5s}, std::pair{next, 1s}}) {
+        watch.headArrived(fd, t0 + at);
+        watch.requestReceived(fd);
+        watch.replyStarted(fd, t0 + at);
+        watch.requestDone(fd, t0 + at);
+    }
+    ASSERT_EQ(::send(nextClient, "GET / HT", 8, MSG_NOSIGNAL), 8);
+    // Nobody waits: the idle keep their slots.
+    watch.yieldIdle(t0 + 10s);
+    EXPECT_FALSE(shutDown(keptClient));
+    const int parked = pair(&parkedClient);
+    ASSERT_EQ(watch.admit(parked, "10.0.0.2", t0 + 10s), HTTPConnectionWatch::Admission::Parked);
+    watch.yieldIdle(t0 + 10s);
+    watch.yieldIdle(t0 + 10s);  // one is going already: enough for the one waiting
+    EXPECT_TRUE(shutDown(keptClient));
+    EXPECT_FALSE(shutDown(freshClient));
+    EXPECT_FALSE(shutDown(nextClient));
+    // Its slot is free at once, though the pool has yet to let it go: the parked one takes it.
+    const auto ready = watch.unpark();
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].fd, parked);
+    watch.forget(kept);
+    EXPECT_EQ(watch.count(), 3u);
 }
 
 TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnsweredSoon) {
@@ -377,6 +416,47 @@ TEST_F(HTTPConnectionWatchTest, ReplyReadAtThePaceGoesOnAndTheNextHeadIsTimedAga
     EXPECT_FALSE(shutDown(client));
     watch.process(t0 + 120s);
     EXPECT_TRUE(shutDown(client));
+}
+
+// The reader's pauses are timed by what it acknowledged: it may drain what the system queued for it while
+// the server writes nothing, but one that takes nothing for the idle time-out is cut, whatever its pace.
+TEST_F(HTTPConnectionWatchTest, AReplyIsIdleOnlyWhileItsReaderTakesNothing) {
+    auto l = limits();
+    l.minimumBytesPerSecond = 1;
+    l.paceGrace = 0s;
+    l.replyIdleTimeout = 8s;
+    HTTPConnectionWatch watch(l);
+    int client;
+    const int server = pair(&client, 4096);
+    ASSERT_EQ(watch.admit(server, "10.0.0.2", t0), HTTPConnectionWatch::Admission::Admitted);
+    watch.headArrived(server, t0);
+    watch.requestReceived(server);
+    watch.replyStarted(server, t0);
+    // The server queues what the socket takes, and writes nothing more.
+    const int sendBuffer = 256 * 1024;
+    ASSERT_EQ(::setsockopt(server, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer), 0);
+    const std::string chunk(4096, 'r');
+    std::size_t queued = 0;
+    for (ssize_t n; (n = ::send(server, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT)) > 0;)
+        queued += static_cast<std::size_t>(n);
+    ASSERT_GT(queued, 64u * 1024);
+    // The reader's end holds unread reply: the server's end tells whether it was shut down.
+    auto writable = [&] {
+        return ::send(server, "r", 1, MSG_NOSIGNAL | MSG_DONTWAIT) != -1 || errno != EPIPE;
+    };
+    // The reader takes 4 KB every six seconds.
+    std::string sink(4096, '\0');
+    for (int step = 1; step <= 6; ++step) {
+        ASSERT_GT(::recv(client, sink.data(), sink.size(), MSG_DONTWAIT), 0) << step;
+        std::this_thread::sleep_for(20ms);  // the server's end sends more and sees it acknowledged
+        watch.process(t0 + std::chrono::seconds(6 * step));
+        ASSERT_TRUE(writable()) << step;
+    }
+    // It stops: cut once it has taken nothing for the time-out.
+    watch.process(t0 + 42s);
+    EXPECT_TRUE(writable());
+    watch.process(t0 + 44s);
+    EXPECT_FALSE(writable());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/net/NetService.h"
 #include "tests/platform/net/HttpClient.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/TimeScale.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -493,4 +494,38 @@ TEST_F(HTTPServerTest, AddressesPastTheirShareAreAnswered503OrWaitAndNewAddresse
     for (int fd : held) ::close(fd);
     EXPECT_EQ(nettest::readReply(waitingForASlot).body, "0123456789");
     EXPECT_EQ(nettest::readReply(waitingToBeAccepted).body, "0123456789");
+}
+
+TEST_F(HTTPServerTest, WithEverySlotAndTheWaitingRoomHeldANewcomerIsTakenAndTheLongestWaitingGivesWay) {
+    server->stop();
+    HTTPServerLimits limits;
+    limits.connections = 2;  // one parking place
+    limits.reservedForNewAddresses = 0;
+    server->setLimits(limits);
+    ASSERT_TRUE(server->start());
+    port = server->listeningPort();
+    const std::string request = "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    auto open = [&](int lastOctet, const std::string& text) {
+        int fd = nettest::connectLoopback(port, lastOctet);
+        EXPECT_GE(fd, 0);
+        EXPECT_TRUE(nettest::sendAll(fd, text.data(), text.size()));
+        return fd;
+    };
+    // 127.0.0.2 holds both slots with bodies still to come, and its third connection waits for a slot.
+    const std::string slowBody =
+        "POST /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\nx";
+    std::vector<int> held{open(2, slowBody), open(2, slowBody)};
+    const int parked = open(2, request);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // A newcomer is taken within the door's second; the one that waited gives way to it with 503, and the
+    // newcomer, which no slot comes to, is answered 503 too, all within two seconds.
+    const auto start = std::chrono::steady_clock::now();
+    const int newcomer = open(3, request);
+    const auto gaveWay = nettest::readReply(parked);
+    const auto newcomerReply = nettest::readReply(newcomer);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(gaveWay.status, 503);
+    EXPECT_EQ(newcomerReply.status, 503);
+    EXPECT_LT(took, std::chrono::milliseconds(kesu_test::scaledMs(2000)));
+    for (int fd : held) ::close(fd);
 }
