@@ -145,6 +145,7 @@ void LMAddressBarDropDownView::onHistorySearchResult(const std::vector<LMHistory
         LMSuggestionItem item;
         item.href = history.href;
         item.title = history.title;
+        item.image = history.image;
         item.visits = history.visits;
         std::erase_if(_suggestionItemsFromFix30,
                       [&](const LMSuggestionItem& used) { return used.href == item.href; });

@@ -11,6 +11,8 @@
 #include "platform/base/Format.h"
 #include "platform/base/Json.h"
 #include "platform/base/PercentEscape.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -77,15 +79,15 @@ void SearchResultListView::setSearchKey(const std::string& key) {
 void SearchResultListView::getSuggestion(const std::string& keyword) {
     platform::URLRequest request(suggestionURL(keyword));
     request.setHTTPMethod("GET");
-    // The reply keeps the list alive until it has been handled on the main thread.
+    // Each text waits for its reply on a thread of its own; the reply keeps the list alive until it has been
+    // handled on the main thread, where the list is also let go. A failed request changes nothing.
     auto self = std::static_pointer_cast<SearchResultListView>(sharedView());
-    platform::URLConnection::sendAsynchronousRequest(
-        request, nullptr,
-        [self](std::shared_ptr<const platform::URLResponse>, std::optional<platform::Data> data,
-               std::optional<platform::Error> error) {
-            if (error || !data) return;
-            self->handleSuggestionReply(*data);
+    platform::Thread::detachNewThread("suggestions", [self, request]() mutable {
+        std::optional<platform::Data> body = platform::URLConnection::sendSynchronousRequest(request);
+        platform::RunLoop::main().post([self = std::move(self), body = std::move(body)] {
+            if (body) self->handleSuggestionReply(*body);
         });
+    });
 }
 
 void SearchResultListView::handleSuggestionReply(const platform::Data& body) {

@@ -54,8 +54,9 @@ void VRDataProvider::requestSucceeded(void* request) {
     auto it = find(request);
     if (it == _dataReqs.end()) return;
     auto held = *it;
-    _dataReqs.erase(it);
     if (_dataCache && _dataCache->saveData(held->receivedDic())) notifyDataUpdated(0);
+    // The request stays in flight while the notification is handled; an observer may have changed the list.
+    if (auto still = find(request); still != _dataReqs.end()) _dataReqs.erase(still);
 }
 
 void VRDataProvider::requestFailed(void* request, const platform::Error&) {

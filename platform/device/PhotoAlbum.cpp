@@ -1,9 +1,14 @@
 #include "platform/device/PhotoAlbum.h"
 
 #include <cairo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/base/Data.h"
@@ -43,6 +48,41 @@ std::shared_ptr<Image> laidOnWhite(const std::shared_ptr<Image>& image) {
     return laid;
 }
 
+// Writes the picture whole under a temporary name beside the album, then links it to the first free
+// "IMG_%04d.JPG": a link never replaces a file, so saves running at once each get a name of their own, and no
+// half-written picture ever stands under a final name. Empty, with the reason, when nothing was saved.
+std::string claimNextName(const Data& jpeg, std::string* error) {
+    const std::string folder = PhotoAlbum::folder();
+    std::string pending = std::filesystem::path(folder).parent_path().string() + "/.saving-XXXXXX";
+    const int fd = ::mkstemp(pending.data());
+    if (fd < 0) {
+        *error = "cannot write beside " + folder + ": " + std::strerror(errno);
+        return {};
+    }
+    ::fchmod(fd, 0644);
+    ::close(fd);
+    std::string path;
+    FileError fileError;
+    if (!FileManager::writeToFile(jpeg, pending, false, &fileError)) {
+        *error = fileError.message.empty() ? "cannot write " + pending : fileError.message;
+    } else {
+        for (int n = 1; path.empty() && n < 100000; ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/IMG_%04d.JPG", n);
+            std::string candidate = folder + name;
+            if (::link(pending.c_str(), candidate.c_str()) == 0) {
+                path = candidate;
+            } else if (errno != EEXIST) {
+                *error = "cannot save " + candidate + ": " + std::strerror(errno);
+                break;
+            }
+        }
+        if (path.empty() && error->empty()) *error = "the photo album is full";
+    }
+    ::unlink(pending.c_str());
+    return path;
+}
+
 }  // namespace
 
 std::string PhotoAlbum::folder() { return savedPhotosFolder(); }
@@ -65,21 +105,10 @@ void PhotoAlbum::saveImage(const std::shared_ptr<Image>& image,
         std::error_code ec;
         std::filesystem::create_directories(folder(), ec);
         Data jpeg = laidOnWhite(image)->jpegData(0.9);
-        if (jpeg.empty()) error = "the image cannot be encoded";
-        for (int n = 1; error.empty() && n < 100000; ++n) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/IMG_%04d.JPG", n);
-            std::string candidate = folder() + name;
-            if (std::filesystem::exists(candidate, ec)) continue;
-            FileError fileError;
-            if (FileManager::writeToFile(jpeg, candidate, true, &fileError)) {
-                path = candidate;
-            } else {
-                error = fileError.message.empty() ? "cannot write " + candidate : fileError.message;
-            }
-            break;
-        }
-        if (error.empty() && path.empty()) error = "the photo album is full";
+        if (jpeg.empty())
+            error = "the image cannot be encoded";
+        else
+            path = claimNextName(jpeg, &error);
     }
     if (!completion) return;
     RunLoop::main().post([completion, path, error] { completion(path, error); });

@@ -16,6 +16,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ServerTrustExceptions.h"
 #include "platform/foundation/Singletons.h"
+#include "platform/foundation/Thread.h"
 
 namespace platform {
 
@@ -209,7 +210,11 @@ TransferEngine::TransferEngine() : _impl(std::make_unique<Impl>()) {
     globalInit();
     _impl->multi = curl_multi_init();
     curl_multi_setopt(_impl->multi, CURLMOPT_MAX_HOST_CONNECTIONS, 6L);
-    _impl->thread = std::thread([impl = _impl.get()] { impl->loop(); });
+    _impl->thread = std::thread([impl = _impl.get()] {
+        // Named for itself, not after whichever thread happened to make the engine.
+        Thread::setCurrentName("transfers");
+        impl->loop();
+    });
 }
 
 TransferEngine::~TransferEngine() {

@@ -125,7 +125,16 @@ void AudioPlayer::startSound() {
         std::string error;
         auto pcm = DecodedAudio::decodeFile(_url, &error);
         if (!pcm) {
+            // Nothing can be heard: the delegate is told, and the end reports that the file did not play.
             log::warn("audio player: {}", error);
+            _undecodable = true;
+            std::weak_ptr<AudioPlayer> weak = shared_from_this();
+            RunLoop::main().post([weak, error] {
+                auto self = weak.lock();
+                if (!self) return;
+                if (auto delegate = self->_delegate.lock())
+                    delegate->audioPlayerDecodeErrorDidOccur(*self, error);
+            });
             return;
         }
         _sound->pcm = std::make_shared<const DecodedAudio>(std::move(*pcm));
@@ -169,7 +178,7 @@ void AudioPlayer::reachedEnd() {
     _position = 0;
     stopSound();
     auto keep = shared_from_this();  // the delegate may drop its last reference
-    if (auto delegate = _delegate.lock()) delegate->audioPlayerDidFinishPlaying(*this, true);
+    if (auto delegate = _delegate.lock()) delegate->audioPlayerDidFinishPlaying(*this, !_undecodable);
 }
 
 void AudioPlayer::interruption(bool began) {

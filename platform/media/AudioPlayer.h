@@ -70,6 +70,7 @@ private:
     float _volume = 1.0f;
     int _channels = 0;
     bool _playing = false, _interrupted = false;
+    bool _undecodable = false;  // a sink was there to play to, and the file could not be decoded
     std::uint64_t _endTimer = 0;
     std::uint64_t _observer = 0;
 };

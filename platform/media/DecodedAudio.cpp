@@ -56,8 +56,13 @@ std::optional<DecodedAudio> DecodedAudio::decodeFile(const std::string& url, std
     SwrContext* swrRaw = nullptr;
     int set = swr_alloc_set_opts2(&swrRaw, &stereo, AV_SAMPLE_FMT_S16, kSampleRate, &inLayout,
                                   decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
+    const bool mono = inLayout.nb_channels == 1;
     av_channel_layout_uninit(&inLayout);
     std::unique_ptr<SwrContext, SwrFreer> swr(swrRaw);
+    // A mono sound goes to both speakers at its full level, as a stereo sound plays each channel; the
+    // resampler's own mix would put it 3 dB lower.
+    static const double kMonoToBoth[] = {1.0, 1.0};
+    if (set >= 0 && mono) set = swr_set_matrix(swr.get(), kMonoToBoth, 1);
     if (set < 0 || swr_init(swr.get()) < 0) return fail("cannot convert the sound of \"" + url + "\"");
 
     DecodedAudio out;

@@ -472,9 +472,10 @@ void VXBrowserViewController::loadUrl(const std::string& url) {
 }
 
 // The engine wait: the overlay goes up on the main queue, a default-priority background queue looks once a
-// second whether the engine has started, and the load follows on the main queue. The start flag is also
-// learnt from the engine itself, which sets its own before it posts the notification, and the wait ends
-// without a load once the screen is gone or the program ends.
+// second whether the engine has started, and the load follows on the main queue. Each look is a job of its
+// own, posted again a second later, so a wait holds no worker of the shared queue between looks. The start
+// flag is also learnt from the engine itself, which sets its own before it posts the notification, and the
+// wait ends without a load once the screen is gone or the program ends.
 void VXBrowserViewController::waitForEngineThenLoad(std::shared_ptr<VexoNet> net) {
     std::weak_ptr<VXBrowserViewController> weak = self();
     platform::RunLoop::main().post([weak] {
@@ -484,10 +485,19 @@ void VXBrowserViewController::waitForEngineThenLoad(std::shared_ptr<VexoNet> net
         s->_progressHUD->setLabelText("网络模块初始化...");
         s->_progressHUD->show(true);
     });
+    lookForEngine(weak, std::move(net), _bP2PInitFinished);
+}
+
+void VXBrowserViewController::lookForEngine(std::weak_ptr<VXBrowserViewController> weak,
+                                            std::shared_ptr<VexoNet> net,
+                                            std::shared_ptr<std::atomic<bool>> started) {
     platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::normal)
-        ->addOperationWithBlock([weak, net = std::move(net), started = _bP2PInitFinished] {
-            while (!*started && !net->isEngineUp()) {
-                if (weak.expired() || platform::BackgroundThreads::waitForStop(1.0)) return;
+        ->addOperationWithBlock([weak, net = std::move(net), started = std::move(started)] {
+            if (weak.expired() || platform::BackgroundThreads::stopRequested()) return;
+            if (!*started && !net->isEngineUp()) {
+                platform::RunLoop::main().postAfter(
+                    1.0, [weak, net, started] { lookForEngine(weak, net, started); });
+                return;
             }
             platform::RunLoop::main().post([weak] {
                 auto s = weak.lock();

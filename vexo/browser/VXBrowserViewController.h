@@ -149,6 +149,9 @@ public:
     void closeVideoFinished();
     void p2pInitFished();
     void waitForEngineThenLoad(std::shared_ptr<VexoNet> net);
+    // One look of the engine wait, on the background queue; the next is posted a second later.
+    static void lookForEngine(std::weak_ptr<VXBrowserViewController> weak, std::shared_ptr<VexoNet> net,
+                              std::shared_ptr<std::atomic<bool>> started);
     void playNScreenStatus();
     void notifyLoginStatusChanged(const platform::Value& object);
 

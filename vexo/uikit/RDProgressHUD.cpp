@@ -102,8 +102,6 @@ void RDProgressHUD::place(const std::shared_ptr<platform::View>& view) {
     auto self = sharedView();
     removeFromSuperview();
     setHidden(false);
-    // While it shows, the view it covers takes no touches (a result that has been shown gives them back).
-    setUserInteractionEnabled(true);
     if (!view) return;
     // Over a whole window it stands upright in the interface's orientation, as the window's screens do.
     if (std::dynamic_pointer_cast<platform::Window>(view))
@@ -157,9 +155,6 @@ void RDProgressHUD::showResult(bool success) {
     _rdActivityView->stopAnimating();
     _rdCompleteImage->setImage(image);
     _rdCompleteImage->setHidden(false);
-    // The outcome is only told: the screen below goes on taking touches (its back button, say) while the
-    // message is seen and fades.
-    setUserInteractionEnabled(false);
     std::weak_ptr<View> weak = sharedView();
     platform::RunLoop::current().postAfter(_doneVisibleDuration, [weak] {
         if (auto self = weak.lock()) static_cast<RDProgressHUD&>(*self).hide();

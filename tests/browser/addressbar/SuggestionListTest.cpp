@@ -9,9 +9,12 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/StringDrawing.h"
 #include "tests/browser/addressbar/AddressBarFixture.h"
 #include "tests/fakes/FakeSuggestionService.h"
+#include "tests/support/ThreadsNamed.h"
 
 using browser::LMAddressBarDropDownView;
 using browser::LMHistoryItem;
@@ -115,6 +118,42 @@ TEST_F(SuggestionListTest, ASlowServiceStillFillsTheListAndEveryKeyWaitsForItsOw
     ASSERT_TRUE(runUntil([&] { return !list->isRequestInFlight(); }, 15));
     ASSERT_FALSE(completions(*list).empty());
     EXPECT_EQ(completions(*list).front(), "second 1");
+}
+
+// Every key asks the service on a thread of its own, and the answers wait for the main thread: once the
+// threads have ended, the list is still as it was until the main thread turns.
+TEST_F(SuggestionListTest, EachKeyAsksOnAThreadOfItsOwnAndTheAnswersWaitForTheMainThread) {
+    service.setDelay(0.5);
+    for (const char* text : {"one", "two", "three"}) list->setSearchKey(text);
+    ASSERT_TRUE(service.http().waitForRequestCount(3, 5));
+    EXPECT_EQ(kesu_test::threadsNamed("suggestions"), 3u);
+    ASSERT_TRUE(kesu_test::waitUntilNoThreadNamed("suggestions"));
+    EXPECT_TRUE(list->suggestionItemsBD().empty()) << "nothing changes off the main thread";
+    ASSERT_TRUE(runUntil([&] { return !list->isRequestInFlight(); }, 5));
+    ASSERT_FALSE(completions(*list).empty());
+    EXPECT_EQ(completions(*list).front(), "three 1");
+}
+
+// A history row shows the site's own picture; one without a picture shows the address icon.
+TEST_F(SuggestionListTest, HistoryRowsShowTheSitesPicture) {
+    list->setSearchKey("site");
+    auto picture = platform::Image::blank(16, 16, 1, platform::Color::redColor());
+    LMHistoryItem with, without;
+    with.href = "http://pictured.example/";
+    with.title = "site with a picture";
+    with.image = picture;
+    without.href = "http://plain.example/";
+    without.title = "site without";
+    list->onHistorySearchResult({with, without}, "site");
+    ASSERT_EQ(list->suggestionItemsHistory().size(), 2u);
+    EXPECT_EQ(list->suggestionItemsHistory()[0].image, picture);
+    auto row = [&](long index) {
+        return list->tableViewCellForRowAtIndexPath(*list->tableView(),
+                                                    platform::IndexPath::indexPathForRow(index, 2));
+    };
+    EXPECT_EQ(row(0)->imageView()->image(), picture);
+    ASSERT_TRUE(row(1)->imageView()->image());
+    EXPECT_NE(row(1)->imageView()->image(), picture);
 }
 
 TEST_F(SuggestionListTest, HistoryAndMostUsedRowsShowEachSiteOnce) {

@@ -7,6 +7,7 @@
 
 #include "browser/startpage/VREngine.h"
 #include "browser/startpage/VRUrlRequest.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/Singletons.h"
@@ -191,6 +192,25 @@ TEST_F(VREngineTest, TwoQuickCallsSendOneRequestPerType) {
     ASSERT_TRUE(runUntil([&] { return inFlight(engine) == 0; }));
     for (const char* type : {"hotwords", "recommand", "common", "focus"})
         EXPECT_EQ(fake.requestCount(type), 1u);
+}
+
+// An accepted reply is announced while its request is still in flight: a refresh asked for by an observer of
+// the announcement sends nothing more, and the request is gone afterwards.
+TEST_F(VREngineTest, AnAcceptedReplyIsAnnouncedBeforeItsRequestEnds) {
+    fake.setReply("hotwords", R"({"ver":"5","data":["new"]})");
+    auto engine = VREngine::sharedInstance();
+    std::vector<bool> inProgress;
+    auto token = platform::NotificationCenter::defaultCenter()->addObserver(
+        VideoRecommandHotwordUpdateNotification, nullptr, [&](const platform::Notification&) {
+            inProgress.push_back(engine->hotwordProvider()->requestIsInProgress("Hotword"));
+            engine->hotwordProvider()->requestData();
+        });
+    refresh(engine);
+    platform::NotificationCenter::defaultCenter()->removeObserver(token);
+    EXPECT_EQ(inProgress, std::vector<bool>{true});
+    runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(fake.requestCount("hotwords"), 1u);
+    EXPECT_TRUE(engine->hotwordProvider()->dataReqs().empty());
 }
 
 TEST_F(VREngineTest, OfflineCallsWaitAndGoOutOnceWhenTheNetworkComesBack) {

@@ -14,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "tests/browser/startpage/VideoRecommendFixture.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/ThreadsNamed.h"
 
 using namespace browser;
 using fakes::FakeVideoRecommendService;
@@ -119,6 +120,22 @@ TEST_F(VideoSuggestionsTest, OnlyAFramedReplyForTheCurrentTextWithoutErrorReplac
         list->handleSuggestionReply(platform::Data::fromString(c.body));
         EXPECT_EQ(list->suggestions(), std::vector<std::string>{c.accepted ? "new" : "old"});
     }
+}
+
+// Each text fetches on a thread of its own, and the reply waits for the main thread: once the threads have
+// ended, the list is as it was until the main thread turns.
+TEST_F(VideoSuggestionsTest, EachTextFetchesOnAThreadOfItsOwnAndTheReplyWaitsForTheMainThread) {
+    fake.setSuggestion("x", reply(R"({"err":0,"kw":"x","data":["for x"]})", false, 0.5));
+    fake.setSuggestion("xy", reply(R"({"err":0,"kw":"xy","data":["for xy"]})", false, 0.5));
+    auto list = makeList();
+    list->setSearchKey("x");
+    list->setSearchKey("xy");
+    ASSERT_TRUE(fake.server().waitForRequestCount(2, 5));
+    EXPECT_EQ(kesu_test::threadsNamed("suggestions"), 2u);
+    ASSERT_TRUE(kesu_test::waitUntilNoThreadNamed("suggestions"));
+    EXPECT_TRUE(list->suggestions().empty()) << "nothing changes off the main thread";
+    ASSERT_TRUE(runUntil([&] { return !list->suggestions().empty(); }));
+    EXPECT_EQ(list->suggestions(), std::vector<std::string>{"for xy"});
 }
 
 TEST_F(VideoSuggestionsTest, ALateReplyForAnEarlierTextIsDropped) {

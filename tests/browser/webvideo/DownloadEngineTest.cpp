@@ -252,17 +252,27 @@ TEST_F(DownloadEngineTest, HLSThroughAMasterListPlaysFromTheLocalServer) {
     player->playVideo(item, controller);
     ASSERT_TRUE(player->httpServer() && player->httpServer()->isRunning());
     std::string address = "http://127.0.0.1:" + std::to_string(port) + "/index.m3u8";
-    double duration = std::atof(kesu_test::commandOutput("ffprobe -v error -extension_picky 0 -show_entries "
-                                                         "format=duration -of csv=p=0 '" +
-                                                         address + "' 2>/dev/null")
-                                    .c_str());
-    EXPECT_NEAR(duration, 10.0, 0.5);
+    auto probedDuration = [&] {
+        return std::atof(kesu_test::commandOutput("ffprobe -v error -extension_picky 0 -show_entries "
+                                                  "format=duration -of csv=p=0 '" +
+                                                  address + "' 2>/dev/null")
+                             .c_str());
+    };
+    EXPECT_NEAR(probedDuration(), 10.0, 0.5);
     auto screen = player->playerScreen();
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->moviePlayer()->contentURL(), address);
     EXPECT_EQ(platform::MediaProbe::formatOptionsForAddress(address)["extension_picky"], "0");
     ASSERT_TRUE(runUntil([&] { return screen->moviePlayer()->isPreparedToPlay(); }, 15));
     EXPECT_NEAR(screen->moviePlayer()->duration(), 10.0, 0.5);
+
+    // Resigning active while the player is up, the server goes on serving it, and stops once it closes.
+    player->closeHttpServer();
+    ASSERT_TRUE(player->httpServer() && player->httpServer()->isRunning());
+    EXPECT_NEAR(probedDuration(), 10.0, 0.5);
+    screen->back();
+    ASSERT_TRUE(runUntil([&] { return screen->isClosed(); }, 10));
+    EXPECT_FALSE(player->httpServer());
     std::filesystem::remove(master);
 }
 

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <vector>
 
 #include "p2p/core/EngineSettings.h"
@@ -13,6 +16,7 @@
 #include "p2p/net/StunMessage.h"
 #include "tests/p2p/net/FakeStunServer.h"
 #include "tests/p2p/net/NetTestSupport.h"
+#include "tests/support/FreePort.h"
 
 namespace {
 
@@ -53,18 +57,20 @@ protected:
         settings.stunWaitMs = 50;
         SetEngineSettings(settings);
     }
-    // A free pair of local ports P, P + 1 (host order).
+    // A free pair of local ports P, P + 1 (host order), drawn from below the system's ephemeral range and
+    // above the engine's own random ports: a socket bound to port 0 anywhere on the machine (another test's
+    // server, a peer) can never be handed one of them between this check and the client's bind.
     static int FreePortPair() {
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            uint16_t p = 0;
-            int a = BoundUdpSocket(&p, htonl(INADDR_ANY));
-            uint16_t q = htons(static_cast<uint16_t>(ntohs(p) + 1));
-            int b = ntohs(p) < 65534 ? BoundUdpSocket(&q, htonl(INADDR_ANY)) : -1;
-            close(a);
-            if (b >= 0) {
-                close(b);
-                return ntohs(p);
-            }
+        int ephemeralLow = 32768;
+        std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeralLow;
+        const int first = 22000, last = std::min(30000, ephemeralLow) - 2;
+        std::random_device seed;
+        std::mt19937 random(seed());
+        std::uniform_int_distribution<int> pick(first, last);
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            // Free on every address, as the client binds them.
+            const int p = pick(random);
+            if (kesu_test::isPortFree(p) && kesu_test::isPortFree(p + 1)) return p;
         }
         return 0;
     }

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
 
 #include "platform/base/Data.h"
 #include "platform/device/DeviceInfo.h"
@@ -67,6 +70,44 @@ TEST_F(DeviceServicesTest, PhotoAlbumSavesNumberedPicturesOrExplainsWhyNot) {
         EXPECT_FALSE(results[i].second.empty());
     }
     EXPECT_EQ(PhotoAlbum::folder().rfind(home(), 0), 0u);
+}
+
+// Saves from several threads at once: each picture gets a name of its own and holds its own picture, and
+// nothing else is left in the album.
+TEST_F(DeviceServicesTest, PicturesSavedAtOnceFromSeveralThreadsAreAllKept) {
+    const Color colours[] = {Color::redColor(), Color::greenColor(), Color::blueColor(), Color::blackColor()};
+    constexpr int kEach = 15;
+    std::mutex lock;
+    std::map<std::string, int> saved;  // path -> index of the colour
+    std::vector<std::string> errors;
+    std::vector<std::thread> savers;
+    for (int c = 0; c < 4; ++c) {
+        savers.emplace_back([&, c] {
+            auto image = Image::blank(8, 8, 1, colours[c]);
+            for (int i = 0; i < kEach; ++i)
+                PhotoAlbum::saveImage(image, [&, c](const std::string& path, const std::string& error) {
+                    std::lock_guard<std::mutex> hold(lock);
+                    if (path.empty() || saved.count(path)) errors.push_back(path + " " + error);
+                    saved[path] = c;
+                });
+        });
+    }
+    for (auto& saver : savers) saver.join();
+    ASSERT_TRUE(runUntil([&] { return saved.size() + errors.size() >= 4 * kEach; }));
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(PhotoAlbum::folder()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files.size(), 4u * kEach);
+    for (const auto& [path, c] : saved) {
+        auto picture = Image::imageWithContentsOfFile(path);
+        ASSERT_TRUE(picture) << path;
+        EXPECT_NEAR(picture->pixelAt(4, 4).red(), colours[c].red(), 0.05) << path;
+        EXPECT_NEAR(picture->pixelAt(4, 4).green(), colours[c].green(), 0.05) << path;
+        EXPECT_NEAR(picture->pixelAt(4, 4).blue(), colours[c].blue(), 0.05) << path;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(PhotoAlbum::folder() + "/.."), {}), 1)
+        << "no temporary file is left beside the album";
 }
 
 struct MailLog : MailComposerDelegate {

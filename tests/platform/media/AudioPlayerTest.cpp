@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "platform/media/AudioFile.h"
+#include "platform/media/AudioOutputUnit.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/media/AudioSession.h"
 #include "tests/platform/media/MediaFixtures.h"
@@ -118,6 +122,46 @@ TEST_F(AudioFileTest, PlayerAdvancesOnTheClockPausesForInterruptionsAndRewindsAt
     advance(5.0);
     EXPECT_NEAR(player->currentTime(), 0.3, 1e-6);
     EXPECT_EQ(events->events.size(), 3u);
+}
+
+// What the speakers get at half volume: a mono song plays on both channels at the level a stereo song of
+// the same loudness plays each of its own.
+TEST_F(AudioFileTest, MonoAndStereoSongsPlayAtTheLevelOfTheVolume) {
+    struct Case {
+        const char* name;
+        const char* channels;
+    } cases[] = {{"mono", "-ac 1"}, {"stereo", "-af 'pan=stereo|c0=c0|c1=c0'"}};
+    // ffmpeg's sine source is at an eighth of full scale.
+    constexpr double kSourcePeak = 32768.0 / 8;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string song = (folder / (std::string(c.name) + ".wav")).string();
+        ASSERT_EQ(std::system(
+                      ("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=441:sample_rate=44100 "
+                       "-t 1 -c:a pcm_s16le " +
+                       std::string(c.channels) + " '" + song + "'")
+                          .c_str()),
+                  0);
+        const std::string wav = home() + "/" + c.name + "-heard.wav";
+        AudioOutputUnit::setDefaultSink(std::make_shared<WAVFileSink>(wav));
+        std::string error;
+        auto player = AudioPlayer::create(song, &error);
+        ASSERT_TRUE(player) << error;
+        player->setVolume(0.5f);
+        ASSERT_TRUE(player->play());
+        advance(0.5);
+        ASSERT_TRUE(runUntil([&] { return std::filesystem::file_size(wav) > 44 + 8 * 1024 * 4; }));
+        player->stop();
+        std::ifstream in(wav, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(bytes.size(), 44u);
+        const auto* samples = reinterpret_cast<const std::int16_t*>(bytes.data() + 44);
+        std::size_t count = (bytes.size() - 44) / 2;
+        int peak[2] = {0, 0};
+        for (std::size_t i = 0; i < count; ++i) peak[i % 2] = std::max(peak[i % 2], std::abs(samples[i]));
+        EXPECT_NEAR(peak[0], kSourcePeak / 2, kSourcePeak * 0.02);
+        EXPECT_NEAR(peak[1], kSourcePeak / 2, kSourcePeak * 0.02);
+    }
 }
 
 TEST_F(AudioFileTest, PlayerRefusesWhatItCannotPlay) {

@@ -3,6 +3,8 @@
 // the television hand-back and the login state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -376,6 +378,35 @@ TEST_F(BrowserPageTest, TheTelevisionHandBackPlaysTheRecordFromItsTruncatedTime)
     ASSERT_EQ(factoryCalls.size(), 1u) << "one observation: one play";
     EXPECT_EQ(record->playbackProgress(), 12);
     VXDownloadModel::sharedVXDownloadModel()->waitForBackgroundWork();
+}
+
+// Loads asked for before the engine is up look for it once a second without holding a worker of the shared
+// background queue: more waits than that queue has workers leave its other jobs running, and the loads
+// follow a second after the engine's notification.
+TEST_F(BrowserPageTest, LoadsWaitingForTheEngineLeaveTheBackgroundQueueFree) {
+    FakeHTTPServer server;
+    server.route("/", HTTPResponse::text(200, "<html><title>t</title></html>", "text/html"));
+    auto browser = showBrowser();
+    ASSERT_FALSE(VexoNet::sharedVexoNet()->isEngineUp());
+    browser->setTextFieldURL(server.url("/waited"));
+    const unsigned waits = 2 * std::max(4u, 2 * std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < waits; ++i) browser->loadUrl(server.url("/waited"));
+    advance(0);
+    advance(3.0);
+    EXPECT_TRUE(browser->progressHUD()->isShowing());
+
+    std::atomic<bool> ran{false};
+    platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::normal)
+        ->addOperationWithBlock([&] { ran = true; });
+    EXPECT_TRUE(runUntil([&] { return ran.load(); }, 5)) << "another job of the background queue runs";
+    EXPECT_TRUE(server.requests().empty());
+
+    platform::NotificationCenter::defaultCenter()->postNotificationName(NotificationP2PInitComplete);
+    ASSERT_TRUE(runUntil([&] { return browser->bP2PInitFinished(); }));
+    advance(1.0);  // the next look
+    ASSERT_TRUE(runUntil([&] { return !server.requests().empty(); }));
+    EXPECT_EQ(server.requests()[0].path, "/waited");
+    EXPECT_FALSE(browser->progressHUD()->isShowing());
 }
 
 TEST_F(BrowserPageTest, TheLoginStateSwapsTheAccountImageAndHandsTheSessionToTheCloud) {

@@ -203,6 +203,57 @@ TEST_F(CellsTest, GridCellShowsPlaceholdersAndFlipsInTheThumbnailWhenTheParseEnd
     EXPECT_EQ(cell->nameLabel()->frame().y(), 155);
 }
 
+// The delete mark: centred on the cell while it is selected in editing mode, and nowhere else.
+TEST_F(CellsTest, GridCellShowsTheDeleteMarkOnlyWhileSelectedInEditing) {
+    auto cell = VXVideoGridViewCell::create(platform::Rect(0, 0, 200, 200), "CellIdentifier");
+    cell->layoutIfNeeded();
+    cell->setFrame(platform::Rect(0, 0, 160, 240));  // a size of its own before the first selection
+    auto markShown = [&] { return cell->deleteMark()->superview() == cell->contentView(); };
+
+    cell->setSelected(true, false);
+    EXPECT_FALSE(markShown()) << "outside editing";
+    EXPECT_FALSE(cell->isSelected());
+
+    cell->setEditing(true, false);
+    cell->setSelected(true, false);
+    EXPECT_TRUE(cell->isSelected());
+    ASSERT_TRUE(markShown());
+    EXPECT_EQ(cell->deleteMark()->center(),
+              platform::Point(cell->contentView()->bounds().midX(), cell->contentView()->bounds().midY()));
+    cell->setSelected(false, false);
+    EXPECT_FALSE(markShown());
+
+    cell->setSelected(true, false);
+    cell->setEditing(false, false);
+    EXPECT_FALSE(markShown()) << "leaving editing takes the mark away";
+    EXPECT_FALSE(cell->isSelected());
+}
+
+// A list cell showing a video whose parse is pending takes the parsed facts and the thumbnail when the parse
+// ends, on the main thread.
+TEST_F(CellsTest, ListCellShowsTheParsedFactsWhenTheParseEnds) {
+    auto video = VXVideoRecord::fileRecordWithFileName("clip.mkv", home() + "/clip.mkv");
+    video->setCategoryID("0");  // its parse is queued already: the test plays the parse's part
+    auto cell = VXTableViewCellFileManager::tableViewCellWithReuseIdentifier("CellFile", video);
+    cell->setVideoRecord(video);
+    ASSERT_TRUE(cell->isWatchingParse());
+    EXPECT_EQ(cell->labelTime()->text(), VXText::localString("UnkownTime"));
+    video->setDuration("75");
+    video->setBitrate("900kbps");
+    video->setResolution("1280x720");
+    video->setShortcutImage(platform::Image::blank(160, 120));
+    std::thread parser([&] {
+        platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_DidFinishVideoInfoParse,
+                                                                            video);
+    });
+    parser.join();
+    ASSERT_TRUE(runUntil([&] { return !cell->isWatchingParse(); }));
+    EXPECT_EQ(cell->labelTime()->text(), VXText::localString("Duration") + ":00:01:15");
+    EXPECT_EQ(cell->labelBitrate()->text(), VXText::localString("Bitrate") + ":900kbps");
+    EXPECT_EQ(cell->labelResolution()->text(), VXText::localString("Resolution") + ":1280x720");
+    EXPECT_NE(cell->imageView()->image(), VXImage::movie()) << "the thumbnail replaces the placeholder";
+}
+
 TEST_F(CellsTest, ListCellAttributesForVideosAudioAndHistory) {
     auto video = VXMediaRecord::fileRecordWithFileName("clip.mkv", home() + "/clip.mkv");
     video->setDuration("90");

@@ -89,9 +89,17 @@ TEST_F(DownloadListTest, TheModelIsSetInTheBackgroundAndTheListFillsAfterwards) 
     addTask("a.mp4", 3);
     screen = VXDownloadViewController::create();
     host(screen);
+    // The model is set on the default-priority background queue: held there, the list stays empty however
+    // long the main thread runs.
+    auto queue = platform::OperationQueue::globalQueue(platform::OperationQueue::Priority::normal);
+    queue->setSuspended(true);
+    std::shared_ptr<void> resume(nullptr, [queue](void*) { queue->setSuspended(false); });
     screen->refresh();
+    runUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(screen->recordManagerModel());
     EXPECT_TRUE(screen->tableView()->items().empty());
     EXPECT_FALSE(screen->openURLView());
+    resume.reset();
     modelArrives();
     EXPECT_TRUE(screen->recordManagerModel());
     EXPECT_EQ(shownNames(), std::vector<std::string>{"a.mp4"});

@@ -5,7 +5,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/Utility.h"
@@ -280,6 +282,22 @@ TEST_F(FFmpegScreenTest, TheFirstPictureFixesTheOrientation) {
     EXPECT_EQ(screen->intOrientation(), 4) << "a square picture counts as landscape";
     EXPECT_TRUE(
         screen->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeRight));
+}
+
+// The player's thread reports a new picture size while the main thread waits for that thread (as the pause
+// button waits for the player to pause): the report returns at once, and the screen turns for the picture
+// on the main thread's next pass.
+TEST_F(FFmpegScreenTest, ANewPictureSizeDoesNotWaitForTheMainThread) {
+    const std::string clip = player_test::Clip(folder, "wide.mp4", "160x120", 10, false);
+    ASSERT_TRUE(open({VXPlayEntry(VXMediaRecord::fileRecordWithFileName("wide.mp4", clip))}));
+    ASSERT_TRUE(playing());
+    screen->pause();  // no picture follows the size reported here
+    ASSERT_EQ(screen->intOrientation(), 4);
+    auto report = std::async(std::launch::async, [&] { screen->setPrepareTexture(256, 256, 120, 160); });
+    EXPECT_EQ(report.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the player's thread would wait for a main thread that waits for it";
+    ASSERT_TRUE(runUntil([&] { return screen->intOrientation() == 1; }, 10));
+    report.wait();
 }
 
 TEST_F(FFmpegScreenTest, ASecondAppearanceGetsItsLoadReport) {

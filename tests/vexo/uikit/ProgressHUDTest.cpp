@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -205,6 +207,35 @@ TEST_F(ProgressHUDTest, OverTheWindowItReadsUprightAfterEachTurn) {
         kesu_test::expectUpright(*hud, *window);
     }
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+}
+
+// The covered view takes no touches while the panel shows, the result included, and takes them again once
+// the panel has faded out.
+TEST_F(ProgressHUDTest, TheCoveredViewTakesNoTouchesUntilThePanelHasGone) {
+    auto button = platform::Button::buttonWithType(platform::ButtonType::Custom);
+    button->setFrame(Rect(0, 0, 400, 300));
+    int taps = 0;
+    button->addTarget(
+        nullptr, [&](platform::Control&, platform::Event*) { ++taps; }, platform::ControlEventTouchUpInside);
+    first->addSubview(button);
+    auto hud = RDProgressHUD::sharedRDProgressHUD();
+    hud->setDoneVisibleDuration(1.0);
+    struct Step {
+        const char* name;
+        std::function<void()> show;
+    } steps[] = {{"spinner", [&] { hud->showInView(first); }},
+                 {"message", [&] { hud->showMsg("busy", first); }},
+                 {"result", [&] { hud->showMsg("failed", first, false); }}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.show();
+        advance(0.5);
+        window->tap({200, 150});
+        EXPECT_EQ(taps, 0);
+    }
+    ASSERT_TRUE(advanceUntil([&] { return hud->isHidden(); }, 10));
+    window->tap({200, 150});
+    EXPECT_EQ(taps, 1);
 }
 
 TEST_F(ProgressHUDTest, OneLineAlertsFromAnotherThreadShowOnTheMainThread) {

@@ -3,9 +3,14 @@
 // delegate, and bad loads answer NO with nothing playing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/media/AudioOutputUnit.h"
 #include "platform/media/AudioSession.h"
 #include "tests/support/KesuTest.h"
 #include "tests/vexo/player/MediaFixtures.h"
@@ -95,6 +100,61 @@ TEST_F(AudioPlayerTest, TheEndOfTheFileReachesTheDelegate) {
     advance(7);
     EXPECT_EQ(ends->finished, 1);
     EXPECT_EQ(player->state(), 1) << "the end does not change the state";
+}
+
+// A file that opens but cannot be decoded: the delegate that takes decoding errors hears of it once, one
+// that does not is left alone, and a playable song reports none.
+TEST_F(AudioPlayerTest, ADecodingErrorReachesOnlyADelegateThatTakesIt) {
+    struct Errors : Ends {
+        bool takes = true;
+        std::vector<std::string> errors;
+        bool respondsToPlayerDecodeError() const override { return takes; }
+        void playerDecodeError(vexo::VXPlayerDelegate&, const std::string& error) override {
+            errors.push_back(error);
+        }
+    };
+    // A WAV file whose sound is in a coding no decoder knows (format tag 0x7A7A): 2 s of 8-bit mono bytes.
+    const std::string undecodable = media->Path("unknown-coding.wav");
+    {
+        auto le = [](std::string& out, std::uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+        };
+        std::string wav = "RIFF";
+        le(wav, 36 + 16000, 4);
+        wav += "WAVEfmt ";
+        le(wav, 16, 4);
+        le(wav, 0x7A7A, 2);
+        le(wav, 1, 2);
+        le(wav, 8000, 4);
+        le(wav, 8000, 4);
+        le(wav, 1, 2);
+        le(wav, 8, 2);
+        wav += "data";
+        le(wav, 16000, 4);
+        wav += std::string(16000, '\x55');
+        std::ofstream(undecodable, std::ios::binary) << wav;
+    }
+    platform::AudioOutputUnit::setDefaultSink(std::make_shared<platform::WAVFileSink>(home() + "/heard.wav"));
+    struct Case {
+        const char* name;
+        std::string file;
+        bool takes;
+        std::size_t errors;
+    } cases[] = {{"undecodable, taken", undecodable, true, 1},
+                 {"undecodable, not taken", undecodable, false, 0},
+                 {"playable", song, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto player = VXAudioPlayer::create();
+        auto delegate = std::make_shared<Errors>();
+        delegate->takes = c.takes;
+        player->setDelegate(delegate);
+        ASSERT_TRUE(player->loadMediaFile(platform::URL::fileURLWithPath(c.file), true, 0))
+            << "the file opens";
+        advance(0.5);
+        EXPECT_EQ(delegate->errors.size(), c.errors);
+        player->close();
+    }
 }
 
 TEST_F(AudioPlayerTest, BadLoadsAnswerNoAndNothingPlays) {
