@@ -415,6 +415,17 @@ road_is_colour() {
     exit !((want == "red" && red) || (want == "blue" && blue)) }'
 }
 
+# How many distinct pictures a second the screen shows in the area W × H at X,Y of the screen: ffmpeg
+# records it at 25 pictures a second for SECONDS (hashes of the pictures in $ROAD_WORK/NAME.md5), and each
+# picture that differs from the one before counts. road_pictures_per_second NAME W H X Y SECONDS
+road_pictures_per_second() {
+  local name=$1 w=$2 h=$3 x=$4 y=$5 seconds=$6
+  ffmpeg -v error -y -f x11grab -framerate 25 -video_size "${w}x$h" -i "$DISPLAY+$x,$y" -t "$seconds" \
+    -f framemd5 "$ROAD_WORK/$name.md5" || return 1
+  awk -F, -v s="$seconds" '!/^#/ { if (n++ && $6 != last) changes++; last = $6 }
+    END { printf "%.1f\n", changes / s }' "$ROAD_WORK/$name.md5"
+}
+
 # A page whose only content is <p>…</p><video controls width=480 height=270> of a red-then-blue clip: the
 # video stands at 8,141–488,411 of the portrait window (the page starts under the tool bar at 98), its play
 # control in the middle.
