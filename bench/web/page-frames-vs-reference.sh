@@ -28,7 +28,7 @@ road_init "$0" "$@"
 # area 480 × 270 at (20, 20) of the page ----
 site="$ROAD_WORK/site"
 mkdir -p "$site"
-ffmpeg -v error -y -f lavfi -i "testsrc2=s=640x360:r=25:d=30" -c:v libx264 -pix_fmt yuv420p -g 25 \
+ffmpeg -v error -y -f lavfi -i "testsrc2=s=640x360:r=25:d=30" -c:v libx264 -pix_fmt yuv420p -g 25 -movflags +faststart \
   "$site/clip.mp4" || road_fail "ffmpeg cannot make the clip"
 page() {
   printf '<!DOCTYPE html><html><head><meta charset="utf-8"><title>%s</title><style>body{margin:0;background:#f0f}' "$1"
@@ -101,6 +101,7 @@ measure() {
 }
 
 # ---- kesu-browser ----
+road_start_sound
 road_start_browser "$program"
 kesu_pid=$ROAD_BROWSER
 road_answer_agreement

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A page's own video moves on the screen at its own pace, as a person sees it, on a busy two-core machine:
 # the program runs on two processor cores, each kept busy by another program the whole time. A loopback
-# page holds a <video controls> of a 25 fps test picture that changes on every frame; after a tap on its
+# page holds a <video controls> of a 25 fps clip whose picture changes on every frame; after a tap on its
 # play control the screen is recorded where the video stands, and the video's area must show at least
 # 12 distinct pictures a second, in portrait and, after a turn, in landscape.
 source "$(dirname "$0")/road-lib.sh"
@@ -13,9 +13,8 @@ road_start_sound
 
 site="$ROAD_WORK/site"
 mkdir -p "$site"
-ffmpeg -v error -y -f lavfi -i "testsrc2=s=640x360:r=25:d=60" -f lavfi -i "sine=frequency=440:duration=60" \
-  -c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -shortest "$site/clip.mp4" || road_fail "ffmpeg cannot make the clip"
-printf '<html><head><title>Video page</title></head><body><p>A clip</p><video src="clip.mp4" controls width=480 height=270></video></body></html>' \
+road_make_moving_clip "$site/clip.mp4" 60
+printf '<html><head><title>Video page</title></head><body><p>A clip</p><video src="clip.mp4" controls loop width=480 height=270></video></body></html>' \
   > "$site/video.html"
 port=$(road_serve_folder "$site")
 
@@ -46,9 +45,7 @@ check_pace() {
 road_start_browser "$ROAD_WORK/on-two-cores"
 road_answer_agreement
 road_open_address "127.0.0.1:$port/video.html"
-road_wait_for 40 road_shot page || true
-shown() { road_shot page && ! road_is_colour page 100 200 red && [ "$(road_brightness page 400x200+48+161)" != 1 ]; }
-road_wait_for 40 shown || road_fail "the page's video did not show its first picture"
+road_wait_for 40 road_page_video_shown || road_fail "the page's video did not show its first picture"
 sleep 3
 road_click "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y"
 # The controls' bar fades a few seconds after the tap; the pointer leaves the video.
@@ -59,5 +56,5 @@ road_key ctrl+r
 road_wait_for 20 road_window_is 1024x768 || road_fail "the window did not turn to landscape"
 sleep 4
 road_shot landscape
-check_pace landscape "$LANDSCAPE_VIDEO_TOP"
+check_pace landscape "${LANDSCAPE_VIDEO_TOP:-141}"
 echo "PASS"

@@ -358,6 +358,16 @@ road_make_red_then_blue_clip() {
     -g 25 -c:a aac -b:a 96k -shortest "$file" || road_fail "ffmpeg cannot make $file"
 }
 
+# A 25 fps clip of SECONDS whose picture changes on every frame (a blue bar steps across a red ground by
+# 8 pixels a frame), with a 440 Hz tone. .mp4: H.264/AAC.
+road_make_moving_clip() {
+  local file=$1 seconds=${2:-20}
+  ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x360:r=25:d=$seconds" -f lavfi -i "color=c=blue:s=40x360:r=25:d=$seconds" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$seconds" \
+    -filter_complex "[0:v][1:v]overlay=x='mod(n*8,600)':y=0[v]" -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p \
+    -g 25 -c:a aac -b:a 96k -shortest "$file" || road_fail "ffmpeg cannot make $file"
+}
+
 # The clip as a complete HLS list (list.m3u8 and its segments) in FOLDER, cut every SECONDS seconds:
 # road_make_hls_copy CLIP FOLDER SECONDS.
 road_make_hls_copy() {
