@@ -11,25 +11,16 @@
 # Goal: the video at least 20 distinct pictures a second and at least 0.8 × the reference's rate; the
 # still page at most 1 % of a core.
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:?build folder}" && pwd)
-seconds=${2:-8}
-program="$build/app/kesu-browser"
-[ -x "$program" ] || { echo "no $program: build the kesu-browser target first"; exit 2; }
-command -v epiphany > /dev/null || { echo "epiphany is not installed: run $here/setup-memory-bench.sh"; exit 77; }
 command -v ffmpeg > /dev/null || { echo "ffmpeg is needed"; exit 77; }
-if [ -z "${KESU_BENCH_DBUS:-}" ]; then
-  exec dbus-run-session -- env KESU_BENCH_DBUS=1 bash "$0" "$@"
-fi
-source "$here/../../tests/roads/road-lib.sh"
-road_init "$0" "$@"
+source "$(dirname "$0")/reference-bench-lib.sh"
+reference_bench_start "$0" "$@"
+seconds=${2:-8}
 
 # ---- the pages: each on a magenta ground (which shows where the page lies on the screen), its moving
 # area 480 × 270 at (20, 20) of the page ----
 site="$ROAD_WORK/site"
 mkdir -p "$site"
-ffmpeg -v error -y -f lavfi -i "testsrc2=s=640x360:r=25:d=30" -c:v libx264 -pix_fmt yuv420p -g 25 -movflags +faststart \
-  "$site/clip.mp4" || road_fail "ffmpeg cannot make the clip"
+road_make_moving_clip "$site/clip.mp4" 60
 page() {
   printf '<!DOCTYPE html><html><head><meta charset="utf-8"><title>%s</title><style>body{margin:0;background:#f0f}' "$1"
   printf '#area{position:absolute;left:20px;top:20px;width:480px;height:270px}%s</style></head><body>%s</body></html>' "$2" "$3"
@@ -45,12 +36,7 @@ url() { echo "http://127.0.0.1:$port/$1.html"; }
 # Processor ticks (user and system) of a process and all its descendants.
 tree_ticks() {
   local pid total=0 t
-  for pid in $(ps -e -o pid=,ppid= | awk -v root="$1" '
-      { parent[$1] = $2; pids[NR] = $1 }
-      END { keep[root] = 1; changed = 1
-        while (changed) { changed = 0
-          for (i in pids) { p = pids[i]; if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } } }
-        for (p in keep) print p }'); do
+  for pid in $(tree_pids "$1"); do
     t=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat" 2>/dev/null)
     total=$((total + ${t:-0}))
   done

@@ -15,7 +15,8 @@ bool fits(const std::shared_ptr<Image>& picture, int width, int height) {
     cairo_surface_t* surface = picture ? picture->surface() : nullptr;
     return surface && cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE &&
            cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 &&
-           cairo_image_surface_get_width(surface) == width && cairo_image_surface_get_height(surface) == height;
+           cairo_image_surface_get_width(surface) == width &&
+           cairo_image_surface_get_height(surface) == height;
 }
 }  // namespace
 

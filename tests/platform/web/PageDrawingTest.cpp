@@ -57,7 +57,8 @@ protected:
     int shownFrame() {
         Color c = shownAt(160, 120);
         if (c.blue() > 0.5) return 0;
-        return static_cast<int>(std::lround(c.red() * 255)) + 256 * static_cast<int>(std::lround(c.green() * 255));
+        return static_cast<int>(std::lround(c.red() * 255)) +
+               256 * static_cast<int>(std::lround(c.green() * 255));
     }
     std::shared_ptr<Ends> ends = std::make_shared<Ends>();
     std::shared_ptr<WebView> web;
@@ -94,7 +95,7 @@ TEST_F(PageDrawingTest, AStillPageMakesNoNewPicture) {
         kept = web->pageDrawing();
         return !runUntil([&] { return web->pageDrawing() != kept; }, 0.5);
     };
-    ASSERT_TRUE(runUntil(settled, 10));
+    ASSERT_TRUE(runUntil(settled, kPageLoadSeconds));
     EXPECT_FALSE(runUntil([&] { return web->pageDrawing() != kept; }, 1.5));
     EXPECT_GT(shownAt(300, 200).green(), 0.6);
 
