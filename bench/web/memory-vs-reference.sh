@@ -10,16 +10,8 @@
 # Goal: one tab at most 1.2 × the reference's PSS; each further tab at most 1.2 × what a further tab
 # costs the reference.
 set -uo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:?build folder}" && pwd)
-program="$build/app/kesu-browser"
-[ -x "$program" ] || { echo "no $program: build the kesu-browser target first"; exit 2; }
-command -v epiphany > /dev/null || { echo "epiphany is not installed: run $here/setup-memory-bench.sh"; exit 77; }
-if [ -z "${KESU_BENCH_DBUS:-}" ]; then
-  exec dbus-run-session -- env KESU_BENCH_DBUS=1 bash "$0" "$@"
-fi
-source "$here/../../tests/roads/road-lib.sh"
-road_init "$0" "$@"
+source "$(dirname "$0")/reference-bench-lib.sh"
+reference_bench_start "$0" "$@"
 
 # ---- the pages: five documents, each with a banner of its own colour over text and a picture ----
 site="$ROAD_WORK/site"
@@ -48,17 +40,7 @@ for i in 1 2 3 4 5; do
 done
 url() { echo "http://127.0.0.$1:$port/page$1.html"; }
 
-# ---- measuring a process tree ----
-# The process and all its descendants.
-tree_pids() {
-  ps -e -o pid=,ppid= | awk -v root="$1" '
-    { parent[$1] = $2; pids[NR] = $1 }
-    END {
-      keep[root] = 1; changed = 1
-      while (changed) { changed = 0
-        for (i in pids) { p = pids[i]; if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } } }
-      for (p in keep) print p }'
-}
+# ---- measuring a process tree (tree_pids: the process and all its descendants) ----
 # PSS of the tree in kB.
 tree_pss() {
   local total=0 pid kb

@@ -27,6 +27,7 @@
 #include "platform/foundation/URLError.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
+#include "platform/web/DrawnPicture.h"
 #include "platform/web/GLibMainContext.h"
 #include "platform/web/WebAddressing.h"
 #include "platform/web/WebAuthenticationChallenge.h"
@@ -82,10 +83,6 @@ void closeNativeCallDialog(WebKitScriptDialog* dialog) {
 // machine is not taken for a page that never answers.
 double budgetSeconds = 10.0;
 bool followsDrawing = false;
-// Repaints coming closer together than this make one new snapshot.
-constexpr double kDamageRefreshDelay = 0.03;
-// How long a snapshot's own repaint may take to come back as damage.
-constexpr double kSnapshotSettleDelay = 0.25;
 // How often the watchdog looks at a page.
 constexpr unsigned kWatchdogPeriodMilliseconds = 1000;
 // Synchronous evaluations waiting now (their waits run the loop inside WebKit's own signals, where no
@@ -552,10 +549,9 @@ void WebKitPage::setEvaluationBudget(double seconds) { budgetSeconds = seconds >
 void WebKitPage::setFollowsDrawing(bool follows) { followsDrawing = follows; }
 
 namespace {
-// The view drew new content (the page engine asks for a draw whenever the page changed).
-gboolean drawnCallback(GtkWidget*, cairo_t*, gpointer page) {
-    static_cast<WebKitPage*>(page)->onDamage();
-    return FALSE;
+// The view draws (the page engine asks for a draw whenever the page changed).
+gboolean drawCallback(GtkWidget*, cairo_t* cr, gpointer page) {
+    return static_cast<WebKitPage*>(page)->onDraw(cr) ? TRUE : FALSE;
 }
 }  // namespace
 
@@ -575,21 +571,13 @@ void WebKitPage::releaseDrawing() {
     if (_web && !inNativeCall() && !_snapshotting) refreshSnapshot();
 }
 
-void WebKitPage::onDamage() {
-    if (!followsDrawing || !_shown) return;
-    // Taking a snapshot repaints the offscreen window itself: damage while one is taken is looked at
-    // once it is done.
-    if (_damageRefreshPosted || _snapshotting) {
-        _damageSeen = true;
-        return;
-    }
-    _damageRefreshPosted = true;
-    auto alive = _alive;
-    RunLoop::main().postAfter(kDamageRefreshDelay, [this, alive] {
-        if (!*alive) return;
-        _damageRefreshPosted = false;
-        if (_web && !inNativeCall() && _shown) refreshSnapshot();
-    });
+bool WebKitPage::onDraw(cairo_t* cr) {
+    // A hidden page's drawing goes to the offscreen window as the engine's own would; a shown page's goes
+    // into its picture, and nothing is drawn into that window, which nobody sees.
+    if (!followsDrawing || !_shown) return false;
+    drawIntoPicture(GTK_WIDGET(_web), cr, _snapshot);
+    _view._browserView->setNeedsDisplay();
+    return true;
 }
 
 WebKitPage::WebKitPage(WebView& view)
@@ -654,7 +642,7 @@ void WebKitPage::createWebView(bool shared) {
     g_signal_connect(_web, "close", G_CALLBACK(closeCallback), this);
     g_signal_connect(_web, "web-process-terminated", G_CALLBACK(terminatedCallback), this);
     g_signal_connect(_web, "create", G_CALLBACK(createCallback), this);
-    g_signal_connect_after(_web, "draw", G_CALLBACK(drawnCallback), this);
+    g_signal_connect(_web, "draw", G_CALLBACK(drawCallback), this);
     _controls->attach(_web);
 }
 
@@ -2062,7 +2050,13 @@ void WebKitPage::followScrollView() {
 }
 
 void WebKitPage::refreshSnapshot() {
-    // Taken in the background, so the view can draw the page inside the window's own drawing.
+    // A page that follows its drawing is drawn anew whole, into its picture.
+    if (followsDrawing) {
+        gtk_widget_queue_draw(GTK_WIDGET(_web));
+        return;
+    }
+    // Otherwise the engine is asked for the page in the background, so the view can draw the page inside
+    // the window's own drawing.
     _snapshotting = true;
     auto alive = _alive;
     const unsigned released = _drawingsReleased;
@@ -2072,20 +2066,11 @@ void WebKitPage::refreshSnapshot() {
                                             // the view moved to a new engine view, whose page it is not.
                                             if (released != _drawingsReleased || web != _webViewsMade)
                                                 surface = nullptr;
-                                            bool changed = surface && !sameImage(_snapshot, surface);
-                                            if (changed) {
+                                            if (surface && !sameImage(_snapshot, surface)) {
                                                 _snapshot = Image::fromSurface(surface);
                                                 _view._browserView->setNeedsDisplay();
                                             }
-                                            // A snapshot that changed nothing ends the round: the damage
-                                            // seen meanwhile was the snapshot's own.
-                                            RunLoop::main().postAfter(kSnapshotSettleDelay, [this, alive, changed] {
-                                                if (!*alive) return;
-                                                _snapshotting = false;
-                                                bool again = _damageSeen && changed;
-                                                _damageSeen = false;
-                                                if (again) onDamage();
-                                            });
+                                            _snapshotting = false;
                                         }};
     webkit_web_view_get_snapshot(_web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                  snapshotRefreshed, refresh);

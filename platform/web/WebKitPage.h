@@ -21,6 +21,7 @@ typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _WebKitScriptDialog WebKitScriptDialog;
 typedef struct _WebKitBackForwardListItem WebKitBackForwardListItem;
 typedef struct _GtkWidget GtkWidget;
+typedef struct _cairo cairo_t;
 
 namespace platform {
 
@@ -90,7 +91,8 @@ public:
     void clickAt(Point point);
     // The user scrolled the scroll view: the page follows soon and is drawn anew.
     void followScrollView();
-    // Takes a new snapshot in the background (after a load, say).
+    // Draws the page anew in the background (after a load, say): from the engine view's next drawing when
+    // the page follows its drawing, else from a snapshot the engine is asked for.
     void refreshSnapshot();
     // The last snapshot taken, for drawing inside the view.
     const std::shared_ptr<Image>& lastSnapshot() const { return _snapshot; }
@@ -102,10 +104,11 @@ public:
     // Longest wait of a synchronous script evaluation (real seconds).
     static double evaluationBudget();
     static void setEvaluationBudget(double seconds);
-    // Every repaint of a page's offscreen window takes a new snapshot soon after (see
+    // Every drawing of a shown page's offscreen view goes into its picture (see
     // WebView::setFollowsPageDrawing).
     static void setFollowsDrawing(bool follows);
-    void onDamage();
+    // The engine view draws into `cr`; true when the drawing went into the page's picture instead.
+    bool onDraw(cairo_t* cr);
 
     // ---- signal handlers (called from GLib) ----
     bool onDecidePolicy(void* decision, int type);
@@ -264,10 +267,8 @@ private:
     Point _pageOffset{0, 0};  // the page's scroll position as last seen, in view points
     double _zoom = 1.0;       // view points per CSS pixel
     bool _followPosted = false;
-    bool _damageRefreshPosted = false;
     bool _snapshotting = false;  // a background snapshot is being taken
     unsigned _drawingsReleased = 0;  // counts pictures let go while hidden; a snapshot begun before is dropped
-    bool _damageSeen = false;    // the page was repainted meanwhile
     bool _shown = true;          // the page is on screen
 };
 

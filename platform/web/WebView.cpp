@@ -268,6 +268,8 @@ void WebView::releasePageDrawing() {
 
 bool WebView::hasPageDrawing() const { return _webkit && _webkit->lastSnapshot() != nullptr; }
 
+std::shared_ptr<Image> WebView::pageDrawing() const { return _webkit ? _webkit->lastSnapshot() : nullptr; }
+
 void WebView::releaseCaches() {
     if (WebKitPage::isAvailable()) WebKitPage::releaseCaches();
 }

@@ -101,8 +101,9 @@ public:
     // that does not answer in time has its web process ended and its load reported as failed.
     static double scriptEvaluationBudget();
     static void setScriptEvaluationBudget(double seconds);
-    // Whether pages are drawn anew whenever WebKit repaints them (a screen on a real display shows them
-    // live); off by default, where pages are drawn after loads and scrolls.
+    // Whether pages are drawn anew whenever WebKit repaints them: every drawing of a shown page reaches the
+    // view, at the page's own pace (a screen on a real display shows them live). Off by default, where
+    // pages are drawn after loads and scrolls.
     static void setFollowsPageDrawing(bool follows);
     // The page as WebKit draws it now (nullptr when none comes in time).
     std::shared_ptr<Image> pageSnapshot();
@@ -114,6 +115,9 @@ public:
     void releasePageDrawing();
     // Whether the view holds a drawn picture of its page.
     bool hasPageDrawing() const;
+    // The drawn picture of its page the view shows (null when it holds none). A picture someone keeps is
+    // never drawn over: the page's next drawing goes into a new one.
+    std::shared_ptr<Image> pageDrawing() const;
 
     std::shared_ptr<WebViewDelegate> delegate() const { return _delegate.lock(); }
     void setDelegate(std::weak_ptr<WebViewDelegate> delegate) { _delegate = std::move(delegate); }

@@ -358,6 +358,16 @@ road_make_red_then_blue_clip() {
     -g 25 -c:a aac -b:a 96k -shortest "$file" || road_fail "ffmpeg cannot make $file"
 }
 
+# A 25 fps clip of SECONDS whose picture changes on every frame (a blue bar steps across a red ground by
+# 8 pixels a frame), with a 440 Hz tone. .mp4: H.264/AAC.
+road_make_moving_clip() {
+  local file=$1 seconds=${2:-20}
+  ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x360:r=25:d=$seconds" -f lavfi -i "color=c=blue:s=40x360:r=25:d=$seconds" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$seconds" \
+    -filter_complex "[0:v][1:v]overlay=x='mod(n*8,600)':y=0[v]" -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p \
+    -g 25 -c:a aac -b:a 96k -shortest "$file" || road_fail "ffmpeg cannot make $file"
+}
+
 # The clip as a complete HLS list (list.m3u8 and its segments) in FOLDER, cut every SECONDS seconds:
 # road_make_hls_copy CLIP FOLDER SECONDS.
 road_make_hls_copy() {
@@ -413,6 +423,17 @@ road_is_colour() {
   road_pixel "$1" "$2" "$3" | awk -v want="$4" '{
     red = $1 > 0.6 && $2 < 0.35 && $3 < 0.35; blue = $3 > 0.6 && $1 < 0.35 && $2 < 0.35
     exit !((want == "red" && red) || (want == "blue" && blue)) }'
+}
+
+# How many distinct pictures a second the screen shows in the area W × H at X,Y of the screen: ffmpeg
+# records it at 25 pictures a second for SECONDS (hashes of the pictures in $ROAD_WORK/NAME.md5), and each
+# picture that differs from the one before counts. road_pictures_per_second NAME W H X Y SECONDS
+road_pictures_per_second() {
+  local name=$1 w=$2 h=$3 x=$4 y=$5 seconds=$6
+  ffmpeg -v error -y -f x11grab -framerate 25 -video_size "${w}x$h" -i "$DISPLAY+$x,$y" -t "$seconds" \
+    -f framemd5 "$ROAD_WORK/$name.md5" || return 1
+  awk -F, -v s="$seconds" '!/^#/ { if (n++ && $6 != last) changes++; last = $6 }
+    END { printf "%.1f\n", changes / s }' "$ROAD_WORK/$name.md5"
 }
 
 # A page whose only content is <p>…</p><video controls width=480 height=270> of a red-then-blue clip: the
