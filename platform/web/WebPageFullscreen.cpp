@@ -1,0 +1,242 @@
+#include "platform/web/WebPageFullscreen.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DesktopInput.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebKitPage.h"
+#include "platform/web/WebPagePointer.h"
+#include "platform/web/WebView.h"
+
+namespace platform {
+
+namespace {
+
+// The pages shown full screen, the last one in front.
+std::vector<WebPageFullscreen*>& shownPages() {
+    static std::vector<WebPageFullscreen*> pages;
+    return pages;
+}
+
+// Returning FALSE lets the engine go on: it takes its own (far off-screen) window full screen, which changes
+// nothing on the display, and lays the element out over the whole engine view.
+gboolean enterCallback(WebKitWebView*, gpointer fullscreen) {
+    static_cast<WebPageFullscreen*>(fullscreen)->onEnter();
+    return FALSE;
+}
+gboolean leaveCallback(WebKitWebView*, gpointer fullscreen) {
+    static_cast<WebPageFullscreen*>(fullscreen)->onLeave();
+    return FALSE;
+}
+gboolean drawnCallback(GtkWidget*, cairo_t*, gpointer fullscreen) {
+    static_cast<WebPageFullscreen*>(fullscreen)->onDrawn();
+    return FALSE;
+}
+
+// Escape as the display's keyboard gives it: the engine's own way out of full screen, which no page script
+// can hold back.
+void sendEscape(GtkWidget* engineView) {
+    GdkWindow* target = gtk_widget_get_window(engineView);
+    if (!target) return;
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(target));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = GDK_KEY_Escape;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
+    if (GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr)
+        gdk_event_set_device(event, keyboard);
+    gtk_widget_event(engineView, event);
+    gdk_event_free(event);
+}
+
+}  // namespace
+
+// Shows the page's picture over the whole screen; one finger on it is the page's pointer.
+class WebFullscreenView : public View {
+public:
+    WebPageFullscreen* owner = nullptr;
+
+    void drawRect(const Rect& rect) override {
+        GraphicsContext* ctx = GraphicsContext::current();
+        if (!ctx) return;
+        ctx->setFillColor(Color::blackColor());
+        ctx->fillRect(rect);
+        if (owner && owner->_picture) {
+            Size size = owner->_picture->size();
+            ctx->drawImage(*owner->_picture, Rect(0, 0, size.width, size.height));
+        }
+    }
+    void touchesBegan(const TouchSet& touches, Event*) override {
+        if (_finger || touches.empty()) return;
+        _finger = touches.front().get();
+        // The pointer comes over the point first: the page's controls show on a move.
+        point(PagePointerAction::Move, *_finger, false);
+        point(PagePointerAction::Press, *_finger, false);
+    }
+    void touchesMoved(const TouchSet& touches, Event*) override {
+        for (const auto& touch : touches)
+            if (touch.get() == _finger) point(PagePointerAction::Move, *touch, true);
+    }
+    void touchesEnded(const TouchSet& touches, Event*) override { lift(touches); }
+    void touchesCancelled(const TouchSet& touches, Event*) override { lift(touches); }
+
+private:
+    void lift(const TouchSet& touches) {
+        for (const auto& touch : touches)
+            if (touch.get() == _finger) {
+                point(PagePointerAction::Release, *touch, true);
+                _finger = nullptr;
+            }
+    }
+    void point(PagePointerAction action, const Touch& touch, bool held) {
+        if (owner && owner->_web)
+            sendPagePointer(GTK_WIDGET(owner->_web), action, touch.locationInView(this), held);
+    }
+
+    const Touch* _finger = nullptr;
+};
+
+WebPageFullscreen::WebPageFullscreen(WebView& view, WebKitPage& page) : _view(view), _page(page) {
+    if (!KeyRouter::fullScreenExit()) KeyRouter::fullScreenExit() = [] { return leaveFrontmost(); };
+}
+
+WebPageFullscreen::~WebPageFullscreen() {
+    *_alive = false;
+    std::erase(shownPages(), this);
+    NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    if (auto cover = std::static_pointer_cast<WebFullscreenView>(_cover)) {
+        cover->owner = nullptr;
+        cover->removeFromSuperview();
+    }
+}
+
+void WebPageFullscreen::attach(WebKitWebView* web) {
+    _web = web;
+    g_signal_connect(web, "enter-fullscreen", G_CALLBACK(enterCallback), this);
+    g_signal_connect(web, "leave-fullscreen", G_CALLBACK(leaveCallback), this);
+    g_signal_connect_after(web, "draw", G_CALLBACK(drawnCallback), this);
+}
+
+void WebPageFullscreen::detach() {
+    if (!_web) return;
+    g_signal_handlers_disconnect_by_data(_web, this);
+    _web = nullptr;
+    giveBack();
+}
+
+Size WebPageFullscreen::engineSize(Size viewSize) const { return _cover ? _cover->bounds().size : viewSize; }
+
+void WebPageFullscreen::onEnter() {
+    if (_cover) return;
+    _pageOffset = _view.scrollView()->contentOffset();
+    present();
+}
+
+void WebPageFullscreen::present() {
+    auto cover = View::make<WebFullscreenView>();
+    cover->owner = this;
+    _cover = cover;
+    std::shared_ptr<Window> window = _view.window();
+    if (!window) window = Application::sharedApplication()->keyWindow();
+    if (window) window->addSubview(_cover);
+    placeCover();
+    shownPages().push_back(this);
+    // The cover turns with the interface, and the page is laid out anew at the turned screen's size.
+    NotificationCenter::defaultCenter()->addObserver(
+        ApplicationDidChangeStatusBarOrientationNotification, nullptr,
+        [this](const Notification&) {
+            if (_cover) placeCover();
+        },
+        this);
+    onDrawn();
+}
+
+void WebPageFullscreen::placeCover() {
+    InterfaceOrientation o = Application::sharedApplication()->statusBarOrientation();
+    Size screen = Screen::mainScreen()->bounds().size;
+    Size shown = isLandscape(o) ? Size{screen.height, screen.width} : screen;
+    ViewController::placeInInterface(*_cover, Rect(0, 0, shown.width, shown.height), o);
+    _page.resize(_view.bounds().size);
+    _cover->setNeedsDisplay();
+}
+
+void WebPageFullscreen::onLeave() { giveBack(); }
+
+void WebPageFullscreen::leave() {
+    if (!_cover) return;
+    if (_web) sendEscape(GTK_WIDGET(_web));
+    // The page comes back at once, even when its process is too busy to answer.
+    giveBack();
+}
+
+bool WebPageFullscreen::leaveFrontmost() {
+    if (shownPages().empty()) return false;
+    shownPages().back()->leave();
+    return true;
+}
+
+void WebPageFullscreen::giveBack() {
+    if (!_cover) return;
+    std::erase(shownPages(), this);
+    NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    auto cover = std::static_pointer_cast<WebFullscreenView>(std::move(_cover));
+    _cover.reset();
+    cover->owner = nullptr;
+    cover->removeFromSuperview();
+    _picture.reset();
+    if (!_web) return;  // the engine view is going away with its page
+    _page.resize(_view.bounds().size);
+    _view.browserView()->setNeedsDisplay();
+    // The page goes back to where it stood: laid out on the larger screen, it may have moved up.
+    auto alive = _alive;
+    WebKitWebView* web = _web;
+    Point offset = _pageOffset;
+    RunLoop::main().post([this, alive, web, offset] {
+        if (*alive && _web == web && !_cover) _page.setZoom(_page.zoom(), offset);
+    });
+}
+
+void WebPageFullscreen::onDrawn() {
+    if (!_cover || _pictureQueued) return;
+    // Drawn anew: the picture is taken on the next turn of the loop, once however many draws come first.
+    _pictureQueued = true;
+    auto alive = _alive;
+    RunLoop::main().post([this, alive] {
+        if (!*alive) return;
+        _pictureQueued = false;
+        takePicture();
+    });
+}
+
+void WebPageFullscreen::takePicture() {
+    if (!_cover || !_web) return;
+    GtkWidget* widget = GTK_WIDGET(_web);
+    int width = gtk_widget_get_allocated_width(widget);
+    int height = gtk_widget_get_allocated_height(widget);
+    if (width <= 1 || height <= 1) return;
+    // The engine view's own drawing of its last frame. A snapshot would not do: the engine leaves a
+    // full-screen video's picture out of it. Drawn through the class's handler, so the draw signal's handlers
+    // (this one among them) do not run again.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    if (GTK_WIDGET_GET_CLASS(widget)->draw) GTK_WIDGET_GET_CLASS(widget)->draw(widget, cr);
+    cairo_destroy(cr);
+    _picture = Image::fromSurface(surface);
+    cairo_surface_destroy(surface);
+    _cover->setNeedsDisplay();
+}
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#include "platform/web/WebPagePointer.h"
+
+#include <gtk/gtk.h>
+
+namespace platform {
+
+void sendPagePointer(GtkWidget* engineView, PagePointerAction action, Point point, bool buttonHeld) {
+    GdkWindow* target = engineView ? gtk_widget_get_window(engineView) : nullptr;
+    if (!target) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    GdkEvent* event = nullptr;
+    if (action == PagePointerAction::Move) {
+        event = gdk_event_new(GDK_MOTION_NOTIFY);
+        event->motion.window = GDK_WINDOW(g_object_ref(target));
+        event->motion.send_event = TRUE;
+        event->motion.time = GDK_CURRENT_TIME;
+        event->motion.x = event->motion.x_root = point.x;
+        event->motion.y = event->motion.y_root = point.y;
+        event->motion.state = buttonHeld ? GDK_BUTTON1_MASK : 0;
+    } else {
+        event = gdk_event_new(action == PagePointerAction::Press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
+        event->button.window = GDK_WINDOW(g_object_ref(target));
+        event->button.send_event = TRUE;
+        event->button.time = GDK_CURRENT_TIME;
+        event->button.x = event->button.x_root = point.x;
+        event->button.y = event->button.y_root = point.y;
+        event->button.button = 1;
+        event->button.state = action == PagePointerAction::Release ? GDK_BUTTON1_MASK : 0;
+    }
+    if (pointer) gdk_event_set_device(event, pointer);
+    gtk_widget_event(engineView, event);
+    gdk_event_free(event);
+}
+
+}  // namespace platform
