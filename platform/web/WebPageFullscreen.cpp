@@ -4,6 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <sstream>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -45,6 +48,16 @@ gboolean drawnCallback(GtkWidget*, cairo_t*, gpointer fullscreen) {
     return FALSE;
 }
 
+// A paused video shown full screen shows a black picture until the engine decodes a frame for it again: a
+// seek by a millisecond, which nobody sees, has it draw its picture. Run in a world of its own, out of the
+// page scripts' reach.
+constexpr const char* kShowPausedVideoPicture =
+    "(function(){function show(){var e=document.fullscreenElement;if(!e)return;"
+    "var vs=e.tagName==='VIDEO'?[e]:Array.prototype.slice.call(e.querySelectorAll('video'));"
+    "vs.forEach(function(v){if(v.paused&&v.readyState>=2)v.currentTime=v.currentTime+0.001;});}"
+    "if(document.fullscreenElement)show();else "
+    "document.addEventListener('fullscreenchange',show,{once:true});})()";
+
 // Escape as the display's keyboard gives it: the engine's own way out of full screen, which no page script
 // can hold back.
 void sendEscape(GtkWidget* engineView) {
@@ -60,6 +73,22 @@ void sendEscape(GtkWidget* engineView) {
         gdk_event_set_device(event, keyboard);
     gtk_widget_event(engineView, event);
     gdk_event_free(event);
+}
+
+// How long the page is given to be laid out at its web view's size again before its place is restored.
+constexpr unsigned kRestoreIntervalMilliseconds = 30;
+constexpr int kRestoreTries = 70;
+
+// Runs work on the main run loop after a real-time delay (the page engine works in real time).
+void postAfterRealDelay(unsigned milliseconds, std::function<void()> work) {
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, milliseconds,
+        [](gpointer data) {
+            RunLoop::main().post(std::move(*static_cast<std::function<void()>*>(data)));
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(work)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
 }  // namespace
@@ -143,6 +172,8 @@ void WebPageFullscreen::onEnter() {
     if (_cover) return;
     _pageOffset = _view.scrollView()->contentOffset();
     present();
+    webkit_web_view_evaluate_javascript(_web, kShowPausedVideoPicture, -1, "fullscreen", nullptr, nullptr,
+                                        nullptr, nullptr);
 }
 
 void WebPageFullscreen::present() {
@@ -202,10 +233,28 @@ void WebPageFullscreen::giveBack() {
     _view.browserView()->setNeedsDisplay();
     // The page goes back to where it stood: laid out on the larger screen, it may have moved up.
     auto alive = _alive;
-    WebKitWebView* web = _web;
-    Point offset = _pageOffset;
-    RunLoop::main().post([this, alive, web, offset] {
-        if (*alive && _web == web && !_cover) _page.setZoom(_page.zoom(), offset);
+    postAfterRealDelay(kRestoreIntervalMilliseconds, [this, alive, web = _web, offset = _pageOffset] {
+        if (*alive) restorePlace(web, offset, kRestoreTries);
+    });
+}
+
+void WebPageFullscreen::restorePlace(WebKitWebView* web, Point offset, int triesLeft) {
+    if (_web != web || _cover) return;  // a new engine view, or full screen again: nothing to restore
+    // The engine lays the page out at the web view's size again on its own time; scrolled before that, the
+    // page would stop short where the full screen's layout ends.
+    double zoom = _page.zoom();
+    Size size = _view.bounds().size;
+    std::istringstream viewport(_view.stringByEvaluatingJavaScriptFromString("innerWidth+' '+innerHeight"));
+    double width = 0, height = 0;
+    viewport >> width >> height;
+    bool laidOut = std::abs(width * zoom - size.width) <= 1 && std::abs(height * zoom - size.height) <= 1;
+    if (laidOut || triesLeft <= 0) {
+        _page.setZoom(zoom, offset);
+        return;
+    }
+    auto alive = _alive;
+    postAfterRealDelay(kRestoreIntervalMilliseconds, [this, alive, web, offset, triesLeft] {
+        if (*alive) restorePlace(web, offset, triesLeft - 1);
     });
 }
 

@@ -55,6 +55,9 @@ private:
     void placeCover();
     // Removes the cover and lays the page out in its web view again, at the scroll position it had.
     void giveBack();
+    // Scrolls a page given back to where it stood, once the engine has laid it out at the web view's size
+    // again (or when it has had no more tries to).
+    void restorePlace(WebKitWebView* web, Point offset, int triesLeft);
     void takePicture();
 
     WebView& _view;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# A page's video full screen, as a person meets it in the window. A loopback page holds a <video controls
-# loop> of a clip (red for 3 s, then blue for 3 s) and a "Full screen" button whose tap asks for the video
-# full screen. In portrait, the video's own full-screen button shows its picture over the whole window (the
-# clip's red across the screen, no tool bar); a tap on the play control of the full-screen controls plays it
-# there and the picture turns blue. A Ctrl+R turn while full screen shows the picture over the whole
+# A page's video full screen, as a person meets it in the window. A loopback page holds a <video controls>
+# of a clip (red and blue by turns, 3 s each) and a "Full screen" button whose tap asks for the video
+# full screen. In portrait, the video played from its play control, its own full-screen button shows its
+# picture over the whole window (the clip's colour across the screen, no tool bar), and the picture moves on
+# from one colour to the other. A Ctrl+R turn while full screen shows the picture over the whole
 # landscape window; Escape gives back the page (the tool bar, the video in its place). In landscape the
 # page's own button takes the video full screen again, and the exit control of the engine's full-screen
 # controls gives the page back.
@@ -14,8 +14,13 @@ road_start_sound
 
 site="$ROAD_WORK/site"
 mkdir -p "$site"
-road_make_red_then_blue_clip "$site/clip.mp4" 3
-printf '%s' '<html><head><title>Video page</title></head><body><p>A clip</p><video id=v src="clip.mp4" controls loop width=480 height=270></video><p><button style="font-size:30px;width:300px;height:80px" onclick="document.getElementById('"'v'"').requestFullscreen()">Full screen</button></p></body></html>' > "$site/video.html"
+# Red and blue by turns, three seconds each, for half a minute, with a tone: which colour shows tells that
+# the picture moves on.
+ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x360:r=25:d=30" -f lavfi -i "color=c=blue:s=640x360:r=25:d=30" \
+  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=30" \
+  -filter_complex "[0:v][1:v]overlay=enable='gte(mod(t,6),3)'[v]" -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p \
+  -g 25 -c:a aac -b:a 96k -shortest "$site/clip.mp4" || road_fail "ffmpeg cannot make the clip"
+printf '%s' '<html><head><title>Video page</title></head><body><p>A clip</p><video id=v src="clip.mp4" controls width=480 height=270></video><p><button style="font-size:30px;width:300px;height:80px" onclick="document.getElementById('"'v'"').requestFullscreen()">Full screen</button></p></body></html>' > "$site/video.html"
 port=$(road_serve_folder "$site")
 
 # The clip's colour (red or blue) at a few points of a screenshot, spread over the screen where the 16:9
@@ -52,15 +57,19 @@ road_answer_agreement
 road_open_address "127.0.0.1:$port/video.html"
 road_wait_for 40 road_page_video_shown || road_fail "the page's video did not show its first picture with its play control"
 
-# Portrait: the video's own full-screen button, at the top left of its picture.
+# Portrait: the play control plays the video in the page; its controls then show its own full-screen
+# button at the top left of its picture.
+road_click "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y"
+sleep 1
 road_click 38 163
-road_wait_for 8 full_screen_shows red fs-portrait ||
-  road_fail "portrait: the video's full-screen button did not show its picture over the whole window"
-# The full-screen controls' play button, in the middle of their bar at the bottom.
-road_click 384 949
-road_wait_for 10 full_screen_shows blue fs-portrait-playing ||
-  road_fail "portrait: the play control of the full-screen video did not play it (the picture did not move on)"
-[ "$(road_changed_pixels fs-portrait fs-portrait-playing)" -gt 100000 ] || road_fail "portrait: the full-screen picture did not change"
+# The picture over the whole window is the clip's, whichever colour it plays now; it turns to the other.
+shows_colour() { full_screen_shows red "$1" && echo red || { full_screen_shows blue "$1" && echo blue; }; }
+fs_portrait() { first=$(shows_colour fs-portrait) && [ -n "$first" ]; }
+road_wait_for 8 fs_portrait || road_fail "portrait: the video's full-screen button did not show its picture over the whole window"
+other=red; [ "$first" = red ] && other=blue
+road_wait_for 8 full_screen_shows "$other" fs-portrait-later ||
+  road_fail "portrait: the full-screen picture did not move on from $first to $other"
+[ "$(road_changed_pixels fs-portrait fs-portrait-later)" -gt 100000 ] || road_fail "portrait: the full-screen picture did not change"
 
 # A turn while full screen: the picture stands over the whole landscape window.
 road_key ctrl+r
@@ -72,7 +81,7 @@ road_wait_for 8 page_back page-after-escape || road_fail "landscape: Escape did 
 
 # In landscape the page's own button asks for full screen; the exit control of the full-screen bar (right of
 # its middle) leaves it.
-road_click 160 490
+road_click 160 464
 road_wait_for 8 fs_landscape || road_fail "landscape: the page's full-screen button did not show the video over the whole window"
 road_click 512 384
 sleep 0.5

@@ -154,6 +154,12 @@ TEST_F(PageFullscreenTest, EscapeAndTheBackKeyLeaveFullScreenAndGiveThePageBackW
         EXPECT_TRUE(runUntil([&] { return !pageIsFullScreen() && viewport() == "640x480"; })) << viewport();
         EXPECT_TRUE(runUntil([&] { return js("String(scrollY)") == "820"; })) << js("String(scrollY)");
         EXPECT_EQ(web->scrollView()->contentOffset().y, 820);
+        // The page can go full screen again.
+        ASSERT_TRUE(enter("f"));
+        EXPECT_TRUE(runUntil([&] { return wholeScreenIs(isRed); }, 10))
+            << "the element's red covers the screen again";
+        js("document.exitFullscreen(), 1");
+        EXPECT_TRUE(runUntil([&] { return !cover(); }));
     }
     // With nothing full screen the back key does nothing and Escape is the home button again.
     EXPECT_EQ(KeyRouter::route(*window, nullptr, KeyPress{DesktopKey::Back, "", false, false}),
@@ -172,7 +178,7 @@ TEST_F(PageFullscreenTest, AWebViewThatGoesAwayWhileFullScreenTakesItsCoverWithI
               KeyOutcome::Home);
 }
 
-// A page's own video asked full screen shows its moving picture over the screen, not a black one.
+// A page's own video asked full screen shows its picture over the screen, not a black one, and plays there.
 TEST_F(PageFullscreenTest, AVideoFullScreenShowsItsPicture) {
     auto folder = std::filesystem::path(home()) / "site";
     std::filesystem::create_directories(folder);
@@ -190,13 +196,11 @@ TEST_F(PageFullscreenTest, AVideoFullScreenShowsItsPicture) {
     web->setMediaPlaybackRequiresUserAction(false);
     web->setAllowsInlineMediaPlayback(true);
     ASSERT_TRUE(
-        show("<body style='margin:0'><video id=v src='clip.mp4' muted loop autoplay controls width=320 "
+        show("<body style='margin:0'><video id=v src='clip.mp4' muted preload=auto controls width=320 "
              "height=240></video></body>",
              "http://127.0.0.1:" + std::to_string(server->listeningPort()) + "/page.html"));
     ASSERT_TRUE(
-        runUntil([&] { return std::atof(js("document.getElementById('v').currentTime").c_str()) > 0.2; },
-                 kPageLoadSeconds));
-    ASSERT_TRUE(enter("v"));
+        runUntil([&] { return js("document.getElementById('v').readyState") >= "2"; }, kPageLoadSeconds));
     // The 4:3 picture spans the portrait screen's width: its middle band shows the clip's colours.
     auto band = [&](bool (*colour)(Color)) {
         for (auto [x, y] : {std::pair{20, 400}, {384, 512}, {740, 620}})
@@ -204,7 +208,10 @@ TEST_F(PageFullscreenTest, AVideoFullScreenShowsItsPicture) {
         return true;
     };
     auto isBlue = [](Color c) { return c.blue() > 0.8 && c.red() < 0.2 && c.green() < 0.2; };
-    EXPECT_TRUE(runUntil([&] { return band(isRed); }, 10)) << "red picture full screen";
+    // Paused, the video shows its first picture full screen; played there, its picture moves on.
+    ASSERT_TRUE(enter("v"));
+    EXPECT_TRUE(runUntil([&] { return band(isRed); }, 10)) << "the first picture full screen";
+    js("document.getElementById('v').play(), 1");
     EXPECT_TRUE(runUntil([&] { return band(isBlue); }, 10)) << "the picture moves on to blue";
     server->stop();
 }
