@@ -32,7 +32,7 @@
 #include "platform/web/WebAuthenticationChallenge.h"
 #include "platform/web/WebPageControls.h"
 #include "platform/web/WebPageFullscreen.h"
-#include "platform/web/WebPagePointer.h"
+#include "platform/web/WebPageInput.h"
 #include "platform/web/WebScriptObject.h"
 
 namespace platform {

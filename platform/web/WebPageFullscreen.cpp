@@ -20,7 +20,7 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebKitPage.h"
-#include "platform/web/WebPagePointer.h"
+#include "platform/web/WebPageInput.h"
 #include "platform/web/WebView.h"
 
 namespace platform {
@@ -57,23 +57,6 @@ constexpr const char* kShowPausedVideoPicture =
     "vs.forEach(function(v){if(v.paused&&v.readyState>=2)v.currentTime=v.currentTime+0.001;});}"
     "if(document.fullscreenElement)show();else "
     "document.addEventListener('fullscreenchange',show,{once:true});})()";
-
-// Escape as the display's keyboard gives it: the engine's own way out of full screen, which no page script
-// can hold back.
-void sendEscape(GtkWidget* engineView) {
-    GdkWindow* target = gtk_widget_get_window(engineView);
-    if (!target) return;
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(target));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = GDK_KEY_Escape;
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
-    if (GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr)
-        gdk_event_set_device(event, keyboard);
-    gtk_widget_event(engineView, event);
-    gdk_event_free(event);
-}
 
 // How long the page is given to be laid out at its web view's size again before its place is restored.
 constexpr unsigned kRestoreIntervalMilliseconds = 30;
@@ -208,7 +191,7 @@ void WebPageFullscreen::onLeave() { giveBack(); }
 
 void WebPageFullscreen::leave() {
     if (!_cover) return;
-    if (_web) sendEscape(GTK_WIDGET(_web));
+    if (_web) sendPageEscape(GTK_WIDGET(_web));
     // The page comes back at once, even when its process is too busy to answer.
     giveBack();
 }
