@@ -189,6 +189,11 @@ bool edit(Editor& editor, const KeyPress& key, bool isField) {
 
 }  // namespace
 
+KeyRouter::FullScreenExit& KeyRouter::fullScreenExit() {
+    static FullScreenExit exit;
+    return exit;
+}
+
 KeyRouter::PageKeyHandler& KeyRouter::pageKeyHandler() {
     static PageKeyHandler handler;
     return handler;
@@ -204,12 +209,15 @@ KeyOutcome KeyRouter::route(Window& window, const std::shared_ptr<View>& pressed
     if (key.key == DesktopKey::Escape && !key.ctrl) {
         // An alert in front takes Escape as the system's cancel; nothing behind it sees the key.
         if (AlertView::cancelFrontmostAlert()) return KeyOutcome::AlertCancelled;
+        if (fullScreenExit() && fullScreenExit()()) return KeyOutcome::FullScreenLeft;
         if (app->applicationState() == ApplicationState::Active) {
             app->resignActive();
             app->enterBackground();
         }
         return KeyOutcome::Home;
     }
+    if (key.key == DesktopKey::Back && fullScreenExit() && fullScreenExit()())
+        return KeyOutcome::FullScreenLeft;
     auto responder = window.firstResponder();
     if (auto field = std::dynamic_pointer_cast<TextField>(responder); field && field->isEditing())
         return edit(*field, key, true) ? KeyOutcome::Edited : KeyOutcome::Ignored;

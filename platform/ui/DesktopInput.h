@@ -78,7 +78,7 @@ inline constexpr double kWheelStep = 48;
 bool scrollWheel(Window& window, Point at, Point steps);
 
 enum class DesktopKey {
-    Text, Backspace, Delete, Return, Left, Right, Up, Down, Home, End, PageUp, PageDown, Escape, Tab, Other
+    Text, Backspace, Delete, Return, Left, Right, Up, Down, Home, End, PageUp, PageDown, Escape, Back, Tab, Other
 };
 
 struct KeyPress {
@@ -89,7 +89,7 @@ struct KeyPress {
 };
 
 // What a key did.
-enum class KeyOutcome { Ignored, Edited, Page, Rotated, Home, AlertCancelled };
+enum class KeyOutcome { Ignored, Edited, Page, Rotated, Home, AlertCancelled, FullScreenLeft };
 
 class KeyRouter {
 public:
@@ -97,9 +97,12 @@ public:
     // page took the key.
     using PageKeyHandler = std::function<bool(View& pressedView, const KeyPress& key)>;
     static PageKeyHandler& pageKeyHandler();
+    // Leaves the full screen a page shows in front, if any (set by the web layer): true when one was left.
+    using FullScreenExit = std::function<bool()>;
+    static FullScreenExit& fullScreenExit();
 
-    // Ctrl+R rotates the device a quarter turn; Escape cancels the alert in front, or with none sends the
-    // application home; other keys go to the window's first responder when it is a text field or text
+    // Ctrl+R rotates the device a quarter turn; Escape cancels the alert in front, or leaves a page's full
+    // screen, or with neither sends the application home; the back key leaves a page's full screen; other keys go to the window's first responder when it is a text field or text
     // view being edited (text, Backspace, Delete, Return, arrows, Home, End, Ctrl+A/C/X/V through the
     // general pasteboard), else to the page under the last press.
     static KeyOutcome route(Window& window, const std::shared_ptr<View>& pressedView, const KeyPress& key);

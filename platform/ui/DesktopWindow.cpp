@@ -172,6 +172,9 @@ KeyPress keyPressFromKeyval(unsigned keyval, unsigned state) {
         case GDK_KEY_Escape:
             k.key = DesktopKey::Escape;
             return k;
+        case GDK_KEY_Back:  // a keyboard's or remote's back key
+            k.key = DesktopKey::Back;
+            return k;
         case GDK_KEY_Tab:
         case GDK_KEY_ISO_Left_Tab:
             k.key = DesktopKey::Tab;

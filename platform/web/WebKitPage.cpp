@@ -32,6 +32,8 @@
 #include "platform/web/WebAddressing.h"
 #include "platform/web/WebAuthenticationChallenge.h"
 #include "platform/web/WebPageControls.h"
+#include "platform/web/WebPageFullscreen.h"
+#include "platform/web/WebPageInput.h"
 #include "platform/web/WebScriptObject.h"
 
 namespace platform {
@@ -583,6 +585,7 @@ bool WebKitPage::onDraw(cairo_t* cr) {
 WebKitPage::WebKitPage(WebView& view)
     : _view(view),
       _controls(std::make_unique<WebPageControls>(view)),
+      _fullscreen(std::make_unique<WebPageFullscreen>(view, *this)),
       _alive(std::make_shared<bool>(true)),
       _marker("\x01" + randomToken() + "\x01"),
       _defineFunction("__native_" + randomToken()) {
@@ -644,10 +647,12 @@ void WebKitPage::createWebView(bool shared) {
     g_signal_connect(_web, "create", G_CALLBACK(createCallback), this);
     g_signal_connect(_web, "draw", G_CALLBACK(drawCallback), this);
     _controls->attach(_web);
+    _fullscreen->attach(_web);
 }
 
 void WebKitPage::destroyWebView() {
     _controls->closeAll();
+    _fullscreen->detach();
     _pingAnswered = true;
     for (auto& frame : _execFrames)
         if (frame->dialog) {
@@ -692,6 +697,7 @@ WebKitPage::~WebKitPage() {
 }
 
 void WebKitPage::resize(Size size) {
+    size = _fullscreen->engineSize(size);
     int width = std::max(1, static_cast<int>(size.width));
     int height = std::max(1, static_cast<int>(size.height));
     gtk_widget_set_size_request(GTK_WIDGET(_web), width, height);
@@ -889,25 +895,8 @@ void WebKitPage::startTimeout(double seconds) {
 void WebKitPage::stopTimeout() { removeSource(_timeoutSource); }
 
 void WebKitPage::clickAt(Point point) {
-    GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(_web));
-    if (!target) return;
-    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(target));
-    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-        GdkEvent* event = gdk_event_new(type);
-        event->button.window = GDK_WINDOW(g_object_ref(target));
-        event->button.send_event = TRUE;
-        event->button.time = GDK_CURRENT_TIME;
-        event->button.x = point.x;
-        event->button.y = point.y;
-        event->button.x_root = point.x;
-        event->button.y_root = point.y;
-        event->button.button = 1;
-        event->button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-        if (pointer) gdk_event_set_device(event, pointer);
-        gtk_widget_event(GTK_WIDGET(_web), event);
-        gdk_event_free(event);
-    }
+    sendPagePointer(GTK_WIDGET(_web), PagePointerAction::Press, point);
+    sendPagePointer(GTK_WIDGET(_web), PagePointerAction::Release, point);
 }
 
 void WebKitPage::onWatchdog() {

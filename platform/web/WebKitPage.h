@@ -27,6 +27,7 @@ namespace platform {
 
 class Image;
 class WebPageControls;
+class WebPageFullscreen;
 
 class WebKitPage {
 public:
@@ -83,7 +84,7 @@ public:
     void limitPinch();
     // The scroll position the last snapshot was taken at.
     Point pageOffset() const { return _pageOffset; }
-    // Sizes the offscreen window to the view.
+    // Sizes the offscreen window to the view (to the screen while the page is shown full screen).
     void resize(Size size);
     // The page as drawn now (nullptr when it cannot be taken in time).
     std::shared_ptr<Image> snapshot();
@@ -184,6 +185,7 @@ private:
 
     WebView& _view;
     std::unique_ptr<WebPageControls> _controls;  // dialogs, option menus and file choosers the page asks for
+    std::unique_ptr<WebPageFullscreen> _fullscreen;  // the page shown over the whole screen when it asks
     GtkWidget* _window = nullptr;
     WebKitWebView* _web = nullptr;
     std::shared_ptr<bool> _alive;

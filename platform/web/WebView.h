@@ -2,7 +2,8 @@
 // The web view: loads pages (requests, HTML strings, data), keeps a back/forward list, reports to its
 // delegate in the platform's order, lets native code evaluate script in the page and place native objects
 // on its window, and draws the page. A page's alerts, confirmations and prompts show as alert views, its
-// option lists as action sheets and its file inputs as the image picker; a page that stops answering
+// option lists as action sheets and its file inputs as the image picker; an element the page asks full screen
+// covers the whole screen until the page's exit, Escape or the back key; a page that stops answering
 // (during a load or after it) has its process ended and its load reported as timed out. The page engine under it is WebKitGTK, in an offscreen window: a
 // program that creates a web view needs an X display (Xvfb will do). Subclasses override the lower-level
 // hooks (progress comes as notifications) to follow loads.

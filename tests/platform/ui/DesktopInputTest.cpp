@@ -388,6 +388,7 @@ TEST(DesktopKeys, KeyvalTable) {
         {0xff56, 0, DesktopKey::PageDown, "", false},
         {0xff9b, 0, DesktopKey::PageDown, "", false},     // KP_Page_Down
         {0xff1b, 0, DesktopKey::Escape, "", false},
+        {0x1008ff26, 0, DesktopKey::Back, "", false},     // XF86Back
         {0xff09, 0, DesktopKey::Tab, "", false},
         {0xffbe, 0, DesktopKey::Other, "", false},        // F1
         {0xffe3, control, DesktopKey::Other, "", true},   // Control_L alone

@@ -1,0 +1,274 @@
+#include "platform/web/WebPageFullscreen.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/DesktopInput.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Touch.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "platform/web/WebKitPage.h"
+#include "platform/web/WebPageInput.h"
+#include "platform/web/WebView.h"
+
+namespace platform {
+
+namespace {
+
+// The pages shown full screen, the last one in front.
+std::vector<WebPageFullscreen*>& shownPages() {
+    static std::vector<WebPageFullscreen*> pages;
+    return pages;
+}
+
+// Returning FALSE lets the engine go on: it takes its own (far off-screen) window full screen, which changes
+// nothing on the display, and lays the element out over the whole engine view.
+gboolean enterCallback(WebKitWebView*, gpointer fullscreen) {
+    static_cast<WebPageFullscreen*>(fullscreen)->onEnter();
+    return FALSE;
+}
+gboolean leaveCallback(WebKitWebView*, gpointer fullscreen) {
+    static_cast<WebPageFullscreen*>(fullscreen)->onLeave();
+    return FALSE;
+}
+gboolean drawnCallback(GtkWidget*, cairo_t*, gpointer fullscreen) {
+    static_cast<WebPageFullscreen*>(fullscreen)->onDrawn();
+    return FALSE;
+}
+
+// A paused video shown full screen shows a black picture until the engine decodes a frame for it again: a
+// seek by a millisecond, which nobody sees, has it draw its picture. Run in a world of its own, out of the
+// page scripts' reach.
+constexpr const char* kShowPausedVideoPicture =
+    "(function(){function show(){var e=document.fullscreenElement;if(!e)return;"
+    "var vs=e.tagName==='VIDEO'?[e]:Array.prototype.slice.call(e.querySelectorAll('video'));"
+    "vs.forEach(function(v){if(v.paused&&v.readyState>=2)v.currentTime=v.currentTime+0.001;});}"
+    "if(document.fullscreenElement)show();else "
+    "document.addEventListener('fullscreenchange',show,{once:true});})()";
+
+// How long the page is given to be laid out at its web view's size again before its place is restored.
+constexpr unsigned kRestoreIntervalMilliseconds = 30;
+constexpr int kRestoreTries = 70;
+
+// Runs work on the main run loop after a real-time delay (the page engine works in real time).
+void postAfterRealDelay(unsigned milliseconds, std::function<void()> work) {
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, milliseconds,
+        [](gpointer data) {
+            RunLoop::main().post(std::move(*static_cast<std::function<void()>*>(data)));
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(work)),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+}  // namespace
+
+// Shows the page's picture over the whole screen; one finger on it is the page's pointer.
+class WebFullscreenView : public View {
+public:
+    WebPageFullscreen* owner = nullptr;
+
+    void drawRect(const Rect& rect) override {
+        GraphicsContext* ctx = GraphicsContext::current();
+        if (!ctx) return;
+        ctx->setFillColor(Color::blackColor());
+        ctx->fillRect(rect);
+        if (owner && owner->_picture) {
+            Size size = owner->_picture->size();
+            ctx->drawImage(*owner->_picture, Rect(0, 0, size.width, size.height));
+        }
+    }
+    void touchesBegan(const TouchSet& touches, Event*) override {
+        if (_finger || touches.empty()) return;
+        _finger = touches.front().get();
+        // The pointer comes over the point first: the page's controls show on a move.
+        point(PagePointerAction::Move, *_finger, false);
+        point(PagePointerAction::Press, *_finger, false);
+    }
+    void touchesMoved(const TouchSet& touches, Event*) override {
+        for (const auto& touch : touches)
+            if (touch.get() == _finger) point(PagePointerAction::Move, *touch, true);
+    }
+    void touchesEnded(const TouchSet& touches, Event*) override { lift(touches); }
+    void touchesCancelled(const TouchSet& touches, Event*) override { lift(touches); }
+
+private:
+    void lift(const TouchSet& touches) {
+        for (const auto& touch : touches)
+            if (touch.get() == _finger) {
+                point(PagePointerAction::Release, *touch, true);
+                _finger = nullptr;
+            }
+    }
+    void point(PagePointerAction action, const Touch& touch, bool held) {
+        if (owner && owner->_web)
+            sendPagePointer(GTK_WIDGET(owner->_web), action, touch.locationInView(this), held);
+    }
+
+    const Touch* _finger = nullptr;
+};
+
+WebPageFullscreen::WebPageFullscreen(WebView& view, WebKitPage& page) : _view(view), _page(page) {
+    if (!KeyRouter::fullScreenExit()) KeyRouter::fullScreenExit() = [] { return leaveFrontmost(); };
+}
+
+WebPageFullscreen::~WebPageFullscreen() {
+    *_alive = false;
+    std::erase(shownPages(), this);
+    NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    if (auto cover = std::static_pointer_cast<WebFullscreenView>(_cover)) {
+        cover->owner = nullptr;
+        cover->removeFromSuperview();
+    }
+}
+
+void WebPageFullscreen::attach(WebKitWebView* web) {
+    _web = web;
+    g_signal_connect(web, "enter-fullscreen", G_CALLBACK(enterCallback), this);
+    g_signal_connect(web, "leave-fullscreen", G_CALLBACK(leaveCallback), this);
+    g_signal_connect_after(web, "draw", G_CALLBACK(drawnCallback), this);
+}
+
+void WebPageFullscreen::detach() {
+    if (!_web) return;
+    g_signal_handlers_disconnect_by_data(_web, this);
+    _web = nullptr;
+    giveBack();
+}
+
+Size WebPageFullscreen::engineSize(Size viewSize) const { return _cover ? _cover->bounds().size : viewSize; }
+
+void WebPageFullscreen::onEnter() {
+    if (_cover) return;
+    _pageOffset = _view.scrollView()->contentOffset();
+    present();
+    webkit_web_view_evaluate_javascript(_web, kShowPausedVideoPicture, -1, "fullscreen", nullptr, nullptr,
+                                        nullptr, nullptr);
+}
+
+void WebPageFullscreen::present() {
+    auto cover = View::make<WebFullscreenView>();
+    cover->owner = this;
+    _cover = cover;
+    std::shared_ptr<Window> window = _view.window();
+    if (!window) window = Application::sharedApplication()->keyWindow();
+    if (window) window->addSubview(_cover);
+    placeCover();
+    shownPages().push_back(this);
+    // The cover turns with the interface, and the page is laid out anew at the turned screen's size.
+    NotificationCenter::defaultCenter()->addObserver(
+        ApplicationDidChangeStatusBarOrientationNotification, nullptr,
+        [this](const Notification&) {
+            if (_cover) placeCover();
+        },
+        this);
+    onDrawn();
+}
+
+void WebPageFullscreen::placeCover() {
+    InterfaceOrientation o = Application::sharedApplication()->statusBarOrientation();
+    Size screen = Screen::mainScreen()->bounds().size;
+    Size shown = isLandscape(o) ? Size{screen.height, screen.width} : screen;
+    ViewController::placeInInterface(*_cover, Rect(0, 0, shown.width, shown.height), o);
+    _page.resize(_view.bounds().size);
+    _cover->setNeedsDisplay();
+}
+
+void WebPageFullscreen::onLeave() { giveBack(); }
+
+void WebPageFullscreen::leave() {
+    if (!_cover) return;
+    if (_web) sendPageEscape(GTK_WIDGET(_web));
+    // The page comes back at once, even when its process is too busy to answer.
+    giveBack();
+}
+
+bool WebPageFullscreen::leaveFrontmost() {
+    if (shownPages().empty()) return false;
+    shownPages().back()->leave();
+    return true;
+}
+
+void WebPageFullscreen::giveBack() {
+    if (!_cover) return;
+    std::erase(shownPages(), this);
+    NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    auto cover = std::static_pointer_cast<WebFullscreenView>(std::move(_cover));
+    _cover.reset();
+    cover->owner = nullptr;
+    cover->removeFromSuperview();
+    _picture.reset();
+    if (!_web) return;  // the engine view is going away with its page
+    _page.resize(_view.bounds().size);
+    _view.browserView()->setNeedsDisplay();
+    // The page goes back to where it stood: laid out on the larger screen, it may have moved up.
+    auto alive = _alive;
+    postAfterRealDelay(kRestoreIntervalMilliseconds, [this, alive, web = _web, offset = _pageOffset] {
+        if (*alive) restorePlace(web, offset, kRestoreTries);
+    });
+}
+
+void WebPageFullscreen::restorePlace(WebKitWebView* web, Point offset, int triesLeft) {
+    if (_web != web || _cover) return;  // a new engine view, or full screen again: nothing to restore
+    // The engine lays the page out at the web view's size again on its own time; scrolled before that, the
+    // page would stop short where the full screen's layout ends.
+    double zoom = _page.zoom();
+    Size size = _view.bounds().size;
+    std::istringstream viewport(_view.stringByEvaluatingJavaScriptFromString("innerWidth+' '+innerHeight"));
+    double width = 0, height = 0;
+    viewport >> width >> height;
+    bool laidOut = std::abs(width * zoom - size.width) <= 1 && std::abs(height * zoom - size.height) <= 1;
+    if (laidOut || triesLeft <= 0) {
+        _page.setZoom(zoom, offset);
+        return;
+    }
+    auto alive = _alive;
+    postAfterRealDelay(kRestoreIntervalMilliseconds, [this, alive, web, offset, triesLeft] {
+        if (*alive) restorePlace(web, offset, triesLeft - 1);
+    });
+}
+
+void WebPageFullscreen::onDrawn() {
+    if (!_cover || _pictureQueued) return;
+    // Drawn anew: the picture is taken on the next turn of the loop, once however many draws come first.
+    _pictureQueued = true;
+    auto alive = _alive;
+    RunLoop::main().post([this, alive] {
+        if (!*alive) return;
+        _pictureQueued = false;
+        takePicture();
+    });
+}
+
+void WebPageFullscreen::takePicture() {
+    if (!_cover || !_web) return;
+    GtkWidget* widget = GTK_WIDGET(_web);
+    int width = gtk_widget_get_allocated_width(widget);
+    int height = gtk_widget_get_allocated_height(widget);
+    if (width <= 1 || height <= 1) return;
+    // The engine view's own drawing of its last frame. A snapshot would not do: the engine leaves a
+    // full-screen video's picture out of it. Drawn through the class's handler, so the draw signal's handlers
+    // (this one among them) do not run again.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    if (GTK_WIDGET_GET_CLASS(widget)->draw) GTK_WIDGET_GET_CLASS(widget)->draw(widget, cr);
+    cairo_destroy(cr);
+    _picture = Image::fromSurface(surface);
+    cairo_surface_destroy(surface);
+    _cover->setNeedsDisplay();
+}
+
+}  // namespace platform

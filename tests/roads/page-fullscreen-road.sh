@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# A page's video full screen, as a person meets it in the window. A loopback page holds a <video controls>
+# of a clip (red and blue by turns, 3 s each) and a "Full screen" button whose tap asks for the video
+# full screen. In portrait, the video played from its play control, its own full-screen button shows its
+# picture over the whole window (the clip's colour across the screen, no tool bar), and the picture moves on
+# from one colour to the other. A Ctrl+R turn while full screen shows the picture over the whole
+# landscape window; Escape gives back the page (the tool bar, the video in its place). In landscape the
+# page's own button takes the video full screen again, and the exit control of the engine's full-screen
+# controls gives the page back.
+source "$(dirname "$0")/road-lib.sh"
+road_init "$0" "$@"
+program=$1
+road_start_sound
+
+site="$ROAD_WORK/site"
+mkdir -p "$site"
+# Red and blue by turns, three seconds each, for two minutes, with a tone: which colour shows tells that
+# the picture moves on.
+ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x360:r=25:d=120" -f lavfi -i "color=c=blue:s=640x360:r=25:d=120" \
+  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=120" \
+  -filter_complex "[0:v][1:v]overlay=enable='gte(mod(t,6),3)'[v]" -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p \
+  -g 25 -c:a aac -b:a 96k -shortest "$site/clip.mp4" || road_fail "ffmpeg cannot make the clip"
+printf '%s' '<html><head><title>Video page</title></head><body><p>A clip</p><video id=v src="clip.mp4" controls width=480 height=270></video><p><button style="font-size:30px;width:300px;height:80px" onclick="document.getElementById('"'v'"').requestFullscreen()">Full screen</button></p></body></html>' > "$site/video.html"
+port=$(road_serve_folder "$site")
+
+# What a screenshot shows full screen: "red" or "blue" when the clip's colour stands at a few points spread
+# over the screen where its 16:9 picture stands (across the middle band of the portrait window, over most of
+# the landscape one, away from the engine's control bar) and the strip above the picture is black (nothing
+# of the browser shows around it); else "none". One reading of the screenshot: the machine may be busy.
+full_screen_colour() {
+  local name=$1 points format='' point
+  road_shot "$name" || { echo none; return; }
+  if road_window_is 768x1024; then points="30,320 384,512 738,700 200,450 600,620 20,60 384,100 748,200"
+  else points="30,120 512,384 994,560 250,250 800,200 20,30 512,50 1004,70"; fi
+  for point in $points; do format+="%[fx:p{${point}}.r] %[fx:p{${point}}.g] %[fx:p{${point}}.b] "; done
+  convert "$ROAD_WORK/$name.png" -format "$format" info: | awk '{
+    red = blue = 1
+    for (i = 0; i < 5; i++) {
+      r = $(3 * i + 1); g = $(3 * i + 2); b = $(3 * i + 3)
+      if (!(r > 0.6 && g < 0.35 && b < 0.35)) red = 0
+      if (!(b > 0.6 && r < 0.35 && g < 0.35)) blue = 0
+    }
+    for (i = 5; i < 8; i++) if ($(3 * i + 1) + $(3 * i + 2) + $(3 * i + 3) > 0.15) red = blue = 0
+    print red ? "red" : blue ? "blue" : "none" }'
+}
+full_screen_shows() { [ "$(full_screen_colour "$2")" = "$1" ]; }
+full_screen_shows_clip() { [ "$(full_screen_colour "$1")" != none ]; }
+# The page is back in the browser: its tool bar across the window's top and the video in its place in the
+# page (its picture red or blue).
+page_back() {
+  road_shot "$1" || return 1
+  awk -v l="$(road_brightness "$1" 100x30+0+60)" 'BEGIN { exit !(l > 0.05) }' || return 1
+  road_is_colour "$1" 100 200 red || road_is_colour "$1" 100 200 blue
+}
+
+road_start_browser "$program"
+road_answer_agreement
+road_open_address "127.0.0.1:$port/video.html"
+road_wait_for 40 road_page_video_shown || road_fail "the page's video did not show its first picture with its play control"
+
+# Portrait: the play control plays the video in the page; its controls then show its own full-screen
+# button at the top left of its picture.
+road_click "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y"
+sleep 1
+road_click 38 163
+# The picture over the whole window is the clip's, whichever colour it plays now; it turns to the other.
+road_wait_for 8 full_screen_shows_clip fs-portrait ||
+  road_fail "portrait: the video's full-screen button did not show its picture over the whole window"
+first=$(full_screen_colour fs-portrait)
+other=red; [ "$first" = red ] && other=blue
+road_wait_for 8 full_screen_shows "$other" fs-portrait-later ||
+  road_fail "portrait: the full-screen picture did not move on from $first to $other"
+[ "$(road_changed_pixels fs-portrait fs-portrait-later)" -gt 100000 ] || road_fail "portrait: the full-screen picture did not change"
+
+# A turn while full screen: the picture stands over the whole landscape window.
+road_key ctrl+r
+road_wait_for 10 road_window_is 1024x768 || road_fail "Ctrl+R did not turn the window while full screen"
+road_wait_for 8 full_screen_shows_clip fs-landscape || road_fail "landscape: the full-screen picture does not cover the turned window"
+road_key Escape
+road_wait_for 8 page_back page-after-escape || road_fail "landscape: Escape did not give back the page"
+
+# In landscape the page's own button asks for full screen; a tap on the picture brings the full-screen
+# controls back (and pauses the video, as a click on a video does), and the exit control of their bar (right
+# of its middle) leaves it.
+road_click 160 464
+road_wait_for 8 full_screen_shows_clip fs-landscape-again || road_fail "landscape: the page's full-screen button did not show the video over the whole window"
+road_click 512 384
+sleep 0.5
+road_click 685 693
+road_wait_for 8 page_back page-after-exit || road_fail "landscape: the full-screen controls' exit did not give back the page"
+road_window_is 1024x768 || road_fail "the window turned when full screen was left"
+echo "PASS"
