@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# A damaged video, as a person meets it in the window: a clip cut short (its index at the end lost) opened
+# with `--play FILE`, and a clip whose start is overwritten downloaded from a loopback page and tapped in the
+# download list. Each time the player says the file is damaged ("视频文件已损坏，无法播放") and goes with its
+# message: the browser is back, upright and whole, within a few seconds, with no black player left behind.
+source "$(dirname "$0")/road-lib.sh"
+road_init "$0" "$@"
+# shellcheck source=tour-lib.sh
+source "$(dirname "$0")/tour-lib.sh"
+TOUR_TREE="$ROAD_WORK/view-tree.txt"
+export KESU_VIEW_TREE_FILE="$TOUR_TREE"
+program=$1
+damaged_text="视频文件已损坏，无法播放"
+
+site="$ROAD_WORK/site"
+mkdir -p "$site"
+road_make_red_then_blue_clip "$ROAD_WORK/whole.mp4" 4
+size=$(stat -c %s "$ROAD_WORK/whole.mp4")
+head -c $((size / 2)) "$ROAD_WORK/whole.mp4" > "$ROAD_WORK/cut.mp4"
+cp "$ROAD_WORK/whole.mp4" "$site/garbled.mp4"
+dd if=/dev/urandom of="$site/garbled.mp4" bs=4096 count=1 conv=notrunc status=none
+port=$(road_serve_folder "$site")
+printf '<html><head><title>Clip garbled</title></head><body><p>A clip</p><video src="garbled.mp4" controls width=480 height=270></video></body></html>' \
+  > "$site/garbled.html"
+
+# A player screen of either kind is in the window.
+player_shown() { tour_shows --class VXFFmpegPlayerView || tour_shows --class VXPlayMovieView || tour_shows --class MoviePlayerView; }
+damaged_said() { tour_shows "$damaged_text"; }
+# The message was said and the player has gone with it; the browser's tool bar is drawn across the window.
+gone_with_message() {
+  ! player_shown && road_window_is 768x1024
+}
+
+# Waits for the damaged file's message (WHAT names the way the file was opened), then for the player to go.
+player_goes_with_message() {
+  local what=$1 began
+  road_wait_for 30 damaged_said || road_fail "$what: the player did not say the file is damaged"
+  began=$(date +%s.%N)
+  road_shot "$what-message"
+  road_wait_for 5 gone_with_message || road_fail "$what: the player stayed after its message"
+  echo "$what: the player went $(road_seconds_since "$began") s after its message showed"
+}
+
+# From the command line, on a fresh home: the player comes up once the agreement is answered.
+road_start_browser "$program" --play "$ROAD_WORK/cut.mp4"
+road_accept_agreement
+player_goes_with_message play-option
+sleep 1
+road_browser_whole after-play-option
+road_stop_browser
+
+# From the download list.
+road_start_browser "$program"
+road_answer_agreement
+road_download_page_video garbled "127.0.0.1:$port/garbled.html" 1
+road_click 600 182
+player_goes_with_message download-list
+road_click 384 900
+sleep 1
+road_browser_whole after-download-list
+road_stop_browser
+echo "PASS"
