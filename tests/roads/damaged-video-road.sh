@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A damaged video, as a person meets it in the window: a clip cut short (its index at the end lost) opened
 # with `--play FILE`, and a clip whose start is overwritten downloaded from a loopback page and tapped in the
-# download list. Each time the player says the file is damaged ("视频文件已损坏，无法播放") and goes with its
-# message: the browser is back, upright and whole, within a few seconds, with no black player left behind.
+# download list. The player screen goes by itself, with no black player left behind: from the command line
+# it says the file is damaged ("视频文件已损坏，无法播放") and goes with that message; the download list's
+# system player closes when its playback fails. The browser is back, upright and whole, each time.
 source "$(dirname "$0")/road-lib.sh"
 road_init "$0" "$@"
 # shellcheck source=tour-lib.sh
@@ -20,6 +21,7 @@ head -c $((size / 2)) "$ROAD_WORK/whole.mp4" > "$ROAD_WORK/cut.mp4"
 cp "$ROAD_WORK/whole.mp4" "$site/garbled.mp4"
 dd if=/dev/urandom of="$site/garbled.mp4" bs=4096 count=1 conv=notrunc status=none
 port=$(road_serve_folder "$site")
+printf '<html><head><title>Plain page</title></head><body><p>Nothing to play here</p></body></html>' > "$site/plain.html"
 printf '<html><head><title>Clip garbled</title></head><body><p>A clip</p><video src="garbled.mp4" controls width=480 height=270></video></body></html>' \
   > "$site/garbled.html"
 
@@ -45,6 +47,10 @@ player_goes_with_message() {
 road_start_browser "$program" --play "$ROAD_WORK/cut.mp4"
 road_accept_agreement
 player_goes_with_message play-option
+# The start page has nothing to add: a plain page is opened for the add-to menu.
+road_open_address "127.0.0.1:$port/plain.html"
+plain_page_shown() { tour_shows "Plain page"; }
+road_wait_for 30 plain_page_shown || road_fail "the plain page did not show after the player"
 sleep 1
 road_browser_whole after-play-option
 road_stop_browser
@@ -54,7 +60,9 @@ road_start_browser "$program"
 road_answer_agreement
 road_download_page_video garbled "127.0.0.1:$port/garbled.html" 1
 road_click 600 182
-player_goes_with_message download-list
+# The list's player (the system movie player) reports the failure and closes by itself.
+list_player_gone() { road_logged "media file://[^ ]*garbled" && ! player_shown && road_window_is 768x1024; }
+road_wait_for 20 list_player_gone || road_fail "download-list: the damaged download's player did not go by itself"
 road_click 384 900
 sleep 1
 road_browser_whole after-download-list
