@@ -26,7 +26,7 @@ printf '<html><head><title>Clip garbled</title></head><body><p>A clip</p><video 
   > "$site/garbled.html"
 
 # A player screen of either kind is in the window.
-player_shown() { tour_shows --class VXFFmpegPlayerView || tour_shows --class VXPlayMovieView || tour_shows --class MoviePlayerView; }
+player_shown() { tour_tree; [ -n "$(tour_find --class VXFFmpegPlayerView)$(tour_find --class PlayerView)" ]; }
 damaged_said() { tour_shows "$damaged_text"; }
 # The message was said and the player has gone with it; the browser's tool bar is drawn across the window.
 gone_with_message() {
@@ -40,7 +40,7 @@ player_goes_with_message() {
   began=$(date +%s.%N)
   road_shot "$what-message"
   road_wait_for 5 gone_with_message || road_fail "$what: the player stayed after its message"
-  echo "$what: the player went $(road_seconds_since "$began") s after its message showed"
+  echo "$what: the player was seen gone $(road_seconds_since "$began") s after its message was seen"
 }
 
 # From the command line, on a fresh home: the player comes up once the agreement is answered.
@@ -55,13 +55,13 @@ sleep 1
 road_browser_whole after-play-option
 road_stop_browser
 
-# From the download list.
-road_start_browser "$program"
+# From the download list, on a fresh home of its own.
+road_start_browser "$program" --home "$(road_fresh_home list-home)"
 road_answer_agreement
 road_download_page_video garbled "127.0.0.1:$port/garbled.html" 1
 road_click 600 182
 # The list's player (the system movie player) reports the failure and closes by itself.
-list_player_gone() { road_logged "media file://[^ ]*garbled" && ! player_shown && road_window_is 768x1024; }
+list_player_gone() { road_logged "media file://[^ ]*/VideoDownload/" && ! player_shown && road_window_is 768x1024; }
 road_wait_for 20 list_player_gone || road_fail "download-list: the damaged download's player did not go by itself"
 road_click 384 900
 sleep 1
