@@ -111,6 +111,16 @@ def either(*shapes):
     return lambda x, y: any(s(x, y) for s in shapes)
 
 
+# The width of the tool bar's buttons left of the address field (back, forward, home, bookmarks), as the
+# field's own buttons; their shapes are drawn about x = 22, the middle of the 44-point bar's height.
+NAV_WIDTH = 35
+
+
+def centred(shape, width):
+    """A shape drawn about x = 22 moved to the middle of a canvas `width` wide."""
+    return lambda x, y: shape(x + 22 - width / 2, y)
+
+
 def ring(cx, cy, r, width, start, end):
     def inside(x, y):
         d = math.hypot(x - cx, y - cy)

@@ -73,8 +73,8 @@ def user_center_picture():
 def main():
     # The tool-bar button, in the grey of the other tool-bar buttons, blue while pressed.
     for suffix, color in (("", (72, 76, 84, 255)), ("_pressed", BLUE)):
-        c = Canvas(44, 44)
-        c.shape(ribbon(14, 10, 30, 34), color)
+        c = Canvas(shapes.NAV_WIDTH, 44)
+        c.shape(shapes.centred(ribbon(14, 10, 30, 34), shapes.NAV_WIDTH), color)
         save(c, "button_nav_bookmark%s.png" % suffix)
 
     # The panel, its header, its account area and the line between rows.

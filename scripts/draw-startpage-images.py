@@ -30,10 +30,10 @@ rect, disc = shapes.rect, shapes.disc
 def home_buttons():
     for name, color in (("button_nav_home.png", (70, 76, 86, 255)), ("button_nav_home_pressed.png", (0, 150, 230, 255)),
                         ("button_nav_home_disable.png", (170, 174, 180, 255))):
-        c = Canvas(44, 44)
+        c = Canvas(shapes.NAV_WIDTH, 44)
         roof = either(segment(10, 22, 22, 11, 2.6), segment(22, 11, 34, 22, 2.6))
         body = either(segment(14, 21, 14, 33, 2.4), segment(30, 21, 30, 33, 2.4), segment(14, 33, 30, 33, 2.4))
-        c.shape(either(roof, body, rect(19.5, 26, 24.5, 33)), color)
+        c.shape(shapes.centred(either(roof, body, rect(19.5, 26, 24.5, 33)), shapes.NAV_WIDTH), color)
         save(c, "Images", name)
 
 

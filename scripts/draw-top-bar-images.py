@@ -17,6 +17,7 @@ spec.loader.exec_module(shapes)
 Canvas, rounded, segment, polygon, either, ring, rect, disc = (shapes.Canvas, shapes.rounded, shapes.segment,
                                                                 shapes.polygon, shapes.either, shapes.ring,
                                                                 shapes.rect, shapes.disc)
+NAV_WIDTH, centred = shapes.NAV_WIDTH, shapes.centred
 
 WHITE = (255, 255, 255, 255)
 # The bar's icons: grey at rest, blue while pressed, pale while disabled (as the home and bookmark buttons).
@@ -43,14 +44,16 @@ def tool_bar():
     c.shape(rect(0, 43, 9, 44), EDGE)
     c.save("bg_toolbar.png")
 
+    # Drawn about x = 22; the buttons left of the address field are 35 wide, as the field's own buttons, so
+    # that back, forward, home and bookmarks end where the add-to menu's popover points (x 160).
     arrow_left = either(segment(13, 22, 31, 22, 3), segment(13, 22, 21, 14, 3), segment(13, 22, 21, 30, 3))
     arrow_right = either(segment(13, 22, 31, 22, 3), segment(31, 22, 23, 14, 3), segment(31, 22, 23, 30, 3))
     dots = either(disc(13, 22, 2.8), disc(22, 22, 2.8), disc(31, 22, 2.8))
-    for base, shape in (("button_nav_backforward", arrow_left), ("button_nav_forward", arrow_right),
-                        ("button_more", dots)):
+    for base, shape, width in (("button_nav_backforward", arrow_left, NAV_WIDTH),
+                               ("button_nav_forward", arrow_right, NAV_WIDTH), ("button_more", dots, 44)):
         for state, color in STATES:
-            c = Canvas(44, 44)
-            c.shape(shape, color)
+            c = Canvas(width, 44)
+            c.shape(centred(shape, width), color)
             c.save(base + ("" if state == "normal" else "_" + state) + ".png")
 
     # The go button's background, stretched from a left cap of 9 to its 80 x 30 frame.

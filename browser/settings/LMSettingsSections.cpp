@@ -125,7 +125,11 @@ void LMSearchEngineSettingsSection::LMSelectValueControllerDidSelectString(
 std::string LMPrivacyProtectionSettingsSection::title() { return text("KLSettingMsg_Protect_Info"); }
 
 std::shared_ptr<platform::TableViewCell> LMPrivacyProtectionSettingsSection::createCellForRow(long row) {
-    return platform::TableViewCell::create(platform::TableViewCellStyle::Default, reusableCellIDForRow(row));
+    auto cell =
+        platform::TableViewCell::create(platform::TableViewCellStyle::Default, reusableCellIDForRow(row));
+    // Written as the value rows of the other sections are, not in the plain style's larger title.
+    cell->textLabel()->setFont(valueCell({}, false)->textLabel()->font());
+    return cell;
 }
 
 void LMPrivacyProtectionSettingsSection::didShowCell(platform::TableViewCell& cell, long row) {
@@ -284,7 +288,8 @@ LMPluginsSettingsSection::LMPluginsSettingsSection() {
 std::string LMPluginsSettingsSection::title() { return text("KLSettingMsg_FunctionPlugins"); }
 
 std::shared_ptr<platform::TableViewCell> LMPluginsSettingsSection::createCellForRow(long row) {
-    auto cell = LMSwitchableCell::create(platform::TableViewCellStyle::Default, reusableCellIDForRow(row));
+    // The video section's switch cell, in its value style.
+    auto cell = LMSwitchableCell::create(platform::TableViewCellStyle::Value1, reusableCellIDForRow(row));
     cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
     return cell;
 }

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/ui/Button.h"
@@ -25,7 +26,7 @@ void StoreProductPage::loadView() {
     sheet->setBackgroundColor(Color::whiteColor());
     const double width = sheet->bounds().width();
     auto done = Button::buttonWithType(ButtonType::RoundedRect);
-    done->setTitle(std::string("Done"), ControlStateNormal);
+    done->setTitle(Bundle::systemText("Done"), ControlStateNormal);
     done->setFrame(Rect(width - 80, 10, 70, 32));
     done->setAutoresizingMask(FlexibleLeftMargin);
     std::weak_ptr<StoreProductPage> weak = std::static_pointer_cast<StoreProductPage>(shared_from_this());

@@ -373,6 +373,8 @@ std::string Bundle::localizedStringForKey(const std::string& key, const std::str
     return value.empty() ? key : value;
 }
 
+std::string Bundle::systemText(const std::string& word) { return mainBundle()->localizedStringForKey(word); }
+
 std::optional<Value::Dictionary> Bundle::stringsFromData(const Data& data, std::string* error) {
     const std::uint8_t* p = data.bytes();
     std::size_t n = data.length();

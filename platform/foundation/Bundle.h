@@ -48,6 +48,9 @@ public:
     // of the other localizations present; else `value` when it is not empty, else the key itself.
     std::string localizedStringForKey(const std::string& key, const std::string& value = {},
                                       const std::string& table = {}) const;
+    // A word the platform's own controls show ("Done", "Photos", "Play"), in the application's language, as
+    // the system speaks it: the main package's text for the English word, else the word itself.
+    static std::string systemText(const std::string& word);
     std::vector<std::string> preferredLocalizations() const { return {preferredLanguage()}; }
     std::vector<std::string> localizations() const { return {preferredLanguage()}; }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Font.h"
@@ -54,11 +55,11 @@ void MovieControlsView::initWithFrame(const Rect& frame) {
     _top->setBackgroundColor(Color::colorWithWhite(0, 0.6));
     _bottom = View::create();
     _bottom->setBackgroundColor(Color::colorWithWhite(0, 0.6));
-    _done = barButton("Done");
+    _done = barButton(Bundle::systemText("Done"));
     _done->addTarget(this, [this](Control&, Event*) {
         if (onDone) onDone();
     }, ControlEventTouchUpInside);
-    _play = barButton("Pause");
+    _play = barButton(Bundle::systemText("Pause"));
     _play->addTarget(this, [this](Control&, Event*) {
         if (onPlayPause) onPlayPause();
     }, ControlEventTouchUpInside);
@@ -101,7 +102,7 @@ void MovieControlsView::setFullscreenStyle(bool fullscreen) {
 void MovieControlsView::update(double time, double duration, bool playing) {
     _elapsed->setText(clockText(time));
     _remaining->setText("-" + clockText(duration > time ? duration - time : 0));
-    _play->setTitle(playing ? "Pause" : "Play", ControlStateNormal);
+    _play->setTitle(Bundle::systemText(playing ? "Pause" : "Play"), ControlStateNormal);
 }
 
 void MovieControlsView::toggle() {

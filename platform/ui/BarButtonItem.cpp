@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -31,7 +32,7 @@ std::shared_ptr<BarButtonItem> BarButtonItem::create(std::shared_ptr<Image> imag
 std::shared_ptr<BarButtonItem> BarButtonItem::create(BarButtonSystemItem systemItem, Action action) {
     auto item = std::make_shared<BarButtonItem>();
     item->systemItem_ = systemItem;
-    item->title_ = systemItemTitle(systemItem);
+    item->title_ = Bundle::systemText(systemItemTitle(systemItem));
     item->style_ =
         systemItem == BarButtonSystemItem::Done ? BarButtonItemStyle::Done : BarButtonItemStyle::Bordered;
     item->action_ = std::move(action);

@@ -76,7 +76,8 @@ public:
     bool isFlexibleSpace() const { return systemItem_ == BarButtonSystemItem::FlexibleSpace; }
     bool isFixedSpace() const { return systemItem_ == BarButtonSystemItem::FixedSpace; }
     bool isSpace() const { return isFlexibleSpace() || isFixedSpace(); }
-    // The text a system item shows ("Done", "Cancel", "Edit", "Save", "+" ...).
+    // The English word of a system item ("Done", "Cancel", "Edit", "Save", "+" ...); the item shows it in the
+    // application's language.
     static std::string systemItemTitle(BarButtonSystemItem item);
 
     // The view the bar currently shows for the item (its custom view or the bar's button); null when the

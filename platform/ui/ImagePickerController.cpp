@@ -77,14 +77,13 @@ std::shared_ptr<ImagePickerController> ImagePickerController::create() {
 ImagePickerController::ImagePickerController() {
     list_ = std::make_shared<List>();
     list_->picker = this;
-    list_->setTitle("Photos");
+    list_->setTitle(Bundle::systemText("Photos"));
     std::weak_ptr<List> weak = list_;
-    // The cancel button speaks the application's language, as the platform's own does.
-    list_->navigationItem()->setRightBarButtonItem(BarButtonItem::create(
-        Bundle::mainBundle()->localizedStringForKey(BarButtonItem::systemItemTitle(BarButtonSystemItem::Cancel)),
-        BarButtonItemStyle::Bordered, [weak](BarButtonItem&) {
-            if (auto l = weak.lock(); l && l->picker) l->picker->cancel();
-        }));
+    list_->navigationItem()->setRightBarButtonItem(
+        BarButtonItem::create(Bundle::systemText(BarButtonItem::systemItemTitle(BarButtonSystemItem::Cancel)),
+                              BarButtonItemStyle::Bordered, [weak](BarButtonItem&) {
+                                  if (auto l = weak.lock(); l && l->picker) l->picker->cancel();
+                              }));
 }
 
 ImagePickerController::~ImagePickerController() { list_->picker = nullptr; }
@@ -125,7 +124,7 @@ bool ImagePickerController::isSourceTypeAvailable(ImagePickerControllerSourceTyp
 
 void ImagePickerController::setSourceType(ImagePickerControllerSourceType t) {
     sourceType_ = t;
-    list_->setTitle(t == ImagePickerControllerSourceType::Camera ? "Camera" : "Photos");
+    list_->setTitle(Bundle::systemText(t == ImagePickerControllerSourceType::Camera ? "Camera" : "Photos"));
 }
 
 std::vector<std::string> ImagePickerController::availableImages() const {

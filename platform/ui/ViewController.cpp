@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/BarButtonItem.h"
@@ -386,7 +387,7 @@ void ViewController::setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>>
 void ViewController::setEditing(bool editing, bool) {
     editing_ = editing;
     if (editButtonItem_) {
-        editButtonItem_->setTitle(editing ? "Done" : "Edit");
+        editButtonItem_->setTitle(Bundle::systemText(editing ? "Done" : "Edit"));
         editButtonItem_->setStyle(editing ? BarButtonItemStyle::Done : BarButtonItemStyle::Bordered);
     }
 }

@@ -380,7 +380,7 @@ road_window_is() { [ "$(road_window_size)" = "$1" ]; }
 
 # Where the portrait tool bar's buttons are: the add-to menu "★+", the download list and the "…" menu.
 ROAD_BAR_Y=76
-ROAD_ADD_X=212
+ROAD_ADD_X=176
 ROAD_DOWNLOAD_X=697
 ROAD_MORE_X=741
 

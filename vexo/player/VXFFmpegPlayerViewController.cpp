@@ -166,6 +166,7 @@ void VXFFmpegPlayerViewController::reloadVideo() {
 }
 
 void VXFFmpegPlayerViewController::loadVideo() {
+    ++_loadSerial;
     _bLoadVideoFinished = false;
     _bRefreshBuffer = false;
     _bCloseVideo = false;
@@ -488,6 +489,13 @@ void VXFFmpegPlayerViewController::encounterError(const _EMSG* message) {
             break;
     }
     VXPostPlayerFailureMessage(text, kErrorMessageDelay);
+    // Nothing of this item can play: the screen leaves as its message shows, as the done button leaves it,
+    // unless the person has left it or moved to another item meanwhile.
+    std::weak_ptr<VXFFmpegPlayerViewController> weak = ffmpegSelf();
+    platform::RunLoop::main().postAfter(kErrorMessageDelay, [weak, load = _loadSerial.load()] {
+        auto screen = weak.lock();
+        if (screen && !screen->_bCloseVideo && screen->_loadSerial == load) screen->closeVideo();
+    });
 }
 
 void VXFFmpegPlayerViewController::waitNetworkData(void*) {

@@ -113,6 +113,8 @@ private:
     std::atomic<bool> _bRefreshBuffer{false};
     // An error -4 reopened the item during the current load.
     std::atomic<bool> _reopenedAfterOpenFailure{false};
+    // Counts the loads, so that a delayed step meant for one load leaves a later one alone.
+    std::atomic<unsigned> _loadSerial{0};
     int _contentMode = 0;
     std::atomic<int> _loadingProgress{0};
     std::shared_ptr<VXVideoPlayer> _videoPlayer;

@@ -145,6 +145,33 @@ int main(int argc, char** argv) {
         c.setLineWidth(4);
         c.strokeLineSegments({{7, 7}, {25, 25}, {25, 7}, {7, 25}});
     });
-    face(reader + "rss_loading_bg.png", {240, 120}, "#FFFFFF", "#CCCCCC", 8);
+    // The reader's loading picture: a page of an article (headline, picture, lines of text) above the
+    // loading text, which the indicator puts 330 points down its 389-point height.
+    draw(reader + "rss_loading_bg.png", {240, 200}, [](GraphicsContext& c) {
+        c.setFillColor(hex("#F7F8FA"));
+        c.setStrokeColor(hex("#C9CED6"));
+        c.setLineWidth(1);
+        c.beginPath();
+        c.addRoundedRect(Rect(0.5, 0.5, 239, 199), 8);
+        c.drawPath(PathDrawingMode::FillStroke);
+        c.setFillColor(hex("#9AA4B2"));
+        c.fillRect(Rect(20, 20, 150, 12));
+        c.setFillColor(hex("#DCE6F2"));
+        c.fillRect(Rect(20, 46, 90, 66));
+        c.setFillColor(hex("#B4C4D8"));
+        c.beginPath();
+        c.moveTo(20, 112);
+        c.addLineTo(50, 78);
+        c.addLineTo(70, 96);
+        c.addLineTo(84, 84);
+        c.addLineTo(110, 112);
+        c.closePath();
+        c.fillPath();
+        c.fillEllipseInRect(Rect(88, 54, 12, 12));
+        c.setFillColor(hex("#CDD3DB"));
+        for (double y : {48.0, 62.0, 76.0, 90.0, 104.0}) c.fillRect(Rect(124, y, 96, 6));
+        for (double y : {128.0, 142.0, 156.0}) c.fillRect(Rect(20, y, 200, 6));
+        c.fillRect(Rect(20, 170, 120, 6));
+    });
     return failures == 0 ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "browser/addressbar/LMAddressBar.h"
+#include "browser/addressbar/LMToolBar.h"
 #include "browser/bookmarks/BookmarkManager.h"
 #include "browser/leftpanel/HistoryViewController.h"
 #include "browser/leftpanel/LMPluginLeftPanel.h"
@@ -14,6 +16,9 @@
 #include "browser/leftpanel/bookmarks/BookMarkAddUrlViewControllerForPopover.h"
 #include "browser/leftpanel/bookmarks/BookMarkTreeViewController.h"
 #include "browser/leftpanel/bookmarks/BookMarkViewController.h"
+#include "browser/popover/PVPopoverContainerView.h"
+#include "browser/shell/LMContainerView.h"
+#include "browser/shell/LMMainView.h"
 #include "browser/shell/categories/DateHelper.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/uikit/LMButton.h"
@@ -23,6 +28,8 @@
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/WallClock.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -125,6 +132,42 @@ TEST_F(LeftPanelTest, TheVisiblePageIsAddedThroughThePopoverAndOpensAfterARestar
     list->tableViewDidSelectRowAtIndexPath(*list->tableView(), platform::IndexPath::indexPathForRow(0, 0));
     EXPECT_EQ(LMPluginBridge::sharedInstance()->getTabItems(false).size(), tabs + 1);
     EXPECT_FALSE(panel()->isPanelOpen());
+}
+
+// The add-to menu's entry opens the form's popover with its arrow on the add-to button it came from, in
+// both orientations of the window.
+TEST_F(LeftPanelTest, TheAddBookmarkPopoverPointsAtTheAddToButton) {
+    openWindow();
+    advance(0.2);  // the plug-ins load
+    auto toolbar = controller->mainView()->topContainer()->toolbar();
+    for (auto orientation :
+         {platform::DeviceOrientation::Portrait, platform::DeviceOrientation::LandscapeLeft}) {
+        platform::Device::currentDevice()->setOrientation(orientation);
+        advance(1);
+        toolbar->layoutIfNeeded();
+        auto add = toolbar->addressBar()->favButton();
+        // Both in the interface's coordinates (the window's own stay portrait).
+        const auto root = controller->view();
+        const platform::Rect button = add->convertRectToView(add->bounds(), root.get());
+        toolbar->onFav(add);
+        const auto& entries = toolbar->favMenuItems();
+        auto entry = std::find_if(entries.begin(), entries.end(), [](const auto& e) {
+            return e->title ==
+                   platform::Bundle::mainBundle()->localizedStringForKey("KLConfigMsg_AddTo_BookMark");
+        });
+        ASSERT_NE(entry, entries.end());
+        toolbar->wwActionSheetClickedButtonAtIndex(*toolbar->actionSheet(),
+                                                   static_cast<int>(entry - entries.begin()));
+        auto popover = panel()->leftPanelPopOver();
+        ASSERT_TRUE(popover && popover->view());
+        const auto& bubble = *popover->view();
+        const platform::Rect arrow = bubble.convertRectToView(bubble.arrowRect(), root.get());
+        EXPECT_GE(arrow.midX(), button.x())
+            << "the add-to button spans " << button.x() << " to " << button.maxX();
+        EXPECT_LE(arrow.midX(), button.maxX()) << "the arrow points at " << arrow.midX();
+        popover->dismissPopoverAnimated(false);
+        toolbar->wwActionSheetDidDismissed(*toolbar->actionSheet());
+    }
 }
 
 TEST_F(LeftPanelTest, TheSameTitleInTheFolderClosesThePopoverUnsaved) {

@@ -122,6 +122,11 @@ TEST_F(QuickMenuRunTest, TheMenuWorksInTheRunningBrowser) {
         shot("4-fullscreen.png") +
         "\n"
         "tap 64 1002\nwait 1\n"
+        "snapshot " +
+        shot("4-back.png") +
+        "\n"
+        // The column folded with full screen; a tap on the button unfolds it again.
+        "tap 21 1002\nwait 1\n"
         // Up the edge, then a flick to the left edge.
         "drag 21 1002 321 1002\nwait 1\n"
         "drag 285 1002 285 700\nwait 1\n"
@@ -157,8 +162,8 @@ TEST_F(QuickMenuRunTest, TheMenuWorksInTheRunningBrowser) {
         shot("11-off-back.png") + "\n";
     const std::string out = play(script);
     for (const char* picture : {"1-folded.png", "2-unfolded.png", "3-bookmarked.png", "4-fullscreen.png",
-                                "5-left.png", "6-choice.png", "7-appended.png", "8-reopened.png", "9-off.png",
-                                "10-off-fullscreen.png", "11-off-back.png"})
+                                "4-back.png", "5-left.png", "6-choice.png", "7-appended.png",
+                                "8-reopened.png", "9-off.png", "10-off-fullscreen.png", "11-off-back.png"})
         keep(picture);
 
     // Folded at the right edge, 43 points above the bottom (the portrait picture's bottom-left corner).
@@ -177,6 +182,11 @@ TEST_F(QuickMenuRunTest, TheMenuWorksInTheRunningBrowser) {
     auto full = platform::Image::imageWithContentsOfFile(shot("4-fullscreen.png"));
     ASSERT_TRUE(full);
     EXPECT_GT(full->pixelAt(730, 600).red(), 0.9);
+    // Out of full screen the column has folded: the button alone, the page where the home cell stood.
+    EXPECT_TRUE(menuButtonAt("4-back.png", 21, 1002));
+    auto folded = platform::Image::imageWithContentsOfFile(shot("4-back.png"));
+    ASSERT_TRUE(folded);
+    EXPECT_GT(folded->pixelAt(365 - 12, 1002 - 12).red(), 0.9);
     // At the left edge, the button moved up 300 points; then one more action joins the column.
     EXPECT_TRUE(menuButtonAt("5-left.png", 285, 22));
     EXPECT_TRUE(menuButtonAt("7-appended.png", 240, 22));

@@ -112,6 +112,23 @@ TEST_F(SettingsTest, StartUpRegistersTheSectionsAndTheGridCellsInOrder) {
     EXPECT_FALSE(cells[1]->isUserInteractionEnabled());
 }
 
+// Every row of the screen writes its title in one font: the clearing rows and the ticket switch too.
+TEST_F(SettingsTest, EveryRowWritesItsTitleAlike) {
+    openWindow();
+    auto shown = screen();
+    auto& table = *shown->tableView();
+    const platform::Font first = shown->tableViewCellForRowAtIndexPath(table, {0, 0})->textLabel()->font();
+    int rows = 0;
+    for (long s = 0; s < shown->numberOfSectionsInTableView(table); ++s) {
+        for (long r = 0; r < shown->tableViewNumberOfRowsInSection(table, s); ++r, ++rows) {
+            auto label = shown->tableViewCellForRowAtIndexPath(table, {s, r})->textLabel();
+            EXPECT_EQ(label->font().fontName(), first.fontName()) << label->text();
+            EXPECT_EQ(label->font().pointSize(), first.pointSize()) << label->text();
+        }
+    }
+    EXPECT_GE(rows, 12);
+}
+
 // A plug-in view over the page decides the bars and whether full screen can be switched.
 class BarelessPluginView : public platform::View, public LMViewPluginProtocol {
 public:

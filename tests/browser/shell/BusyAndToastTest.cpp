@@ -12,6 +12,7 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ViewController.h"
@@ -116,6 +117,16 @@ TEST_F(BusyTest, LoadingIndicatorTypes) {
     loading->setFrame(Rect(0, 0, 500, 500));
     loading->layoutIfNeeded();
     ASSERT_TRUE(loading->pictureView());
+    // The reader's picture shows a page (headline, picture, lines), not an empty frame: a good part of its
+    // inside is drawn darker than the page.
+    auto picture = loading->pictureView()->image();
+    ASSERT_TRUE(picture);
+    int drawn = 0, looked = 0;
+    for (int y = 16; y < picture->size().height - 16; y += 2)
+        for (int x = 16; x < picture->size().width - 16; x += 2, ++looked)
+            if (picture->pixelAt(x, y).alpha() > 0.5 && picture->pixelAt(x, y).red() < 0.9) ++drawn;
+    EXPECT_GT(drawn, looked / 5) << drawn << " of " << looked << " points drawn";
+    EXPECT_LE(picture->size().height, 2 * (330 - 389 / 2.0)) << "the picture ends above the loading text";
     EXPECT_EQ(loading->titleLabel()->frame(), Rect(120, 330, 500, 40));
     EXPECT_EQ(loading->activityIndicator()->center(), (Point{100, 350}));
     EXPECT_EQ(loading->titleLabel()->textAlignment(), TextAlignment::Left);

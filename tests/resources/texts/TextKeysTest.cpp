@@ -28,7 +28,8 @@ enum class Table { Browser, Component };
 struct Lookup {
     std::string name;  // the function called, e.g. "localizedStringForKey" or "localized"
     Table table;
-    bool qualifiedOnly = false;  // only as "VXText::localString", not a bare "localString" of another class
+    // Only called through this class ("VXText::localString"), not a bare "localString" of another class.
+    std::string qualifier;
     int argument = 0;            // which argument is the key
 };
 
@@ -63,12 +64,14 @@ bool readLiteral(const std::string& text, std::size_t at, std::string& out) {
 }
 
 // Each place "name(" is called as a whole word: the index just after the parenthesis.
-std::vector<std::size_t> callsOf(const std::string& text, const std::string& name, bool qualifiedOnly) {
+std::vector<std::size_t> callsOf(const std::string& text, const std::string& name,
+                                 const std::string& qualifier) {
     std::vector<std::size_t> out;
     for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
         if (at > 0 && isWordChar(text[at - 1])) continue;
-        const bool qualified = at >= 8 && text.compare(at - 8, 8, "VXText::") == 0;
-        if (qualifiedOnly && !qualified) continue;
+        const bool qualified = !qualifier.empty() && at >= qualifier.size() &&
+                               text.compare(at - qualifier.size(), qualifier.size(), qualifier) == 0;
+        if (!qualifier.empty() && !qualified) continue;
         // Another class's member of the same name (the browser's lookup is always a member call).
         if (!qualified && name != "localizedStringForKey" && at >= 2 && text.compare(at - 2, 2, "::") == 0) continue;
         std::size_t end = skipSpace(text, at + name.size());
@@ -169,7 +172,7 @@ void keysOfExpression(const std::string& text, const std::string& expr, std::siz
 
 // A helper defined in this file around a lookup: "NAME(..., const std::string& PARAM, ...) ... lookup(PARAM".
 void findHelpers(const std::string& text, const Lookup& lookup, std::map<std::string, Lookup>& helpers) {
-    for (std::size_t args : callsOf(text, lookup.name, lookup.qualifiedOnly)) {
+    for (std::size_t args : callsOf(text, lookup.name, lookup.qualifier)) {
         std::size_t p = skipSpace(text, args), q = p;
         while (q < text.size() && isWordChar(text[q])) ++q;
         if (q == p) continue;
@@ -184,7 +187,7 @@ void findHelpers(const std::string& text, const Lookup& lookup, std::map<std::st
         const auto params = splitList(text, open + 1);
         for (std::size_t i = 0; i < params.size(); ++i) {
             if (params[i].find(param) == std::string::npos) continue;
-            Lookup helper{text.substr(nameStart, open - nameStart), lookup.table, false, static_cast<int>(i)};
+            Lookup helper{text.substr(nameStart, open - nameStart), lookup.table, "", static_cast<int>(i)};
             if (helper.name != lookup.name) helpers.emplace(helper.name, helper);
         }
     }
@@ -198,12 +201,14 @@ struct Use {
 
 std::vector<Use> keysInSources(const fs::path& root) {
     const std::vector<Lookup> lookups = {
-        {"localizedStringForKey", Table::Browser},
-        {"localString", Table::Component, true},
-        {"VXLocalizedString", Table::Component},
+        {"localizedStringForKey", Table::Browser, ""},
+        // The platform's own controls take their words from the browser's table.
+        {"systemText", Table::Browser, "Bundle::"},
+        {"localString", Table::Component, "VXText::"},
+        {"VXLocalizedString", Table::Component, ""},
     };
     std::vector<Use> uses;
-    for (const char* folder : {"app", "browser", "kit", "vexo"}) {
+    for (const char* folder : {"app", "browser", "kit", "vexo", "platform"}) {
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
             const auto ext = entry.path().extension();
             if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
@@ -213,7 +218,7 @@ std::vector<Use> keysInSources(const fs::path& root) {
             std::vector<Lookup> all = lookups;
             for (const auto& [name, helper] : helpers) all.push_back(helper);
             for (const auto& lookup : all) {
-                for (std::size_t args : callsOf(text, lookup.name, lookup.qualifiedOnly)) {
+                for (std::size_t args : callsOf(text, lookup.name, lookup.qualifier)) {
                     const auto parts = splitList(text, args);
                     if (static_cast<int>(parts.size()) <= lookup.argument) continue;
                     std::set<std::string> keys;
@@ -244,6 +249,7 @@ TEST(TextKeysTest, EveryKeyTheCodeLooksUpHasAText) {
     for (const auto& use : uses) (use.table == Table::Browser ? browserKeys : componentKeys).insert(use.key);
     EXPECT_TRUE(browserKeys.count("KLCommonMsg_User_Agreement"));
     EXPECT_TRUE(componentKeys.count("VideoFileIsCorrupt"));
+    EXPECT_TRUE(browserKeys.count("Photos"));
 
     const std::string absent = "\x01" "absent";
     for (const auto& use : uses) {

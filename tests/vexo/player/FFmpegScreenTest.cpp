@@ -192,10 +192,8 @@ TEST_F(FFmpegScreenTest, ALinkBuffersWithTheSpeedThenPlaysAndItsSeeksReachTheEng
     server.stop();
 }
 
-TEST_F(FFmpegScreenTest, PlayerErrorsBecomeMessagesAfterADelay) {
+TEST_F(FFmpegScreenTest, PlayerErrorsBecomeMessagesAndTheScreenLeavesWithThem) {
     const std::string clip = player_test::Clip(folder, "clip.mp4", "160x120", 4, false);
-    ASSERT_TRUE(open({VXPlayEntry(VXMediaRecord::fileRecordWithFileName("clip.mp4", clip))}));
-    ASSERT_TRUE(playing());
     const struct {
         int code;
         std::string text;
@@ -205,18 +203,56 @@ TEST_F(FFmpegScreenTest, PlayerErrorsBecomeMessagesAfterADelay) {
                  {-3, VXText::localString("FFmpegLowMemory")},
                  {-42, VXText::localString("FFmpegError")}};
     for (const auto& c : cases) {
+        dismissals = 0;
+        ASSERT_TRUE(open({VXPlayEntry(VXMediaRecord::fileRecordWithFileName("clip.mp4", clip))})) << c.code;
         _EMSG message;
         message.code = c.code;
         screen->encounterError(&message);
         advance(1.4);
         EXPECT_FALSE(panelShows(c.text)) << c.code;
+        EXPECT_FALSE(screen->bClose()) << c.code;
         advance(0.2);
         EXPECT_TRUE(panelShows(c.text)) << c.code;
+        // The screen leaves with its message, as its done button leaves it.
+        EXPECT_TRUE(screen->bClose()) << c.code;
+        EXPECT_TRUE(runUntil([&] { return dismissals == 1; }, 10)) << c.code;
         // The panel fades out by itself; the steps let each stage schedule the next.
         for (int i = 0; i < 50; ++i) advance(0.1);
+        screen.reset();
     }
-    // After a picture, an open failure reports nothing.
-    ASSERT_TRUE(runUntil([&] { return screen->ffmpegPlayerView() != nullptr; }, 1));
+}
+
+TEST_F(FFmpegScreenTest, AnErrorAfterTheScreenWasLeftOrMovedOnOnlyShowsItsMessage) {
+    const std::string clip = player_test::Clip(folder, "clip.mp4", "160x120", 4, false);
+    const auto entry = [&] { return VXPlayEntry(VXMediaRecord::fileRecordWithFileName("clip.mp4", clip)); };
+    ASSERT_TRUE(open({entry(), entry()}));
+    ASSERT_TRUE(playing());
+    _EMSG failed;
+    failed.code = -5;
+    // Another item was loaded before the message came: the new item goes on.
+    screen->encounterError(&failed);
+    screen->nextButtonTouchUpinside();
+    advance(1.6);
+    EXPECT_TRUE(panelShows(VXText::localString("VideoFileIsCorrupt")));
+    EXPECT_FALSE(screen->bClose());
+    EXPECT_TRUE(playing());
+    EXPECT_EQ(dismissals, 0);
+    for (int i = 0; i < 50; ++i) advance(0.1);
+
+    // The person left first: the screen is dismissed once.
+    screen->encounterError(&failed);
+    screen->doneButtonTouchUpInside();
+    advance(1.6);
+    EXPECT_TRUE(panelShows(VXText::localString("VideoFileIsCorrupt")));
+    EXPECT_TRUE(runUntil([&] { return screen->bCloseFinished(); }, 10));
+    advance(1);
+    EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(FFmpegScreenTest, AnOpenFailureAfterAPictureReportsNothing) {
+    const std::string clip = player_test::Clip(folder, "clip.mp4", "160x120", 4, false);
+    ASSERT_TRUE(open({VXPlayEntry(VXMediaRecord::fileRecordWithFileName("clip.mp4", clip))}));
+    ASSERT_TRUE(playing());
     _EMSG openFailed;
     openFailed.code = -4;
     screen->encounterError(&openFailed);
@@ -226,20 +262,47 @@ TEST_F(FFmpegScreenTest, PlayerErrorsBecomeMessagesAfterADelay) {
     advance(2);
     EXPECT_FALSE(RDProgressHUD::sharedRDProgressHUD()->superview() &&
                  !RDProgressHUD::sharedRDProgressHUD()->isHidden());
+    EXPECT_FALSE(screen->bClose());
 }
 
-TEST_F(FFmpegScreenTest, AnUnopenableItemIsReopenedOnceThenReported) {
-    const std::string missing = home() + "/gone.mkv";
-    ASSERT_TRUE(open({VXPlayEntry(VXMediaRecord::fileRecordWithFileName("gone.mkv", missing))}));
+// Files a person meets: one that is gone, one cut short (its index at the end lost) and one whose start is
+// overwritten. Each is tried again once, then reported as damaged, and the screen leaves with the message.
+TEST_F(FFmpegScreenTest, ADamagedFileIsReportedAndTheScreenLeaves) {
+    const std::string clip = player_test::Clip(folder, "whole.mp4", "160x120", 4, false);
+    ASSERT_FALSE(clip.empty());
+    const auto bytes = player_test::ReadFile(clip);
+    const auto write = [&](const std::string& name, std::vector<uint8_t> data) {
+        std::ofstream(folder.Path(name), std::ios::binary)
+            .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        return folder.Path(name);
+    };
+    std::vector<uint8_t> garbled = bytes;
+    for (std::size_t i = 0; i < 4096 && i < garbled.size(); ++i)
+        garbled[i] = static_cast<uint8_t>(i * 37 + 11);
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {{"gone", home() + "/gone.mkv"},
+                 {"cut short", write("cut.mp4", {bytes.begin(), bytes.begin() + bytes.size() / 2})},
+                 {"garbled start", write("garbled.mp4", garbled)}};
     const std::string text = VXText::localString("VideoFileIsCorrupt");
-    bool shown = false;
-    for (int i = 0; i < 100 && !shown; ++i) {
-        runUntil([] { return false; }, 0.05);
-        advance(0.2);
-        shown = panelShows(text);
+    for (const auto& c : cases) {
+        dismissals = 0;
+        ASSERT_TRUE(open({VXPlayEntry(VXMediaRecord::fileRecordWithFileName("damaged.mp4", c.path))}))
+            << c.name;
+        bool shown = false;
+        for (int i = 0; i < 100 && !shown; ++i) {
+            runUntil([] { return false; }, 0.05);
+            advance(0.2);
+            shown = panelShows(text);
+        }
+        EXPECT_TRUE(shown) << c.name;
+        EXPECT_FALSE(screen->loadVideoFinished()) << c.name;
+        EXPECT_TRUE(screen->bClose()) << c.name;
+        EXPECT_TRUE(runUntil([&] { return dismissals == 1; }, 10)) << c.name;
+        for (int i = 0; i < 50; ++i) advance(0.1);
+        screen.reset();
     }
-    EXPECT_TRUE(shown);
-    EXPECT_FALSE(screen->loadVideoFinished());
 }
 
 TEST_F(FFmpegScreenTest, InactiveDuringTheLoadHoldsTheItemUntilActive) {

@@ -1,3 +1,4 @@
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -263,7 +264,7 @@ TEST_F(ViewControllerTest, BarsLayOutItemsAndSendTheirActions) {
     EXPECT_EQ(titleView->frame().midX(), 384);
     window->tap(centerInWindow(*edit->view()));
     EXPECT_TRUE(root->isEditing());
-    EXPECT_EQ(edit->title(), "Done");
+    EXPECT_EQ(edit->title(), Bundle::systemText("Done"));
 }
 
 // A screen gives the bar its column's width while the navigation view is still as wide as the screen; when
