@@ -530,13 +530,25 @@ void LMWeb::onLoad(LMUIWebView& webView) {
     do {
         _onLoadAgain = false;
         handleLoad(*view);
-    } while (_onLoadAgain && uiWebView() == view);
+    } while (_onLoadAgain && uiWebView() == view && !_readEndedInErrorPage);
+    _readEndedInErrorPage = false;
     _inOnLoad = false;
 }
 
 void LMWeb::handleLoad(LMUIWebView& webView) {
     if (isTracking()) resumeTracking();
+    // The load may fail while the page is read (its process stopped answering and was ended): the error
+    // page it then shows stays, and the empty answers read from the ended page change nothing.
+    _readingWithoutErrorPage = _state.errorPageData.errorPageType == 0;
+    auto failedMeanwhile = [&] {
+        if (!loadFailedWhileReading()) return false;
+        _readingWithoutErrorPage = false;
+        _readEndedInErrorPage = true;
+        updateNavigationState();
+        return true;
+    };
     bool locationChanged = fillInLocationValue(webView);
+    if (failedMeanwhile()) return;
     if (locationChanged) webViewOnLoadUrl(platform::URL::URLWithString(_location.href));
     if (locationChanged) {
         checkSearchEnginesViewWithUrl(_location.href);
@@ -547,6 +559,8 @@ void LMWeb::handleLoad(LMUIWebView& webView) {
         });
     }
     bool titleChanged = fillInTitle(webView);
+    if (failedMeanwhile()) return;
+    _readingWithoutErrorPage = false;
     updateBodySize();
     if (locationChanged || titleChanged) {
         std::optional<platform::URL> url;
@@ -824,9 +838,14 @@ void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {
     ++_historyWrites;
 }
 
+bool LMWeb::loadFailedWhileReading() const {
+    return _readingWithoutErrorPage && _state.errorPageData.errorPageType != 0;
+}
+
 bool LMWeb::fillInLocationValue(LMUIWebView& webView) {
     std::string old = _location.href;
     std::string now = webView.stringByEvaluatingJavaScriptFromString("document.location.href");
+    if (loadFailedWhileReading()) return false;
     _location.href = now;
     if (!old.empty() && platform::equalsIgnoringAsciiCase(old, now)) return false;
     _location.domain = webView.stringByEvaluatingJavaScriptFromString("document.domain");
@@ -846,6 +865,7 @@ bool LMWeb::fillInLocationValue(LMUIWebView& webView) {
 
 bool LMWeb::fillInTitle(LMUIWebView& webView) {
     std::string title = webView.stringByEvaluatingJavaScriptFromString("document.title");
+    if (loadFailedWhileReading()) return false;
     if (!_title.empty() && platform::equalsIgnoringAsciiCase(_title, title) &&
         _title != localized("KLConfigMsg_WebPager_Name"))
         return false;

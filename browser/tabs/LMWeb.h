@@ -304,6 +304,8 @@ private:
     void showConsentAlert(const std::string& address);
     // One pass of onLoad: location, title, history, icon and navigation state read from the page.
     void handleLoad(LMUIWebView& webView);
+    // The load failed and showed its error page while onLoad read the page: what was read is of no page.
+    bool loadFailedWhileReading() const;
     // The scheme of the document shown (its location's protocol): while a load is in flight the page's
     // scheme is already the requested address's, the document still the old one.
     std::string documentScheme() const;
@@ -328,6 +330,8 @@ private:
     bool _isKeyboardShow = false;
     bool _inOnLoad = false;     // onLoad is reading the page
     bool _onLoadAgain = false;  // a load event came meanwhile
+    bool _readingWithoutErrorPage = false;  // onLoad reads a page that showed no error page
+    bool _readEndedInErrorPage = false;     // the load failed with its error page during that read
     bool _isPlaying = false;
     int _historyWrites = 0;
     int _contextMenuRequests = 0;

@@ -10,6 +10,7 @@
 #include "browser/shell/DataVersionsUpdateManager.h"
 #include "browser/shell/LMViewController.h"
 #include "browser/shell/categories/DigestCategories.h"
+#include "browser/shell/utilities/LMNSURL.h"
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMTabItem.h"
@@ -140,8 +141,7 @@ std::shared_ptr<LMWeb> LMWebHost::newWebForUrl(const std::optional<platform::URL
     return web;
 }
 
-std::shared_ptr<LMWeb> LMWebHost::openNewWeb(const platform::URL& url, const std::shared_ptr<LMWeb>&,
-                                             const std::shared_ptr<LMWeb>&, bool showImmediately) {
+std::shared_ptr<LMWeb> LMWebHost::newWebInNewTab(const platform::URL& url, bool showImmediately) {
     auto web = newWebForUrl(url);
     bool incognito = LMIncognitoManager::sharedInstance()->incognito();
     web->setIncognito(incognito);
@@ -150,12 +150,24 @@ std::shared_ptr<LMWeb> LMWebHost::openNewWeb(const platform::URL& url, const std
     auto tabs = LMTabHost::sharedInstance();
     tabs->addTab(item, true);
     if (showImmediately) tabs->showTab(item);
+    return web;
+}
+
+std::shared_ptr<LMWeb> LMWebHost::openNewWeb(const platform::URL& url, const std::shared_ptr<LMWeb>&,
+                                             const std::shared_ptr<LMWeb>&, bool showImmediately) {
+    auto web = newWebInNewTab(url, showImmediately);
     web->loadUrl(url);
     return web;
 }
 
 std::shared_ptr<LMWeb> LMWebHost::openNewWeb(const platform::URL& url, bool showImmediately) {
     return openNewWeb(url, nullptr, nullptr, showImmediately);
+}
+
+std::shared_ptr<LMWeb> LMWebHost::openNewWeb(const LMNSURL& url, bool showImmediately) {
+    auto web = newWebInNewTab(url, showImmediately);
+    web->loadUrl(url);
+    return web;
 }
 
 std::shared_ptr<LMWeb> LMWebHost::openIncognitoBlankWeb() { return openNewWeb(incognitoBlankPageUrl()); }

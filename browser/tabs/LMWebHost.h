@@ -28,6 +28,7 @@ class WebViewDelegate;
 
 namespace browser {
 
+class LMNSURL;
 class LMWeb;
 class LMWebView;
 
@@ -74,6 +75,8 @@ public:
                                       const std::shared_ptr<LMWeb>& afterWeb, bool showImmediately);
     std::shared_ptr<LMWeb> openNewWeb(const platform::URL& url, bool showImmediately);
     std::shared_ptr<LMWeb> openNewWeb(const platform::URL& url) { return openNewWeb(url, true); }
+    // The page takes the address's source (a restored tab's page, say, does not play videos by itself).
+    std::shared_ptr<LMWeb> openNewWeb(const LMNSURL& url, bool showImmediately);
     std::shared_ptr<LMWeb> openIncognitoBlankWeb();
     std::shared_ptr<LMWeb> openNewStarterWeb();
     void showWeb(const std::shared_ptr<LMWeb>& web);
@@ -238,6 +241,8 @@ public:
 
 private:
     std::string loadPackageScript(const std::string& name) const;
+    // A new page in a new tab placed by the tab rule (shown when asked), before it loads anything.
+    std::shared_ptr<LMWeb> newWebInNewTab(const platform::URL& url, bool showImmediately);
 
     std::vector<std::shared_ptr<LMWeb>> _webs;
     std::map<std::string, std::string> _pagesMap;

@@ -1,5 +1,6 @@
 #include "browser/webvideo/LMWebVideoDownloadViewController.h"
 
+#include "browser/settings/LMSettingGridViewManager.h"
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/LMViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
@@ -178,6 +179,9 @@ void LMWebVideoDownloadViewController::tableViewDidSelectRowAtIndexPath(platform
         if (auto window = platform::Application::sharedApplication()->keyWindow())
             parent = std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController());
         if (!parent) parent = LMViewController::sharedInstance();
+        // The player covers the list, which closes with it: afterwards the page is shown and the tool
+        // bar's button opens the list again, rather than closing a list left open behind the player.
+        LMSettingGridViewManager::sharedInstance()->dismissPopoverAnimated(false);
         LMPlayVideoEngine::sharedInstance()->playVideo(item, parent);
     }
 }

@@ -1507,6 +1507,9 @@ void WebKitPage::onWebProcessTerminated() {
     if (!tellQueuedNews()) return;
     logger().warn("the web process of {} ended", logged(_committedURL));
     _controls->closeAll();
+    // What the ended process drew is gone with it: the view shows none of it under the next address.
+    _snapshot.reset();
+    _view._browserView->setNeedsDisplay();
     _pingAnswered = true;
     for (auto& frame : _execFrames)
         if (frame->dialog) {

@@ -4,7 +4,8 @@
 # for a name and downloads it; the tool bar's download list shows the finished item, and a tap on it plays
 # it in the system movie player screen: the picture (red, then blue) shows with the controls, which hide
 # and show again on a tap, and the 440 Hz tone is heard. The MP4 is watched to its end, the HLS download left by
-# "Done"; after each the download list, the "…" menu and the add-to menu open again. Last, after two turns
+# "Done"; the player closes the list it covered, and the tool bar's button opens it again (its row plays once
+# more); after each the download list, the "…" menu and the add-to menu open again. Last, after two turns
 # (Ctrl+R twice), a third download's "下载完成" message stands upright in a black strip at the window's top.
 source "$(dirname "$0")/road-lib.sh"
 road_init "$0" "$@"
@@ -86,8 +87,17 @@ play_first_row mp4 taps
 road_wait_for 20 back_in_browser || road_fail "mp4: the player did not close at the clip's end"
 road_stop_recording
 road_tone_heard mp4 440 2 || road_fail "mp4: the clip's tone was not heard"
-# The download list is open again as it was; a tap on the page closes it.
-road_click 384 900
+# The player closed the list it covered: the page shows, and the tool bar's button opens the list, whose row
+# plays the clip again ("Done" leaves it).
+list_shown() { road_download_rows_finished 1; }
+sleep 1
+! list_shown || road_fail "mp4: the download list came back with the page after the player"
+road_click "$ROAD_DOWNLOAD_X" "$ROAD_BAR_Y"
+road_wait_for 10 list_shown || road_fail "mp4: the tool bar's button did not open the download list after the player"
+road_click 600 182
+road_wait_for 20 player_shows any || road_fail "mp4: a tap on the list's row after the player did not play the clip"
+road_click 35 41
+road_wait_for 10 back_in_browser || road_fail "mp4: \"Done\" did not leave the player"
 sleep 1
 road_browser_whole after-mp4
 
@@ -97,7 +107,6 @@ road_stop_recording
 road_click 35 41
 road_wait_for 10 back_in_browser || road_fail "hls: \"Done\" did not leave the player"
 road_tone_heard hls 440 2 || road_fail "hls: the list's tone was not heard"
-road_click 384 900
 sleep 1
 road_browser_whole after-hls
 

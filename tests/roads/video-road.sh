@@ -3,7 +3,8 @@
 # page whose player element names a clip opens the player by itself; the clip (red over blue, a 440 Hz tone)
 # shows upright in the window turned for it and is heard at the player's stored volume; the fill mode chosen
 # on its side panel holds when a tap hides the controls; afterwards the window and the browser are upright
-# again and the tool bar's download list, "…" menu and add-to menu open. The same after `--play FILE`.
+# again and the tool bar's download list, "…" menu and add-to menu open. The same after `--play FILE`, both
+# on the next start (whose restored page opens no player by itself) and on a fresh home.
 source "$(dirname "$0")/road-lib.sh"
 road_init "$0" "$@"
 # shellcheck source=tour-lib.sh
@@ -108,9 +109,21 @@ road_open_address "127.0.0.1:$port/page.html"
 watch_player page modes
 road_browser_whole after-page
 
+# The next start restores the page's tab: the restored page keeps its clip in its overlay and opens no
+# player by itself, so `--play FILE` plays the file; after it the restored page stays without a player.
+road_stop_browser
+road_start_browser "$program" --home "$ROAD_WORK/home" --play "$site/clip.mp4"
+road_wait_for 40 road_logged "playing $site/clip.mp4" ||
+  road_fail "--play did not play the file after a restart with the page's tab"
+! road_logged "a player screen is shown already" ||
+  road_fail "the restored page opened the player by itself and --play was refused"
+watch_player restored-play
+sleep 3
+road_window_is 768x1024 || road_fail "a player came up again over the restored page"
+road_browser_whole after-restored-play
+
 # The same clip from the command line, in the window, on a fresh home: the player comes up once the
-# agreement is answered. (On the first run's home the page's tab is restored and would hand its clip over
-# again.)
+# agreement is answered.
 road_stop_browser
 road_start_browser "$program" --home "$(road_fresh_home play-home currentVolume "<real>$stored_level</real>")" \
   --play "$site/clip.mp4"

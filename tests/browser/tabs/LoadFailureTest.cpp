@@ -357,6 +357,48 @@ TEST_F(LoadFailureTest, ALocalErrorPageReportsItsErrorSoTheNativeErrorPageCovers
     EXPECT_TRUE(showsErrorPage(web));
 }
 
+// A page that stops answering while it loads, typed right after another stuck page's error page, gets its
+// own error page under its own address: the reads of the ended page while it loaded change nothing, and
+// nothing the first page drew shows under the second address.
+TEST_F(LoadFailureTest, AStuckPageAfterAStuckPagesErrorPageGetsItsOwnErrorPage) {
+    // Short, so the case is quick, yet long enough that a healthy page on a loaded machine answers in time.
+    const double budget = 3 * kesu_test::timeScale();
+    platform::WebView::setScriptEvaluationBudget(budget);
+    auto stuck = platform::HTTPServer::create();
+    stuck->addRoute("GET", "/late", [](const platform::HTTPRequest&) {
+        return platform::HTTPResponse::text(
+            200,
+            "<html><head><title>Late loop</title></head><body style='background:#0a0'><p>late</p>"
+            "<script>onload = function() { setTimeout(function() { while (true) {} }, 500) "
+            "}</script></body></html>",
+            "text/html; charset=utf-8");
+    });
+    stuck->addRoute("GET", "/head", [](const platform::HTTPRequest&) {
+        return platform::HTTPResponse::text(200,
+                                            "<html><head><title>Head loop</title><script>while (true) "
+                                            "{}</script></head><body>h</body></html>",
+                                            "text/html; charset=utf-8");
+    });
+    ASSERT_TRUE(stuck->start());
+    std::string typed = "127.0.0.1:" + std::to_string(stuck->listeningPort());
+    auto web = LMWebHost::sharedInstance()->openNewWeb(
+        *platform::URL::URLWithString("http://" + typed + "/late"), true);
+    ASSERT_TRUE(
+        runUntil([&] { return web->uiWebView() && web->uiWebView()->hasPageDrawing(); }, kPageLoadSeconds));
+    ASSERT_TRUE(runUntil([&] { return showsErrorPage(web); }, 2 * budget + kPageLoadSeconds));
+
+    web->loadUrl(*platform::URL::URLWithString(typed + "/head"));
+    ASSERT_TRUE(runUntil([&] { return showsErrorPage(web); }, 2 * budget + kPageLoadSeconds));
+    advance(1);
+    EXPECT_TRUE(showsErrorPage(web));
+    EXPECT_EQ(web->state().errorPageData.errorCode, platform::URLErrorTimedOut);
+    EXPECT_EQ(web->title(),
+              platform::Bundle::mainBundle()->localizedStringForKey("KSNetworkMessage_FailToLoadWebPage"));
+    ASSERT_TRUE(web->addressBarURL());
+    EXPECT_EQ(web->addressBarURL()->absoluteString(), typed + "/head");
+    EXPECT_FALSE(web->uiWebView()->hasPageDrawing());
+}
+
 }  // namespace
 
 namespace {

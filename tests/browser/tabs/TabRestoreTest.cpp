@@ -1,8 +1,11 @@
-// Restoring the saved tabs at start by the restore rule, and a page handed over before start-up.
+// Restoring the saved tabs at start by the restore rule, a page handed over before start-up, and restored
+// pages that leave their videos to the person.
 #include <gtest/gtest.h>
 
 #include "browser/shell/LMHelper.h"
 #include "browser/tabs/LMTabContainer.h"
+#include "browser/tabs/LMUIWebView.h"
+#include "browser/webvideo/LMVEXOHelper.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/browser/tabs/BrowserFixture.h"
@@ -20,14 +23,14 @@ protected:
                                                     "text/html; charset=utf-8"));
     }
 
-    void saveTabs(int selected) {
+    void saveTabs(int selected, const std::string& path = "/tab") {
         platform::Value::Array entries;
         for (int i = 0; i < 3; ++i)
-            entries.emplace_back(platform::Value::Dictionary{
-                {"url", platform::Value(server.url("/tab" + std::to_string(i)))},
-                {"title", platform::Value("saved " + std::to_string(i))},
-                {"selected", platform::Value(i == selected)},
-                {"incognito", platform::Value(false)}});
+            entries.emplace_back(
+                platform::Value::Dictionary{{"url", platform::Value(server.url(path + std::to_string(i)))},
+                                            {"title", platform::Value("saved " + std::to_string(i))},
+                                            {"selected", platform::Value(i == selected)},
+                                            {"incognito", platform::Value(false)}});
         ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value(entries), LMTabHost::tabItemsPath()));
     }
 
@@ -99,6 +102,63 @@ TEST_F(TabRestoreTest, AnAddressHandedOverBeforeStartUpOpensAheadOfTheRestoredTa
     EXPECT_EQ(page->interestedUrl().targetUrl->absoluteString(), server.url("/outside"));
     EXPECT_EQ(items[0], current);
     EXPECT_FALSE(webs->outterUrl());
+}
+
+// A restored page whose player element names a clip offers it in the page's overlay but does not open the
+// player over itself: neither the tab shown at start nor one shown later. The same page opened by its
+// address opens the player at once.
+TEST_F(TabRestoreTest, ARestoredPageOffersItsVideoWithoutOpeningThePlayer) {
+    for (int i = 0; i < 3; ++i)
+        server.route(
+            "/video" + std::to_string(i),
+            fakes::HTTPResponse::text(200,
+                                      "<html><head><title>video</title></head><body><div id=\"VexoPlayer2\" "
+                                      "url=\"" +
+                                          server.url("/clip.mp4") + "\"></div></body></html>",
+                                      "text/html; charset=utf-8"));
+    auto helper = LMVEXOHelper::sharedInstance();
+    helper->setEnabled(true);
+    std::vector<std::string> asked;
+    LMVEXOHelper::DismissBlock dismiss;
+    helper->setPlayerFactory([&](const std::vector<std::string>& links, int, int, platform::Error*,
+                                 LMVEXOHelper::DismissBlock didDismiss) {
+        asked.insert(asked.end(), links.begin(), links.end());
+        dismiss = std::move(didDismiss);
+        return platform::ViewController::create();
+    });
+    auto overlay = [](const std::shared_ptr<LMWeb>& web) {
+        auto view = web->uiWebView();
+        return view ? view->stringByEvaluatingJavaScriptFromString(
+                          "document.getElementById('vexoOverlay') ? "
+                          "document.getElementById('vexoOverlay').getAttribute('data-full') : ''")
+                    : std::string();
+    };
+    saveTabs(1, "/video");
+    openWindow();
+    auto webs = LMWebHost::sharedInstance();
+    auto tabs = LMTabHost::sharedInstance();
+    auto items = tabs->getTabItems(false);
+    ASSERT_EQ(items.size(), 3u);
+    for (const auto& item : {items[1], items[2]}) {
+        SCOPED_TRACE(item->title());
+        tabs->showTab(item);
+        auto web = webs->visibleWeb();
+        ASSERT_TRUE(web && web->ID() == item->ID());
+        // The overlay shows full over the page: the person plays it when they want.
+        ASSERT_TRUE(runUntil([&] { return overlay(web) == "yes"; }, kPageLoadSeconds));
+        advance(1);
+        EXPECT_TRUE(asked.empty());
+        EXPECT_FALSE(helper->playing());
+        EXPECT_FALSE(controller->presentedViewController());
+    }
+
+    webs->openNewWeb(*platform::URL::URLWithString(server.url("/video0")), true);
+    ASSERT_TRUE(runUntil([&] { return !asked.empty(); }, kPageLoadSeconds));
+    EXPECT_EQ(asked, std::vector<std::string>{server.url("/clip.mp4")});
+    EXPECT_TRUE(helper->playing());
+    dismiss();
+    advance(1);
+    EXPECT_TRUE(runUntil([&] { return helper->resetsFinished() == 1; }, 10));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
 #include "tests/browser/webvideo/DownloadFixture.h"
+#include "tests/platform/media/MediaFixtures.h"
 
 namespace {
 
@@ -221,6 +222,60 @@ TEST_F(DownloadListTest, ToolBarButtonCountsAndAnimatesAndOpensTheList) {
     auto list = std::dynamic_pointer_cast<LMWebVideoDownloadViewController>(navigation->topViewController());
     ASSERT_TRUE(list);
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 2);
+}
+
+// A finished row played from the tool bar's list: the player covers the list, which closes with it, so once
+// the player is gone the page shows and the tool bar's button opens the list again (a tap on one of its rows
+// then reaches the list, not the page).
+TEST_F(DownloadListTest, AfterARowsPlayerTheToolBarButtonOpensTheList) {
+    openWindow();
+    auto manager = LMVideoDownloadDataManager::sharedInstance();
+    auto finished = item("finished", VDStatusFinished);
+    std::filesystem::create_directories(finished->documentRoot());
+    ASSERT_TRUE(mediatest::makeMovie(finished->documentRoot() + "/0.mp4", 2));
+    ASSERT_TRUE(runUntil([&] { return manager->videoDatas().size() == 1; }));
+    auto toolbar = controller->mainView()->topContainer()->toolbar();
+    toolbar->layoutIfNeeded();
+    auto button = toolbar->downloadItem()->customView();
+    platform::Point buttonCentre =
+        toolbar->convertPointToView(platform::Point{button->frame().x() + button->frame().width() / 2,
+                                                    button->frame().y() + button->frame().height() / 2},
+                                    window.get());
+    auto shownList = [&]() -> std::shared_ptr<LMWebVideoDownloadViewController> {
+        auto popover = LMSettingGridViewManager::sharedInstance()->manager()->popoverController();
+        if (!popover || !popover->isPopoverVisible()) return nullptr;
+        auto navigation =
+            std::dynamic_pointer_cast<platform::NavigationController>(popover->contentViewController());
+        return navigation ? std::dynamic_pointer_cast<LMWebVideoDownloadViewController>(
+                                navigation->topViewController())
+                          : nullptr;
+    };
+    window->tap(buttonCentre);
+    advance(1);
+    auto list = shownList();
+    ASSERT_TRUE(list);
+    window->layoutIfNeeded();
+    auto row = list->tableView()->visibleCells().at(0);
+    window->tap(row->convertPointToView(
+        platform::Point{row->bounds().width() / 2, row->bounds().height() / 2}, window.get()));
+    advance(1);
+    auto screen = LMPlayVideoEngine::sharedInstance()->playerScreen();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(controller->presentedViewController(), screen);
+    EXPECT_FALSE(shownList()) << "the list stays open under the player";
+
+    ASSERT_TRUE(runUntil([&] { return screen->moviePlayer()->isPreparedToPlay(); }, 10));
+    screen->back();
+    ASSERT_TRUE(runUntil(
+        [&] {
+            advance(0.5);
+            return !controller->presentedViewController();
+        },
+        10));
+    EXPECT_FALSE(shownList()) << "the list came back with the page";
+    window->tap(buttonCentre);
+    advance(1);
+    EXPECT_TRUE(shownList()) << "the tool bar's button did not open the list";
 }
 
 TEST_F(DownloadListTest, OpenedListRendersItsRowsOnTheScreen) {

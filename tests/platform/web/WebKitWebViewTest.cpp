@@ -261,6 +261,8 @@ TEST_F(WebKitWebViewTest, PageThatNeverStopsDoesNotHangTheView) {
         // The watchdog asks within its second and gives the page the budget to answer.
         ASSERT_TRUE(runUntil([&] { return !ends->errors.empty(); }, 2 * budget + 5));
         EXPECT_FALSE(web->isLoading());
+        // Nothing drawn before (by this page or the one before it) stays on screen under its address.
+        EXPECT_FALSE(web->hasPageDrawing());
         int before = ends->finished;
         web->loadHTMLString("<title>Usable</title>", "http://after.test/");
         ASSERT_TRUE(runUntil([&] { return ends->finished > before; }, 10));

@@ -3,8 +3,9 @@
 # address; after two pages a failing address shows the error page, and its back button the second page
 # again, drawn anew (the page the user was on); the tool bar's back then shows the first page, its forward
 # the second and reload the same. A second failure from there: the tool bar's back also shows the second
-# page. The address bar shows each page's address. A port the page engine refuses is logged with its
-# reason. No file or blank address reaches the saved tabs or history.
+# page. The address bar shows each page's address. A page that stops answering after its load gets its
+# error page, and an address typed then whose page stops answering while it loads gets its own. A port the
+# page engine refuses is logged with its reason. No file or blank address reaches the saved tabs or history.
 source "$(dirname "$0")/../road-lib.sh"
 road_init "$0" "$@"
 program=$1
@@ -21,6 +22,11 @@ for page in a:00a000 b:ff9900; do
     > "$ROAD_WORK/site/${page%%:*}.html"
   printf '<p style="font-size:40px">Page %s</p></body></html>' "${page%%:*}" >> "$ROAD_WORK/site/${page%%:*}.html"
 done
+# Two pages that stop answering: one loops two seconds after its load (green), one in its head.
+printf '<html><head><title>Late loop</title></head><body style="margin:0;background:#00a000"><p>Late loop</p>%s</body></html>' \
+  '<script>onload = function() { setTimeout(function() { while (true) {} }, 2000) }</script>' > "$ROAD_WORK/site/late-loop.html"
+printf '<html><head><title>Head loop</title><script>while (true) {}</script></head><body>Head loop</body></html>' \
+  > "$ROAD_WORK/site/head-loop.html"
 port=$(road_serve_folder "$ROAD_WORK/site")
 dead=$(road_free_port)
 
@@ -95,6 +101,24 @@ refused_logged() { road_logged 'request fail \[http://127\.0\.0\.1:9/blocked\.ht
 road_wait_for 30 refused_logged || road_fail "no log line for the refused port"
 sleep 1
 ! error_page || road_fail "an error page showed for the refused port"
+
+# Pages that stop answering, in the same tab: one whose script loops two seconds after it loaded gets its
+# error page; an address typed then, whose page loops in its head, gets its own error page under its own
+# address, with nothing of the first page left on screen meanwhile.
+road_open_address "127.0.0.1:$port/late-loop.html"
+road_wait_for 30 green || road_fail "the page that loops late did not show"
+road_wait_for 30 error_page || road_fail "no error page for the page that stopped answering after its load"
+sleep 1; bar late-failed
+road_open_address "127.0.0.1:$port/head-loop.html"
+head_failed_without_old_page() { ! green && error_page; }
+for _ in $(seq 30); do
+  green && road_fail "the first stuck page's content shows under the second stuck page's address"
+  error_page && break
+  sleep 1
+done
+road_wait_for 5 head_failed_without_old_page || road_fail "no error page for the page that stopped answering in its head"
+sleep 1; bar head-failed
+same_bar late-failed head-failed && road_fail "the second stuck page's error page stands under the first page's address"
 
 road_stop_browser
 grep -q "normal tab \"Page b\" http://127.0.0.1:$port/b.html" "$ROAD_WORK/out.txt" || road_fail "page B's tab is not kept"
