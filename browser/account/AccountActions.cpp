@@ -180,8 +180,7 @@ std::optional<platform::URLRequest> ActionUploadAvatar::generateRequest() {
 void ActionUploadAvatar::parseResponse(const ServiceReply& reply) {
     auto& result = static_cast<AvatarUploadResultData&>(*_result);
     auto text = reply.text();
-    // The reply may carry account details, so only its size is logged.
-    logger().debug("avatar upload reply of {} bytes", text.size());
+    logger().debug("response str:{}", text);
     auto xml = readXMLReply(text);
     result.resultNo = xml.resultNo;
     if (xml.resultNo == 0)

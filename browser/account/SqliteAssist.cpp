@@ -109,20 +109,21 @@ bool SqliteAssist::initializeDB() {
     return ok;
 }
 
-bool SqliteAssist::insertItems(const std::vector<platform::Value>& rows) {
+int SqliteAssist::insertItems(const std::vector<platform::Value>& rows) {
     auto st = _db->prepare(kInsertFav);
     if (!st) {
         logger().warn("sqlite3_prepare_v2 db failed.");
-        return false;
+        return -1;
     }
+    int failed = 0;
     for (const auto& row : rows) {
         if (!bindRow(*st, row) || st->step() != platform::SQLiteStatement::kDone) {
             logger().warn("sqlite error:{}", _db->errorMessage());
-            return false;
+            ++failed;
         }
         st->reset();
     }
-    return true;
+    return failed;
 }
 
 bool SqliteAssist::pushLocalDataToDB(const std::vector<platform::Value>& records) {
@@ -131,10 +132,10 @@ bool SqliteAssist::pushLocalDataToDB(const std::vector<platform::Value>& records
         close();
         return false;
     }
-    // Emptying and refilling is one transaction: a failure leaves the previous rows, never a half table
-    // that would be uploaded as the cloud copy.
+    // Emptying and refilling is one transaction: when it fails the previous rows stay, never an emptied
+    // table that would be uploaded as the cloud copy.
     bool ok = _db->execute("BEGIN EXCLUSIVE TRANSACTION") && _db->execute("DELETE FROM tb_fav") &&
-              insertItems(records) && _db->execute("COMMIT TRANSACTION");
+              insertItems(records) >= 0 && _db->execute("COMMIT TRANSACTION");
     if (!ok) {
         logger().warn("write db failed. sqlite error:{}", _db->errorMessage());
         _db->execute("ROLLBACK TRANSACTION");
@@ -198,7 +199,7 @@ bool SqliteAssist::deleteFavTableContent() {
 bool SqliteAssist::insertOneFavItem(const platform::Value& row) {
     std::lock_guard guard(netBookmarkFileLock());
     if (!open()) return false;
-    bool ok = insertItems({row});
+    bool ok = insertItems({row}) == 0;
     close();
     return ok;
 }

@@ -29,8 +29,8 @@ public:
     bool open();
     void close();
 
-    // Replaces the rows of "tb_fav" in one transaction; a missing file or table is created first. False,
-    // with the file as it was, when any row cannot be written.
+    // Replaces the rows of "tb_fav" in one transaction; a missing file or table is created first. A row that
+    // cannot be written is logged and left out; false, with the file as it was, when the transaction fails.
     bool pushLocalDataToDB(const std::vector<platform::Value>& records);
     std::vector<platform::Value> getAllBookmarks();
     // The number of rows that are not folders; 0 when the file cannot be read.
@@ -51,8 +51,9 @@ private:
     bool setMiscDefaultValue();
     bool insertOneMiscValue(const std::string& value, const std::string& key, const std::string& reserved);
     bool hasTable(const char* name);
-    // Inserts the rows on the open connection; false at the first row that fails.
-    bool insertItems(const std::vector<platform::Value>& rows);
+    // Inserts the rows on the open connection; a row that fails is logged and the next one goes on. The
+    // number of rows that failed, or -1 when the insert cannot be prepared.
+    int insertItems(const std::vector<platform::Value>& rows);
 
     std::string _path;
     std::unique_ptr<platform::SQLiteDatabase> _db;

@@ -391,11 +391,16 @@ TEST_F(CloudSyncTest, TheLogNeverHoldsTheSecrets) {
     auto account = client()->currentAccount();
     std::string t = fakes::FakeAccountService::tCookie(qid), q = fakes::FakeAccountService::qCookie(qid);
     ASSERT_FALSE(capture.records().empty());
+    bool avatarReply = false;
     for (const auto& record : capture.records()) {
         EXPECT_EQ(record.message.find(passwordMD5), std::string::npos) << record.message;
         EXPECT_EQ(record.message.find(t), std::string::npos) << record.message;
         EXPECT_EQ(record.message.find(q), std::string::npos) << record.message;
+        avatarReply = avatarReply || (record.message.starts_with("response str:") &&
+                                      record.message.find("<head_shot>") != std::string::npos);
     }
+    // The avatar upload's reply is logged as it came.
+    EXPECT_TRUE(avatarReply);
     EXPECT_EQ(account->description().find(passwordMD5), std::string::npos);
     EXPECT_EQ(account->description().find(t), std::string::npos);
 }

@@ -75,16 +75,22 @@ TEST_F(SqliteAssistTest, CountsBookmarksNotFolders) {
     EXPECT_EQ(SqliteAssist(home() + "/none.sqlite").calculateFavCount(), 0);
 }
 
-TEST_F(SqliteAssistTest, AFailedRowLeavesThePreviousRowsWhole) {
+TEST_F(SqliteAssistTest, AFailedRowIsLeftOutAndAFailedTransactionLeavesThePreviousRows) {
     ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(1, 0, false, "kept"), row(2, 0, false, "kept too")}));
-    // The second row repeats an id: nothing of the new list may replace the old one.
-    EXPECT_FALSE(SqliteAssist().pushLocalDataToDB({row(5, 0, false, "new"), row(5, 0, false, "same id")}));
-    EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"kept", "kept too"}));
-    // A folder flag outside the table's check fails the same way.
+    // A row that repeats an id, or whose folder flag is outside the table's check, is left out alone.
     auto bad = row(6, 0, false, "bad");
     bad.set("is_folder", 2);
-    EXPECT_FALSE(SqliteAssist().pushLocalDataToDB({row(7, 0, false, "new"), bad}));
-    EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"kept", "kept too"}));
+    EXPECT_TRUE(SqliteAssist().pushLocalDataToDB(
+        {row(5, 0, false, "new"), row(5, 0, false, "same id"), bad, row(7, 0, false, "last")}));
+    EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"new", "last"}));
+
+    // A rewrite that cannot complete reports the failure and leaves the previous rows whole.
+    ASSERT_TRUE(platform::SQLiteDatabase::open(netDB())->execute(
+        "CREATE TRIGGER keep BEFORE DELETE ON tb_fav BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    EXPECT_FALSE(SqliteAssist().pushLocalDataToDB({row(8, 0, false, "lost")}));
+    EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"new", "last"}));
+    platform::SQLiteDatabase::open(netDB())->execute("DROP TRIGGER keep");
+
     // Emptying works on the same file.
     EXPECT_TRUE(SqliteAssist().deleteFavTableContent());
     EXPECT_TRUE(SqliteAssist().getAllBookmarks().empty());
