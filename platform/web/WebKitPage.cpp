@@ -559,7 +559,7 @@ gboolean drawCallback(GtkWidget*, cairo_t* cr, gpointer page) {
 
 void WebKitPage::setShown(bool shown) {
     _shown = shown;
-    if (shown && _web && !inNativeCall() && !_snapshotting) refreshSnapshot();
+    if (shown) drawAnew();
 }
 
 void WebKitPage::releaseDrawing() {
@@ -570,7 +570,15 @@ void WebKitPage::releaseDrawing() {
         ++_drawingsReleased;
         return;
     }
-    if (_web && !inNativeCall() && !_snapshotting) refreshSnapshot();
+    drawAnew();
+}
+
+void WebKitPage::drawAnew() {
+    if (!_web) return;
+    if (followsDrawing)
+        gtk_widget_queue_draw(GTK_WIDGET(_web));
+    else if (!inNativeCall() && !_snapshotting)
+        refreshSnapshot();
 }
 
 bool WebKitPage::onDraw(cairo_t* cr) {
@@ -2042,11 +2050,10 @@ void WebKitPage::followScrollView() {
 }
 
 void WebKitPage::refreshSnapshot() {
-    // A page that follows its drawing is drawn anew whole, into its picture.
-    if (followsDrawing) {
-        gtk_widget_queue_draw(GTK_WIDGET(_web));
-        return;
-    }
+    // A page that follows its drawing gets its pictures from the engine view's own drawing, which comes
+    // with every change of the page: nothing to ask for (a redraw here would draw the page again and again
+    // while the view follows the page's scrolling).
+    if (followsDrawing) return;
     // Otherwise the engine is asked for the page in the background, so the view can draw the page inside
     // the window's own drawing.
     _snapshotting = true;

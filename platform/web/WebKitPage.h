@@ -92,8 +92,8 @@ public:
     void clickAt(Point point);
     // The user scrolled the scroll view: the page follows soon and is drawn anew.
     void followScrollView();
-    // Draws the page anew in the background (after a load, say): from the engine view's next drawing when
-    // the page follows its drawing, else from a snapshot the engine is asked for.
+    // Takes a new snapshot in the background (after a load, say); a page that follows its drawing needs
+    // none, its pictures come with the engine view's drawing.
     void refreshSnapshot();
     // The last snapshot taken, for drawing inside the view.
     const std::shared_ptr<Image>& lastSnapshot() const { return _snapshot; }
@@ -135,6 +135,9 @@ private:
     // A new engine view when the session setting changed, or (ownProcess) to leave the shared process.
     bool needsNewWebView(bool ownProcess) const;
     void useSessionSetting(bool ownProcess);
+    // A shown page's picture made anew whole: from the engine view's next drawing when the page follows
+    // its drawing, else from a snapshot.
+    void drawAnew();
     Session wantedSession() const;
     WebKitWebContext* context() const;
     void applySettings();
