@@ -473,10 +473,10 @@ int main(int argc, char** argv) {
         printTabs();
         leaveApplication();
         platform::Application::sharedApplication()->terminate();
-        bool engineStarting = endBackgroundWork();
+        endBackgroundWork();
         std::printf("kesu-browser: the window was closed after %.2f s; the application terminated\n",
                     platform::Clock::now() - start);
-        (void)engineStarting;
+        // Everything is saved: the close does not wait for the libraries' own tear-down either.
         endProcess(0);
     }
     // The application starts on the virtual screen, runs for --run-for seconds and writes --snapshot.
