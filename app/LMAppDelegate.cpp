@@ -155,6 +155,7 @@ void LMAppDelegate::applicationWillResignActive(platform::Application&) {
 void LMAppDelegate::applicationDidEnterBackground(platform::Application&) {
     LMVideoDownloadManager::sharedInstance()->pauseAllDownload();
     LMVideoDownloadDataManager::sharedInstance()->serialize();
+    LMTabHost::sharedInstance()->serializePendingTabs();
 }
 
 void LMAppDelegate::applicationWillEnterForeground(platform::Application&) {

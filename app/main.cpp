@@ -22,6 +22,7 @@
 #include "browser/webvideo/LMVEXOHelper.h"
 #include "platform/base/Json.h"
 #include "platform/device/PushRegistry.h"
+#include "platform/base/Log.h"
 #include "platform/foundation/BackgroundThreads.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Home.h"
@@ -210,15 +211,16 @@ void playWhenReady(const std::string& entry, bool waitHere) {
 // finishes and hands its results to the main loop, the application resigns active and enters the
 // background, and the settings are written before the process ends.
 void leaveApplication() {
-    if (auto queue = browser::LMQueueServer::sharedInstance()->operationQueueForPriority(
-            browser::LMQueuePriorityNormal))
-        queue->waitUntilAllOperationsAreFinished();
+    auto normalQueue =
+        browser::LMQueueServer::sharedInstance()->operationQueueForPriority(browser::LMQueuePriorityNormal);
+    if (normalQueue) normalQueue->waitUntilAllOperationsAreFinished();
     platform::RunLoop::main().runPending();
     platform::Application::sharedApplication()->enterBackground();
-    // Work the move to the background queued (the player's pause) ends, and the main thread's share of it
-    // runs, before the program does.
+    // Work the move to the background queued (the player's pause, the tabs' last save) ends, and the main
+    // thread's share of it runs, before the program does.
     for (auto priority : {platform::OperationQueue::Priority::high, platform::OperationQueue::Priority::normal})
         platform::OperationQueue::globalQueue(priority)->waitUntilAllOperationsAreFinished();
+    if (normalQueue) normalQueue->waitUntilAllOperationsAreFinished();
     platform::RunLoop::main().runPending();
     // Plain downloads run on threads of their own: they end here, not under the program's exit.
     vexo::VXHttpDownloadRecord::endAllWorkers();
@@ -227,16 +229,28 @@ void leaveApplication() {
 
 // Background work ends before the program does: threads still fetching, saving or waiting are stopped
 // (their transfers end as cancelled) and joined, so none runs inside a library while the process exits.
-void endBackgroundWork() {
+// The video component's engine is released, so its threads end too. An engine still starting (its network
+// probes take up to several seconds) has taken no call and holds nothing of the person's: it is not waited
+// for, and true is returned; the program then ends with endProcess, so that the start never meets state
+// the exit tears down.
+bool endBackgroundWork() {
     constexpr double patience = 10;  // seconds; a thread that takes longer is left to the exit, and said so
     if (std::size_t left = platform::BackgroundThreads::shutDown(patience))
         std::fprintf(stderr, "kesu-browser: %zu background thread%s did not end in %.0f s\n", left,
                      left == 1 ? "" : "s", patience);
-    // The video component's engine, still starting when the program is left quickly, finishes its start;
-    // then it is released, so its threads end too.
     auto engine = vexo::VexoNet::sharedVexoNet();
+    if (engine->isStarting()) return true;
     engine->finishStart();
     engine->clear();
+    return false;
+}
+
+// Ends the process at once, everything saved: the output and the log are written out, and no static
+// destructor runs under a thread still at work.
+[[noreturn]] void endProcess(int exitCode) {
+    std::fflush(nullptr);
+    platform::log::flush();
+    std::_Exit(exitCode);
 }
 
 // Keys for a page go into its focused element: typed text and deletions as editing commands (the page's
@@ -462,7 +476,8 @@ int main(int argc, char** argv) {
         endBackgroundWork();
         std::printf("kesu-browser: the window was closed after %.2f s; the application terminated\n",
                     platform::Clock::now() - start);
-        return 0;
+        // Everything is saved: the close does not wait for the libraries' own tear-down either.
+        endProcess(0);
     }
     // The application starts on the virtual screen, runs for --run-for seconds and writes --snapshot.
     options.headless.runFor = options.runFor;
@@ -488,10 +503,11 @@ int main(int argc, char** argv) {
         platform::HeadlessRunner::run(options.headless, browser::LMAppDelegate::create(), launchOptions);
     printTabs();
     leaveApplication();
-    endBackgroundWork();
+    bool engineStarting = endBackgroundWork();
     std::printf("kesu-browser: ran the main loop for %.2f s\n", platform::Clock::now() - start);
     if (exitCode == 0 && !options.headless.snapshotPath.empty())
         std::printf("kesu-browser: wrote a snapshot of the window to %s\n",
                     options.headless.snapshotPath.c_str());
+    if (engineStarting) endProcess(exitCode);
     return exitCode;
 }

@@ -442,6 +442,12 @@ void LMTabHost::serializeAllTabs() {
     });
 }
 
+void LMTabHost::serializePendingTabs() {
+    if (!_pendingSerialization) return;
+    _lastSerializationTime = 0;
+    _serializeAllTabs();
+}
+
 void LMTabHost::_serializeAllTabs() {
     auto now = static_cast<std::int64_t>(platform::WallClock::now().timeIntervalSince1970());
     _pendingSerialization = false;

@@ -86,6 +86,8 @@ public:
 
     // ---- persistence ----
     void serializeAllTabs();
+    // A serialization still waiting for its turn is queued for writing now (the application leaves).
+    void serializePendingTabs();
     std::optional<platform::Value::Array> loadLastStartUpTabs();
     bool restoreTabs();
     static std::string tabItemsPath();

@@ -17,23 +17,39 @@ namespace platform {
 
 // ---- pointer ----
 
-void PointerTouchMapper::press(Point p, bool ctrl) {
+void PointerTouchMapper::press(Point p, bool ctrl, Point spreadAxis) {
     if (_pressed) return;
     _pressed = true;
     _pinch = ctrl;
     _moved = false;
     _start = p;
+    _axis = spreadAxis;
     if (_pinch)
         pinchMove(p, TouchPhase::Began);
     else
         _deliver(0, TouchPhase::Began, p);
 }
 
+namespace {
+// How far either finger of a Ctrl+drag pinch stands from its centre after the pointer travelled `travel`
+// points along the spread axis (negative: closing).
+double pinchHalfSpread(double travel) {
+    // Opening by d multiplies the spread by (R + d) / R; closing by d divides it by the same, so the
+    // fingers close towards each other however far the pointer goes and never pass.
+    constexpr double r = PointerTouchMapper::kPinchRadius;
+    return travel >= 0 ? r + travel : r * r / (r - travel);
+}
+}  // namespace
+
 void PointerTouchMapper::pinchMove(Point p, TouchPhase phase) {
-    // The pointer drives the right finger; the left one mirrors it about the start point.
+    // The pointer's travel along the axis opens or closes the fingers either side of the start; its travel
+    // across the axis carries both fingers with it.
     double dx = p.x - _start.x, dy = p.y - _start.y;
-    _deliver(0, phase, {_start.x + kPinchRadius + dx, _start.y + dy});
-    _deliver(1, phase, {_start.x - kPinchRadius - dx, _start.y - dy});
+    double along = dx * _axis.x + dy * _axis.y;
+    Point centre{_start.x + dx - along * _axis.x, _start.y + dy - along * _axis.y};
+    double h = pinchHalfSpread(along);
+    _deliver(0, phase, {centre.x + h * _axis.x, centre.y + h * _axis.y});
+    _deliver(1, phase, {centre.x - h * _axis.x, centre.y - h * _axis.y});
 }
 
 void PointerTouchMapper::motion(Point p) {

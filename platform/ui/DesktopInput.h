@@ -23,12 +23,15 @@ public:
     using Deliver = std::function<void(int touchId, TouchPhase phase, Point location)>;
     // A press that moves less than this (points) is still a tap: the touch ends where it began.
     static constexpr double kSlop = 4;
-    // Ctrl+press puts two fingers this far (points) either side of the pointer, along x.
+    // Ctrl+press puts two fingers this far (points) either side of the pointer, along the spread axis.
     static constexpr double kPinchRadius = 60;
 
     explicit PointerTouchMapper(Deliver deliver) : _deliver(std::move(deliver)) {}
 
-    void press(Point p, bool ctrl);
+    // `spreadAxis`: the unit direction, in the points given, of the window's left-to-right axis. With Ctrl
+    // the pointer moving that way pinches out, the other way in, as the window shows it whichever way the
+    // screen is turned.
+    void press(Point p, bool ctrl, Point spreadAxis = {1, 0});
     void motion(Point p);
     void release(Point p);
     // Ends the touches in progress as cancelled (the window lost its pointer grab).
@@ -43,6 +46,7 @@ private:
     bool _pinch = false;
     bool _moved = false;
     Point _start;
+    Point _axis{1, 0};
 };
 
 // Puts the times a display server stamps on input events (milliseconds on its own clock, wrapping at 2^32)

@@ -332,7 +332,7 @@ void DesktopWindow::onButton(bool press, double x, double y, unsigned button, un
             Event probe;
             _pressedView = w->hitTest(p, &probe);
         }
-        _pointer.press(p, (state & GDK_CONTROL_MASK) != 0);
+        _pointer.press(p, (state & GDK_CONTROL_MASK) != 0, screenWheelSteps(_shownOrientation, 1, 0, false));
     } else {
         _pointer.release(p);
     }

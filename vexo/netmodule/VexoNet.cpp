@@ -80,7 +80,11 @@ void VexoNet::startOnce() {
     std::call_once(_startOnce, [this] {
         if (_net) return;
         std::lock_guard<std::mutex> guard(_startThreadMutex);
-        _startThread = std::thread([this] { initP2P(); });
+        _starting = true;
+        _startThread = std::thread([this] {
+            initP2P();
+            _starting = false;
+        });
     });
 }
 

@@ -66,6 +66,9 @@ public:
     void waitForStart();
     // Waits for a start already begun, and starts none (the program's end).
     void finishStart();
+    // Whether the background start is under way (its network probes may take seconds). Until it ends no
+    // call has reached the engine.
+    bool isStarting() const { return _starting.load(); }
     // Whether the start has run (set just before NotificationP2PInitComplete is posted), so that an
     // object made later still learns that the engine is up.
     bool isEngineUp() const { return _engineUp.load(); }
@@ -117,6 +120,7 @@ private:
     int withEngine(Call call);
 
     std::atomic<bool> _engineUp{false};
+    std::atomic<bool> _starting{false};
     std::once_flag _startOnce;
     std::mutex _startThreadMutex;  // guards _startThread between its start and its join
     std::thread _startThread;

@@ -236,6 +236,43 @@ TEST_F(DesktopInputTest, DragWheelAndFlickFollowTheWindowInEveryOrientation) {
     }
 }
 
+// Ctrl+drag pinches along the window's own left-to-right axis in every orientation: to the right by 120
+// points spreads the fingers to three times their distance, to the left closes them by the same measure
+// however far the pointer goes (they never pass each other and open again), and a wobble up or down on
+// the way changes nothing.
+TEST_F(DesktopInputTest, CtrlDragPinchesAlongTheWindowInEveryOrientation) {
+    Size screen{768, 1024};
+    const double r = PointerTouchMapper::kPinchRadius;
+    for (auto o : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeLeft,
+                   InterfaceOrientation::PortraitUpsideDown, InterfaceOrientation::LandscapeRight}) {
+        SCOPED_TRACE(static_cast<int>(o));
+        auto root = View::create(Rect(0, 0, 768, 1024));
+        window->addSubview(root);
+        ViewController::placeRootView(*root, o);
+        double scale = 0;
+        auto pinch = PinchGestureRecognizer::create(
+            [&](GestureRecognizer& g) { scale = static_cast<PinchGestureRecognizer&>(g).scale(); });
+        root->addGestureRecognizer(pinch);
+        auto at = [&](double x, double y) { return screenPointForWindowPoint(o, {x, y}, screen); };
+        Point axis = screenWheelSteps(o, 1, 0, false);
+        Size size = desktopWindowSize(o, screen);
+        double x = size.width / 2, y = size.height / 2;
+        for (double travel : {120.0, -80.0, -120.0, -225.0}) {
+            SCOPED_TRACE(travel);
+            scale = 0;
+            mapper.press(at(x, y), true, axis);
+            for (int i = 1; i <= 10; ++i) {
+                advance(0.02);
+                mapper.motion(at(x + travel * i / 10, y + (i % 2 ? 6 : -3)));
+            }
+            mapper.release(at(x + travel, y));
+            double expected = travel > 0 ? (r + travel) / r : r / (r - travel);
+            EXPECT_NEAR(scale, expected, 0.01);
+        }
+        root->removeFromSuperview();
+    }
+}
+
 // A flick that a busy program handles late, its moves handed over in bunches, goes on as far as the same
 // flick handled as it happens: touches carry the display server's stamps, not the time they were handled.
 TEST_F(DesktopInputTest, AFlickHandledLateGoesAsFarAsOneHandledAtOnce) {
