@@ -50,7 +50,7 @@ TEST_F(LeftPanelRunTest, TheImportedTreeIsListedAndABookmarkOpensAfterARestart) 
     ASSERT_TRUE(std::filesystem::exists(old));
 
     // The tool-bar button opens the panel; the local section lists the folder and the top-level page.
-    const std::string open = "wait 4\ntap 168 76\nwait 2\ntap 80 205\nwait 2\n";
+    const std::string open = "wait 4\ntap 137 76\nwait 2\ntap 80 205\nwait 2\n";
     std::string out = run.play(open + "snapshot " + run.shot("local-section.png") + "\n", "portrait", 0.3);
     const std::string imported =
         "20|0|Old folder|\n21|20|Old page|http://old.example\n25|0|Top page|" + site.url("/top") + "\n";
@@ -82,9 +82,9 @@ TEST_F(LeftPanelRunTest, TheImportedTreeIsListedAndABookmarkOpensAfterARestart) 
     // start page. The address bar's add-to menu (its button sits left of the safety sign) adds the visible
     // page through the popover: "add to bookmarks", then "save". The panel opened again shows the page
     // among today's history.
-    const std::string addVisiblePage = "tap 222 77\nwait 2\ntap 213 129\nwait 2\ntap 299 129\nwait 2\n";
+    const std::string addVisiblePage = "tap 176 77\nwait 2\ntap 177 129\nwait 2\ntap 299 129\nwait 2\n";
     out = run.play(open + "tap 150 341\nwait 4\n" + addVisiblePage +
-                       "tap 168 76\nwait 2\ntap 80 161\nwait 2\nsnapshot " + run.shot("history-section.png") +
+                       "tap 137 76\nwait 2\ntap 80 161\nwait 2\nsnapshot " + run.shot("history-section.png") +
                        "\n",
                    "portrait", 0.3);
     EXPECT_EQ(storedRows(run), imported + "26|0|Top|" + site.url("/top") + "\n") << out;
