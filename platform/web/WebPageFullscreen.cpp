@@ -54,6 +54,12 @@ constexpr const char* kShowPausedVideoPicture =
     "if(document.fullscreenElement)show();else "
     "document.addEventListener('fullscreenchange',show,{once:true});})()";
 
+// Back in the page, a paused video is not drawn again until the engine decodes a frame for it: the same
+// unseen seek has it draw its picture.
+constexpr const char* kShowPausedVideosPictures =
+    "Array.prototype.forEach.call(document.querySelectorAll('video'),function(v){"
+    "if(v.paused&&v.readyState>=2)v.currentTime=v.currentTime+0.001;})";
+
 // How long the page is given to be laid out at its web view's size again before its place is restored.
 constexpr unsigned kRestoreIntervalMilliseconds = 30;
 constexpr int kRestoreTries = 70;
@@ -210,7 +216,6 @@ void WebPageFullscreen::giveBack() {
     cover->removeFromSuperview();
     if (!_web) return;  // the engine view is going away with its page
     _page.resize(_view.bounds().size);
-    _page.refreshSnapshot();
     _view.browserView()->setNeedsDisplay();
     // The page goes back to where it stood: laid out on the larger screen, it may have moved up.
     auto alive = _alive;
@@ -231,6 +236,8 @@ void WebPageFullscreen::restorePlace(WebKitWebView* web, Point offset, int tries
     bool laidOut = std::abs(width * zoom - size.width) <= 1 && std::abs(height * zoom - size.height) <= 1;
     if (laidOut || triesLeft <= 0) {
         _page.setZoom(zoom, offset);
+        webkit_web_view_evaluate_javascript(web, kShowPausedVideosPictures, -1, "fullscreen", nullptr,
+                                            nullptr, nullptr, nullptr);
         return;
     }
     auto alive = _alive;
