@@ -583,12 +583,16 @@ void WebKitPage::drawAnew() {
 
 bool WebKitPage::onDraw(cairo_t* cr) {
     // A hidden page's drawing goes to the offscreen window as the engine's own would; a shown page's goes
-    // into its picture, and nothing is drawn into that window, which nobody sees.
-    if (!followsDrawing || !_shown) return false;
+    // into its picture, and nothing is drawn into that window, which nobody sees. A page shown full screen
+    // always draws into its picture: that picture is what the full-screen view shows.
+    if (!drawsIntoPicture()) return false;
     drawIntoPicture(GTK_WIDGET(_web), cr, _snapshot);
     _view._browserView->setNeedsDisplay();
+    _fullscreen->pictureChanged();
     return true;
 }
+
+bool WebKitPage::drawsIntoPicture() const { return (followsDrawing && _shown) || _fullscreen->isActive(); }
 
 WebKitPage::WebKitPage(WebView& view)
     : _view(view),
@@ -2050,6 +2054,12 @@ void WebKitPage::followScrollView() {
 }
 
 void WebKitPage::refreshSnapshot() {
+    // A page shown full screen is drawn anew whole, into its picture: a snapshot would leave a full-screen
+    // video's picture out.
+    if (_fullscreen->isActive()) {
+        gtk_widget_queue_draw(GTK_WIDGET(_web));
+        return;
+    }
     // A page that follows its drawing gets its pictures from the engine view's own drawing, which comes
     // with every change of the page: nothing to ask for (a redraw here would draw the page again and again
     // while the view follows the page's scrolling).
@@ -2060,22 +2070,25 @@ void WebKitPage::refreshSnapshot() {
     auto alive = _alive;
     const unsigned released = _drawingsReleased;
     const std::uint64_t web = _webViewsMade;
-    auto* refresh = new SnapshotRefresh{_alive, [this, alive, released, web](cairo_surface_t* surface) {
-                                            // The page was hidden and let its picture go meanwhile, or
-                                            // the view moved to a new engine view, whose page it is not.
-                                            if (released != _drawingsReleased || web != _webViewsMade)
-                                                surface = nullptr;
-                                            if (surface && !sameImage(_snapshot, surface)) {
-                                                _snapshot = Image::fromSurface(surface);
-                                                _view._browserView->setNeedsDisplay();
-                                            }
-                                            _snapshotting = false;
-                                        }};
+    auto* refresh = new SnapshotRefresh{
+        _alive, [this, alive, released, web](cairo_surface_t* surface) {
+            // The page was hidden and let its picture go meanwhile, the view moved to a new engine
+            // view, whose page it is not, or the page went full screen, whose picture comes from drawing.
+            if (released != _drawingsReleased || web != _webViewsMade || _fullscreen->isActive())
+                surface = nullptr;
+            if (surface && !sameImage(_snapshot, surface)) {
+                _snapshot = Image::fromSurface(surface);
+                _view._browserView->setNeedsDisplay();
+            }
+            _snapshotting = false;
+        }};
     webkit_web_view_get_snapshot(_web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                  snapshotRefreshed, refresh);
 }
 
 std::shared_ptr<Image> WebKitPage::snapshot() {
+    // Full screen, the page's picture is its drawing: the engine's snapshot would leave a video out.
+    if (_fullscreen->isActive()) return _snapshot;
     syncScrollView();
     auto result = std::make_shared<SnapshotResult>();
     webkit_web_view_get_snapshot(_web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,

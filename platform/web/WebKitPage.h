@@ -108,7 +108,8 @@ public:
     // Every drawing of a shown page's offscreen view goes into its picture (see
     // WebView::setFollowsPageDrawing).
     static void setFollowsDrawing(bool follows);
-    // The engine view draws into `cr`; true when the drawing went into the page's picture instead.
+    // The engine view draws into `cr`; true when the drawing went into the page's picture instead (a shown
+    // page that follows its drawing, or a page shown full screen).
     bool onDraw(cairo_t* cr);
 
     // ---- signal handlers (called from GLib) ----
@@ -130,6 +131,8 @@ public:
 
 private:
     struct ExecFrame;
+    // Whether the engine view's drawing goes into the page's picture rather than its offscreen window.
+    bool drawsIntoPicture() const;
     void createWebView(bool shared);
     void destroyWebView();
     // A new engine view when the session setting changed, or (ownProcess) to leave the shared process.

@@ -43,10 +43,6 @@ gboolean leaveCallback(WebKitWebView*, gpointer fullscreen) {
     static_cast<WebPageFullscreen*>(fullscreen)->onLeave();
     return FALSE;
 }
-gboolean drawnCallback(GtkWidget*, cairo_t*, gpointer fullscreen) {
-    static_cast<WebPageFullscreen*>(fullscreen)->onDrawn();
-    return FALSE;
-}
 
 // A paused video shown full screen shows a black picture until the engine decodes a frame for it again: a
 // seek by a millisecond, which nobody sees, has it draw its picture. Run in a world of its own, out of the
@@ -58,9 +54,15 @@ constexpr const char* kShowPausedVideoPicture =
     "if(document.fullscreenElement)show();else "
     "document.addEventListener('fullscreenchange',show,{once:true});})()";
 
+// Back in the page, a paused video is not drawn again until the engine decodes a frame for it: the same
+// unseen seek has it draw its picture.
+constexpr const char* kShowPausedVideosPictures =
+    "Array.prototype.forEach.call(document.querySelectorAll('video'),function(v){"
+    "if(v.paused&&v.readyState>=2)v.currentTime=v.currentTime+0.001;})";
+
 // How long the page is given to be laid out at its web view's size again before its place is restored.
 constexpr unsigned kRestoreIntervalMilliseconds = 30;
-constexpr int kRestoreTries = 70;
+constexpr int kRestoreTries = 200;
 
 // Runs work on the main run loop after a real-time delay (the page engine works in real time).
 void postAfterRealDelay(unsigned milliseconds, std::function<void()> work) {
@@ -76,7 +78,8 @@ void postAfterRealDelay(unsigned milliseconds, std::function<void()> work) {
 
 }  // namespace
 
-// Shows the page's picture over the whole screen; one finger on it is the page's pointer.
+// Shows the page's picture over the whole screen; one finger on it is the page's pointer. The picture is the
+// page's own, drawn by the engine view into it while full screen.
 class WebFullscreenView : public View {
 public:
     WebPageFullscreen* owner = nullptr;
@@ -86,9 +89,10 @@ public:
         if (!ctx) return;
         ctx->setFillColor(Color::blackColor());
         ctx->fillRect(rect);
-        if (owner && owner->_picture) {
-            Size size = owner->_picture->size();
-            ctx->drawImage(*owner->_picture, Rect(0, 0, size.width, size.height));
+        if (!owner) return;
+        if (const std::shared_ptr<Image>& picture = owner->_page.lastSnapshot()) {
+            Size size = picture->size();
+            ctx->drawImage(*picture, Rect(0, 0, size.width, size.height));
         }
     }
     void touchesBegan(const TouchSet& touches, Event*) override {
@@ -139,7 +143,6 @@ void WebPageFullscreen::attach(WebKitWebView* web) {
     _web = web;
     g_signal_connect(web, "enter-fullscreen", G_CALLBACK(enterCallback), this);
     g_signal_connect(web, "leave-fullscreen", G_CALLBACK(leaveCallback), this);
-    g_signal_connect_after(web, "draw", G_CALLBACK(drawnCallback), this);
 }
 
 void WebPageFullscreen::detach() {
@@ -175,7 +178,8 @@ void WebPageFullscreen::present() {
             if (_cover) placeCover();
         },
         this);
-    onDrawn();
+    // The page is drawn whole into its picture at the screen's size.
+    _page.refreshSnapshot();
 }
 
 void WebPageFullscreen::placeCover() {
@@ -210,7 +214,6 @@ void WebPageFullscreen::giveBack() {
     _cover.reset();
     cover->owner = nullptr;
     cover->removeFromSuperview();
-    _picture.reset();
     if (!_web) return;  // the engine view is going away with its page
     _page.resize(_view.bounds().size);
     _view.browserView()->setNeedsDisplay();
@@ -233,6 +236,8 @@ void WebPageFullscreen::restorePlace(WebKitWebView* web, Point offset, int tries
     bool laidOut = std::abs(width * zoom - size.width) <= 1 && std::abs(height * zoom - size.height) <= 1;
     if (laidOut || triesLeft <= 0) {
         _page.setZoom(zoom, offset);
+        webkit_web_view_evaluate_javascript(web, kShowPausedVideosPictures, -1, "fullscreen", nullptr,
+                                            nullptr, nullptr, nullptr);
         return;
     }
     auto alive = _alive;
@@ -241,34 +246,8 @@ void WebPageFullscreen::restorePlace(WebKitWebView* web, Point offset, int tries
     });
 }
 
-void WebPageFullscreen::onDrawn() {
-    if (!_cover || _pictureQueued) return;
-    // Drawn anew: the picture is taken on the next turn of the loop, once however many draws come first.
-    _pictureQueued = true;
-    auto alive = _alive;
-    RunLoop::main().post([this, alive] {
-        if (!*alive) return;
-        _pictureQueued = false;
-        takePicture();
-    });
-}
-
-void WebPageFullscreen::takePicture() {
-    if (!_cover || !_web) return;
-    GtkWidget* widget = GTK_WIDGET(_web);
-    int width = gtk_widget_get_allocated_width(widget);
-    int height = gtk_widget_get_allocated_height(widget);
-    if (width <= 1 || height <= 1) return;
-    // The engine view's own drawing of its last frame. A snapshot would not do: the engine leaves a
-    // full-screen video's picture out of it. Drawn through the class's handler, so the draw signal's handlers
-    // (this one among them) do not run again.
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    if (GTK_WIDGET_GET_CLASS(widget)->draw) GTK_WIDGET_GET_CLASS(widget)->draw(widget, cr);
-    cairo_destroy(cr);
-    _picture = Image::fromSurface(surface);
-    cairo_surface_destroy(surface);
-    _cover->setNeedsDisplay();
+void WebPageFullscreen::pictureChanged() {
+    if (_cover) _cover->setNeedsDisplay();
 }
 
 }  // namespace platform

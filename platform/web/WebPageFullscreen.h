@@ -37,8 +37,8 @@ public:
     Size engineSize(Size viewSize) const;
     // The view over the window that shows the page full screen (null when not full screen).
     const std::shared_ptr<View>& cover() const { return _cover; }
-    // The page's last picture while full screen.
-    const std::shared_ptr<Image>& picture() const { return _picture; }
+    // The page drew a new picture: the full-screen view shows it.
+    void pictureChanged();
     // Leaves full screen as the page's own exit would; the page is given back at once.
     void leave();
     // Leaves the full screen shown last, if any; true when there was one.
@@ -47,7 +47,6 @@ public:
     // ---- signal handlers (called from GLib) ----
     void onEnter();
     void onLeave();
-    void onDrawn();
 
 private:
     friend class WebFullscreenView;
@@ -58,15 +57,12 @@ private:
     // Scrolls a page given back to where it stood, once the engine has laid it out at the web view's size
     // again (or when it has had no more tries to).
     void restorePlace(WebKitWebView* web, Point offset, int triesLeft);
-    void takePicture();
 
     WebView& _view;
     WebKitPage& _page;
     WebKitWebView* _web = nullptr;
     std::shared_ptr<View> _cover;
-    std::shared_ptr<Image> _picture;
     Point _pageOffset{0, 0};  // where the page stood in its web view when it went full screen
-    bool _pictureQueued = false;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

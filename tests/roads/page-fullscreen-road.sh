@@ -6,7 +6,8 @@
 # from one colour to the other. A Ctrl+R turn while full screen shows the picture over the whole
 # landscape window; Escape gives back the page (the tool bar, the video in its place). In landscape the
 # page's own button takes the video full screen again, and the exit control of the engine's full-screen
-# controls gives the page back.
+# controls gives the page back. Full screen, the 25 fps video moves at its own pace: its picture changes at
+# least 12 times a second.
 source "$(dirname "$0")/road-lib.sh"
 road_init "$0" "$@"
 program=$1
@@ -15,10 +16,12 @@ road_start_sound
 site="$ROAD_WORK/site"
 mkdir -p "$site"
 # Red and blue by turns, three seconds each, for two minutes, with a tone: which colour shows tells that
-# the picture moves on.
+# the picture moves on. A white block steps 8 pixels along a band of the picture (rows 210–250, clear of the
+# points the colour is read at) on every frame: how often the band changes tells the picture's pace.
 ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x360:r=25:d=120" -f lavfi -i "color=c=blue:s=640x360:r=25:d=120" \
-  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=120" \
-  -filter_complex "[0:v][1:v]overlay=enable='gte(mod(t,6),3)'[v]" -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p \
+  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=120" -f lavfi -i "color=c=white:s=16x40:r=25:d=120" \
+  -filter_complex "[0:v][1:v]overlay=enable='gte(mod(t,6),3)'[c];[c][3:v]overlay=x='mod(n*8,624)':y=210[v]" \
+  -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p \
   -g 25 -c:a aac -b:a 96k -shortest "$site/clip.mp4" || road_fail "ffmpeg cannot make the clip"
 printf '%s' '<html><head><title>Video page</title></head><body><p>A clip</p><video id=v src="clip.mp4" controls width=480 height=270></video><p><button style="font-size:30px;width:300px;height:80px" onclick="document.getElementById('"'v'"').requestFullscreen()">Full screen</button></p></body></html>' > "$site/video.html"
 port=$(road_serve_folder "$site")
@@ -71,6 +74,12 @@ other=red; [ "$first" = red ] && other=blue
 road_wait_for 8 full_screen_shows "$other" fs-portrait-later ||
   road_fail "portrait: the full-screen picture did not move on from $first to $other"
 [ "$(road_changed_pixels fs-portrait fs-portrait-later)" -gt 100000 ] || road_fail "portrait: the full-screen picture did not change"
+# The block's band of the 16:9 picture across the portrait window (the picture stands at 296–728).
+eval "$(xdotool getwindowgeometry --shell "$ROAD_WINDOW" | grep -E '^(X|Y)=')"
+rate=$(road_pictures_per_second fs-pace 700 40 $((X + 34)) $((Y + 552)) 6) || road_fail "ffmpeg did not record the screen"
+echo "portrait full screen: $rate distinct pictures a second"
+awk -v r="$rate" 'BEGIN { exit !(r >= 12) }' ||
+  road_fail "portrait: the 25 fps video full screen showed only $rate distinct pictures a second (at least 12 wanted)"
 
 # A turn while full screen: the picture stands over the whole landscape window.
 road_key ctrl+r

@@ -178,8 +178,24 @@ TEST_F(PageFullscreenTest, AWebViewThatGoesAwayWhileFullScreenTakesItsCoverWithI
               KeyOutcome::Home);
 }
 
+// Full screen shows the page's own picture, whether the page's pictures come from its drawing (as in the
+// program's window) or from snapshots.
+class PageFullscreenPictureTest : public PageFullscreenTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        PageFullscreenTest::SetUp();
+        WebView::setFollowsPageDrawing(GetParam());
+    }
+    void TearDown() override {
+        PageFullscreenTest::TearDown();
+        WebView::setFollowsPageDrawing(false);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(FollowingDrawing, PageFullscreenPictureTest, testing::Bool());
+
 // A page's own video asked full screen shows its picture over the screen, not a black one, and plays there.
-TEST_F(PageFullscreenTest, AVideoFullScreenShowsItsPicture) {
+TEST_P(PageFullscreenPictureTest, AVideoFullScreenShowsItsPicture) {
     auto folder = std::filesystem::path(home()) / "site";
     std::filesystem::create_directories(folder);
     ASSERT_EQ(
