@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <random>
+#include <utility>
 
 #include "platform/base/AsciiText.h"
 #include "platform/base/Json.h"
@@ -577,7 +578,9 @@ void WebKitPage::drawAnew() {
     if (!_web) return;
     if (followsDrawing)
         gtk_widget_queue_draw(GTK_WIDGET(_web));
-    else if (!inNativeCall() && !_snapshotting)
+    else if (_snapshotting)
+        _snapshotAgain = true;  // the one being taken may be dropped: another follows it
+    else if (!inNativeCall())
         refreshSnapshot();
 }
 
@@ -2081,6 +2084,7 @@ void WebKitPage::refreshSnapshot() {
                 _view._browserView->setNeedsDisplay();
             }
             _snapshotting = false;
+            if (std::exchange(_snapshotAgain, false) && _shown) drawAnew();
         }};
     webkit_web_view_get_snapshot(_web, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
                                  snapshotRefreshed, refresh);

@@ -276,6 +276,7 @@ private:
     double _zoom = 1.0;       // view points per CSS pixel
     bool _followPosted = false;
     bool _snapshotting = false;  // a background snapshot is being taken
+    bool _snapshotAgain = false;  // a new picture was asked for while one was being taken
     unsigned _drawingsReleased = 0;  // counts pictures let go while hidden; a snapshot begun before is dropped
     bool _shown = true;          // the page is on screen
 };
