@@ -9,7 +9,7 @@ program=$1
 
 # Where things are on the portrait screen: the home button, the pager's most-visited tab, the first
 # most-visited tile and the caption under it, the last (empty) slot, and the error page's picture.
-HOME_X=120 HOME_Y=76
+HOME_X=97 HOME_Y=76
 MOST_VISITED_X=278 SEGMENT_Y=998
 FIRST_TILE_X=226 FIRST_TILE_Y=241 FIRST_CAPTION="205x20+124+316"
 LAST_SLOT_X=541 LAST_SLOT_Y=776 LAST_SLOT_INSIDE="180x100+451+726"
