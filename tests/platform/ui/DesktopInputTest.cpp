@@ -129,6 +129,22 @@ protected:
         window = Window::create(Rect(0, 0, 768, 1024));
         window->makeKeyAndVisible();
     }
+    // Runs `body(orientation, root)` for each orientation, with the interface's root view placed in the
+    // window as that orientation shows it (turned against the screen), and takes the root away after.
+    template <typename Body>
+    void inEveryOrientation(Body body) {
+        for (auto o : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeLeft,
+                       InterfaceOrientation::PortraitUpsideDown, InterfaceOrientation::LandscapeRight}) {
+            SCOPED_TRACE(static_cast<int>(o));
+            auto root = View::create(Rect(0, 0, screen.width, screen.height));
+            window->addSubview(root);
+            ViewController::placeRootView(*root, o);
+            body(o, *root);
+            root->removeFromSuperview();
+        }
+    }
+
+    const Size screen{768, 1024};
     PointerTouchMapper mapper{[this](int id, TouchPhase phase, Point p) { window->injectTouch(id, phase, p); }};
     std::shared_ptr<Window> window;
 };
@@ -175,20 +191,14 @@ TEST_F(DesktopInputTest, PointerDrivesViewsThroughTheWindow) {
 // up one back, Shift+wheel moves a sideways strip instead, and a flick goes on in its own direction after
 // the button is let go.
 TEST_F(DesktopInputTest, DragWheelAndFlickFollowTheWindowInEveryOrientation) {
-    Size screen{768, 1024};
-    for (auto o : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeLeft,
-                   InterfaceOrientation::PortraitUpsideDown, InterfaceOrientation::LandscapeRight}) {
-        SCOPED_TRACE(static_cast<int>(o));
-        auto root = View::create(Rect(0, 0, 768, 1024));
-        window->addSubview(root);
-        ViewController::placeRootView(*root, o);
-        Size size = root->bounds().size;  // the interface as the window shows it
+    inEveryOrientation([&](InterfaceOrientation o, View& root) {
+        Size size = root.bounds().size;  // the interface as the window shows it
         auto list = ScrollView::create(Rect(0, 0, size.width, size.height / 2));
         list->setContentSize({size.width, 5000});
         auto strip = ScrollView::create(Rect(0, size.height / 2, size.width, size.height / 2));
         strip->setContentSize({5000, size.height / 2});
-        root->addSubview(list);
-        root->addSubview(strip);
+        root.addSubview(list);
+        root.addSubview(strip);
         // A point of the window, given from the interface's top left corner (under the status bar along
         // the window's top), as the screen point the desktop window hands on.
         auto app = Application::sharedApplication();
@@ -232,8 +242,7 @@ TEST_F(DesktopInputTest, DragWheelAndFlickFollowTheWindowInEveryOrientation) {
         EXPECT_NEAR(released, 320, 1);
         advance(5);
         EXPECT_GT(list->contentOffset().y, released + 200);
-        root->removeFromSuperview();
-    }
+    });
 }
 
 // Ctrl+drag pinches along the window's own left-to-right axis in every orientation: to the right by 120
@@ -241,18 +250,12 @@ TEST_F(DesktopInputTest, DragWheelAndFlickFollowTheWindowInEveryOrientation) {
 // however far the pointer goes (they never pass each other and open again), and a wobble up or down on
 // the way changes nothing.
 TEST_F(DesktopInputTest, CtrlDragPinchesAlongTheWindowInEveryOrientation) {
-    Size screen{768, 1024};
     const double r = PointerTouchMapper::kPinchRadius;
-    for (auto o : {InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeLeft,
-                   InterfaceOrientation::PortraitUpsideDown, InterfaceOrientation::LandscapeRight}) {
-        SCOPED_TRACE(static_cast<int>(o));
-        auto root = View::create(Rect(0, 0, 768, 1024));
-        window->addSubview(root);
-        ViewController::placeRootView(*root, o);
+    inEveryOrientation([&](InterfaceOrientation o, View& root) {
         double scale = 0;
         auto pinch = PinchGestureRecognizer::create(
             [&](GestureRecognizer& g) { scale = static_cast<PinchGestureRecognizer&>(g).scale(); });
-        root->addGestureRecognizer(pinch);
+        root.addGestureRecognizer(pinch);
         auto at = [&](double x, double y) { return screenPointForWindowPoint(o, {x, y}, screen); };
         Point axis = screenWheelSteps(o, 1, 0, false);
         Size size = desktopWindowSize(o, screen);
@@ -269,8 +272,7 @@ TEST_F(DesktopInputTest, CtrlDragPinchesAlongTheWindowInEveryOrientation) {
             double expected = travel > 0 ? (r + travel) / r : r / (r - travel);
             EXPECT_NEAR(scale, expected, 0.01);
         }
-        root->removeFromSuperview();
-    }
+    });
 }
 
 // A flick that a busy program handles late, its moves handed over in bunches, goes on as far as the same
