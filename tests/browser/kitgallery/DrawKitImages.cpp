@@ -32,32 +32,39 @@ void draw(const std::string& name, Size size, const std::function<void(GraphicsC
 
 Color hex(const char* text) { return *Color::fromHex(text); }
 
+// Fills the picture's whole size with a rounded face and strokes its one-point border.
+void paintFace(GraphicsContext& c, Size size, const char* fill, const char* border, double radius) {
+    c.setFillColor(hex(fill));
+    c.setStrokeColor(hex(border));
+    c.setLineWidth(1);
+    c.beginPath();
+    c.addRoundedRect(Rect(0.5, 0.5, size.width - 1, size.height - 1), radius);
+    c.drawPath(PathDrawingMode::FillStroke);
+}
+
+// Makes the closed outline through `points` the context's path.
+void tracePolygon(GraphicsContext& c, std::initializer_list<Point> points) {
+    c.beginPath();
+    bool first = true;
+    for (Point p : points) {
+        if (first)
+            c.moveTo(p.x, p.y);
+        else
+            c.addLineTo(p.x, p.y);
+        first = false;
+    }
+    c.closePath();
+}
+
 // A rounded face with a one-point border.
 void face(const std::string& name, Size size, const char* fill, const char* border, double radius = 5) {
-    draw(name, size, [&](GraphicsContext& c) {
-        Rect r(0.5, 0.5, size.width - 1, size.height - 1);
-        c.setFillColor(hex(fill));
-        c.setStrokeColor(hex(border));
-        c.setLineWidth(1);
-        c.beginPath();
-        c.addRoundedRect(r, radius);
-        c.drawPath(PathDrawingMode::FillStroke);
-    });
+    draw(name, size, [&](GraphicsContext& c) { paintFace(c, size, fill, border, radius); });
 }
 
 void polygon(const std::string& name, Size size, const char* fill, std::initializer_list<Point> points) {
     draw(name, size, [&](GraphicsContext& c) {
         c.setFillColor(hex(fill));
-        c.beginPath();
-        bool first = true;
-        for (Point p : points) {
-            if (first)
-                c.moveTo(p.x, p.y);
-            else
-                c.addLineTo(p.x, p.y);
-            first = false;
-        }
-        c.closePath();
+        tracePolygon(c, points);
         c.fillPath();
     });
 }
@@ -90,13 +97,7 @@ int main(int argc, char** argv) {
         draw(kit + file, {44, 37}, [&, fill = fill](GraphicsContext& c) {
             c.setFillColor(hex(fill));
             c.setStrokeColor(hex("#A19E92"));
-            c.beginPath();
-            c.moveTo(0.5, 18.5);
-            c.addLineTo(12.5, 0.5);
-            c.addLineTo(43.5, 0.5);
-            c.addLineTo(43.5, 36.5);
-            c.addLineTo(12.5, 36.5);
-            c.closePath();
+            tracePolygon(c, {{0.5, 18.5}, {12.5, 0.5}, {43.5, 0.5}, {43.5, 36.5}, {12.5, 36.5}});
             c.drawPath(PathDrawingMode::FillStroke);
         });
     // The text box frame, idle and editing (caps 15 and 24).
@@ -148,24 +149,13 @@ int main(int argc, char** argv) {
     // The reader's loading picture: a page of an article (headline, picture, lines of text) above the
     // loading text, which the indicator puts 330 points down its 389-point height.
     draw(reader + "rss_loading_bg.png", {240, 200}, [](GraphicsContext& c) {
-        c.setFillColor(hex("#F7F8FA"));
-        c.setStrokeColor(hex("#C9CED6"));
-        c.setLineWidth(1);
-        c.beginPath();
-        c.addRoundedRect(Rect(0.5, 0.5, 239, 199), 8);
-        c.drawPath(PathDrawingMode::FillStroke);
+        paintFace(c, {240, 200}, "#F7F8FA", "#C9CED6", 8);
         c.setFillColor(hex("#9AA4B2"));
         c.fillRect(Rect(20, 20, 150, 12));
         c.setFillColor(hex("#DCE6F2"));
         c.fillRect(Rect(20, 46, 90, 66));
         c.setFillColor(hex("#B4C4D8"));
-        c.beginPath();
-        c.moveTo(20, 112);
-        c.addLineTo(50, 78);
-        c.addLineTo(70, 96);
-        c.addLineTo(84, 84);
-        c.addLineTo(110, 112);
-        c.closePath();
+        tracePolygon(c, {{20, 112}, {50, 78}, {70, 96}, {84, 84}, {110, 112}});
         c.fillPath();
         c.fillEllipseInRect(Rect(88, 54, 12, 12));
         c.setFillColor(hex("#CDD3DB"));
