@@ -72,6 +72,15 @@ function(kesu_test name)
                        PROPERTIES LABELS ${label} TIMEOUT ${timeout})
 endfunction()
 
+# kesu_road(NAME SCRIPT TIMEOUT seconds [ARGS ...]): the road test roads.NAME, `bash SCRIPT <kesu-browser>
+# ARGS...` from this folder; the script's exit code 77 is a skip (an outside program it needs is missing).
+function(kesu_road name script)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "ARGS" ${ARGN})
+  add_test(NAME roads.${name}
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/${script} $<TARGET_FILE:kesu-browser> ${ARG_ARGS})
+  set_tests_properties(roads.${name} PROPERTIES LABELS unit TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77)
+endfunction()
+
 # kesu_benchmark(NAME SOURCES ... DEPS ...): a Google Benchmark program.
 function(kesu_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
