@@ -13,8 +13,7 @@ road_init "$0" "$@"
 program=$1
 command -v sqlite3 > /dev/null || { echo "SKIP: sqlite3 is needed"; exit 77; }
 
-site="$ROAD_WORK/site"
-mkdir -p "$site"
+site=$(road_site_folder)
 printf '<html><head><title>First page</title><script>document.cookie="kept=yes; max-age=86400; path=/"</script></head><body><h1>First</h1></body></html>' > "$site/first.html"
 printf '<html><head><title>Second page</title></head><body><h1>Second</h1></body></html>' > "$site/second.html"
 port=$(road_serve_folder "$site")

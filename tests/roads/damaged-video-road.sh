@@ -8,13 +8,10 @@ source "$(dirname "$0")/road-lib.sh"
 road_init "$0" "$@"
 # shellcheck source=tour-lib.sh
 source "$(dirname "$0")/tour-lib.sh"
-TOUR_TREE="$ROAD_WORK/view-tree.txt"
-export KESU_VIEW_TREE_FILE="$TOUR_TREE"
 program=$1
 damaged_text="视频文件已损坏，无法播放"
 
-site="$ROAD_WORK/site"
-mkdir -p "$site"
+site=$(road_site_folder)
 road_make_red_then_blue_clip "$ROAD_WORK/whole.mp4" 4
 size=$(stat -c %s "$ROAD_WORK/whole.mp4")
 head -c $((size / 2)) "$ROAD_WORK/whole.mp4" > "$ROAD_WORK/cut.mp4"

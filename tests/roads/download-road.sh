@@ -11,13 +11,10 @@ source "$(dirname "$0")/road-lib.sh"
 road_init "$0" "$@"
 # shellcheck source=tour-lib.sh
 source "$(dirname "$0")/tour-lib.sh"
-TOUR_TREE="$ROAD_WORK/view-tree.txt"
-export KESU_VIEW_TREE_FILE="$TOUR_TREE"
 program=$1
 road_start_sound
 
-site="$ROAD_WORK/site"
-mkdir -p "$site"
+site=$(road_site_folder)
 road_make_red_then_blue_clip "$site/clip.mp4" 10
 road_make_hls_copy "$site/clip.mp4" "$site/hls" 2
 port=$(road_serve_folder "$site")

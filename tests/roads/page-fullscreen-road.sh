@@ -13,8 +13,7 @@ road_init "$0" "$@"
 program=$1
 road_start_sound
 
-site="$ROAD_WORK/site"
-mkdir -p "$site"
+site=$(road_site_folder)
 # Red and blue by turns, three seconds each, for two minutes, with a tone: which colour shows tells that
 # the picture moves on. A white block steps 8 pixels along a band of the picture (rows 210–250, clear of the
 # points the colour is read at) on every frame: how often the band changes tells the picture's pace.

@@ -11,8 +11,7 @@ command -v ffmpeg > /dev/null || { echo "SKIP: ffmpeg is needed"; exit 77; }
 command -v taskset > /dev/null || { echo "SKIP: taskset is needed"; exit 77; }
 road_start_sound
 
-site="$ROAD_WORK/site"
-mkdir -p "$site"
+site=$(road_site_folder)
 road_make_moving_clip "$site/clip.mp4" 60
 printf '<html><head><title>Video page</title></head><body><p>A clip</p><video src="clip.mp4" controls loop width=480 height=270></video></body></html>' \
   > "$site/video.html"

@@ -8,8 +8,7 @@ road_init "$0" "$@"
 program=$1
 road_start_sound
 
-site="$ROAD_WORK/site"
-mkdir -p "$site"
+site=$(road_site_folder)
 # Red for 2 s, then blue: a picture drawn late on a busy machine still shows the turn well within the wait.
 road_make_red_then_blue_clip "$site/clip.mp4" 2
 road_make_hls_copy "$site/clip.mp4" "$site/hls" 1

@@ -16,8 +16,6 @@ program=$1
 for tool in qrencode zbarimg; do
   command -v "$tool" > /dev/null || { echo "SKIP: $tool is needed"; exit 77; }
 done
-TOUR_TREE="$ROAD_WORK/view-tree.txt"
-export KESU_VIEW_TREE_FILE="$TOUR_TREE"
 
 road_qr_scene code.png
 port=$ROAD_QR_PORT

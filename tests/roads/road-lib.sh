@@ -91,6 +91,11 @@ sys.exit("no free port range")
 PY
 }
 
+# Makes the folder of the road's own loopback pages, $ROAD_WORK/site, and prints it: site=$(road_site_folder).
+road_site_folder() {
+  mkdir -p "$ROAD_WORK/site" && echo "$ROAD_WORK/site"
+}
+
 # Serves a folder over HTTP on 127.0.0.1 at a free port; prints the port. Called as port=$(…), a subshell,
 # so the server's pid is kept in a file for road_stop_serving and the cleanup. Media files go out with the
 # types a media server gives them (the system's type table may name .ts a text file).

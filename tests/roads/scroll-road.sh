@@ -19,8 +19,6 @@ source "$here/tour-lib.sh"
 # shellcheck source=stripes-lib.sh
 source "$here/stripes-lib.sh"
 program=$1
-export KESU_VIEW_TREE_FILE="$ROAD_WORK/view-tree.txt"
-TOUR_TREE=$KESU_VIEW_TREE_FILE
 
 stripes_page "$ROAD_WORK/site"
 port=$(road_serve_folder "$ROAD_WORK/site")

@@ -3,24 +3,24 @@
 # one picture per screen with the mechanical checks of each screen.
 #
 # A listing line: <depth> <class> <x> <y> <width> <height> [control] [clipped] ["text"], in points of the
-# window as it shows (portrait or landscape); the first line is "screen <width> <height>".
+# window as it shows (portrait or landscape); the first line is "screen <width> <height>". Sourced after
+# road_init, before the program starts: the program writes its listing into the work folder.
 
-TOUR_TREE=
+TOUR_TREE="$ROAD_WORK/view-tree.txt"
+export KESU_VIEW_TREE_FILE="$TOUR_TREE"
 TOUR_PICTURES=
 TOUR_ORIENTATION=portrait
 TOUR_PREVIOUS=
 TOUR_PROBLEMS=()
 TOUR_KEYS=
 
-# Sets up the listing file, the pictures folder and the list of localization keys whose text differs from
-# the key (a text shown equal to one of them is a key shown raw).
+# Sets up the pictures folder and the list of localization keys whose text differs from the key (a text
+# shown equal to one of them is a key shown raw).
 tour_init() {
   TOUR_PICTURES=$1
   local resources=$2
   rm -rf "$TOUR_PICTURES"
   mkdir -p "$TOUR_PICTURES"
-  TOUR_TREE="$ROAD_WORK/view-tree.txt"
-  export KESU_VIEW_TREE_FILE="$TOUR_TREE"
   TOUR_KEYS="$ROAD_WORK/keys.txt"
   {
     sed -n 's/^"\([^"]*\)" *= *"\([^"]*\)";.*/\1\t\2/p' "$resources/zh-Hans.lproj/Localizable.strings"

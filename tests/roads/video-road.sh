@@ -14,8 +14,7 @@ road_start_sound
 
 # The clip: red over blue (an upright picture has red on top), with a loud 440 Hz tone. The player plays at
 # its own volume, the level its slider shows: the level stored in the home (a fresh home's is set here).
-site="$ROAD_WORK/site"
-mkdir -p "$site"
+site=$(road_site_folder)
 ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x180:r=25:d=20" -f lavfi -i "color=c=blue:s=640x180:r=25:d=20" \
   -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=20,volume=7" \
   -filter_complex "[0:v][1:v]vstack[v]" -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p -g 25 \
@@ -37,8 +36,6 @@ picture_upright() { road_shot player && is_red player 512 250 && is_blue player 
 
 # The player's controls, found in the program's view listing: the centre "x y" of the side panel's
 # scale-mode button (its second button) while it lies in the window, else nothing.
-TOUR_TREE="$ROAD_WORK/view-tree.txt"
-export KESU_VIEW_TREE_FILE="$TOUR_TREE"
 scale_button() {
   tour_tree
   awk 'NR == 1 { W = $2; H = $3; next }
