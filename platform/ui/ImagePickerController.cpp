@@ -80,10 +80,9 @@ ImagePickerController::ImagePickerController() {
     list_->setTitle(Bundle::systemText("Photos"));
     std::weak_ptr<List> weak = list_;
     list_->navigationItem()->setRightBarButtonItem(
-        BarButtonItem::create(Bundle::systemText(BarButtonItem::systemItemTitle(BarButtonSystemItem::Cancel)),
-                              BarButtonItemStyle::Bordered, [weak](BarButtonItem&) {
-                                  if (auto l = weak.lock(); l && l->picker) l->picker->cancel();
-                              }));
+        BarButtonItem::create(BarButtonSystemItem::Cancel, [weak](BarButtonItem&) {
+            if (auto l = weak.lock(); l && l->picker) l->picker->cancel();
+        }));
 }
 
 ImagePickerController::~ImagePickerController() { list_->picker = nullptr; }
