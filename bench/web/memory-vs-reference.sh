@@ -42,14 +42,7 @@ url() { echo "http://127.0.0.$1:$port/page$1.html"; }
 
 # ---- measuring a process tree (tree_pids: the process and all its descendants) ----
 # PSS of the tree in kB.
-tree_pss() {
-  local total=0 pid kb
-  for pid in $(tree_pids "$1"); do
-    kb=$(awk '/^Pss:/ {print $2; exit}' "/proc/$pid/smaps_rollup" 2>/dev/null)
-    total=$((total + ${kb:-0}))
-  done
-  echo "$total"
-}
+tree_pss() { tree_sum "$1" smaps_rollup '/^Pss:/ {print $2; exit}'; }
 web_processes() {
   local n=0 pid
   for pid in $(tree_pids "$1"); do

@@ -34,14 +34,7 @@ url() { echo "http://127.0.0.1:$port/$1.html"; }
 
 # ---- measuring ----
 # Processor ticks (user and system) of a process and all its descendants.
-tree_ticks() {
-  local pid total=0 t
-  for pid in $(tree_pids "$1"); do
-    t=$(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$pid/stat" 2>/dev/null)
-    total=$((total + ${t:-0}))
-  done
-  echo "$total"
-}
+tree_ticks() { tree_sum "$1" stat '{ sub(/^.*\) /, ""); print $12 + $13 }'; }
 # The page's top left on the screen: the top left of the magenta ground, "X Y".
 page_origin() {
   import -window root "$ROAD_WORK/origin.png"

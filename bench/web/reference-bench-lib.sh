@@ -31,3 +31,14 @@ tree_pids() {
         for (i in pids) { p = pids[i]; if (!(p in keep) && (parent[p] in keep)) { keep[p] = 1; changed = 1 } } }
       for (p in keep) print p }'
 }
+
+# The sum over a process and all its descendants of a whole number an awk program reads from each one's
+# /proc/PID/FILE (a process gone meanwhile counts 0): tree_sum PID FILE PROGRAM.
+tree_sum() {
+  local total=0 pid n
+  for pid in $(tree_pids "$1"); do
+    n=$(awk "$3" "/proc/$pid/$2" 2>/dev/null)
+    total=$((total + ${n:-0}))
+  done
+  echo "$total"
+}
