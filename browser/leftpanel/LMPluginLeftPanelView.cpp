@@ -170,14 +170,13 @@ void LMPluginLeftPanelView::fillAccountArea() {
     _loginButton->addTarget(this, click, platform::ControlEventTouchUpInside);
     _profileView->addGestureRecognizer(platform::TapGestureRecognizer::create(
         [self](platform::GestureRecognizer&) { self->handleUserPortraitClick(); }));
+    // The log-in button and the sync time as a new sync time shows them; a signed-in account adds its name
+    // and avatar.
+    syncTimeChanged();
     auto client = KestoServicesManager::getInstance();
     if (client->isLogin()) {
-        _refreshTimeLabel->setText(syncTimeText(client->getSyncDateForCurrentAccount()));
         if (auto account = client->currentAccount()) _userAccountLabel->setText(account->userName);
-        _loginButton->setHidden(true);
         showAvatar(true);
-    } else {
-        _loginButton->setHidden(false);
     }
     observeAccount();
 }
