@@ -502,6 +502,12 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> vc, b
         auto v = weakVc.lock();
         if (!v) return;
         v->beingPresented_ = false;
+        // Dismissed while it slid in: the dismissal ends both transitions, and the covered view, which it
+        // shows again, stays in the window.
+        if (v->beingDismissed_) {
+            if (completion) completion();
+            return;
+        }
         v->endAppearanceTransition();
         if (auto c = weakCovered.lock()) {
             // The covered view leaves the window until the presentation ends.

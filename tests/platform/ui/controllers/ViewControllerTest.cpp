@@ -213,6 +213,23 @@ TEST_F(ViewControllerTest, AFullScreenThatTurnsTheInterfaceItselfLeavesTheRootAs
     EXPECT_EQ(window->subviews().back(), toast);
 }
 
+// A full-screen controller that leaves while it still slides in (a player whose file fails at once): the
+// presenter's view stays in the window, shown and told it appeared again, with nothing of the gone screen.
+TEST_F(ViewControllerTest, AFullScreenDismissedWhileItIsPresentedLeavesThePresenterShown) {
+    auto root = make("R");
+    window->setRootViewController(root);
+    auto player = make("P");
+    log.clear();
+    root->presentViewController(player, true);
+    player->dismissViewControllerAnimated(true);
+    advance(1);
+    EXPECT_EQ(root->view()->superview(), window);
+    EXPECT_FALSE(player->view()->superview());
+    EXPECT_FALSE(root->presentedViewController());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "R didAppear");
+}
+
 TEST_F(ViewControllerTest, MemoryWarningReleasesOnlyOffscreenViews) {
     auto a = make("A"), b = make("B");
     auto nav = NavigationController::create(a);
