@@ -44,6 +44,9 @@ player_goes_with_message() {
 road_start_browser "$program" --play "$ROAD_WORK/cut.mp4"
 road_accept_agreement
 player_goes_with_message play-option
+# The message fades out over the browser, which takes no taps until it has gone: a person waits for that.
+message_gone() { tour_tree; [ -z "$(tour_find --class RDProgressHUD)" ]; }
+road_wait_for 10 message_gone || road_fail "play-option: the damaged file's message stayed over the browser"
 # The start page has nothing to add: a plain page is opened for the add-to menu.
 road_open_address "127.0.0.1:$port/plain.html"
 plain_page_shown() { tour_shows "Plain page"; }
