@@ -9,6 +9,7 @@
 
 #include "platform/ui/Geometry.h"
 
+typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace platform {
@@ -28,8 +29,9 @@ public:
 
     // Takes the engine view's full-screen requests from now on.
     void attach(WebKitWebView* web);
-    // The engine view goes away: a page shown full screen is given back to the web view at once.
-    void detach();
+    // The engine view goes away with its window, which this destroys: a page shown full screen is given back
+    // to the web view at once, and the engine leaves full screen before its window goes.
+    void detach(GtkWidget* engineWindow);
 
     bool isActive() const { return _cover != nullptr; }
     // The size the engine view is laid out at: the whole screen as the interface stands while full
@@ -62,7 +64,8 @@ private:
     WebKitPage& _page;
     WebKitWebView* _web = nullptr;
     std::shared_ptr<View> _cover;
-    Point _pageOffset{0, 0};  // where the page stood in its web view when it went full screen
+    bool _engineFullScreen = false;  // the engine has entered full screen and not yet left
+    Point _pageOffset{0, 0};         // where the page stood in its web view when it went full screen
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

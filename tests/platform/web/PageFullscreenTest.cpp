@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/foundation/Home.h"
 #include "platform/net/HTTPServer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopInput.h"
@@ -176,6 +177,16 @@ TEST_F(PageFullscreenTest, AWebViewThatGoesAwayWhileFullScreenTakesItsCoverWithI
     EXPECT_FALSE(cover());
     EXPECT_EQ(KeyRouter::route(*window, nullptr, KeyPress{DesktopKey::Escape, "", false, false}),
               KeyOutcome::Home);
+    // The engine goes on safely: with another home its session's process starts anew, and a page loads
+    // and runs there for a while.
+    std::filesystem::create_directories(home() + "/next");
+    setHomeDirectory(home() + "/next");
+    web = WebView::create(Rect(0, 60, 640, 480));
+    web->setDelegate(loads);
+    root->view()->addSubview(web);
+    ASSERT_TRUE(show("<title>next</title><p>next page</p>", "http://next.test/"));
+    runUntil([] { return false; }, 3);
+    EXPECT_EQ(web->mainFrameTitle(), "next");
 }
 
 // Full screen shows the page's own picture, whether the page's pictures come from its drawing (as in the
