@@ -121,21 +121,31 @@ struct RetiringWindow {
     }
 };
 
-// A paused video shown full screen shows a black picture until the engine decodes a frame for it again: a
-// seek by a millisecond, which nobody sees, has it draw its picture. Run in a world of its own, out of the
-// page scripts' reach.
-constexpr const char* kShowPausedVideoPicture =
-    "(function(){function show(){var e=document.fullscreenElement;if(!e)return;"
-    "var vs=e.tagName==='VIDEO'?[e]:Array.prototype.slice.call(e.querySelectorAll('video'));"
-    "vs.forEach(function(v){if(v.paused&&v.readyState>=2)v.currentTime=v.currentTime+0.001;});}"
+// The engine draws a paused video's picture anew (once laid out at another size) only when it decodes a frame
+// for it: a seek by a millisecond, which nobody sees, has it decode one. An ended video decodes nothing on a
+// seek, so it plays its last moment again, muted, and ends where it stood. Run in a world of its own, out of
+// the page scripts' reach.
+#define KESU_SHOW_VIDEO_PICTURE                                                                          \
+    "function showPicture(v){if(!v.paused||v.readyState<2)return;"                                       \
+    "if(!v.ended){v.currentTime=v.currentTime+0.001;return;}"                                            \
+    "var muted=v.muted;v.muted=true;v.addEventListener('ended',function(){v.muted=muted;},{once:true});" \
+    "v.currentTime=Math.max(0,v.duration-0.04);"                                                         \
+    "v.play().catch(function(){v.currentTime=v.duration;v.muted=muted;});}"
+
+// The full-screen element's videos, once it shows full screen.
+constexpr const char* kShowFullScreenVideoPicture =
+    "(function(){" KESU_SHOW_VIDEO_PICTURE
+    "function show(){var e=document.fullscreenElement;if(!e)return;"
+    "(e.tagName==='VIDEO'?[e]:Array.prototype.slice.call(e.querySelectorAll('video'))).forEach(showPicture);}"
     "if(document.fullscreenElement)show();else "
     "document.addEventListener('fullscreenchange',show,{once:true});})()";
 
-// Back in the page, a paused video is not drawn again until the engine decodes a frame for it: the same
-// unseen seek has it draw its picture.
-constexpr const char* kShowPausedVideosPictures =
-    "Array.prototype.forEach.call(document.querySelectorAll('video'),function(v){"
-    "if(v.paused&&v.readyState>=2)v.currentTime=v.currentTime+0.001;})";
+// Every video of the page given back.
+constexpr const char* kShowVideoPictures =
+    "(function(){" KESU_SHOW_VIDEO_PICTURE
+    "Array.prototype.forEach.call(document.querySelectorAll('video'),showPicture);})()";
+
+#undef KESU_SHOW_VIDEO_PICTURE
 
 // How long the page is given to be laid out at its web view's size again before its place is restored.
 constexpr unsigned kRestoreIntervalMilliseconds = 30;
@@ -204,6 +214,8 @@ private:
 
 WebPageFullscreen::WebPageFullscreen(WebView& view, WebKitPage& page) : _view(view), _page(page) {
     if (!KeyRouter::fullScreenExit()) KeyRouter::fullScreenExit() = [] { return leaveFrontmost(); };
+    if (!KeyRouter::fullScreenKeyHandler())
+        KeyRouter::fullScreenKeyHandler() = [](const KeyPress& key) { return keyFrontmost(key); };
 }
 
 WebPageFullscreen::~WebPageFullscreen() {
@@ -241,7 +253,7 @@ void WebPageFullscreen::onEnter() {
     if (_cover) return;
     _pageOffset = _view.scrollView()->contentOffset();
     present();
-    webkit_web_view_evaluate_javascript(_web, kShowPausedVideoPicture, -1, "fullscreen", nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(_web, kShowFullScreenVideoPicture, -1, "fullscreen", nullptr, nullptr,
                                         nullptr, nullptr);
 }
 
@@ -292,6 +304,12 @@ bool WebPageFullscreen::leaveFrontmost() {
     return true;
 }
 
+bool WebPageFullscreen::keyFrontmost(const KeyPress& key) {
+    if (shownPages().empty()) return false;
+    WebKitWebView* web = shownPages().back()->_web;
+    return web && sendPageKey(GTK_WIDGET(web), key);
+}
+
 void WebPageFullscreen::giveBack() {
     if (!_cover) return;
     std::erase(shownPages(), this);
@@ -322,8 +340,8 @@ void WebPageFullscreen::restorePlace(WebKitWebView* web, Point offset, int tries
     bool laidOut = std::abs(width * zoom - size.width) <= 1 && std::abs(height * zoom - size.height) <= 1;
     if (laidOut || triesLeft <= 0) {
         _page.setZoom(zoom, offset);
-        webkit_web_view_evaluate_javascript(web, kShowPausedVideosPictures, -1, "fullscreen", nullptr,
-                                            nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(web, kShowVideoPictures, -1, "fullscreen", nullptr, nullptr,
+                                            nullptr, nullptr);
         return;
     }
     auto alive = _alive;

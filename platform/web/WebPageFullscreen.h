@@ -15,6 +15,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace platform {
 
 class Image;
+struct KeyPress;
 class View;
 class WebKitPage;
 class WebView;
@@ -45,6 +46,8 @@ public:
     void leave();
     // Leaves the full screen shown last, if any; true when there was one.
     static bool leaveFrontmost();
+    // Hands the key to the page of the full screen shown last, if any; true when it took the key.
+    static bool keyFrontmost(const KeyPress& key);
 
     // ---- signal handlers (called from GLib) ----
     void onEnter();
