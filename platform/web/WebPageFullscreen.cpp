@@ -74,7 +74,7 @@ gboolean leaveCallback(WebKitWebView* web, gpointer fullscreen) {
 // An engine view that goes away while its page is full screen leaves full screen first: destroyed before
 // the engine has finished leaving, the engine acts on it later. Its window is kept, with nothing of ours
 // attached, while the engine leaves (or for a while if it never does), then destroyed.
-constexpr unsigned kRetireMilliseconds = 5000;
+constexpr unsigned kRetireMilliseconds = 10000;
 // After the page's process has heard of the leave, the engine still finishes it on timers of its own (at a
 // frame's pace): the window is kept this much longer.
 constexpr unsigned kRetireSettleMilliseconds = 1000;
@@ -83,6 +83,8 @@ struct RetiringWindow {
     GtkWidget* window;
     WebKitWebView* web;
     guint destruction = 0;
+    bool roundTripOnItsWay = false;  // its answer comes even once the window is gone, and frees this then
+    bool destroyed = false;
 
     static void retire(GtkWidget* window, WebKitWebView* web) {
         auto* retiring = new RetiringWindow{window, web};
@@ -102,21 +104,29 @@ struct RetiringWindow {
         if (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) return FALSE;
         auto* retiring = static_cast<RetiringWindow*>(data);
         g_signal_handlers_disconnect_by_data(retiring->window, retiring);
+        retiring->roundTripOnItsWay = true;
         webkit_web_view_evaluate_javascript(retiring->web, "0", -1, "fullscreen", nullptr, nullptr,
                                             roundTripDone, retiring);
         return FALSE;
     }
     static void roundTripDone(GObject*, GAsyncResult*, gpointer data) {
         auto* retiring = static_cast<RetiringWindow*>(data);
+        retiring->roundTripOnItsWay = false;
+        if (retiring->destroyed) {
+            delete retiring;
+            return;
+        }
         g_source_remove(retiring->destruction);
         retiring->destruction = g_timeout_add(kRetireSettleMilliseconds, destroy, retiring);
     }
     static gboolean destroy(gpointer data) {
         auto* retiring = static_cast<RetiringWindow*>(data);
+        retiring->destruction = 0;
+        retiring->destroyed = true;
         g_signal_handlers_disconnect_by_data(retiring->web, retiring);
         g_signal_handlers_disconnect_by_data(retiring->window, retiring);
         gtk_widget_destroy(retiring->window);
-        delete retiring;
+        if (!retiring->roundTripOnItsWay) delete retiring;
         return G_SOURCE_REMOVE;
     }
 };
