@@ -210,6 +210,11 @@ KeyRouter::FullScreenExit& KeyRouter::fullScreenExit() {
     return exit;
 }
 
+KeyRouter::FullScreenKeyHandler& KeyRouter::fullScreenKeyHandler() {
+    static FullScreenKeyHandler handler;
+    return handler;
+}
+
 KeyRouter::PageKeyHandler& KeyRouter::pageKeyHandler() {
     static PageKeyHandler handler;
     return handler;
@@ -234,6 +239,8 @@ KeyOutcome KeyRouter::route(Window& window, const std::shared_ptr<View>& pressed
     }
     if (key.key == DesktopKey::Back && fullScreenExit() && fullScreenExit()())
         return KeyOutcome::FullScreenLeft;
+    // A page shown full screen covers everything else: its keys are the page's, whatever was pressed last.
+    if (fullScreenKeyHandler() && fullScreenKeyHandler()(key)) return KeyOutcome::Page;
     auto responder = window.firstResponder();
     if (auto field = std::dynamic_pointer_cast<TextField>(responder); field && field->isEditing())
         return edit(*field, key, true) ? KeyOutcome::Edited : KeyOutcome::Ignored;

@@ -104,10 +104,15 @@ public:
     // Leaves the full screen a page shows in front, if any (set by the web layer): true when one was left.
     using FullScreenExit = std::function<bool()>;
     static FullScreenExit& fullScreenExit();
+    // Keys for the page a full screen shows in front, if any (set by the web layer): true when one took
+    // the key.
+    using FullScreenKeyHandler = std::function<bool(const KeyPress& key)>;
+    static FullScreenKeyHandler& fullScreenKeyHandler();
 
     // Ctrl+R rotates the device a quarter turn; Escape cancels the alert in front, or leaves a page's full
-    // screen, or with neither sends the application home; the back key leaves a page's full screen; other keys go to the window's first responder when it is a text field or text
-    // view being edited (text, Backspace, Delete, Return, arrows, Home, End, Ctrl+A/C/X/V through the
+    // screen, or with neither sends the application home; the back key leaves a page's full screen; other
+    // keys go to the page shown full screen, else to the window's first responder when it is a text field or
+    // text view being edited (text, Backspace, Delete, Return, arrows, Home, End, Ctrl+A/C/X/V through the
     // general pasteboard), else to the page under the last press.
     static KeyOutcome route(Window& window, const std::shared_ptr<View>& pressedView, const KeyPress& key);
 };

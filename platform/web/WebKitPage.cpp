@@ -667,7 +667,6 @@ void WebKitPage::createWebView(bool shared) {
 
 void WebKitPage::destroyWebView() {
     _controls->closeAll();
-    _fullscreen->detach();
     _pingAnswered = true;
     for (auto& frame : _execFrames)
         if (frame->dialog) {
@@ -675,9 +674,10 @@ void WebKitPage::destroyWebView() {
             frame->dialog = nullptr;
         }
     g_signal_handlers_disconnect_by_data(_web, this);
+    g_signal_handlers_disconnect_by_data(_web, _controls.get());
     g_signal_handlers_disconnect_by_data(_window, this);
     webkit_web_view_stop_loading(_web);
-    gtk_widget_destroy(_window);
+    _fullscreen->detach(_window);
     _web = nullptr;
     _window = nullptr;
     _strayURL.clear();

@@ -1,5 +1,6 @@
 #include "platform/web/WebPageFullscreen.h"
 
+#include <gdk/gdkprivate.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -33,32 +34,128 @@ std::vector<WebPageFullscreen*>& shownPages() {
     return pages;
 }
 
+// The engine takes its window full screen and back, and finishes the change only once the window says it
+// did, as a window manager would have it say. Nobody manages the engine's far-off window, so the window says
+// so itself once the engine has asked (the engine asks right after its signal's handlers). Left unfinished,
+// the change keeps the engine acting on the view after the view has gone.
+void reportWindowState(WebKitWebView* web, bool fullScreen) {
+    GtkWidget* window = gtk_widget_get_toplevel(GTK_WIDGET(web));
+    if (!gtk_widget_is_toplevel(window)) return;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer window) {
+            GdkWindow* shown = gtk_widget_get_window(GTK_WIDGET(window));
+            GdkWindowState state = shown ? gdk_window_get_state(shown) : GdkWindowState(0);
+            // Told twice, or the window gone meanwhile: nothing to say.
+            bool shownFullScreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+            bool wanted = g_object_get_data(G_OBJECT(window), "kesu-full-screen") != nullptr;
+            if (shown && shownFullScreen != wanted)
+                gdk_synthesize_window_state(shown, wanted ? GdkWindowState(0) : GDK_WINDOW_STATE_FULLSCREEN,
+                                            wanted ? GDK_WINDOW_STATE_FULLSCREEN : GdkWindowState(0));
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(window), g_object_unref);
+    g_object_set_data(G_OBJECT(window), "kesu-full-screen", fullScreen ? window : nullptr);
+}
+
 // Returning FALSE lets the engine go on: it takes its own (far off-screen) window full screen, which changes
 // nothing on the display, and lays the element out over the whole engine view.
-gboolean enterCallback(WebKitWebView*, gpointer fullscreen) {
+gboolean enterCallback(WebKitWebView* web, gpointer fullscreen) {
+    reportWindowState(web, true);
     static_cast<WebPageFullscreen*>(fullscreen)->onEnter();
     return FALSE;
 }
-gboolean leaveCallback(WebKitWebView*, gpointer fullscreen) {
+gboolean leaveCallback(WebKitWebView* web, gpointer fullscreen) {
+    reportWindowState(web, false);
     static_cast<WebPageFullscreen*>(fullscreen)->onLeave();
     return FALSE;
 }
 
-// A paused video shown full screen shows a black picture until the engine decodes a frame for it again: a
-// seek by a millisecond, which nobody sees, has it draw its picture. Run in a world of its own, out of the
-// page scripts' reach.
-constexpr const char* kShowPausedVideoPicture =
-    "(function(){function show(){var e=document.fullscreenElement;if(!e)return;"
-    "var vs=e.tagName==='VIDEO'?[e]:Array.prototype.slice.call(e.querySelectorAll('video'));"
-    "vs.forEach(function(v){if(v.paused&&v.readyState>=2)v.currentTime=v.currentTime+0.001;});}"
+// An engine view that goes away while its page is full screen leaves full screen first: destroyed before
+// the engine has finished leaving, the engine acts on it later. Its window is kept, with nothing of ours
+// attached, while the engine leaves (or for a while if it never does), then destroyed.
+constexpr unsigned kRetireMilliseconds = 10000;
+// After the page's process has heard of the leave, the engine still finishes it on timers of its own (at a
+// frame's pace): the window is kept this much longer.
+constexpr unsigned kRetireSettleMilliseconds = 1000;
+
+struct RetiringWindow {
+    GtkWidget* window;
+    WebKitWebView* web;
+    guint destruction = 0;
+    bool roundTripOnItsWay = false;  // its answer comes even once the window is gone, and frees this then
+    bool destroyed = false;
+
+    static void retire(GtkWidget* window, WebKitWebView* web) {
+        auto* retiring = new RetiringWindow{window, web};
+        g_signal_connect(web, "leave-fullscreen", G_CALLBACK(left), retiring);
+        retiring->destruction = g_timeout_add(kRetireMilliseconds, destroy, retiring);
+        sendPageEscape(GTK_WIDGET(web));
+    }
+    static gboolean left(WebKitWebView* web, gpointer data) {
+        reportWindowState(web, false);
+        g_signal_connect_after(static_cast<RetiringWindow*>(data)->window, "window-state-event",
+                               G_CALLBACK(windowStateChanged), data);
+        return FALSE;
+    }
+    // The engine has heard that its window left full screen and tells the page's process; a round trip to
+    // that process after it says the process has acted on it too.
+    static gboolean windowStateChanged(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+        if (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) return FALSE;
+        auto* retiring = static_cast<RetiringWindow*>(data);
+        g_signal_handlers_disconnect_by_data(retiring->window, retiring);
+        retiring->roundTripOnItsWay = true;
+        webkit_web_view_evaluate_javascript(retiring->web, "0", -1, "fullscreen", nullptr, nullptr,
+                                            roundTripDone, retiring);
+        return FALSE;
+    }
+    static void roundTripDone(GObject*, GAsyncResult*, gpointer data) {
+        auto* retiring = static_cast<RetiringWindow*>(data);
+        retiring->roundTripOnItsWay = false;
+        if (retiring->destroyed) {
+            delete retiring;
+            return;
+        }
+        g_source_remove(retiring->destruction);
+        retiring->destruction = g_timeout_add(kRetireSettleMilliseconds, destroy, retiring);
+    }
+    static gboolean destroy(gpointer data) {
+        auto* retiring = static_cast<RetiringWindow*>(data);
+        retiring->destruction = 0;
+        retiring->destroyed = true;
+        g_signal_handlers_disconnect_by_data(retiring->web, retiring);
+        g_signal_handlers_disconnect_by_data(retiring->window, retiring);
+        gtk_widget_destroy(retiring->window);
+        if (!retiring->roundTripOnItsWay) delete retiring;
+        return G_SOURCE_REMOVE;
+    }
+};
+
+// The engine draws a paused video's picture anew (once laid out at another size) only when it decodes a frame
+// for it: a seek by a millisecond, which nobody sees, has it decode one. An ended video decodes nothing on a
+// seek, so it plays its last moment again, muted, and ends where it stood. Run in a world of its own, out of
+// the page scripts' reach.
+#define KESU_SHOW_VIDEO_PICTURE                                                                          \
+    "function showPicture(v){if(!v.paused||v.readyState<2)return;"                                       \
+    "if(!v.ended){v.currentTime=v.currentTime+0.001;return;}"                                            \
+    "var muted=v.muted;v.muted=true;v.addEventListener('ended',function(){v.muted=muted;},{once:true});" \
+    "v.currentTime=Math.max(0,v.duration-0.04);"                                                         \
+    "v.play().catch(function(){v.currentTime=v.duration;v.muted=muted;});}"
+
+// The full-screen element's videos, once it shows full screen.
+constexpr const char* kShowFullScreenVideoPicture =
+    "(function(){" KESU_SHOW_VIDEO_PICTURE
+    "function show(){var e=document.fullscreenElement;if(!e)return;"
+    "(e.tagName==='VIDEO'?[e]:Array.prototype.slice.call(e.querySelectorAll('video'))).forEach(showPicture);}"
     "if(document.fullscreenElement)show();else "
     "document.addEventListener('fullscreenchange',show,{once:true});})()";
 
-// Back in the page, a paused video is not drawn again until the engine decodes a frame for it: the same
-// unseen seek has it draw its picture.
-constexpr const char* kShowPausedVideosPictures =
-    "Array.prototype.forEach.call(document.querySelectorAll('video'),function(v){"
-    "if(v.paused&&v.readyState>=2)v.currentTime=v.currentTime+0.001;})";
+// Every video of the page given back.
+constexpr const char* kShowVideoPictures =
+    "(function(){" KESU_SHOW_VIDEO_PICTURE
+    "Array.prototype.forEach.call(document.querySelectorAll('video'),showPicture);})()";
+
+#undef KESU_SHOW_VIDEO_PICTURE
 
 // How long the page is given to be laid out at its web view's size again before its place is restored.
 constexpr unsigned kRestoreIntervalMilliseconds = 30;
@@ -127,6 +224,8 @@ private:
 
 WebPageFullscreen::WebPageFullscreen(WebView& view, WebKitPage& page) : _view(view), _page(page) {
     if (!KeyRouter::fullScreenExit()) KeyRouter::fullScreenExit() = [] { return leaveFrontmost(); };
+    if (!KeyRouter::fullScreenKeyHandler())
+        KeyRouter::fullScreenKeyHandler() = [](const KeyPress& key) { return keyFrontmost(key); };
 }
 
 WebPageFullscreen::~WebPageFullscreen() {
@@ -145,9 +244,14 @@ void WebPageFullscreen::attach(WebKitWebView* web) {
     g_signal_connect(web, "leave-fullscreen", G_CALLBACK(leaveCallback), this);
 }
 
-void WebPageFullscreen::detach() {
+void WebPageFullscreen::detach(GtkWidget* engineWindow) {
     if (!_web) return;
     g_signal_handlers_disconnect_by_data(_web, this);
+    if (_engineFullScreen)
+        RetiringWindow::retire(engineWindow, _web);
+    else
+        gtk_widget_destroy(engineWindow);
+    _engineFullScreen = false;
     _web = nullptr;
     giveBack();
 }
@@ -155,10 +259,11 @@ void WebPageFullscreen::detach() {
 Size WebPageFullscreen::engineSize(Size viewSize) const { return _cover ? _cover->bounds().size : viewSize; }
 
 void WebPageFullscreen::onEnter() {
+    _engineFullScreen = true;
     if (_cover) return;
     _pageOffset = _view.scrollView()->contentOffset();
     present();
-    webkit_web_view_evaluate_javascript(_web, kShowPausedVideoPicture, -1, "fullscreen", nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(_web, kShowFullScreenVideoPicture, -1, "fullscreen", nullptr, nullptr,
                                         nullptr, nullptr);
 }
 
@@ -191,7 +296,10 @@ void WebPageFullscreen::placeCover() {
     _cover->setNeedsDisplay();
 }
 
-void WebPageFullscreen::onLeave() { giveBack(); }
+void WebPageFullscreen::onLeave() {
+    _engineFullScreen = false;
+    giveBack();
+}
 
 void WebPageFullscreen::leave() {
     if (!_cover) return;
@@ -204,6 +312,12 @@ bool WebPageFullscreen::leaveFrontmost() {
     if (shownPages().empty()) return false;
     shownPages().back()->leave();
     return true;
+}
+
+bool WebPageFullscreen::keyFrontmost(const KeyPress& key) {
+    if (shownPages().empty()) return false;
+    WebKitWebView* web = shownPages().back()->_web;
+    return web && sendPageKey(GTK_WIDGET(web), key);
 }
 
 void WebPageFullscreen::giveBack() {
@@ -236,8 +350,8 @@ void WebPageFullscreen::restorePlace(WebKitWebView* web, Point offset, int tries
     bool laidOut = std::abs(width * zoom - size.width) <= 1 && std::abs(height * zoom - size.height) <= 1;
     if (laidOut || triesLeft <= 0) {
         _page.setZoom(zoom, offset);
-        webkit_web_view_evaluate_javascript(web, kShowPausedVideosPictures, -1, "fullscreen", nullptr,
-                                            nullptr, nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(web, kShowVideoPictures, -1, "fullscreen", nullptr, nullptr,
+                                            nullptr, nullptr);
         return;
     }
     auto alive = _alive;

@@ -9,11 +9,13 @@
 
 #include "platform/ui/Geometry.h"
 
+typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitWebView WebKitWebView;
 
 namespace platform {
 
 class Image;
+struct KeyPress;
 class View;
 class WebKitPage;
 class WebView;
@@ -28,8 +30,9 @@ public:
 
     // Takes the engine view's full-screen requests from now on.
     void attach(WebKitWebView* web);
-    // The engine view goes away: a page shown full screen is given back to the web view at once.
-    void detach();
+    // The engine view goes away with its window, which this destroys: a page shown full screen is given back
+    // to the web view at once, and the engine leaves full screen before its window goes.
+    void detach(GtkWidget* engineWindow);
 
     bool isActive() const { return _cover != nullptr; }
     // The size the engine view is laid out at: the whole screen as the interface stands while full
@@ -43,6 +46,8 @@ public:
     void leave();
     // Leaves the full screen shown last, if any; true when there was one.
     static bool leaveFrontmost();
+    // Hands the key to the page of the full screen shown last, if any; true when it took the key.
+    static bool keyFrontmost(const KeyPress& key);
 
     // ---- signal handlers (called from GLib) ----
     void onEnter();
@@ -62,7 +67,8 @@ private:
     WebKitPage& _page;
     WebKitWebView* _web = nullptr;
     std::shared_ptr<View> _cover;
-    Point _pageOffset{0, 0};  // where the page stood in its web view when it went full screen
+    bool _engineFullScreen = false;  // the engine has entered full screen and not yet left
+    Point _pageOffset{0, 0};         // where the page stood in its web view when it went full screen
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -7,7 +7,8 @@
 # landscape window; Escape gives back the page (the tool bar, the video in its place). In landscape the
 # page's own button takes the video full screen again, and the exit control of the engine's full-screen
 # controls gives the page back. Full screen, the 25 fps video moves at its own pace: its picture changes at
-# least 12 times a second.
+# least 12 times a second, and the space bar pauses it and plays it on. Before all that, a short clip played
+# to its end and then shown full screen shows its last picture there and, given back, in its page.
 source "$(dirname "$0")/road-lib.sh"
 road_init "$0" "$@"
 program=$1
@@ -22,6 +23,10 @@ ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x360:r=25:d=120" -f lavfi -i "c
   -filter_complex "[0:v][1:v]overlay=enable='gte(mod(t,6),3)'[c];[c][3:v]overlay=x='mod(n*8,624)':y=210[v]" \
   -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p \
   -g 25 -c:a aac -b:a 96k -shortest "$site/clip.mp4" || road_fail "ffmpeg cannot make the clip"
+# Two seconds of red, for a video that ends.
+ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x360:r=25:d=2" -c:v libx264 -pix_fmt yuv420p "$site/short.mp4" ||
+  road_fail "ffmpeg cannot make the short clip"
+printf '%s' '<html><head><title>Short video</title></head><body><p>A short clip</p><video id=v src="short.mp4" controls width=480 height=270></video><p><button style="font-size:30px;width:300px;height:80px" onclick="document.getElementById('"'v'"').requestFullscreen()">Full screen</button></p></body></html>' > "$site/ended.html"
 printf '%s' '<html><head><title>Video page</title></head><body><p>A clip</p><video id=v src="clip.mp4" controls width=480 height=270></video><p><button style="font-size:30px;width:300px;height:80px" onclick="document.getElementById('"'v'"').requestFullscreen()">Full screen</button></p></body></html>' > "$site/video.html"
 port=$(road_serve_folder "$site")
 
@@ -57,6 +62,19 @@ page_back() {
 
 road_start_browser "$program"
 road_answer_agreement
+
+# A video played to its end, then shown full screen by the page's button (under the video), shows its last
+# picture over the window; Escape gives it back to its page showing that picture, not a white box.
+road_open_address "127.0.0.1:$port/ended.html"
+road_wait_for 40 road_page_video_shown || road_fail "the short video did not show its first picture"
+road_click "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y"
+sleep 4
+road_click 160 470
+road_wait_for 8 full_screen_shows red fs-ended ||
+  road_fail "the ended video shown full screen does not show its last picture over the window"
+road_key Escape
+road_wait_for 8 page_back page-ended-back || road_fail "the ended video given back does not show its last picture in its page"
+
 road_open_address "127.0.0.1:$port/video.html"
 road_wait_for 40 road_page_video_shown || road_fail "the page's video did not show its first picture with its play control"
 
@@ -79,6 +97,18 @@ rate=$(road_pictures_per_second fs-pace 700 40 $((X + 34)) $((Y + 552)) 6) || ro
 echo "portrait full screen: $rate distinct pictures a second"
 awk -v r="$rate" 'BEGIN { exit !(r >= 12) }' ||
   road_fail "portrait: the 25 fps video full screen showed only $rate distinct pictures a second (at least 12 wanted)"
+
+# The space bar pauses the video full screen (its picture stands still) and plays it on.
+road_key space
+sleep 1
+rate=$(road_pictures_per_second fs-paused 700 40 $((X + 34)) $((Y + 552)) 2) || road_fail "ffmpeg did not record the screen"
+echo "portrait full screen after space: $rate distinct pictures a second"
+awk -v r="$rate" 'BEGIN { exit !(r < 1) }' || road_fail "portrait: the space bar did not pause the video full screen"
+road_key space
+sleep 1
+rate=$(road_pictures_per_second fs-played-on 700 40 $((X + 34)) $((Y + 552)) 2) || road_fail "ffmpeg did not record the screen"
+echo "portrait full screen after space again: $rate distinct pictures a second"
+awk -v r="$rate" 'BEGIN { exit !(r >= 12) }' || road_fail "portrait: the space bar did not play the video on full screen"
 
 # A turn while full screen: the picture stands over the whole landscape window.
 road_key ctrl+r

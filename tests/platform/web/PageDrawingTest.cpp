@@ -8,17 +8,11 @@
 
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
-#include "platform/web/WebView.h"
-#include "tests/support/KesuTest.h"
+#include "tests/platform/web/WebPageTest.h"
 
 using namespace platform;
 
 namespace {
-
-struct Ends : WebViewDelegate {
-    int finished = 0;
-    void webViewDidFinishLoad(WebView&) override { ++finished; }
-};
 
 // A canvas over the whole page painted anew on every animation frame, its colour the frame's number
 // (red the low byte, green the next): the colour a picture shows says which frame it is.
@@ -29,22 +23,20 @@ const char* const kCountingPage =
     "c.fillRect(0,0,640,480);requestAnimationFrame(step);}requestAnimationFrame(step);"
     "</script></body></html>";
 
-class PageDrawingTest : public KesuTest {
+class PageDrawingTest : public WebPageTest {
 protected:
     void SetUp() override {
-        KesuTest::SetUp();
+        WebPageTest::SetUp();
         WebView::setFollowsPageDrawing(true);
-        web = WebView::create(Rect(0, 0, 320, 240));
-        web->setDelegate(ends);
+        makeWebView(Rect(0, 0, 320, 240));
     }
     void TearDown() override {
-        web.reset();
+        WebPageTest::TearDown();
         WebView::setFollowsPageDrawing(false);
-        KesuTest::TearDown();
     }
-    bool show(const std::string& html) {
-        web->loadHTMLString(html, "http://page.test/");
-        return runUntil([&] { return ends->finished > 0 && web->hasPageDrawing(); }, kPageLoadSeconds);
+    // Shows the page and waits for its first drawing.
+    bool showDrawn(const std::string& html) {
+        return show(html) && runUntil([&] { return web->hasPageDrawing(); }, kPageLoadSeconds);
     }
     // The view as it shows, and the colour of one of its points in bytes.
     Color shownAt(double x, double y) {
@@ -60,12 +52,10 @@ protected:
         return static_cast<int>(std::lround(c.red() * 255)) +
                256 * static_cast<int>(std::lround(c.green() * 255));
     }
-    std::shared_ptr<Ends> ends = std::make_shared<Ends>();
-    std::shared_ptr<WebView> web;
 };
 
 TEST_F(PageDrawingTest, AnAnimatedPageShowsInTheViewFrameByFrame) {
-    ASSERT_TRUE(show(kCountingPage));
+    ASSERT_TRUE(showDrawn(kCountingPage));
     // Every turn of the loop looks at the view; the frames it showed are counted against the span of
     // frames the page drew meanwhile.
     std::set<int> seen;
@@ -88,7 +78,7 @@ TEST_F(PageDrawingTest, AnAnimatedPageShowsInTheViewFrameByFrame) {
 }
 
 TEST_F(PageDrawingTest, AStillPageMakesNoNewPicture) {
-    ASSERT_TRUE(show("<html><body style='margin:0;background:#0a0'><p>still</p></body></html>"));
+    ASSERT_TRUE(showDrawn("<html><body style='margin:0;background:#0a0'><p>still</p></body></html>"));
     // Once loaded the page settles (fonts, layout); from then on nothing is drawn.
     std::shared_ptr<Image> kept;
     auto settled = [&] {
@@ -107,7 +97,7 @@ TEST_F(PageDrawingTest, AStillPageMakesNoNewPicture) {
 }
 
 TEST_F(PageDrawingTest, AHiddenPageDrawsNothingUntilShownAgain) {
-    ASSERT_TRUE(show(kCountingPage));
+    ASSERT_TRUE(showDrawn(kCountingPage));
     ASSERT_TRUE(runUntil([&] { return shownFrame() > 0; }, 10));
     web->setPageShown(false);
     std::shared_ptr<Image> kept = web->pageDrawing();
@@ -120,7 +110,7 @@ TEST_F(PageDrawingTest, AHiddenPageDrawsNothingUntilShownAgain) {
 }
 
 TEST_F(PageDrawingTest, AKeptPictureIsNeverDrawnOver) {
-    ASSERT_TRUE(show(kCountingPage));
+    ASSERT_TRUE(showDrawn(kCountingPage));
     ASSERT_TRUE(runUntil([&] { return shownFrame() > 0; }, 10));
     // The view's own picture kept by its taker, and a snapshot asked for.
     std::shared_ptr<Image> kept = web->pageDrawing();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/foundation/Home.h"
 #include "platform/net/HTTPServer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopInput.h"
@@ -16,16 +17,11 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/web/WebView.h"
-#include "tests/support/KesuTest.h"
+#include "tests/platform/web/WebPageTest.h"
 
 using namespace platform;
 
 namespace {
-
-struct Loads : WebViewDelegate {
-    int finished = 0;
-    void webViewDidFinishLoad(WebView&) override { ++finished; }
-};
 
 // A red element that asks for full screen and writes where it was clicked into its title.
 const char* const kRedElementPage =
@@ -33,31 +29,47 @@ const char* const kRedElementPage =
     "onclick=\"document.title=event.clientX+','+event.clientY\"></div>"
     "<div style='height:1200px'></div></body>";
 
-class PageFullscreenTest : public KesuTest {
+class PageFullscreenTest : public WebPageTest {
 protected:
     void SetUp() override {
-        KesuTest::SetUp();
+        WebPageTest::SetUp();
         window = Window::create(Screen::mainScreen()->bounds());
         window->makeKeyAndVisible();
         root = ViewController::create();
         window->setRootViewController(root);
-        web = WebView::create(Rect(0, 60, 640, 480));
-        web->setDelegate(loads);
+        makeWebView(Rect(0, 60, 640, 480));
         root->view()->addSubview(web);
     }
     void TearDown() override {
         web.reset();
+        if (server) server->stop();
         Application::sharedApplication()->setStatusBarOrientation(InterfaceOrientation::Portrait);
         window->setHidden(true);
         window.reset();
-        KesuTest::TearDown();
+        WebPageTest::TearDown();
     }
-    bool show(const std::string& html, const std::string& base = "http://fullscreen.test/") {
-        int before = loads->finished;
-        web->loadHTMLString(html, base);
-        return runUntil([&] { return loads->finished > before; }, kPageLoadSeconds);
+    // Serves a clip that ffmpeg makes from the filter graph (its output labelled [out0]) and shows it in
+    // a page as a muted 320x240 <video id=v controls> at the page's top left, until its first picture is
+    // ready.
+    bool showVideo(const std::string& clipGraph) {
+        auto folder = std::filesystem::path(home()) / "site";
+        std::filesystem::create_directories(folder);
+        std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i '" + clipGraph +
+                           "' -c:v libx264 -pix_fmt yuv420p -movflags +faststart '" +
+                           (folder / "clip.mp4").string() + "'";
+        if (std::system(make.c_str()) != 0) return false;
+        server = HTTPServer::create();
+        server->setDocumentRoot(folder.string());
+        if (!server->start()) return false;
+        web->setMediaPlaybackRequiresUserAction(false);
+        web->setAllowsInlineMediaPlayback(true);
+        return show(
+                   "<body style='margin:0'><video id=v src='clip.mp4' muted preload=auto controls width=320 "
+                   "height=240></video></body>",
+                   "http://127.0.0.1:" + std::to_string(server->listeningPort()) + "/page.html") &&
+               runUntil([&] { return js("document.getElementById('v').readyState") >= "2"; },
+                        kPageLoadSeconds);
     }
-    std::string js(const std::string& script) { return web->stringByEvaluatingJavaScriptFromString(script); }
     // The page's viewport as its scripts see it, "WIDTHxHEIGHT".
     std::string viewport() { return js("innerWidth+'x'+innerHeight"); }
     bool pageIsFullScreen() { return js("String(!!document.fullscreenElement)") == "true"; }
@@ -88,8 +100,7 @@ protected:
 
     std::shared_ptr<Window> window;
     std::shared_ptr<ViewController> root;
-    std::shared_ptr<WebView> web;
-    std::shared_ptr<Loads> loads = std::make_shared<Loads>();
+    std::shared_ptr<HTTPServer> server;
 };
 
 TEST_F(PageFullscreenTest, AnElementCoversTheWholeScreenInEveryOrientationAndTakesTouches) {
@@ -176,6 +187,39 @@ TEST_F(PageFullscreenTest, AWebViewThatGoesAwayWhileFullScreenTakesItsCoverWithI
     EXPECT_FALSE(cover());
     EXPECT_EQ(KeyRouter::route(*window, nullptr, KeyPress{DesktopKey::Escape, "", false, false}),
               KeyOutcome::Home);
+    // The engine goes on safely: with another home its session's process starts anew, and a page loads
+    // and runs there for a while.
+    std::filesystem::create_directories(home() + "/next");
+    setHomeDirectory(home() + "/next");
+    makeWebView(Rect(0, 60, 640, 480));
+    root->view()->addSubview(web);
+    ASSERT_TRUE(show("<title>next</title><p>next page</p>", "http://next.test/"));
+    runUntil([] { return false; }, 3);
+    EXPECT_EQ(web->mainFrameTitle(), "next");
+}
+
+TEST_F(PageFullscreenTest, KeysPressedWhileFullScreenGoToThePage) {
+    ASSERT_TRUE(showVideo("color=c=red:s=160x120:r=25:d=30[out0]"));
+    js("document.addEventListener('keydown',function(e){document.title+=e.key+',';}), 1");
+    ASSERT_TRUE(enter("v"));
+    auto paused = [&] { return js("String(document.getElementById('v').paused)"); };
+    // The last press went to the full-screen view, not to a web view: the keys are the page's all the same.
+    // Space plays the video in the engine's controls, and pauses it again.
+    for (const char* expected : {"false", "true"}) {
+        EXPECT_EQ(KeyRouter::route(*window, cover(), KeyPress{DesktopKey::Text, " ", false, false}),
+                  KeyOutcome::Page);
+        EXPECT_TRUE(runUntil([&] { return paused() == expected; }, 10)) << "paused: " << paused();
+    }
+    // Arrows reach the page's own key handlers.
+    for (DesktopKey key : {DesktopKey::Right, DesktopKey::Left})
+        EXPECT_EQ(KeyRouter::route(*window, cover(), KeyPress{key, "", false, false}), KeyOutcome::Page);
+    EXPECT_TRUE(runUntil([&] { return web->mainFrameTitle() == "ArrowRight,ArrowLeft,"; }, 10))
+        << web->mainFrameTitle();
+    // Escape still leaves full screen; then keys no longer go to the page through it.
+    EXPECT_EQ(KeyRouter::route(*window, nullptr, KeyPress{DesktopKey::Escape, "", false, false}),
+              KeyOutcome::FullScreenLeft);
+    EXPECT_EQ(KeyRouter::route(*window, nullptr, KeyPress{DesktopKey::Text, " ", false, false}),
+              KeyOutcome::Ignored);
 }
 
 // Full screen shows the page's own picture, whether the page's pictures come from its drawing (as in the
@@ -196,27 +240,9 @@ INSTANTIATE_TEST_SUITE_P(FollowingDrawing, PageFullscreenPictureTest, testing::B
 
 // A page's own video asked full screen shows its picture over the screen, not a black one, and plays there.
 TEST_P(PageFullscreenPictureTest, AVideoFullScreenShowsItsPicture) {
-    auto folder = std::filesystem::path(home()) / "site";
-    std::filesystem::create_directories(folder);
-    ASSERT_EQ(
-        std::system(
-            ("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=160x120:r=25:d=2 "
-             "-f lavfi -i color=c=blue:s=160x120:r=25:d=2 -filter_complex '[0:v][1:v]concat=n=2:v=1:a=0' "
-             "-c:v libx264 -pix_fmt yuv420p -movflags +faststart '" +
-             (folder / "clip.mp4").string() + "'")
-                .c_str()),
-        0);
-    auto server = HTTPServer::create();
-    server->setDocumentRoot(folder.string());
-    ASSERT_TRUE(server->start());
-    web->setMediaPlaybackRequiresUserAction(false);
-    web->setAllowsInlineMediaPlayback(true);
     ASSERT_TRUE(
-        show("<body style='margin:0'><video id=v src='clip.mp4' muted preload=auto controls width=320 "
-             "height=240></video></body>",
-             "http://127.0.0.1:" + std::to_string(server->listeningPort()) + "/page.html"));
-    ASSERT_TRUE(
-        runUntil([&] { return js("document.getElementById('v').readyState") >= "2"; }, kPageLoadSeconds));
+        showVideo("color=c=red:s=160x120:r=25:d=2[a];color=c=blue:s=160x120:r=25:d=2[b];"
+                  "[a][b]concat=n=2:v=1:a=0[out0]"));
     // The 4:3 picture spans the portrait screen's width: its middle band shows the clip's colours.
     auto band = [&](bool (*colour)(Color)) {
         for (auto [x, y] : {std::pair{20, 400}, {384, 512}, {740, 620}})
@@ -229,7 +255,28 @@ TEST_P(PageFullscreenPictureTest, AVideoFullScreenShowsItsPicture) {
     EXPECT_TRUE(runUntil([&] { return band(isRed); }, 10)) << "the first picture full screen";
     js("document.getElementById('v').play(), 1");
     EXPECT_TRUE(runUntil([&] { return band(isBlue); }, 10)) << "the picture moves on to blue";
-    server->stop();
+}
+
+// A video given back from full screen shows its picture in its page again, paused or ended, not a white
+// box.
+TEST_P(PageFullscreenPictureTest, AVideoGivenBackShowsItsPictureInThePage) {
+    for (bool ended : {false, true}) {
+        SCOPED_TRACE(ended ? "ended" : "paused");
+        ASSERT_TRUE(showVideo("color=c=red:s=160x120:r=25:d=1[out0]"));
+        if (ended) {
+            js("document.getElementById('v').play(), 1");
+            ASSERT_TRUE(runUntil([&] { return js("String(document.getElementById('v').ended)") == "true"; }));
+        }
+        ASSERT_TRUE(enter("v"));
+        EXPECT_TRUE(runUntil([&] { return isRed(screenPixel(384, 512)); }, 10)) << "the picture full screen";
+        EXPECT_EQ(KeyRouter::route(*window, nullptr, KeyPress{DesktopKey::Escape, "", false, false}),
+                  KeyOutcome::FullScreenLeft);
+        // The middle of the video's place in the page, above its controls.
+        EXPECT_TRUE(runUntil([&] { return isRed(screenPixel(160, 60 + 100)); }, 10))
+            << "the video's place shows " << screenPixel(160, 160).red() << ","
+            << screenPixel(160, 160).green() << "," << screenPixel(160, 160).blue();
+        server->stop();
+    }
 }
 
 }  // namespace
