@@ -89,7 +89,9 @@ struct HTTPServerLimits {
     unsigned minimumBytesPerSecond = 4096;
     unsigned paceGraceSeconds = 20;
     unsigned requestTimeoutSeconds = 12 * 3600;
-    std::size_t maximumTargetBytes = 2048;  // a longer request target is answered 414 and closed
+    // A longer request target, or one of more query fields than an eighth of this (256), is answered 414 and
+    // closed.
+    std::size_t maximumTargetBytes = 2048;
 };
 
 // One request in progress on the server.
