@@ -158,6 +158,9 @@ int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     for (int fd : _parked) {
         auto it = _watched.find(fd);
         const std::string& address = it->second.address;
+        // A slot freed for it since the last unpark() (the serving threads free them meanwhile): it is served
+        // on the next, not turned away.
+        if (hasRoom(servedOf(address))) continue;
         const unsigned parked = parkedOf[address];
         const bool givesWay = (full && parked * parkedOf.size() > room) ||
                               (now - it->second.since >= _limits.parkedWait && servedOf(address) == 0);

@@ -93,7 +93,7 @@ public:
     // none must. With no room left for another: one of an address that has more than its share of the
     // waiting room (the room over the addresses in it). Besides, one of an address served nothing once it
     // has waited its while. Of those, the address with the most parked connections goes first, then the
-    // oldest.
+    // oldest. One that a slot is free for never gives way: unpark() serves it.
     int evictParked(Clock::time_point now);
     // Whether a connection served lately has yet to send its first head: a burst of clients that connect
     // before they send is arriving, and its requests are on the way.

@@ -233,6 +233,34 @@ TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnswere
     EXPECT_EQ(watch.parkedCount(), 1u);
 }
 
+// The serving threads free slots while the accepting thread turns waiting connections away: one that a slot
+// has just freed for is served, whichever rule would have it give way.
+TEST_F(HTTPConnectionWatchTest, AParkedConnectionASlotFreedForIsServedNotTurnedAway) {
+    auto l = limits();
+    l.connections = 2;
+    l.reservedForNewAddresses = 0;
+    l.parked = 3;
+    l.parkedWait = 500ms;
+    HTTPConnectionWatch watch(l);
+    using A = HTTPConnectionWatch::Admission;
+    int client;
+    const int a1 = pair(&client), b1 = pair(&client), c1 = pair(&client), a2 = pair(&client),
+              a3 = pair(&client);
+    ASSERT_EQ(watch.admit(a1, "10.0.0.2", t0), A::Admitted);
+    ASSERT_EQ(watch.admit(b1, "10.0.0.3", t0), A::Admitted);
+    // A full room: an address served nothing, and one with two of three places (more than its share).
+    ASSERT_EQ(watch.admit(c1, "10.0.0.4", t0), A::Parked);
+    ASSERT_EQ(watch.admit(a2, "10.0.0.2", t0 + 400ms), A::Parked);
+    ASSERT_EQ(watch.admit(a3, "10.0.0.2", t0 + 400ms), A::Parked);
+    watch.forget(b1);
+    EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
+    const auto ready = watch.unpark();
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].fd, c1);
+    EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
+    EXPECT_EQ(watch.parkedCount(), 2u);
+}
+
 TEST_F(HTTPConnectionWatchTest, HangUpWhileTheRequestIsAwaitedShutsTheConnectionAfterAShortGrace) {
     HTTPConnectionWatch watch(limits());
     int headClient, bodyClient, servedClient;
