@@ -76,6 +76,15 @@ protected:
         l.parked = 1;
         return l;
     }
+    // Two slots, none reserved, and three waiting places; an address served nothing waits half a second.
+    HTTPConnectionWatch::Limits smallRoom() const {
+        auto l = limits();
+        l.connections = 2;
+        l.reservedForNewAddresses = 0;
+        l.parked = 3;
+        l.parkedWait = 500ms;
+        return l;
+    }
     int listener = -1;
     in_port_t port = 0;
     std::vector<int> fds;
@@ -194,12 +203,7 @@ TEST_F(HTTPConnectionWatchTest, AKeptConnectionIdleBetweenRequestsGivesItsSlotTo
 }
 
 TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnsweredSoon) {
-    auto l = limits();
-    l.connections = 2;
-    l.reservedForNewAddresses = 0;
-    l.parked = 3;
-    l.parkedWait = 500ms;
-    HTTPConnectionWatch watch(l);
+    HTTPConnectionWatch watch(smallRoom());
     using A = HTTPConnectionWatch::Admission;
     // Every connection has sent its whole head.
     auto connection = [&] {
@@ -236,12 +240,7 @@ TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnswere
 // The serving threads free slots while the accepting thread turns waiting connections away: one that a slot
 // has just freed for is served, whichever rule would have it give way.
 TEST_F(HTTPConnectionWatchTest, AParkedConnectionASlotFreedForIsServedNotTurnedAway) {
-    auto l = limits();
-    l.connections = 2;
-    l.reservedForNewAddresses = 0;
-    l.parked = 3;
-    l.parkedWait = 500ms;
-    HTTPConnectionWatch watch(l);
+    HTTPConnectionWatch watch(smallRoom());
     using A = HTTPConnectionWatch::Admission;
     int client;
     const int a1 = pair(&client), b1 = pair(&client), c1 = pair(&client), a2 = pair(&client),
