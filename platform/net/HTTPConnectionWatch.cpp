@@ -97,7 +97,7 @@ unsigned HTTPConnectionWatch::servedOf(const std::string& address) const {
     return serving == _servedAddress.end() ? 0 : serving->second;
 }
 
-std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark() {
+std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark(Clock::time_point now) {
     std::lock_guard l(_mutex);
     std::vector<Handover> ready;
     // An address served nothing goes first; otherwise they go in the order they came, which keeps a burst
@@ -117,6 +117,7 @@ std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark() {
             at = _parked.erase(at);
         }
     }
+    if (!ready.empty()) _lastUnparked = now;
     return ready;
 }
 
@@ -150,7 +151,8 @@ int pendingBytes(int fd) {
 int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     std::lock_guard l(_mutex);
     const std::size_t room = std::max(1u, _limits.parked);
-    const bool full = _parked.size() >= room;
+    // A full room that is being served through is a burst's, not a crowd's that holds it.
+    const bool full = _parked.size() >= room && now - _lastUnparked >= _limits.doorWait;
     std::map<std::string, unsigned> parkedOf;
     for (int fd : _parked) ++parkedOf[_watched.find(fd)->second.address];
     auto chosen = _watched.end();
@@ -158,6 +160,9 @@ int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     for (int fd : _parked) {
         auto it = _watched.find(fd);
         const std::string& address = it->second.address;
+        // A slot freed for it since the last unpark() (the serving threads free them meanwhile): it is served
+        // on the next, not turned away.
+        if (hasRoom(servedOf(address))) continue;
         const unsigned parked = parkedOf[address];
         const bool givesWay = (full && parked * parkedOf.size() > room) ||
                               (now - it->second.since >= _limits.parkedWait && servedOf(address) == 0);

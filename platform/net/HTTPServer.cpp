@@ -387,12 +387,12 @@ void* HTTPServerImpl::rawUri(void* cls, const char* uri, MHD_Connection* c) {
     if (!uri) return nullptr;
     // Seen as soon as the request line is read, before the query is taken apart: each field, even an empty
     // one, costs a record of the connection's memory there, and a target of too many would exhaust it and
-    // leave the request unanswered. A target is taken with at most half as many fields as its bytes allow,
-    // as many as fields of one character each (the memory holds twice as many).
+    // leave the request unanswered. A target is taken with at most one field for every eight bytes it may
+    // have (the memory holds about twice as many beside a head of many lines).
     const std::size_t limit = static_cast<HTTPServerImpl*>(cls)->maximumTargetBytes;
     const char* end = std::strchr(uri, '?');
     const std::size_t fields = end ? 1 + static_cast<std::size_t>(std::count(end, end + std::strlen(end), '&')) : 0;
-    if (std::strlen(uri) > limit || fields > limit / 2) {
+    if (std::strlen(uri) > limit || fields > limit / 8) {
         const int fd = socketOf(c);
         if (fd >= 0) answerAndShutDown(fd, 414, "URI Too Long");
         return &targetTooLong;
@@ -591,7 +591,7 @@ void HTTPServerImpl::acceptLoop() {
     while (!stopping) {
         const auto now = Clock::now();
         int wait = watch->process(now);
-        const auto ready = watch->unpark();
+        const auto ready = watch->unpark(now);
         for (const auto& handover : ready) handOver(handover.fd, handover.peer, handover.peerLength);
         watch->yieldIdle(now);
         const bool full = !makeRoom(now);
@@ -942,7 +942,11 @@ bool HTTPServer::start(std::string* error) {
     // A small pool of epoll threads serves every connection: a crowd of slow or idle connections costs
     // descriptors and memory, not threads, and the limits keep one address from taking all of them.
     const unsigned connectionLimit = std::max(1u, _limits.connections);
-    const std::size_t memoryPerConnection = std::max<std::size_t>(32 * 1024, 64 * _limits.maximumTargetBytes);
+    // Each connection's head, its header and field records and its reply's head share one block. The library
+    // takes a block of up to 32 KB from the heap, but maps a larger one afresh for every connection and
+    // clears it after every request: with clients that each come on a new connection, that cost the server
+    // several times the rest of a small reply's work. The default target fits the small block.
+    const std::size_t memoryPerConnection = std::max<std::size_t>(32 * 1024, 16 * _limits.maximumTargetBytes);
     MHD_OptionItem options[] = {
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&HTTPServerImpl::completed), _impl.get()},
         {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&HTTPServerImpl::rawUri), _impl.get()},

@@ -574,6 +574,9 @@ TEST_F(PlatformHttpServerLoadTest, CrowdsOfAddressesWithinTheirSharesLeaveNewCli
          static_cast<unsigned>(load::Count(20, 2))},
         {"slow_bodies_40x10_from_2s", 40, 10, Slowness::Body, 2, 20},
         {"slow_readers_40x10_from_2s", 40, 10, Slowness::Reader, 2, 20},
+        // Few addresses, each at its limit: those holding more than their share of the room give way.
+        {"slow_bodies_10x32", 10, 32, Slowness::Body, 0, 20},
+        {"slow_readers_10x32", 10, 32, Slowness::Reader, 0, 20},
     };
     for (const Crowd& crowd : crowds) {
         server->stop();

@@ -76,6 +76,15 @@ protected:
         l.parked = 1;
         return l;
     }
+    // Two slots, none reserved, and three waiting places; an address served nothing waits half a second.
+    HTTPConnectionWatch::Limits smallRoom() const {
+        auto l = limits();
+        l.connections = 2;
+        l.reservedForNewAddresses = 0;
+        l.parked = 3;
+        l.parkedWait = 500ms;
+        return l;
+    }
     int listener = -1;
     in_port_t port = 0;
     std::vector<int> fds;
@@ -112,9 +121,9 @@ TEST_F(HTTPConnectionWatchTest, AdmitsByAddressKeepsTheLastSlotsForNewAddressesA
     // The parked connection is served once an ordinary slot frees, not a reserved one.
     watch.forget(admitted[0]);
     watch.forget(admitted[1]);
-    EXPECT_TRUE(watch.unpark().empty());
+    EXPECT_TRUE(watch.unpark(t0).empty());
     watch.forget(admitted[2]);
-    const auto ready = watch.unpark();
+    const auto ready = watch.unpark(t0);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, parked);
     EXPECT_EQ(watch.count(), 4u);
@@ -186,7 +195,7 @@ TEST_F(HTTPConnectionWatchTest, AKeptConnectionIdleBetweenRequestsGivesItsSlotTo
     EXPECT_FALSE(shutDown(freshClient));
     EXPECT_FALSE(shutDown(nextClient));
     // Its slot is free at once, though the pool has yet to let it go: the parked one takes it.
-    const auto ready = watch.unpark();
+    const auto ready = watch.unpark(t0);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, parked);
     watch.forget(kept);
@@ -194,12 +203,7 @@ TEST_F(HTTPConnectionWatchTest, AKeptConnectionIdleBetweenRequestsGivesItsSlotTo
 }
 
 TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnsweredSoon) {
-    auto l = limits();
-    l.connections = 2;
-    l.reservedForNewAddresses = 0;
-    l.parked = 3;
-    l.parkedWait = 500ms;
-    HTTPConnectionWatch watch(l);
+    HTTPConnectionWatch watch(smallRoom());
     using A = HTTPConnectionWatch::Admission;
     // Every connection has sent its whole head.
     auto connection = [&] {
@@ -216,21 +220,45 @@ TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnswere
     ASSERT_EQ(watch.admit(a4, "10.0.0.2", t0), A::Parked);
     // The slot that frees goes to the address served nothing, though another came before it.
     watch.forget(a1);
-    const auto ready = watch.unpark();
+    const auto ready = watch.unpark(t0);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, b1);
     // The room full again, the address with more than its share of it (two of three places, of two
-    // addresses) gives way at once: its oldest.
+    // addresses) gives way, its oldest: at once unless the room is being served through, as in a burst.
     const int c1 = connection();
-    ASSERT_EQ(watch.admit(c1, "10.0.0.4", t0), A::Parked);
-    EXPECT_EQ(watch.evictParked(t0), a3);
-    EXPECT_EQ(watch.evictParked(t0), -1);
+    ASSERT_EQ(watch.admit(c1, "10.0.0.4", t0 + 600ms), A::Parked);
+    EXPECT_EQ(watch.evictParked(t0 + 999ms), -1);
+    EXPECT_EQ(watch.evictParked(t0 + 1s), a3);
+    EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
     // The new address, which no slot came to, is answered after its while rather than left waiting; the
     // other waits on.
-    EXPECT_EQ(watch.evictParked(t0 + 499ms), -1);
-    EXPECT_EQ(watch.evictParked(t0 + 500ms), c1);
+    EXPECT_EQ(watch.evictParked(t0 + 1099ms), -1);
+    EXPECT_EQ(watch.evictParked(t0 + 1100ms), c1);
     EXPECT_EQ(watch.evictParked(t0 + 5s), -1);
     EXPECT_EQ(watch.parkedCount(), 1u);
+}
+
+// The serving threads free slots while the accepting thread turns waiting connections away: one that a slot
+// has just freed for is served, whichever rule would have it give way.
+TEST_F(HTTPConnectionWatchTest, AParkedConnectionASlotFreedForIsServedNotTurnedAway) {
+    HTTPConnectionWatch watch(smallRoom());
+    using A = HTTPConnectionWatch::Admission;
+    int client;
+    const int a1 = pair(&client), b1 = pair(&client), c1 = pair(&client), a2 = pair(&client),
+              a3 = pair(&client);
+    ASSERT_EQ(watch.admit(a1, "10.0.0.2", t0), A::Admitted);
+    ASSERT_EQ(watch.admit(b1, "10.0.0.3", t0), A::Admitted);
+    // A full room: an address served nothing, and one with two of three places (more than its share).
+    ASSERT_EQ(watch.admit(c1, "10.0.0.4", t0), A::Parked);
+    ASSERT_EQ(watch.admit(a2, "10.0.0.2", t0 + 400ms), A::Parked);
+    ASSERT_EQ(watch.admit(a3, "10.0.0.2", t0 + 400ms), A::Parked);
+    watch.forget(b1);
+    EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
+    const auto ready = watch.unpark(t0);
+    ASSERT_EQ(ready.size(), 1u);
+    EXPECT_EQ(ready[0].fd, c1);
+    EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
+    EXPECT_EQ(watch.parkedCount(), 2u);
 }
 
 TEST_F(HTTPConnectionWatchTest, HangUpWhileTheRequestIsAwaitedShutsTheConnectionAfterAShortGrace) {

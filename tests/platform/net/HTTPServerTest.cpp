@@ -390,23 +390,34 @@ TEST_F(HTTPServerTest, LongRequestTargetsAreAnswered414AndClosedAtOnce) {
         fieldsSeen = static_cast<int>(r.parameters.size());
         return HTTPResponse::text(200, "ok");
     });
+    // A head of many lines beside the most fields taken.
+    std::string manyLines;
+    for (int i = 0; i < 60; ++i)
+        manyLines += "X-Line-" + std::to_string(i) + ": " + std::string(40, 'v') + "\r\n";
     struct Case {
         const char* what;
         std::string query;
         int status;
+        std::string lines = "";
     } cases[] = {
-        {"480 short fields (3.3 KB)", queryOf(480, [](int i) { return "p" + std::to_string(i) + "=" + std::to_string(i % 10); }), 414},
+        {"480 short fields (3.3 KB)",
+         queryOf(480, [](int i) { return "p" + std::to_string(i) + "=" + std::to_string(i % 10); }), 414},
         {"2,000 fields", queryOf(2000, [](int i) { return "f" + std::to_string(i) + "=1"; }), 414},
         {"one 100 KB field", "?v=" + std::string(100000, 'x'), 414},
-        {"the most fields that fit", queryOf(1020, [](int) { return "a"; }), 200},
+        {"the most fields taken", queryOf(256, [](int i) { return "f=" + std::to_string(i % 10); }), 200},
+        {"one field more", queryOf(257, [](int) { return "a"; }), 414},
+        {"the most fields beside many head lines", queryOf(256, [](int) { return "a"; }), 200, manyLines},
         {"2,045 empty fields (2 KB)", "?" + std::string(2044, '&'), 414},
-        {"1,024 empty fields", "?" + std::string(1023, '&'), 200},
+        {"1,024 empty fields", "?" + std::string(1023, '&'), 414},
+        {"256 empty fields", "?" + std::string(255, '&'), 200},
         {"a long value that fits", "?v=" + std::string(2000, 'y'), 200},
     };
     for (const Case& c : cases) {
         bool closed = false;
-        auto reply = exchange(port, 1, "GET /q" + c.query + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n",
-                              &closed);
+        auto reply = exchange(
+            port, 1,
+            "GET /q" + c.query + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + c.lines + "Connection: close\r\n\r\n",
+            &closed);
         EXPECT_TRUE(closed) << c.what;
         EXPECT_EQ(reply.status, c.status) << c.what;
     }
