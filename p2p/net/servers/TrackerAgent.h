@@ -18,6 +18,7 @@
 
 #include "p2p/core/EngineLock.h"
 #include "p2p/core/NetServices.h"
+#include "p2p/core/WakeSignal.h"
 #include "p2p/net/rudp/TudpTracker.h"
 #include "p2p/net/servers/RelayCutter.h"
 
@@ -50,6 +51,8 @@ public:
     static constexpr uint32_t kKeepAliveMs = 40000;
     static constexpr uint32_t kLoginLifetimeMs = 120000;
     static constexpr uint32_t kRelaySwitchMs = 120000;
+    // A pass of the relay thread while no request goes through the relay.
+    static constexpr uint32_t kRelayIdlePassMs = 1000;
 
     CTrackerAgent();
     explicit CTrackerAgent(Options options);
@@ -159,4 +162,6 @@ private:
 
     std::thread m_trackerThread;
     std::thread m_relayThread;
+    // Ends the relay thread's idle sleep when requests turn to the relay or the agent stops.
+    CWakeSignal m_relayWake;
 };
