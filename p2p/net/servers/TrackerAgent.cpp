@@ -399,14 +399,14 @@ void CTrackerAgent::sendUdp(uint32_t now) {
 void CTrackerAgent::relayThread() {
     RelayStart();
     while (m_running.load()) {
-        if (!m_agentMode.load() && m_relaySocket.load() < 0) {
-            // Requests go over UDP and no relay link is open: one pass a second keeps the relay's own
-            // timing, instead of a pass every 100 ms that finds nothing to do.
-            m_relayWake.WaitFor(kRelayIdlePassMs);
-            RelayPass(0);
-        } else {
+        if (m_relaySocket.load() >= 0) {
             RelayPass(100);
+            continue;
         }
+        // No relay connection: a pass every 200 ms while requests go through the relay; while they go over
+        // UDP, one a second keeps the relay's own timing instead of passes that find nothing to do.
+        m_relayWake.WaitFor(m_agentMode.load() ? kRelayClosedPassMs : kRelayIdlePassMs);
+        RelayPass(0);
     }
 }
 

@@ -51,7 +51,8 @@ public:
     static constexpr uint32_t kKeepAliveMs = 40000;
     static constexpr uint32_t kLoginLifetimeMs = 120000;
     static constexpr uint32_t kRelaySwitchMs = 120000;
-    // A pass of the relay thread while no request goes through the relay.
+    // The relay thread's pass without a relay connection, in agent mode and out of it.
+    static constexpr uint32_t kRelayClosedPassMs = 200;
     static constexpr uint32_t kRelayIdlePassMs = 1000;
 
     CTrackerAgent();
