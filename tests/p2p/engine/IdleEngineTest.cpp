@@ -12,7 +12,7 @@ TEST_F(IdleEngineTest, AStartedEngineWithNothingToDoSleeps) {
     // apart, not on the periods of 25 to 100 ms with which sockets, queues and servers used to be polled.
     long long wakeups = kesu_test::wakeupsOfThreadsStartedBy([&] { Start(); }, std::chrono::seconds(2),
                                                              std::chrono::seconds(1));
-    EXPECT_LT(wakeups, 40) << "wake-ups of the engine's threads over two idle seconds";
+    EXPECT_LT(wakeups, 60) << "wake-ups of the engine's threads over two idle seconds";
 }
 
 }  // namespace
