@@ -27,6 +27,7 @@
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/core/VexoEvent.h"
+#include "p2p/core/WakeSignal.h"
 
 namespace {
 constexpr size_t kMaxHeader = 16384;
@@ -248,8 +249,11 @@ std::shared_ptr<CHttpAgent::Info> CHttpAgent::Find(const std::string& hash) {
 }
 
 void CHttpAgent::Queue(std::vector<uint8_t> record) {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    m_results.push_back(std::move(record));
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        m_results.push_back(std::move(record));
+    }
+    PoolWorkSignal().Notify();
 }
 
 int CHttpAgent::GetMsg(uint8_t* buffer, uint32_t* capacity) {
@@ -1028,8 +1032,8 @@ void CHttpAgent::Routine() {
         }
         fds[count] = {m_wakefd, POLLIN, 0};
         if (count == 0) {
-            // Nothing to watch: wait for a request (or the stop).
-            poll(&fds[count], 1, 100);
+            // Nothing to watch: wait for a request (or the stop), each of which wakes the thread.
+            poll(&fds[count], 1, -1);
             uint64_t value;
             (void)!read(m_wakefd, &value, sizeof value);
             continue;

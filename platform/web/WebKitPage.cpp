@@ -86,8 +86,10 @@ void closeNativeCallDialog(WebKitScriptDialog* dialog) {
 // machine is not taken for a page that never answers.
 double budgetSeconds = 10.0;
 bool followsDrawing = false;
-// How often the watchdog looks at a page.
-constexpr unsigned kWatchdogPeriodMilliseconds = 1000;
+// The watchdog looks at a page twice per budget: a page that stops answering is found within one and a half
+// budgets, and one that answers is asked a question every half budget rather than every second, which
+// would keep every page's process (shown or hidden) waking for it.
+unsigned watchdogPeriodMilliseconds() { return static_cast<unsigned>(std::max(100.0, budgetSeconds * 500)); }
 // Synchronous evaluations waiting now (their waits run the loop inside WebKit's own signals, where no
 // web process may be ended).
 int waitingEvaluations = 0;
@@ -394,7 +396,7 @@ gboolean retryCallback(gpointer page) {
 }
 gboolean watchdogCallback(gpointer page) {
     static_cast<WebKitPage*>(page)->onWatchdog();
-    return G_SOURCE_CONTINUE;
+    return G_SOURCE_REMOVE;
 }
 // Pages may not open windows of their own: a link or script that asks for one loads in this view.
 GtkWidget* createCallback(WebKitWebView* web, WebKitNavigationAction* action, gpointer) {
@@ -607,7 +609,11 @@ WebKitPage::WebKitPage(WebView& view)
     attachGLibMainContext();
     livePages.push_back(this);
     createWebView(true);
-    _watchdogSource = g_timeout_add(kWatchdogPeriodMilliseconds, watchdogCallback, this);
+    armWatchdog();
+}
+
+void WebKitPage::armWatchdog() {
+    _watchdogSource = g_timeout_add(watchdogPeriodMilliseconds(), watchdogCallback, this);
 }
 
 WebKitPage::Session WebKitPage::wantedSession() const {
@@ -915,6 +921,15 @@ void WebKitPage::clickAt(Point point) {
 }
 
 void WebKitPage::onWatchdog() {
+    _watchdogSource = 0;
+    // Armed again after each look, so a changed budget takes effect at once; a page that went away meanwhile
+    // (its process ended below) is not armed.
+    std::shared_ptr<bool> alive = _alive;
+    lookAtPage();
+    if (*alive) armWatchdog();
+}
+
+void WebKitPage::lookAtPage() {
     double now = static_cast<double>(g_get_monotonic_time()) / 1e6;
     // A page whose process waits on the program (its dialog, a native call, the answer about a navigation
     // within it) is not stuck; nor is one whose shared process waits so for another page.

@@ -133,6 +133,10 @@ private:
     struct ExecFrame;
     // Whether the engine view's drawing goes into the page's picture rather than its offscreen window.
     bool drawsIntoPicture() const;
+    // The watchdog's next look, and the look: ends the process of a page that did not answer its question
+    // within the budget, else asks it a new one.
+    void armWatchdog();
+    void lookAtPage();
     void createWebView(bool shared);
     void destroyWebView();
     // A new engine view when the session setting changed, or (ownProcess) to leave the shared process.

@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -35,6 +37,9 @@ namespace {
 CEngineLock g_dispatchLock;
 
 constexpr uint32_t kQueuedMsgMs = 4000;
+// The pacing thread's pass while requests wait, and its longest sleep when nothing is queued.
+constexpr uint32_t kRoutinePassMs = 30;
+constexpr uint32_t kRoutineIdleMs = 1000;
 
 constexpr uint32_t kAutoDownloadSetting = 145;
 constexpr uint32_t kAutoUploadSetting = 255;
@@ -195,14 +200,20 @@ void CMsgPool::ProcessP2pMsg(const _DATA& message) {
 
 void CMsgPool::routine() {
     while (!m_stop.load()) {
-        RoutinePass();
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (RoutinePass()) {
+            // Work waits: the passes keep their pace, which the rate limits are counted in.
+            std::this_thread::sleep_for(std::chrono::milliseconds(kRoutinePassMs));
+        } else {
+            // Nothing queued: sleep until a request or an agent result is announced (or the pool stops).
+            PoolWorkSignal().WaitFor(kRoutineIdleMs);
+        }
     }
     WriteLog(3, "MsgPool Rountine exit!\n");
 }
 
-void CMsgPool::RoutinePass() {
+bool CMsgPool::RoutinePass() {
     CMsgLimitLayer* layer = CMsgLimitLayer::Instance();
+    bool workLeft = false;
     if (IsDownloadWait() == 0) {
         _HASHDATA item;
         if (layer->GetDownloadMsg(&item) == 0) {
@@ -219,8 +230,12 @@ void CMsgPool::RoutinePass() {
     }
     if (IHttpAgent* agent = CHttpAgentInterface::Instance()) {
         auto length = static_cast<uint32_t>(m_agentBuffer.size());
-        if (agent->GetMsg(m_agentBuffer.data(), &length) == 1) m_handle->ProcessAgentMsg(m_agentBuffer.data(), length);
+        if (agent->GetMsg(m_agentBuffer.data(), &length) == 1) {
+            m_handle->ProcessAgentMsg(m_agentBuffer.data(), length);
+            workLeft = true;
+        }
     }
+    return workLeft || layer->DownloadCount() > 0 || layer->UploadCount() > 0;
 }
 
 void CMsgPool::HoldSpeedLimitForRange() {
@@ -308,6 +323,8 @@ bool CMsgPool::IsAutoUploadLimit() { return GetUploadPacing() == static_cast<int
 
 void CMsgPool::Stop() {
     if (m_stop.exchange(true)) return;
+    m_timerWake.Notify();
+    PoolWorkSignal().Notify();
     // Wakes the tracker thread from its wait on the reply event.
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) {
         pthread_cond_t* cond = nullptr;
@@ -377,7 +394,8 @@ void CMsgPool::trackRoutine() {
 void CMsgPool::commonRoutine() {
     while (!m_stop.load()) {
         OnTimer();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Sleeps until the next job is due rather than waking when none is.
+        m_timerWake.WaitFor(std::max<uint32_t>(MsUntilNextJob(VexoGetTickCount()), 1));
     }
     WriteLog(3, "Notice:CommonRountine stop!\n");
 }
@@ -1121,11 +1139,20 @@ void CMsgPool::RunAllTask() {
 
 // Periodic work.
 
-bool CMsgPool::due(Stamp stamp, uint32_t period, uint32_t now, bool strictlyMore) {
-    uint32_t elapsed = now - m_stamps[stamp];
-    if (strictlyMore ? elapsed <= period : elapsed < period) return false;
+bool CMsgPool::due(Stamp stamp, uint32_t now) {
+    if (now - m_stamps[stamp] < wait(stamp)) return false;
     m_stamps[stamp] = now;
     return true;
+}
+
+uint32_t CMsgPool::MsUntilNextJob(uint32_t now) const {
+    uint32_t soonest = UINT32_MAX;
+    for (int stamp = 0; stamp < kStampCount; ++stamp) {
+        uint32_t elapsed = now - m_stamps[stamp];
+        uint32_t needed = wait(static_cast<Stamp>(stamp));
+        soonest = std::min(soonest, elapsed >= needed ? 0 : needed - elapsed);
+    }
+    return soonest;
 }
 
 void CMsgPool::job(const char* name) {
@@ -1134,11 +1161,11 @@ void CMsgPool::job(const char* name) {
 
 void CMsgPool::OnTimer() {
     uint32_t now = VexoGetTickCount();
-    if (due(k500, 500, now)) {
+    if (due(k500, now)) {
         job("statistic");
         CStatistic::Instance()->Process(0);
     }
-    if (due(k1000, 1000, now)) {
+    if (due(k1000, now)) {
         job("second");
         TrackRequest();
         CheckTimeoutReq();
@@ -1153,33 +1180,33 @@ void CMsgPool::OnTimer() {
             for (const _KEY& key : dispatch->TakeLinksWithoutHandshake(now)) m_handle->Drop(key);
         }
     }
-    if (due(k5000, 5000, now)) {
+    if (due(k5000, now)) {
         job("5000");
         m_handle->SendKeepAlives();
     }
-    if (due(k3000, 3000, now)) {
+    if (due(k3000, now)) {
         job("speed");
         if (CSpeedWindow* window = CSpeedWindow::Instance()) window->Expire();
         CSpeedCounter::Instance()->CheckExpired();
         if (CTaskMgr* tasks = Tasks()) tasks->CheckPieceTimeouts();
     }
-    if (due(k60000, 60000, now)) job("60000");
-    if (due(k300000, 300000, now, true)) {
+    if (due(k60000, now)) job("60000");
+    if (due(k300000, now)) {
         job("nat");
         refreshNatAndUpnp();
     }
-    if (due(k1800000, 1800000, now)) {
+    if (due(k1800000, now)) {
         job("report");
         CStatistic::Instance()->Report(m_downRate.load(), m_upRate.load());
     }
-    if (due(k200, 200, now)) {
+    if (due(k200, now)) {
         job("acceleration");
         if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Process(0);
         if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Process(0);
         ProcessAccReply();
         AccRequest();
     }
-    if (due(k30000, 30000, now)) {
+    if (due(k30000, now)) {
         job("accstatus");
         CheckAccStatus();
     }

@@ -22,6 +22,7 @@
 
 #include "p2p/core/EngineLock.h"
 #include "p2p/core/NetServices.h"
+#include "p2p/core/WakeSignal.h"
 #include "p2p/net/dispatch/DataPool.h"
 #include "p2p/net/pool/MsgHandlerHost.h"
 #include "p2p/net/thread/Fragment.h"
@@ -166,8 +167,9 @@ public:
     // when the range ends.
     void HoldSpeedLimitForRange() override;
     void RestoreSpeedLimitAfterRange() override;
-    // One pass of the pacing thread's work: the two queues and one result of the HTTP agent.
-    void RoutinePass();
+    // One pass of the pacing thread's work: the two queues and one result of the HTTP agent. True while
+    // work is left for a later pass (a queued request, or a result just taken that others may follow).
+    bool RoutinePass();
     void AddTimeoutCredit() override { m_timeoutCredit.fetch_add(1); }
 
     // Time-outs, retries and reported peers.
@@ -236,14 +238,21 @@ public:
     int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                      int udpFlag, int peerType, int accFlag) override;
 
-    // The periodic work; CommonRoutine calls it every 50 ms. Public for tests on the virtual clock.
+    // The periodic work; CommonRoutine calls it whenever one of its jobs is due. Public for tests on the
+    // virtual clock.
     void OnTimer();
+    // Milliseconds from now until the next job of OnTimer is due (0 when one is due already).
+    uint32_t MsUntilNextJob(uint32_t now) const;
     // Names of the jobs run, in order, when a recorder is set (tests).
     void SetJobRecorder(std::function<void(const char* job)> recorder) { m_recorder = std::move(recorder); }
 
 private:
     enum Stamp { k500, k1000, k5000, k3000, k60000, k300000, k1800000, k200, k30000, kStampCount };
-    bool due(Stamp stamp, uint32_t period, uint32_t now, bool strictlyMore = false);
+    // Each job's period; the NAT refresh waits strictly more than its period.
+    static constexpr uint32_t kPeriods[kStampCount] = {500,    1000,    5000, 3000, 60000,
+                                                       300000, 1800000, 200,  30000};
+    static uint32_t wait(Stamp stamp) { return kPeriods[stamp] + (stamp == k300000 ? 1 : 0); }
+    bool due(Stamp stamp, uint32_t now);
     void job(const char* name);
     void cacheServerPeers();
     void processCachedPeers();
@@ -302,5 +311,7 @@ private:
 
     uint32_t m_stamps[kStampCount] = {0};
     std::function<void(const char* job)> m_recorder;
+    // Ends the timer thread's wait early when the pool stops.
+    CWakeSignal m_timerWake;
 
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "p2p/core/VexoEvent.h"
+#include "p2p/core/WakeSignal.h"
 
 namespace {
 std::mutex g_instanceLock;
@@ -44,12 +45,15 @@ void CMsgLimitLayer::add(std::list<_HASHDATA>& queue, CEngineLock& lock, const u
     item.data = message;
     item.value = value;
     item.time = VexoGetTickCount();
-    CEngineAutoLock guard(&lock);
-    if (front == 1) {
-        queue.push_front(item);
-    } else {
-        queue.push_back(item);
+    {
+        CEngineAutoLock guard(&lock);
+        if (front == 1) {
+            queue.push_front(item);
+        } else {
+            queue.push_back(item);
+        }
     }
+    PoolWorkSignal().Notify();
 }
 
 int CMsgLimitLayer::AddUploadMsg(const uint8_t hash[20], const _DATA& message, int32_t value, int bound,

@@ -120,6 +120,7 @@ bool CTrackerAgent::Init(const uint8_t* peerId) {
 
 void CTrackerAgent::Stop() {
     bool wasRunning = m_running.exchange(false);
+    m_relayWake.Notify();
     if (m_trackerThread.joinable()) m_trackerThread.join();
     if (m_relayThread.joinable()) m_relayThread.join();
     if (ITudpManager* tudp = CTudpInterface::Instance()) {
@@ -339,6 +340,7 @@ void CTrackerAgent::checkTimers(uint32_t now) {
             static_cast<uint32_t>(now - m_sent.front().created) > kAgentModeMs && !m_agentMode.load()) {
             WriteLog(3, "trackeragent: tracker silent, requests go through the relay\n");
             m_agentMode = true;
+            m_relayWake.Notify();
         }
     }
     if (Elapsed(now, m_silenceStamp.load(), kReResolveMs)) {
@@ -396,7 +398,16 @@ void CTrackerAgent::sendUdp(uint32_t now) {
 
 void CTrackerAgent::relayThread() {
     RelayStart();
-    while (m_running.load()) RelayPass(100);
+    while (m_running.load()) {
+        if (m_relaySocket.load() >= 0) {
+            RelayPass(100);
+            continue;
+        }
+        // No relay connection: a pass every 200 ms while requests go through the relay; while they go over
+        // UDP, one a second keeps the relay's own timing instead of passes that find nothing to do.
+        m_relayWake.WaitFor(m_agentMode.load() ? kRelayClosedPassMs : kRelayIdlePassMs);
+        RelayPass(0);
+    }
 }
 
 void CTrackerAgent::RelayStart() {

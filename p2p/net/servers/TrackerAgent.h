@@ -18,6 +18,7 @@
 
 #include "p2p/core/EngineLock.h"
 #include "p2p/core/NetServices.h"
+#include "p2p/core/WakeSignal.h"
 #include "p2p/net/rudp/TudpTracker.h"
 #include "p2p/net/servers/RelayCutter.h"
 
@@ -50,6 +51,9 @@ public:
     static constexpr uint32_t kKeepAliveMs = 40000;
     static constexpr uint32_t kLoginLifetimeMs = 120000;
     static constexpr uint32_t kRelaySwitchMs = 120000;
+    // The relay thread's pass without a relay connection, in agent mode and out of it.
+    static constexpr uint32_t kRelayClosedPassMs = 200;
+    static constexpr uint32_t kRelayIdlePassMs = 1000;
 
     CTrackerAgent();
     explicit CTrackerAgent(Options options);
@@ -159,4 +163,6 @@ private:
 
     std::thread m_trackerThread;
     std::thread m_relayThread;
+    // Ends the relay thread's idle sleep when requests turn to the relay or the agent stops.
+    CWakeSignal m_relayWake;
 };

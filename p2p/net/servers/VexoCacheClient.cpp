@@ -69,19 +69,29 @@ void CVexoCacheBase::StartThread() {
     m_thread = std::thread([this] {
         while (m_running.load()) {
             Pass();
-            PauseMs(50);
+            if (InFlightCount() > 0 || PendingCount() > 0) {
+                // Queries out: answers are read and resends made at the pass's pace.
+                PauseMs(kPassMs);
+            } else {
+                // Nothing asked, nothing to hear: sleep until a query is queued.
+                m_wake.WaitFor(kIdleMs);
+            }
         }
     });
 }
 
 void CVexoCacheBase::StopThread() {
     m_running = false;
+    m_wake.Notify();
     if (m_thread.joinable()) m_thread.join();
 }
 
 void CVexoCacheBase::Queue(std::unique_ptr<Message> message) {
-    CEngineAutoLock guard(&m_requests.lock);
-    m_requests.pending.push_back(std::move(message));
+    {
+        CEngineAutoLock guard(&m_requests.lock);
+        m_requests.pending.push_back(std::move(message));
+    }
+    m_wake.Notify();
 }
 
 std::unique_ptr<Message> CVexoCacheBase::TakeAnswer() {

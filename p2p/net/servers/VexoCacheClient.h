@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "p2p/core/EngineLock.h"
+#include "p2p/core/WakeSignal.h"
 
 constexpr uint16_t CACHE_QUERY_COMMAND = 0x0406;
 constexpr int CACHE_QUERY_LENGTH = 48;
@@ -52,6 +53,9 @@ public:
     static constexpr uint32_t kResendMs = 5000;
     static constexpr int kMaxSends = 11;
     static constexpr int kSendsPerPass = 10;
+    static constexpr int kPassMs = 50;
+    // The longest sleep of an idle thread (a queued query ends it at once).
+    static constexpr uint32_t kIdleMs = 1000;
 
     CVexoCacheBase();
     virtual ~CVexoCacheBase();
@@ -76,6 +80,8 @@ protected:
     int m_socket = -1;
     std::atomic<bool> m_running{true};
     std::thread m_thread;
+    // Ends the thread's sleep when a query is queued or the thread stops.
+    CWakeSignal m_wake;
 };
 
 class CVexoClient : public CVexoCacheBase {

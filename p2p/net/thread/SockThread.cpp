@@ -13,8 +13,13 @@
 #include "p2p/net/thread/Sock.h"
 
 namespace {
-constexpr int kPollTimeoutMs = 50;
 constexpr uint32_t kIdleCheckMs = 1999;
+
+// The poll waits for readiness, a wake (new socket, bytes to send, close, stop) or the next idle check,
+// whichever comes first: nothing else is due in between.
+int PollTimeoutMs(uint32_t sinceCheck) {
+    return sinceCheck > kIdleCheckMs ? 1 : static_cast<int>(kIdleCheckMs + 1 - sinceCheck);
+}
 }  // namespace
 
 CThread::CThread() : m_lastCheck(VexoGetTickCount()), m_buffer(new char[FRAGMENT_BUFFER_SIZE]) {
@@ -132,6 +137,7 @@ void CThread::Rountine() {
     while (!m_stopped.load()) {
         int count;
         int listenSock;
+        int timeoutMs;
         {
             CEngineAutoLock guard(&m_lock);
             RemoveClosed();
@@ -154,9 +160,10 @@ void CThread::Rountine() {
             }
             count = m_sockNum;
             listenSock = m_listenSock;
+            timeoutMs = PollTimeoutMs(VexoGetTickCount() - m_lastCheck);
         }
         entries[count] = pollfd{m_wakeHandle, POLLIN, 0};
-        int rc = poll(entries, static_cast<nfds_t>(count + 1), kPollTimeoutMs);
+        int rc = poll(entries, static_cast<nfds_t>(count + 1), timeoutMs);
         if (rc < 0) {
             int error = errno;
             if (error == EINTR) continue;

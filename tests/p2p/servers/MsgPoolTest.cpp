@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -12,11 +13,13 @@
 #include "p2p/core/Utility.h"
 #include "p2p/engine/NetServicesSetup.h"
 #include "p2p/net/pool/MsgPool.h"
+#include "p2p/net/ratelimit/MsgLimitLayer.h"
 #include "p2p/net/servers/LanSearch.h"
 #include "p2p/net/servers/ServerWire.h"
 #include "p2p/net/servers/Statistic.h"
 #include "p2p/net/servers/Ulog.h"
 #include "tests/p2p/servers/ServerTestSupport.h"
+#include "tests/support/ThreadWakeups.h"
 
 namespace {
 
@@ -136,6 +139,37 @@ TEST_F(MsgPoolTest, TimerJobsRunInTheirPeriodsAndOrder) {
     Advance(1);
     pool->OnTimer();
     EXPECT_EQ(std::count(ran.begin(), ran.end(), "nat"), 1);
+}
+
+TEST_F(MsgPoolTest, TimerThreadSleepsUntilItsSoonestJob) {
+    pool->OnTimer();  // every job ran now
+    struct Step {
+        uint32_t advance;
+        bool runTimer;
+        uint32_t left;
+    } steps[] = {
+        {0, false, 200}, {150, false, 50}, {50, false, 0},
+        {0, true, 200},  {300, true, 200}, {100, false, 100},
+    };
+    for (const Step& step : steps) {
+        Advance(step.advance);
+        if (step.runTimer) pool->OnTimer();
+        EXPECT_EQ(pool->MsUntilNextJob(Now()), step.left) << "after " << step.advance << " ms";
+    }
+}
+
+TEST_F(MsgPoolTest, AnIdlePoolSleepsAndAQueuedRequestWakesItsPacing) {
+    // With nothing queued the threads wake for the timer's jobs (every 200 ms at the most), not on the
+    // pacing and timer periods of 30 and 50 ms.
+    long long wakeups = kesu_test::wakeupsOfThreadsStartedBy([&] { pool->Start(); }, std::chrono::seconds(1));
+    EXPECT_LT(wakeups, 20) << "wake-ups of the pool's threads over an idle second";
+    // A request queued now is taken at once, not at the idle thread's next look.
+    _DATA request;
+    request.length = 4;
+    request.data = new char[4]{1, 2, 3, 4};
+    ASSERT_EQ(CMsgLimitLayer::Instance()->AddUploadMsg(hashA, request, 0, 0, 0), 1);
+    EXPECT_TRUE(Eventually([] { return CMsgLimitLayer::Instance()->UploadCount() == 0; }, 500));
+    pool->Stop();
 }
 
 TEST_F(MsgPoolTest, HalfHourReportReachesTheStatisticsServer) {

@@ -258,7 +258,7 @@ TEST_F(WebKitWebViewTest, PageThatNeverStopsDoesNotHangTheView) {
             EXPECT_EQ(js(c.script), "");
         }
         // The page's process was ended and that is reported as a failed load.
-        // The watchdog asks within its second and gives the page the budget to answer.
+        // The watchdog asks within half a budget and gives the page the budget to answer.
         ASSERT_TRUE(runUntil([&] { return !ends->errors.empty(); }, 2 * budget + 5));
         EXPECT_FALSE(web->isLoading());
         // Nothing drawn before (by this page or the one before it) stays on screen under its address.

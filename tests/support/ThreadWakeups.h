@@ -1,0 +1,52 @@
+#pragma once
+// How often threads of this process wake, read from /proc: how tests see that an idle thread sleeps
+// instead of waking on a short period. Counts, not times: each sleep a thread wakes from is one voluntary
+// context switch (preemptions, which a busy machine adds, are not counted).
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace kesu_test {
+
+// Voluntary context switches so far of each thread of this process, by thread id.
+inline std::map<std::string, long long> threadSwitches() {
+    std::map<std::string, long long> switches;
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        std::ifstream status(task.path() / "status");
+        std::string key;
+        long long value = 0;
+        while (status >> key) {
+            if (key == "voluntary_ctxt_switches:") {
+                status >> value;
+                break;
+            }
+        }
+        switches[task.path().filename().string()] = value;
+    }
+    return switches;
+}
+
+// Runs `start`, lets its work settle, then counts the wake-ups over `idle` of the threads it began (those
+// still running then).
+inline long long wakeupsOfThreadsStartedBy(const std::function<void()>& start, std::chrono::milliseconds idle,
+                                           std::chrono::milliseconds settle = std::chrono::milliseconds(0)) {
+    const auto before = threadSwitches();
+    start();
+    std::this_thread::sleep_for(settle);
+    const auto started = threadSwitches();
+    std::this_thread::sleep_for(idle);
+    const auto after = threadSwitches();
+    long long wakeups = 0;
+    for (const auto& [id, count] : started) {
+        if (before.count(id) || !after.count(id)) continue;
+        wakeups += after.at(id) - count;
+    }
+    return wakeups;
+}
+
+}  // namespace kesu_test
