@@ -151,11 +151,8 @@ int pendingBytes(int fd) {
 int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     std::lock_guard l(_mutex);
     const std::size_t room = std::max(1u, _limits.parked);
-    const bool full = _parked.size() >= room;
-    // A full room that is being served through is a burst's: a burst spread over many addresses keeps its
-    // places, while a few addresses that fill the room with several places each still give way to others.
-    const bool servedThrough = now - _lastUnparked < _limits.doorWait;
-    constexpr unsigned kBurstPlacesPerAddress = 2;
+    // A full room that is being served through is a burst's, not a crowd's that holds it.
+    const bool full = _parked.size() >= room && now - _lastUnparked >= _limits.doorWait;
     std::map<std::string, unsigned> parkedOf;
     for (int fd : _parked) ++parkedOf[_watched.find(fd)->second.address];
     auto chosen = _watched.end();
@@ -167,10 +164,8 @@ int HTTPConnectionWatch::evictParked(Clock::time_point now) {
         // on the next, not turned away.
         if (hasRoom(servedOf(address))) continue;
         const unsigned parked = parkedOf[address];
-        const bool overShare =
-            parked * parkedOf.size() > room && (!servedThrough || parked > kBurstPlacesPerAddress);
-        const bool givesWay =
-            (full && overShare) || (now - it->second.since >= _limits.parkedWait && servedOf(address) == 0);
+        const bool givesWay = (full && parked * parkedOf.size() > room) ||
+                              (now - it->second.since >= _limits.parkedWait && servedOf(address) == 0);
         // _parked is in the order the connections came: the first of the heaviest address is its oldest.
         if (givesWay && (chosen == _watched.end() || parked > heaviest)) {
             chosen = it;

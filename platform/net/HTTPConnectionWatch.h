@@ -6,8 +6,7 @@
 // server alone: a further connection of an address that holds some waits here ("parked", read by no one)
 // until an ordinary slot frees; a freed slot goes first to an address that is served nothing. A kept-alive
 // connection idle between requests gives its slot up when a parked one needs it. When the waiting room is
-// full, an address with more than its share of it gives way at once (while the room is being served through,
-// as in a burst, only one that also holds more than two places), and to a
+// full and not being served through, an address with more than its share of it gives way at once, and to a
 // newcomer that has waited to be accepted the longest-waiting gives way (one that has not sent its head and
 // has been quiet first); one whose address is served nothing waits half a second at most. So a new client is
 // answered, at worst with 503, within two seconds even while every slot is held. A reply's reader is idle
@@ -46,8 +45,8 @@ public:
         unsigned parked = 64;                   // connections waiting for a slot
         // With the waiting room full, how long a newcomer may wait to be accepted before a parked connection
         // gives way to it: a burst that is being served meanwhile is not turned away. A room some of which
-        // was served this lately is being served through: an address may then hold up to two places, more
-        // than its share.
+        // was served this lately is being served through: one address may then hold a place more than its
+        // share.
         std::chrono::milliseconds doorWait{1000};
         // Giving way to a newcomer, one without a whole request head that has been quiet this long (also
         // while it waited to be accepted) goes before the longest-waiting.
@@ -94,9 +93,10 @@ public:
     // The parked connections that may be served now, in the order they came; they count as served.
     std::vector<Handover> unpark(Clock::time_point now);
     // Takes out a parked connection that must give way now, for the caller to answer and close; -1 when
-    // none must. With no room left for another: one of an address that has more than its share of the
-    // waiting room (the room over the addresses in it) and, if some of the room was served lately, more
-    // than two places. Besides, one of an address served nothing once it has waited its while. Of those, the address with the most parked connections goes first, then the
+    // none must. With no room left for another and none of it served lately: one of an address that has
+    // more than its share of the waiting room (the room over the addresses in it). Besides, one of an
+    // address served nothing once it
+    // has waited its while. Of those, the address with the most parked connections goes first, then the
     // oldest. One that a slot is free for never gives way: unpark() serves it.
     int evictParked(Clock::time_point now);
     // Whether a connection served lately has yet to send its first head: a burst of clients that connect

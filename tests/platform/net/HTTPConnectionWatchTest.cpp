@@ -238,33 +238,6 @@ TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnswere
     EXPECT_EQ(watch.parkedCount(), 1u);
 }
 
-// A burst keeps its places while the room is served through, but an address filling the room with more than
-// two places still gives way at once: served through or not, a few addresses cannot keep a newcomer out.
-TEST_F(HTTPConnectionWatchTest, AnAddressHoldingSeveralPlacesGivesWayEvenWhileTheRoomIsServedThrough) {
-    auto room = smallRoom();
-    room.parked = 4;
-    room.perAddress = 6;
-    HTTPConnectionWatch watch(room);
-    using A = HTTPConnectionWatch::Admission;
-    int client;
-    const int a1 = pair(&client), a2 = pair(&client), b1 = pair(&client), a3 = pair(&client),
-              a4 = pair(&client), a5 = pair(&client), c1 = pair(&client);
-    ASSERT_EQ(watch.admit(a1, "10.0.0.2", t0), A::Admitted);
-    ASSERT_EQ(watch.admit(a2, "10.0.0.2", t0), A::Admitted);
-    for (const auto& [fd, address] : {std::pair{b1, "10.0.0.3"}, {a3, "10.0.0.2"}, {a4, "10.0.0.2"},
-                                      std::pair{a5, "10.0.0.2"}})
-        ASSERT_EQ(watch.admit(fd, address, t0), A::Parked);
-    // A slot frees and goes to the address served nothing: the room is being served through.
-    watch.forget(a1);
-    const auto ready = watch.unpark(t0);
-    ASSERT_EQ(ready.size(), 1u);
-    EXPECT_EQ(ready[0].fd, b1);
-    ASSERT_EQ(watch.admit(c1, "10.0.0.4", t0 + 10ms), A::Parked);
-    // Three of four places, of two addresses: the oldest of them gives way at once.
-    EXPECT_EQ(watch.evictParked(t0 + 20ms), a3);
-    EXPECT_EQ(watch.evictParked(t0 + 20ms), -1);
-}
-
 // The serving threads free slots while the accepting thread turns waiting connections away: one that a slot
 // has just freed for is served, whichever rule would have it give way.
 TEST_F(HTTPConnectionWatchTest, AParkedConnectionASlotFreedForIsServedNotTurnedAway) {
