@@ -97,7 +97,7 @@ unsigned HTTPConnectionWatch::servedOf(const std::string& address) const {
     return serving == _servedAddress.end() ? 0 : serving->second;
 }
 
-std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark(Clock::time_point now) {
+std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark() {
     std::lock_guard l(_mutex);
     std::vector<Handover> ready;
     // An address served nothing goes first; otherwise they go in the order they came, which keeps a burst
@@ -117,7 +117,6 @@ std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark(Clock::ti
             at = _parked.erase(at);
         }
     }
-    if (!ready.empty()) _lastUnparked = now;
     return ready;
 }
 
@@ -151,8 +150,7 @@ int pendingBytes(int fd) {
 int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     std::lock_guard l(_mutex);
     const std::size_t room = std::max(1u, _limits.parked);
-    // A full room that is being served through is a burst's, not a crowd's that holds it.
-    const bool full = _parked.size() >= room && now - _lastUnparked >= _limits.doorWait;
+    const bool full = _parked.size() >= room;
     std::map<std::string, unsigned> parkedOf;
     for (int fd : _parked) ++parkedOf[_watched.find(fd)->second.address];
     auto chosen = _watched.end();

@@ -121,9 +121,9 @@ TEST_F(HTTPConnectionWatchTest, AdmitsByAddressKeepsTheLastSlotsForNewAddressesA
     // The parked connection is served once an ordinary slot frees, not a reserved one.
     watch.forget(admitted[0]);
     watch.forget(admitted[1]);
-    EXPECT_TRUE(watch.unpark(t0).empty());
+    EXPECT_TRUE(watch.unpark().empty());
     watch.forget(admitted[2]);
-    const auto ready = watch.unpark(t0);
+    const auto ready = watch.unpark();
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, parked);
     EXPECT_EQ(watch.count(), 4u);
@@ -195,7 +195,7 @@ TEST_F(HTTPConnectionWatchTest, AKeptConnectionIdleBetweenRequestsGivesItsSlotTo
     EXPECT_FALSE(shutDown(freshClient));
     EXPECT_FALSE(shutDown(nextClient));
     // Its slot is free at once, though the pool has yet to let it go: the parked one takes it.
-    const auto ready = watch.unpark(t0);
+    const auto ready = watch.unpark();
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, parked);
     watch.forget(kept);
@@ -220,20 +220,19 @@ TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnswere
     ASSERT_EQ(watch.admit(a4, "10.0.0.2", t0), A::Parked);
     // The slot that frees goes to the address served nothing, though another came before it.
     watch.forget(a1);
-    const auto ready = watch.unpark(t0);
+    const auto ready = watch.unpark();
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, b1);
     // The room full again, the address with more than its share of it (two of three places, of two
-    // addresses) gives way, its oldest: at once unless the room is being served through, as in a burst.
+    // addresses) gives way at once: its oldest.
     const int c1 = connection();
-    ASSERT_EQ(watch.admit(c1, "10.0.0.4", t0 + 600ms), A::Parked);
-    EXPECT_EQ(watch.evictParked(t0 + 999ms), -1);
-    EXPECT_EQ(watch.evictParked(t0 + 1s), a3);
-    EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
+    ASSERT_EQ(watch.admit(c1, "10.0.0.4", t0), A::Parked);
+    EXPECT_EQ(watch.evictParked(t0), a3);
+    EXPECT_EQ(watch.evictParked(t0), -1);
     // The new address, which no slot came to, is answered after its while rather than left waiting; the
     // other waits on.
-    EXPECT_EQ(watch.evictParked(t0 + 1099ms), -1);
-    EXPECT_EQ(watch.evictParked(t0 + 1100ms), c1);
+    EXPECT_EQ(watch.evictParked(t0 + 499ms), -1);
+    EXPECT_EQ(watch.evictParked(t0 + 500ms), c1);
     EXPECT_EQ(watch.evictParked(t0 + 5s), -1);
     EXPECT_EQ(watch.parkedCount(), 1u);
 }
@@ -254,7 +253,7 @@ TEST_F(HTTPConnectionWatchTest, AParkedConnectionASlotFreedForIsServedNotTurnedA
     ASSERT_EQ(watch.admit(a3, "10.0.0.2", t0 + 400ms), A::Parked);
     watch.forget(b1);
     EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
-    const auto ready = watch.unpark(t0);
+    const auto ready = watch.unpark();
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, c1);
     EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
