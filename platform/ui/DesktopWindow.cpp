@@ -120,68 +120,39 @@ Point screenWheelSteps(InterfaceOrientation o, double dx, double dy, bool shift)
     return {b.x - a.x, b.y - a.y};
 }
 
+namespace {
+// Each key by the display's key for it; the keypad's and other aliases follow the main key.
+struct KeyvalOfKey {
+    unsigned keyval;
+    DesktopKey key;
+};
+constexpr KeyvalOfKey kKeyvals[] = {
+    {GDK_KEY_BackSpace, DesktopKey::Backspace}, {GDK_KEY_Delete, DesktopKey::Delete},
+    {GDK_KEY_Return, DesktopKey::Return},       {GDK_KEY_Left, DesktopKey::Left},
+    {GDK_KEY_Right, DesktopKey::Right},         {GDK_KEY_Up, DesktopKey::Up},
+    {GDK_KEY_Down, DesktopKey::Down},           {GDK_KEY_Home, DesktopKey::Home},
+    {GDK_KEY_End, DesktopKey::End},             {GDK_KEY_Page_Up, DesktopKey::PageUp},
+    {GDK_KEY_Page_Down, DesktopKey::PageDown},  {GDK_KEY_Escape, DesktopKey::Escape},
+    {GDK_KEY_Back, DesktopKey::Back},  // a keyboard's or remote's back key
+    {GDK_KEY_Tab, DesktopKey::Tab},             {GDK_KEY_KP_Delete, DesktopKey::Delete},
+    {GDK_KEY_KP_Enter, DesktopKey::Return},     {GDK_KEY_ISO_Enter, DesktopKey::Return},
+    {GDK_KEY_KP_Left, DesktopKey::Left},        {GDK_KEY_KP_Right, DesktopKey::Right},
+    {GDK_KEY_KP_Up, DesktopKey::Up},            {GDK_KEY_KP_Down, DesktopKey::Down},
+    {GDK_KEY_KP_Home, DesktopKey::Home},        {GDK_KEY_KP_End, DesktopKey::End},
+    {GDK_KEY_KP_Page_Up, DesktopKey::PageUp},   {GDK_KEY_KP_Page_Down, DesktopKey::PageDown},
+    {GDK_KEY_ISO_Left_Tab, DesktopKey::Tab},
+};
+}  // namespace
+
 KeyPress keyPressFromKeyval(unsigned keyval, unsigned state) {
     KeyPress k;
     k.ctrl = (state & GDK_CONTROL_MASK) != 0;
     k.shift = (state & GDK_SHIFT_MASK) != 0;
-    switch (keyval) {
-        case GDK_KEY_BackSpace:
-            k.key = DesktopKey::Backspace;
+    for (const KeyvalOfKey& entry : kKeyvals)
+        if (entry.keyval == keyval) {
+            k.key = entry.key;
             return k;
-        case GDK_KEY_Delete:
-        case GDK_KEY_KP_Delete:
-            k.key = DesktopKey::Delete;
-            return k;
-        case GDK_KEY_Return:
-        case GDK_KEY_KP_Enter:
-        case GDK_KEY_ISO_Enter:
-            k.key = DesktopKey::Return;
-            return k;
-        case GDK_KEY_Left:
-        case GDK_KEY_KP_Left:
-            k.key = DesktopKey::Left;
-            return k;
-        case GDK_KEY_Right:
-        case GDK_KEY_KP_Right:
-            k.key = DesktopKey::Right;
-            return k;
-        case GDK_KEY_Up:
-        case GDK_KEY_KP_Up:
-            k.key = DesktopKey::Up;
-            return k;
-        case GDK_KEY_Down:
-        case GDK_KEY_KP_Down:
-            k.key = DesktopKey::Down;
-            return k;
-        case GDK_KEY_Home:
-        case GDK_KEY_KP_Home:
-            k.key = DesktopKey::Home;
-            return k;
-        case GDK_KEY_End:
-        case GDK_KEY_KP_End:
-            k.key = DesktopKey::End;
-            return k;
-        case GDK_KEY_Page_Up:
-        case GDK_KEY_KP_Page_Up:
-            k.key = DesktopKey::PageUp;
-            return k;
-        case GDK_KEY_Page_Down:
-        case GDK_KEY_KP_Page_Down:
-            k.key = DesktopKey::PageDown;
-            return k;
-        case GDK_KEY_Escape:
-            k.key = DesktopKey::Escape;
-            return k;
-        case GDK_KEY_Back:  // a keyboard's or remote's back key
-            k.key = DesktopKey::Back;
-            return k;
-        case GDK_KEY_Tab:
-        case GDK_KEY_ISO_Left_Tab:
-            k.key = DesktopKey::Tab;
-            return k;
-        default:
-            break;
-    }
+        }
     gunichar c = gdk_keyval_to_unicode(keyval);
     if (c == 0 || g_unichar_iscntrl(c)) return k;
     // With Ctrl the letter names a command: the same whatever the shift state.
@@ -191,6 +162,14 @@ KeyPress keyPressFromKeyval(unsigned keyval, unsigned state) {
     k.key = DesktopKey::Text;
     k.text.assign(utf8, static_cast<std::size_t>(n));
     return k;
+}
+
+unsigned keyvalFromKeyPress(const KeyPress& key) {
+    if (key.key == DesktopKey::Text)
+        return key.text.empty() ? 0 : gdk_unicode_to_keyval(g_utf8_get_char(key.text.c_str()));
+    for (const KeyvalOfKey& entry : kKeyvals)
+        if (entry.key == key.key) return entry.keyval;
+    return 0;
 }
 
 bool DesktopWindow::isAvailable() {

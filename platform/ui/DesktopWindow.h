@@ -28,6 +28,8 @@ Point screenWheelSteps(InterfaceOrientation orientation, double dx, double dy, b
 // The key press a GDK key value and modifier state stand for (GDK_CONTROL_MASK is 1 << 2, GDK_SHIFT_MASK
 // 1 << 0).
 KeyPress keyPressFromKeyval(unsigned keyval, unsigned modifierState);
+// The display's key for a key press (its main key, not the keypad's); 0 when it has none.
+unsigned keyvalFromKeyPress(const KeyPress& key);
 
 class DesktopWindow {
 public:

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "platform/ui/DesktopInput.h"
+#include "platform/ui/DesktopWindow.h"
 
 namespace platform {
 
@@ -51,45 +51,6 @@ void sendPagePointer(GtkWidget* engineView, PagePointerAction action, Point poin
 
 namespace {
 
-// The display's key for a key press; 0 when it has none.
-unsigned keyvalOf(const KeyPress& key) {
-    switch (key.key) {
-        case DesktopKey::Text:
-            return key.text.empty() ? 0 : gdk_unicode_to_keyval(g_utf8_get_char(key.text.c_str()));
-        case DesktopKey::Backspace:
-            return GDK_KEY_BackSpace;
-        case DesktopKey::Delete:
-            return GDK_KEY_Delete;
-        case DesktopKey::Return:
-            return GDK_KEY_Return;
-        case DesktopKey::Left:
-            return GDK_KEY_Left;
-        case DesktopKey::Right:
-            return GDK_KEY_Right;
-        case DesktopKey::Up:
-            return GDK_KEY_Up;
-        case DesktopKey::Down:
-            return GDK_KEY_Down;
-        case DesktopKey::Home:
-            return GDK_KEY_Home;
-        case DesktopKey::End:
-            return GDK_KEY_End;
-        case DesktopKey::PageUp:
-            return GDK_KEY_Page_Up;
-        case DesktopKey::PageDown:
-            return GDK_KEY_Page_Down;
-        case DesktopKey::Escape:
-            return GDK_KEY_Escape;
-        case DesktopKey::Back:
-            return GDK_KEY_Back;
-        case DesktopKey::Tab:
-            return GDK_KEY_Tab;
-        case DesktopKey::Other:
-            return 0;
-    }
-    return 0;
-}
-
 void sendKeyEvent(GtkWidget* engineView, GdkEventType type, unsigned keyval, unsigned state) {
     GdkWindow* target = engineView ? gtk_widget_get_window(engineView) : nullptr;
     if (!target) return;
@@ -115,7 +76,7 @@ void sendKeyEvent(GtkWidget* engineView, GdkEventType type, unsigned keyval, uns
 void sendPageEscape(GtkWidget* engineView) { sendKeyEvent(engineView, GDK_KEY_PRESS, GDK_KEY_Escape, 0); }
 
 bool sendPageKey(GtkWidget* engineView, const KeyPress& key) {
-    unsigned keyval = keyvalOf(key);
+    unsigned keyval = keyvalFromKeyPress(key);
     if (!keyval) return false;
     unsigned state = (key.ctrl ? GDK_CONTROL_MASK : 0) | (key.shift ? GDK_SHIFT_MASK : 0);
     sendKeyEvent(engineView, GDK_KEY_PRESS, keyval, state);
