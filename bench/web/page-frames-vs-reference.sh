@@ -54,7 +54,9 @@ area_moves() {
 measure() {
   local name=$1 pid=$2 what=$3 x y before after rate cpu hz
   read -r x y < <(road_wait_for 60 page_origin) || road_fail "$name: the $what page did not show"
-  if [ "$what" = video ] && ! area_moves "$x" "$y"; then
+  # The video plays by itself; a tap while it is still starting would pause it, so the tap comes only
+  # when it has not moved for a while.
+  if [ "$what" = video ] && ! road_wait_for 9 area_moves "$x" "$y"; then
     # The video waits for a tap on its play control; the pointer then leaves it, so its controls go.
     xdotool mousemove $((x + 260)) $((y + 155)) click 1
     sleep 0.5
