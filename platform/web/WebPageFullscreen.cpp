@@ -34,6 +34,16 @@ std::vector<WebPageFullscreen*>& shownPages() {
     return pages;
 }
 
+// Has the engine leave full screen: an Escape key event, which a page cannot hold back, and the page's own
+// exit asked from a world of our own (out of the page scripts' reach), which the engine also hears while it
+// is still entering full screen, when it takes no notice of the key.
+void askToLeave(WebKitWebView* web) {
+    sendPageEscape(GTK_WIDGET(web));
+    webkit_web_view_evaluate_javascript(
+        web, "document.fullscreenElement&&document.exitFullscreen().catch(function(){}),0", -1, "fullscreen",
+        nullptr, nullptr, nullptr, nullptr);
+}
+
 // The engine takes its window full screen and back, and finishes the change only once the window says it
 // did, as a window manager would have it say. Nobody manages the engine's far-off window, so the window says
 // so itself once the engine has asked (the engine asks right after its signal's handlers). Left unfinished,
@@ -71,63 +81,85 @@ gboolean leaveCallback(WebKitWebView* web, gpointer fullscreen) {
     return FALSE;
 }
 
-// An engine view that goes away while its page is full screen leaves full screen first: destroyed before
-// the engine has finished leaving, the engine acts on it later. Its window is kept, with nothing of ours
-// attached, while the engine leaves (or for a while if it never does), then destroyed.
+// After the engine has said it leaves full screen, it still finishes leaving: it hears its window's report of
+// the change, tells the page's process, and finishes on timers of its own (at a frame's pace). An engine view
+// destroyed before that is acted on later. This runs work once all that is over: after the window's report
+// has been dispatched (a low-priority idle comes after it), a round trip to the page's process, and a second
+// more (measured: 0-20 ms after the round trip still crashed 2 of 3 runs, 100 ms or more never).
+constexpr unsigned kLeaveSettleMilliseconds = 1000;
+
+void afterLeaveSettles(WebKitWebView* web, std::function<void()> work) {
+    struct Settling {
+        GObject* web;
+        std::function<void()> work;
+    };
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        [](gpointer data) {
+            auto* settling = static_cast<Settling*>(data);
+            webkit_web_view_evaluate_javascript(
+                WEBKIT_WEB_VIEW(settling->web), "0", -1, "fullscreen", nullptr, nullptr,
+                [](GObject* web, GAsyncResult*, gpointer data) {
+                    auto* settling = static_cast<Settling*>(data);
+                    g_object_unref(web);
+                    g_timeout_add_full(
+                        G_PRIORITY_DEFAULT, kLeaveSettleMilliseconds,
+                        [](gpointer data) {
+                            static_cast<Settling*>(data)->work();
+                            return G_SOURCE_REMOVE;
+                        },
+                        settling, [](gpointer data) { delete static_cast<Settling*>(data); });
+                },
+                settling);
+            return G_SOURCE_REMOVE;
+        },
+        new Settling{G_OBJECT(g_object_ref(web)), std::move(work)}, nullptr);
+}
+
+// An engine view that goes away while its page is full screen, or while the engine is still leaving it, keeps
+// its window, with nothing of ours attached, until the engine has finished leaving (or for a while if it
+// never does); then the window is destroyed.
 constexpr unsigned kRetireMilliseconds = 10000;
-// After the page's process has heard of the leave, the engine still finishes it on timers of its own (at a
-// frame's pace): the window is kept this much longer.
-constexpr unsigned kRetireSettleMilliseconds = 1000;
 
 struct RetiringWindow {
     GtkWidget* window;
-    WebKitWebView* web;
-    guint destruction = 0;
-    bool roundTripOnItsWay = false;  // its answer comes even once the window is gone, and frees this then
+    guint cap = 0;
     bool destroyed = false;
 
-    static void retire(GtkWidget* window, WebKitWebView* web) {
-        auto* retiring = new RetiringWindow{window, web};
-        g_signal_connect(web, "leave-fullscreen", G_CALLBACK(left), retiring);
-        retiring->destruction = g_timeout_add(kRetireMilliseconds, destroy, retiring);
-        sendPageEscape(GTK_WIDGET(web));
-    }
-    static gboolean left(WebKitWebView* web, gpointer data) {
-        reportWindowState(web, false);
-        g_signal_connect_after(static_cast<RetiringWindow*>(data)->window, "window-state-event",
-                               G_CALLBACK(windowStateChanged), data);
-        return FALSE;
-    }
-    // The engine has heard that its window left full screen and tells the page's process; a round trip to
-    // that process after it says the process has acted on it too.
-    static gboolean windowStateChanged(GtkWidget*, GdkEventWindowState* event, gpointer data) {
-        if (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) return FALSE;
-        auto* retiring = static_cast<RetiringWindow*>(data);
-        g_signal_handlers_disconnect_by_data(retiring->window, retiring);
-        retiring->roundTripOnItsWay = true;
-        webkit_web_view_evaluate_javascript(retiring->web, "0", -1, "fullscreen", nullptr, nullptr,
-                                            roundTripDone, retiring);
-        return FALSE;
-    }
-    static void roundTripDone(GObject*, GAsyncResult*, gpointer data) {
-        auto* retiring = static_cast<RetiringWindow*>(data);
-        retiring->roundTripOnItsWay = false;
-        if (retiring->destroyed) {
-            delete retiring;
+    static void retire(GtkWidget* window, WebKitWebView* web, bool leaving) {
+        auto retiring = std::make_shared<RetiringWindow>(RetiringWindow{window});
+        retiring->cap = g_timeout_add_full(
+            G_PRIORITY_DEFAULT, kRetireMilliseconds,
+            [](gpointer data) {
+                auto& retiring = *static_cast<std::shared_ptr<RetiringWindow>*>(data);
+                retiring->cap = 0;
+                retiring->destroy();
+                return G_SOURCE_REMOVE;
+            },
+            new std::shared_ptr<RetiringWindow>(retiring),
+            [](gpointer data) { delete static_cast<std::shared_ptr<RetiringWindow>*>(data); });
+        if (leaving) {
+            afterLeaveSettles(web, [retiring] { retiring->destroy(); });
             return;
         }
-        g_source_remove(retiring->destruction);
-        retiring->destruction = g_timeout_add(kRetireSettleMilliseconds, destroy, retiring);
+        g_signal_connect_data(
+            web, "leave-fullscreen", G_CALLBACK(+[](WebKitWebView* web, gpointer data) -> gboolean {
+                reportWindowState(web, false);
+                auto retiring = *static_cast<std::shared_ptr<RetiringWindow>*>(data);
+                afterLeaveSettles(web, [retiring] { retiring->destroy(); });
+                return FALSE;
+            }),
+            new std::shared_ptr<RetiringWindow>(retiring),
+            [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<RetiringWindow>*>(data); },
+            GConnectFlags(0));
+        askToLeave(web);
     }
-    static gboolean destroy(gpointer data) {
-        auto* retiring = static_cast<RetiringWindow*>(data);
-        retiring->destruction = 0;
-        retiring->destroyed = true;
-        g_signal_handlers_disconnect_by_data(retiring->web, retiring);
-        g_signal_handlers_disconnect_by_data(retiring->window, retiring);
-        gtk_widget_destroy(retiring->window);
-        if (!retiring->roundTripOnItsWay) delete retiring;
-        return G_SOURCE_REMOVE;
+    void destroy() {
+        if (destroyed) return;
+        destroyed = true;
+        if (cap) g_source_remove(cap);
+        cap = 0;
+        gtk_widget_destroy(window);  // with the engine view in it, and the handler on it
     }
 };
 
@@ -247,11 +279,12 @@ void WebPageFullscreen::attach(WebKitWebView* web) {
 void WebPageFullscreen::detach(GtkWidget* engineWindow) {
     if (!_web) return;
     g_signal_handlers_disconnect_by_data(_web, this);
-    if (_engineFullScreen)
-        RetiringWindow::retire(engineWindow, _web);
+    if (_engineFullScreen || _engineLeaving)
+        RetiringWindow::retire(engineWindow, _web, !_engineFullScreen);
     else
         gtk_widget_destroy(engineWindow);
     _engineFullScreen = false;
+    _engineLeaving = false;
     _web = nullptr;
     giveBack();
 }
@@ -298,12 +331,18 @@ void WebPageFullscreen::placeCover() {
 
 void WebPageFullscreen::onLeave() {
     _engineFullScreen = false;
+    _engineLeaving = true;
+    auto alive = _alive;
+    unsigned leave = ++_leaves;
+    afterLeaveSettles(_web, [this, alive, leave] {
+        if (*alive && leave == _leaves) _engineLeaving = false;
+    });
     giveBack();
 }
 
 void WebPageFullscreen::leave() {
     if (!_cover) return;
-    if (_web) sendPageEscape(GTK_WIDGET(_web));
+    if (_web) askToLeave(_web);
     // The page comes back at once, even when its process is too busy to answer.
     giveBack();
 }

@@ -68,6 +68,8 @@ private:
     WebKitWebView* _web = nullptr;
     std::shared_ptr<View> _cover;
     bool _engineFullScreen = false;  // the engine has entered full screen and not yet left
+    bool _engineLeaving = false;     // the engine has said it left full screen and is still finishing that
+    unsigned _leaves = 0;            // times the engine has left full screen
     Point _pageOffset{0, 0};         // where the page stood in its web view when it went full screen
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -179,6 +179,20 @@ TEST_F(PageFullscreenTest, EscapeAndTheBackKeyLeaveFullScreenAndGiveThePageBackW
               KeyOutcome::Home);
 }
 
+TEST_F(PageFullscreenTest, EscapeAsSoonAsTheCoverShowsLeavesFullScreen) {
+    ASSERT_TRUE(show(kRedElementPage));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        js("document.getElementById('f').requestFullscreen(), 1");
+        // The key comes before the engine has finished entering full screen.
+        ASSERT_TRUE(runUntil([&] { return cover() != nullptr; }));
+        EXPECT_EQ(KeyRouter::route(*window, nullptr, KeyPress{DesktopKey::Escape, "", false, false}),
+                  KeyOutcome::FullScreenLeft);
+        EXPECT_TRUE(runUntil([&] { return !pageIsFullScreen() && viewport() == "640x480"; })) << viewport();
+        EXPECT_FALSE(cover());
+    }
+}
+
 TEST_F(PageFullscreenTest, AWebViewThatGoesAwayWhileFullScreenTakesItsCoverWithIt) {
     ASSERT_TRUE(show(kRedElementPage));
     ASSERT_TRUE(enter("f"));
