@@ -194,22 +194,32 @@ TEST_F(PageFullscreenTest, EscapeAsSoonAsTheCoverShowsLeavesFullScreen) {
 }
 
 TEST_F(PageFullscreenTest, AWebViewThatGoesAwayWhileFullScreenTakesItsCoverWithIt) {
-    ASSERT_TRUE(show(kRedElementPage));
-    ASSERT_TRUE(enter("f"));
-    web->removeFromSuperview();
-    web.reset();
-    EXPECT_FALSE(cover());
-    EXPECT_EQ(KeyRouter::route(*window, nullptr, KeyPress{DesktopKey::Escape, "", false, false}),
-              KeyOutcome::Home);
-    // The engine goes on safely: with another home its session's process starts anew, and a page loads
-    // and runs there for a while.
-    std::filesystem::create_directories(home() + "/next");
-    setHomeDirectory(home() + "/next");
-    makeWebView(Rect(0, 60, 640, 480));
-    root->view()->addSubview(web);
-    ASSERT_TRUE(show("<title>next</title><p>next page</p>", "http://next.test/"));
-    runUntil([] { return false; }, 3);
-    EXPECT_EQ(web->mainFrameTitle(), "next");
+    // Gone while its page is full screen, and gone just as the page has left full screen by its own exit
+    // (the engine is still finishing the leave then).
+    for (bool leftFirst : {false, true}) {
+        SCOPED_TRACE(leftFirst ? "just left" : "full screen");
+        ASSERT_TRUE(show(kRedElementPage));
+        ASSERT_TRUE(enter("f"));
+        if (leftFirst) {
+            js("document.exitFullscreen(), 1");
+            ASSERT_TRUE(runUntil([&] { return !cover(); }));
+        }
+        web->removeFromSuperview();
+        web.reset();
+        EXPECT_FALSE(cover());
+        EXPECT_EQ(KeyRouter::route(*window, nullptr, KeyPress{DesktopKey::Escape, "", false, false}),
+                  KeyOutcome::Home);
+        // The engine goes on safely: with another home its session's process starts anew, and a page loads
+        // and runs there for a while.
+        std::string next = home() + (leftFirst ? "/after-leaving" : "/after-full-screen");
+        std::filesystem::create_directories(next);
+        setHomeDirectory(next);
+        makeWebView(Rect(0, 60, 640, 480));
+        root->view()->addSubview(web);
+        ASSERT_TRUE(show("<title>next</title><p>next page</p>", "http://next.test/"));
+        runUntil([] { return false; }, 3);
+        EXPECT_EQ(web->mainFrameTitle(), "next");
+    }
 }
 
 TEST_F(PageFullscreenTest, KeysPressedWhileFullScreenGoToThePage) {
