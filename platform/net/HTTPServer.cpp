@@ -591,7 +591,7 @@ void HTTPServerImpl::acceptLoop() {
     while (!stopping) {
         const auto now = Clock::now();
         int wait = watch->process(now);
-        const auto ready = watch->unpark();
+        const auto ready = watch->unpark(now);
         for (const auto& handover : ready) handOver(handover.fd, handover.peer, handover.peerLength);
         watch->yieldIdle(now);
         const bool full = !makeRoom(now);
