@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/tcp.h>  // the kernel's tcp_info, with the byte counts the C library's lacks
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -526,11 +527,23 @@ TEST_F(HTTPConnectionWatchTest, AReplyIsIdleOnlyWhileItsReaderTakesNothing) {
     auto writable = [&] {
         return ::send(server, "r", 1, MSG_NOSIGNAL | MSG_DONTWAIT) != -1 || errno != EPIPE;
     };
+    // The bytes of the reply the reader's end acknowledged so far.
+    auto acknowledged = [&] {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        return ::getsockopt(server, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? info.tcpi_bytes_acked : 0;
+    };
     // The reader takes 4 KB every six seconds.
     std::string sink(4096, '\0');
     for (int step = 1; step <= 6; ++step) {
+        const auto before = acknowledged();
         ASSERT_GT(::recv(client, sink.data(), sink.size(), MSG_DONTWAIT), 0) << step;
-        std::this_thread::sleep_for(20ms);  // the server's end sends more and sees it acknowledged
+        // The server's end sends more and sees it acknowledged, at once or, on a busy machine, a little
+        // later.
+        const auto giveUp = std::chrono::steady_clock::now() + 5s;
+        while (acknowledged() == before && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_GT(acknowledged(), before) << step;
         watch.process(t0 + std::chrono::seconds(6 * step));
         ASSERT_TRUE(writable()) << step;
     }
