@@ -97,7 +97,7 @@ unsigned HTTPConnectionWatch::servedOf(const std::string& address) const {
     return serving == _servedAddress.end() ? 0 : serving->second;
 }
 
-std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark() {
+std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark(Clock::time_point now) {
     std::lock_guard l(_mutex);
     std::vector<Handover> ready;
     // An address served nothing goes first; otherwise they go in the order they came, which keeps a burst
@@ -115,9 +115,17 @@ std::vector<HTTPConnectionWatch::Handover> HTTPConnectionWatch::unpark() {
             ++_servedAddress[it->second.address];
             ready.push_back(Handover{it->first, it->second.peer, it->second.peerLength});
             at = _parked.erase(at);
+            _unparkedAt.push_back(now);
         }
     }
+    while (_unparkedAt.size() > std::max(1u, _limits.parked)) _unparkedAt.pop_front();
     return ready;
+}
+
+// Whether a whole room's worth of parked connections was served within the door's while: the room is a
+// burst's that is being served through, not a crowd's that holds it.
+bool HTTPConnectionWatch::servedThrough(Clock::time_point now) const {
+    return _unparkedAt.size() >= std::max(1u, _limits.parked) && now - _unparkedAt.front() < _limits.doorWait;
 }
 
 namespace {
@@ -151,6 +159,9 @@ int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     std::lock_guard l(_mutex);
     const std::size_t room = std::max(1u, _limits.parked);
     const bool full = _parked.size() >= room;
+    // A burst spread over many addresses holds a place or two of each in a room that is served through;
+    // an address holding more fills the room with its own while others wait.
+    const unsigned burstPlaces = servedThrough(now) ? 2 : 0;
     std::map<std::string, unsigned> parkedOf;
     for (int fd : _parked) ++parkedOf[_watched.find(fd)->second.address];
     auto chosen = _watched.end();
@@ -162,7 +173,7 @@ int HTTPConnectionWatch::evictParked(Clock::time_point now) {
         // on the next, not turned away.
         if (hasRoom(servedOf(address))) continue;
         const unsigned parked = parkedOf[address];
-        const bool givesWay = (full && parked * parkedOf.size() > room) ||
+        const bool givesWay = (full && parked * parkedOf.size() > room && parked > burstPlaces) ||
                               (now - it->second.since >= _limits.parkedWait && servedOf(address) == 0);
         // _parked is in the order the connections came: the first of the heaviest address is its oldest.
         if (givesWay && (chosen == _watched.end() || parked > heaviest)) {

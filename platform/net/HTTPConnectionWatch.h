@@ -6,11 +6,12 @@
 // server alone: a further connection of an address that holds some waits here ("parked", read by no one)
 // until an ordinary slot frees; a freed slot goes first to an address that is served nothing. A kept-alive
 // connection idle between requests gives its slot up when a parked one needs it. When the waiting room is
-// full, an address with more than its share of it gives way at once, and to a newcomer that has waited to be
-// accepted the longest-waiting gives way (one that has not sent its head and has been quiet first); one whose
-// address is served nothing waits half a second at most. So a new client is answered, at worst with 503,
-// within two seconds even while every slot is held. A reply's reader is idle only while it acknowledges
-// nothing: it may drain what the system queued for it while the server writes nothing.
+// full, an address with more than its share of it gives way at once (while the room is served through, as
+// in a burst over many addresses, only one that holds more than two places), and to a newcomer that has
+// waited to be accepted the longest-waiting gives way (one that has not sent its head and has been quiet
+// first); one whose address is served nothing waits half a second at most. So a new client is answered, at
+// worst with 503, within two seconds even while every slot is held. A reply's reader is idle only while it
+// acknowledges nothing: it may drain what the system queued for it while the server writes nothing.
 // While a request is awaited or read, it sees the peer hang up and closes such a connection at once (the
 // serving threads' edge-triggered polling misses a hang-up that came with the last bytes), and it closes a
 // head that is not complete by its deadline however slowly bytes keep arriving. A body that arrives, or a
@@ -43,7 +44,8 @@ public:
         unsigned reservedForNewAddresses = 32;  // slots only an address holding no connection may take
         unsigned parked = 64;                   // connections waiting for a slot
         // With the waiting room full, how long a newcomer may wait to be accepted before a parked connection
-        // gives way to it: a burst that is being served meanwhile is not turned away.
+        // gives way to it: a burst that is being served meanwhile is not turned away. A room a whole room's
+        // worth of which was served within this while is being served through.
         std::chrono::milliseconds doorWait{1000};
         // Giving way to a newcomer, one without a whole request head that has been quiet this long (also
         // while it waited to be accepted) goes before the longest-waiting.
@@ -88,12 +90,13 @@ public:
     // have room, served at once or parked; a connection turned away is left to the caller.
     Admission admit(int fd, const std::string& address, Clock::time_point now);
     // The parked connections that may be served now, in the order they came; they count as served.
-    std::vector<Handover> unpark();
+    std::vector<Handover> unpark(Clock::time_point now);
     // Takes out a parked connection that must give way now, for the caller to answer and close; -1 when
     // none must. With no room left for another: one of an address that has more than its share of the
-    // waiting room (the room over the addresses in it). Besides, one of an address served nothing once it
-    // has waited its while. Of those, the address with the most parked connections goes first, then the
-    // oldest. One that a slot is free for never gives way: unpark() serves it.
+    // waiting room (the room over the addresses in it) and, while a room's worth of it was served within the
+    // door's while, more than two places. Besides, one of an address served nothing once it has waited its
+    // while. Of those, the address with the most parked connections goes first, then the oldest. One that a
+    // slot is free for never gives way: unpark() serves it.
     int evictParked(Clock::time_point now);
     // Whether a connection served lately has yet to send its first head: a burst of clients that connect
     // before they send is arriving, and its requests are on the way.
@@ -157,6 +160,7 @@ private:
     unsigned ceiling(bool newcomer) const;
     bool hasRoom(unsigned holds) const;
     unsigned servedOf(const std::string& address) const;
+    bool servedThrough(Clock::time_point now) const;
     void startPhase(int fd, Watched& watched, Phase phase, Clock::time_point now);
     Clock::time_point paceDue(int fd, Watched& watched, Clock::time_point now) const;
     std::chrono::milliseconds replyLook() const;  // how often a reply's progress is looked at
@@ -168,6 +172,7 @@ private:
     std::size_t _served = 0;
     std::size_t _yielding = 0;  // served connections shut down to give their slot up, not yet let go
     std::deque<int> _parked;
+    std::deque<Clock::time_point> _unparkedAt;      // when the last room's worth of parked ones were served
     std::map<std::string, unsigned> _perAddress;    // connections of each address, parked or served
     std::map<std::string, unsigned> _servedAddress;  // served connections of each address
 };

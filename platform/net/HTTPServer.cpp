@@ -591,7 +591,7 @@ void HTTPServerImpl::acceptLoop() {
     while (!stopping) {
         const auto now = Clock::now();
         int wait = watch->process(now);
-        const auto ready = watch->unpark();
+        const auto ready = watch->unpark(now);
         for (const auto& handover : ready) handOver(handover.fd, handover.peer, handover.peerLength);
         watch->yieldIdle(now);
         const bool full = !makeRoom(now);
@@ -603,9 +603,12 @@ void HTTPServerImpl::acceptLoop() {
         // frees does not wake this thread.
         if (exhausted || full || watch->parkedCount() > 0) wait = wait < 0 ? 50 : std::min(wait, 50);
         if (knocked && !crowded) {
+            // Look again when the door's while is out; past it, while a burst's heads are still on their
+            // way, every 50 ms: no event wakes this thread when they arrive, and the listener is not watched.
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 knockedAt + watch->limits().doorWait - now);
-            wait = std::min(wait, static_cast<int>(left.count()) + 1);
+            const int due = left.count() >= 0 ? static_cast<int>(left.count()) + 1 : 50;
+            wait = wait < 0 ? due : std::min(wait, due);
         }
         pollfd entries[3] = {{wakeFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}, {listenFd, POLLIN, 0}};
         // With the room full, the listener is watched for the first newcomer only; then it waits out its

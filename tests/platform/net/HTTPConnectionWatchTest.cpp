@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/tcp.h>  // the kernel's tcp_info, with the byte counts the C library's lacks
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -121,9 +122,9 @@ TEST_F(HTTPConnectionWatchTest, AdmitsByAddressKeepsTheLastSlotsForNewAddressesA
     // The parked connection is served once an ordinary slot frees, not a reserved one.
     watch.forget(admitted[0]);
     watch.forget(admitted[1]);
-    EXPECT_TRUE(watch.unpark().empty());
+    EXPECT_TRUE(watch.unpark(t0).empty());
     watch.forget(admitted[2]);
-    const auto ready = watch.unpark();
+    const auto ready = watch.unpark(t0);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, parked);
     EXPECT_EQ(watch.count(), 4u);
@@ -195,7 +196,7 @@ TEST_F(HTTPConnectionWatchTest, AKeptConnectionIdleBetweenRequestsGivesItsSlotTo
     EXPECT_FALSE(shutDown(freshClient));
     EXPECT_FALSE(shutDown(nextClient));
     // Its slot is free at once, though the pool has yet to let it go: the parked one takes it.
-    const auto ready = watch.unpark();
+    const auto ready = watch.unpark(t0);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, parked);
     watch.forget(kept);
@@ -220,7 +221,7 @@ TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnswere
     ASSERT_EQ(watch.admit(a4, "10.0.0.2", t0), A::Parked);
     // The slot that frees goes to the address served nothing, though another came before it.
     watch.forget(a1);
-    const auto ready = watch.unpark();
+    const auto ready = watch.unpark(t0);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, b1);
     // The room full again, the address with more than its share of it (two of three places, of two
@@ -235,6 +236,61 @@ TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnswere
     EXPECT_EQ(watch.evictParked(t0 + 500ms), c1);
     EXPECT_EQ(watch.evictParked(t0 + 5s), -1);
     EXPECT_EQ(watch.parkedCount(), 1u);
+}
+
+// A full room that a whole room's worth was served from within the door's while is a burst's being served
+// through: an address with two places, past its share of a room spread over many addresses, keeps them. One
+// with more places fills the room with its own and gives way all the same, and once the room stops moving the
+// share counts again.
+TEST_F(HTTPConnectionWatchTest, ARoomServedThroughKeepsABurstOverManyAddressesButNotAnAddressFillingIt) {
+    auto l = limits();
+    l.connections = 1;
+    l.reservedForNewAddresses = 0;
+    l.parked = 4;
+    l.parkedWait = 10s;  // the share alone decides here
+    l.doorWait = 1s;
+    HTTPConnectionWatch watch(l);
+    using A = HTTPConnectionWatch::Admission;
+    int client;
+    auto admitFrom = [&](const std::string& address, HTTPConnectionWatch::Clock::time_point at) {
+        const int server = pair(&client);
+        EXPECT_EQ(watch.admit(server, address, at), A::Parked) << address;
+        return server;
+    };
+    int served = pair(&client);
+    ASSERT_EQ(watch.admit(served, "10.0.0.1", t0), A::Admitted);
+    // A room's worth served within 400 ms: each time the one served leaves, the next waiting one is served.
+    for (int i = 0; i < 4; ++i) admitFrom("10.0.1." + std::to_string(i), t0);
+    for (int i = 1; i <= 4; ++i) {
+        watch.forget(served);
+        const auto ready = watch.unpark(t0 + i * 100ms);
+        ASSERT_EQ(ready.size(), 1u);
+        served = ready[0].fd;
+    }
+    // Three addresses, one with two of the four places.
+    const int b1 = admitFrom("10.0.2.1", t0 + 400ms);
+    admitFrom("10.0.2.2", t0 + 400ms);
+    admitFrom("10.0.2.3", t0 + 400ms);
+    admitFrom("10.0.2.1", t0 + 400ms);
+    EXPECT_EQ(watch.evictParked(t0 + 500ms), -1);
+    EXPECT_EQ(watch.evictParked(t0 + 1099ms), -1);
+    // The first of that room's worth was served a second ago: the room no longer moves.
+    EXPECT_EQ(watch.evictParked(t0 + 1100ms), b1);
+    // Served through again, an address with three of the four places gives way at once.
+    admitFrom("10.0.2.4", t0 + 1100ms);
+    for (int i = 0; i < 4; ++i) {
+        watch.forget(served);
+        const auto ready = watch.unpark(t0 + 1200ms + i * 100ms);
+        ASSERT_EQ(ready.size(), 1u);
+        served = ready[0].fd;
+    }
+    ASSERT_EQ(watch.parkedCount(), 0u);
+    const int c1 = admitFrom("10.0.3.1", t0 + 1600ms);
+    admitFrom("10.0.3.1", t0 + 1600ms);
+    admitFrom("10.0.3.1", t0 + 1600ms);
+    admitFrom("10.0.3.2", t0 + 1600ms);
+    EXPECT_EQ(watch.evictParked(t0 + 1600ms), c1);
+    EXPECT_EQ(watch.evictParked(t0 + 1600ms), -1);
 }
 
 // The serving threads free slots while the accepting thread turns waiting connections away: one that a slot
@@ -253,7 +309,7 @@ TEST_F(HTTPConnectionWatchTest, AParkedConnectionASlotFreedForIsServedNotTurnedA
     ASSERT_EQ(watch.admit(a3, "10.0.0.2", t0 + 400ms), A::Parked);
     watch.forget(b1);
     EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
-    const auto ready = watch.unpark();
+    const auto ready = watch.unpark(t0);
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, c1);
     EXPECT_EQ(watch.evictParked(t0 + 1s), -1);
@@ -471,11 +527,23 @@ TEST_F(HTTPConnectionWatchTest, AReplyIsIdleOnlyWhileItsReaderTakesNothing) {
     auto writable = [&] {
         return ::send(server, "r", 1, MSG_NOSIGNAL | MSG_DONTWAIT) != -1 || errno != EPIPE;
     };
+    // The bytes of the reply the reader's end acknowledged so far.
+    auto acknowledged = [&] {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        return ::getsockopt(server, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? info.tcpi_bytes_acked : 0;
+    };
     // The reader takes 4 KB every six seconds.
     std::string sink(4096, '\0');
     for (int step = 1; step <= 6; ++step) {
+        const auto before = acknowledged();
         ASSERT_GT(::recv(client, sink.data(), sink.size(), MSG_DONTWAIT), 0) << step;
-        std::this_thread::sleep_for(20ms);  // the server's end sends more and sees it acknowledged
+        // The server's end sends more and sees it acknowledged, at once or, on a busy machine, a little
+        // later.
+        const auto giveUp = std::chrono::steady_clock::now() + 5s;
+        while (acknowledged() == before && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        ASSERT_GT(acknowledged(), before) << step;
         watch.process(t0 + std::chrono::seconds(6 * step));
         ASSERT_TRUE(writable()) << step;
     }

@@ -508,35 +508,47 @@ TEST_F(HTTPServerTest, AddressesPastTheirShareAreAnswered503OrWaitAndNewAddresse
 }
 
 TEST_F(HTTPServerTest, WithEverySlotAndTheWaitingRoomHeldANewcomerIsTakenAndTheLongestWaitingGivesWay) {
-    server->stop();
-    HTTPServerLimits limits;
-    limits.connections = 2;  // one parking place
-    limits.reservedForNewAddresses = 0;
-    server->setLimits(limits);
-    ASSERT_TRUE(server->start());
-    port = server->listeningPort();
-    const std::string request = "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    auto open = [&](int lastOctet, const std::string& text) {
-        int fd = nettest::connectLoopback(port, lastOctet);
-        EXPECT_GE(fd, 0);
-        EXPECT_TRUE(nettest::sendAll(fd, text.data(), text.size()));
-        return fd;
+    // The slots are held by bodies still to come, or by clients that connected and have not sent yet: the
+    // door waits out a burst's heads on their way (up to two seconds from when they were taken), then takes
+    // the newcomer all the same.
+    const struct {
+        const char* holders;
+        std::string held;
+        int newcomerAfterMs;
+    } cases[] = {
+        {"slow bodies", "POST /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\nx", 100},
+        {"heads not sent", "", 800},
     };
-    // 127.0.0.2 holds both slots with bodies still to come, and its third connection waits for a slot.
-    const std::string slowBody =
-        "POST /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 1000\r\n\r\nx";
-    std::vector<int> held{open(2, slowBody), open(2, slowBody)};
-    const int parked = open(2, request);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    // A newcomer is taken within the door's second; the one that waited gives way to it with 503, and the
-    // newcomer, which no slot comes to, is answered 503 too, all within two seconds.
-    const auto start = std::chrono::steady_clock::now();
-    const int newcomer = open(3, request);
-    const auto gaveWay = nettest::readReply(parked);
-    const auto newcomerReply = nettest::readReply(newcomer);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(gaveWay.status, 503);
-    EXPECT_EQ(newcomerReply.status, 503);
-    EXPECT_LT(took, std::chrono::milliseconds(kesu_test::scaledMs(2000)));
-    for (int fd : held) ::close(fd);
+    const std::string request = "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holders);
+        server->stop();
+        HTTPServerLimits limits;
+        limits.connections = 2;  // one parking place
+        limits.reservedForNewAddresses = 0;
+        server->setLimits(limits);
+        ASSERT_TRUE(server->start());
+        port = server->listeningPort();
+        auto open = [&](int lastOctet, const std::string& text) {
+            int fd = nettest::connectLoopback(port, lastOctet);
+            EXPECT_GE(fd, 0);
+            EXPECT_TRUE(nettest::sendAll(fd, text.data(), text.size()));
+            return fd;
+        };
+        // 127.0.0.2 holds both slots, and its third connection waits for a slot.
+        std::vector<int> held{open(2, c.held), open(2, c.held)};
+        const int parked = open(2, request);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.newcomerAfterMs));
+        // A newcomer is taken; the one that waited gives way to it with 503, and the newcomer, which no slot
+        // comes to, is answered 503 too, all within two seconds.
+        const auto start = std::chrono::steady_clock::now();
+        const int newcomer = open(3, request);
+        const auto gaveWay = nettest::readReply(parked);
+        const auto newcomerReply = nettest::readReply(newcomer);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(gaveWay.status, 503);
+        EXPECT_EQ(newcomerReply.status, 503);
+        EXPECT_LT(took, std::chrono::milliseconds(kesu_test::scaledMs(2000)));
+        for (int fd : held) ::close(fd);
+    }
 }
