@@ -90,6 +90,11 @@ bool followsDrawing = false;
 // budgets, and one that answers is asked a question every half budget rather than every second, which
 // would keep every page's process (shown or hidden) waking for it.
 unsigned watchdogPeriodMilliseconds() { return static_cast<unsigned>(std::max(100.0, budgetSeconds * 500)); }
+// A hidden page at rest (no load, its last question answered) is looked at once a minute: each question
+// wakes its web process and the engine's script threads a score of times, and the ready pages kept for new
+// tabs and the hidden tabs would otherwise keep their processes waking for nothing. A hidden page stuck in
+// a script is still ended, within about a minute.
+constexpr double kHiddenWatchdogPeriodSeconds = 60;
 // Synchronous evaluations waiting now (their waits run the loop inside WebKit's own signals, where no
 // web process may be ended).
 int waitingEvaluations = 0;
@@ -562,7 +567,20 @@ gboolean drawCallback(GtkWidget*, cairo_t* cr, gpointer page) {
 
 void WebKitPage::setShown(bool shown) {
     _shown = shown;
+    showEngineWindow();
+    wakeWatchdog();
     if (shown) drawAnew();
+}
+
+void WebKitPage::showEngineWindow() {
+    // The engine takes a view in an unmapped window for hidden, as a browser's background tab: the page's
+    // timers slow down and its animation frames and CSS animations stop, so a hidden page costs next to
+    // nothing. A page shown full screen keeps its window, which the full-screen view draws from.
+    if (!_window) return;
+    if (_shown || _fullscreen->isActive())
+        gtk_widget_show(_window);
+    else
+        gtk_widget_hide(_window);
 }
 
 void WebKitPage::releaseDrawing() {
@@ -612,8 +630,22 @@ WebKitPage::WebKitPage(WebView& view)
     armWatchdog();
 }
 
+bool WebKitPage::watchdogMayRest() const { return !_shown && !_loading && _pingAnswered; }
+
 void WebKitPage::armWatchdog() {
-    _watchdogSource = g_timeout_add(watchdogPeriodMilliseconds(), watchdogCallback, this);
+    removeSource(_watchdogSource);
+    unsigned period = watchdogPeriodMilliseconds();
+    _watchdogResting = watchdogMayRest();
+    if (_watchdogResting) {
+        double sinceAsked = static_cast<double>(g_get_monotonic_time()) / 1e6 - _pingAskedAt;
+        double left = std::max(0.0, kHiddenWatchdogPeriodSeconds - sinceAsked);
+        period = std::max(period, static_cast<unsigned>(left * 1000));
+    }
+    _watchdogSource = g_timeout_add(period, watchdogCallback, this);
+}
+
+void WebKitPage::wakeWatchdog() {
+    if (_watchdogResting && !watchdogMayRest()) armWatchdog();
 }
 
 WebKitPage::Session WebKitPage::wantedSession() const {
@@ -641,7 +673,8 @@ void WebKitPage::createWebView(bool shared) {
     gtk_window_move(GTK_WINDOW(_window), -30000, -30000);
     gtk_container_add(GTK_CONTAINER(_window), GTK_WIDGET(_web));
     resize(_view.bounds().size);
-    gtk_widget_show_all(_window);
+    gtk_widget_show(GTK_WIDGET(_web));
+    showEngineWindow();
     WebKitSettings* settings = webkit_web_view_get_settings(_web);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -831,6 +864,7 @@ bool WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     _refusedRedirect = false;
     _progressFloor = 0;
     _loadRequest.setURL(url);
+    wakeWatchdog();
     std::uint64_t generation = _loadGeneration;
     auto current = [&] { return *alive && isCurrentLoad(generation); };
     if (auto d = _view.delegate()) d->webViewDidStartLoad(_view);
@@ -946,6 +980,7 @@ void WebKitPage::lookAtPage() {
         webkit_web_view_terminate_web_process(_web);
         return;
     }
+    if (watchdogMayRest() && now - _pingAskedAt < kHiddenWatchdogPeriodSeconds) return;
     // Only a document can run script: before a load's commit its request's time-out watches it.
     if (_committedURL.empty() || (_loading && !_committed)) return;
     _pingAnswered = false;
