@@ -235,7 +235,7 @@ private:
     // The watchdog: the page is asked a trivial script now and then; a page that does not answer within
     // the evaluation budget (a script that never ends, during a load or after it) has its process ended.
     unsigned _watchdogSource = 0;
-    bool _watchdogResting = false;      // the next look is a hidden page's, a minute away
+    bool _watchdogResting = false;      // the next look is a hidden page's, six budgets away
     std::uint64_t _ping = 0;            // the last question asked
     bool _pingAnswered = true;
     double _pingAskedAt = 0;            // real seconds
