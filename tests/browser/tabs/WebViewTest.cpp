@@ -207,6 +207,27 @@ TEST_F(ViewHostTest, PooledViewsBringGreyBehindNormalPagesAndWhiteBehindPrivateO
     EXPECT_EQ(privatePage->uiWebView()->frame(), privatePage->webView()->bounds());
 }
 
+TEST_F(ViewHostTest, PooledViewsWaitHiddenAndShowWithTheTabThatTakesThem) {
+    openWindow();
+    auto host = LMViewHost::sharedInstance();
+    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; },
+                         kPageLoadSeconds));
+    auto webs = LMWebHost::sharedInstance();
+    for (bool incognito : {false, true}) {
+        SCOPED_TRACE(incognito ? "private" : "normal");
+        // Nobody sees a waiting view: the page engine runs its page as a hidden one.
+        auto waiting = host->pullAWebview(incognito);
+        ASSERT_TRUE(waiting);
+        EXPECT_FALSE(waiting->pageShown());
+        auto url = incognito ? LMWebHost::incognitoBlankPageUrl() : LMWebHost::starterPageUrl();
+        auto page = webs->newWebForUrl(url);
+        page->setIncognito(incognito);
+        page->loadUrl(url);
+        ASSERT_EQ(page->uiWebView(), waiting);
+        EXPECT_TRUE(page->uiWebView()->pageShown());
+    }
+}
+
 TEST_F(ViewHostTest, AReplacedPluginViewIsReportedAndTheSameViewIsPutBack) {
     openWindow();
     auto page = LMViewHost::sharedInstance()->newWebViewForUrl(platform::URL::URLWithString("about:blank"));
