@@ -175,13 +175,21 @@ TEST_F(WebViewTest, ThePageApiTableHasNoNameAtItsUnusedPlaces) {
     for (unsigned i : {0u, 6u, 7u, 11u, 16u, 25u}) EXPECT_TRUE(table->selector(i)) << i;
 }
 
-class ViewHostTest : public BrowserFixture {};
+class ViewHostTest : public BrowserFixture {
+protected:
+    // The window open and both pools filled with four loaded views.
+    std::shared_ptr<LMViewHost> hostWithFullPools() {
+        openWindow();
+        auto host = LMViewHost::sharedInstance();
+        EXPECT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; },
+                             kPageLoadSeconds));
+        return host;
+    }
+};
 
 TEST_F(ViewHostTest, PoolsStayAtFourAndPagesShowWithEmptyPools) {
-    openWindow();
-    auto host = LMViewHost::sharedInstance();
-    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; },
-                         kPageLoadSeconds));
+    auto host = hostWithFullPools();
+    ASSERT_FALSE(HasFailure());
     platform::UserDefaults::standardUserDefaults()->setInteger(5, kTabNewtabRule);
     for (int i = 0; i < 10; ++i) {
         LMTabHost::sharedInstance()->addStarterTab();
@@ -192,10 +200,8 @@ TEST_F(ViewHostTest, PoolsStayAtFourAndPagesShowWithEmptyPools) {
 }
 
 TEST_F(ViewHostTest, PooledViewsBringGreyBehindNormalPagesAndWhiteBehindPrivateOnes) {
-    openWindow();
-    auto host = LMViewHost::sharedInstance();
-    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; },
-                         kPageLoadSeconds));
+    hostWithFullPools();
+    ASSERT_FALSE(HasFailure());
     auto webs = LMWebHost::sharedInstance();
     auto normal = webs->newWebForUrl(LMWebHost::starterPageUrl());
     normal->loadUrl(LMWebHost::starterPageUrl());
@@ -208,10 +214,8 @@ TEST_F(ViewHostTest, PooledViewsBringGreyBehindNormalPagesAndWhiteBehindPrivateO
 }
 
 TEST_F(ViewHostTest, PooledViewsWaitHiddenAndShowWithTheTabThatTakesThem) {
-    openWindow();
-    auto host = LMViewHost::sharedInstance();
-    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; },
-                         kPageLoadSeconds));
+    auto host = hostWithFullPools();
+    ASSERT_FALSE(HasFailure());
     auto webs = LMWebHost::sharedInstance();
     for (bool incognito : {false, true}) {
         SCOPED_TRACE(incognito ? "private" : "normal");
