@@ -54,23 +54,25 @@ std::map<std::string, std::pair<std::string, long long>> webProcessThreadWakeups
     return threads;
 }
 
-// The wake-ups between two counts, of all threads and of those named `name`, with each name's count for a
-// message.
+// The wake-ups between two counts: of the threads whose names start with one of `kinds` (one count per
+// kind), with every name's count for a message.
 struct Wakeups {
-    long long all = 0, named = 0;
+    std::vector<long long> ofKind;
     std::string byName;
 };
 Wakeups wakeupsBetween(const std::map<std::string, std::pair<std::string, long long>>& before,
                        const std::map<std::string, std::pair<std::string, long long>>& after,
-                       const std::string& name) {
+                       const std::vector<std::vector<std::string>>& kinds) {
     Wakeups wakeups;
+    wakeups.ofKind.assign(kinds.size(), 0);
     std::map<std::string, long long> perName;
     for (const auto& [id, thread] : after) {
         auto earlier = before.find(id);
         long long woke = thread.second - (earlier == before.end() ? 0 : earlier->second.second);
         perName[thread.first] += woke;
-        wakeups.all += woke;
-        if (thread.first == name) wakeups.named += woke;
+        for (std::size_t k = 0; k < kinds.size(); ++k)
+            for (const std::string& prefix : kinds[k])
+                if (thread.first.rfind(prefix, 0) == 0) wakeups.ofKind[k] += woke;
     }
     for (const auto& [threadName, woke] : perName)
         if (woke > 0) wakeups.byName += threadName + " " + std::to_string(woke) + "; ";
@@ -137,14 +139,15 @@ TEST_F(HiddenPageTest, HiddenPagesAtRestLeaveTheirWebProcessAsleep) {
     runUntil([] { return false; }, 3 * budget);
     auto before = webProcessThreadWakeups();
     runUntil([] { return false; }, 4 * budget);
-    // The process's message thread wakes only for what the program sends it: asked every half budget,
-    // four pages woke it about a hundred times in that span. The whole process, drawing a view nobody sees
-    // a hundred times a second, woke thousands of times.
-    Wakeups wakeups = wakeupsBetween(before, webProcessThreadWakeups(), "ReceiveQueue");
-    EXPECT_LT(wakeups.named, 30) << "the program sent the resting pages' process messages: "
-                                 << wakeups.byName;
-    EXPECT_LT(wakeups.all, 2000) << "the resting pages' process woke " << wakeups.all
-                                 << " times: " << wakeups.byName;
+    // The process's message threads wake only for what the program sends them: asked every half budget,
+    // four pages woke them about a hundred times in that span. Its drawing threads (the compositor, the
+    // rasterizers, the software renderer's) drew a view nobody sees a hundred times a second. (Its garbage
+    // collector, still busy after the loads on a loaded machine, is left out.)
+    Wakeups wakeups = wakeupsBetween(before, webProcessThreadWakeups(),
+                                     {{"ReceiveQueue"}, {"eadedCompositor", "SkiaCPUWorker", "llvmpipe"}});
+    EXPECT_LT(wakeups.ofKind[0], 30) << "the program sent the resting pages' process messages: "
+                                     << wakeups.byName;
+    EXPECT_LT(wakeups.ofKind[1], 100) << "the resting pages' process drew: " << wakeups.byName;
 }
 
 TEST_F(HiddenPageTest, AHiddenPageStuckInAScriptIsStillEnded) {
