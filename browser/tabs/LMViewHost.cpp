@@ -184,6 +184,8 @@ void LMViewHost::recharge() {
             view->setTag(incognito ? kIncognitoPoolTag : kStarterPoolTag);
             view->setPrivateBrowsingEnabled(incognito);
             view->setDelegate(weak_from_this());
+            // Nobody sees a waiting view: the page engine runs its page as a hidden one.
+            view->setPageShown(false);
             _loading.push_back(view);
             view->loadRequest(platform::URLRequest(address));
         }

@@ -46,6 +46,8 @@ void LMWebView::usedForWebpage(LMWeb& web, bool incognito) {
         return;
     }
     host->removeWebviewFromPool(pooled);
+    // The page waited hidden; its tab's view is shown as a new one is.
+    pooled->setPageShown(true);
     // Private pages keep white behind them; normal ones show light grey while the page draws.
     if (!incognito) setBackgroundColor(platform::Color{243 / 255.0, 243 / 255.0, 243 / 255.0, 1});
     pooled->setFrame(bounds());

@@ -90,6 +90,11 @@ bool followsDrawing = false;
 // budgets, and one that answers is asked a question every half budget rather than every second, which
 // would keep every page's process (shown or hidden) waking for it.
 unsigned watchdogPeriodMilliseconds() { return static_cast<unsigned>(std::max(100.0, budgetSeconds * 500)); }
+// A hidden page at rest (no load, its last question answered) is looked at every six budgets (once a minute
+// with the ten seconds): each question wakes its web process and the engine's script threads a score of
+// times, and the ready pages kept for new tabs and the hidden tabs would otherwise keep their processes
+// waking for nothing. A hidden page stuck in a script is still ended, within about seven budgets.
+double hiddenWatchdogPeriodSeconds() { return budgetSeconds * 6; }
 // Synchronous evaluations waiting now (their waits run the loop inside WebKit's own signals, where no
 // web process may be ended).
 int waitingEvaluations = 0;
@@ -210,7 +215,9 @@ WebKitWebView* sessionAnchor(WebKitPage::Session kind) {
         session.anchorWindow = gtk_offscreen_window_new();
         gtk_container_add(GTK_CONTAINER(session.anchorWindow), GTK_WIDGET(session.anchor));
         gtk_widget_set_size_request(GTK_WIDGET(session.anchor), 1, 1);
-        gtk_widget_show_all(session.anchorWindow);
+        // Left unmapped: the engine runs the anchor as a hidden page. Shown in its offscreen window, the
+        // engine drew it over and over, a hundred times a second, for nobody.
+        gtk_widget_show(GTK_WIDGET(session.anchor));
         session.anchorState = new EngineSession::Anchor(EngineSession::Anchor::ToLoad);
         g_signal_connect(session.anchor, "load-changed", G_CALLBACK(anchorLoadChanged), session.anchorState);
         g_signal_connect(session.anchor, "load-failed", G_CALLBACK(anchorLoadFailed), session.anchorState);
@@ -562,7 +569,20 @@ gboolean drawCallback(GtkWidget*, cairo_t* cr, gpointer page) {
 
 void WebKitPage::setShown(bool shown) {
     _shown = shown;
+    showEngineWindow();
+    wakeWatchdog();
     if (shown) drawAnew();
+}
+
+void WebKitPage::showEngineWindow() {
+    // The engine takes a view in an unmapped window for hidden, as a browser's background tab: the page's
+    // timers slow down and its animation frames and CSS animations stop, so a hidden page costs next to
+    // nothing. A page shown full screen keeps its window, which the full-screen view draws from.
+    if (!_window) return;
+    if (_shown || _fullscreen->isActive())
+        gtk_widget_show(_window);
+    else
+        gtk_widget_hide(_window);
 }
 
 void WebKitPage::releaseDrawing() {
@@ -612,8 +632,22 @@ WebKitPage::WebKitPage(WebView& view)
     armWatchdog();
 }
 
+bool WebKitPage::watchdogMayRest() const { return !_shown && !_loading && _pingAnswered; }
+
 void WebKitPage::armWatchdog() {
-    _watchdogSource = g_timeout_add(watchdogPeriodMilliseconds(), watchdogCallback, this);
+    removeSource(_watchdogSource);
+    unsigned period = watchdogPeriodMilliseconds();
+    _watchdogResting = watchdogMayRest();
+    if (_watchdogResting) {
+        double sinceAsked = static_cast<double>(g_get_monotonic_time()) / 1e6 - _pingAskedAt;
+        double left = std::max(0.0, hiddenWatchdogPeriodSeconds() - sinceAsked);
+        period = std::max(period, static_cast<unsigned>(left * 1000));
+    }
+    _watchdogSource = g_timeout_add(period, watchdogCallback, this);
+}
+
+void WebKitPage::wakeWatchdog() {
+    if (_watchdogResting && !watchdogMayRest()) armWatchdog();
 }
 
 WebKitPage::Session WebKitPage::wantedSession() const {
@@ -641,7 +675,8 @@ void WebKitPage::createWebView(bool shared) {
     gtk_window_move(GTK_WINDOW(_window), -30000, -30000);
     gtk_container_add(GTK_CONTAINER(_window), GTK_WIDGET(_web));
     resize(_view.bounds().size);
-    gtk_widget_show_all(_window);
+    gtk_widget_show(GTK_WIDGET(_web));
+    showEngineWindow();
     WebKitSettings* settings = webkit_web_view_get_settings(_web);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -831,6 +866,7 @@ bool WebKitPage::beginLoad(const std::string& url, bool ownLoad) {
     _refusedRedirect = false;
     _progressFloor = 0;
     _loadRequest.setURL(url);
+    wakeWatchdog();
     std::uint64_t generation = _loadGeneration;
     auto current = [&] { return *alive && isCurrentLoad(generation); };
     if (auto d = _view.delegate()) d->webViewDidStartLoad(_view);
@@ -946,6 +982,7 @@ void WebKitPage::lookAtPage() {
         webkit_web_view_terminate_web_process(_web);
         return;
     }
+    if (watchdogMayRest() && now - _pingAskedAt < hiddenWatchdogPeriodSeconds()) return;
     // Only a document can run script: before a load's commit its request's time-out watches it.
     if (_committedURL.empty() || (_loading && !_committed)) return;
     _pingAnswered = false;

@@ -97,7 +97,8 @@ public:
     void refreshSnapshot();
     // The last snapshot taken, for drawing inside the view.
     const std::shared_ptr<Image>& lastSnapshot() const { return _snapshot; }
-    // A hidden page's repaints take no snapshots; showing it takes one.
+    // A hidden page's repaints take no snapshots, and the engine runs it as a hidden page; showing it
+    // takes one.
     void setShown(bool shown);
     // A hidden page drops its last snapshot; a shown page takes a new one in its place.
     void releaseDrawing();
@@ -133,9 +134,14 @@ private:
     struct ExecFrame;
     // Whether the engine view's drawing goes into the page's picture rather than its offscreen window.
     bool drawsIntoPicture() const;
+    // Maps the engine's window while the page is shown, so that the engine knows whether anyone sees it.
+    void showEngineWindow();
     // The watchdog's next look, and the look: ends the process of a page that did not answer its question
     // within the budget, else asks it a new one.
     void armWatchdog();
+    // A hidden page at rest is looked at seldom; showing it or a load brings the next look forward.
+    bool watchdogMayRest() const;
+    void wakeWatchdog();
     void lookAtPage();
     void createWebView(bool shared);
     void destroyWebView();
@@ -229,6 +235,7 @@ private:
     // The watchdog: the page is asked a trivial script now and then; a page that does not answer within
     // the evaluation budget (a script that never ends, during a load or after it) has its process ended.
     unsigned _watchdogSource = 0;
+    bool _watchdogResting = false;      // the next look is a hidden page's, six budgets away
     std::uint64_t _ping = 0;            // the last question asked
     bool _pingAnswered = true;
     double _pingAskedAt = 0;            // real seconds

@@ -175,13 +175,21 @@ TEST_F(WebViewTest, ThePageApiTableHasNoNameAtItsUnusedPlaces) {
     for (unsigned i : {0u, 6u, 7u, 11u, 16u, 25u}) EXPECT_TRUE(table->selector(i)) << i;
 }
 
-class ViewHostTest : public BrowserFixture {};
+class ViewHostTest : public BrowserFixture {
+protected:
+    // The window open and both pools filled with four loaded views.
+    std::shared_ptr<LMViewHost> hostWithFullPools() {
+        openWindow();
+        auto host = LMViewHost::sharedInstance();
+        EXPECT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; },
+                             kPageLoadSeconds));
+        return host;
+    }
+};
 
 TEST_F(ViewHostTest, PoolsStayAtFourAndPagesShowWithEmptyPools) {
-    openWindow();
-    auto host = LMViewHost::sharedInstance();
-    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; },
-                         kPageLoadSeconds));
+    auto host = hostWithFullPools();
+    ASSERT_FALSE(HasFailure());
     platform::UserDefaults::standardUserDefaults()->setInteger(5, kTabNewtabRule);
     for (int i = 0; i < 10; ++i) {
         LMTabHost::sharedInstance()->addStarterTab();
@@ -192,10 +200,8 @@ TEST_F(ViewHostTest, PoolsStayAtFourAndPagesShowWithEmptyPools) {
 }
 
 TEST_F(ViewHostTest, PooledViewsBringGreyBehindNormalPagesAndWhiteBehindPrivateOnes) {
-    openWindow();
-    auto host = LMViewHost::sharedInstance();
-    ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4 && host->poolCount(true) == 4; },
-                         kPageLoadSeconds));
+    hostWithFullPools();
+    ASSERT_FALSE(HasFailure());
     auto webs = LMWebHost::sharedInstance();
     auto normal = webs->newWebForUrl(LMWebHost::starterPageUrl());
     normal->loadUrl(LMWebHost::starterPageUrl());
@@ -205,6 +211,25 @@ TEST_F(ViewHostTest, PooledViewsBringGreyBehindNormalPagesAndWhiteBehindPrivateO
     privatePage->loadUrl(LMWebHost::incognitoBlankPageUrl());
     EXPECT_EQ(*privatePage->webView()->backgroundColor(), platform::Color::whiteColor());
     EXPECT_EQ(privatePage->uiWebView()->frame(), privatePage->webView()->bounds());
+}
+
+TEST_F(ViewHostTest, PooledViewsWaitHiddenAndShowWithTheTabThatTakesThem) {
+    auto host = hostWithFullPools();
+    ASSERT_FALSE(HasFailure());
+    auto webs = LMWebHost::sharedInstance();
+    for (bool incognito : {false, true}) {
+        SCOPED_TRACE(incognito ? "private" : "normal");
+        // Nobody sees a waiting view: the page engine runs its page as a hidden one.
+        auto waiting = host->pullAWebview(incognito);
+        ASSERT_TRUE(waiting);
+        EXPECT_FALSE(waiting->pageShown());
+        auto url = incognito ? LMWebHost::incognitoBlankPageUrl() : LMWebHost::starterPageUrl();
+        auto page = webs->newWebForUrl(url);
+        page->setIncognito(incognito);
+        page->loadUrl(url);
+        ASSERT_EQ(page->uiWebView(), waiting);
+        EXPECT_TRUE(page->uiWebView()->pageShown());
+    }
 }
 
 TEST_F(ViewHostTest, AReplacedPluginViewIsReportedAndTheSameViewIsPutBack) {
