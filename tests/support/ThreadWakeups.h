@@ -12,22 +12,35 @@
 
 namespace kesu_test {
 
-// Voluntary context switches so far of each thread of this process, by thread id.
-inline std::map<std::string, long long> threadSwitches() {
-    std::map<std::string, long long> switches;
+// A thread as /proc shows it: its name and its voluntary context switches so far.
+struct ThreadWakeCount {
+    std::string name;
+    long long switches = 0;
+};
+
+// The threads of a process (its folder in /proc), by thread id.
+inline std::map<std::string, ThreadWakeCount> threadsOf(const std::filesystem::path& process) {
+    std::map<std::string, ThreadWakeCount> threads;
     std::error_code error;
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    for (const auto& task : std::filesystem::directory_iterator(process / "task", error)) {
+        ThreadWakeCount& thread = threads[task.path().filename().string()];
+        std::getline(std::ifstream(task.path() / "comm"), thread.name);
         std::ifstream status(task.path() / "status");
         std::string key;
-        long long value = 0;
         while (status >> key) {
             if (key == "voluntary_ctxt_switches:") {
-                status >> value;
+                status >> thread.switches;
                 break;
             }
         }
-        switches[task.path().filename().string()] = value;
     }
+    return threads;
+}
+
+// Voluntary context switches so far of each thread of this process, by thread id.
+inline std::map<std::string, long long> threadSwitches() {
+    std::map<std::string, long long> switches;
+    for (const auto& [id, thread] : threadsOf("/proc/self")) switches[id] = thread.switches;
     return switches;
 }
 

@@ -12,26 +12,22 @@
 #include <vector>
 
 #include "tests/platform/web/WebPageTest.h"
+#include "tests/support/ThreadWakeups.h"
 #include "tests/support/TimeScale.h"
 
 using namespace platform;
 
 namespace {
 
-// Context switches so far (voluntary and not) of each thread of the web processes this program started, by
-// thread id (its name beside it): each time a thread wakes counts one.
-std::map<std::string, std::pair<std::string, long long>> webProcessThreadWakeups() {
-    std::map<std::string, std::pair<std::string, long long>> threads;
+// The threads of the web processes this program started, by thread id: each time a thread wakes from a
+// sleep counts one.
+std::map<std::string, kesu_test::ThreadWakeCount> webProcessThreads() {
+    std::map<std::string, kesu_test::ThreadWakeCount> threads;
     const std::string self = std::to_string(getpid());
     std::error_code error;
-    auto firstLine = [](const std::filesystem::path& path) {
-        std::ifstream file(path);
-        std::string line;
-        std::getline(file, line);
-        return line;
-    };
     for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        std::string stat = firstLine(entry.path() / "stat");
+        std::string stat;
+        std::getline(std::ifstream(entry.path() / "stat"), stat);
         auto open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         std::istringstream rest(stat.substr(close + 1));
@@ -39,17 +35,7 @@ std::map<std::string, std::pair<std::string, long long>> webProcessThreadWakeups
         rest >> state >> parent;
         if (parent != self || stat.substr(open + 1, close - open - 1).rfind("WebKitWebProces", 0) != 0)
             continue;
-        for (const auto& task : std::filesystem::directory_iterator(entry.path() / "task", error)) {
-            std::ifstream status(task.path() / "status");
-            std::string key;
-            long long value = 0, total = 0;
-            while (status >> key)
-                if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
-                    status >> value;
-                    total += value;
-                }
-            threads[task.path().filename().string()] = {firstLine(task.path() / "comm"), total};
-        }
+        threads.merge(kesu_test::threadsOf(entry.path()));
     }
     return threads;
 }
@@ -60,19 +46,19 @@ struct Wakeups {
     std::vector<long long> ofKind;
     std::string byName;
 };
-Wakeups wakeupsBetween(const std::map<std::string, std::pair<std::string, long long>>& before,
-                       const std::map<std::string, std::pair<std::string, long long>>& after,
+Wakeups wakeupsBetween(const std::map<std::string, kesu_test::ThreadWakeCount>& before,
+                       const std::map<std::string, kesu_test::ThreadWakeCount>& after,
                        const std::vector<std::vector<std::string>>& kinds) {
     Wakeups wakeups;
     wakeups.ofKind.assign(kinds.size(), 0);
     std::map<std::string, long long> perName;
     for (const auto& [id, thread] : after) {
         auto earlier = before.find(id);
-        long long woke = thread.second - (earlier == before.end() ? 0 : earlier->second.second);
-        perName[thread.first] += woke;
+        long long woke = thread.switches - (earlier == before.end() ? 0 : earlier->second.switches);
+        perName[thread.name] += woke;
         for (std::size_t k = 0; k < kinds.size(); ++k)
             for (const std::string& prefix : kinds[k])
-                if (thread.first.rfind(prefix, 0) == 0) wakeups.ofKind[k] += woke;
+                if (thread.name.rfind(prefix, 0) == 0) wakeups.ofKind[k] += woke;
     }
     for (const auto& [threadName, woke] : perName)
         if (woke > 0) wakeups.byName += threadName + " " + std::to_string(woke) + "; ";
@@ -137,13 +123,13 @@ TEST_F(HiddenPageTest, HiddenPagesAtRestLeaveTheirWebProcessAsleep) {
     web.reset();
     // Settled (each page's first question answered), the process is counted over four budgets.
     runUntil([] { return false; }, 3 * budget);
-    auto before = webProcessThreadWakeups();
+    auto before = webProcessThreads();
     runUntil([] { return false; }, 4 * budget);
     // The process's message threads wake only for what the program sends them: asked every half budget,
     // four pages woke them about a hundred times in that span. Its drawing threads (the compositor, the
     // rasterizers, the software renderer's) drew a view nobody sees a hundred times a second. (Its garbage
     // collector, still busy after the loads on a loaded machine, is left out.)
-    Wakeups wakeups = wakeupsBetween(before, webProcessThreadWakeups(),
+    Wakeups wakeups = wakeupsBetween(before, webProcessThreads(),
                                      {{"ReceiveQueue"}, {"eadedCompositor", "SkiaCPUWorker", "llvmpipe"}});
     EXPECT_LT(wakeups.ofKind[0], 30) << "the program sent the resting pages' process messages: "
                                      << wakeups.byName;
