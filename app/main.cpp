@@ -38,6 +38,7 @@
 #include "platform/ui/HeadlessRunner.h"
 #include "platform/ui/MemoryPressureWatch.h"
 #include "platform/ui/Pasteboard.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "platform/web/GLibMainContext.h"
@@ -256,10 +257,42 @@ bool endBackgroundWork() {
 // Keys for a page go into its focused element: typed text and deletions as editing commands (the page's
 // input events fire as for typing), Return submits the element's form, arrows scroll. Outside a field
 // Space (Shift+Space) and Page Down (Up) scroll by a screenful, Home and End to the page's top and bottom.
+// The page shown in front in the view tree under `view`, if any.
+platform::WebView* shownPageUnder(platform::View& view) {
+    if (view.isHidden()) return nullptr;
+    const auto& subviews = view.subviews();
+    for (auto it = subviews.rbegin(); it != subviews.rend(); ++it)
+        if (platform::WebView* page = shownPageUnder(**it)) return page;
+    auto* page = dynamic_cast<platform::WebView*>(&view);
+    return page && page->pageShown() ? page : nullptr;
+}
+
+// Whether a key scrolls a page rather than typing into it.
+bool scrollsPage(const platform::KeyPress& key) {
+    using platform::DesktopKey;
+    switch (key.key) {
+        case DesktopKey::PageUp:
+        case DesktopKey::PageDown:
+        case DesktopKey::Home:
+        case DesktopKey::End:
+        case DesktopKey::Up:
+        case DesktopKey::Down:
+            return !key.ctrl;
+        case DesktopKey::Text:
+            return !key.ctrl && key.text == " ";
+        default:
+            return false;
+    }
+}
+
 bool typeIntoPage(platform::View& pressed, const platform::KeyPress& key) {
     platform::WebView* page = nullptr;
     for (platform::View* v = &pressed; v && !page; v = v->superview().get())
         page = dynamic_cast<platform::WebView*>(v);
+    // Pressed last was a text field that has since given its keys up (an address typed and gone to): the
+    // scrolling keys go to the page shown, as a desktop browser's go to the page it has just opened.
+    if (!page && dynamic_cast<platform::TextField*>(&pressed) && scrollsPage(key))
+        if (auto window = pressed.window()) page = shownPageUnder(*window);
     if (!page) return false;
     using platform::DesktopKey;
     std::string script;

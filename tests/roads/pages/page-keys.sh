@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Keys in a page, in the window: Space and Page Down scroll a screenful down, End to the page's bottom,
+# Keys in a page, in the window: right after an address is gone to, the page's scrolling keys reach it;
+# Space and Page Down scroll a screenful down, End to the page's bottom,
 # Home back to its top; Escape goes home (the home screen shows) and a click opens the browser again on
 # the same page.
 source "$(dirname "$0")/../road-lib.sh"
@@ -33,6 +34,11 @@ road_start_browser "$program"
 road_answer_agreement
 road_open_address "127.0.0.1:$port/long.html"
 road_wait_for 30 blue_top || road_fail "the long page did not show its top"
+# Right after the address was gone to, the scrolling keys go to the page it opened.
+road_key Next
+road_wait_for 10 stripes || road_fail "Page Down right after the address was gone to did not scroll the page"
+road_key Home
+road_wait_for 10 blue_top || road_fail "Home right after the address was gone to did not show the page's top"
 # Keys go to the page the last press went into.
 road_click 700 600
 
