@@ -83,6 +83,7 @@ HTTPConnectionWatch::Admission HTTPConnectionWatch::admit(int fd, const std::str
         ++_served;
         ++_servedAddress[address];
     } else {
+        if (_parked.empty()) _occupiedSince = now;
         _parked.push_back(fd);
     }
     epoll_event event{};
@@ -158,9 +159,12 @@ int pendingBytes(int fd) {
 int HTTPConnectionWatch::evictParked(Clock::time_point now) {
     std::lock_guard l(_mutex);
     const std::size_t room = std::max(1u, _limits.parked);
-    const bool full = _parked.size() >= room;
-    // A burst spread over many addresses holds a place or two of each in a room that is served through;
-    // an address holding more fills the room with its own while others wait.
+    // A burst that fills the room is being served from it soon, and a burst spread over many addresses holds
+    // a place or two of each in a room that is served through; an address holding more of a room that stands
+    // still fills it with its own while others wait.
+    const auto still = _limits.roomStandsStill;
+    const bool standsStill = _parked.size() >= room && now - _occupiedSince >= still &&
+                             (_unparkedAt.empty() || now - _unparkedAt.back() >= still);
     const unsigned burstPlaces = servedThrough(now) ? 2 : 0;
     std::map<std::string, unsigned> parkedOf;
     for (int fd : _parked) ++parkedOf[_watched.find(fd)->second.address];
@@ -173,7 +177,7 @@ int HTTPConnectionWatch::evictParked(Clock::time_point now) {
         // on the next, not turned away.
         if (hasRoom(servedOf(address))) continue;
         const unsigned parked = parkedOf[address];
-        const bool givesWay = (full && parked * parkedOf.size() > room && parked > burstPlaces) ||
+        const bool givesWay = (standsStill && parked * parkedOf.size() > room && parked > burstPlaces) ||
                               (now - it->second.since >= _limits.parkedWait && servedOf(address) == 0);
         // _parked is in the order the connections came: the first of the heaviest address is its oldest.
         if (givesWay && (chosen == _watched.end() || parked > heaviest)) {

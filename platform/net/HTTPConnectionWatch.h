@@ -1,22 +1,23 @@
 #pragma once
 // Admission and watch of the HTTP server's connections, from accept until their reply is sent.
 //
-// It counts the connections each client address holds and turns away one that would take more than its
-// share. It keeps the last slots for addresses that hold none, so a crowd of addresses cannot hold the
-// server alone: a further connection of an address that holds some waits here ("parked", read by no one)
-// until an ordinary slot frees; a freed slot goes first to an address that is served nothing. A kept-alive
-// connection idle between requests gives its slot up when a parked one needs it. When the waiting room is
-// full, an address with more than its share of it gives way at once (while the room is served through, as
-// in a burst over many addresses, only one that holds more than two places), and to a newcomer that has
-// waited to be accepted the longest-waiting gives way (one that has not sent its head and has been quiet
-// first); one whose address is served nothing waits half a second at most. So a new client is answered, at
-// worst with 503, within two seconds even while every slot is held. A reply's reader is idle only while it
-// acknowledges nothing: it may drain what the system queued for it while the server writes nothing.
-// While a request is awaited or read, it sees the peer hang up and closes such a connection at once (the
-// serving threads' edge-triggered polling misses a hang-up that came with the last bytes), and it closes a
-// head that is not complete by its deadline however slowly bytes keep arriving. A body that arrives, or a
-// reply that is read, slower than a minimum pace (an average, after a grace) is cut, and so is a request not
-// done within a bound on its whole time: the kernel's byte counts of the socket tell the progress.
+// It counts the connections each client address holds and turns away one that would take more than its share.
+// It keeps the last slots for addresses that hold none, so a crowd of addresses cannot hold the server alone:
+// a further connection of an address that holds some waits here ("parked", read by no one) until an ordinary
+// slot frees; a freed slot goes first to an address that is served nothing. A kept-alive connection idle
+// between requests gives its slot up when a parked one needs it. When the waiting room is full and stands
+// still (none of it was served for half a second, nor did it just fill, as a burst's does), an address with
+// more than its share of it gives way (while the room is served through, as in a burst over many addresses,
+// only one that holds more than two places), and to a newcomer that has waited to be accepted the
+// longest-waiting gives way (one that has not sent its head and has been quiet first); one whose address is
+// served nothing waits half a second at most. So a new client is answered, at worst with 503, within two
+// seconds even while every slot is held. A reply's reader is idle only while it acknowledges nothing: it may
+// drain what the system queued for it while the server writes nothing. While a request is awaited or read, it
+// sees the peer hang up and closes such a connection at once (the serving threads' edge-triggered polling
+// misses a hang-up that came with the last bytes), and it closes a head that is not complete by its deadline
+// however slowly bytes keep arriving. A body that arrives, or a reply that is read, slower than a minimum
+// pace (an average, after a grace) is cut, and so is a request not done within a bound on its whole time: the
+// kernel's byte counts of the socket tell the progress.
 // Closing a served connection means shutting its socket down: the serving thread then reads the end of stream
 // and lets it go, and the descriptor stays the pool's to close; a parked one it closes itself.
 //
@@ -47,6 +48,9 @@ public:
         // gives way to it: a burst that is being served meanwhile is not turned away. A room a whole room's
         // worth of which was served within this while is being served through.
         std::chrono::milliseconds doorWait{1000};
+        // A full waiting room stands still when none of it was served for this long and it has held someone
+        // as long; only then does an address past its share give way. A burst's room is served from sooner.
+        std::chrono::milliseconds roomStandsStill{500};
         // Giving way to a newcomer, one without a whole request head that has been quiet this long (also
         // while it waited to be accepted) goes before the longest-waiting.
         std::chrono::milliseconds parkedHeadTime{2000};
@@ -92,11 +96,11 @@ public:
     // The parked connections that may be served now, in the order they came; they count as served.
     std::vector<Handover> unpark(Clock::time_point now);
     // Takes out a parked connection that must give way now, for the caller to answer and close; -1 when
-    // none must. With no room left for another: one of an address that has more than its share of the
-    // waiting room (the room over the addresses in it) and, while a room's worth of it was served within the
-    // door's while, more than two places. Besides, one of an address served nothing once it has waited its
-    // while. Of those, the address with the most parked connections goes first, then the oldest. One that a
-    // slot is free for never gives way: unpark() serves it.
+    // none must. With no room left for another, once the room stands still: one of an address that has more
+    // than its share of the waiting room (the room over the addresses in it) and, while a room's worth of it
+    // was served within the door's while, more than two places. Besides, one of an address served nothing
+    // once it has waited its while. Of those, the address with the most parked connections goes first, then
+    // the oldest. One that a slot is free for never gives way: unpark() serves it.
     int evictParked(Clock::time_point now);
     // Whether a connection served lately has yet to send its first head: a burst of clients that connect
     // before they send is arriving, and its requests are on the way.
@@ -172,8 +176,9 @@ private:
     std::size_t _served = 0;
     std::size_t _yielding = 0;  // served connections shut down to give their slot up, not yet let go
     std::deque<int> _parked;
-    std::deque<Clock::time_point> _unparkedAt;      // when the last room's worth of parked ones were served
-    std::map<std::string, unsigned> _perAddress;    // connections of each address, parked or served
+    std::deque<Clock::time_point> _unparkedAt;       // when the last room's worth of parked ones were served
+    Clock::time_point _occupiedSince;                // when the waiting room last took one while empty
+    std::map<std::string, unsigned> _perAddress;     // connections of each address, parked or served
     std::map<std::string, unsigned> _servedAddress;  // served connections of each address
 };
 

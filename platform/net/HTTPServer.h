@@ -65,14 +65,14 @@ struct HTTPByteRange {
 // server for the others. An address past its own limit is answered 503 and closed. The last slots are kept
 // for addresses that hold none; while only those are left, another connection of an address that holds some
 // waits, unread, for a slot, which goes first to an address served nothing. A connection kept alive and idle
-// between requests gives its slot up when one waits for it. A few dozen can wait; when more come, one of an
-// address with more than its share of them gives way with a 503 at once (while all of them are being served
-// through within a second, as in a burst over many addresses, only one that holds more than two of them),
-// and once newcomers have waited a second to be accepted without the waiting ones being served, the server
-// takes each newcomer and the longest-waiting gives way with a 503 (a burst whose waiting connections are
-// being served waits its turn instead). A connection of an address served nothing waits half a second at
-// most. A new client is so answered, at worst with 503, within two seconds while slow clients hold every
-// slot, and the least pace of bodies and replies frees the slots they hold.
+// between requests gives its slot up when one waits for it. A few dozen can wait; when more come and none of
+// them was served for half a second, one of an address with more than its share of them gives way with a 503
+// (while all of them are being served through within a second, as in a burst over many addresses, only one
+// that holds more than two of them), and once newcomers have waited a second to be accepted without the
+// waiting ones being served, the server takes each newcomer and the longest-waiting gives way with a 503 (a
+// burst whose waiting connections are being served waits its turn instead). A connection of an address served
+// nothing waits half a second at most. A new client is so answered, at worst with 503, within two seconds
+// while slow clients hold every slot, and the least pace of bodies and replies frees the slots they hold.
 struct HTTPServerLimits {
     unsigned threads = 4;              // event threads of the pool; connections are spread over them
     unsigned connections = 256;        // open connections in all

@@ -77,13 +77,15 @@ protected:
         l.parked = 1;
         return l;
     }
-    // Two slots, none reserved, and three waiting places; an address served nothing waits half a second.
+    // Two slots, none reserved, and three waiting places; an address served nothing waits half a second,
+    // and the full room stands still after a fifth of one.
     HTTPConnectionWatch::Limits smallRoom() const {
         auto l = limits();
         l.connections = 2;
         l.reservedForNewAddresses = 0;
         l.parked = 3;
         l.parkedWait = 500ms;
+        l.roomStandsStill = 200ms;
         return l;
     }
     int listener = -1;
@@ -225,11 +227,13 @@ TEST_F(HTTPConnectionWatchTest, WaitingRoomIsSharedFairlyAndANewAddressIsAnswere
     ASSERT_EQ(ready.size(), 1u);
     EXPECT_EQ(ready[0].fd, b1);
     // The room full again, the address with more than its share of it (two of three places, of two
-    // addresses) gives way at once: its oldest.
+    // addresses) gives way once the room stands still: its oldest. Until then the room may be a burst's
+    // that is being served.
     const int c1 = connection();
     ASSERT_EQ(watch.admit(c1, "10.0.0.4", t0), A::Parked);
-    EXPECT_EQ(watch.evictParked(t0), a3);
-    EXPECT_EQ(watch.evictParked(t0), -1);
+    EXPECT_EQ(watch.evictParked(t0 + 199ms), -1);
+    EXPECT_EQ(watch.evictParked(t0 + 200ms), a3);
+    EXPECT_EQ(watch.evictParked(t0 + 200ms), -1);
     // The new address, which no slot came to, is answered after its while rather than left waiting; the
     // other waits on.
     EXPECT_EQ(watch.evictParked(t0 + 499ms), -1);
@@ -276,7 +280,7 @@ TEST_F(HTTPConnectionWatchTest, ARoomServedThroughKeepsABurstOverManyAddressesBu
     EXPECT_EQ(watch.evictParked(t0 + 1099ms), -1);
     // The first of that room's worth was served a second ago: the room no longer moves.
     EXPECT_EQ(watch.evictParked(t0 + 1100ms), b1);
-    // Served through again, an address with three of the four places gives way at once.
+    // Served through again, an address with three of the four places gives way once the room stands still.
     admitFrom("10.0.2.4", t0 + 1100ms);
     for (int i = 0; i < 4; ++i) {
         watch.forget(served);
@@ -289,8 +293,9 @@ TEST_F(HTTPConnectionWatchTest, ARoomServedThroughKeepsABurstOverManyAddressesBu
     admitFrom("10.0.3.1", t0 + 1600ms);
     admitFrom("10.0.3.1", t0 + 1600ms);
     admitFrom("10.0.3.2", t0 + 1600ms);
-    EXPECT_EQ(watch.evictParked(t0 + 1600ms), c1);
     EXPECT_EQ(watch.evictParked(t0 + 1600ms), -1);
+    EXPECT_EQ(watch.evictParked(t0 + 2100ms), c1);
+    EXPECT_EQ(watch.evictParked(t0 + 2100ms), -1);
 }
 
 // The serving threads free slots while the accepting thread turns waiting connections away: one that a slot
