@@ -36,16 +36,7 @@ picture_upright() { road_shot player && is_red player 512 250 && is_blue player 
 
 # The player's controls, found in the program's view listing: the centre "x y" of the side panel's
 # scale-mode button (its second button) while it lies in the window, else nothing.
-scale_button() {
-  tour_tree
-  awk 'NR == 1 { W = $2; H = $3; next }
-    $2 ~ /VXPlayerLeftView$/ { depth = $1; n = 0; next }
-    depth != "" && $1 <= depth { depth = "" }
-    depth != "" && $1 == depth + 1 && $2 == "platform::Button" && ++n == 2 {
-      x = $3 + $5 / 2; y = $4 + $6 / 2
-      if (x > 0 && y > 0 && x < W && y < H) printf "%d %d\n", x, y
-      exit }' "$TOUR_TREE"
-}
+scale_button() { tour_child_button VXPlayerLeftView 2; }
 controls_shown() { [ -n "$(scale_button)" ]; }
 controls_gone() { [ -z "$(scale_button)" ]; }
 # The picture fills the window's height: red near its top edge, in the black band that the fitted 16:9
