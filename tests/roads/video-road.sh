@@ -15,10 +15,7 @@ road_start_sound
 # The clip: red over blue (an upright picture has red on top), with a loud 440 Hz tone. The player plays at
 # its own volume, the level its slider shows: the level stored in the home (a fresh home's is set here).
 site=$(road_site_folder)
-ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x180:r=25:d=20" -f lavfi -i "color=c=blue:s=640x180:r=25:d=20" \
-  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=20,volume=7" \
-  -filter_complex "[0:v][1:v]vstack[v]" -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p -g 25 \
-  -c:a aac -b:a 96k -shortest "$site/clip.mp4" || road_fail "ffmpeg cannot make the clip"
+road_make_red_over_blue_clip "$site/clip.mp4" 20
 port=$(road_serve_folder "$site")
 stored_level=0.35
 # The clip's tone as the file holds it: the level a recording of the player has at full volume.
