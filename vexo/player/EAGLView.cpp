@@ -64,11 +64,11 @@ void EAGLView::layoutSubviews() {
     // Preparing fits the picture again; the chosen mode holds until it is changed (a new size of the view,
     // when the status bar goes with the controls, is no change of mode). The picture shown is drawn again
     // at once in its new place, so that a paused video, or one whose next picture is late, does not keep
-    // the old layout.
+    // the old layout; a view that has shown no video has no picture of its own to draw.
     if (_scaleMode != 0)
         _renderer->setScaleMode(_scaleMode, static_cast<uint32_t>(screen.size.width),
                                 static_cast<uint32_t>(screen.size.height));
-    else
+    else if (_frameWidth != 0 && _frameHeight != 0)
         _renderer->render(nullptr);
 }
 
