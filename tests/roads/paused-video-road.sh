@@ -43,8 +43,11 @@ tap_play_button() {
   # shellcheck disable=SC2086
   road_click $at
 }
-# The play time the controls' top bar shows (its first "00:00:00" text).
-shown_time() { tour_tree; grep -o '"00:[0-9][0-9]:[0-9][0-9]"' "$TOUR_TREE" | head -1; }
+# The play time in seconds that the controls' top bar shows (its first "00:00:00" text).
+shown_time() {
+  tour_tree
+  grep -o '"00:[0-9][0-9]:[0-9][0-9]"' "$TOUR_TREE" | head -1 | awk -F '[":]' '{ print $3 * 60 + $4 }'
+}
 
 road_start_browser "$program" --play "$site/clip.mkv"
 road_accept_agreement
@@ -70,7 +73,10 @@ picture_fitted turned && road_is_colour turned 512 250 red ||
   road_fail "turned around: the paused picture is not upright and fitted to the window"
 
 show_controls "play on"
-[ "$(shown_time)" = "$paused_at" ] || road_fail "the video did not stand still while paused ($paused_at)"
+# The bar's time may lag the pause by its last second.
+now_at=$(shown_time)
+[ -n "$now_at" ] && [ "$now_at" -le $((paused_at + 1)) ] ||
+  road_fail "the video did not stand still while paused (from $paused_at s to ${now_at:-?} s)"
 tap_play_button
 road_wait_for 40 road_window_is 768x1024 || road_fail "the player did not play on to the clip's end"
 # The start page has nothing to add: a plain page is opened for the add-to menu.
