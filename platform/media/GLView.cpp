@@ -62,9 +62,14 @@ void GLView::presentPixels(const std::uint8_t* rgba, int width, int height) {
     auto image = Image::fromSurface(surface, scale);
     cairo_surface_destroy(surface);
     std::weak_ptr<GLView> weak = std::static_pointer_cast<GLView>(sharedView());
-    auto apply = [weak, image] {
+    auto apply = [weak, image, width, height] {
         auto self = weak.lock();
         if (!self) return;
+        // A frame drawn for a size the view no longer has (presented from another thread while the view
+        // was resized) would stretch over what was drawn for the new size: it is left out.
+        int currentWidth = 0, currentHeight = 0;
+        self->drawablePixelSize(currentWidth, currentHeight);
+        if (currentWidth != width || currentHeight != height) return;
         self->layer().setContents(image);
         ++self->_presents;
     };

@@ -22,7 +22,8 @@ public:
     void setBounds(const Rect& bounds) override;
 
     void drawablePixelSize(int& width, int& height) const override;
-    // From any thread: the image reaches the layer on the main thread (at once when called there).
+    // From any thread: the image reaches the layer on the main thread (at once when called there), unless
+    // the view's drawable size has changed by then.
     void presentPixels(const std::uint8_t* rgba, int width, int height) override;
 
     // The last presented frame (main thread).

@@ -17,12 +17,14 @@ class ESRenderer {
 public:
     virtual ~ESRenderer() = default;
     // Draws one picture of the render event (planes 0-2 and their line sizes) and presents it. With null,
-    // ES1 redraws its texture and ES2 draws nothing until the next picture.
+    // draws the last picture again where the current layout and scale mode place it (nothing before the
+    // first picture of the current size).
     virtual void render(const AVFrame* picture) = 0;
     // Recreates the drawable's storage for the layer's current size; false when the framebuffer is
     // incomplete.
     virtual bool resizeFromLayer(std::shared_ptr<platform::GLDrawable> layer) = 0;
-    // Sizes the textures for a picture; any zero changes nothing.
+    // Sizes the textures for a picture and fits it to the drawable; any zero changes nothing. The same
+    // sizes again keep the textures and the picture they hold.
     virtual void prepareTextureW(uint32_t textureWidth, uint32_t textureHeight, uint32_t frameWidth,
                                  uint32_t frameHeight) = 0;
     // Draws one black picture.

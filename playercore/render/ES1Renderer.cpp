@@ -149,20 +149,26 @@ void ES1Renderer::prepareTextureW(uint32_t W, uint32_t H, uint32_t w, uint32_t h
     ContextScope current(context);
     if (!current) return;
     platform::log::write("playercore", platform::log::Level::Debug, "prepareTextureW");
+    // A new layout of the view keeps the texture and the picture it holds; only a new size makes a new,
+    // empty one.
+    if (!frameTexture || W != mTexW || H != mTexH || w != mFrameW || h != mFrameH) {
+        if (frameTexture) gl->deleteTextures(1, &frameTexture);
+        gl->enable(GL_TEXTURE_2D);
+        gl->genTextures(1, &frameTexture);
+        gl->bindTexture(GL_TEXTURE_2D, frameTexture);
+        gl->texParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl->texParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl->texParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        gl->texParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        gl->texImage2D(GL_TEXTURE_2D, 0, GL_RGB, static_cast<GLsizei>(W), static_cast<GLsizei>(H), 0, GL_RGB,
+                       GL_UNSIGNED_SHORT_5_6_5, nullptr);
+        _rows.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 2, 0);
+        _pictureHeld = false;
+    }
     mTexW = W;
     mTexH = H;
     mFrameW = w;
     mFrameH = h;
-    if (frameTexture) gl->deleteTextures(1, &frameTexture);
-    gl->enable(GL_TEXTURE_2D);
-    gl->genTextures(1, &frameTexture);
-    gl->bindTexture(GL_TEXTURE_2D, frameTexture);
-    gl->texParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gl->texParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gl->texParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    gl->texParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    gl->texImage2D(GL_TEXTURE_2D, 0, GL_RGB, static_cast<GLsizei>(W), static_cast<GLsizei>(H), 0, GL_RGB,
-                   GL_UNSIGNED_SHORT_5_6_5, nullptr);
     // Aspect fit in pixels.
     const uint64_t bw = static_cast<uint64_t>(std::max(backingWidth, 0));
     const uint64_t bh = static_cast<uint64_t>(std::max(backingHeight, 0));
@@ -182,7 +188,6 @@ void ES1Renderer::prepareTextureW(uint32_t W, uint32_t H, uint32_t w, uint32_t h
     gl->enableClientState(GL_TEXTURE_COORD_ARRAY);
     gl->vertexPointer(2, GL_FLOAT, 0, agVert);
     gl->texCoordPointer(2, GL_FLOAT, 0, agCoord);
-    _rows.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 2, 0);
 }
 
 void ES1Renderer::draw(const uint8_t* rgb565, int lineSize, int width, int height) {
@@ -214,6 +219,7 @@ void ES1Renderer::draw(const uint8_t* rgb565, int lineSize, int width, int heigh
         gl->pixelStorei(GL_UNPACK_ALIGNMENT, 2);
         gl->texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB,
                           GL_UNSIGNED_SHORT_5_6_5, rgb565);
+        _pictureHeld = true;
     }
     if (timed) stage(timing.uploadNs);
     gl->drawArrays(GL_TRIANGLE_STRIP, 0, static_cast<GLsizei>(agCount));
@@ -227,6 +233,7 @@ void ES1Renderer::draw(const uint8_t* rgb565, int lineSize, int width, int heigh
 }
 
 void ES1Renderer::render(const AVFrame* picture) {
+    if (!picture && !_pictureHeld) return;
     ContextScope current(context);
     if (!current) return;
     if (!picture) {

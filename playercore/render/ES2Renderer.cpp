@@ -103,25 +103,30 @@ void ES2Renderer::prepareTextureW(uint32_t W, uint32_t H, uint32_t w, uint32_t h
     setQuad(verts, x, y);
     setQuad(nomal_verts, x, y);
 
-    GLuint old[3] = {_YPlanarTexture, _UPlanarTexture, _VPlanarTexture};
-    glDeleteTextures(3, old);
-    auto makeTexture = [](GLsizei width, GLsizei height, GLenum format, uint8_t fill) {
-        GLuint texture = 0;
-        glGenTextures(1, &texture);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        std::vector<uint8_t> texels(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, texels.data());
-        return texture;
-    };
-    const auto tw = static_cast<GLsizei>(W), th = static_cast<GLsizei>(H);
-    _YPlanarTexture = makeTexture(tw, th, GL_LUMINANCE, 0);
-    _UPlanarTexture = makeTexture(std::max(tw / 2, 1), std::max(th / 2, 1), GL_RED_EXT, 128);
-    _VPlanarTexture = makeTexture(std::max(tw / 2, 1), std::max(th / 2, 1), GL_RED_EXT, 128);
+    // A new layout of the view keeps the textures and the picture they hold; only a new size makes new,
+    // empty ones.
+    if (!_YPlanarTexture || W != mTexW || H != mTexH || w != mFrameW || h != mFrameH) {
+        GLuint old[3] = {_YPlanarTexture, _UPlanarTexture, _VPlanarTexture};
+        glDeleteTextures(3, old);
+        auto makeTexture = [](GLsizei width, GLsizei height, GLenum format, uint8_t fill) {
+            GLuint texture = 0;
+            glGenTextures(1, &texture);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            std::vector<uint8_t> texels(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, format, GL_UNSIGNED_BYTE, texels.data());
+            return texture;
+        };
+        const auto tw = static_cast<GLsizei>(W), th = static_cast<GLsizei>(H);
+        _YPlanarTexture = makeTexture(tw, th, GL_LUMINANCE, 0);
+        _UPlanarTexture = makeTexture(std::max(tw / 2, 1), std::max(th / 2, 1), GL_RED_EXT, 128);
+        _VPlanarTexture = makeTexture(std::max(tw / 2, 1), std::max(th / 2, 1), GL_RED_EXT, 128);
+        _pictureHeld = false;
+    }
 
     maxS = static_cast<float>(w) / static_cast<float>(W);
     maxT = static_cast<float>(h) / static_cast<float>(H);
@@ -206,13 +211,24 @@ void ES2Renderer::draw(const uint8_t* const planes[3], const int lineSizes[3], i
         total += now - mark;
         mark = now;
     };
-    glActiveTexture(GL_TEXTURE0);
     const int tw = static_cast<int>(mTexW), th = static_cast<int>(mTexH);
-    upload(_YPlanarTexture, planes[0], lineSizes[0], w, h, tw, th, GL_LUMINANCE);
-    glActiveTexture(GL_TEXTURE1);
-    upload(_UPlanarTexture, planes[1], lineSizes[1], (w + 1) / 2, chromaHeight, tw / 2, th / 2, GL_RED_EXT);
-    glActiveTexture(GL_TEXTURE2);
-    upload(_VPlanarTexture, planes[2], lineSizes[2], (w + 1) / 2, chromaHeight, tw / 2, th / 2, GL_RED_EXT);
+    if (planes) {
+        glActiveTexture(GL_TEXTURE0);
+        upload(_YPlanarTexture, planes[0], lineSizes[0], w, h, tw, th, GL_LUMINANCE);
+        glActiveTexture(GL_TEXTURE1);
+        upload(_UPlanarTexture, planes[1], lineSizes[1], (w + 1) / 2, chromaHeight, tw / 2, th / 2,
+               GL_RED_EXT);
+        glActiveTexture(GL_TEXTURE2);
+        upload(_VPlanarTexture, planes[2], lineSizes[2], (w + 1) / 2, chromaHeight, tw / 2, th / 2,
+               GL_RED_EXT);
+        _pictureHeld = true;
+    } else {
+        const GLuint textures[3] = {_YPlanarTexture, _UPlanarTexture, _VPlanarTexture};
+        for (GLenum unit = 0; unit < 3; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, textures[unit]);
+        }
+    }
     glUniform1i(_textureUniformY, 0);
     glUniform1i(_textureUniformU, 1);
     glUniform1i(_textureUniformV, 2);
@@ -228,9 +244,13 @@ void ES2Renderer::draw(const uint8_t* const planes[3], const int lineSizes[3], i
 }
 
 void ES2Renderer::render(const AVFrame* picture) {
-    if (!picture) return;
+    if (!picture && !_pictureHeld) return;
     ContextScope current(context);
     if (!current) return;
+    if (!picture) {
+        draw(nullptr, nullptr, 0, 0);
+        return;
+    }
     const uint8_t* planes[3] = {picture->data[0], picture->data[1], picture->data[2]};
     const int lineSizes[3] = {picture->linesize[0], picture->linesize[1], picture->linesize[2]};
     draw(planes, lineSizes, picture->width > 0 ? picture->width : static_cast<int>(mFrameW),
@@ -275,7 +295,6 @@ void ES2Renderer::setScaleMode(int32_t mode, uint32_t, uint32_t mainScreenHeight
         default:
             break;
     }
-    // The quad takes effect with the next picture.
     render(nullptr);
 }
 

@@ -33,6 +33,7 @@ private:
     ES2Renderer() = default;
     bool init();
     void setupShader();
+    // Uploads the planes and draws them; without planes, draws the picture the textures hold.
     void draw(const uint8_t* const planes[3], const int lineSizes[3], int width, int height);
     void upload(uint32_t texture, const uint8_t* plane, int lineSize, int width, int height, int textureWidth,
                 int textureHeight, uint32_t format);
@@ -54,6 +55,7 @@ private:
     int _projectionUniform = -1;
     std::vector<uint8_t> _repack;  // rows wider than their texture, cut to the picture's width
     std::vector<uint8_t> _edge;    // the picture's last column or row, repeated into the padding
+    bool _pictureHeld = false;     // the textures hold a drawn picture, not only their first fill
 };
 
 }  // namespace ios_vexo_player

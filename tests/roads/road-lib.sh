@@ -363,6 +363,17 @@ road_make_red_then_blue_clip() {
     -g 25 -c:a aac -b:a 96k -shortest "$file" || road_fail "ffmpeg cannot make $file"
 }
 
+# A 16:9 clip whose picture is red over blue (an upright picture has red on top), with a loud 440 Hz tone
+# (a player plays at its own volume setting), of SECONDS. Format follows the file's extension.
+road_make_red_over_blue_clip() {
+  local file=$1 seconds=${2:-20}
+  ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x180:r=25:d=$seconds" \
+    -f lavfi -i "color=c=blue:s=640x180:r=25:d=$seconds" \
+    -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$seconds,volume=7" \
+    -filter_complex "[0:v][1:v]vstack[v]" -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p -g 25 \
+    -c:a aac -b:a 96k -shortest "$file" || road_fail "ffmpeg cannot make $file"
+}
+
 # A 25 fps clip of SECONDS whose picture changes on every frame (a blue bar steps across a red ground by
 # 8 pixels a frame), with a 440 Hz tone. .mp4: H.264/AAC.
 road_make_moving_clip() {

@@ -72,6 +72,20 @@ tour_find() {
     }' "$TOUR_TREE"
 }
 
+# The centre "x y" of the Nth button (1 = the first) among the children of the view whose class ends in
+# CLASS (a player's control bar or side panel), after a fresh listing, while it lies in the window; empty
+# otherwise.
+tour_child_button() {
+  tour_tree
+  awk -v class="$1" -v nth="$2" 'NR == 1 { W = $2; H = $3; next }
+    $2 ~ (class "$") { depth = $1; n = 0; next }
+    depth != "" && $1 <= depth { depth = "" }
+    depth != "" && $1 == depth + 1 && $2 == "platform::Button" && ++n == nth {
+      x = $3 + $5 / 2; y = $4 + $6 / 2
+      if (x > 0 && y > 0 && x < W && y < H) printf "%d %d\n", x, y
+      exit }' "$TOUR_TREE"
+}
+
 # Taps the view tour_find names (after a fresh listing); fails when it is not shown.
 tour_tap() {
   tour_tree

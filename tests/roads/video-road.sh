@@ -15,10 +15,7 @@ road_start_sound
 # The clip: red over blue (an upright picture has red on top), with a loud 440 Hz tone. The player plays at
 # its own volume, the level its slider shows: the level stored in the home (a fresh home's is set here).
 site=$(road_site_folder)
-ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x180:r=25:d=20" -f lavfi -i "color=c=blue:s=640x180:r=25:d=20" \
-  -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=20,volume=7" \
-  -filter_complex "[0:v][1:v]vstack[v]" -map "[v]" -map 2:a -c:v libx264 -pix_fmt yuv420p -g 25 \
-  -c:a aac -b:a 96k -shortest "$site/clip.mp4" || road_fail "ffmpeg cannot make the clip"
+road_make_red_over_blue_clip "$site/clip.mp4" 20
 port=$(road_serve_folder "$site")
 stored_level=0.35
 # The clip's tone as the file holds it: the level a recording of the player has at full volume.
@@ -36,16 +33,7 @@ picture_upright() { road_shot player && is_red player 512 250 && is_blue player 
 
 # The player's controls, found in the program's view listing: the centre "x y" of the side panel's
 # scale-mode button (its second button) while it lies in the window, else nothing.
-scale_button() {
-  tour_tree
-  awk 'NR == 1 { W = $2; H = $3; next }
-    $2 ~ /VXPlayerLeftView$/ { depth = $1; n = 0; next }
-    depth != "" && $1 <= depth { depth = "" }
-    depth != "" && $1 == depth + 1 && $2 == "platform::Button" && ++n == 2 {
-      x = $3 + $5 / 2; y = $4 + $6 / 2
-      if (x > 0 && y > 0 && x < W && y < H) printf "%d %d\n", x, y
-      exit }' "$TOUR_TREE"
-}
+scale_button() { tour_child_button VXPlayerLeftView 2; }
 controls_shown() { [ -n "$(scale_button)" ]; }
 controls_gone() { [ -z "$(scale_button)" ]; }
 # The picture fills the window's height: red near its top edge, in the black band that the fitted 16:9

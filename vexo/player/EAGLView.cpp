@@ -62,10 +62,14 @@ void EAGLView::layoutSubviews() {
     _renderer->resizeFromLayer(std::static_pointer_cast<EAGLView>(sharedView()));
     _renderer->prepareTextureW(_textureWidth, _textureHeight, _frameWidth, _frameHeight);
     // Preparing fits the picture again; the chosen mode holds until it is changed (a new size of the view,
-    // when the status bar goes with the controls, is no change of mode).
+    // when the status bar goes with the controls, is no change of mode). The picture shown is drawn again
+    // at once in its new place, so that a paused video, or one whose next picture is late, does not keep
+    // the old layout; a view that has shown no video has no picture of its own to draw.
     if (_scaleMode != 0)
         _renderer->setScaleMode(_scaleMode, static_cast<uint32_t>(screen.size.width),
                                 static_cast<uint32_t>(screen.size.height));
+    else if (_frameWidth != 0 && _frameHeight != 0)
+        _renderer->render(nullptr);
 }
 
 void EAGLView::setScaleMode(int32_t mode) {

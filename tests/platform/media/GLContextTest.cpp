@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/media/GLContext.h"
 #include "platform/media/GLView.h"
 #include "platform/ui/Image.h"
@@ -269,6 +270,23 @@ void runSnapshot() {
     view->setFrame(Rect{0, 0, 30, 24});
     CHECK_OR_EXIT(context->renderbufferStorageFromDrawable(view));
     CHECK_OR_EXIT(context->renderbufferWidth() == 30 && context->renderbufferHeight() == 24);
+
+    // A frame presented from another thread for the old size reaches the main thread after the view was
+    // resized and drawn for its new size: the new drawing stays.
+    view->setFrame(Rect{0, 0, 20, 20});
+    const std::vector<std::uint8_t> stale(20 * 20 * 4, 255);
+    std::thread([&] { view->presentPixels(stale.data(), 20, 20); }).join();
+    view->setFrame(Rect{0, 0, 30, 24});
+    CHECK_OR_EXIT(context->renderbufferStorageFromDrawable(view));
+    glViewport(0, 0, 30, 24);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    CHECK_OR_EXIT(context->presentRenderbuffer());
+    platform::RunLoop::main().runPending();
+    auto shown = view->presentedImage();
+    CHECK_OR_EXIT(shown && shown->pixelWidth() == 30 && shown->pixelHeight() == 24);
+    CHECK_OR_EXIT(shown->pixelAt(15, 12).blue() > 0.99 && shown->pixelAt(15, 12).red() < 0.01);
     std::exit(0);
 }
 

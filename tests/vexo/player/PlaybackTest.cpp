@@ -1,5 +1,6 @@
-// The vexoplay program end to end: pictures against ffmpeg's, the sound in the WAV, the letterboxed and
-// rotated screen, a picture size change met by a pause and a seek, and a link served while it downloads.
+// The vexoplay program end to end: pictures against ffmpeg's, the sound in the WAV, the letterboxed screen
+// turned while playing and while paused, a picture size change met by a pause and a seek, and a link
+// served while it downloads.
 // Each run is a process of its own.
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -118,7 +120,18 @@ INSTANTIATE_TEST_SUITE_P(OpenGLES, PlaybackTest, ::testing::Values(2, 1),
                              return "ES" + std::to_string(info.param);
                          });
 
-TEST(VexoplayTest, PlaysSoundAndPicturesLetterboxedAndRefitsThemWhenTheScreenTurns) {
+// The screen turns while the video plays, or while it is paused: no new picture comes then, and the one
+// shown is refitted by itself.
+struct TurnCase {
+    const char* name;
+    const char* turn;  // the turn to portrait and the snapshot after it, in vexoplay's options
+};
+
+void PrintTo(const TurnCase& turn, std::ostream* out) { *out << turn.name; }
+
+class ScreenTurnTest : public ::testing::TestWithParam<TurnCase> {};
+
+TEST_P(ScreenTurnTest, PlaysSoundAndPicturesLetterboxedAndRefitsThemWhenTheScreenTurns) {
     FixtureFolder folder;
     const std::string clip = player_test::Clip(folder, "clip.mp4", "640x360", 3.0);
     ASSERT_FALSE(clip.empty());
@@ -126,8 +139,8 @@ TEST(VexoplayTest, PlaysSoundAndPicturesLetterboxedAndRefitsThemWhenTheScreenTur
                       portrait = folder.Path("b.png");
     std::string log;
     ASSERT_EQ(RunVexoplay(folder,
-                          "'" + clip + "' --wav '" + wav + "' --snapshot-at 1.5 '" + landscape +
-                              "' --rotate-at 2 portrait --snapshot-at 2.5 '" + portrait + "'",
+                          "'" + clip + "' --wav '" + wav + "' --snapshot-at 1.5 '" + landscape + "' " +
+                              GetParam().turn + " '" + portrait + "'",
                           &log),
               0)
         << log;
@@ -160,6 +173,14 @@ TEST(VexoplayTest, PlaysSoundAndPicturesLetterboxedAndRefitsThemWhenTheScreenTur
     EXPECT_NE(std::search(played.begin(), played.end(), expected.begin(), expected.end()), played.end())
         << "the decoded sound is not one contiguous run of the WAV";
 }
+
+const TurnCase kTurns[] = {
+    {"Playing", "--rotate-at 2 portrait --snapshot-at 2.5"},
+    {"Paused", "--pause-at 2 --rotate-at 2 portrait --snapshot-at 2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Vexoplay, ScreenTurnTest, ::testing::ValuesIn(kTurns),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) { return info.param.name; });
 
 // The picture size changes midway and the main thread pauses and seeks as the new size arrives, while
 // the decoder is still inside its call.

@@ -179,6 +179,23 @@ void Prepare(EAGLView& view, int fw, int fh) {
     }
     view->setScaleMode(0);
 
+    // A turn of the screen and a new scale mode place the picture shown anew at once, with no new picture
+    // (a paused video); a new picture size shows nothing of the old picture.
+    Layout(*view, 1024, 768);
+    Prepare(*view, 640, 360);
+    AVFrame* shown = Picture(version, 640, 360);
+    view->render(shown);
+    av_frame_free(&shown);
+    Layout(*view, 768, 1024);
+    ExpectPictureIn(checks, view->presentedImage(), {0, 296, 768, 432}, 768, 1024, "refitted after a turn");
+    view->setScaleMode(3);
+    ExpectPictureIn(checks, view->presentedImage(), {0, 0, 768, 1024}, 768, 1024, "stretched in place");
+    view->setScaleMode(0);
+    const uint64_t presents = view->presentCount();
+    Prepare(*view, 320, 240);
+    view->layoutSubviews();
+    checks.expect(view->presentCount() == presents, "a new picture size draws nothing before its picture");
+
     // Rows padded past width x 2 bytes (854 pixels: 1712-byte rows) must not skew the picture.
     Layout(*view, 1024, 768);
     Prepare(*view, 854, 480);

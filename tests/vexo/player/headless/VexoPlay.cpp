@@ -4,12 +4,14 @@
 //
 // usage: vexoplay FILE|LINK [--wav OUT.wav] [--snapshot-at SECONDS OUT.png]... [--es1]
 //                 [--rotate-at SECONDS portrait|landscape] [--frame-png SECONDS OUT.png]...
-//                 [--size WxH] [--no-clock] [--pause-seek-on-resize SECONDS]
+//                 [--size WxH] [--no-clock] [--pause-seek-on-resize SECONDS] [--pause-at SECONDS]
 //                 [--serve FILE --rate BYTES_PER_SECOND] [--timings] [--controls SCRIPT]
 //   --wav             the sound the audio output played, as a WAV file
 //   --snapshot-at     a PNG of the screen once the play time has reached SECONDS
 //   --es1             draw with OpenGL ES 1 (a device on a system before 5.0)
 //   --rotate-at       turn the screen at that play time; the picture is refitted
+//   --pause-at        pause at that play time and play on a second later; a turn due then comes at once,
+//                     snapshots due then are taken at the end of the pause
 //   --frame-png       a PNG of the GL view as drawn for the picture whose time stamp is SECONDS
 //   --size            the landscape screen's size (default 1024x768)
 //   --no-clock        the renderers hand pictures on as fast as they are decoded
@@ -93,6 +95,7 @@ struct Options {
     bool followClock = true;
     bool timings = false;
     double pauseSeekTo = -1;
+    double pauseAt = -1;
     std::string serve;
     uint64_t rate = 400000;
     bool controls = false;
@@ -383,6 +386,8 @@ bool Parse(int argc, char** argv, Options& options) {
             options.followClock = false;
         } else if (arg == "--pause-seek-on-resize" && next(1)) {
             options.pauseSeekTo = std::atof(argv[++i]);
+        } else if (arg == "--pause-at" && next(1)) {
+            options.pauseAt = std::atof(argv[++i]);
         } else if (arg == "--serve" && next(1)) {
             options.serve = argv[++i];
         } else if (arg == "--rate" && next(1)) {
@@ -402,7 +407,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s FILE|LINK [--wav OUT.wav] [--snapshot-at SECONDS OUT.png]... [--es1] "
                      "[--rotate-at SECONDS portrait|landscape] [--frame-png SECONDS OUT.png]... [--size WxH] "
-                     "[--no-clock] [--pause-seek-on-resize SECONDS] [--serve FILE --rate BYTES_PER_SECOND] "
+                     "[--no-clock] [--pause-seek-on-resize SECONDS] [--pause-at SECONDS] "
+                     "[--serve FILE --rate BYTES_PER_SECOND] "
                      "[--timings] [--controls SCRIPT]\n",
                      argv[0]);
         return 2;
@@ -516,8 +522,8 @@ int main(int argc, char** argv) {
     // Timed actions follow the play time, polled on the main thread.
     std::vector<std::pair<double, std::string>> snapshots = options.snapshots;
     bool rotated = options.rotateAt < 0;
-    std::function<void()> poll = [&] {
-        const double now = adapter->currentTime();
+    bool paused = options.pauseAt < 0, holding = false;
+    auto takeSnapshots = [&](double now) {
         for (auto it = snapshots.begin(); it != snapshots.end();) {
             if (now + 1e-6 < it->first) {
                 ++it;
@@ -528,6 +534,20 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "[%6lld ms] snapshot at %.2f s written to %s\n", Milliseconds(), now,
                              it->second.c_str());
             it = snapshots.erase(it);
+        }
+    };
+    std::function<void()> poll = [&] {
+        const double now = adapter->currentTime();
+        if (!paused && now >= options.pauseAt) {
+            paused = holding = true;
+            adapter->pause();
+            std::fprintf(stderr, "[%6lld ms] paused at %.2f s\n", Milliseconds(), now);
+            platform::RunLoop::main().postAfter(1.0, [&, now] {
+                takeSnapshots(now);
+                holding = false;
+                adapter->play();
+                std::fprintf(stderr, "[%6lld ms] playing on\n", Milliseconds());
+            });
         }
         if (!rotated && now >= options.rotateAt) {
             rotated = true;
@@ -541,6 +561,7 @@ int main(int argc, char** argv) {
             window->layoutIfNeeded();
             std::fprintf(stderr, "[%6lld ms] screen turned to %.0fx%.0f\n", Milliseconds(), w, h);
         }
+        if (!holding) takeSnapshots(now);
         if (options.controls) {
             view->setTotalTime(adapter->duration());
             view->setElapsedTime(now);
