@@ -26,8 +26,11 @@ CVexoPlayer::CVexoPlayer(int* error, CSystemRefClock::TimeSource timeSource) {
 }
 
 CVexoPlayer::~CVexoPlayer() {
-    // The graph's last close reports through this object, so it goes before the callback table.
-    m_graph.reset();
+    // The graph goes before the callback table: its thread, until it has stopped, and its last close report
+    // through this object, whose handlers reach the graph again through m_graph. So the pointer stays set
+    // while the graph is taken down (reset() would clear it first).
+    delete m_graph.get();
+    (void)m_graph.release();
 }
 
 void CVexoPlayer::PostMessage(int type, int supersedable, int param1, int param2) {

@@ -106,6 +106,7 @@ struct StubSetup {
     Log log;
     Gate gate;
     std::string gatedOperation;  // "Name.Operation" held at the gate
+    std::function<void()> afterGate;  // run on the held thread once the gate lets it pass
     std::string failingOperation;  // "Name.Operation" that returns `failure`
     int failure = -1;
 };
@@ -135,7 +136,10 @@ private:
         const std::string key = m_name + "." + operation;
         if (m_setup) {
             m_setup->log.Add(key + " on " + CurrentThreadName());
-            if (m_setup->gatedOperation == key) m_setup->gate.PassOrWait();
+            if (m_setup->gatedOperation == key) {
+                m_setup->gate.PassOrWait();
+                if (m_setup->afterGate) m_setup->afterGate();
+            }
             if (m_setup->failingOperation == key) return m_setup->failure;
         }
         return base();

@@ -213,6 +213,28 @@ TEST_F(VexoPlayerTest, CloseKeepsAQueuedPauseSoItsCallerIsReleased) {
     EXPECT_EQ(State(), PLAYER_STATE_CLOSED);
 }
 
+// The player is destroyed while its graph thread is inside a load: the graph waits for that thread to stop,
+// and what the load still reports (a stream found absent, buffering) reaches the graph through the player.
+TEST_F(VexoPlayerTest, DestroyedWhileALoadRunsItsLastReportsStillReachTheGraph) {
+    CreateAndRegister();
+    CVexoPlayer* player = VexoPlayerInstance();
+    CPlayerGraphManager* graph = player->GraphManager();
+    setup.gatedOperation = "demuxer.Load";
+    setup.afterGate = [player] {
+        player->Notify(nullptr, NOTIFY_NO_AUDIO, 0, 0, nullptr);
+        player->Notify(nullptr, NOTIFY_BUFFERING, 1, 0, nullptr);
+    };
+    setup.gate.Arm();
+    ASSERT_EQ(VexoPlayerOpen("http://127.0.0.1:1/media", 0, 1), 0);
+    ASSERT_TRUE(setup.gate.WaitEntered());
+    std::thread destroyer([] { VexoPlayerDestroy(); });
+    // The graph's thread is being stopped: the destruction waits for the load.
+    while (graph->IsRunning()) std::this_thread::yield();
+    setup.gate.Release();
+    destroyer.join();
+    EXPECT_EQ(VexoPlayerInstance(), nullptr);
+}
+
 TEST_F(VexoPlayerTest, ThreeSeeksLeaveOne) {
     CreateAndRegister();
     OpenAndWait();
