@@ -157,7 +157,7 @@ void MoviePlayerController::stop() {
     _playRequested = false;
     if (_playback) _playback->pause();
     // The rewind waits for the next play: seeking now would restart a stream's downloads for a player that
-    // is mostly dropped right after stopping, and taking those down while they start crashes the HTTP source.
+    // is often dropped right after stopping, and taking those down while they start crashes the HTTP source.
     _rewound = _prepared;
     _started = false;
     setPlaybackState(MPMoviePlaybackStateStopped);
