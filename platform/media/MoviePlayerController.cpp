@@ -29,7 +29,7 @@ void MoviePlayerController::setContentURL(const std::string& url) {
     stop();
     _playback.reset();
     _url = url;
-    _prepared = _failed = _playRequested = _started = _ended = false;
+    _prepared = _failed = _playRequested = _started = _ended = _rewound = false;
     _duration = 0;
     _pendingTime = -1;
     _naturalSize = {};
@@ -131,13 +131,13 @@ void MoviePlayerController::startPlaying() {
         double from = _pendingTime >= 0 ? _pendingTime : _initialTime;
         if (from > 0 && (_duration <= 0 || from < _duration))
             _playback->seek(from);
-        else if (_ended || _playback->position() > 0)
+        else if (_ended || _rewound || _playback->position() > 0)
             _playback->seek(0);
     } else if (_pendingTime >= 0) {
         _playback->seek(_pendingTime);
     }
     _pendingTime = -1;
-    _ended = false;
+    _ended = _rewound = false;
     _playback->play();
     setPlaybackState(MPMoviePlaybackStatePlaying);
     scheduleControlsUpdate();
@@ -155,10 +155,10 @@ void MoviePlayerController::pause() {
 
 void MoviePlayerController::stop() {
     _playRequested = false;
-    if (_playback) {
-        _playback->pause();
-        if (_prepared) _playback->seek(0);
-    }
+    if (_playback) _playback->pause();
+    // The rewind waits for the next play: seeking now would restart a stream's downloads for a player that
+    // is often dropped right after stopping, and taking those down while they start crashes the HTTP source.
+    _rewound = _prepared;
     _started = false;
     setPlaybackState(MPMoviePlaybackStateStopped);
     updateControls();
@@ -190,7 +190,7 @@ void MoviePlayerController::endSeeking() {
 
 double MoviePlayerController::currentPlaybackTime() const {
     if (_pendingTime >= 0) return _pendingTime;
-    return _prepared ? _playback->position() : 0;
+    return _prepared && !_rewound ? _playback->position() : 0;
 }
 
 void MoviePlayerController::setCurrentPlaybackTime(double seconds) {
@@ -201,7 +201,7 @@ void MoviePlayerController::setCurrentPlaybackTime(double seconds) {
         return;
     }
     _started = true;
-    _ended = false;
+    _ended = _rewound = false;
     _pendingTime = -1;
     _playback->seek(seconds);
     updateControls();

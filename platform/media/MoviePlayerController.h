@@ -150,6 +150,7 @@ private:
     std::string _url;
     std::unique_ptr<MediaPlayback> _playback;
     bool _prepared = false, _failed = false, _playRequested = false, _started = false, _ended = false;
+    bool _rewound = false;  // stopped: the position reads 0 and the next play starts from the beginning
     double _duration = 0, _initialTime = 0, _pendingTime = -1;
     Size _naturalSize{};
     unsigned _loadState = MPMovieLoadStateUnknown;

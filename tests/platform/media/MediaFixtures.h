@@ -35,6 +35,19 @@ inline bool makeRedThenBlueHLS(const std::string& folder) {
     return std::system(command.c_str()) == 0;
 }
 
+// A movie of `seconds` (H.264/AAC, 160x120, 10 frames per second, a 440 Hz tone) as an HLS list
+// "list.m3u8" of 2 s MPEG-TS segments in `folder`, which is made.
+inline bool makeMovieHLS(const std::string& folder, double seconds) {
+    std::string command = "mkdir -p '" + folder +
+                          "' && ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=size=160x120:rate=10 "
+                          "-f lavfi -i sine=frequency=440:sample_rate=44100 -t " +
+                          std::to_string(seconds) +
+                          " -c:v libx264 -pix_fmt yuv420p -g 10 -c:a aac -f hls -hls_time 2 -hls_list_size 0 "
+                          "-hls_playlist_type vod '" +
+                          folder + "/list.m3u8'";
+    return std::system(command.c_str()) == 0;
+}
+
 inline bool makeTone(const std::string& path, double seconds) {
     std::string command =
         "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=880:sample_rate=8000 -t " +

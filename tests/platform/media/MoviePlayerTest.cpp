@@ -201,6 +201,26 @@ TEST_F(MoviePlayerTest, InitialTimeSeekPauseAndTheDoneControl) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), MPMoviePlayerDidEnterFullscreenNotification), seen.end());
 }
 
+TEST_F(MoviePlayerTest, AStoppedPlayerReadsTheBeginningAndPlaysFromThere) {
+    auto player = MoviePlayerController::create(movie);
+    player->play();
+    ASSERT_TRUE(advanceUntil([&] { return player->currentPlaybackTime() >= 1.3; })) << player->errorText();
+    ASSERT_TRUE(runUntil([&] { return isBlue(middlePixel(player->currentFrame())); }));
+    player->stop();
+    EXPECT_EQ(player->playbackState(), MPMoviePlaybackStateStopped);
+    EXPECT_EQ(player->currentPlaybackTime(), 0);
+    advance(1.0);
+    EXPECT_EQ(player->currentPlaybackTime(), 0) << "a stopped player stays at the beginning";
+    EXPECT_EQ(finishes(), 0);
+
+    player->play();
+    EXPECT_EQ(player->playbackState(), MPMoviePlaybackStatePlaying);
+    EXPECT_LT(player->currentPlaybackTime(), 0.05);
+    EXPECT_TRUE(runUntil([&] { return isRed(middlePixel(player->currentFrame())); }))
+        << "playing again starts from the first picture";
+    EXPECT_TRUE(advanceUntil([&] { return finishes() > 0; })) << "and plays to the end";
+}
+
 TEST_F(MoviePlayerTest, PlaysAFileAndAnHLSListServedOverLoopbackHTTP) {
     auto server = HTTPServer::create();
     server->setDocumentRoot(folder.string());
@@ -225,9 +245,8 @@ TEST_F(MoviePlayerTest, PlaysAFileAndAnHLSListServedOverLoopbackHTTP) {
     server->stop();
 }
 
-// The player screen's "Done" stops the player (a rewinding seek, which restarts the list's downloads on
-// the demuxer's threads) and drops it at once. Closing at any such moment must not crash those threads,
-// and must free the player's downloads.
+// A player stopped and dropped at once, at any moment of loading an HLS list: closing must not crash the
+// list's download threads, and must free the player's downloads.
 TEST_F(MoviePlayerTest, AnHLSListStoppedAndClosedAtAnyMomentTearsDownCleanly) {
     struct Moment {
         const char* name;
@@ -260,6 +279,37 @@ TEST_F(MoviePlayerTest, AnHLSListStoppedAndClosedAtAnyMomentTearsDownCleanly) {
     auto player = MoviePlayerController::create(httpAddress(server, "/hls/index.m3u8"));
     player->play();
     EXPECT_TRUE(runUntil([&] { return player->currentFrame() != nullptr; })) << player->errorText();
+    server->stop();
+}
+
+// A longer list played for a while, then left by "Done": the player screen goes away once its closing
+// animation has run, stopping its player as it goes, while the list's downloads run on. Taking the
+// player down then must not crash the HTTP source's threads.
+TEST_F(MoviePlayerTest, AnHLSListLeftByDoneWhilePlayingTearsDownCleanly) {
+    ASSERT_TRUE(mediatest::makeMovieHLS((folder / "long").string(), 12));
+    auto server = HTTPServer::create();
+    server->setDocumentRoot(folder.string());
+    ASSERT_TRUE(server->start());
+    for (int round = 0; round < 12; ++round) {
+        for (double playedFor : {0.5, 2.5, 5.0}) {
+            for (double closingFor : {0.0, 0.05, 0.4}) {
+                SCOPED_TRACE("round " + std::to_string(round) + ", played " + std::to_string(playedFor) +
+                             " s, closed after " + std::to_string(closingFor) + " s");
+                seen.clear();
+                auto player = MoviePlayerController::create(httpAddress(server, "/long/list.m3u8"));
+                player->setControlStyle(MPMovieControlStyleFullscreen);
+                player->view()->setFrame(Rect{0, 0, 320, 240});
+                player->play();
+                ASSERT_TRUE(advanceUntil([&] { return player->currentPlaybackTime() >= playedFor; }))
+                    << player->errorText();
+                player->controlsView()->doneButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+                ASSERT_EQ(seen.back(), std::string(MPMoviePlayerPlaybackDidFinishNotification) + ":2");
+                runUntil([] { return false; }, closingFor);
+                player->stop();
+                player.reset();
+            }
+        }
+    }
     server->stop();
 }
 
