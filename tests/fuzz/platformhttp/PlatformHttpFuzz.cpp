@@ -116,8 +116,17 @@ std::string firstReply(int sock, bool head) {
     return raw;
 }
 
+// Whether another client is served: it comes from an address of its own, as the inputs' connections, which
+// the server may still be letting go, can hold their address's whole share of connections.
 bool serverAnswers(std::uint16_t port) {
     int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in other{};
+    other.sin_family = AF_INET;
+    other.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+    if (::bind(sock, reinterpret_cast<sockaddr*>(&other), sizeof other) != 0) {
+        ::close(sock);
+        return false;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -165,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         platform::RunLoop::main().runUntil(nullptr, 0.002);
     platform::RunLoop::main().runPending();
     if (f.server->connections().empty()) check(std::filesystem::is_empty(f.uploads));
-    // Every so often, the server still serves others.
+    // Every so often, the server still serves another client.
     static unsigned runs = 0;
     if (++runs % 64 == 0) check(serverAnswers(f.port));
     return 0;
