@@ -106,7 +106,8 @@ echo "portrait full screen after space: $rate distinct pictures a second"
 awk -v r="$rate" 'BEGIN { exit !(r < 1) }' || road_fail "portrait: the space bar did not pause the video full screen"
 road_key space
 sleep 1
-rate=$(road_pictures_per_second fs-played-on 700 40 $((X + 34)) $((Y + 552)) 2) || road_fail "ffmpeg did not record the screen"
+# Over four seconds, as the first measure's six: a shorter sample is at the mercy of a busy machine's moment.
+rate=$(road_pictures_per_second fs-played-on 700 40 $((X + 34)) $((Y + 552)) 4) || road_fail "ffmpeg did not record the screen"
 echo "portrait full screen after space again: $rate distinct pictures a second"
 awk -v r="$rate" 'BEGIN { exit !(r >= 12) }' || road_fail "portrait: the space bar did not play the video on full screen"
 

@@ -361,8 +361,9 @@ TEST_F(LoadFailureTest, ALocalErrorPageReportsItsErrorSoTheNativeErrorPageCovers
 // own error page under its own address: the reads of the ended page while it loaded change nothing, and
 // nothing the first page drew shows under the second address.
 TEST_F(LoadFailureTest, AStuckPageAfterAStuckPagesErrorPageGetsItsOwnErrorPage) {
-    // Short, so the case is quick, yet long enough that a healthy page on a loaded machine answers in time.
-    const double budget = 3 * kesu_test::timeScale();
+    // Short, so the case is quick, yet long enough that a healthy page on a loaded machine answers in time:
+    // at the start of the whole suite, a fresh web process took more than 3 s to answer its first question.
+    const double budget = 5 * kesu_test::timeScale();
     platform::WebView::setScriptEvaluationBudget(budget);
     auto stuck = platform::HTTPServer::create();
     stuck->addRoute("GET", "/late", [](const platform::HTTPRequest&) {
