@@ -256,8 +256,6 @@ void NScreenCtrlViewController::didReceivePlayInfo(const platform::Value& info) 
             // Three fields carry no URL: the answer is taken as the media handed over.
             url = StringMovie::isAudioFile(_mediaName) || fields.size() < 4 ? _mediaName : fields[3];
             _currentPlayTime = static_cast<int>(position);
-        } else if (!finished) {
-            return;  // too short to read
         }
     } else {
         finished = split(text, ';')[0] == "END";

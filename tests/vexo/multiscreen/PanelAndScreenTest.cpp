@@ -195,6 +195,8 @@ TEST_F(RemoteScreenTest, PlayInfoSetsStatusNameAndProgress) {
          "00:00:04", "00:00:08"},
         {"old music, three fields", playInfo("61454", "8000;6000;play"), 2, "Big Movie.mkv", "00:00:06",
          "00:00:08"},
+        // Too short to hold a duration: read as nothing known.
+        {"old music, two fields", playInfo("61454", "8000;6000"), 1, "Big Movie.mkv", "00:00:06", "00:00:08"},
     };
     for (const Case& c : cases) {
         screen->didReceivePlayInfo(c.info);
