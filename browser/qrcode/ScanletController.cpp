@@ -95,7 +95,6 @@ void ScanletController::restartCapture() {
 
 void ScanletController::pauseCapture() {
     if (!_captureSession || !_captureSession->isRunning()) return;
-    _overlayView->setScan(false);
     _overlayView->removeFromSuperview();
     stopCapture();
 }

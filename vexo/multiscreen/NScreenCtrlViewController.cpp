@@ -188,7 +188,8 @@ void NScreenCtrlViewController::startPlayInfoPoll(double delay) {
     stopPlayInfoPoll();
     std::weak_ptr<NScreenCtrlViewController> weak =
         std::static_pointer_cast<NScreenCtrlViewController>(shared_from_this());
-    _pollStartToken = platform::performOnMainThreadAfter(delay, [weak] {
+    // The poll asks at once, then every second.
+    auto poll = [weak] {
         auto s = weak.lock();
         if (!s) return;
         s->_pollStartToken = 0;
@@ -196,7 +197,11 @@ void NScreenCtrlViewController::startPlayInfoPoll(double delay) {
         s->_getPlayInfoTimer = platform::Timer::scheduledTimer(1.0, true, [weak](platform::Timer&) {
             if (auto s2 = weak.lock()) s2->_nscreenControlModel->getPlayInfo();
         });
-    });
+    };
+    if (delay <= 0)
+        poll();
+    else
+        _pollStartToken = platform::performOnMainThreadAfter(delay, poll);
 }
 
 void NScreenCtrlViewController::stopPlayInfoPoll() {
@@ -256,8 +261,6 @@ void NScreenCtrlViewController::didReceivePlayInfo(const platform::Value& info) 
             // Three fields carry no URL: the answer is taken as the media handed over.
             url = StringMovie::isAudioFile(_mediaName) || fields.size() < 4 ? _mediaName : fields[3];
             _currentPlayTime = static_cast<int>(position);
-        } else if (!finished) {
-            return;  // too short to read
         }
     } else {
         finished = split(text, ';')[0] == "END";

@@ -162,6 +162,13 @@ TEST_F(BarcodeTest, UnwritableFileStillGivesThisTextsPicture) {
     EXPECT_EQ(writer.draw((home() + "/no/such/folder/x.png").c_str(), 10, e.symbolSize, e.modules), 1);
 }
 
+TEST_F(BarcodeTest, ATextWithAZeroByteGivesNoPicture) {
+    // Encoded up to the zero byte, the code would read as another, shorter text.
+    Barcode barcode;
+    barcode.setupQRCode(std::string("http://a.example/\0more", 22));
+    EXPECT_EQ(barcode.qRBarcode(), nullptr);
+}
+
 std::string readOneDim(const platform::Image& image, ZXing::BarcodeFormat format) {
     auto flat = qrtest::onWhite(image, 20);
     auto lum = qrtest::luminance(*flat);

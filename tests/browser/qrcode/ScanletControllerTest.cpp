@@ -164,6 +164,24 @@ TEST_F(ScanletControllerTest, ScanLineBouncesOnePointPerTick) {
     EXPECT_FALSE(still->isScanning());
 }
 
+TEST_F(ScanletControllerTest, TheScanLineKeepsMovingWhileTheCameraIsPaused) {
+    makeCamera("x");
+    auto scanner = makeScanner(std::make_shared<Recorder>());
+    scanner->restartCapture();
+    auto overlay = scanner->overlayView();
+    ASSERT_TRUE(overlay->isScanning());
+    scanner->pauseCapture();
+    EXPECT_EQ(scanner->captureSession(), nullptr);
+    EXPECT_EQ(overlay->superview(), nullptr);
+    EXPECT_TRUE(overlay->isScanning());
+    const double y = overlay->curYPos();
+    advance(10 * OverlayView::kScanInterval);
+    EXPECT_NE(overlay->curYPos(), y);
+    scanner->restartCapture();
+    EXPECT_TRUE(overlay->isScanning());
+    scanner->stopCapture();
+}
+
 TEST_F(ScanletControllerTest, PointsMapIntoTheViewfinderAndKeepTheFourNewest) {
     auto overlay = OverlayView::create(Rect(0, 0, 197, 297), false, false, false);
     EXPECT_EQ(overlay->cropRect(), Rect(0, 50, 197, 197));

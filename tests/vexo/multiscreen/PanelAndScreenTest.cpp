@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -195,6 +196,8 @@ TEST_F(RemoteScreenTest, PlayInfoSetsStatusNameAndProgress) {
          "00:00:04", "00:00:08"},
         {"old music, three fields", playInfo("61454", "8000;6000;play"), 2, "Big Movie.mkv", "00:00:06",
          "00:00:08"},
+        // Too short to hold a duration: read as nothing known.
+        {"old music, two fields", playInfo("61454", "8000;6000"), 1, "Big Movie.mkv", "00:00:06", "00:00:08"},
     };
     for (const Case& c : cases) {
         screen->didReceivePlayInfo(c.info);
@@ -299,6 +302,12 @@ TEST_F(RemoteScreenTest, AVideoIsHandedOverPolledLostRegainedAndStopped) {
     EXPECT_EQ(remotePanel().videoNameLabel()->text(), "Big Movie.mkv");
     EXPECT_EQ(remotePanel().videoTimeLabel()->text(), "00:45:00");
     EXPECT_EQ(remotePanel().currentStatus(), 0);
+    // A reconnection starts the poll at once: the request leaves before the main loop turns.
+    living->clearReceived();
+    screen->didReConnect();
+    EXPECT_TRUE(living->waitFor(
+        [](auto& r) { return std::any_of(r.begin(), r.end(), [](auto& d) { return d.type == 0xF01E; }); },
+        2.0));
     const char* gallery = std::getenv("KESU_GALLERY_DIR");
     const std::string png =
         (std::filesystem::path(gallery && *gallery ? gallery : home()) / "remote-panel.png").string();
