@@ -186,9 +186,10 @@ std::uint64_t usableFreeSpace(const std::optional<platform::FileSystemAttributes
         return rounded >= 0x1p64f ? UINT64_MAX : static_cast<std::uint64_t>(rounded);
     };
     const std::uint64_t size = viaFloat(attributes->size), freeSize = viaFloat(attributes->freeSize);
-    platform::log::write(kVXLogSubsystem, platform::log::Level::Info,
-                         platform::stringWithFormat("Memory Capacity of %llu MiB with %llu MiB Free memory available.",
-                                                    size / kMiB, freeSize / kMiB));
+    platform::log::write(
+        kVXLogSubsystem, platform::log::Level::Info,
+        platform::stringWithFormat("Memory Capacity of %llu MiB with %llu MiB Free memory available.",
+                                   size / kMiB, freeSize / kMiB));
     if (freeSize > kFreeSpaceReserve) return freeSize - kFreeSpaceReserve;
     return freeSize;
 }

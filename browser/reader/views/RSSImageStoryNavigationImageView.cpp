@@ -29,7 +29,8 @@ struct PendingToast {
 // A later failure with the same message on the same window replaces the waiting one; others wait on.
 std::vector<PendingToast> gPendingToasts;
 
-void showToastLater(const std::shared_ptr<platform::Window>& window, const std::string& message, double delay) {
+void showToastLater(const std::shared_ptr<platform::Window>& window, const std::string& message,
+                    double delay) {
     std::erase_if(gPendingToasts, [&](const PendingToast& p) {
         if (p.window.lock() != window || p.message != message) return false;
         platform::cancelDelayedPerform(p.token);

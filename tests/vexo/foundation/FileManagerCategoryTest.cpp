@@ -25,10 +25,22 @@ class FileManagerCategoryTest : public KesuTest {};
 
 TEST(StringMovie, FileKindsByExtension) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Movie.RMVB", "video"}, {"clip.wm", "video"},      {"a.mpe", "video"},  {"b.wv", "video"},
-        {"x.zam", "video"},      {"song.mid", "audio"},     {"song.midi", "audio"}, {"photo.png", ""},
-        {"photo.jpeg", ""},      {"photo.JPG", "image"},    {"noextension", ""}, {"name. mp4", "video"},
-        {"seed.zefa", "seed"},   {"seed.ZEFA", "seed"},     {"seed.zeb", ""},     {"dir.mp4/file", ""},
+        {"Movie.RMVB", "video"},
+        {"clip.wm", "video"},
+        {"a.mpe", "video"},
+        {"b.wv", "video"},
+        {"x.zam", "video"},
+        {"song.mid", "audio"},
+        {"song.midi", "audio"},
+        {"photo.png", ""},
+        {"photo.jpeg", ""},
+        {"photo.JPG", "image"},
+        {"noextension", ""},
+        {"name. mp4", "video"},
+        {"seed.zefa", "seed"},
+        {"seed.ZEFA", "seed"},
+        {"seed.zeb", ""},
+        {"dir.mp4/file", ""},
         {"x.", ""},
     };
     for (const auto& [path, kind] : cases) {
@@ -139,9 +151,9 @@ TEST_F(FileManagerCategoryTest, CopiesBundleFilesAndRenamesWithinTheFolder) {
     EXPECT_TRUE(FM::fileExistsInDocumentsWithName("renamed.ini"));
     // A new name that is no plain file name is refused: the item stays, under its name, in its folder.
     FM::createDirectory(docs + "/sub");
-    for (const std::string& name : {std::string(), std::string("."), std::string(".."),
-                                    std::string("../escaped.ini"), std::string("sub/moved.ini"),
-                                    std::string("cut\0.ini", 8)}) {
+    for (const std::string& name :
+         {std::string(), std::string("."), std::string(".."), std::string("../escaped.ini"),
+          std::string("sub/moved.ini"), std::string("cut\0.ini", 8)}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(StringFile::modifyNameToString(docs + "/renamed.ini", name));
         EXPECT_TRUE(FM::fileExistsInDocumentsWithName("renamed.ini"));

@@ -161,7 +161,8 @@ TEST_F(ImagePaneTest, AFailureReplacesOnlyTheSameWaitingMessageAndTheDroppedPane
     auto pane = paneOf(source, {pic(0)});
     const auto timedOut = platform::makeURLError(-1001, pic(0));
     const auto offline = platform::makeURLError(-1009, pic(0));
-    ASSERT_NE(CommonUtility::messageForNetworkError(timedOut), CommonUtility::messageForNetworkError(offline));
+    ASSERT_NE(CommonUtility::messageForNetworkError(timedOut),
+              CommonUtility::messageForNetworkError(offline));
     auto& page = *pane->imageViewsList()[0];
     pane->urlImageViewDownLoadFailedWithError(page, timedOut);
     advance(1);
