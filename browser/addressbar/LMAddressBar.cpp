@@ -48,20 +48,23 @@ std::shared_ptr<platform::Image> stretchable(const char* name, int left, int top
     return image ? image->stretchableImage(left, top) : nullptr;
 }
 
-// Loads in the visible page, or opens a new page when there is none.
+// Loads in the visible page, or opens a new page when there is none; either page takes the source.
 void loadInVisiblePage(const platform::URL& url, std::optional<long> source) {
     auto host = LMWebHost::sharedInstance();
-    if (auto web = host->visibleWeb()) {
-        if (source) {
-            LMNSURL tagged(url);
-            tagged.setSource(*source);
-            web->loadUrl(tagged);
-        } else {
+    auto web = host->visibleWeb();
+    if (!source) {
+        if (web)
             web->loadUrl(url);
-        }
-    } else {
-        host->openNewWeb(url);
+        else
+            host->openNewWeb(url);
+        return;
     }
+    LMNSURL tagged(url);
+    tagged.setSource(*source);
+    if (web)
+        web->loadUrl(tagged);
+    else
+        host->openNewWeb(tagged, true);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "vexo/analysis/VexoAnalysis.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <memory>
 
@@ -155,8 +154,9 @@ void endLogPageView(const std::string& page) {
     const auto s = state();
     const auto found = s->pageViews.find(page);
     const double began = found != s->pageViews.end() ? found->second : platform::WallClock::now().timeIntervalSince1970();
-    const auto seconds =
-        static_cast<std::uint64_t>(std::fabs(platform::WallClock::now().timeIntervalSince1970() - began));
+    // Whole seconds as an unsigned count: an end before the start (the clock was set back) counts as none.
+    const double elapsed = platform::WallClock::now().timeIntervalSince1970() - began;
+    const auto seconds = elapsed > 0 ? static_cast<std::uint64_t>(elapsed) : std::uint64_t{0};
     sendData(
         VexoAnalysisURLSuffix::playTimeWithTime(seconds, true).value_or(""),
         [] { VXLOG(kLogArea, "sended success"); },
@@ -183,7 +183,7 @@ bool sendOfflineData() {
         const std::string report = item.stringValue();
         sendData(report, [report] { dropKeptReport(report); }, nullptr);
     }
-    if (isSet("installedUserFlag") && !isSet("appChannel")) {
+    if (isSet("installedUserFlag")) {
         sendData(
             VexoAnalysisURLSuffix::channelWithOnline(false).value_or(""),
             [] { UserDefaultsAdditions::saveObject(platform::Value("channelAlreadyAnalytics"), "appChannel"); },

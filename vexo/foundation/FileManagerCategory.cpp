@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -178,11 +179,19 @@ platform::Value getFileAttrAtPath(const std::string& key, const std::string& pat
 std::uint64_t usableFreeSpace(const std::optional<platform::FileSystemAttributes>& attributes) {
     if (!attributes) return 0;
     constexpr std::uint64_t kMiB = 1u << 20;
-    platform::log::write(kVXLogSubsystem, platform::log::Level::Info,
-                         platform::stringWithFormat("Memory Capacity of %llu MiB with %llu MiB Free memory available.",
-                                                    attributes->size / kMiB, attributes->freeSize / kMiB));
-    if (attributes->freeSize > kFreeSpaceReserve) return attributes->freeSize - kFreeSpaceReserve;
-    return attributes->freeSize;
+    // Both sizes are read through a single-precision float, so large counts come rounded (the very largest,
+    // rounded past the 64-bit range, stay at its top).
+    const auto viaFloat = [](std::uint64_t bytes) {
+        const float rounded = static_cast<float>(bytes);
+        return rounded >= 0x1p64f ? UINT64_MAX : static_cast<std::uint64_t>(rounded);
+    };
+    const std::uint64_t size = viaFloat(attributes->size), freeSize = viaFloat(attributes->freeSize);
+    platform::log::write(
+        kVXLogSubsystem, platform::log::Level::Info,
+        platform::stringWithFormat("Memory Capacity of %llu MiB with %llu MiB Free memory available.",
+                                   size / kMiB, freeSize / kMiB));
+    if (freeSize > kFreeSpaceReserve) return freeSize - kFreeSpaceReserve;
+    return freeSize;
 }
 
 std::uint64_t freeDisksapce() {

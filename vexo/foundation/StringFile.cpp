@@ -19,8 +19,7 @@ const char* const kVXVideoExtensions =
 const char* const kVXAudioExtensions =
     ",mp3,ogg,cda,wav,ape,au,dts,midi,rmi,mp5,mpa,mpga,dsm,flac,mac,tta,m4a,aac,ac3,mid,";
 const char* const kVXImageExtensions = ",bmp,jpg,tiff,gif,pcx,tga,exif,fpx,svg,psd,cdr,pcd,dxf,ufo,eps,ai,raw,";
-// Seed files are written with either extension.
-const char* const kVXSeedExtensions = ",zefa,zeb,";
+const char* const kVXSeedExtensions = ",zefa,";
 
 namespace {
 
@@ -92,7 +91,7 @@ bool StringFile::removeFileAtDocument(const std::string& name) {
 bool StringFile::createDirectory(const std::string& path) { return FileManagerCategory::createDirectory(path); }
 
 bool StringFile::modifyNameToString(const std::string& path, const std::string& newName) {
-    // The new name stays inside the item's folder.
+    // The new name must be a plain file name, so the item stays inside its folder under the name asked.
     if (newName.empty() || newName == "." || newName == ".." || newName.find('/') != std::string::npos ||
         newName.find('\0') != std::string::npos) {
         VXLOG_ERROR(kLogArea, "failed 2 get %@ type, error:%@\n", path, "the new name is no file name");

@@ -82,7 +82,6 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
-    bool decidesOwnRotation() const override { return true; }
     void touchesEnded(const platform::TouchSet& touches, platform::Event* event) override;
 
     // ---- overlay events ----

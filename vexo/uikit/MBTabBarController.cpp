@@ -30,7 +30,6 @@ void MBTabBarController::viewDidLoad() {
         _arrow->setTintColor(*_tabBarTintColor);
         _gradientView->setTintColor(*_tabBarTintColor);
     }
-    _gradientView->setGradient(_tabBarGradient);
     _arrow->setAlpha(_arrowHidden ? 0.0 : 1.0);
     tabBar()->addSubview(_arrow);
 }

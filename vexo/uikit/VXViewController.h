@@ -19,7 +19,7 @@ public:
     void willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double duration) override;
 
     // Whether the screen answers rotation by its own rule, which containers then ask instead of the
-    // settings (the player screens do).
+    // settings (the software-decoding and the audio player screens do).
     virtual bool decidesOwnRotation() const { return false; }
 
     void setLeftButtonWithTitle(const std::string& title, const void* target,

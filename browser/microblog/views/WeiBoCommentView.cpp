@@ -225,16 +225,17 @@ platform::AttributedString commentRowText(const WeiboComment& comment) {
     const size_t at = units.find(u'@');
     if (at != std::u16string::npos) {
         for (size_t i = at + 1; i < units.size(); ++i) {
+            platform::log::debug("comment mention character {}", platform::utf16ToUtf8(units.substr(i, 1)));
             if (!isMentionDelimiter(units[i])) continue;
             const std::u16string mention = units.substr(at, i - at);
-            platform::log::debug("comment mention of {} units at {}", mention.size(), at);
+            platform::log::debug("comment mention {}", platform::utf16ToUtf8(mention));
             const size_t first = units.find(mention);
             out.setForegroundColor(kHighlight, {first, mention.size()});
             break;
         }
     }
     const platform::Utf16Range authorRange = platform::utf16RangeOfString(text, author);
-    if (authorRange.length > 0 && !name.empty()) out.setForegroundColor(kHighlight, authorRange);
+    if (authorRange.length > 0) out.setForegroundColor(kHighlight, authorRange);
     return out;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "browser/shell/utilities/CommonUtility.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
@@ -18,8 +20,30 @@
 namespace browser {
 
 namespace {
-// The pending toast of a failed download; a later failure replaces it.
-std::uint64_t gPendingFailureToast = 0;
+// A toast waiting to be shown on a window after a failed download.
+struct PendingToast {
+    std::weak_ptr<platform::Window> window;
+    std::string message;
+    std::uint64_t token = 0;
+};
+// A later failure with the same message on the same window replaces the waiting one; others wait on.
+std::vector<PendingToast> gPendingToasts;
+
+void showToastLater(const std::shared_ptr<platform::Window>& window, const std::string& message,
+                    double delay) {
+    std::erase_if(gPendingToasts, [&](const PendingToast& p) {
+        if (p.window.lock() != window || p.message != message) return false;
+        platform::cancelDelayedPerform(p.token);
+        return true;
+    });
+    auto token = std::make_shared<std::uint64_t>(0);
+    std::weak_ptr<platform::Window> weak = window;
+    *token = platform::performOnMainThreadAfter(delay, [weak, message, token] {
+        std::erase_if(gPendingToasts, [&](const PendingToast& p) { return p.token == *token; });
+        if (auto w = weak.lock()) UIWindowMessage::showToastMessage(*w, message);
+    });
+    gPendingToasts.push_back({window, message, *token});
+}
 }  // namespace
 
 RSSImageStoryNavigationImageView::~RSSImageStoryNavigationImageView() {
@@ -188,18 +212,11 @@ bool RSSImageStoryNavigationImageView::imageIsFinishedDownLoadInView(UrlImageVie
 
 bool RSSImageStoryNavigationImageView::urlImageViewDownLoadFailedWithError(UrlImageView&,
                                                                            const platform::Error& error) {
-    const std::string message = CommonUtility::messageForNetworkError(error);
-    if (gPendingFailureToast) platform::cancelDelayedPerform(gPendingFailureToast);
-    gPendingFailureToast = platform::performOnMainThreadAfter(3.0, [message] {
-        gPendingFailureToast = 0;
-        if (auto window = platform::Application::sharedApplication()->keyWindow())
-            UIWindowMessage::showToastMessage(*window, message);
-    });
-    std::weak_ptr<RSSImageStoryNavigationImageView> weak =
-        std::static_pointer_cast<RSSImageStoryNavigationImageView>(sharedView());
-    platform::performOnMainThreadAfter(3.0, [weak] {
-        if (auto self = weak.lock()) self->PostMessage();
-    });
+    if (auto window = platform::Application::sharedApplication()->keyWindow())
+        showToastLater(window, CommonUtility::messageForNetworkError(error), 3.0);
+    // The pane is held until it has posted, also when its story closes meanwhile.
+    auto self = std::static_pointer_cast<RSSImageStoryNavigationImageView>(sharedView());
+    platform::performOnMainThreadAfter(3.0, [self] { self->PostMessage(); });
     return true;
 }
 

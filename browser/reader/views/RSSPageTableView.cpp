@@ -58,8 +58,8 @@ void RSSPageTableView::layoutSubviews() {
 }
 
 double RSSPageTableView::viewRealHeight() const {
-    // The table's top margin as its layout places it, also before the first layout pass.
-    return kRowHeight * static_cast<double>(_pageArray.size()) + 2 * kTableTop;
+    // The table's top margin counts once the table is laid out.
+    return kRowHeight * static_cast<double>(_pageArray.size()) + 2 * _tableView->frame().y();
 }
 
 std::string RSSPageTableView::dayText(const platform::Date& date) {

@@ -32,7 +32,20 @@ namespace {
 constexpr int kUnchecked = INT_MIN;
 const char* kVexoLink = "vexo://123|0123456789abcdef0123456789abcdef01234567|name.mp4|";
 
-class AddressBarTest : public AddressBarFixture {};
+class AddressBarTest : public AddressBarFixture {
+protected:
+    // The source of a visit shows in the most-visited list: a started visit adds a record with its style,
+    // a followed link none.
+    static bool recorded(const std::string& href) {
+        auto records = storedHistory();
+        return std::any_of(records.begin(), records.end(), [&](const auto& r) { return r.href == href; });
+    }
+    static int styleOf(const std::string& href) {
+        for (const auto& entry : storedMostVisits())
+            if (entry.href == href && !entry.visitsHis.empty()) return entry.visitsHis.back().style;
+        return 0;
+    }
+};
 
 TEST_F(AddressBarTest, ConfirmLoadsAnAddressOrSearchesTheWords) {
     struct Case {
@@ -88,17 +101,6 @@ TEST_F(AddressBarTest, HistoryRecordsHowEachAddressWasOpened) {
     pages.route("/", fakes::HTTPResponse::text(
                          200, "<html><head><title>t</title></head><body>p</body></html>", "text/html"));
     auto host = LMWebHost::sharedInstance();
-    // The source of a visit shows in the most-visited list: a started visit adds a record with its style,
-    // a followed link none.
-    auto recorded = [&](const std::string& href) {
-        auto records = storedHistory();
-        return std::any_of(records.begin(), records.end(), [&](const auto& r) { return r.href == href; });
-    };
-    auto styleOf = [&](const std::string& href) -> int {
-        for (const auto& entry : storedMostVisits())
-            if (entry.href == href && !entry.visitsHis.empty()) return entry.visitsHis.back().style;
-        return 0;
-    };
     // A page opened by a link first: its entry has no source, and the typed address after it keeps its own.
     auto web = host->visibleWeb();
     ASSERT_TRUE(web);
@@ -209,9 +211,14 @@ TEST_F(AddressBarTest, WithoutAVisiblePageTheAddressOpensANewOne) {
     for (auto web : std::vector(host->webs())) host->removeWeb(web);
     advance(0.5);
     if (host->visibleWeb()) GTEST_SKIP() << "closing the last page opens another";
-    typeAndReturn("example.com");
+    fakes::FakeHTTPServer pages;
+    pages.route("/", fakes::HTTPResponse::text(
+                         200, "<html><head><title>t</title></head><body>p</body></html>", "text/html"));
+    typeAndReturn("127.0.0.1:" + std::to_string(pages.port()) + "/typed");
     ASSERT_TRUE(host->visibleWeb());
-    EXPECT_EQ(host->visibleWeb()->addressBarURL()->absoluteString(), "example.com");
+    // The new page loads the address and counts the visit as typed.
+    ASSERT_TRUE(runUntil([&] { return recorded(pages.url("/typed")); }, 10));
+    EXPECT_EQ(styleOf(pages.url("/typed")), 1);
 }
 
 TEST_F(AddressBarTest, ProgressAndNavigationStateDriveTheRefreshButton) {

@@ -168,6 +168,7 @@ TEST_F(PageControlTest, ListDatesAndRows) {
     auto noAuthor = article(kNow - 5 * 86400, "t");
     noAuthor->author.reset();
     EXPECT_EQ(browser::RSSPageTableView::rowDateText(*noAuthor), "12-04 10:00");
+    EXPECT_EQ(list->viewRealHeight(), 102) << "the table's margin counts once it is laid out";
     list->layoutSubviews();
     EXPECT_EQ(list->tableView()->frame(), Rect(190, 13, 600 - 190 - 12, 102));
     EXPECT_EQ(list->viewRealHeight(), 128);

@@ -164,6 +164,29 @@ TEST_F(AudioFileTest, MonoAndStereoSongsPlayAtTheLevelOfTheVolume) {
     }
 }
 
+// A file that opens but cannot be decoded plays its length in silence and ends unsuccessfully; a playable
+// one ends successfully.
+TEST_F(AudioFileTest, AnUndecodableFileEndsUnsuccessfully) {
+    const std::string undecodable = (folder / "unknown-coding.wav").string();
+    ASSERT_TRUE(mediatest::makeUndecodableWav(undecodable));
+    AudioOutputUnit::setDefaultSink(std::make_shared<WAVFileSink>(home() + "/heard.wav"));
+    struct Case {
+        std::string file;
+        std::vector<std::string> events;
+    } cases[] = {{undecodable, {"failed"}}, {plain, {"finished"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::string error;
+        auto player = AudioPlayer::create(c.file, &error);
+        ASSERT_TRUE(player) << error;
+        auto events = std::make_shared<PlayerEvents>();
+        player->setDelegate(events);
+        ASSERT_TRUE(player->play());
+        advance(player->duration() + 0.5);
+        EXPECT_EQ(events->events, c.events);
+    }
+}
+
 TEST_F(AudioFileTest, PlayerRefusesWhatItCannotPlay) {
     std::ofstream(home() + "/notes.txt") << "not audio at all";
     for (const std::string& bad :

@@ -1,6 +1,8 @@
 #pragma once
 // Small media files made with the ffmpeg program at test time.
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 namespace mediatest {
@@ -46,6 +48,30 @@ inline bool makeMovieHLS(const std::string& folder, double seconds) {
                           "-hls_playlist_type vod '" +
                           folder + "/list.m3u8'";
     return std::system(command.c_str()) == 0;
+}
+
+// A WAV file that opens but whose sound is in a coding no decoder knows (format tag 0x7A7A): 2 s of 8-bit
+// mono bytes at 8 kHz.
+inline bool makeUndecodableWav(const std::string& path) {
+    auto le = [](std::string& out, std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+    };
+    std::string wav = "RIFF";
+    le(wav, 36 + 16000, 4);
+    wav += "WAVEfmt ";
+    le(wav, 16, 4);
+    le(wav, 0x7A7A, 2);
+    le(wav, 1, 2);
+    le(wav, 8000, 4);
+    le(wav, 8000, 4);
+    le(wav, 1, 2);
+    le(wav, 8, 2);
+    wav += "data";
+    le(wav, 16000, 4);
+    wav += std::string(16000, '\x55');
+    std::ofstream out(path, std::ios::binary);
+    out << wav;
+    return static_cast<bool>(out);
 }
 
 inline bool makeTone(const std::string& path, double seconds) {

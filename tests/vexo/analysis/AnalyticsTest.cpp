@@ -12,6 +12,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WallClock.h"
 #include "platform/net/NetworkInterfaces.h"
 #include "platform/ui/Application.h"
 #include "tests/fakes/FakeAnalyticsServer.h"
@@ -184,6 +185,28 @@ TEST_F(AnalyticsTest, PageViewPostsItsPlayTimeAndKeepsItWhenThePostFails) {
     VexoAnalysis::endLogPageView("player");
     ASSERT_TRUE(runUntil([&] { return kept().size() == 1; }, 10));
     EXPECT_EQ(FakeDecipher(kept()[0])["t"].stringValue(), "10");
+}
+
+TEST_F(AnalyticsTest, APageViewEndedAfterTheClockWasSetBackCountsNoTime) {
+    VexoAnalysis::beginLogPageView("player");
+    platform::WallClock::setVirtualDate(platform::WallClock::now().dateByAddingTimeInterval(-30));
+    VexoAnalysis::endLogPageView("player");
+    ASSERT_TRUE(waitForReceived(1));
+    EXPECT_EQ(server.accepted().at(0)["tl"].stringValue(), "0");
+}
+
+TEST_F(AnalyticsTest, WhileReportsAreKeptAFailedInstallIsReportedAgain) {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setString("installedUserFlag", "installedUserFlag");
+    defaults->setString("channelAlreadyAnalytics", "appChannel");
+    VexoAnalysis::savePlaytimeWithItem(*VexoAnalysisURLSuffix::playTimeWithTime(10, false));
+    EXPECT_FALSE(VexoAnalysis::sendOfflineData());
+    ASSERT_TRUE(waitForReceived(2));
+    advance(0.5);
+    std::vector<std::string> kinds;
+    for (const auto& report : server.accepted()) kinds.push_back(report["t"].stringValue());
+    std::sort(kinds.begin(), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"10", "20"}));
 }
 
 TEST_F(AnalyticsTest, OfflineResendKeepsOnlyTheReportsThatFailed) {

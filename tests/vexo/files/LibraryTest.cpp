@@ -61,17 +61,17 @@ TEST_F(LibraryTest, ScanListsMediaFilesOnceAndDropsFilesDeletedOutside) {
     writeFile(documents + "/b.MOV", "x");
     writeFile(documents + "/c.mp3", "x");
     writeFile(documents + "/noextension", "x");
-    writeFile(documents + "/d.zeb", "<a href=\"vexo://1|00FF|x.mp4|\">x</a>");
+    writeFile(documents + "/d.zefa", "<a href=\"vexo://1|00FF|x.mp4|\">x</a>");
 
     auto model = loadedModel();
     EXPECT_TRUE(model->synLocalFiles());
     EXPECT_FALSE(model->synLocalFiles());
     // The download folder lies inside the documents folder: its file is answered twice, listed once.
-    EXPECT_EQ(names(model->allRecords()), (std::set<std::string>{"a.mp4", "b.MOV", "c.mp3", "d.zeb"}));
+    EXPECT_EQ(names(model->allRecords()), (std::set<std::string>{"a.mp4", "b.MOV", "c.mp3", "d.zefa"}));
     EXPECT_EQ(names(model->listOfType(Model::kListVideos)), (std::set<std::string>{"a.mp4", "b.MOV"}));
     EXPECT_EQ(names(model->listOfType(Model::kListAudios)), (std::set<std::string>{"c.mp3"}));
-    ASSERT_TRUE(model->findRecordByName(documents + "/d.zeb"));
-    EXPECT_EQ(model->findRecordByName(documents + "/d.zeb")->url(), "vexo://1|00FF|x.mp4|");
+    ASSERT_TRUE(model->findRecordByName(documents + "/d.zefa"));
+    EXPECT_EQ(model->findRecordByName(documents + "/d.zefa")->url(), "vexo://1|00FF|x.mp4|");
 
     writeFile(documents + "/e.avi", "x");
     EXPECT_TRUE(model->synLocalFiles());

@@ -25,10 +25,23 @@ class FileManagerCategoryTest : public KesuTest {};
 
 TEST(StringMovie, FileKindsByExtension) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"Movie.RMVB", "video"}, {"clip.wm", "video"},      {"a.mpe", "video"},  {"b.wv", "video"},
-        {"x.zam", "video"},      {"song.mid", "audio"},     {"song.midi", "audio"}, {"photo.png", ""},
-        {"photo.jpeg", ""},      {"photo.JPG", "image"},    {"noextension", ""}, {"name. mp4", "video"},
-        {"seed.zefa", "seed"},   {"seed.zeb", "seed"},      {"dir.mp4/file", ""}, {"x.", ""},
+        {"Movie.RMVB", "video"},
+        {"clip.wm", "video"},
+        {"a.mpe", "video"},
+        {"b.wv", "video"},
+        {"x.zam", "video"},
+        {"song.mid", "audio"},
+        {"song.midi", "audio"},
+        {"photo.png", ""},
+        {"photo.jpeg", ""},
+        {"photo.JPG", "image"},
+        {"noextension", ""},
+        {"name. mp4", "video"},
+        {"seed.zefa", "seed"},
+        {"seed.ZEFA", "seed"},
+        {"seed.zeb", ""},
+        {"dir.mp4/file", ""},
+        {"x.", ""},
     };
     for (const auto& [path, kind] : cases) {
         SCOPED_TRACE(path);
@@ -50,8 +63,11 @@ TEST_F(FileManagerCategoryTest, FreeSpaceKeepsTheReserve) {
     constexpr std::uint64_t MiB = 1 << 20;
     EXPECT_EQ(FM::usableFreeSpace(platform::FileSystemAttributes{1000 * MiB, 300 * MiB}), 100 * MiB);
     EXPECT_EQ(FM::usableFreeSpace(platform::FileSystemAttributes{1000 * MiB, 150 * MiB}), 150 * MiB);
+    // The sizes are read as single-precision floats: a count beyond their 24 bits comes rounded.
     EXPECT_EQ(FM::usableFreeSpace(platform::FileSystemAttributes{1ull << 40, (1ull << 40) + 1}),
-              (1ull << 40) + 1 - FM::kFreeSpaceReserve);  // exact, whatever the size
+              (1ull << 40) - FM::kFreeSpaceReserve);
+    EXPECT_EQ(FM::usableFreeSpace(platform::FileSystemAttributes{UINT64_MAX, UINT64_MAX}),
+              UINT64_MAX - FM::kFreeSpaceReserve);
     EXPECT_EQ(FM::usableFreeSpace(std::nullopt), 0u);
     EXPECT_GT(FM::freeDisksapce(), 0u);
 }
@@ -104,15 +120,15 @@ TEST_F(FileManagerCategoryTest, ReadsTheSeedLinkInThreeEncodings) {
     const std::string text = "<html><a href=\"vexo://123|" + std::string(40, 'B') +
                              "|\r\n\t\xE4\xB8\xAD\xE6\x96\x87.rmvb|\">\xE4\xB8\xAD</a></html>";
     const std::string docs = FM::documentsPath();
-    write(docs + "/utf8.zeb", text);
-    write(docs + "/gb.zeb", *platform::TextEncoding::fromUTF8(text, "GB18030"));
-    write(docs + "/utf16.zeb", *platform::TextEncoding::fromUTF8(text, "UTF-16"));
-    EXPECT_EQ(FM::getURLFromSeed(docs + "/utf8.zeb"), link);
-    EXPECT_EQ(FM::getURLFromSeed(docs + "/gb.zeb"), link);
-    EXPECT_EQ(FM::getURLFromSeed(docs + "/utf16.zeb"), link);
-    write(docs + "/none.zeb", "<a name=\"x\">");
-    EXPECT_EQ(FM::getURLFromSeed(docs + "/none.zeb"), std::nullopt);
-    EXPECT_EQ(FM::getURLFromSeed(docs + "/missing.zeb"), std::nullopt);
+    write(docs + "/utf8.zefa", text);
+    write(docs + "/gb.zefa", *platform::TextEncoding::fromUTF8(text, "GB18030"));
+    write(docs + "/utf16.zefa", *platform::TextEncoding::fromUTF8(text, "UTF-16"));
+    EXPECT_EQ(FM::getURLFromSeed(docs + "/utf8.zefa"), link);
+    EXPECT_EQ(FM::getURLFromSeed(docs + "/gb.zefa"), link);
+    EXPECT_EQ(FM::getURLFromSeed(docs + "/utf16.zefa"), link);
+    write(docs + "/none.zefa", "<a name=\"x\">");
+    EXPECT_EQ(FM::getURLFromSeed(docs + "/none.zefa"), std::nullopt);
+    EXPECT_EQ(FM::getURLFromSeed(docs + "/missing.zefa"), std::nullopt);
     EXPECT_EQ(FM::getURLFromSeed(std::nullopt), std::nullopt);
 }
 
@@ -133,8 +149,19 @@ TEST_F(FileManagerCategoryTest, CopiesBundleFilesAndRenamesWithinTheFolder) {
 
     EXPECT_TRUE(StringFile::modifyNameToString(docs + "/conf.ini", "renamed.ini"));
     EXPECT_TRUE(FM::fileExistsInDocumentsWithName("renamed.ini"));
-    EXPECT_FALSE(StringFile::modifyNameToString(docs + "/renamed.ini", "../escaped.ini"));
+    // A new name that is no plain file name is refused: the item stays, under its name, in its folder.
+    FM::createDirectory(docs + "/sub");
+    for (const std::string& name :
+         {std::string(), std::string("."), std::string(".."), std::string("../escaped.ini"),
+          std::string("sub/moved.ini"), std::string("cut\0.ini", 8)}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(StringFile::modifyNameToString(docs + "/renamed.ini", name));
+        EXPECT_TRUE(FM::fileExistsInDocumentsWithName("renamed.ini"));
+    }
     EXPECT_FALSE(FM::fileExistsInPath(home() + "/escaped.ini"));
+    EXPECT_FALSE(FM::fileExistsInPath(docs + "/sub/moved.ini"));
+    EXPECT_FALSE(FM::fileExistsInPath(docs + "/cut"));
+    platform::FileManager::defaultManager()->removeItemAtPath(docs + "/sub");
     EXPECT_TRUE(FM::createFileAtPath(docs + "/empty"));
     EXPECT_FALSE(FM::createFileAtPath(std::string()));
     EXPECT_TRUE(FM::removeFileAtDocumentWithName(std::string("empty")));

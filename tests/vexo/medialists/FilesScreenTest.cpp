@@ -36,7 +36,7 @@ protected:
         MediaListsTest::SetUp();
         documents = FileManagerCategory::documentsPath();
         platform::FileManager::defaultManager()->createDirectoryAtPath(documents, true);
-        for (const char* name : {"b.mkv", "a.mkv", "s.zeb", "m.mp3"}) write(name);
+        for (const char* name : {"b.mkv", "a.mkv", "s.zefa", "m.mp3"}) write(name);
     }
     void write(const std::string& name) { std::ofstream(documents + "/" + name) << "x"; }
     std::shared_ptr<VXFilesManagerViewController> showScreen() {

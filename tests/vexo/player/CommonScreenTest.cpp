@@ -1,6 +1,7 @@
 // The common player screen over a scripted player: the tick that hides the controls and the information
 // panel, the touch toggle, steps and progress seeks, volume and mute against the system volume, the
-// previous and next buttons, the application's state changes and the one-hand codes.
+// previous and next buttons, the application's state changes, the one-hand codes, and which player screens
+// a tab bar lets decide their own rotation.
 #include <gtest/gtest.h>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -12,12 +13,16 @@
 #include "tests/vexo/player/PlayerScreenFixture.h"
 #include "tests/vexo/player/ScriptedScreen.h"
 #include "vexo/multiscreen/NScreenControlView.h"
+#include "vexo/player/VXFFmpegPlayerViewController.h"
 #include "vexo/player/VXPlayerDelegate.h"
 #include "vexo/player/VXPlayerView.h"
 #include "vexo/player/VXPlayerViewController.h"
+#include "vexo/player/audio/VXAudioPlayerViewController.h"
 #include "vexo/player/common/VXPlayerNavigationBar.h"
 #include "vexo/player/common/VXPlayerSlider.h"
+#include "vexo/player/video/VXAVPlayerViewController.h"
 #include "vexo/recordmanager/VXMediaRecord.h"
+#include "vexo/uikit/MBTabBarController.h"
 
 namespace {
 
@@ -234,6 +239,33 @@ TEST_F(CommonScreenTest, OneHandCodes) {
     screen->singleHandPlayerViewProgressControl(2, 0.7f);
     EXPECT_FALSE(screen->isMute());
     EXPECT_FLOAT_EQ(screen->currentVolume(), 0.7f);
+}
+
+// Under the settings lock on orientation a tab bar asks the software-decoding and the audio player screens
+// for their own answer; the system player's screen is held by the lock like any other.
+TEST_F(CommonScreenTest, InATabUnderTheOrientationLockOnlyTwoPlayerScreensDecideTheirRotation) {
+    platform::UserDefaults::standardUserDefaults()->setBool(true, "lockOrientation");
+    using O = platform::InterfaceOrientation;
+    struct Case {
+        const char* name;
+        std::shared_ptr<VXPlayerViewController> screen;
+        bool ownRule;
+    };
+    const Case cases[] = {{"software decoding", VXFFmpegPlayerViewController::create(), true},
+                          {"audio", VXAudioPlayerViewController::create(), true},
+                          {"system player", VXAVPlayerViewController::create(), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tabs = MBTabBarController::create();
+        tabs->setViewControllers({platform::NavigationController::create(c.screen)});
+        bool anyOwn = false;
+        for (O o : {O::Portrait, O::PortraitUpsideDown, O::LandscapeLeft, O::LandscapeRight}) {
+            const bool own = c.screen->shouldAutorotateToInterfaceOrientation(o);
+            anyOwn = anyOwn || own;
+            EXPECT_EQ(tabs->shouldAutorotateToInterfaceOrientation(o), c.ownRule && own);
+        }
+        EXPECT_TRUE(anyOwn) << "the screen itself would turn";
+    }
 }
 
 }  // namespace

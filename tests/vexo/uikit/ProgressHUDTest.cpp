@@ -209,6 +209,31 @@ TEST_F(ProgressHUDTest, OverTheWindowItReadsUprightAfterEachTurn) {
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
 }
 
+// A result shown on the key window, as the player's failure message is, with nobody registered for the
+// turns: in every orientation of the interface its message reads upright, under the middle of the
+// interface, also after the panel's later layout passes.
+TEST_F(ProgressHUDTest, AResultOnTheKeyWindowReadsUprightInEachOrientation) {
+    window->setRootViewController(platform::ViewController::create());
+    platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    auto hud = RDProgressHUD::sharedRDProgressHUD();
+    hud->layoutSubviews();  // the process's first pass is behind it
+    auto root = std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController());
+    kesu_test::afterEachNumberOfTurns(
+        *window, [&] { advance(1); },
+        [&](int) {
+            hud->showMsg("网络不可用", false);
+            window->layoutIfNeeded();
+            advance(0.1);
+            EXPECT_EQ(hud->superview(), window);
+            kesu_test::expectUpright(*hud, *window);
+            const platform::Rect label =
+                hud->messageLabel()->convertRectToView(hud->messageLabel()->bounds(), root->view().get());
+            EXPECT_NEAR(label.center().x, root->view()->bounds().width() / 2, 1) << "across the interface";
+            EXPECT_GT(label.center().y, root->view()->bounds().height() / 2) << "under its middle";
+            advance(5);
+        });
+}
+
 // The covered view takes no touches while the panel shows, the result included, and takes them again once
 // the panel has faded out.
 TEST_F(ProgressHUDTest, TheCoveredViewTakesNoTouchesUntilThePanelHasGone) {

@@ -75,6 +75,7 @@ TEST_F(TabBarTest, GradientLiesUnderTheButtonsAndTheArrowOnTheTopEdge) {
     showTabs(3);
     auto bar = tabs->tabBar();
     ASSERT_TRUE(tabs->gradientView());
+    EXPECT_TRUE(tabs->gradientView()->gradient()) << "glossy until the controller is told otherwise";
     EXPECT_EQ(bar->subviews().front(), tabs->gradientView());
     EXPECT_EQ(tabs->gradientView()->frame(), Rect(0, 0, tabs->view()->bounds().width(), 49));
     EXPECT_EQ(tabs->gradientView()->autoresizingMask(), unsigned(platform::FlexibleWidth));
@@ -84,6 +85,8 @@ TEST_F(TabBarTest, GradientLiesUnderTheButtonsAndTheArrowOnTheTopEdge) {
     tabs->setTabBarTintColor(Color(0.2, 0.3, 0.6));
     EXPECT_EQ(tabs->gradientView()->tintColor(), Color(0.2, 0.3, 0.6));
     EXPECT_EQ(tabs->arrow()->tintColor(), Color(0.2, 0.3, 0.6));
+    tabs->setTabBarGradient(false);
+    EXPECT_FALSE(tabs->gradientView()->gradient());
     tabs->setTabBarGradient(true);
     EXPECT_TRUE(tabs->gradientView()->gradient());
     tabs->setArrowHidden(true);

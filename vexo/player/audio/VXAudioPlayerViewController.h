@@ -54,6 +54,7 @@ public:
     void handleApplicationEnterBackgroundNotification(const platform::Notification& n) override;
     void handleApplicationWillEnterForgroundNotification(const platform::Notification& n) override;
     void willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double duration) override;
+    bool decidesOwnRotation() const override { return true; }
 
     // ---- lyrics ----
     void loadLyric();

@@ -3,6 +3,7 @@
 #include "browser/microblog/SinaWeiboRequest.h"
 #include "browser/microblog/WeiboModels.h"
 #include "browser/microblog/views/WeiBoCommentView.h"
+#include "platform/base/Log.h"
 #include "platform/base/Utf16.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
@@ -88,23 +89,35 @@ protected:
 
 TEST_F(WeiBoCommentViewTest, AuthorAndFirstMentionAreColoured) {
     struct Case {
+        const char* name;
         const char* text;
         std::vector<std::string> coloured;
     };
     const Case cases[] = {
-        {"nice @Bob, thanks", {"Ann：", "@Bob"}},
-        {"(see @Bob)", {"Ann：", "@Bob"}},
-        {"to @Bob and @Cid here", {"Ann：", "@Bob"}},
-        {"ends with @x", {"Ann：", "@x"}},  // ends at the "\r" before the time
-        {"no mention", {"Ann："}},
-        {"x @ alone", {"Ann：", "@"}},
+        {"Ann", "nice @Bob, thanks", {"Ann：", "@Bob"}},
+        {"Ann", "(see @Bob)", {"Ann：", "@Bob"}},
+        {"Ann", "to @Bob and @Cid here", {"Ann：", "@Bob"}},
+        {"Ann", "ends with @x", {"Ann：", "@x"}},  // ends at the "\r" before the time
+        {"Ann", "no mention", {"Ann："}},
+        {"Ann", "x @ alone", {"Ann：", "@"}},
+        {"", "hi @Bob", {"：", "@Bob"}},  // a nameless author still has the colon coloured
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        auto row = commentRowText(*comment("1", "Ann", c.text));
-        EXPECT_EQ(row.string().rfind(std::string("Ann：") + c.text + "\r", 0), 0u);
+        auto row = commentRowText(*comment("1", c.name, c.text));
+        EXPECT_EQ(row.string().rfind(std::string(c.name) + "：" + c.text + "\r", 0), 0u);
         EXPECT_EQ(coloured(row), c.coloured);
     }
+}
+
+TEST_F(WeiBoCommentViewTest, TheMentionSearchIsLoggedCharacterByCharacter) {
+    platform::log::setLevel(platform::log::Level::Debug);
+    platform::log::Capture log;
+    commentRowText(*comment("1", "Ann", "hi @Bo, x"));
+    for (const char* line : {"comment mention character B", "comment mention character o",
+                             "comment mention character ,", "comment mention @Bo"})
+        EXPECT_TRUE(log.contains(line)) << line;
+    EXPECT_FALSE(log.contains("comment mention character x")) << "the search ends at the delimiter";
 }
 
 TEST_F(WeiBoCommentViewTest, RepliesDecideTheSeeMoreRowAndReloadsEmptyFirst) {

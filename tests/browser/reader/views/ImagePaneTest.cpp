@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "browser/reader/views/RSSImageStoryNavigationImageView.h"
+#include "browser/shell/utilities/CommonUtility.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/URLError.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
@@ -149,4 +151,27 @@ TEST_F(ImagePaneTest, AFailedDownloadShowsTheMessageAfterThreeSecondsAndReturns)
     EXPECT_EQ(posted.names, std::vector<std::string>{KSReturnThumbnailViewNotification});
     EXPECT_TRUE(UIWindowMessage::currentEntry());
     EXPECT_TRUE(pane->arrayOfActivity()[0]->isAnimating());
+}
+
+TEST_F(ImagePaneTest, AFailureReplacesOnlyTheSameWaitingMessageAndTheDroppedPaneStillReturns) {
+    auto window = platform::Window::create({0, 0, 1024, 768});
+    window->makeKeyAndVisible();
+    Posted posted;
+    auto source = std::make_shared<PaneSource>();
+    auto pane = paneOf(source, {pic(0)});
+    const auto timedOut = platform::makeURLError(-1001, pic(0));
+    const auto offline = platform::makeURLError(-1009, pic(0));
+    ASSERT_NE(CommonUtility::messageForNetworkError(timedOut),
+              CommonUtility::messageForNetworkError(offline));
+    auto& page = *pane->imageViewsList()[0];
+    pane->urlImageViewDownLoadFailedWithError(page, timedOut);
+    advance(1);
+    pane->urlImageViewDownLoadFailedWithError(page, offline);
+    advance(1);
+    pane->urlImageViewDownLoadFailedWithError(page, timedOut);
+    // The story closes before the three seconds are up: the pane still posts, once per failure.
+    pane.reset();
+    advance(3.1);
+    EXPECT_EQ(UIWindowMessage::queuedCount(), 2u) << "the timed-out message once, the offline one too";
+    EXPECT_EQ(posted.names, std::vector<std::string>(3, KSReturnThumbnailViewNotification));
 }

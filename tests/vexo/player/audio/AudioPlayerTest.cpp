@@ -3,8 +3,6 @@
 // delegate, and bad loads answer NO with nothing playing.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioOutputUnit.h"
 #include "platform/media/AudioSession.h"
+#include "tests/platform/media/MediaFixtures.h"
 #include "tests/support/KesuTest.h"
 #include "tests/vexo/player/MediaFixtures.h"
 #include "vexo/player/audio/VXAudioPlayer.h"
@@ -113,27 +112,8 @@ TEST_F(AudioPlayerTest, ADecodingErrorReachesOnlyADelegateThatTakesIt) {
             errors.push_back(error);
         }
     };
-    // A WAV file whose sound is in a coding no decoder knows (format tag 0x7A7A): 2 s of 8-bit mono bytes.
     const std::string undecodable = media->Path("unknown-coding.wav");
-    {
-        auto le = [](std::string& out, std::uint32_t value, int bytes) {
-            for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-        };
-        std::string wav = "RIFF";
-        le(wav, 36 + 16000, 4);
-        wav += "WAVEfmt ";
-        le(wav, 16, 4);
-        le(wav, 0x7A7A, 2);
-        le(wav, 1, 2);
-        le(wav, 8000, 4);
-        le(wav, 8000, 4);
-        le(wav, 1, 2);
-        le(wav, 8, 2);
-        wav += "data";
-        le(wav, 16000, 4);
-        wav += std::string(16000, '\x55');
-        std::ofstream(undecodable, std::ios::binary) << wav;
-    }
+    ASSERT_TRUE(mediatest::makeUndecodableWav(undecodable));
     platform::AudioOutputUnit::setDefaultSink(std::make_shared<platform::WAVFileSink>(home() + "/heard.wav"));
     struct Case {
         const char* name;
