@@ -39,6 +39,11 @@ public:
     // reader's last look and before it waits.
     static inline std::vector<uint8_t> arrivingAfterTheLook;
 
+    static int Taken() {
+        std::lock_guard<std::mutex> guard(lock);
+        return taken;
+    }
+
     ScriptedTracker() { VexoCreateThreadEvent(&m_cond, &m_mutex); }
     ~ScriptedTracker() override { VexoDestroyThreadEvent(&m_cond, &m_mutex); }
 
@@ -328,20 +333,14 @@ TEST_F(MsgPoolTest, TrackerReplyWithAWrongLengthFieldIsDroppedAndTheRoutineGoesO
         ScriptedTracker::replies.push_back({0x00, 0x04, 0x03, 0x01});
     }
     pool->Start();
-    EXPECT_TRUE(Eventually([] {
-        std::lock_guard<std::mutex> guard(ScriptedTracker::lock);
-        return ScriptedTracker::taken == 2;
-    }));
+    EXPECT_TRUE(Eventually([] { return ScriptedTracker::Taken() == 2; }));
     pool->Stop();
 }
 
 TEST_F(MsgPoolTest, AReplyArrivingBetweenTheTrackerThreadsLastLookAndItsWaitIsTaken) {
     ScriptedTracker::arrivingAfterTheLook = {0x00, 0x04, 0x03, 0x01};
     pool->Start();
-    EXPECT_TRUE(Eventually([] {
-        std::lock_guard<std::mutex> guard(ScriptedTracker::lock);
-        return ScriptedTracker::taken == 1;
-    }));
+    EXPECT_TRUE(Eventually([] { return ScriptedTracker::Taken() == 1; }));
     pool->Stop();
 }
 
