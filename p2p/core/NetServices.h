@@ -59,7 +59,9 @@ public:
     virtual int SendRequest(const uint8_t* packet, int length, int urgent) = 0;
     // Takes the oldest tracker reply when it fits in *length bytes, setting *length: 1, else 0.
     virtual int GetReply(uint8_t* buffer, int* length) = 0;
-    // The event signalled when a reply is queued.
+    // Whether a reply is queued; a waiter asks it under the reply event's mutex.
+    virtual bool HasReply() = 0;
+    // The event signalled (under its mutex) when a reply is queued.
     virtual int GetReplyEvent(pthread_cond_t** cond, pthread_mutex_t** mutex) = 0;
     // Queues a new login, urgent.
     virtual void Login() = 0;

@@ -82,6 +82,23 @@ int VexoWaitForThreadEvent(pthread_cond_t* cond, uint32_t milliseconds, pthread_
     return -1;
 }
 
+int VexoWaitForThreadEventUntil(pthread_cond_t* cond, pthread_mutex_t* mutex, uint32_t milliseconds,
+                                const std::function<bool()>& ready) {
+    if (!cond || !mutex || !ready) return -1;
+    const timespec deadline = VexoMonotonicDeadline(milliseconds);
+    if (pthread_mutex_lock(mutex) != 0) return -1;
+    int rc = 0;
+    while (!ready()) {
+        rc = pthread_cond_timedwait(cond, mutex, &deadline);
+        if (rc != 0) break;
+    }
+    // The time may run out just as the state changes: the last word is the state's.
+    bool done = ready();
+    pthread_mutex_unlock(mutex);
+    if (done) return 0;
+    return rc == ETIMEDOUT ? VEXO_WAIT_TIMEOUT : -1;
+}
+
 int VexoSetThreadEvent(pthread_cond_t* cond, pthread_mutex_t* mutex) {
     if (!cond || !mutex) return -1;
     if (pthread_mutex_lock(mutex) != 0) {

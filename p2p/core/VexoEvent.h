@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 
 // Answer of a wait whose time ran out, whatever the host's own errno value for a time-out is.
 constexpr int VEXO_WAIT_TIMEOUT = 60;
@@ -20,6 +21,11 @@ int VexoDestroyThreadEvent(pthread_cond_t* cond, pthread_mutex_t* mutex);
 // 0 when woken, VEXO_WAIT_TIMEOUT when the time ran out, -1 on failure; 0 milliseconds waits without limit.
 int VexoWaitForThreadEvent(pthread_cond_t* cond, uint32_t milliseconds, pthread_mutex_t* mutex);
 int VexoSetThreadEvent(pthread_cond_t* cond, pthread_mutex_t* mutex);
+// Waits on an event until ready() holds or the time has passed; 0 when ready, VEXO_WAIT_TIMEOUT when the time
+// ran out, -1 on failure. ready() is asked under the event's mutex before every wait, so a change made before
+// a signal sent under that mutex is never missed, however close to the wait it comes.
+int VexoWaitForThreadEventUntil(pthread_cond_t* cond, pthread_mutex_t* mutex, uint32_t milliseconds,
+                                const std::function<bool()>& ready);
 // The monotonic-clock time `milliseconds` from now, for a timed wait on an event of these.
 timespec VexoMonotonicDeadline(uint32_t milliseconds);
 int VexoSetTwoValues(int* first, int firstValue, int* second, int secondValue);

@@ -37,20 +37,33 @@ public:
     // Accepts the connections waiting now and returns everything they sent, one after another.
     std::string receivedSoFar() {
         std::string all;
+        acceptWaiting([&](int client) {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::recv(client, buffer, sizeof buffer, 0)) > 0) all.append(buffer, static_cast<size_t>(n));
+        });
+        return all;
+    }
+
+    // Accepts the connections waiting now and answers how many there were.
+    int connectionsSoFar() {
+        int count = 0;
+        acceptWaiting([&](int) { ++count; });
+        return count;
+    }
+
+private:
+    template <class Take>
+    void acceptWaiting(Take take) {
         ::fcntl(_fd, F_SETFL, ::fcntl(_fd, F_GETFL, 0) | O_NONBLOCK);
         for (;;) {
             int client = ::accept4(_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (client < 0) break;
-            char buffer[4096];
-            ssize_t n;
-            while ((n = ::recv(client, buffer, sizeof buffer, 0)) > 0)
-                all.append(buffer, static_cast<size_t>(n));
+            take(client);
             ::close(client);
         }
-        return all;
     }
 
-private:
     int _fd = -1;
     int _port = 0;
 };

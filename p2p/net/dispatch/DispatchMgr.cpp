@@ -94,7 +94,9 @@ std::vector<_KEY> CDispatchMgr::TakeLinksWithoutHandshake(uint32_t now, uint32_t
     for (auto& [key, link] : m_phases) {
         bool peerLink = link.type == DISPATCH_UNKNOWN || link.type == DISPATCH_BT || link.type == DISPATCH_VEXO;
         if (link.kind != LINK_TCP || !peerLink || link.handshake || link.failed) continue;
-        if (now - link.openedAt < deadlineMs) continue;
+        // A link registered after `now` was read is young, not 49 days old.
+        auto age = static_cast<int32_t>(now - link.openedAt);
+        if (age < static_cast<int32_t>(deadlineMs)) continue;
         WriteLog(2, "link %d sent no handshake within %u ms: closed\n", key.id, deadlineMs);
         link.failed = true;
         link.Consume(link.length);

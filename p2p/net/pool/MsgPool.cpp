@@ -21,6 +21,7 @@
 #include "p2p/net/pool/TrackHandle.h"
 #include "p2p/net/ratelimit/MsgLimitLayer.h"
 #include "p2p/net/rudp/ConnectMgr.h"
+#include "p2p/net/thread/FragmentPool.h"
 #include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/tracker/BtTrackerWire.h"
 #include "p2p/net/ratelimit/SpeedWindow.h"
@@ -40,6 +41,8 @@ constexpr uint32_t kQueuedMsgMs = 4000;
 // The pacing thread's pass while requests wait, and its longest sleep when nothing is queued.
 constexpr uint32_t kRoutinePassMs = 30;
 constexpr uint32_t kRoutineIdleMs = 1000;
+// The message and tracker threads' longest wait for their queues.
+constexpr uint32_t kQueueWaitMs = 1000;
 
 constexpr uint32_t kAutoDownloadSetting = 145;
 constexpr uint32_t kAutoUploadSetting = 255;
@@ -149,30 +152,26 @@ void Broadcast(pthread_cond_t* cond, pthread_mutex_t* mutex) {
     pthread_mutex_unlock(mutex);
 }
 
-// Waits up to a second on an event.
-void WaitOn(pthread_cond_t* cond, pthread_mutex_t* mutex) {
-    timespec until{};
-    clock_gettime(CLOCK_REALTIME, &until);
-    until.tv_sec += 1;
-    pthread_mutex_lock(mutex);
-    pthread_cond_timedwait(cond, mutex, &until);
-    pthread_mutex_unlock(mutex);
+// The link event queue of the socket threads or of the reliable UDP links; null while the latter has none.
+CFragmentPool* LinkEventQueue(bool tudp) {
+    if (!tudp) return CFragmentPool::Instance();
+    CConnectMgr* manager = CConnectMgr::Get();
+    return manager ? manager->Queue() : nullptr;
 }
 
 }  // namespace
 
+bool CMsgPool::WaitForLinkEvents(bool tudp, uint32_t milliseconds) {
+    CFragmentPool* queue = LinkEventQueue(tudp);
+    if (!queue) return false;
+    // Stop signals the queue's event after setting the flag.
+    return queue->Wait(milliseconds, [this] { return m_stop.load(); }) == 1;
+}
+
 void CMsgPool::p2pRoutine(bool tudp) {
     while (!m_stop.load()) {
-        pthread_cond_t* cond = nullptr;
-        pthread_mutex_t* mutex = nullptr;
-        CConnectMgr* manager = tudp ? CConnectMgr::Get() : nullptr;
-        if (tudp) {
-            if (manager) manager->GetEvent(&cond, &mutex);
-        } else {
-            CNetworkInterface::Instance()->GetRecvEvent(&cond, &mutex);
-        }
         CDispatchMgr* dispatch = CDispatchMgr::Get();
-        if (!cond || !mutex || !dispatch) {
+        if (!LinkEventQueue(tudp) || !dispatch) {
             for (int i = 0; i < 20 && !m_stop.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
@@ -189,7 +188,9 @@ void CMsgPool::p2pRoutine(bool tudp) {
             }
             FreeData(&message);
         }
-        if (!m_stop.load()) WaitOn(cond, mutex);
+        // The queue is asked again under its event's mutex: an event pushed since the last look ends the
+        // wait at once.
+        if (!m_stop.load()) WaitForLinkEvents(tudp, kQueueWaitMs);
     }
 }
 
@@ -381,12 +382,9 @@ void CMsgPool::trackRoutine() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             continue;
         }
-        timespec until{};
-        clock_gettime(CLOCK_REALTIME, &until);
-        until.tv_sec += 1;
-        pthread_mutex_lock(mutex);
-        pthread_cond_timedwait(cond, mutex, &until);
-        pthread_mutex_unlock(mutex);
+        // The agent signals under the event's mutex after queuing, and Stop after setting its flag: both are
+        // asked under that mutex, so neither is missed between the drain above and the wait.
+        VexoWaitForThreadEventUntil(cond, mutex, kQueueWaitMs, [&] { return m_stop.load() || tracker->HasReply(); });
     }
     WriteLog(3, "TrackRountine exit!\n");
 }
@@ -978,27 +976,83 @@ std::string CMsgPool::TrackerState(const uint8_t hash[20]) {
     return announcing ? "announcing" : "failing";
 }
 
+namespace {
+
+enum class HostLookup { kFound, kPending, kFailed };
+
+// The address of a tracker's host. A literal address needs no look-up; a name is asked of the host-name
+// cache, which answers 0 once for a name it could not resolve. Address 0 (0.0.0.0, this machine) is never
+// a tracker's: a name that does not resolve is a failed announce, not one sent to whatever listens here.
+HostLookup LookUpHost(const std::string& host, bool queue, uint32_t* address) {
+    in_addr literal{};
+    if (inet_pton(AF_INET, host.c_str(), &literal) == 1) {
+        *address = literal.s_addr;
+        return *address != 0 ? HostLookup::kFound : HostLookup::kFailed;
+    }
+    IDNSCache* dns = CDNSCacheInterface::Instance();
+    if (!dns) return HostLookup::kFailed;
+    if (dns->FindHost(host.c_str(), address) != 0) {
+        if (queue) dns->AddHost(host.c_str());
+        return HostLookup::kPending;
+    }
+    return *address != 0 ? HostLookup::kFound : HostLookup::kFailed;
+}
+
+}  // namespace
+
 bool CMsgPool::announceBt(TRACKITEM& item) {
     WriteLog(4, "add bt track req:%s\n", item.url.c_str());
     BtTrackerUrl url;
     if (!ParseBtTrackerUrl(item.url, &url)) return true;
+    // The name asked for at an earlier announce is still being resolved: this one goes out with its answer.
+    if (item.resolving) return true;
     // An announce still in flight from the last period is given up: that tracker did not answer.
     if (item.key.id >= 0 && IsKeyExist(item.key)) {
         CloseKey(item.key);
         NoteTrackerFailure(item.hash.data(), item.url, "no answer to the last announce");
     }
     NoteTrackerAnnounce(item.hash.data(), item.url);
-    IDNSCache* dns = CDNSCacheInterface::Instance();
     uint32_t address = 0;
-    if (!dns) return false;
-    if (dns->FindHost(url.host.c_str(), &address) != 0) {
-        dns->AddHost(url.host.c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(kDnsRetryMs));
-        if (dns->FindHost(url.host.c_str(), &address) != 0) {
-            NoteTrackerFailure(item.hash.data(), item.url, "the host name " + url.host + " is not known (yet)");
-            return false;
+    switch (LookUpHost(url.host, true, &address)) {
+        case HostLookup::kFound:
+            return openTrackerLink(item, url, address);
+        case HostLookup::kPending:
+            // The name is resolved on the cache's thread; the timer looks again every kDnsRetryMs and
+            // announces once it is known, while this pass goes on to the other trackers.
+            item.resolving = true;
+            if (!m_awaitingHosts.exchange(true)) m_hostLookAt.store(VexoGetTickCount());
+            return true;
+        case HostLookup::kFailed:
+            NoteTrackerFailure(item.hash.data(), item.url, "the host name " + url.host + " does not resolve");
+            return true;
+    }
+    return true;
+}
+
+void CMsgPool::AnnounceResolvedTrackers() {
+    CTaskMgr* tasks = Tasks();
+    CEngineAutoLock guard(&m_trackLock);
+    bool waiting = false;
+    for (TRACKITEM& item : m_tracks) {
+        if (!item.resolving) continue;
+        BtTrackerUrl url;
+        uint32_t address = 0;
+        HostLookup found = ParseBtTrackerUrl(item.url, &url) ? LookUpHost(url.host, false, &address) : HostLookup::kFailed;
+        if (found == HostLookup::kPending) {
+            waiting = true;
+            continue;
+        }
+        item.resolving = false;
+        if (found == HostLookup::kFailed) {
+            NoteTrackerFailure(item.hash.data(), item.url, "the host name " + url.host + " does not resolve");
+        } else if (tasks && tasks->GetTaskStatus(item.hash.data()) == 1) {
+            openTrackerLink(item, url, address);
         }
     }
+    m_awaitingHosts.store(waiting);
+}
+
+bool CMsgPool::openTrackerLink(TRACKITEM& item, const BtTrackerUrl& url, uint32_t address) {
     CDispatchMgr* dispatch = CDispatchMgr::Get();
     if (!dispatch) return false;
     bool udp = item.url.find("udp:") != std::string::npos;
@@ -1152,6 +1206,10 @@ uint32_t CMsgPool::MsUntilNextJob(uint32_t now) const {
         uint32_t needed = wait(static_cast<Stamp>(stamp));
         soonest = std::min(soonest, elapsed >= needed ? 0 : needed - elapsed);
     }
+    if (m_awaitingHosts.load()) {
+        uint32_t elapsed = now - m_hostLookAt.load();
+        soonest = std::min(soonest, elapsed >= kDnsRetryMs ? 0 : kDnsRetryMs - elapsed);
+    }
     return soonest;
 }
 
@@ -1176,9 +1234,16 @@ void CMsgPool::OnTimer() {
         GetUploadRate();
         processCachedPeers();
         processKeyTime();
+        // The jobs above may take a while (an announce opens links) while other threads open links of
+        // their own: links are aged against the clock as it is now, not as it was when the jobs began.
         if (CDispatchMgr* dispatch = CDispatchMgr::Get()) {
-            for (const _KEY& key : dispatch->TakeLinksWithoutHandshake(now)) m_handle->Drop(key);
+            for (const _KEY& key : dispatch->TakeLinksWithoutHandshake(VexoGetTickCount())) m_handle->Drop(key);
         }
+    }
+    if (m_awaitingHosts.load() && now - m_hostLookAt.load() >= kDnsRetryMs) {
+        m_hostLookAt.store(now);
+        job("hosts");
+        AnnounceResolvedTrackers();
     }
     if (due(k5000, now)) {
         job("5000");

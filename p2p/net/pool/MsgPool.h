@@ -59,6 +59,7 @@ struct TRACKITEM {
     int type = kOwn;
     uint8_t enough = 0;   // the task is well supplied: announce less often
     uint8_t retries = 0;  // announces still allowed without an answer
+    bool resolving = false;  // the announce waits for the host name's address
     int mode = 0;
 
     // Announces again at the next pass: the last announce is made a whole period old.
@@ -84,12 +85,14 @@ struct AccRecord {
 
 class CMsgHandle;
 class CTrackHandle;
+struct BtTrackerUrl;
 struct _HASHDATA;
 
 class CMsgPool : public IMsgPool, public IMsgHandlerHost {
 public:
     static constexpr uint32_t kTrackPeriodMs = 80000;
     static constexpr uint32_t kTrackEnoughPeriodMs = 120000;
+    // How often the timer looks again for the address of a tracker name being resolved.
     static constexpr uint32_t kDnsRetryMs = 300;
     static constexpr uint32_t kBlockSize = 16397;
     static constexpr int64_t kAccAnswerLifetimeS = 1800;
@@ -203,6 +206,9 @@ public:
     void NoteTrackerLinkFailure(const _KEY& key, const char* reason) override;
     // The announces that are due (once a second).
     void TrackRequest();
+    // Announces to the trackers whose host names were resolved since the last look (every kDnsRetryMs while
+    // a name is being resolved); a name that did not resolve is that announce's failure.
+    void AnnounceResolvedTrackers();
 
     // Task control.
     // A complete task stops accelerating and is shared on the own tracker.
@@ -243,6 +249,9 @@ public:
     void OnTimer();
     // Milliseconds from now until the next job of OnTimer is due (0 when one is due already).
     uint32_t MsUntilNextJob(uint32_t now) const;
+    // Waits until the socket (tudp: reliable UDP) event queue holds an event, the pool stops or the time has
+    // passed; true when an event is queued. Public for tests.
+    bool WaitForLinkEvents(bool tudp, uint32_t milliseconds);
     // Names of the jobs run, in order, when a recorder is set (tests).
     void SetJobRecorder(std::function<void(const char* job)> recorder) { m_recorder = std::move(recorder); }
 
@@ -262,8 +271,10 @@ private:
     void commonRoutine();
     void routine();
     void p2pRoutine(bool tudp);
-    // Opens the announce link of a BitTorrent tracker item: false ends the pass (no address yet).
+    // Announces to a BitTorrent tracker item: at once when its host's address is known, else once the name
+    // is resolved. False ends the pass (no link can be registered).
     bool announceBt(TRACKITEM& item);
+    bool openTrackerLink(TRACKITEM& item, const BtTrackerUrl& url, uint32_t address);
     void closeLink(const _KEY& key);
     void connectAccServer(const uint8_t hash[20], const AccRecord& record);
     // Opens a link to an own peer of a peer type, the id made from the type's client number and the tail.
@@ -310,6 +321,9 @@ private:
     std::atomic<uint32_t> m_downRate{0}, m_upRate{0};
 
     uint32_t m_stamps[kStampCount] = {0};
+    // A tracker's host name is being resolved; the tick of the last look at it.
+    std::atomic<bool> m_awaitingHosts{false};
+    std::atomic<uint32_t> m_hostLookAt{0};
     std::function<void(const char* job)> m_recorder;
     // Ends the timer thread's wait early when the pool stops.
     CWakeSignal m_timerWake;

@@ -185,6 +185,11 @@ int CTrackerAgent::GetReply(uint8_t* buffer, int* length) {
     return 1;
 }
 
+bool CTrackerAgent::HasReply() {
+    CEngineAutoLock guard(&m_replyLock);
+    return !m_replies.empty();
+}
+
 int CTrackerAgent::GetReplyEvent(pthread_cond_t** cond, pthread_mutex_t** mutex) {
     if (cond) *cond = &m_replyCond;
     if (mutex) *mutex = &m_replyMutex;

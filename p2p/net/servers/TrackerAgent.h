@@ -69,6 +69,7 @@ public:
     void Stop() override;
     int SendRequest(const uint8_t* packet, int length, int urgent) override;
     int GetReply(uint8_t* buffer, int* length) override;
+    bool HasReply() override;
     int GetReplyEvent(pthread_cond_t** cond, pthread_mutex_t** mutex) override;
     void Login() override;
     uint32_t GetPublicIP() override { return m_publicIP.load(); }

@@ -1,8 +1,6 @@
 #include "p2p/net/thread/FragmentPool.h"
 
-#include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 
 #include "p2p/core/VexoEvent.h"
@@ -120,14 +118,8 @@ size_t CFragmentPool::Size() {
     return m_items.size();
 }
 
-int CFragmentPool::Wait(uint32_t milliseconds) {
-    const timespec deadline = VexoMonotonicDeadline(milliseconds);
-    pthread_mutex_lock(&m_mutex);
-    // Push signals while holding m_mutex, after queuing, so checking under m_mutex closes the gap.
-    while (Size() == 0) {
-        int rc = pthread_cond_timedwait(&m_cond, &m_mutex, &deadline);
-        if (rc == ETIMEDOUT) break;
-    }
-    pthread_mutex_unlock(&m_mutex);
+int CFragmentPool::Wait(uint32_t milliseconds, const std::function<bool()>& stop) {
+    // Push signals under the event's mutex after queuing, so asking the size under that mutex closes the gap.
+    VexoWaitForThreadEventUntil(&m_cond, &m_mutex, milliseconds, [&] { return Size() > 0 || (stop && stop()); });
     return Size() > 0 ? 1 : 0;
 }

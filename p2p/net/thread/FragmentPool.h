@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "p2p/core/EngineLock.h"
@@ -42,9 +43,10 @@ public:
     int Discard();
     // The event that Push signals, for consumers that wait on it themselves.
     int GetEvent(pthread_cond_t** cond, pthread_mutex_t** mutex);
-    // Waits until an event is queued or the time has passed; 1 when one is queued. Unlike a bare wait on
-    // the condition it cannot miss a push that happens just before the wait.
-    int Wait(uint32_t milliseconds);
+    // Waits until an event is queued, stop() holds or the time has passed; 1 when one is queued. Unlike a bare
+    // wait on the condition it cannot miss a push that happens just before the wait; a stop must be signalled
+    // on the event (under its mutex) to end the wait early.
+    int Wait(uint32_t milliseconds, const std::function<bool()>& stop = nullptr);
     size_t Size();
 
 private:

@@ -71,6 +71,7 @@ public:
     uint32_t GetServerAddr() override { return serverAddr; }
     int SendRequest(const uint8_t* packet, int length, int urgent) override;
     int GetReply(uint8_t*, int*) override { return 0; }
+    bool HasReply() override { return false; }
     int GetReplyEvent(pthread_cond_t**, pthread_mutex_t**) override { return 0; }
     void Login() override { m_log->Add("Tracker.Login"); }
     uint32_t GetPublicIP() override { return 0; }

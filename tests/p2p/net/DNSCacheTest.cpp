@@ -1,47 +1,16 @@
 #include <arpa/inet.h>
 
-#include <condition_variable>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <string>
 
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/Utility.h"
 #include "p2p/net/DNSCache.h"
 #include "p2p/engine/NetServicesSetup.h"
+#include "tests/p2p/fakes/ScriptedResolver.h"
 #include "tests/p2p/net/NetTestSupport.h"
 
 namespace {
-
-// A resolver the test scripts: answers from a table, counts calls and can hold callers at a gate.
-struct ScriptedResolver {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::map<std::string, uint32_t> table;
-    std::map<std::string, int> calls;
-    bool gateOpen = true;
-
-    uint32_t Resolve(const std::string& host) {
-        std::unique_lock<std::mutex> guard(lock);
-        changed.wait(guard, [&] { return gateOpen; });
-        ++calls[host];
-        auto it = table.find(host);
-        return it == table.end() ? 0 : it->second;
-    }
-    void Set(const std::string& host, uint32_t address) {
-        std::lock_guard<std::mutex> guard(lock);
-        table[host] = address;
-    }
-    void Gate(bool open) {
-        std::lock_guard<std::mutex> guard(lock);
-        gateOpen = open;
-        changed.notify_all();
-    }
-    int Calls(const std::string& host) {
-        std::lock_guard<std::mutex> guard(lock);
-        return calls[host];
-    }
-};
 
 class DNSCacheTest : public NetTest {
 protected:

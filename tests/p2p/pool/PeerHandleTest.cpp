@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <list>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "p2p/core/DbTaskConfig.h"
@@ -29,7 +31,9 @@
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/core/VexoNetRecords.h"
+#include "p2p/net/DNSCache.h"
 #include "p2p/net/PeerId.h"
+#include "p2p/net/dispatch/DispatchMgr.h"
 #include "p2p/net/dispatch/Phase.h"
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
@@ -37,8 +41,12 @@
 #include "p2p/net/pool/PeerWire.h"
 #include "p2p/net/servers/AccTrack.h"
 #include "p2p/net/servers/VipAccTracker.h"
+#include "p2p/net/thread/NetworkInterface.h"
+#include "p2p/net/thread/TudpService.h"
 #include "tests/p2p/fakes/RecordingServices.h"
+#include "tests/p2p/fakes/ScriptedResolver.h"
 #include "tests/p2p/fakes/SimpleDownloadTask.h"
+#include "tests/support/SilentServer.h"
 
 namespace {
 
@@ -538,6 +546,131 @@ TEST_F(AnnounceTest, ReturningTaskMarksItsTrackersDueAndDoneMarksWellSupplied) {
     // A complete or removed task's items go at their next announce.
     pool->DelTrack(seed.hash);
     EXPECT_TRUE(pool->Tracks().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Announces over real links to loopback ports that stand in for trackers (or for whatever else listens on
+// this machine). Host names go through the engine's host-name cache, whose resolver the test holds back
+// as a slow name server would.
+class TrackerNameTest : public AnnounceTest {
+public:
+    void SetUp() override {
+        AnnounceTest::SetUp();
+        EngineSettings settings = *GetEngineSettings();
+        auto r = resolver;
+        settings.resolver = [r](const std::string& host) { return r->Resolve(host); };
+        SetEngineSettings(settings);
+        CDNSCacheInterface::SetFactory([] { return std::make_unique<CDNSCache>(); });
+        CDispatchMgr::Install();
+        pool->SetJobRecorder([this](const char* job) { jobs.emplace_back(job); });
+    }
+    void TearDown() override {
+        resolver->Gate(true);
+        CDNSCacheInterface::FreeInstance();
+        CDNSCacheInterface::SetFactory(nullptr);
+        CDispatchMgrInterface::FreeInstance();
+        CNetworkInterface::FreeInstance();
+        CDispatchMgrInterface::SetFactory(nullptr);
+        CTudpInterface::SetFactory(nullptr);
+        AnnounceTest::TearDown();
+    }
+    // The timer's work after the virtual clock moved on.
+    void Tick(uint32_t advanceMs) {
+        clock += advanceMs;
+        pool->OnTimer();
+    }
+    TRACKITEM ItemOf(const std::string& url) {
+        for (const TRACKITEM& item : pool->Tracks()) {
+            if (item.url == url) return item;
+        }
+        ADD_FAILURE() << "no tracker item " << url;
+        return {};
+    }
+    // Polls (real time) until cond holds, at most five seconds.
+    static bool Soon(const std::function<bool()>& cond) {
+        for (int i = 0; i < 1000; ++i) {
+            if (cond()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return cond();
+    }
+    static bool Connected(kesu_test::SilentServer& server) {
+        int connections = 0;
+        return Soon([&] { return (connections += server.connectionsSoFar()) > 0; });
+    }
+    static std::string Url(const std::string& host, const kesu_test::SilentServer& server) {
+        return "http://" + host + ":" + std::to_string(server.port()) + "/announce";
+    }
+
+    std::shared_ptr<ScriptedResolver> resolver = std::make_shared<ScriptedResolver>();
+    std::vector<std::string> jobs;
+};
+
+TEST_F(TrackerNameTest, ASlowNameIsAnnouncedOnceResolvedAndHoldsNoOtherTrackerBack) {
+    kesu_test::SilentServer named, literal;
+    resolver->Set("slow.tracker.test", htonl(INADDR_LOOPBACK));
+    resolver->Gate(false);  // the name server has not answered yet
+    const std::string namedUrl = Url("slow.tracker.test", named);
+    pool->AddTracker(seed.hash, namedUrl.c_str());
+    pool->AddTracker(seed.hash, literal.url("/announce").c_str());
+    Tick(1000);
+    // An address needs no look-up: announced in the same pass, behind the name still being resolved.
+    EXPECT_TRUE(Connected(literal));
+    EXPECT_TRUE(ItemOf(namedUrl).resolving);
+    Tick(CMsgPool::kDnsRetryMs);
+    EXPECT_EQ(named.connectionsSoFar(), 0);
+
+    resolver->Gate(true);
+    uint32_t address = 0;
+    ASSERT_TRUE(Soon([&] { return CDNSCacheInterface::Instance()->FindHost("slow.tracker.test", &address) == 0; }));
+    // The timer's next look, kDnsRetryMs after the last, announces.
+    jobs.clear();
+    Tick(CMsgPool::kDnsRetryMs);
+    EXPECT_NE(std::find(jobs.begin(), jobs.end(), "hosts"), jobs.end());
+    EXPECT_TRUE(Connected(named));
+    EXPECT_FALSE(ItemOf(namedUrl).resolving);
+    EXPECT_EQ(ItemOf(namedUrl).key.ip, htonl(INADDR_LOOPBACK));
+    // Nothing left to look for: the timer no longer comes back for names.
+    jobs.clear();
+    Tick(CMsgPool::kDnsRetryMs);
+    EXPECT_EQ(std::find(jobs.begin(), jobs.end(), "hosts"), jobs.end());
+}
+
+TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisMachine) {
+    struct Case {
+        const char* name;
+        std::string host;
+    } cases[] = {
+        {"a name that does not resolve", "tracker.invalid"},
+        {"the address 0.0.0.0", "0.0.0.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A local service on the tracker's port: an announce to address 0 would reach it.
+        kesu_test::SilentServer local;
+        const std::string url = Url(c.host, local);
+        pool->AddTracker(seed.hash, url.c_str());
+        for (uint32_t advance : {1000u, CMsgPool::kTrackPeriodMs}) {
+            Tick(advance);
+            // The name's failure is taken at the timer's look after the cache stored it.
+            EXPECT_TRUE(Soon([&] {
+                pool->AnnounceResolvedTrackers();
+                return !ItemOf(url).resolving;
+            }));
+            EXPECT_EQ(local.connectionsSoFar(), 0) << "after " << advance << " ms";
+            EXPECT_LT(ItemOf(url).key.id, 0);
+            EXPECT_EQ(pool->TrackerState(seed.hash), "failing");
+        }
+        // Asked again at the next period, each time with a fresh look-up.
+        EXPECT_EQ(ItemOf(url).retries, 1);
+        if (c.host == "tracker.invalid") {
+            EXPECT_EQ(resolver->Calls(c.host), 2);
+        }
+        pool->DelTrack(seed.hash);
+    }
 }
 
 }  // namespace

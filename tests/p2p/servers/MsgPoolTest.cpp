@@ -12,12 +12,15 @@
 #include "p2p/core/EngineClients.h"
 #include "p2p/core/Utility.h"
 #include "p2p/engine/NetServicesSetup.h"
+#include "p2p/core/VexoEvent.h"
+#include "p2p/net/dispatch/DispatchMgr.h"
 #include "p2p/net/pool/MsgPool.h"
 #include "p2p/net/ratelimit/MsgLimitLayer.h"
 #include "p2p/net/servers/LanSearch.h"
 #include "p2p/net/servers/ServerWire.h"
 #include "p2p/net/servers/Statistic.h"
 #include "p2p/net/servers/Ulog.h"
+#include "p2p/net/thread/FragmentPool.h"
 #include "tests/p2p/servers/ServerTestSupport.h"
 #include "tests/support/ThreadWakeups.h"
 
@@ -25,12 +28,24 @@ namespace {
 
 const uint8_t kPeerId[] = "VEXO0021ABCD0123ABCD";
 
-// A tracker agent that hands out scripted replies and counts how many were taken.
+// A tracker agent that hands out scripted replies and counts how many were taken. Its reply event is made
+// like the agent's own (a monotonic clock for timed waits) and is signalled under its mutex.
 class ScriptedTracker : public ITrackerAgent {
 public:
     static inline std::mutex lock;
     static inline std::deque<std::vector<uint8_t>> replies;
     static inline int taken = 0;
+    // Queued (and signalled) when a look finds the queue empty: a reply that arrives just after the
+    // reader's last look and before it waits.
+    static inline std::vector<uint8_t> arrivingAfterTheLook;
+
+    static int Taken() {
+        std::lock_guard<std::mutex> guard(lock);
+        return taken;
+    }
+
+    ScriptedTracker() { VexoCreateThreadEvent(&m_cond, &m_mutex); }
+    ~ScriptedTracker() override { VexoDestroyThreadEvent(&m_cond, &m_mutex); }
 
     bool Init(const uint8_t*) override { return true; }
     void Stop() override {}
@@ -40,8 +55,16 @@ public:
     uint32_t GetServerAddr() override { return 0; }
     int SendRequest(const uint8_t*, int, int) override { return 1; }
     int GetReply(uint8_t* buffer, int* length) override {
-        std::lock_guard<std::mutex> guard(lock);
-        if (replies.empty()) return 0;
+        std::unique_lock<std::mutex> guard(lock);
+        if (replies.empty()) {
+            if (!arrivingAfterTheLook.empty()) {
+                replies.push_back(std::move(arrivingAfterTheLook));
+                arrivingAfterTheLook.clear();
+                guard.unlock();
+                VexoSetThreadEvent(&m_cond, &m_mutex);
+            }
+            return 0;
+        }
         auto reply = replies.front();
         replies.pop_front();
         ++taken;
@@ -49,6 +72,10 @@ public:
         memcpy(buffer, reply.data(), reply.size());
         *length = static_cast<int>(reply.size());
         return 1;
+    }
+    bool HasReply() override {
+        std::lock_guard<std::mutex> guard(lock);
+        return !replies.empty();
     }
     int GetReplyEvent(pthread_cond_t** cond, pthread_mutex_t** mutex) override {
         *cond = &m_cond;
@@ -61,8 +88,8 @@ public:
     int GetSocket() override { return -1; }
 
 private:
-    pthread_cond_t m_cond = PTHREAD_COND_INITIALIZER;
-    pthread_mutex_t m_mutex = PTHREAD_MUTEX_INITIALIZER;
+    pthread_cond_t m_cond;
+    pthread_mutex_t m_mutex;
 };
 
 _KEY Key(uint32_t last, uint16_t port, int32_t id) {
@@ -87,6 +114,7 @@ protected:
         UninstallNetServices();
         CStatistic::FreeInstance();
         ScriptedTracker::replies.clear();
+        ScriptedTracker::arrivingAfterTheLook.clear();
         ScriptedTracker::taken = 0;
         ServerTest::TearDown();
     }
@@ -305,10 +333,36 @@ TEST_F(MsgPoolTest, TrackerReplyWithAWrongLengthFieldIsDroppedAndTheRoutineGoesO
         ScriptedTracker::replies.push_back({0x00, 0x04, 0x03, 0x01});
     }
     pool->Start();
-    EXPECT_TRUE(Eventually([] {
-        std::lock_guard<std::mutex> guard(ScriptedTracker::lock);
-        return ScriptedTracker::taken == 2;
-    }));
+    EXPECT_TRUE(Eventually([] { return ScriptedTracker::Taken() == 2; }));
+    pool->Stop();
+}
+
+TEST_F(MsgPoolTest, AReplyArrivingBetweenTheTrackerThreadsLastLookAndItsWaitIsTaken) {
+    ScriptedTracker::arrivingAfterTheLook = {0x00, 0x04, 0x03, 0x01};
+    pool->Start();
+    EXPECT_TRUE(Eventually([] { return ScriptedTracker::Taken() == 1; }));
+    pool->Stop();
+}
+
+TEST_F(MsgPoolTest, TheLinkEventWaitSeesAnEventPushedBeforeItAndEndsOnTime) {
+    // Without a dispatch layer the pool's own message threads leave the event queue alone.
+    CDispatchMgrInterface::FreeInstance();
+    CDispatchMgrInterface::SetFactory(nullptr);
+    CFragmentPool* queue = CFragmentPool::Instance();
+    queue->Clear();
+    pool->Start();
+    using Clock = std::chrono::steady_clock;
+    // Nothing queued: the wait ends at its deadline, not decades later.
+    auto begin = Clock::now();
+    EXPECT_FALSE(pool->WaitForLinkEvents(false, 200));
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(30));
+    // An event pushed, and signalled, after the thread's last look and before its wait ends the wait at once
+    // rather than at its deadline.
+    ASSERT_EQ(queue->Push(Loopback(), htons(7000), 5, FRAGMENT_DATA, "x", 1), 0);
+    begin = Clock::now();
+    EXPECT_TRUE(pool->WaitForLinkEvents(false, 60000));
+    EXPECT_LT(Clock::now() - begin, std::chrono::seconds(30));
+    queue->Clear();
     pool->Stop();
 }
 
