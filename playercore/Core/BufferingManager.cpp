@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 
 #include "playercore/Core/PlayerInterfaces.h"
 
@@ -20,6 +21,8 @@ long long TimeOfDay() {
 
 CBufferingManager::CBufferingManager(IDependency* owner, RandomSource random, TimeSource time)
     : CDependencyObject(owner), m_random(std::move(random)), m_time(std::move(time)) {
+    // Each run draws its own share sizes.
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
     if (!m_random) m_random = [] { return std::rand(); };
     if (!m_time) m_time = &TimeOfDay;
     SetName("vexo-buffering");

@@ -1,11 +1,7 @@
 #include "playercore/Core/MediaLibraryLog.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <mutex>
-#include <string>
-
-#include "platform/base/Log.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -15,18 +11,13 @@ extern "C" {
 namespace ios_vexo_player {
 namespace {
 
-void DemuxerLogCallback(void*, int level, const char* format, va_list args) {
-    using platform::log::Level;
-    const Level target = level <= AV_LOG_ERROR     ? Level::Error
-                         : level <= AV_LOG_WARNING ? Level::Warn
-                         : level <= AV_LOG_INFO    ? Level::Debug
-                                                   : Level::Trace;
-    if (!platform::log::enabled("media library", target)) return;
+// The library's own messages go nowhere: informational ones are ignored, warnings and errors are
+// formatted and dropped, so nothing of the library reaches standard output or the error stream.
+void DemuxerLogCallback(void* context, int level, const char* format, va_list args) {
+    if (level > AV_LOG_WARNING) return;
     char line[1024];
-    std::vsnprintf(line, sizeof(line), format, args);
-    std::string text(line);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (!text.empty()) platform::log::write("media library", target, text);
+    int printPrefix = 1;
+    av_log_format_line(context, level, format, args, line, sizeof(line), &printPrefix);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// Routes the media library's messages into the program's log (never to standard output). Installed once
-// per process by the demuxer.
+// Keeps the media library's messages off standard output and the error stream. Installed once per process
+// by the demuxer.
 namespace ios_vexo_player {
 
 void InstallMediaLibraryLog();

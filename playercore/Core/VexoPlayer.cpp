@@ -194,6 +194,8 @@ int CVexoPlayer::AudioService(int32_t command, int32_t a, int32_t, intptr_t b, i
 int CVexoPlayer::SwitchAudioTrack(int32_t index) {
     if (!m_demuxer || !m_audioDecoder || !m_audioRenderer) return PLAYER_FAILED;
     Pause();
+    // Without loaded media no reading or decoding thread ever opens its gate: holding them would wait for good.
+    if (!(m_graph->GetState() & PLAYER_STATE_LOADED)) return PLAYER_FAILED;
     m_demuxer->LockReading();
     m_audioDecoder->LockDecoding();
     auto fail = [this] {

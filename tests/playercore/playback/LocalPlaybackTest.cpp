@@ -2,7 +2,11 @@
 // client events per kind of media, load errors, seeks and audio track switches.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "PlaybackHarness.h"
 #include "playercore/Core/PlayerGraphManager.h"
@@ -305,6 +309,17 @@ TEST(HeavyStreamRuleTest, FollowsTheDeviceClassTable) {
         EXPECT_EQ(HeavyStreamRule(c.deviceClass, c.width, c.height, c.bitRate), c.heavy)
             << c.deviceClass << " " << c.width << "x" << c.height << " " << c.bitRate;
     }
+}
+
+TEST_F(LocalPlaybackTest, SwitchingTheAudioTrackWithNoMediaLoadedFailsAtOnce) {
+    PlayerHarness player;
+    ASSERT_EQ(player.Created(), 0);
+    // Run aside: a switch that waits for a reading thread that never ran would hold the test for good.
+    auto answer = std::make_shared<std::promise<int>>();
+    std::future<int> result = answer->get_future();
+    std::thread([answer] { answer->set_value(VexoPlayerSwitchAudioTrack(0)); }).detach();
+    ASSERT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(result.get(), -1);
 }
 
 }  // namespace
