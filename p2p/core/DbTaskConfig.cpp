@@ -21,7 +21,6 @@ const char kInsert[] = "insert into TaskCfg values (?,?,?,?,?,?,?,?,?,?);";
 const char kUpdate[] =
     "update TaskCfg set uploadlimit=?,peerslmt=?,seedslmt=?,status=?,bckeckkey=? where hash=?;";
 const char kSetStatus[] = "update TaskCfg set status=? where hash = ?;";
-const char kSetPath[] = "update TaskCfg set filepath=? where hash = ?;";
 const char kSetAllStatus[] = "update TaskCfg set status=?;";
 const char kDelete[] = "delete from TaskCfg where hash = ?;";
 // Columns by name, so a foreign table of another shape fails to prepare instead of being misread.
@@ -196,16 +195,6 @@ int CDbTaskConfig::SetStatus(const _HASH& hash, int status) {
     std::string text = HashToHex(hash.bytes);
     return runStatement(m_db, kSetStatus, [&](sqlite3_stmt* s) {
         int rc = sqlite3_bind_int(s, 1, status);
-        if (rc == SQLITE_OK) rc = bindText(s, 2, text);
-        return rc;
-    });
-}
-
-int CDbTaskConfig::SetFilePath(const _HASH& hash, const std::string& path) {
-    CEngineAutoLock guard(&m_lock);
-    std::string text = HashToHex(hash.bytes);
-    return runStatement(m_db, kSetPath, [&](sqlite3_stmt* s) {
-        int rc = bindText(s, 1, path);
         if (rc == SQLITE_OK) rc = bindText(s, 2, text);
         return rc;
     });

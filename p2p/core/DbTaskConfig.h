@@ -30,7 +30,6 @@ public:
     // Many changes as one transaction (one write to disk): the task load at start.
     int BeginBatch();
     int EndBatch();
-    int SetFilePath(const _HASH& hash, const std::string& path);
     int DeleteTask(const _HASH& hash);
     // Appends every stored row to rows. Paths written by the earlier GBK build (bytes that are not UTF-8)
     // are converted to UTF-8. Rows whose hash text is not 40 hexadecimal digits are skipped. 0 when the

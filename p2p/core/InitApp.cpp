@@ -407,9 +407,10 @@ int CInitApp::StartStoredTasks() {
         if (at == std::string::npos) continue;
         size_t next = row.filePath.find('/', at + kOldContainer.size());
         if (next == std::string::npos) continue;
+        // The row in memory carries the current path; the stored row keeps its path, so the same repair is
+        // made at every start.
         row.filePath = home + row.filePath.substr(next + 1);
         db->UpdateTask(row);
-        db->SetFilePath(row.hash, row.filePath);
     }
     LoadTaskList(rows);
     return 1;

@@ -152,6 +152,8 @@ int32_t CTmpVexoFile::Write(uint64_t offset, const void* data, uint32_t length) 
     if (inHead == length) return static_cast<int32_t>(length);
     int32_t rest = CVexoFile::Write(0, static_cast<const uint8_t*>(data) + inHead,
                                     length - static_cast<uint32_t>(inHead));
+    // A tail the disk did not take fails the whole write, so that its piece is fetched again rather than
+    // counted present.
     return rest < 0 ? -1 : static_cast<int32_t>(inHead) + rest;
 }
 
@@ -166,5 +168,6 @@ int32_t CTmpVexoFile::Read(uint64_t offset, void* buffer, uint32_t length) {
     if (inHead == length) return static_cast<int32_t>(length);
     int32_t rest =
         CVexoFile::Read(0, static_cast<uint8_t*>(buffer) + inHead, length - static_cast<uint32_t>(inHead));
+    // A disk part that cannot be read leaves the head's bytes, a short read.
     return rest < 0 ? static_cast<int32_t>(inHead) : static_cast<int32_t>(inHead) + rest;
 }

@@ -182,6 +182,7 @@ struct HTTPServerImpl {
     int wakeFd = -1;
     int spareFd = -1;  // freed to accept and close one connection when descriptors run out
     std::size_t maximumTargetBytes = 0;
+    std::size_t connectionMemory = 0;  // the block each connection's head, records and reply head share
     unsigned idleTimeoutSeconds = 0;
     // Counts the connections per address and closes those that hang up or miss the deadline of their head.
     std::unique_ptr<HTTPConnectionWatch> watch;
@@ -216,6 +217,8 @@ struct HTTPServerImpl {
         // The form field arriving in pieces, kept whole until the next field begins or the body ends.
         std::string fieldKey, fieldValue;
         bool fieldOpen = false;
+        // What the head left of the connection's memory for the reply's head.
+        std::size_t room = 0;
     };
 
     // Runs `work` on the main thread and waits for its answer; gives `fallback` when the server is stopping
@@ -296,6 +299,60 @@ MHD_Result queueText(MHD_Connection* c, unsigned status, const char* text) {
     MHD_Result result = MHD_queue_response(c, status, response);
     MHD_destroy_response(response);
     return result;
+}
+
+// The library keeps a request's head, a record for each header line, query field and cookie, and the head of
+// its reply in the connection's block of memory. When the reply's head does not fit beside the request's, it
+// closes the connection without a word; so the server measures that room itself and answers 431 where it
+// would run short.
+constexpr std::size_t kRecordBytes = 64;  // one record, as the block aligns it
+// What the library writes into a reply's head beside the server's own lines: the status line, the date, the
+// length and the connection's fate.
+constexpr std::size_t kLibraryReplyHeadBytes = 256;
+// The bytes of a next request the block may already hold beside the head (they arrive with it).
+constexpr std::size_t kUnreadBytes = 512;
+// The least room a head must leave: the server's own replies (at most a few short lines) and the unread
+// bytes.
+constexpr std::size_t kLeastRoom = 1024;
+
+// Adds the bytes of the header line "name: value" to the count at `sum`.
+MHD_Result addLineBytes(void* sum, MHD_ValueKind, const char* name, const char* value) {
+    *static_cast<std::size_t*>(sum) += std::strlen(name ? name : "") + std::strlen(value ? value : "") + 4;
+    return MHD_YES;
+}
+
+// The block's bytes a complete request head takes.
+std::size_t headMemory(MHD_Connection* c, const char* method, const char* url, const char* version) {
+    std::size_t bytes = 0;
+    if (auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE)) {
+        bytes = info->header_size;
+    } else {
+        // The head's text as parsed: the request line and each header line.
+        bytes = std::strlen(method ? method : "") + std::strlen(url ? url : "") +
+                std::strlen(version ? version : "") + 6;
+        MHD_get_connection_values(c, MHD_HEADER_KIND, &addLineBytes, &bytes);
+    }
+    const auto kinds = static_cast<MHD_ValueKind>(MHD_HEADER_KIND | MHD_COOKIE_KIND | MHD_GET_ARGUMENT_KIND);
+    bytes += kRecordBytes *
+             static_cast<std::size_t>(std::max(0, MHD_get_connection_values(c, kinds, nullptr, nullptr)));
+    // The cookies are taken apart in a copy of their line.
+    if (const char* cookies = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Cookie"))
+        bytes += std::strlen(cookies) + kRecordBytes;
+    return bytes;
+}
+
+// The block's bytes the head of `response` takes.
+std::size_t replyHeadMemory(MHD_Response* response) {
+    std::size_t bytes = kLibraryReplyHeadBytes;
+    MHD_get_response_headers(response, &addLineBytes, &bytes);
+    return bytes;
+}
+
+// Answers 431 on the connection's socket; the library then closes the connection.
+MHD_Result answerHeadTooLarge(MHD_Connection* c) {
+    const int fd = socketOf(c);
+    if (fd >= 0) answerAndShutDown(fd, 431, "Request Header Fields Too Large");
+    return MHD_NO;
 }
 
 }  // namespace
@@ -386,9 +443,10 @@ char targetTooLong;
 void* HTTPServerImpl::rawUri(void* cls, const char* uri, MHD_Connection* c) {
     if (!uri) return nullptr;
     // Seen as soon as the request line is read, before the query is taken apart: each field, even an empty
-    // one, costs a record of the connection's memory there, and a target of too many would exhaust it and
-    // leave the request unanswered. A target is taken with at most one field for every eight bytes it may
-    // have (the memory holds about twice as many beside a head of many lines).
+    // one, costs a record of the connection's memory there. A target is taken with at most one field for
+    // every eight bytes it may have: with the default length, 256 fields take half of the memory. The head
+    // lines beside them take the rest; a head that then leaves too little room for a reply is answered 431
+    // once it is complete (access).
     const std::size_t limit = static_cast<HTTPServerImpl*>(cls)->maximumTargetBytes;
     const char* end = std::strchr(uri, '?');
     const std::size_t fields = end ? 1 + static_cast<std::size_t>(std::count(end, end + std::strlen(end), '&')) : 0;
@@ -402,11 +460,25 @@ void* HTTPServerImpl::rawUri(void* cls, const char* uri, MHD_Connection* c) {
 }
 
 MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url, const char* method,
-                                  const char*, const char* data, size_t* size, void** context) {
+                                  const char* version, const char* data, size_t* size, void** context) {
     auto* self = static_cast<HTTPServerImpl*>(cls);
     if (*context == &targetTooLong) {
         *context = nullptr;
         return MHD_NO;
+    }
+    if (*context == &nulInPath || !*context) {
+        // The head is complete: one that leaves too little room for any reply is answered here, on the
+        // socket.
+        const std::size_t used = headMemory(c, method, url, version);
+        if (used + kLeastRoom > self->connectionMemory) {
+            *context = nullptr;
+            return answerHeadTooLarge(c);
+        }
+        if (!*context) {
+            auto* state = new State();
+            state->room = self->connectionMemory - used;
+            *context = state;
+        }
     }
     if (*context == &nulInPath) {
         // Refused whole rather than served under a shortened name; the body, if any, is not read.
@@ -415,10 +487,8 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
         return self->reply(c, queueText(c, 400, "Bad Request\n"));
     }
     auto* state = static_cast<State*>(*context);
-    if (!state) {
+    if (!state->connection) {
         self->watch->headArrived(socketOf(c), HTTPConnectionWatch::Clock::now());
-        state = new State();
-        *context = state;
         auto& request = state->request;
         request.method = method ? method : "";
         request.path = url ? url : "/";
@@ -560,6 +630,11 @@ MHD_Result HTTPServerImpl::finish(MHD_Connection* c, State& state) {
         response =
             MHD_create_response_from_buffer(reply.body.size(), reply.body.data(), MHD_RESPMEM_MUST_COPY);
     for (auto& [name, value] : reply.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+    if (replyHeadMemory(response) + kUnreadBytes > state.room) {
+        // Its head would not fit beside the request's: the library would close the connection unanswered.
+        MHD_destroy_response(response);
+        return answerHeadTooLarge(c);
+    }
     MHD_Result result = MHD_queue_response(c, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
     return result;
@@ -983,6 +1058,7 @@ bool HTTPServer::start(std::string* error) {
     watchLimits.replyIdleTimeout = std::chrono::seconds(_limits.idleTimeoutSeconds);
     _impl->watch = std::make_unique<HTTPConnectionWatch>(watchLimits);
     _impl->maximumTargetBytes = _limits.maximumTargetBytes;
+    _impl->connectionMemory = memoryPerConnection;
     _impl->idleTimeoutSeconds = _limits.idleTimeoutSeconds;
     _impl->daemon = MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <csignal>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -77,6 +78,8 @@ void runCommand(VXIPSession& session, VXIPSessionCmd& command, SessionCallbackOb
 
 void routine(std::shared_ptr<Worker> w) {
     pthread_setname_np(pthread_self(), "cloud_storage");
+    // A write to a cloud connection the server has closed must fail, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     for (;;) {
         bool idle = false;
         {
@@ -256,8 +259,9 @@ int cloud_storage_request_refresh_space(std::shared_ptr<void> target, VXIPFinish
 
 int cloud_storage_request_add_nodes(std::shared_ptr<void> target, VXIPFinishHandler handler,
                                     std::shared_ptr<VXIPNodeList> files) {
-    if (!target || !handler) return -1;
-    return enqueue(std::move(target), handler, SESSION_FUNC_ADD_NODES, std::move(files), false);
+    if (target && handler)
+        enqueue(std::move(target), handler, SESSION_FUNC_ADD_NODES, std::move(files), false);
+    return -1;
 }
 
 int cloud_storage_request_remove_nodes(std::shared_ptr<void> target, VXIPFinishHandler handler,

@@ -17,6 +17,7 @@ int cloud_storage_update(const std::string& session, std::int32_t key);
 int cloud_storage_cancel_target(const void* target);
 int cloud_storage_request_refresh(std::shared_ptr<void> target, VXIPFinishHandler handler);
 int cloud_storage_request_refresh_space(std::shared_ptr<void> target, VXIPFinishHandler handler);
+// Queues the add at the back; the result says nothing about that (-1 either way).
 int cloud_storage_request_add_nodes(std::shared_ptr<void> target, VXIPFinishHandler handler,
                                     std::shared_ptr<VXIPNodeList> files);
 int cloud_storage_request_remove_nodes(std::shared_ptr<void> target, VXIPFinishHandler handler,

@@ -2,14 +2,16 @@
 // loopback and reads the first reply. The server serves a folder with a file and an index, routes that echo
 // a body and count query fields, and the upload site for an owner that takes uploaded files. What must hold
 // for any input: no crash or memory error on the server's threads, a reply (when one comes) that is a
-// well-formed status line with a status the server sends, no upload left behind once the request is over,
-// and a server that still answers.
+// well-formed status line with a status the server sends, a reply to an input that opens with a whole
+// well-formed head announcing no body (served, or refused with a status, never dropped), no upload left
+// behind once the request is over, and a server that still answers.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/base/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -89,11 +92,51 @@ Fixture& fixture() {
     return *f;
 }
 
-// Reads until the first reply is whole (by its Content-Length), the server closes, or a second passes; the
-// main run loop runs meanwhile, as the upload site asks the owner there.
-std::string firstReply(int sock, bool head) {
+// Whether the input opens with a whole request head of plain form (a request line of an upper-case method,
+// a target and HTTP/1.0 or 1.1; header lines "name: value" of visible characters; the empty line) that
+// announces no body: the server owes it a reply however large the head is, and whatever follows it.
+bool owesReply(const uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto visible = [](std::string_view part, bool spaces) {
+        for (unsigned char ch : part)
+            if (!(ch > 0x20 && ch < 0x7F) && !(spaces && (ch == ' ' || ch == '\t'))) return false;
+        return true;
+    };
+    std::size_t end = text.find("\r\n");
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = text.substr(0, end);
+    const std::size_t first = line.find(' '), last = line.rfind(' ');
+    if (first == std::string_view::npos || first == 0 || last == first + 1 || last == first) return false;
+    for (char ch : line.substr(0, first))
+        if (ch < 'A' || ch > 'Z') return false;
+    const std::string_view version = line.substr(last + 1);
+    if (!visible(line.substr(first + 1, last - first - 1), false) ||
+        (version != "HTTP/1.1" && version != "HTTP/1.0"))
+        return false;
+    for (std::size_t at = end + 2;; at = end + 2) {
+        end = text.find("\r\n", at);
+        if (end == std::string_view::npos) return false;
+        if (end == at) return true;
+        const std::string_view header = text.substr(at, end - at);
+        const std::size_t colon = header.find(':');
+        if (colon == std::string_view::npos || colon == 0) return false;
+        std::string name;
+        for (unsigned char ch : header.substr(0, colon)) {
+            if (!std::isalnum(ch) && ch != '-' && ch != '_') return false;
+            name += static_cast<char>(std::tolower(ch));
+        }
+        // A length, a coding or an expectation of a 100 reply announces a body.
+        if (!visible(header.substr(colon + 1), true) || name == "content-length" ||
+            name == "transfer-encoding" || name == "expect")
+            return false;
+    }
+}
+
+// Reads until the first reply is whole (by its Content-Length), the server closes, or `wait` passes; the main
+// run loop runs meanwhile, as the upload site asks the owner there.
+std::string firstReply(int sock, bool head, std::chrono::seconds wait = std::chrono::seconds(1)) {
     std::string raw;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
     char buffer[16384];
     while (std::chrono::steady_clock::now() < deadline) {
         platform::RunLoop::main().runPending();
@@ -161,8 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ::shutdown(sock, SHUT_WR);
     const bool head = size >= 5 && std::string(reinterpret_cast<const char*>(data), 5) == "HEAD ";
-    const std::string reply = firstReply(sock, head);
+    const bool owed = owesReply(data, size);
+    const std::string reply = firstReply(sock, head, std::chrono::seconds(owed ? 10 : 1));
     ::close(sock);
+    check(!owed || !reply.empty());
     if (!reply.empty()) {
         check(reply.size() >= 12 && (reply.compare(0, 9, "HTTP/1.1 ") == 0 || reply.compare(0, 9, "HTTP/1.0 ") == 0));
         const int status = std::atoi(reply.c_str() + 9);

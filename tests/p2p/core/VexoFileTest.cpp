@@ -1,6 +1,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <string>
@@ -145,6 +146,20 @@ TEST_F(DataFile, MemoryHeadKeepsTheFirstPieceOffDisk) {
     char out[10];
     EXPECT_EQ(small.Read(990, out, 10), 10);
     EXPECT_EQ(out[9], 10);
+}
+
+TEST_F(DataFile, AcrossTheMemoryHeadAFailedDiskPartFailsTheWriteAndShortensTheRead) {
+    // The disk part cannot be made: its folder does not exist.
+    CTmpVexoFile file(Path("missing-folder/head"), 1000, 100);
+    std::vector<uint8_t> data(50);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i + 1);
+    // A write whose tail is lost must fail, so that its piece is fetched again rather than counted present.
+    EXPECT_EQ(file.Write(80, data.data(), 50), -1);
+    ASSERT_EQ(file.Write(80, data.data(), 20), 20);  // the head alone
+    // A read gives the head's bytes it copied, no more and no fewer.
+    std::vector<uint8_t> back(50, 0);
+    EXPECT_EQ(file.Read(80, back.data(), 50), 20);
+    EXPECT_TRUE(std::equal(data.begin(), data.begin() + 20, back.begin()));
 }
 
 }  // namespace

@@ -227,10 +227,17 @@ TEST_F(StartStopTest, StoredTasksComeBackPausedUnderTheCurrentHome) {
     EXPECT_EQ(path, home + "Documents/Media/x.mp4");
     EXPECT_EQ(CTaskMgr::Instance()->GetTaskStatus(moved.hash.bytes), PAUSE);
     EXPECT_EQ(CTaskMgr::Instance()->GetTaskStatus(here.hash.bytes), PAUSE);
+    // The stored row keeps the old folder: the next start finds the task under the current home again.
     std::vector<TaskCfg> rows;
     CDbTaskConfig::Instance()->GetAllTask(rows);
     ASSERT_EQ(rows.size(), 2u);
-    for (const TaskCfg& row : rows) EXPECT_EQ(row.filePath.rfind(home, 0), 0u) << row.filePath;
+    EXPECT_EQ(rows[0].filePath, moved.filePath);
+    EXPECT_EQ(rows[1].filePath, here.filePath);
+    StopEngine();
+    RenewServices();
+    ASSERT_EQ(StartEngine(), 1);
+    ASSERT_TRUE(CTaskMgr::Instance()->GetTaskPath(moved.hash.bytes, &path));
+    EXPECT_EQ(path, home + "Documents/Media/x.mp4");
 }
 
 TEST_F(StartStopTest, CloseDuringALongLoadStopsIt) {

@@ -425,6 +425,52 @@ TEST_F(HTTPServerTest, LongRequestTargetsAreAnswered414AndClosedAtOnce) {
     EXPECT_EQ(nettest::request(port, "GET /digits.txt HTTP/1.1").body, "0123456789");
 }
 
+TEST_F(HTTPServerTest, HeadsThatFillTheConnectionMemoryAreServedOrAnswered431NeverDropped) {
+    // A connection's head, a record for each header line and query field, and the reply's head share 32 KB.
+    // Heads that grow through that limit in small steps: each one is served or refused with 431, none is
+    // closed unanswered, whatever fills the memory.
+    server->addRoute("GET", "/q", [](const HTTPRequest&) { return HTTPResponse::text(200, "ok"); });
+    server->addRoute("GET", "/wide", [](const HTTPRequest&) {
+        HTTPResponse reply = HTTPResponse::text(200, "ok");
+        reply.headers["X-Wide"] = std::string(1500, 'w');
+        return reply;
+    });
+    const std::string start = "HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
+    const auto padded = [&](const std::string& path, int size) {
+        std::string head = "GET " + path + " " + start + "X-Pad: ";
+        return head + std::string(static_cast<std::size_t>(size) - head.size() - 4, 'x') + "\r\n\r\n";
+    };
+    const auto lines = [&](const std::string& query, int count) {
+        std::string head = "GET /q" + query + " " + start;
+        for (int i = 0; i < count; ++i) head += "X-" + std::to_string(i) + ": v\r\n";
+        return head + "\r\n";
+    };
+    const std::string fields = queryOf(256, [](int) { return "a"; });
+    struct Sweep {
+        const char* what;
+        std::function<std::string(int)> head;
+        int from, to, step;
+    } sweeps[] = {
+        {"one long line (bytes)", [&](int n) { return padded("/q", n); }, 31000, 33000, 4},
+        {"a reply with a wide line (bytes)", [&](int n) { return padded("/wide", n); }, 29000, 33000, 8},
+        {"short lines (count)", [&](int n) { return lines("", n); }, 400, 460, 1},
+        {"short lines beside 256 fields (count)", [&](int n) { return lines(fields, n); }, 180, 240, 1},
+    };
+    for (const Sweep& sweep : sweeps) {
+        int first = 0, last = 0;
+        for (int n = sweep.from; n <= sweep.to; n += sweep.step) {
+            bool closed = false;
+            const int status = exchange(port, 1, sweep.head(n), &closed).status;
+            EXPECT_TRUE(status == 200 || status == 431) << sweep.what << " " << n << ": " << status;
+            if (n == sweep.from) first = status;
+            last = status;
+        }
+        EXPECT_EQ(first, 200) << sweep.what;
+        EXPECT_EQ(last, 431) << sweep.what;
+    }
+    EXPECT_EQ(nettest::request(port, "GET /digits.txt HTTP/1.1").body, "0123456789");
+}
+
 TEST_F(HTTPServerTest, DeclaredOversizedBodyIsRefusedBeforeItIsSent) {
     server->addRoute("POST", "/echo", [](const HTTPRequest& r) { return HTTPResponse::text(200, r.body); });
     // Only the head goes out: the answer must not wait for the gigabyte.
