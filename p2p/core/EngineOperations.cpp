@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "p2p/core/EngineConfig.h"
+#include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineState.h"
 #include "p2p/core/NetServices.h"
 #include "p2p/core/TaskMgr.h"
@@ -39,10 +40,15 @@ void FillGlobalInfo(GLOBALINFO* info) {
 
 int MoveDownloadPosition(const uint8_t hash[20], uint64_t position, int fromUser) {
     CTaskMgr* manager = CTaskMgr::Instance();
+    if (fromUser) WriteLog(3, "#############user drag pos %llu\n", static_cast<unsigned long long>(position));
     int result = manager->SetDownloadPos(hash, position, fromUser ? 1 : 0);
-    if (fromUser) {
-        int last = g_lastSpeedlimit.load();
-        if (g_speedlimit.exchange(last) != last) SetSpeedLimitLevel(last);
+    // Only a move the user made restores the speed limit, ends the agent's request and asks for help.
+    if (!fromUser) return result;
+    const int last = g_lastSpeedlimit.load();
+    const int current = g_speedlimit.exchange(last);
+    if (current != last) {
+        WriteLog(3, "SetDownloadPos g_speedlimit %d, g_lastSpeedlimit %d\n", current, last);
+        SetSpeedLimitLevel(last);
     }
     if (IHttpAgent* agent = CHttpAgentInterface::Instance()) agent->ResetHash(hash);
     uint32_t pieceSize = manager->GetPieceSize(hash);
@@ -52,6 +58,7 @@ int MoveDownloadPosition(const uint8_t hash[20], uint64_t position, int fromUser
         uint64_t last = std::min<uint64_t>(first + 1048576 / pieceSize, pieceCount - 1);
         for (uint64_t i = first; i <= last; ++i) {
             if (manager->HasPiece(hash, static_cast<uint32_t>(i))) continue;
+            WriteLog(3, "#############user drag and add acc msg!!!\n");
             if (IAccTrack* acc = CAccTrackInterface::Instance()) acc->RequestSources(hash);
             break;
         }

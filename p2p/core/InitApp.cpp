@@ -107,10 +107,16 @@ bool IsPrivateIp(uint32_t address) {
 
 uint32_t GetLocalIp() {
     uint32_t configured = GetEngineSettings()->localAddress;
-    if (configured != 0) return configured;
-    platform::NetworkInterface primary = platform::NetworkInterfaces::primary();
     in_addr address{};
-    if (primary.name.empty() || inet_pton(AF_INET, primary.ipv4Address.c_str(), &address) != 1) return 0;
+    if (configured != 0) {
+        address.s_addr = configured;
+    } else {
+        platform::NetworkInterface primary = platform::NetworkInterfaces::primary();
+        if (primary.name.empty() || inet_pton(AF_INET, primary.ipv4Address.c_str(), &address) != 1) return 0;
+    }
+    char text[INET_ADDRSTRLEN] = {0};
+    inet_ntop(AF_INET, &address, text, sizeof text);
+    WriteLog(3, "GetLocalIp %s\n", text);
     return address.s_addr;
 }
 
@@ -248,15 +254,16 @@ int CInitApp::Init() {
     }
     if (IHttpAgent* agent = CHttpAgentInterface::Instance()) agent->Start();
     AutoLogin();
-    DetectNatType();
+    WriteLog(3, "g_NATtype:%d!\n", DetectNatType());
     if (IDispatchMgr* dispatch = CDispatchMgrInterface::Instance()) dispatch->Start();
-    if (!Listen()) WriteLog(1, "WARRING:Listen port be occupyed,listen fail!!!\n");
+    ListenAndReport();
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) {
         EngineConfig config = GetEngineConfig();
         bool stored = config.hasPeerId && config.peerId[0] != 0;
         if (!tracker->Init(stored ? config.peerId : nullptr)) {
             return fail("_____Init CTrackerInterface is Fail!", "the tracker agent could not start");
         }
+        WriteLog(3, "_____Init CTrackerInterface is successful!\n");
     }
     if (IMsgPool* pool = CMsgPoolInterface::Instance()) pool->Run();
     g_bNetworkRunning.store(true);
@@ -277,6 +284,15 @@ int CInitApp::Init() {
     g_agentServerIP.store(agentServer != 0 ? agentServer : settings->agentServerFallbackAddress);
     m_started = true;
     return 1;
+}
+
+bool CInitApp::ListenAndReport() {
+    if (!Listen()) {
+        WriteLog(1, "WARRING:Listen port be occupyed,listen fail!!!\n");
+        return false;
+    }
+    WriteLog(3, "Listenport: %d,Nattype: %d\n", static_cast<int>(g_listenPort.load()), g_NATtype.load());
+    return true;
 }
 
 int CInitApp::Listen() {
@@ -472,6 +488,7 @@ void CInitApp::AutoLogin() {
 // ---- stop ----
 
 void CInitApp::Close() {
+    WriteLog(3, "into CInitApp::Close\n");
     // Seen by the task loader between rows, so a Close during a long load does not wait for all of it.
     g_bEngineRunning.store(false);
     std::lock_guard<std::mutex> guard(m_lifeLock);

@@ -23,6 +23,8 @@ public:
     void Close();
     // 1 when a listening port is open.
     int Listen();
+    // Listens and logs the port and NAT type, or that listening failed.
+    bool ListenAndReport();
     bool IsRunning();
 
     // Steps, public for the tests.

@@ -329,6 +329,7 @@ int CVexoNet::SetRateLimit(int level) {
     if (!locked.ready()) return VEXONET_NOT_READY;
     g_speedlimit.store(level);
     SetSpeedLimitLevel(level);
+    WriteLog(3, "player set rate limit to %d\n", level);
     return VEXONET_OK;
 }
 
@@ -452,7 +453,7 @@ void CVexoNet::stopNetwork() {
 int CVexoNet::startNetwork() {
     IDispatchMgr* dispatch = CDispatchMgrInterface::Instance();
     if (dispatch) dispatch->Start();
-    if (!CInitApp::Instance()->Listen()) WriteLog(1, "listen failed\n");
+    CInitApp::Instance()->ListenAndReport();
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) {
         EngineConfig config = GetEngineConfig();
         bool stored = config.hasPeerId && config.peerId[0] != 0;
@@ -468,6 +469,7 @@ int CVexoNet::startNetwork() {
 
 int CVexoNet::ReInitNetwork(int force) {
     std::lock_guard<std::mutex> guard(m_networkLock);
+    WriteLog(3, "In CVexoNet::ReInitNetwork\n");
     IHttpServerMgr* server = CHttpServerMgrInterface::Instance();
     if (server && !server->Restart() && force == 0) {
         WriteLog(1, "Re Init Network Fail.\n");
@@ -475,25 +477,34 @@ int CVexoNet::ReInitNetwork(int force) {
     }
     if (g_bNetworkRunning.load()) {
         stopNetwork();
-        if (g_bNetworkRunning.load()) return VEXONET_OK;
+        WriteLog(3, "ReInitNetwork network stop ok\n");
+        if (g_bNetworkRunning.load()) {
+            WriteLog(3, "ReInitNetwork finish ok\n");
+            return VEXONET_OK;
+        }
     }
     int result = startNetwork();
-    if (result == VEXONET_OK) WriteLog(3, "ReInitNetwork finish ok\n");
+    if (result == VEXONET_OK) {
+        WriteLog(3, "ReInitNetwork Run network ok\n");
+        WriteLog(3, "ReInitNetwork finish ok\n");
+    }
     return result;
 }
 
 int CVexoNet::SetNetworkStatus(int run) {
     std::lock_guard<std::mutex> guard(m_networkLock);
     if (run) {
+        WriteLog(3, "set network status to run\n");
         if (g_bNetworkRunning.load()) {
             WriteLog(3, "network already in running\n");
             return VEXONET_OK;
         }
-        DetectNatType();
+        WriteLog(3, "g_NATtype:%d!\n", DetectNatType());
         int result = startNetwork();
         if (result == VEXONET_OK) WriteLog(3, "Run network ok\n");
         return result;
     }
+    WriteLog(3, "set network status to stop\n");
     if (!g_bNetworkRunning.load()) {
         WriteLog(3, "network already stopped\n");
         return VEXONET_OK;
@@ -510,11 +521,16 @@ int CVexoNet::SetStatusCallback(EngineStatusCallback callback) {
 
 int CVexoNet::SetUploadStatus(int upload) {
     g_uploadStatus.store(upload);
+    WriteLog(3, "player set upload status %d\n", upload);
     return VEXONET_OK;
 }
 
 int CVexoNet::SetNplusFile(const char* path) {
-    if (!path) return VEXONET_FAILED;
+    if (!path) {
+        WriteLog(3, "SetNplusFile NULL\n");
+        return VEXONET_FAILED;
+    }
+    WriteLog(3, "player set n+ file %s\n", path);
     IHttpServerMgr* server = CHttpServerMgrInterface::Instance();
     return server && server->SetNplusFile(path) ? VEXONET_OK : VEXONET_FAILED;
 }
@@ -537,6 +553,7 @@ int CVexoNet::GetUserInfo(USERINFO* info) {
     int state = users->GetLoginState();
     if (state != 0 && state != -11) return state;
     if (!info || !users->GetUserInfo(info)) return state != 0 ? state : VEXONET_FAILED;
+    WriteLog(3, "vip status %d,email %.*s\n", info->loginState, static_cast<int>(sizeof info->email), info->email);
     return VEXONET_OK;
 }
 
@@ -547,6 +564,7 @@ int CVexoNet::SetServicePassword(const uint8_t* password, uint32_t length) {
 }
 
 int CVexoNet::Logout() {
+    WriteLog(3, "player set vip logout\n");
     if (IUsers* users = CUsersInterface::Instance()) users->Logout();
     return VEXONET_OK;
 }

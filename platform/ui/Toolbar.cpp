@@ -1,5 +1,7 @@
 #include "platform/ui/Toolbar.h"
 
+#include <algorithm>
+
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Image.h"
 
@@ -62,23 +64,32 @@ void Toolbar::rebuild() {
 
 void Toolbar::layoutSubviews() {
     Rect b = bounds();
-    double used = 0;
+    double widths = 0;
     int flexible = 0;
+    const double gaps = items_.empty() ? 0 : static_cast<double>(items_.size() - 1);
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (i > 0) used += kGap;
         if (!items_[i]) continue;
         if (items_[i]->isFlexibleSpace())
             ++flexible;
         else if (items_[i]->isFixedSpace())
-            used += items_[i]->width();
+            widths += items_[i]->width();
         else if (views_[i])
-            used += views_[i]->frame().width();
+            widths += views_[i]->frame().width();
     }
-    double spare = std::max(0.0, b.width() - 2 * kEdge - used);
+    // Items that do not fit at the usual spacing come closer, the gaps first and then the edges, rather than
+    // pushing the last ones off the bar.
+    double gap = kGap;
+    double edge = kEdge;
+    const double room = b.width() - widths;
+    if (room < 2 * kEdge + gaps * kGap) {
+        gap = gaps > 0 ? std::max(0.0, (room - 2 * kEdge) / gaps) : kGap;
+        edge = std::clamp((room - gaps * gap) / 2, 0.0, kEdge);
+    }
+    double spare = std::max(0.0, b.width() - 2 * edge - widths - gaps * gap);
     double share = flexible ? spare / flexible : 0;
-    double x = kEdge;
+    double x = edge;
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (i > 0) x += kGap;
+        if (i > 0) x += gap;
         if (!items_[i]) continue;
         if (items_[i]->isFlexibleSpace()) {
             x += share;

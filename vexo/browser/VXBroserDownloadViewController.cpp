@@ -960,8 +960,11 @@ void VXBroserDownloadViewController::didAddNodesWithResult(const VXIPNodeList& f
     }
     auto failed = static_cast<std::uint32_t>(_countOfAddCloudStorage - success);
     // More stored files than were sent: nothing failed.
-    if (failed > static_cast<std::uint32_t>(std::max(_countOfAddCloudStorage, 0))) failed = 0;
-    if (failed != 0) CloudStorageSession::shareInstance()->refreshStorage();
+    if (failed > selected.size()) failed = 0;
+    if (failed != 0) {
+        _spaceToastOwed = true;
+        CloudStorageSession::shareInstance()->refreshStorage();
+    }
     const std::string unit = VXIPText::addStorageUnit();
     std::string message;
     if (failed != 0 && success != 0)
@@ -986,9 +989,15 @@ void VXBroserDownloadViewController::sessionDidRefreshStorageWithResult(CloudSto
 }
 
 void VXBroserDownloadViewController::storageRefreshed() {
-    // Only a store in which files were refused explains itself with the space toast; a plain refresh of
-    // the space figures says nothing.
-    if (_notEnoughSizeForAddingCloudStorage == 0) return;
+    // Only a store with failures explains itself with the space toast; a refresh of the space figures that
+    // no store asked for says nothing. Refused sizes wait for the result toast; failures without a refused
+    // size are told at once.
+    if (!_spaceToastOwed) return;
+    _spaceToastOwed = false;
+    if (_notEnoughSizeForAddingCloudStorage == 0) {
+        VXToastCenter::shared()->showToast(VXIPText::notEnoughSpace());
+        return;
+    }
     _notEnoughSizeForAddingCloudStorage = 0;
     VXToastCenter::shared()->showToast(VXIPText::notEnoughSpace(), kToastDelay);
 }

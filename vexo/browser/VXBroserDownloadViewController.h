@@ -209,6 +209,8 @@ private:
     // 64-bit: the refused sizes of files of 4 GiB and more must not wrap to zero.
     std::uint64_t _notEnoughSizeForAddingCloudStorage = 0;
     std::int32_t _countOfAddCloudStorage = 0;
+    // A store with failures asked for the space refresh whose answer brings the space toast.
+    bool _spaceToastOwed = false;
 
     std::shared_ptr<VXTabButton> _tabControl;
     std::shared_ptr<platform::AlertView> _confirmation;

@@ -1042,6 +1042,11 @@ void VXBrowserViewController::buttonAction(long tag) {
         case 8192:
             setupNaviBarWithType(kNaviBarNormal);
             break;
+        case 16384:
+            // The program ends with status 0 the orderly way, as when its window closes: the main loop
+            // stops and what the program holds is saved on the way out.
+            platform::RunLoop::main().stop();
+            break;
         case 32768:
             lockPortrait();
             break;
@@ -1049,7 +1054,7 @@ void VXBrowserViewController::buttonAction(long tag) {
             vipLogin();
             break;
         default:
-            break;  // 16384 among them: no control ends the program
+            break;
     }
 }
 

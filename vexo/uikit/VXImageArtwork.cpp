@@ -27,7 +27,7 @@ std::string withExtension(const std::string& file) {
 
 // Sizes where the use asks for one: bars, toggles, thumbnail sources, tracks and caps.
 Size sizeFor(const std::string& file) {
-    if (contains(file, "navigationbar_background")) return {64, 44};
+    if (file == "NaviBar_Background.png" || file == "bottom_bar_item_background.png") return {64, 44};
     if (file == "web_button_out.png" || file == "web_button_in.png") return {40, 40};
     static const std::set<std::string> thumbnails = {"file_common.png",  "music.png",     "film.png",
                                                      "file_seed.png",    "gridMusic.png", "gridFilm.png",
@@ -46,7 +46,8 @@ Size sizeFor(const std::string& file) {
 }
 
 bool isBackground(const std::string& file) {
-    return contains(file, "background") || contains(file, "_bg") || contains(file, "Bg") ||
+    return contains(file, "background") || file == "NaviBar_Background.png" || contains(file, "_bg") ||
+           contains(file, "Bg") ||
            contains(file, "track");
 }
 
@@ -81,7 +82,8 @@ std::shared_ptr<platform::Image> drawArtwork(const std::string& file) {
     platform::GraphicsContext::push(context.get());
     const Color colour = colourFor(file);
     const bool highlighted = contains(file, "_h.") || contains(file, "highlight") ||
-                             contains(file, "press") || contains(file, "selected");
+                             contains(file, "press") || contains(file, "selected") || contains(file, "_down.") ||
+                             contains(file, "-click.");
     context->setFillColor(
         highlighted ? Color(colour.red() * 0.6, colour.green() * 0.6, colour.blue() * 0.6, 1) : colour);
     if (isBackground(file)) {

@@ -165,3 +165,21 @@ TEST_F(BookmarkStoreTest, MigrationWithTheFlagSetReadsNothingAndABrokenFileIsRet
     EXPECT_FALSE(defaults->boolForKey("BookmarkMigration"));
     EXPECT_EQ(VXWebBookmarkModel::bookmarkCount(), 0);
 }
+
+// A copy that cannot be written leaves the flag unset, so the older bookmarks are copied at the next run
+// rather than lost once the older file is gone.
+TEST_F(BookmarkStoreTest, AMigrationWhoseCopiesFailRunsAgain) {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    makeOlderFile("('Old', 'http://old.example/', 4), ('Other', 'http://other.example/', 2)");
+    ASSERT_EQ(VXWebBookmarkModel::bookmarkCount(), 0);  // the table exists in the default database
+    sql("CREATE TRIGGER refuse BEFORE INSERT ON v_x_bookmark_item BEGIN SELECT RAISE(ABORT, 'full'); END;");
+    VXBookmarkItem4Migration::doMigration();
+    EXPECT_FALSE(defaults->boolForKey("BookmarkMigration"));
+    EXPECT_EQ(VXWebBookmarkModel::bookmarkCount(), 0);
+
+    sql("DROP TRIGGER refuse;");
+    VXBookmarkItem4Migration::doMigration();
+    EXPECT_TRUE(defaults->boolForKey("BookmarkMigration"));
+    EXPECT_EQ(sql("SELECT name, url, click_times FROM v_x_bookmark_item ORDER BY pk"),
+              "Old|http://old.example/|4\nOther|http://other.example/|2\n");
+}

@@ -2,11 +2,16 @@
 // dispatch, the page menu and the add-bookmark form's answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/foundation/HTTPCookie.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/SearchBar.h"
@@ -232,9 +237,31 @@ TEST_F(BrowserCommandsTest, EveryTagReachesItsActionAndUnknownTagsDoNothing) {
     browser->setupNaviBarWithType(kNaviBarSearch);
     browser->buttonAction(8192);
     EXPECT_EQ(browser->naviBarType(), kNaviBarNormal);
-    for (long tag : {0L, 3L, 256L, 512L, 16384L, 131072L}) browser->buttonAction(tag);
+    for (long tag : {0L, 3L, 256L, 512L, 131072L}) browser->buttonAction(tag);
     EXPECT_TRUE(browser->calls.empty());
     EXPECT_EQ(downloads, 1);
+
+    // 16384 ends the program: the main loop that the program runs in stops. A watchdog stops it too, so a
+    // failure cannot hang the suite.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false, watchdogStopped = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!wake.wait_for(guard, std::chrono::seconds(10), [&] { return done; })) {
+            watchdogStopped = true;
+            platform::RunLoop::main().stop();
+        }
+    });
+    platform::RunLoop::main().post([&] { browser->buttonAction(16384); });
+    platform::RunLoop::main().run();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    wake.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(watchdogStopped) << "tag 16384 left the program running";
 }
 
 TEST_F(BrowserCommandsTest, TheDownloadButtonOpensTheDownloadManagerInItsOwnNavigation) {

@@ -16,6 +16,7 @@
 #include "vexo/member/VXIPUser.h"
 #include "vexo/multiscreen/NScreenControlView.h"
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
+#include "vexo/uikit/UIViewAdditions.h"
 #include "vexo/uikit/VXImage.h"
 
 using namespace vexo;
@@ -207,6 +208,34 @@ TEST_F(BrowserFormsTest, PhoneBottomBarHasFourQuarterWideItems) {
         EXPECT_DOUBLE_EQ(item->customView()->frame().size.width, toolbar->frame().size.width / 4);
     }
     EXPECT_EQ(tags, (std::vector<long>{kTagBack, kTagForward, kTagMore, kTagHome}));
+}
+
+// The phone's bars hold more than their usual spacing allows: every control still lies on its bar, where a
+// person can tap it, rather than past its end (the account button, the bottom bar's Home).
+TEST_F(BrowserFormsTest, PhoneBarsKeepEveryControlOnTheBar) {
+    auto browser = showPhone();
+    window->layoutIfNeeded();
+    const std::pair<const char*, std::shared_ptr<platform::Toolbar>> bars[] = {
+        {"navigation bar",
+         UIViewAdditions::descendantOrSelfWithClass<platform::Toolbar>(navigation->navigationBar())},
+        {"bottom bar", navigation->toolbar()},
+    };
+    for (const auto& [name, bar] : bars) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(bar);
+        bar->layoutIfNeeded();
+        int controls = 0;
+        for (const auto& item : bar->items()) {
+            if (item->isSpace()) continue;
+            auto view = item->customView() ? item->customView() : item->view();
+            ASSERT_TRUE(view) << item->tag();
+            const platform::Rect frame = view->convertRectToView(view->bounds(), bar.get());
+            EXPECT_GE(frame.minX(), 0) << item->tag();
+            EXPECT_LE(frame.maxX(), bar->bounds().width() + 1e-9) << item->tag();
+            ++controls;
+        }
+        EXPECT_GE(controls, 4);
+    }
 }
 
 TEST_F(BrowserFormsTest, PhoneMorePanelTogglesTimesOutAndGivesTheRemotePanelBack) {

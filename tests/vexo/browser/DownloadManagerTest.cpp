@@ -617,6 +617,21 @@ TEST_F(DownloadManagerTest, StoreResultsAreToastedAndOnlyRefusedFilesBringTheSpa
     ASSERT_TRUE(runUntil([&] { return server->requestsOf(15).size() > asked; }));
     for (int i = 0; i < 10; ++i) advance(0.5);
     EXPECT_EQ(count(space), 2);
+
+    // Files missing from the result of a store of three fail without a refused size: the space toast
+    // comes as soon as the space figures answer.
+    if (!screen->tableView()->isEditing()) toggleEditing();
+    for (const char* name : {"b1.mp4", "b2.mp4", "b3.mp4"}) tapRow(name);
+    ASSERT_EQ(screen->indexPathsForSelectedRows().size(), 3u);
+    const auto refreshed = server->requestsOf(15).size();
+    screen->didAddNodesWithResult({reported.front()});
+    ASSERT_TRUE(runUntil([&] { return server->requestsOf(15).size() > refreshed; }));
+    ASSERT_TRUE(runUntil([&] {
+        advance(0);
+        return count(space) == 3;
+    }));
+    advance(2.0);
+    EXPECT_EQ(count("寄存成功1个\n失败2个!"), 1);
 }
 
 TEST_F(DownloadManagerTest, DeletionShowsItsProgressAndGivesTheBarsBackAfterwards) {

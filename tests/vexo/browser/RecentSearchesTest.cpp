@@ -49,6 +49,18 @@ TEST_F(RecentSearchesTest, NewWordsGoToTheFrontOnceComparedCaseSensitively) {
     EXPECT_EQ(rowText(*screen->tableView(), 0), "abc");
 }
 
+// The tablet makes its list when it first appears, but the list's view loads only when the popover opens:
+// a search made before that must keep what earlier runs stored.
+TEST_F(RecentSearchesTest, ASearchBeforeTheListLoadedKeepsTheStoredWords) {
+    platform::UserDefaults::standardUserDefaults()->setObject(
+        platform::Value(platform::Value::Array{platform::Value("older"), platform::Value("oldest")}),
+        "RecentSearchesKey");
+    auto screen = RecentSearchesController::create();
+    ASSERT_FALSE(screen->isViewLoaded());
+    screen->addToRecentSearches("new");
+    EXPECT_EQ(stored(), (Strings{"new", "older", "oldest"}));
+}
+
 TEST_F(RecentSearchesTest, FilterIgnoresCaseAndDiacritics) {
     auto screen = showWith({"Apple", "avocado", "banana", "Éclair", "Apricot"});
     const struct {

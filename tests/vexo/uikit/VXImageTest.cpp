@@ -140,6 +140,40 @@ TEST_F(VXImageTest, SelectionRules) {
     EXPECT_EQ(stretchable->leftCapWidth(), 5);
 }
 
+// The pictures the browser, the cloud views, the file lists and the one-hand player name are read from
+// the files under those names.
+TEST_F(VXImageTest, NamedPicturesUseTheirOwnFileNames) {
+    const struct {
+        const char* method;
+        int flag;
+        const char* file;
+    } cases[] = {
+        {"iphoneWebStarImage", 0, "webStar.png"},
+        {"iphoneBookmarkImage", 0, "more_bookmark.png"},
+        {"navigationBarBackground", 0, "NaviBar_Background.png"},
+        {"navigationBarBackground2", 0, "bottom_bar_item_background.png"},
+        {"webBookmarkDefaultIcon", 1, "webBookmark_highlighted.png"},
+        {"webBookmarkDefaultIcon", 0, "webBookmark.png"},
+        {"webButtonBackgroundImage", 1, "webButtonBackgroundHighloghted.png"},
+        {"webButtonCurveMenuItemBg", 0, "CurveMenuItemBg.png"},
+        {"webButtonTextFieldRefresh", 0, "webRefreshTabletBig.png"},
+        {"internetUnAvailableImage", 0, "InternetIsUnavailable.png"},
+        {"cloudStoreButtonClick", 0, "cloud-storebutton-click.png"},
+        {"cloudWarnBackground", 0, "cloud-spacenotenough-background.png"},
+        {"tabbarDownload", 1, "tabbar_net_mission_highlight.png"},
+        {"barButtonDelete", 0, "delete.png"},
+        {"alertviewButtonHighlightImage", 0, "3g_button_down.png"},
+        {"showTypeCurrent", 0, "current.png"},
+        {"singleOperationVolumeArrow", 0, "btn_volume_arrow.png"},
+        {"singleOperationPlayProgressThumb", 1, "play_progress_thumb_h.png"},
+        {"singleOperationVolumeSliderMax", 0, "volume_slider_max.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(VXImage::fileForNamedImage(c.method, c.flag), c.file) << c.method << " " << c.flag;
+    // The one-hand player's volume thumb is the small ball, not a button-sized picture.
+    EXPECT_EQ(VXImage::singleOperationVolumeArrow(false)->size(), (platform::Size{26, 26}));
+}
+
 TEST_F(VXImageTest, ThumbnailsAreLetterboxedOnceAndKept) {
     auto movie = VXImage::movie();
     auto grid = VXImage::gridMovie();

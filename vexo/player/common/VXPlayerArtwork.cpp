@@ -236,21 +236,21 @@ void singleHandArtworks(std::vector<Artwork>& out) {
                        quarter(c, s.width - 18, s.height + 24, 432, 404, kTrackBlue);
                    }});
     // The volume ring's track: around (width − 22, height − 2) of the picture.
-    out.push_back({"single_volume_slider_max.png", {220, 220}, [](GraphicsContext& c, Size s, const Color&) {
+    out.push_back({"volume_slider_max.png", {220, 220}, [](GraphicsContext& c, Size s, const Color&) {
                        quarter(c, s.width - 22, s.height - 2, 208, 186, kTrackBlue);
                    }});
     out.push_back({"play_progress_thumb.png", {30, 30}, [](GraphicsContext& c, Size s, const Color&) {
                        ball(c, s, Color(1, 1, 1, 1), Color(0, 0, 0, 0.35));
                    }});
     out.push_back(
-        {"play_progress_thumb_highlighted.png", {30, 30}, [](GraphicsContext& c, Size s, const Color&) {
+        {"play_progress_thumb_h.png", {30, 30}, [](GraphicsContext& c, Size s, const Color&) {
              ball(c, s, Color(1, 1, 1, 1), kGlyphHighlighted);
          }});
-    out.push_back({"single_volume_arrow.png", {26, 26}, [](GraphicsContext& c, Size s, const Color&) {
+    out.push_back({"btn_volume_arrow.png", {26, 26}, [](GraphicsContext& c, Size s, const Color&) {
                        ball(c, s, Color(1, 1, 1, 1), Color(0, 0, 0, 0.35));
                    }});
     out.push_back(
-        {"single_volume_arrow_highlighted.png", {26, 26}, [](GraphicsContext& c, Size s, const Color&) {
+        {"btn_volume_arrow_h.png", {26, 26}, [](GraphicsContext& c, Size s, const Color&) {
              ball(c, s, Color(1, 1, 1, 1), kGlyphHighlighted);
          }});
     // Shown while playing: a tap pauses.
