@@ -226,8 +226,21 @@ void ReadLaterViewController::tableHeaderDidTriggerRefresh(LeftPanelTableHeaderV
     }
     platform::NotificationCenter::defaultCenter()->postNotificationName(
         ReadLaterViewControllerNeedLoginNotification, this);
-    // Nobody answers the notification: the header returns to its normal state.
-    if (_refreshHeaderView) _refreshHeaderView->refreshScrollViewDataSourceDidFinishedLoading(*tableView());
+    // Nobody answers the notification: the header returns to its normal state once the list is back at
+    // rest. It takes its syncing state after this call returns and its inset follows the list until then.
+    _closeHeaderAtRest = true;
+    std::weak_ptr<ReadLaterViewController> weak = std::static_pointer_cast<ReadLaterViewController>(shared_from_this());
+    platform::RunLoop::main().post([weak] {
+        if (auto me = weak.lock()) me->closeHeaderIfAtRest();
+    });
+}
+
+void ReadLaterViewController::closeHeaderIfAtRest() {
+    auto table = tableView();
+    if (!_closeHeaderAtRest || !_refreshHeaderView || !table || table->isDragging() || table->isDecelerating())
+        return;
+    _closeHeaderAtRest = false;
+    _refreshHeaderView->refreshScrollViewDataSourceDidFinishedLoading(*table);
 }
 
 std::optional<platform::Date> ReadLaterViewController::tableHeaderDataSourceLastUpdated(
@@ -246,6 +259,8 @@ void ReadLaterViewController::scrollViewDidScroll(platform::ScrollView& scrollVi
 void ReadLaterViewController::scrollViewDidEndDragging(platform::ScrollView& scrollView, bool) {
     if (_refreshHeaderView) _refreshHeaderView->refreshScrollViewDidEndDragging(scrollView);
 }
+
+void ReadLaterViewController::scrollViewDidEndDecelerating(platform::ScrollView&) { closeHeaderIfAtRest(); }
 
 void ReadLaterViewController::loginStatusChanged(const platform::Notification& notification) {
     auto state = notification.objectAs<bool>();

@@ -81,11 +81,16 @@ public:
     void scrollViewWillBeginDragging(platform::ScrollView&) override;
     void scrollViewDidScroll(platform::ScrollView&) override;
     void scrollViewDidEndDragging(platform::ScrollView&, bool) override;
+    void scrollViewDidEndDecelerating(platform::ScrollView&) override;
 
 private:
+    // Closes the header of a pull nobody syncs, once the list has stopped moving.
+    void closeHeaderIfAtRest();
+
     int _displayDataType = 2;
     std::shared_ptr<LeftPanelTableHeaderView> _refreshHeaderView;
     bool _reloading = false;
+    bool _closeHeaderAtRest = false;
     std::shared_ptr<platform::View> _sectionHeader;
     std::shared_ptr<LMSegmentedControl> _segmentedControl;
     bool _observing = false;

@@ -12,6 +12,7 @@
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/utilities/BusyBee.h"
 #include "browser/tabs/LMPluginBridge.h"
+#include "browser/tabs/LMTabBecomeActiveRuleSettingSection.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
 #include "browser/uikit/LMPopupableNavigationController.h"
@@ -68,7 +69,7 @@ const char* const kUAKeys[] = {"KLSettingMsg_Online_iPad_Mode", "KLSettingMsg_On
 }  // namespace
 
 void registerSettingsSections() {
-    // Tab rules come with their own subsystem; video before plug-ins.
+    LMSettingsViewController::addSection(std::make_shared<LMTabBecomeActiveRuleSettingSection>());
     LMSettingsViewController::addSection(std::make_shared<LMVideoSettingSection>());
     LMSettingsViewController::addSection(std::make_shared<LMPluginsSettingsSection>());
     LMSettingsViewController::addSection(std::make_shared<LMUASettingsSection>());

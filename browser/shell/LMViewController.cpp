@@ -311,12 +311,12 @@ void LMViewController::didBecameActive() {
         lock->setFixedOrientation(device);
         _orientationLock = true;
     } else if (device != lock->fixedOrientation()) {
-        // The interface turns to the device once; the rotation then locks to it.
+        // The interface turns to the device once (an interface orientation has its device's number); the
+        // rotation then locks to it.
         _orientationLock = false;
         auto window = isViewLoaded() ? view()->window() : nullptr;
-        int to = device == 3 ? 4 : device == 4 ? 3 : device;
-        if (window && platform::ViewController::rotateWindow(*window, static_cast<platform::InterfaceOrientation>(to)))
-            return;
+        auto to = static_cast<platform::InterfaceOrientation>(device <= 4 ? device : 0);
+        if (window && platform::ViewController::rotateWindow(*window, to)) return;
         _orientationLock = true;
     } else {
         _orientationLock = true;

@@ -5,9 +5,6 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/TableViewCell.h"
 
 namespace browser {
 
@@ -32,23 +29,19 @@ const Rule kRules[3] = {
     {"关闭标签页时激活", kTabBecomeActiveRule, {{"左侧标签页", 0}, {"右侧标签页", 1}, {"前次浏览标签页", 2}}},
 };
 
-const Rule* ruleOfRow(int row) { return row >= 0 && row < 3 ? &kRules[row] : nullptr; }
+const Rule* ruleOfRow(long row) { return row >= 0 && row < 3 ? &kRules[row] : nullptr; }
 
 }  // namespace
 
-std::string LMTabBecomeActiveRuleSettingSection::title() const { return localized("标签页规则"); }
+std::string LMTabBecomeActiveRuleSettingSection::title() { return localized("标签页规则"); }
 
-std::string LMTabBecomeActiveRuleSettingSection::reuseIdentifierForRow(int row) const {
-    return "LMTabBecomeActiveRuleSettingSection_" + std::to_string(row);
-}
-
-std::shared_ptr<platform::TableViewCell> LMTabBecomeActiveRuleSettingSection::createCellForRow(int row) const {
-    auto cell = platform::TableViewCell::create(platform::TableViewCellStyle::Value1, reuseIdentifierForRow(row));
+std::shared_ptr<platform::TableViewCell> LMTabBecomeActiveRuleSettingSection::createCellForRow(long row) {
+    auto cell = platform::TableViewCell::create(platform::TableViewCellStyle::Value1, reusableCellIDForRow(row));
     cell->setAccessoryType(platform::TableViewCellAccessoryType::DisclosureIndicator);
     return cell;
 }
 
-void LMTabBecomeActiveRuleSettingSection::didShowCellForRow(platform::TableViewCell& cell, int row) const {
+void LMTabBecomeActiveRuleSettingSection::didShowCell(platform::TableViewCell& cell, long row) {
     const Rule* rule = ruleOfRow(row);
     if (!rule) return;
     cell.textLabel()->setText(localized(rule->title));
@@ -57,19 +50,19 @@ void LMTabBecomeActiveRuleSettingSection::didShowCellForRow(platform::TableViewC
         if (choice.value == stored && cell.detailTextLabel()) cell.detailTextLabel()->setText(localized(choice.text));
 }
 
-std::vector<std::string> LMTabBecomeActiveRuleSettingSection::choiceTexts(int row) {
+std::vector<std::string> LMTabBecomeActiveRuleSettingSection::choiceTexts(long row) {
     std::vector<std::string> texts;
     if (const Rule* rule = ruleOfRow(row))
         for (const Choice& choice : rule->choices) texts.push_back(localized(choice.text));
     return texts;
 }
 
-void LMTabBecomeActiveRuleSettingSection::didSelectRow(int row,
+void LMTabBecomeActiveRuleSettingSection::didSelectRow(long row,
                                                        const std::shared_ptr<platform::NavigationController>& navigation) {
     const Rule* rule = ruleOfRow(row);
     if (!rule || !navigation) return;
     auto chooser = LMMultiValueSelectionViewController::create(platform::TableViewStyle::Grouped);
-    chooser->setDelegate(std::static_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
+    chooser->setDelegate(std::dynamic_pointer_cast<LMMultiValueSelectionViewControllerDelegate>(shared_from_this()));
     chooser->setValueList(choiceTexts(row));
     long long stored = platform::UserDefaults::standardUserDefaults()->integerForKey(rule->key);
     for (const Choice& choice : rule->choices)
@@ -91,7 +84,7 @@ void LMTabBecomeActiveRuleSettingSection::LMSelectValueControllerDidSelectString
     if (auto choice = choiceForText(value)) defaults->setInteger(choice->second, choice->first);
     defaults->synchronize();
     LMPopupableNavigationController::pop(controller.navigationController(), true);
-    if (auto table = _tableView.lock()) table->reloadData();
+    if (auto table = tableView()) table->reloadData();
 }
 
 }  // namespace browser

@@ -26,6 +26,13 @@ namespace {
 
 constexpr long kLabelTag = 100;
 
+// The middle of the longer stretch of a window side (`extent` long) beside a keyboard that starts at
+// `start` and is `length` long on it.
+double middleOfFreePart(double extent, double start, double length) {
+    double before = std::max(0.0, start), after = std::max(0.0, extent - (start + length));
+    return after > before ? extent - after * 0.5 : before * 0.5;
+}
+
 // The process-wide queue: made with the first message, let go when it empties.
 struct MessageQueue {
     std::vector<UIWindowMessage::Entry> entries;
@@ -175,18 +182,16 @@ void UIWindowMessageFrameChanged::windowMessageOrientationChanged() {
     // upright however the interface stands.
     InterfaceOrientation o = Application::sharedApplication()->statusBarOrientation();
     AffineTransform transform = ViewController::transformForOrientation(o);
+    // With the keyboard up the message sits in the middle of the window's part the keyboard leaves free:
+    // the keyboard lies along the interface's bottom edge, which is a window side in either landscape.
     switch (o) {
         case InterfaceOrientation::Portrait:
-            if (keyboardShow_) center.y = (s.height - k.height) * 0.5;
-            break;
         case InterfaceOrientation::PortraitUpsideDown:
-            if (keyboardShow_) center.y = k.height + (s.height - k.height) * 0.5;
+            if (keyboardShow_) center.y = middleOfFreePart(s.height, keyboardFrame_.y(), k.height);
             break;
         case InterfaceOrientation::LandscapeRight:
-            if (keyboardShow_) center.x = k.width + (s.width - k.width) * 0.5;
-            break;
         case InterfaceOrientation::LandscapeLeft:
-            if (keyboardShow_) center.x = (s.width - k.width) * 0.5;
+            if (keyboardShow_) center.x = middleOfFreePart(s.width, keyboardFrame_.x(), k.width);
             break;
         default:
             if (auto root = std::dynamic_pointer_cast<ViewController>(window->rootViewController()))

@@ -288,13 +288,39 @@ TEST_F(ReadLaterScreenTest, SignedOutThereAreNoRowsAndAPullAsksForALogIn) {
     platform::NotificationCenter::defaultCenter()->addObserver(
         ReadLaterViewControllerNeedLoginNotification, nullptr,
         [&](const platform::Notification&) { ++asked; }, this);
-    EXPECT_EQ(screen->tableViewNumberOfRowsInSection(*screen->tableView(), 0), 0);
-    screen->tableHeaderDidTriggerRefresh(*screen->refreshHeaderView());
+    auto table = screen->tableView();
+    EXPECT_EQ(screen->tableViewNumberOfRowsInSection(*table, 0), 0);
+
+    // The signed-out section offers the sign-in instead of opening; a tap beside it puts that away, and the
+    // section is opened directly so the signed-out list shows. A finger pulls the list 300 points down and
+    // lifts: the header asks for a sync, nobody can sync, and the list goes back up with its header out of
+    // sight.
+    advance(1);
+    window->injectTouch(2, platform::TouchPhase::Began, {700, 1000});
+    window->injectTouch(2, platform::TouchPhase::Ended, {700, 1000});
+    auto panel = LMPluginLeftPanel::sharedInstance()->viewController()->pluginView();
+    panel->triggerAnimationForCell(*panel->cells()[LMPluginLeftPanelView::kReadLater]);
+    advance(1);
+    // From here the list moves at its own pace, as a person sees it.
+    platform::ViewAnimation::setTimeScale(1);
+    window->layoutIfNeeded();
+    platform::Point from = table->convertPointToView({table->bounds().width() / 2, 100}, nullptr);
+    ASSERT_TRUE(window->hitTest(from, nullptr)->isDescendantOfView(table.get()));
+    window->injectTouch(3, platform::TouchPhase::Began, from);
+    for (int step = 1; step <= 6; ++step) {
+        advance(0.05);
+        window->injectTouch(3, platform::TouchPhase::Moved, {from.x, from.y + 50 * step});
+    }
+    ASSERT_LE(table->contentOffset().y, -LeftPanelTableHeaderView::kTriggerDistance);
+    window->injectTouch(3, platform::TouchPhase::Ended, {from.x, from.y + 300});
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(screen->reloading());
     EXPECT_TRUE(readLater->methods().empty());
-    advance(0.5);
+    EXPECT_EQ(screen->refreshHeaderView()->state(), LeftPanelTableHeaderView::kSyncing);
+    for (int step = 0; step < 15; ++step) advance(0.1);
     EXPECT_EQ(screen->refreshHeaderView()->state(), LeftPanelTableHeaderView::kNormal);
+    EXPECT_EQ(table->contentInset().top, 0);
+    EXPECT_GE(table->contentOffset().y, 0);
 }
 
 }  // namespace

@@ -131,10 +131,15 @@ TEST_F(PageSafetyTest, ClosedPageCancelsItsRunningCheck) {
     advance(0.1);
     advance(0.2);
     ASSERT_TRUE(check.http().waitForRequestCount(1, 5));
+    ASSERT_EQ(LMWebSafety::forPage(*web)->urlCheckRequests().size(), 1u);
+    std::shared_ptr<browser::LMCheckURLSafeState> running = LMWebSafety::forPage(*web)->urlCheckRequests().front();
     std::weak_ptr<LMWeb> weak = web;
     auto tabs = browser::LMTabHost::sharedInstance();
     tabs->closeTab(tabs->itemWithID(web->ID()), false);
     web.reset();
+    // The check ends with the page, before the service answers, and reports to nobody.
+    EXPECT_TRUE(running->isCheckCancel());
+    EXPECT_FALSE(running->delegate());
     runUntil([] { return false; }, 0.6);
     advance(31);
     EXPECT_TRUE(weak.expired());

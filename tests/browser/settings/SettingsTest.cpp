@@ -14,6 +14,8 @@
 #include "browser/shell/LMMainView.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/tabs/LMIncognitoManager.h"
+#include "browser/tabs/LMTabBecomeActiveRuleSettingSection.h"
+#include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMUIWebView.h"
 #include "browser/tabs/LMWebHost.h"
@@ -95,8 +97,9 @@ TEST_F(SettingsTest, StartUpRegistersTheSectionsAndTheGridCellsInOrder) {
     std::vector<long> priorities;
     auto shown = screen();
     for (const auto& s : LMSettingsViewController::sections()) priorities.push_back(s->priority());
-    EXPECT_TRUE(std::is_sorted(priorities.begin(), priorities.end()));
-    EXPECT_EQ(priorities.size(), 8u);
+    EXPECT_EQ(priorities, (std::vector<long>{100, 200, 200, 300, 400, 500, 600, 699, 700}));
+    EXPECT_EQ(headings(*shown)[6], "标签页规则");
+    EXPECT_TRUE(registered<LMTabBecomeActiveRuleSettingSection>());
 
     auto cells = LMSettingGridViewManager::sharedInstance()->getAllGridViewCell();
     ASSERT_EQ(cells.size(), 6u);
@@ -361,6 +364,65 @@ TEST_F(SettingsTest, ChoicesFromTheValueListsAreStoredAndApplied) {
     search->LMSelectValueControllerDidSelectString(*list, *LMSearchEnginesManager::nameForEngine(other));
     EXPECT_EQ(engines->currentSearchEngine(), other);
     EXPECT_EQ(detailOf(*search), *LMSearchEnginesManager::nameForEngine(other));
+}
+
+// The tab rules group of the screen: each row's chooser stores its rule, the row shows the choice, and the
+// tab host follows the rules at once.
+TEST_F(SettingsTest, TheTabRulesGroupSetsTheRulesTheTabsFollow) {
+    openWindow();
+    auto shown = screen();
+    auto navigation = platform::NavigationController::create(shown);
+    auto& table = *shown->tableView();
+    auto titles = headings(*shown);
+    auto group = std::find(titles.begin(), titles.end(), "标签页规则");
+    ASSERT_NE(group, titles.end());
+    const long section = group - titles.begin();
+    ASSERT_EQ(shown->tableViewNumberOfRowsInSection(table, section), 3);
+
+    struct Case {
+        long row;
+        const char* title;
+        std::vector<std::string> choices;
+        std::size_t chosen;
+        const char* key;
+        long long value;
+    };
+    const Case cases[] = {
+        {0, "标签页恢复", {"每次询问", "默认恢复", "默认不恢复"}, 2, kTabRestoreRule, 8},
+        {1, "新打开的标签页位置", {"当前标签页左侧", "当前标签页右侧", "所有标签页右侧"}, 0, kTabNewtabRule, 3},
+        {2, "关闭标签页时激活", {"左侧标签页", "右侧标签页", "前次浏览标签页"}, 1, kTabBecomeActiveRule, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        shown->tableViewDidSelectRowAtIndexPath(table, {section, c.row});
+        auto chooser = std::dynamic_pointer_cast<LMMultiValueSelectionViewController>(navigation->topViewController());
+        ASSERT_TRUE(chooser);
+        EXPECT_EQ(chooser->valueList(), c.choices);
+        chooser->tableViewDidSelectRowAtIndexPath(*chooser->tableView(), {0, static_cast<long>(c.chosen)});
+        advance(0.5);
+        EXPECT_EQ(defaults()->integerForKey(c.key), c.value);
+        EXPECT_EQ(navigation->topViewController(), shown);
+        auto cell = shown->tableViewCellForRowAtIndexPath(table, {section, c.row});
+        EXPECT_EQ(cell->textLabel()->text(), c.title);
+        EXPECT_EQ(cell->detailTextLabel()->text(), c.choices[c.chosen]);
+    }
+
+    // New tabs open left of the current one; closing the current tab shows its right neighbour.
+    auto tabs = LMTabHost::sharedInstance();
+    auto starter = tabs->currentTabItem();
+    ASSERT_TRUE(starter);
+    starter->setTitle("starter");
+    for (const char* address : {"about:a", "about:b", "about:c"}) {
+        auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(address), true);
+        tabs->itemWithID(web->ID())->setTitle(address);
+    }
+    std::vector<std::string> order;
+    for (const auto& item : tabs->getTabItems(false)) order.push_back(item->title());
+    EXPECT_EQ(order, (std::vector<std::string>{"about:c", "about:b", "about:a", "starter"}));
+    tabs->showTab(tabs->getTabItems(false)[1]);
+    tabs->closeTab(tabs->currentTabItem());
+    ASSERT_TRUE(tabs->currentTabItem());
+    EXPECT_EQ(tabs->currentTabItem()->title(), "about:a");
 }
 
 TEST_F(SettingsTest, CachesAreClearedOnceAtATimeAndTheOverlayGoesAfter) {

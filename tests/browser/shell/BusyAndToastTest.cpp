@@ -260,18 +260,42 @@ TEST_F(ToastTest, Cancelling) {
     }
 }
 
+// With the keyboard up the message stands in the middle of the window's part the keyboard leaves free, on
+// whichever side the keyboard comes in each orientation.
 TEST_F(ToastTest, KeepsClearOfTheKeyboard) {
-    auto e = UIWindowMessage::showMessage(*window, "above the keys", 5.0);
-    run(0.31);
+    struct Case {
+        InterfaceOrientation orientation;
+        Rect keyboard;
+        Point centre;
+    };
+    const Case cases[] = {
+        {InterfaceOrientation::Portrait, {0, 760, 768, 264}, {384, 380}},
+        {InterfaceOrientation::PortraitUpsideDown, {0, 0, 768, 264}, {384, 644}},
+        {InterfaceOrientation::LandscapeRight, {416, 0, 352, 1024}, {208, 512}},
+        {InterfaceOrientation::LandscapeLeft, {0, 0, 352, 1024}, {560, 512}},
+    };
     auto app = Application::sharedApplication();
-    app->showKeyboard();
-    Rect k = app->keyboardFrame();
-    EXPECT_TRUE(UIWindowMessage::frameFollower()->keyboardShow());
-    EXPECT_DOUBLE_EQ(e->messageView->center().y, (1024 - k.height()) * 0.5);
-    app->hideKeyboard();
-    EXPECT_FALSE(UIWindowMessage::frameFollower()->keyboardShow());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.orientation));
+        app->setStatusBarOrientation(c.orientation);
+        auto e = UIWindowMessage::showMessage(*window, "above the keys", 5.0);
+        run(0.31);
+        app->showKeyboard();
+        ASSERT_EQ(app->keyboardFrame(), c.keyboard);
+        EXPECT_TRUE(UIWindowMessage::frameFollower()->keyboardShow());
+        EXPECT_EQ(e->messageView->center(), c.centre);
+        EXPECT_FALSE(e->messageView->frame().intersects(c.keyboard));
+        app->hideKeyboard();
+        EXPECT_FALSE(UIWindowMessage::frameFollower()->keyboardShow());
+        UIWindowMessage::cancelShowMessage(e);
+        run(0.7);
+        ASSERT_EQ(UIWindowMessage::queuedCount(), 0u);
+    }
 
     // A rotation turns the message with the interface, centred again without the keyboard.
+    app->setStatusBarOrientation(InterfaceOrientation::Portrait);
+    auto e = UIWindowMessage::showMessage(*window, "turning", 5.0);
+    run(0.31);
     app->setStatusBarOrientation(InterfaceOrientation::LandscapeRight);
     Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
     Device::currentDevice()->setOrientation(DeviceOrientation::LandscapeRight);

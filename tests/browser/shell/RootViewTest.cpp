@@ -146,17 +146,24 @@ TEST_F(RootViewTest, OrientationLockFollowsTheDeviceWhenTheApplicationBecomesAct
     openWindow();
     auto lock = LMSettingManagerLockScreen::sharedInstance();
     lock->setAllowsRotating(false);
+    using platform::InterfaceOrientation;
     struct Case {
         const char* name;
         platform::DeviceOrientation device;
         int fixedBefore;
         int fixedAfter;
         unsigned mask;
+        InterfaceOrientation interface;
     };
-    for (Case c : {Case{"no device orientation", platform::DeviceOrientation::Unknown, 3, 1, 2},
-                   Case{"nothing fixed yet", platform::DeviceOrientation::PortraitUpsideDown, 0, 2, 4},
-                   Case{"equal", platform::DeviceOrientation::Portrait, 1, 1, 2},
-                   Case{"differing", platform::DeviceOrientation::LandscapeLeft, 1, 3, 8}}) {
+    // A differing device turns the interface to the orientation of its number, the one the lock then allows.
+    for (Case c : {Case{"no device orientation", platform::DeviceOrientation::Unknown, 3, 1, 2, InterfaceOrientation::Portrait},
+                   Case{"nothing fixed yet", platform::DeviceOrientation::PortraitUpsideDown, 0, 2, 4,
+                        InterfaceOrientation::Portrait},
+                   Case{"equal", platform::DeviceOrientation::Portrait, 1, 1, 2, InterfaceOrientation::Portrait},
+                   Case{"differing, landscape 3", platform::DeviceOrientation::LandscapeLeft, 1, 3, 8,
+                        InterfaceOrientation::LandscapeRight},
+                   Case{"differing, landscape 4", platform::DeviceOrientation::LandscapeRight, 1, 4, 16,
+                        InterfaceOrientation::LandscapeLeft}}) {
         SCOPED_TRACE(c.name);
         platform::Device::currentDevice()->setOrientation(c.device);
         lock->setFixedOrientation(c.fixedBefore);
@@ -166,6 +173,8 @@ TEST_F(RootViewTest, OrientationLockFollowsTheDeviceWhenTheApplicationBecomesAct
         EXPECT_TRUE(controller->orientationLocked());
         EXPECT_EQ(lock->fixedOrientation(), c.fixedAfter);
         EXPECT_EQ(controller->supportedInterfaceOrientations(), c.mask);
+        auto shownAs = platform::Application::sharedApplication()->statusBarOrientation();
+        EXPECT_EQ(static_cast<int>(shownAs), static_cast<int>(c.interface));
         platform::ViewController::rotateWindow(*window, platform::InterfaceOrientation::Portrait, 0);
         advance(1);
     }

@@ -160,7 +160,7 @@ TEST_F(ClosedTabsTest, TheTipBarSendsItsNeverRemindChoiceWithEitherAnswer) {
 namespace {
 
 TEST_F(ClosedTabsTest, TheTabRulesSectionStoresTheValueOfTheChosenText) {
-    auto section = LMTabBecomeActiveRuleSettingSection::create();
+    auto section = std::make_shared<LMTabBecomeActiveRuleSettingSection>();
     EXPECT_EQ(section->priority(), 600);
     auto defaults = platform::UserDefaults::standardUserDefaults();
     auto chooser = LMMultiValueSelectionViewController::create();
@@ -179,7 +179,7 @@ TEST_F(ClosedTabsTest, TheTabRulesSectionStoresTheValueOfTheChosenText) {
     EXPECT_EQ(defaults->integerForKey(kTabRestoreRule), 6);
 
     auto cell = section->createCellForRow(2);
-    section->didShowCellForRow(*cell, 2);
+    section->didShowCell(*cell, 2);
     EXPECT_EQ(cell->textLabel()->text(), "关闭标签页时激活");
     EXPECT_EQ(cell->detailTextLabel()->text(), "前次浏览标签页");
     EXPECT_EQ(LMTabBecomeActiveRuleSettingSection::choiceTexts(0),
