@@ -209,9 +209,13 @@ TEST_F(TweetEditorControllerTest, ThePictureSheetTakesAPictureFromThePickerFolde
         e->actionSheetClickedButtonAtIndex(*sheet, index);
         sheet->dismissWithClickedButtonIndex(index, false);
     };
+    // While the sheet or the picker is up the screen does not turn; otherwise it turns freely.
+    const auto landscape = platform::InterfaceOrientation::LandscapeLeft;
+    EXPECT_TRUE(root->allowsRotationTo(landscape));
     e->pickPhoto();
     ASSERT_TRUE(e->pictureSheet());
     EXPECT_TRUE(e->lockRotation());
+    EXPECT_FALSE(root->allowsRotationTo(landscape));
     const long library = e->pictureSheet()->buttonTitleAtIndex(0) == "从相册选择" ? 0 : 1;
     ASSERT_EQ(e->pictureSheet()->buttonTitleAtIndex(library), "从相册选择");
     press(library);
@@ -226,6 +230,7 @@ TEST_F(TweetEditorControllerTest, ThePictureSheetTakesAPictureFromThePickerFolde
     EXPECT_EQ(e->imageToUpload()->size(), (platform::Size{400, 300}));
     EXPECT_TRUE(e->sendButton()->isEnabled());
     EXPECT_FALSE(e->lockRotation());
+    EXPECT_TRUE(root->allowsRotationTo(landscape));
 
     e->pickPhoto();
     const long last = library + 1;
