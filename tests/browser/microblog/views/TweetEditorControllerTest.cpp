@@ -137,6 +137,31 @@ TEST_F(TweetEditorControllerTest, TheFollowBoxAndTheCheckBoxPlace) {
               296 - following->checkButton()->frame().size.height);
 }
 
+TEST_F(TweetEditorControllerTest, TheBarWearsItsBackdropAndTheButtonsTheirPlates) {
+    auto e = editor(0);
+    e->show();
+    advance(1);
+    auto shot = platform::Application::sharedApplication()->screenSnapshot(1.0);
+    auto near = [&](const platform::Point& p, int r, int g, int b) {
+        const platform::Color c = shot->pixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+        EXPECT_NEAR(c.red() * 255, r, 8) << p.x << "," << p.y;
+        EXPECT_NEAR(c.green() * 255, g, 8) << p.x << "," << p.y;
+        EXPECT_NEAR(c.blue() * 255, b, 8) << p.x << "," << p.y;
+    };
+    auto bar = e->navigationController()->navigationBar();
+    const platform::Rect barRect = bar->convertRectToView(bar->bounds(), nullptr);
+    // The backdrop's shaded bottom line runs under the whole bar.
+    for (double x : {barRect.minX() + 2, barRect.midX(), barRect.maxX() - 3})
+        near({x, barRect.maxY() - 0.5}, 190, 186, 178);
+    // Inside each plate's corner: the dark cancel plate and the grey plate of the disabled send button.
+    const platform::Rect cancel = e->cancelButton()->convertRectToView(e->cancelButton()->bounds(), nullptr);
+    near({cancel.minX() + 8, cancel.minY() + 8}, 138, 132, 122);
+    const platform::Rect send = e->sendButton()->convertRectToView(e->sendButton()->bounds(), nullptr);
+    near({send.minX() + 8, send.minY() + 8}, 226, 226, 226);
+    EXPECT_EQ(e->cancelButton()->titleLabel()->font().pointSize(), 14);
+    snapshot("microblog-editor.png");
+}
+
 TEST_F(TweetEditorControllerTest, SendingSignedInOrAfterTheSignInDetour) {
     signIn();
     auto e = editor(0, "hello");
