@@ -99,7 +99,7 @@ protected:
 TEST_F(BlogClientTest, TokenDanceAndSignedRequestsPassAnIndependentVerifier) {
     platform::log::Capture logs;
     BlogClient client("consumer key", "consumer+secret");
-    client.oauth().requestRequestToken();
+    EXPECT_EQ(client.getOAuthViewController(), nullptr);
     ASSERT_TRUE(client.oauth().haveRequestToken());
     EXPECT_EQ(client.oauth().requestToken()->key, "requestkey");
     auto first = fake.server().lastRequest();
