@@ -2,7 +2,7 @@
 """Draws the pictures of the reader's article tool bar (back, comment, share, download, full screen), of the
 channel page (title line and mark, add-channel button, backdrop tile, story separators and placeholder) and of
 the microblog screens (picture viewer buttons, comment panel caps and shadow, dash tiles, default avatar and
-picture, the editor's camera button) into resources/. Run it again after changing a shape; the PNG files
+picture, the editor's camera button, navigation bar and bar buttons) into resources/. Run it again after changing a shape; the PNG files
 are kept in the tree.
 """
 import math
@@ -150,6 +150,26 @@ def draw_pictures():
             (disc(45, 47, 8.5), (236, 236, 236, 255)), (disc(45, 47, 5.5), body)]))
 
 
+def draw_editor_bar():
+    """The post editor's navigation bar backdrop (stretched from a left cap of 18) and its cancel and send
+    buttons' plates (stretched from caps of 17 and 15 to 50 x 30)."""
+    top, bottom = (252, 250, 246), (224, 220, 212)
+    def bar(px, py):
+        if py >= 43:
+            return (190, 186, 178, 255)
+        t = py / 43
+        return tuple(round(a + (b - a) * t) for a, b in zip(top, bottom)) + (255,)
+    png(os.path.join(WEIBO, "navigationbar_bg.png"), 37, 44, bar)
+    plate = rrect(0.5, 0.5, 34, 30, 6)
+    rim = cut(plate, rrect(1.5, 1.5, 32, 28, 5))
+    for name, fill, edge in (("cancel_normal.png", (138, 132, 122, 255), (104, 98, 90, 255)),
+                             ("cancel_pressed.png", (104, 98, 90, 255), (76, 72, 66, 255)),
+                             ("btn_normal.png", (64, 146, 214, 255), (36, 104, 166, 255)),
+                             ("btn_pressed.png", (40, 112, 176, 255), (24, 80, 136, 255)),
+                             ("btn_disable.png", (226, 226, 226, 255), (190, 190, 190, 255))):
+        png(os.path.join(WEIBO, name), 35, 31, over([(plate, fill), (rim, edge)]))
+
+
 def draw_channel_page():
     """The channel page's title line (stretched from a left cap of 5 to the page's width, 3 high), the name
     button's pressed plate (left cap 5), its drop-down mark (14 x 14), the add-channel button, the page's
@@ -179,6 +199,7 @@ def main():
     draw_viewer()
     draw_comments()
     draw_pictures()
+    draw_editor_bar()
 
 
 if __name__ == "__main__":

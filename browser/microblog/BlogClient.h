@@ -11,6 +11,10 @@
 #include "browser/microblog/BlogClient2.h"
 #include "browser/microblog/OAuth.h"
 
+namespace platform {
+class ViewController;
+}
+
 namespace microblog {
 
 struct User;
@@ -31,6 +35,13 @@ public:
     const std::shared_ptr<User>& user() const { return _user; }
     void setUser(std::shared_ptr<User> user) { _user = std::move(user); }
     void setAccessKey(const std::string& key, const std::string& secret) { _oauth.setAccessKey(key, secret); }
+    // Fetches a request token (synchronously) for the out-of-band sign-in; there is no authorisation
+    // screen of its own, so the answer is always null.
+    std::shared_ptr<platform::ViewController> getOAuthViewController() {
+        _oauth.requestRequestToken();
+        _oauth.haveRequestToken();
+        return nullptr;
+    }
 
     // "<scheme>://<version-1 host>/<path>" and the parameters; no token parameter.
     std::string getURL(const std::string& path, const QueryParameters& params, bool prefixed) const;

@@ -208,17 +208,32 @@ void TweetEditorController::viewDidLoad() {
 
     _titleBarLabel = lineLabel(platform::Font::systemFontOfSize(20), platform::Color::blackColor());
     _titleBarLabel->setTextAlignment(platform::TextAlignment::Center);
+    _titleBarLabel->setShadowColor(platform::Color::whiteColor());
+    _titleBarLabel->setShadowOffset({0, 1});
     _titleBarLabel->setText(title());
     navigationItem()->setTitleView(_titleBarLabel);
 
-    _cancelButton = platform::Button::create({0, 0, 50, 30});
-    _cancelButton->setTitle("取消", platform::ControlStateNormal);
+    // The bar buttons: 50 x 30 plates stretched from caps of 17 and 15.
+    auto barButton = [](const std::string& title, const std::string& normal, const std::string& pressed,
+                        const std::string& disabled) {
+        auto plate = [](const std::string& name) {
+            auto picture = image(name);
+            return picture ? picture->stretchableImage(17, 15) : nullptr;
+        };
+        auto button = platform::Button::create({0, 0, 50, 30});
+        button->setTitle(title, platform::ControlStateNormal);
+        button->titleLabel()->setFont(platform::Font::systemFontOfSize(14));
+        button->setBackgroundImage(plate(normal), platform::ControlStateNormal);
+        button->setBackgroundImage(plate(pressed), platform::ControlStateHighlighted);
+        button->setBackgroundImage(plate(disabled), platform::ControlStateDisabled);
+        return button;
+    };
+    _cancelButton = barButton("取消", "cancel_normal.png", "cancel_pressed.png", "cancel_normal.png");
     _cancelButton->addTarget(
         this, [this](platform::Control&, platform::Event*) { cancel(); },
         platform::ControlEventTouchUpInside);
     navigationItem()->setLeftBarButtonItem(platform::BarButtonItem::create(_cancelButton));
-    _sendButton = platform::Button::create({0, 0, 50, 30});
-    _sendButton->setTitle("发送", platform::ControlStateNormal);
+    _sendButton = barButton("发送", "btn_normal.png", "btn_pressed.png", "btn_disable.png");
     _sendButton->setTitleColor(platform::Color::lightGrayColor(), platform::ControlStateDisabled);
     _sendButton->addTarget(
         this, [this](platform::Control&, platform::Event*) { doPost(); },
@@ -508,6 +523,14 @@ void TweetEditorController::showFromViewController(
         std::static_pointer_cast<platform::ViewController>(shared_from_this()));
     navigation->setModalTransitionStyle(modalTransitionStyle());
     navigation->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);
+    // The bar's backdrop, stretched over its whole width.
+    auto bar = navigation->navigationBar();
+    if (auto backdrop = image("navigationbar_bg.png")) {
+        auto backdropView = platform::ImageView::create(bar->bounds());
+        backdropView->setImage(backdrop->stretchableImage(18, 0));
+        backdropView->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
+        bar->insertSubview(backdropView, 0);
+    }
     controller->presentModalViewController(navigation, true);
     auto rootView = controller->view();
     const platform::Size b = rootView->bounds().size;

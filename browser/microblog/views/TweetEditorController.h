@@ -133,6 +133,8 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    // Turns freely, except while the picture sheet or the picker is up.
+    bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation) override { return !_lockRotation; }
     void textViewDidChange(platform::TextView& view) override;
     void layoutLabels();
 

@@ -57,13 +57,23 @@ TEST(OAuthSigningTest, PublishedVectors) {
     EXPECT_EQ(anonymous.signatureBaseString().find("oauth_token"), std::string::npos);
     EXPECT_EQ(anonymous.valueForHTTPHeaderField("Authorization").find("oauth_token"), std::string::npos);
     EXPECT_EQ(anonymous.signature(), HMAC_SHA1SignatureProvider::signClearText(anonymous.signatureBaseString(), "cs&"));
+
+    // A name that prefixes another sorts first, whatever character follows it in the longer name.
+    OAMutableURLRequest prefixed("http://example.com/p?a1=2&a=1", {"ck", "cs"}, std::nullopt);
+    prefixed.setTimestamp("1");
+    prefixed.setNonce("n");
+    const std::string prefixedBase = prefixed.signatureBaseString();
+    EXPECT_EQ(prefixedBase.substr(prefixedBase.rfind('&') + 1),
+              "a%3D1%26a1%3D2%26oauth_consumer_key%3Dck%26oauth_nonce%3Dn%26oauth_signature_method%3DHMAC-SHA1%26"
+              "oauth_timestamp%3D1%26oauth_version%3D1.0");
 }
 
 TEST(OAuthSigningTest, TokenAnswers) {
-    Token token = Token::initWithHTTPResponseBody("oauth_token=a%2Bb&oauth_token_secret=s%26t&oauth_verifier=v&x");
+    // The verifier is decoded like the other two: the header encodes it again when it is sent.
+    Token token = Token::initWithHTTPResponseBody("oauth_token=a%2Bb&oauth_token_secret=s%26t&oauth_verifier=v%2B1&x");
     EXPECT_EQ(token.key, "a+b");
     EXPECT_EQ(token.secret, "s&t");
-    EXPECT_EQ(token.pin, "v");
+    EXPECT_EQ(token.pin, "v+1");
 }
 
 class BlogClientTest : public KesuTest {
@@ -89,7 +99,7 @@ protected:
 TEST_F(BlogClientTest, TokenDanceAndSignedRequestsPassAnIndependentVerifier) {
     platform::log::Capture logs;
     BlogClient client("consumer key", "consumer+secret");
-    client.oauth().requestRequestToken();
+    EXPECT_EQ(client.getOAuthViewController(), nullptr);
     ASSERT_TRUE(client.oauth().haveRequestToken());
     EXPECT_EQ(client.oauth().requestToken()->key, "requestkey");
     auto first = fake.server().lastRequest();

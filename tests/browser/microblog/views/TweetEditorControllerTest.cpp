@@ -137,6 +137,31 @@ TEST_F(TweetEditorControllerTest, TheFollowBoxAndTheCheckBoxPlace) {
               296 - following->checkButton()->frame().size.height);
 }
 
+TEST_F(TweetEditorControllerTest, TheBarWearsItsBackdropAndTheButtonsTheirPlates) {
+    auto e = editor(0);
+    e->show();
+    advance(1);
+    auto shot = platform::Application::sharedApplication()->screenSnapshot(1.0);
+    auto near = [&](const platform::Point& p, int r, int g, int b) {
+        const platform::Color c = shot->pixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+        EXPECT_NEAR(c.red() * 255, r, 8) << p.x << "," << p.y;
+        EXPECT_NEAR(c.green() * 255, g, 8) << p.x << "," << p.y;
+        EXPECT_NEAR(c.blue() * 255, b, 8) << p.x << "," << p.y;
+    };
+    auto bar = e->navigationController()->navigationBar();
+    const platform::Rect barRect = bar->convertRectToView(bar->bounds(), nullptr);
+    // The backdrop's shaded bottom line runs under the whole bar.
+    for (double x : {barRect.minX() + 2, barRect.midX(), barRect.maxX() - 3})
+        near({x, barRect.maxY() - 0.5}, 190, 186, 178);
+    // Inside each plate's corner: the dark cancel plate and the grey plate of the disabled send button.
+    const platform::Rect cancel = e->cancelButton()->convertRectToView(e->cancelButton()->bounds(), nullptr);
+    near({cancel.minX() + 8, cancel.minY() + 8}, 138, 132, 122);
+    const platform::Rect send = e->sendButton()->convertRectToView(e->sendButton()->bounds(), nullptr);
+    near({send.minX() + 8, send.minY() + 8}, 226, 226, 226);
+    EXPECT_EQ(e->cancelButton()->titleLabel()->font().pointSize(), 14);
+    snapshot("microblog-editor.png");
+}
+
 TEST_F(TweetEditorControllerTest, SendingSignedInOrAfterTheSignInDetour) {
     signIn();
     auto e = editor(0, "hello");
@@ -209,9 +234,13 @@ TEST_F(TweetEditorControllerTest, ThePictureSheetTakesAPictureFromThePickerFolde
         e->actionSheetClickedButtonAtIndex(*sheet, index);
         sheet->dismissWithClickedButtonIndex(index, false);
     };
+    // While the sheet or the picker is up the screen does not turn; otherwise it turns freely.
+    const auto landscape = platform::InterfaceOrientation::LandscapeLeft;
+    EXPECT_TRUE(root->allowsRotationTo(landscape));
     e->pickPhoto();
     ASSERT_TRUE(e->pictureSheet());
     EXPECT_TRUE(e->lockRotation());
+    EXPECT_FALSE(root->allowsRotationTo(landscape));
     const long library = e->pictureSheet()->buttonTitleAtIndex(0) == "从相册选择" ? 0 : 1;
     ASSERT_EQ(e->pictureSheet()->buttonTitleAtIndex(library), "从相册选择");
     press(library);
@@ -226,6 +255,7 @@ TEST_F(TweetEditorControllerTest, ThePictureSheetTakesAPictureFromThePickerFolde
     EXPECT_EQ(e->imageToUpload()->size(), (platform::Size{400, 300}));
     EXPECT_TRUE(e->sendButton()->isEnabled());
     EXPECT_FALSE(e->lockRotation());
+    EXPECT_TRUE(root->allowsRotationTo(landscape));
 
     e->pickPhoto();
     const long last = library + 1;
