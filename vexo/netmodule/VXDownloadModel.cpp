@@ -83,6 +83,7 @@ std::shared_ptr<VXDownloadModel> VXDownloadModel::sharedVXDownloadModel() {
         registerDownloadModel(model);
         VexoNet::sharedVexoNet()->setDownloadFinishHandleFuc(&VXDownloadModel::finishHandler);
         model->observe();
+        model->adoptLoadedRecords();
     }
     return model;
 }
@@ -217,6 +218,12 @@ void VXDownloadModel::initRecords() {
     _loaded = true;
 }
 
+void VXDownloadModel::adoptLoadedRecords() {
+    const auto self = std::static_pointer_cast<DownloadRecordDelegate>(shared_from_this());
+    for (const auto& record : netRecords())
+        if (record->status() != kDownloadStatusFinished) record->setDelegate(self);
+}
+
 VXDownloadModel::NetList VXDownloadModel::netRecords() const {
     NetList result;
     for (const auto& record : allRecords())
@@ -323,7 +330,8 @@ VXDownloadModel::NetRecord VXDownloadModel::createTaskWithURL(const std::string&
         record->setStatus(kDownloadStatusStopped);
         record->setUrl(url);
         record->setLocalURL(localURL);
-        record->setFullPath(FileManagerCategory::getDownloadPath() + "/" + name);
+        // The link's name is outside input: as a path it stays one file inside the download folder.
+        record->setFullPath(FileManagerCategory::getDownloadPath() + "/" + safeFileName(name));
         // The engine may name the file otherwise (a name taken, a name from the seed): its own path holds.
         if (auto peer = asPeer(record)) peer->refreshFullPath();
         record->setDelegate(std::static_pointer_cast<DownloadRecordDelegate>(shared_from_this()));
