@@ -323,15 +323,16 @@ VXDownloadModel::NetRecord VXDownloadModel::createTaskWithURL(const std::string&
             record = std::make_shared<VXHttpDownloadRecord>();
         }
         record->setCreateDate(platform::Date::now());
-        record->setFileName(name);
+        // The link's name is outside input: as a file it stays one file inside the download folder.
+        const std::string fileName = safeFileName(name);
+        record->setFileName(fileName);
         record->setName(name);
         record->setIsOrdinaryTask(!link);
         record->setFileLen(0);
         record->setStatus(kDownloadStatusStopped);
         record->setUrl(url);
         record->setLocalURL(localURL);
-        // The link's name is outside input: as a path it stays one file inside the download folder.
-        record->setFullPath(FileManagerCategory::getDownloadPath() + "/" + safeFileName(name));
+        record->setFullPath(FileManagerCategory::getDownloadPath() + "/" + fileName);
         // The engine may name the file otherwise (a name taken, a name from the seed): its own path holds.
         if (auto peer = asPeer(record)) peer->refreshFullPath();
         record->setDelegate(std::static_pointer_cast<DownloadRecordDelegate>(shared_from_this()));

@@ -352,9 +352,29 @@ TEST_F(EngineBackedModelTest, ALinksNameNeverLeadsTheTasksPathOutOfTheDownloadFo
                                        false, nullptr);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name(), "../outside.mp4");
+    EXPECT_EQ(record->fileName(), ".._outside.mp4");
     EXPECT_EQ(record->fullPath(), folder + "/.._outside.mp4");
     m->removeRecord(record);
     EXPECT_TRUE(files->fileExistsAtPath(outside));
+}
+
+TEST_F(DownloadModelTest, AnAddressEndingInASlashDownloadsToAFileNamedByTheServer) {
+    fakes::FakeHTTPServer server;
+    fakes::HTTPResponse reply;
+    reply.body = std::string(3000, 'v');
+    reply.headers = {{"Content-Disposition", "attachment; filename=\"clip.mp4\""}};
+    server.route("/dir/", reply);
+    auto m = model(2);
+    auto record = std::dynamic_pointer_cast<VXHttpDownloadRecord>(
+        m->createTaskWithURL(server.url("/dir/"), false, nullptr));
+    ASSERT_TRUE(record);
+    record->waitForWorker();
+    m->waitForBackgroundWork();
+    const std::string folder = FileManagerCategory::getDownloadPath();
+    EXPECT_EQ(record->status(), kDownloadStatusFinished);
+    EXPECT_EQ(record->fullPath(), folder + "/clip.mp4");
+    EXPECT_EQ(record->fileLen(), 3000);
+    EXPECT_TRUE(platform::FileManager::defaultManager()->fileExistsAtPath(folder + "/clip.mp4"));
 }
 
 TEST_F(EngineBackedModelTest, LifeCycleRestartsTheNetworkOnLaterActivationsAndSavesInTheBackground) {
