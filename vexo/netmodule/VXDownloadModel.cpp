@@ -83,6 +83,7 @@ std::shared_ptr<VXDownloadModel> VXDownloadModel::sharedVXDownloadModel() {
         registerDownloadModel(model);
         VexoNet::sharedVexoNet()->setDownloadFinishHandleFuc(&VXDownloadModel::finishHandler);
         model->observe();
+        model->adoptLoadedRecords();
     }
     return model;
 }
@@ -217,6 +218,12 @@ void VXDownloadModel::initRecords() {
     _loaded = true;
 }
 
+void VXDownloadModel::adoptLoadedRecords() {
+    const auto self = std::static_pointer_cast<DownloadRecordDelegate>(shared_from_this());
+    for (const auto& record : netRecords())
+        if (record->status() != kDownloadStatusFinished) record->setDelegate(self);
+}
+
 VXDownloadModel::NetList VXDownloadModel::netRecords() const {
     NetList result;
     for (const auto& record : allRecords())
@@ -316,14 +323,16 @@ VXDownloadModel::NetRecord VXDownloadModel::createTaskWithURL(const std::string&
             record = std::make_shared<VXHttpDownloadRecord>();
         }
         record->setCreateDate(platform::Date::now());
-        record->setFileName(name);
+        // The link's name is outside input: as a file it stays one file inside the download folder.
+        const std::string fileName = safeFileName(name);
+        record->setFileName(fileName);
         record->setName(name);
         record->setIsOrdinaryTask(!link);
         record->setFileLen(0);
         record->setStatus(kDownloadStatusStopped);
         record->setUrl(url);
         record->setLocalURL(localURL);
-        record->setFullPath(FileManagerCategory::getDownloadPath() + "/" + name);
+        record->setFullPath(FileManagerCategory::getDownloadPath() + "/" + fileName);
         // The engine may name the file otherwise (a name taken, a name from the seed): its own path holds.
         if (auto peer = asPeer(record)) peer->refreshFullPath();
         record->setDelegate(std::static_pointer_cast<DownloadRecordDelegate>(shared_from_this()));

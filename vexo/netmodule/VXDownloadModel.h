@@ -97,6 +97,8 @@ public:
 
 private:
     void observe();
+    // Makes the model the delegate of the unfinished tasks loaded at creation (it has no owner before).
+    void adoptLoadedRecords();
     void runInBackground(std::function<void()> work);
     void startWaiting(const NetRecord& record);  // moves a record from waiting to downloading, started
     void processStartTaskQueue();

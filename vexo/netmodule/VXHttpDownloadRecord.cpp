@@ -318,16 +318,23 @@ void VXHttpDownloadRecord::connectionDidReceiveData(platform::URLConnection& con
         handleDiskNotEnoughEvent();
         return;
     }
-    std::lock_guard<std::mutex> guard(_taskMutex);
-    if (!_accepted || !_fileHandle) return;
-    const double seconds = _startTime ? platform::Date::now().timeIntervalSinceDate(*_startTime) : 0;
-    if (seconds > 0)
-        setDownloadSpeed(
-            static_cast<std::uint32_t>(static_cast<double>(downloadedLen() - _startLen) / seconds));
-    if (!_fileHandle->writeData(data)) return;
-    setDownloadedLen(downloadedLen() + data.length());
-    const std::int64_t length = fileLen();
-    setDownloadProgress(length > 0 ? static_cast<float>(downloadedLen()) / static_cast<float>(length) : 0.0f);
+    {
+        std::lock_guard<std::mutex> guard(_taskMutex);
+        if (!_accepted || !_fileHandle) return;
+        const double seconds = _startTime ? platform::Date::now().timeIntervalSinceDate(*_startTime) : 0;
+        if (seconds > 0)
+            setDownloadSpeed(
+                static_cast<std::uint32_t>(static_cast<double>(downloadedLen() - _startLen) / seconds));
+        if (_fileHandle->writeData(data)) {
+            setDownloadedLen(downloadedLen() + data.length());
+            const std::int64_t length = fileLen();
+            setDownloadProgress(length > 0 ? static_cast<float>(downloadedLen()) / static_cast<float>(length)
+                                           : 0.0f);
+            return;
+        }
+    }
+    // A chunk the file did not take leaves a hole: the task stops rather than finish with a broken file.
+    stopWithStatus(kDownloadStatusStopped);
 }
 
 void VXHttpDownloadRecord::connectionDidFinishLoading(platform::URLConnection& connection) {

@@ -8,6 +8,7 @@
 #include "platform/base/Utf16.h"
 #include "platform/foundation/UserDefaults.h"
 #include "vexo/foundation/LocalMediaServerPort.h"
+#include "vexo/foundation/VXLog.h"
 #include "vexo/netmodule/VexoNet.h"
 
 namespace vexo {
@@ -157,7 +158,10 @@ bool StringNet::isVexoHttpURL(std::string_view text) {
 bool StringNet::isVexoLink(std::string_view text) { return isVexoURL(text) || isVexoHttpURL(text); }
 
 bool StringNet::isBaseUrlAddres(std::string_view text) {
-    if (!platform::isValidUtf8(text)) return false;
+    if (!platform::isValidUtf8(text)) {
+        VXLOG_ERROR(0, "error, NULL == pSrc\n");
+        return false;
+    }
     for (std::size_t i = 0; i + 3 < text.size(); ++i) {
         if (text[i] == '%' && text[i + 3] == '%') return true;
     }

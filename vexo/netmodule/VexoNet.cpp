@@ -221,8 +221,7 @@ const char* VexoNet::version() {
 
 void VexoNet::setDownloadFinishHandleFuc(FinishHandler handler) { g_finishHandler.store(handler); }
 
-void VexoNet::VexoNetStatusCallback(int kind, int code, const char* text) {
-    if (kind == 3) kLog.error("the engine could not write task data: {}", std::strerror(code));
+void VexoNet::VexoNetStatusCallback(int /*kind*/, int code, const char* text) {
     if (code != 0) return;
     if (FinishHandler handler = g_finishHandler.load()) handler(text ? text : "");
 }

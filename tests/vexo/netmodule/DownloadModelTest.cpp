@@ -12,6 +12,7 @@
 #include "platform/foundation/PersistentObject.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "tests/fakes/FakeHTTPServer.h"
 #include "tests/support/KesuTest.h"
 #include "tests/vexo/netmodule/RecordingEngine.h"
 #include "vexo/foundation/FileManagerCategory.h"
@@ -195,6 +196,32 @@ TEST_F(DownloadModelTest, LoadOrderAndStatesAfterLaunch) {
     EXPECT_TRUE(m->downloadingArray().empty());
 }
 
+TEST_F(DownloadModelTest, AStoredTaskFinishingAfterLaunchFreesItsSlotForTheWaitingOne) {
+    fakes::FakeHTTPServer server;
+    server.route("/a.mp4", fakes::HTTPResponse::text(200, std::string(2000, 'v')));
+    auto stored = std::make_shared<VXHttpDownloadRecord>();
+    stored->setFullPath(home() + "/a.mp4");
+    stored->setUrl(server.url("/a.mp4"));
+    stored->setLocalURL(server.url("/a.mp4"));
+    stored->setIsOrdinaryTask(true);
+    stored->setStatus(kDownloadStatusDownloading);
+    ASSERT_TRUE(stored->save());
+    platform::PersistentObject::clearCache<VXHttpDownloadRecord>();
+
+    auto m = model(1);
+    ASSERT_EQ(m->count(), 1);
+    auto loaded = std::static_pointer_cast<VXHttpDownloadRecord>(m->allRecords()[0]);
+    auto waiting = tasks(*m, 1)[0];
+    m->startDownload(loaded, false);
+    m->startDownload(waiting, false);
+    loaded->waitForWorker();
+    m->waitForBackgroundWork();
+    EXPECT_EQ(loaded->status(), kDownloadStatusFinished);
+    EXPECT_EQ(ptrs(m->downloadingArray()), (std::vector<VXNetDownloadRecord*>{waiting.get()}));
+    EXPECT_EQ(waiting->status(), kDownloadStatusDownloading);
+    EXPECT_EQ(waiting->starts, 1);
+}
+
 TEST_F(DownloadModelTest, FinishReportedFromAnEngineThreadFinishesTheTask) {
     auto m = model(2);
     auto task = VXP2PDownloadRecord::downloadRecordWithHash("00FF00FF00FF00FF00FF00FF00FF00FF00FF00FF");
@@ -309,6 +336,45 @@ TEST_F(EngineBackedModelTest, AnAnswerNamingOnlyTheFolderKeepsTheLinksName) {
                                        nullptr);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->fullPath(), folder + "/a.mp4");
+}
+
+TEST_F(EngineBackedModelTest, ALinksNameNeverLeadsTheTasksPathOutOfTheDownloadFolder) {
+    const std::string folder = FileManagerCategory::getDownloadPath();
+    engine.taskAnswer = [folder](const char*, TASKINFO* info) {
+        const std::string path = folder + "/";
+        std::memcpy(info->path, path.c_str(), path.size() + 1);
+    };
+    auto files = platform::FileManager::defaultManager();
+    const std::string outside = folder + "/../outside.mp4";
+    files->createFileAtPath(outside, platform::Data::fromString("not the task's"));
+    auto m = model(2);
+    auto record = m->createTaskWithURL("vexo://1000|00112233445566778899AABBCCDDEEFF00112233|../outside.mp4|",
+                                       false, nullptr);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->name(), "../outside.mp4");
+    EXPECT_EQ(record->fileName(), ".._outside.mp4");
+    EXPECT_EQ(record->fullPath(), folder + "/.._outside.mp4");
+    m->removeRecord(record);
+    EXPECT_TRUE(files->fileExistsAtPath(outside));
+}
+
+TEST_F(DownloadModelTest, AnAddressEndingInASlashDownloadsToAFileNamedByTheServer) {
+    fakes::FakeHTTPServer server;
+    fakes::HTTPResponse reply;
+    reply.body = std::string(3000, 'v');
+    reply.headers = {{"Content-Disposition", "attachment; filename=\"clip.mp4\""}};
+    server.route("/dir/", reply);
+    auto m = model(2);
+    auto record = std::dynamic_pointer_cast<VXHttpDownloadRecord>(
+        m->createTaskWithURL(server.url("/dir/"), false, nullptr));
+    ASSERT_TRUE(record);
+    record->waitForWorker();
+    m->waitForBackgroundWork();
+    const std::string folder = FileManagerCategory::getDownloadPath();
+    EXPECT_EQ(record->status(), kDownloadStatusFinished);
+    EXPECT_EQ(record->fullPath(), folder + "/clip.mp4");
+    EXPECT_EQ(record->fileLen(), 3000);
+    EXPECT_TRUE(platform::FileManager::defaultManager()->fileExistsAtPath(folder + "/clip.mp4"));
 }
 
 TEST_F(EngineBackedModelTest, LifeCycleRestartsTheNetworkOnLaterActivationsAndSavesInTheBackground) {

@@ -208,6 +208,23 @@ TEST_F(DownloadRecordsTest, HttpRepliesThatWouldStoreWrongBytesStopTheTask) {
     EXPECT_EQ(record->status(), kDownloadStatusStopped);
 }
 
+TEST_F(DownloadRecordsTest, HttpTaskWhoseFileRefusesAChunkStopsInsteadOfFinishing) {
+    // Every write to this device fails for lack of space.
+    const std::string full = "/dev/full";
+    if (!platform::FileManager::defaultManager()->fileExistsAtPath(full)) GTEST_SKIP() << "no " << full;
+    FakeHTTPServer server;
+    server.route("/full", HTTPResponse::text(200, content(3000)));  // the file's own name: nothing is renamed
+    auto record = VXHttpDownloadRecord::fileRecordWithFileName("full", full);
+    record->setUrl(server.url("/full"));
+    record->setLocalURL(server.url("/full"));
+    record->setStatus(kDownloadStatusDownloading);
+    record->setDelegate(recorder);
+    runToEnd(record);
+    EXPECT_EQ(record->status(), kDownloadStatusStopped);
+    EXPECT_EQ(recorder->finished.load(), 0);
+    EXPECT_EQ(record->fullPath(), full);
+}
+
 TEST_F(DownloadRecordsTest, HttpTaskTakesTheSuggestedNameOnceAndOnlyItsLastComponent) {
     const std::string body = content(100);
     struct Case {
