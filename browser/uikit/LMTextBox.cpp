@@ -75,7 +75,11 @@ void LMTextBox::setBackgroundColor(std::optional<Color> color) {
 }
 
 bool LMTextBox::becomeFirstResponder() {
-    return _textview ? _textview->becomeFirstResponder() : _field->becomeFirstResponder();
+    // The frame lights up when editing may begin; an input that could not become the first responder after
+    // all (outside a window) takes no keys and must not look as if it did.
+    bool became = _textview ? _textview->becomeFirstResponder() : _field->becomeFirstResponder();
+    if (!became) doFocus(false);
+    return became;
 }
 
 bool LMTextBox::resignFirstResponder() {

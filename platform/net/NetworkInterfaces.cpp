@@ -6,6 +6,10 @@
 #include <netpacket/packet.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <sstream>
 
 namespace platform {
 namespace {
@@ -60,6 +64,41 @@ NetworkInterface NetworkInterfaces::primary() {
     for (auto& entry : all())
         if (entry.isUp && !entry.isLoopback && !entry.ipv4Address.empty()) return entry;
     return {};
+}
+
+std::string NetworkInterfaces::defaultRouteInterface(std::string_view routeTable) {
+    constexpr unsigned long kRouteUp = 0x1;  // RTF_UP
+    std::istringstream lines{std::string(routeTable)};
+    std::string line;
+    std::getline(lines, line);  // the column titles
+    std::string chosen;
+    unsigned long chosenMetric = std::numeric_limits<unsigned long>::max();
+    while (std::getline(lines, line)) {
+        // Iface Destination Gateway Flags RefCnt Use Metric Mask ...
+        std::istringstream fields(line);
+        std::string name, destination, gateway, flags, refCount, use, metric, mask;
+        if (!(fields >> name >> destination >> gateway >> flags >> refCount >> use >> metric >> mask)) continue;
+        if (destination != "00000000" || mask != "00000000") continue;
+        char* end = nullptr;
+        unsigned long flagBits = std::strtoul(flags.c_str(), &end, 16);
+        if (*end || !(flagBits & kRouteUp)) continue;
+        unsigned long metricValue = std::strtoul(metric.c_str(), &end, 10);
+        if (*end) continue;
+        // Of several default routes the system uses the one of the lowest metric.
+        if (chosen.empty() || metricValue < chosenMetric) {
+            chosen = name;
+            chosenMetric = metricValue;
+        }
+    }
+    return chosen;
+}
+
+std::string NetworkInterfaces::defaultRouteInterface() {
+    std::ifstream file("/proc/net/route");
+    if (!file) return {};
+    std::stringstream table;
+    table << file.rdbuf();
+    return defaultRouteInterface(table.str());
 }
 
 }  // namespace platform

@@ -1,8 +1,10 @@
-// The overlay laid over a page whose video the video component can play. Injected once per page by the
-// browser, which then calls setVexoOverlayFull('yes') (a cover over the whole page, for pages that are not
-// shown or stay) or setVexoOverlayFull('no') (a slim bar while the component's player is up). Tapping it
-// asks the browser to play through the "lmvexo://play" link; close() (after the player has closed) folds
-// the overlay into its bar again and counts the closes in the root element's "data-vexo-closed".
+// The overlay laid over a page whose video the video component can play: a bar at the top of the page with
+// a play sign, which leaves the page's own content in view and to the touch. Injected once per page by the
+// browser, which then calls setVexoOverlayFull('yes') (the page's video waits for a tap: pages that are not
+// shown or stay) or setVexoOverlayFull('no') (the component's player is up); the answer is kept in the
+// overlay's "data-full". Tapping it asks the browser to play through the "lmvexo://play" link; close() (after
+// the player has closed) marks the player gone and counts the closes in the root element's
+// "data-vexo-closed".
 (function () {
   var ID = 'vexoOverlay';
   function overlay() { return document.getElementById(ID); }
@@ -27,16 +29,12 @@
   window.existVexoOverlayElement = function () { return overlay() ? 'yes' : 'no'; };
   window.setVexoOverlayFull = function (full) {
     var o = make();
-    o.style.height = full === 'yes' ? '100%' : '44px';
     o.setAttribute('data-full', full === 'yes' ? 'yes' : 'no');
     return o.getAttribute('data-full');
   };
   window.close = function () {
     var o = overlay();
-    if (o) {
-      o.style.height = '44px';
-      o.setAttribute('data-full', 'no');
-    }
+    if (o) o.setAttribute('data-full', 'no');
     var root = document.documentElement;
     root.setAttribute('data-vexo-closed', String(Number(root.getAttribute('data-vexo-closed') || 0) + 1));
   };

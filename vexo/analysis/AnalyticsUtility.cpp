@@ -1,8 +1,10 @@
 #include "vexo/analysis/AnalyticsUtility.h"
 
 #include <cctype>
+#include <mutex>
 
 #include "platform/base/Log.h"
+#include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/NetworkInterfaces.h"
 #include "vexo/foundation/VXLog.h"
@@ -11,7 +13,23 @@ namespace vexo::AnalyticsUtility {
 
 namespace {
 constexpr char kDigits[] = "0123456789ABCDEF";
+
+// Whether the address look-up's finding differs from the last one logged (and so is to be logged): the
+// reports ask for the address every few seconds, and the answer seldom changes.
+struct LastFinding {
+    std::mutex lock;
+    std::string text;
+};
+
+bool isNewFinding(const std::string& text) {
+    auto last = platform::Singletons::get<LastFinding>();
+    std::lock_guard<std::mutex> guard(last->lock);
+    if (text == last->text) return false;
+    last->text = text;
+    return true;
 }
+
+}  // namespace
 
 std::optional<std::string> macText(const std::string& hardwareAddress) {
     std::string text;
@@ -32,17 +50,30 @@ std::optional<std::string> macText(const std::string& hardwareAddress) {
 
 std::optional<std::string> MacAddress() {
     const auto configured = platform::UserDefaults::standardUserDefaults()->stringForKey(kMacInterfaceKey);
-    const std::string name = configured && !configured->empty() ? *configured : "en0";
-    for (const auto& interface : platform::NetworkInterfaces::all()) {
-        if (interface.name != name) continue;
-        if (auto text = macText(interface.hardwareAddress)) {
-            platform::log::write("vexo", platform::log::Level::Info, "outstring:" + *text + "\n");
-            return text;
-        }
-        VXLOG_ERROR(0, "Error: no link-level address of %@\n", name);
+    const auto interfaces = platform::NetworkInterfaces::all();
+    auto named = [&](const std::string& name) -> const platform::NetworkInterface* {
+        for (const auto& interface : interfaces)
+            if (!name.empty() && interface.name == name) return &interface;
+        return nullptr;
+    };
+    // Unless the settings name one, the interface is "en0" or, where there is none, the one that carries
+    // the default route.
+    std::string name = configured && !configured->empty() ? *configured : "en0";
+    const platform::NetworkInterface* interface = named(name);
+    if (!interface && !(configured && !configured->empty())) {
+        const std::string routed = platform::NetworkInterfaces::defaultRouteInterface();
+        if ((interface = named(routed))) name = routed;
+    }
+    if (!interface) {
+        if (isNewFinding("no interface " + name)) VXLOG_ERROR(0, "Error: if_nametoindex error\n");
         return std::nullopt;
     }
-    VXLOG_ERROR(0, "Error: if_nametoindex error\n");
+    if (auto text = macText(interface->hardwareAddress)) {
+        if (isNewFinding(*text))
+            platform::log::write(kVXLogSubsystem, platform::log::Level::Info, "outstring:" + *text + "\n");
+        return text;
+    }
+    if (isNewFinding("no address of " + name)) VXLOG_ERROR(0, "Error: no link-level address of %@\n", name);
     return std::nullopt;
 }
 

@@ -110,6 +110,19 @@ void BookMarkAddUrlViewControllerForPopover::viewDidLoad() {
 void BookMarkAddUrlViewControllerForPopover::viewWillAppear(bool animated) {
     TableViewController::viewWillAppear(animated);
     if (auto p = popover()) p->setPopoverContentSize(kPopoverSize);
+    // The cells are made while the table lays itself out, before they are in the window: the title box
+    // takes the keys from the moment the form shows.
+    tableView()->layoutIfNeeded();
+    focusTitleWhenShown();
+}
+
+void BookMarkAddUrlViewControllerForPopover::viewDidAppear(bool animated) {
+    TableViewController::viewDidAppear(animated);
+    focusTitleWhenShown();
+}
+
+void BookMarkAddUrlViewControllerForPopover::focusTitleWhenShown() {
+    if (_titleFocusPending && _titleField && _titleField->becomeFirstResponder()) _titleFocusPending = false;
 }
 
 void BookMarkAddUrlViewControllerForPopover::willRotateToInterfaceOrientation(platform::InterfaceOrientation,
@@ -139,7 +152,10 @@ BookMarkAddUrlViewControllerForPopover::tableViewCellForRowAtIndexPath(platform:
         cell->setSelectionStyle(platform::TableViewCellSelectionStyle::None);
         auto box = ip.row == 0 ? _titleField : _urlLable;
         if (box->superview() != cell->contentView()) cell->contentView()->addSubview(box);
-        if (ip.row == 0) _titleField->becomeFirstResponder();
+        if (ip.row == 0) {
+            _titleFocusPending = true;
+            focusTitleWhenShown();
+        }
     } else {
         cell->textLabel()->setFont(platform::Font::systemFontOfSize(16));
         cell->textLabel()->setText(_parentBookMark ? _parentBookMark->title() : localized("KLCommonMsg_Fav"));

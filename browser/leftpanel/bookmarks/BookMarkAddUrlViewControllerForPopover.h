@@ -47,6 +47,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     // Every orientation is allowed; the popover closes, unsaved and without animation, before a rotation.
     void willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double duration) override;
     long numberOfSectionsInTableView(platform::TableView&) override { return 2; }
@@ -71,6 +72,8 @@ public:
 
 private:
     void closeDialog();
+    // Makes the title box the first responder once it is in the window (a box outside it cannot take keys).
+    void focusTitleWhenShown();
 
     std::shared_ptr<LMTextBox> _titleField;
     std::shared_ptr<LMTextBox> _urlLable;
@@ -81,6 +84,7 @@ private:
     std::weak_ptr<PVPopoverController> _popover;
     bool _isCancelBtnNeed = true;
     bool _saveEnabled = true;
+    bool _titleFocusPending = false;  // the title box is to be the first responder once in the window
     std::shared_ptr<platform::AlertView> _alert;
 };
 

@@ -29,6 +29,7 @@
 #include "platform/foundation/WallClock.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DesktopInput.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -167,6 +168,38 @@ TEST_F(LeftPanelTest, TheAddBookmarkPopoverPointsAtTheAddToButton) {
         EXPECT_LE(arrow.midX(), button.maxX()) << "the arrow points at " << arrow.midX();
         popover->dismissPopoverAnimated(false);
         toolbar->wwActionSheetDidDismissed(*toolbar->actionSheet());
+    }
+}
+
+// Keys typed as the add form opens from the add-to menu go into its title, while it fades in and after, in
+// both orientations; its title box is lit exactly while it takes them.
+TEST_F(LeftPanelTest, KeysTypedAsTheAddFormOpensGoIntoItsTitle) {
+    openWindow();
+    advance(0.2);  // the plug-ins load
+    for (auto orientation :
+         {platform::DeviceOrientation::Portrait, platform::DeviceOrientation::LandscapeLeft}) {
+        platform::Device::currentDevice()->setOrientation(orientation);
+        advance(1);
+        panel()->onAddToLocalBookmark(LMPluginBridge::sharedInstance()->mainView());
+        auto popover = panel()->leftPanelPopOver();
+        ASSERT_TRUE(popover);
+        auto screen = std::dynamic_pointer_cast<BookMarkAddUrlViewControllerForPopover>(
+            std::dynamic_pointer_cast<platform::NavigationController>(popover->contentViewController())
+                ->viewControllers()[0]);
+        ASSERT_TRUE(screen);
+        const std::string title = screen->titleField()->text();
+        const std::string url = screen->urlLable()->text();
+        auto type = [&](const char* text) {
+            return platform::KeyRouter::route(*window, nullptr,
+                                              platform::KeyPress{platform::DesktopKey::Text, text, false, false});
+        };
+        EXPECT_TRUE(screen->titleField()->field()->isEditing());
+        EXPECT_EQ(type("A"), platform::KeyOutcome::Edited);
+        advance(1);  // shown
+        EXPECT_EQ(type("b"), platform::KeyOutcome::Edited);
+        EXPECT_EQ(screen->titleField()->text(), title + "Ab");
+        EXPECT_EQ(screen->urlLable()->text(), url);
+        popover->dismissPopoverAnimated(false);
     }
 }
 

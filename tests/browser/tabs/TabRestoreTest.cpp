@@ -105,8 +105,9 @@ TEST_F(TabRestoreTest, AnAddressHandedOverBeforeStartUpOpensAheadOfTheRestoredTa
 }
 
 // A restored page whose player element names a clip offers it in the page's overlay but does not open the
-// player over itself: neither the tab shown at start nor one shown later. The same page opened by its
-// address opens the player at once.
+// player over itself: neither the tab shown at start nor one shown later. The overlay is the same bar at the
+// page's top as on the page opened by its address, which opens the player at once: the page's own content
+// stays in view.
 TEST_F(TabRestoreTest, ARestoredPageOffersItsVideoWithoutOpeningThePlayer) {
     for (int i = 0; i < 3; ++i)
         server.route(
@@ -133,6 +134,14 @@ TEST_F(TabRestoreTest, ARestoredPageOffersItsVideoWithoutOpeningThePlayer) {
                           "document.getElementById('vexoOverlay').getAttribute('data-full') : ''")
                     : std::string();
     };
+    // The overlay's place in the page, and whether the page's middle is the page's own.
+    auto overlayBox = [](const std::shared_ptr<LMWeb>& web) {
+        return web->uiWebView()->stringByEvaluatingJavaScriptFromString(
+            "(function(){var r=document.getElementById('vexoOverlay').getBoundingClientRect();"
+            "var m=document.elementFromPoint(innerWidth/2,innerHeight/2);"
+            "return [r.left,r.top,r.width,r.height].join(',')+(m&&m.closest('#vexoOverlay')?' covered':'');})()");
+    };
+    std::vector<std::string> restoredBoxes;
     saveTabs(1, "/video");
     openWindow();
     auto webs = LMWebHost::sharedInstance();
@@ -146,19 +155,23 @@ TEST_F(TabRestoreTest, ARestoredPageOffersItsVideoWithoutOpeningThePlayer) {
         ASSERT_TRUE(web && web->ID() == item->ID());
         // The overlay shows full over the page: the person plays it when they want.
         ASSERT_TRUE(runUntil([&] { return overlay(web) == "yes"; }, kPageLoadSeconds));
+        restoredBoxes.push_back(overlayBox(web));
         advance(1);
         EXPECT_TRUE(asked.empty());
         EXPECT_FALSE(helper->playing());
         EXPECT_FALSE(controller->presentedViewController());
     }
 
-    webs->openNewWeb(*platform::URL::URLWithString(server.url("/video0")), true);
+    auto opened = webs->openNewWeb(*platform::URL::URLWithString(server.url("/video0")), true);
     ASSERT_TRUE(runUntil([&] { return !asked.empty(); }, kPageLoadSeconds));
     EXPECT_EQ(asked, std::vector<std::string>{server.url("/clip.mp4")});
     EXPECT_TRUE(helper->playing());
     dismiss();
     advance(1);
     EXPECT_TRUE(runUntil([&] { return helper->resetsFinished() == 1; }, 10));
+    const std::string openedBox = overlayBox(opened);
+    EXPECT_EQ(openedBox.find("covered"), std::string::npos) << openedBox;
+    for (const auto& box : restoredBoxes) EXPECT_EQ(box, openedBox);
 }
 
 }  // namespace

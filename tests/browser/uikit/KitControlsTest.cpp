@@ -105,6 +105,22 @@ TEST_F(KitControlsTest, MultiLineEditingAsksTheDelegateAndLightsTheFrame) {
     EXPECT_EQ(box->backgroundImageView()->image()->size(), idle->size());
 }
 
+// A box asked to take the keys while outside any window cannot: its frame keeps the idle picture, and it
+// lights up once asked in the window.
+TEST_F(KitControlsTest, ABoxOutsideAWindowDoesNotLookFocused) {
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine ? "multi-line" : "one line");
+        auto box = LMTextBox::create(Rect(10, 10, 300, 80), multiLine);
+        const Data idle = box->backgroundImageView()->image()->pngData();
+        EXPECT_FALSE(box->becomeFirstResponder());
+        EXPECT_EQ(box->backgroundImageView()->image()->pngData(), idle);
+        window->addSubview(box);
+        ASSERT_TRUE(box->becomeFirstResponder());
+        EXPECT_NE(box->backgroundImageView()->image()->pngData(), idle);
+        box->resignFirstResponder();
+    }
+}
+
 TEST_F(KitControlsTest, SingleLineBoxPassesTheFieldsQuestionsOn) {
     struct Refusing : BoxDelegate {
         bool lmtextFieldShouldReturn(LMTextBox&) override {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Log.h"
 #include "platform/foundation/AnalyticsTracker.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -147,6 +148,56 @@ TEST_F(AnalyticsTest, TextHelpers) {
     for (const Case& c : {Case{"a b", "a%20b"}, Case{"A-z_0.9", "A-z_0.9"}, Case{"a+b&c=d", "a%2Bb%26c%3Dd"},
                           Case{"\xE4\xB8\xAD", "%E4%B8%AD"}, Case{"", ""}})
         EXPECT_EQ(AnalyticsUtility::urlencode(c.in), c.out) << c.in;
+}
+
+// Without "en0" (as on Linux) the device is the interface of the default route; with no interface to ask,
+// there is no address, the reports go without "uid", and the failure is logged once, not at every report.
+TEST_F(AnalyticsTest, TheDeviceIsTheDefaultRoutesInterfaceAndAMissingOneIsLoggedOnce) {
+    const std::string header =
+        "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    struct Case {
+        std::string rows, interface;
+    };
+    for (const Case& c : {
+             Case{"eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
+                  "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n",
+                  "eth0"},
+             // Only the network's own route: no default.
+             Case{"eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n", ""},
+             // Of two default routes the lower metric; a route that is down does not count.
+             Case{"wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+                  "eth1\t00000000\t0102A8C0\t0002\t0\t0\t10\t00000000\t0\t0\t0\n"
+                  "eth0\t00000000\t010200C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n",
+                  "eth0"},
+             Case{"", ""},
+             Case{"eth0\t00000000\n", ""},
+         })
+        EXPECT_EQ(platform::NetworkInterfaces::defaultRouteInterface(header + c.rows), c.interface) << c.rows;
+
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey(AnalyticsUtility::kMacInterfaceKey);
+    const auto interfaces = platform::NetworkInterfaces::all();
+    auto named = [&](const std::string& name) {
+        auto it = std::find_if(interfaces.begin(), interfaces.end(), [&](const auto& i) { return i.name == name; });
+        return it == interfaces.end() ? std::optional<platform::NetworkInterface>() : *it;
+    };
+    const auto routed = named(platform::NetworkInterfaces::defaultRouteInterface());
+    if (!named("en0") && routed && !routed->hardwareAddress.empty()) {
+        EXPECT_EQ(AnalyticsUtility::MacAddress(), AnalyticsUtility::macText(routed->hardwareAddress));
+    }
+
+    defaults->setString("kesu-missing0", AnalyticsUtility::kMacInterfaceKey);
+    platform::log::Capture log;
+    for (int report = 0; report < 3; ++report) {
+        EXPECT_FALSE(AnalyticsUtility::MacAddress());
+        const Value sent = FakeDecipher(*VexoAnalysisURLSuffix::playTimeWithTime(5, true));
+        EXPECT_EQ(sent["tl"].stringValue(), "5");
+        EXPECT_FALSE(sent.contains("uid"));
+    }
+    const auto records = log.records();
+    EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                            [](const auto& r) { return r.message.find("if_nametoindex") != std::string::npos; }),
+              1);
 }
 
 TEST_F(AnalyticsTest, RecordQueryUsesShortNames) {
