@@ -134,6 +134,13 @@ TEST_F(AnalyticsTest, EncipheringTwelveBlocksLeavesTheTailPlain) {
     for (int i = 0; i < 44; ++i) plainX += "78";
     EXPECT_EQ(longHex.substr(512), plainX);
     EXPECT_NE(longHex.substr(0, 16), "7878787878787878");
+
+    // A text past half of a 2,048-byte output buffer still comes out whole, not cut or overrun.
+    const std::string hugeText(1500, 'x');
+    const auto hugeHex = *VXTea::teaStringWithEncryptedString(hugeText);
+    ASSERT_EQ(hugeHex.size(), 3000u);
+    EXPECT_EQ(hugeHex.substr(0, 512), longHex.substr(0, 512));
+    EXPECT_EQ(hugeHex.find_first_not_of("78", 512), std::string::npos);
 }
 
 TEST_F(AnalyticsTest, TextHelpers) {
