@@ -1,6 +1,7 @@
 #include "vexo/player/VXFFmpegPlayer.h"
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
 #include "platform/foundation/FileManager.h"
@@ -35,13 +36,11 @@ void toDelegate(void* userData, Call call) {
     if (auto delegate = self(userData)->delegate()) call(*delegate);
 }
 
-// The named callbacks write their own signature to the debug log before and after forwarding.
+// The named callbacks print their own signature to standard output before and after forwarding.
 class SignatureLines {
 public:
-    explicit SignatureLines(const char* signature) : _signature(signature) {
-        VXLOG(kLogArea, "%s\n", _signature);
-    }
-    ~SignatureLines() { VXLOG(kLogArea, "%s end\n", _signature); }
+    explicit SignatureLines(const char* signature) : _signature(signature) { std::printf("%s\n", _signature); }
+    ~SignatureLines() { std::printf("%s end\n", _signature); }
 
 private:
     const char* _signature;
@@ -60,7 +59,7 @@ void LoadFinished(void* userData, intptr_t) {
 void UnLoadFinished(void* userData, intptr_t) {
     SignatureLines lines("int UnLoadFinished(void* pUserData, void* pReserved)");
     VXFFmpegPlayer* player = self(userData);
-    VXLOG(kLogArea, "player retain count:%ld\n", static_cast<long>(player->weak_from_this().use_count()));
+    std::printf("player retain count:%ld\n", static_cast<long>(player->weak_from_this().use_count()));
     if (g_closeHandled.exchange(true)) return;
     player->destroyAudioService();
     toDelegate(userData, [](VXFFmpegPlayerDelegate& d) { d.closeFinished(nullptr); });

@@ -24,6 +24,7 @@
 #include "vexo/player/video/VXVideoListViewController.h"
 #include "vexo/uikit/UIBarAdditions.h"
 #include "vexo/uikit/UIViewAdditions.h"
+#include "vexo/uikit/VXScreenBars.h"
 
 namespace vexo {
 
@@ -284,6 +285,10 @@ void VXPlayerViewController::viewWillDisappear(bool animated) {
         static_cast<platform::StatusBarStyle>(_oldStatusBarStyle), true);
     UIBarAdditions::showCustomBackgroundImage(true);
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    // The screens under the player get their bar's background back, tiled to the bar's size now.
+    if (auto navigation = navigationController())
+        if (const auto& bar = navigation->navigationBar())
+            UIViewAdditions::setBackgroundImage(*bar, VXScreenBars::tiledBarBackground(bar->bounds().size));
 }
 
 void VXPlayerViewController::viewDidDisappear(bool animated) {

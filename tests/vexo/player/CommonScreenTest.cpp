@@ -9,7 +9,10 @@
 #include "platform/media/AudioSession.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationController.h"
 #include "tests/vexo/player/PlayerScreenFixture.h"
 #include "tests/vexo/player/ScriptedScreen.h"
 #include "vexo/multiscreen/NScreenControlView.h"
@@ -212,9 +215,16 @@ TEST_F(CommonScreenTest, ApplicationStatesAndTheDoneButton) {
     center->postNotificationName(VXNoti_hideCtrlView);
     EXPECT_EQ(dismissals, 2);
 
+    // The bar is wider now, as after a turn while the player was up.
+    const auto& bar = screen->navigationController()->navigationBar();
+    bar->setFrame({0, 0, bar->bounds().width() + 200, bar->bounds().height()});
     screen->viewWillDisappear(false);
     center->postNotificationName(platform::ApplicationWillResignActiveNotification);
     EXPECT_EQ(screen->scripted->pauses, 1) << "no notification is observed once the screen leaves";
+    // The screens under the player get their bar's own background back, tiled to its size now.
+    const auto background = bar->backgroundImageForBarMetrics(platform::BarMetrics::Default);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->size(), bar->bounds().size);
 }
 
 TEST_F(CommonScreenTest, OneHandCodes) {

@@ -250,10 +250,14 @@ void VXSingleHandPlayerView::updateDownloadBlock() { _arcProgressView->updateDow
 void VXSingleHandPlayerView::setButtonForPlayState(bool playing) {
     for (const auto& view : _arcMenu->subviews()) {
         if (view->tag() != 1 && view->tag() != 2) continue;
-        if (auto* button = dynamic_cast<platform::Button*>(view.get()))
+        if (auto* button = dynamic_cast<platform::Button*>(view.get())) {
             button->setImage(
                 playing ? VXImage::buttonSingleOperationPlay() : VXImage::buttonSingleOperationPause(),
                 platform::ControlStateNormal);
+            // The tag says what the next tap does; it follows the state shown, so that after a pause from
+            // another control the next tap plays.
+            button->setTag(playing ? 1 : 2);
+        }
     }
 }
 

@@ -158,12 +158,14 @@ TEST_F(SingleHandTest, PlayPauseReportsItsTagThenSwitches) {
     EXPECT_EQ(play->imageForState(platform::ControlStateNormal), VXImage::buttonSingleOperationPlay());
     EXPECT_EQ(buttonTags(), (std::vector<int>{1, 2}));
 
-    // The play state changes only the image: the next tap still reports 1.
+    // A pause from another control: the button shows it, and its next tap plays.
     panel->setButtonForPlayState(false);
-    EXPECT_EQ(play->tag(), 1);
+    EXPECT_EQ(play->tag(), 2);
     EXPECT_EQ(play->imageForState(platform::ControlStateNormal), VXImage::buttonSingleOperationPause());
-    tap(*panel, 1);
-    EXPECT_EQ(buttonTags().back(), 1);
+    tap(*panel, 2);
+    EXPECT_EQ(buttonTags().back(), 2);
+    EXPECT_EQ(play->tag(), 1);
+    panel->setButtonForPlayState(false);
     panel->reSetPlayButtonImage();
     EXPECT_EQ(play->tag(), 1);
     EXPECT_EQ(play->imageForState(platform::ControlStateNormal), VXImage::buttonSingleOperationPlay());
