@@ -161,6 +161,23 @@ TEST_F(ReaderPluginTest, LeavingBacksTheTabOutAndSwitchingReusesOnlyTheMyMicrobl
         [&] { return bridge->tabWithUrl(url("reader://index.html?channel=n1&title=T&type=1")).has_value(); },
         30));
 
+    // A title holding "&" and "#" neither cuts the address short nor changes its type.
+    plugin->rssControllerSwitchChannelTo(
+        *controller, platform::Value::dictionary({{"channel", "n1"},
+                                                  {"title", "Arts & C#"},
+                                                  {"icon", ""},
+                                                  {"type", platform::Value(1)}}));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return bridge->tabWithUrl(url("reader://index.html?channel=n1&title=Arts%20%26%20C%23&type=1"))
+                .has_value();
+        },
+        30));
+    auto switched = plugin->controllerWithTabID(other);
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(switched->title(), "Arts & C#");
+    EXPECT_EQ(switched->type(), 1);
+
     // Leaving: the controller's delegate is cleared and its tab goes back.
     plugin->rssControllerWillExit(*controller);
     EXPECT_TRUE(controller->delegate().expired());
