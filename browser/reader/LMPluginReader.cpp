@@ -58,11 +58,10 @@ std::shared_ptr<platform::View> LMPluginReader::view(const platform::URL& url, c
 }
 
 std::string LMPluginReader::channelAddress(const std::string& key, const std::string& title,
-                                          const std::string& type) {
-    return platform::stringWithFormat("reader://index.html?channel=%@&title=%@&type=%@",
-                                      platform::addPercentEscapesUnreserved(key),
-                                      platform::addPercentEscapesUnreserved(title),
-                                      platform::addPercentEscapesUnreserved(type));
+                                           const std::string& type) {
+    return platform::stringWithFormat(
+        "reader://index.html?channel=%@&title=%@&type=%@", platform::addPercentEscapesUnreserved(key),
+        platform::addPercentEscapesUnreserved(title), platform::addPercentEscapesUnreserved(type));
 }
 
 std::shared_ptr<platform::View> LMPluginReader::readerStartView() {

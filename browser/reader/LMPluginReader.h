@@ -36,7 +36,8 @@ public:
     static std::shared_ptr<platform::View> readerStartView();
     // The reader address of a channel. Each value is escaped as a query value, so a title holding "&", "#",
     // "=" or "%" comes back whole and cannot change the channel or type the address names.
-    static std::string channelAddress(const std::string& key, const std::string& title, const std::string& type);
+    static std::string channelAddress(const std::string& key, const std::string& title,
+                                      const std::string& type);
     // YES: the browser's main view goes full screen; NO: its tab bar shows and its tool bar stays hidden.
     static void setFullScreen(bool fullScreen);
     static bool isFullScreen();

@@ -72,7 +72,8 @@ TEST_F(StartViewTest, ChannelAddressIsPercentEscaped) {
     // Titles come from the channel list: whatever they hold, the plug-in reads back the same channel,
     // title and type.
     for (const std::string title : {"Arts & Culture", "C# Weekly", "100% Sport", "a=b+c?&type=2", "新闻 1"}) {
-        const auto address = platform::URL::URLWithString(AggregatorReaderView::channelAddress("c1", title, 1));
+        const auto address =
+            platform::URL::URLWithString(AggregatorReaderView::channelAddress("c1", title, 1));
         ASSERT_TRUE(address) << title;
         auto params = QueryParams::paramsDictionary(*address);
         EXPECT_EQ(params["channel"], "c1") << title;
