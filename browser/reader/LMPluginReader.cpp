@@ -57,6 +57,13 @@ std::shared_ptr<platform::View> LMPluginReader::view(const platform::URL& url, c
     return controller->view();
 }
 
+std::string LMPluginReader::channelAddress(const std::string& key, const std::string& title,
+                                           const std::string& type) {
+    return platform::stringWithFormat(
+        "reader://index.html?channel=%@&title=%@&type=%@", platform::addPercentEscapesUnreserved(key),
+        platform::addPercentEscapesUnreserved(title), platform::addPercentEscapesUnreserved(type));
+}
+
 std::shared_ptr<platform::View> LMPluginReader::readerStartView() {
     return platform::View::make<AggregatorReaderView>(platform::Rect());
 }
@@ -140,9 +147,8 @@ void LMPluginReader::rssControllerSwitchChannelTo(ReaderController&, const platf
     const platform::Value& key = channel["channel"];
     const platform::Value& title = channel["title"];
     const platform::Value& type = channel["type"];
-    const std::string text =
-        platform::stringWithFormat("reader://index.html?channel=%@&title=%@&type=%@", key, title, type);
-    auto url = platform::URL::URLWithString(platform::addPercentEscapes(text));
+    auto text = [](const platform::Value& value) { return platform::stringWithFormat("%@", value); };
+    auto url = platform::URL::URLWithString(channelAddress(text(key), text(title), text(type)));
     if (!url) return;
     auto host = LMPluginBridge::sharedInstance();
     if (type.intValue() == 2 && key.stringValue() == "0") {

@@ -34,6 +34,10 @@ public:
     // missing) and answers its view; a controller already held for the tab is replaced.
     static std::shared_ptr<platform::View> view(const platform::URL& url, const std::string& tabID);
     static std::shared_ptr<platform::View> readerStartView();
+    // The reader address of a channel. Each value is escaped as a query value, so a title holding "&", "#",
+    // "=" or "%" comes back whole and cannot change the channel or type the address names.
+    static std::string channelAddress(const std::string& key, const std::string& title,
+                                      const std::string& type);
     // YES: the browser's main view goes full screen; NO: its tab bar shows and its tool bar stays hidden.
     static void setFullScreen(bool fullScreen);
     static bool isFullScreen();

@@ -37,8 +37,7 @@ AggregatorReaderView::~AggregatorReaderView() {
 }
 
 std::string AggregatorReaderView::channelAddress(const std::string& key, const std::string& title, int type) {
-    return platform::addPercentEscapes(platform::stringWithFormat(
-        "reader://index.html?channel=%@&title=%@&type=%@", key, title, std::to_string(type)));
+    return LMPluginReader::channelAddress(key, title, std::to_string(type));
 }
 
 void AggregatorReaderView::loadSubviews() {

@@ -110,7 +110,10 @@ void ReaderView::shareReaderLooks() {
 }
 
 ReaderView::~ReaderView() {
-    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    auto center = platform::NotificationCenter::defaultCenter();
+    center->removeObserversOwnedBy(this);
+    // The catalogue's and the pickers' notifications would otherwise reach a grid that is gone.
+    center->removeObserversOwnedBy(&_collection);
     for (auto& tile : _columns) tile->setDelegate(nullptr);
     if (_vAddColumn) _vAddColumn->setDelegate(nullptr);
 }

@@ -101,9 +101,11 @@ TEST_F(RSSDatabaseTest, StoresAnswersOnceAndAnswersThePageQueries) {
         {20, 0, 0, range(1000, 981)},  // newest
         {0, 0, 0, range(1000, 981)},   // a count below 1 is 20
         {-3, 0, 0, range(1000, 981)},
-        {20, 0, 970, range(970, 956)},    // older page: every row up to the id, no limit
-        {5, 990, 0, range(1000, 996)},    // from an id, newest first, limited
-        {20, 2000, 0, range(1000, 981)},  // a maximum id of 0 asks for the newest whatever the since id
+        {20, 0, 970, range(970, 956)},     // older page: every row up to the id, no limit
+        {5, 990, 0, range(1000, 996)},     // a maximum id of 0 is the newest page, limited by the count
+        {20, 990, 980, range(1000, 990)},  // from an id (the maximum at most the since id): ids from it on
+        {3, 990, 980, range(1000, 998)},   // ... newest first, limited by the count
+        {20, 2000, 0, range(1000, 981)},   // a maximum id of 0 asks for the newest whatever the since id
         {20, 2000, 2100, {}},
     };
     for (const Case& c : cases)

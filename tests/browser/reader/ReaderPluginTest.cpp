@@ -13,8 +13,8 @@
 #include "browser/subscribe/StartViewDataCache.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMWebView.h"
-#include "platform/ui/Button.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Button.h"
 #include "tests/browser/reader/ReaderTestSupport.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 
@@ -161,6 +161,22 @@ TEST_F(ReaderPluginTest, LeavingBacksTheTabOutAndSwitchingReusesOnlyTheMyMicrobl
         [&] { return bridge->tabWithUrl(url("reader://index.html?channel=n1&title=T&type=1")).has_value(); },
         30));
 
+    // A title holding "&" and "#" neither cuts the address short nor changes its type.
+    plugin->rssControllerSwitchChannelTo(
+        *controller,
+        platform::Value::dictionary(
+            {{"channel", "n1"}, {"title", "Arts & C#"}, {"icon", ""}, {"type", platform::Value(1)}}));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            return bridge->tabWithUrl(url("reader://index.html?channel=n1&title=Arts%20%26%20C%23&type=1"))
+                .has_value();
+        },
+        30));
+    auto switched = plugin->controllerWithTabID(other);
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(switched->title(), "Arts & C#");
+    EXPECT_EQ(switched->type(), 1);
+
     // Leaving: the controller's delegate is cleared and its tab goes back.
     plugin->rssControllerWillExit(*controller);
     EXPECT_TRUE(controller->delegate().expired());
@@ -182,7 +198,8 @@ TEST_F(ReaderPluginTest, AReaderAddressInATabShowsItsControllersViewAndTheHomeAd
     EXPECT_EQ(plugin->controllerWithTabID(web->ID())->channel(), "n1");
 
     web->loadUrl(url("reader://home"));
-    ASSERT_TRUE(runUntil([&] { return std::dynamic_pointer_cast<AggregatorReaderView>(overPage()) != nullptr; }, 30));
+    ASSERT_TRUE(
+        runUntil([&] { return std::dynamic_pointer_cast<AggregatorReaderView>(overPage()) != nullptr; }, 30));
     EXPECT_EQ(overPage()->frame(), web->webView()->bounds());
 }
 

@@ -226,4 +226,20 @@ TEST_F(ReaderGridTest, TakesTheReaderBackgroundAndSharesTheMicroblogLooks) {
     EXPECT_EQ(*grid->backgroundColor(), platform::Color(0.2, 0.4, 0.6));
 }
 
+// A start page that goes away (the tab moves on) stops observing: a later subscription or a tap in a
+// channel picker must not reach it.
+TEST_F(ReaderGridTest, AGridThatGoesAwayLeavesNoObserverBehind) {
+    catalogue(2);
+    auto center = platform::NotificationCenter::defaultCenter();
+    auto shown = startView(1024, 700);  // the first start view also starts the once-a-process version check
+    const std::size_t before = center->observerCount();
+    {
+        auto grid = startView(1024, 700);
+        std::weak_ptr<AggregatorReaderView> gone = grid;
+        grid.reset();
+        ASSERT_TRUE(gone.expired());
+    }
+    EXPECT_EQ(center->observerCount(), before);
+}
+
 }  // namespace

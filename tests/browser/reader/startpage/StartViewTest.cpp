@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "browser/microblog/DataProvider.h"
+#include "browser/shell/categories/QueryParams.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMWebHost.h"
@@ -68,6 +69,17 @@ TEST_F(StartViewTest, ChannelAddressIsPercentEscaped) {
               "reader://index.html?channel=c1&title=Top%20News&type=1");
     EXPECT_EQ(AggregatorReaderView::channelAddress("0", "新闻", 2),
               "reader://index.html?channel=0&title=%E6%96%B0%E9%97%BB&type=2");
+    // Titles come from the channel list: whatever they hold, the plug-in reads back the same channel,
+    // title and type.
+    for (const std::string title : {"Arts & Culture", "C# Weekly", "100% Sport", "a=b+c?&type=2", "新闻 1"}) {
+        const auto address =
+            platform::URL::URLWithString(AggregatorReaderView::channelAddress("c1", title, 1));
+        ASSERT_TRUE(address) << title;
+        auto params = QueryParams::paramsDictionary(*address);
+        EXPECT_EQ(params["channel"], "c1") << title;
+        EXPECT_EQ(params["title"], title);
+        EXPECT_EQ(params["type"], "1") << title;
+    }
 }
 
 TEST_F(StartViewTest, TappingANewsTileOpensItsReaderAddressInTheCurrentTab) {
