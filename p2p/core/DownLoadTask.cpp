@@ -90,7 +90,7 @@ bool CDownLoadTask::InitState() {
 }
 
 bool CDownLoadTask::stateLoadedFromFile() {
-    return m_state->MemFileExists() && InitState() && m_state->LastLoadState() == CMem::kLoaded;
+    return m_state->MemFileExists() && InitState() && m_state->LastLoadState() != CMem::kDiscarded;
 }
 
 bool CDownLoadTask::belowMinimum() const {

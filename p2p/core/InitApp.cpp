@@ -376,6 +376,11 @@ bool CInitApp::MigrateOldTasks(std::vector<TaskCfg>* rows) {
         size_t slash = row.filePath.rfind('/');
         if (slash == std::string::npos) continue;
         std::string name = row.filePath.substr(slash + 1);
+        // A stored name that is no file name would point the moves and removals below at whole folders.
+        if (name.empty() || name == "." || name == "..") {
+            WriteLog(1, "old task %s has no file name, skipped\n", row.filePath.c_str());
+            continue;
+        }
         std::string key = row.filePath;
         for (char& c : key) {
             if (c == '/' || c == ':') c = '_';

@@ -73,11 +73,16 @@ int CMem::Init(uint64_t length, uint32_t pieceLength) {
 
     std::vector<uint8_t> image;
     long got = readSmallFile(path, image, expected);
-    if (got < 0) {
-        if (errno == ENOENT) {
+    if (got < 0 && errno == ENOENT) {
+        // A missing file is created empty: its presence tells the next start that the task was set up.
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            close(fd);
             m_loadState = kMissing;
             return 1;
         }
+    }
+    if (got < 0) {
         m_buffer.clear();
         m_loadState = kNotLoaded;
         WriteLog(1, "CMem: cannot read %s: %d\n", path.c_str(), errno);

@@ -18,7 +18,8 @@ public:
     CMem& operator=(const CMem&) = delete;
 
     // 1 when a state is in memory (loaded, or empty because no usable file was found), 0 for a zero
-    // length or piece length. A file of the wrong size or with bits past the last piece is not trusted:
+    // length or piece length or when the file can be neither read nor created. A missing file is created
+    // empty (kMissing) and loads as nothing downloaded. A file of the wrong size or with bits past the last piece is not trusted:
     // it loads as an empty state, LastLoadState() says kDiscarded and the log hook is told.
     int Init(uint64_t length, uint32_t pieceLength);
     void InitFull(uint64_t length, uint32_t pieceLength);

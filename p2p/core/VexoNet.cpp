@@ -80,13 +80,15 @@ CVexoNet* CVexoNet::Create(IVexoNet** out, const char* dataPath, char* versionOu
 }
 
 void CVexoNet::Release(IVexoNet* net) {
-    StopEngine();
-    if (!net) return;
     auto* facade = static_cast<CVexoNet*>(net);
-    {
+    // Refused before the engine stops: an operation already running finishes first, and none reaches the
+    // services while they are being stopped and freed.
+    if (facade) {
         CEngineAutoLock guard(&facade->m_lock);
         facade->m_ready.store(false);
     }
+    StopEngine();
+    if (!facade) return;
     {
         std::lock_guard<std::mutex> guard(g_facadeLock);
         if (g_facade == facade) g_facade = nullptr;

@@ -20,7 +20,8 @@ TEST_F(MemFile, GoldenBytesOfAFourPieceTask) {
     EXPECT_EQ(mem.LastLoadState(), CMem::kMissing);
     EXPECT_EQ(mem.GetPieceCount(), 4u);
     EXPECT_EQ(mem.GetBitFieldBytes(), 1u);
-    EXPECT_FALSE(mem.MemFileExists());  // loading writes nothing
+    EXPECT_TRUE(mem.MemFileExists());  // loading creates the missing file empty
+    EXPECT_TRUE(ReadBytes(MemPath("TASK")).empty());
     EXPECT_EQ(mem.SetPiece(0), 1);
     EXPECT_EQ(mem.SetPiece(3), 1);
     EXPECT_EQ(mem.SetPiece(3), 0);
@@ -140,7 +141,7 @@ TEST_F(MemFile, CountersAndRemoval) {
     ASSERT_EQ(mem.Init(1000, 100), 1);
     EXPECT_EQ(mem.IsComplete(), 0);
     EXPECT_EQ(mem.AddAgentBytes(600), 1);
-    EXPECT_TRUE(mem.MemFileExists());  // the agent counter is written at once
+    EXPECT_EQ(ReadBytes(MemPath("COUNT")).size(), 26u);  // the agent counter is written at once
     EXPECT_EQ(mem.AddAgentBytes(401), 0);
     EXPECT_EQ(mem.GetAgentBytes(), 600u);
     EXPECT_EQ(mem.ResetAgentBytes(), 1);

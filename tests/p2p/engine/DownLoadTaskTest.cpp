@@ -18,7 +18,8 @@ namespace {
 constexpr uint32_t kPiece = 16384;
 
 enum class Seed { None, Right, Wrong, Broken };
-enum class State { None, Empty, Partial, Complete };
+// ZeroBytes: the empty file a set-up task leaves until its first piece is written.
+enum class State { None, ZeroBytes, Empty, Partial, Complete };
 enum class Data { None, Right, WrongSize, WrongBytes };
 
 struct SetupCase {
@@ -51,6 +52,7 @@ TEST_P(DownLoadSetup, DecidesFromWhatIsOnDisk) {
     if (c.s == Seed::Broken) WriteText(S, "d8:announce");
     std::vector<uint32_t> all;
     for (uint32_t i = 0; i < 11; ++i) all.push_back(i);
+    if (c.m == State::ZeroBytes) WriteBytes(M, {});
     if (c.m == State::Empty) WriteState(hex, content.size(), kPiece, {});
     if (c.m == State::Partial) WriteState(hex, content.size(), kPiece, {0});
     if (c.m == State::Complete) WriteState(hex, content.size(), kPiece, all);
@@ -86,7 +88,7 @@ const SetupCase kSetupCases[] = {
     {"PlayOnlyReloadDeletesAll", true, Data::Right, true, Seed::Right, State::Partial, 1, 0, -1, false, false, false, false, false},
     {"NothingOnDiskResets", false, Data::None, false, Seed::None, State::Partial, 1, 0, 0, false, false, false, false, false},
     {"SeedHashWrongDiscards", false, Data::None, false, Seed::Wrong, State::Empty, 1, 0, -1, false, false, false, false, false},
-    {"SeedRightFreshStarts", false, Data::None, false, Seed::Right, State::None, 0, 0, 0, false, false, true, false, false},
+    {"SeedRightFreshStarts", false, Data::None, false, Seed::Right, State::None, 0, 0, 0, false, false, true, true, false},
     {"StateAheadOfMissingDataResetsOnCreate", false, Data::None, false, Seed::Right, State::Partial, 0, 0, 0, false, false, true, false, false},
     {"StateAheadOfMissingDataDiscardsOnLoad", false, Data::None, false, Seed::Right, State::Partial, 1, 0, -1, false, false, false, false, false},
     {"BrokenSeedResetsOnCreate", false, Data::None, false, Seed::Broken, State::Empty, 0, 0, 0, false, false, false, false, false},
@@ -98,6 +100,7 @@ const SetupCase kSetupCases[] = {
     {"AtMinimumResumes", false, Data::None, true, Seed::Right, State::Partial, 1, 9, 0, false, true, true, true, false},
     {"ResumesFromTempAndState", false, Data::None, true, Seed::Right, State::Partial, 1, 0, 0, false, true, true, true, false},
     {"TempWithoutStateResets", false, Data::None, true, Seed::Right, State::None, 1, 0, 0, false, false, false, false, false},
+    {"RestartBeforeTheFirstPieceResumes", false, Data::None, true, Seed::Right, State::ZeroBytes, 1, 0, 0, false, true, true, true, false},
     {"TempWithWrongSeedResets", false, Data::None, true, Seed::Wrong, State::Partial, 1, 0, 0, false, false, false, false, false},
     {"TempWithBrokenSeedResets", false, Data::None, true, Seed::Broken, State::Partial, 1, 0, 0, false, false, false, false, false},
     {"FileInTheWayOnCreate", false, Data::Right, false, Seed::None, State::None, 0, 0, -2, true, false, false, false, false},

@@ -6,6 +6,7 @@
 
 #include "p2p/core/DbTaskConfig.h"
 #include "p2p/core/EngineFolders.h"
+#include "p2p/core/EngineSettings.h"
 #include "p2p/core/EngineState.h"
 #include "p2p/core/Peer.h"
 #include "p2p/core/ServerProduct.h"
@@ -306,6 +307,24 @@ TEST_F(FacadeTest, NetworkOperationsBesideLockedOnes) {
     EXPECT_TRUE(g_bNetworkRunning.load());
     EXPECT_EQ(net->SetNetworkStatus(0), 0);
     EXPECT_FALSE(g_bNetworkRunning.load());
+}
+
+// While the engine stops, the services go away: the facade already answers "not ready" then.
+TEST_F(FacadeTest, OperationsDuringReleaseAreRefused) {
+    std::atomic<int> duringStop{1};
+    const EngineSettings before = *GetEngineSettings();
+    EngineSettings settings = before;
+    IVexoNet* facade = net;
+    settings.logSink = [&, facade](int, const std::string& text) {
+        if (text.find("CShareTaskMgr::ThreadProc stop") == std::string::npos) return;
+        GLOBALINFO global;
+        duringStop = facade->QueryGlobalInfo(&global);
+    };
+    SetEngineSettings(settings);
+    CVexoNet::Release(net);
+    net = nullptr;
+    SetEngineSettings(before);
+    EXPECT_EQ(duringStop.load(), -10);
 }
 
 }  // namespace

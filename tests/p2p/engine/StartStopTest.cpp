@@ -215,6 +215,24 @@ TEST_F(StartStopTest, OldInstallationMovesIntoPlace) {
     EXPECT_EQ(rows[1].filePath, Media("b.mp4"));
 }
 
+// A stored path whose last element is no file name never steers a move or removal onto a folder.
+TEST_F(StartStopTest, OldRowsWithoutAFileNameTouchNoFolder) {
+    std::string old = GetOldDataDirectory();
+    CreateDirectoryPath((old + "Data/").c_str());
+    CreateDirectoryPath((old + "Media/").c_str());
+    WriteText(old + "Media/other.mp4", "old data");
+    WriteText(Media("mine.mp4"), "current data");
+    StoreRows(old + "TaskCfg.info",
+              {Row(0x05, "/old/Media/.."), Row(0x06, "/old/Media/"), Row(0x07, "/old/Media/.")});
+
+    std::vector<TaskCfg> rows;
+    ASSERT_TRUE(CInitApp::Instance()->MigrateOldTasks(&rows));
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(ReadBytes(old + "Media/other.mp4").size(), 8u);
+    EXPECT_EQ(ReadBytes(Media("mine.mp4")).size(), 12u);
+    EXPECT_FALSE(Exists(old + "TaskCfg.info"));
+}
+
 TEST_F(StartStopTest, StoredTasksComeBackPausedUnderTheCurrentHome) {
     std::string home = GetHomeDirectory();
     TaskCfg moved = Row(0x03, "/var/mobile/Applications/OLD-CONTAINER/Documents/Media/x.mp4");
