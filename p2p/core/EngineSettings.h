@@ -49,8 +49,6 @@ struct EngineSettings {
     uint32_t stunFallbackAddress = 0x077100CBu;
     // Wait of the NAT test between sends while no answer comes.
     int stunWaitMs = 300;
-    // How long a resolved host name is served before the host-name cache resolves it again.
-    uint32_t hostCacheLifetimeMs = 600000;
 
     // Name resolution through the host-name cache: attempts and spacing.
     int resolveAttempts = 500;

@@ -41,20 +41,12 @@ void CDNSCache::AddHost(const char* host) {
 
 int CDNSCache::FindHost(const char* host, uint32_t* address) {
     if (!host || !address) return 1;
-    bool stale = false;
-    {
-        CEngineAutoLock guard(&m_resolvedLock);
-        auto it = m_resolved.find(host);
-        if (it == m_resolved.end()) return 1;
-        *address = it->second.address;
-        if (it->second.address == 0) {
-            m_resolved.erase(it);
-            return 0;
-        }
-        stale = VexoGetTickCount() - it->second.resolvedAt >= GetEngineSettings()->hostCacheLifetimeMs;
-    }
-    // Not under the resolved lock: no caller holds both locks.
-    if (stale) Queue(host);
+    CEngineAutoLock guard(&m_resolvedLock);
+    auto it = m_resolved.find(host);
+    if (it == m_resolved.end()) return 1;
+    *address = it->second;
+    // A failure is reported once; a later AddHost resolves the name again.
+    if (it->second == 0) m_resolved.erase(it);
     return 0;
 }
 
@@ -86,17 +78,9 @@ void CDNSCache::ThreadProc() {
         }
         auto settings = GetEngineSettings();
         uint32_t address = settings->resolver ? settings->resolver(host) : 0;
-        uint32_t now = VexoGetTickCount();
+        // An entry already there is kept.
         CEngineAutoLock guard(&m_resolvedLock);
-        auto it = m_resolved.find(host);
-        if (it == m_resolved.end()) {
-            m_resolved.emplace(host, Entry{address, now});
-        } else if (now - it->second.resolvedAt >= settings->hostCacheLifetimeMs) {
-            // An expired entry is refreshed; a failed refresh keeps serving the old address for another
-            // lifetime rather than losing it.
-            if (address != 0) it->second.address = address;
-            it->second.resolvedAt = now;
-        }
+        m_resolved.emplace(host, address);
     }
     WriteLog(3, "thread CDNSCache::ThreadProc stop\n");
 }

@@ -1,9 +1,8 @@
 #pragma once
 
-// The host-name cache: names are resolved one at a time on a background thread and kept. Callers add a
-// name and then poll for its address. A resolved address is served for the settings' lifetime
-// (hostCacheLifetimeMs); a look-up after that still answers the stored address and queues the name
-// again, and the fresh result replaces it, so a server that moved is found again.
+// The host-name cache: names are resolved one at a time on a background thread and kept for the life of
+// the process. Callers add a name and then poll for its address. The first address stored for a name
+// stays: resolving it again does not replace it.
 
 #include <pthread.h>
 
@@ -36,18 +35,13 @@ public:
     size_t PendingCount();
 
 private:
-    struct Entry {
-        uint32_t address;
-        uint32_t resolvedAt;  // engine tick
-    };
-
     void ThreadProc();
     void Queue(const std::string& host);
 
     CEngineLock m_pendingLock;
     std::map<std::string, int> m_pending;
     CEngineLock m_resolvedLock;
-    std::map<std::string, Entry> m_resolved;
+    std::map<std::string, uint32_t> m_resolved;
     // Signalled when a name is queued or the cache stops; the thread waits on it while idle.
     pthread_cond_t m_cond;
     pthread_mutex_t m_mutex;

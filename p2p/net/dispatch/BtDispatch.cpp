@@ -15,7 +15,14 @@ int CBtDispatch::ProcessPhase(const _KEY& key, phase& link) {
             continue;
         }
         uint32_t total = 0;
-        if (CutPlainMessage(at, available, &total) != CUT_OK) break;
+        const int cut = CutPlainMessage(at, available, &total);
+        // A reliable-UDP link is never classified again, so an oversized message ends it here; the
+        // manager gives up a TCP link once it stays BitTorrent.
+        if (cut == CUT_REFUSED && link.kind == LINK_TUDP) {
+            GiveUp(key, link);
+            break;
+        }
+        if (cut != CUT_OK) break;
         PostMessage(key, link.kind, at, total);
         position += total;
     }

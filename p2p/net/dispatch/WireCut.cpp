@@ -9,7 +9,7 @@ int CutPlainMessage(const uint8_t* bytes, uint32_t available, uint32_t* total) {
     uint64_t length =
         uint64_t{bytes[0]} << 24 | uint64_t{bytes[1]} << 16 | uint64_t{bytes[2]} << 8 | bytes[3];
     uint64_t whole = length + 4;
-    if (whole > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return CUT_REFUSED;
+    if (whole > PLAIN_MESSAGE_MAX) return CUT_REFUSED;
     if (whole > available) return CUT_WAIT;
     if (total) *total = static_cast<uint32_t>(whole);
     return CUT_OK;

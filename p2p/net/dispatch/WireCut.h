@@ -18,9 +18,13 @@ enum CutResult {
     CUT_OK = 1,
 };
 
+// The largest whole plain message a link may carry: a seed file answer, the longest message any handler
+// takes. A peer announcing more would make its link buffer grow without bound.
+constexpr uint32_t PLAIN_MESSAGE_MAX = 512000;
+
 // A plain message at the start of bytes: CUT_OK with its whole length (4 + the length field) in *total.
-// A 4-byte keep-alive (length 0) is a whole message of 4 bytes. A length whose message could never fit
-// a 32-bit buffer length (which includes every length that wraps when 4 is added) is refused.
+// A 4-byte keep-alive (length 0) is a whole message of 4 bytes. A message longer than PLAIN_MESSAGE_MAX
+// (which includes every length that wraps when 4 is added) is refused.
 int CutPlainMessage(const uint8_t* bytes, uint32_t available, uint32_t* total);
 
 // Byte 0 is 19 and the mark appears in the bytes after it, before the first zero byte and within limit.

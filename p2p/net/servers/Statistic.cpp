@@ -75,7 +75,7 @@ void CStatistic::Process(int waitMs) {
     std::unique_lock<std::mutex> lock(m_lock);
     if (m_state != kSent) return;
     uint32_t now = VexoGetTickCount();
-    if (m_awaitingAck && m_resends < kMaxResends && static_cast<uint32_t>(now - m_lastSend) >= kResendMs) {
+    if (m_awaitingAck && m_resends < kMaxResends && static_cast<uint32_t>(now - m_lastSend) > kResendMs) {
         SendDatagram(m_socket, m_server, m_port, m_report, sizeof m_report);
         ++m_resends;
         m_lastSend = now;

@@ -138,7 +138,7 @@ void CVexoCacheBase::Pass() {
         auto& inFlight = m_requests.inFlight;
         for (auto it = inFlight.begin(); it != inFlight.end() && outgoing.size() < kSendsPerPass;) {
             Message& m = **it;
-            if (static_cast<uint32_t>(now - m.lastSend) < kResendMs) {
+            if (static_cast<uint32_t>(now - m.lastSend) <= kResendMs) {
                 ++it;
                 continue;
             }

@@ -19,7 +19,6 @@ protected:
         EngineSettings settings = *GetEngineSettings();
         auto r = resolver;
         settings.resolver = [r](const std::string& host) { return r->Resolve(host); };
-        settings.hostCacheLifetimeMs = 60000;
         settings.resolveIntervalMs = 2;
         SetEngineSettings(settings);
     }
@@ -66,33 +65,25 @@ TEST_F(DNSCacheTest, AFailureIsReportedOnceThenForgotten) {
     EXPECT_EQ(resolver->Calls("missing.example"), 2);
 }
 
-TEST_F(DNSCacheTest, FreshEntriesStayAndExpiredOnesAreRefreshed) {
+TEST_F(DNSCacheTest, AResolvedAddressIsKeptForTheLifeOfTheCache) {
     resolver->Set("server.example", Loopback(7));
     cache->AddHost("server.example");
     uint32_t address = 0;
     ASSERT_TRUE(Found("server.example", &address));
 
-    // Queued again while fresh: resolved again, but the stored address stays.
+    // Queued again: resolved again, but the stored address stays.
     resolver->Set("server.example", Loopback(8));
     cache->AddHost("server.example");
     ASSERT_TRUE(Eventually([&] { return resolver->Calls("server.example") == 2 && cache->PendingCount() == 0; }));
     EXPECT_EQ(cache->FindHost("server.example", &address), 0);
     EXPECT_EQ(address, Loopback(7));
 
-    // Past its lifetime the old address is still served while the name is resolved again.
-    Advance(60000);
+    // However long after, the look-up answers the stored address and resolves nothing.
+    Advance(24u * 3600u * 1000u);
     EXPECT_EQ(cache->FindHost("server.example", &address), 0);
     EXPECT_EQ(address, Loopback(7));
-    ASSERT_TRUE(Eventually([&] {
-        return cache->FindHost("server.example", &address) == 0 && address == Loopback(8);
-    }));
-    // A refresh that fails keeps the last good address.
-    resolver->Set("server.example", 0);
-    Advance(60000);
-    cache->FindHost("server.example", &address);
-    ASSERT_TRUE(Eventually([&] { return resolver->Calls("server.example") == 4 && cache->PendingCount() == 0; }));
-    EXPECT_EQ(cache->FindHost("server.example", &address), 0);
-    EXPECT_EQ(address, Loopback(8));
+    EXPECT_EQ(cache->PendingCount(), 0u);
+    EXPECT_EQ(resolver->Calls("server.example"), 2);
 }
 
 TEST_F(DNSCacheTest, EngineResolutionGoesThroughTheInstalledCache) {

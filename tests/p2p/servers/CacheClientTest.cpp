@@ -110,7 +110,7 @@ TEST_F(CacheClientTest, ResultThreeMovesTheDirectoryAndTheQueryIsResentThere) {
         return address == Loopback(2);
     }));
     EXPECT_EQ(GetCacheClient()->InFlightCount(), 1u);
-    Advance(5000);
+    Advance(5001);
     uint8_t answer[CACHE_ANSWER_LENGTH];
     ASSERT_TRUE(AnswerArrives(answer));
     EXPECT_EQ(answer[8], 0);
@@ -121,12 +121,17 @@ TEST_F(CacheClientTest, ResultThreeMovesTheDirectoryAndTheQueryIsResentThere) {
 TEST_F(CacheClientTest, ElevenSilentSendsDropTheQueryAndALateAnswerStillCounts) {
     SendCacheQuery(HashBytes(0x44).data());
     ASSERT_TRUE(servers->cacheDirectory.waitForCount(1, 2));
-    for (size_t sends = 2; sends <= 11; ++sends) {
-        Advance(5000);
+    // Resent only once more than 5 s have passed.
+    Advance(5000);
+    EXPECT_FALSE(servers->cacheDirectory.waitForCount(2, 0.3));
+    Advance(1);
+    ASSERT_TRUE(servers->cacheDirectory.waitForCount(2, 2));
+    for (size_t sends = 3; sends <= 11; ++sends) {
+        Advance(5001);
         ASSERT_TRUE(servers->cacheDirectory.waitForCount(sends, 2));
     }
     EXPECT_TRUE(Eventually([] { return GetCacheClient()->InFlightCount() == 0; }));
-    Advance(5000);
+    Advance(5001);
     EXPECT_FALSE(servers->cacheDirectory.waitForCount(12, 0.3));
     auto last = servers->cacheDirectory.received().back();
     servers->cacheDirectory.sendTo(last.address, last.port, Answer(last.bytes, 0));
@@ -149,7 +154,7 @@ TEST_F(CacheClientTest, AnswersFromForeignSendersOrOverlongAreDropped) {
 TEST_F(CacheClientTest, TenResendsDueHoldBackNewQueries) {
     for (uint8_t i = 0; i < 10; ++i) SendCacheQuery(HashBytes(i).data());
     ASSERT_TRUE(servers->cacheDirectory.waitForCount(10, 2));
-    Advance(5000);
+    Advance(5001);
     SendCacheQuery(HashBytes(0xEE).data());
     ASSERT_TRUE(servers->cacheDirectory.waitForCount(21, 2));
     auto got = servers->cacheDirectory.received();

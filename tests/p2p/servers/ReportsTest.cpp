@@ -63,8 +63,12 @@ TEST_F(ReportsTest, ReportIsResentUntilAcknowledgedAtMostElevenTimes) {
     EXPECT_EQ(GetBE32(first.data() + 4), 1u);
     EXPECT_EQ(GetBE32(first.data() + 32), 1u);
     EXPECT_EQ(GetBE32(first.data() + 36), 0u);
+    // Resent only once more than 5000 ms have passed.
+    Advance(5000);
+    statistic->Process();
+    EXPECT_FALSE(servers->statistics.waitForCount(2, 0.2));
     for (int i = 0; i < 20; ++i) {
-        Advance(i == 0 ? 4999 : 5000);
+        Advance(i == 0 ? 1 : 5001);
         statistic->Process();
     }
     EXPECT_FALSE(servers->statistics.waitForCount(12, 0.3));

@@ -169,7 +169,9 @@ TEST(WireCutTest, PlainMessageLengthsAreReadInFullWidth) {
         {std::string("\xFF\xFF\xFF\xFC\x01", 5), CUT_REFUSED, 0},  // L + 4 wraps to 0
         {std::string("\xFF\xFF\xFF\xFF\x01", 5), CUT_REFUSED, 0},
         {std::string("\x7F\xFF\xFF\xFC\x01", 5), CUT_REFUSED, 0},  // beyond a 32-bit signed length
-        {std::string("\x7F\xFF\xFF\xFB\x01", 5), CUT_WAIT, 0},
+        {std::string("\x7F\xFF\xFF\xFB\x01", 5), CUT_REFUSED, 0},
+        {std::string("\x00\x07\xCF\xFC\x0A", 5), CUT_WAIT, 0},     // 512000 bytes in all: the largest
+        {std::string("\x00\x07\xCF\xFD\x0A", 5), CUT_REFUSED, 0},  // one byte more
     };
     for (const Case& c : cases) {
         uint32_t total = 0;
@@ -213,6 +215,33 @@ TEST(BtDispatchTest, TwoAndAHalfMessagesLeaveTheHalfWaiting) {
     ASSERT_TRUE(link.Append(rest.data(), static_cast<int32_t>(rest.size())));
     EXPECT_EQ(dispatch.ProcessPhase(MakeKey(1, 2, 3), link), 0);
     EXPECT_EQ(host.messages.back(), c);
+}
+
+TEST(BtDispatchTest, AnOversizedMessageEndsAReliableUdpLink) {
+    // A message announcing more than any handler takes would keep the link buffering without bound.
+    std::string huge = Message(7, Bytes(10));
+    huge[1] = 0x08;  // 524288 + 15 bytes announced
+    struct Case {
+        int kind;
+        bool givenUp;  // a TCP link is left to the manager, which may still classify it again
+    } cases[] = {{LINK_TUDP, true}, {LINK_TCP, false}};
+    for (const Case& c : cases) {
+        RecordingHost host;
+        CBtDispatch dispatch(&host);
+        phase link;
+        link.kind = c.kind;
+        link.handshake = 1;
+        Feed(dispatch, link, Message(2, "") + huge, {100});
+        EXPECT_EQ(host.Disconnected(), c.givenUp) << c.kind;
+        EXPECT_EQ(host.messages.front(), Message(2, "")) << "what came before is delivered";
+        // The manager gives up a TCP link whose head is refused once it stays BitTorrent.
+        EXPECT_EQ(CBtDispatch::HeadRefused(link), !c.givenUp) << c.kind;
+        if (c.givenUp) {
+            size_t count = host.messages.size();
+            Feed(dispatch, link, Message(1, ""), {100});
+            EXPECT_EQ(host.messages.size(), count) << "nothing more from a link given up";
+        }
+    }
 }
 
 TEST(BtDispatchTest, SendsPlainBytesOverTheLinkKind) {
