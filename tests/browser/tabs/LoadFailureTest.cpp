@@ -323,9 +323,11 @@ TEST_F(LoadFailureTest, EveryFailedLoadInARowEndsOnItsOwnErrorPage) {
         SCOPED_TRACE(c.name);
         auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(site.url(c.page)), true);
         ASSERT_TRUE(waitForLoad(web));
-        // (The ticking page's title has moved on from the one the page read.)
-        ASSERT_TRUE(runUntil([&] { return web->uiWebView()->stringByEvaluatingJavaScriptFromString("document.title") !=
-                                          web->title() || std::string(c.page) != "/ticking"; }, 5));
+        if (std::string(c.page) == "/ticking") {
+            // Its title has moved on from the one the page read.
+            ASSERT_TRUE(runUntil([&] { return web->uiWebView()->stringByEvaluatingJavaScriptFromString(
+                                                  "document.title") != web->title(); }, 5));
+        }
         failWith(web, c.first);
         failWith(web, c.second);
     }
