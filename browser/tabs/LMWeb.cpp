@@ -226,9 +226,11 @@ void LMWeb::loadWebRequest(const platform::URL& url, bool applyUserAgent) {
     web->setDelegate(weak_from_this());
     platform::URLRequest request(url.absoluteString());
     request.setTimeoutInterval(30);
-    web->loadRequest(request);
+    // Tracking starts before the load: the web view tells the load's first progress while it is asked, and
+    // a fresh tracking state (after a failed load ended it) would take that progress back to none.
     startTracking();
     pauseTracking();
+    web->loadRequest(request);
     if (auto d = delegate()) d->lmWebUrlChanged(*this, _interestedUrl.targetUrl);
 }
 
@@ -344,8 +346,12 @@ void LMWeb::back() {
         if (_webView) _webView->setAccessoryView(nullptr);
         _interestedUrl = InterestedUrl();
         _interestedUrl.targetUrl = page;
-        _interestedUrl.manuallyLoadUrl = page;
-        updateUrlAddress(page);
+        // A local page (the start page) is read again from its file, which then lays its view and gives
+        // the address bar what it shows for that page.
+        if (isInternetScheme(lowerScheme(page))) {
+            _interestedUrl.manuallyLoadUrl = page;
+            updateUrlAddress(page);
+        }
         reload();
         return;
     }
@@ -359,8 +365,14 @@ std::optional<platform::URL> LMWeb::pageUnderErrorPage() const {
     int index = web->backForwardIndex();
     if (index < 0 || index >= static_cast<int>(list.size())) return std::nullopt;
     std::optional<platform::URL> shown = platform::URL::URLWithString(list[static_cast<std::size_t>(index)].URLString);
-    if (!shown || !isInternetScheme(lowerScheme(shown)) || LMWebHelper::isUrlSameAsUrl(shown, _interestedUrl.targetUrl))
+    // The start page and the private blank page stand for their own addresses, not their files'.
+    if (LMWebHost::isStarterLocalPage(shown))
+        shown = LMWebHost::starterPageUrl();
+    else if (LMWebHost::isIncognitoBlankLocalPage(shown))
+        shown = LMWebHost::incognitoBlankPageUrl();
+    else if (!shown || !isInternetScheme(lowerScheme(shown)))
         return std::nullopt;
+    if (LMWebHelper::isUrlSameAsUrl(shown, _interestedUrl.targetUrl)) return std::nullopt;
     return shown;
 }
 
@@ -558,7 +570,10 @@ void LMWeb::handleLoad(LMUIWebView& webView) {
             if (auto web = self.uiWebView()) self.injectJS(*web);
         });
     }
-    bool titleChanged = fillInTitle(webView);
+    // The document from before the load in flight (the page going to another address) is not read for a
+    // title: under an error page the page's title is the error page's, and the old document does not take
+    // the place of the address being loaded.
+    bool titleChanged = !showsDocumentBeforeLoad(locationChanged) && fillInTitle(webView);
     if (failedMeanwhile()) return;
     _readingWithoutErrorPage = false;
     updateBodySize();
@@ -568,11 +583,7 @@ void LMWeb::handleLoad(LMUIWebView& webView) {
         // flight gives no file address, a blank document no address at all.
         std::string scheme = documentScheme();
         if (isInternetScheme(scheme)) {
-            url = platform::URL::URLWithString(_location.href);
-            if (!url) {
-                std::string raw = platform::replacePercentEscapes(_location.href).value_or(_location.href);
-                url = platform::URL::URLWithString(platform::addPercentEscapes(raw));
-            }
+            url = documentUrl();
             _interestedUrl.targetUrl = url;
             if (locationChanged && url) LMWebSafety::forPage(*this)->checkUrlSecurity(*url);
             updateUrlAddress(url);
@@ -838,6 +849,18 @@ void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {
     ++_historyWrites;
 }
 
+std::optional<platform::URL> LMWeb::documentUrl() const {
+    std::optional<platform::URL> url = platform::URL::URLWithString(_location.href);
+    if (url) return url;
+    std::string raw = platform::replacePercentEscapes(_location.href).value_or(_location.href);
+    return platform::URL::URLWithString(platform::addPercentEscapes(raw));
+}
+
+bool LMWeb::showsDocumentBeforeLoad(bool locationChanged) const {
+    if (locationChanged || !_interestedUrl.targetUrl || !isInternetScheme(documentScheme())) return false;
+    return !LMWebHelper::isUrlSameAsUrl(documentUrl(), _interestedUrl.targetUrl);
+}
+
 bool LMWeb::loadFailedWhileReading() const {
     return _readingWithoutErrorPage && _state.errorPageData.errorPageType != 0;
 }
@@ -880,6 +903,9 @@ bool LMWeb::fillInTitle(LMUIWebView& webView) {
         } else {
             shown = _location.href;
         }
+        // Our own local pages (the start page, the private blank page) are titled as a new tab is: their
+        // file address is never shown.
+        if (LMWebHost::isLocalPage(platform::URL::URLWithString(shown))) shown.clear();
         if (auto d = delegate()) d->lmWebTitleChanged(*this, shown);
     }
     _state.titleRecognized = true;

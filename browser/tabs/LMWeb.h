@@ -309,6 +309,11 @@ private:
     // The scheme of the document shown (its location's protocol): while a load is in flight the page's
     // scheme is already the requested address's, the document still the old one.
     std::string documentScheme() const;
+    // The document's address as a URL (its href escaped again when it does not parse as it is).
+    std::optional<platform::URL> documentUrl() const;
+    // The document shown is still the one from before the load in flight: its location did not change and
+    // is not the address being loaded.
+    bool showsDocumentBeforeLoad(bool locationChanged) const;
     void writeHistory(bool locationChanged, bool titleChanged);
     void cancelDelayed(std::uint64_t& task);
     template <class F>

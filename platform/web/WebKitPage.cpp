@@ -1206,7 +1206,14 @@ void WebKitPage::reload() {
         return;
     }
     expectOwnNavigation(type);
-    webkit_web_view_reload_bypass_cache(_web);
+    const char* shown = webkit_web_view_get_uri(_web);
+    if (shown && _committedURL == shown) {
+        webkit_web_view_reload_bypass_cache(_web);
+        return;
+    }
+    // A failed load left WebKit on another document (an empty one, when the failed page went to another web
+    // process): the committed document is loaded again, into its own entry.
+    webkit_web_view_load_uri(_web, _committedURL.c_str());
 }
 
 void WebKitPage::goBy(int delta) {

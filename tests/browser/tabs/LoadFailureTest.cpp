@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "browser/shell/LMViewController.h"
+#include "browser/tabs/LMAddressBarProtocol.h"
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMViewHost.h"
@@ -258,6 +259,138 @@ TEST_F(LoadFailureTest, BackFromTheErrorPageWithoutHistoryLoadsTheStarterOrThePr
     LMViewHost::sharedInstance()->errorPageView(std::nullopt)->back();
     EXPECT_EQ(privatePage->interestedUrl().targetUrl->absoluteString(),
               LMWebHost::incognitoBlankPageUrl().absoluteString());
+}
+
+// Every failed load of the shown page ends on its error page under its own address, however many come in
+// a row: the load shows it is under way, the page from before it (emptied under an error page, or changing
+// its own title) stays out of the address bar and the tab meanwhile, and its reads do not make the load's
+// failure another's.
+TEST_F(LoadFailureTest, EveryFailedLoadInARowEndsOnItsOwnErrorPage) {
+    fakes::FakeHTTPServer site;
+    site.route("/b", fakes::HTTPResponse::text(
+                         200, "<html><head><title>Page B</title></head><body>B</body></html>", "text/html; charset=utf-8"));
+    site.route("/ticking", fakes::HTTPResponse::text(
+                               200,
+                               "<html><head><title>tick</title></head><body>T<script>var n = 0;"
+                               "setInterval(function() { document.title = 'tick ' + ++n }, 100)</script></body></html>",
+                               "text/html; charset=utf-8"));
+    fakes::HTTPResponse silent = fakes::HTTPResponse::text(200, "never", "text/html");
+    silent.delay = 600;  // woken when the server stops
+    site.route("/hang", silent);
+    enum class Failure { Refused, Hang };
+    int attempt = 0;
+    auto barShows = [](const std::string& address) {
+        auto bar = LMViewHost::sharedInstance()->addressBar();
+        return bar && bar->url() && bar->url()->absoluteString() == address;
+    };
+    // Loads an address that fails as asked; a hang ends as the web view ends it at its time-out.
+    auto failWith = [&](const std::shared_ptr<LMWeb>& web, Failure failure) {
+        std::string path = "/failing-" + std::to_string(++attempt);
+        std::string failing = failure == Failure::Refused ? "http://127.0.0.1:" + std::to_string(port) + path
+                                                          : site.url("/hang" + path);
+        SCOPED_TRACE(failing);
+        std::size_t asked = site.requestCount();
+        auto tab = LMTabHost::sharedInstance()->itemWithID(web->ID());
+        const std::string titleBefore = tab->title();
+        web->loadUrl(*platform::URL::URLWithString(failing));
+        if (failure == Failure::Hang) {
+            ASSERT_TRUE(runUntil([&] { return site.requestCount() > asked; }, kPageLoadSeconds));
+            advance(1);
+            EXPECT_TRUE(barShows(failing));
+            EXPECT_EQ(tab->title(), titleBefore);
+            EXPECT_TRUE(web->state().showLoadingAnimation);
+            web->webViewDidFailLoadWithError(*web->uiWebView(),
+                                             platform::makeURLError(platform::URLErrorTimedOut, failing));
+        }
+        ASSERT_TRUE(runUntil([&] { return showsErrorPage(web); }, 10));
+        advance(1);
+        EXPECT_TRUE(showsErrorPage(web));
+        EXPECT_EQ(web->state().errorPageData.errorCode, failure == Failure::Refused
+                                                             ? platform::URLErrorCannotConnectToHost
+                                                             : platform::URLErrorTimedOut);
+        EXPECT_TRUE(barShows(failing));
+        EXPECT_EQ(web->interestedUrl().targetUrl->absoluteString(), failing);
+        EXPECT_EQ(tab->title(), platform::Bundle::mainBundle()->localizedStringForKey("KSNetworkMessage_FailToLoadWebPage"));
+    };
+    struct Case {
+        const char* name;
+        const char* page;  // the page shown before the failures
+        Failure first, second;
+    } cases[] = {
+        {"refused twice", "/b", Failure::Refused, Failure::Refused},
+        {"hang twice", "/b", Failure::Hang, Failure::Hang},
+        {"from a page changing its title", "/ticking", Failure::Hang, Failure::Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(site.url(c.page)), true);
+        ASSERT_TRUE(waitForLoad(web));
+        if (std::string(c.page) == "/ticking") {
+            // Its title has moved on from the one the page read.
+            ASSERT_TRUE(runUntil([&] { return web->uiWebView()->stringByEvaluatingJavaScriptFromString(
+                                                  "document.title") != web->title(); }, 5));
+        }
+        failWith(web, c.first);
+        failWith(web, c.second);
+    }
+}
+
+// The start page under an error page is the page the person was on: the error page's back shows it again,
+// in a fresh tab as in one with pages before it, which back then reaches. It is titled as a new tab is, as
+// when history comes back to it: no file address of ours shows as a title.
+TEST_F(LoadFailureTest, TheStartPageUnderAnErrorPageComesBackAndNeverShowsItsFileAsTitle) {
+    fakes::FakeHTTPServer site;
+    site.route("/b", fakes::HTTPResponse::text(
+                         200, "<html><head><title>Page B</title></head><body>B</body></html>", "text/html; charset=utf-8"));
+    auto viewHost = LMViewHost::sharedInstance();
+    auto showsStartPage = [&](const std::shared_ptr<LMWeb>& web) {
+        return runUntil([&] { return web->webView()->accessoryView() == viewHost->starterPage() &&
+                                     !web->uiWebView()->isLoading(); }, kPageLoadSeconds) &&
+               web->interestedUrl().targetUrl &&
+               web->interestedUrl().targetUrl->absoluteString() == LMWebHost::starterPageUrl().absoluteString();
+    };
+    auto tabTitle = [](const std::shared_ptr<LMWeb>& web) {
+        return LMTabHost::sharedInstance()->itemWithID(web->ID())->title();
+    };
+    auto fresh = LMWebHost::sharedInstance()->openNewWeb(LMWebHost::starterPageUrl(), true);
+    ASSERT_TRUE(showsStartPage(fresh));
+    advance(1);
+    const std::string newTabTitle = tabTitle(fresh);
+    EXPECT_EQ(newTabTitle.find("file:"), std::string::npos) << newTabTitle;
+
+    struct Case {
+        const char* name;
+        const char* before;  // a page shown before the start page ("" for none)
+    } cases[] = {{"fresh tab", ""}, {"tab with a page before", "/b"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool pageBefore = *c.before != '\0';
+        auto web = LMWebHost::sharedInstance()->openNewWeb(
+            pageBefore ? *platform::URL::URLWithString(site.url(c.before)) : LMWebHost::starterPageUrl(), true);
+        if (pageBefore) {
+            ASSERT_TRUE(runUntil([&] { return web->title() == "Page B" && !web->uiWebView()->isLoading(); },
+                                 kPageLoadSeconds));
+            web->loadUrl(LMWebHost::starterPageUrl());
+        }
+        ASSERT_TRUE(showsStartPage(web));
+        web->loadUrl(*platform::URL::URLWithString(address()));
+        ASSERT_TRUE(runUntil([&] { return showsErrorPage(web); }, 10));
+
+        viewHost->errorPageView(std::nullopt)->back();
+        EXPECT_TRUE(showsStartPage(web));
+        advance(1);
+        EXPECT_EQ(web->state().errorPageData.errorPageType, 0u);
+        EXPECT_EQ(tabTitle(web), newTabTitle);
+        EXPECT_EQ(web->navigationState().canBackward, pageBefore);
+        if (!pageBefore) continue;
+        web->back();
+        ASSERT_TRUE(runUntil([&] { return tabTitle(web) == "Page B" && !web->uiWebView()->isLoading(); },
+                             kPageLoadSeconds));
+        web->forward();
+        EXPECT_TRUE(showsStartPage(web));
+        advance(1);
+        EXPECT_EQ(tabTitle(web), newTabTitle);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 # the second and reload the same. A second failure from there: the tool bar's back also shows the second
 # page. The address bar shows each page's address. A page that stops answering after its load gets its
 # error page, and an address typed then whose page stops answering while it loads gets its own. A port the
-# page engine refuses is logged with its reason. No file or blank address reaches the saved tabs or history.
+# page engine refuses is logged with its reason. Two failing addresses typed in a row (two silent servers,
+# two refused ports), upright and sideways, each get their own error page. No file or blank address
+# reaches the saved tabs or history.
 source "$(dirname "$0")/../road-lib.sh"
 road_init "$0" "$@"
 program=$1
@@ -38,11 +40,14 @@ page_is() {
 }
 green() { page_is "0 0.63 0"; }
 orange() { page_is "1 0.6 0"; }
-# The error page: white, its picture in the middle of the upper part (not white there).
+# The error page: white, its picture in the middle of the upper part (not white there), a third down upright
+# and a quarter down sideways.
 error_page() {
+  local picture="160x120+304+$ERROR_PICTURE_Y"
+  road_window_is 1024x768 && picture="160x110+432+222"
   road_shot page
   road_pixel page 384 700 | awk '{ exit !($1 > 0.95 && $2 > 0.95 && $3 > 0.95) }' &&
-    awk -v b="$(road_brightness page 160x120+304+$ERROR_PICTURE_Y)" 'BEGIN { exit !(b < 0.95) }'
+    awk -v b="$(road_brightness page "$picture")" 'BEGIN { exit !(b < 0.95) }'
 }
 # The address bar as drawn (compared between screens that show the same address).
 bar() { road_shot "$1"; convert "$ROAD_WORK/$1.png" -crop "$BAR" +repage "$ROAD_WORK/$1-bar.png"; }
@@ -119,6 +124,45 @@ done
 road_wait_for 5 head_failed_without_old_page || road_fail "no error page for the page that stopped answering in its head"
 sleep 1; bar head-failed
 same_bar late-failed head-failed && road_fail "the second stuck page's error page stands under the first page's address"
+
+# Two failing addresses in a row, upright and sideways: a page that never answers, then another; a refused
+# port, then another. Each gets its own error page under its own address; page A's address, shown before
+# them, does not come back to the address bar meanwhile.
+hang=$(road_free_port)
+road_background python3 -c '
+import socket, sys
+server = socket.socket()
+server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+server.bind(("127.0.0.1", int(sys.argv[1])))
+server.listen(50)
+held = []
+while True:
+    held.append(server.accept()[0])' "$hang"
+# From page A: the first address's error page, then the second's; the program ends a silent page at 30 s.
+two_failures() {
+  local name=$1 first=$2 second=$3
+  road_open_address "127.0.0.1:$port/a.html"
+  road_wait_for 30 green || road_fail "page A did not show ($name)"
+  sleep 1; bar "$name-a"
+  road_open_address "$first"
+  road_wait_for 45 error_page || road_fail "no error page for $first ($name)"
+  sleep 1; bar "$name-first"
+  road_open_address "$second"
+  sleep 2; bar "$name-waiting"
+  same_bar "$name-a" "$name-waiting" && road_fail "page A's address came back while $second loaded ($name)"
+  road_wait_for 45 error_page || road_fail "no error page for the second failing address $second ($name)"
+  sleep 1; bar "$name-second"
+  same_bar "$name-first" "$name-second" && road_fail "the second error page stands under the first address ($name)"
+  same_bar "$name-waiting" "$name-second" || road_fail "the second error page is not under its address ($name)"
+}
+for orientation in upright sideways; do
+  if [ "$orientation" = sideways ]; then
+    road_key ctrl+r
+    road_wait_for 10 road_window_is 1024x768 || road_fail "Ctrl+R did not turn the window"
+  fi
+  two_failures "$orientation-silent" "127.0.0.1:$hang/one.html" "127.0.0.1:$hang/two.html"
+  two_failures "$orientation-refused" "127.0.0.1:$dead/one.html" "127.0.0.1:$dead/two.html"
+done
 
 road_stop_browser
 grep -q "normal tab \"Page b\" http://127.0.0.1:$port/b.html" "$ROAD_WORK/out.txt" || road_fail "page B's tab is not kept"
