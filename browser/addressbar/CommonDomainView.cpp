@@ -73,7 +73,7 @@ std::optional<std::string> CommonDomainView::textAfterFilling(const std::string&
         return "www." + text;
     }
     text += fill;
-    while (text.find("..") != std::string::npos) replaceAll(text, "..", ".");
+    replaceAll(text, "..", ".");
     return text;
 }
 

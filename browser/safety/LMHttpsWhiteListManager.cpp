@@ -23,8 +23,11 @@ long long versionOf(const std::string& path) {
 std::string httpsWhiteHostKey(const std::string& address) {
     std::optional<platform::URL> url = platform::URL::URLWithString(address);
     if (!url) return {};
-    if (url->hasScheme()) return url->host();
-    return address.substr(0, address.find('/'));
+    if (!url->host().empty()) return url->host();
+    // A bare host text parses as a path and keys by itself, path and all: "plain.test/path" does not
+    // vouch for every address of plain.test.
+    if (!url->hasScheme()) return url->path();
+    return {};
 }
 
 LMHttpsWhiteUrl::LMHttpsWhiteUrl(const std::string& text) {

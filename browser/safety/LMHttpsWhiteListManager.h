@@ -11,8 +11,7 @@
 
 namespace browser {
 
-// The host key of an address: its host as written, or for a text without scheme the text before its
-// first "/".
+// The host key of an address: its host as written, or for a text without scheme and host its path.
 std::string httpsWhiteHostKey(const std::string& address);
 
 class LMHttpsWhiteUrl {

@@ -7,7 +7,6 @@
 #include "platform/base/Log.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Singletons.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
@@ -32,9 +31,6 @@ std::shared_ptr<LMSettingGridViewManager> LMSettingGridViewManager::sharedInstan
 LMSettingGridViewManager::LMSettingGridViewManager() : _manager(PopoverGridViewManager::create()) {}
 
 std::string LMSettingGridViewManager::feedbackUrl() {
-    auto defaults = platform::UserDefaults::standardUserDefaults();
-    std::string configured = defaults->stringForKey("LMFeedbackUrl").value_or("");
-    if (!configured.empty()) return configured;
     auto packaged = LMWebHelper::feedbackUrl();
     return packaged ? packaged->absoluteString() : std::string();
 }

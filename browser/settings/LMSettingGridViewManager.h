@@ -49,8 +49,7 @@ public:
     const std::shared_ptr<PopoverGridViewManager>& manager() const { return _manager; }
     const std::shared_ptr<platform::View>& loginView() const { return _loginView; }
 
-    // The feedback address: the setting "LMFeedbackUrl" when one is set, else the browser's own feedback
-    // page (LMWebHelper::feedbackUrl).
+    // The browser's own feedback page (LMWebHelper::feedbackUrl) as text; empty when it cannot be made.
     static std::string feedbackUrl();
 
 private:

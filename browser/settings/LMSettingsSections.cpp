@@ -10,10 +10,12 @@
 #include "browser/settings/UserPlanTableViewController.h"
 #include "browser/shell/HIURLCache.h"
 #include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/shell/RatingObject.h"
 #include "browser/shell/utilities/BusyBee.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMTabBecomeActiveRuleSettingSection.h"
 #include "browser/tabs/LMWeb.h"
+#include "browser/tabs/LMWebHelper.h"
 #include "browser/tabs/LMWebHost.h"
 #include "browser/uikit/LMPopupableNavigationController.h"
 #include "browser/webvideo/LMVideoSettingSection.h"
@@ -328,10 +330,10 @@ void LMGiveAppCommentSection::didShowCell(platform::TableViewCell& cell, long) {
 }
 
 void LMGiveAppCommentSection::didSelectRow(long row, const std::shared_ptr<platform::NavigationController>&) {
-    // The store's rating page is a setting; without one there is nothing to open.
     if (row != 0) return;
-    std::string address = defaults()->stringForKey("LMAppRatingUrl").value_or("");
-    if (auto url = platform::URL::URLWithString(address)) LMWebHost::sharedInstance()->openNewWeb(*url, true);
+    auto address = LMWebHelper::appRatingUrl();
+    ApplicationRating::rateApp(address ? std::optional<std::string>(address->absoluteString()) : std::nullopt,
+                               LMWebHelper::appID());
 }
 
 // ---------------------------------------------------------------- about

@@ -296,6 +296,8 @@ TEST(DomainKeys, FillTheFieldAsTheKeySays) {
         {"abc.com", "www.", "www.abc.com"}, {"go to www.abc.com", "www.", std::nullopt},
         {"", "www.", std::nullopt},         {"", ".cn", ".cn"},
         {"ab\u2006c", ".cn", "abc.cn"},     {"ab\u2006c", "www.", "www.abc"},
+        // One pass over the joined text: each ".." becomes ".", a longer run is not squeezed further.
+        {"abc...", ".com", "abc..com"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " + " + c.key);

@@ -18,7 +18,7 @@ TEST_F(URLSafeCheckTest, HttpsWhiteListKeysByHostAsWritten) {
     } cases[] = {
         {"https://Secure.Example.test/login", "Secure.Example.test"},
         {"plain.test", "plain.test"},
-        {"plain.test/path", "plain.test"},
+        {"plain.test/path", "plain.test/path"},
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(LMHttpsWhiteUrl(c.entry).whiteHost(), c.host) << c.entry;
@@ -32,6 +32,12 @@ TEST_F(URLSafeCheckTest, HttpsWhiteListKeysByHostAsWritten) {
     EXPECT_TRUE(manager.whiteUrl("https://a.test/elsewhere"));
     EXPECT_FALSE(manager.whiteUrl("https://b.test/"));
     EXPECT_FALSE(manager.whiteUrl(""));
+
+    // A bare entry with a path accepts no server of that host.
+    manager.addHttpsWihteList(LMHttpsWhiteUrl("c.test/app"));
+    EXPECT_FALSE(manager.whiteUrl("https://c.test/app"));
+    manager.addHttpsWihteList(LMHttpsWhiteUrl("d.test"));
+    EXPECT_TRUE(manager.whiteUrl("https://d.test/any"));
 }
 
 TEST_F(URLSafeCheckTest, HttpsWhiteListWorkingCopyGivesWayOnlyToANewerPackageCopy) {

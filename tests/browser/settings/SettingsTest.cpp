@@ -18,6 +18,7 @@
 #include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMTabHost.h"
 #include "browser/tabs/LMUIWebView.h"
+#include "browser/tabs/LMWebHelper.h"
 #include "browser/tabs/LMWebHost.h"
 #include "browser/tabs/LMWebView.h"
 #include "browser/tabs/LMViewPluginProtocol.h"
@@ -468,6 +469,23 @@ TEST_F(SettingsTest, CookiesAndHelpAndTheTicketSwitch) {
     LMPluginsSettingsSection plugins;
     EXPECT_FALSE(defaults()->boolForKey(kRefreshTicketsPluginKey));
     EXPECT_FALSE(defaults()->objectForKey(kRefreshTicketsPluginKey).isNull());
+}
+
+TEST_F(SettingsTest, TheRatingRowAndTheFeedbackCellUseTheBrowsersOwnAddresses) {
+    openWindow();
+    auto rating = registered<LMGiveAppCommentSection>();
+    ASSERT_TRUE(rating);
+    auto application = platform::Application::sharedApplication();
+    const std::size_t before = application->openedURLs().size();
+    const std::size_t pages = LMWebHost::sharedInstance()->webs().size();
+    rating->didSelectRow(0, nullptr);
+    ASSERT_EQ(application->openedURLs().size(), before + 1);
+    EXPECT_EQ(application->openedURLs().back(), LMWebHelper::appRatingUrl()->absoluteString());
+    EXPECT_NE(application->openedURLs().back().find("id=520310612"), std::string::npos);
+    EXPECT_EQ(LMWebHost::sharedInstance()->webs().size(), pages);
+
+    defaults()->setString("http://127.0.0.1:1/elsewhere", "LMFeedbackUrl");
+    EXPECT_EQ(LMSettingGridViewManager::feedbackUrl(), LMWebHelper::feedbackUrl()->absoluteString());
 }
 
 }  // namespace
