@@ -142,7 +142,6 @@ void DataVersionsUpdateManager::parseResponse(const std::shared_ptr<const platfo
 void DataVersionsUpdateManager::parseVersionsInfoFile() {
     auto server = platform::PropertyList::readDictionaryFile(VersionsUtil::versionsInfoServerFilePath());
     if (!server || server->size() == 0) {
-        removeServerFile();
         endCheck();
         return;
     }
@@ -204,12 +203,7 @@ void DataVersionsUpdateManager::downloadFinishedWithData(const std::vector<Downl
 void DataVersionsUpdateManager::updateFinishedForFeature(const std::string& featureName, bool result) {
     if (!_awaitingHandlers.erase(featureName) || !_needUpdate) return;
     if (const FeatureItemData* item = _needUpdate->featureDataForFeatureName(featureName)) {
-        if (result) {
-            _local.setFeatureData(*item);
-        } else {
-            // A refused file is of no further use; the next check fetches the feature again.
-            VersionsUtil::removeFeatureFileForType(item->xType);
-        }
+        if (result) _local.setFeatureData(*item);
     }
     _needUpdate->removeFeature(featureName);
     executeCommandAfterUpdate();
@@ -231,7 +225,8 @@ void DataVersionsUpdateManager::updateLocalVersionsInfo() {
     if (_needUpdate) {
         _local.updateVersionID(_needUpdate->versionID());
         if (_needUpdate->endCommand() == "restart")
-            platform::log::info("DataVersionsUpdateManager: endCommand restart, the new data applies from the next start");
+            platform::log::info(
+                "DataVersionsUpdateManager: endCommand restart, the new data applies from the next start");
     }
     _local.updateLastCheckTime();
     _local.saveVersionsFile();

@@ -1,13 +1,13 @@
 #include "browser/shell/UpgradeTip.h"
 
 #include "browser/shell/UpgradeTipViewController.h"
+#include "platform/base/DateFormatter.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WallClock.h"
-#include "platform/base/DateFormatter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 
@@ -32,9 +32,8 @@ void UpgradeTip::setResourcePath(const std::string& folder) {
     defaults->synchronize();
 }
 
+// The first return to the foreground after creation shows the prompt of the folder, once per process.
 void UpgradeTip::onForground() {
-    auto defaults = platform::UserDefaults::standardUserDefaults();
-    if (!defaults->boolForKey(kAlreadyDownloadAndNeedShowUpgradeTip)) return;
     show();
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
 }
@@ -49,8 +48,9 @@ void UpgradeTip::show() {
         [self, content, folder] {
             auto delegate = platform::Application::sharedApplication()->delegate();
             auto window = delegate ? delegate->window() : nullptr;
-            auto root = window ? std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController())
-                               : nullptr;
+            auto root =
+                window ? std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController())
+                       : nullptr;
             if (!root) return;
             auto tip = UpgradeTipViewController::create(content, folder);
             tip->setModalPresentationStyle(platform::ModalPresentationStyle::FormSheet);

@@ -1,5 +1,7 @@
 #include "browser/shell/VersionsInfoData.h"
 
+#include <algorithm>
+
 #include "browser/shell/VersionsUtil.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/PropertyList.h"
@@ -48,10 +50,12 @@ const FeatureItemData* VersionsInfoData::featureDataForFeatureName(const std::st
 }
 
 void VersionsInfoData::setFeatureData(const FeatureItemData& item) {
-    FeatureItemData* local = nullptr;
-    for (FeatureItemData& candidate : _features)
-        if (candidate.featureName == item.featureName) local = &candidate;
-    if (!local) local = &_features.emplace_back(FeatureItemData{item.featureName, {}, {}, {}, {}});
+    // Only a feature the local file lists is recorded; any other is fetched again at each check.
+    auto found = std::find_if(_features.begin(), _features.end(), [&](const FeatureItemData& candidate) {
+        return candidate.featureName == item.featureName;
+    });
+    if (found == _features.end()) return;
+    FeatureItemData* local = &*found;
     local->version = item.version;
     local->pathUrl = item.pathUrl;
     local->fileSize = item.fileSize;

@@ -213,18 +213,20 @@ TEST_F(DataVersionsUpdateTest, RefusedFilesAndNewFeatures) {
     ASSERT_TRUE(activate());
 
     Value local = localFile();
-    // Refused: not recorded and its file deleted; the new feature is added to the local file.
+    // Refused: not recorded and its file kept; a feature the local file does not list is not added.
     EXPECT_EQ(local["searchengines"]["version"].integerValue(), 1);
-    EXPECT_FALSE(exists(VersionsUtil::featureFilePathForType("ios_se")));
-    EXPECT_EQ(local["fresh"]["version"].integerValue(), 1);
+    EXPECT_TRUE(exists(VersionsUtil::featureFilePathForType("ios_se")));
+    EXPECT_FALSE(local.contains("fresh"));
     EXPECT_EQ(local["versionID"].integerValue(), 4);
 
-    // The refused feature is asked for again, the recorded new one is not.
+    // Both are asked for and handed over again.
     engines->answer = true;
     ASSERT_TRUE(activate());
     EXPECT_EQ(server->requestCount("ios_se"), 2u);
-    EXPECT_EQ(server->requestCount("ios_fresh"), 1u);
+    EXPECT_EQ(server->requestCount("ios_fresh"), 2u);
+    EXPECT_EQ(fresh->contents, (std::vector<std::string>{"new data", "new data"}));
     EXPECT_EQ(localFile()["searchengines"]["version"].integerValue(), 2);
+    EXPECT_FALSE(localFile().contains("fresh"));
 }
 
 TEST_F(DataVersionsUpdateTest, FailedChecksRecordNothing) {

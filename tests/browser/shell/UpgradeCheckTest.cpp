@@ -266,6 +266,12 @@ TEST_F(UpgradeCheckTest, TheIntervalBetweenPrompts) {
     EXPECT_TRUE(shown());
     EXPECT_FALSE(pending());
     dismiss();
+    // The check made the prompt keeper, which shows the same prompt at the next return, once.
+    enterForeground();
+    EXPECT_TRUE(shown());
+    dismiss();
+    enterForeground();
+    EXPECT_FALSE(shown());
 
     // Three days after that day began, a newer resource version is fetched.
     defaults()->setObject(Value(*twoDaysAgo), browser::kLastDateForPopupUpgradePrompt);
