@@ -49,8 +49,10 @@ std::string VideoDataCache::defaultFilePath() {
 
 bool VideoDataCache::isChannelList(const platform::Value& dic) {
     if (!dic.isDictionary()) return false;
+    // A reply without "entry" brings an empty list.
     const platform::Value* entry = dic.find("entry");
-    if (!entry || !entry->isArray()) return false;
+    if (!entry) return true;
+    if (!entry->isArray()) return false;
     for (const platform::Value& channel : *entry->arrayValue())
         if (!channel.isDictionary()) return false;
     return true;

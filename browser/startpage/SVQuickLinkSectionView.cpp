@@ -6,6 +6,7 @@
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/shell/categories/ColorHex.h"
 #include "browser/shell/utilities/LMNSURL.h"
+#include "browser/startpage/WebsitesManager.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
@@ -83,9 +84,8 @@ void SVQuickLinkSectionView::build() {
 
     _icon = platform::ImageView::create();
     std::string folder = SVQuickLinkSectionManager::sharedInstance()->resourcePath();
-    if (!folder.empty() && !_section->sectionImageName().empty())
-        _icon->setImage(
-            platform::Image::imageWithContentsOfFile(folder + "/" + _section->sectionImageName()));
+    if (std::string path = WebsitesManager::fileInFolder(folder, _section->sectionImageName()); !path.empty())
+        _icon->setImage(platform::Image::imageWithContentsOfFile(path));
     if (_icon->image()) _icon->setFrame(platform::Rect(platform::Point(), _icon->image()->size()));
     addSubview(_icon);
 

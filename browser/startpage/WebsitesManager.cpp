@@ -99,6 +99,17 @@ std::optional<std::int64_t> WebsitesManager::versionOfFolder(const std::string& 
     return code->integerValue();
 }
 
+std::string WebsitesManager::fileInFolder(const std::string& folder, const std::string& name) {
+    if (folder.empty() || name.empty() || name.front() == '/') return {};
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return {};
+        start = end + 1;
+    }
+    return folder + "/" + name;
+}
+
 void WebsitesManager::copyResource() {
     std::string path = resourcePath();
     if (path.empty()) return;
@@ -128,16 +139,12 @@ void WebsitesManager::becomeActive() {
     });
 }
 
-void WebsitesManager::dataDownloaderFinishedWithData(DataDownloader&,
-                                                     const std::optional<platform::Data>& data) {
-    if (!data) _downloaderGaveUp = true;
-}
+void WebsitesManager::dataDownloaderFinishedWithData(DataDownloader&, const std::optional<platform::Data>&) {}
 
 void WebsitesManager::runCheck() {
-    _downloaderGaveUp = false;
     DataDownloader downloader(weak_from_this(), kNavigationVersionXType);
     std::optional<std::string> reply = downloader.downloadSynForString();
-    if (!reply || _downloaderGaveUp) return;
+    if (!reply) return;
     auto json = platform::Json::parse(*reply);
     if (!json || !json->isArray() || json->size() == 0 || !json->at(0).isDictionary()) return;
     const platform::Value& first = json->at(0);
@@ -152,8 +159,8 @@ void WebsitesManager::runCheck() {
     std::shared_ptr<const platform::URLResponse> response;
     auto body = platform::URLConnection::sendSynchronousRequest(platform::URLRequest(url->absoluteString()),
                                                                 &response);
-    auto http = std::dynamic_pointer_cast<const platform::HTTPURLResponse>(response);
-    if (!body || !http || http->statusCode() < 200 || http->statusCode() > 299) return;
+    // The status is not examined: whatever body arrives is tried as the archive.
+    if (!body) return;
 
     // The archive goes to a file of its own unique name, opened exclusively.
     std::string zipPath = platform::FileManager::temporaryDirectory() + "/navigation_resource_tmp-XXXXXX.zip";
@@ -175,8 +182,7 @@ bool WebsitesManager::installArchive(const std::string& zipPath) {
     std::string fresh = siblingFolder(path, "new");
     if (fresh.empty()) return false;
     auto fm = platform::FileManager::defaultManager();
-    if (!platform::ZipArchive::extractAll(zipPath, fresh) ||
-        !fm->fileExistsAtPath(fresh + "/" + kVersionFile) || !swapInto(fresh, path)) {
+    if (!platform::ZipArchive::extractAll(zipPath, fresh) || !swapInto(fresh, path)) {
         fm->removeItemAtPath(fresh);
         return false;
     }

@@ -29,11 +29,14 @@ public:
     void copyResource();
     // Starts one version check on a background queue, unless one is running.
     void becomeActive();
-    // The downloader gave up its retries: its last reply counts as none.
+    // The check reads the reply synchronously: the completion callback has nothing to do.
     void dataDownloaderFinishedWithData(DataDownloader&, const std::optional<platform::Data>& data) override;
 
     // "versionCode" of a folder's "navi_version.plist" (a number or numeric text); nullopt without one.
     static std::optional<std::int64_t> versionOfFolder(const std::string& folder);
+    // The path of a file the folder's lists name; empty for a name that is absolute or climbs out with "..",
+    // since the lists come from a downloaded archive.
+    static std::string fileInFolder(const std::string& folder, const std::string& name);
     bool isChecking() const { return _checking; }
 
     WebsitesManager();
@@ -45,7 +48,6 @@ private:
     bool installArchive(const std::string& zipPath);
 
     std::atomic<bool> _checking{false};
-    std::atomic<bool> _downloaderGaveUp{false};
 };
 
 // Reads the utility-site list of the resource folder.

@@ -110,8 +110,7 @@ void UtilityWebsiteView::loadWebsiteButtons() {
         button->setBgHidden(flag("bgHidden"));
         button->setButtonHidden(flag("buttonHidden"));
         std::string logo = text("logo");
-        if (!logo.empty()) {
-            std::string path = folder + "/" + logo;
+        if (std::string path = WebsitesManager::fileInFolder(folder, logo); !path.empty()) {
             if (doubled)
                 for (auto at = path.find(".png"); at != std::string::npos; at = path.find(".png", at + 7))
                     path.replace(at, 4, "@2x.png");

@@ -115,6 +115,22 @@ TEST_F(MovieDataTest, ARefusedListKeepsTheFileAndTheList) {
     }
 }
 
+TEST_F(MovieDataTest, AListReplyWithoutEntryIsAcceptedAsAnEmptyList) {
+    fake.setChecksum("digest-1");
+    fake.setList(movieList({2, 3}));
+    auto provider = VideoDataProvider::create();
+    provider->requestData();
+    settle(provider);
+    ASSERT_EQ(names(provider).size(), 2u);
+    fake.setChecksum("digest-2");
+    fake.setList(R"({"response":1,"note":"empty"})");
+    provider->requestData();
+    settle(provider);
+    EXPECT_TRUE(names(provider).empty());
+    ASSERT_TRUE(runUntil([] { return stored() && (*stored())["note"].stringValue() == "empty"; }));
+    EXPECT_EQ(recorder->codes.back(), "0");
+}
+
 TEST_F(MovieDataTest, OneRequestOfEachKindAtATimeAndOnePerPage) {
     fake.setChecksum("digest-1", 0.3);
     fake.setList(movieList({1}));

@@ -186,6 +186,38 @@ TEST_F(NavigationPageTest, LogosAreReadAtTheScreensScale) {
     platform::Screen::mainScreen()->setScale(1);
 }
 
+TEST_F(NavigationPageTest, ImagesNamedOutsideTheResourceFolderAreNotRead) {
+    // The lists come from a downloaded archive: a name may only point inside the folder.
+    png(cache / "outside.png", 40, 20);
+    png(cache / "outside@2x.png", 40, 20);
+    const std::vector<std::string> names = {"../outside.png", "icons/../../outside.png",
+                                            (cache / "outside.png").string()};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        platform::Value entry = site(0);
+        entry.set("logo", name);
+        platform::Value list = platform::Value::array();
+        list.append(entry);
+        platform::PropertyList::writeFile(list, (folder / "utility_websites.plist").string());
+        auto grid = platform::View::make<UtilityWebsiteView>();
+        EXPECT_FALSE(grid->websitesButtonArray()[0]->button()->imageForState(platform::ControlStateNormal));
+
+        platform::Value band = section("a", 1);
+        band.set("sectionImage", name);
+        sections({band});
+        auto manager = SVQuickLinkSectionManager::sharedInstance();
+        manager->upgrade();
+        auto view = SVQuickLinkSectionView::initWithQuickLinkSection(manager->quickLinkSections()[0]);
+        EXPECT_FALSE(view->iconView()->image());
+    }
+    // A name inside the folder is read.
+    auto manager = SVQuickLinkSectionManager::sharedInstance();
+    sections({section("a", 1)});
+    manager->upgrade();
+    auto inside = SVQuickLinkSectionView::initWithQuickLinkSection(manager->quickLinkSections()[0]);
+    EXPECT_TRUE(inside->iconView()->image());
+}
+
 TEST_F(NavigationPageTest, BothListsFollowTheMarginOfTheOrientationAndBoundTheContent) {
     sites(6);
     sections({section("a", 3), section("b", 7), section("c", 12)});
