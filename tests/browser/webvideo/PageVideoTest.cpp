@@ -408,6 +408,29 @@ TEST_F(PageVideoTest, AutomaticPlayDecision) {
     EXPECT_TRUE(background->state().shouldAutoPlayVideo);
 }
 
+// While another screen is up the player cannot be shown: the hand-over does not count itself as playing,
+// so a link after that screen closes still plays.
+TEST_F(PageVideoTest, ALinkWhileAnotherScreenIsUpLeavesTheHandOverFree) {
+    useRecordingPlayer();
+    auto web = open("/d/plain.html");
+    auto other = platform::ViewController::create();
+    controller->presentModalViewController(other, false);
+    ASSERT_TRUE(LMVEXOHelper::checkVexoAndPlayForUrlStr(kLink));
+    advance(1);
+    EXPECT_FALSE(LMVEXOHelper::sharedInstance()->playing());
+    EXPECT_EQ(controller->presentedViewController(), other);
+
+    controller->dismissModalViewControllerAnimated(false);
+    advance(1);
+    asked.clear();
+    ASSERT_TRUE(LMVEXOHelper::checkVexoAndPlayForUrlStr(kLink));
+    ASSERT_TRUE(runUntil([&] { return !asked.empty(); }, 5));
+    EXPECT_EQ(controller->presentedViewController(), playerScreen);
+    dismissPlayer();
+    ++expectedResets;
+    advance(1);
+}
+
 TEST_F(PageVideoTest, ATypedLinksPlayerLeavesThePageUnderItOpen) {
     useRecordingPlayer();
     auto web = open("/d/plain.html");
