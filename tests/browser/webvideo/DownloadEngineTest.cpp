@@ -414,6 +414,23 @@ TEST_F(DownloadEngineTest, PauseWithSegmentsFetchedAheadResumesFromTheFirstUnfin
     server.stop();
 }
 
+// Entry addresses resolve against the play list's address as links do: a root-relative or parent path
+// and a list address with a query reach the segments the server names.
+TEST_F(DownloadEngineTest, RelativeEntriesResolveAgainstTheListsAddress) {
+    fakes::FakeHTTPServer server;
+    server.route("/q/list/index.m3u8",
+                 fakes::HTTPResponse::text(
+                     200, "#EXTM3U\n#EXTINF:2,\n../s0.ts\n#EXTINF:2,\n/abs/s1.ts\n#EXT-X-ENDLIST\n",
+                     "application/x-mpegURL"));
+    server.route("/q/s0.ts", fakes::HTTPResponse::text(200, "zero", "video/mp2t"));
+    server.route("/abs/s1.ts", fakes::HTTPResponse::text(200, "one", "video/mp2t"));
+    auto item = queue(server.url("/q/list/index.m3u8?t=1"), "relative", true);
+    ASSERT_TRUE(waitSettled(item));
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_EQ(fileText(item->documentRoot() + "/0.mp4"), "zero");
+    EXPECT_EQ(fileText(item->documentRoot() + "/1.mp4"), "one");
+}
+
 // A play list from the web names local files: they are never fetched into the folder the local server
 // serves. A media entry is left out like a failed segment; a master list's variant ends the item.
 TEST_F(DownloadEngineTest, PlayListEntriesNamingLocalFilesAreNotFetched) {
@@ -429,9 +446,9 @@ TEST_F(DownloadEngineTest, PlayListEntriesNamingLocalFilesAreNotFetched) {
                                            "application/x-mpegURL"));
     server.route("/m/s0.ts", fakes::HTTPResponse::text(200, "zero", "video/mp2t"));
     server.route("/m/s3.ts", fakes::HTTPResponse::text(200, "three", "video/mp2t"));
-    server.route("/v/master.m3u8",
-                 fakes::HTTPResponse::text(200, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nfile://" + secret + "\n",
-                                           "application/x-mpegURL"));
+    server.route("/v/master.m3u8", fakes::HTTPResponse::text(
+                                       200, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nfile://" + secret + "\n",
+                                       "application/x-mpegURL"));
 
     auto media = queue(server.url("/m/index.m3u8"), "local-entries", true);
     ASSERT_TRUE(waitSettled(media));

@@ -126,8 +126,7 @@ protected:
     // Loads the path into the page and waits for its after-load steps.
     bool loadIn(const std::shared_ptr<LMWeb>& web, const std::string& path) {
         web->loadUrl(*platform::URL::URLWithString(server.url(path)));
-        bool loaded =
-            runUntil([&] { return web->location().href == server.url(path) && !web->isLoading(); });
+        bool loaded = runUntil([&] { return web->location().href == server.url(path) && !web->isLoading(); });
         advance(0);
         return loaded;
     }

@@ -121,7 +121,8 @@ TEST(PlayListTest, DroppedAndReplacedEntriesAreWrittenBack) {
 // entries, so each later replacement lands on the entry that was fetched.
 TEST(PlayListTest, DroppingOneOfSeveralEqualEntriesKeepsTheOthers) {
     auto list = M3U8Data::initWithm3u8String(
-        "#EXTM3U\n#EXTINF:2,\na.ts\n#EXTINF:2,\nall.ts\n#EXTINF:2,\nall.ts\n#EXTINF:2,\nc.ts\n#EXT-X-ENDLIST");
+        "#EXTM3U\n#EXTINF:2,\na.ts\n#EXTINF:2,\nall.ts\n#EXTINF:2,\nall.ts\n#EXTINF:2,\nc.ts\n#EXT-X-"
+        "ENDLIST");
     EXPECT_EQ(list->downloadUrls().size(), 4u);
     list->deleteContentFromIndex(1);
     EXPECT_EQ(list->downloadUrls(), (std::vector<std::string>{"a.ts", "all.ts", "c.ts"}));
