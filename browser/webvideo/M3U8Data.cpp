@@ -102,9 +102,11 @@ std::optional<std::string> M3U8Data::embedM3u8Url() const {
 
 void M3U8Data::deleteContentFromIndex(std::size_t index) {
     if (index >= m3u8Groups.size()) return;
-    std::string url = m3u8Groups[index]->videoUrl();
     m3u8Groups.erase(m3u8Groups.begin() + static_cast<std::ptrdiff_t>(index));
-    if (_allVideoUrls) std::erase(*_allVideoUrls, url);
+    // Only this entry's address goes: the addresses stay in step with the entries, also where several
+    // entries name the same file (byte ranges of one file).
+    if (_allVideoUrls && index < _allVideoUrls->size())
+        _allVideoUrls->erase(_allVideoUrls->begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 void M3U8Data::replaceUrlAtIndex(const std::string& url, std::size_t index) {

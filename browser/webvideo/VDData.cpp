@@ -64,12 +64,22 @@ bool VDData::isLive() const { return m3u8Video() && _m3u8 && _m3u8->isLive(); }
 
 // ---------------------------------------------------------------- addresses and files
 
+// A play list's entry as an address to fetch. Only web addresses are fetched: an entry naming a local file
+// (or any other scheme) would copy that file into the folder the local server serves.
 std::optional<std::string> VDData::resolved(const std::string& uri) const {
-    if (lowerCased(uri).rfind("http", 0) == 0) return uri;
+    auto isWeb = [](const platform::URL& url) {
+        std::string scheme = lowerCased(url.scheme());
+        return scheme == "http" || scheme == "https";
+    };
+    if (lowerCased(uri).rfind("http", 0) == 0) {
+        auto url = platform::URL::URLWithString(uri);
+        if (url && isWeb(*url)) return uri;
+        return std::nullopt;
+    }
     auto base = platform::URL::URLWithString(_downloadUrl);
     if (!base) return std::nullopt;
     auto url = platform::URL::URLWithString(uri, *base);
-    if (!url) return std::nullopt;
+    if (!url || !isWeb(*url)) return std::nullopt;
     return url->absoluteString();
 }
 
@@ -86,18 +96,23 @@ std::optional<std::string> VDData::currentDownloadUrl() {
 std::optional<std::string> VDData::nextDownloadUrl() {
     _downloadFileSize = 0;
     if (!m3u8Video()) return std::nullopt;
+    std::string fetched = _downloadUrl;
     if (!_m3u8) loadM3U8Data();
     if (_m3u8 && _downloadIndex >= 0 && static_cast<std::size_t>(_downloadIndex) < _m3u8->sectionCount())
         _m3u8->replaceUrlAtIndex(localUrlGenerator(), static_cast<std::size_t>(_downloadIndex));
     if (!_m3u8) {
-        // A master list was just fetched: the variant address replaced downloadUrl.
-        if (_downloadIndex < 0) return _downloadUrl;
+        // A master list was just fetched: the variant address replaced downloadUrl. A variant that gives no
+        // new address to fetch ends the item instead of fetching the same list again and again.
+        if (_downloadIndex < 0 && _downloadUrl != fetched) return _downloadUrl;
         return std::nullopt;
     }
     ++_downloadIndex;
-    const auto& urls = _m3u8->downloadUrls();
-    if (static_cast<std::size_t>(_downloadIndex) >= urls.size()) return std::nullopt;
-    return resolved(urls[static_cast<std::size_t>(_downloadIndex)]);
+    while (static_cast<std::size_t>(_downloadIndex) < _m3u8->downloadUrls().size()) {
+        if (auto url = resolved(_m3u8->downloadUrls()[static_cast<std::size_t>(_downloadIndex)])) return url;
+        // An entry that is no web address is left out like a segment that failed.
+        _m3u8->deleteContentFromIndex(static_cast<std::size_t>(_downloadIndex));
+    }
+    return std::nullopt;
 }
 
 std::optional<std::string> VDData::downloadUrlAtIndex(int index) {

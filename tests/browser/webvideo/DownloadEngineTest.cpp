@@ -414,6 +414,58 @@ TEST_F(DownloadEngineTest, PauseWithSegmentsFetchedAheadResumesFromTheFirstUnfin
     server.stop();
 }
 
+// Entry addresses resolve against the play list's address as links do: a root-relative or parent path
+// and a list address with a query reach the segments the server names.
+TEST_F(DownloadEngineTest, RelativeEntriesResolveAgainstTheListsAddress) {
+    fakes::FakeHTTPServer server;
+    server.route("/q/list/index.m3u8",
+                 fakes::HTTPResponse::text(
+                     200, "#EXTM3U\n#EXTINF:2,\n../s0.ts\n#EXTINF:2,\n/abs/s1.ts\n#EXT-X-ENDLIST\n",
+                     "application/x-mpegURL"));
+    server.route("/q/s0.ts", fakes::HTTPResponse::text(200, "zero", "video/mp2t"));
+    server.route("/abs/s1.ts", fakes::HTTPResponse::text(200, "one", "video/mp2t"));
+    auto item = queue(server.url("/q/list/index.m3u8?t=1"), "relative", true);
+    ASSERT_TRUE(waitSettled(item));
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_EQ(fileText(item->documentRoot() + "/0.mp4"), "zero");
+    EXPECT_EQ(fileText(item->documentRoot() + "/1.mp4"), "one");
+}
+
+// A play list from the web names local files: they are never fetched into the folder the local server
+// serves. A media entry is left out like a failed segment; a master list's variant ends the item.
+TEST_F(DownloadEngineTest, PlayListEntriesNamingLocalFilesAreNotFetched) {
+    std::string secret =
+        std::filesystem::temp_directory_path().string() + "/kesu-private-" + std::to_string(::getpid());
+    std::ofstream(secret) << "private";
+    fakes::FakeHTTPServer server;
+    server.route("/m/index.m3u8",
+                 fakes::HTTPResponse::text(200,
+                                           "#EXTM3U\n#EXTINF:2,\ns0.ts\n#EXTINF:2,\nfile://" + secret +
+                                               "\n#EXTINF:2,\nFILE://" + secret +
+                                               "\n#EXTINF:2,\ns3.ts\n#EXT-X-ENDLIST\n",
+                                           "application/x-mpegURL"));
+    server.route("/m/s0.ts", fakes::HTTPResponse::text(200, "zero", "video/mp2t"));
+    server.route("/m/s3.ts", fakes::HTTPResponse::text(200, "three", "video/mp2t"));
+    server.route("/v/master.m3u8", fakes::HTTPResponse::text(
+                                       200, "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nfile://" + secret + "\n",
+                                       "application/x-mpegURL"));
+
+    auto media = queue(server.url("/m/index.m3u8"), "local-entries", true);
+    ASSERT_TRUE(waitSettled(media));
+    EXPECT_EQ(media->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_EQ(fileText(media->documentRoot() + "/0.mp4"), "zero");
+    EXPECT_EQ(fileText(media->documentRoot() + "/1.mp4"), "three");
+    EXPECT_FALSE(std::filesystem::exists(media->documentRoot() + "/2.mp4"));
+    EXPECT_EQ(fileText(media->documentRoot() + "/index.m3u8").find(secret), std::string::npos);
+
+    auto master = queue(server.url("/v/master.m3u8"), "local-variant", true);
+    ASSERT_TRUE(waitSettled(master));
+    EXPECT_EQ(master->downloadStatus(), browser::VDStatusServerError);
+    EXPECT_EQ(server.requestCount("/v/master.m3u8"), 1u) << "the master list is not fetched again and again";
+    EXPECT_NE(fileText(master->documentRoot() + "/index.m3u8"), "private");
+    std::filesystem::remove(secret);
+}
+
 TEST_F(DownloadEngineTest, FaultsEndTheItemInTheirState) {
     struct Case {
         const char* name;

@@ -126,8 +126,7 @@ protected:
     // Loads the path into the page and waits for its after-load steps.
     bool loadIn(const std::shared_ptr<LMWeb>& web, const std::string& path) {
         web->loadUrl(*platform::URL::URLWithString(server.url(path)));
-        bool loaded =
-            runUntil([&] { return web->location().href == server.url(path) && !web->isLoading(); });
+        bool loaded = runUntil([&] { return web->location().href == server.url(path) && !web->isLoading(); });
         advance(0);
         return loaded;
     }
@@ -406,6 +405,29 @@ TEST_F(PageVideoTest, AutomaticPlayDecision) {
     web->back();
     EXPECT_FALSE(web->state().shouldAutoPlayVideo);
     EXPECT_TRUE(background->state().shouldAutoPlayVideo);
+}
+
+// While another screen is up the player cannot be shown: the hand-over does not count itself as playing,
+// so a link after that screen closes still plays.
+TEST_F(PageVideoTest, ALinkWhileAnotherScreenIsUpLeavesTheHandOverFree) {
+    useRecordingPlayer();
+    auto web = open("/d/plain.html");
+    auto other = platform::ViewController::create();
+    controller->presentModalViewController(other, false);
+    ASSERT_TRUE(LMVEXOHelper::checkVexoAndPlayForUrlStr(kLink));
+    advance(1);
+    EXPECT_FALSE(LMVEXOHelper::sharedInstance()->playing());
+    EXPECT_EQ(controller->presentedViewController(), other);
+
+    controller->dismissModalViewControllerAnimated(false);
+    advance(1);
+    asked.clear();
+    ASSERT_TRUE(LMVEXOHelper::checkVexoAndPlayForUrlStr(kLink));
+    ASSERT_TRUE(runUntil([&] { return !asked.empty(); }, 5));
+    EXPECT_EQ(controller->presentedViewController(), playerScreen);
+    dismissPlayer();
+    ++expectedResets;
+    advance(1);
 }
 
 TEST_F(PageVideoTest, ATypedLinksPlayerLeavesThePageUnderItOpen) {

@@ -117,6 +117,21 @@ TEST(PlayListTest, DroppedAndReplacedEntriesAreWrittenBack) {
         "#EXTINF:2,\nhttp://127.0.0.1:7777/1.mp4\n#EXT-X-ENDLIST");
 }
 
+// Entries naming the same file (byte ranges of one file): dropping one keeps the addresses in step with the
+// entries, so each later replacement lands on the entry that was fetched.
+TEST(PlayListTest, DroppingOneOfSeveralEqualEntriesKeepsTheOthers) {
+    auto list = M3U8Data::initWithm3u8String(
+        "#EXTM3U\n#EXTINF:2,\na.ts\n#EXTINF:2,\nall.ts\n#EXTINF:2,\nall.ts\n#EXTINF:2,\nc.ts\n#EXT-X-"
+        "ENDLIST");
+    EXPECT_EQ(list->downloadUrls().size(), 4u);
+    list->deleteContentFromIndex(1);
+    EXPECT_EQ(list->downloadUrls(), (std::vector<std::string>{"a.ts", "all.ts", "c.ts"}));
+    list->replaceUrlAtIndex("http://127.0.0.1:7777/2.mp4", 2);
+    EXPECT_EQ(list->serializedText(),
+              "#EXTM3U\n#EXTINF:2,\na.ts\n#EXTINF:2,\nall.ts\n#EXTINF:2,\nhttp://127.0.0.1:7777/2.mp4\n"
+              "#EXT-X-ENDLIST");
+}
+
 class PlayListFileTest : public KesuTest {};
 
 TEST_F(PlayListFileTest, WritesAndReadsTheFolderList) {
