@@ -444,7 +444,7 @@ bool LMAddressBar::isBrowserAddress(const std::string& text) {
 
 // ---------------------------------------------------------------- QR scanner
 
-std::optional<platform::URL> LMAddressBar::scannedAddress(const std::string& scanned) {
+std::optional<platform::URL> LMAddressBar::webAddressInText(const std::string& scanned) {
     std::string text = platform::trimmed(scanned, " \t\r\n");
     if (text.empty() || !CommonUtility::isUrl(text)) return std::nullopt;
     auto schemeEnd = text.find("://");
@@ -468,7 +468,7 @@ std::optional<platform::URL> LMAddressBar::scannedAddress(const std::string& sca
 
 bool LMAddressBar::validCapturedResult(LMZXingViewController&, const std::string& text) {
     if (LMVEXOHelper::isVexoLink(platform::addPercentEscapes(text))) return true;
-    if (scannedAddress(text)) return true;
+    if (webAddressInText(text)) return true;
     count(52, 6, 0);
     return false;
 }
@@ -478,7 +478,7 @@ void LMAddressBar::zxingControllerDidScanValidResult(LMZXingViewController&, con
         count(52, 5, 0);
         if (!LMVEXOHelper::checkVexoAndPlayForUrlStr(text)) return;
     } else {
-        auto url = scannedAddress(text);
+        auto url = webAddressInText(text);
         if (!url) return;
         count(52, 4, 0);
         loadInVisiblePage(*url, 1);

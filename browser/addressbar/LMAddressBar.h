@@ -111,8 +111,9 @@ public:
     void zxingControllerDidCancel(LMZXingViewController& controller) override;
     bool validCapturedResult(LMZXingViewController& controller, const std::string& text) override;
     void zxingControllerSearchText(LMZXingViewController& controller, const std::string& text) override;
-    // A scanned text as the address it opens: http, https or no scheme ("http://" put in front).
-    static std::optional<platform::URL> scannedAddress(const std::string& text);
+    // A text from outside (a scanned code, a suggestion of the service) as the web address it opens: http,
+    // https or no scheme ("http://" put in front); any other scheme ("javascript:", "data:") opens nothing.
+    static std::optional<platform::URL> webAddressInText(const std::string& text);
     // An address of the browser's own pages ("reader://", "Oru://", "movie://" or "about:" in any case),
     // which is loaded as typed although it has no host name.
     static bool isBrowserAddress(const std::string& text);

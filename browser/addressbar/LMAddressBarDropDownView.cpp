@@ -1,4 +1,5 @@
 #include "browser/addressbar/LMAddressBarDropDownView.h"
+#include "browser/addressbar/LMAddressBar.h"
 
 #include "browser/addressbar/LMSearchEnginesManager.h"
 #include "browser/shell/categories/UrlCoding.h"
@@ -223,7 +224,9 @@ std::optional<platform::URL> LMAddressBarDropDownView::urlForRow(const platform:
     const LMSuggestionItem* item = itemAt(ip);
     if (!item) return std::nullopt;
     if (ip.section == 1) {
-        if (CommonUtility::isUrl(item->suggestion))
+        // The service's text is outside input: it opens as it stands only when it is a web address
+        // ("javascript:" or "data:" text is searched for, never run in the page).
+        if (CommonUtility::isUrl(item->suggestion) && LMAddressBar::webAddressInText(item->suggestion))
             if (auto url = platform::URL::URLWithString(item->suggestion)) return url;
         return engines->searchUrlForCurrentEngine(item->suggestion);
     }

@@ -340,7 +340,7 @@ TEST(ScannedText, OpensOnlyWebAddresses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scanned);
-        auto url = LMAddressBar::scannedAddress(c.scanned);
+        auto url = LMAddressBar::webAddressInText(c.scanned);
         EXPECT_EQ(url ? std::optional<std::string>(url->absoluteString()) : std::nullopt, c.opens);
     }
 }

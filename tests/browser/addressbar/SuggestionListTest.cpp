@@ -230,6 +230,14 @@ TEST_F(SuggestionListTest, ResultPagesBecomeTheirKeywordAndRowsOpenWhatTheyShow)
                      platform::sizeWithFont("weather", cell->titleLabel()->font()).width + 100);
     cell->addArrow()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(selected, "weather");
+
+    // A completion with any other scheme is searched for, never loaded into the page.
+    service.setBodyForKey("j", R"(["j",["javascript:alert(1)//a.com","data:text/html,x.com"]])");
+    key("j", 2);
+    for (long row : {0, 1}) {
+        list->tableViewDidSelectRowAtIndexPath(table, platform::IndexPath::indexPathForRow(row, 1));
+        EXPECT_EQ(opened, search(completions(*list)[static_cast<std::size_t>(row)])) << row;
+    }
 }
 
 TEST_F(SuggestionListTest, TypingInTheFieldFillsTheListUnderIt) {
