@@ -20,7 +20,20 @@ std::optional<platform::Value> KSLogHandler::output(const platform::Value& param
     formatter.setLocale("en_US_POSIX");
     formatter.setTimeZone("UTC");
     std::string date = formatter.stringFromDate(platform::WallClock::now());
-    platform::log::info("{}", platform::stringWithFormat("[%@] %@", date, message->stringValue()));
+    // A page's line breaks and other control characters are written escaped, so a page cannot forge
+    // further console lines.
+    std::string text;
+    for (unsigned char c : message->stringValue()) {
+        if (c == '\n')
+            text += "\\n";
+        else if (c == '\r')
+            text += "\\r";
+        else if (c < 0x20 || c == 0x7f)
+            text += platform::stringWithFormat("\\x%02x", static_cast<int>(c));
+        else
+            text += static_cast<char>(c);
+    }
+    platform::log::info("{}", platform::stringWithFormat("[%@] %@", date, text));
     return std::nullopt;
 }
 

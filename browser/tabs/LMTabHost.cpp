@@ -451,8 +451,10 @@ void LMTabHost::serializePendingTabs() {
 void LMTabHost::_serializeAllTabs() {
     auto now = static_cast<std::int64_t>(platform::WallClock::now().timeIntervalSince1970());
     _pendingSerialization = false;
-    if (now - _lastSerializationTime < 1) {
-        // Throttled: asked again, so the latest change is still written.
+    // Throttled within the second of the last save; a wall clock set back counts as a second passed, or
+    // the saves would stop until the clock caught up again.
+    if (now >= _lastSerializationTime && now - _lastSerializationTime < 1) {
+        // Asked again, so the latest change is still written.
         serializeAllTabs();
         return;
     }

@@ -1,7 +1,6 @@
 // The page registry's history store: the per-day history database, the per-address visit collection and
 // the suggestions read from it. Every statement runs on the normal queue with bound parameters; answers go
 // to the main thread without waiting.
-#include <algorithm>
 
 #include "browser/shell/LMHelper.h"
 #include "browser/shell/LMQueueServer.h"
@@ -152,6 +151,19 @@ struct LMWebHost::HistoryDatabases {
         return items;
     }
 
+    // Whether the address has a record in the range, untitled ones included: a page whose title comes
+    // after its visit is recorded untitled, and counting only titled records would add a row per visit.
+    bool hasHistoryOf(const std::string& href, platform::Date from, platform::Date to) {
+        prepareHistoryDB();
+        if (!history) return false;
+        auto statement = history->prepare("SELECT id FROM history WHERE href=?1 AND date>?2 AND date<?3 LIMIT 1");
+        if (!statement) return false;
+        statement->bindText(1, href);
+        statement->bindDouble(2, from.timeIntervalSince1970());
+        statement->bindDouble(3, to.timeIntervalSince1970());
+        return statement->step() == platform::SQLiteStatement::kRow;
+    }
+
     std::vector<LMHistoryItem> historiesContain(const std::string& key) {
         std::vector<LMHistoryItem> results;
         prepareHistoryDB();
@@ -191,10 +203,7 @@ void LMWebHost::addHistory(const LMHistoryItem& visit) {
         checkWhiteListForItem(item);
         if (item.source != 0) updateMostVisitedDataForHistoryItem(item);
         platform::Date now = platform::WallClock::now();
-        auto today = db->loadHistoryfrom(DateHelper::beginningOfDay(now), now);
-        bool seen = std::any_of(today.begin(), today.end(),
-                                [&](const LMHistoryItem& r) { return r.href == item.href; });
-        if (!seen) db->insertHistory(item);
+        if (!db->hasHistoryOf(item.href, DateHelper::beginningOfDay(now), now)) db->insertHistory(item);
         int row = db->historyCollectionWithHref(item.href);
         if (row == kNoRow)
             db->insertHistoryCollection(item);

@@ -3,13 +3,17 @@
 // documents. Pages run on the real engine.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "browser/bridge/Bridge4iOSInternal.h"
 #include "browser/bridge/KSDeviceInfoHandler.h"
 #include "browser/bridge/KSLMBrowser.h"
+#include "browser/bridge/KSLogHandler.h"
 #include "browser/bridge/KSWebView.h"
 #include "browser/bridge/LMAppIdleTimerSrvc.h"
 #include "browser/bridge/UIBridgedWebView.h"
 #include "platform/base/Json.h"
+#include "platform/base/Log.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/media/SystemSound.h"
 #include "platform/ui/Application.h"
@@ -213,3 +217,29 @@ TEST_F(BridgeTest, AWebViewWithoutConfigurationPlacesNothing) {
 }
 
 }  // namespace
+
+TEST_F(BridgeTest, ALogMessageIsOneDatedConsoleLine) {
+    struct Case {
+        const char* msg;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"hello", "hello"},
+        // A page's line breaks cannot start a console line of its own.
+        {"ok\n2026-01-01 00:00:00 [main] [error] forged", "ok\\n2026-01-01 00:00:00 [main] [error] forged"},
+        {"a\rb\x1b[2Jc", "a\\rb\\x1b[2Jc"},
+    };
+    KSLogHandler handler;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.msg);
+        platform::log::Capture capture;
+        EXPECT_FALSE(handler.callMethodIfExist("output", Value::dictionary({{"action", Value("output")},
+                                                                             {"msg", Value(c.msg)}})));
+        auto records = capture.records();
+        ASSERT_EQ(records.size(), 1u);
+        const std::string& line = records[0].message;
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\[\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000\] .*)")))
+            << line;
+        EXPECT_EQ(line.substr(line.find("] ") + 2), c.written);
+    }
+}

@@ -101,6 +101,15 @@ TEST_F(HistoryStoreTest, VisitsOfOneDayMakeOneRowAndAreCounted) {
     EXPECT_TRUE(storedMostVisits().empty());
 }
 
+TEST_F(HistoryStoreTest, AnUntitledVisitStillCountsAsTheDaysRow) {
+    auto host = LMWebHost::sharedInstance();
+    // The title of a page arrives after its visit is recorded.
+    for (int i = 0; i < 3; ++i) host->addHistory(visit("http://late.example/", kMorning - 10 + i, 0, ""));
+    host->updateHistoryTitleByHref(visit("http://late.example/", kMorning, 0, "Late"));
+    EXPECT_EQ(storedHistory().size(), 1u);
+    EXPECT_EQ(collection(), (std::vector<std::pair<std::string, long long>>{{"http://late.example/", 3}}));
+}
+
 TEST_F(HistoryStoreTest, ADayIsTheUsersLocalDay) {
     auto host = LMWebHost::sharedInstance();
     // 23:30 on the 9th and 00:30 on the 10th, Shanghai time.

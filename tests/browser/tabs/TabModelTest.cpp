@@ -9,6 +9,7 @@
 #include "browser/tabs/LMTabItem.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/WallClock.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 
 using namespace browser;
@@ -191,6 +192,24 @@ TEST_F(TabModelTest, SavesAreDebouncedAndWriteTheLatestChangeWithoutStarterOrEmp
     EXPECT_EQ(saved[0]["url"].stringValue(), "http://one/");
     EXPECT_EQ(saved[0]["title"].stringValue(), "later title");
     EXPECT_FALSE(saved[0]["incognito"].boolValue());
+}
+
+TEST_F(TabModelTest, AWallClockSetBackDoesNotHoldBackTheSave) {
+    openWindow();
+    setRule(kTabNewtabRule, 5);
+    advance(2);
+    auto one = openTab("http://one/");
+    tabs()->serializeAllTabs();
+    advance(1.0);
+    int writes = tabs()->writeCount();
+    platform::WallClock::setVirtualDate(platform::Date(platform::WallClock::now().timeIntervalSince1970() - 3600));
+    one->setTitle("after the clock change");
+    tabs()->serializeAllTabs();
+    advance(1.0);
+    EXPECT_EQ(tabs()->writeCount(), writes + 1);
+    auto saved = savedFile();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["title"].stringValue(), "after the clock change");
 }
 
 TEST_F(TabModelTest, BadgesSkipTheCurrentTabAndAddUpOnBackgroundTabs) {

@@ -169,6 +169,13 @@ TEST_F(WebViewTest, ElementsUnderAPointAndTheirGeneratedIds) {
     EXPECT_FALSE(element2.scriptOfMethod(2));
 }
 
+TEST_F(WebViewTest, AnElementIdFromThePageStaysInsideItsScriptString) {
+    EXPECT_EQ(LMHTMLElement("x');alert(1);//").scriptOfMethod(1).value_or(""),
+              "document.all['x\\');alert(1);//'].click();");
+    EXPECT_EQ(LMHTMLElement("a\\').b").scriptOfMethod(1).value_or(""), "document.all['a\\\\\\').b'].click();");
+    EXPECT_FALSE(LMHTMLElement("").scriptOfMethod(1));
+}
+
 TEST_F(WebViewTest, ThePageApiTableHasNoNameAtItsUnusedPlaces) {
     auto table = LMPAPIHelper::sharedInstance();
     for (unsigned i : {1u, 5u, 8u, 9u, 26u, 100u}) EXPECT_FALSE(table->selector(i)) << i;
