@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -287,6 +288,7 @@ void WebPageFullscreen::detach(GtkWidget* engineWindow) {
     _engineLeaving = false;
     _web = nullptr;
     giveBack();
+    for (auto& work : std::exchange(_whenLeft, {})) work();
 }
 
 Size WebPageFullscreen::engineSize(Size viewSize) const { return _cover ? _cover->bounds().size : viewSize; }
@@ -335,9 +337,19 @@ void WebPageFullscreen::onLeave() {
     auto alive = _alive;
     unsigned leave = ++_leaves;
     afterLeaveSettles(_web, [this, alive, leave] {
-        if (*alive && leave == _leaves) _engineLeaving = false;
+        if (*alive && leave == _leaves) {
+            _engineLeaving = false;
+            for (auto& work : std::exchange(_whenLeft, {})) work();
+        }
     });
     giveBack();
+}
+
+void WebPageFullscreen::whenLeft(std::function<void()> work) {
+    if (_engineLeaving)
+        _whenLeft.push_back(std::move(work));
+    else
+        work();
 }
 
 void WebPageFullscreen::leave() {
