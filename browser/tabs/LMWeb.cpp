@@ -226,11 +226,9 @@ void LMWeb::loadWebRequest(const platform::URL& url, bool applyUserAgent) {
     web->setDelegate(weak_from_this());
     platform::URLRequest request(url.absoluteString());
     request.setTimeoutInterval(30);
-    // Tracking starts before the load: the web view tells the load's first progress while it is asked, and
-    // a fresh tracking state (after a failed load ended it) would take that progress back to none.
+    web->loadRequest(request);
     startTracking();
     pauseTracking();
-    web->loadRequest(request);
     if (auto d = delegate()) d->lmWebUrlChanged(*this, _interestedUrl.targetUrl);
 }
 
