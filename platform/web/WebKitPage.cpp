@@ -363,13 +363,7 @@ void cookieAdded(GObject* source, GAsyncResult* result, gpointer data) {
 
 gboolean decidePolicyCallback(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                               gpointer page) {
-    auto* self = static_cast<WebKitPage*>(page);
-    // A page that goes to another document while the engine is still leaving full screen has the engine stop
-    // drawing the view's pictures for good: the navigation waits until the leave has finished.
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        self->holdUntilFullScreenLeft(decision))
-        return TRUE;
-    return self->onDecidePolicy(decision, static_cast<int>(type));
+    return static_cast<WebKitPage*>(page)->onDecidePolicy(decision, static_cast<int>(type));
 }
 void loadChangedCallback(WebKitWebView*, WebKitLoadEvent event, gpointer page) {
     static_cast<WebKitPage*>(page)->onLoadChanged(static_cast<int>(event));
@@ -620,22 +614,6 @@ bool WebKitPage::onDraw(cairo_t* cr) {
     drawIntoPicture(GTK_WIDGET(_web), cr, _snapshot);
     _view._browserView->setNeedsDisplay();
     _fullscreen->pictureChanged();
-    return true;
-}
-
-bool WebKitPage::holdUntilFullScreenLeft(void* held) {
-    auto* decision = G_OBJECT(held);
-    if (!_fullscreen->isLeaving()) return false;
-    g_object_ref(decision);
-    _fullscreen->whenLeft([this, alive = _alive, web = _web, decision] {
-        auto* policy = WEBKIT_POLICY_DECISION(decision);
-        // A view gone (or going) meanwhile takes no navigation any more.
-        if (!*alive || _web != web || !_fullscreen->isAttached())
-            webkit_policy_decision_ignore(policy);
-        else if (!onDecidePolicy(policy, WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION))
-            webkit_policy_decision_use(policy);
-        g_object_unref(decision);
-    });
     return true;
 }
 

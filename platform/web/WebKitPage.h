@@ -115,9 +115,6 @@ public:
 
     // ---- signal handlers (called from GLib) ----
     bool onDecidePolicy(void* decision, int type);
-    // Holds a navigation's decision while the engine is still leaving full screen, and decides it once the
-    // leave has finished; false when nothing is held.
-    bool holdUntilFullScreenLeft(void* decision);
     void onLoadChanged(int event);
     bool onLoadFailed(const std::string& uri, const void* error);
     bool onTLSErrors(const std::string& uri, void* certificate);

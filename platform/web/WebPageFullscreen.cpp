@@ -8,7 +8,6 @@
 #include <cmath>
 #include <functional>
 #include <sstream>
-#include <utility>
 #include <vector>
 
 #include "platform/foundation/NotificationCenter.h"
@@ -288,7 +287,6 @@ void WebPageFullscreen::detach(GtkWidget* engineWindow) {
     _engineLeaving = false;
     _web = nullptr;
     giveBack();
-    for (auto& work : std::exchange(_whenLeft, {})) work();
 }
 
 Size WebPageFullscreen::engineSize(Size viewSize) const { return _cover ? _cover->bounds().size : viewSize; }
@@ -337,19 +335,9 @@ void WebPageFullscreen::onLeave() {
     auto alive = _alive;
     unsigned leave = ++_leaves;
     afterLeaveSettles(_web, [this, alive, leave] {
-        if (*alive && leave == _leaves) {
-            _engineLeaving = false;
-            for (auto& work : std::exchange(_whenLeft, {})) work();
-        }
+        if (*alive && leave == _leaves) _engineLeaving = false;
     });
     giveBack();
-}
-
-void WebPageFullscreen::whenLeft(std::function<void()> work) {
-    if (_engineLeaving)
-        _whenLeft.push_back(std::move(work));
-    else
-        work();
 }
 
 void WebPageFullscreen::leave() {

@@ -5,9 +5,7 @@
 // on it are the page's pointer. The page's own exit, Escape or the back key leave it, and the page comes back
 // in its web view where it was. Private to platform/web; the page engine hands the requests over.
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <vector>
 
 #include "platform/ui/Geometry.h"
 
@@ -44,12 +42,6 @@ public:
     const std::shared_ptr<View>& cover() const { return _cover; }
     // The page drew a new picture: the full-screen view shows it.
     void pictureChanged();
-    // Whether an engine view is attached.
-    bool isAttached() const { return _web != nullptr; }
-    // Whether the engine has left full screen and is still finishing that.
-    bool isLeaving() const { return _engineLeaving; }
-    // Runs work once the engine has finished leaving full screen (at once when it is not leaving).
-    void whenLeft(std::function<void()> work);
     // Leaves full screen as the page's own exit would; the page is given back at once.
     void leave();
     // Leaves the full screen shown last, if any; true when there was one.
@@ -77,7 +69,6 @@ private:
     std::shared_ptr<View> _cover;
     bool _engineFullScreen = false;  // the engine has entered full screen and not yet left
     bool _engineLeaving = false;     // the engine has said it left full screen and is still finishing that
-    std::vector<std::function<void()>> _whenLeft;  // work held until the engine has finished leaving
     unsigned _leaves = 0;            // times the engine has left full screen
     Point _pageOffset{0, 0};         // where the page stood in its web view when it went full screen
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -179,25 +179,6 @@ TEST_F(PageFullscreenTest, EscapeAndTheBackKeyLeaveFullScreenAndGiveThePageBackW
               KeyOutcome::Home);
 }
 
-TEST_F(PageFullscreenTest, APageLoadedJustAfterLeavingFullScreenShowsFullScreenAgain) {
-    // A new page right after the back key has left full screen, again and again: each time the element's
-    // picture covers the screen, not a black one.
-    for (int round = 0; round < 5; ++round) {
-        SCOPED_TRACE(round);
-        ASSERT_TRUE(show(kRedElementPage));
-        ASSERT_TRUE(enter("f"));
-        EXPECT_TRUE(runUntil([&] { return wholeScreenIs(isRed); }, 10)) << "the element's red covers the screen";
-        EXPECT_EQ(KeyRouter::route(*window, nullptr, KeyPress{DesktopKey::Back, "", false, false}),
-                  KeyOutcome::FullScreenLeft);
-        ASSERT_TRUE(show(kRedElementPage));
-        ASSERT_TRUE(enter("f"));
-        EXPECT_TRUE(runUntil([&] { return wholeScreenIs(isRed); }, 10))
-            << "the new page's red covers the screen";
-        js("document.exitFullscreen(), 1");
-        ASSERT_TRUE(runUntil([&] { return !cover() && !pageIsFullScreen(); }));
-    }
-}
-
 TEST_F(PageFullscreenTest, EscapeAsSoonAsTheCoverShowsLeavesFullScreen) {
     ASSERT_TRUE(show(kRedElementPage));
     for (int round = 0; round < 3; ++round) {
