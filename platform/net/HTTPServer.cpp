@@ -321,17 +321,10 @@ MHD_Result addLineBytes(void* sum, MHD_ValueKind, const char* name, const char* 
     return MHD_YES;
 }
 
-// The block's bytes a complete request head takes.
-std::size_t headMemory(MHD_Connection* c, const char* method, const char* url, const char* version) {
-    std::size_t bytes = 0;
-    if (auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE)) {
-        bytes = info->header_size;
-    } else {
-        // The head's text as parsed: the request line and each header line.
-        bytes = std::strlen(method ? method : "") + std::strlen(url ? url : "") +
-                std::strlen(version ? version : "") + 6;
-        MHD_get_connection_values(c, MHD_HEADER_KIND, &addLineBytes, &bytes);
-    }
+// The block's bytes a complete request head takes (the library knows the head's size once it is read).
+std::size_t headMemory(MHD_Connection* c) {
+    const auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+    std::size_t bytes = info ? info->header_size : 0;
     const auto kinds = static_cast<MHD_ValueKind>(MHD_HEADER_KIND | MHD_COOKIE_KIND | MHD_GET_ARGUMENT_KIND);
     bytes += kRecordBytes *
              static_cast<std::size_t>(std::max(0, MHD_get_connection_values(c, kinds, nullptr, nullptr)));
@@ -460,7 +453,7 @@ void* HTTPServerImpl::rawUri(void* cls, const char* uri, MHD_Connection* c) {
 }
 
 MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url, const char* method,
-                                  const char* version, const char* data, size_t* size, void** context) {
+                                  const char*, const char* data, size_t* size, void** context) {
     auto* self = static_cast<HTTPServerImpl*>(cls);
     if (*context == &targetTooLong) {
         *context = nullptr;
@@ -469,7 +462,7 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
     if (*context == &nulInPath || !*context) {
         // The head is complete: one that leaves too little room for any reply is answered here, on the
         // socket.
-        const std::size_t used = headMemory(c, method, url, version);
+        const std::size_t used = headMemory(c);
         if (used + kLeastRoom > self->connectionMemory) {
             *context = nullptr;
             return answerHeadTooLarge(c);
