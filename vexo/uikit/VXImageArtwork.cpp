@@ -51,6 +51,16 @@ bool isBackground(const std::string& file) {
            contains(file, "track");
 }
 
+// Pictures that lie under a title (the bar buttons, the open-address button, the alert buttons) or are
+// stretched under other views: letters of their own would show through what lies on them.
+bool carriesNoLetters(const std::string& file) {
+    static const std::set<std::string> titled = {
+        "button_finish_0.png", "button_finish_highlighted.png", "done.png",           "done_h.png",
+        "back.png",            "back_h.png",                    "open_url_button.png", "open_url_highlighted.png",
+        "3g_button_normal.png", "3g_button_down.png"};
+    return isBackground(file) || titled.count(file) > 0;
+}
+
 Color colourFor(const std::string& file) {
     std::uint32_t hash = 2166136261u;
     for (unsigned char c : file) hash = (hash ^ c) * 16777619u;
@@ -95,7 +105,7 @@ std::shared_ptr<platform::Image> drawArtwork(const std::string& file) {
         context->addRoundedRect(Rect(0, 0, size.width, size.height), std::min(size.width, size.height) / 6);
         context->fillPath();
     }
-    if (size.height >= 20) {
+    if (size.height >= 20 && !carriesNoLetters(file)) {
         context->setFillColor(Color::whiteColor());
         const platform::Font font = platform::Font::boldSystemFontOfSize(std::min(14.0, size.height / 3));
         const std::string text = initials(file);

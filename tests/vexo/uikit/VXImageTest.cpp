@@ -113,6 +113,30 @@ TEST_F(VXImageTest, EveryNamedImageResolvesToAPackagedFile) {
     for (const auto& image : uploading) EXPECT_NE(image, nullptr);
 }
 
+// A button's picture that lies under its title carries no letters of its own, which would show through the
+// title; other pictures are marked with their initials.
+TEST_F(VXImageTest, PicturesUnderATitleCarryNoLettersOfTheirOwn) {
+    auto whiteAcrossTheMiddle = [](const platform::Image& image) {
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            if (image.pixelAt(x, image.pixelHeight() / 2).red() > 0.95) return true;
+        return false;
+    };
+    struct Case {
+        std::shared_ptr<platform::Image> image;
+        bool letters;
+        const char* name;
+    };
+    for (const Case& c : {Case{VXImage::barButtonFinish(false), false, "barButtonFinish"},
+                          Case{VXImage::barButtonFinish(true), false, "barButtonFinish highlighted"},
+                          Case{VXImage::buttonOpenURL(false), false, "buttonOpenURL"},
+                          Case{VXImage::alertviewButtonNormalIamge(), false, "alertviewButtonNormalIamge"},
+                          Case{VXImage::rightBarButtonNormalState(), false, "rightBarButtonNormalState"},
+                          Case{VXImage::buttonPlay(), true, "buttonPlay"}}) {
+        ASSERT_NE(c.image, nullptr) << c.name;
+        EXPECT_EQ(whiteAcrossTheMiddle(*c.image), c.letters) << c.name;
+    }
+}
+
 TEST_F(VXImageTest, SelectionRules) {
     EXPECT_EQ(VXImage::playControlScaleMode(4, false), nullptr);
     EXPECT_EQ(VXImage::playControlScaleMode(-1, true), nullptr);
