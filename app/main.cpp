@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "app/ComponentHost.h"
 #include "app/LMAppDelegate.h"
 #include "browser/shell/LMQueueServer.h"
 #include "browser/shell/LMViewController.h"
@@ -57,6 +59,7 @@ struct Options {
     bool window = false;
     std::vector<std::string> pushPayloads;  // JSON texts, each checked to be a dictionary
     std::string play;                       // a media file or a video-component link
+    bool component = false;                 // show the video component's own screens as their host does
     std::optional<platform::NetworkStatus> network;
     platform::HeadlessOptions headless;
 };
@@ -65,7 +68,7 @@ void printUsage(std::FILE* out) {
     std::fprintf(
         out,
         "usage: kesu-browser [--window] [--home DIR] [--run-for SECONDS] [--network KIND]\n"
-        "                    [--push-payload JSON] [--play FILE|LINK] [--help]\n"
+        "                    [--push-payload JSON] [--play FILE|LINK] [--component] [--help]\n"
         "  --window           show the screen in a desktop window and run until it is closed\n"
         "                     (the default when DISPLAY is set and neither --run-for nor\n"
         "                     --snapshot is given); the mouse touches, the keys type, Ctrl+drag\n"
@@ -80,6 +83,10 @@ void printUsage(std::FILE* out) {
         "  --play FILE|LINK   open a media file or a video-component link in the player screen\n"
         "                     the video component chooses, once the application has started and\n"
         "                     the first-start agreement is answered (headless or in the window)\n"
+        "  --component        show the video component's own screens (its browser, download list,\n"
+        "                     local files and settings, one tab each) over the browser, as the\n"
+        "                     component's host application does, once the first-start agreement\n"
+        "                     is answered\n"
         "  --help             show this help\n");
     std::fputs(platform::HeadlessRunner::usage(), out);
 }
@@ -145,6 +152,9 @@ int parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--play") {
             if (!takeValue() || value->empty()) return usageError("--play needs a file or a link");
             options.play = *value;
+        } else if (arg == "--component") {
+            if (value) return usageError("--component takes no value");
+            options.component = true;
         } else if (std::string error;
                    platform::HeadlessRunner::takeOption(argc, argv, i, options.headless, error)) {
             if (!error.empty()) return usageError(error);
@@ -184,28 +194,45 @@ bool shownPageLoaded() {
     return view && !view->isLoading() && !web->location().href.empty();
 }
 
-// Opens the player for --play once the agreement is answered and the shown page has loaded (at most 15 s
-// after the answer). With the agreement answered and `waitHere`, the wait runs here, so that a touch script
-// that follows finds the player up; otherwise the main loop goes on (the person or the script answers the
-// agreement) and the player comes up when it is time.
-void playWhenReady(const std::string& entry, bool waitHere) {
+// Runs `action` (what it does named by `what`) once the agreement is answered and the shown page has loaded
+// (at most 15 s after the answer). With the agreement answered and `waitHere`, the wait runs here, so that a
+// touch script that follows finds its result up; otherwise the main loop goes on (the person or the script
+// answers the agreement) and the action runs when it is time.
+void whenReady(std::function<void()> action, const std::string& what, bool waitHere) {
     if (agreementAnswered() && waitHere) {
         platform::RunLoop::main().runUntil(shownPageLoaded, 15);
-        presentPlayer(entry);
+        action();
         return;
     }
     if (!agreementAnswered()) {
-        std::printf("kesu-browser: %s plays once the first-start agreement is answered\n", entry.c_str());
+        std::printf("kesu-browser: %s once the first-start agreement is answered\n", what.c_str());
         std::fflush(stdout);
     }
     auto answeredAt = std::make_shared<double>(-1);
-    platform::Timer::scheduledTimer(0.1, true, [entry, answeredAt](platform::Timer& timer) {
+    platform::Timer::scheduledTimer(0.1, true, [action, answeredAt](platform::Timer& timer) {
         if (!agreementAnswered()) return;
         if (*answeredAt < 0) *answeredAt = platform::Clock::now();
         if (!shownPageLoaded() && platform::Clock::now() - *answeredAt < 15) return;
         timer.invalidate();
-        presentPlayer(entry);
+        action();
     });
+}
+
+void playWhenReady(const std::string& entry, bool waitHere) {
+    whenReady([entry] { presentPlayer(entry); }, entry + " plays", waitHere);
+}
+
+void presentComponent() {
+    if (!app::presentComponentHost()) {
+        std::fprintf(stderr, "kesu-browser: no window to show the video component's screens over\n");
+        return;
+    }
+    std::printf("kesu-browser: showing the video component's screens\n");
+    std::fflush(stdout);
+}
+
+void componentWhenReady(bool waitHere) {
+    whenReady(presentComponent, "the video component's screens show", waitHere);
 }
 
 // The user leaves the application: the work queued on the normal serial queue (the one-time imports)
@@ -452,6 +479,7 @@ int runInWindow(const Options& options, const platform::Value& launchOptions) {
     std::fflush(stdout);
     platform::RunLoop::main().runFor(0);
     if (!options.play.empty()) playWhenReady(options.play, false);
+    if (options.component) componentWhenReady(false);
     platform::HeadlessRunner::perform(script);
     platform::RunLoop::main().run();
     return 0;
@@ -517,9 +545,13 @@ int main(int argc, char** argv) {
     // The player screen comes up once the tabs are restored and the shown page has loaded (at most 15 s),
     // before the touch script goes on: the page engine's start-up then cannot stall the script's timing. On
     // a first start it comes up once the script has answered the agreement.
-    if (!options.play.empty()) {
+    if (!options.play.empty() || options.component) {
         std::string entry = options.play;
-        options.headless.launched = [entry] { playWhenReady(entry, true); };
+        bool component = options.component;
+        options.headless.launched = [entry, component] {
+            if (!entry.empty()) playWhenReady(entry, true);
+            if (component) componentWhenReady(true);
+        };
     }
     // What the run prints and draws is the shown page once loaded: a page still loading when the time is
     // up (a slow start of the page engine) gets a bounded while more.
