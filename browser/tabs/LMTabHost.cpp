@@ -554,9 +554,11 @@ void LMTabHost::updateTabLayout(const std::shared_ptr<LMWeb>& web) {
     const bool pathShow = plugin ? plugin->shouldEnablePathShow() : true;
     const bool pathMenu = plugin ? plugin->shouldShowPathMenu() : bridge->shouldShowPathMenu();
     auto controller = LMViewController::sharedInstance();
-    if (controller->isTabbarHidden() == tabbar) controller->setTabbarHidden(!tabbar);
+    // Set even when unchanged: each setting posts the full-screen state, which the path menu follows before
+    // it is told below whether to show.
+    controller->setTabbarHidden(!tabbar);
     controller->setFullScreenEnable(pathShow);
-    if (controller->isToolbarHidden() == toolbar) controller->setToolbarHidden(!toolbar);
+    controller->setToolbarHidden(!toolbar);
     bridge->mainviewSetPathShowEnable(pathShow);
     bridge->mainviewSetPathMenuHidden(!pathMenu);
 }

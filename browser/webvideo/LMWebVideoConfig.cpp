@@ -56,20 +56,22 @@ void LMWebVideoConfig::readVideoConfig() {
     _autoPlayWhiteList = std::move(list);
 }
 
-void LMWebVideoConfig::writeVideoConfig(const platform::Value& config) {
+bool LMWebVideoConfig::writeVideoConfig(const platform::Value& config) {
     auto list = listOf(config);
     {
         std::lock_guard guard(_lock);
         _autoPlayWhiteList = std::move(list);
     }
-    if (!platform::PropertyList::writeFile(config, cacheFilePath()))
-        platform::log::warn("LMWebVideoConfig: cannot write {}", cacheFilePath());
+    if (platform::PropertyList::writeFile(config, cacheFilePath())) return true;
+    platform::log::warn("LMWebVideoConfig: cannot write {}", cacheFilePath());
+    return false;
 }
 
 void LMWebVideoConfig::updateWithFile(const std::string& path, const FinishedCallback& finished) {
     std::optional<platform::Value> config = platform::PropertyList::readDictionaryFile(path);
-    bool result = config && config->size() > 0;
-    if (result) writeVideoConfig(*config);
+    // A configuration that cannot be stored is answered no, so that the update service fetches it again
+    // rather than record it as installed and lose it at the next start.
+    bool result = config && config->size() > 0 && writeVideoConfig(*config);
     if (finished) finished(*this, result);
 }
 

@@ -27,8 +27,9 @@ public:
     LMWebVideoConfig();
 
     void readVideoConfig();
-    // Takes the dictionary's list and writes the whole dictionary to the working copy.
-    void writeVideoConfig(const platform::Value& config);
+    // Takes the dictionary's list and writes the whole dictionary to the working copy; false when it is not
+    // stored.
+    bool writeVideoConfig(const platform::Value& config);
     void updateWithFile(const std::string& path, const FinishedCallback& finished) override;
 
     // The hosts (nullopt when no file could be read).

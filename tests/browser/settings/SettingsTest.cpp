@@ -26,6 +26,7 @@
 #include "kit/ImageCache.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPCookieStorage.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
@@ -140,6 +141,12 @@ public:
     bool shouldEnablePathShow() override { return false; }
 };
 
+class FullScreenPluginView : public platform::View, public LMViewPluginProtocol {
+public:
+    bool shouldShowTabbar() override { return false; }
+    bool shouldShowToolbar() override { return false; }
+};
+
 TEST_F(SettingsTest, ThePagesPluginViewDecidesTheBarsAndTheFullScreenCell) {
     openWindow();
     LMSettingGridViewManager::sharedInstance()->addGridViewCell(platform::View::create(), 0, 1);
@@ -157,6 +164,20 @@ TEST_F(SettingsTest, ThePagesPluginViewDecidesTheBarsAndTheFullScreenCell) {
     LMTabHost::sharedInstance()->updateTabLayout(web);
     EXPECT_FALSE(controller->isTabbarHidden());
     EXPECT_TRUE(cells[2]->isUserInteractionEnabled());
+
+    // A layout that changes no bar still posts the full-screen state once for each bar it sets: the path
+    // menu hears full screen on every layout before it is told whether to show.
+    controller->setTopbarHidden(true);
+    int entered = 0;
+    auto center = platform::NotificationCenter::defaultCenter();
+    auto observer = center->addObserver(LMViewControllerDiDEnterFullScreenNotification, nullptr,
+                                        [&](const platform::Notification&) { ++entered; });
+    web->webView()->setAccessoryView(platform::View::make<FullScreenPluginView>());
+    LMTabHost::sharedInstance()->updateTabLayout(web);
+    LMTabHost::sharedInstance()->updateTabLayout(web);
+    center->removeObserver(observer);
+    EXPECT_EQ(entered, 4);
+    controller->setTopbarHidden(false);
     web->webView()->setAccessoryView(previous);
 }
 

@@ -12,6 +12,7 @@
 #include "browser/startpage/LMPluginVideo.h"
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMPluginBridge.h"
+#include "browser/tabs/LMViewHost.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
@@ -205,6 +206,35 @@ TEST_F(PluginHostTest, PathMenuStatesOnABlankStarterPage) {
         EXPECT_EQ(states["pathCloseTag"].boolValue(), c.closeTag) << c.tabs;
         EXPECT_EQ(states["pathEachTag"].boolValue(), c.eachTag) << c.tabs;
         EXPECT_EQ(states.size(), 7u);
+    }
+}
+
+// On a page that is not blank the states follow the tool bar's navigation bits and the address bar's safe
+// state: home is offered unless the page can go both back and forward, bookmarking unless the page is risky.
+TEST_F(PluginHostTest, PathMenuStatesOnAPageFollowTheNavigationAndTheSafeState) {
+    openWindow();
+    auto bridge = LMPluginBridge::sharedInstance();
+    auto web = LMWebHost::sharedInstance()->visibleWeb();
+    ASSERT_TRUE(web);
+    web->mutableState().starterPage = false;
+    struct Case {
+        std::uint32_t bits;  // bit 0 back, bit 1 forward, bit 2 reload
+        int safeState;
+        bool back, forward, refresh, home, bookmark;
+    };
+    for (Case c : {Case{0b000, 0, false, false, false, true, true}, Case{0b001, 0, true, false, false, true, true},
+                   Case{0b010, 50, false, true, false, true, true}, Case{0b111, 0, true, true, true, false, true},
+                   Case{0b100, 60, false, false, true, true, false}}) {
+        controller->setToolbarState(c.bits);
+        LMViewHost::sharedInstance()->setAddressBarSafeState(c.safeState);
+        platform::Value states = bridge->updatePathItemsStatus();
+        SCOPED_TRACE(c.bits);
+        EXPECT_EQ(states["pathBack"].boolValue(), c.back);
+        EXPECT_EQ(states["pathForward"].boolValue(), c.forward);
+        EXPECT_EQ(states["pathRefresh"].boolValue(), c.refresh);
+        EXPECT_EQ(states["pathHome"].boolValue(), c.home);
+        EXPECT_EQ(states["pathBookmark"].boolValue(), c.bookmark);
+        EXPECT_TRUE(states["pathCloseTag"].boolValue());  // a page that is not blank can be closed
     }
 }
 

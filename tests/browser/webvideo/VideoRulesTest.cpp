@@ -227,6 +227,13 @@ TEST_F(VideoRulesTest, AutoPlayWhiteListAndItsUpdates) {
         *config, updateFile(platform::Value::dictionary({{"other", platform::Value(2)}}), "none.plist")));
     EXPECT_FALSE(config->autoPlayWhiteList());
     EXPECT_FALSE(config->canAutoFullscreenPlayForURL(platform::URL::URLWithString("http://video.example/")));
+
+    // A folder standing at the working copy's path: the list cannot be stored, so it is not answered as
+    // installed and the update service asks for it again.
+    auto fm = platform::FileManager::defaultManager();
+    ASSERT_TRUE(fm->removeItemAtPath(LMWebVideoConfig::cacheFilePath()));
+    ASSERT_TRUE(fm->createDirectoryAtPath(LMWebVideoConfig::cacheFilePath() + "/blocker", true));
+    EXPECT_FALSE(update(*config, updateFile(list, "again.plist")));
 }
 
 }  // namespace
