@@ -931,36 +931,36 @@ int CTask::ResetAgentBytes() { return m_state ? m_state->ResetAgentBytes() : 0; 
 
 // ---- agent share ----
 
-void CTask::SetAgentShareId(const uint8_t id[20]) {
+void CTask::LinkSource(const uint8_t id[20]) {
     std::lock_guard<std::mutex> guard(m_textLock);
-    memcpy(m_agentShareId, id, 20);
-    m_agentShared.store(1);
+    memcpy(m_sourceHash, id, 20);
+    m_hasHttpSource.store(1);
 }
 
-void CTask::SetAgentShareUrl(const std::string& url) {
+void CTask::SetSourceName(const std::string& url) {
     std::lock_guard<std::mutex> guard(m_textLock);
-    m_agentShareUrl = url;
-    m_agentShared.store(1);
+    m_sourceName = url;
+    m_hasHttpSource.store(1);
 }
 
-int CTask::GetAgentShareId(uint8_t out[20]) const {
+int CTask::GetSourceHash(uint8_t out[20]) const {
     std::lock_guard<std::mutex> guard(m_textLock);
-    if (!m_agentShared.load()) return 0;
-    memcpy(out, m_agentShareId, 20);
+    if (!m_hasHttpSource.load()) return 0;
+    memcpy(out, m_sourceHash, 20);
     return 1;
 }
 
-int CTask::GetAgentShareUrl(std::string* out) const {
+int CTask::GetSourceName(std::string* out) const {
     std::lock_guard<std::mutex> guard(m_textLock);
-    if (!m_agentShared.load()) return 0;
-    if (out) *out = m_agentShareUrl;
+    if (!m_hasHttpSource.load()) return 0;
+    if (out) *out = m_sourceName;
     return 1;
 }
 
-std::string CTask::GetAgentShareIdText() const {
+std::string CTask::GetSourceHashText() const {
     std::lock_guard<std::mutex> guard(m_textLock);
-    if (!m_agentShared.load()) return "";
+    if (!m_hasHttpSource.load()) return "";
     size_t n = 0;
-    while (n < 20 && m_agentShareId[n] != 0) ++n;
-    return std::string(reinterpret_cast<const char*>(m_agentShareId), n);
+    while (n < 20 && m_sourceHash[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(m_sourceHash), n);
 }

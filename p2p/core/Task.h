@@ -145,15 +145,15 @@ public:
     int AddAgentBytes(uint32_t bytes);
     int ResetAgentBytes();
 
-    // Agent share.
-    void SetAgentShareId(const uint8_t id[20]);
-    void SetAgentShareUrl(const std::string& url);
-    int GetAgentShareId(uint8_t out[20]) const;
-    int GetAgentShareUrl(std::string* out) const;
-    std::string GetAgentShareIdText() const;
-    int IsAgentShared() const { return m_agentShared.load(); }
-    void AddAgentShareBytes(uint32_t bytes) { m_agentBytes += bytes; }
-    uint32_t GetAgentShareBytes() const { return m_agentBytes.load(); }
+    // The HTTP source (CTaskMgr::LinkSource).
+    void LinkSource(const uint8_t id[20]);
+    void SetSourceName(const std::string& url);
+    int GetSourceHash(uint8_t out[20]) const;
+    int GetSourceName(std::string* out) const;
+    std::string GetSourceHashText() const;
+    int HasHttpSource() const { return m_hasHttpSource.load(); }
+    void AddHttpBytes(uint32_t bytes) { m_httpBytes += bytes; }
+    uint32_t GetHttpBytes() const { return m_httpBytes.load(); }
 
     // Accessors.
     const _HASH& GetHash() const { return m_hash; }
@@ -290,12 +290,12 @@ private:
     std::atomic<uint64_t> m_playPos{0};
     Pacer m_downloadPacer;
     Pacer m_uploadPacer;
-    uint8_t m_agentShareId[20] = {0};
-    std::string m_agentShareUrl;
-    std::atomic<uint32_t> m_agentBytes{0};
+    uint8_t m_sourceHash[20] = {0};
+    std::string m_sourceName;
+    std::atomic<uint32_t> m_httpBytes{0};
     std::atomic<int> m_trackerRegistered{0};
     CEngineLock m_requestLock;
-    std::atomic<int> m_agentShared{0};
+    std::atomic<int> m_hasHttpSource{0};
     std::atomic<int32_t> m_downloadSum{0};
     std::atomic<int32_t> m_uploadSum{0};
     std::atomic<int> m_agentRequested{0};

@@ -200,8 +200,9 @@ void CMsgHandle::agentBlock(const uint8_t* record, uint32_t length) {
              static_cast<int>(size), from, static_cast<unsigned>(ntohs(key.port)));
     AgentRequest next;
     IHttpAgent* agent = CHttpAgentInterface::Instance();
-    if (agent && tasks->GetAgentRequest(hash, peer, &next) == 1) {
-        agent->RequestBlock(tasks->GetReferUrl(hash), key.ip, key.port, static_cast<uint32_t>(key.id), next.start,
+    std::string source;
+    if (agent && tasks->GetSourceUrl(hash, &source) == 1 && tasks->GetAgentRequest(hash, peer, &next) == 1) {
+        agent->RequestBlock(source, key.ip, key.port, static_cast<uint32_t>(key.id), next.start,
                             next.length);
     }
 }
@@ -267,7 +268,7 @@ void CMsgHandle::continueFromSource(const uint8_t hash[20], const std::string& c
             if (fread(buffer.data(), 1, piece, file) != piece) break;
             if (tasks->WriteAgentPiece(hash, buffer.data(), piece, offset) < 0) break;
         }
-        tasks->AddAgentShareBytes(hash, static_cast<uint32_t>(std::min<uint64_t>(received, UINT32_MAX)));
+        tasks->AddHttpBytes(hash, static_cast<uint32_t>(std::min<uint64_t>(received, UINT32_MAX)));
     }
     if (file) fclose(file);
     if (!cachePath.empty()) std::remove(cachePath.c_str());
@@ -295,8 +296,8 @@ void CMsgHandle::agentTaskHash(const uint8_t* record, uint32_t length) {
     IHttpAgent* agent = CHttpAgentInterface::Instance();
     IHttpServerMgr* server = CHttpServerMgrInterface::Instance();
     if (tasks->HasTask(task) && tasks->IsTaskComplete(task) == 1) {
-        tasks->SetAgentShareId(task, agentHash);
-        tasks->SetAgentShareUrl(task, url);
+        tasks->LinkSource(task, agentHash);
+        tasks->SetSourceName(task, url);
         if (agent) agent->ResetHash(agentHash);
     } else {
         if (tasks->HasTask(task)) {
@@ -310,8 +311,8 @@ void CMsgHandle::agentTaskHash(const uint8_t* record, uint32_t length) {
         if (!name.empty() && GetFreeDiskSpace(&media, size) == 1) {
             if (!media.empty() && media.back() != '/') media += '/';
             if (tasks->CreateTask(task, media + name, 0, 0, nullptr) >= 0) {
-                tasks->SetAgentShareId(task, agentHash);
-                tasks->SetAgentShareUrl(task, url);
+                tasks->LinkSource(task, agentHash);
+                tasks->SetSourceName(task, url);
             }
         }
     }

@@ -43,6 +43,9 @@
 #include "p2p/net/servers/VipAccTracker.h"
 #include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/thread/TudpService.h"
+#include "p2p/engine/HttpServices.h"
+#include "p2p/httpserver/HttpAgent.h"
+#include "platform/net/HTTPServer.h"
 #include "tests/p2p/fakes/RecordingServices.h"
 #include "tests/p2p/fakes/ScriptedResolver.h"
 #include "tests/p2p/fakes/SimpleDownloadTask.h"
@@ -703,6 +706,36 @@ TEST_F(AnnounceTest, OwnTrackerPeersReplyMarksTheItemWellSupplied) {
     EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);
 }
 
+// A task that its HTTP source feeds while it waits for its seed joins the swarm only when the own tracker
+// shows it at least 8 peers; otherwise it waits paused. Tasks with their seed are left as they are.
+TEST_F(AnnounceTest, OwnPeersDecideWhetherATaskFedOverHttpRuns) {
+    TestSeed waiting = MakeTestSeed(MakeTestContent(3 * kPiece, 9), kPiece, "web.mp4");  // seed not here
+    ASSERT_GE(Tasks()->CreateTask(waiting.hash, root + "media/web.mp4", 0, 0, nullptr), 0);
+    uint8_t source[20];
+    memset(source, 0x5A, sizeof source);
+    ASSERT_EQ(Tasks()->LinkSource(waiting.hash, source), 1);
+    ASSERT_EQ(Tasks()->LinkSource(seed.hash, source), 1);
+    struct Case {
+        const uint8_t* hash;
+        int before;
+        size_t peers;
+        int after;
+    } cases[] = {
+        {waiting.hash, RUNNING, 7, PAUSE},
+        {waiting.hash, PAUSE, 8, RUNNING},
+        {seed.hash, RUNNING, 0, RUNNING},
+        {seed.hash, PAUSE, 8, PAUSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.peers) + " peers, seed " + (c.hash == seed.hash ? "here" : "missing"));
+        Tasks()->SetTaskStatus(c.hash, c.before);
+        ASSERT_EQ(Tasks()->GetPeerCount(c.hash), 0u);
+        Bytes reply = GetPeersReply(c.hash, 0, c.peers * 20);
+        pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
+        EXPECT_EQ(Tasks()->GetTaskStatus(c.hash), c.after);
+    }
+}
+
 // The tracker agent whose socket sends the datagram that opens this side's NAT for a peer.
 class SocketTracker : public FakeTrackerAgent {
 public:
@@ -1162,9 +1195,9 @@ TEST_F(WebMediumTest, ALinkResultServesTheMediumFromItsTask) {
     }
     ASSERT_EQ(Tasks()->IsTaskComplete(seed.hash), 1);
     Handle(TaskHashResult(seed.hash, agentHash, "http://127.0.0.1/done.mp4"));
-    EXPECT_EQ(Tasks()->IsAgentShared(seed.hash), 1);
+    EXPECT_EQ(Tasks()->HasHttpSource(seed.hash), 1);
     std::string url;
-    Tasks()->GetAgentShareUrl(seed.hash, &url);
+    Tasks()->GetSourceUrl(seed.hash, &url);
     EXPECT_EQ(url, "http://127.0.0.1/done.mp4");
     EXPECT_EQ(ScriptedAgent::asked, std::vector<std::string>{"end"});
     EXPECT_EQ(ReplacingServer::replaced, 1);
@@ -1179,8 +1212,81 @@ TEST_F(WebMediumTest, ALinkResultServesTheMediumFromItsTask) {
     std::string path;
     Tasks()->GetTaskPath(otherSeed.hash, &path);
     EXPECT_NE(path.find("media/"), std::string::npos);
-    EXPECT_EQ(Tasks()->IsAgentShared(otherSeed.hash), 1);
+    EXPECT_EQ(Tasks()->HasHttpSource(otherSeed.hash), 1);
     EXPECT_EQ(ReplacingServer::replaced, 2);
+}
+
+// The HTTP source end to end: the engine's own agent fetches from a web server on loopback that serves the
+// medium with byte ranges, and its results go through the handlers as the pool's pacing thread hands them.
+class HttpSourceTest : public WebMediumTest {
+protected:
+    void SetUp() override {
+        WebMediumTest::SetUp();
+        CHttpAgentInterface::FreeInstance();
+        CHttpAgentInterface::SetFactory([] { return MakeHttpAgentService(); });
+        CHttpAgentInterface::Instance()->Start();
+        const std::string site = root + "site/";
+        ASSERT_EQ(mkdir(site.c_str(), 0755), 0);
+        FILE* file = fopen((site + "clip.mp4").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fwrite(content.data(), 1, content.size(), file);
+        fclose(file);
+        origin = platform::HTTPServer::create();
+        origin->setDocumentRoot(site);
+        std::string error;
+        ASSERT_TRUE(origin->start(&error)) << error;
+    }
+    void TearDown() override {
+        CHttpAgentInterface::FreeInstance();
+        origin->stop();
+        WebMediumTest::TearDown();
+    }
+    // Hands the agent's results to the handlers until the task holds every piece or the agent has nothing
+    // more to give for a while.
+    bool PumpUntilComplete(const uint8_t task[20]) {
+        IHttpAgent* agent = CHttpAgentInterface::Instance();
+        std::vector<uint8_t> record(70000);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Tasks()->IsTaskComplete(task) == 1) return true;
+            uint32_t capacity = static_cast<uint32_t>(record.size());
+            if (agent->GetMsg(record.data(), &capacity) == 1) {
+                handle->ProcessAgentMsg(record.data(), capacity + 4);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Tasks()->IsTaskComplete(task) == 1;
+    }
+
+    std::shared_ptr<platform::HTTPServer> origin;
+};
+
+TEST_F(HttpSourceTest, ATaskFetchesTheRestOfItsDataFromItsHttpSource) {
+    // The link server named the task of the medium: the task learns its HTTP source.
+    Handle(TaskHashResult(seed.hash, agentHash, "/clip.mp4"));
+    ASSERT_EQ(Tasks()->HasTask(seed.hash), 1);
+    EXPECT_EQ(Tasks()->HasHttpSource(seed.hash), 1);
+    uint8_t source[20];
+    ASSERT_EQ(Tasks()->GetSourceHash(seed.hash, source), 1);
+    EXPECT_EQ(memcmp(source, agentHash, 20), 0);
+    std::string url;
+    ASSERT_EQ(Tasks()->GetSourceUrl(seed.hash, &url), 1);
+    EXPECT_EQ(url, "/clip.mp4");
+
+    // The fetch of the medium ended after its first piece and a little more: the task takes the piece and
+    // asks the source for the rest, one run of blocks after the other.
+    CHttpAgent::Instance()->SetTaskHash(agentHash, seed.hash);
+    std::string fetched = Fetched(kPiece + 100);
+    Bytes partial = WebMediumResult(agentHash, "/clip.mp4", fetched, content.size(), kPiece + 100);
+    const uint16_t port = htons(origin->listeningPort());
+    memcpy(&partial[10], &port, 2);
+    Handle(partial);
+    ASSERT_TRUE(PumpUntilComplete(seed.hash));
+    std::vector<uint8_t> read(content.size());
+    ASSERT_EQ(Tasks()->ReadData(seed.hash, read.data(), static_cast<uint32_t>(read.size()), 0, 0),
+              static_cast<int32_t>(content.size()));
+    EXPECT_EQ(read, content);
 }
 
 }  // namespace
