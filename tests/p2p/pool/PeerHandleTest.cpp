@@ -969,8 +969,10 @@ public:
     static inline uint64_t fileLength = 0;
     static inline std::vector<std::string> ranges;
     static inline std::vector<std::string> asked;
+    static inline std::vector<std::string> ended;  // the hashes whose fetch was ended
     static inline bool refuse = false;
     static void Reset() {
+        ended.clear();
         taskOf.clear();
         fileLength = 0;
         ranges.clear();
@@ -979,7 +981,10 @@ public:
     }
     void Start() override {}
     void Stop() override {}
-    void ResetHash(const uint8_t*) override { asked.push_back("end"); }
+    void ResetHash(const uint8_t* hash) override {
+        asked.push_back("end");
+        ended.emplace_back(reinterpret_cast<const char*>(hash), 20);
+    }
     int64_t ReadData(const uint8_t*, uint8_t*, int64_t, int64_t) override { return 0; }
     uint32_t GetTaskSpeed(const uint8_t*) override { return 0; }
     uint64_t GetTaskFetched(const uint8_t*) override { return 0; }
@@ -1214,6 +1219,32 @@ TEST_F(WebMediumTest, ALinkResultServesTheMediumFromItsTask) {
     EXPECT_NE(path.find("media/"), std::string::npos);
     EXPECT_EQ(Tasks()->HasHttpSource(otherSeed.hash), 1);
     EXPECT_EQ(ReplacingServer::replaced, 2);
+}
+
+// A seed from a peer takes the task to the swarm: the agent stops fetching the web medium the task's
+// HTTP source is, and nothing else.
+TEST_F(WebMediumTest, ASeedFromAPeerEndsTheFetchOfTheTasksSource) {
+    for (bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "linked" : "no source");
+        TestSeed waiting = MakeTestSeed(MakeTestContent(3 * kPiece, linked ? 9 : 10), kPiece, "web.mp4");
+        ASSERT_GE(Tasks()->CreateTask(waiting.hash, root + "media/web" + std::to_string(linked) + ".mp4", 0, 0,
+                                      nullptr), 0);
+        Tasks()->SetTaskStatus(waiting.hash, RUNNING);
+        if (linked) {
+            ASSERT_EQ(Tasks()->LinkSource(waiting.hash, agentHash), 1);
+        }
+        ScriptedAgent::Reset();
+        _KEY key = LinkKey(linked ? 1 : 2);
+        Deliver(key, Handshake(PeerProtocol::kOwn, "VEXO0021000000000001", waiting.hash));
+        Deliver(key, BuildMetafileRsp(reinterpret_cast<const uint8_t*>(waiting.bytes.data()),
+                                      static_cast<uint32_t>(waiting.bytes.size())));
+        AutoPtr<CTask> task = Tasks()->GetTask(waiting.hash);
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->IsReady(), 1);
+        std::vector<std::string> expected;
+        if (linked) expected.emplace_back(reinterpret_cast<const char*>(agentHash), 20);
+        EXPECT_EQ(ScriptedAgent::ended, expected);
+    }
 }
 
 // The HTTP source end to end: the engine's own agent fetches from a web server on loopback that serves the
