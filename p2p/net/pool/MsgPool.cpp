@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineClients.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineState.h"
@@ -693,6 +694,8 @@ int CMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uin
         old.id = static_cast<int32_t>(held.link);
         m_handle->Drop(old);
     }
+    // The "protocol" setting 2 links every reported peer with the own protocol carried in HTTP.
+    if (GetEngineConfig().protocol == 2) peerType = 2;
     return openOwnPeer(hash, idTail, address, port, udpFlag, peerType, accFlag);
 }
 

@@ -642,6 +642,42 @@ TEST_F(TrackerNameTest, ASlowNameIsAnnouncedOnceResolvedAndHoldsNoOtherTrackerBa
     EXPECT_EQ(std::find(jobs.begin(), jobs.end(), "hosts"), jobs.end());
 }
 
+// A peer the own tracker reports is linked with the framing its type names, announced by the client
+// number in its id; the "protocol" setting 2 gives every such peer the type of the own protocol in HTTP.
+TEST_F(TrackerNameTest, AReportedPeerTakesTheTypeOfTheProtocolSetting) {
+    struct Case {
+        int protocol;
+        int type;
+        const char* id;
+    } cases[] = {
+        {3, 3, "VEXO0058"},
+        {3, 0, "VEXO0000"},
+        {2, 3, "VEXO0057"},
+        {2, 0, "VEXO0057"},
+    };
+    const EngineConfig before = GetEngineConfig();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("protocol " + std::to_string(c.protocol) + ", type " + std::to_string(c.type));
+        EngineConfig config = GetEngineConfig();
+        config.protocol = c.protocol;
+        SetEngineConfig(config);
+        kesu_test::SilentServer peer;
+        char tail[13];
+        snprintf(tail, sizeof tail, "TAIL%08d", ++n);
+        const uint16_t port = htons(static_cast<uint16_t>(peer.port()));
+        ASSERT_EQ(pool->CacheOnePeer(seed.hash, reinterpret_cast<const uint8_t*>(tail), htonl(INADDR_LOOPBACK),
+                                     port, 0, c.type, 0),
+                  0);
+        PeerKey key;
+        ASSERT_TRUE(Tasks()->GetPeerKeyById(seed.hash, reinterpret_cast<const uint8_t*>(tail), &key));
+        uint8_t id[20];
+        ASSERT_EQ(Tasks()->GetPeerId(seed.hash, key, id), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(id), 20), std::string(c.id) + tail);
+    }
+    SetEngineConfig(before);
+}
+
 TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisMachine) {
     struct Case {
         const char* name;
