@@ -364,6 +364,7 @@ void CTrackHandle::hdGetPeersReply(const uint8_t* reply, uint32_t length) {
             m_pool->CacheOnePeer(hash, entry, address, port, entry[18], entry[19], 0);
         }
     }
+    // Any answer ends the request, a refusal too, so the task can ask again at its next announce.
     {
         CEngineAutoLock guard(&m_lock);
         m_ownOutstanding.erase(HashKey(hash));

@@ -742,6 +742,22 @@ TEST_F(AnnounceTest, OwnTrackerPeersReplyMarksTheItemWellSupplied) {
     EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);
 }
 
+// Any answer to a get-peers request ends it, a refusal too: otherwise the task would never ask again.
+TEST_F(AnnounceTest, ARefusedPeersRequestCanBeMadeAgain) {
+    auto log = std::make_shared<CallLog>();
+    auto* agent = new FakeTrackerAgent(log);
+    CTrackerInterface::SetFactory([agent] { return std::unique_ptr<ITrackerAgent>(agent); });
+    CTrackHandle* track = pool->GetTrackHandle();
+    ASSERT_TRUE(track->RequestOwnPeers(seed.hash));
+    EXPECT_FALSE(track->RequestOwnPeers(seed.hash));  // one at a time
+    Bytes refused = GetPeersReply(seed.hash, 1, 0);
+    track->ProcessTrackMsg(refused.data(), static_cast<uint32_t>(refused.size()));
+    EXPECT_FALSE(track->IsOwnRequestOutstanding(seed.hash));
+    EXPECT_TRUE(track->RequestOwnPeers(seed.hash));
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+}
+
 // A task that its HTTP source feeds while it waits for its seed joins the swarm only when the own tracker
 // shows it at least 8 peers; otherwise it waits paused. Tasks with their seed are left as they are.
 TEST_F(AnnounceTest, OwnPeersDecideWhetherATaskFedOverHttpRuns) {
