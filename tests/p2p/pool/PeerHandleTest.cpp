@@ -1334,7 +1334,7 @@ protected:
             if (Tasks()->IsTaskComplete(task) == 1) return true;
             uint32_t capacity = static_cast<uint32_t>(record.size());
             if (agent->GetMsg(record.data(), &capacity) == 1) {
-                handle->ProcessAgentMsg(record.data(), capacity + 4);
+                handle->ProcessAgentMsg(record.data(), capacity);
                 continue;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
