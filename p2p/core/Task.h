@@ -76,7 +76,10 @@ public:
     int SetDownloadPos(uint64_t position, int userFlag);
     int GetBuffingPos(uint64_t* out) const;
     int SetFileIndexPosition(uint64_t position);
-    void SetAccMode(uint32_t mode, int keepCount);
+    // The HTTP agent state: 0 none, 1 waiting for an acceleration source, 2 fetching, 3 ended. Ending
+    // counts a failed fetch unless `ok` is 1 (which clears the count) and starts the buffering from the
+    // play position again.
+    void SetAgentState(uint32_t state, int ok);
 
     // Piece data.
     int WritePiece(const PeerKey& key, const uint8_t* data, uint32_t length, uint32_t index, uint32_t offset);
@@ -174,9 +177,7 @@ public:
     void SetShared(int flag) { m_shared.store(flag ? 1 : 0); }
     int IsTrackerRegistered() const { return m_trackerRegistered.load(); }
     void SetTrackerRegistered(int flag) { m_trackerRegistered.store(flag ? 1 : 0); }
-    int GetAgentRequested() const { return m_agentRequested.load(); }
-    void SetAgentRequested(int flag) { m_agentRequested.store(flag); }
-    uint32_t GetAccMode() const { return m_accMode.load(); }
+    uint32_t GetAgentState() const { return m_agentState.load(); }
     int GetAccServer(uint32_t* address, uint16_t* port) const;
     void SetAccServer(uint32_t address, uint16_t port);
     int CanAccelerate() const;
@@ -298,13 +299,12 @@ private:
     std::atomic<int> m_hasHttpSource{0};
     std::atomic<int32_t> m_downloadSum{0};
     std::atomic<int32_t> m_uploadSum{0};
-    std::atomic<int> m_agentRequested{0};
     CPeerGroup m_peers;
     std::atomic<bool> m_background{false};
     std::atomic<uint32_t> m_accFailures{0};
     std::atomic<uint32_t> m_accAddress{0};
     std::atomic<uint16_t> m_accPort{0};
-    std::atomic<uint32_t> m_accMode{0};
+    std::atomic<uint32_t> m_agentState{0};
     // The seed's figures, cached once the seed is set up so other threads read them without the seed.
     std::atomic<uint64_t> m_totalLength{0};
     std::atomic<uint32_t> m_pieceLength{0};

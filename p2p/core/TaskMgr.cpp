@@ -750,15 +750,15 @@ int CTaskMgr::HasPiece(const uint8_t hash[20], uint32_t index) {
 
 // ---- acceleration, the HTTP agent and pacing ----
 
-int CTaskMgr::SetAccMode(const uint8_t hash[20], uint32_t mode, int keepCount) {
+int CTaskMgr::SetAgentState(const uint8_t hash[20], uint32_t state, int ok) {
     return withTask(hash, -1, [&](CTask& task) {
-        task.SetAccMode(mode, keepCount);
+        task.SetAgentState(state, ok);
         return 0;
     });
 }
 
-int CTaskMgr::GetAccMode(const uint8_t hash[20]) {
-    return withTask(hash, -1, [&](CTask& task) { return static_cast<int>(task.GetAccMode()); });
+int CTaskMgr::GetAgentState(const uint8_t hash[20]) {
+    return withTask(hash, -1, [&](CTask& task) { return static_cast<int>(task.GetAgentState()); });
 }
 
 int CTaskMgr::CanAccelerate(const uint8_t hash[20]) {
@@ -771,17 +771,6 @@ int CTaskMgr::GetAccServer(const uint8_t hash[20], uint32_t* address, uint16_t* 
 
 void CTaskMgr::SetAccServer(const uint8_t hash[20], uint32_t address, uint16_t port) {
     withTask(hash, [&](CTask& task) { task.SetAccServer(address, port); });
-}
-
-int CTaskMgr::SetAgentRequested(const uint8_t hash[20], int flag) {
-    return withTask(hash, -1, [&](CTask& task) {
-        task.SetAgentRequested(flag);
-        return 0;
-    });
-}
-
-int CTaskMgr::GetAgentRequested(const uint8_t hash[20]) {
-    return withTask(hash, -1, [&](CTask& task) { return task.GetAgentRequested(); });
 }
 
 void CTaskMgr::AddAgentBytes(const uint8_t hash[20], uint32_t bytes) {

@@ -163,13 +163,13 @@ public:
     int RemoveTask(const uint8_t hash[20]);
 
     // Acceleration, the HTTP agent and pacing.
-    int SetAccMode(const uint8_t hash[20], uint32_t mode, int keepCount);
-    int GetAccMode(const uint8_t hash[20]);
+    // The one HTTP agent state of the task (CTask::SetAgentState), set by the acceleration tracker, the
+    // acceleration step and the agent's results alike; -1 when the task is missing.
+    int SetAgentState(const uint8_t hash[20], uint32_t state, int ok);
+    int GetAgentState(const uint8_t hash[20]);
     int CanAccelerate(const uint8_t hash[20]);
     int GetAccServer(const uint8_t hash[20], uint32_t* address, uint16_t* port);
     void SetAccServer(const uint8_t hash[20], uint32_t address, uint16_t port);
-    int SetAgentRequested(const uint8_t hash[20], int flag);
-    int GetAgentRequested(const uint8_t hash[20]);
     void AddAgentBytes(const uint8_t hash[20], uint32_t bytes);
     void ResetAgentBytes(const uint8_t hash[20]);
     // The task's HTTP source: the web medium (named by the HTTP agent's hash for it) whose URL serves the

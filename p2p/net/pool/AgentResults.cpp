@@ -119,7 +119,7 @@ void CMsgHandle::agentRangeBegins(const uint8_t* record, uint32_t length) {
     m_pool->HoldSpeedLimitForRange();
     tasks->SetAccServer(hash, key.ip, key.port);
     addHttpPeer(key, hash);
-    tasks->SetAgentRequested(hash, kAgentWorking);
+    tasks->SetAgentState(hash, kAgentWorking, 1);
 }
 
 void CMsgHandle::agentRangeResult(const uint8_t* record, uint32_t length) {
@@ -152,7 +152,8 @@ void CMsgHandle::agentRangeResult(const uint8_t* record, uint32_t length) {
             }
         }
         if (status == kTooSlow || status == kFailed) tasks->SetAccServer(hash, 0, 0);
-        tasks->SetAgentRequested(hash, kAgentDone);
+        // A range too slow counts as a failed fetch; three in a row and the task is no longer accelerated.
+        tasks->SetAgentState(hash, kAgentDone, status == kTooSlow ? 0 : 1);
         tasks->DelPeer(hash, PeerKeyOf(key));
     }
     m_pool->DelKey(key);
@@ -175,7 +176,7 @@ void CMsgHandle::agentSeed(const uint8_t* record, uint32_t length) {
         WriteLog(3, "HdHttpAgentReqMeta received seed!!\n");
         tasks->SaveTorrentFile(hash, static_cast<const uint8_t*>(seed), size);
     }
-    if (task) tasks->SetAgentRequested(hash, kAgentWorking);
+    if (task) tasks->SetAgentState(hash, kAgentWorking, 1);
     free(seed);
 }
 

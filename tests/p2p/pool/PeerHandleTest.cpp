@@ -975,6 +975,36 @@ TEST_F(PeerHandleTest, AccelerationRangeWritesWholePiecesAndRestoresTheLevel) {
     EXPECT_EQ(Tasks()->IsTaskComplete(seed.hash), 1);
 }
 
+// The task has one HTTP agent state for the acceleration tracker, the acceleration step and the agent's
+// results: ranges too slow three times in a row end the task's acceleration, a good range forgives the
+// earlier ones, and peers reported while the tracker waits for a source are held back.
+TEST_F(PeerHandleTest, OneAgentStateSpansTheAccelerationTrackerAndTheRanges) {
+    auto range = [&](uint8_t status) {
+        _KEY server = LinkKey(40);
+        Bytes begins = RangeBegins(server, seed.hash);
+        handle->ProcessAgentMsg(begins.data(), static_cast<uint32_t>(begins.size()));
+        EXPECT_EQ(Tasks()->GetAgentState(seed.hash), 2);
+        Bytes result = RangeResult(server, seed.hash, status, nullptr, 0, 0);
+        handle->ProcessAgentMsg(result.data(), static_cast<uint32_t>(result.size()));
+        EXPECT_EQ(Tasks()->GetAgentState(seed.hash), 3);
+    };
+    ASSERT_EQ(Tasks()->CanAccelerate(seed.hash), 1);
+    range(2);
+    range(2);
+    range(0);
+    range(2);
+    range(2);
+    EXPECT_EQ(Tasks()->CanAccelerate(seed.hash), 1);
+    range(2);
+    EXPECT_EQ(Tasks()->CanAccelerate(seed.hash), 0);
+
+    // The acceleration tracker looks for a source (state 1): a reported peer waits in the pool's queue.
+    ASSERT_EQ(Tasks()->SetAgentState(seed.hash, 1, 1), 0);
+    const uint8_t tail[12] = {'W', 'A', 'I', 'T', 'I', 'N', 'G', '-', 'P', 'E', 'E', 'R'};
+    EXPECT_EQ(pool->CacheOnePeer(seed.hash, tail, htonl(0x0A000063u), htons(6099), 0, 3, 0), -2);
+    EXPECT_EQ(pool->CachedPeerCount(), 1u);
+}
+
 TEST_F(PeerHandleTest, RangeOfAGoneTaskFreesItsDataAndRestoresTheLevel) {
     g_speedlimit.store(4);
     SetSpeedLimitLevel(4);
@@ -1118,7 +1148,7 @@ TEST_F(PeerHandleTest, AccelerationRangeStartsAtTheFirstMissingPieceAheadOfPlay)
     answer();
     pool->AccRequest();
     EXPECT_EQ(ScriptedAgent::ranges.size(), asked);
-    EXPECT_EQ(Tasks()->GetAgentRequested(seed.hash), 3);
+    EXPECT_EQ(Tasks()->GetAgentState(seed.hash), 3);
     EXPECT_TRUE(ScriptedAccTrack::answers.empty());
 
     CAccTrackInterface::FreeInstance();
