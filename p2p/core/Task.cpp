@@ -929,11 +929,11 @@ int CTask::IsDownloadPaced() const { return m_downloadPacer.IsPaced(); }
 int CTask::AddAgentBytes(uint32_t bytes) { return m_state ? m_state->AddAgentBytes(bytes) : 0; }
 int CTask::ResetAgentBytes() { return m_state ? m_state->ResetAgentBytes() : 0; }
 
-// ---- agent share ----
+// ---- the HTTP source ----
 
-void CTask::LinkSource(const uint8_t id[20]) {
+void CTask::LinkSource(const uint8_t sourceHash[20]) {
     std::lock_guard<std::mutex> guard(m_textLock);
-    memcpy(m_sourceHash, id, 20);
+    memcpy(m_sourceHash, sourceHash, 20);
     m_hasHttpSource.store(1);
 }
 

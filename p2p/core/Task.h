@@ -149,7 +149,7 @@ public:
     int ResetAgentBytes();
 
     // The HTTP source (CTaskMgr::LinkSource).
-    void LinkSource(const uint8_t id[20]);
+    void LinkSource(const uint8_t sourceHash[20]);
     void SetSourceName(const std::string& url);
     int GetSourceHash(uint8_t out[20]) const;
     int GetSourceName(std::string* out) const;
