@@ -312,10 +312,10 @@ int CTask::SetFileIndexPosition(uint64_t position) {
     return 0;
 }
 
-void CTask::SetAccMode(uint32_t mode, int keepCount) {
-    m_accMode.store(mode);
-    if (mode != 3) return;
-    if (keepCount == 1) {
+void CTask::SetAgentState(uint32_t state, int ok) {
+    m_agentState.store(state);
+    if (state != 3) return;
+    if (ok == 1) {
         m_accFailures.store(0);
     } else {
         m_accFailures += 1;
@@ -521,8 +521,8 @@ int CTask::GetNextIndex(CPeer* peer) {
             if (found >= 0) return static_cast<int>(found);
         }
     }
-    uint32_t mode = m_accMode.load();
-    if (mode == 1 || mode == 2) m_buffingPos.store(m_playPos.load() + GetAccelerationWindow());
+    uint32_t state = m_agentState.load();
+    if (state == 1 || state == 2) m_buffingPos.store(m_playPos.load() + GetAccelerationWindow());
     uint64_t startPiece = m_buffingPos.load() / m_pieceLength.load();
     if (startPiece < count) {
         int64_t found = firstWanted(bits, have, requested, count, static_cast<uint32_t>(startPiece));
@@ -929,38 +929,38 @@ int CTask::IsDownloadPaced() const { return m_downloadPacer.IsPaced(); }
 int CTask::AddAgentBytes(uint32_t bytes) { return m_state ? m_state->AddAgentBytes(bytes) : 0; }
 int CTask::ResetAgentBytes() { return m_state ? m_state->ResetAgentBytes() : 0; }
 
-// ---- agent share ----
+// ---- the HTTP source ----
 
-void CTask::SetAgentShareId(const uint8_t id[20]) {
+void CTask::LinkSource(const uint8_t sourceHash[20]) {
     std::lock_guard<std::mutex> guard(m_textLock);
-    memcpy(m_agentShareId, id, 20);
-    m_agentShared.store(1);
+    memcpy(m_sourceHash, sourceHash, 20);
+    m_hasHttpSource.store(1);
 }
 
-void CTask::SetAgentShareUrl(const std::string& url) {
+void CTask::SetSourceName(const std::string& url) {
     std::lock_guard<std::mutex> guard(m_textLock);
-    m_agentShareUrl = url;
-    m_agentShared.store(1);
+    m_sourceName = url;
+    m_hasHttpSource.store(1);
 }
 
-int CTask::GetAgentShareId(uint8_t out[20]) const {
+int CTask::GetSourceHash(uint8_t out[20]) const {
     std::lock_guard<std::mutex> guard(m_textLock);
-    if (!m_agentShared.load()) return 0;
-    memcpy(out, m_agentShareId, 20);
+    if (!m_hasHttpSource.load()) return 0;
+    memcpy(out, m_sourceHash, 20);
     return 1;
 }
 
-int CTask::GetAgentShareUrl(std::string* out) const {
+int CTask::GetSourceName(std::string* out) const {
     std::lock_guard<std::mutex> guard(m_textLock);
-    if (!m_agentShared.load()) return 0;
-    if (out) *out = m_agentShareUrl;
+    if (!m_hasHttpSource.load()) return 0;
+    if (out) *out = m_sourceName;
     return 1;
 }
 
-std::string CTask::GetAgentShareIdText() const {
+std::string CTask::GetSourceHashText() const {
     std::lock_guard<std::mutex> guard(m_textLock);
-    if (!m_agentShared.load()) return "";
+    if (!m_hasHttpSource.load()) return "";
     size_t n = 0;
-    while (n < 20 && m_agentShareId[n] != 0) ++n;
-    return std::string(reinterpret_cast<const char*>(m_agentShareId), n);
+    while (n < 20 && m_sourceHash[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(m_sourceHash), n);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineClients.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineState.h"
@@ -667,7 +668,7 @@ int CMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uin
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) ownPublic = tracker->GetPublicIP();
     if ((address == ownPublic || address == g_uHostIP.load()) && port == htons(g_listenPort.load())) return -1;
     if (tasks->FindPeerByAddr(hash, address, port)) return 0;
-    if (tasks->GetAgentRequested(hash) == 1) {
+    if (tasks->GetAgentState(hash) == 1) {
         // The task's HTTP source is being set up: the peer is offered again at a later pass.
         WriteLog(3, "CacheOnePeer %u:%u!\n", address, static_cast<unsigned>(port));
         POOLPEER peer;
@@ -693,6 +694,8 @@ int CMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uin
         old.id = static_cast<int32_t>(held.link);
         m_handle->Drop(old);
     }
+    // The "protocol" setting 2 links every reported peer with the own protocol carried in HTTP.
+    if (GetEngineConfig().protocol == 2) peerType = 2;
     return openOwnPeer(hash, idTail, address, port, udpFlag, peerType, accFlag);
 }
 

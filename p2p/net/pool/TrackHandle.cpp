@@ -205,6 +205,7 @@ namespace {
 constexpr uint32_t kGetPeersEntry = 20;
 constexpr uint16_t kStunNotify = 0x0312;
 constexpr uint32_t kGetPeersFirstEntry = 32;
+constexpr uint32_t kPeersForSwarm = 8;
 
 std::string HashKey(const uint8_t hash[20]) { return std::string(reinterpret_cast<const char*>(hash), 20); }
 
@@ -343,6 +344,13 @@ void CTrackHandle::hdGetPeersReply(const uint8_t* reply, uint32_t length) {
     if (reply[28] == 0 && tasks && tasks->HasTask(hash)) {
         handled = true;
         uint32_t bytes = length > kGetPeersFirstEntry ? length - kGetPeersFirstEntry : 0;
+        // A task that its HTTP source feeds until its seed arrives takes to the swarm only once enough
+        // peers are in sight; until then it waits.
+        AutoPtr<CTask> task = tasks->GetTask(hash);
+        if (task && task->HasHttpSource() && !task->IsReady()) {
+            const bool enough = tasks->GetPeerCount(hash) + bytes / kGetPeersEntry >= kPeersForSwarm;
+            tasks->SetTaskStatus(hash, enough ? RUNNING : PAUSE);
+        }
         char tracker[16] = "0.0.0.0";
         if (ITrackerAgent* agent = CTrackerInterface::Instance()) IpToString(agent->GetTrackerIP(), tracker);
         WriteLog(3, "%s get peers %d, trackerip %s\n", HashToHex(hash).c_str(), static_cast<int>(bytes), tracker);
@@ -356,6 +364,7 @@ void CTrackHandle::hdGetPeersReply(const uint8_t* reply, uint32_t length) {
             m_pool->CacheOnePeer(hash, entry, address, port, entry[18], entry[19], 0);
         }
     }
+    // Any answer ends the request, a refusal too, so the task can ask again at its next announce.
     {
         CEngineAutoLock guard(&m_lock);
         m_ownOutstanding.erase(HashKey(hash));

@@ -45,7 +45,7 @@ void CAccTrack::setAgentState(const uint8_t hash[20], uint32_t state) {
     if (m_agentState) {
         m_agentState(hash, state);
     } else if (CTaskMgr* tasks = CTaskMgrInterFace::Instance()) {
-        tasks->SetAccMode(hash, state, 1);
+        tasks->SetAgentState(hash, state, 1);
     }
 }
 

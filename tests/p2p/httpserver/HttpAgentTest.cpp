@@ -269,6 +269,20 @@ TEST_F(HttpAgentTest, PageInPlaceOfTheMediumIsKeptForTheClient) {
     EXPECT_EQ(std::string(reply, static_cast<size_t>(agent.GetErrorMsg(hash, reply))), page);
 }
 
+// Only the start of a reply tells a page from the medium: medium bytes further on may hold any text.
+TEST_F(HttpAgentTest, MediumBytesThatLookLikeAPageAreStillTheMedium) {
+    const std::string later = std::string(3000, 'm') + "Location<?xml App.Dispatch.response";
+    FakeOrigin origin({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(4 + later.size()) + "\r\n\r\nmoov",
+                       later});
+    ASSERT_EQ(agent.AddTask(Get("/clip.mp4", origin), "/clip.mp4", hash, 0), 1);
+    char reply[IHttpAgentSource::kErrorReplySize];
+    ASSERT_TRUE(Eventually([&] {
+        return FileText(agent.GetCachePath(hash)) == "moov" + later || agent.GetErrorMsg(hash, reply) > 0;
+    }));
+    EXPECT_EQ(agent.GetErrorMsg(hash, reply), 0);
+    EXPECT_EQ(agent.GetDownloadedLen(hash), 0u);  // complete
+}
+
 TEST_F(HttpAgentTest, ErrorReplyInPiecesIsCollectedWhole) {
     const std::string reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot here!";
     FakeOrigin origin({reply.substr(0, 50), reply.substr(50)}, 1);

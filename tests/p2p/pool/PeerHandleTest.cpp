@@ -43,6 +43,9 @@
 #include "p2p/net/servers/VipAccTracker.h"
 #include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/thread/TudpService.h"
+#include "p2p/engine/HttpServices.h"
+#include "p2p/httpserver/HttpAgent.h"
+#include "platform/net/HTTPServer.h"
 #include "tests/p2p/fakes/RecordingServices.h"
 #include "tests/p2p/fakes/ScriptedResolver.h"
 #include "tests/p2p/fakes/SimpleDownloadTask.h"
@@ -639,6 +642,42 @@ TEST_F(TrackerNameTest, ASlowNameIsAnnouncedOnceResolvedAndHoldsNoOtherTrackerBa
     EXPECT_EQ(std::find(jobs.begin(), jobs.end(), "hosts"), jobs.end());
 }
 
+// A peer the own tracker reports is linked with the framing its type names, announced by the client
+// number in its id; the "protocol" setting 2 gives every such peer the type of the own protocol in HTTP.
+TEST_F(TrackerNameTest, AReportedPeerTakesTheTypeOfTheProtocolSetting) {
+    struct Case {
+        int protocol;
+        int type;
+        const char* id;
+    } cases[] = {
+        {3, 3, "VEXO0058"},
+        {3, 0, "VEXO0000"},
+        {2, 3, "VEXO0057"},
+        {2, 0, "VEXO0057"},
+    };
+    const EngineConfig before = GetEngineConfig();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("protocol " + std::to_string(c.protocol) + ", type " + std::to_string(c.type));
+        EngineConfig config = GetEngineConfig();
+        config.protocol = c.protocol;
+        SetEngineConfig(config);
+        kesu_test::SilentServer peer;
+        char tail[13];
+        snprintf(tail, sizeof tail, "TAIL%08d", ++n);
+        const uint16_t port = htons(static_cast<uint16_t>(peer.port()));
+        ASSERT_EQ(pool->CacheOnePeer(seed.hash, reinterpret_cast<const uint8_t*>(tail), htonl(INADDR_LOOPBACK),
+                                     port, 0, c.type, 0),
+                  0);
+        PeerKey key;
+        ASSERT_TRUE(Tasks()->GetPeerKeyById(seed.hash, reinterpret_cast<const uint8_t*>(tail), &key));
+        uint8_t id[20];
+        ASSERT_EQ(Tasks()->GetPeerId(seed.hash, key, id), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(id), 20), std::string(c.id) + tail);
+    }
+    SetEngineConfig(before);
+}
+
 TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisMachine) {
     struct Case {
         const char* name;
@@ -701,6 +740,52 @@ TEST_F(AnnounceTest, OwnTrackerPeersReplyMarksTheItemWellSupplied) {
     pool->ActiveOneTrack(seed.hash);
     pool->GetTrackHandle()->ProcessTrackMsg(empty.data(), 20);
     EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);
+}
+
+// Any answer to a get-peers request ends it, a refusal too: otherwise the task would never ask again.
+TEST_F(AnnounceTest, ARefusedPeersRequestCanBeMadeAgain) {
+    auto log = std::make_shared<CallLog>();
+    auto* agent = new FakeTrackerAgent(log);
+    CTrackerInterface::SetFactory([agent] { return std::unique_ptr<ITrackerAgent>(agent); });
+    CTrackHandle* track = pool->GetTrackHandle();
+    ASSERT_TRUE(track->RequestOwnPeers(seed.hash));
+    EXPECT_FALSE(track->RequestOwnPeers(seed.hash));  // one at a time
+    Bytes refused = GetPeersReply(seed.hash, 1, 0);
+    track->ProcessTrackMsg(refused.data(), static_cast<uint32_t>(refused.size()));
+    EXPECT_FALSE(track->IsOwnRequestOutstanding(seed.hash));
+    EXPECT_TRUE(track->RequestOwnPeers(seed.hash));
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+}
+
+// A task that its HTTP source feeds while it waits for its seed joins the swarm only when the own tracker
+// shows it at least 8 peers; otherwise it waits paused. Tasks with their seed are left as they are.
+TEST_F(AnnounceTest, OwnPeersDecideWhetherATaskFedOverHttpRuns) {
+    TestSeed waiting = MakeTestSeed(MakeTestContent(3 * kPiece, 9), kPiece, "web.mp4");  // seed not here
+    ASSERT_GE(Tasks()->CreateTask(waiting.hash, root + "media/web.mp4", 0, 0, nullptr), 0);
+    uint8_t source[20];
+    memset(source, 0x5A, sizeof source);
+    ASSERT_EQ(Tasks()->LinkSource(waiting.hash, source), 1);
+    ASSERT_EQ(Tasks()->LinkSource(seed.hash, source), 1);
+    struct Case {
+        const uint8_t* hash;
+        int before;
+        size_t peers;
+        int after;
+    } cases[] = {
+        {waiting.hash, RUNNING, 7, PAUSE},
+        {waiting.hash, PAUSE, 8, RUNNING},
+        {seed.hash, RUNNING, 0, RUNNING},
+        {seed.hash, PAUSE, 8, PAUSE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.peers) + " peers, seed " + (c.hash == seed.hash ? "here" : "missing"));
+        Tasks()->SetTaskStatus(c.hash, c.before);
+        ASSERT_EQ(Tasks()->GetPeerCount(c.hash), 0u);
+        Bytes reply = GetPeersReply(c.hash, 0, c.peers * 20);
+        pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
+        EXPECT_EQ(Tasks()->GetTaskStatus(c.hash), c.after);
+    }
 }
 
 // The tracker agent whose socket sends the datagram that opens this side's NAT for a peer.
@@ -890,6 +975,36 @@ TEST_F(PeerHandleTest, AccelerationRangeWritesWholePiecesAndRestoresTheLevel) {
     EXPECT_EQ(Tasks()->IsTaskComplete(seed.hash), 1);
 }
 
+// The task has one HTTP agent state for the acceleration tracker, the acceleration step and the agent's
+// results: ranges too slow three times in a row end the task's acceleration, a good range forgives the
+// earlier ones, and peers reported while the tracker waits for a source are held back.
+TEST_F(PeerHandleTest, OneAgentStateSpansTheAccelerationTrackerAndTheRanges) {
+    auto range = [&](uint8_t status) {
+        _KEY server = LinkKey(40);
+        Bytes begins = RangeBegins(server, seed.hash);
+        handle->ProcessAgentMsg(begins.data(), static_cast<uint32_t>(begins.size()));
+        EXPECT_EQ(Tasks()->GetAgentState(seed.hash), 2);
+        Bytes result = RangeResult(server, seed.hash, status, nullptr, 0, 0);
+        handle->ProcessAgentMsg(result.data(), static_cast<uint32_t>(result.size()));
+        EXPECT_EQ(Tasks()->GetAgentState(seed.hash), 3);
+    };
+    ASSERT_EQ(Tasks()->CanAccelerate(seed.hash), 1);
+    range(2);
+    range(2);
+    range(0);
+    range(2);
+    range(2);
+    EXPECT_EQ(Tasks()->CanAccelerate(seed.hash), 1);
+    range(2);
+    EXPECT_EQ(Tasks()->CanAccelerate(seed.hash), 0);
+
+    // The acceleration tracker looks for a source (state 1): a reported peer waits in the pool's queue.
+    ASSERT_EQ(Tasks()->SetAgentState(seed.hash, 1, 1), 0);
+    const uint8_t tail[12] = {'W', 'A', 'I', 'T', 'I', 'N', 'G', '-', 'P', 'E', 'E', 'R'};
+    EXPECT_EQ(pool->CacheOnePeer(seed.hash, tail, htonl(0x0A000063u), htons(6099), 0, 3, 0), -2);
+    EXPECT_EQ(pool->CachedPeerCount(), 1u);
+}
+
 TEST_F(PeerHandleTest, RangeOfAGoneTaskFreesItsDataAndRestoresTheLevel) {
     g_speedlimit.store(4);
     SetSpeedLimitLevel(4);
@@ -936,8 +1051,10 @@ public:
     static inline uint64_t fileLength = 0;
     static inline std::vector<std::string> ranges;
     static inline std::vector<std::string> asked;
+    static inline std::vector<std::string> ended;  // the hashes whose fetch was ended
     static inline bool refuse = false;
     static void Reset() {
+        ended.clear();
         taskOf.clear();
         fileLength = 0;
         ranges.clear();
@@ -946,7 +1063,10 @@ public:
     }
     void Start() override {}
     void Stop() override {}
-    void ResetHash(const uint8_t*) override { asked.push_back("end"); }
+    void ResetHash(const uint8_t* hash) override {
+        asked.push_back("end");
+        ended.emplace_back(reinterpret_cast<const char*>(hash), 20);
+    }
     int64_t ReadData(const uint8_t*, uint8_t*, int64_t, int64_t) override { return 0; }
     uint32_t GetTaskSpeed(const uint8_t*) override { return 0; }
     uint64_t GetTaskFetched(const uint8_t*) override { return 0; }
@@ -1028,7 +1148,7 @@ TEST_F(PeerHandleTest, AccelerationRangeStartsAtTheFirstMissingPieceAheadOfPlay)
     answer();
     pool->AccRequest();
     EXPECT_EQ(ScriptedAgent::ranges.size(), asked);
-    EXPECT_EQ(Tasks()->GetAgentRequested(seed.hash), 3);
+    EXPECT_EQ(Tasks()->GetAgentState(seed.hash), 3);
     EXPECT_TRUE(ScriptedAccTrack::answers.empty());
 
     CAccTrackInterface::FreeInstance();
@@ -1162,9 +1282,9 @@ TEST_F(WebMediumTest, ALinkResultServesTheMediumFromItsTask) {
     }
     ASSERT_EQ(Tasks()->IsTaskComplete(seed.hash), 1);
     Handle(TaskHashResult(seed.hash, agentHash, "http://127.0.0.1/done.mp4"));
-    EXPECT_EQ(Tasks()->IsAgentShared(seed.hash), 1);
+    EXPECT_EQ(Tasks()->HasHttpSource(seed.hash), 1);
     std::string url;
-    Tasks()->GetAgentShareUrl(seed.hash, &url);
+    Tasks()->GetSourceUrl(seed.hash, &url);
     EXPECT_EQ(url, "http://127.0.0.1/done.mp4");
     EXPECT_EQ(ScriptedAgent::asked, std::vector<std::string>{"end"});
     EXPECT_EQ(ReplacingServer::replaced, 1);
@@ -1179,8 +1299,107 @@ TEST_F(WebMediumTest, ALinkResultServesTheMediumFromItsTask) {
     std::string path;
     Tasks()->GetTaskPath(otherSeed.hash, &path);
     EXPECT_NE(path.find("media/"), std::string::npos);
-    EXPECT_EQ(Tasks()->IsAgentShared(otherSeed.hash), 1);
+    EXPECT_EQ(Tasks()->HasHttpSource(otherSeed.hash), 1);
     EXPECT_EQ(ReplacingServer::replaced, 2);
+}
+
+// A seed from a peer takes the task to the swarm: the agent stops fetching the web medium the task's
+// HTTP source is, and nothing else.
+TEST_F(WebMediumTest, ASeedFromAPeerEndsTheFetchOfTheTasksSource) {
+    for (bool linked : {true, false}) {
+        SCOPED_TRACE(linked ? "linked" : "no source");
+        TestSeed waiting = MakeTestSeed(MakeTestContent(3 * kPiece, linked ? 9 : 10), kPiece, "web.mp4");
+        ASSERT_GE(Tasks()->CreateTask(waiting.hash, root + "media/web" + std::to_string(linked) + ".mp4", 0, 0,
+                                      nullptr), 0);
+        Tasks()->SetTaskStatus(waiting.hash, RUNNING);
+        if (linked) {
+            ASSERT_EQ(Tasks()->LinkSource(waiting.hash, agentHash), 1);
+        }
+        ScriptedAgent::Reset();
+        _KEY key = LinkKey(linked ? 1 : 2);
+        Deliver(key, Handshake(PeerProtocol::kOwn, "VEXO0021000000000001", waiting.hash));
+        Deliver(key, BuildMetafileRsp(reinterpret_cast<const uint8_t*>(waiting.bytes.data()),
+                                      static_cast<uint32_t>(waiting.bytes.size())));
+        AutoPtr<CTask> task = Tasks()->GetTask(waiting.hash);
+        ASSERT_TRUE(task);
+        EXPECT_EQ(task->IsReady(), 1);
+        std::vector<std::string> expected;
+        if (linked) expected.emplace_back(reinterpret_cast<const char*>(agentHash), 20);
+        EXPECT_EQ(ScriptedAgent::ended, expected);
+    }
+}
+
+// The HTTP source end to end: the engine's own agent fetches from a web server on loopback that serves the
+// medium with byte ranges, and its results go through the handlers as the pool's pacing thread hands them.
+class HttpSourceTest : public WebMediumTest {
+protected:
+    void SetUp() override {
+        WebMediumTest::SetUp();
+        CHttpAgentInterface::FreeInstance();
+        CHttpAgentInterface::SetFactory([] { return MakeHttpAgentService(); });
+        CHttpAgentInterface::Instance()->Start();
+        const std::string site = root + "site/";
+        ASSERT_EQ(mkdir(site.c_str(), 0755), 0);
+        FILE* file = fopen((site + "clip.mp4").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        fwrite(content.data(), 1, content.size(), file);
+        fclose(file);
+        origin = platform::HTTPServer::create();
+        origin->setDocumentRoot(site);
+        std::string error;
+        ASSERT_TRUE(origin->start(&error)) << error;
+    }
+    void TearDown() override {
+        CHttpAgentInterface::FreeInstance();
+        origin->stop();
+        WebMediumTest::TearDown();
+    }
+    // Hands the agent's results to the handlers until the task holds every piece or the agent has nothing
+    // more to give for a while.
+    bool PumpUntilComplete(const uint8_t task[20]) {
+        IHttpAgent* agent = CHttpAgentInterface::Instance();
+        std::vector<uint8_t> record(70000);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (Tasks()->IsTaskComplete(task) == 1) return true;
+            uint32_t capacity = static_cast<uint32_t>(record.size());
+            if (agent->GetMsg(record.data(), &capacity) == 1) {
+                handle->ProcessAgentMsg(record.data(), capacity);
+                continue;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return Tasks()->IsTaskComplete(task) == 1;
+    }
+
+    std::shared_ptr<platform::HTTPServer> origin;
+};
+
+TEST_F(HttpSourceTest, ATaskFetchesTheRestOfItsDataFromItsHttpSource) {
+    // The link server named the task of the medium: the task learns its HTTP source.
+    Handle(TaskHashResult(seed.hash, agentHash, "/clip.mp4"));
+    ASSERT_EQ(Tasks()->HasTask(seed.hash), 1);
+    EXPECT_EQ(Tasks()->HasHttpSource(seed.hash), 1);
+    uint8_t source[20];
+    ASSERT_EQ(Tasks()->GetSourceHash(seed.hash, source), 1);
+    EXPECT_EQ(memcmp(source, agentHash, 20), 0);
+    std::string url;
+    ASSERT_EQ(Tasks()->GetSourceUrl(seed.hash, &url), 1);
+    EXPECT_EQ(url, "/clip.mp4");
+
+    // The fetch of the medium ended after its first piece and a little more: the task takes the piece and
+    // asks the source for the rest, one run of blocks after the other.
+    CHttpAgent::Instance()->SetTaskHash(agentHash, seed.hash);
+    std::string fetched = Fetched(kPiece + 100);
+    Bytes partial = WebMediumResult(agentHash, "/clip.mp4", fetched, content.size(), kPiece + 100);
+    const uint16_t port = htons(origin->listeningPort());
+    memcpy(&partial[10], &port, 2);
+    Handle(partial);
+    ASSERT_TRUE(PumpUntilComplete(seed.hash));
+    std::vector<uint8_t> read(content.size());
+    ASSERT_EQ(Tasks()->ReadData(seed.hash, read.data(), static_cast<uint32_t>(read.size()), 0, 0),
+              static_cast<int32_t>(content.size()));
+    EXPECT_EQ(read, content);
 }
 
 }  // namespace
