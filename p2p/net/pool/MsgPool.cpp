@@ -324,6 +324,10 @@ bool CMsgPool::IsAutoUploadLimit() { return GetUploadPacing() == static_cast<int
 
 void CMsgPool::Stop() {
     if (m_stop.exchange(true)) return;
+    // Each client waits for a poll of it under way before it closes its socket.
+    if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Close();
+    CStatistic::Instance()->Close();
+    if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Close();
     m_timerWake.Notify();
     PoolWorkSignal().Notify();
     // Wakes the tracker thread from its wait on the reply event.
@@ -352,10 +356,6 @@ void CMsgPool::Stop() {
     for (std::thread* thread : {&m_trackThread, &m_commonThread, &m_routineThread, &m_p2pThread, &m_tudpThread}) {
         if (thread->joinable()) thread->join();
     }
-    // The clients the timer polls are closed once it no longer runs.
-    if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Close();
-    CStatistic::Instance()->Close();
-    if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Close();
 }
 
 void CMsgPool::trackRoutine() {
