@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "p2p/core/EngineClients.h"
+#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineState.h"
 #include "p2p/core/InitApp.h"
@@ -483,6 +484,9 @@ void CMsgPool::StopAllKeys() {
         CEngineAutoLock guard(&m_taskLock);
         links.swap(m_taskKeys);
     }
+    if (IHttpAgent* agent = CHttpAgentInterface::Instance()) {
+        for (const auto& entry : links) agent->ResetHash(entry.first.data());
+    }
 }
 
 // Byte windows.
@@ -516,7 +520,7 @@ void CMsgPool::UpdateDownloadLimit() {
     uint32_t limit = setting;
     if (setting == kAutoDownloadSetting) {
         CTaskMgr* tasks = Tasks();
-        limit = tasks && tasks->CountRunningDownloads() == 1 ? 160 : 0;
+        limit = tasks && tasks->CountRunningDownloads() == 1 && GetEngineConfig().keepTerminal == 0 ? 160 : 0;
     }
     m_downLimit.store(limit);
     m_downInterval.store(limit ? m_downBlock.load() / limit : 0);
@@ -1096,11 +1100,15 @@ int CMsgPool::NotifyTaskComplete(const uint8_t hash[20]) {
     return 1;
 }
 
-void CMsgPool::ShareTask(const uint8_t hash[20]) {
+void CMsgPool::ShareTask(const uint8_t hash[20]) { sendShareRequest(hash, TRACKER_CMD_SHARE); }
+
+void CMsgPool::UnshareTask(const uint8_t hash[20]) { sendShareRequest(hash, TRACKER_CMD_UNSHARE); }
+
+void CMsgPool::sendShareRequest(const uint8_t hash[20], uint16_t command) {
     ITrackerAgent* tracker = CTrackerInterface::Instance();
     if (!tracker || !hash) return;
     uint8_t packet[48];
-    BuildTrackerHeader(packet, sizeof packet, TRACKER_CMD_SHARE);
+    BuildTrackerHeader(packet, sizeof packet, command);
     memcpy(packet + 28, hash, 20);
     tracker->SendRequest(packet, sizeof packet, 0);
 }
@@ -1167,6 +1175,7 @@ void CMsgPool::DelOneTask(const uint8_t hash[20]) {
         window->RemoveByHash(hash, AccSampleExpired);
     }
     DelTrack(hash);
+    UnshareTask(hash);
     if (IHttpAgent* agent = CHttpAgentInterface::Instance()) agent->ResetHash(hash);
 }
 
