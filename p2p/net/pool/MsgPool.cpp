@@ -100,7 +100,13 @@ CMsgPool::CMsgPool()
     for (uint32_t& stamp : m_stamps) stamp = now;
 }
 
-CMsgPool::~CMsgPool() { Stop(); }
+// The statistics reporter and the rate-limit queues go with the pool: the queues hold requests of its
+// links and call back into it, and a later pool starts both afresh.
+CMsgPool::~CMsgPool() {
+    Stop();
+    CStatistic::FreeInstance();
+    CMsgLimitLayer::FreeInstance();
+}
 
 void CMsgPool::RouteTrackerLinkMsg(const _DATA& message, const uint8_t* bytes, uint32_t total) {
     if (m_trackHandle) m_trackHandle->ProcessLinkMsg(message, bytes, total);
