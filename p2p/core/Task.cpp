@@ -162,14 +162,22 @@ void CTask::SaveStatus() {
     }
 }
 
+bool CTask::moveStatus(uint8_t to) {
+    uint8_t from = m_status.load();
+    do {
+        if (from == to || from == STOP) return false;
+    } while (!m_status.compare_exchange_weak(from, to));
+    return true;
+}
+
 void CTask::Start(int /*flag*/) {
-    if (m_status.exchange(RUNNING) == RUNNING) return;
+    if (!moveStatus(RUNNING)) return;
     m_startTime.store(nowSeconds());
     SaveStatus();
 }
 
 void CTask::Pause() {
-    if (m_status.exchange(PAUSE) == PAUSE) return;
+    if (!moveStatus(PAUSE)) return;
     SaveStatus();
 }
 

@@ -59,6 +59,8 @@ public:
     int SaveTorrentFile(const uint8_t* bytes, uint32_t length);
     int IsComplete() const;
     void RenameFiles();
+    // Stop is final: a Start or Pause that found the task before it was stopped leaves it stopped, so
+    // the removed task still drops its files and its row stays deleted.
     void Start(int flag = 0);
     void Pause();
     void Stop();
@@ -217,6 +219,8 @@ protected:
     void AddDownloadedBytes(uint64_t n) { m_downloadedBytes += n; }
     void AddUploadedBytes(uint64_t n) { m_uploadedBytes += n; }
     void SaveStatus();
+    // Moves to RUNNING or PAUSE unless the status is already that or STOP; true when it moved.
+    bool moveStatus(uint8_t to);
 
     // Fields.
     std::atomic<uint32_t> m_startTime{0};

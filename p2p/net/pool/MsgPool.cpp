@@ -10,6 +10,7 @@
 
 #include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineClients.h"
+#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineState.h"
 #include "p2p/core/InitApp.h"
@@ -100,7 +101,13 @@ CMsgPool::CMsgPool()
     for (uint32_t& stamp : m_stamps) stamp = now;
 }
 
-CMsgPool::~CMsgPool() { Stop(); }
+// The statistics reporter and the rate-limit queues go with the pool: the queues hold requests of its
+// links and call back into it, and a later pool starts both afresh.
+CMsgPool::~CMsgPool() {
+    Stop();
+    CStatistic::FreeInstance();
+    CMsgLimitLayer::FreeInstance();
+}
 
 void CMsgPool::RouteTrackerLinkMsg(const _DATA& message, const uint8_t* bytes, uint32_t total) {
     if (m_trackHandle) m_trackHandle->ProcessLinkMsg(message, bytes, total);
@@ -325,6 +332,10 @@ bool CMsgPool::IsAutoUploadLimit() { return GetUploadPacing() == static_cast<int
 
 void CMsgPool::Stop() {
     if (m_stop.exchange(true)) return;
+    // Each client waits for a poll of it under way before it closes its socket.
+    if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Close();
+    CStatistic::Instance()->Close();
+    if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Close();
     m_timerWake.Notify();
     PoolWorkSignal().Notify();
     // Wakes the tracker thread from its wait on the reply event.
@@ -353,10 +364,6 @@ void CMsgPool::Stop() {
     for (std::thread* thread : {&m_trackThread, &m_commonThread, &m_routineThread, &m_p2pThread, &m_tudpThread}) {
         if (thread->joinable()) thread->join();
     }
-    // The clients the timer polls are closed once it no longer runs.
-    if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Close();
-    CStatistic::Instance()->Close();
-    if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Close();
 }
 
 void CMsgPool::trackRoutine() {
@@ -484,6 +491,9 @@ void CMsgPool::StopAllKeys() {
         CEngineAutoLock guard(&m_taskLock);
         links.swap(m_taskKeys);
     }
+    if (IHttpAgent* agent = CHttpAgentInterface::Instance()) {
+        for (const auto& entry : links) agent->ResetHash(entry.first.data());
+    }
 }
 
 // Byte windows.
@@ -517,7 +527,7 @@ void CMsgPool::UpdateDownloadLimit() {
     uint32_t limit = setting;
     if (setting == kAutoDownloadSetting) {
         CTaskMgr* tasks = Tasks();
-        limit = tasks && tasks->CountRunningDownloads() == 1 ? 160 : 0;
+        limit = tasks && tasks->CountRunningDownloads() == 1 && GetEngineConfig().keepTerminal == 0 ? 160 : 0;
     }
     m_downLimit.store(limit);
     m_downInterval.store(limit ? m_downBlock.load() / limit : 0);
@@ -1099,11 +1109,15 @@ int CMsgPool::NotifyTaskComplete(const uint8_t hash[20]) {
     return 1;
 }
 
-void CMsgPool::ShareTask(const uint8_t hash[20]) {
+void CMsgPool::ShareTask(const uint8_t hash[20]) { sendShareRequest(hash, TRACKER_CMD_SHARE); }
+
+void CMsgPool::UnshareTask(const uint8_t hash[20]) { sendShareRequest(hash, TRACKER_CMD_UNSHARE); }
+
+void CMsgPool::sendShareRequest(const uint8_t hash[20], uint16_t command) {
     ITrackerAgent* tracker = CTrackerInterface::Instance();
     if (!tracker || !hash) return;
     uint8_t packet[48];
-    BuildTrackerHeader(packet, sizeof packet, TRACKER_CMD_SHARE);
+    BuildTrackerHeader(packet, sizeof packet, command);
     memcpy(packet + 28, hash, 20);
     tracker->SendRequest(packet, sizeof packet, 0);
 }
@@ -1170,6 +1184,7 @@ void CMsgPool::DelOneTask(const uint8_t hash[20]) {
         window->RemoveByHash(hash, AccSampleExpired);
     }
     DelTrack(hash);
+    UnshareTask(hash);
     if (IHttpAgent* agent = CHttpAgentInterface::Instance()) agent->ResetHash(hash);
 }
 

@@ -215,6 +215,8 @@ public:
     int NotifyTaskComplete(const uint8_t hash[20]) override;
     // Asks the own tracker to list this peer as a source of the task.
     void ShareTask(const uint8_t hash[20]) override;
+    // Asks the own tracker to stop listing this peer as a source of the task.
+    void UnshareTask(const uint8_t hash[20]);
     void PauseOneTask(const uint8_t hash[20]) override;
     void PauseOtherTask(const uint8_t hash[20]) override;
     void RunOneTask(const uint8_t hash[20]) override;
@@ -276,6 +278,8 @@ private:
     bool announceBt(TRACKITEM& item);
     bool openTrackerLink(TRACKITEM& item, const BtTrackerUrl& url, uint32_t address);
     void closeLink(const _KEY& key);
+    // Sends the own tracker a share or unshare request for the task.
+    void sendShareRequest(const uint8_t hash[20], uint16_t command);
     void connectAccServer(const uint8_t hash[20], const AccRecord& record);
     // Opens a link to an own peer of a peer type, the id made from the type's client number and the tail.
     int openOwnPeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port, int udpFlag,

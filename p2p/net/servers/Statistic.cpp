@@ -71,8 +71,10 @@ void CStatistic::Report(uint32_t downloadRate, uint32_t uploadRate) {
     m_state = kSent;
 }
 
+// The lock is held through the receive, so Close cannot close the socket under it (its number could
+// then be reused by another socket, whose datagram this would take).
 void CStatistic::Process(int waitMs) {
-    std::unique_lock<std::mutex> lock(m_lock);
+    std::lock_guard<std::mutex> guard(m_lock);
     if (m_state != kSent) return;
     uint32_t now = VexoGetTickCount();
     if (m_awaitingAck && m_resends < kMaxResends && static_cast<uint32_t>(now - m_lastSend) > kResendMs) {
@@ -80,13 +82,10 @@ void CStatistic::Process(int waitMs) {
         ++m_resends;
         m_lastSend = now;
     }
-    int fd = m_socket;
-    lock.unlock();
     uint8_t buffer[100];
     uint32_t address = 0;
     uint16_t port = 0;
-    int n = ReceiveDatagram(fd, waitMs, buffer, sizeof buffer, &address, &port);
-    lock.lock();
+    int n = ReceiveDatagram(m_socket, waitMs, buffer, sizeof buffer, &address, &port);
     if (n < 8 || n > static_cast<int>(sizeof buffer) || address != m_server || port != m_port) return;
     if (GetBE16(buffer) == 12 && GetBE32(buffer + 4) == m_sequence) m_awaitingAck = false;
 }

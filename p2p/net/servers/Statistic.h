@@ -32,6 +32,7 @@ public:
     void Report(uint32_t downloadRate, uint32_t uploadRate);
     // Resends what is due and reads one acknowledgement, waiting at most waitMs for it.
     void Process(int waitMs = 0);
+    // Waits for a Process under way, then closes the socket.
     void Close();
 
     int GetState();

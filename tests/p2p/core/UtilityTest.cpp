@@ -84,6 +84,8 @@ TEST(UtilityText, LinksNamesAndParameters) {
         const char* name;
     } cases[] = {{"http://h/a/b/movie.mp4?x=1&y=2", "movie.mp4"},
                  {"http://h/a/movie.mp4?redirect=/other/x", "movie.mp4"},
+                 // The query starts at the first "?", whatever address it carries.
+                 {"http://h/a/movie.mp4?u=http://x/other.flv?z", "movie.mp4"},
                  {"movie.rmvb?x", "movie.rmvb"},
                  {"http://h/dir/", ""}};
     for (const Case& c : cases) {

@@ -185,4 +185,27 @@ TEST_F(TaskKindsTest, BitTorrentTaskKeepsFolderAndRefusalsLeaveNothing) {
     EXPECT_TRUE(Exists(Seeds("film.torrent")));
 }
 
+// A Start or Pause from a caller that found the task just before a stop removed it (another thread's
+// status change) leaves it stopped: the last holder still drops the task's seed, and the row stays gone.
+TEST_F(TaskKindsTest, LateStatusChangeDoesNotReviveAStoppedTask) {
+    std::vector<uint8_t> content = MakeTestContent(2 * kPiece, 4);
+    std::string folder = root + "downloads/";
+    CreateDirectoryPath(folder.c_str());
+    MultiSeed seed = MakeMultiFileSeed(content, kPiece, "film.mkv", {});
+    WriteText(root + "film.torrent", seed.bytes);
+    for (auto late : {+[](CTask& task) { task.Start(); }, +[](CTask& task) { task.Pause(); }}) {
+        uint8_t hash[20];
+        ASSERT_EQ(CServerProduct::CreateBtTask(root + "film.torrent", folder, hash), 0);
+        ASSERT_TRUE(Exists(Seeds("film.torrent")));
+        AutoPtr<CTask> held = CTaskMgr::Instance()->GetTask(hash);
+        ASSERT_TRUE(held);
+        CServerProduct::SetTaskStatus(hash, STOP, 0, 0);
+        late(*held);
+        EXPECT_EQ(held->GetStatus(), STOP);
+        held.Reset();
+        EXPECT_FALSE(Exists(Seeds("film.torrent")));
+        EXPECT_TRUE(Rows().empty());
+    }
+}
+
 }  // namespace

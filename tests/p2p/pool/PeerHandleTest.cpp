@@ -855,6 +855,28 @@ TEST_F(AnnounceTest, CompleteTasksAreSharedAndSharedAgainWhenTheTrackerAsks) {
     CTrackerInterface::SetFactory(nullptr);
 }
 
+// A deleted task is taken off the own tracker and out of the HTTP agent; a network stop also takes every
+// task with links out of the agent.
+TEST_F(AnnounceTest, DeletedTaskIsUnsharedAndStoppedKeysEndTheAgentsWork) {
+    auto log = std::make_shared<CallLog>();
+    auto* agent = new FakeTrackerAgent(log);
+    CTrackerInterface::SetFactory([agent] { return std::unique_ptr<ITrackerAgent>(agent); });
+    CHttpAgentInterface::SetFactory([log] { return std::make_unique<FakeHttpAgent>(log); });
+    uint8_t other[20] = {7, 7, 7};
+    ASSERT_EQ(pool->InsertKeyHash(LinkKey(50), other), 1);
+    pool->StopAllKeys();
+    EXPECT_TRUE(log->Contains("HttpAgent.ResetHash " + ShortHash(other)));
+    EXPECT_FALSE(pool->IsKeyExist(LinkKey(50)));
+
+    pool->DelOneTask(seed.hash);
+    EXPECT_TRUE(log->Contains("Tracker.SendRequest 0305 48 0"));
+    EXPECT_TRUE(log->Contains("HttpAgent.ResetHash " + ShortHash(seed.hash)));
+    CHttpAgentInterface::FreeInstance();
+    CHttpAgentInterface::SetFactory(nullptr);
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+}
+
 TEST_F(AnnounceTest, APeerBehindNatIsSentAnOpeningDatagramWhenThisSideNatAllowsIt) {
     int agentSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     int peerSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -1482,6 +1504,26 @@ TEST_F(PeerHandleTest, StopOtherTaskKeysDropsTheLinksOfOtherIncompleteTasks) {
 
 // The own tracker's login reply keeps the agent's peer id in the configuration file, so the next start
 // reads it back; a changed id replaces the stored one.
+// The automatic download setting limits a lone running download to 160 KB/s, unless the terminal is
+// kept free of limits (the ini setting keepterminal).
+TEST_F(PeerHandleTest, AutomaticDownloadLimitHoldsForOneDownloadUnlessTheTerminalIsKept) {
+    struct Case {
+        int keepTerminal;
+        int taskStatus;
+        uint32_t limit;
+    } cases[] = {{0, RUNNING, 160}, {1, RUNNING, 0}, {0, PAUSE, 0}};
+    SetPacingValues(145, 0);
+    for (const Case& c : cases) {
+        EngineConfig config = GetEngineConfig();
+        config.keepTerminal = c.keepTerminal;
+        SetEngineConfig(config);
+        Tasks()->SetTaskStatus(seed.hash, c.taskStatus);
+        pool->UpdateDownloadLimit();
+        EXPECT_EQ(pool->GetDownloadLimit(), c.limit) << c.keepTerminal << " " << c.taskStatus;
+    }
+    SetEngineConfig(EngineConfig{});
+}
+
 TEST_F(PeerHandleTest, LoginReplyStoresTheOwnPeerId) {
     auto log = std::make_shared<CallLog>();
     auto* agent = new FakeTrackerAgent(log);

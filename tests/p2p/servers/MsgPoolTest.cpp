@@ -200,6 +200,19 @@ TEST_F(MsgPoolTest, AnIdlePoolSleepsAndAQueuedRequestWakesItsPacing) {
     pool->Stop();
 }
 
+TEST_F(MsgPoolTest, FreeingThePoolFreesTheReporterAndTheRateLimitQueues) {
+    CStatistic::Instance()->Init(kPeerId);
+    ASSERT_EQ(CStatistic::Instance()->GetState(), CStatistic::kReady);
+    _DATA request;
+    request.length = 4;
+    request.data = new char[4]{1, 2, 3, 4};
+    ASSERT_EQ(CMsgLimitLayer::Instance()->AddUploadMsg(hashA, request, 0, 0, 0), 1);
+    CMsgPoolInterface::FreeInstance();
+    pool = nullptr;
+    EXPECT_EQ(CMsgLimitLayer::Instance()->UploadCount(), 0u);
+    EXPECT_EQ(CStatistic::Instance()->GetState(), CStatistic::kClosed);
+}
+
 TEST_F(MsgPoolTest, HalfHourReportReachesTheStatisticsServer) {
     pool->Start();
     pool->Stop();  // the threads off: the test drives the timer

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "p2p/core/EngineConfig.h"
@@ -94,6 +101,57 @@ TEST_F(ReportsTest, OnlyTheCurrentReportsAcknowledgementFromTheServerCounts) {
     Advance(6000);
     statistic->Process();
     EXPECT_FALSE(servers->statistics.waitForCount(3, 0.2));
+}
+
+// The thread's current system call number, from /proc (-1 when it is not in one).
+long CurrentSyscall(pid_t thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long number = -1;
+    in >> number;
+    return number;
+}
+
+// A Close from another thread while Process waits for an acknowledgement: once Close returns, the
+// socket's number may go to another socket, and that socket's datagram must stay its own.
+TEST_F(ReportsTest, CloseDuringAWaitLeavesTheNextSocketOnItsNumberAlone) {
+    int probe = OpenUdpSocket(Loopback(), 0);
+    ASSERT_GE(probe, 0);
+    close(probe);
+    CStatistic* statistic = CStatistic::Instance();
+    statistic->Init(kPeerId);
+    statistic->Report(1024, 1024);
+    ASSERT_TRUE(servers->statistics.waitForCount(1, 2));
+    ASSERT_EQ(fcntl(probe, F_GETFD), FD_CLOEXEC) << "the reporter's socket did not take the free number";
+
+    std::atomic<pid_t> waiter{0};
+    std::thread process([&] {
+        waiter = static_cast<pid_t>(syscall(SYS_gettid));
+        statistic->Process(300);
+    });
+    // Bounded wait until the thread sits in its poll.
+    ASSERT_TRUE(Eventually([&] {
+        long number = waiter.load() ? CurrentSyscall(waiter.load()) : -1;
+        return number == SYS_poll || number == SYS_ppoll;
+    }));
+    statistic->Close();
+    int next = OpenUdpSocket(Loopback(), 0);
+    ASSERT_GE(next, 0);
+    if (next != probe) {
+        ASSERT_EQ(dup2(next, probe), probe);
+        close(next);
+    }
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    ASSERT_EQ(getsockname(probe, reinterpret_cast<sockaddr*>(&local), &length), 0);
+    int sender = OpenUdpSocket(Loopback(), 0);
+    ASSERT_TRUE(SendDatagram(sender, Loopback(), ntohs(local.sin_port), "mine", 4));
+    process.join();
+    uint8_t buffer[16];
+    uint32_t from = 0;
+    uint16_t fromPort = 0;
+    EXPECT_EQ(ReceiveDatagram(probe, 1000, buffer, sizeof buffer, &from, &fromPort), 4);
+    close(sender);
+    close(probe);
 }
 
 TEST_F(ReportsTest, ForcedDownloadLogRecordArrivesByteForByte) {
