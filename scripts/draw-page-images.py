@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the native error page's pictures (a broken-page sign and the two buttons) and the generic site
-icons into resources/."""
+"""Draws the native error page's pictures (a broken-page sign and the two buttons), the generic site
+icons and the restore tip bar's never-remind check box into resources/."""
 import os
 import struct
+import subprocess
 import zlib
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
@@ -91,12 +92,12 @@ def page_icon(x, y):
 
 def never_remind(selected):
     def pixel(x, y):
-        # A check box on the left; the label beside it is drawn by the bar's text.
-        box = 4 <= x <= 27 and 4 <= y <= 27
+        # A check box at the left of the 105 x 32 button; the words are set beside it afterwards.
+        box = 4 <= x <= 21 and 7 <= y <= 24
         if not box:
             return (0, 0, 0, 0)
-        border = x in (4, 27) or y in (4, 27)
-        tick = selected and (abs((y - 16) - (x - 8)) <= 1 and 8 <= x <= 13 or abs((y - 21) + (x - 13)) <= 1 and 13 <= x <= 23)
+        border = x in (4, 21) or y in (7, 24)
+        tick = selected and (abs((y - 16) - (x - 7)) <= 1 and 7 <= x <= 11 or abs((y - 20) + (x - 11)) <= 1 and 11 <= x <= 18)
         return (52, 41, 8, 255) if border or tick else (255, 255, 255, 255)
 
     return pixel
@@ -104,5 +105,11 @@ def never_remind(selected):
 
 write_png(os.path.join(OUT, "web.png"), 26, 31, page_icon)
 write_png(os.path.join(OUT, "dashline.png"), 4, 1, lambda x, y: (180, 180, 180, 255) if x < 2 else (0, 0, 0, 0))
-write_png(os.path.join(OUT, "tab_restore_never_remind.png"), 32, 32, never_remind(False))
-write_png(os.path.join(OUT, "tab_restore_never_remind_selected.png"), 32, 32, never_remind(True))
+# The restore tip bar's never-remind button is this picture alone: a check box and its words, in the
+# bar's message colour.
+CJK_FONT = "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"
+for name, selected in (("tab_restore_never_remind.png", False), ("tab_restore_never_remind_selected.png", True)):
+    path = os.path.join(OUT, name)
+    write_png(path, 105, 32, never_remind(selected))
+    subprocess.run(["convert", path, "-font", CJK_FONT, "-pointsize", "14", "-fill", "#342908",
+                    "-gravity", "west", "-annotate", "+28+0", "不再提醒", path], check=True)

@@ -44,6 +44,9 @@ std::shared_ptr<OverlayView> OverlayView::create(const Rect& frame, bool cancelE
     if (torchEnabled) {
         auto flash = Button::create(Rect(W - 126, crop.y() - 56, 100, 48));
         flash->setTitle("闪光灯", ControlStateNormal);
+        // The title stands over the screen's light background, where the button's white would not show.
+        flash->setTitleColor(LMZXingBaseViewController::colorForHex(LMZXingBaseViewController::kTitleColor),
+                             ControlStateNormal);
         flash->setContentHorizontalAlignment(ContentHorizontalAlignment::Right);
         flash->setImage(Image::imageNamed("flashon.png"), ControlStateNormal);
         flash->setBackgroundColor(Color::clearColor());

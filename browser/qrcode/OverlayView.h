@@ -1,11 +1,12 @@
 #pragma once
 // The scanner's viewfinder: green corner marks around a square crop area, a hint above it, the points a
-// reader reports, a scan line bouncing one point every 0.01 s, and optional cancel and torch buttons.
+// reader reports, a scan line bouncing one point every 0.01 s, and optional cancel and torch buttons (below
+// and above the square, outside it, yet taking taps).
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/ui/View.h"
+#include "browser/qrcode/OverhangView.h"
 
 namespace platform {
 class Button;
@@ -24,7 +25,7 @@ public:
     virtual bool swtichTorch() = 0;
 };
 
-class OverlayView : public platform::View {
+class OverlayView : public OverhangView {
 public:
     static constexpr const char* kDefaultMessage = "请将二维码放到取景框里";
     static constexpr const char* kCornerColor = "9DF556";

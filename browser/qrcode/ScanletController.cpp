@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "browser/qrcode/OverhangView.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -32,7 +33,7 @@ void ScanletController::initWithDelegate(std::weak_ptr<ZXingDelegate> delegate, 
     _showTorch = showTorch && hasTorch();
     _beepSound = -1;
     _decoding = false;
-    _backgroundView = View::create(Rect(30, 40, 238, 238));
+    _backgroundView = View::make<OverhangView>(Rect(30, 40, 238, 238));
     _backgroundView->setBackgroundColor(colorForHex(kBackgroundColor));
     view()->addSubview(_backgroundView);
     const Rect bg = _backgroundView->bounds();

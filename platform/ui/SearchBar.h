@@ -57,6 +57,7 @@ public:
         backgroundImage_ = std::move(image);
         setNeedsDisplay();
     }
+    const std::shared_ptr<Image>& backgroundImage() const { return backgroundImage_; }
     std::shared_ptr<SearchBarDelegate> delegate() const { return delegate_.lock(); }
     void setDelegate(std::weak_ptr<SearchBarDelegate> d) { delegate_ = std::move(d); }
     // The text field inside (for traits, typing in tests and scripts).

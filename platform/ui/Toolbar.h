@@ -26,6 +26,7 @@ public:
     bool isTranslucent() const { return translucent_; }
     void setTranslucent(bool t);
     void setBackgroundImage(std::shared_ptr<Image> image, BarMetrics metrics);
+    const std::shared_ptr<Image>& backgroundImage() const { return background_; }
 
     Size sizeThatFits(Size size) const override { return {size.width, height}; }
     void layoutSubviews() override;

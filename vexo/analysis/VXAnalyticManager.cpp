@@ -19,7 +19,6 @@ namespace {
 struct FrontState {
     int activations = 0;
     bool observing = false;
-    bool trackerStarted = false;
     platform::NotificationCenter::Token token = 0;
     ~FrontState() {
         if (token) platform::NotificationCenter::defaultCenter()->removeObserver(token);
@@ -46,11 +45,7 @@ void start() {
             [](const platform::Notification&) { vExoApplicationDidBecomeActive(); });
     }
     VexoAnalysis::start();
-    // The launch event and the online page view go once per process, however often a screen starts us.
-    if (!s->trackerStarted) {
-        s->trackerStarted = true;
-        GAAnalytics::start();
-    }
+    GAAnalytics::start();
 }
 
 void stop() {

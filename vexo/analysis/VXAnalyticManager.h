@@ -1,8 +1,9 @@
 #pragma once
 // The one front of the component's analytics: every call goes to the component's own sink and, for the
-// run and event calls, to the hosted tracker. Starting registers the activation handler once per process
-// and starts the tracker's launch report once per process; activations after the first are counted as
-// offline entries when the device has no network.
+// run and event calls, to the hosted tracker. Every start starts both sinks again (each player screen that
+// comes into view sends the tracker's launch event and page view again); the activation handler is
+// registered once per process, and activations after the first are counted as offline entries when the
+// device has no network.
 #include <string>
 
 #include "platform/base/Value.h"

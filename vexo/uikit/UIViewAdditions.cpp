@@ -6,10 +6,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GraphicsContext.h"
-#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -239,35 +239,36 @@ void logRemoved(const View& view) {
 }
 }  // namespace detail
 
-// Of the bar setters, the platform's navigation bar has the one for bar metrics; its toolbar and search bar
-// have none that this road knows, so a toolbar takes the tagged image view.
-void setBackgroundImage(View& view, std::shared_ptr<platform::Image> image) {
+namespace {
+
+// The bars' own background setters, the first that the view has: the toolbar's and the navigation bar's for
+// bar metrics, then the search bar's. Answers whether the view is such a bar.
+bool setBarBackgroundImage(View& view, std::shared_ptr<platform::Image> image) {
+    if (auto* toolbar = dynamic_cast<platform::Toolbar*>(&view)) {
+        toolbar->setBackgroundImage(std::move(image), platform::BarMetrics::Default);
+        return true;
+    }
     if (auto* navigationBar = dynamic_cast<platform::NavigationBar*>(&view)) {
         navigationBar->setBackgroundImage(std::move(image), platform::BarMetrics::Default);
-        return;
+        return true;
     }
-    auto* toolbar = dynamic_cast<platform::Toolbar*>(&view);
-    if (!toolbar) return;
-    std::shared_ptr<View> tagged;
-    for (const std::shared_ptr<View>& subview : toolbar->subviews())
-        if (subview->tag() == VXBackgroundImageTag) tagged = subview;
-    if (!tagged) {
-        auto imageView = platform::ImageView::withImage(std::move(image));
-        imageView->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
-        imageView->setTag(VXBackgroundImageTag);
-        imageView->setFrame(toolbar->bounds());
-        toolbar->insertSubview(imageView, 0);
-        tagged = imageView;
+    if (auto* searchBar = dynamic_cast<platform::SearchBar*>(&view)) {
+        searchBar->setBackgroundImage(std::move(image));
+        return true;
     }
-    toolbar->sendSubviewToBack(tagged.get());
-    toolbar->setNeedsLayout();
+    return false;
+}
+
+}  // namespace
+
+// Every bar of the platform has a background setter of its own, so none needs the tagged image view that
+// a bar without one would get.
+void setBackgroundImage(View& view, std::shared_ptr<platform::Image> image) {
+    setBarBackgroundImage(view, std::move(image));
 }
 
 void removeBackgroundImage(View& view) {
-    if (auto* navigationBar = dynamic_cast<platform::NavigationBar*>(&view)) {
-        navigationBar->setBackgroundImage(nullptr, platform::BarMetrics::Default);
-        return;
-    }
+    if (setBarBackgroundImage(view, nullptr)) return;
     for (const std::shared_ptr<View>& subview : view.subviews()) {
         if (subview->tag() == VXBackgroundImageTag) {
             subview->removeFromSuperview();

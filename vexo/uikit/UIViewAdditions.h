@@ -21,7 +21,7 @@ namespace vexo::UIViewAdditions {
 
 using platform::View;
 
-// The tag of the image view that setBackgroundImage inserts into a toolbar.
+// The tag of a background image view that removeBackgroundImage takes out of a view that is no bar.
 inline constexpr long VXBackgroundImageTag = 323972389;
 
 // The keys of the keyboard-like slide's notification user info.
@@ -106,8 +106,8 @@ void removeSubviewClass(View& view) {
         detail::logRemoved(*subview);
     }
 }
-// Bars take the image as their background; a toolbar gets a tagged image view at the back (kept, with
-// its first image, on later calls); other views are left alone.
+// Bars (toolbar, navigation bar, search bar) take the image as their background; other views are left
+// alone. Removing clears a bar's background, or takes a tagged image view out of any other view.
 void setBackgroundImage(View& view, std::shared_ptr<platform::Image> image);
 void removeBackgroundImage(View& view);
 

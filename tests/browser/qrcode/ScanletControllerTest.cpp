@@ -16,6 +16,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
 #include "platform/ui/ViewAnimation.h"
@@ -238,6 +239,32 @@ TEST_F(ScanletControllerTest, TheResultIsParsedAndThePreviewFollowsTheStatusBar)
                  {"see http://example.com", ParsedResultType::TEXT},
                  {"", ParsedResultType::TEXT}};
     for (const auto& t : texts) EXPECT_EQ(ResultParser::parseResult(t.text).type, t.type) << t.text;
+}
+
+// The torch button stands above the viewfinder and the cancel button below it, both outside the viewfinder's
+// square (the torch's title outside its dark background too): a tap on either still reaches it, and the torch's title shows on the
+// screen's light background.
+TEST_F(ScanletControllerTest, TheButtonsAroundTheViewfinderTakeTapsAndShowTheirTitles) {
+    makeCamera("torch");
+    auto recorder = std::make_shared<Recorder>();
+    auto scanner = ScanletController::create(recorder, "hint", true, true, true);
+    scanner->view()->setFrame(Rect(0, 0, 330, 366));
+    scanner->restartCapture();
+    auto overlay = scanner->overlayView();
+    for (const auto& button : {overlay->flashButton(), overlay->cancelButton()}) {
+        ASSERT_NE(button, nullptr);
+        const auto title = button->titleLabel();
+        const Point tap = title->convertPointToView(title->bounds().center(), scanner->view().get());
+        EXPECT_FALSE(overlay->bounds().containsPoint(title->convertPointToView(title->bounds().center(), overlay.get())))
+            << title->text();
+        std::shared_ptr<View> hit = scanner->view()->hitTest(tap, nullptr);
+        while (hit && hit != button) hit = hit->superview();
+        EXPECT_EQ(hit.get(), button.get()) << title->text();
+    }
+    const auto torchTitle = overlay->flashButton()->titleColorForState(ControlStateNormal);
+    ASSERT_TRUE(torchTitle.has_value());
+    EXPECT_LT(torchTitle->red() + torchTitle->green() + torchTitle->blue(), 2.0);
+    scanner->stopCapture();
 }
 
 TEST_F(ScanletControllerTest, TorchFollowsTheCamera) {

@@ -10,6 +10,7 @@
 #include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMTabRestoreTipBar.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/NavigationController.h"
@@ -130,6 +131,29 @@ public:
     void tipBarOnRestore(LMTabRestoreTipBar&, bool never) override { answers.push_back(never ? "restore never" : "restore"); }
     void tipBarOnClose(LMTabRestoreTipBar&, bool never) override { answers.push_back(never ? "close never" : "close"); }
 };
+
+// The never-remind button is its picture alone, so the picture carries the words beside its check box in
+// both states: a box with nothing after it tells a person nothing.
+TEST_F(ClosedTabsTest, TheNeverRemindButtonShowsItsWordsBesideTheCheckBox) {
+    auto bar = LMTabRestoreTipBar::create(platform::Rect(0, 0, 768, 40));
+    bar->layoutIfNeeded();
+    const auto& button = bar->neverRemindButton();
+    EXPECT_EQ(button->frame().size, platform::Size(105, 32));
+    for (bool selected : {false, true}) {
+        if (bar->neverRemind() != selected) bar->onNeverRemindButtonClicked();
+        auto image = button->imageForState(platform::ControlStateNormal);
+        ASSERT_TRUE(image) << selected;
+        EXPECT_EQ(image->size(), platform::Size(105, 32)) << selected;
+        // Dark ink right of the check box: the words.
+        int ink = 0;
+        for (int y = 0; y < image->pixelHeight(); ++y)
+            for (int x = image->pixelWidth() * 30 / 105; x < image->pixelWidth(); ++x) {
+                const platform::Color c = image->pixelAt(x, y);
+                if (c.alpha() > 0.5 && c.red() < 0.5) ++ink;
+            }
+        EXPECT_GT(ink, 50) << selected;
+    }
+}
 
 TEST_F(ClosedTabsTest, TheTipBarSendsItsNeverRemindChoiceWithEitherAnswer) {
     auto bar = LMTabRestoreTipBar::create(platform::Rect(0, 0, 768, 40));

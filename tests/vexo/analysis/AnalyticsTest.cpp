@@ -316,21 +316,26 @@ TEST_F(AnalyticsTest, InstallReportFailsThenTheStartUpRetryDeliversIt) {
 }
 
 TEST_F(AnalyticsTest, FrontFansOutAndCountsActivationsAfterTheFirst) {
+    // Each start (a player screen coming into view) sends the launch event and the page view again.
     VXAnalyticManager::start();
     VXAnalyticManager::start();
     const auto hits = platform::AnalyticsTracker::sharedTracker().hits();
-    ASSERT_EQ(hits.size(), 2u);  // the launch event and the page view, once
-    EXPECT_EQ(hits[0].category, "VexoBrowserAppLaunch");
-    EXPECT_EQ(hits[0].value, 99);
-    EXPECT_EQ(hits[1].category, "/BrowserOnlineUserCount");
+    ASSERT_EQ(hits.size(), 4u);
+    for (std::size_t start = 0; start < 2; ++start) {
+        EXPECT_EQ(hits[2 * start].kind, platform::AnalyticsTracker::Hit::Kind::Event);
+        EXPECT_EQ(hits[2 * start].category, "VexoBrowserAppLaunch");
+        EXPECT_EQ(hits[2 * start].value, 99);
+        EXPECT_EQ(hits[2 * start + 1].kind, platform::AnalyticsTracker::Hit::Kind::PageView);
+        EXPECT_EQ(hits[2 * start + 1].category, "/BrowserOnlineUserCount");
+    }
 
     VXAnalyticManager::addEvent({{"localPlay", Value(1)}});
     VXAnalyticManager::addEvent({{"runLong", Value(30)}});
     const auto after = platform::AnalyticsTracker::sharedTracker().hits();
-    ASSERT_EQ(after.size(), 3u);
-    EXPECT_EQ(after[2].kind, platform::AnalyticsTracker::Hit::Kind::CustomVariable);
-    EXPECT_EQ(after[2].value, 1);
-    EXPECT_EQ(after[2].category, "runLong");
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_EQ(after[4].kind, platform::AnalyticsTracker::Hit::Kind::CustomVariable);
+    EXPECT_EQ(after[4].value, 1);
+    EXPECT_EQ(after[4].category, "runLong");
 
     platform::Reachability::setNetworkStatus(platform::NotReachable);
     auto center = platform::NotificationCenter::defaultCenter();

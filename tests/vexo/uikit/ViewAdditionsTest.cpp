@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/SearchBar.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/ViewAnimation.h"
@@ -128,35 +130,41 @@ TEST_F(ViewAdditionsTest, ControllersAndFirstRespondersAreFoundInTheTree) {
     EXPECT_EQ(frameWithKeyboardSubtracted(*low, 0).height(), 100 - (1000 - (1024 - 264)));
 }
 
-TEST_F(ViewAdditionsTest, ToolbarBackgroundIsATaggedImageViewKeptWithItsFirstImage) {
+// Each kind of bar takes the image through its own background setter (a later image replaces it, removing
+// clears it); a view that is no bar gets nothing, and removing takes its tagged background view out.
+TEST_F(ViewAdditionsTest, BarsTakeTheBackgroundImageThroughTheirOwnSetter) {
     auto toolbar = platform::Toolbar::create(Rect(0, 0, 320, 44));
-    auto first = Image::blank(4, 4, 1, Color::redColor());
-    setBackgroundImage(*toolbar, first);
-    setBackgroundImage(*toolbar, Image::blank(4, 4, 1, Color::blueColor()));
-    int tagged = 0;
-    for (const auto& subview : toolbar->subviews())
-        if (subview->tag() == VXBackgroundImageTag) ++tagged;
-    EXPECT_EQ(tagged, 1);
-    auto imageView = std::dynamic_pointer_cast<platform::ImageView>(toolbar->subviews().front());
-    ASSERT_TRUE(imageView);
-    EXPECT_EQ(imageView->tag(), VXBackgroundImageTag);
-    EXPECT_EQ(imageView->image(), first);
-    EXPECT_EQ(imageView->frame(), Rect(0, 0, 320, 44));
-    removeBackgroundImage(*toolbar);
-    EXPECT_EQ(toolbar->viewWithTag(VXBackgroundImageTag), nullptr);
+    auto navigationBar = platform::NavigationBar::create(Rect(0, 0, 320, 44));
+    auto searchBar = platform::SearchBar::create(Rect(0, 0, 320, 44));
+    struct Case {
+        const char* bar;
+        std::shared_ptr<View> view;
+        std::function<std::shared_ptr<Image>()> background;
+    } cases[] = {
+        {"toolbar", toolbar, [&] { return toolbar->backgroundImage(); }},
+        {"navigation bar", navigationBar,
+         [&] { return navigationBar->backgroundImageForBarMetrics(platform::BarMetrics::Default); }},
+        {"search bar", searchBar, [&] { return searchBar->backgroundImage(); }},
+    };
+    for (const Case& c : cases) {
+        const std::size_t subviews = c.view->subviews().size();
+        setBackgroundImage(*c.view, Image::blank(4, 4, 1, Color::redColor()));
+        auto second = Image::blank(4, 4, 1, Color::blueColor());
+        setBackgroundImage(*c.view, second);
+        EXPECT_EQ(c.background(), second) << c.bar;
+        EXPECT_EQ(c.view->subviews().size(), subviews) << c.bar;
+        removeBackgroundImage(*c.view);
+        EXPECT_EQ(c.background(), nullptr) << c.bar;
+    }
 
     auto plain = View::create();
     auto marker = View::create();
     marker->setTag(VXBackgroundImageTag);
     plain->addSubview(marker);
-    setBackgroundImage(*plain, first);
+    setBackgroundImage(*plain, Image::blank(4, 4, 1, Color::redColor()));
     EXPECT_EQ(plain->subviews().size(), 1u);
     removeBackgroundImage(*plain);
     EXPECT_TRUE(plain->subviews().empty());
-
-    auto bar = platform::NavigationBar::create(Rect(0, 0, 320, 44));
-    setBackgroundImage(*bar, first);
-    EXPECT_EQ(bar->backgroundImageForBarMetrics(platform::BarMetrics::Default), first);
 }
 
 TEST_F(ViewAdditionsTest, AddressesGetTheHttpPrefixUnlessTheyHaveIt) {
