@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -29,6 +30,10 @@ namespace {
 constexpr std::size_t kWriteBacklogLimit = 4u << 20;
 constexpr std::size_t kWriteBacklogResume = 1u << 20;
 constexpr std::size_t kSpareBytes = 2u << 20;
+
+// Numbers the segment files of every engine: the engine that follows a pause on the same item must not take
+// a name whose removal the paused engine's queue may still have to carry out.
+std::atomic<std::uint64_t> segmentSerial{0};
 
 std::mutex writerMutex;
 LMVideoDownloadEngine::Writer& writerSlot() {
@@ -286,7 +291,7 @@ std::shared_ptr<LMVideoDownloadEngine::Segment> LMVideoDownloadEngine::startSegm
     auto segment = std::make_shared<Segment>();
     segment->engine = weak_from_this();
     segment->url = url;
-    segment->partPath = _vddata->documentRoot() + "/.segment" + std::to_string(++_segmentSerial) + ".part";
+    segment->partPath = _vddata->documentRoot() + "/.segment" + std::to_string(++segmentSerial) + ".part";
     _downloadQueue->addOperationWithBlock([output = segment->output, path = segment->partPath] {
         output->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     });

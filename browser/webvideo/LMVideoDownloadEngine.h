@@ -107,7 +107,6 @@ private:
     std::uint64_t _generation = 0;  // raised by every new or cancelled request
     // The segments being fetched, in list order; the first is the one at the item's download index.
     std::deque<std::shared_ptr<Segment>> _segments;
-    std::uint64_t _segmentSerial = 0;
     bool _pumping = false;
     bool _pumpAgain = false;
 };

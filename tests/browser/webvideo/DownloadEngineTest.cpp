@@ -414,6 +414,69 @@ TEST_F(DownloadEngineTest, PauseWithSegmentsFetchedAheadResumesFromTheFirstUnfin
     server.stop();
 }
 
+// Paused while the first engine's disk is behind, and resumed at once: the new engine's segment file is not
+// the one the paused engine's queue removes when it catches up, so the resumed download ends whole.
+TEST_F(DownloadEngineTest, AResumeRightAfterAPauseKeepsItsSegmentFile) {
+    Gate diskBehind, secondAsk;  // outlive the server's handler threads and the writing threads
+    std::atomic<bool> segmentWriteHeld{false}, segmentWriteDone{false};
+    std::atomic<int> asks{0};
+    fakes::FakeHTTPServer server;
+    server.route("/p/index.m3u8",
+                 fakes::HTTPResponse::text(200, segmentList(server, 1), "application/x-mpegURL"));
+    server.route("/p/s0.ts", [&](const fakes::HTTPRequest&) {
+        if (++asks == 2) secondAsk.wait();
+        return fakes::HTTPResponse::text(200, "seg-0", "video/mp2t");
+    });
+    browser::LMVideoDownloadEngine::setWriter([&](int fd, const void* bytes, std::size_t length) {
+        char target[4096] = {};
+        std::string link = "/proc/self/fd/" + std::to_string(fd);
+        bool segment = ::readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+                       std::string(target).find(".segment") != std::string::npos;
+        bool first = segment && !segmentWriteHeld.exchange(true);
+        if (first) diskBehind.wait();
+        long written = ::write(fd, bytes, length);
+        if (first) segmentWriteDone = true;
+        return written;
+    });
+    auto item = queue(server.url("/p/index.m3u8"), "resumed-at-once", true);
+    const std::string root = item->documentRoot();
+    ASSERT_TRUE(runUntil([&] { return segmentWriteHeld.load(); }));
+    item->pauseDownload();
+    item->downLoad();
+    ASSERT_TRUE(runUntil([&] { return asks == 2 && partFiles(root).size() == 1; }));
+    // The paused engine's queue catches up (its clean-up comes next) before the resumed segment arrives.
+    diskBehind.release();
+    ASSERT_TRUE(runUntil([&] { return segmentWriteDone.load(); }));
+    secondAsk.release();
+    ASSERT_TRUE(waitSettled(item));
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_EQ(fileText(root + "/0.mp4"), "seg-0");
+    server.stop();
+}
+
+// A page's video address naming a local file is refused, for a plain file and a play list alike: the file is
+// never copied into the download folder.
+TEST_F(DownloadEngineTest, AVideoAddressNamingALocalFileIsNotFetched) {
+    std::string secret =
+        std::filesystem::temp_directory_path().string() + "/kesu-private-" + std::to_string(::getpid());
+    std::ofstream(secret) << "#EXTM3U\n#EXTINF:2,\nprivate.ts\n#EXT-X-ENDLIST\n";
+    struct Case {
+        std::string url;
+        bool m3u8;
+    };
+    int n = 0;
+    for (const auto& c : {Case{"file://" + secret, false}, Case{"FILE://" + secret, false},
+                          Case{"file://" + secret, true}}) {
+        SCOPED_TRACE(c.url);
+        auto item = queue(c.url, "local" + std::to_string(n++), c.m3u8);
+        ASSERT_TRUE(waitSettled(item));
+        EXPECT_EQ(item->downloadStatus(), browser::VDStatusServerError);
+        for (const auto& entry : std::filesystem::directory_iterator(item->documentRoot()))
+            EXPECT_EQ(fileText(entry.path().string()).find("private"), std::string::npos) << entry.path();
+    }
+    std::filesystem::remove(secret);
+}
+
 // Entry addresses resolve against the play list's address as links do: a root-relative or parent path
 // and a list address with a query reach the segments the server names.
 TEST_F(DownloadEngineTest, RelativeEntriesResolveAgainstTheListsAddress) {
