@@ -454,6 +454,40 @@ TEST_F(DownloadEngineTest, AResumeRightAfterAPauseKeepsItsSegmentFile) {
     server.stop();
 }
 
+// Paused while the disk is behind with a plain file, and resumed at once: the resume asks for the bytes after
+// those the paused engine still had to write, so the file ends byte-identical rather than holding a part
+// twice.
+TEST_F(DownloadEngineTest, AResumeRightAfterAPauseStartsAfterTheBytesStillBeingWritten) {
+    Gate diskBehind;  // outlives the writing threads
+    std::atomic<bool> writeHeld{false};
+    std::atomic<int> asks{0};
+    std::string body;
+    for (int i = 0; body.size() < 200000; ++i) body += std::to_string(i) + ",";
+    fakes::FakeHTTPServer server;
+    server.route("/slow.mp4", [&](const fakes::HTTPRequest&) {
+        auto reply = fakes::HTTPResponse::text(200, body, "video/mp4");
+        reply.honourRange = true;
+        if (++asks == 1) {
+            reply.pauseAfterBodyBytes = 50000;
+            reply.pauseSeconds = 30;
+        }
+        return reply;
+    });
+    browser::LMVideoDownloadEngine::setWriter([&](int fd, const void* bytes, std::size_t length) {
+        if (!writeHeld.exchange(true)) diskBehind.wait();
+        return static_cast<long>(::write(fd, bytes, length));
+    });
+    auto item = queue(server.url("/slow.mp4"), "slow-disk");
+    ASSERT_TRUE(runUntil([&] { return writeHeld.load(); }));
+    item->pauseDownload();
+    item->downLoad();
+    diskBehind.release();
+    ASSERT_TRUE(waitSettled(item));
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_TRUE(fileText(item->documentRoot() + "/0.mp4") == body) << "byte-identical after the resume";
+    server.stop();
+}
+
 // A page's video address naming a local file is refused, for a plain file and a play list alike: the file is
 // never copied into the download folder.
 TEST_F(DownloadEngineTest, AVideoAddressNamingALocalFileIsNotFetched) {
@@ -465,8 +499,8 @@ TEST_F(DownloadEngineTest, AVideoAddressNamingALocalFileIsNotFetched) {
         bool m3u8;
     };
     int n = 0;
-    for (const auto& c : {Case{"file://" + secret, false}, Case{"FILE://" + secret, false},
-                          Case{"file://" + secret, true}}) {
+    for (const auto& c :
+         {Case{"file://" + secret, false}, Case{"FILE://" + secret, false}, Case{"file://" + secret, true}}) {
         SCOPED_TRACE(c.url);
         auto item = queue(c.url, "local" + std::to_string(n++), c.m3u8);
         ASSERT_TRUE(waitSettled(item));
