@@ -12,8 +12,7 @@
 
 namespace browser {
 
-std::shared_ptr<TFMoviePlayerViewController> TFMoviePlayerViewController::initWithContentURL(
-    const std::string& url) {
+std::shared_ptr<TFMoviePlayerViewController> TFMoviePlayerViewController::initWithContentURL(const std::string& url) {
     auto screen = make<TFMoviePlayerViewController>();
     auto app = platform::Application::sharedApplication();
     screen->_statusBarStyle = static_cast<int>(app->statusBarStyle());
@@ -24,8 +23,8 @@ std::shared_ptr<TFMoviePlayerViewController> TFMoviePlayerViewController::initWi
     return screen;
 }
 
-std::shared_ptr<TFMoviePlayerViewController> TFMoviePlayerViewController::initWithContentURL(
-    const std::string& url, const std::string& title) {
+std::shared_ptr<TFMoviePlayerViewController> TFMoviePlayerViewController::initWithContentURL(const std::string& url,
+                                                                                             const std::string& title) {
     auto screen = initWithContentURL(url);
     screen->_moviePlayer->setTitle(title);
     return screen;
@@ -118,10 +117,9 @@ void TFMoviePlayerViewController::viewWillDisappear(bool animated) {
     app->setStatusBarStyle(static_cast<platform::StatusBarStyle>(_statusBarStyle), animated);
 }
 
-void TFMoviePlayerViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation to,
-                                                                   double) {
-    platform::log::write("moviePlayer", platform::log::Level::Debug,
-                         "orientation " + std::to_string(static_cast<int>(to)));
+void TFMoviePlayerViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double) {
+    const std::string line = "orientation " + std::to_string(static_cast<int>(to));
+    platform::log::write("moviePlayer", platform::log::Level::Debug, line);
 }
 
 unsigned TFMoviePlayerViewController::implementedMessages() const {
@@ -150,13 +148,10 @@ void TFMoviePlayerViewController::moviePlayerDidFinishPlaybackOfURL(TFMoviePlaye
         return;
     }
     auto self = std::static_pointer_cast<TFMoviePlayerViewController>(shared_from_this());
-    _moviePlayer->view()->controlsView()->setRelativeData(
-        items, std::static_pointer_cast<LMRelativeVideoViewDelegate>(self));
+    _moviePlayer->view()->controlsView()->setRelativeData(items, std::static_pointer_cast<LMRelativeVideoViewDelegate>(self));
 }
 
-void TFMoviePlayerViewController::moviePlayerDidFailToLoadURL(TFMoviePlayer&, const std::string&) {
-    dismiss();
-}
+void TFMoviePlayerViewController::moviePlayerDidFailToLoadURL(TFMoviePlayer&, const std::string&) { dismiss(); }
 
 bool TFMoviePlayerViewController::moviePlayerDidPickTVPlays() {
     if (auto source = dataSource()) {
