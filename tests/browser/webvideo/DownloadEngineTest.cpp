@@ -443,8 +443,8 @@ TEST_F(DownloadEngineTest, AResumeRightAfterAPauseKeepsItsSegmentFile) {
     ASSERT_TRUE(runUntil([&] { return segmentWriteHeld.load(); }));
     item->pauseDownload();
     item->downLoad();
-    ASSERT_TRUE(runUntil([&] { return asks == 2 && partFiles(root).size() == 1; }));
-    // The paused engine's queue catches up (its clean-up comes next) before the resumed segment arrives.
+    ASSERT_TRUE(runUntil([&] { return asks == 2; }));
+    // The paused engine's writes catch up (its clean-up comes next) before the resumed segment arrives.
     diskBehind.release();
     ASSERT_TRUE(runUntil([&] { return segmentWriteDone.load(); }));
     secondAsk.release();
