@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -29,6 +30,10 @@ namespace {
 constexpr std::size_t kWriteBacklogLimit = 4u << 20;
 constexpr std::size_t kWriteBacklogResume = 1u << 20;
 constexpr std::size_t kSpareBytes = 2u << 20;
+
+// Numbers the segment files of every engine: the engine that follows a pause on the same item must not take
+// a name whose removal the paused engine's queue may still have to carry out.
+std::atomic<std::uint64_t> segmentSerial{0};
 
 std::mutex writerMutex;
 LMVideoDownloadEngine::Writer& writerSlot() {
@@ -160,9 +165,16 @@ std::shared_ptr<LMVideoDownloadEngine> LMVideoDownloadEngine::create() {
     return std::make_shared<LMVideoDownloadEngine>();
 }
 
+// One serial queue takes the disk work of every engine, so the engine that resumes an item right after a
+// pause opens and measures its files only after the paused engine's last writes and removals.
+static std::shared_ptr<platform::OperationQueue> sharedDownloadQueue() {
+    static const auto queue =
+        new std::shared_ptr<platform::OperationQueue>(platform::OperationQueue::create("downloadQueue", 1));
+    return *queue;
+}
+
 LMVideoDownloadEngine::LMVideoDownloadEngine()
-    : _outputStream(std::make_shared<Output>()),
-      _downloadQueue(platform::OperationQueue::create("downloadQueue", 1)) {}
+    : _outputStream(std::make_shared<Output>()), _downloadQueue(sharedDownloadQueue()) {}
 
 LMVideoDownloadEngine::~LMVideoDownloadEngine() {
     if (_downloadConnection) _downloadConnection->cancel();
@@ -218,11 +230,26 @@ void LMVideoDownloadEngine::downloadFromUrl(const std::string& url) {
     if (_vddata->m3u8Video()) {
         _vddata->syncDownloadSize();
         _vddata->resetDownloadFileSize(0);
-    } else {
+        requestFromUrl(url, target);
+        return;
+    }
+    // The resume point is the file's size once the writes queued before now have landed.
+    std::weak_ptr<LMVideoDownloadEngine> weak = weak_from_this();
+    std::uint64_t generation = _generation;
+    _downloadQueue->addOperationWithBlock([weak, generation, url, target] {
         std::error_code error;
         auto size = std::filesystem::file_size(target, error);
-        if (!error && size > 0) _vddata->resetDownloadFileSize(static_cast<std::int64_t>(size));
-    }
+        std::int64_t onDisk = error ? 0 : static_cast<std::int64_t>(size);
+        platform::RunLoop::main().post([weak, generation, url, target, onDisk] {
+            auto self = weak.lock();
+            if (!self || self->_generation != generation || !self->_vddata) return;
+            if (onDisk > 0) self->_vddata->resetDownloadFileSize(onDisk);
+            self->requestFromUrl(url, target);
+        });
+    });
+}
+
+void LMVideoDownloadEngine::requestFromUrl(const std::string& url, const std::string& target) {
     if (!_outputOpen) openOutput(target, !_vddata->m3u8Video());
 
     platform::URLRequest request(url);
@@ -286,7 +313,7 @@ std::shared_ptr<LMVideoDownloadEngine::Segment> LMVideoDownloadEngine::startSegm
     auto segment = std::make_shared<Segment>();
     segment->engine = weak_from_this();
     segment->url = url;
-    segment->partPath = _vddata->documentRoot() + "/.segment" + std::to_string(++_segmentSerial) + ".part";
+    segment->partPath = _vddata->documentRoot() + "/.segment" + std::to_string(++segmentSerial) + ".part";
     _downloadQueue->addOperationWithBlock([output = segment->output, path = segment->partPath] {
         output->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     });

@@ -3,7 +3,7 @@
 // list and then its segments into the item's folder. A few segments are fetched at once, each into a file
 // of its own; their replies take effect in list order, so numbering, the play list and failures are those
 // of fetching one after another. Connections run on the main thread; bodies are written in arrival order
-// on the engine's serial queue, and every change of the item goes back to the main thread.
+// on a serial queue all engines share, and every change of the item goes back to the main thread.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -85,6 +85,8 @@ private:
     void removeLeftoverSegmentFiles();
     void dropSegment(const std::shared_ptr<Segment>& segment);
     void downloadFromUrl(const std::string& url);
+    // Opens the target file when needed and starts the request, from the item's resume point.
+    void requestFromUrl(const std::string& url, const std::string& target);
     void downloadNext();
     void tryDownloadNext();
     void setDownloadType();
@@ -107,7 +109,6 @@ private:
     std::uint64_t _generation = 0;  // raised by every new or cancelled request
     // The segments being fetched, in list order; the first is the one at the item's download index.
     std::deque<std::shared_ptr<Segment>> _segments;
-    std::uint64_t _segmentSerial = 0;
     bool _pumping = false;
     bool _pumpAgain = false;
 };

@@ -64,13 +64,26 @@ bool VDData::isLive() const { return m3u8Video() && _m3u8 && _m3u8->isLive(); }
 
 // ---------------------------------------------------------------- addresses and files
 
+namespace {
+
+bool isWeb(const platform::URL& url) {
+    std::string scheme = lowerCased(url.scheme());
+    return scheme == "http" || scheme == "https";
+}
+
+}  // namespace
+
+// The item's own address as one to fetch. It comes from a page, which must not choose a local file (or any
+// other scheme) to be copied into the download folder: only web addresses are fetched.
+std::optional<std::string> VDData::webDownloadUrl() const {
+    auto url = platform::URL::URLWithString(_downloadUrl);
+    if (!url || !isWeb(*url)) return std::nullopt;
+    return _downloadUrl;
+}
+
 // A play list's entry as an address to fetch. Only web addresses are fetched: an entry naming a local file
 // (or any other scheme) would copy that file into the folder the local server serves.
 std::optional<std::string> VDData::resolved(const std::string& uri) const {
-    auto isWeb = [](const platform::URL& url) {
-        std::string scheme = lowerCased(url.scheme());
-        return scheme == "http" || scheme == "https";
-    };
     if (lowerCased(uri).rfind("http", 0) == 0) {
         auto url = platform::URL::URLWithString(uri);
         if (url && isWeb(*url)) return uri;
@@ -84,9 +97,9 @@ std::optional<std::string> VDData::resolved(const std::string& uri) const {
 }
 
 std::optional<std::string> VDData::currentDownloadUrl() {
-    if (!m3u8Video()) return _downloadUrl;
+    if (!m3u8Video()) return webDownloadUrl();
     if (!_m3u8) loadM3U8Data();
-    if (_downloadIndex < 0) return _downloadUrl;
+    if (_downloadIndex < 0) return webDownloadUrl();
     if (!_m3u8) return std::nullopt;
     const auto& urls = _m3u8->downloadUrls();
     if (static_cast<std::size_t>(_downloadIndex) >= urls.size()) return std::nullopt;

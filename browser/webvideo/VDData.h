@@ -111,6 +111,7 @@ public:
 private:
     void updateProgress();
     void updateRemainingTime();
+    std::optional<std::string> webDownloadUrl() const;
     std::optional<std::string> resolved(const std::string& uri) const;
 
     std::shared_ptr<M3U8Data> _m3u8;

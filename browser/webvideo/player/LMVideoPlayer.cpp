@@ -91,14 +91,9 @@ size_t LMVideoPlayer::playingEpisodePosition() const {
 }
 
 void LMVideoPlayer::updateEpisodeState() {
-    const size_t position = playingEpisodePosition();
-    // A playing item outside the list gives index 0 of count 0: neither previous nor next is offered.
-    if (position == _tvPlays.size()) {
-        _episodeIndex = 0;
-        if (_playerController) _playerController->setStateForCurrentIndex(0, 0);
-        return;
-    }
-    _episodeIndex = static_cast<long>(position);
+    // A playing item outside the list takes the index of the count: previous is offered (the last
+    // episode), next is not.
+    _episodeIndex = static_cast<long>(playingEpisodePosition());
     if (_playerController) _playerController->setStateForCurrentIndex(_episodeIndex, episodeCount());
 }
 
@@ -149,8 +144,9 @@ std::optional<bool> LMVideoPlayer::wannerPlayNextTVPlayItem() {
 }
 
 std::optional<bool> LMVideoPlayer::wannerPlayPreviousTVPlayItem() {
+    // An item outside the list stands after its end: previous plays the last episode.
     const size_t position = playingEpisodePosition();
-    if (position == 0 || position >= _tvPlays.size()) return false;
+    if (position == 0) return false;
     wannerPlayVideoItem(_tvPlays[position - 1]);
     return true;
 }

@@ -444,7 +444,7 @@ void TFMoviePlayerView::volumeControlValueChanged() { restartFadeOutControlsView
 bool TFMoviePlayerView::gestureRecognizerShouldReceiveTouch(platform::GestureRecognizer&, platform::Touch& touch) {
     if (!_controlsVisible && !placeholderShown()) return true;
     auto inside = [&touch](const std::shared_ptr<platform::View>& v) {
-        return v && !v->isHidden() && v->window() && v->bounds().containsPoint(touch.locationInView(v.get()));
+        return v && v->window() && v->bounds().containsPoint(touch.locationInView(v.get()));
     };
     if (inside(_controlsView->topControlsView()) || inside(_controlsView->bottomControlsView())) return false;
     if (auto placeholder = std::dynamic_pointer_cast<TFMoviePlayerPlaceholderView>(_placeholderView))

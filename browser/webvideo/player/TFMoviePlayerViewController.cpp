@@ -117,6 +117,11 @@ void TFMoviePlayerViewController::viewWillDisappear(bool animated) {
     app->setStatusBarStyle(static_cast<platform::StatusBarStyle>(_statusBarStyle), animated);
 }
 
+void TFMoviePlayerViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double) {
+    const std::string line = "orientation " + std::to_string(static_cast<int>(to));
+    platform::log::write("moviePlayer", platform::log::Level::Debug, line);
+}
+
 unsigned TFMoviePlayerViewController::implementedMessages() const {
     return TFMoviePlayerDidChangeControlStyle | TFMoviePlayerDidFinishPlayback | TFMoviePlayerDidFailToLoad;
 }

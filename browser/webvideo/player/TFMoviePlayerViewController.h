@@ -79,6 +79,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double duration) override;
 
     // Player messages.
     unsigned implementedMessages() const override;

@@ -414,6 +414,103 @@ TEST_F(DownloadEngineTest, PauseWithSegmentsFetchedAheadResumesFromTheFirstUnfin
     server.stop();
 }
 
+// Paused while the first engine's disk is behind, and resumed at once: the new engine's segment file is not
+// the one the paused engine's queue removes when it catches up, so the resumed download ends whole.
+TEST_F(DownloadEngineTest, AResumeRightAfterAPauseKeepsItsSegmentFile) {
+    Gate diskBehind, secondAsk;  // outlive the server's handler threads and the writing threads
+    std::atomic<bool> segmentWriteHeld{false}, segmentWriteDone{false};
+    std::atomic<int> asks{0};
+    fakes::FakeHTTPServer server;
+    server.route("/p/index.m3u8",
+                 fakes::HTTPResponse::text(200, segmentList(server, 1), "application/x-mpegURL"));
+    server.route("/p/s0.ts", [&](const fakes::HTTPRequest&) {
+        if (++asks == 2) secondAsk.wait();
+        return fakes::HTTPResponse::text(200, "seg-0", "video/mp2t");
+    });
+    browser::LMVideoDownloadEngine::setWriter([&](int fd, const void* bytes, std::size_t length) {
+        char target[4096] = {};
+        std::string link = "/proc/self/fd/" + std::to_string(fd);
+        bool segment = ::readlink(link.c_str(), target, sizeof target - 1) > 0 &&
+                       std::string(target).find(".segment") != std::string::npos;
+        bool first = segment && !segmentWriteHeld.exchange(true);
+        if (first) diskBehind.wait();
+        long written = ::write(fd, bytes, length);
+        if (first) segmentWriteDone = true;
+        return written;
+    });
+    auto item = queue(server.url("/p/index.m3u8"), "resumed-at-once", true);
+    const std::string root = item->documentRoot();
+    ASSERT_TRUE(runUntil([&] { return segmentWriteHeld.load(); }));
+    item->pauseDownload();
+    item->downLoad();
+    ASSERT_TRUE(runUntil([&] { return asks == 2; }));
+    // The paused engine's writes catch up (its clean-up comes next) before the resumed segment arrives.
+    diskBehind.release();
+    ASSERT_TRUE(runUntil([&] { return segmentWriteDone.load(); }));
+    secondAsk.release();
+    ASSERT_TRUE(waitSettled(item));
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_EQ(fileText(root + "/0.mp4"), "seg-0");
+    server.stop();
+}
+
+// Paused while the disk is behind with a plain file, and resumed at once: the resume asks for the bytes after
+// those the paused engine still had to write, so the file ends byte-identical rather than holding a part
+// twice.
+TEST_F(DownloadEngineTest, AResumeRightAfterAPauseStartsAfterTheBytesStillBeingWritten) {
+    Gate diskBehind;  // outlives the writing threads
+    std::atomic<bool> writeHeld{false};
+    std::atomic<int> asks{0};
+    std::string body;
+    for (int i = 0; body.size() < 200000; ++i) body += std::to_string(i) + ",";
+    fakes::FakeHTTPServer server;
+    server.route("/slow.mp4", [&](const fakes::HTTPRequest&) {
+        auto reply = fakes::HTTPResponse::text(200, body, "video/mp4");
+        reply.honourRange = true;
+        if (++asks == 1) {
+            reply.pauseAfterBodyBytes = 50000;
+            reply.pauseSeconds = 30;
+        }
+        return reply;
+    });
+    browser::LMVideoDownloadEngine::setWriter([&](int fd, const void* bytes, std::size_t length) {
+        if (!writeHeld.exchange(true)) diskBehind.wait();
+        return static_cast<long>(::write(fd, bytes, length));
+    });
+    auto item = queue(server.url("/slow.mp4"), "slow-disk");
+    ASSERT_TRUE(runUntil([&] { return writeHeld.load(); }));
+    item->pauseDownload();
+    item->downLoad();
+    diskBehind.release();
+    ASSERT_TRUE(waitSettled(item));
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_TRUE(fileText(item->documentRoot() + "/0.mp4") == body) << "byte-identical after the resume";
+    server.stop();
+}
+
+// A page's video address naming a local file is refused, for a plain file and a play list alike: the file is
+// never copied into the download folder.
+TEST_F(DownloadEngineTest, AVideoAddressNamingALocalFileIsNotFetched) {
+    std::string secret =
+        std::filesystem::temp_directory_path().string() + "/kesu-private-" + std::to_string(::getpid());
+    std::ofstream(secret) << "#EXTM3U\n#EXTINF:2,\nprivate.ts\n#EXT-X-ENDLIST\n";
+    struct Case {
+        std::string url;
+        bool m3u8;
+    };
+    int n = 0;
+    for (const auto& c :
+         {Case{"file://" + secret, false}, Case{"FILE://" + secret, false}, Case{"file://" + secret, true}}) {
+        SCOPED_TRACE(c.url);
+        auto item = queue(c.url, "local" + std::to_string(n++), c.m3u8);
+        ASSERT_TRUE(waitSettled(item));
+        EXPECT_EQ(item->downloadStatus(), browser::VDStatusServerError);
+        for (const auto& entry : std::filesystem::directory_iterator(item->documentRoot()))
+            EXPECT_EQ(fileText(entry.path().string()).find("private"), std::string::npos) << entry.path();
+    }
+    std::filesystem::remove(secret);
+}
+
 // Entry addresses resolve against the play list's address as links do: a root-relative or parent path
 // and a list address with a query reach the segments the server names.
 TEST_F(DownloadEngineTest, RelativeEntriesResolveAgainstTheListsAddress) {

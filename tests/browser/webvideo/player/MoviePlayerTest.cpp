@@ -12,6 +12,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "tests/browser/webvideo/player/PlayerFixture.h"
 
 namespace player_test {
@@ -193,6 +194,46 @@ TEST_F(MoviePlayerTest, TapsToggleTheControlsExceptOnTheBarsAndDoubleTapsCycleTh
         advance(1);
         EXPECT_EQ(view->playerLayer().videoGravity(), gravity);
     }
+}
+
+// Locked, a tap on the picture shows only the big lock button, standing on the hidden bottom bar's top edge.
+// A tap on it unlocks and is the button's alone: the overlay fades out with the bars back, not shown again by
+// the picture's tap, and the next tap on the picture shows the full controls.
+TEST_F(MoviePlayerTest, ATapOnTheBigLockButtonUnlocksAndFadesTheOverlayOut) {
+    auto player = makePlayer();
+    player->view()->setControlStyle(browser::TFMoviePlayerControlStyleFullscreen);
+    startPlaying(*player);
+    players->last().presentPicture(platform::Color::redColor());
+    auto view = player->view();
+    auto controls = view->controlsView();
+    // The picture's single tap waits for its double tap to fail, and the overlay then fades: time passes in
+    // steps.
+    auto settle = [this] {
+        for (int i = 0; i < 20; ++i) advance(0.1);
+    };
+    advance(1);
+    ASSERT_TRUE(view->controlsVisible());
+    controls->lockControl()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    settle();
+    ASSERT_FALSE(view->controlsVisible());
+    window->tap({512, 300});
+    settle();
+    ASSERT_TRUE(view->controlsVisible());
+    auto bigLock = controls->bigLockControl();
+    ASSERT_FALSE(bigLock->isHidden());
+    ASSERT_TRUE(controls->bottomControlsView()->isHidden());
+
+    window->layoutIfNeeded();
+    const platform::Rect frame = bigLock->frame();
+    window->tap(controls->convertPointToView({frame.midX(), frame.midY()}, nullptr));
+    settle();
+    EXPECT_TRUE(bigLock->isHidden()) << "the tap reached the big lock button";
+    EXPECT_FALSE(controls->bottomControlsView()->isHidden());
+    EXPECT_FALSE(view->controlsVisible()) << "the overlay fades out";
+    window->tap({512, 300});
+    settle();
+    EXPECT_TRUE(view->controlsVisible());
+    EXPECT_FALSE(controls->topControlsView()->isHidden());
 }
 
 TEST_F(MoviePlayerTest, FirstPictureFadesThePictureIn) {

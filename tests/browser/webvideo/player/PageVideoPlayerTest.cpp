@@ -73,7 +73,8 @@ TEST_F(PageVideoPlayerTest, EpisodeIndexNextAndPreviousFindThePlayingEpisodeByIt
         {"first of five", 5, "http://site/show/e1", 0, 5, "play Episode 2", nullptr},
         {"last of five", 5, "http://site/show/e5", 4, 5, nullptr, "play Episode 4"},
         {"empty list", 0, "http://site/show/e3", 0, 0, nullptr, nullptr},
-        {"no site address", 3, "", 0, 0, nullptr, nullptr},
+        {"no site address", 3, "", 3, 3, nullptr, "play Episode 3"},
+        {"not in the list", 3, "http://site/show/other", 3, 3, nullptr, "play Episode 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,9 +87,8 @@ TEST_F(PageVideoPlayerTest, EpisodeIndexNextAndPreviousFindThePlayingEpisodeByIt
         page->setDataSource(source);
         EXPECT_EQ(page->episodeIndex(), c.index);
         auto controls = screen->moviePlayer()->view()->controlsView();
-        const long shownCount = c.index == 0 && c.siteUrl.empty() ? 0 : c.count;
         EXPECT_EQ(controls->rewindControl()->isEnabled(), c.index != 0);
-        EXPECT_EQ(controls->forwardControl()->isEnabled(), shownCount - 1 > c.index);
+        EXPECT_EQ(controls->forwardControl()->isEnabled(), c.count - 1 > c.index);
 
         source->log.clear();
         EXPECT_EQ(page->wannerPlayNextTVPlayItem().value_or(false), c.next != nullptr);
