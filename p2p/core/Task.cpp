@@ -320,8 +320,8 @@ int CTask::SetFileIndexPosition(uint64_t position) {
     return 0;
 }
 
-void CTask::SetAgentState(uint32_t state, int ok) {
-    m_agentState.store(state);
+void CTask::SetAccMode(uint32_t state, int ok) {
+    m_accMode.store(state);
     if (state != 3) return;
     if (ok == 1) {
         m_accFailures.store(0);
@@ -529,7 +529,7 @@ int CTask::GetNextIndex(CPeer* peer) {
             if (found >= 0) return static_cast<int>(found);
         }
     }
-    uint32_t state = m_agentState.load();
+    uint32_t state = m_accMode.load();
     if (state == 1 || state == 2) m_buffingPos.store(m_playPos.load() + GetAccelerationWindow());
     uint64_t startPiece = m_buffingPos.load() / m_pieceLength.load();
     if (startPiece < count) {
@@ -939,36 +939,36 @@ int CTask::ResetAgentBytes() { return m_state ? m_state->ResetAgentBytes() : 0; 
 
 // ---- the HTTP source ----
 
-void CTask::LinkSource(const uint8_t sourceHash[20]) {
+void CTask::SetAgentShareId(const uint8_t sourceHash[20]) {
     std::lock_guard<std::mutex> guard(m_textLock);
-    memcpy(m_sourceHash, sourceHash, 20);
-    m_hasHttpSource.store(1);
+    memcpy(m_agentShareId, sourceHash, 20);
+    m_agentShared.store(1);
 }
 
-void CTask::SetSourceName(const std::string& url) {
+void CTask::SetAgentShareUrl(const std::string& url) {
     std::lock_guard<std::mutex> guard(m_textLock);
-    m_sourceName = url;
-    m_hasHttpSource.store(1);
+    m_agentShareUrl = url;
+    m_agentShared.store(1);
 }
 
-int CTask::GetSourceHash(uint8_t out[20]) const {
+int CTask::GetAgentShareId(uint8_t out[20]) const {
     std::lock_guard<std::mutex> guard(m_textLock);
-    if (!m_hasHttpSource.load()) return 0;
-    memcpy(out, m_sourceHash, 20);
+    if (!m_agentShared.load()) return 0;
+    memcpy(out, m_agentShareId, 20);
     return 1;
 }
 
-int CTask::GetSourceName(std::string* out) const {
+int CTask::GetAgentShareUrl(std::string* out) const {
     std::lock_guard<std::mutex> guard(m_textLock);
-    if (!m_hasHttpSource.load()) return 0;
-    if (out) *out = m_sourceName;
+    if (!m_agentShared.load()) return 0;
+    if (out) *out = m_agentShareUrl;
     return 1;
 }
 
-std::string CTask::GetSourceHashText() const {
+std::string CTask::GetAgentShareIdText() const {
     std::lock_guard<std::mutex> guard(m_textLock);
-    if (!m_hasHttpSource.load()) return "";
+    if (!m_agentShared.load()) return "";
     size_t n = 0;
-    while (n < 20 && m_sourceHash[n] != 0) ++n;
-    return std::string(reinterpret_cast<const char*>(m_sourceHash), n);
+    while (n < 20 && m_agentShareId[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(m_agentShareId), n);
 }

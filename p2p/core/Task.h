@@ -78,10 +78,10 @@ public:
     int SetDownloadPos(uint64_t position, int userFlag);
     int GetBuffingPos(uint64_t* out) const;
     int SetFileIndexPosition(uint64_t position);
-    // The HTTP agent state: 0 none, 1 waiting for an acceleration source, 2 fetching, 3 ended. Ending
+    // The acceleration mode, the HTTP agent's state: 0 none, 1 waiting for an acceleration source, 2 fetching, 3 ended. Ending
     // counts a failed fetch unless `ok` is 1 (which clears the count) and starts the buffering from the
     // play position again.
-    void SetAgentState(uint32_t state, int ok);
+    void SetAccMode(uint32_t state, int ok);
 
     // Piece data.
     int WritePiece(const PeerKey& key, const uint8_t* data, uint32_t length, uint32_t index, uint32_t offset);
@@ -150,15 +150,15 @@ public:
     int AddAgentBytes(uint32_t bytes);
     int ResetAgentBytes();
 
-    // The HTTP source (CTaskMgr::LinkSource).
-    void LinkSource(const uint8_t sourceHash[20]);
-    void SetSourceName(const std::string& url);
-    int GetSourceHash(uint8_t out[20]) const;
-    int GetSourceName(std::string* out) const;
-    std::string GetSourceHashText() const;
-    int HasHttpSource() const { return m_hasHttpSource.load(); }
-    void AddHttpBytes(uint32_t bytes) { m_httpBytes += bytes; }
-    uint32_t GetHttpBytes() const { return m_httpBytes.load(); }
+    // The HTTP source (CTaskMgr::SetAgentShareId).
+    void SetAgentShareId(const uint8_t sourceHash[20]);
+    void SetAgentShareUrl(const std::string& url);
+    int GetAgentShareId(uint8_t out[20]) const;
+    int GetAgentShareUrl(std::string* out) const;
+    std::string GetAgentShareIdText() const;
+    int IsAgentShared() const { return m_agentShared.load(); }
+    void AddAgentShareBytes(uint32_t bytes) { m_agentShareBytes += bytes; }
+    uint32_t GetAgentShareBytes() const { return m_agentShareBytes.load(); }
 
     // Accessors.
     const _HASH& GetHash() const { return m_hash; }
@@ -179,7 +179,10 @@ public:
     void SetShared(int flag) { m_shared.store(flag ? 1 : 0); }
     int IsTrackerRegistered() const { return m_trackerRegistered.load(); }
     void SetTrackerRegistered(int flag) { m_trackerRegistered.store(flag ? 1 : 0); }
-    uint32_t GetAgentState() const { return m_agentState.load(); }
+    uint32_t GetAccMode() const { return m_accMode.load(); }
+    // Set while a request to the HTTP agent for this task is outstanding.
+    int GetAgentRequested() const { return m_agentRequested.load(); }
+    void SetAgentRequested(int flag) { m_agentRequested.store(flag); }
     int GetAccServer(uint32_t* address, uint16_t* port) const;
     void SetAccServer(uint32_t address, uint16_t port);
     int CanAccelerate() const;
@@ -295,12 +298,12 @@ private:
     std::atomic<uint64_t> m_playPos{0};
     Pacer m_downloadPacer;
     Pacer m_uploadPacer;
-    uint8_t m_sourceHash[20] = {0};
-    std::string m_sourceName;
-    std::atomic<uint32_t> m_httpBytes{0};
+    uint8_t m_agentShareId[20] = {0};
+    std::string m_agentShareUrl;
+    std::atomic<uint32_t> m_agentShareBytes{0};
     std::atomic<int> m_trackerRegistered{0};
     CEngineLock m_requestLock;
-    std::atomic<int> m_hasHttpSource{0};
+    std::atomic<int> m_agentShared{0};
     std::atomic<int32_t> m_downloadSum{0};
     std::atomic<int32_t> m_uploadSum{0};
     CPeerGroup m_peers;
@@ -308,7 +311,8 @@ private:
     std::atomic<uint32_t> m_accFailures{0};
     std::atomic<uint32_t> m_accAddress{0};
     std::atomic<uint16_t> m_accPort{0};
-    std::atomic<uint32_t> m_agentState{0};
+    std::atomic<uint32_t> m_accMode{0};
+    std::atomic<int> m_agentRequested{0};
     // The seed's figures, cached once the seed is set up so other threads read them without the seed.
     std::atomic<uint64_t> m_totalLength{0};
     std::atomic<uint32_t> m_pieceLength{0};

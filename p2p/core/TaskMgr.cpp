@@ -94,7 +94,7 @@ CTaskMgr::~CTaskMgr() {
     }
     {
         CEngineAutoLock shares(&m_shareLock);
-        m_linkedSources.clear();
+        m_agentShares.clear();
     }
     CEngineAutoLock table(&m_tableLock);
     for (auto& entry : m_tasks) entry.second->Release();
@@ -276,9 +276,9 @@ int CTaskMgr::RemoveTask(const uint8_t hash[20]) {
             auto& list = entry.second;
             for (auto it = list.begin(); it != list.end(); ++it) {
                 if (memcmp((*it)->GetHash().bytes, hash, 20) != 0) continue;
-                if ((*it)->HasHttpSource()) {
+                if ((*it)->IsAgentShared()) {
                     CEngineAutoLock shares(&m_shareLock);
-                    m_linkedSources.erase(key);
+                    m_agentShares.erase(key);
                 }
                 list.erase(it);
                 break;
@@ -750,15 +750,26 @@ int CTaskMgr::HasPiece(const uint8_t hash[20], uint32_t index) {
 
 // ---- acceleration, the HTTP agent and pacing ----
 
-int CTaskMgr::SetAgentState(const uint8_t hash[20], uint32_t state, int ok) {
+int CTaskMgr::SetAccMode(const uint8_t hash[20], uint32_t state, int ok) {
     return withTask(hash, -1, [&](CTask& task) {
-        task.SetAgentState(state, ok);
+        task.SetAccMode(state, ok);
         return 0;
     });
 }
 
-int CTaskMgr::GetAgentState(const uint8_t hash[20]) {
-    return withTask(hash, -1, [&](CTask& task) { return static_cast<int>(task.GetAgentState()); });
+int CTaskMgr::GetAccMode(const uint8_t hash[20]) {
+    return withTask(hash, -1, [&](CTask& task) { return static_cast<int>(task.GetAccMode()); });
+}
+
+int CTaskMgr::SetAgentRequested(const uint8_t hash[20], int flag) {
+    return withTask(hash, -1, [&](CTask& task) {
+        task.SetAgentRequested(flag);
+        return 0;
+    });
+}
+
+int CTaskMgr::GetAgentRequested(const uint8_t hash[20]) {
+    return withTask(hash, -1, [&](CTask& task) { return task.GetAgentRequested(); });
 }
 
 int CTaskMgr::CanAccelerate(const uint8_t hash[20]) {
@@ -781,40 +792,40 @@ void CTaskMgr::ResetAgentBytes(const uint8_t hash[20]) {
     withTask(hash, [&](CTask& task) { task.ResetAgentBytes(); });
 }
 
-int CTaskMgr::AddHttpBytes(const uint8_t hash[20], uint32_t bytes) {
+int CTaskMgr::AddAgentShareBytes(const uint8_t hash[20], uint32_t bytes) {
     return withTask(hash, 0, [&](CTask& task) {
-        task.AddHttpBytes(bytes);
+        task.AddAgentShareBytes(bytes);
         return 1;
     });
 }
 
-int CTaskMgr::HasHttpSource(const uint8_t hash[20]) {
-    return withTask(hash, 0, [&](CTask& task) { return task.HasHttpSource(); });
+int CTaskMgr::IsAgentShared(const uint8_t hash[20]) {
+    return withTask(hash, 0, [&](CTask& task) { return task.IsAgentShared(); });
 }
 
-int CTaskMgr::GetSourceHash(const uint8_t hash[20], uint8_t out[20]) {
+int CTaskMgr::GetAgentShareId(const uint8_t hash[20], uint8_t out[20]) {
     if (!out) return 0;
-    return withTask(hash, 0, [&](CTask& task) { return task.GetSourceHash(out); });
+    return withTask(hash, 0, [&](CTask& task) { return task.GetAgentShareId(out); });
 }
 
-int CTaskMgr::LinkSource(const uint8_t hash[20], const uint8_t sourceHash[20]) {
+int CTaskMgr::SetAgentShareId(const uint8_t hash[20], const uint8_t sourceHash[20]) {
     AutoPtr<CTask> task;
     if (!sourceHash || !FindTask(hash, task)) return 0;
-    task->LinkSource(sourceHash);
+    task->SetAgentShareId(sourceHash);
     CEngineAutoLock shares(&m_shareLock);
-    m_linkedSources.insert(keyOf(hash));
+    m_agentShares.insert(keyOf(hash));
     return 1;
 }
 
-int CTaskMgr::SetSourceName(const uint8_t hash[20], const std::string& url) {
+int CTaskMgr::SetAgentShareUrl(const uint8_t hash[20], const std::string& url) {
     return withTask(hash, 0, [&](CTask& task) {
-        task.SetSourceName(url);
+        task.SetAgentShareUrl(url);
         return 1;
     });
 }
 
-int CTaskMgr::GetSourceUrl(const uint8_t hash[20], std::string* out) {
-    return withTask(hash, 0, [&](CTask& task) { return task.GetSourceName(out); });
+int CTaskMgr::GetAgentShareUrl(const uint8_t hash[20], std::string* out) {
+    return withTask(hash, 0, [&](CTask& task) { return task.GetAgentShareUrl(out); });
 }
 
 void CTaskMgr::SetDownloadLimit(const uint8_t hash[20], uint32_t bytesPerMs) {

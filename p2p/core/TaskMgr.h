@@ -163,10 +163,13 @@ public:
     int RemoveTask(const uint8_t hash[20]);
 
     // Acceleration, the HTTP agent and pacing.
-    // The one HTTP agent state of the task (CTask::SetAgentState), set by the acceleration tracker, the
-    // acceleration step and the agent's results alike; -1 when the task is missing.
-    int SetAgentState(const uint8_t hash[20], uint32_t state, int ok);
-    int GetAgentState(const uint8_t hash[20]);
+    // The task's acceleration mode, the one state of its HTTP agent fetches (CTask::SetAccMode), set by the
+    // acceleration tracker, the acceleration step and the agent's results alike; -1 when the task is missing.
+    int SetAccMode(const uint8_t hash[20], uint32_t state, int ok);
+    int GetAccMode(const uint8_t hash[20]);
+    // The task's agent-requested flag: -1 when the task is missing.
+    int SetAgentRequested(const uint8_t hash[20], int flag);
+    int GetAgentRequested(const uint8_t hash[20]);
     int CanAccelerate(const uint8_t hash[20]);
     int GetAccServer(const uint8_t hash[20], uint32_t* address, uint16_t* port);
     void SetAccServer(const uint8_t hash[20], uint32_t address, uint16_t port);
@@ -174,14 +177,14 @@ public:
     void ResetAgentBytes(const uint8_t hash[20]);
     // The task's HTTP source: the web medium (named by the HTTP agent's hash for it) whose URL serves the
     // task's data. Each setter marks the task as having one; the getters answer 0 for a task without.
-    int AddHttpBytes(const uint8_t hash[20], uint32_t bytes);
-    int HasHttpSource(const uint8_t hash[20]);
-    int GetSourceHash(const uint8_t hash[20], uint8_t out[20]);
+    int AddAgentShareBytes(const uint8_t hash[20], uint32_t bytes);
+    int IsAgentShared(const uint8_t hash[20]);
+    int GetAgentShareId(const uint8_t hash[20], uint8_t out[20]);
     // Also keeps the task among those with a linked source (listed by WriteAgentShares).
-    int LinkSource(const uint8_t hash[20], const uint8_t sourceHash[20]);
-    int SetSourceName(const uint8_t hash[20], const std::string& url);
+    int SetAgentShareId(const uint8_t hash[20], const uint8_t sourceHash[20]);
+    int SetAgentShareUrl(const uint8_t hash[20], const std::string& url);
     // The HTTP source's URL (not the "Source" header SetSourceUrl keeps).
-    int GetSourceUrl(const uint8_t hash[20], std::string* out);
+    int GetAgentShareUrl(const uint8_t hash[20], std::string* out);
     void SetDownloadLimit(const uint8_t hash[20], uint32_t bytesPerMs);
     void SetUploadLimit(const uint8_t hash[20], uint32_t bytesPerMs);
     uint32_t GetDownloadSpeed(const uint8_t hash[20]);
@@ -256,7 +259,7 @@ private:
     CEngineLock m_folderLock;
     std::map<std::string, std::list<CTask*>> m_folders;
     CEngineLock m_shareLock;
-    std::set<HashKey> m_linkedSources;
+    std::set<HashKey> m_agentShares;
     CEngineLock m_tableLock;
     std::map<HashKey, CTask*> m_tasks;
 

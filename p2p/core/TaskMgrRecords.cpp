@@ -324,7 +324,7 @@ void CTaskMgr::WriteAgentShares(BinaryWriter& writer) {
     {
         CEngineAutoLock shares(&m_shareLock);
         CEngineAutoLock table(&m_tableLock);
-        for (const HashKey& key : m_linkedSources) {
+        for (const HashKey& key : m_agentShares) {
             auto it = m_tasks.find(key);
             if (it == m_tasks.end()) continue;
             CTask& task = *it->second;
@@ -333,10 +333,10 @@ void CTaskMgr::WriteAgentShares(BinaryWriter& writer) {
             std::string hex = HashToHex(hash);
             writer.Write(hex.data(), 40);
             char id[20] = {0};
-            std::string idText = task.GetSourceHashText();
+            std::string idText = task.GetAgentShareIdText();
             memcpy(id, idText.data(), std::min<size_t>(idText.size(), 20));
             writer.Write(id, 20);
-            uint32_t agentBytes = task.GetHttpBytes();
+            uint32_t agentBytes = task.GetAgentShareBytes();
             be32(writer, agent ? agent->GetTaskSpeed(hash) : 0);
             be32(writer, task.GetDownloadSpeed());
             be32(writer, agentBytes + static_cast<uint32_t>(agent ? agent->GetTaskFetched(hash) : 0));

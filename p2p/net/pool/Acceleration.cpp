@@ -179,7 +179,7 @@ void CMsgPool::AccRequest() {
     CTaskMgr* tasks = Tasks();
     if (!tasks) return;
     if (tasks->GetTaskStatus(hash) != 1) {
-        tasks->SetAgentState(hash, kAgentDone, 1);
+        tasks->SetAccMode(hash, kAgentDone, 1);
         return;
     }
     const uint32_t window = GetAccelerationWindow();
@@ -200,7 +200,7 @@ void CMsgPool::AccRequest() {
         if (missing > last) {
             WriteLog(3, "No need acc request dragindex %d, endpiece %d\n", static_cast<int>(first),
                      static_cast<int>(last));
-            tasks->SetAgentState(hash, kAgentDone, 1);
+            tasks->SetAccMode(hash, kAgentDone, 1);
             return;
         }
         start = missing * piece;

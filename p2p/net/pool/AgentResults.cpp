@@ -119,7 +119,7 @@ void CMsgHandle::agentRangeBegins(const uint8_t* record, uint32_t length) {
     m_pool->HoldSpeedLimitForRange();
     tasks->SetAccServer(hash, key.ip, key.port);
     addHttpPeer(key, hash);
-    tasks->SetAgentState(hash, kAgentWorking, 1);
+    tasks->SetAccMode(hash, kAgentWorking, 1);
 }
 
 void CMsgHandle::agentRangeResult(const uint8_t* record, uint32_t length) {
@@ -153,7 +153,7 @@ void CMsgHandle::agentRangeResult(const uint8_t* record, uint32_t length) {
         }
         if (status == kTooSlow || status == kFailed) tasks->SetAccServer(hash, 0, 0);
         // A range too slow counts as a failed fetch; three in a row and the task is no longer accelerated.
-        tasks->SetAgentState(hash, kAgentDone, status == kTooSlow ? 0 : 1);
+        tasks->SetAccMode(hash, kAgentDone, status == kTooSlow ? 0 : 1);
         tasks->DelPeer(hash, PeerKeyOf(key));
     }
     m_pool->DelKey(key);
@@ -176,7 +176,7 @@ void CMsgHandle::agentSeed(const uint8_t* record, uint32_t length) {
         WriteLog(3, "HdHttpAgentReqMeta received seed!!\n");
         tasks->SaveTorrentFile(hash, static_cast<const uint8_t*>(seed), size);
     }
-    if (task) tasks->SetAgentState(hash, kAgentWorking, 1);
+    if (task) tasks->SetAccMode(hash, kAgentWorking, 1);
     free(seed);
 }
 
@@ -202,7 +202,7 @@ void CMsgHandle::agentBlock(const uint8_t* record, uint32_t length) {
     AgentRequest next;
     IHttpAgent* agent = CHttpAgentInterface::Instance();
     std::string source;
-    if (agent && tasks->GetSourceUrl(hash, &source) == 1 && tasks->GetAgentRequest(hash, peer, &next) == 1) {
+    if (agent && tasks->GetAgentShareUrl(hash, &source) == 1 && tasks->GetAgentRequest(hash, peer, &next) == 1) {
         agent->RequestBlock(source, key.ip, key.port, static_cast<uint32_t>(key.id), next.start,
                             next.length);
     }
@@ -269,7 +269,7 @@ void CMsgHandle::continueFromSource(const uint8_t hash[20], const std::string& c
             if (fread(buffer.data(), 1, piece, file) != piece) break;
             if (tasks->WriteAgentPiece(hash, buffer.data(), piece, offset) < 0) break;
         }
-        tasks->AddHttpBytes(hash, static_cast<uint32_t>(std::min<uint64_t>(received, UINT32_MAX)));
+        tasks->AddAgentShareBytes(hash, static_cast<uint32_t>(std::min<uint64_t>(received, UINT32_MAX)));
     }
     if (file) fclose(file);
     if (!cachePath.empty()) std::remove(cachePath.c_str());
@@ -297,8 +297,8 @@ void CMsgHandle::agentTaskHash(const uint8_t* record, uint32_t length) {
     IHttpAgent* agent = CHttpAgentInterface::Instance();
     IHttpServerMgr* server = CHttpServerMgrInterface::Instance();
     if (tasks->HasTask(task) && tasks->IsTaskComplete(task) == 1) {
-        tasks->LinkSource(task, agentHash);
-        tasks->SetSourceName(task, url);
+        tasks->SetAgentShareId(task, agentHash);
+        tasks->SetAgentShareUrl(task, url);
         if (agent) agent->ResetHash(agentHash);
     } else {
         if (tasks->HasTask(task)) {
@@ -312,8 +312,8 @@ void CMsgHandle::agentTaskHash(const uint8_t* record, uint32_t length) {
         if (!name.empty() && GetFreeDiskSpace(&media, size) == 1) {
             if (!media.empty() && media.back() != '/') media += '/';
             if (tasks->CreateTask(task, media + name, 0, 0, nullptr) >= 0) {
-                tasks->LinkSource(task, agentHash);
-                tasks->SetSourceName(task, url);
+                tasks->SetAgentShareId(task, agentHash);
+                tasks->SetAgentShareUrl(task, url);
             }
         }
     }

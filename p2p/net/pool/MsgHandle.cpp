@@ -560,7 +560,7 @@ void CMsgHandle::hdMetafileRsp(const _KEY& key, const uint8_t hash[20], const ui
         const bool saved = tasks->SaveTorrentFile(hash, bytes + 5, total - 5) == 1;
         // With its seed the task takes to the swarm: the agent stops fetching the web medium it came from.
         uint8_t source[20];
-        if (tasks->GetSourceHash(hash, source) == 1) {
+        if (tasks->GetAgentShareId(hash, source) == 1) {
             if (IHttpAgent* agent = CHttpAgentInterface::Instance()) agent->ResetHash(source);
         }
         if (!saved) return;

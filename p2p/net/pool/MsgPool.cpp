@@ -678,7 +678,7 @@ int CMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uin
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) ownPublic = tracker->GetPublicIP();
     if ((address == ownPublic || address == g_uHostIP.load()) && port == htons(g_listenPort.load())) return -1;
     if (tasks->FindPeerByAddr(hash, address, port)) return 0;
-    if (tasks->GetAgentState(hash) == 1) {
+    if (tasks->GetAccMode(hash) == 1) {
         // The task's HTTP source is being set up: the peer is offered again at a later pass.
         WriteLog(3, "CacheOnePeer %u:%u!\n", address, static_cast<unsigned>(port));
         POOLPEER peer;

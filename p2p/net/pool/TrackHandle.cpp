@@ -347,7 +347,7 @@ void CTrackHandle::hdGetPeersReply(const uint8_t* reply, uint32_t length) {
         // A task that its HTTP source feeds until its seed arrives takes to the swarm only once enough
         // peers are in sight; until then it waits.
         AutoPtr<CTask> task = tasks->GetTask(hash);
-        if (task && task->HasHttpSource() && !task->IsReady()) {
+        if (task && task->IsAgentShared() && !task->IsReady()) {
             const bool enough = tasks->GetPeerCount(hash) + bytes / kGetPeersEntry >= kPeersForSwarm;
             tasks->SetTaskStatus(hash, enough ? RUNNING : PAUSE);
         }

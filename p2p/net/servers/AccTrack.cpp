@@ -38,14 +38,14 @@ CAccTrack::~CAccTrack() { Close(); }
 
 void CAccTrack::SetAgentStateHook(std::function<void(const uint8_t*, uint32_t)> hook) {
     std::lock_guard<std::recursive_mutex> guard(m_lock);
-    m_agentState = std::move(hook);
+    m_accMode = std::move(hook);
 }
 
 void CAccTrack::setAgentState(const uint8_t hash[20], uint32_t state) {
-    if (m_agentState) {
-        m_agentState(hash, state);
+    if (m_accMode) {
+        m_accMode(hash, state);
     } else if (CTaskMgr* tasks = CTaskMgrInterFace::Instance()) {
-        tasks->SetAgentState(hash, state, 1);
+        tasks->SetAccMode(hash, state, 1);
     }
 }
 

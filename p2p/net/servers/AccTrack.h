@@ -66,5 +66,5 @@ private:
     int m_socket = -1;
     uint32_t m_tracker = 0;
     uint16_t m_trackerPort = 80;  // host order
-    std::function<void(const uint8_t hash[20], uint32_t state)> m_agentState;
+    std::function<void(const uint8_t hash[20], uint32_t state)> m_accMode;
 };

@@ -765,8 +765,8 @@ TEST_F(AnnounceTest, OwnPeersDecideWhetherATaskFedOverHttpRuns) {
     ASSERT_GE(Tasks()->CreateTask(waiting.hash, root + "media/web.mp4", 0, 0, nullptr), 0);
     uint8_t source[20];
     memset(source, 0x5A, sizeof source);
-    ASSERT_EQ(Tasks()->LinkSource(waiting.hash, source), 1);
-    ASSERT_EQ(Tasks()->LinkSource(seed.hash, source), 1);
+    ASSERT_EQ(Tasks()->SetAgentShareId(waiting.hash, source), 1);
+    ASSERT_EQ(Tasks()->SetAgentShareId(seed.hash, source), 1);
     struct Case {
         const uint8_t* hash;
         int before;
@@ -1005,10 +1005,10 @@ TEST_F(PeerHandleTest, OneAgentStateSpansTheAccelerationTrackerAndTheRanges) {
         _KEY server = LinkKey(40);
         Bytes begins = RangeBegins(server, seed.hash);
         handle->ProcessAgentMsg(begins.data(), static_cast<uint32_t>(begins.size()));
-        EXPECT_EQ(Tasks()->GetAgentState(seed.hash), 2);
+        EXPECT_EQ(Tasks()->GetAccMode(seed.hash), 2);
         Bytes result = RangeResult(server, seed.hash, status, nullptr, 0, 0);
         handle->ProcessAgentMsg(result.data(), static_cast<uint32_t>(result.size()));
-        EXPECT_EQ(Tasks()->GetAgentState(seed.hash), 3);
+        EXPECT_EQ(Tasks()->GetAccMode(seed.hash), 3);
     };
     ASSERT_EQ(Tasks()->CanAccelerate(seed.hash), 1);
     range(2);
@@ -1021,7 +1021,7 @@ TEST_F(PeerHandleTest, OneAgentStateSpansTheAccelerationTrackerAndTheRanges) {
     EXPECT_EQ(Tasks()->CanAccelerate(seed.hash), 0);
 
     // The acceleration tracker looks for a source (state 1): a reported peer waits in the pool's queue.
-    ASSERT_EQ(Tasks()->SetAgentState(seed.hash, 1, 1), 0);
+    ASSERT_EQ(Tasks()->SetAccMode(seed.hash, 1, 1), 0);
     const uint8_t tail[12] = {'W', 'A', 'I', 'T', 'I', 'N', 'G', '-', 'P', 'E', 'E', 'R'};
     EXPECT_EQ(pool->CacheOnePeer(seed.hash, tail, htonl(0x0A000063u), htons(6099), 0, 3, 0), -2);
     EXPECT_EQ(pool->CachedPeerCount(), 1u);
@@ -1170,7 +1170,7 @@ TEST_F(PeerHandleTest, AccelerationRangeStartsAtTheFirstMissingPieceAheadOfPlay)
     answer();
     pool->AccRequest();
     EXPECT_EQ(ScriptedAgent::ranges.size(), asked);
-    EXPECT_EQ(Tasks()->GetAgentState(seed.hash), 3);
+    EXPECT_EQ(Tasks()->GetAccMode(seed.hash), 3);
     EXPECT_TRUE(ScriptedAccTrack::answers.empty());
 
     CAccTrackInterface::FreeInstance();
@@ -1304,9 +1304,9 @@ TEST_F(WebMediumTest, ALinkResultServesTheMediumFromItsTask) {
     }
     ASSERT_EQ(Tasks()->IsTaskComplete(seed.hash), 1);
     Handle(TaskHashResult(seed.hash, agentHash, "http://127.0.0.1/done.mp4"));
-    EXPECT_EQ(Tasks()->HasHttpSource(seed.hash), 1);
+    EXPECT_EQ(Tasks()->IsAgentShared(seed.hash), 1);
     std::string url;
-    Tasks()->GetSourceUrl(seed.hash, &url);
+    Tasks()->GetAgentShareUrl(seed.hash, &url);
     EXPECT_EQ(url, "http://127.0.0.1/done.mp4");
     EXPECT_EQ(ScriptedAgent::asked, std::vector<std::string>{"end"});
     EXPECT_EQ(ReplacingServer::replaced, 1);
@@ -1321,7 +1321,7 @@ TEST_F(WebMediumTest, ALinkResultServesTheMediumFromItsTask) {
     std::string path;
     Tasks()->GetTaskPath(otherSeed.hash, &path);
     EXPECT_NE(path.find("media/"), std::string::npos);
-    EXPECT_EQ(Tasks()->HasHttpSource(otherSeed.hash), 1);
+    EXPECT_EQ(Tasks()->IsAgentShared(otherSeed.hash), 1);
     EXPECT_EQ(ReplacingServer::replaced, 2);
 }
 
@@ -1335,7 +1335,7 @@ TEST_F(WebMediumTest, ASeedFromAPeerEndsTheFetchOfTheTasksSource) {
                                       nullptr), 0);
         Tasks()->SetTaskStatus(waiting.hash, RUNNING);
         if (linked) {
-            ASSERT_EQ(Tasks()->LinkSource(waiting.hash, agentHash), 1);
+            ASSERT_EQ(Tasks()->SetAgentShareId(waiting.hash, agentHash), 1);
         }
         ScriptedAgent::Reset();
         _KEY key = LinkKey(linked ? 1 : 2);
@@ -1401,12 +1401,12 @@ TEST_F(HttpSourceTest, ATaskFetchesTheRestOfItsDataFromItsHttpSource) {
     // The link server named the task of the medium: the task learns its HTTP source.
     Handle(TaskHashResult(seed.hash, agentHash, "/clip.mp4"));
     ASSERT_EQ(Tasks()->HasTask(seed.hash), 1);
-    EXPECT_EQ(Tasks()->HasHttpSource(seed.hash), 1);
+    EXPECT_EQ(Tasks()->IsAgentShared(seed.hash), 1);
     uint8_t source[20];
-    ASSERT_EQ(Tasks()->GetSourceHash(seed.hash, source), 1);
+    ASSERT_EQ(Tasks()->GetAgentShareId(seed.hash, source), 1);
     EXPECT_EQ(memcmp(source, agentHash, 20), 0);
     std::string url;
-    ASSERT_EQ(Tasks()->GetSourceUrl(seed.hash, &url), 1);
+    ASSERT_EQ(Tasks()->GetAgentShareUrl(seed.hash, &url), 1);
     EXPECT_EQ(url, "/clip.mp4");
 
     // The fetch of the medium ended after its first piece and a little more: the task takes the piece and

@@ -62,7 +62,7 @@ TEST_F(SchedulingTest, PieceChoiceTable) {
         for (uint32_t i : c.requested) task->SetRequested(i);
         PeerKey key = AddPeer(seed.hash, c.peerHas);
         task->SetDownloadPos(c.playPos, 1);
-        task->SetAgentState(c.accMode, 1);
+        task->SetAccMode(c.accMode, 1);
         AutoPtr<CPeer> peer = PeerOf(task.get(), key);
         EXPECT_EQ(task->GetNextIndex(peer.get()), c.expected);
         manager->SetTaskStatus(seed.hash, STOP);

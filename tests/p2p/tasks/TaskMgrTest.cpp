@@ -299,10 +299,10 @@ TEST_F(TaskMgrTest, AgentShareAndPeerBookkeeping) {
     TestSeed seed = MakeTestSeed(MakeTestContent(20 * kBlock), kBlock);
     AutoPtr<CTask> task = CreateTask(seed);
     uint8_t id[20];
-    EXPECT_EQ(manager->GetSourceHash(seed.hash, id), 0);
-    EXPECT_EQ(manager->LinkSource(seed.hash, reinterpret_cast<const uint8_t*>("share-id-0123456789")), 1);
-    EXPECT_EQ(manager->HasHttpSource(seed.hash), 1);
-    EXPECT_EQ(task->GetSourceHashText(), "share-id-0123456789");
+    EXPECT_EQ(manager->GetAgentShareId(seed.hash, id), 0);
+    EXPECT_EQ(manager->SetAgentShareId(seed.hash, reinterpret_cast<const uint8_t*>("share-id-0123456789")), 1);
+    EXPECT_EQ(manager->IsAgentShared(seed.hash), 1);
+    EXPECT_EQ(task->GetAgentShareIdText(), "share-id-0123456789");
 
     PeerKey key{0x0100007F, 7001, 3};
     ASSERT_EQ(manager->AddPeer(seed.hash, key, key.address, key.port, true, 1, PEER_LINK_RELIABLE_UDP,
@@ -336,7 +336,7 @@ TEST_F(TaskMgrTest, AgentShareAndPeerBookkeeping) {
     EXPECT_EQ(manager->IsServerPeer(seed.hash, missing), 0);
     EXPECT_EQ(manager->GetFreeRequestSlots(seed.hash, missing), 0);
     EXPECT_EQ(manager->SetTaskStatus(seed.hash, STOP), 0);
-    EXPECT_EQ(manager->HasHttpSource(seed.hash), 0);  // gone with its task
+    EXPECT_EQ(manager->IsAgentShared(seed.hash), 0);  // gone with its task
 }
 
 }  // namespace
