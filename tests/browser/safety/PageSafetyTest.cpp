@@ -145,4 +145,15 @@ TEST_F(PageSafetyTest, ClosedPageCancelsItsRunningCheck) {
     EXPECT_TRUE(weak.expired());
 }
 
+TEST_F(PageSafetyTest, TheAddressCheckedIsTheOneTypedOnceItsLoadIsAsked) {
+    check.setReply(200, "x\t0", 0.3);
+    // A bare host is loaded over http but stands for the address as typed.
+    const std::string typed = "127.0.0.1:" + std::to_string(pages.port()) + "/Typed";
+    auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(typed), true);
+    auto checks = LMWebSafety::forPage(*web)->urlCheckRequests();
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks.front()->originUrlStr(), "127.0.0.1:" + std::to_string(pages.port()) + "/typed");
+    EXPECT_TRUE(web->uiWebView());
+}
+
 }  // namespace
