@@ -93,6 +93,18 @@ TEST_F(PageSafetyTest, RiskPageCoversTheVisiblePageAndContinueLetsTheAddressThro
     EXPECT_FALSE(showsRiskPage(other));
 }
 
+TEST_F(PageSafetyTest, TheRiskPageStaysWhenOnlyThePagesTitleChanges) {
+    check.setReply(200, "x\t60");
+    auto web = openLoaded("/risky");
+    ASSERT_TRUE(settle(web));
+    ASSERT_TRUE(showsRiskPage(web));
+    // The page renames itself and tells of it within the same address.
+    web->uiWebView()->stringByEvaluatingJavaScriptFromString("document.title = 'Renamed';");
+    web->webViewDidChangeLocationWithinPage(*web->uiWebView());
+    EXPECT_EQ(web->title(), "Renamed");
+    EXPECT_TRUE(showsRiskPage(web));
+}
+
 TEST_F(PageSafetyTest, BackgroundTabGetsTheRiskPageWhenBroughtToFront) {
     check.setReply(200, "x\t70");
     auto front = openLoaded("/front");
