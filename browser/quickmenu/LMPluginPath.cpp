@@ -180,10 +180,7 @@ void LMPluginPath::onLMPluginBridgeDiDEnterFullScreenNotification(const platform
 
 void LMPluginPath::onClickScreenFul(platform::Button&) {
     ModuleOperationStatistics::getInstance()->operationStatistics(1, 5, 0);
-    const bool leaving = isFullScreen();
-    setFullScreen(!leaving);
-    // Full screen unfolded the column; it folds again when full screen ends, rather than stay over the page.
-    if (leaving && pathMenuView_) pathMenuView_->setIsItemHidden(true);
+    setFullScreen(!isFullScreen());
     changePathMenuFrame();
 }
 

@@ -251,8 +251,12 @@ void LMWeb::_loadUrl(const platform::URL& given) {
     }
 
     if (isInternetScheme(_scheme)) {
-        LMWebSafety::forPage(*this)->checkUrlSecurity(url);
-        if (_webView) loadWebRequest(url, true);
+        if (!_webView) return;
+        const std::optional<platform::URL> target = _interestedUrl.targetUrl;
+        const std::uint64_t asked = _loadsAsked;
+        loadWebRequest(url, true);
+        // The address the user is going to is checked, as typed or clicked, unless a later load took over.
+        if (target && asked == _loadsAsked) LMWebSafety::forPage(*this)->checkUrlSecurity(*target);
     } else if (_scheme == "file") {
         if (!_webView) return;
         _webView->usedForWebpage(*this);

@@ -125,8 +125,6 @@ TEST_F(QuickMenuRunTest, TheMenuWorksInTheRunningBrowser) {
         "snapshot " +
         shot("4-back.png") +
         "\n"
-        // The column folded with full screen; a tap on the button unfolds it again.
-        "tap 21 1002\nwait 1\n"
         // Up the edge, then a flick to the left edge.
         "drag 21 1002 321 1002\nwait 1\n"
         "drag 285 1002 285 700\nwait 1\n"
@@ -182,11 +180,11 @@ TEST_F(QuickMenuRunTest, TheMenuWorksInTheRunningBrowser) {
     auto full = platform::Image::imageWithContentsOfFile(shot("4-fullscreen.png"));
     ASSERT_TRUE(full);
     EXPECT_GT(full->pixelAt(730, 600).red(), 0.9);
-    // Out of full screen the column has folded: the button alone, the page where the home cell stood.
+    // Out of full screen the column stays unfolded: the home cell still heads it.
     EXPECT_TRUE(menuButtonAt("4-back.png", 21, 1002));
-    auto folded = platform::Image::imageWithContentsOfFile(shot("4-back.png"));
-    ASSERT_TRUE(folded);
-    EXPECT_GT(folded->pixelAt(365 - 12, 1002 - 12).red(), 0.9);
+    auto kept = platform::Image::imageWithContentsOfFile(shot("4-back.png"));
+    ASSERT_TRUE(kept);
+    EXPECT_LT(kept->pixelAt(365 - 12, 1002 - 12).red(), 0.5);
     // At the left edge, the button moved up 300 points; then one more action joins the column.
     EXPECT_TRUE(menuButtonAt("5-left.png", 285, 22));
     EXPECT_TRUE(menuButtonAt("7-appended.png", 240, 22));

@@ -141,7 +141,7 @@ TEST_F(QuickMenuTest, LandscapeLiftsATopUnderAHundredAndPortraitNeverMoves) {
     }
 }
 
-TEST_F(QuickMenuTest, LeavingFullScreenThroughTheMenuHidesASwitchedOffMenuAndFoldsAShownOne) {
+TEST_F(QuickMenuTest, LeavingFullScreenThroughTheMenuHidesASwitchedOffMenuAndKeepsAShownOneUnfolded) {
     start();
     plugin()->setSettingPanelPathHidden(true);
     EXPECT_TRUE(menu()->isHidden());
@@ -177,10 +177,10 @@ TEST_F(QuickMenuTest, LeavingFullScreenThroughTheMenuHidesASwitchedOffMenuAndFol
     advance(0.5);
     EXPECT_FALSE(LMPluginBridge::sharedInstance()->mainviewIsFullScreen());
     EXPECT_FALSE(menu()->isHidden());
-    // The column full screen unfolded folds with it: only the button stays, at the main view's bottom.
-    EXPECT_TRUE(menu()->isItemHidden());
-    EXPECT_EQ(menu()->frame().maxY(), LMPluginBridge::sharedInstance()->mainView()->bounds().height());
-    EXPECT_EQ(menu()->frame().height(), menu()->menuButton()->frame().height());
+    // The column full screen unfolded stays unfolded, its top kept below the bars' minimum.
+    EXPECT_FALSE(menu()->isItemHidden());
+    EXPECT_GT(menu()->frame().height(), menu()->menuButton()->frame().height());
+    EXPECT_GE(menu()->frame().y(), 98);
 }
 
 TEST_F(QuickMenuTest, TheBarsNotificationsDecideTheButtonsOnALoadedPage) {

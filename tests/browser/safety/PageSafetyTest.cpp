@@ -93,6 +93,18 @@ TEST_F(PageSafetyTest, RiskPageCoversTheVisiblePageAndContinueLetsTheAddressThro
     EXPECT_FALSE(showsRiskPage(other));
 }
 
+TEST_F(PageSafetyTest, TheRiskPageStaysWhenOnlyThePagesTitleChanges) {
+    check.setReply(200, "x\t60");
+    auto web = openLoaded("/risky");
+    ASSERT_TRUE(settle(web));
+    ASSERT_TRUE(showsRiskPage(web));
+    // The page renames itself and tells of it within the same address.
+    web->uiWebView()->stringByEvaluatingJavaScriptFromString("document.title = 'Renamed';");
+    web->webViewDidChangeLocationWithinPage(*web->uiWebView());
+    EXPECT_EQ(web->title(), "Renamed");
+    EXPECT_TRUE(showsRiskPage(web));
+}
+
 TEST_F(PageSafetyTest, BackgroundTabGetsTheRiskPageWhenBroughtToFront) {
     check.setReply(200, "x\t70");
     auto front = openLoaded("/front");
@@ -143,6 +155,17 @@ TEST_F(PageSafetyTest, ClosedPageCancelsItsRunningCheck) {
     runUntil([] { return false; }, 0.6);
     advance(31);
     EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(PageSafetyTest, TheAddressCheckedIsTheOneTypedOnceItsLoadIsAsked) {
+    check.setReply(200, "x\t0", 0.3);
+    // A bare host is loaded over http but stands for the address as typed.
+    const std::string typed = "127.0.0.1:" + std::to_string(pages.port()) + "/Typed";
+    auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(typed), true);
+    auto checks = LMWebSafety::forPage(*web)->urlCheckRequests();
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks.front()->originUrlStr(), "127.0.0.1:" + std::to_string(pages.port()) + "/typed");
+    EXPECT_TRUE(web->uiWebView());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the document; navigation types other than a tap; and a real script click on a target="_blank" link.
 #include <gtest/gtest.h>
 
+#include "browser/safety/LMWebSafety.h"
 #include "browser/settings/LMLinkOpenStyleSettingsSection.h"
 #include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMWebHost.h"
@@ -115,6 +116,22 @@ TEST_F(LinkRulesTest, NavigationTypesOtherThanATap) {
     EXPECT_FALSE(web->state().shouldAutoPlayVideo);
     EXPECT_TRUE(web->webViewShouldStartLoadWithRequest(*view, platform::URLRequest(server.url("/next")),
                                                        platform::WebViewNavigationTypeFormSubmitted));
+}
+
+TEST_F(LinkRulesTest, ATappedLinkInThePageIsCheckedForSafetyOnlyWhenItIsAWebAddress) {
+    setBehaviour(1);
+    auto web = open("");
+    auto view = web->uiWebView();
+    auto safety = LMWebSafety::forPage(*web);
+    // The checks asked so far wait for the service (its port is closed and the clock stands still).
+    const std::size_t asked = safety->urlCheckRequests().size();
+    // A local file's path never goes to the outside service.
+    EXPECT_TRUE(web->webViewShouldStartLoadWithRequest(*view, platform::URLRequest("file:///home/someone/notes.html"),
+                                                       platform::WebViewNavigationTypeLinkClicked));
+    EXPECT_EQ(safety->urlCheckRequests().size(), asked);
+    EXPECT_TRUE(web->webViewShouldStartLoadWithRequest(*view, platform::URLRequest(server.url("/next")),
+                                                       platform::WebViewNavigationTypeLinkClicked));
+    EXPECT_EQ(safety->urlCheckRequests().size(), asked + 1);
 }
 
 TEST_F(LinkRulesTest, AScriptClickOnABlankTargetOpensANewTabUnderRuleZeroAndStaysUnderRuleOne) {

@@ -204,6 +204,14 @@ TEST_F(ViewHostTest, PoolsStayAtFourAndPagesShowWithEmptyPools) {
     }
     EXPECT_EQ(LMTabHost::sharedInstance()->getTabItems(false).size(), 11u);
     ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4; }, kPageLoadSeconds));
+
+    // Two views taken, then two recharges before the replacements have loaded: only two are made.
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(host->removeWebviewFromPool(host->pullAWebview(false)));
+    host->recharge();
+    host->recharge();
+    EXPECT_EQ(host->poolCount(false) + host->loadingPoolCount(false), 4u);
+    ASSERT_TRUE(runUntil([&] { return host->loadingPoolCount(false) == 0; }, kPageLoadSeconds));
+    EXPECT_EQ(host->poolCount(false), 4u);
 }
 
 TEST_F(ViewHostTest, PooledViewsBringGreyBehindNormalPagesAndWhiteBehindPrivateOnes) {
