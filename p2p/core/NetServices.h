@@ -25,14 +25,14 @@ public:
     virtual uint32_t GetUploadSpeed() = 0;
     virtual uint32_t GetDownloadSpeed() = 0;
     virtual int NotifyTaskComplete(const uint8_t hash[20]) = 0;
-    virtual void AddTracker(const uint8_t hash[20], const char* url) = 0;
-    virtual void StartTask(const uint8_t hash[20], int loaded, int second, int play) = 0;
+    virtual void AddBtTrack(const uint8_t hash[20], const char* url) = 0;
+    virtual void AddVexoTrack(const uint8_t hash[20], int loaded, int second, int play) = 0;
     virtual void PauseOneTask(const uint8_t hash[20]) = 0;
     virtual void PauseOtherTask(const uint8_t hash[20]) = 0;
-    virtual void RunOneTask(const uint8_t hash[20]) = 0;
+    virtual void ActiveOneTask(const uint8_t hash[20]) = 0;
     virtual void DelOneTask(const uint8_t hash[20]) = 0;
     virtual void PauseAllTask() = 0;
-    virtual void RunAllTask() = 0;
+    virtual void ActiveAllTask() = 0;
     // Makes a reported peer a link of its task: id tail (the last 12 characters of its peer id), IPv4 and
     // port in network order. 0 started or cleaned up, -1 refused, -2 queued for later.
     virtual int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,

@@ -23,7 +23,7 @@ void notifyComplete(const uint8_t hash[20]) {
 }
 
 void startInPool(const uint8_t hash[20], int loaded, int second, int play) {
-    if (IMsgPool* p = pool()) p->StartTask(hash, loaded, second, play);
+    if (IMsgPool* p = pool()) p->AddVexoTrack(hash, loaded, second, play);
 }
 
 // The registered task's row as the task holds it.
@@ -112,9 +112,9 @@ void CServerProduct::registerTrackers(const uint8_t hash[20]) {
     std::string announce;
     std::vector<std::string> list;
     CTaskMgr::Instance()->GetTrackers(hash, &announce, &list);
-    if (!announce.empty()) p->AddTracker(hash, announce.c_str());
+    if (!announce.empty()) p->AddBtTrack(hash, announce.c_str());
     for (const auto& url : list) {
-        if (url.size() <= 54) p->AddTracker(hash, url.c_str());
+        if (url.size() <= 54) p->AddBtTrack(hash, url.c_str());
     }
 }
 
@@ -240,7 +240,7 @@ int CServerProduct::SetTaskStatus(const uint8_t hash[20], int operation, int all
             if (p) p->PauseAllTask();
         } else if (operation == RUNNING) {
             manager->RunAllTasks();
-            if (p) p->RunAllTask();
+            if (p) p->ActiveAllTask();
         }
         return 0;
     }
@@ -249,7 +249,7 @@ int CServerProduct::SetTaskStatus(const uint8_t hash[20], int operation, int all
     if (!p) return 0;
     switch (operation) {
         case 1:
-            p->RunOneTask(hash);
+            p->ActiveOneTask(hash);
             break;
         case 2:
             p->PauseOneTask(hash);

@@ -797,7 +797,7 @@ void CMsgPool::AddTrack(const TRACKITEM& item) {
     m_tracks.back().Reset(VexoGetTickCount());
 }
 
-void CMsgPool::AddTracker(const uint8_t hash[20], const char* url) {
+void CMsgPool::AddBtTrack(const uint8_t hash[20], const char* url) {
     if (!hash || !url || !*url) return;
     TRACKITEM item;
     item.hash = ToPoolHash(hash);
@@ -806,7 +806,7 @@ void CMsgPool::AddTracker(const uint8_t hash[20], const char* url) {
     AddTrack(item);
 }
 
-void CMsgPool::StartTask(const uint8_t hash[20], int loaded, int second, int play) {
+void CMsgPool::AddVexoTrack(const uint8_t hash[20], int loaded, int second, int play) {
     if (!hash) return;
     TRACKITEM item;
     item.hash = ToPoolHash(hash);
@@ -1149,10 +1149,10 @@ void CMsgPool::PauseOtherTask(const uint8_t hash[20]) {
         }
     }
     for (const PoolHash& other : others) PauseOneTask(other.data());
-    RunOneTask(hash);
+    ActiveOneTask(hash);
 }
 
-void CMsgPool::RunOneTask(const uint8_t hash[20]) {
+void CMsgPool::ActiveOneTask(const uint8_t hash[20]) {
     if (!hash) return;
     for (const _KEY& key : KeysOfTask(hash)) m_handle->RequestMore(key, 2);
     // The task's tracker items are announced at the next pass.
@@ -1197,7 +1197,7 @@ void CMsgPool::PauseAllTask() {
     for (const PoolHash& task : all) PauseOneTask(task.data());
 }
 
-void CMsgPool::RunAllTask() {
+void CMsgPool::ActiveAllTask() {
     std::vector<PoolHash> all;
     {
         CEngineAutoLock guard(&m_taskLock);

@@ -185,8 +185,8 @@ public:
     size_t CachedPeerCount();
 
     // Trackers.
-    void AddTracker(const uint8_t hash[20], const char* url) override;  // a BitTorrent tracker
-    void StartTask(const uint8_t hash[20], int loaded, int second, int play) override;  // the own tracker
+    void AddBtTrack(const uint8_t hash[20], const char* url) override;  // a BitTorrent tracker
+    void AddVexoTrack(const uint8_t hash[20], int loaded, int second, int play) override;  // the own tracker
     void AddTrack(const TRACKITEM& item);
     void DelTrack(const uint8_t hash[20]);
     std::list<TRACKITEM> Tracks();
@@ -219,10 +219,10 @@ public:
     void UnshareTask(const uint8_t hash[20]);
     void PauseOneTask(const uint8_t hash[20]) override;
     void PauseOtherTask(const uint8_t hash[20]) override;
-    void RunOneTask(const uint8_t hash[20]) override;
+    void ActiveOneTask(const uint8_t hash[20]) override;
     void DelOneTask(const uint8_t hash[20]) override;
     void PauseAllTask() override;
-    void RunAllTask() override;
+    void ActiveAllTask() override;
     void EnableTaskAcc(const uint8_t hash[20], bool on) override;
     int SearchAccelerateHash(const uint8_t hash[20]) override;
     bool IsTaskAccEnabled(const uint8_t hash[20]) override;

@@ -140,10 +140,10 @@ TEST(PeerTest, SpeedCounterExpiresSamplesAfterTenSeconds) {
 TEST(NetServicesTest, FakesRecordAndEntryPointsUseThem) {
     {
         RecordingServices services;
-        CMsgPoolInterface::Instance()->StartTask(kHash, 0, 0, 1);
+        CMsgPoolInterface::Instance()->AddVexoTrack(kHash, 0, 0, 1);
         CHttpAgentInterface::Instance()->ResetHash(kHash);
         EXPECT_TRUE(
-            services.log->Contains("MsgPool.StartTask 0102030405060708090A0B0C0D0E0F1011121314 0 0 1"));
+            services.log->Contains("MsgPool.AddVexoTrack 0102030405060708090A0B0C0D0E0F1011121314 0 0 1"));
         EXPECT_EQ(StunNatTest("stun.test", 0), 1);
         uint8_t in[5] = {1, 2, 3, 4, 5}, scrambled[5], back[5];
         UnscrambleBuffer(in, scrambled, 5, 0x01020304);

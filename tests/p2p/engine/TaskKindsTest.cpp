@@ -51,7 +51,7 @@ TEST_F(TaskKindsTest, FileInTheWayGetsANumberedNameInTaskAndRow) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].filePath, Media("movie(1).rmvb"));
     EXPECT_EQ(ReadBytes(Media("movie.rmvb")).size(), 19u);
-    EXPECT_TRUE(services->log->Contains("MsgPool.StartTask " + HashToHex(hash) + " 0 0 0"));
+    EXPECT_TRUE(services->log->Contains("MsgPool.AddVexoTrack " + HashToHex(hash) + " 0 0 0"));
 
     // The same task again: no second row, no second task.
     std::string again = Media("movie.rmvb");
@@ -84,7 +84,7 @@ TEST_F(TaskKindsTest, StatusForOneOrAll) {
     uint8_t zero[20] = {0};
     CServerProduct::SetTaskStatus(zero, RUNNING, 1, 0);
     EXPECT_EQ(manager->GetTaskStatus(hash), RUNNING);
-    EXPECT_TRUE(services->log->Contains("MsgPool.RunAllTask"));
+    EXPECT_TRUE(services->log->Contains("MsgPool.ActiveAllTask"));
     CServerProduct::SetTaskStatus(hash, STOP, 0, 0);
     EXPECT_EQ(manager->HasTask(hash), 0);
     EXPECT_TRUE(services->log->Contains("MsgPool.DelOneTask " + HashToHex(hash)));
@@ -176,7 +176,7 @@ TEST_F(TaskKindsTest, BitTorrentTaskKeepsFolderAndRefusalsLeaveNothing) {
     ASSERT_EQ(CServerProduct::CreateBtTask(outside + "film.torrent", folder, out), 0);
     EXPECT_EQ(memcmp(out, seed.infoHash, 20), 0);
     EXPECT_TRUE(Exists(Seeds("film.torrent")));
-    EXPECT_TRUE(services->log->Contains("MsgPool.AddTracker " + HashToHex(out) + " http://tracker.test/announce"));
+    EXPECT_TRUE(services->log->Contains("MsgPool.AddBtTrack " + HashToHex(out) + " http://tracker.test/announce"));
     std::vector<TaskCfg> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].filePath, folder + "film.torrent");

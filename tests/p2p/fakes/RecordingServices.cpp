@@ -34,11 +34,11 @@ int FakeMsgPool::NotifyTaskComplete(const uint8_t hash[20]) {
     m_log->Add("MsgPool.NotifyTaskComplete " + ShortHash(hash));
     return 0;
 }
-void FakeMsgPool::AddTracker(const uint8_t hash[20], const char* url) {
-    m_log->Add("MsgPool.AddTracker " + ShortHash(hash) + " " + std::string(url ? url : "").substr(0, 54));
+void FakeMsgPool::AddBtTrack(const uint8_t hash[20], const char* url) {
+    m_log->Add("MsgPool.AddBtTrack " + ShortHash(hash) + " " + std::string(url ? url : "").substr(0, 54));
 }
-void FakeMsgPool::StartTask(const uint8_t hash[20], int loaded, int second, int play) {
-    m_log->Add("MsgPool.StartTask " + ShortHash(hash) + " " + std::to_string(loaded) + " " +
+void FakeMsgPool::AddVexoTrack(const uint8_t hash[20], int loaded, int second, int play) {
+    m_log->Add("MsgPool.AddVexoTrack " + ShortHash(hash) + " " + std::to_string(loaded) + " " +
                std::to_string(second) + " " + std::to_string(play));
 }
 void FakeMsgPool::PauseOneTask(const uint8_t hash[20]) {
@@ -54,7 +54,7 @@ int FakeMsgPool::SearchAccelerateHash(const uint8_t hash[20]) {
     m_log->Add("MsgPool.SearchAccelerateHash " + ShortHash(hash));
     return 1;
 }
-void FakeMsgPool::RunOneTask(const uint8_t hash[20]) { m_log->Add("MsgPool.RunOneTask " + ShortHash(hash)); }
+void FakeMsgPool::ActiveOneTask(const uint8_t hash[20]) { m_log->Add("MsgPool.ActiveOneTask " + ShortHash(hash)); }
 void FakeMsgPool::DelOneTask(const uint8_t hash[20]) { m_log->Add("MsgPool.DelOneTask " + ShortHash(hash)); }
 
 bool FakeTrackerAgent::Init(const uint8_t* id) {

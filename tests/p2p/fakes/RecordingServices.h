@@ -1,7 +1,7 @@
 #pragma once
 
 // Recording fakes of the network half's services for the engine core's tests. Each fake writes one line
-// per call into a shared CallLog ("MsgPool.StartTask 0123..AB 0 0 1") and answers what the test set.
+// per call into a shared CallLog ("MsgPool.AddVexoTrack 0123..AB 0 0 1") and answers what the test set.
 
 #include <atomic>
 #include <cstdint>
@@ -38,14 +38,14 @@ public:
     uint32_t GetUploadSpeed() override { return uploadSpeed; }
     uint32_t GetDownloadSpeed() override { return downloadSpeed; }
     int NotifyTaskComplete(const uint8_t hash[20]) override;
-    void AddTracker(const uint8_t hash[20], const char* url) override;
-    void StartTask(const uint8_t hash[20], int loaded, int second, int play) override;
+    void AddBtTrack(const uint8_t hash[20], const char* url) override;
+    void AddVexoTrack(const uint8_t hash[20], int loaded, int second, int play) override;
     void PauseOneTask(const uint8_t hash[20]) override;
     void PauseOtherTask(const uint8_t hash[20]) override;
-    void RunOneTask(const uint8_t hash[20]) override;
+    void ActiveOneTask(const uint8_t hash[20]) override;
     void DelOneTask(const uint8_t hash[20]) override;
     void PauseAllTask() override { m_log->Add("MsgPool.PauseAllTask"); }
-    void RunAllTask() override { m_log->Add("MsgPool.RunAllTask"); }
+    void ActiveAllTask() override { m_log->Add("MsgPool.ActiveAllTask"); }
     // Records "MsgPool.CacheOnePeer <hash> <id tail> <a.b.c.d>:<port> <udp> <type> <acc>".
     int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port, int udpFlag,
                      int peerType, int accFlag) override;

@@ -485,10 +485,10 @@ public:
 };
 
 TEST_F(AnnounceTest, SilentBitTorrentTrackerIsAskedThreeTimesThenDropped) {
-    pool->StartTask(seed.hash, 1, 0, 1);
+    pool->AddVexoTrack(seed.hash, 1, 0, 1);
     std::string url = "http://127.0.0.1:1/a/long/announce/path/that/runs/past/54/characters";
     ASSERT_GT(url.size(), 54u);
-    pool->AddTracker(seed.hash, url.c_str());
+    pool->AddBtTrack(seed.hash, url.c_str());
     ASSERT_NE(Item(TRACKITEM::kBitTorrent), nullptr);
     EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->url, url);
     Pass(0);
@@ -512,7 +512,7 @@ TEST_F(AnnounceTest, SilentBitTorrentTrackerIsAskedThreeTimesThenDropped) {
 }
 
 TEST_F(AnnounceTest, WellSuppliedTaskIsAskedEvery120SecondsUntilReset) {
-    pool->StartTask(seed.hash, 1, 0, 1);
+    pool->AddVexoTrack(seed.hash, 1, 0, 1);
     // More peers than the threshold of 50.
     for (int n = 1; n <= 51; ++n) {
         char id[21];
@@ -535,7 +535,7 @@ TEST_F(AnnounceTest, WellSuppliedTaskIsAskedEvery120SecondsUntilReset) {
 }
 
 TEST_F(AnnounceTest, ReturningTaskMarksItsTrackersDueAndDoneMarksWellSupplied) {
-    pool->AddTracker(seed.hash, "udp://127.0.0.1:1");
+    pool->AddBtTrack(seed.hash, "udp://127.0.0.1:1");
     Pass(0);
     uint32_t first = Item(TRACKITEM::kBitTorrent)->last;
     EXPECT_FALSE(pool->SetTrackDone(seed.hash, "udp://127.0.0.1:2", TRACKITEM::kBitTorrent));
@@ -543,7 +543,7 @@ TEST_F(AnnounceTest, ReturningTaskMarksItsTrackersDueAndDoneMarksWellSupplied) {
     EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->enough, 1);
     Pass(5000);
     EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, first);
-    pool->RunOneTask(seed.hash);
+    pool->ActiveOneTask(seed.hash);
     Pass(0);
     EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, clock.load());
     // A complete or removed task's items go at their next announce.
@@ -617,8 +617,8 @@ TEST_F(TrackerNameTest, ASlowNameIsAnnouncedOnceResolvedAndHoldsNoOtherTrackerBa
     resolver->Set("slow.tracker.test", htonl(INADDR_LOOPBACK));
     resolver->Gate(false);  // the name server has not answered yet
     const std::string namedUrl = Url("slow.tracker.test", named);
-    pool->AddTracker(seed.hash, namedUrl.c_str());
-    pool->AddTracker(seed.hash, literal.url("/announce").c_str());
+    pool->AddBtTrack(seed.hash, namedUrl.c_str());
+    pool->AddBtTrack(seed.hash, literal.url("/announce").c_str());
     Tick(1000);
     // An address needs no look-up: announced in the same pass, behind the name still being resolved.
     EXPECT_TRUE(Connected(literal));
@@ -691,7 +691,7 @@ TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisM
         // A local service on the tracker's port: an announce to address 0 would reach it.
         kesu_test::SilentServer local;
         const std::string url = Url(c.host, local);
-        pool->AddTracker(seed.hash, url.c_str());
+        pool->AddBtTrack(seed.hash, url.c_str());
         for (uint32_t advance : {1000u, CMsgPool::kTrackPeriodMs}) {
             Tick(advance);
             // The name's failure is taken at the timer's look after the cache stored it.
@@ -728,7 +728,7 @@ Bytes GetPeersReply(const uint8_t hash[20], uint8_t result, size_t entryBytes) {
 }
 
 TEST_F(AnnounceTest, OwnTrackerPeersReplyMarksTheItemWellSupplied) {
-    pool->StartTask(seed.hash, 1, 0, 1);
+    pool->AddVexoTrack(seed.hash, 1, 0, 1);
     Bytes failed = GetPeersReply(seed.hash, 1, 0);
     pool->GetTrackHandle()->ProcessTrackMsg(failed.data(), static_cast<uint32_t>(failed.size()));
     EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, 0);

@@ -127,7 +127,7 @@ protected:
 };
 
 TEST_F(MsgPoolTest, SecondStartGivesZeroAndStartHandsTheIdToTheServerClients) {
-    pool->AddTracker(hashA, "http://127.0.0.1:6969/announce");
+    pool->AddBtTrack(hashA, "http://127.0.0.1:6969/announce");
     EXPECT_EQ(pool->Start(), 1);  // the tracker items due
     EXPECT_EQ(pool->Start(), 0);
     EXPECT_EQ(CStatistic::Instance()->GetState(), CStatistic::kReady);
@@ -309,9 +309,9 @@ TEST_F(MsgPoolTest, KeysBelongToOneTaskUntilDeleted) {
 TEST_F(MsgPoolTest, DelOneTaskDropsItsLinksTrackersAndAcceleration) {
     ASSERT_EQ(pool->InsertKeyHash(Key(2, 7000, 1), hashA), 1);
     ASSERT_EQ(pool->InsertKeyHash(Key(3, 7000, 2), hashB), 1);
-    pool->AddTracker(hashA, "udp://127.0.0.1:6969");
-    pool->StartTask(hashA, 0, 0, 0);
-    pool->AddTracker(hashB, "http://127.0.0.1:6969/announce");
+    pool->AddBtTrack(hashA, "udp://127.0.0.1:6969");
+    pool->AddVexoTrack(hashA, 0, 0, 0);
+    pool->AddBtTrack(hashB, "http://127.0.0.1:6969/announce");
     pool->EnableTaskAcc(hashA, true);
     pool->DelOneTask(hashA);
     EXPECT_EQ(pool->KeyCountOfTask(hashA), 0u);
@@ -326,8 +326,8 @@ TEST_F(MsgPoolTest, DelOneTaskDropsItsLinksTrackersAndAcceleration) {
 TEST_F(MsgPoolTest, TrackerUrlsAreKeptWholeAndAddedOnce) {
     std::string url = "http://127.0.0.1:6969/a/very/long/announce/path/0123456789abc";
     ASSERT_GT(url.size(), 54u);
-    pool->AddTracker(hashA, url.c_str());
-    pool->AddTracker(hashA, url.c_str());
+    pool->AddBtTrack(hashA, url.c_str());
+    pool->AddBtTrack(hashA, url.c_str());
     auto tracks = pool->Tracks();
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(tracks.front().url, url);
