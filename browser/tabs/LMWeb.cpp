@@ -226,9 +226,19 @@ void LMWeb::loadWebRequest(const platform::URL& url, bool applyUserAgent) {
     web->setDelegate(weak_from_this());
     platform::URLRequest request(url.absoluteString());
     request.setTimeoutInterval(30);
+    _askingLoad = true;
+    _askedLoadProgress = 0;
     web->loadRequest(request);
+    _askingLoad = false;
+    bool fresh = !isTracking();
     startTracking();
     pauseTracking();
+    // Tracking begun afresh (a failed load ended it) keeps the progress the load told while it was asked,
+    // so the load shows it is under way from the start.
+    if (fresh && _askedLoadProgress > 0) {
+        _state.progress = _askedLoadProgress;
+        updateProgress();
+    }
     if (auto d = delegate()) d->lmWebUrlChanged(*this, _interestedUrl.targetUrl);
 }
 
@@ -504,6 +514,7 @@ void LMWeb::endTracking() {
 
 void LMWeb::webViewProgressEstimateDidChange(LMUIWebView&, float x) {
     _state.progress = x;
+    if (_askingLoad) _askedLoadProgress = x;
     updateProgress();
     if (x > 0 && x < 1 && _state.loadingState != 1) {
         _state.loadingState = 1;

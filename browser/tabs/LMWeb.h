@@ -334,6 +334,9 @@ private:
     std::string _sourceLeftHref;
     bool _isKeyboardShow = false;
     bool _inOnLoad = false;     // onLoad is reading the page
+    // The web view is being asked for a load: the progress it tells meanwhile is that load's.
+    bool _askingLoad = false;
+    float _askedLoadProgress = 0;
     bool _onLoadAgain = false;  // a load event came meanwhile
     bool _readingWithoutErrorPage = false;  // onLoad reads a page that showed no error page
     bool _readEndedInErrorPage = false;     // the load failed with its error page during that read

@@ -262,8 +262,9 @@ TEST_F(LoadFailureTest, BackFromTheErrorPageWithoutHistoryLoadsTheStarterOrThePr
 }
 
 // Every failed load of the shown page ends on its error page under its own address, however many come in
-// a row: the page from before the load (emptied under an error page, or changing its own title) stays out
-// of the address bar and the tab meanwhile, and its reads do not make the load's failure another's.
+// a row: the load shows it is under way, the page from before it (emptied under an error page, or changing
+// its own title) stays out of the address bar and the tab meanwhile, and its reads do not make the load's
+// failure another's.
 TEST_F(LoadFailureTest, EveryFailedLoadInARowEndsOnItsOwnErrorPage) {
     fakes::FakeHTTPServer site;
     site.route("/b", fakes::HTTPResponse::text(
@@ -297,6 +298,7 @@ TEST_F(LoadFailureTest, EveryFailedLoadInARowEndsOnItsOwnErrorPage) {
             advance(1);
             EXPECT_TRUE(barShows(failing));
             EXPECT_EQ(tab->title(), titleBefore);
+            EXPECT_TRUE(web->state().showLoadingAnimation);
             web->webViewDidFailLoadWithError(*web->uiWebView(),
                                              platform::makeURLError(platform::URLErrorTimedOut, failing));
         }
