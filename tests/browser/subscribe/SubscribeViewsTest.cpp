@@ -172,13 +172,21 @@ TEST_F(SubscribeViewsTest, QuickLinkModeAddsAManualRowOnlyWithCategories) {
 }
 
 TEST_F(SubscribeViewsTest, TheCategoryColumnKeepsTheChosenRowInView) {
-    auto view = ChannelCollectionView::create(platform::Rect(0, 0, 700, 430), false, false);
-    view->setCategoryList(catalogue(20, 1));
-    view->layoutIfNeeded();
-    view->reloadData();
-    view->tblCategory()->chooseRow(12);
-    advance(1);
-    EXPECT_DOUBLE_EQ(view->tblCategory()->contentOffset().y, 312);
+    // Rows of 54 in a column 430 high: a row within the first screen does not scroll; further rows scroll
+    // by the part of a column the row reaches past its last whole screen, plus 40.
+    struct Case {
+        long row;
+        double offset;
+    } cases[] = {{5, 0}, {12, 54 * 13 - 430 + 40}, {19, 54 * 20 - 2 * 430 + 40}};
+    for (const Case& c : cases) {
+        auto view = ChannelCollectionView::create(platform::Rect(0, 0, 700, 430), false, false);
+        view->setCategoryList(catalogue(20, 1));
+        view->layoutIfNeeded();
+        view->reloadData();
+        view->tblCategory()->chooseRow(c.row);
+        advance(1);
+        EXPECT_DOUBLE_EQ(view->tblCategory()->contentOffset().y, c.offset) << "row " << c.row;
+    }
 }
 
 TEST_F(SubscribeViewsTest, ChannelRowsShowTheirStateAndAnnounceTaps) {
