@@ -9,6 +9,7 @@
 #include "browser/shell/utilities/BusyViewController.h"
 #include "browser/subscribe/StartViewDataCache.h"
 #include "browser/subscribe/views/ChannelListDecorations.h"
+#include "browser/subscribe/views/SubscribeImages.h"
 #include "browser/subscribe/views/SubscribeViewController.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "platform/foundation/FileManager.h"
@@ -89,6 +90,16 @@ TEST_F(SubscribeViewsTest, ThePickerFillsSubscribesAndRefusesTheSixtySecond) {
     EXPECT_EQ(cell->channelIconView()->channel()->key, "news.local");
     cell->subscribeBtn()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(picker->channelsView->description, "已经选择 4 个");
+    auto buttonImage = [&](long row, unsigned state) {
+        collectionView->tblChannel()->layoutIfNeeded();
+        auto shown = std::dynamic_pointer_cast<ChannelTableCell>(
+            collectionView->tblChannel()->cellForRowAtIndexPath(platform::IndexPath{0, row}));
+        if (!shown) return std::shared_ptr<platform::Image>();
+        shown->layoutIfNeeded();
+        return shown->subscribeBtn()->imageForState(state);
+    };
+    EXPECT_EQ(buttonImage(1, platform::ControlStateNormal), subscribeImage("btn_rssalready.png"));
+    EXPECT_EQ(buttonImage(1, platform::ControlStateHighlighted), subscribeImage("btn_rssalready.png"));
 
     window->layoutIfNeeded();
     auto snapshot = platform::Application::sharedApplication()->screenSnapshot(1.0);
@@ -113,7 +124,8 @@ TEST_F(SubscribeViewsTest, ThePickerFillsSubscribesAndRefusesTheSixtySecond) {
     ASSERT_TRUE(collectionView->lastAlert());
     EXPECT_EQ(collectionView->lastAlert()->message(), "订阅的频道已达上限，请先取消一些订阅");
     EXPECT_FALSE(cell->channelIconView()->channel()->isSelected);
-    EXPECT_EQ(ChannelTableCell::buttonImageNames(false, false).first, "btn_rssadd.png");
+    EXPECT_EQ(buttonImage(2, platform::ControlStateNormal), subscribeImage("btn_rssadd.png"));
+    EXPECT_EQ(buttonImage(2, platform::ControlStateHighlighted), subscribeImage("btn_rssadd_pressed.png"));
     EXPECT_EQ(collection->selectedCount(), 61u);
 }
 
