@@ -218,6 +218,12 @@ TEST_F(SubscribeViewsTest, ChannelRowsShowTheirStateAndAnnounceTaps) {
         ASSERT_TRUE(feed && micro);
         EXPECT_TRUE(feed->channelIconView()->weiBoFlag()->isHidden());
         EXPECT_FALSE(micro->channelIconView()->weiBoFlag()->isHidden());
+        // The icon's frame turns green while its channel is subscribed, light grey otherwise.
+        auto icon = feed->channelIconView();
+        EXPECT_EQ(icon->bgView()->backgroundColor(), platform::Color::lightGrayColor());
+        wrapper->originalCollection()->selectChannel(icon->channel()->key);
+        icon->handleChannelUpdate(*icon->channel());
+        EXPECT_EQ(icon->bgView()->backgroundColor(), platform::Color::rgb255(76, 169, 14));
 
         std::vector<std::string> tapped;
         platform::NotificationCenter::defaultCenter()->addObserver(
