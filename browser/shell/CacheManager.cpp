@@ -80,13 +80,13 @@ std::size_t CacheManager::cachePathCount(const std::string& prefix) const { retu
 void CacheManager::clearAllCache() {
     ++_clearCount;
     _operationQueue->cancelAllOperations();
-    // A missing or non-positive limit means no rotation by count.
+    // Without a limit in the settings it is 0, so every pass moves both caches to fresh folders.
     long long limit = _cacheSettingDict["MaxCacheItemCount"].integerValue();
     for (const char* name : {"KestoURLCache", "HIURLCache"}) {
         std::string current = getCurrentCachePath(name);
         auto index = platform::PropertyList::readDictionaryFile(current + "/cacheInfo.plist");
         long long entries = index ? static_cast<long long>((*index)["sizes"].size()) : 0;
-        bool full = limit > 0 && entries >= limit;
+        bool full = entries >= limit;
         if (full) updateCurrentCachePath(current.substr(current.rfind('/') + 1));
         if (full || cachePathCount(name) > 1) {
             std::string cache = name;

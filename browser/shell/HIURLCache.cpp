@@ -233,16 +233,14 @@ void HIURLCache::periodicMaintenance() {
     _ioQueue->addOperationWithBlock([weak] {
         auto self = weak.lock();
         if (!self) return;
-        bool over = false;
-        bool dirty = false;
         {
+            // Above the capacity nothing is saved; the maintenance never evicts.
             std::lock_guard<std::recursive_mutex> lock(self->_indexMutex);
-            if (!self->_diskCacheInfo) return;
-            over = self->_diskCacheUsage > self->_diskCapacity;
-            dirty = self->_diskCacheInfoDirty;
+            if (!self->_diskCacheInfo || self->_diskCacheUsage > self->_diskCapacity ||
+                !self->_diskCacheInfoDirty)
+                return;
         }
-        if (over) self->balanceDiskUsage();
-        else if (dirty) self->saveCacheInfo();
+        self->saveCacheInfo();
     });
 }
 

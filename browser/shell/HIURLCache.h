@@ -57,7 +57,8 @@ public:
     std::uint64_t diskCapacity() const { return _diskCapacity; }
     void setDiskCapacity(std::uint64_t capacity) { _diskCapacity = capacity; }
 
-    // Saves the index when it changed; evicts above the capacity first (every 5 s while an index is loaded).
+    // Saves the index when it changed and the usage is within the capacity (every 5 s while an index is
+    // loaded); it never evicts.
     void periodicMaintenance();
     void saveCacheInfo();
     // Waits until the queued writes are done (tests and shutdown).

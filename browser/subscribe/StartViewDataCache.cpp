@@ -296,25 +296,26 @@ void StartViewDataCache::cacheChannelList(const platform::Value& reply, int type
 void StartViewDataCache::rewriteDatabase(platform::SQLiteDatabase& database,
                                          const std::shared_ptr<CategoryCollection>& collection) {
     auto* _database = &database;
-    // One transaction: a crash or a failed insert leaves the previous catalogue whole.
+    // One transaction: a crash or a full disk midway leaves the previous catalogue whole rather than a part
+    // of the new one.
     if (!_database->execute("BEGIN IMMEDIATE")) {
         platform::log::error("StartViewDataCache: cannot begin the catalogue rewrite: {}",
                              _database->errorMessage());
         return;
     }
-    bool ok = _database->execute("delete from channellist");
     std::vector<std::shared_ptr<CategoryData>> categories = collection->originalCategories();
     if (collection->defaultCategory()) categories.push_back(collection->defaultCategory());
     auto statement = _database->prepare(
         "insert into channellist (channel, type, title, desc, image, category, selected, pinyin, "
         "classification) "
         "values (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!statement) {
-        platform::log::error("error prepare insert tables");
-        ok = false;
+    if (!_database->execute("delete from channellist") || !statement) {
+        if (!statement) platform::log::error("error prepare insert tables");
+        statement.reset();
+        _database->execute("ROLLBACK");
+        return;
     }
     for (const auto& category : categories) {
-        if (!ok) break;
         for (const auto& channel : category->channels) {
             statement->reset();
             auto text = [&](int index, const std::string& value) {
@@ -332,16 +333,17 @@ void StartViewDataCache::rewriteDatabase(platform::SQLiteDatabase& database,
                 statement->bindNull(7);
             text(8, channel->pinyin());
             statement->bindInt64(9, channel->classification);
-            if (statement->step() != platform::SQLiteStatement::kDone) {
+            // A refused row is reported and left out; the other channels still go in.
+            if (statement->step() != platform::SQLiteStatement::kDone)
                 platform::log::error("Error: failed to insert into the database with message. {}",
                                      _database->errorMessage());
-                ok = false;
-                break;
-            }
         }
     }
     statement.reset();
-    _database->execute(ok ? "COMMIT" : "ROLLBACK");
+    if (!_database->execute("COMMIT")) {
+        platform::log::error("StartViewDataCache: cannot store the new catalogue: {}", _database->errorMessage());
+        _database->execute("ROLLBACK");
+    }
 }
 
 void StartViewDataCache::checkMissingChannelInfos(int, Callback callback) {

@@ -81,6 +81,15 @@ bool isWhitespaceAndNewlines(std::string_view text) {
     return true;
 }
 
+std::string trimmingWhitespaceAndNewlines(std::string_view text) {
+    std::u16string units = platform::utf8ToUtf16(text);
+    auto space = [](char16_t c) { return isBlank(c) || isLineBreak(c); };
+    std::size_t b = 0, e = units.size();
+    while (b < e && space(units[b])) ++b;
+    while (e > b && space(units[e - 1])) --e;
+    return platform::utf16ToUtf8(std::u16string_view(units).substr(b, e - b));
+}
+
 bool isEmptyOrWhitespace(std::string_view text) {
     for (char16_t c : platform::utf8ToUtf16(text))
         if (!isBlank(c)) return false;

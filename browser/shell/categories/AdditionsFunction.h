@@ -14,6 +14,8 @@ std::string stringWithNewUUID();
 std::string generateGuid();
 // Every character a blank or a line break (true for an empty text).
 bool isWhitespaceAndNewlines(std::string_view text);
+// The text without the blanks and line breaks at either end (the same set: ideographic spaces too).
+std::string trimmingWhitespaceAndNewlines(std::string_view text);
 // Empty after trimming blanks and tabs (line breaks are not trimmed).
 bool isEmptyOrWhitespace(std::string_view text);
 // No UTF-16 unit above 127.

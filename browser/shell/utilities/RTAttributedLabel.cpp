@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "browser/shell/categories/AdditionsFunction.h"
 #include "browser/shell/utilities/RTAttributedStringStyles.h"
 #include "platform/base/Regex.h"
 #include "platform/ui/Application.h"
@@ -35,6 +36,7 @@ const Regex& linkPattern() {
 bool contains(const Utf16Range& r, size_t index) { return index >= r.location && index < r.end(); }
 bool meets(const Utf16Range& a, const Utf16Range& b) { return a.location < b.end() && b.location < a.end(); }
 
+// "\r\n" becomes "\n"; blanks and line breaks at either end go, ideographic spaces among them.
 std::string trimmed(const std::string& text) {
     std::string s;
     s.reserve(text.size());
@@ -42,13 +44,7 @@ std::string trimmed(const std::string& text) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
         s += text[i];
     }
-    auto space = [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-    };
-    size_t b = 0, e = s.size();
-    while (b < e && space(s[b])) ++b;
-    while (e > b && space(s[e - 1])) --e;
-    return s.substr(b, e - b);
+    return AdditionsFunction::trimmingWhitespaceAndNewlines(s);
 }
 
 LineBreakMode paragraphLineBreak(LineBreakMode mode) {

@@ -144,9 +144,11 @@ TEST_F(AttributedLabelTest, TouchesOnLinksAndPassThroughElsewhere) {
 
 TEST_F(AttributedLabelTest, TextTrimmingPlacementAndSizes) {
     auto label = RTAttributedLabel::create(Rect(0, 0, 300, 40));
-    label->setText("\r\n  Hello\r\nworld \r\n");
-    EXPECT_EQ(label->text(), "Hello\nworld");
-    EXPECT_EQ(label->attributedText().string(), "Hello\nworld");
+    for (const char* text : {"\r\n  Hello\r\nworld \r\n", "\u3000\r\nHello\r\nworld\u00a0\u2028"}) {
+        label->setText(text);
+        EXPECT_EQ(label->text(), "Hello\nworld");
+        EXPECT_EQ(label->attributedText().string(), "Hello\nworld");
+    }
 
     // A bottom extension grows the layout by 10 even for a text exactly as tall as the label.
     label->setLineBreakMode(LineBreakMode::WordWrap);

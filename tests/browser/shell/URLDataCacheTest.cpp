@@ -1,5 +1,5 @@
-// The URL data cache on disk: entries and their index, scales, removal, flushing, eviction above the
-// capacity, the HTTP expiry helper, and the folder rotation and clean-up of the cache manager.
+// The URL data cache on disk: entries and their index, scales, removal, flushing, eviction on request,
+// the HTTP expiry helper, and the folder rotation and clean-up of the cache manager.
 #include <gtest/gtest.h>
 
 #include "browser/shell/CacheManager.h"
@@ -101,34 +101,39 @@ TEST_F(URLDataCacheTest, FlushLeavesAnEmptyFolder) {
     EXPECT_EQ(cache->cachedDataForURL("http://127.0.0.1/1"), std::nullopt);
 }
 
-TEST_F(URLDataCacheTest, MaintenanceSavesAndEvictsTheLeastRecentlyUsed) {
-    for (int i = 0; i < 3; ++i) {
+TEST_F(URLDataCacheTest, MaintenanceSavesWithinTheCapacityAndBalancingEvictsTheLeastRecentlyUsed) {
+    for (int i = 0; i < 2; ++i) {
         platform::WallClock::setVirtualDate(platform::Date(kNow + i));
         store("http://127.0.0.1/" + std::to_string(i), 400);
     }
-    // Reading the oldest makes it the most recently used.
+    // Within the capacity a changed index is saved by the maintenance.
     platform::WallClock::setVirtualDate(platform::Date(kNow + 10));
     ASSERT_TRUE(cache->cachedDataForURL("http://127.0.0.1/0"));
-    EXPECT_EQ(cache->currentDiskUsage(), 1200u);
-
     advance(5);  // the maintenance timer
     cache->waitUntilIdle();
+    EXPECT_EQ(savedIndex()["accesses"][browser::Tools::MD5Encode("http://127.0.0.1/0")].date()->timeIntervalSince1970(),
+              kNow + 10);
+
+    // Above the capacity the maintenance neither evicts nor saves.
+    platform::WallClock::setVirtualDate(platform::Date(kNow + 20));
+    store("http://127.0.0.1/2", 400);
+    EXPECT_EQ(cache->currentDiskUsage(), 1200u);
+    platform::WallClock::setVirtualDate(platform::Date(kNow + 30));
+    ASSERT_TRUE(cache->cachedDataForURL("http://127.0.0.1/2"));
+    advance(5);
+    cache->waitUntilIdle();
+    EXPECT_EQ(cache->currentDiskUsage(), 1200u);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(cache->isCached("http://127.0.0.1/" + std::to_string(i))) << i;
+    EXPECT_EQ(savedIndex()["accesses"][browser::Tools::MD5Encode("http://127.0.0.1/2")].date()->timeIntervalSince1970(),
+              kNow + 20);
+
+    // Balancing, asked for, evicts the least recently used down to the capacity (1 was read least lately).
+    cache->balanceDiskUsage();
     EXPECT_EQ(cache->currentDiskUsage(), 800u);
     EXPECT_FALSE(cache->isCached("http://127.0.0.1/1"));
     EXPECT_TRUE(cache->isCached("http://127.0.0.1/0"));
     EXPECT_TRUE(cache->isCached("http://127.0.0.1/2"));
-    Value index = savedIndex();
-    EXPECT_EQ(index["diskUsage"].integerValue(), 800);
-    EXPECT_EQ(index["accesses"][browser::Tools::MD5Encode("http://127.0.0.1/0")].date()->timeIntervalSince1970(),
-              kNow + 10);
-
-    // Below the capacity a changed index is still saved.
-    platform::WallClock::setVirtualDate(platform::Date(kNow + 20));
-    ASSERT_TRUE(cache->cachedDataForURL("http://127.0.0.1/2"));
-    advance(5);
-    cache->waitUntilIdle();
-    EXPECT_EQ(savedIndex()["accesses"][browser::Tools::MD5Encode("http://127.0.0.1/2")].date()->timeIntervalSince1970(),
-              kNow + 20);
+    EXPECT_EQ(savedIndex()["diskUsage"].integerValue(), 800);
 }
 
 TEST_F(URLDataCacheTest, HttpExpiry) {
@@ -209,12 +214,14 @@ TEST_F(URLDataCacheTest, TheCleanUpPassRotatesFullCachesAndDeletesOldFolders) {
     pass();
     EXPECT_EQ(manager->cachePathList("HIURLCache"), std::vector<std::string>{"HIURLCache_0"});
 
-    // Without a limit nothing rotates by count.
+    // Without a limit in the settings the limit is 0: every pass moves both caches on and deletes the old
+    // folders.
     manager->setCacheSettingDict(Value::dictionary());
-    for (int i = 0; i < 3; ++i) shared->storeData(bytes(10), "http://127.0.0.1/q" + std::to_string(i));
-    shared->waitUntilIdle();
     pass();
-    EXPECT_EQ(manager->getCurrentCachePath("HIURLCache"), caches + "/HIURLCache_0");
+    EXPECT_EQ(manager->getCurrentCachePath("HIURLCache"), caches + "/HIURLCache_1");
+    EXPECT_EQ(manager->cachePathList("HIURLCache"), std::vector<std::string>{"HIURLCache_1"});
+    pass();
+    EXPECT_EQ(manager->cachePathList("HIURLCache"), std::vector<std::string>{"HIURLCache_2"});
 }
 
 }  // namespace

@@ -95,17 +95,14 @@ TEST_F(ChannelServiceTest, ARefreshFromTheServiceReplacesTheCatalogue) {
     auto collection = provider->channelList(kChannelTypeAll);
     ASSERT_EQ(collection->version(), "1");
 
-    // The version check.
-    std::optional<bool> differs;
-    service->setVersion("1");
-    provider->checkChannelListVersion([&](bool d) { differs = d; });
-    ASSERT_TRUE(runUntil([&] { return differs.has_value(); }, 10));
-    EXPECT_FALSE(*differs);
-    differs.reset();
-    service->setVersion("2");
-    provider->checkChannelListVersion([&](bool d) { differs = d; });
-    ASSERT_TRUE(runUntil([&] { return differs.has_value(); }, 10));
-    EXPECT_TRUE(*differs);
+    // The version check: another text differs; the same text, or an empty reply, does not.
+    for (auto [reply, expected] : {std::pair{"1", false}, std::pair{"2", true}, std::pair{"", false}}) {
+        std::optional<bool> differs;
+        service->setVersion(reply);
+        provider->checkChannelListVersion([&](bool d) { differs = d; });
+        ASSERT_TRUE(runUntil([&] { return differs.has_value(); }, 10)) << '"' << reply << '"';
+        EXPECT_EQ(*differs, expected) << '"' << reply << '"';
+    }
 
     // A reply with "response" 0 changes nothing and calls nobody back.
     std::vector<std::optional<bool>> answers;

@@ -81,7 +81,8 @@ protected:
                            R"(","entry":[
                 {"channel":")" +
                            extraKey + R"(","type":1,"title":"Extra","image":"extra.jpg"}]},
-            {"name":"default","entry":[{"channel":"news.world","type":1,"title":"World","image":"news_world.jpg"}]}]})";
+            {"name":"default","entry":[{"channel":"news.world","type":1,"title":"World","image":"news_world.jpg"},
+                {"channel":"picks.only","type":1,"title":"Picks","image":"picks.jpg"}]}]})";
         return *platform::Json::parse(json);
     }
 
@@ -139,7 +140,7 @@ TEST_F(ChannelStoreTest, OlderSelectionListsAreMigrated) {
 TEST_F(ChannelStoreTest, AReplyReplacesTheCatalogueAndKeepsTheSurvivingSelection) {
     auto store = StartViewDataCache::sharedCacheManager();
     open();
-    touchImages({"news.world", "photo.daily", "news.extra"});
+    touchImages({"news.world", "photo.daily", "news.extra", "picks.only"});
     // Known channels with their pictures on disk: nothing to fetch, so NO comes before YES.
     store->cacheChannelList(reply(), kChannelTypeAll, nullptr);
     std::vector<std::optional<bool>> answers;
@@ -161,16 +162,18 @@ TEST_F(ChannelStoreTest, AReplyReplacesTheCatalogueAndKeepsTheSurvivingSelection
     // tech.daily left the catalogue and the selection; the others keep their order.
     EXPECT_EQ(selection(collection), (std::vector<std::string>{"news.world", "photo.daily"}));
 
-    // The database holds the new catalogue, the default category included, after a restart.
+    // The database holds the new catalogue, the default category included, after a restart: a channel that
+    // only the default category lists stays in the catalogue and so in the selection.
+    collection->channelForKey("picks.only")->doSelect();
     collection = restart();
     EXPECT_EQ(collection->version(), "2");
     EXPECT_TRUE(collection->channelForKey("news.extra"));
     ASSERT_TRUE(collection->defaultCategory());
-    EXPECT_EQ(collection->defaultCategory()->channels.size(), 1u);
-    EXPECT_EQ(selection(collection), (std::vector<std::string>{"news.world", "photo.daily"}));
+    EXPECT_EQ(collection->defaultCategory()->channels.size(), 2u);
+    EXPECT_EQ(selection(collection), (std::vector<std::string>{"news.world", "photo.daily", "picks.only"}));
 }
 
-TEST_F(ChannelStoreTest, NamesAreBoundAndAFailedRewriteKeepsTheOldCatalogue) {
+TEST_F(ChannelStoreTest, NamesAreBoundAndARefusedRowIsLeftOutOfTheRewrite) {
     auto store = StartViewDataCache::sharedCacheManager();
     open();
     store->cacheChannelList(reply("Editor's picks"), kChannelTypeAll, nullptr);
@@ -179,7 +182,7 @@ TEST_F(ChannelStoreTest, NamesAreBoundAndAFailedRewriteKeepsTheOldCatalogue) {
     EXPECT_EQ(collection->objectAtIndex(1)->name, "Editor's picks");
     EXPECT_EQ(collection->objectAtIndex(1)->channels.size(), 1u);
 
-    // An insert that fails midway rolls the whole rewrite back.
+    // An insert refused midway leaves that channel out; the rest of the new catalogue is stored.
     {
         auto db = platform::SQLiteDatabase::open(StartViewDataCache::databasePath(), false);
         ASSERT_TRUE(
@@ -190,8 +193,13 @@ TEST_F(ChannelStoreTest, NamesAreBoundAndAFailedRewriteKeepsTheOldCatalogue) {
     StartViewDataCache::sharedCacheManager()->cacheChannelList(reply("Later", "boom"), kChannelTypeAll,
                                                                nullptr);
     collection = restart();
-    ASSERT_EQ(collection->count(), 2u);
-    EXPECT_EQ(collection->objectAtIndex(1)->name, "Editor's picks");
+    EXPECT_FALSE(collection->channelForKey("boom"));
+    EXPECT_FALSE(collection->channelForKey("news.extra"));
+    ASSERT_EQ(collection->count(), 1u) << "the category of the refused row has no rows";
+    EXPECT_EQ(collection->objectAtIndex(0)->name, "新闻");
+    EXPECT_EQ(collection->objectAtIndex(0)->channels.size(), 2u);
+    ASSERT_TRUE(collection->defaultCategory());
+    EXPECT_EQ(collection->defaultCategory()->channels.size(), 2u);
 }
 
 TEST_F(ChannelStoreTest, PicturesPreferTheTwinOnRetinaAndUnsafeKeysGetNoFile) {

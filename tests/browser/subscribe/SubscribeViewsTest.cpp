@@ -9,6 +9,7 @@
 #include "browser/shell/utilities/BusyViewController.h"
 #include "browser/subscribe/StartViewDataCache.h"
 #include "browser/subscribe/views/ChannelListDecorations.h"
+#include "browser/subscribe/views/SubscribeImages.h"
 #include "browser/subscribe/views/SubscribeViewController.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "platform/foundation/FileManager.h"
@@ -89,6 +90,16 @@ TEST_F(SubscribeViewsTest, ThePickerFillsSubscribesAndRefusesTheSixtySecond) {
     EXPECT_EQ(cell->channelIconView()->channel()->key, "news.local");
     cell->subscribeBtn()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(picker->channelsView->description, "已经选择 4 个");
+    auto buttonImage = [&](long row, unsigned state) {
+        collectionView->tblChannel()->layoutIfNeeded();
+        auto shown = std::dynamic_pointer_cast<ChannelTableCell>(
+            collectionView->tblChannel()->cellForRowAtIndexPath(platform::IndexPath{0, row}));
+        if (!shown) return std::shared_ptr<platform::Image>();
+        shown->layoutIfNeeded();
+        return shown->subscribeBtn()->imageForState(state);
+    };
+    EXPECT_EQ(buttonImage(1, platform::ControlStateNormal), subscribeImage("btn_rssalready.png"));
+    EXPECT_EQ(buttonImage(1, platform::ControlStateHighlighted), subscribeImage("btn_rssalready.png"));
 
     window->layoutIfNeeded();
     auto snapshot = platform::Application::sharedApplication()->screenSnapshot(1.0);
@@ -113,7 +124,8 @@ TEST_F(SubscribeViewsTest, ThePickerFillsSubscribesAndRefusesTheSixtySecond) {
     ASSERT_TRUE(collectionView->lastAlert());
     EXPECT_EQ(collectionView->lastAlert()->message(), "订阅的频道已达上限，请先取消一些订阅");
     EXPECT_FALSE(cell->channelIconView()->channel()->isSelected);
-    EXPECT_EQ(ChannelTableCell::buttonImageNames(false, false).first, "btn_rssadd.png");
+    EXPECT_EQ(buttonImage(2, platform::ControlStateNormal), subscribeImage("btn_rssadd.png"));
+    EXPECT_EQ(buttonImage(2, platform::ControlStateHighlighted), subscribeImage("btn_rssadd_pressed.png"));
     EXPECT_EQ(collection->selectedCount(), 61u);
 }
 
@@ -172,13 +184,21 @@ TEST_F(SubscribeViewsTest, QuickLinkModeAddsAManualRowOnlyWithCategories) {
 }
 
 TEST_F(SubscribeViewsTest, TheCategoryColumnKeepsTheChosenRowInView) {
-    auto view = ChannelCollectionView::create(platform::Rect(0, 0, 700, 430), false, false);
-    view->setCategoryList(catalogue(20, 1));
-    view->layoutIfNeeded();
-    view->reloadData();
-    view->tblCategory()->chooseRow(12);
-    advance(1);
-    EXPECT_DOUBLE_EQ(view->tblCategory()->contentOffset().y, 312);
+    // Rows of 54 in a column 430 high: a row within the first screen does not scroll; further rows scroll
+    // by the part of a column the row reaches past its last whole screen, plus 40.
+    struct Case {
+        long row;
+        double offset;
+    } cases[] = {{5, 0}, {12, 54 * 13 - 430 + 40}, {19, 54 * 20 - 2 * 430 + 40}};
+    for (const Case& c : cases) {
+        auto view = ChannelCollectionView::create(platform::Rect(0, 0, 700, 430), false, false);
+        view->setCategoryList(catalogue(20, 1));
+        view->layoutIfNeeded();
+        view->reloadData();
+        view->tblCategory()->chooseRow(c.row);
+        advance(1);
+        EXPECT_DOUBLE_EQ(view->tblCategory()->contentOffset().y, c.offset) << "row " << c.row;
+    }
 }
 
 TEST_F(SubscribeViewsTest, ChannelRowsShowTheirStateAndAnnounceTaps) {
@@ -198,6 +218,12 @@ TEST_F(SubscribeViewsTest, ChannelRowsShowTheirStateAndAnnounceTaps) {
         ASSERT_TRUE(feed && micro);
         EXPECT_TRUE(feed->channelIconView()->weiBoFlag()->isHidden());
         EXPECT_FALSE(micro->channelIconView()->weiBoFlag()->isHidden());
+        // The icon's frame turns green while its channel is subscribed, light grey otherwise.
+        auto icon = feed->channelIconView();
+        EXPECT_EQ(icon->bgView()->backgroundColor(), platform::Color::lightGrayColor());
+        wrapper->originalCollection()->selectChannel(icon->channel()->key);
+        icon->handleChannelUpdate(*icon->channel());
+        EXPECT_EQ(icon->bgView()->backgroundColor(), platform::Color::rgb255(76, 169, 14));
 
         std::vector<std::string> tapped;
         platform::NotificationCenter::defaultCenter()->addObserver(
