@@ -136,6 +136,16 @@ TEST_F(MoviePlayerTest, DurationFallsBackToTheAssetAndUnknownOrEmptyIsLive) {
     }
 }
 
+TEST_F(MoviePlayerTest, ANewPlayerReportsItsStatusAndRateFromTheStart) {
+    auto player = makePlayer();
+    players->last().finishLoad(true);
+    EXPECT_TRUE(delegate->has("status 1"));
+    EXPECT_TRUE(delegate->has("rate 0")) << "the first rate report comes when the player is made";
+    player->play();
+    advance(0);
+    EXPECT_GT(delegate->indexOf("rate 1"), delegate->indexOf("rate 0"));
+}
+
 TEST_F(MoviePlayerTest, ALoadThatFailsTellsTheDelegateAndKeepsThePlaceholder) {
     auto player = makePlayer();
     players->last().finishLoad(false);
