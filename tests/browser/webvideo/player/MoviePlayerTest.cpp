@@ -8,6 +8,7 @@
 #include "browser/webvideo/player/TFMoviePlayerControlView.h"
 #include "browser/webvideo/player/TFMoviePlayerView.h"
 #include "browser/webvideo/player/TFPlayerLayer.h"
+#include "browser/webvideo/player/TFScrubber.h"
 #include "platform/media/AssetPlayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerAnimation.h"
@@ -112,6 +113,32 @@ TEST_F(MoviePlayerTest, SkippingForwardJumpsTenThenFiveSixSevenAndRestoresTheRat
     for (int second = 0; second < 3; ++second) advance(1);
     EXPECT_EQ(media.seeks.size(), 4u) << "the skip timer stopped";
     EXPECT_TRUE(delegate->has("begin scrub") && delegate->has("end scrub"));
+}
+
+TEST_F(MoviePlayerTest, APausedPlayerThatWasScrubbedStaysPausedAndResumesWhereTheScrubLeftIt) {
+    auto player = makePlayer();
+    player->setInitialPlaybackTime(7);
+    players->last().finishLoad(true);
+    auto& media = players->last();
+    advance(0.6);
+    auto scrubber = player->view()->controlsView()->scrubberControl();
+    ASSERT_EQ(scrubber->maximumValue(), 100) << "the time observer gave the scrubber the duration";
+    player->moviePlayerControlDidPerformAction(scrubber.get(), browser::TFMoviePlayerControlActionBeginScrubbing);
+    scrubber->setValue(40);
+    player->moviePlayerControlDidPerformAction(player->view().get(),
+                                               browser::TFMoviePlayerControlActionScrubbingValueChanged);
+    EXPECT_TRUE(media.seeks.empty()) << "only the scrubber's value changes seek";
+    player->moviePlayerControlDidPerformAction(scrubber.get(),
+                                               browser::TFMoviePlayerControlActionScrubbingValueChanged);
+    player->moviePlayerControlDidPerformAction(scrubber.get(), browser::TFMoviePlayerControlActionEndScrubbing);
+    EXPECT_EQ(media.rateValue, 0) << "a paused player stays paused";
+    EXPECT_FALSE(player->scrubbing());
+    player->play();
+    advance(0);
+    EXPECT_EQ(media.seeks, std::vector<double>{40}) << "no seek back to the initial time";
+    EXPECT_TRUE(delegate->has("resume"));
+    EXPECT_FALSE(delegate->has("start file:///clip.mp4"));
+    EXPECT_TRUE(player->isPlaying());
 }
 
 TEST_F(MoviePlayerTest, DurationFallsBackToTheAssetAndUnknownOrEmptyIsLive) {
