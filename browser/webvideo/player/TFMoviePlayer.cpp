@@ -148,6 +148,8 @@ void TFMoviePlayer::doneLoadingAsset(const std::shared_ptr<TFMediaPlayer>& asset
     _seekToInitialPlaybackTimeBeforePlay = true;
     if (player() != _playerItem) {
         setPlayer(_playerItem);
+        // A new player reports its rate once at the start, as it does on every later change.
+        mediaPlayerRateChanged();
         view()->updateWithPlaybackStatus(isPlaying());
     }
     // Observing the new item reports its status at once.

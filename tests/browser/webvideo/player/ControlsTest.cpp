@@ -137,6 +137,96 @@ TEST_F(ControlsTest, ATouchBetweenTheBarsReachesTheOverlayOnlyWhileTheRelatedPan
     EXPECT_TRUE(c->pointInside({512, 384}, nullptr));
 }
 
+class RecordingActions : public browser::TFMoviePlayerControlActionDelegate {
+public:
+    std::vector<int> actions;
+    void moviePlayerControlDidPerformAction(platform::View*, int action) override { actions.push_back(action); }
+};
+
+// Each control, tapped where the full-screen layout shows it, sends its one action.
+TEST_F(ControlsTest, EveryControlOfTheFullScreenOverlaySendsItsActionWhereItIsShown) {
+    auto player = fullScreenPlayer(1024);
+    player->view()->setControlsVisible(true, false);
+    auto c = player->view()->controlsView();
+    c->setStateForCurrentIndex(1, 3);
+    c->bigLockControl()->setHidden(false);
+    c->layoutIfNeeded();
+    auto recorder = std::make_shared<RecordingActions>();
+    c->setDelegate(recorder);
+    const struct {
+        std::shared_ptr<platform::View> control;
+        int action;
+        const char* name;
+    } cases[] = {{c->playPauseControl(), 1, "play/pause"},        {c->backControl(), 15, "back"},
+                 {c->scaleControl(), 16, "scale"},                {c->lockControl(), 17, "lock"},
+                 {c->bigLockControl(), 17, "big lock"},           {c->pickControl(), 18, "pick"},
+                 {c->forwardControl(), 19, "next"},               {c->rewindControl(), 20, "previous"},
+                 {c->downloadControl(), 21, "download"},          {c->volumeControl()->volumeBtn(), 9, "mute"}};
+    for (const auto& k : cases) {
+        recorder->actions.clear();
+        const Rect b = k.control->bounds();
+        window->tap(k.control->convertPointToView({b.midX(), b.midY()}, nullptr));
+        advance(0.5);
+        EXPECT_EQ(recorder->actions, std::vector<int>{k.action}) << k.name;
+    }
+
+    recorder->actions.clear();
+    auto scrubber = c->scrubberControl();
+    const Rect thumb = scrubber->thumbRectForBounds(scrubber->bounds(), scrubber->trackRectForBounds(scrubber->bounds()),
+                                                    scrubber->value());
+    const platform::Point start = scrubber->convertPointToView(thumb.center(), nullptr);
+    window->injectTouch(1, platform::TouchPhase::Began, start);
+    window->injectTouch(1, platform::TouchPhase::Moved, {start.x + 60, start.y});
+    window->injectTouch(1, platform::TouchPhase::Ended, {start.x + 60, start.y});
+    ASSERT_GE(recorder->actions.size(), 3u);
+    EXPECT_EQ(recorder->actions.front(), 5) << "touch down begins the scrub";
+    EXPECT_EQ(recorder->actions[1], 6) << "a move changes the value";
+    EXPECT_EQ(recorder->actions.back(), 7) << "touch up ends the scrub";
+}
+
+TEST_F(ControlsTest, InlineLayoutFillsTheBarBetweenPlayPauseAndVolume) {
+    auto player = browser::TFMoviePlayer::create("file:///clip.mp4");
+    player->addToSuperview(window, {0, 0, 1024, 768});
+    players->last().finishLoad(true);
+    auto c = player->view()->controlsView();
+    c->setStateForCurrentIndex(1, 3);
+    c->setAlpha(1);
+    c->layoutIfNeeded();
+    EXPECT_EQ(c->bottomControlsView()->frame(), Rect(0, 728, 1024, 40));
+    EXPECT_EQ(c->playPauseControl()->frame(), Rect(0, 0, 50, 40));
+    EXPECT_EQ(c->volumeControl()->frame(), Rect(974, 728, 50, 40));
+    EXPECT_EQ(c->currentTimeLabel()->frame(), Rect(50, 0, 55, 40));
+    EXPECT_EQ(c->remainingTimeLabel()->frame(), Rect(914, 0, 60, 40));
+    EXPECT_EQ(c->scrubberControl()->frame(), Rect(105, 0, 809, 40));
+    EXPECT_TRUE(c->rewindControl()->isHidden());
+    EXPECT_TRUE(c->forwardControl()->isHidden());
+}
+
+TEST_F(ControlsTest, TheTimeLabelsFollowTheThumbOnlyWithTheInlineTimeDisplay) {
+    auto player = fullScreenPlayer(1024, 600);
+    auto c = player->view()->controlsView();
+    auto scrubber = c->scrubberControl();
+    const struct {
+        int display;
+        bool popup;
+        const char* current;
+        const char* remaining;
+    } cases[] = {{browser::TFMoviePlayerControlScrubbingTimeDisplayInline, false, "5:00", "5:00"},
+                 {browser::TFMoviePlayerControlScrubbingTimeDisplayPopup, true, "1:00", "9:00"}};
+    for (const auto& k : cases) {
+        c->setScrubbingTimeDisplay(k.display);
+        EXPECT_EQ(scrubber->showPopupDuringScrubbing(), k.popup) << k.display;
+        c->updateScrubberWithCurrentTime(60, 600);
+        scrubber->setValue(300);
+        scrubber->sendActionsForControlEvents(platform::ControlEventValueChanged);
+        EXPECT_EQ(c->currentTimeLabel()->text(), k.current) << k.display;
+        EXPECT_EQ(c->remainingTimeLabel()->text(), k.remaining) << k.display;
+    }
+    scrubber->setShowPopupDuringScrubbing(false);
+    c->setScrubbingTimeDisplay(browser::TFMoviePlayerControlScrubbingTimeDisplayPopup);
+    EXPECT_FALSE(scrubber->showPopupDuringScrubbing()) << "the same display again leaves the scrubber alone";
+}
+
 class ScrubberTest : public PlayerFixture {
 protected:
     void SetUp() override {
@@ -174,6 +264,14 @@ TEST_F(ScrubberTest, ADragBegunFarFromTheThumbShowsNoBubble) {
     window->injectTouch(1, platform::TouchPhase::Moved, {far.x + 50, far.y});
     EXPECT_EQ(scrubber->valuePopupView()->alpha(), 0);
     window->injectTouch(1, platform::TouchPhase::Ended, {far.x + 50, far.y});
+}
+
+TEST_F(ScrubberTest, ADragFromTheStartShowsTheStartTimeInTheBubble) {
+    scrubber->setValue(0);
+    const platform::Point start = thumbCentre();
+    window->injectTouch(1, platform::TouchPhase::Began, start);
+    EXPECT_EQ(scrubber->valuePopupView()->text(), "0:00");
+    window->injectTouch(1, platform::TouchPhase::Ended, start);
 }
 
 TEST_F(ScrubberTest, PlayableBarHidesAtZeroAndStopsAtTheScrubbersWidth) {

@@ -8,6 +8,7 @@
 #include "browser/webvideo/player/TFMoviePlayerControlView.h"
 #include "browser/webvideo/player/TFMoviePlayerView.h"
 #include "browser/webvideo/player/TFPlayerLayer.h"
+#include "browser/webvideo/player/TFScrubber.h"
 #include "platform/media/AssetPlayer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/LayerAnimation.h"
@@ -114,6 +115,32 @@ TEST_F(MoviePlayerTest, SkippingForwardJumpsTenThenFiveSixSevenAndRestoresTheRat
     EXPECT_TRUE(delegate->has("begin scrub") && delegate->has("end scrub"));
 }
 
+TEST_F(MoviePlayerTest, APausedPlayerThatWasScrubbedStaysPausedAndResumesWhereTheScrubLeftIt) {
+    auto player = makePlayer();
+    player->setInitialPlaybackTime(7);
+    players->last().finishLoad(true);
+    auto& media = players->last();
+    advance(0.6);
+    auto scrubber = player->view()->controlsView()->scrubberControl();
+    ASSERT_EQ(scrubber->maximumValue(), 100) << "the time observer gave the scrubber the duration";
+    player->moviePlayerControlDidPerformAction(scrubber.get(), browser::TFMoviePlayerControlActionBeginScrubbing);
+    scrubber->setValue(40);
+    player->moviePlayerControlDidPerformAction(player->view().get(),
+                                               browser::TFMoviePlayerControlActionScrubbingValueChanged);
+    EXPECT_TRUE(media.seeks.empty()) << "only the scrubber's value changes seek";
+    player->moviePlayerControlDidPerformAction(scrubber.get(),
+                                               browser::TFMoviePlayerControlActionScrubbingValueChanged);
+    player->moviePlayerControlDidPerformAction(scrubber.get(), browser::TFMoviePlayerControlActionEndScrubbing);
+    EXPECT_EQ(media.rateValue, 0) << "a paused player stays paused";
+    EXPECT_FALSE(player->scrubbing());
+    player->play();
+    advance(0);
+    EXPECT_EQ(media.seeks, std::vector<double>{40}) << "no seek back to the initial time";
+    EXPECT_TRUE(delegate->has("resume"));
+    EXPECT_FALSE(delegate->has("start file:///clip.mp4"));
+    EXPECT_TRUE(player->isPlaying());
+}
+
 TEST_F(MoviePlayerTest, DurationFallsBackToTheAssetAndUnknownOrEmptyIsLive) {
     const struct {
         double item;
@@ -134,6 +161,16 @@ TEST_F(MoviePlayerTest, DurationFallsBackToTheAssetAndUnknownOrEmptyIsLive) {
         EXPECT_EQ(player->isPlayingLivestream(), c.live);
         player->view()->removeFromSuperview();
     }
+}
+
+TEST_F(MoviePlayerTest, ANewPlayerReportsItsStatusAndRateFromTheStart) {
+    auto player = makePlayer();
+    players->last().finishLoad(true);
+    EXPECT_TRUE(delegate->has("status 1"));
+    EXPECT_TRUE(delegate->has("rate 0")) << "the first rate report comes when the player is made";
+    player->play();
+    advance(0);
+    EXPECT_GT(delegate->indexOf("rate 1"), delegate->indexOf("rate 0"));
 }
 
 TEST_F(MoviePlayerTest, ALoadThatFailsTellsTheDelegateAndKeepsThePlaceholder) {

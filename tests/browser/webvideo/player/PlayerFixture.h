@@ -34,6 +34,12 @@ public:
     void moviePlayerDidResumePlayback(browser::TFMoviePlayer&) override { log.push_back("resume"); }
     void moviePlayerDidBeginScrubbing(browser::TFMoviePlayer&) override { log.push_back("begin scrub"); }
     void moviePlayerDidEndScrubbing(browser::TFMoviePlayer&) override { log.push_back("end scrub"); }
+    void moviePlayerDidChangeStatus(browser::TFMoviePlayer&, int status) override {
+        log.push_back("status " + std::to_string(status));
+    }
+    void moviePlayerDidChangePlaybackRate(browser::TFMoviePlayer&, float rate) override {
+        log.push_back("rate " + std::to_string(static_cast<int>(rate)));
+    }
     bool moviePlayerDidClose() override {
         log.push_back("close");
         return true;
