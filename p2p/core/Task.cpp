@@ -320,10 +320,10 @@ int CTask::SetFileIndexPosition(uint64_t position) {
     return 0;
 }
 
-void CTask::SetAccMode(uint32_t state, int ok) {
-    m_accMode.store(state);
-    if (state != 3) return;
-    if (ok == 1) {
+void CTask::SetAccMode(uint32_t mode, int keepCount) {
+    m_accMode.store(mode);
+    if (mode != 3) return;
+    if (keepCount == 1) {
         m_accFailures.store(0);
     } else {
         m_accFailures += 1;
@@ -529,8 +529,8 @@ int CTask::GetNextIndex(CPeer* peer) {
             if (found >= 0) return static_cast<int>(found);
         }
     }
-    uint32_t state = m_accMode.load();
-    if (state == 1 || state == 2) m_buffingPos.store(m_playPos.load() + GetAccelerationWindow());
+    uint32_t mode = m_accMode.load();
+    if (mode == 1 || mode == 2) m_buffingPos.store(m_playPos.load() + GetAccelerationWindow());
     uint64_t startPiece = m_buffingPos.load() / m_pieceLength.load();
     if (startPiece < count) {
         int64_t found = firstWanted(bits, have, requested, count, static_cast<uint32_t>(startPiece));

@@ -78,10 +78,10 @@ public:
     int SetDownloadPos(uint64_t position, int userFlag);
     int GetBuffingPos(uint64_t* out) const;
     int SetFileIndexPosition(uint64_t position);
-    // The acceleration mode, the HTTP agent's state: 0 none, 1 waiting for an acceleration source, 2 fetching, 3 ended. Ending
-    // counts a failed fetch unless `ok` is 1 (which clears the count) and starts the buffering from the
-    // play position again.
-    void SetAccMode(uint32_t state, int ok);
+    // The acceleration mode, the HTTP agent's state: 0 none, 1 waiting for an acceleration source, 2 fetching,
+    // 3 ended. Ending counts a failed fetch unless `keepCount` is 1 (which clears the count) and starts the
+    // buffering from the play position again.
+    void SetAccMode(uint32_t mode, int keepCount);
 
     // Piece data.
     int WritePiece(const PeerKey& key, const uint8_t* data, uint32_t length, uint32_t index, uint32_t offset);

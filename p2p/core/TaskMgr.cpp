@@ -750,9 +750,9 @@ int CTaskMgr::HasPiece(const uint8_t hash[20], uint32_t index) {
 
 // ---- acceleration, the HTTP agent and pacing ----
 
-int CTaskMgr::SetAccMode(const uint8_t hash[20], uint32_t state, int ok) {
+int CTaskMgr::SetAccMode(const uint8_t hash[20], uint32_t mode, int keepCount) {
     return withTask(hash, -1, [&](CTask& task) {
-        task.SetAccMode(state, ok);
+        task.SetAccMode(mode, keepCount);
         return 0;
     });
 }

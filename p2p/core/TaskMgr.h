@@ -165,7 +165,7 @@ public:
     // Acceleration, the HTTP agent and pacing.
     // The task's acceleration mode, the one state of its HTTP agent fetches (CTask::SetAccMode), set by the
     // acceleration tracker, the acceleration step and the agent's results alike; -1 when the task is missing.
-    int SetAccMode(const uint8_t hash[20], uint32_t state, int ok);
+    int SetAccMode(const uint8_t hash[20], uint32_t mode, int keepCount);
     int GetAccMode(const uint8_t hash[20]);
     // The task's agent-requested flag: -1 when the task is missing.
     int SetAgentRequested(const uint8_t hash[20], int flag);

@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineClients.h"
 #include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineLog.h"
