@@ -100,13 +100,8 @@ std::optional<std::int64_t> WebsitesManager::versionOfFolder(const std::string& 
 }
 
 std::string WebsitesManager::fileInFolder(const std::string& folder, const std::string& name) {
-    if (folder.empty() || name.empty() || name.front() == '/') return {};
-    for (std::size_t start = 0; start <= name.size();) {
-        std::size_t end = name.find('/', start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return {};
-        start = end + 1;
-    }
+    // The folder is an extracted archive: a name is taken under the rule its entries were extracted by.
+    if (folder.empty() || !platform::ZipArchive::isSafeEntryName(name)) return {};
     return folder + "/" + name;
 }
 
