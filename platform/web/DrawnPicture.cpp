@@ -9,6 +9,14 @@
 namespace platform {
 
 namespace {
+// Marks the surfaces made here. Only those are drawn into again: a picture may also be the engine's
+// snapshot, whose pixels can lie in memory the engine shares with us read-only.
+cairo_user_data_key_t madeHere;
+
+bool ownedByUs(const std::shared_ptr<Image>& picture) {
+    return cairo_surface_get_user_data(picture->surface(), &madeHere) != nullptr;
+}
+
 // Whether the picture can go on as the target of this drawing: an image of the widget's size in the
 // format the engine draws in.
 bool fits(const std::shared_ptr<Image>& picture, int width, int height) {
@@ -25,7 +33,7 @@ void drawIntoPicture(GtkWidget* widget, cairo_t* drawn, std::shared_ptr<Image>& 
     const int height = std::max(1, gtk_widget_get_allocated_height(widget));
     const bool fitting = fits(picture, width, height);
     cairo_surface_t* target = nullptr;
-    if (fitting && picture.use_count() == 1) {
+    if (fitting && picture.use_count() == 1 && ownedByUs(picture)) {
         target = cairo_surface_reference(picture->surface());
     } else {
         target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
@@ -33,6 +41,7 @@ void drawIntoPicture(GtkWidget* widget, cairo_t* drawn, std::shared_ptr<Image>& 
             cairo_surface_destroy(target);
             return;
         }
+        cairo_surface_set_user_data(target, &madeHere, &madeHere, nullptr);
         // What this draw leaves alone stays as the last picture showed it.
         if (fitting) {
             cairo_t* copy = cairo_create(target);

@@ -453,8 +453,17 @@ void snapshotDone(GObject* source, GAsyncResult* result, gpointer data) {
 // The page-side half of the window objects: defined at document start in the page's own world, each
 // object forwards property reads, writes and method calls through a prompt carrying a private marker,
 // which the view answers without showing. While a call waits, the view may ask the page to evaluate
-// script ("e" answers), so native code can talk to the page inside a call.
-std::string userScriptSource(const std::string& marker, const std::string& defineName) {
+// script ("e" answers), so native code can talk to the page inside a call. The window starts with the
+// objects `names`; with `callIn` it asks the view to place its objects before any page script runs.
+std::string userScriptSource(const std::string& marker, const std::string& defineName,
+                             const std::set<std::string>& names, bool callIn) {
+    std::string start;
+    if (callIn) {
+        // The window is ready: the view's hook places its objects now, before any page script.
+        start = "call(null,'!cleared',[]);\n";
+    } else {
+        for (const std::string& name : names) start += "define(" + jsString(name) + ");\n";
+    }
     return "(function(){\n"
            "var marker=" +
            jsString(marker) +
@@ -487,18 +496,20 @@ std::string userScriptSource(const std::string& marker, const std::string& defin
            ");\n"
            " return true;\n"
            "}\n"
-           "function place(name,removing){\n"
-           " if(!removing)return define(name);\n"
+           // place(name) defines an object, place(name,true) removes it, place(name,'taken') tells whether
+           // the window has the name as something other than an object of ours.
+           "function place(name,how){\n"
+           " if(!how)return define(name);\n"
            " var own=Object.getOwnPropertyDescriptor(window,name);\n"
-           " if(own&&ours.has(own.value))delete window[name];\n"
+           " var mine=!!own&&ours.has(own.value);\n"
+           " if(how==='taken')return !mine&&(name in window);\n"
+           " if(mine)delete window[name];\n"
            " return true;\n"
            "}\n"
            "Object.defineProperty(window," +
            jsString(defineName) +
-           ",{value:place,configurable:false,writable:false,enumerable:false});\n"
-           // The window is ready: the view's hook places its objects now, before any page script.
-           "call(null,'!cleared',[]);\n"
-           "})();\n";
+           ",{value:place,configurable:false,writable:false,enumerable:false});\n" +
+           start + "})();\n";
 }
 
 std::string randomToken() {
@@ -677,6 +688,9 @@ void WebKitPage::createWebView(bool shared) {
     resize(_view.bounds().size);
     gtk_widget_show(GTK_WIDGET(_web));
     showEngineWindow();
+    _scriptCallsIn = true;
+    _placingAtCommit = false;
+    _documentNames.clear();
     WebKitSettings* settings = webkit_web_view_get_settings(_web);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -783,7 +797,7 @@ void WebKitPage::applySettings() {
 void WebKitPage::installUserScript() {
     WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(_web);
     webkit_user_content_manager_remove_all_scripts(content);
-    std::string source = userScriptSource(_marker, _defineFunction);
+    std::string source = userScriptSource(_marker, _defineFunction, _scriptNames, _scriptCallsIn);
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -1435,7 +1449,13 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             recordCommit();
             clearWindowObjects();
             _view.webViewDidCommitLoad();
-            // webViewDidClearWindowObject follows when the new window calls in from its document start.
+            // The first document of an engine view calls in from its start, and the hook runs then; a later
+            // one started with the objects placed before, which the hook takes over now.
+            if (!_scriptCallsIn) {
+                _documentNames = _scriptNames;
+                _placingAtCommit = true;
+                placeWindowObjects();
+            }
             break;
         }
         case WEBKIT_LOAD_FINISHED:
@@ -1720,7 +1740,7 @@ void WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string&
     std::shared_ptr<WebScriptObject> object = found == _objects.end() ? nullptr : found->second;
     if (method == "!cleared" && (*call)["o"].isNull()) {
         // The page waits while the hook places objects (each through an evaluation inside this call).
-        _view.webViewDidClearWindowObject();
+        placeWindowObjects();
     } else if (object) {
         if (method.rfind('?', 0) == 0) {
             std::optional<Value> value = object->valueForKey(method.substr(1));
@@ -1915,14 +1935,41 @@ void WebKitPage::clearWindowObjects() {
     for (auto& [name, object] : objects) object->finalizeForWebScript();
 }
 
+void WebKitPage::placeWindowObjects() {
+    auto alive = _alive;
+    const std::uint64_t web = _webViewsMade;
+    _view.webViewDidClearWindowObject();
+    if (!*alive) return;
+    _placingAtCommit = false;
+    if (web != _webViewsMade) return;
+    // A name the window started with that the hook did not place leaves the page; later windows start
+    // with the objects placed now, without calling in.
+    std::set<std::string> placed;
+    for (const auto& [name, object] : _objects) placed.insert(name);
+    for (const std::string& name : _documentNames)
+        if (!placed.count(name))
+            webkit_web_view_evaluate_javascript(_web, placeScript(name, "true").c_str(), -1, nullptr, nullptr,
+                                                nullptr, nullptr, nullptr);
+    _documentNames.clear();
+    if (placed == _scriptNames && !_scriptCallsIn) return;
+    _scriptNames = std::move(placed);
+    _scriptCallsIn = false;
+    installUserScript();
+}
+
+std::string WebKitPage::placeScript(const std::string& name, const std::string& how) const {
+    return "typeof window[" + jsString(_defineFunction) + "] === 'function' && window[" +
+           jsString(_defineFunction) + "](" + jsString(name) + (how.empty() ? "" : "," + how) + ")";
+}
+
 bool WebKitPage::setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object) {
     if (!object || name.empty()) return false;
     if (_objects.count(name)) return false;
-    std::string defined =
-        evaluate("(typeof window[" + jsString(_defineFunction) + "] === 'function' && window[" +
-                 jsString(_defineFunction) + "](" + jsString(name) + ")) ? 'yes' : 'no'");
-    if (defined != "yes") return false;
+    // At a commit the window already has the object's stand-in from its start.
+    bool onWindow = _placingAtCommit && _documentNames.count(name);
+    if (!onWindow && evaluate("(" + placeScript(name, "") + ") ? 'yes' : 'no'") != "yes") return false;
     _objects[name] = std::move(object);
+    if (!_placingAtCommit && !_scriptCallsIn && _scriptNames.insert(name).second) installUserScript();
     return true;
 }
 
@@ -1933,7 +1980,10 @@ std::shared_ptr<WebScriptObject> WebKitPage::windowObject(const std::string& nam
 
 bool WebKitPage::hasWindowProperty(const std::string& name) {
     if (_objects.count(name)) return true;
-    return evaluate("(" + jsString(name) + " in window) ? 'yes' : ''") == "yes";
+    if (_placingAtCommit && _documentNames.count(name)) return false;  // an object of ours, not yet taken over
+    return evaluate("(typeof window[" + jsString(_defineFunction) + "] === 'function' ? window[" +
+                    jsString(_defineFunction) + "](" + jsString(name) + ",'taken') : (" + jsString(name) +
+                    " in window)) ? 'yes' : ''") == "yes";
 }
 
 std::shared_ptr<WebScriptObject> WebKitPage::removeWindowObject(const std::string& name) {
@@ -1941,8 +1991,8 @@ std::shared_ptr<WebScriptObject> WebKitPage::removeWindowObject(const std::strin
     if (it == _objects.end()) return nullptr;
     auto object = it->second;
     _objects.erase(it);
-    evaluate("typeof window[" + jsString(_defineFunction) + "] === 'function' && window[" +
-             jsString(_defineFunction) + "](" + jsString(name) + ", true)");
+    evaluate(placeScript(name, "true"));
+    if (_scriptNames.erase(name) && !_scriptCallsIn) installUserScript();
     object->finalizeForWebScript();
     return object;
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,11 @@ private:
     void changeLocationWithinPage(const std::string& url);
     void syncHistory();
     void clearWindowObjects();
+    // Runs the view's hook that places the new window's objects, then keeps the user script's names to the
+    // objects placed.
+    void placeWindowObjects();
+    // Script calling the window's define function for `name` (`how`: empty to place, "true" to remove).
+    std::string placeScript(const std::string& name, const std::string& how) const;
     void installUserScript();
     void answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload);
     // The page of the current engine view waits on a native call (script then runs through that call).
@@ -277,6 +283,14 @@ private:
     void dropEntriesAfter(int index);
 
     std::map<std::string, std::shared_ptr<WebScriptObject>> _objects;
+    // The names the user script gives a new window at its start, without calling native code: the objects
+    // the view placed so far. Only an engine view's first document calls in from its start so the hook
+    // places its objects before any page script: the engine blanks a view that shows a script dialog
+    // before its first paint after a load, and leaving full screen just before a load can keep it blank.
+    std::set<std::string> _scriptNames;
+    bool _scriptCallsIn = true;     // the installed user script calls the hook from its document start
+    bool _placingAtCommit = false;  // the hook runs at a load's commit: the script's names are on the window
+    std::set<std::string> _documentNames;  // the script's names the committed window started with
     std::vector<std::unique_ptr<ExecFrame>> _execFrames;
     std::string _marker;
     std::string _defineFunction;

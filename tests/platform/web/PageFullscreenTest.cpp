@@ -179,6 +179,20 @@ TEST_F(PageFullscreenTest, EscapeAndTheBackKeyLeaveFullScreenAndGiveThePageBackW
               KeyOutcome::Home);
 }
 
+TEST_F(PageFullscreenTest, APageLoadedRightAfterLeavingFullScreenGoesFullScreenWithItsPicture) {
+    // Each round leaves full screen with the back key and loads the next page at once; the next page's
+    // element then covers the screen with its picture, never with black.
+    ASSERT_TRUE(show(kRedElementPage));
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(enter("f"));
+        ASSERT_TRUE(runUntil([&] { return wholeScreenIs(isRed); }, 10)) << "the element's red covers the screen";
+        EXPECT_EQ(KeyRouter::route(*window, nullptr, KeyPress{DesktopKey::Back, "", false, false}),
+                  KeyOutcome::FullScreenLeft);
+        ASSERT_TRUE(show(kRedElementPage));
+    }
+}
+
 TEST_F(PageFullscreenTest, EscapeAsSoonAsTheCoverShowsLeavesFullScreen) {
     ASSERT_TRUE(show(kRedElementPage));
     for (int round = 0; round < 3; ++round) {

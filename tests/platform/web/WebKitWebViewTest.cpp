@@ -139,6 +139,64 @@ TEST_F(WebKitWebViewTest, PageCallsNativeObjectWhileNativeTalksToThePage) {
     EXPECT_EQ(js("typeof window.bridge"), "undefined");
 }
 
+// A hook that places the objects named in `names`, each a TitleReadingObject.
+class NamedObjectsWebView : public WebView {
+public:
+    std::vector<std::string> names;
+    std::vector<std::string> hooks;
+    void webViewDidCommitLoad() override { hooks.push_back("commit"); }
+    void webViewDidClearWindowObject() override {
+        hooks.push_back("clear");
+        for (const auto& name : names) {
+            auto object = std::make_shared<TitleReadingObject>();
+            object->view = this;
+            hooks.push_back(name + (setWindowObject(name, object) ? " placed" : " refused"));
+        }
+    }
+};
+
+// Every page the view shows has the hook's objects before its own script runs, the pages after the first
+// too (they start with the objects of the page before, which the hook takes over at the commit). A name
+// the hook places anew or no longer places is there, or gone, once the page has loaded.
+TEST_F(WebKitWebViewTest, EveryPageGetsTheHooksObjectsBeforeItsOwnScript) {
+    auto view = make<NamedObjectsWebView>();
+    const std::string page =
+        "<title>Page</title><script>var early = typeof window.bridge + ',' + typeof window.other;"
+        "var other = 'mine';</script>";
+    struct Case {
+        std::vector<std::string> names;
+        const char* early;  // what the page's own script saw; empty when the names changed
+        const char* bridge;  // typeof window.bridge once loaded
+    } cases[] = {
+        {{"bridge", "other"}, "object,object", "object"},
+        {{"bridge", "other"}, "object,object", "object"},
+        {{"bridge", "other"}, "object,object", "object"},
+        {{"other"}, "", "undefined"},
+        {{"bridge"}, "", "object"},
+        {{"bridge"}, "object,undefined", "object"},
+    };
+    int shown = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(++shown));
+        view->names = c.names;
+        view->hooks.clear();
+        ASSERT_TRUE(showHTML(page));
+        std::vector<std::string> hooks{"commit", "clear"};
+        for (const auto& name : c.names) hooks.push_back(name + " placed");
+        EXPECT_EQ(view->hooks, hooks);
+        if (*c.early) {
+            EXPECT_EQ(js("early"), c.early);
+        }
+        EXPECT_EQ(js("typeof window.bridge"), c.bridge);
+        // The page's own variable under a placed name stays the page's.
+        EXPECT_EQ(js("other"), "mine");
+        if (std::string(c.bridge) == "object") {
+            EXPECT_EQ(js("String(window.bridge.version)"), "3");
+            EXPECT_EQ(js("window.bridge.exec('x').title"), "Page");
+        }
+    }
+}
+
 // A native object whose exec asks other views for script answers while its own page waits on the call.
 class OtherViewsAskingObject : public WebScriptObject {
 public:
