@@ -690,7 +690,6 @@ void WebKitPage::createWebView(bool shared) {
     showEngineWindow();
     _scriptCallsIn = true;
     _placingAtCommit = false;
-    _documentNames.clear();
     WebKitSettings* settings = webkit_web_view_get_settings(_web);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
@@ -1452,7 +1451,6 @@ void WebKitPage::onLoadChanged(int rawEvent) {
             // The first document of an engine view calls in from its start, and the hook runs then; a later
             // one started with the objects placed before, which the hook takes over now.
             if (!_scriptCallsIn) {
-                _documentNames = _scriptNames;
                 _placingAtCommit = true;
                 placeWindowObjects();
             }
@@ -1940,17 +1938,17 @@ void WebKitPage::placeWindowObjects() {
     const std::uint64_t web = _webViewsMade;
     _view.webViewDidClearWindowObject();
     if (!*alive) return;
-    _placingAtCommit = false;
+    const bool atCommit = std::exchange(_placingAtCommit, false);
     if (web != _webViewsMade) return;
     // A name the window started with that the hook did not place leaves the page; later windows start
     // with the objects placed now, without calling in.
     std::set<std::string> placed;
     for (const auto& [name, object] : _objects) placed.insert(name);
-    for (const std::string& name : _documentNames)
-        if (!placed.count(name))
-            webkit_web_view_evaluate_javascript(_web, placeScript(name, "true").c_str(), -1, nullptr, nullptr,
-                                                nullptr, nullptr, nullptr);
-    _documentNames.clear();
+    if (atCommit)
+        for (const std::string& name : _scriptNames)
+            if (!placed.count(name))
+                webkit_web_view_evaluate_javascript(_web, placeScript(name, "true").c_str(), -1, nullptr,
+                                                    nullptr, nullptr, nullptr, nullptr);
     if (placed == _scriptNames && !_scriptCallsIn) return;
     _scriptNames = std::move(placed);
     _scriptCallsIn = false;
@@ -1966,7 +1964,7 @@ bool WebKitPage::setWindowObject(const std::string& name, std::shared_ptr<WebScr
     if (!object || name.empty()) return false;
     if (_objects.count(name)) return false;
     // At a commit the window already has the object's stand-in from its start.
-    bool onWindow = _placingAtCommit && _documentNames.count(name);
+    bool onWindow = _placingAtCommit && _scriptNames.count(name);
     if (!onWindow && evaluate("(" + placeScript(name, "") + ") ? 'yes' : 'no'") != "yes") return false;
     _objects[name] = std::move(object);
     if (!_placingAtCommit && !_scriptCallsIn && _scriptNames.insert(name).second) installUserScript();
@@ -1980,10 +1978,8 @@ std::shared_ptr<WebScriptObject> WebKitPage::windowObject(const std::string& nam
 
 bool WebKitPage::hasWindowProperty(const std::string& name) {
     if (_objects.count(name)) return true;
-    if (_placingAtCommit && _documentNames.count(name)) return false;  // an object of ours, not yet taken over
-    return evaluate("(typeof window[" + jsString(_defineFunction) + "] === 'function' ? window[" +
-                    jsString(_defineFunction) + "](" + jsString(name) + ",'taken') : (" + jsString(name) +
-                    " in window)) ? 'yes' : ''") == "yes";
+    if (_placingAtCommit && _scriptNames.count(name)) return false;  // an object of ours, not yet taken over
+    return evaluate("(" + placeScript(name, "'taken'") + ") ? 'yes' : ''") == "yes";
 }
 
 std::shared_ptr<WebScriptObject> WebKitPage::removeWindowObject(const std::string& name) {

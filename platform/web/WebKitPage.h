@@ -174,7 +174,8 @@ private:
     // Runs the view's hook that places the new window's objects, then keeps the user script's names to the
     // objects placed.
     void placeWindowObjects();
-    // Script calling the window's define function for `name` (`how`: empty to place, "true" to remove).
+    // Script calling the window's define function for `name` (`how`: empty to place, "true" to remove,
+    // "'taken'" to ask whether the page has the name as its own).
     std::string placeScript(const std::string& name, const std::string& how) const;
     void installUserScript();
     void answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload);
@@ -290,7 +291,6 @@ private:
     std::set<std::string> _scriptNames;
     bool _scriptCallsIn = true;     // the installed user script calls the hook from its document start
     bool _placingAtCommit = false;  // the hook runs at a load's commit: the script's names are on the window
-    std::set<std::string> _documentNames;  // the script's names the committed window started with
     std::vector<std::unique_ptr<ExecFrame>> _execFrames;
     std::string _marker;
     std::string _defineFunction;
