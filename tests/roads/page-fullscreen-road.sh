@@ -8,7 +8,10 @@
 # page's own button takes the video full screen again, and the exit control of the engine's full-screen
 # controls gives the page back. Full screen, the 25 fps video moves at its own pace: its picture changes at
 # least 12 times a second, and the space bar pauses it and plays it on. Before all that, a short clip played
-# to its end and then shown full screen shows its last picture there and, given back, in its page.
+# to its end and then shown full screen shows its last picture there and, given back, in its page. Last, in
+# landscape and then in portrait: an element taken full screen, left with Escape and the link to the next
+# page tapped as soon as the page is back, and that page's element taken full screen, covers the window with
+# its colour every time (never a black screen).
 source "$(dirname "$0")/road-lib.sh"
 road_init "$0" "$@"
 program=$1
@@ -27,6 +30,11 @@ ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x360:r=25:d=120" -f lavfi -i "c
 ffmpeg -v error -y -f lavfi -i "color=c=red:s=640x360:r=25:d=2" -c:v libx264 -pix_fmt yuv420p "$site/short.mp4" ||
   road_fail "ffmpeg cannot make the short clip"
 printf '%s' '<html><head><title>Short video</title></head><body><p>A short clip</p><video id=v src="short.mp4" controls width=480 height=270></video><p><button style="font-size:30px;width:300px;height:80px" onclick="document.getElementById('"'v'"').requestFullscreen()">Full screen</button></p></body></html>' > "$site/ended.html"
+# Two pages, each a coloured block that asks for full screen when tapped and a link to the other.
+for page in red:blue blue:red; do
+  colour=${page%%:*} next=${page##*:}
+  printf '%s' "<html><head><title>Block $colour</title></head><body style='margin:0;font:20px sans-serif'><div style='background:$colour;width:300px;height:150px' onclick='this.requestFullscreen()'></div><p><a href='block-$next.html' style='font-size:40px'>to $next</a></p></body></html>" >"$site/block-$colour.html"
+done
 printf '%s' '<html><head><title>Video page</title></head><body><p>A clip</p><video id=v src="clip.mp4" controls width=480 height=270></video><p><button style="font-size:30px;width:300px;height:80px" onclick="document.getElementById('"'v'"').requestFullscreen()">Full screen</button></p></body></html>' > "$site/video.html"
 port=$(road_serve_folder "$site")
 
@@ -128,4 +136,45 @@ sleep 0.5
 road_click 685 693
 road_wait_for 8 page_back page-after-exit || road_fail "landscape: the full-screen controls' exit did not give back the page"
 road_window_is 1024x768 || road_fail "the window turned when full screen was left"
+
+# The block's colour over the whole window: its corners, its middle and the strip where the bars stood.
+block_covers() {
+  local colour=$1 name=$2 w h point
+  road_shot "$name" || return 1
+  read -r w h < <(road_window_size | tr x ' ')
+  for point in "10 10" "$((w - 10)) 10" "$((w / 2)) 80" "$((w / 2)) $((h / 2))" "10 $((h - 10))" \
+    "$((w - 10)) $((h - 10))"; do
+    # shellcheck disable=SC2086
+    road_is_colour "$name" $point "$colour" || return 1
+  done
+}
+# The block's page in the browser: the tool bar across the top, the block at the page's top left.
+block_page_back() {
+  road_shot "$2" || return 1
+  awk -v l="$(road_brightness "$2" 100x30+0+60)" 'BEGIN { exit !(l > 0.05) }' || return 1
+  road_is_colour "$2" 150 170 "$1"
+}
+# Rounds of: the block full screen, Escape, the link to the other page tapped as soon as the page is back.
+quick_rounds() {
+  local turn=$1 colour=red next round
+  road_open_address "127.0.0.1:$port/block-red.html"
+  road_wait_for 20 block_page_back red "$turn-block-start" || road_fail "$turn: the red block's page did not show"
+  for round in 1 2 3 4; do
+    next=blue; [ "$colour" = blue ] && next=red
+    road_click 150 170
+    road_wait_for 8 block_covers "$colour" "$turn-block-fs$round" ||
+      road_fail "$turn, round $round: the $colour block taken full screen does not cover the window with its colour"
+    road_key Escape
+    road_wait_for 8 block_page_back "$colour" "$turn-block-back$round" ||
+      road_fail "$turn, round $round: Escape did not give back the $colour block's page"
+    road_click 90 290
+    road_wait_for 20 block_page_back "$next" "$turn-block-next$round" ||
+      road_fail "$turn, round $round: the link did not open the $next block's page"
+    colour=$next
+  done
+}
+quick_rounds landscape
+road_key ctrl+r
+road_wait_for 10 road_window_is 768x1024 || road_fail "Ctrl+R did not turn the window back to portrait"
+quick_rounds portrait
 echo "PASS"
