@@ -23,6 +23,11 @@ tab_bar_shown() {
   awk -v b="$(road_brightness tabs "${size%x*}x40+0+$((${size#*x} - 40))")" 'BEGIN { exit !(b < 0.2) }'
 }
 tab_bar_gone() { ! tab_bar_shown; }
+# The download list's empty state: the grey open-address button in the middle of the portrait screen.
+open_address_button_shown() {
+  road_shot downloads
+  road_brightness downloads 180x60+294+490 | awk '{ exit !($1 > 0.2 && $1 < 0.8) }'
+}
 blue_page() { road_shot page; colour_near page "$1" "$2" "0 0 0.75"; }
 no_blue_page() { ! blue_page "$@"; }
 # The settings screen: white rows over a grey-blue ground.
@@ -49,9 +54,8 @@ road_wait_for 20 blue_page 384 200 || road_fail "the component's browser did not
 road_click 309 999
 road_wait_for 10 no_blue_page 384 200 ||
   road_fail "the download list tab did not take the page's place"
-road_shot downloads
-road_brightness downloads 180x60+294+490 | awk '{ exit !($1 > 0.2 && $1 < 0.8) }' ||
-  road_fail "the download list's open-address button did not show"
+# The list loads its tasks first (a spinner for a moment): its empty state's button follows.
+road_wait_for 5 open_address_button_shown || road_fail "the download list's open-address button did not show"
 road_click 539 999
 road_wait_for 10 settings_shown 384 131 || road_fail "the settings tab did not show the settings"
 

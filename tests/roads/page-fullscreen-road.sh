@@ -58,6 +58,12 @@ full_screen_colour() {
     for (i = 5; i < 8; i++) if ($(3 * i + 1) + $(3 * i + 2) + $(3 * i + 3) > 0.15) red = blue = 0
     print red ? "red" : blue ? "blue" : "none" }'
 }
+# The video's controls are up (they hide a few seconds into play): its full-screen button darkens the top
+# left of its picture in the page.
+video_controls_shown() {
+  road_shot controls || return 1
+  road_pixel controls 24 163 | awk '{ m = $1; if ($2 > m) m = $2; if ($3 > m) m = $3; exit !(m > 0.35 && m < 0.7) }'
+}
 full_screen_shows() { [ "$(full_screen_colour "$2")" = "$1" ]; }
 full_screen_shows_clip() { [ "$(full_screen_colour "$1")" != none ]; }
 # The page is back in the browser: its tool bar across the window's top and the video in its place in the
@@ -89,7 +95,7 @@ road_wait_for 40 road_page_video_shown || road_fail "the page's video did not sh
 # Portrait: the play control plays the video in the page; its controls then show its own full-screen
 # button at the top left of its picture.
 road_click "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y"
-sleep 1
+road_wait_for 5 video_controls_shown || road_fail "portrait: the playing video did not show its controls"
 road_click 38 163
 # The picture over the whole window is the clip's, whichever colour it plays now; it turns to the other.
 road_wait_for 8 full_screen_shows_clip fs-portrait ||

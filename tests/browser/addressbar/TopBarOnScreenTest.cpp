@@ -356,8 +356,10 @@ TEST_F(TopBarOnScreenTest, ThePageInTheBarTypingWithSuggestionsConfirmSearchAndC
                    !list->suggestionItemsHistory().empty();
         },
         10));
-    ASSERT_FALSE(suggestions.keys().empty());
-    EXPECT_EQ(suggestions.keys().back(), "news");
+    // The service was asked for the typed word. Each key is asked on a thread of its own, so the page's
+    // address (the field's text when the tap began editing) may reach the service after it.
+    const std::vector<std::string> keysAsked = suggestions.keys();
+    EXPECT_NE(std::find(keysAsked.begin(), keysAsked.end(), "news"), keysAsked.end());
     auto& table = *list->tableView();
     table.reloadData();
     ASSERT_EQ(list->numberOfSectionsInTableView(table), 4);
