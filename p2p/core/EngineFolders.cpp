@@ -172,10 +172,14 @@ int CopyLocalFile(const char* source, const char* target, bool keepExisting) {
 
 int MoveLocalFile(const char* source, const char* target) {
     if (!source || !target) return -1;
-    if (rename(source, target) == 0) return 0;
-    if (errno != EXDEV) return -1;
-    // Another file system: copy beside the target, then rename over it, so the target is replaced whole
-    // or not at all.
+    // A move onto the file itself (the same path, or another link to it) leaves it as it is: the copy
+    // would empty it and removing the source would then delete it.
+    struct stat from {}, to {};
+    if (stat(source, &from) == 0 && stat(target, &to) == 0 && from.st_dev == to.st_dev &&
+        from.st_ino == to.st_ino)
+        return 0;
+    // The copy goes beside the target and is renamed over it once whole, so a failed move (a source that
+    // cannot be read, such as a folder) leaves the old target as it was.
     std::string temporary = std::string(target) + ".XXXXXX";
     int out = mkstemp(temporary.data());
     if (out < 0) return -1;

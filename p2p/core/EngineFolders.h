@@ -30,6 +30,8 @@ int RemoveDirectoryTree(const char* path);
 int CreateDirectoryPath(const char* path);
 long long GetFileSizeByFd(int fd);
 int CopyLocalFile(const char* source, const char* target, bool keepExisting);
+// Copies source over target in 4096-byte blocks and removes source once the copy is whole; 0 or -1. Only
+// files move: a folder answers -1 and stays where it is.
 int MoveLocalFile(const char* source, const char* target);
 // The home folder and the old installation's data folder, each with a trailing "/".
 std::string GetHomeDirectory();

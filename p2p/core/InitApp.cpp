@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "p2p/core/DbTaskConfig.h"
@@ -40,8 +41,10 @@ void removeIfPresent(const std::string& path) {
     if (fileExists(path)) DeleteFileOrDirectory(path.c_str());
 }
 
+// Renamed in place; copied only when the two folders lie on different file systems.
 void renameIfPresent(const std::string& from, const std::string& to) {
-    if (fileExists(from)) MoveLocalFile(from.c_str(), to.c_str());
+    if (!fileExists(from) || rename(from.c_str(), to.c_str()) == 0) return;
+    if (errno == EXDEV) MoveLocalFile(from.c_str(), to.c_str());
 }
 
 // Creates every service through its Instance, in the start order. A service nobody installed is skipped.

@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -43,13 +44,38 @@ TEST_F(EngineFiles, CopyKeepsEveryByteAndRespectsKeepExisting) {
     EXPECT_EQ(CopyLocalFile(Path("source").c_str(), Path("no/such/folder").c_str(), false), -1);
 }
 
-TEST_F(EngineFiles, MoveReplacesTheTargetAndRemovesTheSource) {
-    WriteText(Path("a"), "new content");
+TEST_F(EngineFiles, MoveCopiesFilesOnlyAndNeverLosesOne) {
+    std::vector<uint8_t> data(4097);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 3);
+    WriteBytes(Path("a"), data);
     WriteText(Path("b"), "old");
     EXPECT_EQ(MoveLocalFile(Path("a").c_str(), Path("b").c_str()), 0);
-    EXPECT_EQ(ReadText(Path("b")), "new content");
+    EXPECT_EQ(ReadBytes(Path("b")), data);
     EXPECT_FALSE(Exists(Path("a")));
     EXPECT_EQ(MoveLocalFile(Path("a").c_str(), Path("c").c_str()), -1);
+    EXPECT_FALSE(Exists(Path("c")));
+
+    // A folder is no file to copy: it stays, and so does the target it was to replace.
+    CreateDirectoryPath(Path("folder").c_str());
+    WriteText(Path("folder/inside"), "kept");
+    WriteText(Path("target"), "target");
+    for (const char* to : {"moved", "target"}) {
+        EXPECT_EQ(MoveLocalFile(Path("folder").c_str(), Path(to).c_str()), -1) << to;
+        EXPECT_EQ(ReadText(Path("folder/inside")), "kept") << to;
+    }
+    EXPECT_FALSE(Exists(Path("moved")));
+    EXPECT_EQ(ReadText(Path("target")), "target");
+
+    // Onto itself, by the same path or through another link: the file stays whole.
+    WriteText(Path("self"), "my content");
+    ASSERT_EQ(link(Path("self").c_str(), Path("other-link").c_str()), 0);
+    for (const char* to : {"self", "other-link"}) {
+        EXPECT_EQ(MoveLocalFile(Path("self").c_str(), Path(to).c_str()), 0) << to;
+        EXPECT_EQ(ReadText(Path("self")), "my content") << to;
+        EXPECT_EQ(ReadText(Path("other-link")), "my content") << to;
+    }
+    // No copy is left behind (every name here is without a dot; the copies' are not).
+    for (const std::string& name : ListFolder(root)) EXPECT_EQ(name.find('.'), std::string::npos) << name;
 }
 
 TEST_F(EngineFiles, DeleteRemovesFilesAndWholeTrees) {

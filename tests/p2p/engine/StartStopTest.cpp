@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -199,12 +200,18 @@ TEST_F(StartStopTest, OldInstallationMovesIntoPlace) {
     std::string hexB = HashToHex(kept.hash.bytes);
     WriteText(Seeds(hexB + ".torrent"), "new seed b");
 
+    struct stat partial {};
+    ASSERT_EQ(stat((old + "Media/a.mp4.!mv").c_str(), &partial), 0);
+
     std::vector<TaskCfg> rows;
     ASSERT_TRUE(CInitApp::Instance()->MigrateOldTasks(&rows));
     std::string hexA = HashToHex(moved.hash.bytes);
     EXPECT_EQ(ReadBytes(Seeds(hexA + ".mem")).size(), 7u);
     EXPECT_TRUE(Exists(Seeds(hexA + ".torrent")));
-    EXPECT_TRUE(Exists(Media("a.mp4.!mv")));
+    // Renamed, not copied: a data file of gigabytes moves at once and needs no second room.
+    struct stat after {};
+    ASSERT_EQ(stat(Media("a.mp4.!mv").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, partial.st_ino);
     EXPECT_FALSE(Exists(old + "Media/a.mp4.!mv"));
     EXPECT_EQ(ReadBytes(Seeds(hexB + ".torrent")).size(), 10u);
     EXPECT_FALSE(Exists(old + "Data/" + keyB + ".torrent"));
