@@ -88,16 +88,11 @@ int CServerProduct::CreateTask(const uint8_t hash[20], std::string& dataPath, in
             break;
     }
     if (mode == 0 && background == 0) {
+        // The caller's row as given (its path numbered above), else the registered task's own.
         TaskCfg stored;
-        if (rowOfTask(hash, &stored)) {
-            if (row) {
-                // The caller's row, with what the task decided (its path and status).
-                TaskCfg given = *row;
-                given.filePath = stored.filePath;
-                given.status = stored.status;
-                memcpy(given.hash.bytes, hash, 20);
-                stored = given;
-            }
+        if (row) {
+            CDbTaskConfig::Instance()->AddTask(*row);
+        } else if (rowOfTask(hash, &stored)) {
             CDbTaskConfig::Instance()->AddTask(stored);
         }
     }
@@ -208,14 +203,15 @@ int CServerProduct::LoadBtTask(const std::string& filePath, uint8_t hash[20], co
     if (hash) memcpy(hash, found, 20);
     if (result == -1) return -3;
     if (result == 1) {
+        // A complete seed task is only reported to the own tracker; it gets no id, as on creation.
         notifyComplete(found);
     } else if (result == 0) {
         registerTrackers(found);
         startInPool(found, 0, 0, 1);
+        CHash2ID::Instance()->Push(found);
     } else {
         return -4;
     }
-    CHash2ID::Instance()->Push(found);
     WriteLog(3, "~~~~~~~Bt Task,%s\n", HashToHex(found).c_str());
     return 0;
 }

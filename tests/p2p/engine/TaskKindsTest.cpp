@@ -7,6 +7,7 @@
 
 #include "p2p/core/DbTaskConfig.h"
 #include "p2p/core/EngineFolders.h"
+#include "p2p/core/Hash2ID.h"
 #include "p2p/core/MakeSeed.h"
 #include "p2p/core/Seed.h"
 #include "p2p/core/ServerProduct.h"
@@ -58,6 +59,55 @@ TEST_F(TaskKindsTest, FileInTheWayGetsANumberedNameInTaskAndRow) {
     EXPECT_EQ(CServerProduct::CreateTask(hash, again, 0, 0, &row, CServerProduct::kDownload), 0);
     EXPECT_EQ(Rows().size(), 1u);
     EXPECT_EQ(CTaskMgr::Instance()->GetTaskCount(), 1u);
+}
+
+TEST_F(TaskKindsTest, CreatedTaskStoresTheCallersRowAsGiven) {
+    std::string path = Media("paused.mp4");
+    TaskCfg row;
+    row.filePath = path;
+    row.type = TASK_TYPE_LINK;
+    row.status = RUNNING;
+    row.makeTime = 1234;
+    memcpy(row.hash.bytes, hash, 20);
+    ASSERT_EQ(CServerProduct::CreateTask(hash, path, 0, 0, &row, CServerProduct::kPaused), 0);
+    EXPECT_EQ(CTaskMgr::Instance()->GetTaskStatus(hash), PAUSE);
+    std::vector<TaskCfg> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].filePath, path);
+    EXPECT_EQ(rows[0].status, RUNNING);
+    EXPECT_EQ(rows[0].makeTime, 1234u);
+}
+
+// A stored seed task comes back with an id for the commands while it downloads; a complete one is only
+// reported to the own tracker, as when it is created complete.
+TEST_F(TaskKindsTest, StoredSeedTaskGetsAnIdOnlyWhileItDownloads) {
+    std::vector<uint8_t> content = MakeTestContent(2 * kPiece, 2);
+    MultiSeed seed = MakeMultiFileSeed(content, kPiece, "movie.mkv", {});
+    WriteText(Seeds("movie.torrent"), seed.bytes);
+    TaskCfg row;
+    row.filePath = Media("movie.torrent");
+    row.type = TASK_TYPE_TORRENT;
+    row.status = RUNNING;
+    memcpy(row.hash.bytes, seed.infoHash, 20);
+    uint8_t out[20] = {0};
+    ASSERT_EQ(CServerProduct::LoadBtTask(row.filePath, out, &row), 0);
+    EXPECT_EQ(memcmp(out, seed.infoHash, 20), 0);
+    EXPECT_EQ(CHash2ID::Instance()->Get(out), CHash2ID::kFirstId);
+    AutoPtr<CTask> task = CTaskMgr::Instance()->GetTask(out);
+    ASSERT_TRUE(task);
+    task->WriteData(content.data(), kPiece, 0, 0);
+    task->WriteData(content.data() + kPiece, kPiece, 1, 0);
+    task = AutoPtr<CTask>();
+
+    FreeEngineObjects();
+    ASSERT_TRUE(CDbTaskConfig::Instance()->OpenDataBase(EngineFolders::TaskDbPath()));
+    services->log->Clear();
+    memset(out, 0, 20);
+    ASSERT_EQ(CServerProduct::LoadBtTask(row.filePath, out, &row), 0);
+    EXPECT_EQ(memcmp(out, seed.infoHash, 20), 0);
+    EXPECT_TRUE(CTaskMgr::Instance()->HasTask(out));
+    EXPECT_TRUE(services->log->Contains("MsgPool.NotifyTaskComplete " + HashToHex(out)));
+    EXPECT_EQ(CHash2ID::Instance()->Get(out), -1);
 }
 
 TEST_F(TaskKindsTest, NameNumberingGivesUp) {
