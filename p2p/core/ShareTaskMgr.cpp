@@ -1,9 +1,12 @@
 #include "p2p/core/ShareTaskMgr.h"
 
+#include <chrono>
+
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/MakeSeed.h"
 #include "p2p/core/ServerProduct.h"
 #include "p2p/core/TaskMgr.h"
+#include "p2p/core/VexoEvent.h"
 
 namespace {
 std::mutex g_instanceLock;
@@ -47,6 +50,8 @@ void CShareTaskMgr::AddSharePath(const std::string& entry) {
         std::lock_guard<std::mutex> guard(m_pathLock);
         m_paths.insert(entry);
     }
+    // The pause looks at the clock again (one that is moved by hand does not wake it); the entry still waits
+    // for the next pass.
     m_wake.notify_all();
 }
 
@@ -82,33 +87,41 @@ size_t CShareTaskMgr::QueuedCount() {
     return m_paths.size();
 }
 
-bool CShareTaskMgr::IsBusy() {
+bool CShareTaskMgr::IsWorking() {
     std::lock_guard<std::mutex> guard(m_pathLock);
-    return m_working || !m_paths.empty();
+    return m_working;
 }
 
 void CShareTaskMgr::ThreadProc() {
     WriteLog(3, "thread CShareTaskMgr::ThreadProc start\n");
     std::unique_lock<std::mutex> guard(m_pathLock);
-    while (true) {
-        m_wake.wait(guard, [this] { return !m_running || !m_paths.empty(); });
-        if (!m_running) break;
-        std::string entry = *m_paths.begin();
-        m_paths.erase(m_paths.begin());
-        m_working = true;
-        // Set under the lock, so a stop that comes before the build is not lost.
-        g_bMakeSeedContinue.store(true);
-        guard.unlock();
-        std::string file = entry.substr(0, entry.find('|'));
-        if (CTaskMgr::Instance()->FindTaskByPath(file)) {
-            WriteLog(3, "%s has already shared!\n", file.c_str());
-        } else {
-            WriteLog(3, "not find this task, CServerProduct::CreateShareTask: %s\n", entry.c_str());
-            uint8_t hash[20] = {0};
-            CServerProduct::CreateShareTask(entry, hash, 0);
+    while (m_running) {
+        if (!m_paths.empty()) {
+            std::string entry = *m_paths.begin();
+            m_paths.erase(m_paths.begin());
+            m_working = true;
+            // Set under the lock, so a stop that comes before the build is not lost.
+            g_bMakeSeedContinue.store(true);
+            guard.unlock();
+            std::string file = entry.substr(0, entry.find('|'));
+            if (CTaskMgr::Instance()->FindTaskByPath(file)) {
+                WriteLog(3, "%s has already shared!\n", file.c_str());
+            } else {
+                WriteLog(3, "not find this task, CServerProduct::CreateShareTask: %s\n", entry.c_str());
+                uint8_t hash[20] = {0};
+                CServerProduct::CreateShareTask(entry, hash, 0);
+            }
+            guard.lock();
+            m_working = false;
         }
-        guard.lock();
-        m_working = false;
+        // One file per pass: the pause runs on the engine clock. Work queued meanwhile waits for the next
+        // pass; only a stop ends the pause early, so that stopping never waits it out.
+        const uint32_t start = VexoGetTickCount();
+        while (m_running) {
+            const uint32_t elapsed = VexoGetTickCount() - start;
+            if (elapsed >= kPassMs) break;
+            m_wake.wait_for(guard, std::chrono::milliseconds(kPassMs - elapsed));
+        }
     }
     WriteLog(3, "thread CShareTaskMgr::ThreadProc stop\n");
 }

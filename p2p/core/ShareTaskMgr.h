@@ -17,8 +17,9 @@ struct ShareAccTask {
 
 // Owns the share thread, which takes local files from a queue one at a time (lowest in byte order first)
 // and turns each into a share task. An entry is a file path, optionally followed by "|" and the address
-// that goes into the seed as "adurl" (further "|" fields are ignored). The thread sleeps on the queue
-// while it is empty; a stop ends a seed build in progress within one piece.
+// that goes into the seed as "adurl" (further "|" fields are ignored). The thread works in passes of one
+// entry, each followed by a pause of 900 ms on the engine clock, so an empty queue is looked at every
+// 0.9 s. A stop ends the pause at once and a seed build in progress within one piece.
 class CShareTaskMgr {
 public:
     static CShareTaskMgr* Instance();
@@ -33,8 +34,10 @@ public:
     // Keeps the job and queues its file for sharing.
     void AddShareAccTask(const ShareAccTask& job);
     size_t QueuedCount();
-    // True while the thread works on an entry or entries wait (tests wait for this to clear).
-    bool IsBusy();
+    // True while the thread works on an entry it took; once it is false again the pass's pause has begun.
+    bool IsWorking();
+
+    static constexpr uint32_t kPassMs = 900;
 
     CShareTaskMgr(const CShareTaskMgr&) = delete;
     CShareTaskMgr& operator=(const CShareTaskMgr&) = delete;

@@ -264,7 +264,14 @@ TEST_F(CommandTest, SeedFileTaskAndShareQueue) {
     EXPECT_TRUE(Ask(1026, Req{}.zeros(3).text(file + "|http://ad.test/")).empty());
     // Truncated: the text never ends, so it reads as empty and nothing is queued.
     EXPECT_TRUE(Ask(1026, Req{}.zeros(3).raw("/tmp/x")).empty());
-    for (int i = 0; i < 2000 && !CTaskMgr::Instance()->FindTaskByPath(file); ++i) usleep(2000);
+    for (int i = 0; i < 2000 && !CTaskMgr::Instance()->FindTaskByPath(file); ++i) {
+        // The share thread takes a queued file on its next pass of the engine clock.
+        if (CShareTaskMgr::Instance()->QueuedCount() > 0) {
+            clock += CShareTaskMgr::kPassMs;
+            CShareTaskMgr::Instance()->AddSharePaths({});
+        }
+        usleep(2000);
+    }
     EXPECT_TRUE(CTaskMgr::Instance()->FindTaskByPath(file));
 }
 

@@ -10,6 +10,7 @@
 #include "p2p/core/Mem.h"
 #include "p2p/core/ProcessCmd.h"
 #include "p2p/core/Sha1.h"
+#include "p2p/core/ShareTaskMgr.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/VexoNetRecords.h"
 #include "p2p/httpserver/HttpServerMgr.h"
@@ -195,7 +196,13 @@ TEST_F(EngineRoadTest, SharedFileIsServedByteForByte) {
     AutoPtr<CTask> task;
     for (int i = 0; i < 3000 && !task; ++i) {
         task = CTaskMgr::Instance()->FindTaskByPath(file);
-        if (!task) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (task) break;
+        // The share thread takes a queued file on its next pass of the engine clock.
+        if (CShareTaskMgr::Instance()->QueuedCount() > 0) {
+            clock += CShareTaskMgr::kPassMs;
+            CShareTaskMgr::Instance()->AddSharePaths({});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_TRUE(task);
     EXPECT_EQ(task->GetType(), TASK_TYPE_SHARE_OWN);

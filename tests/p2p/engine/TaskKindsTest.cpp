@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include "p2p/core/DbTaskConfig.h"
@@ -27,13 +28,29 @@ protected:
         CDbTaskConfig::Instance()->GetAllTask(rows);
         return rows;
     }
-    // Waits (bounded) until the share thread has nothing left to do.
-    bool ShareIdle() {
+    // Waits (bounded) until the condition holds.
+    template <class Condition>
+    static bool WaitUntil(Condition condition) {
         for (int i = 0; i < 2000; ++i) {
-            if (!CShareTaskMgr::Instance()->IsBusy()) return true;
+            if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+    // Ends the share thread's pause: the engine clock moves a pass on, and an empty list wakes the thread
+    // to look at it.
+    void NextPass() {
+        clock += CShareTaskMgr::kPassMs;
+        CShareTaskMgr::Instance()->AddSharePaths({});
+    }
+    // Moves the clock a pass at a time until the share thread has taken every queued entry and is done.
+    bool ShareAll() {
+        CShareTaskMgr* share = CShareTaskMgr::Instance();
+        return WaitUntil([&] {
+            if (share->QueuedCount() == 0) return !share->IsWorking();
+            NextPass();
+            return false;
+        });
     }
     uint8_t hash[20] = {0x11, 0x22, 0x33};
 };
@@ -146,11 +163,11 @@ TEST_F(TaskKindsTest, ShareThreadSharesOnceWithItsAddress) {
     std::vector<uint8_t> content = MakeTestContent(3 * kPiece + 7, 6);
     WriteBytes(file, content);
     CShareTaskMgr* share = CShareTaskMgr::Instance();
-    share->Start();
     share->AddSharePath(file + "|http://ad.test/banner|ignored");
-    ASSERT_TRUE(ShareIdle());
+    share->Start();
+    ASSERT_TRUE(ShareAll());
     share->AddSharePath(file);
-    ASSERT_TRUE(ShareIdle());
+    ASSERT_TRUE(ShareAll());
     EXPECT_EQ(CTaskMgr::Instance()->GetTaskCount(), 1u);
     std::vector<TaskCfg> rows = Rows();
     ASSERT_EQ(rows.size(), 1u);
@@ -178,6 +195,44 @@ TEST_F(TaskKindsTest, ShareThreadSharesOnceWithItsAddress) {
     share->Stop();
 }
 
+TEST_F(TaskKindsTest, ShareThreadTakesOneFilePerPassOfTheEngineClock) {
+    std::vector<std::string> files;
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        files.push_back(Media(name));
+        WriteBytes(files.back(), MakeTestContent(kPiece + 5, static_cast<uint8_t>(name[0])));
+    }
+    CTaskMgr* manager = CTaskMgr::Instance();
+    CShareTaskMgr* share = CShareTaskMgr::Instance();
+    share->AddSharePaths({files[1], files[0]});
+    share->Start();
+    // The first pass shares the lowest entry; then the thread pauses.
+    ASSERT_TRUE(WaitUntil([&] { return manager->FindTaskByPath(files[0]) && !share->IsWorking(); }));
+
+    // The pause lasts 900 ms of the engine clock: a file queued meanwhile and a look 1 ms short of the end
+    // take nothing.
+    share->AddSharePath(files[2]);
+    clock += CShareTaskMgr::kPassMs - 1;
+    share->AddSharePaths({});
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(manager->FindTaskByPath(files[1]));
+    EXPECT_EQ(share->QueuedCount(), 2u);
+
+    // The next pass takes the next entry, and only that one.
+    clock += 1;
+    share->AddSharePaths({});
+    ASSERT_TRUE(WaitUntil([&] { return manager->FindTaskByPath(files[1]) && !share->IsWorking(); }));
+    EXPECT_EQ(share->QueuedCount(), 1u);
+    EXPECT_FALSE(manager->FindTaskByPath(files[2]));
+
+    // A stop ends the pause without waiting it out.
+    auto stopped = std::async(std::launch::async, [share] { share->Stop(); });
+    const bool prompt = stopped.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!prompt) NextPass();  // lets a thread that waits out its pause go
+    stopped.wait();
+    EXPECT_TRUE(prompt);
+    EXPECT_EQ(manager->GetTaskCount(), 2u);
+}
+
 TEST_F(TaskKindsTest, StopDuringASeedBuildEndsItAndLeavesNoSeed) {
     std::string file = Media("large.mkv");
     int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0644);
@@ -185,8 +240,8 @@ TEST_F(TaskKindsTest, StopDuringASeedBuildEndsItAndLeavesNoSeed) {
     ASSERT_EQ(ftruncate(fd, 1536ll << 20), 0);
     close(fd);
     CShareTaskMgr* share = CShareTaskMgr::Instance();
-    share->Start();
     share->AddSharePath(file);
+    share->Start();
     bool building = false;
     for (int i = 0; i < 4000 && !building; ++i) {
         building = g_iMakeSeedPercent.load() >= 1 && GetMakeSeedFile() == file;
