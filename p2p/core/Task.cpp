@@ -148,6 +148,16 @@ int CTask::SaveTorrentFile(const uint8_t* bytes, uint32_t length) {
 
 int CTask::IsComplete() const { return m_state && m_state->IsComplete() ? 1 : 0; }
 
+uint64_t CTask::GetReportedPresent() const {
+    std::shared_lock<std::shared_mutex> progress(m_progressLock);
+    return m_state ? m_state->GetDownloaded() : 0;
+}
+
+int CTask::IsReportedComplete() const {
+    std::shared_lock<std::shared_mutex> progress(m_progressLock);
+    return IsComplete();
+}
+
 void CTask::RenameFiles() {
     std::shared_lock<std::shared_mutex> guard(m_filesLock);
     for (auto& file : m_files) file->Rename();

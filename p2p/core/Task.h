@@ -58,6 +58,11 @@ public:
     int InitFromSeed();
     int SaveTorrentFile(const uint8_t* bytes, uint32_t length);
     int IsComplete() const;
+    // What the task reports of its progress to the engine's callers (task lists, task records, the local
+    // media server): the bytes present and whether it is complete. A piece being counted is reported
+    // once its state is stored, and the last one once the data files carry their final names as well.
+    uint64_t GetReportedPresent() const;
+    int IsReportedComplete() const;
     void RenameFiles();
     // Stop is final: a Start or Pause that found the task before it was stopped leaves it stopped, so
     // the removed task still drops its files and its row stays deleted.
@@ -245,6 +250,9 @@ protected:
     std::string m_dataFileName;
     std::string m_shareArgument;
     std::atomic<int> m_notFinished{1};
+    // Held exclusively while a written piece is counted, stored and (the last one) renamed into place;
+    // the progress reports hold it shared.
+    mutable std::shared_mutex m_progressLock;
 
 private:
     struct Pacer {
