@@ -355,6 +355,18 @@ void CTask::SetAccServer(uint32_t address, uint16_t port) {
     m_accPort.store(port);
 }
 
+void CTask::SetHttpPeer(const PeerKey& key) {
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_httpPeer = key;
+    m_hasHttpPeer = true;
+}
+
+bool CTask::GetHttpPeer(PeerKey* key) const {
+    std::lock_guard<std::mutex> guard(m_textLock);
+    if (m_hasHttpPeer && key) *key = m_httpPeer;
+    return m_hasHttpPeer;
+}
+
 int CTask::CanAccelerate() const { return !m_background.load() && m_accFailures.load() < 3 ? 1 : 0; }
 
 // ---- piece data ----

@@ -1338,6 +1338,12 @@ TEST_F(WebMediumTest, APartialFetchGivesItsWholePiecesAndTheSourceTheRest) {
     EXPECT_EQ(Tasks()->HasPiece(seed.hash, 2), 0);
     EXPECT_FALSE(Exists(fetched));
     EXPECT_EQ(Tasks()->GetPeerCount(seed.hash), 1u);
+    // The pseudo peer standing for the source is the task's HTTP peer.
+    PeerKey httpPeer;
+    ASSERT_TRUE(Tasks()->GetTask(seed.hash)->GetHttpPeer(&httpPeer));
+    EXPECT_EQ(httpPeer.address, htonl(0x7F000001u));
+    EXPECT_EQ(httpPeer.port, htons(8081));
+    EXPECT_TRUE(Tasks()->GetPeer(seed.hash, httpPeer));
     ASSERT_FALSE(ScriptedAgent::asked.empty());
     EXPECT_EQ(ScriptedAgent::asked.back(), "block http://127.0.0.1/clip.mp4 " + std::to_string(2 * kPiece));
 
