@@ -1247,6 +1247,7 @@ void CMsgPool::OnTimer() {
         TrackRequest();
         CheckTimeoutReq();
         cacheServerPeers();
+        SetSpeedLimitLevel(g_speedlimit.load());
         UpdateDownloadLimit();
         UpdateUploadLimit();
         GetDownloadRate();
