@@ -1051,7 +1051,8 @@ void CMsgPool::AnnounceResolvedTrackers() {
         if (!item.resolving) continue;
         BtTrackerUrl url;
         uint32_t address = 0;
-        HostLookup found = ParseBtTrackerUrl(item.url, &url) ? LookUpHost(url.host, &address) : HostLookup::kFailed;
+        HostLookup found =
+            ParseBtTrackerUrl(item.url, &url) ? LookUpHost(url.host, &address) : HostLookup::kFailed;
         if (found == HostLookup::kPending) {
             waiting = true;
             continue;

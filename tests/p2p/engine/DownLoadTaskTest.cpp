@@ -189,7 +189,8 @@ TEST_F(DownLoadTaskTest, ATaskSaysCompleteOnlyWithItsFileAndStateInPlace) {
     CTaskMgrSource mediaServer;
     for (int round = 0; round < 40; ++round) {
         const bool askRecord = round % 2 == 0;
-        SCOPED_TRACE(std::string(askRecord ? "task record" : "media server") + ", download " + std::to_string(round));
+        SCOPED_TRACE(std::string(askRecord ? "task record" : "media server") + ", download " +
+                     std::to_string(round));
         std::vector<uint8_t> content = MakeTestContent(4 * kPiece + 10, 40 + static_cast<uint32_t>(round));
         TestSeed seed = MakeTestSeed(content, kPiece);
         ASSERT_TRUE(InstallTestSeed(seed));
@@ -197,7 +198,8 @@ TEST_F(DownLoadTaskTest, ATaskSaysCompleteOnlyWithItsFileAndStateInPlace) {
         ASSERT_EQ(CTaskMgr::Instance()->CreateTask(seed.hash, path, 0, 0, nullptr), 0);
         AutoPtr<CTask> task = CTaskMgr::Instance()->GetTask(seed.hash);
         for (uint32_t i = 0; i < 4; ++i) {
-            ASSERT_EQ(task->WriteData(content.data() + i * kPiece, kPiece, i, 0), static_cast<int32_t>(kPiece));
+            ASSERT_EQ(task->WriteData(content.data() + i * kPiece, kPiece, i, 0),
+                      static_cast<int32_t>(kPiece));
         }
         auto saysComplete = [&] {
             if (!askRecord) return mediaServer.IsTaskComplete(seed.hash);
