@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "p2p/core/EngineConfig.h"
@@ -386,13 +388,20 @@ int32_t CDownLoadTask::WriteData(const uint8_t* buffer, uint32_t length, uint32_
         }
         done += part;
     }
-    if (m_state->SetPiece(index)) {
-        AddDownloadedBytes(length);
-        m_state->SetDownLength(length);
-        m_state->WriteMemFile();
+    bool finished = false;
+    {
+        // The reports of progress wait for this: a task is never reported complete while its data is
+        // still under the temporary name or its state is not stored.
+        std::unique_lock<std::shared_mutex> progress(m_progressLock);
+        if (m_state->SetPiece(index)) {
+            AddDownloadedBytes(length);
+            m_state->SetDownLength(length);
+            m_state->WriteMemFile();
+        }
+        finished = m_state->IsComplete() && m_notFinished.exchange(0) == 1;
+        if (finished) RenameFiles();
     }
-    if (m_state->IsComplete() && m_notFinished.exchange(0) == 1) {
-        RenameFiles();
+    if (finished) {
         if (IMsgPool* pool = CMsgPoolInterface::Instance()) pool->NotifyTaskComplete(GetHash().bytes);
         if (GetEngineStatusCallback()) {
             std::string hex = HashToHex(GetHash().bytes);

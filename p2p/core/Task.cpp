@@ -148,6 +148,16 @@ int CTask::SaveTorrentFile(const uint8_t* bytes, uint32_t length) {
 
 int CTask::IsComplete() const { return m_state && m_state->IsComplete() ? 1 : 0; }
 
+uint64_t CTask::GetReportedPresent() const {
+    std::shared_lock<std::shared_mutex> progress(m_progressLock);
+    return m_state ? m_state->GetDownloaded() : 0;
+}
+
+int CTask::IsReportedComplete() const {
+    std::shared_lock<std::shared_mutex> progress(m_progressLock);
+    return IsComplete();
+}
+
 void CTask::RenameFiles() {
     std::shared_lock<std::shared_mutex> guard(m_filesLock);
     for (auto& file : m_files) file->Rename();
@@ -343,6 +353,18 @@ int CTask::GetAccServer(uint32_t* address, uint16_t* port) const {
 void CTask::SetAccServer(uint32_t address, uint16_t port) {
     m_accAddress.store(address);
     m_accPort.store(port);
+}
+
+void CTask::SetHttpPeer(const PeerKey& key) {
+    std::lock_guard<std::mutex> guard(m_textLock);
+    m_httpPeer = key;
+    m_hasHttpPeer = true;
+}
+
+bool CTask::GetHttpPeer(PeerKey* key) const {
+    std::lock_guard<std::mutex> guard(m_textLock);
+    if (m_hasHttpPeer && key) *key = m_httpPeer;
+    return m_hasHttpPeer;
 }
 
 int CTask::CanAccelerate() const { return !m_background.load() && m_accFailures.load() < 3 ? 1 : 0; }

@@ -58,6 +58,11 @@ public:
     int InitFromSeed();
     int SaveTorrentFile(const uint8_t* bytes, uint32_t length);
     int IsComplete() const;
+    // What the task reports of its progress to the engine's callers (task lists, task records, the local
+    // media server): the bytes present and whether it is complete. A piece being counted is reported
+    // once its state is stored, and the last one once the data files carry their final names as well.
+    uint64_t GetReportedPresent() const;
+    int IsReportedComplete() const;
     void RenameFiles();
     // Stop is final: a Start or Pause that found the task before it was stopped leaves it stopped, so
     // the removed task still drops its files and its row stays deleted.
@@ -159,6 +164,10 @@ public:
     int IsAgentShared() const { return m_agentShared.load(); }
     void AddAgentShareBytes(uint32_t bytes) { m_agentShareBytes += bytes; }
     uint32_t GetAgentShareBytes() const { return m_agentShareBytes.load(); }
+    // The key of the task's HTTP pseudo peer (the peer that stands for its HTTP source); false while none
+    // was recorded.
+    void SetHttpPeer(const PeerKey& key);
+    bool GetHttpPeer(PeerKey* key) const;
 
     // Accessors.
     const _HASH& GetHash() const { return m_hash; }
@@ -245,6 +254,9 @@ protected:
     std::string m_dataFileName;
     std::string m_shareArgument;
     std::atomic<int> m_notFinished{1};
+    // Held exclusively while a written piece is counted, stored and (the last one) renamed into place;
+    // the progress reports hold it shared.
+    mutable std::shared_mutex m_progressLock;
 
 private:
     struct Pacer {
@@ -289,7 +301,7 @@ private:
     CEngineLock m_pieceLock;
     std::map<uint32_t, CPiece*> m_pieces;
     uint64_t m_pendingBytes = 0;  // received bytes held by the pieces in the table
-    mutable std::mutex m_textLock;  // source URL and agent share URL
+    mutable std::mutex m_textLock;  // source URL, agent share URL and HTTP peer
     std::string m_sourceUrl;
     std::unique_ptr<std::atomic<uint8_t>[]> m_requested;
     std::atomic<uint32_t> m_requestedBytes{0};
@@ -300,6 +312,8 @@ private:
     Pacer m_uploadPacer;
     uint8_t m_agentShareId[20] = {0};
     std::string m_agentShareUrl;
+    PeerKey m_httpPeer;
+    bool m_hasHttpPeer = false;
     std::atomic<uint32_t> m_agentShareBytes{0};
     std::atomic<int> m_trackerRegistered{0};
     CEngineLock m_requestLock;

@@ -784,6 +784,10 @@ void CTaskMgr::SetAccServer(const uint8_t hash[20], uint32_t address, uint16_t p
     withTask(hash, [&](CTask& task) { task.SetAccServer(address, port); });
 }
 
+void CTaskMgr::SetHttpPeer(const uint8_t hash[20], const PeerKey& key) {
+    withTask(hash, [&](CTask& task) { task.SetHttpPeer(key); });
+}
+
 void CTaskMgr::AddAgentBytes(const uint8_t hash[20], uint32_t bytes) {
     withTask(hash, [&](CTask& task) { task.AddAgentBytes(bytes); });
 }

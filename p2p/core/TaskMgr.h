@@ -173,6 +173,8 @@ public:
     int CanAccelerate(const uint8_t hash[20]);
     int GetAccServer(const uint8_t hash[20], uint32_t* address, uint16_t* port);
     void SetAccServer(const uint8_t hash[20], uint32_t address, uint16_t port);
+    // Remembers the key of the task's HTTP pseudo peer.
+    void SetHttpPeer(const uint8_t hash[20], const PeerKey& key);
     void AddAgentBytes(const uint8_t hash[20], uint32_t bytes);
     void ResetAgentBytes(const uint8_t hash[20]);
     // The task's HTTP source: the web medium (named by the HTTP agent's hash for it) whose URL serves the

@@ -38,10 +38,7 @@ bool isLinkKind(CTask& task) {
     return task.GetType() == TASK_TYPE_LINK || task.GetType() == TASK_TYPE_SHARE_OWN;
 }
 
-uint64_t presentBytes(CTask& task) {
-    CMem* state = task.IsReady() ? task.GetState() : nullptr;
-    return state ? state->GetDownloaded() : 0;
-}
+uint64_t presentBytes(CTask& task) { return task.IsReady() ? task.GetReportedPresent() : 0; }
 
 std::string lowered(std::string text, size_t limit) {
     if (text.size() > limit) text.resize(limit);
@@ -283,7 +280,7 @@ int CTaskMgr::WriteBitInfo(const uint8_t hash[20], int /*unused*/, BinaryWriter&
         }
         be32(writer, task.GetPieceLength());
         be32(writer, task.GetPieceCount());
-        be64(writer, state->GetDownloaded());
+        be64(writer, task.GetReportedPresent());
         be32(writer, task.GetDownloadSpeed());
         for (int i = 0; i < 3; ++i) writer.WriteUChar(0);
         std::vector<uint8_t> bits(bytes);
@@ -328,7 +325,7 @@ void CTaskMgr::WriteAgentShares(BinaryWriter& writer) {
             auto it = m_tasks.find(key);
             if (it == m_tasks.end()) continue;
             CTask& task = *it->second;
-            if (!task.IsReady() || !task.GetSeed()->SeedFileExists() || task.IsComplete()) continue;
+            if (!task.IsReady() || !task.GetSeed()->SeedFileExists() || task.IsReportedComplete()) continue;
             const uint8_t* hash = task.GetHash().bytes;
             std::string hex = HashToHex(hash);
             writer.Write(hex.data(), 40);

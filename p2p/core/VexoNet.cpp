@@ -320,7 +320,7 @@ int CVexoNet::QueryBitInfo(const char* hash, uint8_t* buffer, uint32_t* length) 
     auto* info = reinterpret_cast<BITINFO*>(buffer);
     info->pieceSize = task->GetPieceLength();
     info->pieceCount = task->GetPieceCount();
-    split64(state ? state->GetDownloaded() : 0, &info->presentHigh, &info->presentLow);
+    split64(state ? task->GetReportedPresent() : 0, &info->presentHigh, &info->presentLow);
     info->downloadSpeed = task->GetDownloadSpeed();
     if (state) state->CopyBitField(buffer + kBitInfoHeader, bits);
     return VEXONET_OK;

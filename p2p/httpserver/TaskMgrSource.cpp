@@ -32,7 +32,8 @@ void CTaskMgrSource::SetBuffingPos(const uint8_t hash[20], uint64_t position) {
 }
 
 bool CTaskMgrSource::IsTaskComplete(const uint8_t hash[20]) {
-    return CTaskMgr::Instance()->IsTaskComplete(hash) != 0;
+    AutoPtr<CTask> task = CTaskMgr::Instance()->GetTask(hash);
+    return task && task->IsReportedComplete() != 0;
 }
 
 int CTaskMgrSource::CreateTask(const uint8_t hash[20], const std::string& path, bool save) {

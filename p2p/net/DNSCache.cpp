@@ -1,5 +1,7 @@
 #include "p2p/net/DNSCache.h"
 
+#include <cerrno>
+#include <chrono>
 #include <ctime>
 
 #include "p2p/core/EngineLog.h"
@@ -13,6 +15,7 @@ void CDNSCache::FreeInstance() { CDNSCacheInterface::FreeInstance(); }
 CDNSCache::CDNSCache() {
     VexoCreateThreadEvent(&m_cond, &m_mutex);
     m_thread = std::thread([this] { ThreadProc(); });
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 CDNSCache::~CDNSCache() {
@@ -24,19 +27,10 @@ CDNSCache::~CDNSCache() {
     VexoDestroyThreadEvent(&m_cond, &m_mutex);
 }
 
-void CDNSCache::Queue(const std::string& host) {
-    {
-        CEngineAutoLock guard(&m_pendingLock);
-        if (!m_pending.emplace(host, 0).second) return;
-    }
-    pthread_mutex_lock(&m_mutex);
-    pthread_cond_signal(&m_cond);
-    pthread_mutex_unlock(&m_mutex);
-}
-
 void CDNSCache::AddHost(const char* host) {
     if (!host || !*host) return;
-    Queue(host);
+    CEngineAutoLock guard(&m_pendingLock);
+    m_pending.emplace(host, 0);
 }
 
 int CDNSCache::FindHost(const char* host, uint32_t* address) {
@@ -67,12 +61,13 @@ void CDNSCache::ThreadProc() {
             }
         }
         if (host.empty()) {
-            // Idle: wait up to a second for a name (AddHost signals).
+            // Idle: sleep a second before looking again; only the cache's end cuts the sleep short.
             timespec deadline{};
             clock_gettime(CLOCK_MONOTONIC, &deadline);
             deadline.tv_sec += 1;
             pthread_mutex_lock(&m_mutex);
-            if (!m_stop.load() && PendingCount() == 0) pthread_cond_timedwait(&m_cond, &m_mutex, &deadline);
+            while (!m_stop.load() && pthread_cond_timedwait(&m_cond, &m_mutex, &deadline) != ETIMEDOUT) {
+            }
             pthread_mutex_unlock(&m_mutex);
             continue;
         }

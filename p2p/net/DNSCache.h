@@ -21,11 +21,12 @@ public:
     static IDNSCache* Instance();
     static void FreeInstance();
 
-    // Starts the resolver thread.
+    // Starts the resolver thread and gives it half a millisecond to start.
     CDNSCache();
     ~CDNSCache() override;
 
-    // Queues the name unless it is pending already.
+    // Queues the name unless it is pending already. The thread takes it when it next looks: at once while
+    // it works through names, else after its idle second.
     void AddHost(const char* host) override;
     // 0 with the address (network order) when resolved; 1 while not resolved yet. A name that failed to
     // resolve is reported once with address 0 and then forgotten, so that a later AddHost tries again.
@@ -36,13 +37,12 @@ public:
 
 private:
     void ThreadProc();
-    void Queue(const std::string& host);
 
     CEngineLock m_pendingLock;
     std::map<std::string, int> m_pending;
     CEngineLock m_resolvedLock;
     std::map<std::string, uint32_t> m_resolved;
-    // Signalled when a name is queued or the cache stops; the thread waits on it while idle.
+    // Signalled when the cache stops; the thread sleeps on it while idle.
     pthread_cond_t m_cond;
     pthread_mutex_t m_mutex;
     std::atomic<bool> m_stop{false};

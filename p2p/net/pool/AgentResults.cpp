@@ -278,6 +278,7 @@ void CMsgHandle::continueFromSource(const uint8_t hash[20], const std::string& c
     key.port = port;
     key.id = static_cast<int32_t>(GetRandom() % 65535);
     addHttpPeer(key, hash);
+    tasks->SetHttpPeer(hash, PeerKeyOf(key));
     // The source holds the whole medium.
     tasks->InitSeedPeerBitField(hash, PeerKeyOf(key));
     AgentRequest next;

@@ -995,7 +995,10 @@ enum class HostLookup { kFound, kPending, kFailed };
 // The address of a tracker's host. A literal address needs no look-up; a name is asked of the host-name
 // cache, which answers 0 once for a name it could not resolve. Address 0 (0.0.0.0, this machine) is never
 // a tracker's: a name that does not resolve is a failed announce, not one sent to whatever listens here.
-HostLookup LookUpHost(const std::string& host, bool queue, uint32_t* address) {
+// A name not known yet is queued again at every look: the cache hands a failure to the first that asks
+// and forgets it, so a tracker sharing the name with another would otherwise wait for an answer that
+// never comes.
+HostLookup LookUpHost(const std::string& host, uint32_t* address) {
     in_addr literal{};
     if (inet_pton(AF_INET, host.c_str(), &literal) == 1) {
         *address = literal.s_addr;
@@ -1004,7 +1007,7 @@ HostLookup LookUpHost(const std::string& host, bool queue, uint32_t* address) {
     IDNSCache* dns = CDNSCacheInterface::Instance();
     if (!dns) return HostLookup::kFailed;
     if (dns->FindHost(host.c_str(), address) != 0) {
-        if (queue) dns->AddHost(host.c_str());
+        dns->AddHost(host.c_str());
         return HostLookup::kPending;
     }
     return *address != 0 ? HostLookup::kFound : HostLookup::kFailed;
@@ -1016,8 +1019,6 @@ bool CMsgPool::announceBt(TRACKITEM& item) {
     WriteLog(4, "add bt track req:%s\n", item.url.c_str());
     BtTrackerUrl url;
     if (!ParseBtTrackerUrl(item.url, &url)) return true;
-    // The name asked for at an earlier announce is still being resolved: this one goes out with its answer.
-    if (item.resolving) return true;
     // An announce still in flight from the last period is given up: that tracker did not answer.
     if (item.key.id >= 0 && IsKeyExist(item.key)) {
         CloseKey(item.key);
@@ -1025,13 +1026,14 @@ bool CMsgPool::announceBt(TRACKITEM& item) {
     }
     NoteTrackerAnnounce(item.hash.data(), item.url);
     uint32_t address = 0;
-    switch (LookUpHost(url.host, true, &address)) {
+    HostLookup found = LookUpHost(url.host, &address);
+    item.resolving = found == HostLookup::kPending;
+    switch (found) {
         case HostLookup::kFound:
             return openTrackerLink(item, url, address);
         case HostLookup::kPending:
             // The name is resolved on the cache's thread; the timer looks again every kDnsRetryMs and
             // announces once it is known, while this pass goes on to the other trackers.
-            item.resolving = true;
             if (!m_awaitingHosts.exchange(true)) m_hostLookAt.store(VexoGetTickCount());
             return true;
         case HostLookup::kFailed:
@@ -1049,7 +1051,8 @@ void CMsgPool::AnnounceResolvedTrackers() {
         if (!item.resolving) continue;
         BtTrackerUrl url;
         uint32_t address = 0;
-        HostLookup found = ParseBtTrackerUrl(item.url, &url) ? LookUpHost(url.host, false, &address) : HostLookup::kFailed;
+        HostLookup found =
+            ParseBtTrackerUrl(item.url, &url) ? LookUpHost(url.host, &address) : HostLookup::kFailed;
         if (found == HostLookup::kPending) {
             waiting = true;
             continue;
@@ -1245,6 +1248,7 @@ void CMsgPool::OnTimer() {
         TrackRequest();
         CheckTimeoutReq();
         cacheServerPeers();
+        SetSpeedLimitLevel(g_speedlimit.load());
         UpdateDownloadLimit();
         UpdateUploadLimit();
         GetDownloadRate();

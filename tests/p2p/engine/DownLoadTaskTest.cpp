@@ -1,7 +1,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "p2p/core/DbTaskConfig.h"
 #include "p2p/core/DownLoadTask.h"
@@ -11,6 +14,8 @@
 #include "p2p/core/ShareTaskMgr.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/VexoFile.h"
+#include "p2p/core/VexoNetRecords.h"
+#include "p2p/httpserver/TaskMgrSource.h"
 #include "tests/p2p/engine/EngineFixture.h"
 
 namespace {
@@ -174,6 +179,60 @@ TEST_F(DownLoadTaskTest, WritesCountOnceCompleteOnceAndReportOnce) {
     EXPECT_EQ(ReadBytes(Media("clip.mp4")), content);
     EXPECT_TRUE(services->log->Contains("MsgPool.NotifyTaskComplete " + HashToHex(seed.hash)));
     EXPECT_EQ(task->GetState()->GetDownloaded(), content.size());
+}
+
+// Whoever watches a download end acts on the first word that it is complete: the task's record (what the
+// facade and the task list give) or the local media server's question. At that moment the file is whole
+// under its final name and the stored state says complete. A watcher asks without pause while the last
+// piece is written, over many downloads, each asking one of the two.
+TEST_F(DownLoadTaskTest, ATaskSaysCompleteOnlyWithItsFileAndStateInPlace) {
+    CTaskMgrSource mediaServer;
+    for (int round = 0; round < 40; ++round) {
+        const bool askRecord = round % 2 == 0;
+        SCOPED_TRACE(std::string(askRecord ? "task record" : "media server") + ", download " +
+                     std::to_string(round));
+        std::vector<uint8_t> content = MakeTestContent(4 * kPiece + 10, 40 + static_cast<uint32_t>(round));
+        TestSeed seed = MakeTestSeed(content, kPiece);
+        ASSERT_TRUE(InstallTestSeed(seed));
+        const std::string path = Media("take" + std::to_string(round) + ".bin");
+        ASSERT_EQ(CTaskMgr::Instance()->CreateTask(seed.hash, path, 0, 0, nullptr), 0);
+        AutoPtr<CTask> task = CTaskMgr::Instance()->GetTask(seed.hash);
+        for (uint32_t i = 0; i < 4; ++i) {
+            ASSERT_EQ(task->WriteData(content.data() + i * kPiece, kPiece, i, 0),
+                      static_cast<int32_t>(kPiece));
+        }
+        auto saysComplete = [&] {
+            if (!askRecord) return mediaServer.IsTaskComplete(seed.hash);
+            TASKINFO info;
+            CTaskMgr::Instance()->FillTaskInfo(seed.hash, &info);
+            return ((static_cast<uint64_t>(info.presentHigh) << 32) | info.presentLow) == content.size();
+        };
+
+        std::atomic<bool> watching{false};
+        std::string found = "never said complete";
+        std::thread watcher([&] {
+            auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (std::chrono::steady_clock::now() < deadline) {
+                watching = true;
+                if (!saysComplete()) continue;
+                CMem stored(HashToHex(seed.hash));
+                if (Exists(path + ".!mv")) {
+                    found = "the data still under its temporary name";
+                } else if (ReadBytes(path) != content) {
+                    found = "no whole file under the final name";
+                } else if (stored.Init(content.size(), kPiece) != 1 || stored.IsComplete() != 1) {
+                    found = "a stored state that is not complete";
+                } else {
+                    found = "file and state in place";
+                }
+                return;
+            }
+        });
+        while (!watching) std::this_thread::yield();
+        EXPECT_EQ(task->WriteData(content.data() + 4 * kPiece, 10, 4, 0), 10);
+        watcher.join();
+        EXPECT_EQ(found, "file and state in place");
+    }
 }
 
 TEST_F(DownLoadTaskTest, PieceStraddlingTwoFilesGoesIntoBoth) {

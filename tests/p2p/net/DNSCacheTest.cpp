@@ -19,7 +19,6 @@ protected:
         EngineSettings settings = *GetEngineSettings();
         auto r = resolver;
         settings.resolver = [r](const std::string& host) { return r->Resolve(host); };
-        settings.resolveIntervalMs = 2;
         SetEngineSettings(settings);
     }
     void TearDown() override {

@@ -642,6 +642,58 @@ TEST_F(TrackerNameTest, ASlowNameIsAnnouncedOnceResolvedAndHoldsNoOtherTrackerBa
     EXPECT_EQ(std::find(jobs.begin(), jobs.end(), "hosts"), jobs.end());
 }
 
+// Two tasks announce to one tracker name. The name server fails the first query and answers the later
+// ones: the cache hands the failure to one tracker only, yet each gets an answer well within the announce
+// period, and by the next period both have announced.
+TEST_F(TrackerNameTest, TasksSharingATrackerNameEachGetAnAnswer) {
+    kesu_test::SilentServer tracker;
+    const std::string host = "shared.tracker.test";
+    const std::string url = Url(host, tracker);
+    resolver->Set(host, htonl(INADDR_LOOPBACK));
+    resolver->Answers(host, {0});
+    resolver->Gate(false);  // the first query takes its time
+    std::vector<uint8_t> otherContent = MakeTestContent(3 * kPiece, 91);
+    TestSeed other = MakeTestSeed(otherContent, kPiece, "other.mp4");
+    ASSERT_TRUE(InstallTestSeed(other));
+    ASSERT_GE(Tasks()->CreateTask(other.hash, root + "media/other.mp4", 0, 0, nullptr), 0);
+    Tasks()->SetTaskStatus(other.hash, 1);
+    const uint8_t* tasks[] = {seed.hash, other.hash};
+    for (const uint8_t* task : tasks) pool->AddBtTrack(task, url.c_str());
+    auto item = [&](const uint8_t* task) {
+        for (const TRACKITEM& entry : pool->Tracks()) {
+            if (entry.url == url && memcmp(entry.hash.data(), task, 20) == 0) return entry;
+        }
+        ADD_FAILURE() << "no tracker item";
+        return TRACKITEM{};
+    };
+
+    Tick(1000);
+    for (const uint8_t* task : tasks) EXPECT_TRUE(item(task).resolving);
+    Tick(CMsgPool::kDnsRetryMs);  // the timer looks while the first query is still out
+    resolver->Gate(true);
+    auto answered = [&] { return !item(seed.hash).resolving && !item(other.hash).resolving; };
+    // A minute of the timer's looks, spread over some seconds: the cache takes a queued name within its
+    // idle second.
+    for (int look = 0; look < 200 && !answered(); ++look) {
+        Tick(CMsgPool::kDnsRetryMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ASSERT_TRUE(answered());
+    jobs.clear();
+    Tick(CMsgPool::kDnsRetryMs);
+    EXPECT_EQ(std::find(jobs.begin(), jobs.end(), "hosts"), jobs.end());
+
+    // A tracker whose look-up failed asks again at its next period; by then both have announced.
+    Tick(CMsgPool::kTrackPeriodMs);
+    for (const uint8_t* task : tasks) {
+        EXPECT_FALSE(item(task).resolving);
+        EXPECT_EQ(item(task).key.ip, htonl(INADDR_LOOPBACK));
+        EXPECT_GE(item(task).key.id, 0);
+    }
+    int connections = 0;
+    EXPECT_TRUE(Soon([&] { return (connections += tracker.connectionsSoFar()) >= 3; }));
+}
+
 // A peer the own tracker reports is linked with the framing its type names, announced by the client
 // number in its id; the "protocol" setting 2 gives every such peer the type of the own protocol in HTTP.
 TEST_F(TrackerNameTest, AReportedPeerTakesTheTypeOfTheProtocolSetting) {
@@ -1286,6 +1338,12 @@ TEST_F(WebMediumTest, APartialFetchGivesItsWholePiecesAndTheSourceTheRest) {
     EXPECT_EQ(Tasks()->HasPiece(seed.hash, 2), 0);
     EXPECT_FALSE(Exists(fetched));
     EXPECT_EQ(Tasks()->GetPeerCount(seed.hash), 1u);
+    // The pseudo peer standing for the source is the task's HTTP peer.
+    PeerKey httpPeer;
+    ASSERT_TRUE(Tasks()->GetTask(seed.hash)->GetHttpPeer(&httpPeer));
+    EXPECT_EQ(httpPeer.address, htonl(0x7F000001u));
+    EXPECT_EQ(httpPeer.port, htons(8081));
+    EXPECT_TRUE(Tasks()->GetPeer(seed.hash, httpPeer));
     ASSERT_FALSE(ScriptedAgent::asked.empty());
     EXPECT_EQ(ScriptedAgent::asked.back(), "block http://127.0.0.1/clip.mp4 " + std::to_string(2 * kPiece));
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "p2p/core/EngineClients.h"
+#include "p2p/core/EngineState.h"
 #include "p2p/core/Utility.h"
 #include "p2p/engine/NetServicesSetup.h"
 #include "p2p/core/VexoEvent.h"
@@ -245,6 +246,28 @@ TEST_F(MsgPoolTest, DownloadPacingReleasesOneBlockPerIntervalAndFastUploadsFlow)
     EXPECT_LE(released.size(), 7u);
     // 16397 / 500 = 32 ms, less the 50 ms allowance, is no wait rather than a wrapped-around one.
     EXPECT_EQ(pool->UploadInterval(), 0u);
+}
+
+// Whatever set the pacing values last, the one-second job puts the speed-limit level in force.
+TEST_F(MsgPoolTest, TheSecondsJobAppliesTheSpeedLimitLevel) {
+    struct Case {
+        int level;
+        uint32_t download, upload;  // KB/s, 0 for none
+    } cases[] = {{3, 60, 15}, {0, 2, 1}, {-2, 40, 10}, {10, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level));
+        g_speedlimit.store(c.level);
+        SetPacingValues(7, 9);
+        pool->UpdateDownloadLimit();
+        pool->UpdateUploadLimit();
+        ASSERT_EQ(pool->GetDownloadLimit(), 7u);
+        Advance(1000);
+        pool->OnTimer();
+        EXPECT_EQ(pool->GetDownloadLimit(), c.download);
+        EXPECT_EQ(pool->GetUploadLimit(), c.upload);
+    }
+    g_speedlimit.store(10);
+    SetPacingValues(0, 0);
 }
 
 TEST_F(MsgPoolTest, TimeoutCreditLetsOneRequestThroughAWait) {
