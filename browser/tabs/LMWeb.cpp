@@ -1032,15 +1032,16 @@ void LMWeb::_onShow() {
         else if (_webView->accessoryView() && _webView->accessoryView() == viewHost->starterPage())
             _webView->setAccessoryView(nullptr);
     }
-    if (_webView && _state.errorPageData.errorPageType != 0)
-        _webView->setAccessoryView(viewHost->errorPageView(_interestedUrl.targetUrl));
+    // The risk page, else the error page, comes back; the one error page view is shared by all pages, so
+    // it is laid again through onNativeError, which also makes this page its delegate.
+    if (!LMWebSafety::forPage(*this)->onShow() && _state.errorPageData.errorPageType != 0)
+        onNativeError(_state.errorPageData.errorCode);
     if (_webView) _webView->onShow();
     updateProgress();
     updateNavigationState();
     std::optional<platform::URL> shown = _interestedUrl.targetUrl;
     if (!shown && !_location.href.empty()) shown = platform::URL::URLWithString(_location.href);
     updateUrlAddress(shown);
-    LMWebSafety::forPage(*this)->onShow();
     if (auto d = delegate())
         d->lmWebUrlSecurityCheckingStateChanged(*this, _state.urlSecurityState.checkingState,
                                                 _state.urlSecurityState.safeState);
