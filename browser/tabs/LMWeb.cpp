@@ -836,7 +836,7 @@ void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {
             std::string scheme = platform::asciiLower(target->scheme());
             if (scheme != "file" && !endsWith(platform::asciiLower(target->host()), "newtab") &&
                 !endsWith(target->absoluteString(), "newincognitotab") && !startsWith(scheme, "reader") &&
-                !endsWith(scheme, "movie") && scheme != "oru")
+                !endsWith(scheme, "movie"))
                 item = LMHistoryItem{target->absoluteString(), target->host(), _title, {}, {}, 0, 0, 0, {}, {}};
         }
     } else if (scheme == "about") {
