@@ -21,6 +21,12 @@ quick_button_shown() {
   road_pixel "$1" $((w - 23)) $((h - 34)) | awk '{ exit !($1 > 0.6 && $2 < 0.4 && $3 < 0.35) }'
 }
 quick_button_gone() { ! quick_button_shown "$1"; }
+# The start page: its first utility site's blue mark (where it stands in either orientation).
+start_page_shown() {
+  road_shot start || return 1
+  if road_window_is 768x1024; then road_pixel start 50 158; else road_pixel start 121 158; fi |
+    awk '{ exit !($3 > 0.8 && $1 < 0.4) }'
+}
 # The reader's start page: its orange "my microblog" tile at the top left of its grid.
 reader_home_shown() {
   road_shot "$1" || return 1
@@ -38,7 +44,7 @@ for turn in portrait landscape; do
     road_fail "$turn: the reader's start page shows the quick-panel button"
   # The tool bar's home button.
   road_click 97 76
-  road_wait_for 20 road_start_page_shown || road_fail "$turn: the home button did not show the start page"
+  road_wait_for 20 start_page_shown || road_fail "$turn: the home button did not show the start page"
   road_wait_for 10 quick_button_shown "$turn-home" ||
     road_fail "$turn: the quick-panel button did not come back when the home button left the reader's start page"
   road_open_address "reader://home"
@@ -50,6 +56,6 @@ for turn in portrait landscape; do
   road_key ctrl+r
   road_wait_for 10 road_window_is 1024x768 || road_fail "Ctrl+R did not turn the window"
   road_click 97 76
-  road_wait_for 20 road_start_page_shown || road_fail "landscape: the home button did not show the start page"
+  road_wait_for 20 start_page_shown || road_fail "landscape: the home button did not show the start page"
 done
 echo "PASS"
