@@ -34,6 +34,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/PulseAudioSink.h"
+#include "platform/media/SystemVolumeOverlay.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/DesktopWindow.h"
@@ -467,6 +468,7 @@ int runInWindow(const Options& options, const platform::Value& launchOptions) {
     platform::useSpeakersForAudioOutput();
     platform::HeadlessRunner::configure(options.headless);
     platform::KeyRouter::pageKeyHandler() = typeIntoPage;
+    platform::KeyRouter::volumeButtonHandler() = platform::SystemVolumeOverlay::volumeButtonPressed;
     platform::WebView::setFollowsPageDrawing(true);
     auto app = platform::Application::sharedApplication();
     app->setDelegate(browser::LMAppDelegate::create());

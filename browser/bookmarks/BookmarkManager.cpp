@@ -334,7 +334,8 @@ bool BookmarkManager::modifyBookmarkComposite(const std::shared_ptr<BookmarkComp
 void BookmarkManager::modifyBookmarkPositionForBookmark(const std::shared_ptr<BookmarkComponent>& component) {
     if (!component) return;
     auto me = instance();
-    me->queueStoreWork(*component, StoreWork::update, false);
+    // The row is stored at once, on the caller's thread.
+    me->_bookmarkDB->updateBookmarkItem(*component);
     if (!component->isCloud()) return;
     if (me->_uploadLoop && me->_uploadTimer) me->_uploadLoop->cancel(me->_uploadTimer);
     me->_uploadLoop = &platform::RunLoop::current();

@@ -88,12 +88,10 @@ bool PathShortKeyModel::changePathShortKeyForArray(const platform::Value& array)
 }
 
 bool PathShortKeyModel::changeSelctedShortKeyForDict(const platform::Value& entry, bool isShow) {
+    // Without a readable selection there is nothing to change: the file stays as it is and the caller
+    // learns that nothing was written.
     platform::Value* selection = selectedPathShortKeys(false);
-    auto& c = caches();
-    if (!selection) {
-        c.selection = platform::Value::array();
-        selection = &*c.selection;
-    }
+    if (!selection) return false;
     platform::Value::Array& items = *selection->arrayValue();
     if (isShow) {
         items.push_back(entry);

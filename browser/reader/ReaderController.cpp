@@ -769,7 +769,6 @@ void ReaderController::ArticleDataCacheDidRecieveData(ArticleDataCache& cache, i
     }
     if (_rssArticles.empty() && count <= 2) {
         isPreload_ = false;
-        stopLoadingTimer();
         showMessageAndExit(
             localized(InternetConnection::netWorkAvailable() ? "Can not get data" : "Can not reach network"),
             2.0, 2.0);
@@ -795,10 +794,11 @@ void ReaderController::ArticleDataCacheDidFailWithError(ArticleDataCache& cache,
     isPreload_ = false;
     _view->hideLoadingIndicator();
     stopLoadingTimer();
+    // The error's failure reason is what the user reads; an error without one shows an empty message.
     std::string reason;
     if (error) {
         const platform::Value& failure = error->userInfo["NSLocalizedFailureReasonErrorKey"];
-        reason = failure.isString() ? failure.stringValue() : error->localizedDescription();
+        if (failure.isString()) reason = failure.stringValue();
     }
     if (isRefreshPending()) {
         if (error) showMessageAndExit(reason, 1.0, std::nullopt);
@@ -1055,6 +1055,7 @@ void ReaderController::showPopOverViewController(const std::shared_ptr<platform:
     auto navigation = platform::NavigationController::create(table);
     navigation->setNavigationBarHidden(true);
     _popoverController = platform::PopoverController::create(navigation);
+    _popoverController->setDelegate(weak_from_this());
     _popoverController->setPopoverContentSize({300, 44});
     platform::Rect from = button ? button->frame() : platform::Rect{};
     from.origin.y = _view->frame().size.height - from.size.height + 10;

@@ -32,6 +32,7 @@
 #include "platform/device/MailComposer.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/PopoverController.h"
 
 namespace platform {
 struct Notification;
@@ -121,6 +122,7 @@ class ReaderController : public ArticleDataCacheDelegate,
                          public microblog::DataProviderDelegate,
                          public TwitterAuthControllerDelegate,
                          public platform::MailComposerDelegate,
+                         public platform::PopoverControllerDelegate,
                          public std::enable_shared_from_this<ReaderController> {
 public:
     // What a test or a tool may put in place of the process's own parts.
@@ -264,6 +266,8 @@ public:
     void rssCatalogViewControllerDidSelectArticle(RSSCatalogViewController& catalog,
                                                   const std::shared_ptr<Article>& article) override;
     bool delayedTransmitToDetail(const std::shared_ptr<Article>& article);
+    // The function menu or the catalogue was closed by a tap outside it: it is forgotten.
+    void popoverControllerDidDismissPopover(platform::PopoverController& popover) override;
 
     // ---- sharing, favourites and microblog actions ----
     // Share menu tags: news (microblog link post, mail) and microblog posts (repost, favourite, mail).

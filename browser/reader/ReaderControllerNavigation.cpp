@@ -446,10 +446,15 @@ void ReaderController::onShowCatalog(const std::shared_ptr<platform::View>& butt
     auto navigation = platform::NavigationController::create(catalog);
     if (_popoverController) _popoverController->dismissPopoverAnimated(false);
     _popoverController = platform::PopoverController::create(navigation);
+    _popoverController->setDelegate(weak_from_this());
     _popoverController->setPopoverContentSize({310, 600});
     platform::Rect from = button ? button->frame() : platform::Rect{};
     from.origin.y = _view->frame().size.height - from.size.height + 10;
     _popoverController->presentPopoverFromRect(from, _view, platform::PopoverArrowDirectionDown, true);
+}
+
+void ReaderController::popoverControllerDidDismissPopover(platform::PopoverController& popover) {
+    if (_popoverController.get() == &popover) _popoverController.reset();
 }
 
 void ReaderController::rssCatalogViewControllerDidSelectArticle(RSSCatalogViewController&,

@@ -106,13 +106,17 @@ void LMWebSafety::notifyUrlSecurityCheckingState(const std::string& url) {
     if (auto d = web->delegate()) d->lmWebUrlSecurityCheckingStateChanged(*web, state.checkingState, state.safeState);
 }
 
-void LMWebSafety::onShow() {
+bool LMWebSafety::onShow() {
     auto web = _web.lock();
-    if (!web || !isRiskSafeState(web->state().urlSecurityState.safeState)) return;
+    if (!web || !isRiskSafeState(web->state().urlSecurityState.safeState)) return false;
     std::optional<std::string> target = absolute(web->interestedUrl().targetUrl);
     std::optional<std::string> manual = absolute(web->interestedUrl().manuallyLoadUrl);
+    // An address the page does not have lets nothing through: a page reached through its history has a
+    // target but no typed address, and its risk page still comes back until the user continues past it.
     bool passed = (target && isInWhiteUrlList(target)) || (manual && isInWhiteUrlList(manual)) || (!target && !manual);
-    if (!passed) onRisk();
+    if (passed) return false;
+    onRisk();
+    return true;
 }
 
 void LMWebSafety::releaseAllCheckRequests() {

@@ -40,7 +40,8 @@ public:
     // Shows the risk page for a visible page with a risk state, then reports the page's state.
     void notifyUrlSecurityCheckingState(const std::string& url);
     // The risk test when the page is shown again: either of its addresses on the list lets it through.
-    void onShow();
+    // True when it showed the risk page.
+    bool onShow();
     void releaseAllCheckRequests();
     void onRisk();
     void closeCurrentWebView() override;

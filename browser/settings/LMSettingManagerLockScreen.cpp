@@ -4,6 +4,7 @@
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 
 namespace browser {
 
@@ -12,7 +13,8 @@ std::shared_ptr<LMSettingManagerLockScreen> LMSettingManagerLockScreen::sharedIn
 }
 
 LMSettingManagerLockScreen::LMSettingManagerLockScreen()
-    : _allowsRotating(!platform::UserDefaults::standardUserDefaults()->boolForKey("lockscreen")) {}
+    : _allowsRotating(!platform::UserDefaults::standardUserDefaults()->boolForKey("lockscreen")),
+      _fixedOrientation(static_cast<int>(platform::Device::currentDevice()->orientation())) {}
 
 std::shared_ptr<LMSettingViewLockScreen> LMSettingManagerLockScreen::lockScreenSettingView() {
     return LMSettingViewLockScreen::create(platform::Rect(0, 0, 94, 102));

@@ -1,6 +1,6 @@
 #pragma once
 // The orientation lock of the settings: whether the interface may rotate (yes unless the user default
-// "lockscreen" is set) and the orientation it is locked to (1 to 4; 0 when none is set).
+// "lockscreen" is set) and the orientation it is locked to (at start the device's orientation).
 #include <memory>
 
 namespace browser {

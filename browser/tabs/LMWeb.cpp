@@ -66,6 +66,14 @@ std::string lowerScheme(const std::optional<platform::URL>& url) {
 
 bool isRiskState(int safeState) { return safeState == 50 || safeState == 60 || safeState == 70; }
 
+// A view over the page that hides a bar or the quick menu, or turns off the full-screen switch, which a
+// plain page shows: when it goes, the tab's layout is laid again.
+bool decidesTabLayout(const std::shared_ptr<platform::View>& view) {
+    auto* plugin = dynamic_cast<LMViewPluginProtocol*>(view.get());
+    return plugin && !(plugin->shouldShowTabbar() && plugin->shouldShowToolbar() && plugin->shouldEnablePathShow() &&
+                       plugin->shouldShowPathMenu());
+}
+
 // A query parameter of a reader or movie address, unescaped.
 std::string queryParameter(const platform::URL& url, const std::string& name) {
     for (const auto& item : url.queryItems())
@@ -202,12 +210,17 @@ void LMWeb::loadUrl(const platform::URL& url) {
         _location.cleanAllProperties();
     }
     _sourceLeftHref = _location.href;
+    const bool layoutLeft = _webView && decidesTabLayout(_webView->accessoryView());
     if (_webView) _webView->setAccessoryView(nullptr);
     captureWebInViewPort();
     _loadUrl(url);
     // Reading the page runs the loop: a load asked for meanwhile (an address typed, say) came later and is
     // the page's now.
     if (asked != _loadsAsked) return;
+    // The view that hid bars or the quick menu has gone: the tab is laid out for what the page shows now (a
+    // reader page lays its own view, and the layout with it, once it has loaded).
+    if (layoutLeft && isVisible() && lowerScheme(url) != "reader")
+        LMTabHost::sharedInstance()->updateTabLayout(shared_from_this());
     updateProgress();
     _addressBarURL = url;
 }
@@ -716,7 +729,9 @@ void LMWeb::webViewOnLoadUrl(const std::optional<platform::URL>& url) {
     } else {
         _state.starterPage = false;
         _state.errorPageData.errorPageType = 0;
+        const bool layoutLeft = _webView && decidesTabLayout(_webView->accessoryView());
         if (_webView) _webView->setAccessoryView(nullptr);
+        if (layoutLeft && isVisible()) LMTabHost::sharedInstance()->updateTabLayout(shared_from_this());
     }
 }
 
@@ -836,7 +851,7 @@ void LMWeb::writeHistory(bool locationChanged, bool titleChanged) {
             std::string scheme = platform::asciiLower(target->scheme());
             if (scheme != "file" && !endsWith(platform::asciiLower(target->host()), "newtab") &&
                 !endsWith(target->absoluteString(), "newincognitotab") && !startsWith(scheme, "reader") &&
-                !endsWith(scheme, "movie") && scheme != "oru")
+                !endsWith(scheme, "movie"))
                 item = LMHistoryItem{target->absoluteString(), target->host(), _title, {}, {}, 0, 0, 0, {}, {}};
         }
     } else if (scheme == "about") {
@@ -1032,15 +1047,16 @@ void LMWeb::_onShow() {
         else if (_webView->accessoryView() && _webView->accessoryView() == viewHost->starterPage())
             _webView->setAccessoryView(nullptr);
     }
-    if (_webView && _state.errorPageData.errorPageType != 0)
-        _webView->setAccessoryView(viewHost->errorPageView(_interestedUrl.targetUrl));
+    // The risk page, else the error page, comes back; the one error page view is shared by all pages, so
+    // it is laid again through onNativeError, which also makes this page its delegate.
+    if (!LMWebSafety::forPage(*this)->onShow() && _state.errorPageData.errorPageType != 0)
+        onNativeError(_state.errorPageData.errorCode);
     if (_webView) _webView->onShow();
     updateProgress();
     updateNavigationState();
     std::optional<platform::URL> shown = _interestedUrl.targetUrl;
     if (!shown && !_location.href.empty()) shown = platform::URL::URLWithString(_location.href);
     updateUrlAddress(shown);
-    LMWebSafety::forPage(*this)->onShow();
     if (auto d = delegate())
         d->lmWebUrlSecurityCheckingStateChanged(*this, _state.urlSecurityState.checkingState,
                                                 _state.urlSecurityState.safeState);

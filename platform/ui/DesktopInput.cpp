@@ -220,8 +220,18 @@ KeyRouter::PageKeyHandler& KeyRouter::pageKeyHandler() {
     return handler;
 }
 
+KeyRouter::VolumeButtonHandler& KeyRouter::volumeButtonHandler() {
+    static VolumeButtonHandler handler;
+    return handler;
+}
+
 KeyOutcome KeyRouter::route(Window& window, const std::shared_ptr<View>& pressedView, const KeyPress& key) {
     auto app = Application::sharedApplication();
+    if (key.key == DesktopKey::VolumeUp || key.key == DesktopKey::VolumeDown) {
+        if (!volumeButtonHandler()) return KeyOutcome::Ignored;
+        volumeButtonHandler()(key.key == DesktopKey::VolumeUp);
+        return KeyOutcome::Volume;
+    }
     if (key.ctrl && key.key == DesktopKey::Text && (key.text == "r" || key.text == "R")) {
         auto device = Device::currentDevice();
         device->setOrientation(nextQuarterTurn(device->orientation()));

@@ -82,7 +82,9 @@ inline constexpr double kWheelStep = 48;
 bool scrollWheel(Window& window, Point at, Point steps);
 
 enum class DesktopKey {
-    Text, Backspace, Delete, Return, Left, Right, Up, Down, Home, End, PageUp, PageDown, Escape, Back, Tab, Other
+    Text, Backspace, Delete, Return, Left, Right, Up, Down, Home, End, PageUp, PageDown, Escape, Back, Tab,
+    VolumeUp, VolumeDown,  // the keyboard's volume keys: the device's volume buttons
+    Other
 };
 
 struct KeyPress {
@@ -93,7 +95,7 @@ struct KeyPress {
 };
 
 // What a key did.
-enum class KeyOutcome { Ignored, Edited, Page, Rotated, Home, AlertCancelled, FullScreenLeft };
+enum class KeyOutcome { Ignored, Edited, Page, Rotated, Home, AlertCancelled, FullScreenLeft, Volume };
 
 class KeyRouter {
 public:
@@ -108,8 +110,11 @@ public:
     // the key.
     using FullScreenKeyHandler = std::function<bool(const KeyPress& key)>;
     static FullScreenKeyHandler& fullScreenKeyHandler();
+    // The volume buttons (set by the media layer): true for the button that raises the volume.
+    using VolumeButtonHandler = std::function<void(bool up)>;
+    static VolumeButtonHandler& volumeButtonHandler();
 
-    // Ctrl+R rotates the device a quarter turn; Escape cancels the alert in front, or leaves a page's full
+    // The volume keys press the device's volume buttons; Ctrl+R rotates the device a quarter turn; Escape cancels the alert in front, or leaves a page's full
     // screen, or with neither sends the application home; the back key leaves a page's full screen; other
     // keys go to the page shown full screen, else to the window's first responder when it is a text field or
     // text view being edited (text, Backspace, Delete, Return, arrows, Home, End, Ctrl+A/C/X/V through the

@@ -141,6 +141,7 @@ constexpr KeyvalOfKey kKeyvals[] = {
     {GDK_KEY_KP_Home, DesktopKey::Home},        {GDK_KEY_KP_End, DesktopKey::End},
     {GDK_KEY_KP_Page_Up, DesktopKey::PageUp},   {GDK_KEY_KP_Page_Down, DesktopKey::PageDown},
     {GDK_KEY_ISO_Left_Tab, DesktopKey::Tab},
+    {GDK_KEY_AudioRaiseVolume, DesktopKey::VolumeUp}, {GDK_KEY_AudioLowerVolume, DesktopKey::VolumeDown},
 };
 }  // namespace
 

@@ -4,12 +4,16 @@
 #include <cmath>
 
 #include "browser/webvideo/player/TFPlayerImages.h"
+#include "platform/foundation/Singletons.h"
 #include "platform/media/AudioSession.h"
+#include "platform/media/VolumeView.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Path.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/Window.h"
 
 namespace browser {
 
@@ -23,6 +27,35 @@ bool TFVolumeSlider::pointInside(platform::Point p, platform::Event*) const {
 TFVolumeControl::~TFVolumeControl() {
     platform::NotificationCenter::defaultCenter()->removeObserver(_volumeToken);
     _volumeDelegate.reset();
+}
+
+namespace {
+
+// The hidden volume view, made once.
+struct PopupBlocker {
+    std::shared_ptr<platform::VolumeView> view;
+};
+
+}  // namespace
+
+void TFVolumeControl::beginPreventingSystemVolumePopup() {
+    auto blocker = platform::Singletons::get<PopupBlocker>();
+    if (!blocker->view) {
+        blocker->view = platform::VolumeView::create({-2000, -2000, 0, 0});
+        blocker->view->setAlpha(0.1);
+        blocker->view->setUserInteractionEnabled(false);
+    }
+    if (blocker->view->superview()) return;
+    auto windows = platform::Application::sharedApplication()->windows();
+    if (!windows.empty()) windows.front()->addSubview(blocker->view);
+}
+
+void TFVolumeControl::endPreventingSystemVolumePopup() {
+    if (auto view = platform::Singletons::get<PopupBlocker>()->view) view->removeFromSuperview();
+}
+
+std::shared_ptr<platform::View> TFVolumeControl::systemVolumePopupBlocker() {
+    return platform::Singletons::get<PopupBlocker>()->view;
 }
 
 float TFVolumeControl::systemVolume() { return platform::SystemVolume::volume(); }

@@ -58,6 +58,13 @@ public:
     void endTrackingWithTouch(platform::Touch* touch, platform::Event* event) override;
     void cancelTrackingWithEvent(platform::Event* event) override;
 
+    // A hidden system volume view in the application's first window keeps the system's volume overlay away
+    // while the volume buttons are pressed; the end takes it out of its window.
+    static void beginPreventingSystemVolumePopup();
+    static void endPreventingSystemVolumePopup();
+    // The hidden volume view, once made.
+    static std::shared_ptr<platform::View> systemVolumePopupBlocker();
+
     float previousVolume() const { return _previousVolume; }
     bool isMuted() const { return _muted; }
     // The control's own touch handling stays visible beside the accessor of the same name.

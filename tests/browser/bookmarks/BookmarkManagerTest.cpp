@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "browser/account/KestoServicesManager.h"
@@ -226,6 +227,31 @@ TEST_F(BookmarkManagerTest, CloudPositionChangesUploadOnceASecondAfterTheLast) {
     EXPECT_EQ(changes, before);
     drain();
     EXPECT_EQ(rows(kLocalFavTable).at(0).pos, 5);
+}
+
+TEST_F(BookmarkManagerTest, APositionIsStoredBeforeTheCallReturnsEvenWhileTheQueueIsBusy) {
+    auto a = add("a");
+    auto b = add("b");
+    drain();
+    // Work already on the queue (a merge, say) holds it while the user reorders the list.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> started;
+    manager()->addOperationWithBlock([released, &started] {
+        started.set_value();
+        released.wait();
+    });
+    started.get_future().wait();
+    a->setPosition(1);
+    BookmarkManager::modifyBookmarkPositionForBookmark(a);
+    b->setPosition(0);
+    BookmarkManager::modifyBookmarkPositionForBookmark(b);
+    auto stored = rows(kLocalFavTable);
+    release.set_value();
+    drain();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].pos, 1);
+    EXPECT_EQ(stored[1].pos, 0);
 }
 
 TEST_F(BookmarkManagerTest, AMergeReplacesTheCloudTreeAndReportsSyncOk) {

@@ -13,6 +13,7 @@
 #include "platform/base/Json.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PageControl.h"
 #include "tests/browser/moviepage/MovieFixture.h"
@@ -159,6 +160,19 @@ TEST_F(MoviePageTest, TheTabStripCentresWhatFitsAndShiftsWhatDoesNot) {
     narrow->setTabBarItemArray({"x", "y", "z"});
     EXPECT_FALSE(narrow->button(2)->isHidden());
     EXPECT_TRUE(narrow->button(3)->isHidden());
+}
+
+TEST_F(MoviePageTest, ARefreshThatMovesTheChosenChannelLeavesOneTabSelected) {
+    auto strip = TabBarView::create(platform::Rect(0, 0, 1024, 40));
+    strip->setSelTitle("c");
+    strip->setTabBarItemArray({"a", "b", "c"});
+    ASSERT_TRUE(strip->button(2)->isSelected());
+    // The fresh list names the chosen channel first.
+    strip->setTabBarItemArray({"c", "a", "b"});
+    std::vector<bool> selected;
+    for (int i = 0; i < 3; ++i) selected.push_back(strip->button(i)->isSelected());
+    EXPECT_EQ(selected, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(strip->selectionView()->frame(), strip->button(0)->frame());
 }
 
 TEST_F(MoviePageTest, TheChosenTabSurvivesARefreshAndTheFeaturedChannelFillsTheLargeRow) {

@@ -130,6 +130,32 @@ TEST_F(PathShortKeyModelTest, SwitchingOffRemovesTheFirstEntryOfTheKeyElseTheLas
     }
 }
 
+TEST_F(PathShortKeyModelTest, AMissingOrUnreadableSelectionIsNeitherChangedNorWritten) {
+    auto fm = platform::FileManager::defaultManager();
+    const std::string path = PathShortKeyModel::getSelctedShortKeyPlistPath();
+    ASSERT_TRUE(fm->createDirectoryAtPath(PathShortKeyModel::getPathResources(), true));
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // the selection file's bytes; none: no file
+    };
+    for (const Case& c : {Case{"missing", std::nullopt}, Case{"unreadable", std::string("<plist><array><dict>")}}) {
+        SCOPED_TRACE(c.name);
+        fm->removeItemAtPath(path);
+        if (c.file) {
+            ASSERT_TRUE(platform::FileManager::writeToFile(platform::Data::fromString(*c.file), path, true));
+        }
+        ASSERT_EQ(PathShortKeyModel::selectedPathShortKeys(true), nullptr);
+        EXPECT_FALSE(PathShortKeyModel::changeSelctedShortKeyForDict(
+            platform::Value::dictionary({{kPathOnlyKey, "pathHome"}}), true));
+        EXPECT_EQ(PathShortKeyModel::selectedPathShortKeys(false), nullptr);
+        auto stored = platform::FileManager::contentsAtPath(path);
+        EXPECT_EQ(stored.has_value(), c.file.has_value());
+        if (stored && c.file) {
+            EXPECT_EQ(stored->toString(), *c.file);
+        }
+    }
+}
+
 TEST_F(PathShortKeyModelTest, TilesSwitchActionsAndAnActionSwitchedOffAndOnMovesToTheEnd) {
     start();
     writeSelection({"pathHome", "pathBack", "pathForward"});

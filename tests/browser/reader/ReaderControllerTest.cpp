@@ -37,6 +37,13 @@ std::vector<std::size_t> groupSizes(const ReaderController& controller) {
     return sizes;
 }
 
+// An error whose failure reason is `reason`, with a description of its own that is never shown.
+platform::Error failure(const std::string& reason) {
+    platform::Error error{"d", 1, "", "described " + reason, platform::Value::dictionary()};
+    error.userInfo.set("NSLocalizedFailureReasonErrorKey", reason);
+    return error;
+}
+
 class ReaderControllerTest : public ReaderControllerFixture {};
 
 TEST_F(ReaderControllerTest, SetUpChoosesTheTimelineKindAndShowsTheLargeIndicator) {
@@ -258,6 +265,7 @@ TEST_F(ReaderControllerTest, LoadingRefreshAndAnswers) {
              t.advance(0.1);
              EXPECT_EQ(shownMessage(), localized("Can not get data"));
              EXPECT_FALSE(c->hasArticles());
+             EXPECT_TRUE(c->initiativeCancelLoadingTimer()) << "the give-up timer runs on until the reader goes";
              t.advance(2.0);
              EXPECT_EQ(t.delegate->exits, 1);
          }},
@@ -290,7 +298,7 @@ TEST_F(ReaderControllerTest, LoadingRefreshAndAnswers) {
              c->updateMessage();
              EXPECT_TRUE(c->isRefreshPending());
              c->ArticleDataCacheDidFailWithError(*c->dataCache(), 0,
-                                                 platform::Error{"d", 1, "", "The server went away", {}});
+                                                 failure("The server went away"));
              t.advance(0.1);
              EXPECT_EQ(shownMessage(), "The server went away");
              EXPECT_EQ(c->ArticleGroups(), groups);
@@ -301,14 +309,24 @@ TEST_F(ReaderControllerTest, LoadingRefreshAndAnswers) {
         {"a failed first load shows its reason and leaves 1.5 s later",
          [](ReaderControllerTest& t) {
              auto c = t.open("c1", 1);
-             c->ArticleDataCacheDidFailWithError(*c->dataCache(), 0,
-                                                 platform::Error{"d", 1, "", "No route", {}});
+             c->ArticleDataCacheDidFailWithError(*c->dataCache(), 0, failure("No route"));
              t.advance(0.1);
              EXPECT_EQ(shownMessage(), "No route");
              EXPECT_FALSE(c->initiativeCancelLoadingTimer());
              t.advance(1.3);
              EXPECT_EQ(t.delegate->exits, 0);
              t.advance(0.2);
+             EXPECT_EQ(t.delegate->exits, 1);
+         }},
+        {"a failure without a reason shows an empty message, never its description",
+         [](ReaderControllerTest& t) {
+             auto c = t.open("c1", 1);
+             c->ArticleDataCacheDidFailWithError(*c->dataCache(), 0,
+                                                 platform::Error{"d", 1, "", "Could not connect", {}});
+             t.advance(0.1);
+             ASSERT_TRUE(UIWindowMessage::currentEntry());
+             EXPECT_EQ(shownMessage(), "");
+             t.advance(1.5);
              EXPECT_EQ(t.delegate->exits, 1);
          }},
         {"posts are trimmed to keep the count a multiple of twenty",
@@ -449,6 +467,32 @@ TEST_F(ReaderControllerTest, TheMyMicroblogMenuSwitchesToFavouritesAndBackWhenTh
     answer(*c, 1, std::any(posts(4, 9500)));
     EXPECT_EQ(c->title(), "我的微博");
     EXPECT_EQ(c->currentFuctionMenu(), (std::vector<std::string>{"102"}));
+}
+
+TEST_F(ReaderControllerTest, AMenuPopoverClosedByATapOutsideIsForgotten) {
+    struct Case {
+        const char* name;
+        std::string channel;
+        int type;
+        std::function<void(ReaderController&)> show;
+    };
+    const Case cases[] = {
+        {"function menu", "0", 2, [](ReaderController& c) { c.showPopOverViewController(nullptr); }},
+        {"catalogue", "c1", 1, [](ReaderController& c) { c.onShowCatalog(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = open(c.channel, c.type, {}, {}, c.channel == "0" ? "我的微博" : "News");
+        c.show(*controller);
+        auto popover = controller->popoverController();
+        ASSERT_TRUE(popover);
+        ASSERT_TRUE(popover->isPopoverVisible());
+        popover->tappedOutside();
+        advance(1);
+        EXPECT_FALSE(popover->isPopoverVisible());
+        EXPECT_FALSE(controller->popoverController());
+        closeAll();
+    }
 }
 
 TEST_F(ReaderControllerTest, TheNewPostWatchFollowsTheFirstPostAndPostsTheCount) {

@@ -17,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "tests/browser/reader/ReaderTestSupport.h"
 #include "tests/browser/tabs/BrowserFixture.h"
+#include "tests/fakes/FakeHTTPServer.h"
 
 using namespace browser;
 
@@ -201,6 +202,37 @@ TEST_F(ReaderPluginTest, AReaderAddressInATabShowsItsControllersViewAndTheHomeAd
     ASSERT_TRUE(
         runUntil([&] { return std::dynamic_pointer_cast<AggregatorReaderView>(overPage()) != nullptr; }, 30));
     EXPECT_EQ(overPage()->frame(), web->webView()->bounds());
+}
+
+TEST_F(ReaderPluginTest, TheQuickMenuButtonComesBackWhenTheTabLeavesTheReaderStartPage) {
+    fakes::FakeHTTPServer pages;
+    pages.route("/plain", fakes::HTTPResponse::text(200, "<html><head><title>Plain</title></head><body>p</body></html>",
+                                                     "text/html; charset=utf-8"));
+    openWindow();
+    auto bridge = LMPluginBridge::sharedInstance();
+    advance(0.2);
+    auto web = LMWebHost::sharedInstance()->visibleWeb();
+    struct Case {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Case cases[] = {
+        {"the home button", [&] { bridge->goHome(); }},
+        {"a typed address", [&] { web->loadUrl(url(pages.url("/plain"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        web->loadUrl(url("reader://home"));
+        ASSERT_TRUE(runUntil(
+            [&] { return std::dynamic_pointer_cast<AggregatorReaderView>(web->webView()->accessoryView()) != nullptr; },
+            30));
+        ASSERT_TRUE(bridge->mainviewIsPathMenuHidden());
+        ASSERT_FALSE(bridge->mainviewIsPathShowEnabel());
+        c.leave();
+        EXPECT_TRUE(runUntil([&] { return !bridge->mainviewIsPathMenuHidden(); }, 15));
+        EXPECT_TRUE(bridge->mainviewIsPathShowEnabel());
+        EXPECT_EQ(LMWebHost::sharedInstance()->visibleWeb(), web);
+    }
 }
 
 TEST_F(ReaderPluginTest, LeavingFullScreenShowsTheTabBarButNeverTheToolBar) {

@@ -119,6 +119,32 @@ TEST_F(PageSafetyTest, BackgroundTabGetsTheRiskPageWhenBroughtToFront) {
     EXPECT_TRUE(showsRiskPage(back));
 }
 
+TEST_F(PageSafetyTest, ARiskyPageReachedThroughHistoryGetsTheRiskPageWhenBroughtToFront) {
+    check.setReply(200, "x\t0");
+    auto front = openLoaded("/front");
+    ASSERT_TRUE(settle(front));
+    auto back = openLoaded("/one", false);
+    ASSERT_TRUE(settle(back));
+    check.setReply(200, "x\t60");
+    back->loadUrl(*platform::URL::URLWithString(pages.url("/risky")));
+    ASSERT_TRUE(runUntil([&] { return back->location().href == pages.url("/risky"); }, 30));
+    ASSERT_TRUE(settle(back));
+    // Back and forward again: the page stands for the address it shows, with no address typed for it.
+    check.setReply(200, "x\t0");
+    back->back();
+    ASSERT_TRUE(runUntil([&] { return back->location().href == pages.url("/one"); }, 30));
+    ASSERT_TRUE(settle(back));
+    check.setReply(200, "x\t60");
+    back->forward();
+    ASSERT_TRUE(runUntil([&] { return back->location().href == pages.url("/risky"); }, 30));
+    ASSERT_TRUE(settle(back));
+    ASSERT_EQ(back->state().urlSecurityState.safeState, 60);
+    ASSERT_FALSE(back->interestedUrl().manuallyLoadUrl);
+    EXPECT_FALSE(showsRiskPage(back));
+    LMWebHost::sharedInstance()->showWeb(back);
+    EXPECT_TRUE(showsRiskPage(back));
+}
+
 TEST_F(PageSafetyTest, ResultsForAnAddressThePageLeftAreDropped) {
     check.setReply(200, "x\t0");
     auto web = open("/current");

@@ -294,6 +294,19 @@ TEST_F(SettingsTest, UnlockingTheOrientationTurnsTheInterfaceToTheDevice) {
     advance(1);
 }
 
+TEST_F(SettingsTest, AStoredLockStartsLockedToTheDevicesOrientation) {
+    defaults()->setBool(true, "lockscreen");
+    auto device = platform::Device::currentDevice();
+    for (auto orientation : {platform::DeviceOrientation::Portrait, platform::DeviceOrientation::LandscapeLeft,
+                             platform::DeviceOrientation::LandscapeRight}) {
+        SCOPED_TRACE(static_cast<int>(orientation));
+        device->setOrientation(orientation);
+        LMSettingManagerLockScreen lock;
+        EXPECT_TRUE(lock.isLockScreen());
+        EXPECT_EQ(lock.fixedOrientation(), static_cast<int>(orientation));
+    }
+}
+
 TEST_F(SettingsTest, ClearingAlertsActOnlyWhenConfirmed) {
     openWindow();
     auto host = LMWebHost::sharedInstance();

@@ -85,6 +85,32 @@ TEST_F(LoadFailureTest, AClosedPortShowsTheErrorPageAndItsRefreshLoadsThePageOnc
     EXPECT_FALSE(showsErrorPage(web));
 }
 
+TEST_F(LoadFailureTest, AFailedTabShownAgainAfterAnotherFailedTabAnswersItsOwnErrorPage) {
+    auto host = LMWebHost::sharedInstance();
+    auto first = openFailed();
+    auto second = host->openNewWeb(*platform::URL::URLWithString("http://127.0.0.1:" + std::to_string(port) + "/other"), true);
+    ASSERT_TRUE(runUntil([&] { return second->state().errorPageData.errorPageType != 0; }, 10));
+    auto errorPage = LMViewHost::sharedInstance()->errorPageView(std::nullopt);
+    const std::string failed = platform::Bundle::mainBundle()->localizedStringForKey("KSNetworkMessage_FailToLoadWebPage");
+
+    // Back to the first tab: its error page is the one that answers, with the page's own failure title.
+    host->showWeb(first);
+    EXPECT_TRUE(showsErrorPage(first));
+    EXPECT_EQ(errorPage->delegate().get(), static_cast<WebErrorPageViewDelegate*>(first.get()));
+    EXPECT_EQ(first->title(), failed);
+
+    // With the second tab closed, the first tab's refresh loads the first tab's page.
+    auto tabs = LMTabHost::sharedInstance();
+    tabs->closeTab(tabs->itemWithID(second->ID()), false);
+    second.reset();
+    if (host->visibleWeb() != first) host->showWeb(first);
+    server->setPort(port);
+    ASSERT_TRUE(server->start());
+    errorPage->btnRefresh()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_TRUE(runUntil([&] { return first->title() == "back"; }, kPageLoadSeconds));
+    EXPECT_FALSE(showsErrorPage(first));
+}
+
 TEST_F(LoadFailureTest, OnlyFailuresOfTheTargetWithAnErrorPageCodeCoverThePage) {
     struct Case {
         int code;

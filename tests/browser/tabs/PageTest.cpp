@@ -196,6 +196,22 @@ TEST_F(PageTest, HistoryEntriesFollowTheirRules) {
     EXPECT_EQ(storedHistory()[0].title, "Renamed");
 }
 
+TEST_F(PageTest, ABuiltInAddressWithAPageOfItsOwnIsRecordedUnderThatAddress) {
+    // A built-in address other than the new-tab pages, whose page the registry already wrote.
+    const std::string name = "notes.html";
+    ASSERT_TRUE(platform::FileManager::writeToFile(
+        platform::Data::fromString("<html><head><title>Notes</title></head><body>n</body></html>"),
+        LMHelper::sharedInstance()->cachePath() + "/" + name, true));
+    LMWebHost::sharedInstance()->setLocalPageFilePath(name, "oru://notes");
+    auto web = open("oru://notes");
+    ASSERT_TRUE(waitForLoad(web));
+    auto history = storedHistory();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].href, "oru://notes");
+    EXPECT_EQ(history[0].host, "notes");
+    EXPECT_EQ(history[0].title, "Notes");
+}
+
 TEST_F(PageTest, ProgressDrivesLoadingStatesAndTheTabAnimation) {
     auto web = open(server.url("/titled"));
     ASSERT_TRUE(waitForLoad(web));

@@ -429,6 +429,8 @@ TEST(DesktopKeys, KeyvalTable) {
         {0xff1b, 0, DesktopKey::Escape, "", false},
         {0x1008ff26, 0, DesktopKey::Back, "", false},     // XF86Back
         {0xff09, 0, DesktopKey::Tab, "", false},
+        {0x1008ff13, 0, DesktopKey::VolumeUp, "", false},   // XF86AudioRaiseVolume
+        {0x1008ff11, 0, DesktopKey::VolumeDown, "", false}, // XF86AudioLowerVolume
         {0xffbe, 0, DesktopKey::Other, "", false},        // F1
         {0xffe3, control, DesktopKey::Other, "", true},   // Control_L alone
     };

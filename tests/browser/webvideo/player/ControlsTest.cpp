@@ -11,6 +11,9 @@
 #include "browser/webvideo/player/TFScrubber.h"
 #include "browser/webvideo/player/TFVolumeControl.h"
 #include "platform/media/AudioSession.h"
+#include "platform/media/SystemVolumeOverlay.h"
+#include "platform/media/VolumeView.h"
+#include "platform/media/AudioSession.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -353,6 +356,34 @@ TEST_F(VolumeTest, ASmallControlTakesTouchesInA44PointSquareAndOnItsSlider) {
     EXPECT_FALSE(control->pointInside({-8, 15}, nullptr));
     EXPECT_TRUE(control->pointInside({control->sliderView()->frame().midX(), control->sliderView()->frame().midY()},
                                       nullptr));
+}
+
+TEST_F(VolumeTest, AHiddenVolumeViewInTheFirstWindowKeepsTheSystemOverlayAwayUntilTheEnd) {
+    platform::SystemVolume::setVolume(0.5);
+    browser::TFVolumeControl::beginPreventingSystemVolumePopup();
+    browser::TFVolumeControl::beginPreventingSystemVolumePopup();
+    auto blocker = browser::TFVolumeControl::systemVolumePopupBlocker();
+    ASSERT_TRUE(std::dynamic_pointer_cast<platform::VolumeView>(blocker));
+    EXPECT_EQ(blocker->superview(), window);
+    EXPECT_EQ(std::count(window->subviews().begin(), window->subviews().end(), blocker), 1);
+    EXPECT_EQ(blocker->frame(), (Rect{-2000, -2000, 0, 0}));
+    EXPECT_DOUBLE_EQ(blocker->alpha(), 0.1);
+    EXPECT_FALSE(blocker->isUserInteractionEnabled());
+
+    platform::SystemVolumeOverlay::volumeButtonPressed(true);
+    EXPECT_FLOAT_EQ(platform::SystemVolume::volume(), 0.5f + platform::SystemVolumeOverlay::kStep);
+    EXPECT_FALSE(platform::SystemVolumeOverlay::shownOverlay());
+
+    browser::TFVolumeControl::endPreventingSystemVolumePopup();
+    EXPECT_FALSE(blocker->superview());
+    platform::SystemVolumeOverlay::volumeButtonPressed(true);
+    auto overlay = platform::SystemVolumeOverlay::shownOverlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(overlay->window(), window);
+    // A second begin puts the same view back.
+    browser::TFVolumeControl::beginPreventingSystemVolumePopup();
+    EXPECT_EQ(browser::TFVolumeControl::systemVolumePopupBlocker(), blocker);
+    EXPECT_EQ(blocker->superview(), window);
 }
 
 }  // namespace
