@@ -215,6 +215,11 @@ void CAudioRenderer::FillBuffer(uint8_t* buffer, int length) {
     int filled = 0;
     bool check = m_followClock.load() != 0;
     IReferenceClock* clock = Clock();
+    if (check && clock && !clock->IsStarted()) {
+        // Playback time has not begun (its start waits for the first picture): all sound lies ahead.
+        std::memset(buffer, 0, static_cast<size_t>(length));
+        return;
+    }
     while (filled < length) {
         // A pause ends the fill with silence: a paused player hands out no more sound.
         if (IsFlushing() || m_abort.load() || !IsPlaying()) break;

@@ -96,8 +96,6 @@ int CFFmpegAudioDecoder::ReconnectInput(int) {
     demuxer->QueryInterface(Id(), &input);
     if (!input) return PLAYER_FAILED;
     m_inputPool = static_cast<ISamplePool*>(input);
-    // The demuxer refilled the input from the switch position: its end is not reached any more.
-    ClearEndOfStream();
     return 0;
 }
 
@@ -126,7 +124,8 @@ void CFFmpegAudioDecoder::ThreadProc() {
         }
         m_decodeGate.Set();
         if (ended) EndOfStream();
-        if (result == PLAYER_NOT_NOW) m_poolSignal.Wait(20000);
+        // Nothing to decode or no room for the sound: the packet is tried again after 20 ms.
+        if (result == PLAYER_NOT_NOW) Sleep(20);
     }
 }
 

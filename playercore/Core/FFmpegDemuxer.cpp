@@ -197,6 +197,9 @@ int CFFmpegDemuxer::Load() {
             if (stream->r_frame_rate.den != 0) m_video.frameRate = av_q2d(stream->r_frame_rate);
             if (stream->time_base.num != 0) m_video.timeBase = Seconds(stream->time_base);
             m_videoPresent.store(1);
+        } else if (audio && m_format->duration != AV_NOPTS_VALUE) {
+            // Media without video: the container's own duration.
+            m_video.duration = m_format->duration;
         }
     }
     if (m_videoPresent.load() && !m_remote.load()) FixDuration();
@@ -231,6 +234,13 @@ int CFFmpegDemuxer::Load() {
     GetDuration(&duration);
     if (start > 0 && start <= static_cast<double>(static_cast<int64_t>(duration))) SeekTo(start);
 
+    {
+        // The queued packets carry these copies: a decoder still at work after Close reads the facts it
+        // was loaded with, never a block being cleared beside it.
+        CAutoLock lock(&m_factsLock);
+        m_sampleVideo = m_video;
+        for (int i = 0; i < kMaxAudioTracks; ++i) m_sampleTracks[i] = m_tracks[i];
+    }
     if (CThread::Create() != 0) return PLAYER_FAILED;
     m_readGate.Set();
     return CMediaObject::Load();
@@ -363,7 +373,7 @@ void CFFmpegDemuxer::FillVideoPacketPool() {
     }
     sample.timeStamp = ts;
     sample.syncStart = m_syncStart;
-    sample.streamFacts = &m_video;
+    sample.streamFacts = &m_sampleVideo;
     sample.codecContext = m_videoContext;
     sample.preroll = BeforeStart(ts, m_firstTs, m_video.timeBase);
     m_lastVideoTs = ts;
@@ -371,8 +381,9 @@ void CFFmpegDemuxer::FillVideoPacketPool() {
 }
 
 void CFFmpegDemuxer::FillAudioPacketPool() {
-    AudioTrackFacts* track = m_track;
-    if (!track || track->timeBase <= 0) return;
+    if (!m_track) return;
+    AudioTrackFacts* track = &m_sampleTracks[m_currentTrack];
+    if (track->timeBase <= 0) return;
     int64_t ts = Known(m_packet->pts) ? m_packet->pts : m_packet->dts;
     CMediaSample sample;
     if (m_audioPool.GetFree(&sample) != 0) return;
@@ -517,13 +528,9 @@ int CFFmpegDemuxer::Close() {
     m_readGate.Set();
     CThread::Stop();
     av_set_io_hook(AV_IO_HOOK_WAIT_DATA, nullptr, nullptr);
-    {
-        // The decoders may still read the facts blocks until they are closed too: the getters stop
-        // answering now, the blocks are cleared at the next load.
-        CAutoLock lock(&m_factsLock);
-        m_audioPresent.store(0);
-        m_videoPresent.store(0);
-    }
+    // The getters answer nothing of the closed media from here on; the present flags go with the input at
+    // the next load.
+    ClearFacts();
     m_firstTs = AV_NOPTS_VALUE;
     m_lastAudioTs = AV_NOPTS_VALUE;
     m_lastVideoTs = AV_NOPTS_VALUE;
@@ -553,12 +560,7 @@ int CFFmpegDemuxer::NeedBuffering() {
 int CFFmpegDemuxer::GetDuration(double* out) {
     if (!out) return PLAYER_FAILED;
     CAutoLock lock(&m_factsLock);
-    int64_t duration = m_videoPresent.load() ? m_video.duration : 0;
-    // Media without video: the container's own duration.
-    if (!m_videoPresent.load() && m_audioPresent.load() && m_format && m_format->duration != AV_NOPTS_VALUE) {
-        duration = m_format->duration;
-    }
-    *out = static_cast<double>(duration) / 1000000.0;
+    *out = static_cast<double>(m_video.duration) / 1000000.0;
     return 0;
 }
 

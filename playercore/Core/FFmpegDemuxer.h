@@ -128,6 +128,9 @@ private:
     int m_trackCount = 0;
     AudioTrackFacts* m_track = nullptr;
     AudioTrackFacts m_tracks[kMaxAudioTracks];
+    // The facts as loaded, handed to the decoders with every packet; kept until the next load.
+    VideoStreamFacts m_sampleVideo;
+    AudioTrackFacts m_sampleTracks[kMaxAudioTracks];
 
     std::unique_ptr<IByteStream> m_stream;
     AVIOContext* m_io = nullptr;

@@ -20,12 +20,12 @@ void CReferenceClock::SetStart(long long t) {
 
 int CReferenceClock::IsStarted() {
     CAutoLock lock(this);
-    return (m_flags & CLOCK_STARTED) ? 1 : 0;
+    return (m_flags & CLOCK_STARTED) && !(m_flags & CLOCK_START_HELD) ? 1 : 0;
 }
 
 long long CReferenceClock::GetTime() {
     CAutoLock lock(this);
-    if (!(m_flags & CLOCK_STARTED)) return 0;
+    if (!(m_flags & CLOCK_STARTED) || (m_flags & CLOCK_START_HELD)) return 0;
     if (m_flags & (CLOCK_PAUSED | CLOCK_HELD)) return m_hold - m_start;
     return GetCurTime() - m_start;
 }
@@ -33,6 +33,22 @@ long long CReferenceClock::GetTime() {
 void CReferenceClock::Restart() {
     CAutoLock lock(this);
     SetStart(GetCurTime());
+}
+
+void CReferenceClock::HoldStart() {
+    CAutoLock lock(this);
+    if (!(m_flags & CLOCK_STARTED)) m_flags |= CLOCK_START_HELD;
+}
+
+void CReferenceClock::ReleaseStart() {
+    CAutoLock lock(this);
+    if (!(m_flags & CLOCK_START_HELD)) return;
+    m_flags &= ~CLOCK_START_HELD;
+    if (!(m_flags & CLOCK_STARTED)) return;
+    // Started meanwhile: playback time 0 lies at the release; a clock standing (paused, held) stands there.
+    const long long now = GetCurTime();
+    m_start = now;
+    m_hold = now;
 }
 
 void CReferenceClock::Run() {

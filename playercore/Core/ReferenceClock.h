@@ -13,6 +13,12 @@ public:
     virtual int IsStarted() = 0;
     virtual long long GetTime() = 0;
     virtual void Restart() = 0;
+    // Keeps a clock that has not started yet from starting until ReleaseStart: a Run meanwhile is kept,
+    // but the clock reads as not started and counts from the release on. The video renderer holds the
+    // start while the first picture of a media goes on the screen, so that sound and pictures start
+    // together however long that first drawing takes.
+    virtual void HoldStart() = 0;
+    virtual void ReleaseStart() = 0;
     virtual ~IReferenceClock() = default;
 };
 
@@ -37,6 +43,7 @@ enum {
     CLOCK_HELD = 0x08,
     CLOCK_REBASED = 0x10,
     CLOCK_RESET = 0x20,
+    CLOCK_START_HELD = 0x40,
 };
 
 class CReferenceClock : public IReferenceClock, public IReferenceClockControl, public CLock, public CDependencyObject {
@@ -47,6 +54,8 @@ public:
     int IsStarted() override;
     long long GetTime() override;
     void Restart() override;
+    void HoldStart() override;
+    void ReleaseStart() override;
 
     void Run() override;
     void Pause() override;

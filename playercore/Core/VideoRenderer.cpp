@@ -1,6 +1,7 @@
 #include "playercore/Core/VideoRenderer.h"
 
 #include <sys/time.h>
+#include <time.h>
 
 #include <algorithm>
 
@@ -8,6 +9,16 @@
 
 namespace ios_vexo_player {
 namespace {
+
+// A held start that sees no picture this long after play was asked for lets the clock go (a video stream
+// whose pictures cannot be shown must not keep the sound waiting).
+constexpr long long kHeldStartLimitMs = 3000;
+
+long long SteadyMilliseconds() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 long long MicrosecondsOfDay() {
     timeval now;
@@ -27,6 +38,12 @@ CVideoRenderer::~CVideoRenderer() {
     m_wake.Set();
     m_gate.Set();
     CThread::Stop();
+    ReleaseHeldStart();
+}
+
+void CVideoRenderer::ReleaseHeldStart() {
+    IReferenceClock* clock = Clock();
+    if (m_startHeld.exchange(0) && clock) clock->ReleaseStart();
 }
 
 int CVideoRenderer::SetTimeBase(double value) {
@@ -82,6 +99,14 @@ int CVideoRenderer::Load() {
 }
 
 int CVideoRenderer::Prepare() {
+    // A media with pictures: the clock starts with its first picture on the screen, not before, so that a
+    // slow first decoding or drawing does not leave the sound running ahead of the pictures.
+    IReferenceClock* clock = Clock();
+    if (m_followClock.load() && m_timeBase.load() > 0 && clock && !clock->IsStarted()) {
+        m_playAskedAt = 0;
+        clock->HoldStart();
+        m_startHeld.store(1);
+    }
     CThread::Start();
     return CSink::Prepare();
 }
@@ -94,6 +119,7 @@ int CVideoRenderer::Play() {
 int CVideoRenderer::BeginFlush() {
     CSink::BeginFlush();
     m_wake.Set();
+    ReleaseHeldStart();
     // Returns once the thread has finished its turn; it starts no other until EndFlush.
     // A node that was never loaded has no thread to hold (its gate was never opened).
     if (GetState() & PLAYER_STATE_LOADED) m_gate.Wait();
@@ -116,6 +142,7 @@ int CVideoRenderer::Stop() {
     m_wake.Set();
     m_gate.Set();
     CThread::Stop();
+    ReleaseHeldStart();
     return 0;
 }
 
@@ -124,6 +151,7 @@ int CVideoRenderer::Close() {
     m_wake.Set();
     m_gate.Set();
     CThread::Stop();
+    ReleaseHeldStart();
     m_pool.ResetAll();
     {
         CAutoLock lock(&m_lock);
@@ -163,6 +191,12 @@ void CVideoRenderer::ThreadProc() {
         m_gate.Wait();
         CMediaObject* decoder = Upstream().empty() ? nullptr : Upstream().front();
         if (decoder && decoder->IsEndOfStream() && m_pool.Count() == 0 && !IsFlushing()) EndOfStream();
+        if (m_startHeld.load() && (GetState() & PLAYER_STATE_PLAYING)) {
+            // Play was asked for but no picture has come to start the clock with.
+            const long long now = SteadyMilliseconds();
+            if (m_playAskedAt == 0) m_playAskedAt = now;
+            if (IsEndOfStream() || now - m_playAskedAt > kHeldStartLimitMs) ReleaseHeldStart();
+        }
         m_gate.Set();
         if (idle) m_pictureReady.Wait(idle * 1000);
     }
@@ -184,11 +218,26 @@ int CVideoRenderer::OnReceive(CMediaSample& sample) {
     }
     const bool presentable = frame && frame->presentable;
     if (presentable) {
-        const long long t0 = MicrosecondsOfDay();
+        // Delivered before play, a held start's first picture goes out again once play is asked for: a
+        // screen that was not ready yet dropped it.
+        bool deliveredPlaying = (GetState() & PLAYER_STATE_PLAYING) != 0;
+        long long t0 = MicrosecondsOfDay();
         DeliverFrame(frame);
-        const long long t1 = MicrosecondsOfDay();
+        long long t1 = MicrosecondsOfDay();
         for (;;) {
-            if (!clock || !clock->IsStarted() || (GetState() & PLAYER_STATE_BUFFERING)) {
+            const int state = GetState();
+            if (m_startHeld.load() && (state & PLAYER_STATE_PLAYING) && !(state & PLAYER_STATE_BUFFERING)) {
+                if (!deliveredPlaying) {
+                    t0 = MicrosecondsOfDay();
+                    DeliverFrame(frame);
+                    t1 = MicrosecondsOfDay();
+                    deliveredPlaying = true;
+                }
+                ReleaseHeldStart();
+                now = frameTime = 0;
+                continue;
+            }
+            if (!clock || !clock->IsStarted() || (state & PLAYER_STATE_BUFFERING)) {
                 m_wake.Wait(5000);
                 if (IsFlushing() || m_closing.load() || !Running()) break;
                 now = frameTime = 0;

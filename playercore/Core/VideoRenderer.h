@@ -54,12 +54,18 @@ protected:
     void ThreadProc() override;
 
 private:
+    void ReleaseHeldStart();
+
     CEvent m_gate;
     CEvent m_wake;
     // Set when the decoder puts a picture: cuts the idle wait short.
     CEvent m_pictureReady;
     std::atomic<int> m_presenting{0};
     std::atomic<int> m_closing{0};
+    // 1 while the clock's start is held for the first picture of a media.
+    std::atomic<int> m_startHeld{0};
+    // When a held start first saw playback asked for (steady milliseconds; 0 before).
+    long long m_playAskedAt = 0;
     std::atomic<double> m_timeBase{0};
     std::atomic<int64_t> m_currentPts{0};
     std::atomic<int64_t> m_startPts{0};

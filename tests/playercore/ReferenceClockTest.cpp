@@ -123,6 +123,35 @@ TEST_F(ReferenceClockTest, RestartMovesZeroToNow) {
     EXPECT_EQ(clock.GetTime(), 10);
 }
 
+TEST_F(ReferenceClockTest, AHeldStartKeepsARunUntilItsRelease) {
+    clock.HoldStart();
+    Advance(100);
+    clock.Run();
+    Advance(700);
+    EXPECT_EQ(clock.IsStarted(), 0);
+    EXPECT_EQ(clock.GetTime(), 0);
+    clock.ReleaseStart();
+    EXPECT_EQ(clock.IsStarted(), 1);
+    Advance(300);
+    EXPECT_EQ(clock.GetTime(), 300) << "counts from the release";
+
+    // Released before any run: the run starts it as usual; a started clock's start is not held.
+    clock.Reset();
+    clock.HoldStart();
+    clock.ReleaseStart();
+    clock.Run();
+    Advance(50);
+    EXPECT_EQ(clock.GetTime(), 50);
+    clock.HoldStart();
+    EXPECT_EQ(clock.IsStarted(), 1);
+    // A reset forgets a held start.
+    clock.Reset();
+    clock.HoldStart();
+    clock.Reset();
+    clock.Run();
+    EXPECT_EQ(clock.IsStarted(), 1);
+}
+
 TEST(SystemRefClock, MonotonicSourceAdvances) {
     CSystemRefClock clock;
     const long long first = clock.GetCurTime();

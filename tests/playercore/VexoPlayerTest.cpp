@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <barrier>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "StubNodes.h"
 #include "playercore/Core/IoAbort.h"
@@ -233,6 +236,42 @@ TEST_F(VexoPlayerTest, DestroyedWhileALoadRunsItsLastReportsStillReachTheGraph) 
     setup.gate.Release();
     destroyer.join();
     EXPECT_EQ(VexoPlayerInstance(), nullptr);
+}
+
+// The player is destroyed while its graph thread is held inside a seek: the destruction's closing of the
+// nodes must not run beside that seek (nor delete the nodes under it), so it waits for the graph thread to
+// finish and stop first.
+TEST_F(VexoPlayerTest, DestroyClosesTheNodesOnlyOnceTheGraphThreadHasStopped) {
+    CreateAndRegister();
+    OpenAndWait();
+    CPlayerGraphManager* graph = VexoPlayerInstance()->GraphManager();
+    setup.afterGate = [this] { setup.log.Add("seek left the gate"); };
+    ASSERT_TRUE(HoldASeekInItsFlush());
+    std::thread destroyer([] {
+        pthread_setname_np(pthread_self(), "destroyer");
+        VexoPlayerDestroy();
+    });
+    // Held until the destruction either stops the graph's thread or starts closing the nodes beside it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (graph->IsRunning() && setup.log.CountOf("demuxer.Close on destroyer") == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
+    // Closing beside the seek also deletes the nodes under it, which the seek's thread may not survive:
+    // the finding is printed before the seek goes on.
+    EXPECT_EQ(setup.log.CountOf("demuxer.Close on destroyer"), 0) << "closed while the seek was under way";
+    std::fflush(stdout);
+    setup.gate.Release();
+    destroyer.join();
+
+    const std::vector<std::string> lines = setup.log.Lines();
+    const auto left = std::find(lines.begin(), lines.end(), "seek left the gate");
+    const auto closed = std::find(lines.begin(), lines.end(), "demuxer.Close on destroyer");
+    ASSERT_NE(closed, lines.end()) << "the destruction closes the media";
+    EXPECT_LT(left - lines.begin(), closed - lines.begin()) << "closed while the seek was under way";
+    for (auto line = closed; line != lines.end(); ++line) {
+        EXPECT_EQ(line->find(" on vexo-graph"), std::string::npos) << "graph thread still at work: " << *line;
+    }
 }
 
 TEST_F(VexoPlayerTest, ThreeSeeksLeaveOne) {

@@ -1,10 +1,13 @@
 // The renderers' timing windows on a virtual reference clock, and the PCM bound of the audio decoder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <vector>
@@ -28,6 +31,8 @@ using namespace ios_vexo_player;
 class Recorder : public IDependency {
 public:
     int Notify(void*, unsigned type, unsigned long, unsigned long, void*) override {
+        // Runs first, as the client's callback does before the node goes on (a picture being drawn).
+        if (onNotify) onNotify(type);
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_counts[type];
@@ -44,6 +49,8 @@ public:
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_counts[type] >= count; });
     }
+
+    std::function<void(unsigned)> onNotify;
 
 private:
     std::mutex m_mutex;
@@ -115,6 +122,23 @@ TEST_F(AudioRendererTest, SoundSlightlyAheadPlaysFurtherAheadWaitsInSilence) {
     renderer.GetAudioClock(&clock);
     EXPECT_EQ(clock, 1000);
     EXPECT_EQ(renderer.Pool().Count(), 360);
+}
+
+// While the clock's start is held (for the first picture), playing hands out silence and waits; the sound
+// goes out from its beginning once the clock starts.
+TEST_F(AudioRendererTest, NoSoundGoesOutBeforeTheClockStarts) {
+    time.clock.Reset();
+    time.clock.HoldStart();
+    time.clock.Run();
+    Queue(0, 400);
+    auto fill = std::async(std::launch::async, [&] { return Render(40); });
+    // Bounded: the fill either takes sound now or never before the release.
+    for (int i = 0; i < 200 && renderer.Pool().Count() == 400; ++i) usleep(1000);
+    EXPECT_EQ(renderer.Pool().Count(), 400) << "sound went out before the clock started";
+    time.clock.ReleaseStart();
+    ASSERT_EQ(fill.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(fill.get(), std::vector<uint8_t>(40, 0));
+    EXPECT_EQ(Render(40), Bytes(0, 40));
 }
 
 // With 200 ms between handing sound out and hearing it, sound goes out 200 ms ahead of the clock.
@@ -310,6 +334,68 @@ TEST_F(VideoRendererTest, BeforeTheClockStartsOnePictureIsShownAndTheSeekTargetI
     renderer.GetCurrentTime(&position);
     EXPECT_NEAR(position, 30.0, 1e-6);
     EXPECT_EQ(recorder.Count(NOTIFY_FRAME_READY), 1);  // waits for the clock before the next picture
+}
+
+// The first picture on the screen takes 800 ms to draw. The clock starts only once it is up, whether it was
+// decoded before play (its first delivery then goes unseen: the screen is not ready yet, and it goes out
+// again at play) or 300 ms after play: the sound, which waits for the clock, starts with it, and the
+// pictures that follow are on time, not 800 ms late.
+TEST_F(VideoRendererTest, TheClockStartsOnceTheFirstPictureIsOnTheScreen) {
+    for (const bool decodedBeforePlay : {true, false}) {
+        SCOPED_TRACE(decodedBeforePlay ? "decoded before play" : "decoded after play");
+        Recorder owner;
+        LatenessLog late;
+        VirtualClock virtualTime;
+        CMediaObject slowDecoder{CLSID_FFmpegVideoDecoder, &owner};
+        CVideoRenderer sink{CLSID_VideoRenderer, &owner};
+        sink.Upstream().push_back(&slowDecoder);
+        sink.SetClock(&virtualTime.clock);
+        sink.SetTimeBase(0.001);
+        sink.SetQualityControl(&late);
+        sink.Load();
+        std::atomic<bool> played{false};
+        std::atomic<int> slowDraws{0};
+        std::atomic<int> startedWhileDrawn{-1};
+        owner.onNotify = [&](unsigned type) {
+            if (type != NOTIFY_FRAME_READY || !played.load() || slowDraws.exchange(1) != 0) return;
+            startedWhileDrawn = virtualTime.clock.IsStarted();
+            virtualTime.now += 800;
+        };
+        auto queue = [&](int64_t ts) {
+            CMediaSample sample;
+            ASSERT_EQ(sink.FramePool().GetFree(&sample), 0);
+            auto* frame = static_cast<CFrame*>(sample.codecContext);
+            if (frame->width == 0) {
+                ASSERT_EQ(frame->Realloc(16, 16, AV_PIX_FMT_YUV420P), 0);
+            }
+            frame->presentable = 1;
+            sample.timeStamp = ts;
+            sample.syncStart = 0;
+            ASSERT_EQ(sink.FramePool().Put(sample), 0);
+        };
+        // Play as the graph asks for it: the clock runs, then the nodes play.
+        auto play = [&] {
+            played = true;
+            virtualTime.clock.Run();
+            sink.Play();
+        };
+        virtualTime.now = 1000;
+        sink.Prepare();
+        if (decodedBeforePlay) {
+            for (int64_t ts : {0, 40, 80}) queue(ts);
+            ASSERT_TRUE(owner.WaitFor(NOTIFY_FRAME_READY, 1));
+            play();
+        } else {
+            play();
+            virtualTime.now += 300;
+            for (int64_t ts : {0, 40, 80}) queue(ts);
+        }
+        ASSERT_TRUE(late.WaitFor(3));
+        EXPECT_EQ(startedWhileDrawn.load(), 0) << "the clock ran while the first picture was being drawn";
+        for (size_t i = 0; i < 3; ++i) EXPECT_LE(late.At(i), 0) << "picture " << i;
+        EXPECT_EQ(virtualTime.clock.GetTime(), 0) << "playback time starts once the first picture is up";
+        sink.Close();
+    }
 }
 
 TEST_F(VideoRendererTest, TheEndOfTheVideoIsReportedOnce) {

@@ -49,8 +49,10 @@ protected:
         mp4 = folder->Make(
             "clip.mp4",
             "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v libx264 -pix_fmt yuv420p -g 25");
+        // One key picture at the start; the transport stream seeks to the packet nearest the middle, so
+        // the pictures decoded there are all predicted ones.
         longGop = folder->Make(
-            "gop.mp4", "-f lavfi -i testsrc=size=160x120:rate=25:duration=8 -c:v mpeg4 -g 1000 -bf 0");
+            "gop.ts", "-f lavfi -i testsrc=size=160x120:rate=25:duration=8 -c:v mpeg4 -g 1000 -bf 0");
         mp3 = folder->Make("song.mp3", "-f lavfi -i sine=duration=1 -c:a libmp3lame");
         webm = folder->Make("av.webm",
                             "-f lavfi -i testsrc=size=96x64:rate=10:duration=2 -f lavfi -i sine=duration=2 "
