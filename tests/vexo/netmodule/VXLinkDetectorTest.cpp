@@ -10,6 +10,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "tests/fakes/FakeHTTPServer.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/StdStreams.h"
 #include "vexo/netmodule/VXLinkDetector.h"
 #include "vexo/netmodule/VXLinkFormat.h"
 #include "vexo/netmodule/VexoLinkPattern.h"
@@ -91,10 +92,10 @@ TEST_F(VXLinkDetectorTest, FindsHttpFormLinksOnlyWithTheirExtensions) {
 }
 
 TEST_F(VXLinkDetectorTest, EmptyPageOrURLGivesAnErrorAndNoCallback) {
-    platform::log::Capture capture;
+    kesu_test::StdStreams streams;
     EXPECT_TRUE(detect("", "http://example.com/").empty());
     EXPECT_TRUE(detect("<p>" + vexoLink(1) + "</p>", "").empty());
-    EXPECT_TRUE(capture.contains("html:, url:http://example.com/"));
+    EXPECT_NE(streams.err().find("html:, url:http://example.com/"), std::string::npos);
     EXPECT_TRUE(detect("<p>nothing here</p>", "http://example.com/").empty());
 }
 
