@@ -1,6 +1,7 @@
 #include "platform/base/Regex.h"
 
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utypes.h>
 
@@ -80,6 +81,17 @@ std::string toUtf8(const icu::UnicodeString& text) {
 }
 
 }  // namespace
+
+bool Regex::isDigitCharacter(char32_t c) {
+    return c <= 0x10FFFF && u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+bool Regex::isWordCharacter(char32_t c) {
+    if (c > 0x10FFFF) return false;
+    const auto u = static_cast<UChar32>(c);
+    if (c == 0x200C || c == 0x200D || u_hasBinaryProperty(u, UCHAR_ALPHABETIC)) return true;
+    return (U_GET_GC_MASK(u) & (U_GC_M_MASK | U_GC_ND_MASK | U_GC_PC_MASK)) != 0;
+}
 
 const Regex::Range& Regex::Match::range(std::size_t index) const {
     static const Range missing;

@@ -22,6 +22,12 @@ public:
 
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
+    // What "\d" and "\w" match, for code that scans texts by hand and must read them alike: a decimal
+    // digit of any script, and a word character (a letter or other alphabetic character, a mark, a decimal
+    // digit, a connector punctuation such as "_", or the zero-width (non-)joiner).
+    static bool isDigitCharacter(char32_t c);
+    static bool isWordCharacter(char32_t c);
+
     // A part of the searched text. A group that took no part in the match has every offset at npos.
     struct Range {
         std::size_t utf8Location = npos;

@@ -77,6 +77,7 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
     bool ok() const { return _cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t handle() const { return _cd; }
 
     // What to do at bytes iconv refuses: how many input bytes to skip, or nullopt to fail.
     using Recover =
@@ -227,6 +228,37 @@ std::optional<std::string> TextEncoding::convert(std::string_view bytes, std::st
     auto utf8 = decodeToUtf8(bytes, *source, mode);
     if (!utf8) return std::nullopt;
     return encodeFromUtf8(*utf8, *target, mode);
+}
+
+std::optional<TextEncoding::Bounded> TextEncoding::convertBounded(std::string_view bytes,
+                                                                  std::string_view from, std::string_view to,
+                                                                  std::size_t capacity) {
+    auto source = canonicalName(from);
+    auto target = canonicalName(to);
+    if (!source || !target) return std::nullopt;
+    Converter converter(*target, *source);
+    if (!converter.ok()) return std::nullopt;
+    // iconv's UTF-8 reader lets some malformed forms through, so UTF-8 input stops where it stops being
+    // well-formed.
+    std::string_view input = bytes;
+    if (*source == "UTF-8") {
+        std::size_t valid = 0;
+        for (std::size_t n; valid < bytes.size() && (n = utf8CharacterLength(bytes.substr(valid))) != 0;)
+            valid += n;
+        input = bytes.substr(0, valid);
+    }
+    std::string buffer(capacity, '\0');
+    char* in = const_cast<char*>(input.data());
+    std::size_t inLeft = input.size();
+    char* out = buffer.data();
+    std::size_t outLeft = capacity;
+    Bounded result;
+    result.complete =
+        iconv(converter.handle(), &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1) &&
+        input.size() == bytes.size() &&
+        iconv(converter.handle(), nullptr, nullptr, &out, &outLeft) != static_cast<std::size_t>(-1);
+    result.converted.assign(buffer.data(), capacity - outLeft);
+    return result;
 }
 
 std::optional<std::string> charsetFromContentType(std::string_view contentType) {

@@ -26,6 +26,17 @@ public:
     // on malformed input or a character the target cannot hold.
     static std::optional<std::string> convert(std::string_view bytes, std::string_view from,
                                               std::string_view to, Mode mode = Mode::Strict);
+    // What a conversion into a buffer of fixed size gives.
+    struct Bounded {
+        std::string converted;  // the bytes converted before the conversion stopped
+        bool complete = false;  // whether that is the whole input
+    };
+    // Converts in one pass into at most `capacity` bytes, as far as it goes: it stops at malformed input,
+    // at a character the target cannot hold, and at the first character that no longer fits. nullopt on
+    // an unknown encoding.
+    static std::optional<Bounded> convertBounded(std::string_view bytes, std::string_view from,
+                                                 std::string_view to, std::size_t capacity);
+
     static std::optional<std::string> toUTF8(std::string_view bytes, std::string_view from,
                                              Mode mode = Mode::Strict) {
         return convert(bytes, from, "UTF-8", mode);

@@ -238,7 +238,7 @@ double StringLyric::lyricTime(std::string_view tag) {
     std::string buffer;
     long long minutes = 0;
     long long seconds = 0;
-    bool sawPoint = false;
+    bool sawColon = false;
     auto number = [&buffer] { return std::min<long long>(leadingInteger(buffer), INT_MAX); };
     for (const char c : tag) {
         if (c >= '0' && c <= '9') {
@@ -252,15 +252,19 @@ double StringLyric::lyricTime(std::string_view tag) {
             minutes = number();
             VXLOG(kLogArea, "buffer:%s, min:%d\n", buffer, minutes);
             buffer.clear();
+            sawColon = true;
         } else if (c == '.') {
             seconds = number();
             VXLOG(kLogArea, "buffer:%s, second:%d\n", buffer, seconds);
-            sawPoint = true;
+            break;
+        } else if (c == ']' && sawColon) {
+            // A tag without hundredths ("[01:23]") ends at its bracket with its seconds; digits in the
+            // words after it are no part of the time.
+            seconds = number();
+            VXLOG(kLogArea, "buffer:%s, second:%d\n", buffer, seconds);
             break;
         }
     }
-    // A tag without a fraction ("01:23") still carries its seconds.
-    if (!sawPoint && !buffer.empty()) seconds = number();
     const long long time = minutes * 60 + seconds;
     VXLOG(kLogArea, "time:%d\n", time);
     return static_cast<double>(time);

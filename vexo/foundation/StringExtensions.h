@@ -64,7 +64,8 @@ std::string stringPlayTimeWidthTime(double seconds);
 }  // namespace StringTime
 
 namespace StringLyric {
-// The seconds of a lyric time tag ("[01:23.45]" gives 83; "01:23" gives 83 too).
+// The seconds of a lyric time tag: "[01:23.45]" and "[01:23]" give 83. Only the first tag counts; a text
+// without a point or a closing bracket after its colon has seconds 0 ("01:23" gives 60).
 double lyricTime(std::string_view tag);
 }  // namespace StringLyric
 

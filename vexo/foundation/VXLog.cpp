@@ -1,5 +1,6 @@
 #include "vexo/foundation/VXLog.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/base/Log.h"
@@ -10,17 +11,13 @@ namespace {
 
 constexpr std::size_t kFileNameBufferSize = 128;
 
-// The spdlog line ends by itself, so the format's own trailing line ends are dropped.
-std::string withoutTrailingLineEnds(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text;
-}
-
 std::string fileName(const char* path) {
     char buffer[kFileNameBufferSize] = {};
     const char* name = VXFileNameFromPath(buffer, sizeof(buffer) - 1, path ? path : "");
     return name ? std::string(name) : std::string();
 }
+
+void print(std::FILE* stream, const std::string& text) { std::fwrite(text.data(), 1, text.size(), stream); }
 
 void missingFormat() {
     platform::log::write(kVXLogSubsystem, platform::log::Level::Error,
@@ -49,15 +46,11 @@ char* VXFileNameFromPath(char* buffer, std::size_t size, const char* path) {
 
 namespace detail {
 
-bool debugEnabled() { return platform::log::enabled(kVXLogSubsystem, platform::log::Level::Debug); }
-
 void writeDebug(const char* file, int line, const char* function, const std::string* text) {
-    const std::string message =
-        text ? platform::stringWithFormat("%s:%d, [%s] %@", fileName(file), line, function ? function : "", *text)
-             : platform::stringWithFormat("%s:%d, [%s]", fileName(file), line, function ? function : "");
-    const std::string line_ = withoutTrailingLineEnds(message);
-    if (line_.empty()) return;
-    platform::log::write(kVXLogSubsystem, platform::log::Level::Debug, line_);
+    const std::string where =
+        platform::stringWithFormat("%s:%d, [%s]", fileName(file), line, function ? function : "");
+    const std::string message = text ? where + " " + *text + "\n" : where + "\n";
+    print(stdout, " " + message);
 }
 
 void writeWarning(const char* file, int line, const std::string* text) {
@@ -65,8 +58,9 @@ void writeWarning(const char* file, int line, const std::string* text) {
         missingFormat();
         return;
     }
-    platform::log::write(kVXLogSubsystem, platform::log::Level::Warn,
-                         withoutTrailingLineEnds(platform::stringWithFormat("%s:%d, %@", fileName(file), line, *text)));
+    const std::string message = platform::stringWithFormat("%s:%d, ", fileName(file), line) + *text + "\n";
+    print(stdout, " ***********************  warning *******************\n\n\n" + message +
+                      " \n\n\n***********************  end of warning *******************\n");
 }
 
 void writeError(const char* file, int line, const char* function, const std::string* text, int savedErrno) {
@@ -74,11 +68,13 @@ void writeError(const char* file, int line, const char* function, const std::str
         missingFormat();
         return;
     }
-    const std::string message = platform::stringWithFormat("%s:%d, [%s] %@, error: %s", fileName(file), line,
-                                                           function ? function : "",
-                                                           withoutTrailingLineEnds(*text),
-                                                           std::strerror(savedErrno));
-    platform::log::write(kVXLogSubsystem, platform::log::Level::Error, message);
+    const std::string message =
+        platform::stringWithFormat("%s:%d, [%s] ", fileName(file), line, function ? function : "") + *text +
+        ", error:";
+    print(stdout, " !!!!!!!!!!!!!!!!!!!!!!!!!  errror !!!!!!!!!!!!!!!!!!!!!!\n\n\n");
+    // As the system's error printer does: the text, ": " and the text of the error number.
+    print(stderr, message + ": " + std::strerror(savedErrno) + "\n");
+    print(stdout, "\n\n\n!!!!!!!!!!!!!!!!!!!!!!!!! end of errror !!!!!!!!!!!!!!!!!!!!!!\n");
 }
 
 }  // namespace detail

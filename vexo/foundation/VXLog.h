@@ -1,7 +1,8 @@
 #pragma once
 // The video component's debug print: a levelled line naming the source file, line and function, gated
-// by the build's fixed area mask, written through the platform log (subsystem "vexo"). Formats are the
-// component's own texts, with the printf conversions and %@ (platform::stringWithFormat).
+// only by the build's fixed area mask and written to standard output; warnings and errors print always,
+// framed, the error's text with the system's error text on standard error. Formats are the component's
+// own texts, with the printf conversions and %@ (platform::stringWithFormat).
 //
 //   VXLOG(0x200000, "url:%@\n", link);
 //   VXLOG_ERROR(0, "failed 2 create dir:%@\n", path);
@@ -17,7 +18,7 @@ namespace vexo {
 // The areas whose messages print: bits 0-3, 8, 11, 12, 14-18, 20-24 and 27. Fixed for the build.
 inline constexpr std::uint32_t kVXLogMask = 0x09F7D90F;
 
-// The subsystem name under which the component logs.
+// The subsystem under which the component writes to the platform log (its console lines).
 inline constexpr const char* kVXLogSubsystem = "vexo";
 
 // Whether a message of this level prints (it shares a bit with the mask).
@@ -28,19 +29,17 @@ constexpr bool VXLogEnabled(std::uint32_t level) { return (level & kVXLogMask) !
 char* VXFileNameFromPath(char* buffer, std::size_t size, const char* path);
 
 namespace detail {
-// Whether the platform log takes the component's debug lines at all (formatting is skipped otherwise).
-bool debugEnabled();
 void writeDebug(const char* file, int line, const char* function, const std::string* text);
 void writeWarning(const char* file, int line, const std::string* text);
 void writeError(const char* file, int line, const char* function, const std::string* text, int savedErrno);
 }  // namespace detail
 
-// One debug line "file:line, [function] text" when the level is enabled; without a format only
-// "file:line, [function]".
+// " file:line, [function] text\n" on standard output when the level is enabled (the text keeps its own
+// line ends); without a format only " file:line, [function]\n".
 template <class... Args>
 void VXLog(std::uint32_t level, const char* file, int line, const char* function, const char* format,
            const Args&... args) {
-    if (!VXLogEnabled(level) || !detail::debugEnabled()) return;
+    if (!VXLogEnabled(level)) return;
     if (!format) {
         detail::writeDebug(file, line, function, nullptr);
         return;
@@ -49,7 +48,7 @@ void VXLog(std::uint32_t level, const char* file, int line, const char* function
     detail::writeDebug(file, line, function, &text);
 }
 
-// A warning "file:line, text", whatever the level.
+// A warning "file:line, text" between warning frames on standard output, whatever the level.
 template <class... Args>
 void VXLogWarning(std::uint32_t /*level*/, const char* file, int line, const char* format, const Args&... args) {
     if (!format) {
@@ -60,7 +59,8 @@ void VXLogWarning(std::uint32_t /*level*/, const char* file, int line, const cha
     detail::writeWarning(file, line, &text);
 }
 
-// An error "file:line, [function] text, error: <text of errno>", whatever the level.
+// An error, whatever the level: a frame on standard output around "file:line, [function] text, error:",
+// which goes to standard error followed by ": " and the text of errno.
 template <class... Args>
 void VXLogError(std::uint32_t /*level*/, const char* file, int line, const char* function, const char* format,
                 const Args&... args) {

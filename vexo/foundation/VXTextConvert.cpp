@@ -17,11 +17,12 @@ int VXCodeConvert(const char* fromCharset, const char* toCharset, const char* in
     if (!output || outputSize == 0) return -1;
     std::memset(output, 0, outputSize);
     if (!fromCharset || !toCharset || (!input && inputLength > 0)) return -1;
-    const std::optional<std::string> converted = platform::TextEncoding::convert(
-        std::string_view(input ? input : "", inputLength), fromCharset, toCharset);
-    if (!converted || converted->size() > outputSize) return -1;
-    std::memcpy(output, converted->data(), converted->size());
-    return 0;
+    // On a failure the output keeps what was converted before it.
+    const std::optional<platform::TextEncoding::Bounded> result = platform::TextEncoding::convertBounded(
+        std::string_view(input ? input : "", inputLength), fromCharset, toCharset, outputSize);
+    if (!result) return -1;
+    std::memcpy(output, result->converted.data(), result->converted.size());
+    return result->complete ? 0 : -1;
 }
 
 int VXUTF8ToGB2312(const char* input, std::size_t inputLength, char* output, std::size_t outputSize) {

@@ -21,7 +21,7 @@ const char* masked(bool set) { return set ? "(set)" : "(none)"; }
 
 // A node list as the debug line shows it, built only when the line prints.
 std::string describe(const VXIPNodeList& list) {
-    if (!VXLogEnabled(kLog) || !detail::debugEnabled()) return {};
+    if (!VXLogEnabled(kLog)) return {};
     std::string out = "(";
     for (std::size_t i = 0; i < list.size(); ++i)
         out += (i ? ",\n    " : "\n    ") + (list[i] ? list[i]->description() : std::string("(null)"));

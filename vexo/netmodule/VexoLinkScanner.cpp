@@ -1,5 +1,8 @@
 #include "vexo/netmodule/VexoLinkScanner.h"
 
+#include "platform/base/Regex.h"
+#include "platform/base/Utf16.h"
+
 namespace vexo {
 
 namespace {
@@ -73,11 +76,25 @@ private:
         }
         return true;
     }
-    bool digit(std::size_t i) const { return i < _n && _t[i] >= '0' && _t[i] <= '9'; }
-    bool word(std::size_t i) const {
-        if (i >= _n) return false;
+    // Bytes of the \d character at i; 0 when there is none.
+    std::size_t digit(std::size_t i) const {
+        if (i >= _n) return 0;
         const char c = _t[i];
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (static_cast<unsigned char>(c) < 0x80) return (c >= '0' && c <= '9') ? 1 : 0;
+        std::size_t length = 0;
+        return platform::Regex::isDigitCharacter(platform::decodeUtf8(_t, i, length)) ? length : 0;
+    }
+    // Bytes of the \w character at i; 0 when there is none.
+    std::size_t word(std::size_t i) const {
+        if (i >= _n) return 0;
+        const char c = _t[i];
+        if (static_cast<unsigned char>(c) < 0x80) {
+            const bool ascii =
+                (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+            return ascii ? 1 : 0;
+        }
+        std::size_t length = 0;
+        return platform::Regex::isWordCharacter(platform::decodeUtf8(_t, i, length)) ? length : 0;
     }
     // Lengths of the pattern's alternatives at i; 0 when none matches.
     std::size_t colon(std::size_t i) const { return (i < _n && _t[i] == ':') ? 1 : (literal(i, "%3a") ? 3 : 0); }
@@ -116,18 +133,24 @@ private:
     // "\d{1,20} SEP \w{40} SEP" at i with the given separator; the end, or kNo.
     template <class Separator>
     std::size_t lengthAndHash(std::size_t i, Separator separator) const {
+        std::size_t at = i;
         std::size_t digits = 0;
-        while (digits <= 20 && digit(i + digits)) ++digits;
-        if (digits == 0 || digits > 20) return kNo;
-        const std::size_t first = separator(i + digits);
-        if (first == 0) return kNo;
-        const std::size_t hash = i + digits + first;
-        for (std::size_t k = 0; k < 40; ++k) {
-            if (!word(hash + k)) return kNo;
+        for (std::size_t length = digit(at); length && digits <= 20; length = digit(at)) {
+            at += length;
+            ++digits;
         }
-        const std::size_t second = separator(hash + 40);
+        if (digits == 0 || digits > 20) return kNo;
+        const std::size_t first = separator(at);
+        if (first == 0) return kNo;
+        at += first;
+        for (std::size_t k = 0; k < 40; ++k) {
+            const std::size_t length = word(at);
+            if (!length) return kNo;
+            at += length;
+        }
+        const std::size_t second = separator(at);
         if (second == 0) return kNo;
-        return hash + 40 + second;
+        return at + second;
     }
 
     std::size_t nextLineEnd(NextFinder& finder, std::size_t from) {

@@ -6,8 +6,10 @@
 // matches, leftmost first and each the shortest, but answers "where is the next separator / extension /
 // line end" from forward-only caches, so every byte is examined a bounded number of times.
 //
-// Character classes are read in ASCII: \d is 0-9 and \w is a letter, digit or "_" (link lengths and
-// hashes are ASCII); "." is any character but a line end (\n \v \f \r U+0085 U+2028 U+2029).
+// Character classes are read as the regular-expression engine reads them: \d is a decimal digit of any
+// script and \w a word character (platform::Regex::isDigitCharacter, isWordCharacter), each counted as
+// one character whatever its length in bytes; "." is any character but a line end (\n \v \f \r U+0085
+// U+2028 U+2029).
 #include <string>
 #include <string_view>
 #include <vector>

@@ -18,6 +18,7 @@
 #include "platform/ui/Application.h"
 #include "tests/fakes/FakeAnalyticsServer.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/StdStreams.h"
 #include "vexo/analysis/AnalyticsUtility.h"
 #include "vexo/analysis/VXAnalyticManager.h"
 #include "vexo/analysis/VXTea.h"
@@ -194,17 +195,19 @@ TEST_F(AnalyticsTest, TheDeviceIsTheDefaultRoutesInterfaceAndAMissingOneIsLogged
     }
 
     defaults->setString("kesu-missing0", AnalyticsUtility::kMacInterfaceKey);
-    platform::log::Capture log;
+    kesu_test::StdStreams streams;
     for (int report = 0; report < 3; ++report) {
         EXPECT_FALSE(AnalyticsUtility::MacAddress());
         const Value sent = FakeDecipher(*VexoAnalysisURLSuffix::playTimeWithTime(5, true));
         EXPECT_EQ(sent["tl"].stringValue(), "5");
         EXPECT_FALSE(sent.contains("uid"));
     }
-    const auto records = log.records();
-    EXPECT_EQ(std::count_if(records.begin(), records.end(),
-                            [](const auto& r) { return r.message.find("if_nametoindex") != std::string::npos; }),
-              1);
+    const std::string& errors = streams.err();
+    std::size_t lines = 0;
+    for (std::size_t at = errors.find("if_nametoindex"); at != std::string::npos;
+         at = errors.find("if_nametoindex", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << errors;
 }
 
 TEST_F(AnalyticsTest, RecordQueryUsesShortNames) {

@@ -8,6 +8,7 @@
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/Toolbar.h"
 #include "tests/fakes/FakeHTTPServer.h"
+#include "tests/support/StdStreams.h"
 #include "tests/vexo/browser/BrowserTestSupport.h"
 #include "vexo/browser/VXCurveMenu_iPad.h"
 #include "vexo/browser/VXMoreButtonView.h"
@@ -150,14 +151,15 @@ TEST_F(BrowserFormsTest, TheSignOutAlertSignsOutOnlyOnItsFirstButtonNeverOnACanc
     EXPECT_EQ(VXIPUser::sharedVXIPUser()->chStatus(), 0) << "取消 keeps the member";
 
     // The system's cancel (Escape) is only logged, though the sign-out button is the cancel button.
-    platform::log::setLevel(kVXLogSubsystem, platform::log::Level::Debug);
-    platform::log::Capture log;
-    browser->vipSelect(2);
-    auto cancelled = browser->logoutAlert();
-    ASSERT_TRUE(platform::AlertView::cancelFrontmostAlert());
-    EXPECT_FALSE(cancelled->isVisible());
-    EXPECT_TRUE(log.contains("[alertViewCancel] VXBrowserViewController_iPad alertViewCancel"));
-    EXPECT_FALSE(log.contains("clickedButtonAtIndex"));
+    {
+        kesu_test::StdStreams log;
+        browser->vipSelect(2);
+        auto cancelled = browser->logoutAlert();
+        ASSERT_TRUE(platform::AlertView::cancelFrontmostAlert());
+        EXPECT_FALSE(cancelled->isVisible());
+        EXPECT_TRUE(log.contains("[alertViewCancel] VXBrowserViewController_iPad alertViewCancel"));
+        EXPECT_FALSE(log.contains("clickedButtonAtIndex"));
+    }
     EXPECT_EQ(VXIPUser::sharedVXIPUser()->chStatus(), 0) << "a cancel keeps the member";
     advance(1);
 

@@ -49,8 +49,11 @@ TEST(StringTime, PlayTimeTexts) {
 
 TEST(StringLyric, TimeTags) {
     const std::vector<std::pair<std::string, double>> cases = {
-        {"[01:23.45]", 83}, {"[00:05.00]", 5}, {"01:23", 83}, {"[02:03:04.5]", 184},
+        {"[01:23.45]", 83}, {"[00:05.00]", 5}, {"01:23", 60}, {"[02:03:04.5]", 184},
         {"", 0},           {"[ti:title]", 0}, {"[1 0:0 5.9]", 605},
+        // Without hundredths the tag ends at its bracket; digits in the words do not count.
+        {"[01:23]", 83}, {"[01:23]Track 2", 83}, {"[01:30]Ninety 9 balloons", 90},
+        {"[01:30][02:00.50]x", 90}, {"[00:12.34][01:30]x", 12}, {"Chorus 2", 0},
     };
     for (const auto& [tag, seconds] : cases) EXPECT_DOUBLE_EQ(StringLyric::lyricTime(tag), seconds) << tag;
     EXPECT_DOUBLE_EQ(StringLyric::lyricTime(std::string(300, '9')), 0);  // buffer overflow stops the scan

@@ -6,46 +6,59 @@
 
 #include "platform/base/Log.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/StdStreams.h"
 #include "vexo/foundation/VXLog.h"
 
 namespace {
 
-class VXLogTest : public KesuTest {
-protected:
-    void SetUp() override {
-        KesuTest::SetUp();
-        platform::log::setLevel(vexo::kVXLogSubsystem, platform::log::Level::Debug);
-    }
-};
+using kesu_test::StdStreams;
 
+class VXLogTest : public KesuTest {};
+
+// The lines print on standard output whatever level the platform log runs at.
 TEST_F(VXLogTest, PrintsOnlyLevelsInTheMaskWithFileLineAndFunction) {
-    platform::log::Capture capture;
+    platform::log::setLevel(platform::log::Level::Info);
+    platform::log::Capture platformLog;
+    StdStreams streams;
     vexo::VXLog(0x10000000, "/src/name.m", 12, "fn", "silent\n");
     vexo::VXLog(0x00200000, "/src/name.m", 12, "fn", "text\n");
-    vexo::VXLog(0x00004000, "name.m", 7, "play", "url:%@ %d\n", std::string("vexo://1|h|n|"), 3);
+    vexo::VXLog(0x00004000, "name.m", 7, "play", "url:%@ %d", std::string("vexo://1|h|n|"), 3);
     vexo::VXLog(0x00000001, "dir/name.m", 8, "noformat", nullptr);
-    const auto records = capture.records();
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].level, platform::log::Level::Debug);
-    EXPECT_EQ(records[0].subsystem, "vexo");
-    EXPECT_EQ(records[0].message, "name.m:12, [fn] text");
-    EXPECT_EQ(records[1].message, "name.m:7, [play] url:vexo://1|h|n| 3");
-    EXPECT_EQ(records[2].message, "name.m:8, [noformat]");
+    EXPECT_EQ(streams.out(),
+              " name.m:12, [fn] text\n\n"
+              " name.m:7, [play] url:vexo://1|h|n| 3\n"
+              " name.m:8, [noformat]\n");
+    EXPECT_EQ(streams.err(), "");
+    EXPECT_TRUE(platformLog.records().empty());
 }
 
-TEST_F(VXLogTest, WarningAndErrorPrintWhateverTheLevel) {
-    platform::log::Capture capture;
+TEST_F(VXLogTest, WarningAndErrorPrintFramedWhateverTheLevel) {
+    StdStreams streams;
     vexo::VXLogWarning(0x10000000, "/a/b/file.m", 3, "haven't found %@\n", std::string("x"));
     errno = ENOENT;
     vexo::VXLogError(0x10000000, "/a/b/file.m", 4, "copy", "failed 2 create dir:%@\n", std::string("/p"));
-    vexo::VXLogError(0, "file.m", 5, "copy", nullptr);
-    const auto records = capture.records();
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0].level, platform::log::Level::Warn);
-    EXPECT_EQ(records[0].message, "file.m:3, haven't found x");
-    EXPECT_EQ(records[1].level, platform::log::Level::Error);
-    EXPECT_EQ(records[1].message, std::string("file.m:4, [copy] failed 2 create dir:/p, error: ") + std::strerror(ENOENT));
-    EXPECT_NE(records[2].message.find("in_format is NULL"), std::string::npos);
+    EXPECT_EQ(streams.out(),
+              " ***********************  warning *******************\n\n\n"
+              "file.m:3, haven't found x\n\n"
+              " \n\n\n***********************  end of warning *******************\n"
+              " !!!!!!!!!!!!!!!!!!!!!!!!!  errror !!!!!!!!!!!!!!!!!!!!!!\n\n\n"
+              "\n\n\n!!!!!!!!!!!!!!!!!!!!!!!!! end of errror !!!!!!!!!!!!!!!!!!!!!!\n");
+    EXPECT_EQ(streams.err(), std::string("file.m:4, [copy] failed 2 create dir:/p\n, error:: ") +
+                                 std::strerror(ENOENT) + "\n");
+}
+
+TEST_F(VXLogTest, AMissingFormatGoesToTheConsoleLog) {
+    platform::log::Capture platformLog;
+    StdStreams streams;
+    vexo::VXLogWarning(0, "file.m", 5, nullptr);
+    vexo::VXLogError(0, "file.m", 6, "copy", nullptr);
+    EXPECT_EQ(streams.out(), "");
+    const auto records = platformLog.records();
+    ASSERT_EQ(records.size(), 2u);
+    for (const auto& record : records) {
+        EXPECT_EQ(record.level, platform::log::Level::Error);
+        EXPECT_NE(record.message.find("in_format is NULL"), std::string::npos);
+    }
 }
 
 TEST(VXFileNameFromPath, TakesTheLastComponentWithinTheBuffer) {

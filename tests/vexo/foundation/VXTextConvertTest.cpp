@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,11 +61,27 @@ TEST(VXCodeConvert, ConvertsIntoABoundedBuffer) {
     const std::string zhong = "\xE4\xB8\xAD";
     ASSERT_EQ(vexo::VXUTF8ToGB2312(zhong.data(), zhong.size(), out, sizeof(out)), 0);
     EXPECT_EQ(std::string(out), "\xD6\xD0");
-    const std::string longText(20, 'a');
-    EXPECT_EQ(vexo::VXUTF8ToGB2312(longText.data(), longText.size(), out, sizeof(out)), -1);
-    EXPECT_EQ(out[0], '\0');
-    const std::string emoji = "\xF0\x9F\x98\x80";  // no GB 2312 character
-    EXPECT_EQ(vexo::VXUTF8ToGB2312(emoji.data(), emoji.size(), out, sizeof(out)), -1);
+    EXPECT_EQ(vexo::VXUTF8ToGB2312("ab", 2, out, 2), 0) << "an exact fit";
+
+    // A failed conversion keeps what was converted before the failure, the rest of the buffer zeroed.
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string kept;
+    };
+    const Case failures[] = {
+        {"a full buffer", std::string(20, 'a'), std::string(8, 'a')},
+        {"a character GB 2312 lacks", "a\xE4\xB8\xAD\xF0\x9F\x98\x80" "b", "a\xD6\xD0"},
+        {"malformed input", "ab\xC3", "ab"},
+        {"a character that no longer fits", "abcdefg\xE4\xB8\xAD", "abcdefg"},
+    };
+    for (const Case& c : failures) {
+        std::memset(out, 'x', sizeof(out));
+        EXPECT_EQ(vexo::VXUTF8ToGB2312(c.input.data(), c.input.size(), out, sizeof(out)), -1) << c.name;
+        std::string expected = c.kept;
+        expected.resize(sizeof(out), '\0');
+        EXPECT_EQ(std::string(out, sizeof(out)), expected) << c.name;
+    }
     EXPECT_EQ(vexo::VXCodeConvert("utf-8", "no-such-charset", "a", 1, out, sizeof(out)), -1);
     EXPECT_EQ(vexo::VXHexPairToByte('a', 'F'), 0xAF);
 }

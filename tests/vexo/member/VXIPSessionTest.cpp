@@ -7,6 +7,7 @@
 #include "p2p/net/Scramble.h"
 #include "p2p/net/servers/ServerWire.h"
 #include "platform/base/Log.h"
+#include "tests/support/StdStreams.h"
 #include "tests/vexo/member/CloudTestSupport.h"
 #include "vexo/foundation/VXLog.h"
 #include "vexo/member/VXIPSession.h"
@@ -107,8 +108,7 @@ TEST_F(VXIPSessionTest, EachCommandSendsItsBlocksUnderThePaddedSessionFieldWithR
 // The debug lines time the login and the space exchange and name each listing page, and show the session
 // text and key only as set or not.
 TEST_F(VXIPSessionTest, TheDebugLinesTimeTheExchangesAndNeverShowTheSessionOrKey) {
-    platform::log::setLevel(kVXLogSubsystem, platform::log::Level::Debug);
-    platform::log::Capture log;
+    kesu_test::StdStreams streams;
     server->setKeyForSession("SECRET77", kKey);
     server->addDirectory(0, "d");
     VXIPSession secret("SECRET77", static_cast<std::int32_t>(kKey));
@@ -117,17 +117,14 @@ TEST_F(VXIPSessionTest, TheDebugLinesTimeTheExchangesAndNeverShowTheSessionOrKey
     ASSERT_EQ(secret.refreshStorage(space), 0);
     VXIPNodeList list;
     ASSERT_EQ(secret.refreshDirectoriesWithResults(list), 0);
+    const std::string& out = streams.out();
+    EXPECT_EQ(out.find("SECRET77"), std::string::npos) << out;
+    EXPECT_EQ(out.find("self.key:" + std::to_string(static_cast<std::int32_t>(kKey))), std::string::npos);
     int dates = 0;
-    bool masked = false, page = false;
-    for (const auto& record : log.records()) {
-        SCOPED_TRACE(record.message);
-        EXPECT_EQ(record.message.find("SECRET77"), std::string::npos);
-        EXPECT_EQ(record.message.find("self.key:" + std::to_string(static_cast<std::int32_t>(kKey))),
-                  std::string::npos);
-        if (record.message.find("date:") != std::string::npos) ++dates;
-        masked = masked || record.message.find("self.session:(set), self.key:(set)") != std::string::npos;
-        page = page || record.message.find("aPositionIndex:0, results:(") != std::string::npos;
-    }
+    for (std::size_t at = out.find("] date:"); at != std::string::npos; at = out.find("] date:", at + 1))
+        ++dates;
+    const bool masked = out.find("self.session:(set), self.key:(set)") != std::string::npos;
+    const bool page = out.find("aPositionIndex:0, results:(") != std::string::npos;
     // Made and logging in (2), after the login (1), around the space exchange (2).
     EXPECT_EQ(dates, 5);
     EXPECT_TRUE(masked);

@@ -10,6 +10,7 @@
 #include "platform/foundation/OperationQueue.h"
 #include "tests/fakes/FakeHTTPServer.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/StdStreams.h"
 #include "vexo/netmodule/VXLinkDetector.h"
 #include "vexo/netmodule/VXLinkFormat.h"
 #include "vexo/netmodule/VexoLinkPattern.h"
@@ -91,10 +92,10 @@ TEST_F(VXLinkDetectorTest, FindsHttpFormLinksOnlyWithTheirExtensions) {
 }
 
 TEST_F(VXLinkDetectorTest, EmptyPageOrURLGivesAnErrorAndNoCallback) {
-    platform::log::Capture capture;
+    kesu_test::StdStreams streams;
     EXPECT_TRUE(detect("", "http://example.com/").empty());
     EXPECT_TRUE(detect("<p>" + vexoLink(1) + "</p>", "").empty());
-    EXPECT_TRUE(capture.contains("html:, url:http://example.com/"));
+    EXPECT_NE(streams.err().find("html:, url:http://example.com/"), std::string::npos);
     EXPECT_TRUE(detect("<p>nothing here</p>", "http://example.com/").empty());
 }
 
@@ -140,14 +141,27 @@ TEST(VXLinkDetector, ParsesThePlayIndexFromTheLastDigits) {
               std::vector<std::string>{"/PLAYDATA/1/22.js?"});
 }
 
-// The scanner must find exactly what the pattern finds.
+// The scanner must find exactly what the pattern finds, with digits and letters of any script.
 TEST(VexoLinkScanner, FindsWhatThePatternFinds) {
+    // Arabic-Indic 3, fullwidth 1 and a mathematical 0 are digits; e-acute, an ideograph, a Roman numeral,
+    // a combining accent, the undertie and the zero-width non-joiner are word characters; a superscript
+    // two is neither, nor is a byte that is no UTF-8.
+    const std::string arabic3 = "\xD9\xA3", wide1 = "\xEF\xBC\x91", math0 = "\xF0\x9D\x9F\x8E";
+    const std::string eAcute = "\xC3\xA9", zhong = "\xE4\xB8\xAD", roman1 = "\xE2\x85\xA0",
+                      accent = "\xCC\x81";
     const std::vector<std::string> tokens = {
         "vexo", "VEXO", "http", "HTTP", ":", "%3A", "%3a", "//", "%2F%2F", "%2f", "/", "|", "%7C", "%7c",
         "12", "123456789012345678901", H, H.substr(1), H + "A", S, ".rmvb", ".ZAM", ".mp4", ".", "name", "\n",
-        "\r", " ", "\xE4\xB8\xAD", "\xE2\x80\xA8", "x", "h", "v", "_"};
-    const std::vector<std::string> seeds = {vexoLink(1), "http://h:1/123/" + S + "/a.rmvb",
-                                            "vexo%3A%2F%2F1%7C" + H + "%7Cn%7C", "http%3A%2F%2Fh%2F1%2F" + S + "%2Fb.zam"};
+        "\r", " ", zhong, "\xE2\x80\xA8", "x", "h", "v", "_", arabic3, wide1, math0, eAcute, roman1, accent,
+        "\xE2\x80\xBF", "\xE2\x80\x8C", "\xC2\xB2", "\xFF", arabic3 + wide1 + "9"};
+    std::string letters;  // 40 word characters, none of them ASCII
+    for (int i = 0; i < 8; ++i) letters += eAcute + zhong + roman1 + math0 + accent;
+    const std::vector<std::string> seeds = {vexoLink(1),
+                                            "http://h:1/123/" + S + "/a.rmvb",
+                                            "vexo%3A%2F%2F1%7C" + H + "%7Cn%7C",
+                                            "http%3A%2F%2Fh%2F1%2F" + S + "%2Fb.zam",
+                                            "vexo://" + arabic3 + wide1 + "|" + letters + "|n|",
+                                            "http://h:1/" + math0 + "7/" + letters + "/b.rmvb"};
     const auto regex = VexoLinkPattern::vexoAndHttp();
     std::mt19937 random(7);
     for (int round = 0; round < 3000; ++round) {

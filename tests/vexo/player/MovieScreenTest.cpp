@@ -16,6 +16,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/ui/AlertView.h"
+#include "tests/support/StdStreams.h"
 #include "tests/vexo/player/MediaFixtures.h"
 #include "tests/vexo/player/PlayerScreenFixture.h"
 #include "tests/vexo/player/headless/PacedFileSource.h"
@@ -132,8 +133,7 @@ TEST_F(MovieScreenTest, AStreamingRecordShowsTheSpeedUntilLoadedAndLeavingRestar
 }
 
 TEST_F(MovieScreenTest, APlaybackErrorBringsTheAlertForTheRecordsKindAndLogsTheError) {
-    const std::string logPath = home() + "/movie.log";
-    ASSERT_TRUE(platform::log::setOutputFile(logPath));
+    kesu_test::StdStreams streams;
     std::string error;
     platform::NotificationCenter::defaultCenter()->addObserver(
         platform::MPMoviePlayerPlaybackDidFinishNotification, nullptr,
@@ -149,10 +149,7 @@ TEST_F(MovieScreenTest, APlaybackErrorBringsTheAlertForTheRecordsKindAndLogsTheE
         << "the screen is the alert's delegate";
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
     ASSERT_FALSE(error.empty());
-    platform::log::flush();
-    std::stringstream text;
-    text << std::ifstream(logPath).rdbuf();
-    EXPECT_NE(text.str().find("error: " + error), std::string::npos) << text.str();
+    EXPECT_NE(streams.err().find("error: " + error), std::string::npos) << streams.err();
     EXPECT_TRUE(runUntil([&] { return navigation->topViewController() != screen; }));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/media/AudioOutputUnit.h"
 #include "platform/ui/Pasteboard.h"
+#include "playercore/Core/MediaLibraryHooks.h"
 #include "playercore/Core/VexoPlayer.h"
 #include "playercore/VexoPlayerAPI.h"
 #include "tests/playercore/streaming/GrowingFileServer.h"
@@ -286,6 +287,7 @@ TEST_F(VideoPlayerAdapterTest, StateFollowsTheCoreAndAFileURLOpensAsItsPath) {
 
     ASSERT_TRUE(adapter->loadMediaFile(platform::URL::fileURLWithPath(s_clip), true, 0));
     ASSERT_TRUE(runUntil([&] { return delegate->count("loadFinished") == 1; }));
+    EXPECT_EQ(ios_vexo_player::DemuxerIndexDeferCheck(), 0) << "a local file reaches the core with remote off";
     EXPECT_EQ(adapter->state(), 2);
     EXPECT_NEAR(adapter->duration(), 1.0, 0.1);
     EXPECT_EQ(pasteboard->string(), std::optional<std::string>("what the user copied"));
@@ -313,6 +315,7 @@ TEST_F(VideoPlayerAdapterTest, ANetworkURLOpensAsTextWithRemoteOn) {
     ASSERT_TRUE(url);
     ASSERT_TRUE(adapter->loadMediaFile(*url, false, 0));
     EXPECT_TRUE(runUntil([&] { return delegate->count("loadFinished") == 1; }, 10));
+    EXPECT_EQ(ios_vexo_player::DemuxerIndexDeferCheck(), 1) << "a network URL reaches the core with remote on";
     EXPECT_FALSE(server.Requests().empty());
     adapter->close();
     EXPECT_TRUE(runUntil([&] { return delegate->count("closeFinished") == 1; }, 10));

@@ -60,7 +60,7 @@ void VXSectorPlayerprogressView::setTotalTime(double t) {
 }
 
 void VXSectorPlayerprogressView::setElapsedTime(double e) {
-    if (e > kTimeLimit || _totalTime < 0 || std::isnan(e)) return;
+    if (e > kTimeLimit || _totalTime < 0) return;
     const float value = _totalTime > 0 ? static_cast<float>(e / _totalTime) : 0.0f;
     setCurrProgress(value);
     _currentTimeString = StringTime::stringPlayTimeWidthTime(e);

@@ -84,6 +84,31 @@ TEST_F(AccountViewControllerTest, CancelAndLogoutExcludeEachOther) {
     EXPECT_TRUE(advanceUntil([&] { return !cancelled.lock() && !loggedOut.lock(); }));
 }
 
+// Opened while the sign-in has run out (it expired since the account button was shown): no request goes
+// out, so nothing would ever answer it, and closing the popover must still let the controller go.
+TEST_F(AccountViewControllerTest, WithoutAValidSignInClosingLetsItGo) {
+    platform::UserDefaults::standardUserDefaults()->setObject(
+        platform::WallClock::now().dateByAddingTimeInterval(-60), SinaExpireDate);
+    std::weak_ptr<AccountViewController> cancelled, dismissed;
+    {
+        auto c = (cancelled = open()).lock();
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->screenName()->text(), "Stored Name");
+        c->barButtonCancel();
+    }
+    {
+        auto c = (dismissed = open()).lock();
+        ASSERT_TRUE(c);
+        window->tap({100, 700});  // outside the popover
+        advance(1);
+        EXPECT_FALSE(c->popController());
+    }
+    advance(1);
+    EXPECT_FALSE(cancelled.lock());
+    EXPECT_FALSE(dismissed.lock());
+    EXPECT_TRUE(fake.requests().empty()) << "no request goes out without a valid sign-in";
+}
+
 TEST_F(AccountViewControllerTest, ATurnClosesWithoutLoggingOut) {
     fake.setJSON("users/show.json", R"({"id":42})");
     auto weak = open();

@@ -43,6 +43,11 @@ TEST(LyricParseTest, DisplayLinesInformationTagsAndTimes) {
          {"a", "b"},
          0,
          {1, 2}},
+        {"tags without hundredths take no digits from the words",
+         "[01:23]Track 2\n[01:30]Ninety 9 balloons",
+         {"Track 2", "Ninety 9 balloons"},
+         0,
+         {83, 90}},
         {"CRLF", "[ar:A]\r\n[00:01.00]a\r\n[00:03.00]b\r\n", {"A", "a", "b"}, 1, {1, 3}},
         {"leading blanks before the tag", "  [00:04.00]x", {"x"}, 0, {4}},
         {"empty", "", {}, 0, {}},
@@ -79,6 +84,12 @@ TEST(LyricParseTest, PlaybackTimeMapsToTheLineBeingSung) {
     const std::pair<int, double> times[] = {{0, 0},  {1, 0},  {2, 10},          {3, 20},
                                             {4, 20}, {-5, 0}, {2147483647, 20}, {-2147483647 - 1, 0}};
     for (const auto& [index, t] : times) EXPECT_EQ(parse->playbackTimeForIndex(index), t) << index;
+
+    // Tags without hundredths: at 1:40 the second line is being sung, though the first one's words hold
+    // a number.
+    parse->setLyric("[01:23]Track 2\n[01:30]Ninety 9 balloons");
+    EXPECT_EQ(parse->indexForPlaybackTime(100), 1);
+    EXPECT_EQ(parse->indexForPlaybackTime(85), 0);
 }
 
 TEST(LyricParseTest, OutOfOrderLinesAreSearchedByTimeAndShownInFileOrder) {

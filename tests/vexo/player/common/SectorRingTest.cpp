@@ -244,6 +244,11 @@ TEST_F(SectorTest, PlayTimesMoveTheThumbWithoutEvents) {
     ring->setElapsedTime(-30);
     EXPECT_FLOAT_EQ(ring->progress(), 0.25f) << "a negative value is refused";
     EXPECT_NE(ring->currentTimeString(), "00:15:00") << "yet the callout text follows";
+
+    ring->setElapsedTime(900);
+    ring->setElapsedTime(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_FLOAT_EQ(ring->progress(), 0.25f) << "a value that is not a number is refused";
+    EXPECT_EQ(ring->currentTimeString(), "00:00:00") << "while the callout text follows";
 }
 
 TEST_F(SectorTest, PieceMapSegmentsFollowTheBitmap) {
@@ -393,6 +398,12 @@ TEST_F(SectorTest, TheCalloutShowsDuringADragOnly) {
         vexo::VXAnalyticManager::VXNoti_removeCurrentPlayTimeView);
     EXPECT_EQ(callout->superview(), nullptr);
     window->injectTouch(1, platform::TouchPhase::Cancelled, start);
+
+    // A drag the system cancels (an alert comes up over it) is over too: the callout does not stay behind.
+    window->injectTouch(1, platform::TouchPhase::Began, start);
+    ASSERT_EQ(callout->superview(), ring);
+    window->injectTouch(1, platform::TouchPhase::Cancelled, start);
+    EXPECT_EQ(callout->superview(), nullptr) << "gone when the drag is cancelled";
 }
 
 // ---- progress and volume views ----
