@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -1915,34 +1916,46 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
 std::string WebKitPage::evaluate(const std::string& script) {
     if (inNativeCall()) return askInsideNativeCall("e" + script);
     // The view's scroll position goes to the page first when the user moved it, the script runs, and the
-    // page's scroll position and size come back after its value.
+    // page's scroll position and size come back with its value.
     // While a pinch scales the view the scroll view's numbers are not the page's: they are left alone.
     bool pinched = _view._scrollView->zoomScale() != 1.0;
     Point offset = _view._scrollView->contentOffset();
     std::string scroll;
     if (!pinched && (offset.x != _pageOffset.x || offset.y != _pageOffset.y))
         scroll = "window.scrollTo(" + std::to_string(offset.x / _zoom) + "," + std::to_string(offset.y / _zoom) + ");";
-    const std::string askScrollState =
-        "(function(){var d=document.documentElement;"
-        "return JSON.stringify([window.scrollX,window.scrollY,d?d.scrollWidth:0,d?d.scrollHeight:0]);})()";
+    // The scroll state as "x,y,width,height", empty when the page would not tell it.
+    const std::string scrollState =
+        "(function(){try{var d=document.documentElement;return window.scrollX+','+window.scrollY+','+"
+        "(d?d.scrollWidth:0)+','+(d?d.scrollHeight:0);}catch(e){return '';}})()";
     if (script.empty()) {
-        std::string answer = evaluateRaw("(function(){" + scroll + "})();" + askScrollState);
+        std::string answer = evaluateRaw("(function(){" + scroll + "})();" + scrollState);
         if (!pinched) takeScrollState(answer, offset);
         return "";
     }
     // The script goes to the engine as it is, never through the page's eval, which a page's content
-    // security policy may refuse: the engine runs what it is given itself. Its value is that of its last
-    // statement; within a block its own let, const and class declarations stay its own, as they did in
-    // an eval. A script that throws, or whose value the engine cannot hand back (an element, a function),
-    // answers empty.
+    // security policy may refuse: the engine runs what it is given itself. An expression is evaluated with
+    // the scroll state in one round trip, and answers its value's text (empty for undefined, null or when
+    // it throws). A script the engine refuses as an expression runs nothing, and goes again as statements.
     auto alive = _alive;
     const std::uint64_t web = _webViewsMade;
     const double asked = Clock::realNow();
+    std::string answer = evaluateRaw(
+        scroll + "(function(){var v;try{v=(\n" + script +
+        "\n);v=(v===undefined||v===null)?'':`${v}`;}catch(e){v='';}return 'k'+" + scrollState + "+';'+v;})()");
+    if (answer.rfind('k', 0) == 0) {
+        std::size_t end = answer.find(';');
+        if (!pinched) takeScrollState(answer.substr(1, end - 1), offset);
+        return answer.substr(end + 1);
+    }
+    if (!*alive || _webViewsMade != web || Clock::realNow() - asked >= budgetSeconds) return "";
+    // Statements answer the value of the last one; within a block their own let, const and class
+    // declarations stay their own, as they did in an eval. A value the engine cannot hand back (an
+    // element, a function) answers empty.
     std::string value = evaluateRaw(scroll + "{\n" + script + "\n}");
     if (!*alive || _webViewsMade != web || Clock::realNow() - asked >= budgetSeconds || pinched) return value;
-    // The page's scroll state after the script is taken when it comes, not waited for: the script may have
-    // left the page about to show a dialog (from a timer it set), and a question waited on would then wait
-    // on the person answering it.
+    // The page's scroll state after them is taken when it comes, not waited for: the script may have left
+    // the page about to show a dialog (from a timer it set), and a question waited on would then wait on
+    // the person answering it.
     struct Asked {
         std::weak_ptr<bool> alive;
         WebKitPage* page;
@@ -1951,7 +1964,7 @@ std::string WebKitPage::evaluate(const std::string& script) {
         Point offset;
     };
     webkit_web_view_evaluate_javascript(
-        _web, askScrollState.c_str(), -1, nullptr, nullptr, nullptr,
+        _web, scrollState.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
             JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
@@ -1973,15 +1986,20 @@ std::string WebKitPage::evaluate(const std::string& script) {
 }
 
 void WebKitPage::takeScrollState(const std::string& answer, Point askedAt) {
-    std::optional<Value> list = Json::parse(answer);
-    if (!list || !list->isArray() || list->size() != 4) return;
+    double n[4];
+    const char* at = answer.c_str();
+    for (int i = 0; i < 4; ++i) {
+        char* stop = nullptr;
+        n[i] = std::strtod(at, &stop);
+        if (stop == at || !std::isfinite(n[i]) || *stop != (i < 3 ? ',' : '\0')) return;
+        at = stop + 1;
+    }
     // A view moved since it was asked (by a drag), or moving by itself (gliding on after a flick, an
     // animated scroll), keeps its place and the page follows it on the next round trip: the page's answer,
     // in whole pixels and a moment old, would otherwise pull it back or stop the glide.
     const ScrollView& view = *_view._scrollView;
     bool moving = view.contentOffset() != askedAt || view.isAnimatingScroll();
-    applyScrollState(Point{list->at(0).doubleValue() * _zoom, list->at(1).doubleValue() * _zoom},
-                     Size{list->at(2).doubleValue() * _zoom, list->at(3).doubleValue() * _zoom}, !moving);
+    applyScrollState(Point{n[0] * _zoom, n[1] * _zoom}, Size{n[2] * _zoom, n[3] * _zoom}, !moving);
 }
 
 void WebKitPage::applyScrollState(Point offset, Size content, bool moveView) {

@@ -201,7 +201,8 @@ private:
     // The page's scroll position and size as it answered them; the scroll view takes the position when
     // moveView is set.
     void applyScrollState(Point offset, Size content, bool moveView);
-    // Applies the page's answer to the question for its scroll state asked while the view stood at `askedAt`.
+    // Applies the page's answer ("x,y,width,height") to the question for its scroll state asked while the view
+    // stood at `askedAt`.
     void takeScrollState(const std::string& answer, Point askedAt);
     void showContent(WebViewNavigationType type);
     void postProgressEstimate(double atLeast);

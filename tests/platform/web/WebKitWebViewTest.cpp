@@ -266,6 +266,7 @@ TEST_F(StrictPagesTest, AScriptAnswersItsLastValueAsText) {
         {"function declared() { return 'kept' } 'declared'", "declared"},
         {"declared()", "kept"},
         {"[1, 'b']", "1,b"},
+        {"document.body", "[object HTMLBodyElement]"},
         {"'before a comment' // the comment", "before a comment"},
         {"null", ""},
         {"undefined", ""},
