@@ -5,11 +5,13 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "platform/base/AsciiText.h"
@@ -114,6 +116,47 @@ using web_addressing::withoutFragment;
 
 // A JavaScript string literal of any text.
 std::string jsString(const std::string& text) { return Json::write(Value(text)); }
+
+// JSON text as a page's JSON.stringify writes it, with every unpaired surrogate escape ("\ud800" alone, as a
+// page's string can hold one) replaced by U+FFFD's, which the JSON reader takes.
+std::string withPairedSurrogates(std::string_view json) {
+    auto unitAt = [&](std::size_t i) -> int {
+        if (i + 6 > json.size() || json[i] != '\\' || json[i + 1] != 'u') return -1;
+        int unit = 0;
+        for (std::size_t k = i + 2; k < i + 6; ++k) {
+            char c = json[k];
+            int digit = c >= '0' && c <= '9' ? c - '0'
+                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                               : -1;
+            if (digit < 0) return -1;
+            unit = unit * 16 + digit;
+        }
+        return unit;
+    };
+    auto high = [](int unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
+    auto low = [](int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size();) {
+        if (json[i] != '\\' || i + 1 >= json.size()) {
+            out += json[i++];
+            continue;
+        }
+        int unit = unitAt(i);
+        if (high(unit) && low(unitAt(i + 6))) {
+            out.append(json.substr(i, 12));
+            i += 12;
+        } else if (high(unit) || low(unit)) {
+            out += "\\ufffd";
+            i += 6;
+        } else {
+            out.append(json.substr(i, 2));  // any other escape, a backslash's own included
+            i += 2;
+        }
+    }
+    return out;
+}
 
 // ---- engine sessions ----
 // Pages run in one of three sessions: the persistent one (data and cookies under the home's Library
@@ -453,7 +496,9 @@ void snapshotDone(GObject* source, GAsyncResult* result, gpointer data) {
 // The page-side half of the window objects: defined at document start in the page's own world, each
 // object forwards property reads, writes and method calls through a prompt carrying a private marker,
 // which the view answers without showing. While a call waits, the view may ask the page to evaluate
-// script ("e" answers), so native code can talk to the page inside a call. The window starts with the
+// script ("e" answers), so native code can talk to the page inside a call, or to call the window's define
+// function ("p" answers: the name and what to do, as JSON). The define function is called directly, so a
+// page whose content security policy refuses eval still gets its objects. The window starts with the
 // objects `names`; with `callIn` it asks the view to place its objects before any page script runs.
 std::string userScriptSource(const std::string& marker, const std::string& defineName,
                              const std::set<std::string>& names, bool callIn) {
@@ -477,6 +522,7 @@ std::string userScriptSource(const std::string& marker, const std::string& defin
            "  var k=r.charAt(0),b=r.substring(1);\n"
            "  if(k==='e'){var v;try{v=indirect(b);v=(v===undefined||v===null)?'':String(v);}catch(x){v='';}\n"
            "   r=ask(marker+toJSON({r:v}));continue;}\n"
+           "  if(k==='p'){var q=fromJSON(b);r=ask(marker+toJSON({r:place(q[0],q[1])?'yes':'no'}));continue;}\n"
            "  if(k==='v')return fromJSON(b);\n"
            "  if(k==='f')return function(){return "
            "call(o,m.substring(1),Array.prototype.slice.call(arguments));};\n"
@@ -496,8 +542,8 @@ std::string userScriptSource(const std::string& marker, const std::string& defin
            ");\n"
            " return true;\n"
            "}\n"
-           // place(name) defines an object, place(name,true) removes it, place(name,'taken') tells whether
-           // the window has the name as something other than an object of ours.
+           // place(name) defines an object, place(name,'remove') removes it, place(name,'taken') tells
+           // whether the window has the name as something other than an object of ours.
            "function place(name,how){\n"
            " if(!how)return define(name);\n"
            " var own=Object.getOwnPropertyDescriptor(window,name);\n"
@@ -1703,7 +1749,7 @@ bool WebKitPage::onScriptDialog(WebKitScriptDialog* dialog) {
 }
 
 void WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload) {
-    std::optional<Value> call = Json::parse(payload);
+    std::optional<Value> call = Json::parse(withPairedSurrogates(payload));
     if (!call || !call->isDictionary()) {
         webkit_script_dialog_prompt_set_text(dialog, "");
         closeNativeCallDialog(dialog);
@@ -1762,13 +1808,13 @@ void WebKitPage::answerNativeCall(WebKitScriptDialog* dialog, const std::string&
     }
 }
 
-std::string WebKitPage::evaluateInsideNativeCall(const std::string& script) {
+std::string WebKitPage::askInsideNativeCall(const std::string& request) {
     ExecFrame* frame = _execFrames.back().get();
     if (!frame->dialog) return "";
     frame->evaluationResult.reset();
     WebKitScriptDialog* waiting = frame->dialog;
     frame->dialog = nullptr;
-    webkit_script_dialog_prompt_set_text(waiting, ("e" + script).c_str());
+    webkit_script_dialog_prompt_set_text(waiting, request.c_str());
     closeNativeCallDialog(waiting);
     std::size_t depth = _execFrames.size();
     auto alive = _alive;
@@ -1868,32 +1914,92 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
 }
 
 std::string WebKitPage::evaluate(const std::string& script) {
-    if (inNativeCall()) return evaluateInsideNativeCall(script);
-    // One round trip: the view's scroll position goes to the page first when the user moved it, the
-    // script runs, and the page's scroll position and size come back with its value.
+    if (inNativeCall()) return askInsideNativeCall("e" + script);
+    // The view's scroll position goes to the page first when the user moved it, the script runs, and the
+    // page's scroll position and size come back with its value.
     // While a pinch scales the view the scroll view's numbers are not the page's: they are left alone.
     bool pinched = _view._scrollView->zoomScale() != 1.0;
     Point offset = _view._scrollView->contentOffset();
     std::string scroll;
     if (!pinched && (offset.x != _pageOffset.x || offset.y != _pageOffset.y))
         scroll = "window.scrollTo(" + std::to_string(offset.x / _zoom) + "," + std::to_string(offset.y / _zoom) + ");";
-    std::string answer = evaluateRaw(
-        "(function(){" + scroll + "var v;try{v=(0,eval)(" + jsString(script) +
-        ");v=(v===undefined||v===null)?'':String(v);}catch(e){v='';}"
-        "var d=document.documentElement;"
-        "return JSON.stringify([v,window.scrollX,window.scrollY,d?d.scrollWidth:0,d?d.scrollHeight:0]);})()");
-    std::optional<Value> list = Json::parse(answer);
-    if (!list || !list->isArray() || list->size() != 5) return "";
-    if (!pinched) {
-        // A view moved during the round trip (by a drag), or moving by itself (gliding on after a flick, an
-        // animated scroll), keeps its place and the page follows it on the next round trip: the page's
-        // answer, in whole pixels and a moment old, would otherwise pull it back or stop the glide.
-        const ScrollView& view = *_view._scrollView;
-        bool moving = view.contentOffset() != offset || view.isAnimatingScroll();
-        applyScrollState(Point{list->at(1).doubleValue() * _zoom, list->at(2).doubleValue() * _zoom},
-                         Size{list->at(3).doubleValue() * _zoom, list->at(4).doubleValue() * _zoom}, !moving);
+    // The scroll state as "x,y,width,height", empty when the page would not tell it.
+    const std::string scrollState =
+        "(function(){try{var d=document.documentElement;return window.scrollX+','+window.scrollY+','+"
+        "(d?d.scrollWidth:0)+','+(d?d.scrollHeight:0);}catch(e){return '';}})()";
+    if (script.empty()) {
+        std::string answer = evaluateRaw("(function(){" + scroll + "})();" + scrollState);
+        if (!pinched) takeScrollState(answer, offset);
+        return "";
     }
-    return list->at(0).stringValue();
+    // The script goes to the engine as it is, never through the page's eval, which a page's content
+    // security policy may refuse: the engine runs what it is given itself. An expression is evaluated with
+    // the scroll state in one round trip, and answers its value's text (empty for undefined, null or when
+    // it throws). A script the engine refuses as an expression runs nothing, and goes again as statements.
+    auto alive = _alive;
+    const std::uint64_t web = _webViewsMade;
+    const double asked = Clock::realNow();
+    std::string answer = evaluateRaw(
+        scroll + "(function(){var v;try{v=(\n" + script +
+        "\n);v=(v===undefined||v===null)?'':`${v}`;}catch(e){v='';}return 'k'+" + scrollState + "+';'+v;})()");
+    if (answer.rfind('k', 0) == 0) {
+        std::size_t end = answer.find(';');
+        if (!pinched) takeScrollState(answer.substr(1, end - 1), offset);
+        return answer.substr(end + 1);
+    }
+    if (!*alive || _webViewsMade != web || Clock::realNow() - asked >= budgetSeconds) return "";
+    // Statements answer the value of the last one; within a block their own let, const and class
+    // declarations stay their own, as they did in an eval. A value the engine cannot hand back (an
+    // element, a function) answers empty.
+    std::string value = evaluateRaw(scroll + "{\n" + script + "\n}");
+    if (!*alive || _webViewsMade != web || Clock::realNow() - asked >= budgetSeconds || pinched) return value;
+    // The page's scroll state after them is taken when it comes, not waited for: the script may have left
+    // the page about to show a dialog (from a timer it set), and a question waited on would then wait on
+    // the person answering it.
+    struct Asked {
+        std::weak_ptr<bool> alive;
+        WebKitPage* page;
+        std::uint64_t web, documents;
+        double zoom;
+        Point offset;
+    };
+    webkit_web_view_evaluate_javascript(
+        _web, scrollState.c_str(), -1, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Asked> asked(static_cast<Asked*>(data));
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            char* text = value ? jsc_value_to_string(value) : nullptr;
+            std::string answer = text ? text : "";
+            g_free(text);
+            if (value) g_object_unref(value);
+            auto alive = asked->alive.lock();
+            if (!alive || !*alive) return;
+            WebKitPage& page = *asked->page;
+            // Only of the page it was asked of, at the zoom it was asked at, and while no pinch scales it.
+            if (page._webViewsMade != asked->web || page._documents != asked->documents || page._zoom != asked->zoom ||
+                page._view._scrollView->zoomScale() != 1.0)
+                return;
+            page.takeScrollState(answer, asked->offset);
+        },
+        new Asked{_alive, this, web, _documents, _zoom, offset});
+    return value;
+}
+
+void WebKitPage::takeScrollState(const std::string& answer, Point askedAt) {
+    double n[4];
+    const char* at = answer.c_str();
+    for (int i = 0; i < 4; ++i) {
+        char* stop = nullptr;
+        n[i] = std::strtod(at, &stop);
+        if (stop == at || !std::isfinite(n[i]) || *stop != (i < 3 ? ',' : '\0')) return;
+        at = stop + 1;
+    }
+    // A view moved since it was asked (by a drag), or moving by itself (gliding on after a flick, an
+    // animated scroll), keeps its place and the page follows it on the next round trip: the page's answer,
+    // in whole pixels and a moment old, would otherwise pull it back or stop the glide.
+    const ScrollView& view = *_view._scrollView;
+    bool moving = view.contentOffset() != askedAt || view.isAnimatingScroll();
+    applyScrollState(Point{n[0] * _zoom, n[1] * _zoom}, Size{n[2] * _zoom, n[3] * _zoom}, !moving);
 }
 
 void WebKitPage::applyScrollState(Point offset, Size content, bool moveView) {
@@ -1946,9 +2052,7 @@ void WebKitPage::placeWindowObjects() {
     for (const auto& [name, object] : _objects) placed.insert(name);
     if (atCommit)
         for (const std::string& name : _scriptNames)
-            if (!placed.count(name))
-                webkit_web_view_evaluate_javascript(_web, placeScript(name, "true").c_str(), -1, nullptr,
-                                                    nullptr, nullptr, nullptr, nullptr);
+            if (!placed.count(name)) sendDefine(name, "remove", nullptr);
     if (placed == _scriptNames && !_scriptCallsIn) return;
     _scriptNames = std::move(placed);
     _scriptCallsIn = false;
@@ -1956,16 +2060,65 @@ void WebKitPage::placeWindowObjects() {
 }
 
 std::string WebKitPage::placeScript(const std::string& name, const std::string& how) const {
-    return "typeof window[" + jsString(_defineFunction) + "] === 'function' && window[" +
-           jsString(_defineFunction) + "](" + jsString(name) + (how.empty() ? "" : "," + how) + ")";
+    return "(typeof window[" + jsString(_defineFunction) + "] === 'function' && window[" +
+           jsString(_defineFunction) + "](" + jsString(name) + (how.empty() ? "" : "," + jsString(how)) +
+           ")) ? 'yes' : 'no'";
+}
+
+std::string WebKitPage::callDefineFunction(const std::string& name, const std::string& how) {
+    if (inNativeCall()) return askInsideNativeCall("p" + Json::write(Value::array({Value(name), Value(how)})));
+    return evaluate(placeScript(name, how));
+}
+
+namespace {
+// A define function's answer on its way back from a page that was not waited for.
+struct SentDefine {
+    std::weak_ptr<bool> alive;
+    WebKitPage* page;
+    std::string name;
+    std::weak_ptr<WebScriptObject> object;
+};
+}  // namespace
+
+void WebKitPage::sendDefine(const std::string& name, const std::string& how,
+                            const std::shared_ptr<WebScriptObject>& object) {
+    auto* sent = object ? new SentDefine{_alive, this, name, object} : nullptr;
+    webkit_web_view_evaluate_javascript(
+        _web, placeScript(name, how).c_str(), -1, nullptr, nullptr, nullptr,
+        !sent ? nullptr
+              : +[](GObject* source, GAsyncResult* result, gpointer data) {
+                    std::unique_ptr<SentDefine> sent(static_cast<SentDefine*>(data));
+                    JSCValue* value =
+                        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                    if (!value) return;
+                    char* text = jsc_value_to_string(value);
+                    const bool refused = text && std::strcmp(text, "no") == 0;
+                    g_free(text);
+                    g_object_unref(value);
+                    auto alive = sent->alive.lock();
+                    if (refused && alive && *alive) sent->page->dropRefusedObject(sent->name, sent->object.lock());
+                },
+        sent);
+}
+
+void WebKitPage::dropRefusedObject(const std::string& name, const std::shared_ptr<WebScriptObject>& object) {
+    auto it = _objects.find(name);
+    if (!object || it == _objects.end() || it->second != object) return;
+    _objects.erase(it);
+    object->finalizeForWebScript();
 }
 
 bool WebKitPage::setWindowObject(const std::string& name, std::shared_ptr<WebScriptObject> object) {
     if (!object || name.empty()) return false;
     if (_objects.count(name)) return false;
-    // At a commit the window already has the object's stand-in from its start.
-    bool onWindow = _placingAtCommit && _scriptNames.count(name);
-    if (!onWindow && evaluate("(" + placeScript(name, "") + ") ? 'yes' : 'no'") != "yes") return false;
+    if (_placingAtCommit) {
+        // At a commit the window already has the stand-ins of the names it started with. Nothing is read
+        // from the page inside the engine's signal (see queueNews): a name it did not start with is defined
+        // without waiting, and its object leaves again should the page have taken the name itself.
+        if (!_scriptNames.count(name)) sendDefine(name, "", object);
+    } else if (callDefineFunction(name, "") != "yes") {
+        return false;
+    }
     _objects[name] = std::move(object);
     if (!_placingAtCommit && !_scriptCallsIn && _scriptNames.insert(name).second) installUserScript();
     return true;
@@ -1978,8 +2131,10 @@ std::shared_ptr<WebScriptObject> WebKitPage::windowObject(const std::string& nam
 
 bool WebKitPage::hasWindowProperty(const std::string& name) {
     if (_objects.count(name)) return true;
-    if (_placingAtCommit && _scriptNames.count(name)) return false;  // an object of ours, not yet taken over
-    return evaluate("(" + placeScript(name, "'taken'") + ") ? 'yes' : ''") == "yes";
+    // At a commit the page is not read: the names the window started with are stand-ins of ours, and
+    // defining another leaves it to the page if the page took it.
+    if (_placingAtCommit) return false;
+    return callDefineFunction(name, "taken") == "yes";
 }
 
 std::shared_ptr<WebScriptObject> WebKitPage::removeWindowObject(const std::string& name) {
@@ -1987,7 +2142,10 @@ std::shared_ptr<WebScriptObject> WebKitPage::removeWindowObject(const std::strin
     if (it == _objects.end()) return nullptr;
     auto object = it->second;
     _objects.erase(it);
-    evaluate(placeScript(name, "true"));
+    if (_placingAtCommit)
+        sendDefine(name, "remove", nullptr);
+    else
+        callDefineFunction(name, "remove");
     if (_scriptNames.erase(name) && !_scriptCallsIn) installUserScript();
     object->finalizeForWebScript();
     return object;

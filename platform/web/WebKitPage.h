@@ -174,14 +174,22 @@ private:
     // Runs the view's hook that places the new window's objects, then keeps the user script's names to the
     // objects placed.
     void placeWindowObjects();
-    // Script calling the window's define function for `name` (`how`: empty to place, "true" to remove,
-    // "'taken'" to ask whether the page has the name as its own).
+    // Script calling the window's define function for `name` (`how`: empty to place, "remove" to remove,
+    // "taken" to ask whether the page has the name as its own); it answers "yes" or "no".
     std::string placeScript(const std::string& name, const std::string& how) const;
+    // Calls the define function and answers what it did: inside a page's call through the call itself,
+    // else as a script.
+    std::string callDefineFunction(const std::string& name, const std::string& how);
+    // Calls it without waiting; with `object`, a refused define makes the object leave the view again.
+    void sendDefine(const std::string& name, const std::string& how, const std::shared_ptr<WebScriptObject>& object);
+    void dropRefusedObject(const std::string& name, const std::shared_ptr<WebScriptObject>& object);
     void installUserScript();
     void answerNativeCall(WebKitScriptDialog* dialog, const std::string& payload);
     // The page of the current engine view waits on a native call (script then runs through that call).
     bool inNativeCall() const;
-    std::string evaluateInsideNativeCall(const std::string& script);
+    // Asks the page waiting on a native call to run a request ("e" and script, "p" and a define call) and
+    // answers its result.
+    std::string askInsideNativeCall(const std::string& request);
     std::string evaluateRaw(const std::string& script);
     // The page's web process waits on native code: a call of the page is being answered further down the
     // stack, or the page shows the user a dialog.
@@ -193,6 +201,9 @@ private:
     // The page's scroll position and size as it answered them; the scroll view takes the position when
     // moveView is set.
     void applyScrollState(Point offset, Size content, bool moveView);
+    // Applies the page's answer ("x,y,width,height") to the question for its scroll state asked while the view
+    // stood at `askedAt`.
+    void takeScrollState(const std::string& answer, Point askedAt);
     void showContent(WebViewNavigationType type);
     void postProgressEstimate(double atLeast);
     void startTimeout(double seconds);

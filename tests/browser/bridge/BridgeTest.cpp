@@ -228,6 +228,9 @@ TEST_F(BridgeTest, ALogMessageIsOneDatedConsoleLine) {
         // A page's line breaks cannot start a console line of its own.
         {"ok\n2026-01-01 00:00:00 [main] [error] forged", "ok\\n2026-01-01 00:00:00 [main] [error] forged"},
         {"a\rb\x1b[2Jc", "a\\rb\\x1b[2Jc"},
+        // Nor can the line and paragraph separators or the next-line control; other letters stay.
+        {"a\xE2\x80\xA8" "b\xE2\x80\xA9" "c\xC2\x85" "d", "a\\u2028b\\u2029c\\u0085d"},
+        {"\xE2\x82\xAC \xC3\xA9", "\xE2\x82\xAC \xC3\xA9"},
     };
     KSLogHandler handler;
     for (const Case& c : cases) {

@@ -197,6 +197,142 @@ TEST_F(WebKitWebViewTest, EveryPageGetsTheHooksObjectsBeforeItsOwnScript) {
     }
 }
 
+// Pages served with a content security policy that allows their inline script but not eval, as many sites
+// do, and a page without one.
+class StrictPagesTest : public WebKitWebViewTest {
+protected:
+    void SetUp() override {
+        WebKitWebViewTest::SetUp();
+        auto page = [](const std::string& title, bool strict) {
+            HTTPResponse response = HTTPResponse::text(
+                200,
+                "<title>" + title +
+                    "</title><script>var early = typeof window.bridge;"
+                    "var evalRefused = (function () { try { eval('1'); return 'no'; } catch (e) { return 'yes'; } })();"
+                    "</script><button id=b onclick=\"this.textContent = 'pressed'\">press</button>",
+                "text/html");
+            if (strict) response.headers.push_back({"Content-Security-Policy", "script-src 'self' 'unsafe-inline'"});
+            return response;
+        };
+        server.route("/strict", page("Strict", true));
+        server.route("/plain", page("Plain", false));
+        server.route("/again", page("Again", true));
+    }
+    bool open(const std::string& path) {
+        int before = ends->finished;
+        web->loadRequest(URLRequest(server.url(path)));
+        return runUntil([&] { return ends->finished > before; }, 10);
+    }
+    FakeHTTPServer server;
+};
+
+// The program's scripts run on a page that refuses eval, and every page of a view that starts on one has
+// the hook's objects before its own script: the first, the next plain one and the next strict one.
+TEST_F(StrictPagesTest, EveryPageHasTheHooksObjectsAndAnswersScripts) {
+    auto view = make<NamedObjectsWebView>();
+    view->names = {"bridge"};
+    struct Case {
+        const char* path;
+        const char* title;
+        const char* evalRefused;
+    } cases[] = {{"/strict", "Strict", "yes"}, {"/plain", "Plain", "no"}, {"/again", "Again", "yes"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        view->hooks.clear();
+        ASSERT_TRUE(open(c.path));
+        EXPECT_EQ(js("document.title"), c.title);
+        EXPECT_EQ(js("evalRefused"), c.evalRefused);
+        EXPECT_EQ(view->hooks, (std::vector<std::string>{"commit", "clear", "bridge placed"}));
+        EXPECT_EQ(js("early"), "object");
+        EXPECT_EQ(js("String(window.bridge.version)"), "3");
+        js("document.getElementById('b').click()");
+        EXPECT_EQ(js("document.getElementById('b').textContent"), "pressed");
+    }
+}
+
+// A script answers the text of its last statement's value, on a page that refuses eval as on any other.
+TEST_F(StrictPagesTest, AScriptAnswersItsLastValueAsText) {
+    make();
+    ASSERT_TRUE(open("/strict"));
+    struct Case {
+        const char* script;
+        const char* answer;
+    } cases[] = {
+        {"1 + 1", "2"},
+        {"var a = 'x'; if (a) { a + 'y' } else { 'no' }", "xy"},
+        // Its own let and const stay its own: the same script runs again.
+        {"let once = 'first'; const twice = once; twice", "first"},
+        {"let once = 'second'; const twice = once; twice", "second"},
+        {"function declared() { return 'kept' } 'declared'", "declared"},
+        {"declared()", "kept"},
+        {"[1, 'b']", "1,b"},
+        {"document.body", "[object HTMLBodyElement]"},
+        {"'before a comment' // the comment", "before a comment"},
+        {"null", ""},
+        {"undefined", ""},
+        {"throw new Error('x')", ""},
+        {"1 +", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(js(c.script), c.answer);
+    }
+}
+
+// A hook that notes when the run loop turned while it placed its objects.
+class LoopWatchingWebView : public NamedObjectsWebView {
+public:
+    void webViewDidClearWindowObject() override {
+        auto turned = std::make_shared<bool>(false);
+        RunLoop::main().post([turned] { *turned = true; });
+        NamedObjectsWebView::webViewDidClearWindowObject();
+        if (*turned) hooks.push_back("the loop turned");
+    }
+};
+
+// A page that calls an object of the view while the hook takes the names over at a commit, where the hook
+// also places a name the window did not start with, gets the object's answer; the hook reads nothing from
+// the page meanwhile (the run loop does not turn). The new name is on the window once the page loaded, and
+// the next page starts with it.
+TEST_F(WebKitWebViewTest, APageCallingAnObjectWhileTheHookAddsANameGetsItsAnswer) {
+    auto view = make<LoopWatchingWebView>();
+    const std::string page =
+        "<title>Page</title><script>var early;"
+        "try { early = String(window.bridge.version); } catch (e) { early = e.name; }"
+        "var addedEarly = typeof window.added;</script>";
+    view->names = {"bridge"};
+    ASSERT_TRUE(showHTML(page));
+    EXPECT_EQ(js("early"), "3");
+    view->names = {"added", "bridge"};
+    for (const char* addedEarly : {"", "object"}) {
+        SCOPED_TRACE(*addedEarly ? "the page after" : "the page that adds the name");
+        view->hooks.clear();
+        ASSERT_TRUE(showHTML(page));
+        EXPECT_EQ(view->hooks, (std::vector<std::string>{"commit", "clear", "added placed", "bridge placed"}));
+        EXPECT_EQ(js("early"), "3");
+        if (*addedEarly) {
+            EXPECT_EQ(js("addedEarly"), addedEarly);
+        }
+        EXPECT_EQ(js("String(window.added.version)"), "3");
+    }
+    // A name the window has as its own stays the window's: its object leaves the view once the page says so.
+    view->names = {"bridge", "name"};
+    ASSERT_TRUE(showHTML("<title>Own</title><script>window.name = 'the window';</script>"));
+    EXPECT_EQ(js("window.name"), "the window");
+    EXPECT_EQ(view->windowObject("name"), nullptr);
+    EXPECT_NE(view->windowObject("bridge"), nullptr);
+}
+
+// A page's call whose argument holds a lone surrogate arrives, the unpaired unit replaced by U+FFFD; a
+// pair stays a pair.
+TEST_F(WebKitWebViewTest, ACallWithALoneSurrogateArrivesWithTheUnitReplaced) {
+    auto view = make<BridgedWebView>();
+    ASSERT_TRUE(showHTML("<title>Units</title>"));
+    EXPECT_EQ(js("window.bridge.exec('a\\ud800b\\udc00c\\ud83d\\ude00\\\\ud800').title"), "Units");
+    EXPECT_EQ(view->object->calls,
+              (std::vector<std::string>{"exec(a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xF0\x9F\x98\x80\\ud800)"}));
+}
+
 // A native object whose exec asks other views for script answers while its own page waits on the call.
 class OtherViewsAskingObject : public WebScriptObject {
 public:
