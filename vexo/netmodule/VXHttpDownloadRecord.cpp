@@ -185,9 +185,10 @@ int VXHttpDownloadRecord::startDownload() {
         }
     }
     if (platform::RunLoop::isMainThread()) return 0;
-    auto running = [this] {
+    // This worker's own transfer: one that a stop and a new start replaced is another worker's to wait for.
+    auto running = [this, &connection] {
         std::lock_guard<std::mutex> guard(_taskMutex);
-        return _connection != nullptr && !g_ending.load();
+        return _connection == connection && !g_ending.load();
     };
     // Waits for events without polling; stopDownload ends the wait.
     while (running()) loop.runUntil([&] { return !running(); }, 3600);
