@@ -59,7 +59,7 @@ bool carriesNoLetters(const std::string& file) {
     static const std::set<std::string> titled = {
         "button_finish_0.png", "button_finish_highlighted.png", "done.png",           "done_h.png",
         "back.png",            "back_h.png",                    "open_url_button.png", "open_url_highlighted.png",
-        "3g_button_normal.png", "3g_button_down.png"};
+        "3g_button_normal.png", "3g_button_down.png", "current.png"};
     // The download state buttons carry their percentage over them.
     return isBackground(file) || titled.count(file) > 0 || contains(file, "speed_");
 }
@@ -155,7 +155,7 @@ const GlyphRule kGlyphRules[] = {
     {"singlehand_btn_nornal", Glyph::Shrink, kToolTile}, {"singlehand_btn_origin", Glyph::Box, kToolTile},
     {"singlehand_back", Glyph::Back, kToolTile},      {"singlehand_nplus", Glyph::Television, kToolTile},
     {"singlehand_mode", Glyph::Grid, kToolTile},      {"left.", Glyph::ChevronLeft, kToolTile},
-    {"right.", Glyph::ChevronRight, kToolTile},       {"current.", Glyph::Dot, kToolTile},
+    {"right.", Glyph::ChevronRight, kToolTile},       
     {"cloud-storebutton", Glyph::Cloud, kToolTile},   {"cloud-storeok", Glyph::Check, kGoTile},
     {"cloud-storefalse", Glyph::Stop, kDeleteTile},   {"cloud-uploading", Glyph::Cloud, kFilmTile},
     {"cloud-diskfull", Glyph::Warning, kWarnTile},    {"cloud-spacenotenough.", Glyph::Warning, kWarnTile},
