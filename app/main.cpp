@@ -50,6 +50,7 @@
 #include "vexo/foundation/VXDevice.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
 #include "vexo/netmodule/VexoNet.h"
+#include "vexo/uikit/VXPlatformDeviceEnvironment.h"
 
 namespace {
 
@@ -498,9 +499,12 @@ int main(int argc, char** argv) {
     if (int exitCode = parseOptions(argc, argv, options); exitCode >= 0) return exitCode;
 
     if (!options.home.empty()) platform::setHomeDirectory(options.home);
+    // The video component reads the device, the interface's orientation and the key window from the
+    // platform, so its panels turn with the screen.
+    vexo::VXPlatformDeviceEnvironment::install();
     if (options.network) {
         // A tablet whose network is chosen has a cellular radio, so the video component watches it.
-        struct CellularTablet : vexo::VXDeviceEnvironment {
+        struct CellularTablet : vexo::VXPlatformDeviceEnvironment {
             std::string carrierName() const override { return "Kesu Mobile"; }
         };
         vexo::VXDeviceEnvironment::setCurrent(std::make_shared<CellularTablet>());

@@ -1005,11 +1005,14 @@ bool HTTPServer::start(std::string* error) {
     if (listenFd < 0 || ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
         ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listenFd, SOMAXCONN) != 0) {
+        _startErrorNumber = errno;
         if (listenFd >= 0) ::close(listenFd);
-        if (error) *error = "cannot listen on " + bind + ":" + std::to_string(_port);
-        logger().warn("cannot listen on {}:{}", bind, _port);
+        const std::string reason = std::strerror(_startErrorNumber);
+        if (error) *error = "cannot listen on " + bind + ":" + std::to_string(_port) + ": " + reason;
+        logger().warn("cannot listen on {}:{}: {}", bind, _port, reason);
         return false;
     }
+    _startErrorNumber = 0;
     // A small pool of epoll threads serves every connection: a crowd of slow or idle connections costs
     // descriptors and memory, not threads, and the limits keep one address from taking all of them.
     const unsigned connectionLimit = std::max(1u, _limits.connections);

@@ -162,7 +162,10 @@ public:
     // downloads one.
     void setFileResourceDelegate(std::weak_ptr<HTTPServerFileResourceDelegate> delegate);
 
+    // false when the server cannot listen; `error` then says why (the system's reason included).
     bool start(std::string* error = nullptr);
+    // The system's error number of the last start that could not listen (0 after a start that could).
+    int startErrorNumber() const { return _startErrorNumber; }
     void stop();
     bool isRunning() const;
     std::uint16_t listeningPort() const;  // the bound port while running
@@ -183,6 +186,7 @@ private:
     friend struct HTTPServerImpl;
     std::string _type, _name, _domain, _interface = "127.0.0.1", _uploadDirectory;
     std::uint16_t _port = 0;
+    int _startErrorNumber = 0;
     std::size_t _maxBody = 1 << 20;
     HTTPServerLimits _limits;
     std::function<void(const HTTPConnection&)> _progressHandler;

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/PercentEscape.h"
 #include "platform/foundation/FileManager.h"
@@ -13,8 +14,10 @@
 #include "platform/foundation/Singletons.h"
 #include "vexo/foundation/FileManagerCategory.h"
 #include "vexo/foundation/StringExtensions.h"
+#include "vexo/foundation/VXText.h"
 #include "vexo/netmodule/VXDownloadRecord.h"
 #include "vexo/netmodule/VXHttpFileHandle.h"
+#include "vexo/uikit/VXShowAlert.h"
 
 namespace vexo {
 
@@ -127,15 +130,14 @@ void VXHttpDownloadRecord::endAllWorkers() {
 
 void VXHttpDownloadRecord::endTransfer() {
     std::shared_ptr<platform::URLConnection> connection;
-    platform::RunLoop* loop = nullptr;
     {
         std::lock_guard<std::mutex> guard(_taskMutex);
         connection = std::move(_connection);
         _connection.reset();
-        loop = _workerLoop;
+        // Under the lock: the worker drops its loop under the same lock before its thread (and loop) ends.
+        if (_workerLoop) _workerLoop->stop();
     }
     if (connection) connection->cancel();
-    if (loop) loop->stop();
 }
 
 void VXHttpDownloadRecord::waitForWorker() {
@@ -147,49 +149,64 @@ int VXHttpDownloadRecord::startDownload() {
     if (g_ending.load()) return 0;
     const std::string path = fullPath().value_or("");
     auto files = platform::FileManager::defaultManager();
-    if (FileManagerCategory::fileExistsInPath(path)) {
-        const auto attributes = files->attributesOfItemAtPath(path);
-        setDownloadedLen(attributes ? attributes->size : 0);
-    } else {
-        FileManagerCategory::createFileAtPath(path);
-    }
     platform::RunLoop& loop = platform::RunLoop::current();
+    std::shared_ptr<VXHttpFileHandle> handle;
     {
         std::lock_guard<std::mutex> guard(_taskMutex);
         if (_connection) return 0;
-        _fileHandle = VXHttpFileHandle::fileHandelWithPath(path);
-        if (!_fileHandle->isOpen()) {
+        // Under the task's lock: a second worker of the task (a stop and a start while the first one is
+        // starting) must neither replace the file the first one writes to nor count its bytes twice.
+        if (FileManagerCategory::fileExistsInPath(path)) {
+            const auto attributes = files->attributesOfItemAtPath(path);
+            setDownloadedLen(attributes ? attributes->size : 0);
+        } else {
+            FileManagerCategory::createFileAtPath(path);
+        }
+        handle = VXHttpFileHandle::fileHandelWithPath(path);
+        if (!handle->isOpen()) {
             _fileHandle.reset();
             setStatus(kDownloadStatusStopped);
             return 0;
         }
+        _fileHandle = handle;
         _workerLoop = &loop;
     }
-    auto connection = createTaskWithURL(localURL(), downloadedLen());
+    auto connection = connectionFor(handle.get(), localURL(), downloadedLen());
     {
         std::lock_guard<std::mutex> guard(_taskMutex);
         if (!connection) {
-            _workerLoop = nullptr;
+            if (_workerLoop == &loop) _workerLoop = nullptr;
+            // Stopped, or started again by another worker, while this one was opening the file: the task
+            // is no longer this worker's.
+            if (_fileHandle != handle) return 0;
             _fileHandle.reset();
             setStatus(kDownloadStatusStopped);
             return 0;
         }
     }
     if (platform::RunLoop::isMainThread()) return 0;
-    auto running = [this] {
+    // This worker's own transfer: one that a stop and a new start replaced is another worker's to wait for.
+    auto running = [this, &connection] {
         std::lock_guard<std::mutex> guard(_taskMutex);
-        return _connection != nullptr && !g_ending.load();
+        return _connection == connection && !g_ending.load();
     };
     // Waits for events without polling; stopDownload ends the wait.
     while (running()) loop.runUntil([&] { return !running(); }, 3600);
     if (g_ending.load()) endTransfer();  // a transfer that began while the workers were being ended
     std::lock_guard<std::mutex> guard(_taskMutex);
-    _workerLoop = nullptr;
+    // A worker that started after this one's transfer was stopped has its own loop there now.
+    if (_workerLoop == &loop) _workerLoop = nullptr;
     return 0;
 }
 
 std::shared_ptr<platform::URLConnection> VXHttpDownloadRecord::createTaskWithURL(
     const std::optional<std::string>& url, std::uint64_t fromRange) {
+    return connectionFor(nullptr, url, fromRange);
+}
+
+std::shared_ptr<platform::URLConnection> VXHttpDownloadRecord::connectionFor(const VXHttpFileHandle* handle,
+                                                                         const std::optional<std::string>& url,
+                                                                         std::uint64_t fromRange) {
     if (!url) return nullptr;
     platform::URLRequest request(platform::addPercentEscapesKeepingPercent(*url),
                                  platform::URLRequest::ReloadIgnoringLocalCacheData);
@@ -202,6 +219,9 @@ std::shared_ptr<platform::URLConnection> VXHttpDownloadRecord::createTaskWithURL
     auto connection = platform::URLConnection::create(request, delegate, false);
     {
         std::lock_guard<std::mutex> guard(_taskMutex);
+        // A transfer starts only with its worker's file open: one stopped in the meantime (its file closed)
+        // would take the reply and write nothing, and end as an empty file taken for a finished one.
+        if (handle && (_fileHandle.get() != handle || _connection)) return nullptr;
         _connection = connection;
         _startTime = platform::Date::now();
         _startLen = fromRange;
@@ -214,7 +234,6 @@ std::shared_ptr<platform::URLConnection> VXHttpDownloadRecord::createTaskWithURL
 
 int VXHttpDownloadRecord::stopDownload() {
     std::shared_ptr<platform::URLConnection> connection;
-    platform::RunLoop* loop = nullptr;
     {
         std::lock_guard<std::mutex> guard(_taskMutex);
         if (_fileHandle) _fileHandle->close();
@@ -222,10 +241,10 @@ int VXHttpDownloadRecord::stopDownload() {
         connection = std::move(_connection);
         _connection.reset();
         _startTime.reset();
-        loop = _workerLoop;
+        // Under the lock: the worker drops its loop under the same lock before its thread (and loop) ends.
+        if (_workerLoop) _workerLoop->stop();
     }
     if (connection) connection->cancel();
-    if (loop) loop->stop();
     save();
     return 0;
 }
@@ -320,7 +339,8 @@ void VXHttpDownloadRecord::connectionDidReceiveData(platform::URLConnection& con
     }
     {
         std::lock_guard<std::mutex> guard(_taskMutex);
-        if (!_accepted || !_fileHandle) return;
+        // Checked again with the write: a stop and a new start may have come since the first check.
+        if (_connection.get() != &connection || !_accepted || !_fileHandle) return;
         const double seconds = _startTime ? platform::Date::now().timeIntervalSinceDate(*_startTime) : 0;
         if (seconds > 0)
             setDownloadSpeed(
@@ -339,6 +359,16 @@ void VXHttpDownloadRecord::connectionDidReceiveData(platform::URLConnection& con
 
 void VXHttpDownloadRecord::connectionDidFinishLoading(platform::URLConnection& connection) {
     if (!isCurrent(connection)) return;
+    const std::uint64_t received = downloadedLen();
+    const std::int64_t expected = fileLen();
+    if (received == 0 || (expected > 0 && received != static_cast<std::uint64_t>(expected))) {
+        // An empty or short file is no finished download: the task stops and says so.
+        kLog.error("{} ended with {} of {} bytes; the task stops", localURL().value_or(""), received, expected);
+        stopWithStatus(kDownloadStatusStopped);
+        VXShowAlert(platform::stringWithFormat(VXText::localString("DownloadIncomplete"),
+                                               name().value_or(fileName().value_or(""))));
+        return;
+    }
     setStatus(kDownloadStatusFinished);
     stopDownload();
     if (auto d = delegate()) d->recordDownlaodFinish(sharedRecord());

@@ -64,6 +64,11 @@ public:
 
 private:
     bool isCurrent(const platform::URLConnection& connection);
+    // createTaskWithURL for the worker that opened `handle`: no connection (none started) when the task's
+    // file is no longer that handle or another connection runs.
+    std::shared_ptr<platform::URLConnection> connectionFor(const VXHttpFileHandle* handle,
+                                                           const std::optional<std::string>& url,
+                                                           std::uint64_t fromRange);
     // Cancels the transfer and ends the worker's wait, without saving.
     void endTransfer();
     void stopWithStatus(int status);

@@ -145,7 +145,14 @@ void VXPlayerViewController::setPreviousAndNextButtonState() {
 }
 
 void VXPlayerViewController::exitPlayerViewController() {
-    if (_didDismissBlock) _didDismissBlock();
+    if (_didDismissBlock) {
+        _didDismissBlock();
+        return;
+    }
+    // The lists and the component's browser push the screen without a dismiss block: it leaves their
+    // navigation stack itself, as the system movie player's screen does.
+    auto navigation = navigationController();
+    if (navigation && navigation->topViewController().get() == this) navigation->popViewControllerAnimated(true);
 }
 
 void VXPlayerViewController::createLoadingView() {

@@ -32,7 +32,7 @@ using platform::Rect;
 // ---- product texts ----
 
 std::string VXAboutTexts::description() {
-    return "：边下边播的视频播放器，支持多种格式的本地与网络视频，还能把视频送到电视上播放。";
+    return "：带边下边播视频播放器的浏览器，支持多种格式的本地与网络视频，还能把视频送到电视上播放。";
 }
 std::string VXAboutTexts::siteText() { return "m.vexo.kesu.com"; }
 std::string VXAboutTexts::siteURL() { return "http://vexo.kesu.com/"; }

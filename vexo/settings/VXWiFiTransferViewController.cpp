@@ -1,6 +1,8 @@
 #include "vexo/settings/VXWiFiTransferViewController.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 
@@ -69,9 +71,11 @@ void VXWiFiTransferViewController::setUp() {
         std::shared_ptr<platform::HTTPServerFileResourceDelegate>(self, static_cast<HTTPServerFileResourceDelegate*>(this)));
     setTitle(VXLocalizedString("WiFiTransfer"));
     std::string error;
-    if (!_httpServer->start(&error))
+    if (!_httpServer->start(&error)) {
         VXLogWarning(0, __FILE__, __LINE__, "the WiFi transfer server did not start: %@", error);
-    view();  // builds the labels with the server's address
+        _startFailure = startFailureText(*_httpServer, config.port);
+    }
+    view();  // builds the labels with the server's address, or why there is none
     std::weak_ptr<VXWiFiTransferViewController> weak = self;
     _diskObserver = platform::NotificationCenter::defaultCenter()->addObserver(
         kNoticicationDiskNotEnough, nullptr, [weak](const platform::Notification&) {
@@ -83,6 +87,19 @@ VXWiFiTransferViewController::~VXWiFiTransferViewController() {
     stopServer();
     if (_refreshTimer) _refreshTimer->invalidate();
     if (_diskObserver) platform::NotificationCenter::defaultCenter()->removeObserver(_diskObserver);
+}
+
+std::string VXWiFiTransferViewController::startFailureText(const platform::HTTPServer& server, int port) {
+    const int number = server.startErrorNumber();
+    std::string reason;
+    if (number == EADDRINUSE)
+        reason = platform::stringWithFormat(VXLocalizedString("WifiPortInUse"), port);
+    else if (number == EACCES)
+        reason = platform::stringWithFormat(VXLocalizedString("WifiPortNotAllowed"), port);
+    else
+        reason = platform::stringWithFormat(VXLocalizedString("WifiNoServer"), port,
+                                            std::string(std::strerror(number != 0 ? number : EIO)));
+    return platform::stringWithFormat(VXLocalizedString("WifiTransferNotStarted"), reason);
 }
 
 void VXWiFiTransferViewController::stopServer() {
@@ -203,9 +220,14 @@ void VXWiFiTransferViewController::initView() {
     _offsetY += _tipLabel->frame().height() + 10;
     _alertLabel = label(VXLocalizedString("WifiTipAlert"), platform::Color::blackColor());
     _offsetY += _alertLabel->frame().height() + 10;
-    const std::string host = _httpServer ? _httpServer->hostName() : std::string();
-    const int port = _httpServer ? static_cast<int>(_httpServer->listeningPort()) : 0;
-    _addrLabel = label(platform::stringWithFormat("http://%@:%d", host, port), platform::Color::blueColor());
+    if (_startFailure.empty()) {
+        const std::string host = _httpServer ? _httpServer->hostName() : std::string();
+        const int port = _httpServer ? static_cast<int>(_httpServer->listeningPort()) : 0;
+        _addrLabel = label(platform::stringWithFormat("http://%@:%d", host, port), platform::Color::blueColor());
+    } else {
+        // No address that leads nowhere: the line says that the transfer did not start, and why.
+        _addrLabel = label(_startFailure, platform::Color::redColor());
+    }
     _offsetY += 30;
     resetCoorWithOrientation(static_cast<int>(interfaceOrientation()));
 }

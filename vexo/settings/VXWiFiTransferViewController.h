@@ -91,6 +91,9 @@ public:
     // The progress bars, one per file name, in the order their rows were added.
     std::vector<std::shared_ptr<platform::ProgressView>> progressBars() const;
     bool isRefreshing() const { return _refreshTimer != nullptr; }
+    // What the address line says when the server could not listen on `port`: that the transfer did not
+    // start, and why.
+    static std::string startFailureText(const platform::HTTPServer& server, int port);
     double offsetY() const { return _offsetY; }
 
 private:
@@ -99,6 +102,7 @@ private:
     void addRow(const std::string& name, const std::shared_ptr<platform::HTTPConnection>& connection);
 
     std::shared_ptr<platform::HTTPServer> _httpServer;
+    std::string _startFailure;  // empty while the server listens
     std::vector<std::string> _fileList;
     struct Row {
         std::shared_ptr<platform::HTTPConnection> connection;

@@ -1,5 +1,6 @@
 #include "vexo/uikit/RDProgressHUD.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -28,6 +29,7 @@ constexpr unsigned kFlexibleMargins = platform::FlexibleLeftMargin | platform::F
 constexpr double kBoxMargin = 8;
 constexpr double kCornerRadius = 10;
 constexpr double kHiddenAlpha = 0.02;
+constexpr double kMessageInset = 20;
 
 std::mutex& classLock() {
     static std::mutex lock;
@@ -156,7 +158,9 @@ void RDProgressHUD::showResult(bool success) {
     _rdCompleteImage->setImage(image);
     _rdCompleteImage->setHidden(false);
     std::weak_ptr<View> weak = sharedView();
-    platform::RunLoop::current().postAfter(_doneVisibleDuration, [weak] {
+    // The view layer shows an animation's end state at once, so a fade that began at once would leave the
+    // result at its faded alpha from the start: it stays whole for at least the fade's time first.
+    platform::RunLoop::current().postAfter(std::max(_doneVisibleDuration, kFadeDuration), [weak] {
         if (auto self = weak.lock()) static_cast<RDProgressHUD&>(*self).hide();
     });
 }
@@ -228,6 +232,9 @@ void RDProgressHUD::layoutSubviews() {
     if (_rdMessage->text().empty()) {
         _rdMessage->setHidden(true);
     } else {
+        // Fitted afresh within the panel's width, not within the width an earlier message left.
+        _rdMessage->setFrame(platform::Rect(_rdMessage->frame().origin,
+                                            {std::max(0.0, bounds().width() - 2 * kMessageInset), 0}));
         _rdMessage->sizeToFit();
         _rdMessage->setHidden(false);
         _rdMessage->setCenter({center.x, center.y + (_rdMessage->frame().height() + 10) / 2});

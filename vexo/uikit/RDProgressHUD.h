@@ -1,9 +1,9 @@
 #pragma once
 // The component's one message panel: a transparent view laid over the view it is shown in, drawing a dark
 // rounded box around a spinner or a result image, with an optional message of up to two lines under it.
-// Shows fade in over 2 s; a result starts a 2 s fade-out after `doneVisibleDuration` (a scheduled fade is
-// never cancelled); once a fade-out stops, finished or cut short, the panel is hidden (and removed, when so
-// configured). There is one panel per process.
+// Shows fade in over 2 s; a result starts a 2 s fade-out after `doneVisibleDuration`, but not before it has
+// stood whole for the fade's 2 s (a scheduled fade is never cancelled); once a fade-out stops, finished or
+// cut short, the panel is hidden (and removed, when so configured). There is one panel per process.
 #include <memory>
 #include <string>
 

@@ -2,6 +2,7 @@
 // screen's modes, sorting, edit mode, deletion and playing.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "kit/ProgressOverlay.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -18,6 +19,7 @@
 #include "vexo/medialists/VXFileManagerToolbarItems.h"
 #include "vexo/netmodule/VXDiskNotEnoughAlertView.h"
 #include "vexo/netmodule/VXURLInputView.h"
+#include "vexo/player/VXFFmpegPlayerViewController.h"
 #include "vexo/player/VXPlayerMediaRecordsViewController.h"
 #include "vexo/uikit/MBTabBarItem.h"
 #include "vexo/uikit/VXLayout.h"
@@ -318,6 +320,27 @@ TEST_F(DownloadListTest, TapRulesForPlayerTextFilesAndSeeds) {
     EXPECT_EQ(frontAlertMessage(), VXText::localString("OpenSeedFileFailed"));
     EXPECT_FALSE(playerOnTop());
     EXPECT_TRUE(downloads()->listOfType(VXRecordManagerModel::kListHistory).empty());
+}
+
+// The player pushed from the list has no dismiss block of a host: its own back button and the end of the
+// clip take it off the navigation stack, back to the list.
+TEST_F(DownloadListTest, ThePlayerPushedFromTheListLeavesByItsBackButtonAndAtTheClipsEnd) {
+    showScreen();
+    const std::vector<std::pair<const char*, std::function<void(VXFFmpegPlayerViewController&)>>> ways = {
+        {"back button", [](VXFFmpegPlayerViewController& p) { p.doneButtonTouchUpInside(); }},
+        {"clip's end", [](VXFFmpegPlayerViewController& p) { p.playbackDidFinish(); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        screen->playMovieWithRecord(VXMediaRecord::fileRecordWithFileName("film.mkv", home() + "/film.mkv"));
+        advance(0.5);
+        auto player = std::dynamic_pointer_cast<VXFFmpegPlayerViewController>(nav->topViewController());
+        ASSERT_TRUE(player);
+        EXPECT_FALSE(player->didDismissBlock());
+        leave(*player);
+        advance(1.0);
+        EXPECT_EQ(nav->topViewController(), screen) << "back on the list";
+    }
 }
 
 TEST_F(DownloadListTest, DeleteTestFilesRemovesEveryTaskEveryFiveSeconds) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,7 +12,9 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PersistentObject.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "tests/fakes/FakeHTTPServer.h"
 #include "tests/support/KesuTest.h"
@@ -404,3 +408,56 @@ TEST_F(DownloadModelTest, DownloadSpeedTextComesFromTheComponentsTable) {
 }
 
 }  // namespace
+
+// A task played at once after it was added is stopped and started again by the play (the download list
+// plays it on a thread of its own): the stop can come while the first start is still opening the file.
+// Whenever it comes, the task ends with the whole file, never as an empty file shown as finished.
+TEST_F(DownloadModelTest, ATaskRestartedWhileItsFirstStartOpensItsFileDownloadsTheWholeFile) {
+    fakes::FakeHTTPServer server;
+    std::string clip(64 * 1024, '\0');
+    for (std::size_t i = 0; i < clip.size(); ++i) clip[i] = static_cast<char>(i * 7 + i / 4096);
+    fakes::HTTPResponse reply;
+    reply.body = clip;
+    reply.headers = {{"Content-Type", "video/mp4"}};
+    server.route("/", reply);
+    const std::string folder = home() + "/restarts";
+    std::filesystem::create_directories(folder);
+    int empty = 0, failed = 0;
+    for (int i = 0; i < 300; ++i) {
+        auto task = std::make_shared<VXHttpDownloadRecord>();
+        const std::string name = "clip" + std::to_string(i) + ".mp4";
+        task->setFileName(name);
+        task->setFullPath(folder + "/" + name);
+        task->setLocalURL(server.url("/" + name));
+        task->startDownloadNeedPlay(true);
+        // The stop lands anywhere from before the first worker runs to after its request went out.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(i % 150);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        task->stopDownload();
+        task->startDownloadNeedPlay(true);
+        task->waitForWorker();
+        const auto data = platform::FileManager::contentsAtPath(folder + "/" + name);
+        const bool whole =
+            data && data->length() == clip.size() && std::memcmp(data->bytes(), clip.data(), clip.size()) == 0;
+        if (task->status() == kDownloadStatusFinished && !whole) ++empty;
+        if (task->status() != kDownloadStatusFinished) ++failed;
+    }
+    EXPECT_EQ(empty, 0) << "tasks shown as finished without their whole file";
+    EXPECT_EQ(failed, 0) << "tasks that did not finish";
+}
+
+// A reply that brings no bytes is no finished download: the task stops and a message names it.
+TEST_F(DownloadModelTest, AnAddressThatAnswersWithNothingEndsAsAFailedTaskWithItsMessage) {
+    fakes::FakeHTTPServer server;
+    server.route("/empty.mp4", fakes::HTTPResponse::text(200, ""));
+    auto m = model(2);
+    auto task = std::dynamic_pointer_cast<VXHttpDownloadRecord>(
+        m->createTaskWithURL(server.url("/empty.mp4"), false, nullptr));
+    ASSERT_TRUE(task);
+    task->waitForWorker();
+    m->waitForBackgroundWork();
+    EXPECT_EQ(task->status(), kDownloadStatusStopped);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([] { return !platform::AlertView::visibleAlerts().empty(); }, 10));
+    EXPECT_EQ(platform::AlertView::visibleAlerts().back()->message(), "“empty.mp4”下载失败：收到的文件不完整");
+}

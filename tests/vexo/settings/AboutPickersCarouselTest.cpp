@@ -11,6 +11,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
 #include "tests/vexo/settings/SettingsFixture.h"
+#include "vexo/foundation/VXBundle.h"
 #include "vexo/settings/VXAboutViewController.h"
 #include "vexo/settings/VXAboutViewController_Marlo.h"
 #include "vexo/settings/VXFastforwardTimeSetController.h"
@@ -62,6 +63,17 @@ TEST_F(AboutTest, PaddingAndCopyrightRowsFollowDeviceAndOrientation) {
         EXPECT_EQ(rows[0].text.rfind("版本", 0), 0u);
         EXPECT_EQ(about->tableViewNumberOfRowsInSection(*about->tableView(), 0), long(rows.size()) + 1);
     }
+}
+
+// The description row and the settings' row name the product: the package carries its display name, so
+// neither starts with a bare colon or ends at "关于".
+TEST_F(AboutTest, TheDescriptionStartsWithTheProductsName) {
+    const auto name = VXBundle::displayName();
+    ASSERT_TRUE(name && !name->empty()) << "the package names the product";
+    const auto rows = VXAboutViewController_Marlo::create()->texts();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[1].text, *name + VXAboutTexts::description());
+    EXPECT_NE(rows[1].text.rfind("：", 0), 0u) << rows[1].text;
 }
 
 TEST_F(AboutTest, OnlyTheLinkRowClosesTheSettingsAndAsksForTheSite) {

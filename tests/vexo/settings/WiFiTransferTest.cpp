@@ -148,6 +148,27 @@ TEST_F(WiFiTransferTest, UploadedFilesLandInDocumentsAndAreAnnouncedOnce) {
     EXPECT_FALSE(screen->httpServer());
 }
 
+// A port another program holds: no address that leads nowhere, but the line says that the transfer did
+// not start and why.
+TEST_F(WiFiTransferTest, APortTakenByAnotherProgramIsSaidInsteadOfAnAddress) {
+    const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int port = ntohs(address.sin_port);
+    VXWiFiTransferViewController::settings().port = static_cast<std::uint16_t>(port);
+    screen = VXWiFiTransferViewController::create();
+    EXPECT_FALSE(screen->httpServer()->isRunning());
+    EXPECT_EQ(screen->addrLabel()->text(), "WiFi传输未能启动：端口" + std::to_string(port) + "已被其他程序占用");
+    EXPECT_EQ(screen->addrLabel()->textColor(), platform::Color::redColor());
+    ::close(taken);
+}
+
 TEST_F(WiFiTransferTest, NamesThatLeaveDocumentsAreRefusedAndWhatTheSiteListsCanBeDeleted) {
     screen = VXWiFiTransferViewController::create();
     fs::create_directories(documents + "/folder");

@@ -18,6 +18,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/StringDrawing.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -126,9 +127,9 @@ TEST_F(ProgressHUDTest, MovesFromOneViewToAnother) {
 TEST_F(ProgressHUDTest, FadesOutAndEndsHiddenEvenWhenInterrupted) {
     auto hud = RDProgressHUD::sharedRDProgressHUD();
     hud->setRemoveFromSuperviewWhenHidden(true);
-    hud->setDoneVisibleDuration(1.0);
+    hud->setDoneVisibleDuration(3.0);
     hud->showMsg("first", first, true);
-    advance(0.5);
+    advance(2.5);
     EXPECT_FALSE(hud->isHidden());
     EXPECT_EQ(hud->alpha(), 1.0);
     advance(0.6);  // the fade-out has begun
@@ -140,7 +141,8 @@ TEST_F(ProgressHUDTest, FadesOutAndEndsHiddenEvenWhenInterrupted) {
     advance(1.0);
     hud->showMsg("second", first, false);
     EXPECT_FALSE(hud->isHidden());
-    advance(6);
+    advance(4);
+    advance(4);
     EXPECT_TRUE(hud->isHidden());
     EXPECT_EQ(hud->superview(), nullptr) << "removed once hidden, as configured";
 }
@@ -157,9 +159,40 @@ TEST_F(ProgressHUDTest, DoneFadesInOverTheKeyWindow) {
     for (const auto& record : animations)
         sawShow |= record.animationID == "RDProgressHUD show" && record.duration == 2.0;
     EXPECT_TRUE(sawShow);
-    advance(5);
+    advance(3);
+    advance(3);
     EXPECT_TRUE(hud->isHidden());
     EXPECT_EQ(hud->superview(), window) << "kept in its view by default";
+}
+
+// A result with the default visible time reads whole (fully opaque, not hidden) for the fade's 2 s, over
+// the key window as over a view; only then does it fade. A longer message after a shorter one is fitted
+// afresh: it is not squeezed into the width the first one left.
+TEST_F(ProgressHUDTest, AResultReadsWholeForTheFadesTimeAndEachMessageFitsWhole) {
+    auto hud = RDProgressHUD::sharedRDProgressHUD();
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> ways = {
+        {"over the key window", [&](const std::string& text) { hud->showMsg(text, true); }},
+        {"over a view", [&](const std::string& text) { hud->showMsg(text, first, false); }},
+    };
+    for (const auto& [way, show] : ways) {
+        SCOPED_TRACE(way);
+        for (const std::string text : {"添加成功", "书签已存在，添加失败"}) {
+            SCOPED_TRACE(text);
+            show(text);
+            hud->superview()->layoutIfNeeded();
+            const platform::Font font = hud->messageLabel()->font();
+            const platform::Size whole = platform::sizeWithFont(text, font);
+            EXPECT_GE(hud->messageLabel()->frame().width() + 0.5, whole.width) << "on one line, not cut";
+            EXPECT_LT(hud->messageLabel()->frame().height(), 2 * font.lineHeight());
+            advance(1.9);
+            EXPECT_FALSE(hud->isHidden());
+            EXPECT_EQ(hud->alpha(), 1.0) << "whole while it is read";
+            advance(2.2);
+            EXPECT_LT(hud->alpha(), 0.1) << "faded after its time";
+            advance(5);
+            EXPECT_TRUE(hud->isHidden());
+        }
+    }
 }
 
 TEST_F(ProgressHUDTest, ImmediateHideOnlyDropsTheAlpha) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <set>
 
@@ -135,6 +136,59 @@ TEST_F(VXImageTest, PicturesUnderATitleCarryNoLettersOfTheirOwn) {
         ASSERT_NE(c.image, nullptr) << c.name;
         EXPECT_EQ(whiteAcrossTheMiddle(*c.image), c.letters) << c.name;
     }
+}
+
+// The screens' buttons show pictures of what they do, so opposite actions are mirror pictures of each
+// other (back and forward, ascending and descending, the list's left and right), and a chosen tab keeps
+// its picture in another colour: the blue of the chosen tab against the grey of the others.
+TEST_F(VXImageTest, OppositeButtonsAreMirrorPicturesAndTheChosenTabIsBlue) {
+    auto glyph = [](const platform::Image& image, int x, int y) {
+        const Color c = image.pixelAt(x, y);
+        return c.red() > 0.85 && c.green() > 0.85 && c.blue() > 0.85;
+    };
+    // The share of glyph pixels of `a` that `b` has at the mirrored (or the same) place.
+    auto overlap = [&](const platform::Image& a, const platform::Image& b, bool acrossX, bool acrossY) {
+        int inA = 0, matched = 0;
+        const int w = a.pixelWidth(), h = a.pixelHeight();
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (!glyph(a, x, y)) continue;
+                ++inA;
+                matched += glyph(b, acrossX ? w - 1 - x : x, acrossY ? h - 1 - y : y);
+            }
+        return inA > 20 ? double(matched) / inA : 0.0;
+    };
+    struct Pair {
+        const char* first;
+        const char* second;
+        bool acrossX, acrossY;
+    };
+    for (const Pair& p : {Pair{"webBackTablet.png", "webForwardTablet.png", true, false},
+                          Pair{"btn_sort_ascend.png", "btn_sort_descend.png", false, true},
+                          Pair{"left.png", "right.png", true, false},
+                          Pair{"tabbar_files.png", "tabbar_files_highlight.png", false, false},
+                          Pair{"tabbar_net_mission.png", "tabbar_net_mission_highlight.png", false, false}}) {
+        SCOPED_TRACE(std::string(p.first) + " " + p.second);
+        auto a = Image::imageNamed(std::string("VexoImages/") + p.first);
+        auto b = Image::imageNamed(std::string("VexoImages/") + p.second);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(a->pixelWidth(), b->pixelWidth());
+        EXPECT_GT(overlap(*a, *b, p.acrossX, p.acrossY), 0.9);
+    }
+    // Different kinds of files and tabs look different.
+    for (const Pair& p : {Pair{"film.png", "music.png", false, false}, Pair{"film.png", "file_seed.png", false, false},
+                          Pair{"tabbar_browser.png", "tabbar_files.png", false, false},
+                          Pair{"tabbar_net_mission.png", "tabbar_setup.png", false, false}}) {
+        SCOPED_TRACE(std::string(p.first) + " " + p.second);
+        auto a = Image::imageNamed(std::string("VexoImages/") + p.first);
+        auto b = Image::imageNamed(std::string("VexoImages/") + p.second);
+        ASSERT_TRUE(a && b);
+        EXPECT_LT(overlap(*a, *b, false, false), 0.7);
+    }
+    const Color chosen = VXImage::tabbarFileManager(true)->pixelAt(4, 22);
+    const Color other = VXImage::tabbarFileManager(false)->pixelAt(4, 22);
+    EXPECT_GT(chosen.blue(), chosen.red() + 0.5) << "the chosen tab is blue";
+    EXPECT_LT(std::abs(other.blue() - other.red()), 0.15) << "the others grey";
 }
 
 TEST_F(VXImageTest, SelectionRules) {

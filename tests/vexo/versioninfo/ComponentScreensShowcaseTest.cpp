@@ -205,14 +205,14 @@ TEST_F(ComponentScreensShowcaseTest, TabletScreens) {
 
     // The message panel with the success image, then its fade on the virtual clock.
     auto hud = RDProgressHUD::sharedRDProgressHUD();
-    hud->setDoneVisibleDuration(1.0);
+    hud->setDoneVisibleDuration(3.0);
     hud->showMsg("已保存", tabs->view(), true);
     auto panel = snapshot("screens-tablet-message.png");
     const Rect box = hud->convertRectToView(hud->boxRect(), nullptr);
     const Color inside = panel->pixelAt(int(box.x()) + 3, int(box.y() + box.height() / 2));
     EXPECT_NEAR(inside.red(), 0.15, 0.03) << "black at 0.85 over the white screen";
     EXPECT_FALSE(hud->completeImageView()->isHidden());
-    advance(0.5);
+    advance(2.5);
     EXPECT_FALSE(hud->isHidden());
     advance(0.6);  // the fade-out begins
     EXPECT_FALSE(hud->isHidden());
