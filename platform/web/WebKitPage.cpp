@@ -100,6 +100,14 @@ double hiddenWatchdogPeriodSeconds() { return budgetSeconds * 6; }
 int waitingEvaluations = 0;
 // Every page alive, so one can see which page holds a shared web process.
 std::vector<const WebKitPage*> livePages;
+// WebKit signals being handled now: the page engine holds the page's own calls to us until they return.
+int engineSignalDepth = 0;
+struct InEngineSignal {
+    InEngineSignal() { ++engineSignalDepth; }
+    ~InEngineSignal() { --engineSignalDepth; }
+    InEngineSignal(const InEngineSignal&) = delete;
+    InEngineSignal& operator=(const InEngineSignal&) = delete;
+};
 
 // A watchdog question on its way to a page.
 struct Ping {
@@ -363,21 +371,34 @@ void cookieAdded(GObject* source, GAsyncResult* result, gpointer data) {
 
 gboolean decidePolicyCallback(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                               gpointer page) {
+    InEngineSignal inSignal;
     return static_cast<WebKitPage*>(page)->onDecidePolicy(decision, static_cast<int>(type));
 }
 void loadChangedCallback(WebKitWebView*, WebKitLoadEvent event, gpointer page) {
+    InEngineSignal inSignal;
     static_cast<WebKitPage*>(page)->onLoadChanged(static_cast<int>(event));
 }
 gboolean loadFailedCallback(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer page) {
+    InEngineSignal inSignal;
     return static_cast<WebKitPage*>(page)->onLoadFailed(uri ? uri : "", error);
 }
 gboolean tlsErrorsCallback(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
                            gpointer page) {
+    InEngineSignal inSignal;
     return static_cast<WebKitPage*>(page)->onTLSErrors(uri ? uri : "", certificate);
 }
-void progressCallback(GObject*, GParamSpec*, gpointer page) { static_cast<WebKitPage*>(page)->onProgress(); }
-void titleCallback(GObject*, GParamSpec*, gpointer page) { static_cast<WebKitPage*>(page)->onTitle(); }
-void uriCallback(GObject*, GParamSpec*, gpointer page) { static_cast<WebKitPage*>(page)->onURI(); }
+void progressCallback(GObject*, GParamSpec*, gpointer page) {
+    InEngineSignal inSignal;
+    static_cast<WebKitPage*>(page)->onProgress();
+}
+void titleCallback(GObject*, GParamSpec*, gpointer page) {
+    InEngineSignal inSignal;
+    static_cast<WebKitPage*>(page)->onTitle();
+}
+void uriCallback(GObject*, GParamSpec*, gpointer page) {
+    InEngineSignal inSignal;
+    static_cast<WebKitPage*>(page)->onURI();
+}
 gboolean scriptDialogCallback(WebKitWebView*, WebKitScriptDialog* dialog, gpointer page) {
     return static_cast<WebKitPage*>(page)->onScriptDialog(dialog);
 }
@@ -1804,6 +1825,8 @@ const WebKitPage* WebKitPage::processHolder() const {
     return nullptr;
 }
 
+bool WebKitPage::leavingPage() const { return _loading && !_committed && !_committedURL.empty(); }
+
 bool WebKitPage::showsNothing() const {
     return !_loading && _committedURL.empty() && _entries.empty() && !_content;
 }
@@ -1825,6 +1848,12 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
                       logged(_committedURL), logged(holder->_committedURL));
         return "";
     }
+    if (_unanswered && !*_unanswered && _unansweredDocument == _documents) {
+        logger().info("script in {} not asked: its web process has not answered the script before",
+                      logged(_committedURL));
+        return "";
+    }
+    _unanswered.reset();
     auto result = std::make_shared<Evaluation>();
     webkit_web_view_evaluate_javascript(_web, script.c_str(), -1, nullptr, nullptr, nullptr, evaluationDone,
                                         new std::shared_ptr<Evaluation>(result));
@@ -1833,9 +1862,15 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
     ++waitingEvaluations;
     const double asked = Clock::realNow();
     // Native code run meanwhile may come to hold the process (another page's call that evaluates script),
-    // or move the view to a new engine view (a load in the other session or in a process of its own).
+    // or move the view to a new engine view (a load in the other session or in a process of its own). The
+    // page may open a dialog meanwhile (the script itself, or a script of the page that ran first): it then
+    // waits on the user, for as long as they take, and the script runs only after the answer.
     RunLoop::main().runUntil(
-        [&] { return result->done || !*alive || _webViewsMade != web || processHolder(); }, budgetSeconds);
+        [&] {
+            return result->done || !*alive || _webViewsMade != web || processHolder() ||
+                   _controls->waitsForUser();
+        },
+        budgetSeconds);
     const double waited = Clock::realNow() - asked;  // the clock the wait measures its budget by
     --waitingEvaluations;
     if (!*alive) return "";
@@ -1851,9 +1886,30 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
                       logged(_committedURL), logged(holder->_committedURL));
         return "";
     }
+    if (!result->done && _controls->waitsForUser()) {
+        logger().info("script in {} left unanswered: the page waits on the answer to its dialog",
+                      logged(_committedURL));
+        return "";
+    }
     if (!result->done && waited < budgetSeconds) {
         // The wait was cut short by the program stopping: the page may well be fine and is left alone.
         logger().info("script in {} left unanswered: the program stops", logged(_committedURL));
+        return "";
+    }
+    if (!result->done && (leavingPage() || engineSignalDepth > 0)) {
+        // A page being left may keep its web process busy letting it go (its playing media, its unload
+        // handlers) for longer than one script is given; and inside the page engine's own signal, a call the
+        // page made meanwhile (its alert, a native call) is held until the signal returns, so the page waits
+        // on us. Neither page is stuck: its process is left alone, script asked until the answer comes
+        // answers empty at once, and the load's time-out and the watchdog look after it from there.
+        if (leavingPage())
+            logger().info("script in {} left unanswered: its web process is busy leaving it for {}",
+                          logged(_committedURL), logged(_loadRequest.URL()));
+        else
+            logger().info("script in {} left unanswered: the page may wait on a call the page engine holds",
+                          logged(_committedURL));
+        _unanswered = std::shared_ptr<const bool>(result, &result->done);
+        _unansweredDocument = _documents;
         return "";
     }
     if (!result->done) {

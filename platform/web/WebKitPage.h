@@ -190,6 +190,8 @@ private:
     // then runs only once native code returns to that page.
     const WebKitPage* processHolder() const;
     bool showsNothing() const;  // no document, load or history yet
+    // A load is on its way to a new document while the one before it is still shown.
+    bool leavingPage() const;
     // The page's scroll position and size as it answered them; the scroll view takes the position when
     // moveView is set.
     void applyScrollState(Point offset, Size content, bool moveView);
@@ -227,6 +229,11 @@ private:
     bool _waitingForCookies = false;
     bool _committed = false;            // the current load's document replaced the old one
     bool _engineStarted = false;        // WebKit has started the load in flight
+    // Script that went unanswered without its web process being ended (the page was being left, or the
+    // page engine held the page's own calls while we waited): until its answer comes, later script answers
+    // empty at once.
+    std::shared_ptr<const bool> _unanswered;  // whether it is answered now
+    std::uint64_t _unansweredDocument = 0;      // the document it was asked of (a later one owes nothing)
     // A load of ours stopped before WebKit had started it (while its web process was still coming up):
     // WebKit may still carry it out later, replacing what is shown; such a stray load is stopped unseen.
     std::string _strayURL;

@@ -27,6 +27,7 @@
 #include "platform/web/WebView.h"
 #include "tests/fakes/FakeHTTPServer.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/TimeScale.h"
 
 using namespace platform;
 using fakes::FakeHTTPServer;
@@ -340,6 +341,31 @@ TEST_F(WebViewLoadingTest, MovesWithinThePageStayInItBackAndForward) {
         EXPECT_FALSE(web->canGoForward());
         EXPECT_EQ(server->requestCount(), requests);
     }
+}
+
+// A page being left may keep its web process busy for longer than one script is given (letting go of its
+// playing media; here its pagehide handler runs on): script asked of it meanwhile gets no answer, the process
+// is not ended for it, and the next page shows.
+TEST_F(WebViewLoadingTest, ScriptAskedWhileAPageIsLeftLeavesItsProcessToIt) {
+    const double saved = WebView::scriptEvaluationBudget();
+    const double budget = kesu_test::timeScale();
+    WebView::setScriptEvaluationBudget(budget);
+    const std::string busy = std::to_string(static_cast<int>(budget * 3000));
+    server->route("/leaving", page(""));
+    server->route("/busy", page("<p>busy</p>", "<title>Busy</title><script>addEventListener('pagehide', function() {"
+                                               " navigator.sendBeacon('/leaving'); var end = Date.now() + " +
+                                                   busy + "; while (Date.now() < end) {} });</script>"));
+    load("/busy");
+    web->loadRequest(URLRequest(u("/b")));
+    ASSERT_TRUE(runUntil([&] { return server->requestCount("/leaving") > 0; }, 10));
+    EXPECT_EQ(js("1"), "");
+    EXPECT_EQ(js("2"), "");
+    Events events = waitLoad(30);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "finish");
+    EXPECT_TRUE(recorder->errors.empty());
+    EXPECT_EQ(js("document.title"), "B");
+    WebView::setScriptEvaluationBudget(saved);
 }
 
 TEST_F(WebViewLoadingTest, LowerLevelEventsInOrder) {
