@@ -1281,12 +1281,19 @@ void WebKitPage::goBy(int delta) {
         showContent(WebViewNavigationTypeOther);
         return;
     }
-    if (entry.item && entry.item != current) {
+    // Two entries whose items were shown in one document are, to WebKit, a move within the page even when the
+    // page was loaded again since: it would only change the address of the page shown and load nothing.
+    const std::vector<std::uint64_t>& shown = _entries[_index].shownIn;
+    bool engineMovesWithin = std::any_of(entry.shownIn.begin(), entry.shownIn.end(), [&](std::uint64_t d) {
+        return std::find(shown.begin(), shown.end(), d) != shown.end();
+    });
+    if (entry.item && entry.item != current && !engineMovesWithin) {
         expectOwnNavigation(WebViewNavigationTypeBackForward);
         webkit_web_view_go_to_back_forward_list_item(_web, entry.item);
         return;
     }
-    // WebKit's list does not lead there (content was shown in between): the page is loaded again.
+    // WebKit's list does not lead there (content was shown in between, or WebKit would stay in the page shown):
+    // the page is loaded again.
     expectOwnNavigation(WebViewNavigationTypeOther);
     webkit_web_view_load_uri(_web, url.c_str());
 }
@@ -2090,6 +2097,7 @@ void WebKitPage::setEntryItem(HistoryEntry& entry, WebKitBackForwardListItem* it
     if (item) g_object_ref(item);
     if (entry.item) g_object_unref(entry.item);
     entry.item = item;
+    entry.shownIn.clear();
 }
 
 void WebKitPage::dropEntriesAfter(int index) {
@@ -2121,6 +2129,8 @@ void WebKitPage::recordCommit() {
         _entries[found].url = _committedURL;
         _entries[found].document = _documents;
         if (item) setEntryItem(_entries[found], item);
+        std::vector<std::uint64_t>& shownIn = _entries[found].shownIn;
+        if (std::find(shownIn.begin(), shownIn.end(), _documents) == shownIn.end()) shownIn.push_back(_documents);
     } else {
         dropEntriesAfter(_index);
         HistoryEntry entry;
@@ -2129,6 +2139,7 @@ void WebKitPage::recordCommit() {
         setEntryItem(entry, item);
         if (_showingContent) entry.content = _content;
         entry.document = _documents;
+        entry.shownIn.push_back(_documents);
         _entries.push_back(std::move(entry));
         _index = static_cast<int>(_entries.size()) - 1;
     }

@@ -278,6 +278,10 @@ private:
         WebKitBackForwardListItem* item = nullptr;  // referenced
         std::optional<Content> content;
         std::uint64_t document = 0;  // the document it was shown in: moves between one's entries load nothing
+        // The documents its WebKit item was shown in. WebKit keeps an item's document through a reload (or
+        // takes the new one when the same address is loaded again), and takes a move between two items of one
+        // document for a move within the page.
+        std::vector<std::uint64_t> shownIn;
     };
     std::vector<HistoryEntry> _entries;
     int _index = -1;

@@ -343,6 +343,40 @@ TEST_F(WebViewLoadingTest, MovesWithinThePageStayInItBackAndForward) {
     }
 }
 
+// After a move within the page and a reload, the entry before the move belongs to another document: going
+// back loads it from the server and lands there, and going forward again loads the reloaded entry. A second
+// round on the same address (loaded again in place of its entry) does the same.
+TEST_F(WebViewLoadingTest, BackAfterAMoveWithinThePageAndAReloadLoadsTheEarlierEntry) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    load("/a");
+    js("history.pushState(null, '', '/a/moved')");
+    ASSERT_TRUE(runUntil([&] { return web->mainFrameURL() == u("/a/moved"); }));
+    takeEvents();
+    web->reload();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/a/moved") + " 3", "start", "finish"}));
+    js("window.reloaded = 'yes'");
+
+    std::size_t before = server->requestCount("/a");
+    web->goBack();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/a") + " 2", "start", "finish"}));
+    EXPECT_EQ(server->requestCount("/a"), before + 1);
+    EXPECT_EQ(web->mainFrameURL(), u("/a"));
+    EXPECT_EQ(js("location.pathname + (window.reloaded || '')"), "/a");
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_FALSE(web->canGoBack());
+    ASSERT_TRUE(web->canGoForward());
+
+    web->goForward();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/a/moved") + " 2", "start", "finish"}));
+    EXPECT_EQ(js("location.pathname"), "/a/moved");
+    EXPECT_FALSE(web->canGoForward());
+    EXPECT_TRUE(web->canGoBack());
+    web->goBack();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/a") + " 2", "start", "finish"}));
+  }
+}
+
 // A page being left may keep its web process busy for longer than one script is given (letting go of its
 // playing media; here its pagehide handler runs on): script asked of it meanwhile gets no answer, the process
 // is not ended for it, and the next page shows.
