@@ -1832,7 +1832,7 @@ const WebKitPage* WebKitPage::processHolder() const {
     return nullptr;
 }
 
-bool WebKitPage::leavingPage() const { return _loading && !_committed && !_committedURL.empty(); }
+bool WebKitPage::betweenDocuments() const { return (_loading && !_committed) || _committedURL.empty(); }
 
 bool WebKitPage::showsNothing() const {
     return !_loading && _committedURL.empty() && _entries.empty() && !_content;
@@ -1903,14 +1903,15 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
         logger().info("script in {} left unanswered: the program stops", logged(_committedURL));
         return "";
     }
-    if (!result->done && (leavingPage() || engineSignalDepth > 0)) {
+    if (!result->done && (betweenDocuments() || engineSignalDepth > 0)) {
         // A page being left may keep its web process busy letting it go (its playing media, its unload
-        // handlers) for longer than one script is given; and inside the page engine's own signal, a call the
-        // page made meanwhile (its alert, a native call) is held until the signal returns, so the page waits
-        // on us. Neither page is stuck: its process is left alone, script asked until the answer comes
-        // answers empty at once, and the load's time-out and the watchdog look after it from there.
-        if (leavingPage())
-            logger().info("script in {} left unanswered: its web process is busy leaving it for {}",
+        // handlers) for longer than one script is given, and a process may still be starting on a busy
+        // machine; inside the page engine's own signal, a call the page made meanwhile (its alert, a native
+        // call) is held until the signal returns, so the page waits on us. None of these is stuck: the process
+        // is left alone, script asked until the answer comes answers empty at once, and the load's time-out
+        // and the watchdog look after it from there.
+        if (betweenDocuments())
+            logger().info("script in {} left unanswered: its web process is busy on the way to {}",
                           logged(_committedURL), logged(_loadRequest.URL()));
         else
             logger().info("script in {} left unanswered: the page may wait on a call the page engine holds",

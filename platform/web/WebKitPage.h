@@ -190,8 +190,10 @@ private:
     // then runs only once native code returns to that page.
     const WebKitPage* processHolder() const;
     bool showsNothing() const;  // no document, load or history yet
-    // A load is on its way to a new document while the one before it is still shown.
-    bool leavingPage() const;
+    // No document of this view runs script now: a load is on its way to a new one (the one before it, if
+    // any, still shown), or none was shown yet. Its web process may be busy letting the old page go, or
+    // still starting; it is not stuck in a script.
+    bool betweenDocuments() const;
     // The page's scroll position and size as it answered them; the scroll view takes the position when
     // moveView is set.
     void applyScrollState(Point offset, Size content, bool moveView);
