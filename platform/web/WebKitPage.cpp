@@ -102,6 +102,14 @@ double hiddenWatchdogPeriodSeconds() { return budgetSeconds * 6; }
 int waitingEvaluations = 0;
 // Every page alive, so one can see which page holds a shared web process.
 std::vector<const WebKitPage*> livePages;
+// WebKit signals being handled now: the page engine holds the page's own calls to us until they return.
+int engineSignalDepth = 0;
+struct InEngineSignal {
+    InEngineSignal() { ++engineSignalDepth; }
+    ~InEngineSignal() { --engineSignalDepth; }
+    InEngineSignal(const InEngineSignal&) = delete;
+    InEngineSignal& operator=(const InEngineSignal&) = delete;
+};
 
 // A watchdog question on its way to a page.
 struct Ping {
@@ -406,21 +414,34 @@ void cookieAdded(GObject* source, GAsyncResult* result, gpointer data) {
 
 gboolean decidePolicyCallback(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                               gpointer page) {
+    InEngineSignal inSignal;
     return static_cast<WebKitPage*>(page)->onDecidePolicy(decision, static_cast<int>(type));
 }
 void loadChangedCallback(WebKitWebView*, WebKitLoadEvent event, gpointer page) {
+    InEngineSignal inSignal;
     static_cast<WebKitPage*>(page)->onLoadChanged(static_cast<int>(event));
 }
 gboolean loadFailedCallback(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer page) {
+    InEngineSignal inSignal;
     return static_cast<WebKitPage*>(page)->onLoadFailed(uri ? uri : "", error);
 }
 gboolean tlsErrorsCallback(WebKitWebView*, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags,
                            gpointer page) {
+    InEngineSignal inSignal;
     return static_cast<WebKitPage*>(page)->onTLSErrors(uri ? uri : "", certificate);
 }
-void progressCallback(GObject*, GParamSpec*, gpointer page) { static_cast<WebKitPage*>(page)->onProgress(); }
-void titleCallback(GObject*, GParamSpec*, gpointer page) { static_cast<WebKitPage*>(page)->onTitle(); }
-void uriCallback(GObject*, GParamSpec*, gpointer page) { static_cast<WebKitPage*>(page)->onURI(); }
+void progressCallback(GObject*, GParamSpec*, gpointer page) {
+    InEngineSignal inSignal;
+    static_cast<WebKitPage*>(page)->onProgress();
+}
+void titleCallback(GObject*, GParamSpec*, gpointer page) {
+    InEngineSignal inSignal;
+    static_cast<WebKitPage*>(page)->onTitle();
+}
+void uriCallback(GObject*, GParamSpec*, gpointer page) {
+    InEngineSignal inSignal;
+    static_cast<WebKitPage*>(page)->onURI();
+}
 gboolean scriptDialogCallback(WebKitWebView*, WebKitScriptDialog* dialog, gpointer page) {
     return static_cast<WebKitPage*>(page)->onScriptDialog(dialog);
 }
@@ -1306,12 +1327,19 @@ void WebKitPage::goBy(int delta) {
         showContent(WebViewNavigationTypeOther);
         return;
     }
-    if (entry.item && entry.item != current) {
+    // Two entries whose items were shown in one document are, to WebKit, a move within the page even when the
+    // page was loaded again since: it would only change the address of the page shown and load nothing.
+    const std::vector<std::uint64_t>& shown = _entries[_index].shownIn;
+    bool engineMovesWithin = std::any_of(entry.shownIn.begin(), entry.shownIn.end(), [&](std::uint64_t d) {
+        return std::find(shown.begin(), shown.end(), d) != shown.end();
+    });
+    if (entry.item && entry.item != current && !engineMovesWithin) {
         expectOwnNavigation(WebViewNavigationTypeBackForward);
         webkit_web_view_go_to_back_forward_list_item(_web, entry.item);
         return;
     }
-    // WebKit's list does not lead there (content was shown in between): the page is loaded again.
+    // WebKit's list does not lead there (content was shown in between, or WebKit would stay in the page shown):
+    // the page is loaded again.
     expectOwnNavigation(WebViewNavigationTypeOther);
     webkit_web_view_load_uri(_web, url.c_str());
 }
@@ -1850,6 +1878,8 @@ const WebKitPage* WebKitPage::processHolder() const {
     return nullptr;
 }
 
+bool WebKitPage::betweenDocuments() const { return (_loading && !_committed) || _committedURL.empty(); }
+
 bool WebKitPage::showsNothing() const {
     return !_loading && _committedURL.empty() && _entries.empty() && !_content;
 }
@@ -1871,6 +1901,12 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
                       logged(_committedURL), logged(holder->_committedURL));
         return "";
     }
+    if (_unanswered && !*_unanswered && _unansweredDocument == _documents) {
+        logger().info("script in {} not asked: its web process has not answered the script before",
+                      logged(_committedURL));
+        return "";
+    }
+    _unanswered.reset();
     auto result = std::make_shared<Evaluation>();
     webkit_web_view_evaluate_javascript(_web, script.c_str(), -1, nullptr, nullptr, nullptr, evaluationDone,
                                         new std::shared_ptr<Evaluation>(result));
@@ -1879,9 +1915,15 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
     ++waitingEvaluations;
     const double asked = Clock::realNow();
     // Native code run meanwhile may come to hold the process (another page's call that evaluates script),
-    // or move the view to a new engine view (a load in the other session or in a process of its own).
+    // or move the view to a new engine view (a load in the other session or in a process of its own). The
+    // page may open a dialog meanwhile (the script itself, or a script of the page that ran first): it then
+    // waits on the user, for as long as they take, and the script runs only after the answer.
     RunLoop::main().runUntil(
-        [&] { return result->done || !*alive || _webViewsMade != web || processHolder(); }, budgetSeconds);
+        [&] {
+            return result->done || !*alive || _webViewsMade != web || processHolder() ||
+                   _controls->waitsForUser();
+        },
+        budgetSeconds);
     const double waited = Clock::realNow() - asked;  // the clock the wait measures its budget by
     --waitingEvaluations;
     if (!*alive) return "";
@@ -1897,9 +1939,31 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
                       logged(_committedURL), logged(holder->_committedURL));
         return "";
     }
+    if (!result->done && _controls->waitsForUser()) {
+        logger().info("script in {} left unanswered: the page waits on the answer to its dialog",
+                      logged(_committedURL));
+        return "";
+    }
     if (!result->done && waited < budgetSeconds) {
         // The wait was cut short by the program stopping: the page may well be fine and is left alone.
         logger().info("script in {} left unanswered: the program stops", logged(_committedURL));
+        return "";
+    }
+    if (!result->done && (betweenDocuments() || engineSignalDepth > 0)) {
+        // A page being left may keep its web process busy letting it go (its playing media, its unload
+        // handlers) for longer than one script is given, and a process may still be starting on a busy
+        // machine; inside the page engine's own signal, a call the page made meanwhile (its alert, a native
+        // call) is held until the signal returns, so the page waits on us. None of these is stuck: the process
+        // is left alone, script asked until the answer comes answers empty at once, and the load's time-out
+        // and the watchdog look after it from there.
+        if (betweenDocuments())
+            logger().info("script in {} left unanswered: its web process is busy on the way to {}",
+                          logged(_committedURL), logged(_loadRequest.URL()));
+        else
+            logger().info("script in {} left unanswered: the page may wait on a call the page engine holds",
+                          logged(_committedURL));
+        _unanswered = std::shared_ptr<const bool>(result, &result->done);
+        _unansweredDocument = _documents;
         return "";
     }
     if (!result->done) {
@@ -2192,6 +2256,7 @@ void WebKitPage::setEntryItem(HistoryEntry& entry, WebKitBackForwardListItem* it
     if (item) g_object_ref(item);
     if (entry.item) g_object_unref(entry.item);
     entry.item = item;
+    entry.shownIn.clear();
 }
 
 void WebKitPage::dropEntriesAfter(int index) {
@@ -2223,6 +2288,8 @@ void WebKitPage::recordCommit() {
         _entries[found].url = _committedURL;
         _entries[found].document = _documents;
         if (item) setEntryItem(_entries[found], item);
+        std::vector<std::uint64_t>& shownIn = _entries[found].shownIn;
+        if (std::find(shownIn.begin(), shownIn.end(), _documents) == shownIn.end()) shownIn.push_back(_documents);
     } else {
         dropEntriesAfter(_index);
         HistoryEntry entry;
@@ -2231,6 +2298,7 @@ void WebKitPage::recordCommit() {
         setEntryItem(entry, item);
         if (_showingContent) entry.content = _content;
         entry.document = _documents;
+        entry.shownIn.push_back(_documents);
         _entries.push_back(std::move(entry));
         _index = static_cast<int>(_entries.size()) - 1;
     }

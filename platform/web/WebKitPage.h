@@ -198,6 +198,10 @@ private:
     // then runs only once native code returns to that page.
     const WebKitPage* processHolder() const;
     bool showsNothing() const;  // no document, load or history yet
+    // No document of this view runs script now: a load is on its way to a new one (the one before it, if
+    // any, still shown), or none was shown yet. Its web process may be busy letting the old page go, or
+    // still starting; it is not stuck in a script.
+    bool betweenDocuments() const;
     // The page's scroll position and size as it answered them; the scroll view takes the position when
     // moveView is set.
     void applyScrollState(Point offset, Size content, bool moveView);
@@ -238,6 +242,11 @@ private:
     bool _waitingForCookies = false;
     bool _committed = false;            // the current load's document replaced the old one
     bool _engineStarted = false;        // WebKit has started the load in flight
+    // Script that went unanswered without its web process being ended (the page was being left, or the
+    // page engine held the page's own calls while we waited): until its answer comes, later script answers
+    // empty at once.
+    std::shared_ptr<const bool> _unanswered;  // whether it is answered now
+    std::uint64_t _unansweredDocument = 0;      // the document it was asked of (a later one owes nothing)
     // A load of ours stopped before WebKit had started it (while its web process was still coming up):
     // WebKit may still carry it out later, replacing what is shown; such a stray load is stopped unseen.
     std::string _strayURL;
@@ -282,6 +291,10 @@ private:
         WebKitBackForwardListItem* item = nullptr;  // referenced
         std::optional<Content> content;
         std::uint64_t document = 0;  // the document it was shown in: moves between one's entries load nothing
+        // The documents its WebKit item was shown in. WebKit keeps an item's document through a reload (or
+        // takes the new one when the same address is loaded again), and takes a move between two items of one
+        // document for a move within the page.
+        std::vector<std::uint64_t> shownIn;
     };
     std::vector<HistoryEntry> _entries;
     int _index = -1;

@@ -14,8 +14,8 @@ program=$1
 command -v sqlite3 > /dev/null || { echo "SKIP: sqlite3 is needed"; exit 77; }
 
 site=$(road_site_folder)
-printf '<html><head><title>First page</title><script>document.cookie="kept=yes; max-age=86400; path=/"</script></head><body><h1>First</h1></body></html>' > "$site/first.html"
-printf '<html><head><title>Second page</title></head><body><h1>Second</h1></body></html>' > "$site/second.html"
+printf '<html><head><title>First page</title><script>document.cookie="kept=yes; max-age=86400; path=/"</script></head><body style="background:green"><h1>First</h1></body></html>' > "$site/first.html"
+printf '<html><head><title>Second page</title></head><body style="background:green"><h1>Second</h1></body></html>' > "$site/second.html"
 port=$(road_serve_folder "$site")
 home=$(road_fresh_home home)
 library="$home/Library"
@@ -23,13 +23,18 @@ library="$home/Library"
 
 road_start_browser "$program" --home "$home"
 road_answer_agreement
+# A typed page shows: its green fills the page.
+page_shown() { road_shot "$1" && road_pixel "$1" 700 600 | awk '{ exit !($2 > 0.4 && $1 < 0.2 && $3 < 0.2) }'; }
 road_open_address "127.0.0.1:$port/first.html"
-road_wait_for 30 road_logged 'First page|first\.html' || true
+road_wait_for 60 page_shown first || road_fail "the first typed address did not show"
 sleep 2
 road_click 241 38  # the tab bar's new tab button
-sleep 1
+# A person types the next address once the new tab shows its start page, and closes the window once the
+# page they typed shows, however long a busy machine takes for either.
+road_wait_for 30 road_start_page_shown || road_fail "the new tab did not show the start page"
 road_open_address "127.0.0.1:$port/second.html"
-sleep 3
+road_wait_for 60 page_shown second || road_fail "the second tab's typed address did not show"
+sleep 1
 road_stop_browser
 
 grep -q "first.html" "$library/.caches/LMTabItems.plist" && grep -q "second.html" "$library/.caches/LMTabItems.plist" ||

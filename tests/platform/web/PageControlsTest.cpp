@@ -122,6 +122,39 @@ TEST_F(PageControlsTest, ScriptDialogsWaitForTheAnswerOfTheAlertView) {
     }
 }
 
+// A dialog the page opens while native script waits on it (the script itself asks, or a script of the
+// page that ran first) stays up as long as the person takes: the script gets no answer meanwhile, the page
+// is not taken for stuck, and after the answer it is there as it was.
+TEST_F(PageControlsTest, DialogOpenedDuringScriptWaitsForThePersonAndThePageLives) {
+    const double saved = WebView::scriptEvaluationBudget();
+    const double budget = 2 * kesu_test::timeScale();
+    WebView::setScriptEvaluationBudget(budget);
+    ASSERT_TRUE(show("<title>Asking</title>"));
+    struct Case {
+        const char* name;
+        const char* script;
+        long button;
+        const char* result;
+    } cases[] = {
+        {"alert", "alert('Wait'); window.r = 'answered'", 0, "answered"},
+        {"confirm", "window.r = String(confirm('Sure?'))", 1, "true"},
+        {"prompt", "window.r = prompt('Name?', 'Ann')", 1, "Ann"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(js(c.script), "");
+        ASSERT_FALSE(AlertView::visibleAlerts().empty());
+        // Longer than a script and the watchdog give a page that does not answer.
+        runUntil([] { return false; }, 2 * budget / kesu_test::timeScale() + 2);
+        ASSERT_FALSE(AlertView::visibleAlerts().empty()) << "the dialog went before it was answered";
+        press(AlertView::visibleAlerts().back()->buttonAtIndex(c.button));
+        EXPECT_TRUE(runUntil([&] { return js("window.r") == c.result; }, 10)) << js("window.r");
+        EXPECT_EQ(js("document.title"), "Asking");
+        EXPECT_TRUE(loads->errors.empty());
+    }
+    WebView::setScriptEvaluationBudget(saved);
+}
+
 // Pages share a web process, which waits while one page's dialog is open. The other pages are not taken
 // for stuck meanwhile, and script asked of them answers empty at once.
 TEST_F(PageControlsTest, OpenDialogOfOnePageLeavesTheOtherPagesOfItsProcessAlive) {

@@ -27,6 +27,7 @@
 #include "platform/web/WebView.h"
 #include "tests/fakes/FakeHTTPServer.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/TimeScale.h"
 
 using namespace platform;
 using fakes::FakeHTTPServer;
@@ -340,6 +341,65 @@ TEST_F(WebViewLoadingTest, MovesWithinThePageStayInItBackAndForward) {
         EXPECT_FALSE(web->canGoForward());
         EXPECT_EQ(server->requestCount(), requests);
     }
+}
+
+// After a move within the page and a reload, the entry before the move belongs to another document: going
+// back loads it from the server and lands there, and going forward again loads the reloaded entry. A second
+// round on the same address (loaded again in place of its entry) does the same.
+TEST_F(WebViewLoadingTest, BackAfterAMoveWithinThePageAndAReloadLoadsTheEarlierEntry) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    load("/a");
+    js("history.pushState(null, '', '/a/moved')");
+    ASSERT_TRUE(runUntil([&] { return web->mainFrameURL() == u("/a/moved"); }));
+    takeEvents();
+    web->reload();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/a/moved") + " 3", "start", "finish"}));
+    js("window.reloaded = 'yes'");
+
+    std::size_t before = server->requestCount("/a");
+    web->goBack();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/a") + " 2", "start", "finish"}));
+    EXPECT_EQ(server->requestCount("/a"), before + 1);
+    EXPECT_EQ(web->mainFrameURL(), u("/a"));
+    EXPECT_EQ(js("location.pathname + (window.reloaded || '')"), "/a");
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_FALSE(web->canGoBack());
+    ASSERT_TRUE(web->canGoForward());
+
+    web->goForward();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/a/moved") + " 2", "start", "finish"}));
+    EXPECT_EQ(js("location.pathname"), "/a/moved");
+    EXPECT_FALSE(web->canGoForward());
+    EXPECT_TRUE(web->canGoBack());
+    web->goBack();
+    EXPECT_EQ(waitLoad(), (Events{"should " + u("/a") + " 2", "start", "finish"}));
+  }
+}
+
+// A page being left may keep its web process busy for longer than one script is given (letting go of its
+// playing media; here its pagehide handler runs on): script asked of it meanwhile gets no answer, the process
+// is not ended for it, and the next page shows.
+TEST_F(WebViewLoadingTest, ScriptAskedWhileAPageIsLeftLeavesItsProcessToIt) {
+    const double saved = WebView::scriptEvaluationBudget();
+    const double budget = kesu_test::timeScale();
+    WebView::setScriptEvaluationBudget(budget);
+    const std::string busy = std::to_string(static_cast<int>(budget * 3000));
+    server->route("/leaving", page(""));
+    server->route("/busy", page("<p>busy</p>", "<title>Busy</title><script>addEventListener('pagehide', function() {"
+                                               " navigator.sendBeacon('/leaving'); var end = Date.now() + " +
+                                                   busy + "; while (Date.now() < end) {} });</script>"));
+    load("/busy");
+    web->loadRequest(URLRequest(u("/b")));
+    ASSERT_TRUE(runUntil([&] { return server->requestCount("/leaving") > 0; }, 10));
+    EXPECT_EQ(js("1"), "");
+    EXPECT_EQ(js("2"), "");
+    Events events = waitLoad(30);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), "finish");
+    EXPECT_TRUE(recorder->errors.empty());
+    EXPECT_EQ(js("document.title"), "B");
+    WebView::setScriptEvaluationBudget(saved);
 }
 
 TEST_F(WebViewLoadingTest, LowerLevelEventsInOrder) {
