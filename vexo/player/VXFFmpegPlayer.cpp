@@ -296,6 +296,7 @@ int32_t VXFFmpegPlayer::setOpenGLVersion(int32_t version) {
 }
 
 int32_t VXFFmpegPlayer::createAudioService() {
+    std::lock_guard<std::mutex> guard(m_audioLock);
     if (m_pAudioService) return 0;
     VexoPlayerAudioService(AUDIO_SERVICE_OUTPUT, 0, 0, 0, nullptr);
     auto audio = std::make_unique<VXCoreAudio>();
@@ -305,14 +306,21 @@ int32_t VXFFmpegPlayer::createAudioService() {
 }
 
 int32_t VXFFmpegPlayer::destroyAudioService() {
-    if (!m_pAudioService) return 0;
-    VexoPlayerAudioService(AUDIO_SERVICE_OUTPUT, 1, 0, 0, nullptr);
-    m_pAudioService->stop();
-    m_pAudioService.reset();
+    std::unique_ptr<VXCoreAudio> audio;
+    {
+        std::lock_guard<std::mutex> guard(m_audioLock);
+        if (!m_pAudioService) return 0;
+        VexoPlayerAudioService(AUDIO_SERVICE_OUTPUT, 1, 0, 0, nullptr);
+        audio = std::move(m_pAudioService);
+    }
+    // Stopped outside the lock: the stop waits for the output's thread, and a teardown on another thread
+    // meanwhile finds no output left to stop or free.
+    audio->stop();
     return 0;
 }
 
 int32_t VXFFmpegPlayer::switchAudioTrackService() {
+    std::lock_guard<std::mutex> guard(m_audioLock);
     if (!m_pAudioService) return 0;
     m_pAudioService->switchAudioUnit();
     return 1;

@@ -56,7 +56,10 @@ public:
     void setDelegate(std::weak_ptr<VXFFmpegPlayerDelegate> delegate);
 
     // The audio output while it exists.
-    VXCoreAudio* audioService() const { return m_pAudioService.get(); }
+    VXCoreAudio* audioService() const {
+        std::lock_guard<std::mutex> guard(m_audioLock);
+        return m_pAudioService.get();
+    }
 
 private:
     VXFFmpegPlayer() = default;
@@ -64,6 +67,10 @@ private:
     int32_t stateWord() const;
     void registerCallbacks();
 
+    // The audio output is made on the graph thread (the core finds sound), torn down there when a close
+    // ends and on the main thread (the application going inactive, this object's end): the pointer is
+    // taken and changed under the lock only.
+    mutable std::mutex m_audioLock;
     std::unique_ptr<VXCoreAudio> m_pAudioService;
     mutable std::mutex m_delegateLock;
     std::weak_ptr<VXFFmpegPlayerDelegate> m_delegate;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <future>
 #include <thread>
 
 #include "platform/foundation/Clock.h"
@@ -187,6 +188,52 @@ TEST_F(PlayerObjectTest, EachLoadClosesOnceAndTearsItsAudioDownOnce) {
     EXPECT_EQ(player->audioService(), nullptr);
     EXPECT_EQ(delegate->count("closeFinished"), 2);
     EXPECT_EQ(delegate->count("loadFinished"), 2);
+}
+
+// A sink whose first close holds the output's stop until released.
+class HeldCloseSink : public platform::AudioSink {
+public:
+    bool open(const platform::AudioStreamBasicDescription&) override { return true; }
+    void write(const void*, std::size_t) override {}
+    void close() override {
+        if (m_closes++ != 0) return;
+        m_closing.set_value();
+        m_release.get_future().wait();
+    }
+    std::promise<void> m_closing, m_release;
+
+private:
+    std::atomic<int> m_closes{0};
+};
+
+// The main thread tears the audio output down (the application going inactive, the object's end) while
+// the graph thread reports the close: the report's teardown finds the output already taken and goes on.
+TEST_F(PlayerObjectTest, AnAudioTeardownOnTwoThreadsStopsTheOutputOnce) {
+    FixtureFolder folder;
+    const std::string clip = player_test::Clip(folder, "av.mp4", "160x120", 1.0);
+    ASSERT_FALSE(clip.empty());
+    auto sink = std::make_shared<HeldCloseSink>();
+    platform::AudioOutputUnit::setDefaultSink(sink);
+    auto player = VXFFmpegPlayer::create();
+    ASSERT_TRUE(player);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    player->setDelegate(delegate);
+    // The loaded clip's sound makes the output, running with the clip's format.
+    ASSERT_EQ(player->load(clip.c_str(), 0, false), 1);
+    ASSERT_TRUE(runUntil([&] { return delegate->count("loadFinished") == 1; }, 10));
+    ASSERT_NE(player->audioService(), nullptr);
+    ASSERT_TRUE(player->audioService()->audioUnit()->isRunning());
+
+    std::thread leaving([&] { player->destroyAudioService(); });
+    sink->m_closing.get_future().wait();
+    std::thread graph([] { Raise(PLAYER_EVENT_UNLOAD_FINISHED, 0); });
+    const bool reported = runUntil([&] { return delegate->count("closeFinished") == 1; }, 10);
+    sink->m_release.set_value();
+    leaving.join();
+    graph.join();
+    EXPECT_TRUE(reported) << "the close's report waited for the other thread's stop";
+    EXPECT_EQ(player->audioService(), nullptr);
+    EXPECT_EQ(delegate->count("closeFinished"), 1);
 }
 
 TEST_F(PlayerObjectTest, PlaybackFinishedArrivesOnTheMainThreadOnlyWhileTheObjectLives) {
