@@ -13,16 +13,6 @@ printf '%s' "<html><head><title>First page</title></head><body style='margin:0;b
 printf '%s' "<html><head><title>Moved page</title></head><body style='background:red'><h1>Moved</h1></body></html>" > "$site/moved.html"
 port=$(road_serve_folder "$site")
 
-# The page's colour fills the window's lower right corner: page_shows COLOUR NAME.
-page_shows() {
-  road_shot "$2" || return 1
-  local w h
-  read -r w h < <(road_window_size | tr x ' ')
-  road_pixel "$2" $((w - 20)) $((h / 2)) | awk -v want="$1" '{
-    c["yellow"] = $1 > 0.8 && $2 > 0.8 && $3 < 0.3; c["blue"] = $3 > 0.6 && $1 < 0.3 && $2 < 0.3
-    c["red"] = $1 > 0.6 && $2 < 0.3 && $3 < 0.3
-    exit !c[want] }'
-}
 # The address bar's reload button (a stop button while a load goes on) as a small picture of its own.
 button_crop() {
   convert "$ROAD_WORK/$1.png" -crop "24x24+$((RELOAD_X - 12))+$((ROAD_BAR_Y - 12))" +repage "$ROAD_WORK/$1-button.png"
@@ -49,18 +39,18 @@ for turn in portrait landscape; do
     RELOAD_X=913
   fi
   road_open_address "127.0.0.1:$port/first.html"
-  road_wait_for 30 page_shows yellow "$turn-first" || road_fail "$turn: the first page did not show"
+  road_wait_for 30 road_page_shows yellow "$turn-first" || road_fail "$turn: the first page did not show"
   sleep 3
   road_shot "$turn-idle" && button_crop "$turn-idle"
   road_click 150 170
-  road_wait_for 10 page_shows blue "$turn-moved" || road_fail "$turn: the page's button did not move it"
+  road_wait_for 10 road_page_shows blue "$turn-moved" || road_fail "$turn: the page's button did not move it"
   sleep 1
   road_click "$RELOAD_X" "$ROAD_BAR_Y"
-  road_wait_for 30 page_shows red "$turn-reloaded" || road_fail "$turn: the reload did not load the moved address"
+  road_wait_for 30 road_page_shows red "$turn-reloaded" || road_fail "$turn: the reload did not load the moved address"
   sleep 2
   asked=$(first_requests)
   road_click "$BACK_X" "$ROAD_BAR_Y"
-  road_wait_for 30 page_shows yellow "$turn-back" || road_fail "$turn: back did not land on the first page"
+  road_wait_for 30 road_page_shows yellow "$turn-back" || road_fail "$turn: back did not land on the first page"
   [ "$(first_requests)" -gt "$asked" ] || road_fail "$turn: back did not ask the server for the first page"
   road_wait_for 10 load_ended "$turn-ended" || road_fail "$turn: the load of the first page did not end"
 done

@@ -20,12 +20,6 @@ done
 printf '%s' "<html><head><title>Next page</title></head><body style='background:green'><h1>Next</h1></body></html>" > "$site/next.html"
 port=$(road_serve_folder "$site")
 
-next_shown() {
-  road_shot "$1" || return 1
-  local w h
-  read -r w h < <(road_window_size | tr x ' ')
-  road_pixel "$1" $((w - 20)) $((h / 2)) | awk '{ exit !($2 > 0.4 && $1 < 0.2 && $3 < 0.2) }'
-}
 # The video plays: the page's picture of it stays red while its play control is gone (a playing video's
 # controls fade away), read at two points of the picture.
 video_playing() {
@@ -48,7 +42,7 @@ for turn in portrait landscape; do
     road_wait_for 20 video_playing "$turn-$kind-playing" || road_fail "$what: the video did not play in the page"
     sleep 8
     road_open_address "127.0.0.1:$port/next.html?$turn-$kind"
-    road_wait_for 60 next_shown "$turn-$kind-next" || road_fail "$what: the typed address did not show over the playing video"
+    road_wait_for 60 road_page_shows green "$turn-$kind-next" || road_fail "$what: the typed address did not show over the playing video"
     road_logged 'ending its web process|stopped answering|web process of .* ended' &&
       road_fail "$what: the web process was ended on the way to the typed address"
   done

@@ -13,21 +13,7 @@ port=$(road_serve_folder "$site")
 
 # The alert is up: the page under it is dimmed (its white turns grey) and the alert's box stands in the
 # middle of the window.
-alert_shown() {
-  road_shot "$1" || return 1
-  local w h
-  read -r w h < <(road_window_size | tr x ' ')
-  road_pixel "$1" $((w - 20)) $((h / 2)) | awk '{ exit !($1 < 0.8 && $2 < 0.8 && $3 < 0.8) }'
-}
-# The page is there in COLOUR (green or blue), and nothing dims it: page_shows COLOUR NAME.
-page_shows() {
-  road_shot "$2" || return 1
-  local w h
-  read -r w h < <(road_window_size | tr x ' ')
-  road_pixel "$2" $((w - 20)) $((h / 2)) | awk -v want="$1" '{
-    green = $2 > 0.4 && $1 < 0.2 && $3 < 0.2; blue = $3 > 0.6 && $1 < 0.2 && $2 < 0.2
-    exit !((want == "green" && green) || (want == "blue" && blue)) }'
-}
+alert_shown() { road_page_shows dimmed "$1"; }
 # Leaves the alert open 15 s, checks it is still up and the page was not ended, then answers it.
 wait_and_answer() {
   local turn=$1 colour=$2
@@ -39,7 +25,7 @@ wait_and_answer() {
   local w h
   read -r w h < <(road_window_size | tr x ' ')
   road_click $((w / 2)) $((h / 2 + 40))
-  road_wait_for 10 page_shows "$colour" "$turn-answered" || road_fail "$turn: after the alert's answer the page is not there (its script did not go on)"
+  road_wait_for 10 road_page_shows "$colour" "$turn-answered" || road_fail "$turn: after the alert's answer the page is not there (its script did not go on)"
   road_logged 'web process of .* ended' && road_fail "$turn: the page's web process ended"
 }
 

@@ -437,8 +437,19 @@ road_browser_whole() {
 # True when a screenshot's pixel is the clip's red or blue: road_is_colour NAME X Y red|blue.
 road_is_colour() {
   road_pixel "$1" "$2" "$3" | awk -v want="$4" '{
-    red = $1 > 0.6 && $2 < 0.35 && $3 < 0.35; blue = $3 > 0.6 && $1 < 0.35 && $2 < 0.35
-    exit !((want == "red" && red) || (want == "blue" && blue)) }'
+    c["red"] = $1 > 0.6 && $2 < 0.35 && $3 < 0.35; c["blue"] = $3 > 0.6 && $1 < 0.35 && $2 < 0.35
+    c["green"] = $2 > 0.4 && $1 < 0.2 && $3 < 0.2; c["yellow"] = $1 > 0.8 && $2 > 0.8 && $3 < 0.3
+    c["dimmed"] = $1 < 0.8 && $2 < 0.8 && $3 < 0.8
+    exit !c[want] }'
+}
+
+# A screenshot NAME whose page shows COLOUR (as road_is_colour names it) at the window's right edge, half
+# way down: where a page's own background shows beside its content. road_page_shows COLOUR NAME
+road_page_shows() {
+  road_shot "$2" || return 1
+  local w h
+  read -r w h < <(road_window_size | tr x ' ')
+  road_is_colour "$2" $((w - 20)) $((h / 2)) "$1"
 }
 
 # How many distinct pictures a second the screen shows in the area W × H at X,Y of the screen: ffmpeg
