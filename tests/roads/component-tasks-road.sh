@@ -79,6 +79,25 @@ list_shown() {
   road_shot list
   colour_near list "$x" "$y" "1 1 1" && tab_bar_shown
 }
+# The player's controls are up: the grey track of its progress bar runs across the top bar.
+controls_up() { road_shot controls; colour_near controls 300 105 "0.27 0.27 0.27"; }
+# As a person leaves the player by its own "返回": the controls show at the start of play and hide a few
+# seconds later, and a tap on the picture brings them back (or takes them away), so the person looks, taps
+# the picture while the controls are hidden and "返回" once they show; a few tries at most.
+leave_by_back() {
+  local x y try
+  for try in 1 2 3 4; do
+    if controls_up; then
+      click_at 27 106 27 106
+      road_wait_for 5 list_shown && return 0
+    else
+      read -r x y <<< "$(middle)"
+      road_click "$x" "$y"
+      sleep 0.5
+    fi
+  done
+  list_shown
+}
 cached() { echo "$home/Library/Caches/$1"; }
 whole_file() { [ -f "$(cached "$1")" ] && cmp -s "$(cached "$1")" "$site/$1"; }
 
@@ -93,11 +112,7 @@ address_task() {
   click_at 284 365 412 237  # "确  定"
   road_wait_for 20 player_shown || road_fail "$name: the player did not show the clip of the typed address"
   if [ "$way" = back ]; then
-    read -r x y <<< "$(middle)"
-    road_click "$x" "$y"
-    sleep 0.5
-    click_at 27 106 27 106
-    road_wait_for 10 list_shown || road_fail "$name: the player's own back button did not return to the list"
+    leave_by_back || road_fail "$name: the player's own back button did not return to the list"
   else
     road_wait_for 30 list_shown || road_fail "$name: the clip's end did not return to the list"
   fi
