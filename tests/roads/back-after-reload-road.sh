@@ -34,8 +34,7 @@ BACK_X=17
 for turn in portrait landscape; do
   TURN=$turn RELOAD_X=657
   if [ "$turn" = landscape ]; then
-    road_key ctrl+r
-    road_wait_for 10 road_window_is 1024x768 || road_fail "Ctrl+R did not turn the window"
+    road_turn_landscape
     RELOAD_X=913
   fi
   road_open_address "127.0.0.1:$port/first.html"

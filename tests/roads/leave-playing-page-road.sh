@@ -30,8 +30,7 @@ road_start_browser "$program"
 road_answer_agreement
 for turn in portrait landscape; do
   if [ "$turn" = landscape ]; then
-    road_key ctrl+r
-    road_wait_for 10 road_window_is 1024x768 || road_fail "Ctrl+R did not turn the window"
+    road_turn_landscape
   fi
   for kind in sound muted; do
     what="$turn, $kind"

@@ -443,6 +443,12 @@ road_is_colour() {
     exit !c[want] }'
 }
 
+# Turns the window to landscape with Ctrl+R, as a person does, and waits until it has turned.
+road_turn_landscape() {
+  road_key ctrl+r
+  road_wait_for 10 road_window_is 1024x768 || road_fail "Ctrl+R did not turn the window"
+}
+
 # A screenshot NAME whose page shows COLOUR (as road_is_colour names it) at the window's right edge, half
 # way down: where a page's own background shows beside its content. road_page_shows COLOUR NAME
 road_page_shows() {
