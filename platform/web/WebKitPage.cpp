@@ -1885,6 +1885,7 @@ bool WebKitPage::showsNothing() const {
 }
 
 std::string WebKitPage::evaluateRaw(const std::string& script) {
+    _lastEvaluationAnswered = false;
     // A page waiting on the user's answer to its dialog runs nothing meanwhile.
     if (_controls->waitsForUser()) return "";
     if (_askingWithinPage) {
@@ -1974,6 +1975,7 @@ std::string WebKitPage::evaluateRaw(const std::string& script) {
         webkit_web_view_terminate_web_process(_web);
         return "";
     }
+    _lastEvaluationAnswered = true;
     return result->value;
 }
 
@@ -2002,7 +2004,6 @@ std::string WebKitPage::evaluate(const std::string& script) {
     // it throws). A script the engine refuses as an expression runs nothing, and goes again as statements.
     auto alive = _alive;
     const std::uint64_t web = _webViewsMade;
-    const double asked = Clock::realNow();
     std::string answer = evaluateRaw(
         scroll + "(function(){var v;try{v=(\n" + script +
         "\n);v=(v===undefined||v===null)?'':`${v}`;}catch(e){v='';}return 'k'+" + scrollState + "+';'+v;})()");
@@ -2011,12 +2012,14 @@ std::string WebKitPage::evaluate(const std::string& script) {
         if (!pinched) takeScrollState(answer.substr(1, end - 1), offset);
         return answer.substr(end + 1);
     }
-    if (!*alive || _webViewsMade != web || Clock::realNow() - asked >= budgetSeconds) return "";
+    // Only a script the engine answered (refused as an expression, so nothing of it ran) goes again: one
+    // left unanswered may still run.
+    if (!*alive || _webViewsMade != web || !_lastEvaluationAnswered) return "";
     // Statements answer the value of the last one; within a block their own let, const and class
     // declarations stay their own, as they did in an eval. A value the engine cannot hand back (an
     // element, a function) answers empty.
     std::string value = evaluateRaw(scroll + "{\n" + script + "\n}");
-    if (!*alive || _webViewsMade != web || Clock::realNow() - asked >= budgetSeconds || pinched) return value;
+    if (!*alive || _webViewsMade != web || !_lastEvaluationAnswered || pinched) return value;
     // The page's scroll state after them is taken when it comes, not waited for: the script may have left
     // the page about to show a dialog (from a timer it set), and a question waited on would then wait on
     // the person answering it.

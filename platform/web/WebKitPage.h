@@ -247,6 +247,7 @@ private:
     // empty at once.
     std::shared_ptr<const bool> _unanswered;  // whether it is answered now
     std::uint64_t _unansweredDocument = 0;      // the document it was asked of (a later one owes nothing)
+    bool _lastEvaluationAnswered = false;       // the engine answered the last script asked of it
     // A load of ours stopped before WebKit had started it (while its web process was still coming up):
     // WebKit may still carry it out later, replacing what is shown; such a stray load is stopped unseen.
     std::string _strayURL;
