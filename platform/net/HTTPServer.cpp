@@ -5,6 +5,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <thread>
 
 #include "platform/base/AsciiText.h"
@@ -195,6 +197,15 @@ struct HTTPServerImpl {
     void turnAway(int fd);
     void handOver(int fd, const sockaddr_storage& address, socklen_t length);
     void closeSockets();
+    // A new connection's first head is looked at before the pool reads it: the pool closes a head that
+    // leaves no room for its cookies without a word, so the server answers such a head 431 itself. The
+    // sockets wait here, read by no one, until their head is in, they hang up, or too much came for a head.
+    int headPoll = -1;  // edge-triggered: a socket is looked at again when more bytes arrive
+    std::map<int, HTTPConnectionWatch::Handover> awaitingHeads;
+    std::vector<char> peekBuffer;
+    void awaitHead(const HTTPConnectionWatch::Handover& handover);
+    void lookAtHeads();
+    void lookAtHead(int fd, bool hungUp);
 
     mutable std::mutex mutex;
     std::string documentRoot;
@@ -334,6 +345,43 @@ std::size_t headMemory(MHD_Connection* c) {
     return bytes;
 }
 
+// The block's bytes a whole head (up to its blank line) will take once the pool has read it, counted as
+// headMemory() counts them, from its text; `cookies` tells whether it has a cookie line.
+std::size_t headTextMemory(std::string_view head, bool& cookies) {
+    cookies = false;
+    std::size_t records = 0, cookieBytes = 0;
+    bool requestLine = true;
+    for (std::size_t at = 0; at < head.size();) {
+        std::size_t end = head.find("\r\n", at);
+        if (end == std::string_view::npos) end = head.size();
+        const std::string_view line = head.substr(at, end - at);
+        at = end + 2;
+        if (line.empty()) continue;
+        if (requestLine) {
+            requestLine = false;
+            const auto query = line.find('?');
+            const auto version = line.rfind(' ');
+            if (query != std::string_view::npos && version != std::string_view::npos && query < version)
+                records +=
+                    1 + static_cast<std::size_t>(std::count(line.begin() + static_cast<long>(query),
+                                                            line.begin() + static_cast<long>(version), '&'));
+            continue;
+        }
+        ++records;
+        const auto colon = line.find(':');
+        if (colon == std::string_view::npos || asciiLower(std::string(line.substr(0, colon))) != "cookie")
+            continue;
+        // The cookie line is copied whole, and each cookie in it takes a record.
+        cookies = true;
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        cookieBytes += value.size() + kRecordBytes;
+        records += 1 + static_cast<std::size_t>(std::count_if(
+                           value.begin(), value.end(), [](char ch) { return ch == ';' || ch == ','; }));
+    }
+    return head.size() + kRecordBytes * records + cookieBytes;
+}
+
 // The block's bytes the head of `response` takes.
 std::size_t replyHeadMemory(MHD_Response* response) {
     std::size_t bytes = kLibraryReplyHeadBytes;
@@ -428,6 +476,17 @@ void HTTPServerImpl::closeUpload(State& state) {
     }
 }
 
+// Whether a request target is refused 414: it is longer than `limit`, or has more query fields than one for
+// every eight bytes it may have (each field, even an empty one, costs a record of the connection's memory).
+bool isTargetTooLong(std::string_view target, std::size_t limit) {
+    const auto query = target.find('?');
+    const std::size_t fields = query == std::string_view::npos
+                                   ? 0
+                                   : 1 + static_cast<std::size_t>(std::count(
+                                             target.begin() + static_cast<long>(query), target.end(), '&'));
+    return target.size() > limit || fields > limit / 8;
+}
+
 // Marks a request whose raw path holds an escaped NUL ("%00"): the decoded path would be cut there.
 char nulInPath;
 // Marks a request already answered 414 and shut down.
@@ -442,8 +501,7 @@ void* HTTPServerImpl::rawUri(void* cls, const char* uri, MHD_Connection* c) {
     // once it is complete (access).
     const std::size_t limit = static_cast<HTTPServerImpl*>(cls)->maximumTargetBytes;
     const char* end = std::strchr(uri, '?');
-    const std::size_t fields = end ? 1 + static_cast<std::size_t>(std::count(end, end + std::strlen(end), '&')) : 0;
-    if (std::strlen(uri) > limit || fields > limit / 8) {
+    if (isTargetTooLong(uri, limit)) {
         const int fd = socketOf(c);
         if (fd >= 0) answerAndShutDown(fd, 414, "URI Too Long");
         return &targetTooLong;
@@ -660,7 +718,7 @@ void HTTPServerImpl::acceptLoop() {
         const auto now = Clock::now();
         int wait = watch->process(now);
         const auto ready = watch->unpark(now);
-        for (const auto& handover : ready) handOver(handover.fd, handover.peer, handover.peerLength);
+        for (const auto& handover : ready) awaitHead(handover);
         watch->yieldIdle(now);
         const bool full = !makeRoom(now);
         servedSinceKnock += ready.size();
@@ -678,13 +736,17 @@ void HTTPServerImpl::acceptLoop() {
             const int due = left.count() >= 0 ? static_cast<int>(left.count()) + 1 : 50;
             wait = wait < 0 ? due : std::min(wait, due);
         }
-        pollfd entries[3] = {{wakeFd, POLLIN, 0}, {watch->descriptor(), POLLIN, 0}, {listenFd, POLLIN, 0}};
         // With the room full, the listener is watched for the first newcomer only; then it waits out its
         // while.
         const bool listening = !exhausted && (!full || !knocked || crowded);
-        if (::poll(entries, listening ? 3 : 2, wait) < 0 && errno != EINTR) break;
+        pollfd entries[4] = {{wakeFd, POLLIN, 0},
+                             {watch->descriptor(), POLLIN, 0},
+                             {headPoll, POLLIN, 0},
+                             {listenFd, POLLIN, 0}};
+        if (::poll(entries, listening ? 4 : 3, wait) < 0 && errno != EINTR) break;
         if (stopping) break;
-        if (listening && !(entries[2].revents & POLLIN)) {
+        if (entries[2].revents & POLLIN) lookAtHeads();
+        if (listening && !(entries[3].revents & POLLIN)) {
             knocked = false;  // no newcomer waits
             continue;
         }
@@ -713,6 +775,67 @@ void HTTPServerImpl::turnAway(int fd) {
     // Told, not dropped: the client knows to come again rather than seeing a broken connection.
     answerAndShutDown(fd, 503, "Service Unavailable");
     ::close(fd);
+}
+
+void HTTPServerImpl::awaitHead(const HTTPConnectionWatch::Handover& handover) {
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
+    event.data.fd = handover.fd;
+    if (::epoll_ctl(headPoll, EPOLL_CTL_ADD, handover.fd, &event) != 0) {
+        handOver(handover.fd, handover.peer, handover.peerLength);
+        return;
+    }
+    awaitingHeads[handover.fd] = handover;  // bytes already queued are reported at once
+}
+
+void HTTPServerImpl::lookAtHeads() {
+    epoll_event events[64];
+    int ready = 0;
+    do {
+        ready = ::epoll_wait(headPoll, events, 64, 0);
+        for (int i = 0; i < ready; ++i)
+            lookAtHead(events[i].data.fd, (events[i].events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0);
+    } while (ready == 64);
+}
+
+void HTTPServerImpl::lookAtHead(int fd, bool hungUp) {
+    auto it = awaitingHeads.find(fd);
+    if (it == awaitingHeads.end()) return;
+    // A head longer than the block is the pool's to refuse; so is whatever is not a whole head when the
+    // client hangs up or the watch ends its time.
+    const std::size_t bound = connectionMemory;
+    peekBuffer.resize(bound);
+    const ssize_t n = ::recv(fd, peekBuffer.data(), bound, MSG_PEEK | MSG_DONTWAIT);
+    const bool wouldBlock = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    const std::string_view peeked(peekBuffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
+    const auto blank = peeked.find("\r\n\r\n");
+    if (blank == std::string_view::npos && !hungUp && peeked.size() < bound && (n > 0 || wouldBlock))
+        return;  // more of the head is on its way
+    const HTTPConnectionWatch::Handover handover = it->second;
+    awaitingHeads.erase(it);
+    ::epoll_ctl(headPoll, EPOLL_CTL_DEL, fd, nullptr);
+    if (blank != std::string_view::npos) {
+        const std::string_view head = peeked.substr(0, blank + 4);
+        const auto lineEnd = head.find("\r\n");
+        const std::string_view requestLine = head.substr(0, lineEnd);
+        const auto targetStart = requestLine.find(' ');
+        const auto targetEnd = requestLine.rfind(' ');
+        const bool targetRefused =
+            targetStart != std::string_view::npos && targetEnd > targetStart &&
+            isTargetTooLong(requestLine.substr(targetStart + 1, targetEnd - targetStart - 1),
+                            maximumTargetBytes);
+        // A target refused 414 is the pool's to answer, as it reads the request line; a head without cookies
+        // is measured once the pool has read it (access).
+        bool cookies = false;
+        const std::size_t used = headTextMemory(head, cookies);
+        if (cookies && !targetRefused && used + kLeastRoom > connectionMemory) {
+            watch->forget(fd);
+            answerAndShutDown(fd, 431, "Request Header Fields Too Large");
+            ::close(fd);
+            return;
+        }
+    }
+    handOver(handover.fd, handover.peer, handover.peerLength);
 }
 
 void HTTPServerImpl::handOver(int fd, const sockaddr_storage& address, socklen_t length) {
@@ -758,7 +881,7 @@ HTTPServerImpl::Accepted HTTPServerImpl::acceptPending(bool crowded) {
         }
         switch (admission) {
             case HTTPConnectionWatch::Admission::Admitted:
-                handOver(fd, address, length);
+                awaitHead(HTTPConnectionWatch::Handover{fd, address, length});
                 break;
             case HTTPConnectionWatch::Admission::Parked:
                 break;
@@ -773,7 +896,9 @@ HTTPServerImpl::Accepted HTTPServerImpl::acceptPending(bool crowded) {
 }
 
 void HTTPServerImpl::closeSockets() {
-    for (int* fd : {&listenFd, &wakeFd, &spareFd}) {
+    for (const auto& [fd, handover] : awaitingHeads) ::close(fd);  // never handed over: the server's own
+    awaitingHeads.clear();
+    for (int* fd : {&listenFd, &wakeFd, &spareFd, &headPoll}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }
@@ -1060,12 +1185,15 @@ bool HTTPServer::start(std::string* error) {
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr,
         nullptr, &HTTPServerImpl::access, _impl.get(), MHD_OPTION_ARRAY, options, MHD_OPTION_END);
     _impl->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (!_impl->daemon || _impl->wakeFd < 0 || !_impl->watch->isValid()) {
+    _impl->headPoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (!_impl->daemon || _impl->wakeFd < 0 || _impl->headPoll < 0 || !_impl->watch->isValid()) {
         if (_impl->daemon) MHD_stop_daemon(_impl->daemon);
         _impl->daemon = nullptr;
         ::close(listenFd);
-        if (_impl->wakeFd >= 0) ::close(_impl->wakeFd);
-        _impl->wakeFd = -1;
+        for (int* fd : {&_impl->wakeFd, &_impl->headPoll}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
+        }
         if (error) *error = "cannot start the server threads";
         logger().warn("cannot start the server threads");
         return false;

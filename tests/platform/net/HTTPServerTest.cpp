@@ -426,9 +426,9 @@ TEST_F(HTTPServerTest, LongRequestTargetsAreAnswered414AndClosedAtOnce) {
 }
 
 TEST_F(HTTPServerTest, HeadsThatFillTheConnectionMemoryAreServedOrAnswered431NeverDropped) {
-    // A connection's head, a record for each header line and query field, and the reply's head share 32 KB.
-    // Heads that grow through that limit in small steps: each one is served or refused with 431, none is
-    // closed unanswered, whatever fills the memory.
+    // A connection's head, a record for each header line, query field and cookie, a copy of the cookie line
+    // and the reply's head share 32 KB. Heads that grow through that limit in small steps: each one is
+    // served or refused with 431, none is closed unanswered, whatever fills the memory.
     server->addRoute("GET", "/q", [](const HTTPRequest&) { return HTTPResponse::text(200, "ok"); });
     server->addRoute("GET", "/wide", [](const HTTPRequest&) {
         HTTPResponse reply = HTTPResponse::text(200, "ok");
@@ -436,8 +436,9 @@ TEST_F(HTTPServerTest, HeadsThatFillTheConnectionMemoryAreServedOrAnswered431Nev
         return reply;
     });
     const std::string start = "HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n";
-    const auto padded = [&](const std::string& path, int size) {
-        std::string head = "GET " + path + " " + start + "X-Pad: ";
+    // A head of `size` bytes whose last line, begun with `line`, is filled up with `x`.
+    const auto padded = [&](const std::string& path, const std::string& line, int size) {
+        std::string head = "GET " + path + " " + start + line;
         return head + std::string(static_cast<std::size_t>(size) - head.size() - 4, 'x') + "\r\n\r\n";
     };
     const auto lines = [&](const std::string& query, int count) {
@@ -445,29 +446,50 @@ TEST_F(HTTPServerTest, HeadsThatFillTheConnectionMemoryAreServedOrAnswered431Nev
         for (int i = 0; i < count; ++i) head += "X-" + std::to_string(i) + ": v\r\n";
         return head + "\r\n";
     };
+    // A head of `size` bytes whose Cookie line holds as many short cookies as fit.
+    const auto cookies = [&](int size) {
+        std::string head = "GET /q " + start + "Cookie: c=v";
+        for (int i = 0; static_cast<int>(head.size()) + 12 + 4 <= size; ++i)
+            head += "; c" + std::to_string(i % 1000) + "=v";
+        return head + std::string(static_cast<std::size_t>(size) - head.size() - 4, 'v') + "\r\n\r\n";
+    };
     const std::string fields = queryOf(256, [](int) { return "a"; });
+    using Exchange = nettest::Reply (*)(std::uint16_t, const std::string&, bool*);
+    const Exchange onNew = [](std::uint16_t p, const std::string& text, bool* closed) {
+        return exchange(p, 1, text, closed);
+    };
     struct Sweep {
         const char* what;
         std::function<std::string(int)> head;
         int from, to, step;
+        bool servedFirst = true;  // the smallest head of the sweep is served
     } sweeps[] = {
-        {"one long line (bytes)", [&](int n) { return padded("/q", n); }, 31000, 33000, 4},
-        {"a reply with a wide line (bytes)", [&](int n) { return padded("/wide", n); }, 29000, 33000, 8},
+        {"one long line (bytes)", [&](int n) { return padded("/q", "X-Pad: ", n); }, 31000, 33000, 4},
+        {"a reply with a wide line (bytes)", [&](int n) { return padded("/wide", "X-Pad: ", n); }, 29000,
+         33000, 8},
         {"short lines (count)", [&](int n) { return lines("", n); }, 400, 460, 1},
         {"short lines beside 256 fields (count)", [&](int n) { return lines(fields, n); }, 180, 240, 1},
+        {"one long cookie (bytes)", [&](int n) { return padded("/q", "Cookie: session=", n); }, 31800, 33000,
+         4, false},
+        {"a line of many cookies (bytes)", cookies, 31800, 33000, 4, false},
     };
-    for (const Sweep& sweep : sweeps) {
-        int first = 0, last = 0;
-        for (int n = sweep.from; n <= sweep.to; n += sweep.step) {
-            bool closed = false;
-            const int status = exchange(port, 1, sweep.head(n), &closed).status;
-            EXPECT_TRUE(status == 200 || status == 431) << sweep.what << " " << n << ": " << status;
-            if (n == sweep.from) first = status;
-            last = status;
+    for (const auto& [connection, send] : {std::pair{"new connection", onNew}}) {
+        for (const Sweep& sweep : sweeps) {
+            int first = 0, last = 0;
+            for (int n = sweep.from; n <= sweep.to; n += sweep.step) {
+                bool closed = false;
+                const int status = send(port, sweep.head(n), &closed).status;
+                EXPECT_TRUE(status == 200 || status == 431)
+                    << connection << ", " << sweep.what << " " << n << ": " << status;
+                if (n == sweep.from) first = status;
+                last = status;
+            }
+            EXPECT_EQ(first, sweep.servedFirst ? 200 : 431) << connection << ", " << sweep.what;
+            EXPECT_EQ(last, 431) << connection << ", " << sweep.what;
         }
-        EXPECT_EQ(first, 200) << sweep.what;
-        EXPECT_EQ(last, 431) << sweep.what;
     }
+    // A small cookie line is taken apart as ever.
+    EXPECT_EQ(exchange(port, 1, "GET /q " + start + "Cookie: a=1; b=2\r\n\r\n", nullptr).status, 200);
     EXPECT_EQ(nettest::request(port, "GET /digits.txt HTTP/1.1").body, "0123456789");
 }
 
