@@ -294,6 +294,17 @@ std::optional<std::uint64_t> bytesMoved(int fd, bool received) {
 
 }  // namespace
 
+std::optional<std::uint64_t> HTTPConnectionWatch::bytesTaken(int fd) {
+    // Bytes that arrive between the counts make them disagree: they are taken again, a few times at most.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const auto received = bytesMoved(fd, true);
+        if (!received) return std::nullopt;
+        const auto unread = static_cast<std::uint64_t>(pendingBytes(fd));
+        if (bytesMoved(fd, true) == received && *received >= unread) return *received - unread;
+    }
+    return std::nullopt;
+}
+
 HTTPConnectionWatch::Clock::time_point HTTPConnectionWatch::paceDeadline(const Limits& limits,
                                                                          Clock::time_point start,
                                                                          std::uint64_t bytes) {

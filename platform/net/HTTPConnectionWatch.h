@@ -30,6 +30,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,8 @@ public:
     // next deadline (-1 when none is pending).
     int process(Clock::time_point now);
 
+    // The bytes of `fd` the server has read so far: what the socket received less what waits unread.
+    static std::optional<std::uint64_t> bytesTaken(int fd);
     // The last moment a body or reply begun at `start` that has moved `bytes` since keeps the least pace.
     static Clock::time_point paceDeadline(const Limits& limits, Clock::time_point start, std::uint64_t bytes);
 

@@ -197,15 +197,32 @@ struct HTTPServerImpl {
     void turnAway(int fd);
     void handOver(int fd, const sockaddr_storage& address, socklen_t length);
     void closeSockets();
-    // A new connection's first head is looked at before the pool reads it: the pool closes a head that
-    // leaves no room for its cookies without a word, so the server answers such a head 431 itself. The
-    // sockets wait here, read by no one, until their head is in, they hang up, or too much came for a head.
+    // Each head is looked at before the pool reads it: the pool closes a head that leaves no room for its
+    // cookies without a word, so the server answers such a head 431 itself. A new connection waits here,
+    // read by no one, until its head is in, it hangs up, or too much came for a head; a kept-alive one is
+    // held (suspended) by the pool from the end of a reply until its next head is in likewise.
+    struct AwaitingHead {
+        HTTPConnectionWatch::Handover handover;
+        MHD_Connection* kept = nullptr;                // the pool's connection, held; none for a new one
+        HTTPConnectionWatch::Clock::time_point since;  // when it last received bytes, or began to wait
+        std::size_t seen = 0;                          // the bytes of its head seen so far
+    };
     int headPoll = -1;  // edge-triggered: a socket is looked at again when more bytes arrive
-    std::map<int, HTTPConnectionWatch::Handover> awaitingHeads;
+    std::map<int, AwaitingHead> awaitingHeads;
     std::vector<char> peekBuffer;
-    void awaitHead(const HTTPConnectionWatch::Handover& handover);
+    void awaitHead(const HTTPConnectionWatch::Handover& handover, MHD_Connection* kept = nullptr);
     void lookAtHeads();
     void lookAtHead(int fd, bool hungUp);
+    int expireIdleHeads(HTTPConnectionWatch::Clock::time_point now);
+    void release(const AwaitingHead& awaiting);
+    // Kept-alive connections the serving threads held, for the accepting thread to watch; and, for each
+    // connection, how many of its bytes the pool had read when its current request began (known only while
+    // the pool holds none of a next request).
+    std::mutex keptMutex;
+    std::vector<std::pair<int, MHD_Connection*>> heldKept;
+    std::map<int, std::uint64_t> requestStart;
+    void takeHeldKept();
+    void releaseAll();
 
     mutable std::mutex mutex;
     std::string documentRoot;
@@ -230,6 +247,9 @@ struct HTTPServerImpl {
         bool fieldOpen = false;
         // What the head left of the connection's memory for the reply's head.
         std::size_t room = 0;
+        // The head's bytes, and whether the client asked for the connection to end with this request.
+        std::size_t headBytes = 0;
+        bool lastRequest = false;
     };
 
     // Runs `work` on the main thread and waits for its answer; gives `fallback` when the server is stopping
@@ -275,6 +295,7 @@ struct HTTPServerImpl {
     std::optional<HTTPResponse> uploadSite(State& state);
     void closeUpload(State& state);
     static void commitField(State& state);
+    bool holdForNextHead(MHD_Connection* c, int fd, const State& state);
 };
 
 namespace {
@@ -511,7 +532,7 @@ void* HTTPServerImpl::rawUri(void* cls, const char* uri, MHD_Connection* c) {
 }
 
 MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url, const char* method,
-                                  const char*, const char* data, size_t* size, void** context) {
+                                  const char* version, const char* data, size_t* size, void** context) {
     auto* self = static_cast<HTTPServerImpl*>(cls);
     if (*context == &targetTooLong) {
         *context = nullptr;
@@ -528,6 +549,13 @@ MHD_Result HTTPServerImpl::access(void* cls, MHD_Connection* c, const char* url,
         if (!*context) {
             auto* state = new State();
             state->room = self->connectionMemory - used;
+            const auto* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
+            state->headBytes = info ? info->header_size : 0;
+            const char* fate = MHD_lookup_connection_value(c, MHD_HEADER_KIND, "Connection");
+            const std::string asked = asciiLower(fate ? fate : "");
+            state->lastRequest = asked.find("close") != std::string::npos ||
+                                 (version && std::strcmp(version, "HTTP/1.1") != 0 &&
+                                  asked.find("keep-alive") == std::string::npos);
             *context = state;
         }
     }
@@ -693,7 +721,12 @@ MHD_Result HTTPServerImpl::finish(MHD_Connection* c, State& state) {
 
 void HTTPServerImpl::connectionEvent(void* cls, MHD_Connection* c, void**, MHD_ConnectionNotificationCode code) {
     // Told before the pool closes the descriptor, so the number is free in the watch before it is reused.
-    if (code == MHD_CONNECTION_NOTIFY_CLOSED) static_cast<HTTPServerImpl*>(cls)->watch->forget(socketOf(c));
+    if (code != MHD_CONNECTION_NOTIFY_CLOSED) return;
+    auto* self = static_cast<HTTPServerImpl*>(cls);
+    const int fd = socketOf(c);
+    self->watch->forget(fd);
+    std::lock_guard l(self->keptMutex);
+    self->requestStart.erase(fd);
 }
 
 void HTTPServerImpl::acceptLoop() {
@@ -717,6 +750,7 @@ void HTTPServerImpl::acceptLoop() {
     while (!stopping) {
         const auto now = Clock::now();
         int wait = watch->process(now);
+        if (const int due = expireIdleHeads(now); due >= 0) wait = wait < 0 ? due : std::min(wait, due);
         const auto ready = watch->unpark(now);
         for (const auto& handover : ready) awaitHead(handover);
         watch->yieldIdle(now);
@@ -745,6 +779,7 @@ void HTTPServerImpl::acceptLoop() {
                              {listenFd, POLLIN, 0}};
         if (::poll(entries, listening ? 4 : 3, wait) < 0 && errno != EINTR) break;
         if (stopping) break;
+        if (entries[0].revents & POLLIN) takeHeldKept();
         if (entries[2].revents & POLLIN) lookAtHeads();
         if (listening && !(entries[3].revents & POLLIN)) {
             knocked = false;  // no newcomer waits
@@ -777,15 +812,58 @@ void HTTPServerImpl::turnAway(int fd) {
     ::close(fd);
 }
 
-void HTTPServerImpl::awaitHead(const HTTPConnectionWatch::Handover& handover) {
+void HTTPServerImpl::awaitHead(const HTTPConnectionWatch::Handover& handover, MHD_Connection* kept) {
+    AwaitingHead awaiting;
+    awaiting.handover = handover;
+    awaiting.kept = kept;
+    awaiting.since = HTTPConnectionWatch::Clock::now();
     epoll_event event{};
     event.events = EPOLLIN | EPOLLRDHUP | EPOLLET;
     event.data.fd = handover.fd;
     if (::epoll_ctl(headPoll, EPOLL_CTL_ADD, handover.fd, &event) != 0) {
-        handOver(handover.fd, handover.peer, handover.peerLength);
+        release(awaiting);
         return;
     }
-    awaitingHeads[handover.fd] = handover;  // bytes already queued are reported at once
+    awaitingHeads[handover.fd] = awaiting;  // bytes already queued are reported at once
+}
+
+// Closes the connections that have waited the idle time-out without a byte, as the pool does with its own;
+// gives the milliseconds until the next is due (-1 when none is).
+int HTTPServerImpl::expireIdleHeads(HTTPConnectionWatch::Clock::time_point now) {
+    if (idleTimeoutSeconds == 0) return -1;
+    const auto idle = std::chrono::seconds(idleTimeoutSeconds);
+    auto next = HTTPConnectionWatch::Clock::time_point::max();
+    for (auto it = awaitingHeads.begin(); it != awaitingHeads.end();) {
+        if (now - it->second.since < idle) {
+            next = std::min(next, it->second.since + idle);
+            ++it;
+            continue;
+        }
+        const int fd = it->first;
+        ::epoll_ctl(headPoll, EPOLL_CTL_DEL, fd, nullptr);
+        if (MHD_Connection* kept = it->second.kept) {
+            ::shutdown(fd, SHUT_RDWR);
+            MHD_resume_connection(kept);  // the pool reads the end of stream and lets it go
+        } else {
+            watch->forget(fd);
+            ::close(fd);
+        }
+        it = awaitingHeads.erase(it);
+    }
+    if (next == HTTPConnectionWatch::Clock::time_point::max()) return -1;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
+}
+
+void HTTPServerImpl::takeHeldKept() {
+    std::uint64_t count = 0;
+    if (::read(wakeFd, &count, sizeof count) < 0 && errno != EAGAIN)
+        logger().warn("cannot read the wake count");
+    std::vector<std::pair<int, MHD_Connection*>> held;
+    {
+        std::lock_guard l(keptMutex);
+        held.swap(heldKept);
+    }
+    for (const auto& [fd, c] : held) awaitHead(HTTPConnectionWatch::Handover{fd, {}, 0}, c);
 }
 
 void HTTPServerImpl::lookAtHeads() {
@@ -809,9 +887,14 @@ void HTTPServerImpl::lookAtHead(int fd, bool hungUp) {
     const bool wouldBlock = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
     const std::string_view peeked(peekBuffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
     const auto blank = peeked.find("\r\n\r\n");
-    if (blank == std::string_view::npos && !hungUp && peeked.size() < bound && (n > 0 || wouldBlock))
+    if (blank == std::string_view::npos && !hungUp && peeked.size() < bound && (n > 0 || wouldBlock)) {
+        if (peeked.size() > it->second.seen) {
+            it->second.seen = peeked.size();
+            it->second.since = HTTPConnectionWatch::Clock::now();
+        }
         return;  // more of the head is on its way
-    const HTTPConnectionWatch::Handover handover = it->second;
+    }
+    const AwaitingHead awaiting = it->second;
     awaitingHeads.erase(it);
     ::epoll_ctl(headPoll, EPOLL_CTL_DEL, fd, nullptr);
     if (blank != std::string_view::npos) {
@@ -829,19 +912,58 @@ void HTTPServerImpl::lookAtHead(int fd, bool hungUp) {
         bool cookies = false;
         const std::size_t used = headTextMemory(head, cookies);
         if (cookies && !targetRefused && used + kLeastRoom > connectionMemory) {
-            watch->forget(fd);
             answerAndShutDown(fd, 431, "Request Header Fields Too Large");
-            ::close(fd);
+            if (awaiting.kept) {
+                MHD_resume_connection(awaiting.kept);  // the pool reads the end of stream and lets it go
+            } else {
+                watch->forget(fd);
+                ::close(fd);
+            }
             return;
         }
     }
-    handOver(handover.fd, handover.peer, handover.peerLength);
+    release(awaiting);
+}
+
+// The pool takes the connection up, or goes on with the one it held, from the head on.
+void HTTPServerImpl::release(const AwaitingHead& awaiting) {
+    const int fd = awaiting.handover.fd;
+    if (!awaiting.kept) {
+        handOver(fd, awaiting.handover.peer, awaiting.handover.peerLength);
+        return;
+    }
+    if (const auto taken = HTTPConnectionWatch::bytesTaken(fd)) {
+        std::lock_guard l(keptMutex);
+        requestStart[fd] = *taken;
+    }
+    MHD_resume_connection(awaiting.kept);
+}
+
+void HTTPServerImpl::releaseAll() {
+    for (auto it = awaitingHeads.begin(); it != awaitingHeads.end();) {
+        if (!it->second.kept) {
+            ++it;
+            continue;
+        }
+        MHD_resume_connection(it->second.kept);
+        it = awaitingHeads.erase(it);
+    }
+    std::lock_guard l(keptMutex);
+    for (const auto& [fd, c] : heldKept) MHD_resume_connection(c);
+    heldKept.clear();
 }
 
 void HTTPServerImpl::handOver(int fd, const sockaddr_storage& address, socklen_t length) {
-    // The pool owns the socket from here; when it refuses it, it has closed it.
-    if (MHD_add_connection(daemon, fd, reinterpret_cast<const sockaddr*>(&address), length) != MHD_YES)
+    // The pool owns the socket from here; when it refuses it, it has closed it. It has read none of it yet.
+    {
+        std::lock_guard l(keptMutex);
+        requestStart[fd] = 0;
+    }
+    if (MHD_add_connection(daemon, fd, reinterpret_cast<const sockaddr*>(&address), length) != MHD_YES) {
         watch->forget(fd);
+        std::lock_guard l(keptMutex);
+        requestStart.erase(fd);
+    }
 }
 
 // Accepts until the queue is empty, descriptors run out or, unless the server is crowded, no place is left.
@@ -1053,12 +1175,17 @@ void HTTPServerImpl::completed(void* cls, MHD_Connection* c, void** context, MHD
     auto* self = static_cast<HTTPServerImpl*>(cls);
     // A connection kept for another request waits for its head under a new deadline, and the pool's idle
     // time-out again.
+    const int fd = socketOf(c);
     if (code == MHD_REQUEST_TERMINATED_COMPLETED_OK) {
         MHD_set_connection_option(c, MHD_CONNECTION_OPTION_TIMEOUT, self->idleTimeoutSeconds);
-        self->watch->requestDone(socketOf(c), HTTPConnectionWatch::Clock::now());
+        self->watch->requestDone(fd, HTTPConnectionWatch::Clock::now());
     }
     if (*context == &nulInPath || *context == &targetTooLong) *context = nullptr;
     auto* state = static_cast<State*>(*context);
+    if (!state || code != MHD_REQUEST_TERMINATED_COMPLETED_OK || !self->holdForNextHead(c, fd, *state)) {
+        std::lock_guard l(self->keptMutex);
+        self->requestStart.erase(fd);  // where its next request begins is not known
+    }
     if (!state) return;
     self->closeUpload(*state);
     if (state->post) MHD_destroy_post_processor(state->post);
@@ -1071,6 +1198,32 @@ void HTTPServerImpl::completed(void* cls, MHD_Connection* c, void** context, MHD
     }
     delete state;
     *context = nullptr;
+}
+
+// Holds a kept-alive connection whose request is done until its next head is in and looked at. Only while
+// the pool has read exactly this request's bytes: bytes of a next one it read already (sent before this
+// reply) are the pool's to go on with, and so is a request that ends the connection.
+bool HTTPServerImpl::holdForNextHead(MHD_Connection* c, int fd, const State& state) {
+    std::lock_guard l(keptMutex);
+    auto it = requestStart.find(fd);
+    if (it == requestStart.end()) return false;
+    const std::uint64_t start = it->second;
+    requestStart.erase(it);
+    if (stopping || state.lastRequest || !state.connection ||
+        !state.request.header("transfer-encoding").empty())
+        return false;
+    std::uint64_t body = 0;
+    {
+        std::lock_guard bodyLock(state.connection->_mutex);
+        body = state.connection->_bodyRead;
+    }
+    const auto taken = HTTPConnectionWatch::bytesTaken(fd);
+    if (!taken || *taken != start + state.headBytes + body) return false;
+    MHD_suspend_connection(c);
+    heldKept.emplace_back(fd, c);
+    const std::uint64_t one = 1;
+    if (::write(wakeFd, &one, sizeof one) < 0) logger().warn("cannot wake the accepting thread");
+    return true;
 }
 
 std::shared_ptr<HTTPServer> HTTPServer::create() { return std::shared_ptr<HTTPServer>(new HTTPServer()); }
@@ -1181,9 +1334,11 @@ bool HTTPServer::start(std::string* error) {
     _impl->maximumTargetBytes = _limits.maximumTargetBytes;
     _impl->connectionMemory = memoryPerConnection;
     _impl->idleTimeoutSeconds = _limits.idleTimeoutSeconds;
+    // Suspending lets the server hold a kept-alive connection until it has looked at its next head.
     _impl->daemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC, 0, nullptr,
-        nullptr, &HTTPServerImpl::access, _impl.get(), MHD_OPTION_ARRAY, options, MHD_OPTION_END);
+        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_NO_LISTEN_SOCKET | MHD_USE_ITC |
+            MHD_ALLOW_SUSPEND_RESUME,
+        0, nullptr, nullptr, &HTTPServerImpl::access, _impl.get(), MHD_OPTION_ARRAY, options, MHD_OPTION_END);
     _impl->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     _impl->headPoll = ::epoll_create1(EPOLL_CLOEXEC);
     if (!_impl->daemon || _impl->wakeFd < 0 || _impl->headPoll < 0 || !_impl->watch->isValid()) {
@@ -1219,6 +1374,7 @@ void HTTPServer::stop() {
     const std::uint64_t one = 1;
     if (::write(_impl->wakeFd, &one, sizeof one) < 0) logger().warn("cannot wake the accepting thread");
     if (_impl->acceptor.joinable()) _impl->acceptor.join();
+    _impl->releaseAll();  // the pool stops only with none of its connections held
     MHD_stop_daemon(_impl->daemon);
     _impl->daemon = nullptr;
     _impl->watch.reset();  // closes the connections still parked

@@ -91,8 +91,8 @@ struct HTTPServerLimits {
     unsigned paceGraceSeconds = 20;
     unsigned requestTimeoutSeconds = 12 * 3600;
     // A longer request target, or one of more query fields than an eighth of this (256), is answered 414 and
-    // closed. A head whose lines and fields leave too little of the connection's memory (32 KB, or sixteen
-    // times this when that is more) for a reply is answered 431 and closed.
+    // closed. A head whose lines, fields and cookies leave too little of the connection's memory (32 KB, or
+    // sixteen times this when that is more) for a reply is answered 431 and closed.
     std::size_t maximumTargetBytes = 2048;
 };
 

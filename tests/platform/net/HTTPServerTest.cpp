@@ -376,6 +376,30 @@ nettest::Reply exchange(std::uint16_t port, int lastOctet, const std::string& te
     return nettest::readReply(fd, closed);
 }
 
+// Sends `text` on a connection that was first kept alive over a small request, and reads what comes until the
+// server closes; a connection whose first reply fails gives status 0.
+nettest::Reply exchangeKeptAlive(std::uint16_t port, const std::string& text, bool* closed) {
+    int fd = nettest::connectLoopback(port);
+    if (fd < 0) return {};
+    timeval timeout{5, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    const std::string first = "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    nettest::sendAll(fd, first.data(), first.size());
+    std::string raw;
+    char buffer[4096];
+    // The first reply is whole once its head and its ten bytes are in.
+    while (raw.find("\r\n\r\n") == std::string::npos || raw.size() < raw.find("\r\n\r\n") + 4 + 10) {
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            ::close(fd);
+            return {};
+        }
+        raw.append(buffer, static_cast<std::size_t>(n));
+    }
+    nettest::sendAll(fd, text.data(), text.size());
+    return nettest::readReply(fd, closed);
+}
+
 std::string queryOf(int fields, const std::function<std::string(int)>& field) {
     std::string query;
     for (int i = 0; i < fields; ++i) query += (i ? "&" : "?") + field(i);
@@ -427,8 +451,9 @@ TEST_F(HTTPServerTest, LongRequestTargetsAreAnswered414AndClosedAtOnce) {
 
 TEST_F(HTTPServerTest, HeadsThatFillTheConnectionMemoryAreServedOrAnswered431NeverDropped) {
     // A connection's head, a record for each header line, query field and cookie, a copy of the cookie line
-    // and the reply's head share 32 KB. Heads that grow through that limit in small steps: each one is
-    // served or refused with 431, none is closed unanswered, whatever fills the memory.
+    // and the reply's head share 32 KB. Heads that grow through that limit in small steps, on a new
+    // connection and on one kept alive over a request before: each one is served or refused with 431, none
+    // is closed unanswered, whatever fills the memory.
     server->addRoute("GET", "/q", [](const HTTPRequest&) { return HTTPResponse::text(200, "ok"); });
     server->addRoute("GET", "/wide", [](const HTTPRequest&) {
         HTTPResponse reply = HTTPResponse::text(200, "ok");
@@ -473,7 +498,8 @@ TEST_F(HTTPServerTest, HeadsThatFillTheConnectionMemoryAreServedOrAnswered431Nev
          4, false},
         {"a line of many cookies (bytes)", cookies, 31800, 33000, 4, false},
     };
-    for (const auto& [connection, send] : {std::pair{"new connection", onNew}}) {
+    for (const auto& [connection, send] :
+         {std::pair{"new connection", onNew}, {"kept alive", &exchangeKeptAlive}}) {
         for (const Sweep& sweep : sweeps) {
             int first = 0, last = 0;
             for (int n = sweep.from; n <= sweep.to; n += sweep.step) {
@@ -491,6 +517,66 @@ TEST_F(HTTPServerTest, HeadsThatFillTheConnectionMemoryAreServedOrAnswered431Nev
     // A small cookie line is taken apart as ever.
     EXPECT_EQ(exchange(port, 1, "GET /q " + start + "Cookie: a=1; b=2\r\n\r\n", nullptr).status, 200);
     EXPECT_EQ(nettest::request(port, "GET /digits.txt HTTP/1.1").body, "0123456789");
+}
+
+TEST_F(HTTPServerTest, KeptAliveConnectionsServeEachRequestInTurn) {
+    server->addRoute("POST", "/echo", [](const HTTPRequest& r) { return HTTPResponse::text(200, r.body); });
+    const std::string get = "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    const std::string post = "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello";
+    const std::string chunked =
+        "POST /echo HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n";
+    // Reads one reply whose body has a length, from what came so far and the socket.
+    const auto readOne = [](int fd, std::string& raw) {
+        char buffer[4096];
+        for (;;) {
+            const auto end = raw.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                const auto at = raw.find("Content-Length: ");
+                const std::size_t length = at < end ? std::stoul(raw.substr(at + 16)) : 0;
+                if (raw.size() >= end + 4 + length) {
+                    std::string body = raw.substr(end + 4, length);
+                    raw.erase(0, end + 4 + length);
+                    return body;
+                }
+            }
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return std::string("(closed)");
+            raw.append(buffer, static_cast<std::size_t>(n));
+        }
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> sends;  // each sent once the replies to those before it are read
+        std::vector<std::string> bodies;
+    } cases[] = {
+        {"one after another", {get, get, get}, {"0123456789", "0123456789", "0123456789"}},
+        {"sent together", {get + post + get}, {"0123456789", "hello", "0123456789"}},
+        {"a body, then a head", {post, get}, {"hello", "0123456789"}},
+        {"a chunked body, then a head", {chunked, get}, {"abc", "0123456789"}},
+    };
+    for (const Case& c : cases) {
+        const int fd = nettest::connectLoopback(port);
+        ASSERT_GE(fd, 0);
+        std::string raw;
+        std::vector<std::string> bodies;
+        for (const std::string& text : c.sends) {
+            nettest::sendAll(fd, text.data(), text.size());
+            const std::size_t replies = c.sends.size() == 1 ? c.bodies.size() : 1;
+            for (std::size_t i = 0; i < replies; ++i) bodies.push_back(readOne(fd, raw));
+        }
+        EXPECT_EQ(bodies, c.bodies) << c.what;
+        ::close(fd);
+    }
+    // A connection idle between requests when the server stops is let go with it.
+    const int idle = nettest::connectLoopback(port);
+    ASSERT_GE(idle, 0);
+    nettest::sendAll(idle, get.data(), get.size());
+    std::string raw;
+    EXPECT_EQ(readOne(idle, raw), "0123456789");
+    server->stop();
+    bool closed = false;
+    nettest::readReply(idle, &closed);
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(HTTPServerTest, DeclaredOversizedBodyIsRefusedBeforeItIsSent) {
