@@ -14,14 +14,17 @@ namespace {
 
 struct PageSoundSink {
     GstBin parent;
-    // False when the converter or the OpenAL sink could not be made: the sink then refuses to start, so
-    // that the automatic sink takes the next one.
-    gboolean complete;
+    // The OpenAL sink inside (owned by the bin); null when the converter or the OpenAL sink could not be
+    // made: the sink then refuses to start, so that the automatic sink takes the next one.
+    GstElement* output;
 };
 
 struct PageSoundSinkClass {
     GstBinClass parent;
 };
+
+// The automatic audio sink sets every sink's time offset; the OpenAL sink inside takes it.
+enum { kPropertyTimeOffset = 1 };
 
 GType page_sound_sink_get_type();
 G_DEFINE_TYPE(PageSoundSink, page_sound_sink, GST_TYPE_BIN)
@@ -57,12 +60,35 @@ void page_sound_sink_init(PageSoundSink* self) {
     gst_object_unref(pads);
     gst_element_add_pad(GST_ELEMENT(self), ghost);
     if (target) gst_object_unref(target);
-    self->complete = target != nullptr;
+    self->output = target ? output : nullptr;
+}
+
+PageSoundSink* pageSoundSink(gpointer object) {
+    return G_TYPE_CHECK_INSTANCE_CAST(object, page_sound_sink_get_type(), PageSoundSink);
+}
+
+void setProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+    if (id != kPropertyTimeOffset) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        return;
+    }
+    if (GstElement* output = pageSoundSink(object)->output)
+        g_object_set_property(G_OBJECT(output), "ts-offset", value);
+}
+
+void getProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+    if (id != kPropertyTimeOffset) {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        return;
+    }
+    if (GstElement* output = pageSoundSink(object)->output)
+        g_object_get_property(G_OBJECT(output), "ts-offset", value);
+    else
+        g_value_set_int64(value, 0);
 }
 
 GstStateChangeReturn changeState(GstElement* element, GstStateChange transition) {
-    if (transition == GST_STATE_CHANGE_NULL_TO_READY &&
-        !G_TYPE_CHECK_INSTANCE_CAST(element, page_sound_sink_get_type(), PageSoundSink)->complete) {
+    if (transition == GST_STATE_CHANGE_NULL_TO_READY && !pageSoundSink(element)->output) {
         GST_ELEMENT_ERROR(element, CORE, MISSING_PLUGIN,
                           ("The page sound sink needs GStreamer's audioconvert and openalsink elements."),
                           (nullptr));
@@ -72,6 +98,14 @@ GstStateChangeReturn changeState(GstElement* element, GstStateChange transition)
 }
 
 void page_sound_sink_class_init(PageSoundSinkClass* klass) {
+    GObjectClass* object = G_OBJECT_CLASS(klass);
+    object->set_property = setProperty;
+    object->get_property = getProperty;
+    g_object_class_install_property(
+        object, kPropertyTimeOffset,
+        g_param_spec_int64("ts-offset", "Time offset", "Offset in nanoseconds added to the sound's times",
+                           G_MININT64, G_MAXINT64, 0,
+                           static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     element->change_state = changeState;
     gst_element_class_add_static_pad_template(element, &sinkTemplate);
