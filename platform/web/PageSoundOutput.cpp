@@ -14,8 +14,6 @@ namespace {
 constexpr const char* kPluginFolderName = "gstreamer-1.0";
 constexpr const char* kPluginFileName = "libgstpagesound.so";
 
-}  // namespace
-
 std::string pageSoundPluginFolder() {
     namespace fs = std::filesystem;
     char buffer[4096];
@@ -30,6 +28,8 @@ std::string pageSoundPluginFolder() {
     }
     return {};
 }
+
+}  // namespace
 
 bool usePageSoundSink() {
     // Pages' sound never goes to the sound server's own sink: it opens its stream corked with the first

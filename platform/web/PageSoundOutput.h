@@ -10,14 +10,11 @@ namespace platform {
 // The sink's GStreamer name.
 inline constexpr const char* kPageSoundSinkName = "pagesoundsink";
 
-// The folder of the plug-in module: the first "gstreamer-1.0" folder holding it, looked for beside the
-// running program and up the folders above it (a build keeps it at its top, above the program and the test
-// programs). Empty when there is none.
-std::string pageSoundPluginFolder();
-
-// Puts the plug-in folder first on GStreamer's plug-in path and ranks the page sound sink above every other
-// sink, the OpenAL sink second (the sound server's own sink starts a page's sound late). A rank list the user
-// set is kept. Call before any thread starts; returns whether the plug-in was found.
+// Puts the plug-in's folder first on GStreamer's plug-in path and ranks the page sound sink above every
+// other sink, the OpenAL sink second (the sound server's own sink starts a page's sound late). The folder is
+// the first "gstreamer-1.0" folder holding the module, beside the running program or above it (a build keeps
+// it at its top, above the program and the test programs). A rank list the user set is kept. Call before
+// any thread starts; returns whether the plug-in was found.
 bool usePageSoundSink();
 
 }  // namespace platform
