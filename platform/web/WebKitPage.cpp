@@ -32,6 +32,7 @@
 #include "platform/ui/Image.h"
 #include "platform/web/DrawnPicture.h"
 #include "platform/web/GLibMainContext.h"
+#include "platform/web/PageSoundOutput.h"
 #include "platform/web/WebAddressing.h"
 #include "platform/web/WebAuthenticationChallenge.h"
 #include "platform/web/WebPageControls.h"
@@ -63,19 +64,15 @@ std::string logged(const std::string& address) {
 // graphics card, run in the software GL driver, which costs a copy of every tile and has been seen to
 // crash a page's process. For the same reason video frames go through system memory rather than the
 // engine's GL sink: each GL frame would be read back, within 200 ms the engine allows, and on a busy
-// machine that runs out and the video shows no picture at all. A page's sound plays through GStreamer's
-// OpenAL sink rather than its PulseAudio sink: that one opens its sound-server stream, corked, with the
-// first frame, and the sound library's clock of a stream that has never played runs on while it waits; on
-// play the sink puts the first sound as far ahead as the element sat paused, so sound and picture (held
-// back by the sound) start that many seconds after the tap. The OpenAL sink reaches the same sound server
-// without that clock (the program's own player does not use GStreamer's sinks). Set while the program
-// starts, before any thread can read the environment; a value the user set is kept.
+// machine that runs out and the video shows no picture at all. A page's sound plays through the page
+// sound sink (PageSoundOutput; the program's own player does not use GStreamer's sinks). Set while the
+// program starts, before any thread can read the environment; a value the user set is kept.
+const bool pageSoundSinkFound = usePageSoundSink();
 [[maybe_unused]] const bool pageEngineSwitches = [] {
     const bool hls = ::setenv("WEBKIT_GST_ENABLE_HLS_SUPPORT", "1", 0) == 0;
     const bool paintsInMemory = ::setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0) == 0;
     const bool framesInMemory = ::setenv("WEBKIT_GST_DISABLE_GL_SINK", "1", 0) == 0;
-    const bool soundSink = ::setenv("GST_PLUGIN_FEATURE_RANK", "openalsink:MAX", 0) == 0;
-    return hls && paintsInMemory && framesInMemory && soundSink;
+    return hls && paintsInMemory && framesInMemory;
 }();
 
 // Answers a page-to-native prompt and drops the reference taken when it arrived.
@@ -210,6 +207,10 @@ WebKitWebContext* newContext(WebKitPage::Session kind) {
     if (kind == WebKitPage::Session::NoCookies)
         webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_NEVER);
     webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_WEB_BROWSER);
+    static bool toldOfSoundSink = false;
+    if (!pageSoundSinkFound && !std::exchange(toldOfSoundSink, true))
+        logger().warn("the page sound sink's plug-in (gstreamer-1.0/libgstpagesound.so) is not beside the "
+                      "program: pages' mono sound plays at about 0.6 of its level");
     return context;
 }
 

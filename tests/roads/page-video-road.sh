@@ -2,7 +2,7 @@
 # A page's own video, as a person meets it in the window: a loopback page holds a <video controls> of a
 # clip (red, then blue, with a 440 Hz tone); its first picture shows in the page with the play control, a
 # click on the control plays it in the page (the picture turns from red to blue where the video stands) and
-# the tone is heard. The same clip as an HLS list (.m3u8) plays the same way in a second page.
+# the tone is heard at the clip's own level. The same clip as an HLS list (.m3u8) plays the same way in a second page.
 source "$(dirname "$0")/road-lib.sh"
 road_init "$0" "$@"
 program=$1
@@ -52,6 +52,12 @@ play_page_video() {
     road_fail "$what: the video's sound began more than 8 s after the click"
   road_stop_recording
   road_tone_heard "page-$what" 440 2 || road_fail "$what: the video's tone was not heard"
+  # The page's sound reaches the speakers at the clip's own level (within 1 dB).
+  local level
+  level=$(road_sound_level "page-$what" "$site/clip.mp4")
+  echo "$what: heard at RMS ${level% *} of the clip's, a ratio of ${level##* }"
+  awk -v r="${level##* }" 'BEGIN { exit !(r > 0.89 && r < 1.12) }' ||
+    road_fail "$what: the video's sound was heard at ${level##* } of the clip's own level"
 }
 
 road_start_browser "$program"

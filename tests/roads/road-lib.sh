@@ -342,6 +342,18 @@ road_tone_heard() {
     'BEGIN { exit !(l >= min && f > want * 0.97 && f < want * 1.03 && r > 0.02) }'
 }
 
+# The level a recording was heard at against the level of the media file's own sound (both without the
+# silence around them, the file mixed to mono as the recording is): prints "RECORDED FILE RATIO" (RMS
+# amplitudes). road_sound_level NAME FILE
+road_sound_level() {
+  local name=$1 file=$2 recorded own
+  ffmpeg -v error -y -i "$file" -vn -ac 1 -ar 44100 -f s16le "$ROAD_WORK/$name.file.raw" ||
+    road_fail "ffmpeg cannot read the sound of $file"
+  read -r _ _ recorded < <(sound_measure "$ROAD_WORK/$name.raw")
+  read -r _ _ own < <(sound_measure "$ROAD_WORK/$name.file.raw")
+  awk -v r="$recorded" -v f="$own" 'BEGIN { printf "%s %s %.3f\n", r, f, (f > 0 ? r / f : 0) }'
+}
+
 # A media clip made by ffmpeg: a solid colour picture with a sine tone (FREQUENCY Hz) of SECONDS.
 # Format follows the file's extension (.mp4: H.264/AAC).
 road_make_clip() {
