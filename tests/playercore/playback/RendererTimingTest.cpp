@@ -413,6 +413,33 @@ TEST_F(VideoRendererTest, TheEndOfTheVideoIsReportedOnce) {
     EXPECT_EQ(recorder.Count(NOTIFY_VIDEO_END), 1);
 }
 
+// A turn that finds the frame pool empty is followed by 20 ms of idling: a picture put meanwhile is taken
+// at the next turn, not at once. The end of the video, reported on the renderer's thread in the very turn
+// that found the pool empty, marks when that idling began.
+TEST_F(VideoRendererTest, AnEmptyPoolIdlesTwentyMillisecondsBeforeTheNextTurn) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<long long> endedAt{0};
+    std::atomic<long long> shownAt{0};
+    auto sinceEpoch = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    };
+    recorder.onNotify = [&](unsigned type) {
+        if (type == NOTIFY_VIDEO_END) {
+            endedAt = sinceEpoch();
+            Queue(0, true);
+        } else if (type == NOTIFY_FRAME_READY) {
+            shownAt = sinceEpoch();
+        }
+    };
+    renderer.SetFollowClock(0);
+    time.clock.Run();
+    decoder.EndOfStream();
+    renderer.Prepare();
+    renderer.Play();
+    ASSERT_TRUE(recorder.WaitFor(NOTIFY_FRAME_READY, 1));
+    EXPECT_GE(shownAt.load() - endedAt.load(), 20000) << "microseconds from the empty turn to the picture";
+}
+
 // Decodes raw 16-bit PCM packets with the audio decoder's converter.
 class PcmConverterTest : public ::testing::Test {
 protected:
