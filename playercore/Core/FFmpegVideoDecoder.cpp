@@ -177,7 +177,7 @@ void CFFmpegVideoDecoder::ThreadProc() {
         m_decodeGate.Set();
         if (ended) EndOfStream();
         if (result == PLAYER_NOT_NOW)
-            m_poolSignal.Wait(20000);
+            Sleep(20);
         else if (result == PLAYER_FAILED)
             Sleep(50);
     }

@@ -1,0 +1,100 @@
+// The video decoder's thread between the demuxer's video packet pool and the video renderer's frame pool:
+// how it idles when there is nothing to decode.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "playercore/Core/FFmpegVideoDecoder.h"
+#include "playercore/Core/PacketPool.h"
+#include "playercore/Core/VideoRenderer.h"
+
+namespace playback_test {
+namespace {
+
+using namespace ios_vexo_player;
+using Clock = std::chrono::steady_clock;
+
+class Owner : public IDependency {
+public:
+    int Notify(void*, unsigned, unsigned long, unsigned long, void*) override { return PLAYER_HANDLED; }
+    CallbackData GetCallbackData(int) override { return CallbackData(); }
+};
+
+// A demuxer stand-in that hands the decoder its video packet pool.
+class PacketSource : public CSource {
+public:
+    explicit PacketSource(IDependency* owner) : CSource(CLSID_FFmpegDemuxer, owner) {}
+    int QueryInterface(const _GUID& requester, void** out) override {
+        if (out) *out = requester == CLSID_FFmpegVideoDecoder ? static_cast<ISamplePool*>(&pool) : nullptr;
+        return 0;
+    }
+    CPacketPool pool;
+};
+
+// Keeps when the thread reported the end of its input and when it next took a packet; at the end it queues
+// one packet, on its own thread, so the packet arrives just as the thread begins to idle.
+class TimedDecoder : public CFFmpegVideoDecoder {
+public:
+    TimedDecoder(IDependency* owner, PacketSource* source)
+        : CFFmpegVideoDecoder(CLSID_FFmpegVideoDecoder, owner), m_source(source) {}
+    ~TimedDecoder() override { StopDecoding(); }
+
+    int EndOfStream() override {
+        long long none = 0;
+        if (m_endedAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count())) {
+            CMediaSample sample;
+            if (m_source->pool.GetFree(&sample) == 0) {
+                sample.kind = SAMPLE_PACKET;
+                m_source->pool.Put(sample);
+            }
+        }
+        return CFFmpegVideoDecoder::EndOfStream();
+    }
+    int OnReceive(CMediaSample& sample) override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_takenAt) m_takenAt = Clock::now().time_since_epoch().count();
+        }
+        m_taken.notify_all();
+        return CFFmpegVideoDecoder::OnReceive(sample);
+    }
+    // Steady-clock ticks from the end report to the packet's take; -1 when nothing was taken in 5 s.
+    long long WaitForTake() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_taken.wait_for(lock, std::chrono::seconds(5), [&] { return m_takenAt != 0; })) return -1;
+        return m_takenAt - m_endedAt.load();
+    }
+
+private:
+    PacketSource* m_source;
+    std::atomic<long long> m_endedAt{0};
+    std::mutex m_mutex;
+    std::condition_variable m_taken;
+    long long m_takenAt = 0;
+};
+
+// With nothing to decode the thread sleeps 20 ms before its next turn; a packet arriving meanwhile waits
+// for that turn.
+TEST(VideoDecoderTest, NothingToDecodeSleepsTwentyMillisecondsBeforeTheNextTurn) {
+    Owner owner;
+    PacketSource source{&owner};
+    CVideoRenderer renderer{CLSID_VideoRenderer, &owner};
+    TimedDecoder decoder{&owner, &source};
+    decoder.Upstream().push_back(&source);
+    decoder.Downstream().push_back(&renderer);
+    renderer.Upstream().push_back(&decoder);
+
+    source.EndOfStream();
+    ASSERT_EQ(decoder.Load(), 0);
+    ASSERT_EQ(decoder.Prepare(), 0);
+    const long long ticks = decoder.WaitForTake();
+    ASSERT_GE(ticks, 0) << "the packet was never taken";
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration(ticks)).count(), 20);
+    decoder.Close();
+}
+
+}  // namespace
+}  // namespace playback_test
