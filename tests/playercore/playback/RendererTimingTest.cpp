@@ -413,6 +413,73 @@ TEST_F(VideoRendererTest, TheEndOfTheVideoIsReportedOnce) {
     EXPECT_EQ(recorder.Count(NOTIFY_VIDEO_END), 1);
 }
 
+// Holds the renderer's first end report until the test lets it go.
+class HeldEndRenderer : public CVideoRenderer {
+public:
+    using CVideoRenderer::CVideoRenderer;
+    int EndOfStream() override {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_entered) {
+                m_entered = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&] { return m_released; });
+            }
+        }
+        return CVideoRenderer::EndOfStream();
+    }
+    bool WaitEntered() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_entered; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
+};
+
+// The end of the video found in the turn a seek's flush begins belongs to the position being left: it is
+// reported before the flush, never after it, where it would end playback at the new position.
+TEST(VideoRendererEndTest, AnEndFoundAsASeekBeginsIsNotReportedAfterTheFlush) {
+    Recorder owner;
+    VirtualClock time;
+    CMediaObject decoder{CLSID_FFmpegVideoDecoder, &owner};
+    HeldEndRenderer renderer{CLSID_VideoRenderer, &owner};
+    renderer.Upstream().push_back(&decoder);
+    renderer.SetClock(&time.clock);
+    renderer.SetTimeBase(0.001);
+    renderer.SetFollowClock(0);
+    renderer.Load();
+    time.clock.Run();
+    decoder.EndOfStream();
+    renderer.Prepare();
+    renderer.Play();
+    ASSERT_TRUE(renderer.WaitEntered());
+
+    // The seek as the graph runs it: every node's flush begins, then every node's flush ends.
+    auto flush = std::async(std::launch::async, [&] {
+        decoder.BeginFlush();
+        renderer.BeginFlush();
+        decoder.EndFlush();
+        renderer.EndFlush();
+    });
+    // The flush waits for the renderer's turn to finish, or (were the end decided outside the turn) has
+    // run by the time the end report goes on.
+    flush.wait_for(std::chrono::milliseconds(300));
+    renderer.Release();
+    flush.wait();
+    usleep(100 * 1000);
+    EXPECT_FALSE(renderer.IsEndOfStream()) << "the new position starts with an end already reported";
+    renderer.Close();
+}
+
 // A turn that finds the frame pool empty is followed by 20 ms of idling: a picture put meanwhile is taken
 // at the next turn, not at once. The end of the video, reported on the renderer's thread in the very turn
 // that found the pool empty, marks when that idling began.
