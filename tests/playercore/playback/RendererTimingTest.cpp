@@ -398,6 +398,18 @@ TEST_F(VideoRendererTest, TheClockStartsOnceTheFirstPictureIsOnTheScreen) {
     }
 }
 
+// A stop (the graph's failure sequence: stop, then close) while a picture waits for a clock that was never
+// started ends the renderer's thread; it does not leave the graph waiting for ever.
+TEST_F(VideoRendererTest, AStopWhileAPictureWaitsForTheClockReturns) {
+    renderer.Prepare();
+    Queue(40, true);
+    ASSERT_TRUE(recorder.WaitFor(NOTIFY_FRAME_READY, 1));
+    auto stop = std::async(std::launch::async, [&] { renderer.Stop(); });
+    const bool stopped = stop.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    renderer.Close();  // ends the wait when the stop did not
+    EXPECT_TRUE(stopped) << "the stop still waits for the renderer's thread";
+}
+
 TEST_F(VideoRendererTest, TheEndOfTheVideoIsReportedOnce) {
     renderer.SetFollowClock(0);
     time.clock.Run();
