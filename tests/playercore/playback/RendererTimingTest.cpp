@@ -398,16 +398,38 @@ TEST_F(VideoRendererTest, TheClockStartsOnceTheFirstPictureIsOnTheScreen) {
     }
 }
 
-// A stop (the graph's failure sequence: stop, then close) while a picture waits for a clock that was never
-// started ends the renderer's thread; it does not leave the graph waiting for ever.
-TEST_F(VideoRendererTest, AStopWhileAPictureWaitsForTheClockReturns) {
-    renderer.Prepare();
-    Queue(40, true);
-    ASSERT_TRUE(recorder.WaitFor(NOTIFY_FRAME_READY, 1));
-    auto stop = std::async(std::launch::async, [&] { renderer.Stop(); });
-    const bool stopped = stop.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
-    renderer.Close();  // ends the wait when the stop did not
-    EXPECT_TRUE(stopped) << "the stop still waits for the renderer's thread";
+// A stop (the graph's failure sequence: stop, then close) ends the renderer's thread wherever it waits: for a
+// clock that was never started, or held between two turns by a flush. It does not leave its caller waiting
+// for ever.
+TEST_F(VideoRendererTest, AStopEndsTheThreadWhereverItWaits) {
+    const struct {
+        const char* name;
+        std::function<void()> hold;
+    } cases[] = {
+        {"a picture waits for the clock",
+         [&] {
+             Queue(40, true);
+             ASSERT_TRUE(recorder.WaitFor(NOTIFY_FRAME_READY, 1));
+         }},
+        {"a flush holds the thread",
+         [&] {
+             renderer.BeginFlush();
+             usleep(100 * 1000);  // the thread idles, then comes to the held gate
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.Prepare();
+        c.hold();
+        auto stop = std::async(std::launch::async, [&] { renderer.Stop(); });
+        const bool stopped = stop.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        // Ends the wait when the stop did not.
+        renderer.EndFlush();
+        renderer.Close();
+        stop.wait();
+        EXPECT_TRUE(stopped) << "the stop still waits for the renderer's thread";
+        renderer.Load();
+    }
 }
 
 TEST_F(VideoRendererTest, TheEndOfTheVideoIsReportedOnce) {
