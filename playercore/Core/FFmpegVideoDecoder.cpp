@@ -174,8 +174,10 @@ void CFFmpegVideoDecoder::ThreadProc() {
             ended = demuxer && demuxer->IsEndOfStream() && m_inputPool && m_inputPool->Count() == 0 &&
                     (!m_context || m_drained) && !IsFlushing();
         }
-        m_decodeGate.Set();
+        // Reported inside the gate turn: a flush, which takes the gate, never overlaps it, so the end of the
+        // position being left is never marked once the flush is over.
         if (ended) EndOfStream();
+        m_decodeGate.Set();
         if (result == PLAYER_NOT_NOW)
             Sleep(20);
         else if (result == PLAYER_FAILED)

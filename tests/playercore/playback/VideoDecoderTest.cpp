@@ -2,9 +2,12 @@
 // how it idles when there is nothing to decode.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include "playercore/Core/FFmpegVideoDecoder.h"
@@ -93,6 +96,73 @@ TEST(VideoDecoderTest, NothingToDecodeSleepsTwentyMillisecondsBeforeTheNextTurn)
     const long long ticks = decoder.WaitForTake();
     ASSERT_GE(ticks, 0) << "the packet was never taken";
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration(ticks)).count(), 20);
+    decoder.Close();
+}
+
+// Holds the decoder's first end report until the test lets it go.
+class HeldEndDecoder : public CFFmpegVideoDecoder {
+public:
+    explicit HeldEndDecoder(IDependency* owner) : CFFmpegVideoDecoder(CLSID_FFmpegVideoDecoder, owner) {}
+    ~HeldEndDecoder() override { StopDecoding(); }
+
+    int EndOfStream() override {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_entered) {
+                m_entered = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&] { return m_released; });
+            }
+        }
+        return CFFmpegVideoDecoder::EndOfStream();
+    }
+    bool WaitEntered() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_entered; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
+};
+
+// The end of the input found in the turn a seek's flush begins belongs to the position being left: the
+// decoder marks it before the flush, never after it, where the renderer would take it for the end of the
+// new position and playback would finish.
+TEST(VideoDecoderTest, AnEndFoundAsASeekBeginsIsNotMarkedAfterTheFlush) {
+    Owner owner;
+    PacketSource source{&owner};
+    CVideoRenderer renderer{CLSID_VideoRenderer, &owner};
+    HeldEndDecoder decoder{&owner};
+    decoder.Upstream().push_back(&source);
+    decoder.Downstream().push_back(&renderer);
+    renderer.Upstream().push_back(&decoder);
+
+    source.EndOfStream();
+    ASSERT_EQ(decoder.Load(), 0);
+    ASSERT_EQ(decoder.Prepare(), 0);
+    ASSERT_TRUE(decoder.WaitEntered());
+    // The seek as the graph runs it: every node's flush begins, then every node's flush ends.
+    auto flush = std::async(std::launch::async, [&] {
+        source.BeginFlush();
+        decoder.BeginFlush();
+        source.EndFlush();
+        decoder.EndFlush();
+    });
+    // The flush waits for the decoder's turn to finish, or (were the end reported outside the turn) has run
+    // by the time the end report goes on.
+    flush.wait_for(std::chrono::milliseconds(300));
+    decoder.Release();
+    flush.wait();
+    usleep(100 * 1000);
+    EXPECT_FALSE(decoder.IsEndOfStream()) << "the new position starts with an end already marked";
     decoder.Close();
 }
 
