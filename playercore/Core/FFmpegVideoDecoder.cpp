@@ -158,6 +158,7 @@ int CFFmpegVideoDecoder::Close() {
     m_width.store(-1);
     m_height.store(-1);
     m_deblocking.store(1);
+    // The next media starts decoding in full: this one's lateness must not skip its first pictures.
     m_skipLevel.store(3);
     return CMediaObject::Close();
 }

@@ -10,8 +10,13 @@
 #include <future>
 #include <mutex>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
 #include "playercore/Core/FFmpegVideoDecoder.h"
 #include "playercore/Core/PacketPool.h"
+#include "playercore/Core/StreamFacts.h"
 #include "playercore/Core/VideoRenderer.h"
 
 namespace playback_test {
@@ -164,6 +169,41 @@ TEST(VideoDecoderTest, AnEndFoundAsASeekBeginsIsNotMarkedAfterTheFlush) {
     usleep(100 * 1000);
     EXPECT_FALSE(decoder.IsEndOfStream()) << "the new position starts with an end already marked";
     decoder.Close();
+}
+
+// How late the pictures of one media came decides nothing for the next: after a close, the next media's
+// first packets are decoded in full, not with their non-reference pictures skipped.
+TEST(VideoDecoderTest, LatenessOfOneMediaIsForgottenAtItsClose) {
+    Owner owner;
+    PacketSource source{&owner};
+    CVideoRenderer renderer{CLSID_VideoRenderer, &owner};
+    CFFmpegVideoDecoder decoder{CLSID_FFmpegVideoDecoder, &owner};
+    decoder.Upstream().push_back(&source);
+    decoder.Downstream().push_back(&renderer);
+    renderer.Upstream().push_back(&decoder);
+
+    ASSERT_EQ(decoder.Load(), 0);
+    decoder.ReportLateness(1000);  // well past any codec's limit: non-reference pictures are skipped
+    ASSERT_EQ(decoder.Close(), 0);
+
+    ASSERT_EQ(decoder.Load(), 0);
+    AVCodecContext* context = avcodec_alloc_context3(nullptr);
+    ASSERT_NE(context, nullptr);
+    context->skip_frame = AVDISCARD_NONREF;
+    VideoStreamFacts facts;
+    facts.timeBase = 0.001;
+    CMediaSample sample;
+    ASSERT_EQ(source.pool.GetFree(&sample), 0);
+    sample.kind = SAMPLE_PACKET;
+    sample.codecContext = context;
+    sample.streamFacts = &facts;
+    ASSERT_EQ(source.pool.Put(sample), 0);
+    ASSERT_EQ(decoder.Prepare(), 0);
+    for (int i = 0; i < 5000 && source.pool.Count() > 0; ++i) usleep(1000);
+    ASSERT_EQ(source.pool.Count(), 0) << "the packet was taken";
+    EXPECT_EQ(context->skip_frame, AVDISCARD_DEFAULT);
+    decoder.Close();
+    avcodec_free_context(&context);
 }
 
 }  // namespace
