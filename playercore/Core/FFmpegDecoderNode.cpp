@@ -1,7 +1,6 @@
 #include "playercore/Core/FFmpegDecoderNode.h"
 
 #include "playercore/Core/PlayerInterfaces.h"
-#include "playercore/Core/SamplePool.h"
 
 namespace ios_vexo_player {
 
@@ -28,14 +27,10 @@ bool CFFmpegDecoderNode::ConnectPools(const _GUID& rendererId) {
     m_inputPool = static_cast<ISamplePool*>(input);
     m_outputPool = static_cast<ISamplePool*>(output);
     m_renderer = renderer;
-    if (auto* pool = dynamic_cast<CSamplePool*>(m_inputPool)) pool->SetPutSignal(&m_poolSignal);
-    if (auto* pool = dynamic_cast<CSamplePool*>(m_outputPool)) pool->SetReleaseSignal(&m_poolSignal);
     return true;
 }
 
 void CFFmpegDecoderNode::DisconnectPools() {
-    if (auto* pool = dynamic_cast<CSamplePool*>(m_inputPool)) pool->SetPutSignal(nullptr);
-    if (auto* pool = dynamic_cast<CSamplePool*>(m_outputPool)) pool->SetReleaseSignal(nullptr);
     m_inputPool = nullptr;
     m_outputPool = nullptr;
     m_renderer = nullptr;

@@ -20,9 +20,9 @@ protected:
     CFFmpegDecoderNode(const _GUID& id, IDependency* owner);
 
     // Finds the demuxer upstream and the renderer of `rendererId` downstream and takes their pools for
-    // this node; a packet put in or an output freed sets the pool signal. False when one is missing.
+    // this node. False when one is missing.
     bool ConnectPools(const _GUID& rendererId);
-    // Gives the pools' signals back and forgets the pools and the renderer.
+    // Forgets the pools and the renderer.
     void DisconnectPools();
     // Creates the decoding thread, opens the gate and marks the node loaded.
     int StartDecoding();
@@ -35,8 +35,6 @@ protected:
     static CMediaObject* FindNeighbour(std::vector<CMediaObject*>& nodes, const _GUID& id);
 
     CEvent m_decodeGate;
-    // Set when a packet arrives or an output is freed: cuts the idle wait short.
-    CEvent m_poolSignal;
     ISamplePool* m_inputPool = nullptr;
     ISamplePool* m_outputPool = nullptr;
     CMediaObject* m_renderer = nullptr;

@@ -158,6 +158,7 @@ int CFFmpegVideoDecoder::Close() {
     m_width.store(-1);
     m_height.store(-1);
     m_deblocking.store(1);
+    // The next media starts decoding in full: this one's lateness must not skip its first pictures.
     m_skipLevel.store(3);
     return CMediaObject::Close();
 }
@@ -174,10 +175,12 @@ void CFFmpegVideoDecoder::ThreadProc() {
             ended = demuxer && demuxer->IsEndOfStream() && m_inputPool && m_inputPool->Count() == 0 &&
                     (!m_context || m_drained) && !IsFlushing();
         }
-        m_decodeGate.Set();
+        // Reported inside the gate turn: a flush, which takes the gate, never overlaps it, so the end of the
+        // position being left is never marked once the flush is over.
         if (ended) EndOfStream();
+        m_decodeGate.Set();
         if (result == PLAYER_NOT_NOW)
-            m_poolSignal.Wait(20000);
+            Sleep(20);
         else if (result == PLAYER_FAILED)
             Sleep(50);
     }

@@ -33,9 +33,7 @@ int CSamplePool::GetFree(CMediaSample* out) {
 int CSamplePool::Put(const CMediaSample& sample) {
     if (!sample.ringSlot || m_ring.WriteSlot() != sample.ringSlot) return PLAYER_FAILED;
     Store(sample);
-    const int result = m_ring.Commit(sample.ringSlot);
-    if (CEvent* signal = m_onPut.load()) signal->Set();
-    return result;
+    return m_ring.Commit(sample.ringSlot);
 }
 
 int CSamplePool::GetFilled(CMediaSample* out) {

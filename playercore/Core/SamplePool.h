@@ -49,13 +49,7 @@ public:
     // Releases every filled sample.
     void ReleaseAll();
     int RingCount();
-    // Events set after every Put (a consumer waiting for data) and every Release (a producer waiting for
-    // room); null for none.
-    void SetSignals(CEvent* onPut, CEvent* onRelease) {
-        m_onPut.store(onPut);
-        m_onRelease.store(onRelease);
-    }
-    void SetPutSignal(CEvent* onPut) { m_onPut.store(onPut); }
+    // An event set after every Release (a sample consumed); null for none.
     void SetReleaseSignal(CEvent* onRelease) { m_onRelease.store(onRelease); }
 
 protected:
@@ -66,7 +60,6 @@ private:
     static void Store(const CMediaSample& sample);
 
     uint8_t* m_block = nullptr;
-    std::atomic<CEvent*> m_onPut{nullptr};
     std::atomic<CEvent*> m_onRelease{nullptr};
 };
 

@@ -30,7 +30,6 @@ long long MicrosecondsOfDay() {
 
 CVideoRenderer::CVideoRenderer(const _GUID& id, IDependency* owner) : CSink(id, owner), m_pool(owner) {
     SetName("vexo-vrend");
-    m_pool.SetPutSignal(&m_pictureReady);
 }
 
 CVideoRenderer::~CVideoRenderer() {
@@ -198,7 +197,7 @@ void CVideoRenderer::ThreadProc() {
             if (IsEndOfStream() || now - m_playAskedAt > kHeldStartLimitMs) ReleaseHeldStart();
         }
         m_gate.Set();
-        if (idle) m_pictureReady.Wait(idle * 1000);
+        if (idle) Sleep(idle);
     }
 }
 

@@ -58,8 +58,6 @@ private:
 
     CEvent m_gate;
     CEvent m_wake;
-    // Set when the decoder puts a picture: cuts the idle wait short.
-    CEvent m_pictureReady;
     std::atomic<int> m_presenting{0};
     std::atomic<int> m_closing{0};
     // 1 while the clock's start is held for the first picture of a media.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "playercore/Core/ReferenceClock.h"
 
 namespace {
@@ -61,6 +63,7 @@ TEST_F(ReferenceClockTest, RebaseWhilePausedStandsAtZeroThenCountsFromZero) {
     clock.Run();
     Advance(700);
     clock.Pause();
+    Advance(300);
     clock.Rebase();
     Advance(1000);
     EXPECT_EQ(clock.GetTime(), 0);
@@ -102,6 +105,31 @@ TEST_F(ReferenceClockTest, PauseThenHoldCountsTheStopOnce) {
     EXPECT_EQ(clock.GetTime(), 1000);
     Advance(200);
     EXPECT_EQ(clock.GetTime(), 1200);
+}
+
+// A pause and a hold that overlap, in either order: the clock stands from the first stop to the last release
+// and counts that time once.
+TEST_F(ReferenceClockTest, OverlappingPauseAndHoldStandUntilBothEnd) {
+    struct Step {
+        const char* name;
+        void (CReferenceClock::*call)();
+    };
+    const Step pause{"Pause", &CReferenceClock::Pause}, hold{"Hold", &CReferenceClock::Hold},
+        run{"Run", &CReferenceClock::Run}, unhold{"Unhold", &CReferenceClock::Unhold};
+    const Step orders[][4] = {{pause, hold, run, unhold}, {hold, pause, unhold, run}};
+    for (const auto& order : orders) {
+        SCOPED_TRACE(std::string(order[0].name) + ", " + order[1].name + ", " + order[2].name + ", " +
+                     order[3].name);
+        clock.Reset();
+        clock.Run();
+        Advance(1000);
+        for (const Step& step : order) {
+            (clock.*step.call)();
+            EXPECT_EQ(clock.GetTime(), 1000) << "after " << step.name;
+            Advance(500);
+        }
+        EXPECT_EQ(clock.GetTime(), 1500) << "running again since the last step";
+    }
 }
 
 TEST_F(ReferenceClockTest, PauseBeforeTheFirstRunDoesNotFreezeTheRun) {

@@ -398,6 +398,40 @@ TEST_F(VideoRendererTest, TheClockStartsOnceTheFirstPictureIsOnTheScreen) {
     }
 }
 
+// A stop (the graph's failure sequence: stop, then close) ends the renderer's thread wherever it waits: for a
+// clock that was never started, or held between two turns by a flush. It does not leave its caller waiting
+// for ever.
+TEST_F(VideoRendererTest, AStopEndsTheThreadWhereverItWaits) {
+    const struct {
+        const char* name;
+        std::function<void()> hold;
+    } cases[] = {
+        {"a picture waits for the clock",
+         [&] {
+             Queue(40, true);
+             ASSERT_TRUE(recorder.WaitFor(NOTIFY_FRAME_READY, 1));
+         }},
+        {"a flush holds the thread",
+         [&] {
+             renderer.BeginFlush();
+             usleep(100 * 1000);  // the thread idles, then comes to the held gate
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer.Prepare();
+        c.hold();
+        auto stop = std::async(std::launch::async, [&] { renderer.Stop(); });
+        const bool stopped = stop.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        // Ends the wait when the stop did not.
+        renderer.EndFlush();
+        renderer.Close();
+        stop.wait();
+        EXPECT_TRUE(stopped) << "the stop still waits for the renderer's thread";
+        renderer.Load();
+    }
+}
+
 TEST_F(VideoRendererTest, TheEndOfTheVideoIsReportedOnce) {
     renderer.SetFollowClock(0);
     time.clock.Run();
@@ -411,6 +445,100 @@ TEST_F(VideoRendererTest, TheEndOfTheVideoIsReportedOnce) {
     ASSERT_TRUE(lateness.WaitFor(2));
     EXPECT_EQ(lateness.At(1), 0);  // not following the clock: no lateness
     EXPECT_EQ(recorder.Count(NOTIFY_VIDEO_END), 1);
+}
+
+// Holds the renderer's first end report until the test lets it go.
+class HeldEndRenderer : public CVideoRenderer {
+public:
+    using CVideoRenderer::CVideoRenderer;
+    int EndOfStream() override {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_entered) {
+                m_entered = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&] { return m_released; });
+            }
+        }
+        return CVideoRenderer::EndOfStream();
+    }
+    bool WaitEntered() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_entered; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
+};
+
+// The end of the video found in the turn a seek's flush begins belongs to the position being left: it is
+// reported before the flush, never after it, where it would end playback at the new position.
+TEST(VideoRendererEndTest, AnEndFoundAsASeekBeginsIsNotReportedAfterTheFlush) {
+    Recorder owner;
+    VirtualClock time;
+    CMediaObject decoder{CLSID_FFmpegVideoDecoder, &owner};
+    HeldEndRenderer renderer{CLSID_VideoRenderer, &owner};
+    renderer.Upstream().push_back(&decoder);
+    renderer.SetClock(&time.clock);
+    renderer.SetTimeBase(0.001);
+    renderer.SetFollowClock(0);
+    renderer.Load();
+    time.clock.Run();
+    decoder.EndOfStream();
+    renderer.Prepare();
+    renderer.Play();
+    ASSERT_TRUE(renderer.WaitEntered());
+
+    // The seek as the graph runs it: every node's flush begins, then every node's flush ends.
+    auto flush = std::async(std::launch::async, [&] {
+        decoder.BeginFlush();
+        renderer.BeginFlush();
+        decoder.EndFlush();
+        renderer.EndFlush();
+    });
+    // The flush waits for the renderer's turn to finish, or (were the end decided outside the turn) has
+    // run by the time the end report goes on.
+    flush.wait_for(std::chrono::milliseconds(300));
+    renderer.Release();
+    flush.wait();
+    usleep(100 * 1000);
+    EXPECT_FALSE(renderer.IsEndOfStream()) << "the new position starts with an end already reported";
+    renderer.Close();
+}
+
+// A turn that finds the frame pool empty is followed by 20 ms of idling: a picture put meanwhile is taken
+// at the next turn, not at once. The end of the video, reported on the renderer's thread in the very turn
+// that found the pool empty, marks when that idling began.
+TEST_F(VideoRendererTest, AnEmptyPoolIdlesTwentyMillisecondsBeforeTheNextTurn) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<long long> endedAt{0};
+    std::atomic<long long> shownAt{0};
+    auto sinceEpoch = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    };
+    recorder.onNotify = [&](unsigned type) {
+        if (type == NOTIFY_VIDEO_END) {
+            endedAt = sinceEpoch();
+            Queue(0, true);
+        } else if (type == NOTIFY_FRAME_READY) {
+            shownAt = sinceEpoch();
+        }
+    };
+    renderer.SetFollowClock(0);
+    time.clock.Run();
+    decoder.EndOfStream();
+    renderer.Prepare();
+    renderer.Play();
+    ASSERT_TRUE(recorder.WaitFor(NOTIFY_FRAME_READY, 1));
+    EXPECT_GE(shownAt.load() - endedAt.load(), 20000) << "microseconds from the empty turn to the picture";
 }
 
 // Decodes raw 16-bit PCM packets with the audio decoder's converter.

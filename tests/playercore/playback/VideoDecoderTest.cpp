@@ -1,0 +1,210 @@
+// The video decoder's thread between the demuxer's video packet pool and the video renderer's frame pool:
+// how it idles when there is nothing to decode.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include "playercore/Core/FFmpegVideoDecoder.h"
+#include "playercore/Core/PacketPool.h"
+#include "playercore/Core/StreamFacts.h"
+#include "playercore/Core/VideoRenderer.h"
+
+namespace playback_test {
+namespace {
+
+using namespace ios_vexo_player;
+using Clock = std::chrono::steady_clock;
+
+class Owner : public IDependency {
+public:
+    int Notify(void*, unsigned, unsigned long, unsigned long, void*) override { return PLAYER_HANDLED; }
+    CallbackData GetCallbackData(int) override { return CallbackData(); }
+};
+
+// A demuxer stand-in that hands the decoder its video packet pool.
+class PacketSource : public CSource {
+public:
+    explicit PacketSource(IDependency* owner) : CSource(CLSID_FFmpegDemuxer, owner) {}
+    int QueryInterface(const _GUID& requester, void** out) override {
+        if (out) *out = requester == CLSID_FFmpegVideoDecoder ? static_cast<ISamplePool*>(&pool) : nullptr;
+        return 0;
+    }
+    CPacketPool pool;
+};
+
+// Keeps when the thread reported the end of its input and when it next took a packet; at the end it queues
+// one packet, on its own thread, so the packet arrives just as the thread begins to idle.
+class TimedDecoder : public CFFmpegVideoDecoder {
+public:
+    TimedDecoder(IDependency* owner, PacketSource* source)
+        : CFFmpegVideoDecoder(CLSID_FFmpegVideoDecoder, owner), m_source(source) {}
+    ~TimedDecoder() override { StopDecoding(); }
+
+    int EndOfStream() override {
+        long long none = 0;
+        if (m_endedAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count())) {
+            CMediaSample sample;
+            if (m_source->pool.GetFree(&sample) == 0) {
+                sample.kind = SAMPLE_PACKET;
+                m_source->pool.Put(sample);
+            }
+        }
+        return CFFmpegVideoDecoder::EndOfStream();
+    }
+    int OnReceive(CMediaSample& sample) override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_takenAt) m_takenAt = Clock::now().time_since_epoch().count();
+        }
+        m_taken.notify_all();
+        return CFFmpegVideoDecoder::OnReceive(sample);
+    }
+    // Steady-clock ticks from the end report to the packet's take; -1 when nothing was taken in 5 s.
+    long long WaitForTake() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (!m_taken.wait_for(lock, std::chrono::seconds(5), [&] { return m_takenAt != 0; })) return -1;
+        return m_takenAt - m_endedAt.load();
+    }
+
+private:
+    PacketSource* m_source;
+    std::atomic<long long> m_endedAt{0};
+    std::mutex m_mutex;
+    std::condition_variable m_taken;
+    long long m_takenAt = 0;
+};
+
+// With nothing to decode the thread sleeps 20 ms before its next turn; a packet arriving meanwhile waits
+// for that turn.
+TEST(VideoDecoderTest, NothingToDecodeSleepsTwentyMillisecondsBeforeTheNextTurn) {
+    Owner owner;
+    PacketSource source{&owner};
+    CVideoRenderer renderer{CLSID_VideoRenderer, &owner};
+    TimedDecoder decoder{&owner, &source};
+    decoder.Upstream().push_back(&source);
+    decoder.Downstream().push_back(&renderer);
+    renderer.Upstream().push_back(&decoder);
+
+    source.EndOfStream();
+    ASSERT_EQ(decoder.Load(), 0);
+    ASSERT_EQ(decoder.Prepare(), 0);
+    const long long ticks = decoder.WaitForTake();
+    ASSERT_GE(ticks, 0) << "the packet was never taken";
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::duration(ticks)).count(), 20);
+    decoder.Close();
+}
+
+// Holds the decoder's first end report until the test lets it go.
+class HeldEndDecoder : public CFFmpegVideoDecoder {
+public:
+    explicit HeldEndDecoder(IDependency* owner) : CFFmpegVideoDecoder(CLSID_FFmpegVideoDecoder, owner) {}
+    ~HeldEndDecoder() override { StopDecoding(); }
+
+    int EndOfStream() override {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_entered) {
+                m_entered = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&] { return m_released; });
+            }
+        }
+        return CFFmpegVideoDecoder::EndOfStream();
+    }
+    bool WaitEntered() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_entered; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
+};
+
+// The end of the input found in the turn a seek's flush begins belongs to the position being left: the
+// decoder marks it before the flush, never after it, where the renderer would take it for the end of the
+// new position and playback would finish.
+TEST(VideoDecoderTest, AnEndFoundAsASeekBeginsIsNotMarkedAfterTheFlush) {
+    Owner owner;
+    PacketSource source{&owner};
+    CVideoRenderer renderer{CLSID_VideoRenderer, &owner};
+    HeldEndDecoder decoder{&owner};
+    decoder.Upstream().push_back(&source);
+    decoder.Downstream().push_back(&renderer);
+    renderer.Upstream().push_back(&decoder);
+
+    source.EndOfStream();
+    ASSERT_EQ(decoder.Load(), 0);
+    ASSERT_EQ(decoder.Prepare(), 0);
+    ASSERT_TRUE(decoder.WaitEntered());
+    // The seek as the graph runs it: every node's flush begins, then every node's flush ends.
+    auto flush = std::async(std::launch::async, [&] {
+        source.BeginFlush();
+        decoder.BeginFlush();
+        source.EndFlush();
+        decoder.EndFlush();
+    });
+    // The flush waits for the decoder's turn to finish, or (were the end reported outside the turn) has run
+    // by the time the end report goes on.
+    flush.wait_for(std::chrono::milliseconds(300));
+    decoder.Release();
+    flush.wait();
+    usleep(100 * 1000);
+    EXPECT_FALSE(decoder.IsEndOfStream()) << "the new position starts with an end already marked";
+    decoder.Close();
+}
+
+// How late the pictures of one media came decides nothing for the next: after a close, the next media's
+// first packets are decoded in full, not with their non-reference pictures skipped.
+TEST(VideoDecoderTest, LatenessOfOneMediaIsForgottenAtItsClose) {
+    Owner owner;
+    PacketSource source{&owner};
+    CVideoRenderer renderer{CLSID_VideoRenderer, &owner};
+    CFFmpegVideoDecoder decoder{CLSID_FFmpegVideoDecoder, &owner};
+    decoder.Upstream().push_back(&source);
+    decoder.Downstream().push_back(&renderer);
+    renderer.Upstream().push_back(&decoder);
+
+    ASSERT_EQ(decoder.Load(), 0);
+    decoder.ReportLateness(1000);  // well past any codec's limit: non-reference pictures are skipped
+    ASSERT_EQ(decoder.Close(), 0);
+
+    ASSERT_EQ(decoder.Load(), 0);
+    AVCodecContext* context = avcodec_alloc_context3(nullptr);
+    ASSERT_NE(context, nullptr);
+    context->skip_frame = AVDISCARD_NONREF;
+    VideoStreamFacts facts;
+    facts.timeBase = 0.001;
+    CMediaSample sample;
+    ASSERT_EQ(source.pool.GetFree(&sample), 0);
+    sample.kind = SAMPLE_PACKET;
+    sample.codecContext = context;
+    sample.streamFacts = &facts;
+    ASSERT_EQ(source.pool.Put(sample), 0);
+    ASSERT_EQ(decoder.Prepare(), 0);
+    for (int i = 0; i < 5000 && source.pool.Count() > 0; ++i) usleep(1000);
+    ASSERT_EQ(source.pool.Count(), 0) << "the packet was taken";
+    EXPECT_EQ(context->skip_frame, AVDISCARD_DEFAULT);
+    decoder.Close();
+    avcodec_free_context(&context);
+}
+
+}  // namespace
+}  // namespace playback_test
