@@ -112,8 +112,8 @@ TEST_F(LyricLookupTest, BothGBDeclarationsAreParsedAndTheFirstCandidateIsFetched
         EXPECT_EQ(lyrics->lyricsItems()[0].special, "s");
         EXPECT_EQ(lyrics->lyricsItems()[1].url, server.url("/lrc/1"));
         EXPECT_EQ(lyrics->currentLyricStrings(),
-                  (std::vector<std::string>{"歌", "第一行", "第二行"}));
-        EXPECT_EQ(lyrics->indexForPlaybackTime(2), 1);
+                  (std::vector<std::string>{"歌", "[00:01.00]第一行", "[00:03.00]第二行"}));
+        EXPECT_EQ(lyrics->indexForPlaybackTime(2), 2);
     }
     EXPECT_EQ(server.requestCount("/lrc/0"), 2u);
     EXPECT_EQ(server.requestCount("/lrc/1"), 0u);
