@@ -180,6 +180,28 @@ TEST_F(LyricLookupTest, TextFailuresAnswerNoOnceAndACancelAnswersNothing) {
     EXPECT_EQ(answers->got.size(), 1u) << "nothing after the cancel";
 }
 
+TEST_F(LyricLookupTest, ACandidateAskedForInsideTheAnswerIsFetchedAndAnswered) {
+    // A delegate that asks for the next candidate as soon as a text arrives.
+    struct Chaining : vexo::VXAudioLyricDelegate {
+        std::vector<bool> got;
+        void audioLyricRequestLyricForIndexSuccess(VXAudioLyrics& lyrics, bool success) override {
+            got.push_back(success);
+            if (got.size() == 1) lyrics.requestLyricForIndex(1);
+        }
+    };
+    auto chaining = std::make_shared<Chaining>();
+    lyrics->setDelegate(chaining);
+    server.route("/lrc/0", HTTPResponse::text(200, "[00:01.00]first"));
+    server.route("/lrc/1", HTTPResponse::text(200, "[00:02.00]second"));
+    server.route("/", HTTPResponse::text(200, searchAnswer(server, {"/lrc/0", "/lrc/1"})));
+    lyrics->setUrl(platform::URL::fileURLWithPath(tagged));
+    lyrics->requestLyricForIndex(0);
+    ASSERT_TRUE(runUntil([&] { return chaining->got.size() >= 2; }, 10)) << "the second text was answered";
+    EXPECT_EQ(chaining->got, (std::vector<bool>{true, true}));
+    EXPECT_EQ(lyrics->currentLyricStrings(), std::vector<std::string>{"[00:02.00]second"});
+    EXPECT_EQ(lyrics->urlConnType(), 0);
+}
+
 TEST_F(LyricLookupTest, OnlyWebCandidatesOfBoundedSizeAreTaken) {
     server.route("/big", HTTPResponse::text(200, std::string(2 << 20, 'x')));
     const std::pair<const char*, std::string> cases[] = {
