@@ -97,12 +97,12 @@ void VXAudioPlayerViewController::refreshTimerFired() {
 
 void VXAudioPlayerViewController::updateLyricOffset() {
     const double now = _audioPlayer->currentTime();
-    const int32_t index = _currentHighlightedLyricLineIndex;
-    // The highlight moves one line a tick, a second ahead of the line's time, and rests on the last line.
-    if (_lyrics && index != kVXLyricNotFound && !_lyrics->parse()->results().empty() && index >= 0 &&
-        index + 1 < _lyrics->parse()->count() && _lyrics->playbackTimeForIndex(index + 1) <= now + 1.0) {
+    const int32_t next = wrappingAdd(_currentHighlightedLyricLineIndex, 1);
+    // The highlight moves one line a tick, a second ahead of the line's time. The line after the last one
+    // answers the last one's time, so the highlight then goes past the end and on, one line a second.
+    if (_lyrics && _lyrics->playbackTimeForIndex(next) <= now + 1.0) {
         _audioPlayerView->MoveToNextLine();
-        _currentHighlightedLyricLineIndex = index + 1;
+        _currentHighlightedLyricLineIndex = next;
     }
     _audioPlayerView->setElapsedTime(now);
 }

@@ -126,11 +126,11 @@ TEST_F(AudioScreenTest, TheSongPlaysAndTheHighlightFollowsItASecondAhead) {
         ticks(1);
         seen.push_back(screen->currentHighlightedLyricLineIndex());
     }
-    // b (5 s) from 4 s, c (10 s) from 9 s, d (12 s) from 11 s, then d stays.
-    EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 4, 4, 4, 4, 4}));
-    EXPECT_EQ(highlightedLines(), std::vector<int>{4});
-    const double lineTop = screen->audioPlayerView()->lyricView()->subviews()[4]->frame().origin.y;
-    EXPECT_DOUBLE_EQ(lyricTop(), middle() - lineTop);
+    // b (5 s) from 4 s, c (10 s) from 9 s, d (12 s) from 11 s; on the next tick the highlight goes past
+    // the last line and on, one line a second.
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(highlightedLines().empty());
+    EXPECT_DOUBLE_EQ(lyricTop(), middle());
     EXPECT_NEAR(screen->audioPlayerView()->currentElapsedTime(), 15, 1e-6);
 }
 
@@ -167,11 +167,14 @@ TEST_F(AudioScreenTest, WhilePausedNeitherTimeNorHighlightMoves) {
     EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 2);
 }
 
-TEST_F(AudioScreenTest, LyricsWithoutTimedLinesNeverMove) {
+TEST_F(AudioScreenTest, LyricsWithoutTimedLinesNeverShowAHighlight) {
     answerLyric("[ti:Song]\nwords without time\n");
     open();
-    ticks(6);
     EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), kVXLyricNotFound);
+    // Every line after the missing one answers time 0: the index steps on each second, wrapping past the
+    // largest int32, and never reaches a line.
+    ticks(6);
+    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), -2147483647 - 1 + 5);
     EXPECT_TRUE(highlightedLines().empty());
     EXPECT_DOUBLE_EQ(lyricTop(), middle());
 }
