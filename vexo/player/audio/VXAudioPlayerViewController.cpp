@@ -1,6 +1,5 @@
 #include "vexo/player/audio/VXAudioPlayerViewController.h"
 
-#include <algorithm>
 
 #include "kit/ProgressOverlay.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -77,8 +76,9 @@ void VXAudioPlayerViewController::play() {
 
 void VXAudioPlayerViewController::seekTime(double seconds) {
     const double duration = _audioPlayer ? _audioPlayer->duration() : 0;
-    // Never closer to the end than the leave margin, and never before the start for short files.
-    if (seconds + kEndMargin >= duration) seconds = std::max(0.0, duration - kEndMargin);
+    // Never closer to the end than the leave margin; in a song shorter than it the player itself stops
+    // the seek at its beginning.
+    if (seconds + kEndMargin >= duration) seconds = duration - kEndMargin;
     VXPlayerViewController::seekTime(seconds);
     _audioPlayerView->setTotalTime(duration);
     _currentHighlightedLyricLineIndex = _lyrics ? _lyrics->indexForPlaybackTime(seconds) : kVXLyricNotFound;

@@ -43,6 +43,9 @@ protected:
         song = media->Make("song.mp3",
                            "-f lavfi -i sine=frequency=440:duration=20 -c:a libmp3lame -b:a 64k "
                            "-metadata artist=Singer -metadata title=Song");
+        shortSong = media->Make("short.mp3",
+                                "-f lavfi -i sine=frequency=440:duration=2 -c:a libmp3lame -b:a 64k "
+                                "-metadata artist=Singer -metadata title=Short");
     }
     static void TearDownTestSuite() { delete media; }
 
@@ -66,10 +69,10 @@ protected:
     }
 
     // The factory's screen for the song, pushed over a root screen; runs until the lookup has answered.
-    void open(double storedPosition = 0) {
-        ASSERT_FALSE(song.empty());
+    void open(double storedPosition = 0, const std::string& file = song) {
+        ASSERT_FALSE(file.empty());
         auto made = VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(
-            {VXPlayEntry(song)}, 0, 4, [this] { ++dismissals; }, nullptr);
+            {VXPlayEntry(file)}, 0, 4, [this] { ++dismissals; }, nullptr);
         screen = std::dynamic_pointer_cast<VXAudioPlayerViewController>(made);
         ASSERT_TRUE(screen) << "the factory makes the audio screen for a local song";
         screen->setCurrentRecordPlaybackProgress(storedPosition);
@@ -105,7 +108,7 @@ protected:
     bool onTop() const { return navigation->topViewController() == screen; }
 
     static inline player_test::FixtureFolder* media = nullptr;
-    static inline std::string song;
+    static inline std::string song, shortSong;
     fakes::FakeHTTPServer server;
     std::shared_ptr<VXAudioPlayerViewController> screen;
     std::shared_ptr<platform::NavigationController> navigation;
@@ -150,6 +153,17 @@ TEST_F(AudioScreenTest, SeeksKeepThreeSecondsFromTheEndAndTheScreenLeavesNearIt)
     EXPECT_TRUE(onTop());
     ticks(1);
     EXPECT_FALSE(onTop()) << "gone once within a second of the end";
+}
+
+TEST_F(AudioScreenTest, ASeekInASongShorterThanTheMarginAsksForATimeBeforeItsStart) {
+    // Three lines at 0 s: the search finds the middle one for 0 s, the first one for a time before 0.
+    answerLyric("[00:00.00]a\n[00:00.00]b\n[00:00.00]c\n");
+    open(0, shortSong);
+    ASSERT_LT(screen->audioPlayer()->duration(), 3);
+    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 1) << "the lyrics came at 0 s";
+    screen->seekTime(1);
+    EXPECT_EQ(now(), 0) << "the player goes no further back than its beginning";
+    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 0) << "the seek asked for duration - 3 s";
 }
 
 TEST_F(AudioScreenTest, WhilePausedNeitherTimeNorHighlightMoves) {
