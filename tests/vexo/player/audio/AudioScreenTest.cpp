@@ -44,7 +44,7 @@ protected:
                            "-f lavfi -i sine=frequency=440:duration=20 -c:a libmp3lame -b:a 64k "
                            "-metadata artist=Singer -metadata title=Song");
         shortSong = media->Make("short.mp3",
-                                "-f lavfi -i sine=frequency=440:duration=2 -c:a libmp3lame -b:a 64k "
+                                "-f lavfi -i sine=frequency=440:duration=1.5 -c:a libmp3lame -b:a 64k "
                                 "-metadata artist=Singer -metadata title=Short");
     }
     static void TearDownTestSuite() { delete media; }
@@ -155,7 +155,7 @@ TEST_F(AudioScreenTest, SeeksKeepThreeSecondsFromTheEndAndTheScreenLeavesNearIt)
     EXPECT_FALSE(onTop()) << "gone once within a second of the end";
 }
 
-TEST_F(AudioScreenTest, ASeekInASongShorterThanTheMarginAsksForATimeBeforeItsStart) {
+TEST_F(AudioScreenTest, ASongShorterThanTheEndMarginSeeksBeforeItsStartAndIsNotLeftEarly) {
     // Three lines at 0 s: the search finds the middle one for 0 s, the first one for a time before 0.
     answerLyric("[00:00.00]a\n[00:00.00]b\n[00:00.00]c\n");
     open(0, shortSong);
@@ -164,21 +164,27 @@ TEST_F(AudioScreenTest, ASeekInASongShorterThanTheMarginAsksForATimeBeforeItsSta
     screen->seekTime(1);
     EXPECT_EQ(now(), 0) << "the player goes no further back than its beginning";
     EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 0) << "the seek asked for duration - 3 s";
+    // The screen leaves near the end only after its first three seconds.
+    ticks(1);
+    EXPECT_NEAR(now(), 1, 0.01);
+    EXPECT_TRUE(onTop());
 }
 
 TEST_F(AudioScreenTest, WhilePausedNeitherTimeNorHighlightMoves) {
     open();
-    ticks(2);
+    // Past the last line the highlight steps on every tick while playing, whatever the time.
+    ticks(13);
+    ASSERT_EQ(screen->currentHighlightedLyricLineIndex(), 6);
     screen->pause();
     EXPECT_EQ(screen->audioPlayer()->state(), 2);
     const double elapsed = screen->audioPlayerView()->currentElapsedTime();
-    ticks(10);
+    ticks(5);
+    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 6);
     EXPECT_EQ(screen->audioPlayerView()->currentElapsedTime(), elapsed);
-    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 1);
-    EXPECT_NEAR(now(), 2, 0.01);
+    EXPECT_NEAR(now(), 13, 0.01);
     screen->play();
-    ticks(3);
-    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 2);
+    ticks(1);
+    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 7);
 }
 
 TEST_F(AudioScreenTest, LyricsWithoutTimedLinesNeverShowAHighlight) {
