@@ -222,7 +222,7 @@ tour_roads() {
 # controls, which lie inside the window. The song's lines come four seconds apart, so the middle lines show
 # however long the start takes.
 tour_audio_player() {
-  lyrics_shown() { tour_shows "Line 0 of the song"; }
+  lyrics_shown() { tour_shows "[00:00.00]Line 0 of the song"; }
   road_wait_for 30 lyrics_shown || road_fail "the audio player shows no lyrics"
   grep -qx '/?ar=%B8%E8%CA%D6&ti=%54%6F%75%72%20%73%6F%6E%67' "$ROAD_WORK/lyric-requests.txt" &&
     grep -qx '/lrc/0' "$ROAD_WORK/lyric-requests.txt" ||
@@ -244,7 +244,7 @@ tour_audio_player() {
     highlighted=$(convert "$TOUR_PICTURES/audio-player-$orientation.png" \
       -fx 'b > 0.7 && r < 0.3 && g < 0.3' -format '%[fx:mean]' info:)
     [ "$highlighted" != 0 ] || tour_problem "audio-player-$orientation highlights no line of the lyrics"
-    grep -q '"Line 10 of the song"$' "$TOUR_PICTURES/audio-player-$orientation.txt" ||
+    grep -qF '"[00:40.00]Line 10 of the song"' "$TOUR_PICTURES/audio-player-$orientation.txt" ||
       tour_problem "audio-player-$orientation does not show the lyrics"
     cp "$TOUR_PICTURES/audio-player-$orientation.txt" "$TOUR_TREE"
     [ -n "$(tour_find --class VXPlayerControlView)" ] ||

@@ -140,7 +140,6 @@ void VXPlayMovieViewController::moviePreloadDidFinish(const platform::Notificati
 void VXPlayMovieViewController::allNoti(const platform::Notification&) { _hideLoadingView = true; }
 
 void VXPlayMovieViewController::moviePlayBackDidFinish(const platform::Notification& n) {
-    if (n.sender && _moviePlayer && n.sender != _moviePlayer.get()) return;
     int reason = -1;
     if (const auto* info = n.userInfo.dictionaryValue())
         if (auto found = info->find(platform::MPMoviePlayerPlaybackDidFinishReasonUserInfoKey);

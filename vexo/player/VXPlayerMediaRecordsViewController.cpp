@@ -1,5 +1,6 @@
 #include "vexo/player/VXPlayerMediaRecordsViewController.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -320,12 +321,24 @@ std::optional<platform::URL> VXPlayerMediaRecordsViewController::currentRecordUR
     if (isLocalPlaying(record)) return platform::URL::fileURLWithPath(text(record->fullPath()));
     auto net = asNetRecord(record);
     if (!net) return std::nullopt;
-    // Only the file name is encoded; the scheme, host, port and folders stay as they are.
+    // Only the file name is encoded; the scheme, host, port and folders stay. The text is taken apart and
+    // rejoined as a path, which drops empty components (so the scheme's "//" too, put back after).
     const std::string local = text(net->localURL());
-    const auto slash = local.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : local.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? local : local.substr(slash + 1);
-    return platform::URL::URLWithString(folder + StringURL::urlencode(name));
+    std::vector<std::string> components;
+    for (std::size_t start = 0; start <= local.size();) {
+        const std::size_t slash = std::min(local.find('/', start), local.size());
+        if (slash > start) components.push_back(local.substr(start, slash - start));
+        start = slash + 1;
+    }
+    std::string joined = !local.empty() && local.front() == '/' ? "/" : "";
+    for (std::size_t i = 0; i + 1 < components.size(); ++i) joined += components[i] + "/";
+    if (!components.empty()) joined += StringURL::urlencode(components.back());
+    std::string url;
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+        url += joined[i];
+        if (joined[i] == ':' && i + 1 < joined.size() && joined[i + 1] == '/') url += '/';
+    }
+    return platform::URL::URLWithString(url);
 }
 
 uint64_t VXPlayerMediaRecordsViewController::currentRecordDownloadedLen() const {

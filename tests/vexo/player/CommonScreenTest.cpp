@@ -24,6 +24,7 @@
 #include "vexo/player/common/VXPlayerNavigationBar.h"
 #include "vexo/player/common/VXPlayerSlider.h"
 #include "vexo/player/video/VXAVPlayerViewController.h"
+#include "vexo/player/video/VXVideoListViewController.h"
 #include "vexo/recordmanager/VXMediaRecord.h"
 #include "vexo/uikit/MBTabBarController.h"
 
@@ -253,6 +254,17 @@ TEST_F(CommonScreenTest, OneHandCodes) {
 
 // Under the settings lock on orientation a tab bar asks the software-decoding and the audio player screens
 // for their own answer; the system player's screen is held by the lock like any other.
+TEST_F(CommonScreenTest, ThePlayListPickerTurnsToPortraitOnlyAndLeavesTheChoiceToThePlayerScreen) {
+    using O = platform::InterfaceOrientation;
+    auto list = VXVideoListViewController::create();
+    const std::pair<O, bool> turns[] = {
+        {O::Portrait, true}, {O::PortraitUpsideDown, false}, {O::LandscapeLeft, false}, {O::LandscapeRight, false}};
+    for (const auto& [o, allowed] : turns)
+        EXPECT_EQ(list->shouldAutorotateToInterfaceOrientation(o), allowed) << static_cast<int>(o);
+    list->tableViewDidSelectRowAtIndexPath(*list->tableView(), platform::IndexPath::indexPathForRow(2, 0));
+    EXPECT_EQ(list->selectedIndex(), 0u) << "the list's own handler changes nothing";
+}
+
 TEST_F(CommonScreenTest, InATabUnderTheOrientationLockOnlyTwoPlayerScreensDecideTheirRotation) {
     platform::UserDefaults::standardUserDefaults()->setBool(true, "lockOrientation");
     using O = platform::InterfaceOrientation;

@@ -81,6 +81,20 @@ TEST_F(MovieScreenTest, ALocalMp4PlaysFromItsWholeSecondAndDonePopsIt) {
     EXPECT_NEAR(std::stod(record->duration().value_or("0")), 30, 1);
 }
 
+TEST_F(MovieScreenTest, AnEndOfPlaybackFromAnySenderPopsTheScreen) {
+    const std::string clip = player_test::Clip(folder, "clip.mp4", "160x120", 10, false);
+    auto screen = push(VXMediaRecord::fileRecordWithFileName("clip.mp4", clip));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(moviePlaying(*screen));
+    const int sender = 0;  // not the screen's player
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        platform::MPMoviePlayerPlaybackDidFinishNotification, &sender,
+        platform::Value::dictionary({{platform::MPMoviePlayerPlaybackDidFinishReasonUserInfoKey,
+                                      platform::Value(static_cast<int>(platform::MPMovieFinishReasonPlaybackEnded))}}));
+    EXPECT_TRUE(runUntil([&] { return navigation->topViewController() != screen; }));
+    EXPECT_TRUE(alertText().empty());
+}
+
 TEST_F(MovieScreenTest, AStreamingRecordShowsTheSpeedUntilLoadedAndLeavingRestartsTheTasks) {
     const std::string clip = player_test::Clip(folder, "film.mp4", "160x120", 6, false);
     const size_t length = player_test::ReadFile(clip).size();

@@ -204,6 +204,17 @@ TEST_F(PlayerFactoryTest, RecordURLs) {
     EXPECT_EQ(screen->currentRecordURL()->absoluteString(),
               server + std::string(kHash) + "/%E6%88%91%E7%9A%84+%E5%BD%B1%E7%89%87.mkv");
     EXPECT_EQ(screen->currentRecordHash(), kHash);
+    // The path is rejoined from its components: doubled and trailing slashes go, the scheme keeps its two.
+    const std::pair<std::string, std::string> joined[] = {
+        {server + std::string(kHash) + "//a b.mkv", server + std::string(kHash) + "/a+b.mkv"},
+        {server + "dir name/", server + "dir+name"},
+    };
+    for (const auto& [local, url] : joined) {
+        streaming->setLocalURL(local);
+        const auto got = screen->currentRecordURL();
+        ASSERT_TRUE(got) << local;
+        EXPECT_EQ(got->absoluteString(), url) << local;
+    }
 
     auto finished = peerRecord("done.mkv", 5);
     finished->setLocalURL(server + "x/done.mkv");

@@ -172,6 +172,8 @@ void VXAudioLyrics::VXAsynURLConnectionDidFinishedWithContent(VXAsynURLConnectio
     if (_urlConnType == 2) {
         _currentLyric = StringInit::stringWithGBData(content).value_or("");
         _parse->setLyric(_currentLyric);
+        // Idle before the delegate hears: a candidate it asks for from its answer keeps its own transfer
+        // kind, and that text is answered in turn.
         _urlConnType = 0;
         _bLoadingFinished = true;
         if (auto d = delegate()) d->audioLyricRequestLyricForIndexSuccess(*this, true);

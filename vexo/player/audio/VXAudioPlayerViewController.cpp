@@ -1,6 +1,5 @@
 #include "vexo/player/audio/VXAudioPlayerViewController.h"
 
-#include <algorithm>
 
 #include "kit/ProgressOverlay.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -77,8 +76,9 @@ void VXAudioPlayerViewController::play() {
 
 void VXAudioPlayerViewController::seekTime(double seconds) {
     const double duration = _audioPlayer ? _audioPlayer->duration() : 0;
-    // Never closer to the end than the leave margin, and never before the start for short files.
-    if (seconds + kEndMargin >= duration) seconds = std::max(0.0, duration - kEndMargin);
+    // Never closer to the end than the leave margin; in a song shorter than it the player itself stops
+    // the seek at its beginning.
+    if (seconds + kEndMargin >= duration) seconds = duration - kEndMargin;
     VXPlayerViewController::seekTime(seconds);
     _audioPlayerView->setTotalTime(duration);
     _currentHighlightedLyricLineIndex = _lyrics ? _lyrics->indexForPlaybackTime(seconds) : kVXLyricNotFound;
@@ -97,12 +97,12 @@ void VXAudioPlayerViewController::refreshTimerFired() {
 
 void VXAudioPlayerViewController::updateLyricOffset() {
     const double now = _audioPlayer->currentTime();
-    const int32_t index = _currentHighlightedLyricLineIndex;
-    // The highlight moves one line a tick, a second ahead of the line's time, and rests on the last line.
-    if (_lyrics && index != kVXLyricNotFound && !_lyrics->parse()->results().empty() && index >= 0 &&
-        index + 1 < _lyrics->parse()->count() && _lyrics->playbackTimeForIndex(index + 1) <= now + 1.0) {
+    const int32_t next = wrappingAdd(_currentHighlightedLyricLineIndex, 1);
+    // The highlight moves one line a tick, a second ahead of the line's time. The line after the last one
+    // answers the last one's time, so the highlight then goes past the end and on, one line a second.
+    if (_lyrics && _lyrics->playbackTimeForIndex(next) <= now + 1.0) {
         _audioPlayerView->MoveToNextLine();
-        _currentHighlightedLyricLineIndex = index + 1;
+        _currentHighlightedLyricLineIndex = next;
     }
     _audioPlayerView->setElapsedTime(now);
 }

@@ -1,6 +1,5 @@
 #include "vexo/player/audio/VXLyricParse.h"
 
-#include <algorithm>
 #include <cctype>
 
 #include "platform/base/Utf16.h"
@@ -50,34 +49,9 @@ bool containsTagIgnoringCase(std::string_view line, std::string_view tag) {
     return false;
 }
 
-// Whether the line begins, after blanks (and a byte-order mark), with a time tag: "[", digits, ":".
-bool beginsWithTimeTag(std::string_view line) {
-    std::size_t i = line.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i >= line.size() || line[i] != '[') return false;
-    std::size_t digits = 0;
-    for (++i; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i) ++digits;
-    return digits > 0 && i < line.size() && line[i] == ':';
-}
-
-// The words of a timed line: what follows its leading blanks, byte-order mark and time tags
-// ("[00:12.34][01:30.00]words" shows "words").
-std::string_view wordsOf(std::string_view line) {
-    std::size_t i = line.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    for (;;) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size() || line[i] != '[') break;
-        std::size_t j = i + 1;
-        while (j < line.size() && (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == ':' ||
-                                   line[j] == '.'))
-            ++j;
-        if (j == i + 1 || j >= line.size() || line[j] != ']') break;
-        i = j + 1;
-    }
-    return line.substr(i);
-}
-
 }  // namespace
+
+VXLyricParse::VXLyricParse() { _results.reserve(68); }
 
 void VXLyricParse::setLyric(std::string lyric) {
     _lyric = std::move(lyric);
@@ -86,7 +60,6 @@ void VXLyricParse::setLyric(std::string lyric) {
 
 void VXLyricParse::setResults(std::vector<VXLyricParseItem> results) {
     _results = std::move(results);
-    sortByTime();
 }
 
 void VXLyricParse::parse() {
@@ -108,20 +81,11 @@ void VXLyricParse::parse() {
             break;
         }
         if (information) continue;
-        // A digit anywhere decides the kind, so plain lines with numbers ("Chorus 2") are told apart by
-        // where the line starts.
-        if (detectTypeForString(line, 0) == 4 && beginsWithTimeTag(line))
+        // The first decisive character decides: a digit before any "t", "a" or "]" makes a timed line, so
+        // a plain line with a number in it ("Chorus 2") is kept, at the time its digits give.
+        if (detectTypeForString(line, 0) == 4)
             _results.push_back({StringLyric::lyricTime(line), std::string(line)});
     }
-    sortByTime();
-}
-
-void VXLyricParse::sortByTime() {
-    _byTime.resize(_results.size());
-    for (std::size_t i = 0; i < _byTime.size(); ++i) _byTime[i] = i;
-    std::stable_sort(_byTime.begin(), _byTime.end(), [this](std::size_t a, std::size_t b) {
-        return _results[a].playbackTime < _results[b].playbackTime;
-    });
 }
 
 int32_t VXLyricParse::additionalInfoCount() const {
@@ -135,25 +99,37 @@ std::vector<std::string> VXLyricParse::lyricStrings() const {
     lines.reserve(static_cast<std::size_t>(count()));
     for (const auto* value : {&_title, &_author, &_album})
         if (*value) lines.push_back(**value);
-    for (const auto& item : _results) lines.emplace_back(wordsOf(item.strLyric));
+    for (const auto& item : _results) lines.push_back(item.strLyric);
     return lines;
 }
 
 int32_t VXLyricParse::indexForPlaybackTime(double seconds) const {
     if (_results.empty()) return kVXLyricNotFound;
-    // The first line in time order whose time is past `seconds`; the one before it is being sung.
-    auto after = std::upper_bound(_byTime.begin(), _byTime.end(), seconds,
-                                  [this](double t, std::size_t i) { return t < _results[i].playbackTime; });
-    const std::size_t line = after == _byTime.begin() ? _byTime.front() : *(after - 1);
-    return static_cast<int32_t>(line) + additionalInfoCount();
+    // A binary search over the lines as stored; between two line times it ends on whichever neighbour it
+    // probed last. Line times are compared in single precision.
+    int64_t low = 0;
+    int64_t high = static_cast<int64_t>(_results.size()) - 1;
+    int64_t middle = 0;
+    while (low <= high) {
+        middle = (low + high) / 2;
+        const float lineTime = static_cast<float>(_results[static_cast<std::size_t>(middle)].playbackTime);
+        if (seconds < lineTime)
+            high = middle - 1;
+        else if (seconds > lineTime)
+            low = middle + 1;
+        else
+            break;
+    }
+    return static_cast<int32_t>(middle) + additionalInfoCount();
 }
 
 double VXLyricParse::playbackTimeForIndex(int32_t index) const {
     if (_results.empty()) return 0;
-    const int64_t k = static_cast<int64_t>(index) - additionalInfoCount();
-    if (k < 0) return _results.front().playbackTime;
-    if (k >= static_cast<int64_t>(_results.size())) return _results.back().playbackTime;
-    return _results[static_cast<std::size_t>(k)].playbackTime;
+    // Taken unsigned, an index on an information line (or before them) lies past the end like one after the
+    // last line: both give the last line's time.
+    uint32_t k = static_cast<uint32_t>(index) - static_cast<uint32_t>(additionalInfoCount());
+    if (k >= _results.size()) k = static_cast<uint32_t>(_results.size() - 1);
+    return _results[k].playbackTime;
 }
 
 int32_t VXLyricParse::detectTypeForString(std::string_view text, int32_t fromIndex) {

@@ -22,6 +22,7 @@ struct VXLyricParseItem {
 
 class VXLyricParse {
 public:
+    VXLyricParse();
     static std::shared_ptr<VXLyricParse> create() { return std::make_shared<VXLyricParse>(); }
 
     // Stores the text and parses it at once.
@@ -38,24 +39,20 @@ public:
 
     int32_t additionalInfoCount() const;
     int32_t count() const;
-    // The display lines: the information values, then each timed line's words without its time tags.
+    // The display lines: the information values, then each timed line as it stands, time tags included.
     std::vector<std::string> lyricStrings() const;
-    // The display line being sung at `seconds`: the last line (in time order) whose time is at or before
-    // it, or the earliest line when it precedes them all; kVXLyricNotFound without timed lines.
+    // The display line for `seconds`, found by a binary search over the timed lines in file order: a line
+    // of that time, else the neighbour the search probed last; kVXLyricNotFound without timed lines.
     int32_t indexForPlaybackTime(double seconds) const;
-    // The time of a display line. An information line maps to the first timed line, an index past the
-    // end to the last one; 0 without timed lines.
+    // The time of a display line. An index on an information line, or outside the lines, gives the last
+    // timed line's time; 0 without timed lines.
     double playbackTimeForIndex(int32_t index) const;
     // The kind of line from `fromIndex` (UTF-16 units): 4 a time tag starts, 1 to 3 an information tag,
     // 0 undecided (logged).
     static int32_t detectTypeForString(std::string_view text, int32_t fromIndex);
 
 private:
-    // Orders the timed lines by time (file order among equal times) for the playback-time search.
-    void sortByTime();
-
-    std::vector<VXLyricParseItem> _results;
-    std::vector<std::size_t> _byTime;  // positions in _results, in time order
+    std::vector<VXLyricParseItem> _results;  // in file order
     std::string _lyric;
     std::optional<std::string> _author;
     std::optional<std::string> _title;

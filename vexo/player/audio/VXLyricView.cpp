@@ -1,7 +1,6 @@
 #include "vexo/player/audio/VXLyricView.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/Label.h"
@@ -23,6 +22,10 @@ platform::Label* lineAt(const platform::View& view, int32_t index) {
 
 }  // namespace
 
+int32_t wrappingAdd(int32_t index, int32_t step) {
+    return static_cast<int32_t>(static_cast<uint32_t>(index) + static_cast<uint32_t>(step));
+}
+
 void VXLyricView::showLyric(const std::vector<std::string>& texts) {
     _currentHighlightedIndex = 0;
     setFont(platform::Font::systemFontOfSize(16));
@@ -40,12 +43,12 @@ void VXLyricView::setCurrentHighlightedIndex(int32_t index) {
 }
 
 void VXLyricView::highlightedNextText() {
-    if (_currentHighlightedIndex < std::numeric_limits<int32_t>::max()) ++_currentHighlightedIndex;
+    _currentHighlightedIndex = wrappingAdd(_currentHighlightedIndex, 1);
     highlightedTextForIndex(_currentHighlightedIndex);
 }
 
 void VXLyricView::highlightedTextForIndex(int32_t index) {
-    if (index > std::numeric_limits<int32_t>::min()) setLabelToNomal(index - 1);
+    setLabelToNomal(wrappingAdd(index, -1));
     if (auto* label = lineAt(*this, index)) {
         label->setFont(highlightedFont());
         label->setTextColor(highlightedTextColor());

@@ -14,6 +14,9 @@
 
 namespace vexo {
 
+// Line indices step in 32-bit two's complement: one on from the largest gives the smallest.
+int32_t wrappingAdd(int32_t index, int32_t step);
+
 class VXLyricView : public UIMultiLabelView {
 public:
     static std::shared_ptr<VXLyricView> create(const platform::Rect& frame = {}) {
@@ -24,7 +27,7 @@ public:
     void showLyric(const std::vector<std::string>& texts);
     int32_t currentHighlightedIndex() const { return _currentHighlightedIndex; }
     void setCurrentHighlightedIndex(int32_t index);
-    // Moves the highlight one line on; the index stops at its largest value instead of wrapping.
+    // Moves the highlight one line on; the index wraps from the largest int32 to the smallest.
     void highlightedNextText();
     void highlightedTextForIndex(int32_t index);
     // Gives line `index` the normal look; an index outside the lines does nothing.

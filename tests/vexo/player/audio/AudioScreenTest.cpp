@@ -43,6 +43,9 @@ protected:
         song = media->Make("song.mp3",
                            "-f lavfi -i sine=frequency=440:duration=20 -c:a libmp3lame -b:a 64k "
                            "-metadata artist=Singer -metadata title=Song");
+        shortSong = media->Make("short.mp3",
+                                "-f lavfi -i sine=frequency=440:duration=1.5 -c:a libmp3lame -b:a 64k "
+                                "-metadata artist=Singer -metadata title=Short");
     }
     static void TearDownTestSuite() { delete media; }
 
@@ -66,10 +69,10 @@ protected:
     }
 
     // The factory's screen for the song, pushed over a root screen; runs until the lookup has answered.
-    void open(double storedPosition = 0) {
-        ASSERT_FALSE(song.empty());
+    void open(double storedPosition = 0, const std::string& file = song) {
+        ASSERT_FALSE(file.empty());
         auto made = VXPlayerMediaRecordsViewController::createPlayerViewControllerWithRecords(
-            {VXPlayEntry(song)}, 0, 4, [this] { ++dismissals; }, nullptr);
+            {VXPlayEntry(file)}, 0, 4, [this] { ++dismissals; }, nullptr);
         screen = std::dynamic_pointer_cast<VXAudioPlayerViewController>(made);
         ASSERT_TRUE(screen) << "the factory makes the audio screen for a local song";
         screen->setCurrentRecordPlaybackProgress(storedPosition);
@@ -105,7 +108,7 @@ protected:
     bool onTop() const { return navigation->topViewController() == screen; }
 
     static inline player_test::FixtureFolder* media = nullptr;
-    static inline std::string song;
+    static inline std::string song, shortSong;
     fakes::FakeHTTPServer server;
     std::shared_ptr<VXAudioPlayerViewController> screen;
     std::shared_ptr<platform::NavigationController> navigation;
@@ -126,11 +129,11 @@ TEST_F(AudioScreenTest, TheSongPlaysAndTheHighlightFollowsItASecondAhead) {
         ticks(1);
         seen.push_back(screen->currentHighlightedLyricLineIndex());
     }
-    // b (5 s) from 4 s, c (10 s) from 9 s, d (12 s) from 11 s, then d stays.
-    EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 4, 4, 4, 4, 4}));
-    EXPECT_EQ(highlightedLines(), std::vector<int>{4});
-    const double lineTop = screen->audioPlayerView()->lyricView()->subviews()[4]->frame().origin.y;
-    EXPECT_DOUBLE_EQ(lyricTop(), middle() - lineTop);
+    // b (5 s) from 4 s, c (10 s) from 9 s, d (12 s) from 11 s; on the next tick the highlight goes past
+    // the last line and on, one line a second.
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 2, 2, 2, 2, 2, 3, 3, 4, 5, 6, 7, 8}));
+    EXPECT_TRUE(highlightedLines().empty());
+    EXPECT_DOUBLE_EQ(lyricTop(), middle());
     EXPECT_NEAR(screen->audioPlayerView()->currentElapsedTime(), 15, 1e-6);
 }
 
@@ -152,26 +155,46 @@ TEST_F(AudioScreenTest, SeeksKeepThreeSecondsFromTheEndAndTheScreenLeavesNearIt)
     EXPECT_FALSE(onTop()) << "gone once within a second of the end";
 }
 
+TEST_F(AudioScreenTest, ASongShorterThanTheEndMarginSeeksBeforeItsStartAndIsNotLeftEarly) {
+    // Three lines at 0 s: the search finds the middle one for 0 s, the first one for a time before 0.
+    answerLyric("[00:00.00]a\n[00:00.00]b\n[00:00.00]c\n");
+    open(0, shortSong);
+    ASSERT_LT(screen->audioPlayer()->duration(), 3);
+    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 1) << "the lyrics came at 0 s";
+    screen->seekTime(1);
+    EXPECT_EQ(now(), 0) << "the player goes no further back than its beginning";
+    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 0) << "the seek asked for duration - 3 s";
+    // The screen leaves near the end only after its first three seconds.
+    ticks(1);
+    EXPECT_NEAR(now(), 1, 0.01);
+    EXPECT_TRUE(onTop());
+}
+
 TEST_F(AudioScreenTest, WhilePausedNeitherTimeNorHighlightMoves) {
     open();
-    ticks(2);
+    // Past the last line the highlight steps on every tick while playing, whatever the time.
+    ticks(13);
+    ASSERT_EQ(screen->currentHighlightedLyricLineIndex(), 6);
     screen->pause();
     EXPECT_EQ(screen->audioPlayer()->state(), 2);
     const double elapsed = screen->audioPlayerView()->currentElapsedTime();
-    ticks(10);
+    ticks(5);
+    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 6);
     EXPECT_EQ(screen->audioPlayerView()->currentElapsedTime(), elapsed);
-    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 1);
-    EXPECT_NEAR(now(), 2, 0.01);
+    EXPECT_NEAR(now(), 13, 0.01);
     screen->play();
-    ticks(3);
-    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 2);
+    ticks(1);
+    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), 7);
 }
 
-TEST_F(AudioScreenTest, LyricsWithoutTimedLinesNeverMove) {
+TEST_F(AudioScreenTest, LyricsWithoutTimedLinesNeverShowAHighlight) {
     answerLyric("[ti:Song]\nwords without time\n");
     open();
-    ticks(6);
     EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), kVXLyricNotFound);
+    // Every line after the missing one answers time 0: the index steps on each second, wrapping past the
+    // largest int32, and never reaches a line.
+    ticks(6);
+    EXPECT_EQ(screen->currentHighlightedLyricLineIndex(), -2147483647 - 1 + 5);
     EXPECT_TRUE(highlightedLines().empty());
     EXPECT_DOUBLE_EQ(lyricTop(), middle());
 }

@@ -112,8 +112,8 @@ TEST_F(LyricLookupTest, BothGBDeclarationsAreParsedAndTheFirstCandidateIsFetched
         EXPECT_EQ(lyrics->lyricsItems()[0].special, "s");
         EXPECT_EQ(lyrics->lyricsItems()[1].url, server.url("/lrc/1"));
         EXPECT_EQ(lyrics->currentLyricStrings(),
-                  (std::vector<std::string>{"歌", "第一行", "第二行"}));
-        EXPECT_EQ(lyrics->indexForPlaybackTime(2), 1);
+                  (std::vector<std::string>{"歌", "[00:01.00]第一行", "[00:03.00]第二行"}));
+        EXPECT_EQ(lyrics->indexForPlaybackTime(2), 2);
     }
     EXPECT_EQ(server.requestCount("/lrc/0"), 2u);
     EXPECT_EQ(server.requestCount("/lrc/1"), 0u);
@@ -178,6 +178,28 @@ TEST_F(LyricLookupTest, TextFailuresAnswerNoOnceAndACancelAnswersNothing) {
     server.stop();
     runUntil([] { return false; }, 0.3);
     EXPECT_EQ(answers->got.size(), 1u) << "nothing after the cancel";
+}
+
+TEST_F(LyricLookupTest, ACandidateAskedForInsideTheAnswerIsFetchedAndAnswered) {
+    // A delegate that asks for the next candidate as soon as a text arrives.
+    struct Chaining : vexo::VXAudioLyricDelegate {
+        std::vector<bool> got;
+        void audioLyricRequestLyricForIndexSuccess(VXAudioLyrics& lyrics, bool success) override {
+            got.push_back(success);
+            if (got.size() == 1) lyrics.requestLyricForIndex(1);
+        }
+    };
+    auto chaining = std::make_shared<Chaining>();
+    lyrics->setDelegate(chaining);
+    server.route("/lrc/0", HTTPResponse::text(200, "[00:01.00]first"));
+    server.route("/lrc/1", HTTPResponse::text(200, "[00:02.00]second"));
+    server.route("/", HTTPResponse::text(200, searchAnswer(server, {"/lrc/0", "/lrc/1"})));
+    lyrics->setUrl(platform::URL::fileURLWithPath(tagged));
+    lyrics->requestLyricForIndex(0);
+    ASSERT_TRUE(runUntil([&] { return chaining->got.size() >= 2; }, 10)) << "the second text was answered";
+    EXPECT_EQ(chaining->got, (std::vector<bool>{true, true}));
+    EXPECT_EQ(lyrics->currentLyricStrings(), std::vector<std::string>{"[00:02.00]second"});
+    EXPECT_EQ(lyrics->urlConnType(), 0);
 }
 
 TEST_F(LyricLookupTest, OnlyWebCandidatesOfBoundedSizeAreTaken) {

@@ -14,7 +14,7 @@ using vexo::VXLyricParse;
 struct ParseCase {
     const char* name;
     std::string text;
-    std::vector<std::string> lines;  // the display lines (timed ones without their time tags)
+    std::vector<std::string> lines;  // the display lines (timed ones as they stand, tags included)
     int infoCount;
     std::vector<double> times;  // of the timed lines, in file order
 };
@@ -23,33 +23,33 @@ TEST(LyricParseTest, DisplayLinesInformationTagsAndTimes) {
     const ParseCase cases[] = {
         {"five lines",
          "[ti:Song]\n[ar:Singer]\n[al:Record]\n[00:01.00]first\n[00:05.50]second",
-         {"Song", "Singer", "Record", "first", "second"},
+         {"Song", "Singer", "Record", "[00:01.00]first", "[00:05.50]second"},
          3,
          {1, 5}},
         {"tag case and a timed line with the letters ar",
          "[AR:Singer]\n[00:15.00]Heart of glass",
-         {"Singer", "Heart of glass"},
+         {"Singer", "[00:15.00]Heart of glass"},
          1,
          {15}},
-        {"the second title wins", "[ti:One]\n[ti:Two]\n[00:01.00]x", {"Two", "x"}, 1, {1}},
-        {"a title without ] clears it", "[ti:One]\n[ti:Two\n[00:01.00]x", {"x"}, 0, {1}},
+        {"the second title wins", "[ti:One]\n[ti:Two]\n[00:01.00]x", {"Two", "[00:01.00]x"}, 1, {1}},
+        {"a title without ] clears it", "[ti:One]\n[ti:Two\n[00:01.00]x", {"[00:01.00]x"}, 0, {1}},
         {"only the first time tag counts; minutes",
          "[00:12.34][01:30.00]x\n[01:05.80]y",
-         {"x", "y"},
+         {"[00:12.34][01:30.00]x", "[01:05.80]y"},
          0,
          {12, 65}},
-        {"other tags and plain lines are dropped",
-         "[offset:500]\n[by:x]\n[00:01.00]a\nChorus 2\n[00:02.00]b",
-         {"a", "b"},
+        {"other tags are dropped; a plain line whose first decisive character is a digit is timed",
+         "[offset:500]\n[by:x]\n[00:01.00]a\nChorus 2\nVerse\n[00:02.00]b",
+         {"[00:01.00]a", "Chorus 2", "[00:02.00]b"},
          0,
-         {1, 2}},
+         {1, 0, 2}},
         {"tags without hundredths take no digits from the words",
          "[01:23]Track 2\n[01:30]Ninety 9 balloons",
-         {"Track 2", "Ninety 9 balloons"},
+         {"[01:23]Track 2", "[01:30]Ninety 9 balloons"},
          0,
          {83, 90}},
-        {"CRLF", "[ar:A]\r\n[00:01.00]a\r\n[00:03.00]b\r\n", {"A", "a", "b"}, 1, {1, 3}},
-        {"leading blanks before the tag", "  [00:04.00]x", {"x"}, 0, {4}},
+        {"CRLF", "[ar:A]\r\n[00:01.00]a\r\n[00:03.00]b\r\n", {"A", "[00:01.00]a", "[00:03.00]b"}, 1, {1, 3}},
+        {"leading blanks before the tag", "  [00:04.00]x", {"  [00:04.00]x"}, 0, {4}},
         {"empty", "", {}, 0, {}},
         {"information only", "[ti:T]\n[al:R]", {"T", "R"}, 2, {}},
     };
@@ -71,36 +71,48 @@ TEST(LyricParseTest, ANewTextReplacesEverythingDerivedFromTheOld) {
     parse->setLyric("[00:02.00]y");
     EXPECT_FALSE(parse->title());
     EXPECT_FALSE(parse->author());
-    EXPECT_EQ(parse->lyricStrings(), std::vector<std::string>{"y"});
+    EXPECT_EQ(parse->lyricStrings(), std::vector<std::string>{"[00:02.00]y"});
 }
 
-TEST(LyricParseTest, PlaybackTimeMapsToTheLineBeingSung) {
+TEST(LyricParseTest, TheArtistTagIsTriedFirstThenAlbumThenTitle) {
+    auto parse = VXLyricParse::create();
+    // One line holding two tags is the line of the first tag tried; its value ends at the first "]".
+    parse->setLyric("[ti:T][ar:A]\n[al:R][ti:U]");
+    EXPECT_EQ(parse->author(), "T");
+    EXPECT_EQ(parse->album(), "R");
+    EXPECT_FALSE(parse->title());
+}
+
+TEST(LyricParseTest, PlaybackTimeAndDisplayLineMapOntoEachOther) {
     auto parse = VXLyricParse::create();
     parse->setLyric("[ar:Singer]\n[00:00.00]a\n[00:10.00]b\n[00:20.00]c");
-    const std::pair<double, int> cases[] = {{15, 2}, {5, 1}, {10, 2}, {25, 3}, {-1, 1}, {0, 1}, {19.9, 2}};
+    // Between two line times the search ends on the neighbour it probed last: 15 s gives c, 5 s gives a.
+    const std::pair<double, int> cases[] = {{15, 3}, {5, 1}, {10, 2}, {25, 3}, {-1, 1}, {0, 1}, {19.9, 3}};
     for (const auto& [t, index] : cases) EXPECT_EQ(parse->indexForPlaybackTime(t), index) << t;
 
-    // Index to time: the artist line maps to the first timed line, past the end to the last.
-    const std::pair<int, double> times[] = {{0, 0},  {1, 0},  {2, 10},          {3, 20},
-                                            {4, 20}, {-5, 0}, {2147483647, 20}, {-2147483647 - 1, 0}};
+    // Index to time: the artist line (index 0) lies past the end when taken unsigned, as does every index
+    // outside the lines: all give the last line's time.
+    const std::pair<int, double> times[] = {{0, 20},  {1, 0},   {2, 10},          {3, 20},
+                                            {4, 20},  {-5, 20}, {2147483647, 20}, {-2147483647 - 1, 20}};
     for (const auto& [index, t] : times) EXPECT_EQ(parse->playbackTimeForIndex(index), t) << index;
 
-    // Tags without hundredths: at 1:40 the second line is being sung, though the first one's words hold
-    // a number.
+    // Tags without hundredths: at 1:40 the second line is found, though the first one's words hold a number.
     parse->setLyric("[01:23]Track 2\n[01:30]Ninety 9 balloons");
     EXPECT_EQ(parse->indexForPlaybackTime(100), 1);
-    EXPECT_EQ(parse->indexForPlaybackTime(85), 0);
+    EXPECT_EQ(parse->indexForPlaybackTime(83), 0);
+
+    // Line times are compared in single precision: 0.1 s is not the time of a line stored at 0.1 s.
+    parse->setResults({{0, "[00:00.00]a"}, {0.1, "b"}, {1, "c"}});
+    EXPECT_EQ(parse->indexForPlaybackTime(0.1), 0);
 }
 
-TEST(LyricParseTest, OutOfOrderLinesAreSearchedByTimeAndShownInFileOrder) {
+TEST(LyricParseTest, OutOfOrderLinesStayInFileOrderAndAreSearchedAsTheyStand) {
     auto parse = VXLyricParse::create();
     parse->setLyric("[00:20.00]late\n[00:00.00]start\n[00:10.00]middle");
     EXPECT_EQ(parse->lyricStrings(),
-              (std::vector<std::string>{"late", "start", "middle"}));
-    EXPECT_EQ(parse->indexForPlaybackTime(12), 2);
-    EXPECT_EQ(parse->indexForPlaybackTime(5), 1);
-    EXPECT_EQ(parse->indexForPlaybackTime(30), 0);
-    EXPECT_EQ(parse->indexForPlaybackTime(-3), 1) << "before every line: the earliest";
+              (std::vector<std::string>{"[00:20.00]late", "[00:00.00]start", "[00:10.00]middle"}));
+    const std::pair<double, int> cases[] = {{12, 2}, {5, 2}, {30, 2}, {-3, 0}, {0, 1}, {20, 2}};
+    for (const auto& [t, index] : cases) EXPECT_EQ(parse->indexForPlaybackTime(t), index) << t;
 }
 
 TEST(LyricParseTest, WithoutTimedLinesThereIsNoLineToHighlight) {
@@ -118,16 +130,16 @@ TEST(LyricParseTest, MalformedTextsGiveWhatTheyHoldAndNoMore) {
         {"a tag cut short", "[ti:", {}, 0, {}},
         {"bytes that are no UTF-8",
          std::string("\xff\xfe[00:07.00]x\n[00:08.00]\xc3"),
-         {"\xc3"},
+         {"\xff\xfe[00:07.00]x", "[00:08.00]\xc3"},
          0,
-         {8}},
+         {7, 8}},
         {"a byte-order mark before the first tag",
          "\xEF\xBB\xBF[00:03.00]x",
-         {"x"},
+         {"\xEF\xBB\xBF[00:03.00]x"},
          0,
          {3}},
-        {"a time tag too long to read", hugeTag, {"long"}, 0, {0}},
-        {"a separator character inside a line", "[00:01.00]a\u2028b", {"a"}, 0, {1}},
+        {"a time tag too long to read", hugeTag, {hugeTag}, 0, {0}},
+        {"a separator character inside a line", "[00:01.00]a\u2028b", {"[00:01.00]a"}, 0, {1}},
     };
     for (const auto& c : cases) {
         auto parse = VXLyricParse::create();

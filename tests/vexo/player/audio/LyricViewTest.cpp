@@ -177,7 +177,9 @@ TEST_F(LyricViewTest, IndicesOutsideTheLinesChangeNoLine) {
     EXPECT_EQ(view->lyricView()->currentHighlightedIndex(), -1) << "from -2 one line on";
     view->setCurrentHighlightedIndex(2147483647);
     view->MoveToNextLine();
-    EXPECT_EQ(view->lyricView()->currentHighlightedIndex(), 2147483647) << "the index does not wrap";
+    EXPECT_EQ(view->lyricView()->currentHighlightedIndex(), -2147483647 - 1) << "one on from the largest";
+    EXPECT_EQ(highlightedCount(), 0);
+    EXPECT_DOUBLE_EQ(lyricTop(), 384);
 
     view->showLyric({});
     EXPECT_TRUE(lines().empty());
