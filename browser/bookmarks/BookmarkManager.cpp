@@ -421,6 +421,8 @@ std::vector<BookmarkRecord> BookmarkManager::allServerBookmarksUpload() {
 
 void BookmarkManager::uploadNetBookmark() {
     auto client = KestoServicesManager::getInstance();
+    // The client learns the folder before the list is written: the upload database's path follows it, and
+    // the first upload of a run would otherwise go to a file the transfer never reads.
     client->setCachePath(leftPanelCachePath());
     SqliteAssist().pushLocalDataToDB(allServerBookmarksUpload());
     client->updateNetBookMark();

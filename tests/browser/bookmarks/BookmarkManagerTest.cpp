@@ -243,6 +243,16 @@ TEST_F(BookmarkManagerTest, CloudPositionChangesUploadOnceASecondAfterTheLast) {
     EXPECT_EQ(rows(kLocalFavTable).at(0).pos, 5);
 }
 
+TEST_F(BookmarkManagerTest, TheFirstCloudChangeOfARunReachesTheUploadDatabase) {
+    // Nothing has given the account client its folder yet in this run.
+    ASSERT_TRUE(KestoServicesManager::getInstance()->cachePath().empty());
+    add("first", cloud());
+    drain();
+    auto pushed = SqliteAssist().getAllBookmarks();
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0]["title"].stringValue(), "first");
+}
+
 TEST_F(BookmarkManagerTest, APositionIsStoredBeforeTheCallReturnsEvenWhileTheQueueIsBusy) {
     auto a = add("a");
     auto b = add("b");
