@@ -232,12 +232,13 @@ TEST_F(BookmarkManagerTest, CloudPositionChangesUploadOnceASecondAfterTheLast) {
     auto pushed = SqliteAssist().getAllBookmarks();
     ASSERT_EQ(pushed.size(), 2u);
     EXPECT_EQ(pushed[0]["last_modify_time"].doubleValue(), 0.0);
-    // Local position changes neither upload nor notify.
+    // Local position changes neither upload nor notify: the emptied upload database stays empty.
+    ASSERT_TRUE(SqliteAssist().deleteFavTableContent());
     int before = changes;
     l->setPosition(5);
     BookmarkManager::modifyBookmarkPositionForBookmark(l);
     advance(2);
-    EXPECT_EQ(positions(), (std::vector<long long>{0, 0}));
+    EXPECT_TRUE(positions().empty());
     EXPECT_EQ(changes, before);
     drain();
     EXPECT_EQ(rows(kLocalFavTable).at(0).pos, 5);
@@ -330,6 +331,26 @@ TEST_F(BookmarkManagerTest, DeletionsReachTheStoreAtOnceAndStayDeleted) {
         drain();
         EXPECT_TRUE(ids(c.table).empty()) << c.what << ": a queued insert brought rows back";
     }
+}
+
+TEST_F(BookmarkManagerTest, CloudDeletionsUploadBeforeTheCallReturnsAndNotify) {
+    auto folder = BookmarkManager::createBookmarkCompositeForTitle("CF", cloud());
+    add("in", folder);
+    auto kept = add("kept", cloud());
+    drain();
+    auto pushedTitles = [] {
+        std::vector<std::string> list;
+        for (const auto& row : SqliteAssist().getAllBookmarks()) list.push_back(row["title"].stringValue());
+        return list;
+    };
+    ASSERT_EQ(pushedTitles().size(), 3u);
+    int before = changes;
+    BookmarkManager::deleteBookmark(folder);
+    EXPECT_EQ(pushedTitles(), (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(changes, before + 1);
+    BookmarkManager::deleteAllServerBookmarks();
+    EXPECT_EQ(changes, before + 2);
+    EXPECT_TRUE(cloud()->children().empty());
 }
 
 TEST_F(BookmarkManagerTest, AMergeReplacesTheCloudTreeAndReportsSyncOk) {
