@@ -552,6 +552,8 @@ std::vector<BookmarkRecord> BookmarkManager::loadOldVersionData() {
 
 void BookmarkManager::upgradeDataFromOldAppVersion() {
     auto me = instance();
+    // The tree is reloaded from the table below: inserts still queued land first, or a bookmark added just
+    // before would drop out of the tree until the next start.
     me->waitUntilQueueIsEmpty();
     me->_bookmarkDB->setBookmarks(me->loadOldVersionData(), kLocalFavTable);
     // Reloaded from an emptied root, so top-level items do not show twice.

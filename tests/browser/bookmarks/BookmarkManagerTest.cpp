@@ -438,6 +438,20 @@ TEST_F(BookmarkManagerTest, AnImportWithoutTheOldFileReloadsAndNotifies) {
     EXPECT_EQ(titles(local()), (std::vector<std::string>{"a"}));
 }
 
+TEST_F(BookmarkManagerTest, ABookmarkAddedJustBeforeTheImportStaysInTheTree) {
+    auto release = holdQueue();
+    add("fresh");
+    // The queue is let go a moment later, while the import runs.
+    std::thread later([release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        release();
+    });
+    BookmarkManager::upgradeDataFromOldAppVersion();
+    later.join();
+    drain();
+    EXPECT_EQ(titles(local()), (std::vector<std::string>{"fresh"}));
+}
+
 // Queue inserts run while the main thread deletes: the store's connection is used by one at a time.
 TEST_F(BookmarkManagerTest, QueuedInsertsAndMainThreadDeletesShareTheStore) {
     auto folder = BookmarkManager::createBookmarkCompositeForTitle("F", local());
