@@ -468,6 +468,26 @@ TEST_F(LeftPanelTest, TheListBarTakesItsImageByTheSystemsMajorVersion) {
     device->setSystemVersion(kept);
 }
 
+// A touch outside the account popover closes it, except while its screen is modal in it (signing in).
+TEST_F(LeftPanelTest, AnOutsideTouchLeavesAModalAccountScreenOpen) {
+    openWindow();
+    auto view = LMPluginLeftPanelView::create({0, 0, 300, 1004});
+    window->addSubview(view);
+    view->layoutIfNeeded();
+    for (bool modal : {true, false}) {
+        view->handleUserPortraitClick();
+        auto popover = view->signInPopoverController();
+        ASSERT_TRUE(popover);
+        ASSERT_TRUE(runUntil([&] { return popover->isPopoverVisible(); }));
+        auto screen = std::dynamic_pointer_cast<SignInViewController>(popover->contentViewController());
+        ASSERT_TRUE(screen);
+        screen->setModalInPopover(modal);
+        ASSERT_TRUE(popover->backgroundView());
+        popover->viewWasTouched(*popover->backgroundView());
+        EXPECT_EQ(popover->isPopoverVisible(), modal) << modal;
+    }
+}
+
 // A list of five local bookmarks in one folder, as the panel shows them.
 class BookmarkListTest : public bookmarktest::BookmarkTest {
 protected:
