@@ -2,6 +2,7 @@
 // the captcha row, the first download filling the cloud tree, failures and the sign-out.
 #include <gtest/gtest.h>
 
+#include "browser/account/SqliteAssist.h"
 #include "browser/bookmarks/BookmarkManager.h"
 #include "browser/leftpanel/LMPluginLeftPanel.h"
 #include "browser/leftpanel/LMPluginLeftPanelView.h"
@@ -14,6 +15,7 @@
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/uikit/LMButton.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/WallClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessRunner.h"
@@ -263,6 +265,23 @@ TEST_F(AccountScreensTest, ThePanelShowsNoSyncTimeUntilThereIsOneOrALogIn) {
     EXPECT_EQ(view->refreshTimeLabel()->text(),
               text("KLCommonMsg_Sync_Time_UserCenter") +
                   DateHelper::stringFromDate(platform::WallClock::now(), "yy-MM-dd HH:mm"));
+}
+
+// Logging out with an upload still waiting sends the cloud tree as it is, whatever the upload file held.
+TEST_F(AccountScreensTest, LoggingOutWithAWaitingUploadSendsTheCloudTreeOfThatMoment) {
+    client()->subscribe(recorder);
+    signIn("reader");
+    BookmarkManager::createBookmarkForTitle("kept", "http://kept.example",
+                                            BookmarkManager::serverBookmarks());
+    BookmarkManager::instance()->waitUntilQueueIsEmpty();
+    platform::RunLoop::main().runPending();
+    ASSERT_TRUE(client()->dataUploadPending());
+    // The file no longer holds the tree (a download replaced it, say).
+    ASSERT_TRUE(SqliteAssist().deleteFavTableContent());
+    BookmarkManager::logOutNetBookmark();
+    ASSERT_TRUE(runUntil([&] { return profile->uploadCount() == 1; }));
+    EXPECT_EQ(account_test::titlesInData(scratch(), *profile->database(qid)),
+              (std::vector<std::string>{"kept"}));
 }
 
 TEST_F(AccountScreensTest, AFailedFirstDownloadSaysSoAndKeepsThePopover) {
