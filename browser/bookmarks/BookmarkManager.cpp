@@ -191,9 +191,9 @@ void BookmarkManager::postChanged(bool syncOk) {
                                                                         nullptr, info);
 }
 
-// Every store write goes through the serial queue, so the rows change in the order the tree did (a delete
-// never runs before the insert it undoes). The row record is taken now, on the main thread, so the queue
-// never reads a component that the main thread may be changing.
+// Store work on the serial queue runs in the order the tree changed (a queued delete never runs before the
+// insert it undoes). The row record is taken now, on the main thread, so the queue never reads a component
+// that the main thread may be changing.
 void BookmarkManager::queueStoreWork(const BookmarkComponent& component, StoreWork work, bool upload) {
     auto record = LMBookMarkDataBase::dictForBookmarkComponent(component);
     std::string table = component.isCloud() ? kNetFavTable : kLocalFavTable;
@@ -367,6 +367,9 @@ void BookmarkManager::deleteOneBookmark(const std::shared_ptr<BookmarkComponent>
     auto me = instance();
     auto& list = me->flatListFor(*bookmark);
     std::erase(list, bookmark);
+    // The row goes at once, on the caller's thread. The same delete also queues behind any insert of this
+    // bookmark still waiting there, which would otherwise bring the deleted row back.
+    me->_bookmarkDB->deleteBookmarkItem(*bookmark);
     me->queueStoreWork(*bookmark, StoreWork::remove, false);
     if (auto parent = bookmark->parent()) parent->removeChildrenObject(bookmark);
     bookmark->setParent(nullptr);
@@ -397,6 +400,9 @@ void BookmarkManager::deleteOneItem(const std::shared_ptr<BookmarkComponent>& co
 }
 
 void BookmarkManager::deleteBookmarkCompositeForDB(const std::shared_ptr<BookmarkComposite>& composite) {
+    // At once, as for one bookmark, and again behind the inserts still queued for the folder's rows.
+    _bookmarkDB->deleteBookmarksInFolder(*composite);
+    _bookmarkDB->deleteBookmarkItem(*composite);
     queueStoreWork(*composite, StoreWork::removeContent, false);
     queueStoreWork(*composite, StoreWork::remove, false);
 }
@@ -415,6 +421,8 @@ std::vector<BookmarkRecord> BookmarkManager::allServerBookmarksUpload() {
 
 void BookmarkManager::uploadNetBookmark() {
     auto client = KestoServicesManager::getInstance();
+    // The client learns the folder before the list is written: the upload database's path follows it, and
+    // the first upload of a run would otherwise go to a file the transfer never reads.
     client->setCachePath(leftPanelCachePath());
     SqliteAssist().pushLocalDataToDB(allServerBookmarksUpload());
     client->updateNetBookMark();
@@ -446,7 +454,10 @@ void BookmarkManager::clearServerTree() {
 void BookmarkManager::deleteAllServerBookmarks() {
     auto me = instance();
     me->clearServerTree();
+    // The table is emptied at once, so a reader that fetches the cloud tree again (on this notification,
+    // say) finds it empty; and again behind any cloud insert still queued.
     auto db = me->_bookmarkDB;
+    db->deleteAllBookmarkForType(1);
     me->addOperationWithBlock([db] { db->deleteAllBookmarkForType(1); });
     postChanged();
 }
@@ -541,6 +552,8 @@ std::vector<BookmarkRecord> BookmarkManager::loadOldVersionData() {
 
 void BookmarkManager::upgradeDataFromOldAppVersion() {
     auto me = instance();
+    // The tree is reloaded from the table below: inserts still queued land first, or a bookmark added just
+    // before would drop out of the tree until the next start.
     me->waitUntilQueueIsEmpty();
     me->_bookmarkDB->setBookmarks(me->loadOldVersionData(), kLocalFavTable);
     // Reloaded from an emptied root, so top-level items do not show twice.

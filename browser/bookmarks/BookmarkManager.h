@@ -2,8 +2,9 @@
 // The owner of both bookmark trees. It enforces the tree's rules (ids, positions, titles unique per folder
 // and kind), writes every change to the store, refreshes the upload list after each cloud change, replaces
 // the cloud tree after a download and imports the previous version's bookmarks once. The trees and the flat
-// lists change only on the main thread; every store write, the cloud merge's and the log-out's store work
-// run on the manager's serial queue, in the order of the changes.
+// lists change only on the main thread. Inserts and edits, the cloud merge's and the log-out's store work
+// run on the manager's serial queue, in the order of the changes; deletions and position changes reach the
+// store at once, on the caller's thread.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -1,6 +1,5 @@
 #include "browser/bookmarks/LMBookMarkDataBase.h"
 
-#include <cmath>
 #include <filesystem>
 
 #include "browser/bookmarks/BookmarkComponent.h"
@@ -45,11 +44,11 @@ constexpr const char* kDeleteFolderContentStatement =
 constexpr const char* kDeleteAllStatement = "DELETE FROM %@";
 constexpr const char* kSelectAllStatement = "SELECT * FROM %@";
 
-// Milliseconds as stored: the record's number to the nearest whole millisecond, so that a time read back
-// from the table (ms / 1000 * 1000) does not lose one to floating-point error.
+// Milliseconds as stored: the record's number truncated to a whole millisecond (text read from a table is
+// already whole).
 std::int64_t millis(const platform::Value& v) {
     if (v.isString()) return v.integerValue();
-    return static_cast<std::int64_t>(std::llround(v.doubleValue()));
+    return static_cast<std::int64_t>(v.doubleValue());
 }
 
 double millisOf(const std::optional<platform::Date>& date) {

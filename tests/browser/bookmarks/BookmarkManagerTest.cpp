@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -61,6 +62,19 @@ protected:
         std::vector<std::string> out;
         for (const auto& c : folder->sortedChildren()) out.push_back(c->title());
         return out;
+    }
+    // Holds the manager's queue with work of its own (a merge, say) until the returned call releases it.
+    std::function<void()> holdQueue() {
+        auto release = std::make_shared<std::promise<void>>();
+        std::shared_future<void> released = release->get_future().share();
+        auto started = std::make_shared<std::promise<void>>();
+        auto running = started->get_future();
+        manager()->addOperationWithBlock([released, started] {
+            started->set_value();
+            released.wait();
+        });
+        running.wait();
+        return [release] { release->set_value(); };
     }
     int changes = 0;
     int syncOks = 0;
@@ -218,15 +232,26 @@ TEST_F(BookmarkManagerTest, CloudPositionChangesUploadOnceASecondAfterTheLast) {
     auto pushed = SqliteAssist().getAllBookmarks();
     ASSERT_EQ(pushed.size(), 2u);
     EXPECT_EQ(pushed[0]["last_modify_time"].doubleValue(), 0.0);
-    // Local position changes neither upload nor notify.
+    // Local position changes neither upload nor notify: the emptied upload database stays empty.
+    ASSERT_TRUE(SqliteAssist().deleteFavTableContent());
     int before = changes;
     l->setPosition(5);
     BookmarkManager::modifyBookmarkPositionForBookmark(l);
     advance(2);
-    EXPECT_EQ(positions(), (std::vector<long long>{0, 0}));
+    EXPECT_TRUE(positions().empty());
     EXPECT_EQ(changes, before);
     drain();
     EXPECT_EQ(rows(kLocalFavTable).at(0).pos, 5);
+}
+
+TEST_F(BookmarkManagerTest, TheFirstCloudChangeOfARunReachesTheUploadDatabase) {
+    // Nothing has given the account client its folder yet in this run.
+    ASSERT_TRUE(KestoServicesManager::getInstance()->cachePath().empty());
+    add("first", cloud());
+    drain();
+    auto pushed = SqliteAssist().getAllBookmarks();
+    ASSERT_EQ(pushed.size(), 1u);
+    EXPECT_EQ(pushed[0]["title"].stringValue(), "first");
 }
 
 TEST_F(BookmarkManagerTest, APositionIsStoredBeforeTheCallReturnsEvenWhileTheQueueIsBusy) {
@@ -252,6 +277,80 @@ TEST_F(BookmarkManagerTest, APositionIsStoredBeforeTheCallReturnsEvenWhileTheQue
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[0].pos, 1);
     EXPECT_EQ(stored[1].pos, 0);
+}
+
+// Deletions reach the store before the call returns, whatever the queue is busy with; and components whose
+// inserts still wait on the queue do not come back once the queue runs.
+TEST_F(BookmarkManagerTest, DeletionsReachTheStoreAtOnceAndStayDeleted) {
+    using Step = std::function<void()>;
+    struct Case {
+        const char* what;
+        std::string table;
+        Step make, remove;
+    } cases[] = {
+        {"a bookmark", kLocalFavTable, [this] { add("b"); },
+         [this] {
+             BookmarkManager::deleteBookmark(
+                 BookmarkManager::findBookmarkWithTitle("b", local(), Type::AbstractBookmark));
+         }},
+        {"a folder with a sub-folder", kLocalFavTable,
+         [this] {
+             auto folder = BookmarkManager::createBookmarkCompositeForTitle("F", local());
+             add("in", folder);
+             add("deeper", BookmarkManager::createBookmarkCompositeForTitle("sub", folder));
+         },
+         [this] {
+             BookmarkManager::deleteBookmark(
+                 BookmarkManager::findBookmarkWithTitle("F", local(), Type::BookmarkComposite));
+         }},
+        {"the whole cloud tree", kNetFavTable,
+         [this] {
+             add("c", cloud());
+             add("in", BookmarkManager::createBookmarkCompositeForTitle("CF", cloud()));
+         },
+         [] { BookmarkManager::deleteAllServerBookmarks(); }},
+    };
+    for (const auto& c : cases) {
+        // Stored first, then deleted while the queue is held.
+        c.make();
+        drain();
+        ASSERT_FALSE(ids(c.table).empty()) << c.what;
+        auto release = holdQueue();
+        c.remove();
+        auto stored = ids(c.table);
+        release();
+        drain();
+        EXPECT_TRUE(stored.empty()) << c.what << ": rows left when the call returned";
+        EXPECT_TRUE(ids(c.table).empty()) << c.what;
+
+        // Created and deleted while the queue still holds the inserts.
+        release = holdQueue();
+        c.make();
+        c.remove();
+        release();
+        drain();
+        EXPECT_TRUE(ids(c.table).empty()) << c.what << ": a queued insert brought rows back";
+    }
+}
+
+TEST_F(BookmarkManagerTest, CloudDeletionsUploadBeforeTheCallReturnsAndNotify) {
+    auto folder = BookmarkManager::createBookmarkCompositeForTitle("CF", cloud());
+    add("in", folder);
+    auto kept = add("kept", cloud());
+    drain();
+    auto pushedTitles = [] {
+        std::vector<std::string> list;
+        for (const auto& row : SqliteAssist().getAllBookmarks()) list.push_back(row["title"].stringValue());
+        return list;
+    };
+    ASSERT_EQ(pushedTitles().size(), 3u);
+    int before = changes;
+    BookmarkManager::deleteBookmark(folder);
+    EXPECT_EQ(pushedTitles(), (std::vector<std::string>{"kept"}));
+    EXPECT_EQ(changes, before + 1);
+    BookmarkManager::deleteAllServerBookmarks();
+    EXPECT_EQ(changes, before + 2);
+    EXPECT_TRUE(cloud()->children().empty());
 }
 
 TEST_F(BookmarkManagerTest, AMergeReplacesTheCloudTreeAndReportsSyncOk) {
@@ -337,6 +436,20 @@ TEST_F(BookmarkManagerTest, AnImportWithoutTheOldFileReloadsAndNotifies) {
     BookmarkManager::upgradeDataFromOldAppVersion();
     EXPECT_EQ(changes, before + 1);
     EXPECT_EQ(titles(local()), (std::vector<std::string>{"a"}));
+}
+
+TEST_F(BookmarkManagerTest, ABookmarkAddedJustBeforeTheImportStaysInTheTree) {
+    auto release = holdQueue();
+    add("fresh");
+    // The queue is let go a moment later, while the import runs.
+    std::thread later([release] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        release();
+    });
+    BookmarkManager::upgradeDataFromOldAppVersion();
+    later.join();
+    drain();
+    EXPECT_EQ(titles(local()), (std::vector<std::string>{"fresh"}));
 }
 
 // Queue inserts run while the main thread deletes: the store's connection is used by one at a time.

@@ -102,6 +102,30 @@ TEST_F(BookmarkStoreTest, ComponentsRoundTripThroughTheirTable) {
     EXPECT_EQ(readFolder[0]->parentID(), 2);
 }
 
+// A part of a millisecond is dropped, never rounded up, on insert and on update alike.
+TEST_F(BookmarkStoreTest, TimesAreStoredAsWholeMillisecondsTruncated) {
+    struct Case {
+        double seconds;
+        long long stored;
+    } cases[] = {
+        {1700000000.1236, 1700000000123}, {1600000000.9999, 1600000000999}, {1700000000.123, 1700000000123}};
+    long long id = 1;
+    for (const auto& c : cases) {
+        auto bookmark = LocalBookmark::create();
+        bookmark->setBookmarkID(id);
+        bookmark->setUrl("http://a.example");
+        bookmark->setCreationDate(platform::Date(c.seconds));
+        store()->insertBookmarkItem(*bookmark);
+        bookmark->setModificationDate(platform::Date(c.seconds));
+        store()->updateBookmarkItem(*bookmark);
+        auto r = rows(kLocalFavTable);
+        ASSERT_EQ(r.size(), static_cast<std::size_t>(id));
+        EXPECT_EQ(r.back().createTime, c.stored) << c.seconds;
+        EXPECT_EQ(r.back().lastModifyTime, c.stored) << c.seconds;
+        ++id;
+    }
+}
+
 TEST_F(BookmarkStoreTest, UpdateKeepsTheFirstCreationTime) {
     auto bookmark = LocalBookmark::create();
     bookmark->setBookmarkID(1);

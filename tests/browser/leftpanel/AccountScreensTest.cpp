@@ -2,16 +2,21 @@
 // the captcha row, the first download filling the cloud tree, failures and the sign-out.
 #include <gtest/gtest.h>
 
+#include "browser/account/SqliteAssist.h"
 #include "browser/bookmarks/BookmarkManager.h"
 #include "browser/leftpanel/LMPluginLeftPanel.h"
+#include "browser/leftpanel/LMPluginLeftPanelView.h"
 #include "browser/leftpanel/LeftPanelTableHeaderView.h"
 #include "browser/leftpanel/account/AccountScreens.h"
 #include "browser/leftpanel/bookmarks/BookMarkViewController.h"
 #include "browser/popover/PVPopoverController.h"
+#include "browser/shell/categories/DateHelper.h"
 #include "browser/shell/utilities/BusyBee.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/uikit/LMButton.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/WallClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessRunner.h"
 #include "platform/ui/Image.h"
@@ -237,6 +242,46 @@ TEST_F(AccountScreensTest, ReturnWhileSigningInCancelsAndEmptyFieldsSendNothing)
     EXPECT_FALSE(screen->isModalInPopover());
     EXPECT_EQ(client()->actionType(), 0);
     EXPECT_EQ(client()->subscriberCount(), 0u);
+}
+
+// An account without a sync time: the panel's sync line stays empty when it is built and on a sync-time
+// change, and shows the current time only on a log-in.
+TEST_F(AccountScreensTest, ThePanelShowsNoSyncTimeUntilThereIsOneOrALogIn) {
+    client()->subscribe(recorder);
+    signIn("reader");
+    client()->deSubscribe(recorder.get());
+    ASSERT_FALSE(client()->getSyncDateForCurrentAccount());
+    auto view = LMPluginLeftPanelView::create({0, 0, 300, 1004});
+    window->addSubview(view);
+    EXPECT_TRUE(view->loginButton()->isHidden());
+    EXPECT_EQ(view->userAccountLabel()->text(), "reader");
+    EXPECT_EQ(view->refreshTimeLabel()->text(), "");
+    auto center = platform::NotificationCenter::defaultCenter();
+    center->postNotificationName(KSBookmarkSyncTimeChangedNotification);
+    EXPECT_TRUE(view->loginButton()->isHidden());
+    EXPECT_EQ(view->refreshTimeLabel()->text(), "");
+    center->postNotificationName(KSAccountCenterLoginStateChangedNotification, nullptr,
+                                 platform::Value::dictionary({{kKSAccountCenterLoginState, true}}));
+    EXPECT_EQ(view->refreshTimeLabel()->text(),
+              text("KLCommonMsg_Sync_Time_UserCenter") +
+                  DateHelper::stringFromDate(platform::WallClock::now(), "yy-MM-dd HH:mm"));
+}
+
+// Logging out with an upload still waiting sends the cloud tree as it is, whatever the upload file held.
+TEST_F(AccountScreensTest, LoggingOutWithAWaitingUploadSendsTheCloudTreeOfThatMoment) {
+    client()->subscribe(recorder);
+    signIn("reader");
+    BookmarkManager::createBookmarkForTitle("kept", "http://kept.example",
+                                            BookmarkManager::serverBookmarks());
+    BookmarkManager::instance()->waitUntilQueueIsEmpty();
+    platform::RunLoop::main().runPending();
+    ASSERT_TRUE(client()->dataUploadPending());
+    // The file no longer holds the tree (a download replaced it, say).
+    ASSERT_TRUE(SqliteAssist().deleteFavTableContent());
+    BookmarkManager::logOutNetBookmark();
+    ASSERT_TRUE(runUntil([&] { return profile->uploadCount() == 1; }));
+    EXPECT_EQ(account_test::titlesInData(scratch(), *profile->database(qid)),
+              (std::vector<std::string>{"kept"}));
 }
 
 TEST_F(AccountScreensTest, AFailedFirstDownloadSaysSoAndKeepsThePopover) {

@@ -20,6 +20,7 @@
 #include "browser/shell/LMContainerView.h"
 #include "browser/shell/LMMainView.h"
 #include "browser/shell/categories/DateHelper.h"
+#include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/uikit/LMButton.h"
 #include "browser/uikit/LMTextBox.h"
@@ -414,6 +415,76 @@ TEST_F(LeftPanelTest, AddingFromThePathMenu) {
         if (c.addedTo) {
             EXPECT_EQ(c.addedTo->children().back()->title(), c.title);
         }
+    }
+}
+
+// The answer to the plug-in's own cloud download: the service's in-sync answers 1 and 2 pass silently, but a
+// connection failure or time-out of the client, which carries the same numbers, is a failed download.
+TEST_F(LeftPanelTest, TheDownloadAnswerSaysSoOnlyWhenTheDownloadFailed) {
+    struct Case {
+        int resultNo;
+        bool transport;
+        bool failed;
+    } cases[] = {{0, false, false}, {1, false, false}, {2, false, false},
+                 {1, true, true},   {2, true, true},   {4, false, true}};
+    openWindow();
+    auto client = KestoServicesManager::getInstance();
+    for (const auto& c : cases) {
+        client->setActionType(KestoServicesManager::kActionDownloadBookmark);
+        ResultData result(c.resultNo, "", KestoServicesManager::kActionDownloadBookmark);
+        result.isTransportFailure = c.transport;
+        auto before = UIWindowMessage::queuedCount();
+        panel()->actionFinishedForAction(KestoServicesManager::kActionDownloadBookmark, result);
+        EXPECT_EQ(UIWindowMessage::queuedCount(), before + (c.failed ? 1 : 0)) << c.resultNo << c.transport;
+        client->clearAllActionType();
+    }
+    auto shown = UIWindowMessage::currentEntry();
+    ASSERT_TRUE(shown && shown->messageView);
+    auto label = std::dynamic_pointer_cast<platform::Label>(shown->messageView->viewWithTag(100));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), platform::Bundle::mainBundle()->localizedStringForKey("KLBookmark_Sync_Failed"));
+}
+
+// The bar's image goes in as its background image from major version 5 on, version 10 and later included.
+TEST_F(LeftPanelTest, TheListBarTakesItsImageByTheSystemsMajorVersion) {
+    struct Case {
+        const char* version;
+        bool asBackground;
+    } cases[] = {{"4.3", false}, {"6.1", true}, {"10.0", true}};
+    auto device = platform::Device::currentDevice();
+    auto kept = device->systemVersion();
+    for (const auto& c : cases) {
+        device->setSystemVersion(c.version);
+        auto screen = platform::ViewController::create();
+        auto navigation = platform::NavigationController::create(screen);
+        LMPluginLeftPanelView::customNavigationBarForViewController(*screen);
+        auto bar = navigation->navigationBar();
+        EXPECT_EQ(bar->backgroundImageForBarMetrics(platform::BarMetrics::Default) != nullptr, c.asBackground)
+            << c.version;
+        if (!c.asBackground) {
+            EXPECT_TRUE(bar->layer().contents()) << c.version;
+        }
+    }
+    device->setSystemVersion(kept);
+}
+
+// A touch outside the account popover closes it, except while its screen is modal in it (signing in).
+TEST_F(LeftPanelTest, AnOutsideTouchLeavesAModalAccountScreenOpen) {
+    openWindow();
+    auto view = LMPluginLeftPanelView::create({0, 0, 300, 1004});
+    window->addSubview(view);
+    view->layoutIfNeeded();
+    for (bool modal : {true, false}) {
+        view->handleUserPortraitClick();
+        auto popover = view->signInPopoverController();
+        ASSERT_TRUE(popover);
+        ASSERT_TRUE(runUntil([&] { return popover->isPopoverVisible(); }));
+        auto screen = std::dynamic_pointer_cast<SignInViewController>(popover->contentViewController());
+        ASSERT_TRUE(screen);
+        screen->setModalInPopover(modal);
+        ASSERT_TRUE(popover->backgroundView());
+        popover->viewWasTouched(*popover->backgroundView());
+        EXPECT_EQ(popover->isPopoverVisible(), modal) << modal;
     }
 }
 
