@@ -55,12 +55,14 @@ int CServerProduct::CreateTask(const uint8_t hash[20], std::string& dataPath, in
     while (true) {
         result = manager->CreateTask(hash, dataPath, mode, background, row);
         if (result != -2) break;
-        if (counter >= kMaxNameNumbers) {
+        const std::string refused = dataPath;
+        dataPath = original;
+        AddNameNumber(dataPath, &counter);
+        // A name at the length limit loses its number: the same taken name would be tried for ever.
+        if (dataPath == refused) {
             WriteLog(1, "CreateVexoTask: no free name for %s\n", original.c_str());
             return -1;
         }
-        dataPath = original;
-        AddNameNumber(dataPath, &counter);
         if (row) row->filePath = dataPath;
     }
     switch (result) {
