@@ -318,6 +318,32 @@ TEST_F(TaskKindsTest, BitTorrentTaskKeepsFolderAndRefusalsLeaveNothing) {
     EXPECT_EQ(rows[0].type, TASK_TYPE_TORRENT);
     EXPECT_EQ(CServerProduct::CreateBtTask(outside + "film.torrent", folder, out), 2);
     EXPECT_TRUE(Exists(Seeds("film.torrent")));
+    // The same seed under another name: the task exists, and the copy stays where it was put.
+    WriteText(outside + "again.torrent", seed.bytes);
+    EXPECT_EQ(CServerProduct::CreateBtTask(outside + "again.torrent", folder, out), 2);
+    EXPECT_TRUE(Exists(Seeds("again.torrent")));
+    EXPECT_EQ(CTaskMgr::Instance()->GetTaskCount(), 1u);
+}
+
+// A refused seed never takes away a seed file that was in the seed folder before: another task's of the
+// same name, or the given file itself.
+TEST_F(TaskKindsTest, RefusedSeedLeavesTheSeedFolderAsItWas) {
+    std::vector<uint8_t> content = MakeTestContent(2 * kPiece, 4);
+    MultiSeed own = MakeMultiFileSeed(content, kPiece, "own.mkv", {}, "http://t.vexo.net:80/announce");
+    std::string outside = root + "outside/";
+    CreateDirectoryPath(outside.c_str());
+    WriteText(outside + "held.torrent", own.bytes);
+    struct Case {
+        const char* name;
+        std::string given;
+    } cases[] = {{"given from the seed folder", Seeds("held.torrent")}, {"copied over", outside + "held.torrent"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(Seeds("held.torrent"), own.bytes);
+        uint8_t out[20];
+        EXPECT_EQ(CServerProduct::CreateBtTask(c.given, root + "downloads/", out), -3);
+        EXPECT_EQ(ReadBytes(Seeds("held.torrent")), std::vector<uint8_t>(own.bytes.begin(), own.bytes.end()));
+    }
 }
 
 // A Start or Pause from a caller that found the task just before a stop removed it (another thread's
