@@ -60,7 +60,7 @@ TEST(SeedParseTest, CraftedSeedsAreAcceptedOrRefused) {
         {"second length disagrees", seedWith("6:length" + I(200)), false},
         {"second length agrees", seedWith("6:length" + I(100)), true},
         {"pieces of 19 bytes", seedWith("", info("", S(std::string(19, 'p')))), false},
-        {"pieces not a multiple of 20", seedWith("", info("", S(std::string(41, 'p')))), false},
+        {"pieces of 41 bytes", seedWith("", info("", S(std::string(41, 'p')))), true},
         {"two pieces", seedWith("", info("", S(P(2)))), true},
         {"piece table shorter than the length",
          seedWith("", "d6:length" + I(16385) + "12:piece length" + I(16384) + "6:pieces" + S(P(1)) + "e"),
@@ -123,6 +123,10 @@ TEST(SeedParseTest, CraftedSeedsAreAcceptedOrRefused) {
             EXPECT_FALSE(seed.GetError().empty()) << c.what;
         }
     }
+    // A byte after the last whole digest belongs to no piece.
+    CSeed odd("odd");
+    ASSERT_TRUE(parses(seedWith("", info("", S(std::string(41, 'p')))), odd));
+    EXPECT_EQ(odd.GetPieceCount(), 2u);
 }
 
 TEST(SeedParseTest, ReadsFieldsOfASingleFileSeed) {
