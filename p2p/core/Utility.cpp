@@ -549,7 +549,7 @@ void ReplaceInvalidFileNameChars(char* name) {
     for (char* p = name; *p; ++p) {
         if (strchr("?/\\|:*<>\"", *p)) *p = ' ';
     }
-    for (char* p = strstr(name, ".."); p; p = strstr(p, "..")) *p = ' ';
+    if (strcmp(name, "..") == 0) name[0] = ' ';
 }
 
 void ReplaceInvalidFileNameChars(std::string& name) { ReplaceInvalidFileNameChars(name.data()); }
