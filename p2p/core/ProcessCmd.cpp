@@ -206,7 +206,7 @@ void CProcessCmd::Init() {
         uint8_t down = 0, up = 0;
         r.ReadUChar(down);
         r.ReadUChar(up);
-        SetPacingValues(down, up);
+        SetPacingValuesAndMark(down, up);
         w.WriteInt(0);
     };
     h[1048] = [](BinaryReader& r, BinaryWriter& w) {

@@ -67,6 +67,9 @@ int SetSpeedLimitLevel(int level);
 int GetDownloadPacing();
 int GetUploadPacing();
 void SetPacingValues(int download, int upload);
+// Sets both pacing values and marks a raised or removed download limit as SetSpeedLimitLevel does;
+// 1 when it was raised or removed, else 0.
+int SetPacingValuesAndMark(int download, int upload);
 bool TakeSpeedLimitRaised();
 bool SpeedLimitRaised();
 // version = 21 x 1000000 + YYMMDD of the build date ("Mar 13 2013" gives 21130313).
