@@ -124,7 +124,6 @@ void CProcessCmd::Init() {
     h[1027] = [](BinaryReader& r, BinaryWriter&) {
         skip(r, 3);
         std::string text = readText(r);
-        if (text.empty()) return;
         CShareTaskMgr::Instance()->RemoveSharePaths(text);
         manager()->RemoveFolderTasks(text);
     };

@@ -295,7 +295,14 @@ TEST_F(CommandTest, SeedFileTaskAndShareQueue) {
         }
         usleep(2000);
     }
-    EXPECT_TRUE(CTaskMgr::Instance()->FindTaskByPath(file));
+    ASSERT_TRUE(CTaskMgr::Instance()->FindTaskByPath(file));
+
+    // Every folder starts with the empty text: withdrawing it ends every share of a local file, and only
+    // those; the shared file stays.
+    EXPECT_TRUE(Ask(1027, Req{}.zeros(3).text("")).empty());
+    EXPECT_FALSE(CTaskMgr::Instance()->FindTaskByPath(file));
+    EXPECT_TRUE(CTaskMgr::Instance()->HasTask(hash));
+    EXPECT_TRUE(Exists(file));
 }
 
 }  // namespace
