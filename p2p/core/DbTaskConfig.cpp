@@ -233,7 +233,6 @@ int CDbTaskConfig::GetAllTask(std::vector<TaskCfg>& rows) {
         sqlite3_finalize(statement);
         return rc;
     }
-    std::vector<TaskCfg> found;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
         const unsigned char* hash = sqlite3_column_text(statement, 0);
         if (!isHashText(hash, sqlite3_column_bytes(statement, 0))) {
@@ -251,13 +250,10 @@ int CDbTaskConfig::GetAllTask(std::vector<TaskCfg>& rows) {
         row.filePath = storedPath(statement, 7);
         row.seedPath = storedPath(statement, 8);
         row.flags = static_cast<uint8_t>(sqlite3_column_int(statement, 9));
-        found.push_back(std::move(row));
+        rows.push_back(std::move(row));
     }
+    // A step that fails (a damaged page, say) ends the reading: the rows read before it still count.
+    if (rc != SQLITE_DONE) WriteLog(1, "TaskCfg: reading the tasks stopped: %s\n", sqlite3_errmsg(m_db));
     sqlite3_finalize(statement);
-    if (rc != SQLITE_DONE) {
-        WriteLog(1, "TaskCfg: reading the tasks failed: %s\n", sqlite3_errmsg(m_db));
-        return rc;
-    }
-    for (auto& row : found) rows.push_back(std::move(row));
     return SQLITE_OK;
 }

@@ -33,7 +33,7 @@ public:
     int DeleteTask(const _HASH& hash);
     // Appends every stored row to rows. Paths written by the earlier GBK build (bytes that are not UTF-8)
     // are converted to UTF-8. Rows whose hash text is not 40 hexadecimal digits are skipped. 0 when the
-    // rows were read, otherwise the result code of the failing step (nothing is appended then).
+    // select ran, otherwise its result code; a step that fails ends the reading and keeps the rows before it.
     int GetAllTask(std::vector<TaskCfg>& rows);
 
     virtual ~CDbTaskConfig();

@@ -5,9 +5,11 @@
 #include <sys/statvfs.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -19,6 +21,7 @@ std::shared_ptr<const EngineSettings> withDefaults(EngineSettings s) {
     if (!s.currentTime) s.currentTime = DefaultCurrentTime;
     if (!s.resolver) s.resolver = DefaultResolver;
     if (!s.freeSpaceProbe) s.freeSpaceProbe = DefaultFreeSpaceProbe;
+    if (!s.pause) s.pause = [](uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); };
     return std::make_shared<const EngineSettings>(std::move(s));
 }
 

@@ -19,6 +19,8 @@ struct EngineSettings {
     std::function<int64_t(const std::string& path)> freeSpaceProbe;
     // Where the engine's log hook sends its texts (level, text); empty: the texts are dropped.
     std::function<void(int level, const std::string& text)> logSink;
+    // Holds the calling thread for the milliseconds given (the engine stop's last step). Default: sleeps.
+    std::function<void(uint32_t milliseconds)> pause;
 
     // Ports.
     uint16_t localMediaServerPort = 18022;

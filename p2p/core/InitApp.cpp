@@ -33,6 +33,7 @@ namespace {
 
 constexpr uint32_t kLoopback = 0x0100007Fu;  // 127.0.0.1 in network order
 constexpr int kTriesPerRound = 6;
+constexpr uint32_t kCloseSettleMs = 200;
 constexpr uint16_t kExcludedPorts[] = {80, 8031, 8081, 18021, 18022};
 
 bool fileExists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
@@ -501,6 +502,8 @@ void CInitApp::Close() {
     g_bEngineRunning.store(false);
     std::lock_guard<std::mutex> guard(m_lifeLock);
     closeLocked();
+    // The service threads check their flags: they get this long to leave before the caller goes on.
+    GetEngineSettings()->pause(kCloseSettleMs);
 }
 
 void CInitApp::closeLocked() {

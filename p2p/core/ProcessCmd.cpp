@@ -124,7 +124,6 @@ void CProcessCmd::Init() {
     h[1027] = [](BinaryReader& r, BinaryWriter&) {
         skip(r, 3);
         std::string text = readText(r);
-        if (text.empty()) return;
         CShareTaskMgr::Instance()->RemoveSharePaths(text);
         manager()->RemoveFolderTasks(text);
     };
@@ -206,7 +205,7 @@ void CProcessCmd::Init() {
         uint8_t down = 0, up = 0;
         r.ReadUChar(down);
         r.ReadUChar(up);
-        SetPacingValues(down, up);
+        SetPacingValuesAndMark(down, up);
         w.WriteInt(0);
     };
     h[1048] = [](BinaryReader& r, BinaryWriter& w) {

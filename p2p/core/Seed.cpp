@@ -200,8 +200,8 @@ private:
         std::string_view text;
         if (!readString(text)) return false;
         if (key == "pieces") {
-            if (text.size() % 20 != 0) return fail("the piece table is not a multiple of 20 bytes");
-            if (text.empty()) return fail("the piece table is empty");
+            // Whole digests count; bytes after the last one are not part of any.
+            if (text.size() < 20) return fail("the piece table holds no digest");
             if (text.size() / 20 > std::numeric_limits<uint32_t>::max())
                 return fail("the piece table is too long");
             m_seed.m_pieceCount = static_cast<uint32_t>(text.size() / 20);

@@ -55,12 +55,14 @@ int CServerProduct::CreateTask(const uint8_t hash[20], std::string& dataPath, in
     while (true) {
         result = manager->CreateTask(hash, dataPath, mode, background, row);
         if (result != -2) break;
-        if (counter >= kMaxNameNumbers) {
+        const std::string refused = dataPath;
+        dataPath = original;
+        AddNameNumber(dataPath, &counter);
+        // A name at the length limit loses its number: the same taken name would be tried for ever.
+        if (dataPath == refused) {
             WriteLog(1, "CreateVexoTask: no free name for %s\n", original.c_str());
             return -1;
         }
-        dataPath = original;
-        AddNameNumber(dataPath, &counter);
         if (row) row->filePath = dataPath;
     }
     switch (result) {
@@ -127,7 +129,8 @@ int CServerProduct::CreateBtTask(const std::string& seedPath, const std::string&
         return -3;
     }
     std::string copied = EngineFolders::TorrentPath() + seedName;
-    // A seed of that name already in the seed folder belongs to someone else: it is never deleted here.
+    // A seed of that name already in the seed folder may be another task's (or the given file itself, which
+    // is not copied onto itself): a refusal never deletes it.
     bool keepCopy = copied == seedPath || access(copied.c_str(), F_OK) == 0;
     if (copied != seedPath && CopyLocalFile(seedPath.c_str(), copied.c_str(), false) != 0) return -1;
     uint8_t found[20] = {0};
@@ -149,12 +152,13 @@ int CServerProduct::CreateBtTask(const std::string& seedPath, const std::string&
         case 1:
             notifyComplete(found);
             return 0;
-        case 2:
-            if (!keepCopy) DeleteFileOrDirectory(copied.c_str());
-            return 2;
-        default:
+        case -1:
             if (!keepCopy) DeleteFileOrDirectory(copied.c_str());
             return -3;
+        case 2:
+            return 2;
+        default:
+            return 0;
     }
 }
 

@@ -15,11 +15,10 @@ public:
     static constexpr int kPlay = 1;
     static constexpr int kDownload = 2;
     static constexpr int kPaused = 3;
-    // Numbered names tried for a data file in the way before creation gives up.
-    static constexpr int kMaxNameNumbers = 1000;
 
     // A row is written only when mode and background are both 0. dataPath comes back numbered when a
-    // file of the name was in the way. 0, or -1.
+    // file of the name was in the way; numbering goes on until a name is free, and gives up (-1) only when
+    // the length limit cuts the number off so that the name no longer changes. 0, or -1.
     static int CreateTask(const uint8_t hash[20], std::string& dataPath, int mode, int background,
                           TaskCfg* row, int kind);
     // 0, 2 (the task exists), -1 (seed unreadable) or -3 (refused, or too little free space).

@@ -549,7 +549,7 @@ void ReplaceInvalidFileNameChars(char* name) {
     for (char* p = name; *p; ++p) {
         if (strchr("?/\\|:*<>\"", *p)) *p = ' ';
     }
-    for (char* p = strstr(name, ".."); p; p = strstr(p, "..")) *p = ' ';
+    if (strcmp(name, "..") == 0) name[0] = ' ';
 }
 
 void ReplaceInvalidFileNameChars(std::string& name) { ReplaceInvalidFileNameChars(name.data()); }
@@ -601,10 +601,14 @@ int SetSpeedLimitLevel(int level) {
         down = 145;
         up = 255;
     }
-    int previous = g_downloadPacing.exchange(down);
-    g_uploadPacing.store(up);
+    return SetPacingValuesAndMark(down, up);
+}
+
+int SetPacingValuesAndMark(int download, int upload) {
+    int previous = g_downloadPacing.exchange(download);
+    g_uploadPacing.store(upload);
     // A pacing value of 0 means no limit, so it is the highest of all.
-    bool raised = down == 0 || (previous != 0 && down > previous);
+    bool raised = download == 0 || (previous != 0 && download > previous);
     g_speedLimitRaised.store(raised);
     return raised ? 1 : 0;
 }

@@ -51,8 +51,8 @@ void MakeRequestAuth(char out[17], const uint8_t* record, uint64_t number, const
 int GetMacAddr(char out[13]);
 // 1 (and the media folder in outPath) when the media folder's file system has more free bytes than needed.
 int GetFreeDiskSpace(std::string* outPath, uint64_t needed);
-// Replaces characters a file name must not hold by blanks; ".." never survives, so the name cannot
-// step out of its folder.
+// Replaces characters a file name must not hold by blanks. With "/" gone the name is one path element;
+// the one such element that steps out of its folder, "..", becomes " .".
 void ReplaceInvalidFileNameChars(char* name);
 void ReplaceInvalidFileNameChars(std::string& name);
 // Adds 1 to counter and puts "(N)" before the last "." of name (or at its end); at most 511 bytes.
@@ -67,6 +67,9 @@ int SetSpeedLimitLevel(int level);
 int GetDownloadPacing();
 int GetUploadPacing();
 void SetPacingValues(int download, int upload);
+// Sets both pacing values and marks a raised or removed download limit as SetSpeedLimitLevel does;
+// 1 when it was raised or removed, else 0.
+int SetPacingValuesAndMark(int download, int upload);
 bool TakeSpeedLimitRaised();
 bool SpeedLimitRaised();
 // version = 21 x 1000000 + YYMMDD of the build date ("Mar 13 2013" gives 21130313).

@@ -107,14 +107,15 @@ TEST(UtilityText, LinksNamesAndParameters) {
         const char* out;
     } names[] = {{"a?b/c\\d|e:f*g<h>i\"j", "a b c d e f g h i j"},
                  {"..", " ."},
-                 {"../../etc/passwd", " .  . etc passwd"},
-                 {"movie..mp4", "movie .mp4"},
+                 {"../../etc/passwd", ".. .. etc passwd"},
+                 {"movie..mp4", "movie..mp4"},
+                 {"Title...mkv", "Title...mkv"},
                  {"plain.mp4", "plain.mp4"}};
     for (const NameCase& c : names) {
         std::string name = c.in;
         ReplaceInvalidFileNameChars(name);
         EXPECT_EQ(name, c.out) << c.in;
-        EXPECT_EQ(name.find(".."), std::string::npos);
+        EXPECT_NE(name, "..");
         EXPECT_EQ(name.find('/'), std::string::npos);
     }
 

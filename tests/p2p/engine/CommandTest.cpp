@@ -246,6 +246,29 @@ TEST_F(CommandTest, EveryCommandAnswersItsRecord) {
     EXPECT_FALSE(known);
 }
 
+// Pacing set by command tells the message pool when the download limit went up or away, as a level
+// change does; the level command leaves that mark alone.
+TEST_F(CommandTest, PacingCommandsMarkARaisedLimit) {
+    struct Step {
+        uint32_t command;
+        Req request;
+        bool raised;
+    } steps[] = {
+        {1047, Req{}.u8(20).u8(5), false},   // from no limit down to 20
+        {1047, Req{}.u8(40).u8(10), true},   // raised
+        {1047, Req{}.u8(30).u8(10), false},  // lowered
+        {1047, Req{}.u8(0).u8(0), true},     // removed
+        {1284, Req{}.host32(3), false},      // not touched
+    };
+    SetPacingValues(0, 0);
+    TakeSpeedLimitRaised();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        Ask(step.command, step.request);
+        EXPECT_EQ(TakeSpeedLimitRaised(), step.raised) << GetDownloadPacing();
+    }
+}
+
 TEST_F(CommandTest, SeedFileTaskAndShareQueue) {
     std::vector<uint8_t> data = MakeTestContent(2 * kPiece, 31);
     MultiSeed seed = MakeMultiFileSeed(data, kPiece, "film.mkv", {});
@@ -272,7 +295,14 @@ TEST_F(CommandTest, SeedFileTaskAndShareQueue) {
         }
         usleep(2000);
     }
-    EXPECT_TRUE(CTaskMgr::Instance()->FindTaskByPath(file));
+    ASSERT_TRUE(CTaskMgr::Instance()->FindTaskByPath(file));
+
+    // Every folder starts with the empty text: withdrawing it ends every share of a local file, and only
+    // those; the shared file stays.
+    EXPECT_TRUE(Ask(1027, Req{}.zeros(3).text("")).empty());
+    EXPECT_FALSE(CTaskMgr::Instance()->FindTaskByPath(file));
+    EXPECT_TRUE(CTaskMgr::Instance()->HasTask(hash));
+    EXPECT_TRUE(Exists(file));
 }
 
 }  // namespace

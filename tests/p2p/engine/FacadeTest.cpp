@@ -70,8 +70,7 @@ TEST_F(FacadeTest, NameIsCleanedAndSpaceIsChecked) {
     std::string path;
     ASSERT_TRUE(CTaskMgr::Instance()->GetTaskPath(hash, &path));
     EXPECT_EQ(path.rfind(EngineFolders::MediaPath(), 0), 0u);
-    EXPECT_EQ(path.find(".."), std::string::npos);
-    EXPECT_EQ(path.find('/', EngineFolders::MediaPath().size()), std::string::npos);
+    EXPECT_EQ(path, EngineFolders::MediaPath() + ".. .. evil.mp4");
 
     freeSpace = 999;
     std::string big = "vexo://1000|AABBCCDDEEFF00112233445566778899AABBCCDD|big.mp4|";

@@ -3,7 +3,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "p2p/core/DbTaskConfig.h"
 #include "p2p/core/EngineConfig.h"
@@ -101,6 +103,24 @@ TEST_F(StartStopTest, FirstStartMakesItsFoldersAndStartsServicesInOrder) {
     RenewServices();
     ASSERT_EQ(StartEngine(), 1);
     EXPECT_FALSE(Exists(temp + "play.mp4.!mv"));
+}
+
+// The stop ends with a pause of 200 ms, after every service was stopped and freed.
+TEST_F(StartStopTest, StopEndsWithAPauseAfterTheServices) {
+    // Outlives the case: the fixture's own stop pauses through it too.
+    auto pauses = std::make_shared<std::vector<std::pair<uint32_t, bool>>>();
+    EngineSettings settings = *GetEngineSettings();
+    settings.pause = [this, pauses](uint32_t milliseconds) {
+        pauses->emplace_back(milliseconds, At("Tracker.Stop") >= 0 && At("Users.Close") >= 0);
+    };
+    SetEngineSettings(settings);
+    ASSERT_EQ(SetEngineDataPath((root + "engine").c_str()), 0);
+    ASSERT_EQ(StartEngine(), 1);
+    EXPECT_TRUE(pauses->empty());
+    StopEngine();
+    ASSERT_EQ(pauses->size(), 1u);
+    EXPECT_EQ(pauses->front().first, 200u);
+    EXPECT_TRUE(pauses->front().second) << "paused before the services stopped";
 }
 
 TEST_F(StartStopTest, FailedStartUndoesItselfAndTheNextStartWorks) {

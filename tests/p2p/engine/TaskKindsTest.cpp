@@ -1,9 +1,11 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "p2p/core/DbTaskConfig.h"
@@ -127,11 +129,39 @@ TEST_F(TaskKindsTest, StoredSeedTaskGetsAnIdOnlyWhileItDownloads) {
     EXPECT_EQ(CHash2ID::Instance()->Get(out), -1);
 }
 
-TEST_F(TaskKindsTest, NameNumberingGivesUp) {
+// Numbering goes on past any count of taken names; it stops only when the name no longer changes.
+TEST_F(TaskKindsTest, NameNumberingGoesOnUntilANameIsFree) {
     WriteText(Media("clip.mp4"), "x");
-    for (int n = 1; n <= CServerProduct::kMaxNameNumbers; ++n) WriteText(Media("clip(" + std::to_string(n) + ").mp4"), "x");
-    std::string path = Media("clip.mp4");
-    EXPECT_EQ(CServerProduct::CreateTask(hash, path, 0, 0, nullptr, CServerProduct::kPlay), -1);
+    for (int n = 1; n <= 1000; ++n) WriteText(Media("clip(" + std::to_string(n) + ").mp4"), "x");
+    TaskCfg row;
+    std::string path = row.filePath = Media("clip.mp4");
+    memcpy(row.hash.bytes, hash, 20);
+    ASSERT_EQ(CServerProduct::CreateTask(hash, path, 0, 0, &row, CServerProduct::kPlay), 0);
+    EXPECT_EQ(path, Media("clip(1001).mp4"));
+    std::vector<TaskCfg> rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].filePath, Media("clip(1001).mp4"));
+}
+
+TEST_F(TaskKindsTest, TakenNameAtTheLengthLimitIsRefusedNotRetriedForEver) {
+    // A 511-byte path without "." keeps no number: every numbered try is the taken name itself.
+    std::string folder = Media("");
+    while (folder.size() + 201 < 511) {
+        folder += std::string(200, 'd') + "/";
+        mkdir(folder.c_str(), 0755);
+    }
+    std::string path = folder + std::string(511 - folder.size(), 'f');
+    ASSERT_EQ(path.size(), 511u);
+    ASSERT_EQ(path.find('.'), std::string::npos);
+    WriteText(path, "someone else's file");
+    ASSERT_TRUE(Exists(path));
+    auto refused = std::make_shared<std::promise<int>>();
+    std::future<int> answer = refused->get_future();
+    std::thread([this, path, refused]() mutable {
+        refused->set_value(CServerProduct::CreateTask(hash, path, 0, 0, nullptr, CServerProduct::kPlay));
+    }).detach();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "creation never ends";
+    EXPECT_EQ(answer.get(), -1);
     EXPECT_EQ(CTaskMgr::Instance()->GetTaskCount(), 0u);
     EXPECT_TRUE(Rows().empty());
 }
@@ -288,6 +318,32 @@ TEST_F(TaskKindsTest, BitTorrentTaskKeepsFolderAndRefusalsLeaveNothing) {
     EXPECT_EQ(rows[0].type, TASK_TYPE_TORRENT);
     EXPECT_EQ(CServerProduct::CreateBtTask(outside + "film.torrent", folder, out), 2);
     EXPECT_TRUE(Exists(Seeds("film.torrent")));
+    // The same seed under another name: the task exists, and the copy stays where it was put.
+    WriteText(outside + "again.torrent", seed.bytes);
+    EXPECT_EQ(CServerProduct::CreateBtTask(outside + "again.torrent", folder, out), 2);
+    EXPECT_TRUE(Exists(Seeds("again.torrent")));
+    EXPECT_EQ(CTaskMgr::Instance()->GetTaskCount(), 1u);
+}
+
+// A refused seed never takes away a seed file that was in the seed folder before: another task's of the
+// same name, or the given file itself.
+TEST_F(TaskKindsTest, RefusedSeedLeavesTheSeedFolderAsItWas) {
+    std::vector<uint8_t> content = MakeTestContent(2 * kPiece, 4);
+    MultiSeed own = MakeMultiFileSeed(content, kPiece, "own.mkv", {}, "http://t.vexo.net:80/announce");
+    std::string outside = root + "outside/";
+    CreateDirectoryPath(outside.c_str());
+    WriteText(outside + "held.torrent", own.bytes);
+    struct Case {
+        const char* name;
+        std::string given;
+    } cases[] = {{"given from the seed folder", Seeds("held.torrent")}, {"copied over", outside + "held.torrent"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(Seeds("held.torrent"), own.bytes);
+        uint8_t out[20];
+        EXPECT_EQ(CServerProduct::CreateBtTask(c.given, root + "downloads/", out), -3);
+        EXPECT_EQ(ReadBytes(Seeds("held.torrent")), std::vector<uint8_t>(own.bytes.begin(), own.bytes.end()));
+    }
 }
 
 // A Start or Pause from a caller that found the task just before a stop removed it (another thread's

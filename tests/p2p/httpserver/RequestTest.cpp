@@ -218,7 +218,7 @@ TEST_F(RequestTest, NameCannotLeaveTheDownloadFolder) {
     const std::string path = source->Creations()[0].path;
     EXPECT_EQ(path.find(source->downloadFolder), 0u);
     EXPECT_EQ(path.find('/', source->downloadFolder.size()), std::string::npos) << path;
-    EXPECT_EQ(path.find(".."), std::string::npos) << path;
+    EXPECT_NE(path.substr(source->downloadFolder.size()), "..") << path;
 }
 
 TEST_F(RequestTest, SourceHeaderReachesTheTask) {

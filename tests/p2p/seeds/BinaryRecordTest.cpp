@@ -81,7 +81,7 @@ TEST(BinaryRecordTest, TypedValuesRoundTripInDeviceOrder) {
 }
 
 TEST(BinaryReaderTest, NeverReadsPastTheBytesGiven) {
-    const uint8_t bytes[] = {1, 2, 3, 'a', 'b'};
+    const uint8_t bytes[] = {1, 2, 3, 'a', 0};  // a text would still fit after the failed read
     BinaryReader reader(bytes, sizeof bytes);
     int16_t s = 0;
     EXPECT_TRUE(reader.ReadShort(s));

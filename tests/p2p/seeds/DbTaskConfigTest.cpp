@@ -169,6 +169,30 @@ TEST_F(DbTaskConfigTest, ForeignFileYieldsNoTasksAndIsKept) {
     EXPECT_EQ(ReadText(path), foreign);
 }
 
+// A damaged page ends the reading: the rows before it are still given, and the answer is 0.
+TEST_F(DbTaskConfigTest, DamagedPageKeepsTheRowsReadBeforeIt) {
+    ASSERT_TRUE(db->OpenDataBase(path));
+    const int total = 40;
+    for (int n = 0; n < total; ++n) {
+        // Each row fills most of a page, so the table's pages follow the rows in order.
+        ASSERT_EQ(db->AddTask(makeRow(static_cast<uint8_t>(n), "/media/" + std::string(3000, 'a' + n % 26))),
+                  SQLITE_OK);
+    }
+    db->CloseDataBase();
+    std::string bytes = ReadText(path);
+    const size_t page = 4096, damaged = bytes.size() / page * 3 / 4;
+    ASSERT_GT(damaged, 4u);
+    bytes.replace(damaged * page, 16, std::string(16, '\xFF'));
+    WriteText(path, bytes);
+
+    ASSERT_TRUE(db->OpenDataBase(path));
+    int rc = -1;
+    std::vector<TaskCfg> rows = readAll(&rc);
+    EXPECT_EQ(rc, SQLITE_OK);
+    EXPECT_GT(rows.size(), 0u);
+    EXPECT_LT(rows.size(), static_cast<size_t>(total));
+}
+
 TEST_F(DbTaskConfigTest, DatabaseWithAnotherTableShapeYieldsAnError) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);

@@ -60,7 +60,7 @@ TEST(SeedParseTest, CraftedSeedsAreAcceptedOrRefused) {
         {"second length disagrees", seedWith("6:length" + I(200)), false},
         {"second length agrees", seedWith("6:length" + I(100)), true},
         {"pieces of 19 bytes", seedWith("", info("", S(std::string(19, 'p')))), false},
-        {"pieces not a multiple of 20", seedWith("", info("", S(std::string(41, 'p')))), false},
+        {"pieces of 41 bytes", seedWith("", info("", S(std::string(41, 'p')))), true},
         {"two pieces", seedWith("", info("", S(P(2)))), true},
         {"piece table shorter than the length",
          seedWith("", "d6:length" + I(16385) + "12:piece length" + I(16384) + "6:pieces" + S(P(1)) + "e"),
@@ -123,6 +123,10 @@ TEST(SeedParseTest, CraftedSeedsAreAcceptedOrRefused) {
             EXPECT_FALSE(seed.GetError().empty()) << c.what;
         }
     }
+    // A byte after the last whole digest belongs to no piece.
+    CSeed odd("odd");
+    ASSERT_TRUE(parses(seedWith("", info("", S(std::string(41, 'p')))), odd));
+    EXPECT_EQ(odd.GetPieceCount(), 2u);
 }
 
 TEST(SeedParseTest, ReadsFieldsOfASingleFileSeed) {
@@ -212,6 +216,7 @@ TEST(SeedParseTest, NamesFollowTheSeedsEncoding) {
         {"unknown encoding keeps the default", "8:encoding5:latin", "10:name.utf-8" + S(utf8Name), "a.mp4",
          0},
         {"name is cleaned", "", "4:name" + S("../x:y?.mp4"), "../x:y?.mp4", 0},
+        {"a name of two dots stays in its folder", "", "4:name" + S(".."), " .", 0},
         {"long UTF-8 name is cut", "8:encoding5:UTF-8", "4:name" + S(std::string(600, 'n')),
          std::string(510, 'n'), 2},
         {"UTF-8 name is cut before a split character", "8:encoding5:UTF-8", "4:name" + S(longUtf8),
@@ -223,7 +228,7 @@ TEST(SeedParseTest, NamesFollowTheSeedsEncoding) {
         std::string expected = c.name;
         ReplaceInvalidFileNameChars(expected);
         EXPECT_EQ(seed.GetTorrentName(), expected) << c.what;
-        EXPECT_EQ(seed.GetTorrentName().find(".."), std::string::npos) << c.what;
+        EXPECT_NE(seed.GetTorrentName(), "..") << c.what;
         EXPECT_EQ(seed.GetTorrentName().find('/'), std::string::npos) << c.what;
         EXPECT_EQ(seed.GetEncoding(), c.encoding) << c.what;
     }

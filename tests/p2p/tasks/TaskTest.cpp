@@ -122,6 +122,24 @@ TEST_F(TaskTest, SeedFromPeersIsCheckedBeforeItIsSaved) {
     EXPECT_EQ(manager->GetBitFieldLength(seed.hash), 1);
 }
 
+// A task made from the hash alone sets itself up once its seed file is there: the state and the data file
+// under its temporary name; a state file already present counts as set up.
+TEST_F(TaskTest, SetUpFromASeedFileThatArrivedLater) {
+    std::vector<uint8_t> content = MakeTestContent(3 * kBlock + 10);
+    TestSeed seed = MakeTestSeed(content, kBlock);
+    ASSERT_EQ(manager->CreateTask(seed.hash, MediaPath("late.mp4"), 0, 0, nullptr), 0);
+    EXPECT_EQ(manager->InitTaskFromSeed(seed.hash), 0);  // no seed file yet
+    ASSERT_TRUE(InstallTestSeed(seed));
+    EXPECT_EQ(manager->InitTaskFromSeed(seed.hash), 1);
+    AutoPtr<CTask> task = manager->GetTask(seed.hash);
+    ASSERT_TRUE(task);
+    EXPECT_EQ(task->GetPieceCount(), 4u);
+    EXPECT_EQ(task->GetPlayEndCount(), 4u);
+    EXPECT_TRUE(Exists(MediaPath("late.mp4.!mv")));
+    EXPECT_EQ(manager->GetBitFieldLength(seed.hash), 1);
+    EXPECT_EQ(manager->InitTaskFromSeed(seed.hash), 1);
+}
+
 TEST_F(TaskTest, CorruptPieceIsRefusedAndFetchedAgain) {
     std::vector<uint8_t> content = MakeTestContent(2 * kBlock * 3);
     TestSeed seed = MakeTestSeed(content, 2 * kBlock);
