@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/base/Log.h"
 #include "platform/ui/Image.h"
 #include "tests/playercore/streaming/ZamWriter.h"
 #include "tests/vexo/player/MediaFixtures.h"
@@ -105,6 +106,31 @@ TEST_F(VideoFrameDecodeTest, ThumbnailIsTheMiddlePictureFittedOnBlack) {
     // Only the size and time are checked.
     EXPECT_FALSE(decoder->getFrameImageWithWidth(0, 120, 0));
     EXPECT_FALSE(decoder->getFrameImageWithWidth(160, 120, -1));
+}
+
+// A video with one key picture, at its start: the seek to the middle has to settle for that picture. A seek
+// that must land at the middle fails, drops the packets read while probing and leaves the decoder on
+// predicted pictures without their reference, so it yields nothing to the end of the file.
+TEST_F(VideoFrameDecodeTest, SingleKeyPictureGivesTheFirstPicture) {
+    const std::string path = folder->Make(
+        "one-key.mp4", "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v libx264 -pix_fmt yuv420p "
+                       "-bf 0 -g 1000 -sc_threshold 0");
+    ASSERT_FALSE(path.empty());
+    auto decoder = VideoFrameDecode::initWithVideo(path);
+    ASSERT_TRUE(decoder);
+    platform::log::Capture log;
+    auto thumbnail = decoder->getFrameImageWithWidth(160, 120, 0);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_FALSE(log.contains("failed 2 seek"));
+
+    const std::string reference = folder->Path("one-key.png");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -i '" + path + "' -frames:v 1 -s 160x120 '" +
+                           reference + "'")
+                              .c_str()),
+              0);
+    auto expected = platform::Image::imageWithContentsOfFile(reference);
+    ASSERT_TRUE(expected);
+    EXPECT_LT(meanDifference(*thumbnail, *expected), 12.0);
 }
 
 TEST_F(VideoFrameDecodeTest, FilesWithoutPicturesOrDurationGiveNothing) {
