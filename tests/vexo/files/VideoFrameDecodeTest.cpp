@@ -160,6 +160,18 @@ TEST_F(VideoFrameDecodeTest, LongGroupOfPicturesStillGivesAPicture) {
     EXPECT_TRUE(decoder->getFrameImageWithWidth(160, 120, 0));
 }
 
+// The transport stream seeks into predicted pictures three seconds before the next key picture; the
+// decoder shows none of them, so reading goes on past the 61st packet until the key picture completes.
+TEST_F(VideoFrameDecodeTest, ReadsOnUntilTheFirstPictureAfterTheSeek) {
+    const std::string path =
+        folder->Make("late-key.ts", "-f lavfi -i testsrc=size=160x120:rate=25:duration=8 -c:v libx264 "
+                                    "-pix_fmt yuv420p -bf 0 -g 1000 -sc_threshold 0 -force_key_frames 0,7");
+    ASSERT_FALSE(path.empty());
+    auto decoder = VideoFrameDecode::initWithVideo(path);
+    ASSERT_TRUE(decoder);
+    EXPECT_TRUE(decoder->getFrameImageWithWidth(160, 120, 0));
+}
+
 TEST_F(VideoFrameDecodeTest, ZamFilesOpenWithTheComponentDemuxer) {
     ASSERT_FALSE(webm.empty());
     const auto layout = streaming_test::WriteZam(webm, streaming_test::ZamWriteOptions());
