@@ -20,6 +20,7 @@
 #include "tests/support/KesuTest.h"
 #include "tests/vexo/netmodule/RecordingEngine.h"
 #include "vexo/foundation/FileManagerCategory.h"
+#include "vexo/member/VXIPUser.h"
 #include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VXDownloadRecord.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
@@ -300,6 +301,52 @@ protected:
     enginefake::FakeEntry fake;
     enginefake::RecordingEngine engine;
 };
+
+// A refresh asks about the task, then, for a signed-in member, switches acceleration on again when the
+// engine reports no acceleration speed, or looks for acceleration servers when it is not wanted; this
+// runs even when the query fails, which leaves the counters alone.
+TEST_F(EngineBackedModelTest, RefreshTendsAccelerationWhateverTheQueryAnswered) {
+    const std::string hash = "00112233445566778899AABBCCDDEEFF00112233";
+    struct Case {
+        const char* what;
+        bool signedIn;
+        bool accelerated;
+        std::uint32_t accelerationSpeed;
+        int queryResult;
+        std::vector<std::string> expectedCalls;
+    } const cases[] = {
+        {"accelerated, no speed, query failed", true, true, 0, 7,
+         {"QueryTask " + hash, "SetTaskAccelerate " + hash + " 1"}},
+        {"accelerated with speed", true, true, 50, 0, {"QueryTask " + hash}},
+        {"not accelerated", true, false, 0, 0, {"QueryTask " + hash, "SearchAccelerateHash " + hash}},
+        {"no member", false, true, 0, 0, {"QueryTask " + hash}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VXIPUser::sharedVXIPUser()->setChStatus(c.signedIn ? 0 : 255);
+        engine.answer = c.queryResult;
+        engine.taskAnswer = [&c](const char*, TASKINFO* info) {
+            info->lengthLow = 1000;
+            info->presentLow = 400;
+            std::memcpy(info->reserved + 8, &c.accelerationSpeed, 4);
+        };
+        {
+            std::lock_guard<std::mutex> guard(engine.mutex);
+            engine.calls.clear();
+        }
+        auto record = VXP2PDownloadRecord::downloadRecordWithHash(hash);
+        record->setFileLen(1000);
+        record->setIsAccelerated(c.accelerated);
+        record->refreshRecordInfo();
+        {
+            std::lock_guard<std::mutex> guard(engine.mutex);
+            EXPECT_EQ(engine.calls, c.expectedCalls);
+        }
+        EXPECT_EQ(record->downloadedLen(), c.queryResult == 0 ? 400u : 0u);
+    }
+    VXIPUser::sharedVXIPUser()->setChStatus(255);
+    engine.answer = 0;
+}
 
 TEST_F(EngineBackedModelTest, TheFileTheEngineNamesIsTheTasksPathAndTheOneRemoved) {
     const std::string hash = "00112233445566778899AABBCCDDEEFF00112233";
