@@ -275,7 +275,9 @@ TEST_F(DownloadRecordsTest, DiskRuleKeepsTenMebibytesFree) {
                           {reserve + 100, 99, true},
                           {std::nullopt, 1u << 30, true},
                           {50, 100, false},
-                          {reserve * 400, 1u << 30, true}};
+                          {reserve * 400, 1u << 30, true},
+                          // Single precision: 44040193 is held as 44040192, which leaves exactly the reserve.
+                          {44040193, 33554432, false}};
     for (const Case& c : cases) EXPECT_EQ(VXHttpDownloadRecord::diskAllows(c.free, c.bytes), c.allowed);
 
     // A chunk that would leave less than the reserve stops the task without writing.
