@@ -147,6 +147,7 @@ void VXVideoGridViewCell::finishParse() {
         _imageView->removeFromSuperview();
         _imageView->setImage(thumbnail);
         UIViewAnimationAdditions::addSubviewFlipAnimation(contentView(), _imageView, true);
+        // Nothing reloads the grid for a parse: the duration it found is shown here, not left unknown.
         setDuration(VXRecordText::timeText(_record->duration()));
     }
     _record->save();

@@ -137,8 +137,10 @@ void VideoFrameDecode::setupScaler() {
 void VideoFrameDecode::seekTime(double seconds) {
     const AVRational base = _formatCtx->streams[_videoStream]->time_base;
     const auto target = static_cast<int64_t>(seconds * base.den / base.num);
-    // The nearest key picture at or before the target: demuxers refuse a seek that must land exactly on it.
-    if (avformat_seek_file(_formatCtx, _videoStream, INT64_MIN, target, target, 0) < 0)
+    // Frame seeking to the target; the lower bound is open so the seek may settle on the key picture before
+    // the target. Bounded at the target, a file with no key picture after the middle fails the seek, loses
+    // the packets read while probing and leaves only predicted pictures the decoder cannot show.
+    if (avformat_seek_file(_formatCtx, _videoStream, INT64_MIN, target, target, AVSEEK_FLAG_FRAME) < 0)
         kLog.error("failed 2 seek {}", _moviePath);
     avcodec_flush_buffers(_codecCtx);
     _hasPicture = false;

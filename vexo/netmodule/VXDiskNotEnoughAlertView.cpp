@@ -139,7 +139,7 @@ void VXDiskNotEnoughAlertView::buttonPressed(long tag) {
 }
 
 void VXDiskNotEnoughAlertView::deviceOrientationDidChange() {
-    if (superview()) setTransformForCurrentOrientation(true);
+    setTransformForCurrentOrientation(true);
 }
 
 void VXDiskNotEnoughAlertView::setTransformForCurrentOrientation(bool animated) {

@@ -360,12 +360,15 @@ void VXDownloadModel::startWaiting(const NetRecord& record) {
 int VXDownloadModel::startDownload(const NetRecord& r, bool play) {
     if (!r || r->status() == kDownloadStatusFinished) return 0;
     {
-        std::lock_guard<std::recursive_mutex> guard(_model);
+        std::lock_guard<std::mutex> start(_startMutex);
         if (_starting) {
             _startTasks[r] = play;
             return 0;
         }
         _starting = true;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(_model);
         if (play) {
             if (auto p = _played.lock()) {
                 p->stopDownload();
@@ -396,6 +399,9 @@ int VXDownloadModel::startDownload(const NetRecord& r, bool play) {
         } else {
             startWaiting(r);
         }
+    }
+    {
+        std::lock_guard<std::mutex> start(_startMutex);
         _startTasks.erase(r);
         _starting = false;
     }
@@ -407,10 +413,12 @@ void VXDownloadModel::processStartTaskQueue() {
     NetRecord record;
     bool play = false;
     {
-        std::lock_guard<std::recursive_mutex> guard(_model);
-        if (_startTasks.empty() || _starting) return;
+        std::lock_guard<std::mutex> start(_startMutex);
+        if (_startTasks.empty()) return;
         record = _startTasks.begin()->first;
         play = _startTasks.begin()->second;
+        // Out of the queue before the start: a start that ends early (the task finished meanwhile) would
+        // leave it first in the queue, ahead of every later request. Another start running puts it back.
         _startTasks.erase(_startTasks.begin());
     }
     startDownload(record, play);

@@ -108,6 +108,9 @@ private:
     mutable std::recursive_mutex _model;
     NetList _downloading;
     NetList _waiting;
+    // The start flag and the queued start requests have their own lock, so that a start request arriving
+    // while another start is processed is queued at once instead of waiting for the model.
+    std::mutex _startMutex;
     std::map<NetRecord, bool> _startTasks;
     std::weak_ptr<VXNetDownloadRecord> _played;
     int _playingRecordStatus = 0;

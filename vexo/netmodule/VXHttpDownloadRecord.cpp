@@ -257,9 +257,9 @@ void VXHttpDownloadRecord::stopWithStatus(int newStatus) {
 
 bool VXHttpDownloadRecord::diskAllows(std::optional<std::uint64_t> free, std::uint64_t bytes) {
     if (!free) return true;
-    // Signed 64-bit arithmetic: a chunk larger than the free space gives a negative difference.
-    return static_cast<std::int64_t>(*free) - static_cast<std::int64_t>(bytes) >
-           static_cast<std::int64_t>(kReservedBytes);
+    // In single precision, as the rule has always been computed; a chunk larger than the free space gives a
+    // negative difference.
+    return static_cast<float>(*free) - static_cast<float>(bytes) > static_cast<float>(kReservedBytes);
 }
 
 bool VXHttpDownloadRecord::diskTest(std::uint64_t bytes) const { return diskAllows(freeBytes(), bytes); }

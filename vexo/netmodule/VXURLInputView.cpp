@@ -172,9 +172,7 @@ void VXURLInputView::textViewDidChange(TextView& textView) {
     }
 }
 
-void VXURLInputView::deviceOrientationDidChange() {
-    if (superview()) setTransformForCurrentOrientation(true);
-}
+void VXURLInputView::deviceOrientationDidChange() { setTransformForCurrentOrientation(true); }
 
 void VXURLInputView::setTransformForCurrentOrientation(bool animated) {
     _rotationTransform = VXAlertOverlay::turnToCurrentOrientation(*this, animated);

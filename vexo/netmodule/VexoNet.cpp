@@ -48,12 +48,14 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-// Keys the engine writes into its configuration file itself; a fresh packaged copy would lose them.
+// The peer id the engine stores after its tracker login and reads back at its next start: a fresh packaged
+// copy would drop it, and the engine would come up as a new peer at every start while the tracker still
+// lists the old id for the tasks it shares.
 struct KeptKey {
     const char* section;
     const char* key;
 };
-constexpr KeptKey kKeptKeys[] = {{"VEXOTERMINAL", "UserID"}, {"VEXOTERMINAL", "mediapath"}};
+constexpr KeptKey kKeptKeys[] = {{"VEXOTERMINAL", "UserID"}};
 
 std::vector<std::pair<KeptKey, std::string>> readKeptKeys(const std::string& path) {
     std::vector<std::pair<KeptKey, std::string>> kept;

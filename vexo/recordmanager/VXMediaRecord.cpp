@@ -1,12 +1,21 @@
 #include "vexo/recordmanager/VXMediaRecord.h"
 
+#include <arpa/inet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/base/PercentEscape.h"
-#include "platform/net/NetworkInterfaces.h"
 #include "platform/ui/Image.h"
 #include "vexo/foundation/LocalMediaServerPort.h"
 
@@ -156,14 +165,87 @@ void VXMediaRecord::savePlaybackTimeWithDuration(double durationValue) {
 
 namespace ipAdress {
 
-std::string getIP() {
-    for (const auto& interface : platform::NetworkInterfaces::all())
-        if (interface.isUp && !interface.isLoopback && !interface.ipv4Address.empty())
-            return interface.ipv4Address;
-    return {};
+namespace {
+
+constexpr std::size_t kMaxEntries = 32;
+constexpr int kListBufferSize = 4000;
+
+std::mutex g_tablesMutex;
+std::vector<UsableInterface> g_tables;
+
+std::string dotted(std::uint32_t address) {
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr value{};
+    value.s_addr = address;
+    inet_ntop(AF_INET, &value, text, sizeof text);
+    return text;
 }
 
-void freeIP() {}
+}  // namespace
+
+std::vector<UsableInterface> usableInterfaces(const std::vector<ListedInterface>& listed,
+                                              const std::function<bool(const std::string&)>& isUp) {
+    std::vector<UsableInterface> usable;
+    std::string previous;
+    for (const ListedInterface& entry : listed) {
+        if (entry.family != AF_INET) continue;
+        std::string name = entry.name.substr(0, entry.name.find(':'));
+        const bool repeated = name == previous;
+        previous = name;
+        if (repeated || name == "pdp_ip0") continue;
+        if (!isUp(name)) continue;
+        if (usable.size() >= kMaxEntries) continue;
+        usable.push_back({name, dotted(entry.address), entry.address});
+    }
+    return usable;
+}
+
+std::string getIP() {
+    std::lock_guard<std::mutex> guard(g_tablesMutex);
+    g_tables.clear();
+    const int sock = socket(AF_INET, SOCK_DGRAM, 0);
+    if (sock < 0) {
+        kLog.error("socket failed: {}", std::strerror(errno));
+        return {};
+    }
+    std::vector<char> buffer(kListBufferSize);
+    ifconf list{};
+    list.ifc_len = kListBufferSize;
+    list.ifc_buf = buffer.data();
+    if (ioctl(sock, SIOCGIFCONF, &list) < 0) {
+        kLog.error("ioctl error");
+        close(sock);
+        return {};
+    }
+    // Linux lists fixed-size entries: the name, then the address.
+    std::vector<ListedInterface> listed;
+    for (int offset = 0; offset + static_cast<int>(sizeof(ifreq)) <= list.ifc_len; offset += sizeof(ifreq)) {
+        ifreq entry{};
+        std::memcpy(&entry, buffer.data() + offset, sizeof entry);
+        ListedInterface item;
+        item.name.assign(entry.ifr_name, strnlen(entry.ifr_name, IFNAMSIZ));
+        item.family = entry.ifr_addr.sa_family;
+        if (item.family == AF_INET) {
+            sockaddr_in address{};
+            std::memcpy(&address, &entry.ifr_addr, sizeof address);
+            item.address = address.sin_addr.s_addr;
+        }
+        listed.push_back(std::move(item));
+    }
+    g_tables = usableInterfaces(listed, [sock](const std::string& name) {
+        ifreq flags{};
+        std::strncpy(flags.ifr_name, name.c_str(), IFNAMSIZ - 1);
+        return ioctl(sock, SIOCGIFFLAGS, &flags) == 0 && (flags.ifr_flags & IFF_UP);
+    });
+    close(sock);
+    if (g_tables.size() < 2) return {};
+    return platform::stringWithFormat("%s", g_tables[1].dottedAddress.c_str());
+}
+
+void freeIP() {
+    std::lock_guard<std::mutex> guard(g_tablesMutex);
+    g_tables.clear();
+}
 
 }  // namespace ipAdress
 

@@ -1,7 +1,11 @@
 #pragma once
 // A media file's stored record: its size, source, media facts, thumbnail, play position and play date.
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/base/Date.h"
 #include "vexo/recordmanager/VXRecord.h"
@@ -63,11 +67,30 @@ private:
     std::atomic<int> _playbackProgress{0};
 };
 
-// The device's address for other devices on the network.
+// The device's address for other devices on the network. getIP fills process-wide tables of at most 32
+// usable interfaces (name, dotted address, address value) and answers the second entry's address (the
+// first is the loopback interface); "" when fewer than two interfaces qualify. Every getIP is followed by
+// one freeIP, which empties the tables.
 namespace ipAdress {
-// The first interface that is up, not loopback and has an IPv4 address; "" when there is none.
 std::string getIP();
 void freeIP();
+
+// One entry of the system's interface list: name as listed (an alias carries ":N"), address family and,
+// for IPv4, the address in network order.
+struct ListedInterface {
+    std::string name;
+    int family = 0;
+    std::uint32_t address = 0;
+};
+struct UsableInterface {
+    std::string name;
+    std::string dottedAddress;
+    std::uint32_t address = 0;
+};
+// The walk over the interface list: IPv4 only, names cut at ":", a name equal to the previous one that
+// reached that test and the cellular interface skipped, interfaces that are down skipped, at most 32 kept.
+std::vector<UsableInterface> usableInterfaces(const std::vector<ListedInterface>& listed,
+                                              const std::function<bool(const std::string&)>& isUp);
 }  // namespace ipAdress
 
 }  // namespace vexo

@@ -192,4 +192,50 @@ TEST_F(LibraryTest, ModelBaseKeepsOneRecordPerPathAndHistoryByPath) {
     EXPECT_EQ(model->count(), 0);
 }
 
+// A download model stand-in that only notes the tasks it is asked to remove.
+class NotingDownloads : public Model {
+public:
+    NotingDownloads() : Model(true) {}
+    void removeRecord(const RecordPtr& record) override { removed.push_back(record); }
+    RecordList removed;
+};
+
+TEST_F(LibraryTest, PlayedRecordsJoinHistoryAtTheFrontSortByDateTextAndDeletingAFileEndsItsTask) {
+    auto model = loadedModel();
+    auto downloads = std::make_shared<NotingDownloads>();
+    Model::registerDownloadModel(downloads);
+    struct Entry {
+        const char* name;
+        double playedAt;
+    } const entries[] = {{"b.mp4", 3000}, {"a.mp4", 1000}, {"c.mp4", 2000}};
+    for (const Entry& e : entries) {
+        writeFile(documents + "/" + e.name, "x");
+        auto record = VXVideoRecord::fileRecordWithFileName(e.name, documents + "/" + e.name);
+        record->setLastPlayDate(platform::Date(e.playedAt));
+        model->addRecord(record);
+        // The newest record leads both its kind list and the history.
+        EXPECT_EQ(model->listOfType(Model::kListVideos).front(), record);
+        EXPECT_EQ(model->listOfType(Model::kListHistory).front(), record);
+    }
+    auto order = [](const std::optional<Model::RecordList>& list) {
+        std::string text;
+        for (const auto& r : *list) text += r->fileName().value_or("") + " ";
+        return text;
+    };
+    model->setCurrentListType(Model::kListHistory);
+    EXPECT_EQ(order(model->currentRecordsWithDateAscending(true)), "a.mp4 c.mp4 b.mp4 ");
+    EXPECT_EQ(order(model->currentRecordsWithDateAscending(false)), "b.mp4 c.mp4 a.mp4 ");
+    model->setCurrentListType(Model::kListVideos);
+    EXPECT_EQ(order(model->currentRecordsWithAscending(true)), "a.mp4 b.mp4 c.mp4 ");
+
+    // A task of the download model owns c.mp4: deleting the local file removes the task too.
+    auto task = VXVideoRecord::fileRecordWithFileName("c.mp4", documents + "/c.mp4");
+    downloads->addRecord(task);
+    model->removeRecord(model->findRecordByName(documents + "/c.mp4"));
+    ASSERT_EQ(downloads->removed.size(), 1u);
+    EXPECT_EQ(downloads->removed[0], task);
+    EXPECT_FALSE(FileManagerCategory::fileExistsInPath(documents + "/c.mp4"));
+    Model::registerDownloadModel({});
+}
+
 }  // namespace

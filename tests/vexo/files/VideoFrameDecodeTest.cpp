@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/base/Log.h"
 #include "platform/ui/Image.h"
 #include "tests/playercore/streaming/ZamWriter.h"
 #include "tests/vexo/player/MediaFixtures.h"
@@ -107,6 +108,31 @@ TEST_F(VideoFrameDecodeTest, ThumbnailIsTheMiddlePictureFittedOnBlack) {
     EXPECT_FALSE(decoder->getFrameImageWithWidth(160, 120, -1));
 }
 
+// A video with one key picture, at its start: the seek to the middle has to settle for that picture. A seek
+// that must land at the middle fails, drops the packets read while probing and leaves the decoder on
+// predicted pictures without their reference, so it yields nothing to the end of the file.
+TEST_F(VideoFrameDecodeTest, SingleKeyPictureGivesTheFirstPicture) {
+    const std::string path = folder->Make(
+        "one-key.mp4", "-f lavfi -i testsrc=size=320x240:rate=25:duration=4 -c:v libx264 -pix_fmt yuv420p "
+                       "-bf 0 -g 1000 -sc_threshold 0");
+    ASSERT_FALSE(path.empty());
+    auto decoder = VideoFrameDecode::initWithVideo(path);
+    ASSERT_TRUE(decoder);
+    platform::log::Capture log;
+    auto thumbnail = decoder->getFrameImageWithWidth(160, 120, 0);
+    ASSERT_TRUE(thumbnail);
+    EXPECT_FALSE(log.contains("failed 2 seek"));
+
+    const std::string reference = folder->Path("one-key.png");
+    ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -i '" + path + "' -frames:v 1 -s 160x120 '" +
+                           reference + "'")
+                              .c_str()),
+              0);
+    auto expected = platform::Image::imageWithContentsOfFile(reference);
+    ASSERT_TRUE(expected);
+    EXPECT_LT(meanDifference(*thumbnail, *expected), 12.0);
+}
+
 TEST_F(VideoFrameDecodeTest, FilesWithoutPicturesOrDurationGiveNothing) {
     EXPECT_FALSE(VideoFrameDecode::initWithVideo(""));
     EXPECT_FALSE(VideoFrameDecode::initWithVideo(mp3));
@@ -130,6 +156,18 @@ TEST_F(VideoFrameDecodeTest, FilesWithoutPicturesOrDurationGiveNothing) {
 TEST_F(VideoFrameDecodeTest, LongGroupOfPicturesStillGivesAPicture) {
     ASSERT_FALSE(longGop.empty());
     auto decoder = VideoFrameDecode::initWithVideo(longGop);
+    ASSERT_TRUE(decoder);
+    EXPECT_TRUE(decoder->getFrameImageWithWidth(160, 120, 0));
+}
+
+// The transport stream seeks into predicted pictures three seconds before the next key picture; the
+// decoder shows none of them, so reading goes on past the 61st packet until the key picture completes.
+TEST_F(VideoFrameDecodeTest, ReadsOnUntilTheFirstPictureAfterTheSeek) {
+    const std::string path =
+        folder->Make("late-key.ts", "-f lavfi -i testsrc=size=160x120:rate=25:duration=8 -c:v libx264 "
+                                    "-pix_fmt yuv420p -bf 0 -g 1000 -sc_threshold 0 -force_key_frames 0,7");
+    ASSERT_FALSE(path.empty());
+    auto decoder = VideoFrameDecode::initWithVideo(path);
     ASSERT_TRUE(decoder);
     EXPECT_TRUE(decoder->getFrameImageWithWidth(160, 120, 0));
 }

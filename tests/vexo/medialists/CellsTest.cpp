@@ -184,9 +184,13 @@ TEST_F(CellsTest, GridCellShowsPlaceholdersAndFlipsInTheThumbnailWhenTheParseEnd
     EXPECT_EQ(cell->duration(), "");
     EXPECT_FALSE(cell->isWatchingParse());
 
+    // Not parsed yet: no duration is known. The parse brings the thumbnail and the duration together.
+    video->setDuration(std::nullopt);
     cell->setRecord(video);
+    EXPECT_EQ(cell->duration(), VXText::localString("UnkownTime"));
     auto thumbnail = platform::Image::blank(160, 120);
     video->setShortcutImage(thumbnail);
+    video->setDuration("61");
     // The parse thread posts; the cell takes it on the main thread, once.
     std::thread parser([&] {
         platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_DidFinishVideoInfoParse,
@@ -196,6 +200,8 @@ TEST_F(CellsTest, GridCellShowsPlaceholdersAndFlipsInTheThumbnailWhenTheParseEnd
     ASSERT_TRUE(runUntil([&] { return cell->image() == thumbnail; }));
     EXPECT_FALSE(cell->isWatchingParse());
     EXPECT_TRUE(cell->imageView()->superview());
+    // The grid is not reloaded for a parse: the cell shows the duration it now knows.
+    EXPECT_EQ(cell->duration(), "00:01:01");
 
     // The layout: a 4:3 picture, the name 5 points below it.
     cell->layoutIfNeeded();

@@ -145,6 +145,15 @@ TEST_F(AddressInputPanelTest, HintFollowsTheTextAndTheLayoutFollowsTheDevice) {
         EXPECT_EQ(platform::ViewAnimation::isAnimatingWithoutInteraction(panel().get()), animated);
     }
     press(VXURLInputView::kTagCancel);
+
+    // The hidden panel follows a turn as well.
+    panel()->buttonPressed(VXURLInputView::kTagCancel);
+    advance(0);
+    ASSERT_FALSE(panel()->superview());
+    platform::Device::currentDevice()->setOrientation(platform::DeviceOrientation::Portrait);
+    advance(1);
+    EXPECT_TRUE(panel()->rotationTransform().isIdentity());
+    EXPECT_TRUE(panel()->transform().isIdentity());
 }
 
 }  // namespace

@@ -118,6 +118,15 @@ TEST_F(DiskFullPanelTest, ReadsUprightAfterAnyNumberOfTurns) {
         kesu_test::expectUpright(*panel, *window);
         panel->buttonPressed(VXDiskNotEnoughAlertView::kTagCancel);
     });
+    // A panel not yet on screen follows a turn too.
+    kesu_test::turnLikeCtrlR(*window);
+    advance(1);
+    EXPECT_FALSE(panel->rotationTransform().isIdentity());
+    EXPECT_EQ(panel->transform(), panel->rotationTransform());
+    kesu_test::turnLikeCtrlR(*window);
+    kesu_test::turnLikeCtrlR(*window);
+    kesu_test::turnLikeCtrlR(*window);
+    advance(1);
     panel->show();
     for (int turns = 1; turns <= 4; ++turns) {
         SCOPED_TRACE(std::to_string(turns) + " turns while shown");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "tests/support/KesuTest.h"
 #include "tests/vexo/netmodule/RecordingEngine.h"
 #include "vexo/foundation/FileManagerCategory.h"
+#include "vexo/member/VXIPUser.h"
 #include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VXDownloadRecord.h"
 #include "vexo/netmodule/VXHttpDownloadRecord.h"
@@ -106,6 +108,68 @@ TEST_F(DownloadModelTest, QueueKeepsTheMaximumAndAStopOnAWaitingTaskPreempts) {
     m->stopDownload(t[0]);
     EXPECT_EQ(t[0]->status(), kDownloadStatusStopped);
     EXPECT_EQ(ptrs(m->downloadingArray()), (std::vector<VXNetDownloadRecord*>{t[2].get()}));
+}
+
+// A task whose start holds until the test lets it go, so that another start arrives while it is processed.
+class HeldTask : public CountingTask {
+public:
+    int startDownloadNeedPlay(bool play) override {
+        std::unique_lock<std::mutex> lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [this] { return released; });
+        return CountingTask::startDownloadNeedPlay(play);
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false, released = false;
+};
+
+TEST_F(DownloadModelTest, AStartArrivingWhileAnotherIsProcessedIsQueuedAndRunsRightAfter) {
+    auto m = model(2);
+    auto held = std::make_shared<HeldTask>();
+    held->setFullPath(home() + "/held.mp4");
+    held->setStatus(kDownloadStatusStopped);
+    m->addRecord(held);
+    auto t = tasks(*m, 2);
+    std::thread first([&] { m->startDownload(held, false); });
+    {
+        std::unique_lock<std::mutex> lock(held->mutex);
+        held->changed.wait(lock, [&] { return held->entered; });
+    }
+    // Both requests come back at once, untouched, while the first start is still being processed.
+    std::atomic<int> answered{0};
+    std::thread others([&] {
+        m->startDownload(t[0], true);
+        m->startDownload(t[1], false);
+        std::lock_guard<std::mutex> lock(held->mutex);
+        answered = 2;
+        held->changed.notify_all();
+    });
+    {
+        // A generous bound: the two calls only queue, so they come back at once unless they wait.
+        std::unique_lock<std::mutex> lock(held->mutex);
+        held->changed.wait_for(lock, std::chrono::seconds(20), [&] { return answered.load() == 2; });
+    }
+    EXPECT_EQ(answered.load(), 2);
+    EXPECT_EQ(states(t), (std::vector<int>{3, 3}));
+    {
+        std::lock_guard<std::mutex> lock(held->mutex);
+        held->released = true;
+    }
+    held->changed.notify_all();
+    first.join();
+    others.join();
+    // The first start's end drives the queue; the play request is taken out of it like the other one.
+    // The played task counts among the two running ones, so the last request waits for a slot.
+    for (int i = 0; i < 10 && (t[0]->status() != kDownloadStatusPlaying || t[1]->status() != kDownloadStatusWaiting);
+         ++i)
+        m->waitForBackgroundWork();
+    EXPECT_EQ(held->status(), kDownloadStatusDownloading);
+    EXPECT_EQ(t[0]->status(), kDownloadStatusPlaying);
+    EXPECT_EQ(t[0]->plays, 1);
+    EXPECT_EQ(t[1]->status(), kDownloadStatusWaiting);
+    EXPECT_EQ(m->playingRecord(), t[0]);
 }
 
 TEST_F(DownloadModelTest, MaximumDownAndUpMovesTasksInOrder) {
@@ -300,6 +364,52 @@ protected:
     enginefake::FakeEntry fake;
     enginefake::RecordingEngine engine;
 };
+
+// A refresh asks about the task, then, for a signed-in member, switches acceleration on again when the
+// engine reports no acceleration speed, or looks for acceleration servers when it is not wanted; this
+// runs even when the query fails, which leaves the counters alone.
+TEST_F(EngineBackedModelTest, RefreshTendsAccelerationWhateverTheQueryAnswered) {
+    const std::string hash = "00112233445566778899AABBCCDDEEFF00112233";
+    struct Case {
+        const char* what;
+        bool signedIn;
+        bool accelerated;
+        std::uint32_t accelerationSpeed;
+        int queryResult;
+        std::vector<std::string> expectedCalls;
+    } const cases[] = {
+        {"accelerated, no speed, query failed", true, true, 0, 7,
+         {"QueryTask " + hash, "SetTaskAccelerate " + hash + " 1"}},
+        {"accelerated with speed", true, true, 50, 0, {"QueryTask " + hash}},
+        {"not accelerated", true, false, 0, 0, {"QueryTask " + hash, "SearchAccelerateHash " + hash}},
+        {"no member", false, true, 0, 0, {"QueryTask " + hash}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VXIPUser::sharedVXIPUser()->setChStatus(c.signedIn ? 0 : 255);
+        engine.answer = c.queryResult;
+        engine.taskAnswer = [&c](const char*, TASKINFO* info) {
+            info->lengthLow = 1000;
+            info->presentLow = 400;
+            std::memcpy(info->reserved + 8, &c.accelerationSpeed, 4);
+        };
+        {
+            std::lock_guard<std::mutex> guard(engine.mutex);
+            engine.calls.clear();
+        }
+        auto record = VXP2PDownloadRecord::downloadRecordWithHash(hash);
+        record->setFileLen(1000);
+        record->setIsAccelerated(c.accelerated);
+        record->refreshRecordInfo();
+        {
+            std::lock_guard<std::mutex> guard(engine.mutex);
+            EXPECT_EQ(engine.calls, c.expectedCalls);
+        }
+        EXPECT_EQ(record->downloadedLen(), c.queryResult == 0 ? 400u : 0u);
+    }
+    VXIPUser::sharedVXIPUser()->setChStatus(255);
+    engine.answer = 0;
+}
 
 TEST_F(EngineBackedModelTest, TheFileTheEngineNamesIsTheTasksPathAndTheOneRemoved) {
     const std::string hash = "00112233445566778899AABBCCDDEEFF00112233";

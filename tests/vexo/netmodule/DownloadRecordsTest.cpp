@@ -190,6 +190,8 @@ TEST_F(DownloadRecordsTest, HttpRepliesThatWouldStoreWrongBytesStopTheTask) {
         {"not found", notFound, body.substr(0, 10), kDownloadStatusStopped, body.substr(0, 10)},
         {"whole body to a range", ignoresRange, "xxxxxxxxxx", kDownloadStatusFinished, body},
         {"range from elsewhere", wrongOffset, body.substr(0, 10), kDownloadStatusStopped, body.substr(0, 10)},
+        // An empty file is no finished download.
+        {"empty reply", HTTPResponse::text(200, ""), "", kDownloadStatusStopped, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,6 +202,18 @@ TEST_F(DownloadRecordsTest, HttpRepliesThatWouldStoreWrongBytesStopTheTask) {
         runToEnd(record);
         EXPECT_EQ(record->status(), c.status);
         EXPECT_EQ(readFile(folder + "v.mp4"), c.expectedFile);
+    }
+
+    // A file that cannot be opened (its folder is gone): the task stops instead of finishing with nothing
+    // stored.
+    {
+        FakeHTTPServer server;
+        server.route("/v.mp4", HTTPResponse::text(200, body));
+        auto record = task(server.url("/v.mp4"), "gone/v.mp4");
+        const int finishedBefore = recorder->finished.load();
+        runToEnd(record);
+        EXPECT_EQ(record->status(), kDownloadStatusStopped);
+        EXPECT_EQ(recorder->finished.load(), finishedBefore);
     }
 
     // Nothing listens: the task stops and its worker returns.
@@ -275,7 +289,9 @@ TEST_F(DownloadRecordsTest, DiskRuleKeepsTenMebibytesFree) {
                           {reserve + 100, 99, true},
                           {std::nullopt, 1u << 30, true},
                           {50, 100, false},
-                          {reserve * 400, 1u << 30, true}};
+                          {reserve * 400, 1u << 30, true},
+                          // Single precision: 44040193 is held as 44040192, which leaves exactly the reserve.
+                          {44040193, 33554432, false}};
     for (const Case& c : cases) EXPECT_EQ(VXHttpDownloadRecord::diskAllows(c.free, c.bytes), c.allowed);
 
     // A chunk that would leave less than the reserve stops the task without writing.

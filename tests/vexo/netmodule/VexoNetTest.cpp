@@ -166,7 +166,7 @@ TEST_F(VexoNetTest, RelaysCodeZeroToTheFinishHandlerWhateverTheKind) {
     EXPECT_EQ(g_finished, (std::vector<std::string>{"AAAA", "BBBB"}));
 }
 
-TEST_F(VexoNetTest, ConfigurationIsReplacedKeepingTheKeysTheEngineWrote) {
+TEST_F(VexoNetTest, ConfigurationIsReplacedKeepingTheStoredPeerId) {
     const std::string package = home() + "/package";
     platform::FileManager::defaultManager()->createDirectoryAtPath(package, true);
     {
@@ -195,8 +195,9 @@ TEST_F(VexoNetTest, ConfigurationIsReplacedKeepingTheKeysTheEngineWrote) {
     char value[64] = {};
     VexoGetPrivateProfileString("VEXOTERMINAL", "UserID", "", value, sizeof value, config.c_str());
     EXPECT_STREQ(value, "00FF");
+    // The media folder is the engine's to write again at its start; the packaged copy holds none.
     VexoGetPrivateProfileString("VEXOTERMINAL", "mediapath", "", value, sizeof value, config.c_str());
-    EXPECT_STREQ(value, "/old/Media/");
+    EXPECT_STREQ(value, "");
     // The first start keeps the caches folder and marks the start; a later one removes the folder.
     EXPECT_TRUE(platform::FileManager::defaultManager()->fileExistsAtPath(caches));
     EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey("Init_Time"));

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -175,6 +178,42 @@ TEST_F(RecordsTest, FileKindAndShareAddress) {
     EXPECT_EQ(url.find("127.0.0.1"), std::string::npos);
     platform::UserDefaults::standardUserDefaults()->setObject(platform::Value(23456), vexo::kEngineMediaServerPortKey);
     EXPECT_NE(record->smartPlayerUrl().find(":23456/N+/"), std::string::npos);
+}
+
+TEST(DeviceAddress, TheSecondUsableIPv4InterfaceIsTheDevicesAddress) {
+    using vexo::ipAdress::ListedInterface;
+    auto v4 = [](const char* name, const char* dotted) {
+        ListedInterface entry{name, AF_INET, 0};
+        inet_pton(AF_INET, dotted, &entry.address);
+        return entry;
+    };
+    const ListedInterface v6{"eth1", AF_INET6, 0};
+    struct Case {
+        const char* what;
+        std::vector<ListedInterface> listed;
+        std::vector<std::string> down;
+        std::string expected;
+    } const cases[] = {
+        {"loopback then wired", {v4("lo", "127.0.0.1"), v4("eth0", "10.0.0.2")}, {}, "10.0.0.2"},
+        {"cellular and down interfaces skipped",
+         {v4("lo", "127.0.0.1"), v4("pdp_ip0", "10.1.1.1"), v4("eth0", "10.0.0.2"), v4("wlan0", "192.168.1.5")},
+         {"eth0"},
+         "192.168.1.5"},
+        {"an alias of the previous interface skipped",
+         {v4("lo", "127.0.0.1"), v4("lo:1", "127.0.0.2"), v4("eth0", "10.0.0.2")}, {}, "10.0.0.2"},
+        {"an IPv6 entry does not count", {v4("lo", "127.0.0.1"), v6, v4("eth1", "10.0.0.3")}, {}, "10.0.0.3"},
+        {"loopback alone", {v4("lo", "127.0.0.1")}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto usable = vexo::ipAdress::usableInterfaces(c.listed, [&](const std::string& name) {
+            return std::find(c.down.begin(), c.down.end(), name) == c.down.end();
+        });
+        EXPECT_EQ(usable.size() > 1 ? usable[1].dottedAddress : std::string(), c.expected);
+    }
+    std::vector<ListedInterface> many;
+    for (int i = 0; i < 40; ++i) many.push_back(v4(("if" + std::to_string(i)).c_str(), "10.0.0.1"));
+    EXPECT_EQ(vexo::ipAdress::usableInterfaces(many, [](const std::string&) { return true; }).size(), 32u);
 }
 
 }  // namespace
