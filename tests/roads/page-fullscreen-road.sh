@@ -60,9 +60,30 @@ full_screen_colour() {
 }
 # The video's controls are up (they hide a few seconds into play): its full-screen button darkens the top
 # left of its picture in the page.
-video_controls_shown() {
-  road_shot controls || return 1
+video_controls_shown() { road_shot controls && controls_in_shot; }
+controls_in_shot() {
   road_pixel controls 24 163 | awk '{ m = $1; if ($2 > m) m = $2; if ($3 > m) m = $3; exit !(m > 0.35 && m < 0.7) }'
+}
+# The video has started in the page: the play control in the middle of its picture is gone.
+video_started() {
+  road_shot controls && { road_is_colour controls "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y" red ||
+    road_is_colour controls "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y" blue; }
+}
+# The video stands paused in the page with its controls up (they stay while it is paused): the play/pause
+# control at the left of their bar shows the play triangle (solid at its middle), not the two bars of pause
+# (a gap between them).
+video_paused_with_controls() {
+  road_shot controls && controls_in_shot || return 1
+  road_pixel controls 70 389 | awk '{ exit !($1 + $2 + $3 > 2.4) }' &&
+    road_pixel controls 73 386 | awk '{ exit !($1 + $2 + $3 < 2.4) }'
+}
+# What a tap on the video's full-screen button led to: "full" once its picture covers the window, "page"
+# while the page shows the video paused with its controls up (the tap fell on the picture, the controls
+# having hidden).
+full_screen_or_paused() {
+  if full_screen_shows_clip "$1"; then tapped=full; return 0; fi
+  if video_paused_with_controls; then tapped=page; return 0; fi
+  return 1
 }
 full_screen_shows() { [ "$(full_screen_colour "$2")" = "$1" ]; }
 full_screen_shows_clip() { [ "$(full_screen_colour "$1")" != none ]; }
@@ -93,13 +114,35 @@ road_open_address "127.0.0.1:$port/video.html"
 road_wait_for 40 road_page_video_shown || road_fail "the page's video did not show its first picture with its play control"
 
 # Portrait: the play control plays the video in the page; its controls then show its own full-screen
-# button at the top left of its picture.
+# button at the top left of its picture, and hide a few seconds into play. A person who finds them gone
+# taps the picture: they come back with the video paused (a tap on a video pauses it) and stay while it is
+# paused. A tap on the button just after they hid falls on the picture the same way, and the person taps
+# the button again. A video that went full screen paused plays on there from the space bar.
 road_click "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y"
-road_wait_for 5 video_controls_shown || road_fail "portrait: the playing video did not show its controls"
+road_wait_for 10 video_started || road_fail "portrait: the play control did not start the video"
+paused=
+if ! controls_in_shot; then
+  road_click 248 350
+  road_wait_for 5 video_paused_with_controls ||
+    road_fail "portrait: a tap on the playing video did not bring its controls back, with the video paused"
+  paused=1
+fi
 road_click 38 163
-# The picture over the whole window is the clip's, whichever colour it plays now; it turns to the other.
-road_wait_for 8 full_screen_shows_clip fs-portrait ||
+tapped=
+if [ -n "$paused" ]; then
+  road_wait_for 8 full_screen_shows_clip fs-portrait && tapped=full
+else
+  road_wait_for 8 full_screen_or_paused fs-portrait
+fi
+if [ "$tapped" = page ]; then
+  paused=1
+  road_click 38 163
+  road_wait_for 8 full_screen_shows_clip fs-portrait && tapped=full
+fi
+[ "$tapped" = full ] ||
   road_fail "portrait: the video's full-screen button did not show its picture over the whole window"
+[ -n "$paused" ] && road_key space
+# The picture over the whole window is the clip's, whichever colour it plays now; it turns to the other.
 first=$(full_screen_colour fs-portrait)
 other=red; [ "$first" = red ] && other=blue
 road_wait_for 8 full_screen_shows "$other" fs-portrait-later ||
