@@ -187,15 +187,22 @@ road_wait_for 8 page_back page-after-exit || road_fail "landscape: the full-scre
 road_window_is 1024x768 || road_fail "the window turned when full screen was left"
 
 # The block's colour over the whole window: its corners, its middle and the strip where the bars stood.
+# One reading of the screenshot for all six points: the machine may be busy.
 block_covers() {
-  local colour=$1 name=$2 w h point
+  local colour=$1 name=$2 w h point format=''
   road_shot "$name" || return 1
   read -r w h < <(road_window_size | tr x ' ')
-  for point in "10 10" "$((w - 10)) 10" "$((w / 2)) 80" "$((w / 2)) $((h / 2))" "10 $((h - 10))" \
-    "$((w - 10)) $((h - 10))"; do
-    # shellcheck disable=SC2086
-    road_is_colour "$name" $point "$colour" || return 1
+  for point in "10,10" "$((w - 10)),10" "$((w / 2)),80" "$((w / 2)),$((h / 2))" "10,$((h - 10))" \
+    "$((w - 10)),$((h - 10))"; do
+    format+="%[fx:p{${point}}.r] %[fx:p{${point}}.g] %[fx:p{${point}}.b] "
   done
+  convert "$ROAD_WORK/$name.png" -format "$format" info: | awk -v want="$colour" '{
+    for (i = 0; i < 6; i++) {
+      r = $(3 * i + 1); g = $(3 * i + 2); b = $(3 * i + 3)
+      if (want == "red" && !(r > 0.6 && g < 0.35 && b < 0.35)) exit 1
+      if (want == "blue" && !(b > 0.6 && r < 0.35 && g < 0.35)) exit 1
+    }
+    exit !(NF == 18) }'
 }
 # The block's page in the browser: the tool bar across the top, the block at the page's top left.
 block_page_back() {
