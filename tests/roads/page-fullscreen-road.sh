@@ -60,9 +60,30 @@ full_screen_colour() {
 }
 # The video's controls are up (they hide a few seconds into play): its full-screen button darkens the top
 # left of its picture in the page.
-video_controls_shown() {
-  road_shot controls || return 1
+video_controls_shown() { road_shot controls && controls_in_shot; }
+controls_in_shot() {
   road_pixel controls 24 163 | awk '{ m = $1; if ($2 > m) m = $2; if ($3 > m) m = $3; exit !(m > 0.35 && m < 0.7) }'
+}
+# The video has started in the page: the play control in the middle of its picture is gone.
+video_started() {
+  road_shot controls && { road_is_colour controls "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y" red ||
+    road_is_colour controls "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y" blue; }
+}
+# The video stands paused in the page with its controls up (they stay while it is paused): the play/pause
+# control at the left of their bar shows the play triangle (solid at its middle), not the two bars of pause
+# (a gap between them).
+video_paused_with_controls() {
+  road_shot controls && controls_in_shot || return 1
+  road_pixel controls 70 389 | awk '{ exit !($1 + $2 + $3 > 2.4) }' &&
+    road_pixel controls 73 386 | awk '{ exit !($1 + $2 + $3 < 2.4) }'
+}
+# What a tap on the video's full-screen button led to: "full" once its picture covers the window, "page"
+# while the page shows the video paused with its controls up (the tap fell on the picture, the controls
+# having hidden).
+full_screen_or_paused() {
+  if full_screen_shows_clip "$1"; then tapped=full; return 0; fi
+  if video_paused_with_controls; then tapped=page; return 0; fi
+  return 1
 }
 full_screen_shows() { [ "$(full_screen_colour "$2")" = "$1" ]; }
 full_screen_shows_clip() { [ "$(full_screen_colour "$1")" != none ]; }
@@ -93,13 +114,35 @@ road_open_address "127.0.0.1:$port/video.html"
 road_wait_for 40 road_page_video_shown || road_fail "the page's video did not show its first picture with its play control"
 
 # Portrait: the play control plays the video in the page; its controls then show its own full-screen
-# button at the top left of its picture.
+# button at the top left of its picture, and hide a few seconds into play. A person who finds them gone
+# taps the picture: they come back with the video paused (a tap on a video pauses it) and stay while it is
+# paused. A tap on the button just after they hid falls on the picture the same way, and the person taps
+# the button again. A video that went full screen paused plays on there from the space bar.
 road_click "$ROAD_PAGE_VIDEO_X" "$ROAD_PAGE_VIDEO_Y"
-road_wait_for 5 video_controls_shown || road_fail "portrait: the playing video did not show its controls"
+road_wait_for 10 video_started || road_fail "portrait: the play control did not start the video"
+paused=
+if ! controls_in_shot; then
+  road_click 248 350
+  road_wait_for 5 video_paused_with_controls ||
+    road_fail "portrait: a tap on the playing video did not bring its controls back, with the video paused"
+  paused=1
+fi
 road_click 38 163
-# The picture over the whole window is the clip's, whichever colour it plays now; it turns to the other.
-road_wait_for 8 full_screen_shows_clip fs-portrait ||
+tapped=
+if [ -n "$paused" ]; then
+  road_wait_for 8 full_screen_shows_clip fs-portrait && tapped=full
+else
+  road_wait_for 8 full_screen_or_paused fs-portrait
+fi
+if [ "$tapped" = page ]; then
+  paused=1
+  road_click 38 163
+  road_wait_for 8 full_screen_shows_clip fs-portrait && tapped=full
+fi
+[ "$tapped" = full ] ||
   road_fail "portrait: the video's full-screen button did not show its picture over the whole window"
+[ -n "$paused" ] && road_key space
+# The picture over the whole window is the clip's, whichever colour it plays now; it turns to the other.
 first=$(full_screen_colour fs-portrait)
 other=red; [ "$first" = red ] && other=blue
 road_wait_for 8 full_screen_shows "$other" fs-portrait-later ||
@@ -144,15 +187,22 @@ road_wait_for 8 page_back page-after-exit || road_fail "landscape: the full-scre
 road_window_is 1024x768 || road_fail "the window turned when full screen was left"
 
 # The block's colour over the whole window: its corners, its middle and the strip where the bars stood.
+# One reading of the screenshot for all six points: the machine may be busy.
 block_covers() {
-  local colour=$1 name=$2 w h point
+  local colour=$1 name=$2 w h point format=''
   road_shot "$name" || return 1
   read -r w h < <(road_window_size | tr x ' ')
-  for point in "10 10" "$((w - 10)) 10" "$((w / 2)) 80" "$((w / 2)) $((h / 2))" "10 $((h - 10))" \
-    "$((w - 10)) $((h - 10))"; do
-    # shellcheck disable=SC2086
-    road_is_colour "$name" $point "$colour" || return 1
+  for point in "10,10" "$((w - 10)),10" "$((w / 2)),80" "$((w / 2)),$((h / 2))" "10,$((h - 10))" \
+    "$((w - 10)),$((h - 10))"; do
+    format+="%[fx:p{${point}}.r] %[fx:p{${point}}.g] %[fx:p{${point}}.b] "
   done
+  convert "$ROAD_WORK/$name.png" -format "$format" info: | awk -v want="$colour" '{
+    for (i = 0; i < 6; i++) {
+      r = $(3 * i + 1); g = $(3 * i + 2); b = $(3 * i + 3)
+      if (want == "red" && !(r > 0.6 && g < 0.35 && b < 0.35)) exit 1
+      if (want == "blue" && !(b > 0.6 && r < 0.35 && g < 0.35)) exit 1
+    }
+    exit !(NF == 18) }'
 }
 # The block's page in the browser: the tool bar across the top, the block at the page's top left.
 block_page_back() {

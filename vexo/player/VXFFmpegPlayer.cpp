@@ -30,10 +30,21 @@ bool endsWith(const std::string& text, const char* suffix) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+// Drops a reference to the delegate on the main thread. The delegate is the player screen, which owns this
+// object and through it the core: were a core thread to drop the screen's last reference (the screen closed
+// while the thread delivered to it), the core would be destroyed from one of its own threads.
+void releaseOnMain(std::shared_ptr<VXFFmpegPlayerDelegate> delegate) {
+    if (!delegate || platform::RunLoop::isMainThread()) return;
+    platform::RunLoop::main().post([delegate = std::move(delegate)]() mutable { delegate.reset(); });
+}
+
 // Forwards to the delegate, if there is one.
 template <class Call>
 void toDelegate(void* userData, Call call) {
-    if (auto delegate = self(userData)->delegate()) call(*delegate);
+    auto delegate = self(userData)->delegate();
+    if (!delegate) return;
+    call(*delegate);
+    releaseOnMain(std::move(delegate));
 }
 
 // The named callbacks print their own signature to standard output before and after forwarding.
@@ -329,6 +340,7 @@ int32_t VXFFmpegPlayer::switchAudioTrackService() {
 void VXFFmpegPlayer::render(const AVFrame* frame) {
     auto d = delegate();
     if (d && d->respondsToRefreshWithVideoFrameBufferData()) d->refreshWithVideoFrameBufferData(frame);
+    releaseOnMain(std::move(d));
 }
 
 void VXFFmpegPlayer::notifyFinish() {

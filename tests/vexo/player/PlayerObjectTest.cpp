@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioOutputUnit.h"
 #include "platform/ui/Pasteboard.h"
 #include "playercore/Core/MediaLibraryHooks.h"
@@ -251,6 +252,60 @@ TEST_F(PlayerObjectTest, PlaybackFinishedArrivesOnTheMainThreadOnlyWhileTheObjec
     player.reset();
     runUntil([] { return false; }, 0.05);
     EXPECT_EQ(delegate->count("playbackDidFinish"), 1);
+}
+
+// What a held delivery shares with the test; it outlives the delegate.
+struct DeliveryHold {
+    std::promise<void> delivering, release;
+    std::atomic<int> ends{0};
+    std::atomic<bool> endedOnMain{false};
+};
+
+// A delegate that holds its delivery of a load or a picture until released, and notes where it ends.
+class HeldDeliveryDelegate : public RecordingDelegate {
+public:
+    explicit HeldDeliveryDelegate(DeliveryHold& hold) : m_hold(hold) {}
+    ~HeldDeliveryDelegate() override {
+        m_hold.endedOnMain = platform::RunLoop::isMainThread();
+        ++m_hold.ends;
+    }
+    void loadFinished(void*) override { hold(); }
+    void refreshWithVideoFrameBufferData(const AVFrame*) override { hold(); }
+
+private:
+    void hold() {
+        m_hold.delivering.set_value();
+        m_hold.release.get_future().wait();
+    }
+    DeliveryHold& m_hold;
+};
+
+// The screen closes while a core thread delivers to it: the delivery's reference was the last one, and
+// the screen (with the player object and the core it owns) ends on the main thread, not on the core's.
+TEST_F(PlayerObjectTest, ADelegateLeftDuringADeliveryEndsOnTheMainThread) {
+    AVFrame* frame = av_frame_alloc();
+    const struct {
+        const char* name;
+        int event;
+        intptr_t data;
+    } kDeliveries[] = {{"event", PLAYER_EVENT_LOAD_FINISHED, 0},
+                       {"picture", PLAYER_EVENT_RENDER_FRAME, reinterpret_cast<intptr_t>(frame)}};
+    for (const auto& row : kDeliveries) {
+        SCOPED_TRACE(row.name);
+        auto player = VXFFmpegPlayer::create();
+        ASSERT_TRUE(player);
+        DeliveryHold hold;
+        auto delegate = std::make_shared<HeldDeliveryDelegate>(hold);
+        player->setDelegate(delegate);
+        std::thread core([&] { Raise(row.event, row.data); });
+        hold.delivering.get_future().wait();
+        delegate.reset();
+        hold.release.set_value();
+        core.join();
+        EXPECT_TRUE(runUntil([&] { return hold.ends.load() == 1; }));
+        EXPECT_TRUE(hold.endedOnMain.load());
+    }
+    av_frame_free(&frame);
 }
 
 TEST_F(PlayerObjectTest, OperationsThatMustNotReachTheCore) {
