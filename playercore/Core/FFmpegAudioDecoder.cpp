@@ -122,8 +122,10 @@ void CFFmpegAudioDecoder::ThreadProc() {
             CMediaObject* demuxer = Demuxer();
             ended = demuxer && demuxer->IsEndOfStream() && m_inputPool->Count() == 0 && !IsFlushing();
         }
-        m_decodeGate.Set();
+        // Reported inside the gate turn: a flush, which takes the gate, never overlaps it, so the end of the
+        // position being left is never marked once the flush is over.
         if (ended) EndOfStream();
+        m_decodeGate.Set();
         // Nothing to decode or no room for the sound: the packet is tried again after 20 ms.
         if (result == PLAYER_NOT_NOW) Sleep(20);
     }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <vector>
 
@@ -132,6 +133,72 @@ TEST_F(AudioDecoderTest, ReconnectingTheInputKeepsAnEndAlreadyReached) {
 
     CFFmpegAudioDecoder alone{CLSID_FFmpegAudioDecoder, &log};
     EXPECT_EQ(alone.ReconnectInput(0), PLAYER_FAILED) << "no demuxer upstream";
+}
+
+// Holds the decoder's first end report until the test lets it go.
+class HeldEndDecoder : public CFFmpegAudioDecoder {
+public:
+    explicit HeldEndDecoder(IDependency* owner) : CFFmpegAudioDecoder(CLSID_FFmpegAudioDecoder, owner) {}
+    ~HeldEndDecoder() override { StopDecoding(); }
+
+    int EndOfStream() override {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_entered) {
+                m_entered = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&] { return m_released; });
+            }
+        }
+        return CFFmpegAudioDecoder::EndOfStream();
+    }
+    bool WaitEntered() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_entered; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_entered = false;
+    bool m_released = false;
+};
+
+// The end of the input found in the turn a seek's flush begins belongs to the position being left: the
+// decoder marks it before the flush, never after it, where the sound of the new position would start ended.
+TEST(AudioDecoderEndTest, AnEndFoundAsASeekBeginsIsNotMarkedAfterTheFlush) {
+    TurnLog log;
+    PacketSource source{&log};
+    CAudioRenderer renderer{CLSID_AudioRenderer, &log};
+    HeldEndDecoder decoder{&log};
+    decoder.Upstream().push_back(&source);
+    decoder.Downstream().push_back(&renderer);
+    renderer.Upstream().push_back(&decoder);
+
+    source.EndOfStream();
+    ASSERT_EQ(decoder.Load(), 0);
+    ASSERT_EQ(decoder.Prepare(), 0);
+    ASSERT_TRUE(decoder.WaitEntered());
+    // The seek as the graph runs it: every node's flush begins, then every node's flush ends.
+    auto flush = std::async(std::launch::async, [&] {
+        source.BeginFlush();
+        decoder.BeginFlush();
+        source.EndFlush();
+        decoder.EndFlush();
+    });
+    // The flush waits for the decoder's turn to finish, or (were the end reported outside the turn) has run
+    // by the time the end report goes on.
+    flush.wait_for(std::chrono::milliseconds(300));
+    decoder.Release();
+    flush.wait();
+    usleep(100 * 1000);
+    EXPECT_FALSE(decoder.IsEndOfStream()) << "the new position starts with an end already marked";
+    decoder.Close();
 }
 
 }  // namespace
