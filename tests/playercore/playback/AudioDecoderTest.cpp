@@ -17,6 +17,7 @@ extern "C" {
 #include "playercore/Core/MediaSample.h"
 #include "playercore/Core/PacketPool.h"
 #include "playercore/Core/StreamFacts.h"
+#include "tests/playercore/playback/HeldEndOfStream.h"
 
 namespace playback_test {
 namespace {
@@ -135,47 +136,13 @@ TEST_F(AudioDecoderTest, ReconnectingTheInputKeepsAnEndAlreadyReached) {
     EXPECT_EQ(alone.ReconnectInput(0), PLAYER_FAILED) << "no demuxer upstream";
 }
 
-// Holds the decoder's first end report until the test lets it go.
-class HeldEndDecoder : public CFFmpegAudioDecoder {
-public:
-    explicit HeldEndDecoder(IDependency* owner) : CFFmpegAudioDecoder(CLSID_FFmpegAudioDecoder, owner) {}
-    ~HeldEndDecoder() override { StopDecoding(); }
-
-    int EndOfStream() override {
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_entered) {
-                m_entered = true;
-                m_changed.notify_all();
-                m_changed.wait(lock, [&] { return m_released; });
-            }
-        }
-        return CFFmpegAudioDecoder::EndOfStream();
-    }
-    bool WaitEntered() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_entered; });
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_entered = false;
-    bool m_released = false;
-};
-
 // The end of the input found in the turn a seek's flush begins belongs to the position being left: the
 // decoder marks it before the flush, never after it, where the sound of the new position would start ended.
 TEST(AudioDecoderEndTest, AnEndFoundAsASeekBeginsIsNotMarkedAfterTheFlush) {
     TurnLog log;
     PacketSource source{&log};
     CAudioRenderer renderer{CLSID_AudioRenderer, &log};
-    HeldEndDecoder decoder{&log};
+    HeldEndDecoder<CFFmpegAudioDecoder> decoder{CLSID_FFmpegAudioDecoder, &log};
     decoder.Upstream().push_back(&source);
     decoder.Downstream().push_back(&renderer);
     renderer.Upstream().push_back(&decoder);

@@ -21,6 +21,7 @@ extern "C" {
 #include "playercore/Core/FFmpegAudioDecoder.h"
 #include "playercore/Core/ReferenceClock.h"
 #include "playercore/Core/VideoRenderer.h"
+#include "tests/playercore/playback/HeldEndOfStream.h"
 
 namespace playback_test {
 namespace {
@@ -447,45 +448,13 @@ TEST_F(VideoRendererTest, TheEndOfTheVideoIsReportedOnce) {
     EXPECT_EQ(recorder.Count(NOTIFY_VIDEO_END), 1);
 }
 
-// Holds the renderer's first end report until the test lets it go.
-class HeldEndRenderer : public CVideoRenderer {
-public:
-    using CVideoRenderer::CVideoRenderer;
-    int EndOfStream() override {
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_entered) {
-                m_entered = true;
-                m_changed.notify_all();
-                m_changed.wait(lock, [&] { return m_released; });
-            }
-        }
-        return CVideoRenderer::EndOfStream();
-    }
-    bool WaitEntered() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_entered; });
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_entered = false;
-    bool m_released = false;
-};
-
 // The end of the video found in the turn a seek's flush begins belongs to the position being left: it is
 // reported before the flush, never after it, where it would end playback at the new position.
 TEST(VideoRendererEndTest, AnEndFoundAsASeekBeginsIsNotReportedAfterTheFlush) {
     Recorder owner;
     VirtualClock time;
     CMediaObject decoder{CLSID_FFmpegVideoDecoder, &owner};
-    HeldEndRenderer renderer{CLSID_VideoRenderer, &owner};
+    HeldEndOfStream<CVideoRenderer> renderer{CLSID_VideoRenderer, &owner};
     renderer.Upstream().push_back(&decoder);
     renderer.SetClock(&time.clock);
     renderer.SetTimeBase(0.001);

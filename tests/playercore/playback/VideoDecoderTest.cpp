@@ -18,6 +18,7 @@ extern "C" {
 #include "playercore/Core/PacketPool.h"
 #include "playercore/Core/StreamFacts.h"
 #include "playercore/Core/VideoRenderer.h"
+#include "tests/playercore/playback/HeldEndOfStream.h"
 
 namespace playback_test {
 namespace {
@@ -104,40 +105,6 @@ TEST(VideoDecoderTest, NothingToDecodeSleepsTwentyMillisecondsBeforeTheNextTurn)
     decoder.Close();
 }
 
-// Holds the decoder's first end report until the test lets it go.
-class HeldEndDecoder : public CFFmpegVideoDecoder {
-public:
-    explicit HeldEndDecoder(IDependency* owner) : CFFmpegVideoDecoder(CLSID_FFmpegVideoDecoder, owner) {}
-    ~HeldEndDecoder() override { StopDecoding(); }
-
-    int EndOfStream() override {
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            if (!m_entered) {
-                m_entered = true;
-                m_changed.notify_all();
-                m_changed.wait(lock, [&] { return m_released; });
-            }
-        }
-        return CFFmpegVideoDecoder::EndOfStream();
-    }
-    bool WaitEntered() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(5), [&] { return m_entered; });
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_released = true;
-        m_changed.notify_all();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_entered = false;
-    bool m_released = false;
-};
-
 // The end of the input found in the turn a seek's flush begins belongs to the position being left: the
 // decoder marks it before the flush, never after it, where the renderer would take it for the end of the
 // new position and playback would finish.
@@ -145,7 +112,7 @@ TEST(VideoDecoderTest, AnEndFoundAsASeekBeginsIsNotMarkedAfterTheFlush) {
     Owner owner;
     PacketSource source{&owner};
     CVideoRenderer renderer{CLSID_VideoRenderer, &owner};
-    HeldEndDecoder decoder{&owner};
+    HeldEndDecoder<CFFmpegVideoDecoder> decoder{CLSID_FFmpegVideoDecoder, &owner};
     decoder.Upstream().push_back(&source);
     decoder.Downstream().push_back(&renderer);
     renderer.Upstream().push_back(&decoder);
