@@ -61,8 +61,13 @@ dialog_upright() {
   dimmed && road_brightness dialog "$(dialog_band)" | awk '{ exit !($1 > 0.95) }'
 }
 dialog_gone() { road_shot dialog; ! dimmed; }
+# The status bar (black across the top) shows; the player hides it with its controls, and a screen left
+# while it was hidden keeps it hidden, so the title bar then sits at the top.
+status_bar_shown() { road_shot bar; colour_near bar 400 10 "0 0 0"; }
 open_dialog() {
-  click_at 720 42 976 42  # "打开"
+  local y=22
+  status_bar_shown && y=42
+  click_at 720 "$y" 976 "$y"  # "打开", in the middle of the title bar
   road_wait_for 10 dialog_upright || road_fail "$1: the address dialog is not upright and centred"
 }
 cancel_dialog() {
@@ -81,20 +86,20 @@ list_shown() {
 }
 # The player's controls are up: the grey track of its progress bar runs across the top bar.
 controls_up() { road_shot controls; colour_near controls 300 105 "0.27 0.27 0.27"; }
-# As a person leaves the player by its own "返回": the controls show at the start of play and hide a few
-# seconds later, and a tap on the picture brings them back (or takes them away), so the person looks, taps
-# the picture while the controls are hidden and "返回" once they show; a few tries at most.
+controls_hidden() { ! controls_up; }
+# As a person leaves the player by its own "返回": the controls show at the start of play and hide about six
+# seconds after the last tap, and a tap on the picture brings them back (or takes them away). Controls seen
+# up may be about to go, so the person waits for them to go, taps the picture and taps "返回" as soon as they
+# show; a tap that came too late only brought them back, and the person starts again; a few tries at most.
 leave_by_back() {
   local x y try
+  read -r x y <<< "$(middle)"
   for try in 1 2 3 4; do
-    if controls_up; then
-      click_at 27 106 27 106
-      road_wait_for 5 list_shown && return 0
-    else
-      read -r x y <<< "$(middle)"
-      road_click "$x" "$y"
-      sleep 0.5
-    fi
+    road_wait_for 10 controls_hidden || continue
+    road_click "$x" "$y"
+    road_wait_for 4 controls_up || continue
+    click_at 27 106 27 106
+    road_wait_for 8 list_shown && return 0
   done
   list_shown
 }
