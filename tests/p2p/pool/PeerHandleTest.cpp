@@ -864,7 +864,7 @@ Bytes StunNotify(const uint8_t hash[20], const char* id, uint32_t address, uint1
 }
 
 // What this side holds is shared on the own tracker: a complete task at once, again when the share found
-// no login, and everything again when the tracker lost the login.
+// no login, and everything again, through the task manager, when the tracker lost the login.
 TEST_F(AnnounceTest, CompleteTasksAreSharedAndSharedAgainWhenTheTrackerAsks) {
     auto log = std::make_shared<CallLog>();
     auto* agent = new FakeTrackerAgent(log);
@@ -875,8 +875,16 @@ TEST_F(AnnounceTest, CompleteTasksAreSharedAndSharedAgainWhenTheTrackerAsks) {
         for (const auto& line : log->Lines()) n += line == share;
         return n;
     };
-    pool->NotifyTaskComplete(seed.hash);
+    // The report is a share request and nothing more: the task manager makes it under its table lock, so
+    // it leaves the task's acceleration (and the acceleration lock) alone.
+    AccRecord searching;
+    searching.status = kAccSearching;
+    pool->SetAccRecord(seed.hash, searching);
+    pool->EnableTaskAcc(seed.hash, true);
+    EXPECT_EQ(pool->NotifyTaskComplete(seed.hash), 0);
     EXPECT_EQ(shares(), 1);
+    EXPECT_TRUE(pool->IsTaskAccEnabled(seed.hash));
+    EXPECT_EQ(pool->GetAccRecord(seed.hash).status, kAccSearching);
 
     Bytes reply(29, 0);
     reply[1] = 29;
@@ -890,19 +898,24 @@ TEST_F(AnnounceTest, CompleteTasksAreSharedAndSharedAgainWhenTheTrackerAsks) {
     pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
     EXPECT_EQ(shares(), 2);
 
-    // The keep-alive answer 2: the complete task is shared again.
+    // The task completes.
     for (uint32_t i = 0; i < kPieces; ++i) {
         uint32_t length = std::min<uint32_t>(kPiece, static_cast<uint32_t>(content.size() - i * kPiece));
         ASSERT_GT(Tasks()->WriteAgentPiece(seed.hash, content.data() + i * kPiece, length, uint64_t{i} * kPiece), 0);
     }
-    const int before = shares();
+    // The keep-alive answer 2: the task manager announces what this side holds to the message pool.
+    auto announced = std::make_shared<CallLog>();
+    CMsgPoolInterface::SetFactory([announced] { return std::make_unique<FakeMsgPool>(announced); });
     Bytes keepAlive(12, 0);
     keepAlive[1] = 12;
     keepAlive[2] = 0x03;
     keepAlive[3] = 0x03;
     keepAlive[8] = 2;
+    announced->Clear();
     pool->GetTrackHandle()->ProcessTrackMsg(keepAlive.data(), static_cast<uint32_t>(keepAlive.size()));
-    EXPECT_EQ(shares(), before + 1);
+    EXPECT_EQ(announced->Lines(), std::vector<std::string>{"MsgPool.NotifyTaskComplete " + ShortHash(seed.hash)});
+    CMsgPoolInterface::FreeInstance();
+    CMsgPoolInterface::SetFactory(nullptr);
     CTrackerInterface::FreeInstance();
     CTrackerInterface::SetFactory(nullptr);
 }
