@@ -534,6 +534,41 @@ TEST_F(AnnounceTest, WellSuppliedTaskIsAskedEvery120SecondsUntilReset) {
     EXPECT_EQ(Item(TRACKITEM::kOwn)->last, clock.load());
 }
 
+// A download of a seed file (task kind 2) is announced while it has up to 200 peers, whatever its rate.
+TEST_F(AnnounceTest, ASeedFileDownloadIsAnnouncedUpTo200Peers) {
+    TestSeed bt = MakeTestSeed(MakeTestContent(3 * kPiece, 5), kPiece, "bt.mp4");
+    ASSERT_TRUE(InstallTestSeed(bt));
+    TaskCfg row;
+    row.filePath = root + "media/bt.mp4";
+    memcpy(row.hash.bytes, bt.hash, 20);
+    row.type = TASK_TYPE_TORRENT;
+    row.status = RUNNING;
+    ASSERT_GE(Tasks()->CreateTask(bt.hash, row.filePath, 0, 0, &row), 0);
+    ASSERT_EQ(Tasks()->GetTaskType(bt.hash), TASK_TYPE_TORRENT);
+    Tasks()->SetTaskStatus(bt.hash, RUNNING);
+    pool->AddVexoTrack(bt.hash, 1, 0, 1);
+    int added = 0;
+    auto addPeers = [&](int upTo) {
+        for (; added < upTo; ++added) {
+            char id[21];
+            snprintf(id, sizeof id, "VEXO0021%012d", added + 1);
+            _KEY key = LinkKey(1000 + added);
+            ASSERT_EQ(Tasks()->AddPeer(bt.hash, PeerKeyOf(key), key.ip, key.port, true, 0, 1,
+                                       reinterpret_cast<const uint8_t*>(id)),
+                      0);
+        }
+    };
+    for (int peers : {200, 201}) {
+        SCOPED_TRACE(std::to_string(peers) + " peers");
+        addPeers(peers);
+        ASSERT_EQ(Tasks()->GetPeerCount(bt.hash), static_cast<uint32_t>(peers));
+        pool->ActiveOneTrack(bt.hash);
+        Pass(0);
+        ASSERT_NE(Item(TRACKITEM::kOwn), nullptr);
+        EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, peers > 200 ? 1 : 0);
+    }
+}
+
 TEST_F(AnnounceTest, ReturningTaskMarksItsTrackersDueAndDoneMarksWellSupplied) {
     pool->AddBtTrack(seed.hash, "udp://127.0.0.1:1");
     Pass(0);
