@@ -765,6 +765,37 @@ TEST_F(TrackerNameTest, AReportedPeerTakesTheTypeOfTheProtocolSetting) {
     SetEngineConfig(before);
 }
 
+// A peer known by its id is linked once; only its address in the local network takes the place of a
+// public one, never the other way round.
+TEST_F(TrackerNameTest, APeersLocalAddressReplacesItsPublicOne) {
+    kesu_test::SilentServer local;
+    const uint32_t lan = htonl(INADDR_LOOPBACK);
+    const uint16_t lanPort = htons(static_cast<uint16_t>(local.port()));
+    const uint32_t wan = inet_addr("198.51.100.7");
+    const uint16_t wanPort = htons(7001);
+    struct Case {
+        const char* tail;
+        uint32_t first, firstPort, second, secondPort;
+        int secondResult;
+        uint32_t held;
+    } cases[] = {
+        {"PUBLICTHENLA", wan, wanPort, lan, lanPort, 0, lan},
+        {"LANTHENPUBLI", lan, lanPort, wan, wanPort, -1, lan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const auto* tail = reinterpret_cast<const uint8_t*>(c.tail);
+        ASSERT_EQ(pool->CacheOnePeer(seed.hash, tail, c.first, static_cast<uint16_t>(c.firstPort), 0, 3, 0), 0);
+        EXPECT_EQ(pool->CacheOnePeer(seed.hash, tail, c.second, static_cast<uint16_t>(c.secondPort), 0, 3, 0),
+                  c.secondResult);
+        PeerKey key;
+        ASSERT_TRUE(Tasks()->GetPeerKeyById(seed.hash, tail, &key));
+        EXPECT_EQ(key.address, c.held);
+        EXPECT_FALSE(Tasks()->FindPeerByAddr(seed.hash, wan, wanPort));
+        Tasks()->DelPeer(seed.hash, key);
+    }
+}
+
 TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisMachine) {
     struct Case {
         const char* name;
