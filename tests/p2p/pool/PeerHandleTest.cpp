@@ -785,7 +785,8 @@ TEST_F(TrackerNameTest, APeersLocalAddressReplacesItsPublicOne) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tail);
         const auto* tail = reinterpret_cast<const uint8_t*>(c.tail);
-        ASSERT_EQ(pool->CacheOnePeer(seed.hash, tail, c.first, static_cast<uint16_t>(c.firstPort), 0, 3, 0), 0);
+        ASSERT_EQ(pool->CacheOnePeer(seed.hash, tail, c.first, static_cast<uint16_t>(c.firstPort), 0, 3, 0),
+                  0);
         EXPECT_EQ(pool->CacheOnePeer(seed.hash, tail, c.second, static_cast<uint16_t>(c.secondPort), 0, 3, 0),
                   c.secondResult);
         PeerKey key;
@@ -979,7 +980,8 @@ TEST_F(AnnounceTest, CompleteTasksAreSharedAndSharedAgainWhenTheTrackerAsks) {
     keepAlive[8] = 2;
     announced->Clear();
     pool->GetTrackHandle()->ProcessTrackMsg(keepAlive.data(), static_cast<uint32_t>(keepAlive.size()));
-    EXPECT_EQ(announced->Lines(), std::vector<std::string>{"MsgPool.NotifyTaskComplete " + ShortHash(seed.hash)});
+    EXPECT_EQ(announced->Lines(),
+              std::vector<std::string>{"MsgPool.NotifyTaskComplete " + ShortHash(seed.hash)});
     CMsgPoolInterface::FreeInstance();
     CMsgPoolInterface::SetFactory(nullptr);
     CTrackerInterface::FreeInstance();
