@@ -797,6 +797,26 @@ TEST_F(TrackerNameTest, APeersLocalAddressReplacesItsPublicOne) {
     }
 }
 
+// A tracker's peer list that names this side (its address with its listen port) links only the others.
+TEST_F(TrackerNameTest, ATrackerPeerListNamingThisSideLinksOnlyTheOthers) {
+    kesu_test::SilentServer other;
+    const uint32_t host = g_uHostIP.exchange(htonl(INADDR_LOOPBACK));
+    const uint16_t listen = g_listenPort.exchange(static_cast<uint16_t>(other.port() + 1));
+    uint8_t compact[12];
+    const uint32_t loopback = htonl(INADDR_LOOPBACK);
+    const uint16_t own = htons(g_listenPort.load());
+    const uint16_t otherPort = htons(static_cast<uint16_t>(other.port()));
+    memcpy(compact, &loopback, 4);
+    memcpy(compact + 4, &own, 2);
+    memcpy(compact + 6, &loopback, 4);
+    memcpy(compact + 10, &otherPort, 2);
+    EXPECT_EQ(pool->GetTrackHandle()->ConnectPeers(seed.hash, compact, sizeof compact), 1);
+    EXPECT_FALSE(Tasks()->FindPeerByAddr(seed.hash, loopback, own));
+    EXPECT_TRUE(Tasks()->FindPeerByAddr(seed.hash, loopback, otherPort));
+    g_uHostIP.store(host);
+    g_listenPort.store(listen);
+}
+
 TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisMachine) {
     struct Case {
         const char* name;
