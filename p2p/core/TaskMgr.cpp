@@ -387,17 +387,17 @@ uint32_t CTaskMgr::CountRunningDownloads() {
     return count;
 }
 
-std::vector<_HASH> CTaskMgr::TasksToShare() {
-    std::vector<_HASH> ready;
+void CTaskMgr::AnnounceAllTasks() {
+    IMsgPool* pool = CMsgPoolInterface::Instance();
+    if (!pool) return;
     CEngineAutoLock table(&m_tableLock);
     for (auto& entry : m_tasks) {
         CTask* task = entry.second;
         uint8_t type = task->GetType();
         bool shared = type == TASK_TYPE_SHARE_OWN || type == TASK_TYPE_SHARE_OTHER;
         bool complete = (type == TASK_TYPE_LINK || type == TASK_TYPE_TORRENT) && task->IsComplete();
-        if (shared || complete) ready.push_back(task->GetHash());
+        if (shared || complete) pool->NotifyTaskComplete(task->GetHash().bytes);
     }
-    return ready;
 }
 
 // ---- set-up and seeds ----

@@ -158,8 +158,9 @@ public:
     AutoPtr<CTask> GetTask(const uint8_t hash[20]);
     AutoPtr<CTask> FindTaskByPath(const std::string& path);
     int GetTaskPath(const uint8_t hash[20], std::string* out);
-    // The tasks this side offers on the own tracker: shared files and complete downloads.
-    std::vector<_HASH> TasksToShare();
+    // Reports every task this side can serve (shared files and complete downloads) to the message pool,
+    // which offers it on the own tracker; runs under the table lock.
+    void AnnounceAllTasks();
     int RemoveTask(const uint8_t hash[20]);
 
     // Acceleration, the HTTP agent and pacing.

@@ -1105,10 +1105,8 @@ std::list<TRACKITEM> CMsgPool::Tracks() {
 // Task control.
 
 int CMsgPool::NotifyTaskComplete(const uint8_t hash[20]) {
-    if (!hash) return 0;
-    EnableTaskAcc(hash, false);
     ShareTask(hash);
-    return 1;
+    return 0;
 }
 
 void CMsgPool::ShareTask(const uint8_t hash[20]) { sendShareRequest(hash, TRACKER_CMD_SHARE); }

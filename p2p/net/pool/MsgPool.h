@@ -211,7 +211,8 @@ public:
     void AnnounceResolvedTrackers();
 
     // Task control.
-    // A complete task stops accelerating and is shared on the own tracker.
+    // Tells the own tracker that this peer holds the whole task (a share request); 0. The task manager
+    // calls it under its table lock, so it takes no lock but the tracker agent's request queue.
     int NotifyTaskComplete(const uint8_t hash[20]) override;
     // Asks the own tracker to list this peer as a source of the task.
     void ShareTask(const uint8_t hash[20]) override;

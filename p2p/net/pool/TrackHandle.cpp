@@ -242,9 +242,7 @@ void CTrackHandle::ProcessTrackMsg(const uint8_t* reply, uint32_t length) {
             // The tracker lost the login: every task asks again and what this side holds is shared again.
             if (length > 8 && reply[8] == 2) {
                 m_pool->ActiveAllTrack();
-                if (tasks) {
-                    for (const _HASH& hash : tasks->TasksToShare()) m_pool->ShareTask(hash.bytes);
-                }
+                if (tasks) tasks->AnnounceAllTasks();
             }
             return;
         case TRACKER_CMD_SHARE:

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/EngineState.h"
 #include "p2p/core/NetServices.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
@@ -177,7 +177,8 @@ void CLanSearch::Process(int waitMs) {
         if (!IsPrivateAddress(sender) || !holdsTask(message.hash)) return;
         uint8_t id[20];
         uint32_t address = CurrentLocalAddress();
-        uint16_t port = GetEngineConfig().listenPort;
+        // The port peers reach this engine on: the one its listen socket holds.
+        uint16_t port = g_listenPort.load();
         if (m_identity) {
             m_identity(id, &address, &port);
         } else if (ITrackerAgent* tracker = CTrackerInterface::Instance()) {

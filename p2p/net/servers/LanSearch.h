@@ -51,7 +51,7 @@ public:
     // Whether the engine holds a task; default: the task manager.
     void SetTaskCheck(std::function<bool(const uint8_t hash[20])> check);
     // The own peer id, address and port an answer gives; default: the tracker agent's id, the settings'
-    // local address and the configured listen port.
+    // local address and the engine's listen port.
     void SetAnswerIdentity(std::function<void(uint8_t id[20], uint32_t* address, uint16_t* port)> identity);
 
 private:

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/EngineState.h"
 #include "p2p/core/VexoEvent.h"
 #include "p2p/net/rudp/TudpTracker.h"
 #include "p2p/net/servers/ServerWire.h"
@@ -61,7 +61,7 @@ void CStatistic::Report(uint32_t downloadRate, uint32_t uploadRate) {
     if (m_state != kReady && m_state != kSent) return;
     uint8_t peerId[20];
     memcpy(peerId, m_report + 8, 20);
-    int level = GetEngineConfig().speedLimit;
+    const int level = g_speedlimit.load();  // the level in force, as the player last set it
     BuildStatisticReport(m_report, ++m_sequence, peerId, static_cast<uint8_t>(GetEngineNatType()),
                          static_cast<uint8_t>(level), downloadRate, uploadRate);
     SendDatagram(m_socket, m_server, m_port, m_report, sizeof m_report);

@@ -534,6 +534,41 @@ TEST_F(AnnounceTest, WellSuppliedTaskIsAskedEvery120SecondsUntilReset) {
     EXPECT_EQ(Item(TRACKITEM::kOwn)->last, clock.load());
 }
 
+// A download of a seed file (task kind 2) is announced while it has up to 200 peers, whatever its rate.
+TEST_F(AnnounceTest, ASeedFileDownloadIsAnnouncedUpTo200Peers) {
+    TestSeed bt = MakeTestSeed(MakeTestContent(3 * kPiece, 5), kPiece, "bt.mp4");
+    ASSERT_TRUE(InstallTestSeed(bt));
+    TaskCfg row;
+    row.filePath = root + "media/bt.mp4";
+    memcpy(row.hash.bytes, bt.hash, 20);
+    row.type = TASK_TYPE_TORRENT;
+    row.status = RUNNING;
+    ASSERT_GE(Tasks()->CreateTask(bt.hash, row.filePath, 0, 0, &row), 0);
+    ASSERT_EQ(Tasks()->GetTaskType(bt.hash), TASK_TYPE_TORRENT);
+    Tasks()->SetTaskStatus(bt.hash, RUNNING);
+    pool->AddVexoTrack(bt.hash, 1, 0, 1);
+    int added = 0;
+    auto addPeers = [&](int upTo) {
+        for (; added < upTo; ++added) {
+            char id[21];
+            snprintf(id, sizeof id, "VEXO0021%012d", added + 1);
+            _KEY key = LinkKey(1000 + added);
+            ASSERT_EQ(Tasks()->AddPeer(bt.hash, PeerKeyOf(key), key.ip, key.port, true, 0, 1,
+                                       reinterpret_cast<const uint8_t*>(id)),
+                      0);
+        }
+    };
+    for (int peers : {200, 201}) {
+        SCOPED_TRACE(std::to_string(peers) + " peers");
+        addPeers(peers);
+        ASSERT_EQ(Tasks()->GetPeerCount(bt.hash), static_cast<uint32_t>(peers));
+        pool->ActiveOneTrack(bt.hash);
+        Pass(0);
+        ASSERT_NE(Item(TRACKITEM::kOwn), nullptr);
+        EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, peers > 200 ? 1 : 0);
+    }
+}
+
 TEST_F(AnnounceTest, ReturningTaskMarksItsTrackersDueAndDoneMarksWellSupplied) {
     pool->AddBtTrack(seed.hash, "udp://127.0.0.1:1");
     Pass(0);
@@ -730,6 +765,58 @@ TEST_F(TrackerNameTest, AReportedPeerTakesTheTypeOfTheProtocolSetting) {
     SetEngineConfig(before);
 }
 
+// A peer known by its id is linked once; only its address in the local network takes the place of a
+// public one, never the other way round.
+TEST_F(TrackerNameTest, APeersLocalAddressReplacesItsPublicOne) {
+    kesu_test::SilentServer local;
+    const uint32_t lan = htonl(INADDR_LOOPBACK);
+    const uint16_t lanPort = htons(static_cast<uint16_t>(local.port()));
+    const uint32_t wan = inet_addr("198.51.100.7");
+    const uint16_t wanPort = htons(7001);
+    struct Case {
+        const char* tail;
+        uint32_t first, firstPort, second, secondPort;
+        int secondResult;
+        uint32_t held;
+    } cases[] = {
+        {"PUBLICTHENLA", wan, wanPort, lan, lanPort, 0, lan},
+        {"LANTHENPUBLI", lan, lanPort, wan, wanPort, -1, lan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const auto* tail = reinterpret_cast<const uint8_t*>(c.tail);
+        ASSERT_EQ(pool->CacheOnePeer(seed.hash, tail, c.first, static_cast<uint16_t>(c.firstPort), 0, 3, 0),
+                  0);
+        EXPECT_EQ(pool->CacheOnePeer(seed.hash, tail, c.second, static_cast<uint16_t>(c.secondPort), 0, 3, 0),
+                  c.secondResult);
+        PeerKey key;
+        ASSERT_TRUE(Tasks()->GetPeerKeyById(seed.hash, tail, &key));
+        EXPECT_EQ(key.address, c.held);
+        EXPECT_FALSE(Tasks()->FindPeerByAddr(seed.hash, wan, wanPort));
+        Tasks()->DelPeer(seed.hash, key);
+    }
+}
+
+// A tracker's peer list that names this side (its address with its listen port) links only the others.
+TEST_F(TrackerNameTest, ATrackerPeerListNamingThisSideLinksOnlyTheOthers) {
+    kesu_test::SilentServer other;
+    const uint32_t host = g_uHostIP.exchange(htonl(INADDR_LOOPBACK));
+    const uint16_t listen = g_listenPort.exchange(static_cast<uint16_t>(other.port() + 1));
+    uint8_t compact[12];
+    const uint32_t loopback = htonl(INADDR_LOOPBACK);
+    const uint16_t own = htons(g_listenPort.load());
+    const uint16_t otherPort = htons(static_cast<uint16_t>(other.port()));
+    memcpy(compact, &loopback, 4);
+    memcpy(compact + 4, &own, 2);
+    memcpy(compact + 6, &loopback, 4);
+    memcpy(compact + 10, &otherPort, 2);
+    EXPECT_EQ(pool->GetTrackHandle()->ConnectPeers(seed.hash, compact, sizeof compact), 1);
+    EXPECT_FALSE(Tasks()->FindPeerByAddr(seed.hash, loopback, own));
+    EXPECT_TRUE(Tasks()->FindPeerByAddr(seed.hash, loopback, otherPort));
+    g_uHostIP.store(host);
+    g_listenPort.store(listen);
+}
+
 TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisMachine) {
     struct Case {
         const char* name;
@@ -864,7 +951,7 @@ Bytes StunNotify(const uint8_t hash[20], const char* id, uint32_t address, uint1
 }
 
 // What this side holds is shared on the own tracker: a complete task at once, again when the share found
-// no login, and everything again when the tracker lost the login.
+// no login, and everything again, through the task manager, when the tracker lost the login.
 TEST_F(AnnounceTest, CompleteTasksAreSharedAndSharedAgainWhenTheTrackerAsks) {
     auto log = std::make_shared<CallLog>();
     auto* agent = new FakeTrackerAgent(log);
@@ -875,8 +962,16 @@ TEST_F(AnnounceTest, CompleteTasksAreSharedAndSharedAgainWhenTheTrackerAsks) {
         for (const auto& line : log->Lines()) n += line == share;
         return n;
     };
-    pool->NotifyTaskComplete(seed.hash);
+    // The report is a share request and nothing more: the task manager makes it under its table lock, so
+    // it leaves the task's acceleration (and the acceleration lock) alone.
+    AccRecord searching;
+    searching.status = kAccSearching;
+    pool->SetAccRecord(seed.hash, searching);
+    pool->EnableTaskAcc(seed.hash, true);
+    EXPECT_EQ(pool->NotifyTaskComplete(seed.hash), 0);
     EXPECT_EQ(shares(), 1);
+    EXPECT_TRUE(pool->IsTaskAccEnabled(seed.hash));
+    EXPECT_EQ(pool->GetAccRecord(seed.hash).status, kAccSearching);
 
     Bytes reply(29, 0);
     reply[1] = 29;
@@ -890,19 +985,25 @@ TEST_F(AnnounceTest, CompleteTasksAreSharedAndSharedAgainWhenTheTrackerAsks) {
     pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
     EXPECT_EQ(shares(), 2);
 
-    // The keep-alive answer 2: the complete task is shared again.
+    // The task completes.
     for (uint32_t i = 0; i < kPieces; ++i) {
         uint32_t length = std::min<uint32_t>(kPiece, static_cast<uint32_t>(content.size() - i * kPiece));
         ASSERT_GT(Tasks()->WriteAgentPiece(seed.hash, content.data() + i * kPiece, length, uint64_t{i} * kPiece), 0);
     }
-    const int before = shares();
+    // The keep-alive answer 2: the task manager announces what this side holds to the message pool.
+    auto announced = std::make_shared<CallLog>();
+    CMsgPoolInterface::SetFactory([announced] { return std::make_unique<FakeMsgPool>(announced); });
     Bytes keepAlive(12, 0);
     keepAlive[1] = 12;
     keepAlive[2] = 0x03;
     keepAlive[3] = 0x03;
     keepAlive[8] = 2;
+    announced->Clear();
     pool->GetTrackHandle()->ProcessTrackMsg(keepAlive.data(), static_cast<uint32_t>(keepAlive.size()));
-    EXPECT_EQ(shares(), before + 1);
+    EXPECT_EQ(announced->Lines(),
+              std::vector<std::string>{"MsgPool.NotifyTaskComplete " + ShortHash(seed.hash)});
+    CMsgPoolInterface::FreeInstance();
+    CMsgPoolInterface::SetFactory(nullptr);
     CTrackerInterface::FreeInstance();
     CTrackerInterface::SetFactory(nullptr);
 }

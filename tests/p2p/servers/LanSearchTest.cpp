@@ -11,7 +11,9 @@
 #include <memory>
 #include <string>
 
+#include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/EngineState.h"
 #include "p2p/core/NetServices.h"
 #include "p2p/core/Utility.h"
 #include "p2p/net/servers/LanSearch.h"
@@ -135,6 +137,28 @@ TEST(LanSearchTest, AnswersRequestsForHeldTasksOnly) {
         search.Process(500);
         std::string answer = ReceiveText(asker, 1000);
         if (answer != BuildLanAnswer(kHeld, kPeerA, Loopback(), 4321)) failures += "answer was: " + answer;
+        close(asker);
+        return failures;
+    });
+}
+
+// Without a given identity an answer names the port the engine listens on, whatever the configuration
+// file holds (a port drawn at random there when none is set).
+TEST(LanSearchTest, AnAnswerNamesThePortTheEngineListensOn) {
+    InPrivateNetwork([] {
+        UseSettings(false);
+        EngineConfig config = GetEngineConfig();
+        config.listenPort = 7777;
+        SetEngineConfig(config);
+        g_listenPort.store(5123);
+        CLanSearch search;
+        if (search.Init() != 1) return std::string("init failed");
+        search.SetTaskCheck([](const uint8_t* hash) { return memcmp(hash, kHeld, 20) == 0; });
+        int asker = OpenUdpSocket(Loopback(), 0);
+        std::string failures = Send(asker, BuildLanRequest(kHeld));
+        search.Process(500);
+        std::string answer = ReceiveText(asker, 1000);
+        if (answer.find("\r\nPORT:5123\r\n") == std::string::npos) failures += "answer was: " + answer;
         close(asker);
         return failures;
     });

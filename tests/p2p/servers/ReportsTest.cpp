@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "p2p/core/EngineConfig.h"
+#include "p2p/core/EngineState.h"
 #include "p2p/net/rudp/TudpTracker.h"
 #include "p2p/net/servers/ServerWire.h"
 #include "p2p/net/servers/Statistic.h"
@@ -64,10 +65,19 @@ TEST_F(ReportsTest, ReportIsResentUntilAcknowledgedAtMostElevenTimes) {
     CStatistic* statistic = CStatistic::Instance();
     statistic->Init(kPeerId);
     ASSERT_EQ(statistic->GetState(), CStatistic::kReady);
+    // The player set another speed level than the one the configuration file started with.
+    const EngineConfig before = GetEngineConfig();
+    EngineConfig config = before;
+    config.speedLimit = 10;
+    SetEngineConfig(config);
+    const int level = g_speedlimit.exchange(7);
     statistic->Report(1536, 1023);
+    g_speedlimit.store(level);
+    SetEngineConfig(before);
     ASSERT_TRUE(servers->statistics.waitForCount(1, 2));
     Bytes first = servers->statistics.received()[0].bytes;
     EXPECT_EQ(GetBE32(first.data() + 4), 1u);
+    EXPECT_EQ(first[29], 7);
     EXPECT_EQ(GetBE32(first.data() + 32), 1u);
     EXPECT_EQ(GetBE32(first.data() + 36), 0u);
     // Resent only once more than 5000 ms have passed.

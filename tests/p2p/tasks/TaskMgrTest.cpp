@@ -280,19 +280,27 @@ TEST_F(TaskMgrTest, SeedFileTasksAndAnnouncements) {
 
     uint8_t shared[20];
     ASSERT_EQ(manager->CreateShareTask("/srv/m.mp4", shared, 0, nullptr), 0);
-    auto offered = [&] {
-        std::vector<std::string> hashes;
-        for (const _HASH& hash : manager->TasksToShare()) hashes.push_back(ShortHash(hash.bytes));
-        std::sort(hashes.begin(), hashes.end());
-        return hashes;
+    // Announcing hands every task this side can serve to the message pool, one report each.
+    auto log = std::make_shared<CallLog>();
+    CMsgPoolInterface::SetFactory([log] { return std::make_unique<FakeMsgPool>(log); });
+    auto announced = [&] {
+        log->Clear();
+        manager->AnnounceAllTasks();
+        std::vector<std::string> lines = log->Lines();
+        std::sort(lines.begin(), lines.end());
+        return lines;
     };
-    EXPECT_EQ(offered(), std::vector<std::string>{ShortHash(shared)});
-    // Once complete, the download is offered too.
+    const std::string share = "MsgPool.NotifyTaskComplete " + ShortHash(shared);
+    const std::string download = "MsgPool.NotifyTaskComplete " + ShortHash(seed.hash);
+    EXPECT_EQ(announced(), std::vector<std::string>{share});
+    // Once complete, the download is announced too.
     ASSERT_EQ(manager->WriteAgentPiece(seed.hash, content.data(), static_cast<uint32_t>(content.size()), 0),
               static_cast<int>(content.size()));
-    std::vector<std::string> both{ShortHash(shared), ShortHash(seed.hash)};
+    std::vector<std::string> both{share, download};
     std::sort(both.begin(), both.end());
-    EXPECT_EQ(offered(), both);
+    EXPECT_EQ(announced(), both);
+    CMsgPoolInterface::FreeInstance();
+    CMsgPoolInterface::SetFactory(nullptr);
 }
 
 TEST_F(TaskMgrTest, AgentShareAndPeerBookkeeping) {
