@@ -63,7 +63,9 @@ public:
     std::shared_ptr<VXIPRemoteFile> getFileInfoWithNodeId(std::int32_t id) const;
     std::shared_ptr<VXIPRemoteFile> getFileInfoWithHash(const std::string& hash) const;
     std::map<std::int32_t, VXIPNodeList> nodes() const;
+    void setNodes(std::map<std::int32_t, VXIPNodeList> nodes);
     VXIPCloudSpace space() const;
+    void setSpace(const VXIPCloudSpace& space);
     std::uint32_t sessionStatus() const { return 0; }
 
     std::shared_ptr<CloudStorageCompleteDelegate> delegate() const { return _delegate.lock(); }

@@ -577,6 +577,20 @@ TEST_F(CloudStorageSessionTest, ATreeThatNamesADirectoryAsItsOwnAncestorIsWalked
     EXPECT_EQ(session->containedNodesWithParentNodeID(6).size(), 1u);
 }
 
+// A tree and figures handed in whole are what the queries then read.
+TEST_F(CloudStorageSessionTest, ATreeAndFiguresSetWholeAreWhatTheQueriesRead) {
+    auto dir = VXIPRemoteDirectory::create(5, 0, "d", 0, 1);
+    auto inner = VXIPRemoteFile::create(9, 5, "f", std::string(40, 'k'), 300, {}, 4);
+    session->setNodes({{0, {dir}}, {5, {inner}}});
+    EXPECT_EQ(session->fileCountForParendID(0), 1);
+    EXPECT_EQ(session->dirCountForParendID(0), 1);
+    EXPECT_EQ(session->sizeForDir(*dir), 300u);
+    EXPECT_EQ(session->getFileInfoWithHash(std::string(40, 'k')), inner);
+    session->setSpace({10240, 512});
+    EXPECT_EQ(session->space().total, 10240u);
+    EXPECT_EQ(session->space().used, 512u);
+}
+
 }  // namespace
 
 namespace {
