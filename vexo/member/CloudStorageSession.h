@@ -46,7 +46,7 @@ public:
     bool addNodes(const VXIPNodeList& files);
     bool addRecords(const std::vector<std::shared_ptr<VXP2PDownloadRecord>>& records);
     void removeNodes(const VXIPNodeList& nodes);
-    // Forgets tree and space, drops the queued commands and closes the worker's user session.
+    // Forgets tree and space and drops the queued commands; the worker's user session stays open.
     bool clear();
     bool calcelAddNewFile(const std::string& hash);
     void cancelAllCommands();
