@@ -217,9 +217,19 @@ std::map<std::int32_t, VXIPNodeList> CloudStorageSession::nodes() const {
     return _nodes;
 }
 
+void CloudStorageSession::setNodes(std::map<std::int32_t, VXIPNodeList> nodes) {
+    std::lock_guard<std::mutex> guard(_lock);
+    _nodes = std::move(nodes);
+}
+
 VXIPCloudSpace CloudStorageSession::space() const {
     std::lock_guard<std::mutex> guard(_lock);
     return _space;
+}
+
+void CloudStorageSession::setSpace(const VXIPCloudSpace& space) {
+    std::lock_guard<std::mutex> guard(_lock);
+    _space = space;
 }
 
 int CloudStorageSession::session_finish_callback(const std::shared_ptr<void>& target, std::int32_t cmd,

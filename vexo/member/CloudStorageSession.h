@@ -46,7 +46,7 @@ public:
     bool addNodes(const VXIPNodeList& files);
     bool addRecords(const std::vector<std::shared_ptr<VXP2PDownloadRecord>>& records);
     void removeNodes(const VXIPNodeList& nodes);
-    // Forgets tree and space, drops the queued commands and closes the worker's user session.
+    // Forgets tree and space and drops the queued commands; the worker's user session stays open.
     bool clear();
     bool calcelAddNewFile(const std::string& hash);
     void cancelAllCommands();
@@ -63,7 +63,9 @@ public:
     std::shared_ptr<VXIPRemoteFile> getFileInfoWithNodeId(std::int32_t id) const;
     std::shared_ptr<VXIPRemoteFile> getFileInfoWithHash(const std::string& hash) const;
     std::map<std::int32_t, VXIPNodeList> nodes() const;
+    void setNodes(std::map<std::int32_t, VXIPNodeList> nodes);
     VXIPCloudSpace space() const;
+    void setSpace(const VXIPCloudSpace& space);
     std::uint32_t sessionStatus() const { return 0; }
 
     std::shared_ptr<CloudStorageCompleteDelegate> delegate() const { return _delegate.lock(); }

@@ -1,9 +1,9 @@
 #include "vexo/member/CloudStorageWorker.h"
 
 #include <pthread.h>
+#include <sys/select.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <csignal>
 #include <deque>
 #include <mutex>
@@ -26,7 +26,6 @@ using CommandPtr = std::shared_ptr<VXIPSessionCmd>;
 
 struct Worker {
     std::mutex mutex;
-    std::condition_variable wake;
     std::deque<CommandPtr> requests;
     std::vector<const void*> abandoned;
     bool stopping = false;
@@ -83,15 +82,19 @@ void routine(std::shared_ptr<Worker> w) {
     for (;;) {
         bool idle = false;
         {
-            std::unique_lock<std::mutex> lock(w->mutex);
-            w->wake.wait(lock, [&] { return w->stopping || !w->requests.empty(); });
+            std::lock_guard<std::mutex> guard(w->mutex);
             if (w->stopping) return;
             idle = w->requests.empty();
         }
         // A session opened with another member's values is closed, so that no command of the new member
         // runs on the previous member's cloud.
         if (w->session->isOpenWithOtherValues()) w->session->logout();
-        if (idle) continue;
+        if (idle) {
+            // An empty queue is looked at again after 200 microseconds (a wait on no descriptors).
+            timeval pause{0, 200};
+            select(0, nullptr, nullptr, nullptr, &pause);
+            continue;
+        }
         if (!w->session->isValid()) w->session->login();
 
         CommandPtr command;
@@ -157,7 +160,6 @@ int enqueue(std::shared_ptr<void> target, VXIPFinishHandler handler, std::int32_
             w->requests.push_back(std::move(command));
         }
     }
-    w->wake.notify_one();
     return 0;
 }
 
@@ -227,7 +229,6 @@ void cloud_storage_stop() {
         w->stopping = true;
         w->requests.clear();
     }
-    w->wake.notify_all();
     if (w->thread.joinable()) w->thread.join();
     w->session.reset();
 }

@@ -2,7 +2,7 @@
 // The cloud worker: one thread "cloud_storage" that takes queued commands one at a time and runs them
 // through the one VXIPSession, calling each command's finish handler on the thread, outside the queue's
 // lock. Refreshes enter at the front of the queue (the latest first), adds and removes at the back. The
-// idle thread waits on a condition variable.
+// idle thread looks at the queue every 200 microseconds.
 #include <cstdint>
 #include <memory>
 #include <string>

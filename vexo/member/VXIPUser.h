@@ -36,8 +36,8 @@ public:
     static constexpr double kReloginInterval = 7.0;
     static constexpr double kAlertDismissInterval = 2.0;
 
-    // Made on first use; the making registers the engine-start and network handlers, starts the
-    // network monitor, and signs in at once when the engine is already up.
+    // Made on first use; the making registers the engine-start and network handlers and starts the
+    // network monitor. An object made after the engine started hears no start: it neither signs in nor polls.
     static std::shared_ptr<VXIPUser> sharedVXIPUser();
     // The process-wide member record the engine fills (zero at start).
     static USERINFO& memberRecord();

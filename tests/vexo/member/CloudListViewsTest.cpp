@@ -117,9 +117,12 @@ TEST_F(CloudListViewsTest, TheAccessoryShowsItsSixStatesAndIgnoresOthers) {
         ASSERT_TRUE(c.image);
         EXPECT_EQ(view->imgStatus()->image()->pngData(), c.image->pngData());
     }
+    // From a state whose label no other value would give, so that a value taken as a state shows.
+    view->setAddCloudStatus(2);
     for (std::int32_t other : {6, -1}) {
         view->setAddCloudStatus(other);
-        EXPECT_EQ(view->lblAddResult()->text(), "寄存失败") << other;
+        EXPECT_EQ(view->lblAddResult()->text(), "寄存成功") << other;
+        EXPECT_EQ(view->imgStatus()->image()->pngData(), VXImage::cloudStoreOk()->pngData()) << other;
     }
     view->setAddCloudStatus(0);
     EXPECT_FALSE(view->btnAddCloud()->isHidden());

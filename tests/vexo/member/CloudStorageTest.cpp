@@ -169,6 +169,18 @@ TEST_F(CloudWorkerTest, NewSessionValuesCloseTheOpenSessionBeforeTheNextCommand)
     EXPECT_TRUE(server->endpoint().waitForClosed(1, 5));
 }
 
+// The idle worker keeps looking at its queue and its session: new values close the session opened with
+// the old ones with no command queued, and nothing is opened again until a command comes.
+TEST_F(CloudWorkerTest, AnIdleWorkerClosesASessionOfOldValuesWithoutACommand) {
+    cloud_storage_request_refresh_space(a, recordHandler);
+    waitHandled(1);
+    const std::size_t requests = server->requests().size();
+    cloud_storage_update("zz", 77);
+    EXPECT_TRUE(server->endpoint().waitForClosed(1, 5));
+    EXPECT_EQ(server->requests().size(), requests);
+    EXPECT_EQ(server->endpoint().connectionCount(), 1u);
+}
+
 // Values handed over while the worker is still opening the session (here: held in the name look-up of
 // its connect) reach the commands it takes afterwards, the one queued after them too.
 TEST_F(CloudWorkerTest, ValuesHandedOverWhileTheSessionOpensReachTheCommandsQueuedAfterThem) {
@@ -563,6 +575,20 @@ TEST_F(CloudStorageSessionTest, ATreeThatNamesADirectoryAsItsOwnAncestorIsWalked
     EXPECT_EQ(session->fileCountForParendID(5), 1);
     EXPECT_EQ(session->dirCountForParendID(5), 2);
     EXPECT_EQ(session->containedNodesWithParentNodeID(6).size(), 1u);
+}
+
+// A tree and figures handed in whole are what the queries then read.
+TEST_F(CloudStorageSessionTest, ATreeAndFiguresSetWholeAreWhatTheQueriesRead) {
+    auto dir = VXIPRemoteDirectory::create(5, 0, "d", 0, 1);
+    auto inner = VXIPRemoteFile::create(9, 5, "f", std::string(40, 'k'), 300, {}, 4);
+    session->setNodes({{0, {dir}}, {5, {inner}}});
+    EXPECT_EQ(session->fileCountForParendID(0), 1);
+    EXPECT_EQ(session->dirCountForParendID(0), 1);
+    EXPECT_EQ(session->sizeForDir(*dir), 300u);
+    EXPECT_EQ(session->getFileInfoWithHash(std::string(40, 'k')), inner);
+    session->setSpace({10240, 512});
+    EXPECT_EQ(session->space().total, 10240u);
+    EXPECT_EQ(session->space().used, 512u);
 }
 
 }  // namespace

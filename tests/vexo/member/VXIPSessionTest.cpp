@@ -360,13 +360,14 @@ TEST_F(VXIPSessionTest, AddsResetOncePerListAndRemovalsShareOneReset) {
     auto a = VXIPRemoteFile::create(0, "a", std::string(40, '1'), 1, {});
     auto b = VXIPRemoteFile::create(0, "b", std::string(40, '2'), 1, {});
     auto c = VXIPRemoteFile::create(0, "c", std::string(40, '3'), 1, {});
-    // a fails once (reset, retried: stored); b fails twice (no second reset: not stored); c is stored.
+    // a fails once (reset, retried: stored); b and c are stored.
     server->setFault(9, Fault::Result, 1, 0, 5);
     EXPECT_EQ(session->addNodes({a, b, c}), 0);
     EXPECT_EQ(a->commitResult(), 0);
     EXPECT_EQ(c->commitResult(), 0);
     EXPECT_EQ(server->endpoint().connectionCount(), 2u);
-    server->setFault(9, Fault::Result, 2, 0, 5);
+    // d fails twice (one reset, not stored); e fails once more and is retried without a second reset.
+    server->setFault(9, Fault::Result, 3, 0, 5);
     auto d = VXIPRemoteFile::create(0, "d", std::string(40, '4'), 1, {});
     auto e = VXIPRemoteFile::create(0, "e", std::string(40, '5'), 1, {});
     EXPECT_EQ(session->addNodes({d, e}), 0);
