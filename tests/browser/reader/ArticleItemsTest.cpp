@@ -46,6 +46,8 @@ TEST(ArticleItems, EqualityOrderingAndPictureCount) {
         {post("5", "u1"), post("5", "u2"), false},
         {post("5", "u1"), post("5", std::nullopt), false},
         {post("5", "u1"), post("6", "u1"), false},
+        {post(std::nullopt, "u1"), post(std::nullopt, "u1"), false},
+        {post(std::nullopt, std::nullopt), post(std::nullopt, std::nullopt), false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.left->isEqualToArticle(*c.right), c.equal);
     auto other = std::make_shared<Article>(*a);
