@@ -93,7 +93,9 @@ bool Article::isEqualToArticle(const Article& other) const {
     if (this == &other) return true;
     if (articleType != other.articleType) return false;
     if (articleType == 0) return channel == other.channel && contentid == other.contentid;
-    if (articleType == 1) return weibo_id == other.weibo_id && uid == other.uid;
+    // Posts: the same post id (a post without one equals no other item) by the same user or both without one.
+    if (articleType == 1)
+        return weibo_id && other.weibo_id && *weibo_id == *other.weibo_id && uid == other.uid;
     return false;
 }
 

@@ -48,11 +48,10 @@ std::shared_ptr<platform::View> LMPluginReader::view(const platform::URL& url, c
     const std::string channel = query["channel"];
     const std::string title = query["title"];
     const int type = std::atoi(query["type"].c_str());
-    // The old controller of the tab goes before the new one starts loading.
-    plugin->_readerDict.erase(tabID);
     auto controller =
         ReaderController::initWithChannel(channel, title, type, tabID, plugin->_controllerOptions);
     controller->setDelegate(plugin);
+    // Replaces, and so ends, a controller the tab already had.
     plugin->_readerDict[tabID] = controller;
     return controller->view();
 }

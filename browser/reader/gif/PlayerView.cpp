@@ -115,6 +115,25 @@ void PlayerView::stopAnimation() {
     _vid.reset();
 }
 
+void PlayerView::setAnimationTimer(std::shared_ptr<platform::Timer> timer) {
+    if (_animationTimer && _animationTimer != timer) _animationTimer->invalidate();
+    _animationTimer = std::move(timer);
+}
+
+void PlayerView::setAnimationInterval_(double seconds) {
+    _animationInterval = seconds;
+    if (!_animationTimer) return;
+    std::weak_ptr<PlayerView> weak = std::static_pointer_cast<PlayerView>(sharedView());
+    setAnimationTimer(platform::Timer::scheduledTimer(seconds, true, [weak](platform::Timer& timer) {
+        auto self = weak.lock();
+        if (!self) {
+            timer.invalidate();
+            return;
+        }
+        self->drawView();
+    }));
+}
+
 void PlayerView::timerDrawView() {
     if (_bFirstTimerDraw) {
         if (auto parent = _parentView.lock()) parent->addSubview(sharedView());

@@ -25,7 +25,13 @@ public:
     std::weak_ptr<platform::View> parentView() const { return _parentView; }
     void setParentView(std::weak_ptr<platform::View> parent) { _parentView = std::move(parent); }
     double animationInterval() const { return _animationInterval; }
+    // The period the next startAnimation uses.
     void setAnimationInterval(double seconds) { _animationInterval = seconds; }
+    // Sets the period and, while a timer runs, replaces it by one of the new period that draws directly
+    // (without the first tick's insertion into the parent).
+    void setAnimationInterval_(double seconds);
+    // Invalidates the running timer and keeps this one.
+    void setAnimationTimer(std::shared_ptr<platform::Timer> timer);
     const std::shared_ptr<Video>& vid() const { return _vid; }
 
     // Stops a video already shown, then plays this one looping and draws on every tick.

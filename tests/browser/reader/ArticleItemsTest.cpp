@@ -46,6 +46,8 @@ TEST(ArticleItems, EqualityOrderingAndPictureCount) {
         {post("5", "u1"), post("5", "u2"), false},
         {post("5", "u1"), post("5", std::nullopt), false},
         {post("5", "u1"), post("6", "u1"), false},
+        {post(std::nullopt, "u1"), post(std::nullopt, "u1"), false},
+        {post(std::nullopt, std::nullopt), post(std::nullopt, std::nullopt), false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.left->isEqualToArticle(*c.right), c.equal);
     auto other = std::make_shared<Article>(*a);
@@ -166,4 +168,34 @@ TEST_F(ReaderDateTextTest, TodayAndYesterdayAgainstLocalMidnight) {
     EXPECT_EQ(
         browser::ReaderDateText::dateForMatter(platform::Date(1699977600 + 3600), "yyyy-MM-dd EEEE HH:mm"),
         "2023-11-15 \xe6\x98\x9f\xe6\x9c\x9f\xe4\xb8\x89 01:00");
+}
+
+// Yesterday is the calendar day before today even when it had 23 or 25 hours.
+TEST_F(ReaderDateTextTest, YesterdayIsACalendarDayAcrossAChangeOfClockTime) {
+    platform::WallClock::setTimeZone("America/New_York");
+    struct Case {
+        const char* what;
+        double now, date;
+        std::optional<std::string> word;
+    } cases[] = {
+        // Clocks went forward on 2023-03-12: that day had 23 hours. Now: 2023-03-13 10:00 EDT.
+        {"23:30 two days back", 1678680000 + 10 * 3600, 1678595400, std::nullopt},
+        {"00:30 of the short day", 1678680000 + 10 * 3600, 1678595400 + 3600, "KLReader_Yestoday"},
+        // Clocks went back on 2023-11-05: that day had 25 hours. Now: 2023-11-06 10:00 EST.
+        {"00:30 of the long day", 1699246800 + 10 * 3600, 1699158600, "KLReader_Yestoday"},
+        {"23:30 two days back", 1699246800 + 10 * 3600, 1699158600 - 3600, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        platform::WallClock::setVirtualDate(platform::Date(c.now));
+        auto word = browser::ReaderDateText::timeSinceNow(platform::Date(c.date));
+        EXPECT_EQ(word.has_value(), c.word.has_value()) << c.what;
+        if (word && c.word) {
+            EXPECT_EQ(*word, platform::Bundle::mainBundle()->localizedStringForKey(*c.word, ""));
+        }
+    }
+    // The offset at the moment itself: EST before the change, EDT after it.
+    EXPECT_EQ(browser::ReaderDateText::localTime(platform::Date(1678595400)).timeIntervalSince1970(),
+              1678595400 - 5 * 3600);
+    EXPECT_EQ(browser::ReaderDateText::localTime(platform::Date(1678680000.5)).timeIntervalSince1970(),
+              1678680000.5 - 4 * 3600);
 }

@@ -4,6 +4,7 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -118,6 +119,36 @@ void runPlayer() {
     std::exit(0);
 }
 
+// A new period replaces the running timer: the view draws once per new period and no longer every tick.
+void runIntervalChange() {
+    auto window = platform::Window::create({0, 0, 768, 1024});
+    window->makeKeyAndVisible();
+    auto player = browser::PlayerView::create({0, 0, 300, 200});
+    CHECK_OR_EXIT(player);
+    window->addSubview(player);
+    const std::string bytes = twoFrames();
+    auto* source = browser::VideoSourceCreate(platform::Data(bytes.data(), bytes.size()));
+    auto video = browser::GifVideo::initWithSource(source, player->context());
+    browser::VideoSourceRelease(source);
+    CHECK_OR_EXIT(video);
+    player->startAnimation(video);
+    std::uint64_t presents = player->presentCount();
+    step(1.0 / 60);
+    CHECK_OR_EXIT(player->presentCount() > presents);
+    player->setAnimationInterval_(0.5);
+    CHECK_OR_EXIT(player->animationInterval() == 0.5);
+    presents = player->presentCount();
+    for (int i = 0; i < 10; ++i) step(1.0 / 60);
+    CHECK_OR_EXIT(player->presentCount() == presents);
+    step(0.4);
+    CHECK_OR_EXIT(player->presentCount() == presents + 1);
+    player->stopAnimation();
+    presents = player->presentCount();
+    step(1.0);
+    CHECK_OR_EXIT(player->presentCount() == presents);
+    std::exit(0);
+}
+
 void runFramedGif() {
     auto window = platform::Window::create({0, 0, 768, 1024});
     window->makeKeyAndVisible();
@@ -160,4 +191,8 @@ TEST_F(GifPlayerTest, DrawsTheDueFrameWithTheMargins) { EXPECT_EXIT(runPlayer(),
 
 TEST_F(GifPlayerTest, FramedPicturePlaysACachedGif) {
     EXPECT_EXIT(runFramedGif(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GifPlayerTest, ANewPeriodReplacesTheRunningTimer) {
+    EXPECT_EXIT(runIntervalChange(), ::testing::ExitedWithCode(0), "");
 }

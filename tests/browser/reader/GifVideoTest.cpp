@@ -11,6 +11,7 @@
 #include "browser/reader/gif/GifVideo.h"
 #include "browser/reader/gif/VideoSource.h"
 #include "platform/base/Data.h"
+#include "platform/ui/Application.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/KesuTest.h"
 
@@ -294,6 +295,23 @@ TEST_F(GifVideoTest, PlaybackClockCacheAndStopWhileDecoding) {
     EXPECT_EQ(v->cacheCount(), 0);
     v.reset();
     ASSERT_TRUE(runUntil([&] { return weak.expired(); }, 5));
+}
+
+// A playing picture keeps the device awake; a picture that is refused, or made and dropped unplayed, does
+// not let it sleep while the other plays. Stopping the one that plays does.
+TEST_F(GifVideoTest, OnlyStoppingLetsTheDeviceSleepAgain) {
+    auto application = platform::Application::sharedApplication();
+    auto awake = [&] { return application->isIdleTimerDisabled(); };
+    auto playing = video(gif(2, 2, {F(0, 0, 2, 2, 1, 10)}));
+    ASSERT_TRUE(playing);
+    playing->play(true);
+    ASSERT_TRUE(runUntil(awake, 5));
+    EXPECT_FALSE(video(gif(2000, 10, {F(0, 0, 1, 1)})));
+    EXPECT_TRUE(video(gif(2, 2, {F(0, 0, 2, 2)})));
+    runUntil([] { return false; }, 0.05);
+    EXPECT_TRUE(awake());
+    playing->stop();
+    EXPECT_TRUE(runUntil([&] { return !awake(); }, 5));
 }
 
 // Opaque frames with partial rectangles, local maps and every disposal composite as ffmpeg decodes them.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "browser/addressbar/LMToolBar.h"
 #include "browser/reader/LMPluginReader.h"
@@ -92,6 +93,36 @@ TEST_F(ReaderPluginTest, OneControllerPerTabFromTheAddress) {
     plugin->onDetachView(second);
     EXPECT_FALSE(plugin->hasReaderContentDisplayed());
     EXPECT_FALSE(plugin->controllerWithTabID("t1"));
+}
+
+// A tab's new controller is made while the plug-in still holds the tab's old one, which goes when the new one
+// takes its place.
+TEST_F(ReaderPluginTest, TheTabsOldControllerGoesWhenTheNewOneTakesItsPlace) {
+    struct WatchingSource : ScriptedWeiboSource {
+        std::function<void()> onRun;
+        void runWithUID(const std::string& uid) override {
+            if (onRun) onRun();
+            ScriptedWeiboSource::runWithUID(uid);
+        }
+    };
+    auto plugin = LMPluginReader::sharedInstance();
+    auto source = std::make_shared<WatchingSource>();
+    ReaderController::Options options;
+    options.weiboSource = source;
+    plugin->setControllerOptions(options);
+    LMPluginReader::view(url("reader://index.html?channel=0&title=Mine&type=2"), "t1");
+    std::weak_ptr<ReaderController> old = plugin->controllerWithTabID("t1");
+    ASSERT_FALSE(old.expired());
+    bool oldHeldWhileMaking = false;
+    source->onRun = [&] {
+        oldHeldWhileMaking = !old.expired() && plugin->controllerWithTabID("t1") == old.lock();
+    };
+    auto view = LMPluginReader::view(url("reader://index.html?channel=0&title=Mine&type=2"), "t1");
+    EXPECT_TRUE(oldHeldWhileMaking);
+    EXPECT_TRUE(old.expired());
+    ASSERT_TRUE(plugin->controllerWithTabID("t1"));
+    EXPECT_EQ(plugin->controllerWithTabID("t1")->view(), view);
+    plugin->onDetachView(view);
 }
 
 TEST_F(ReaderPluginTest, IconsAndTheChannelListInAndOutOfParentsMode) {

@@ -295,6 +295,9 @@ TEST_F(TemplateGeneratorTest, MicroblogTextShrinkAndAuthorLineBoundaries) {
     layout.textFrame = {16, 292, 388, 178};
     expectRect(weibo->layoutArticleContentFrame(layout, "118").textFrame, {81, 322, 259, 119}, "118 high");
     expectRect(weibo->layoutArticleContentFrame(layout, "119").textFrame, {16, 322, 388, 119}, "119 high");
+    // A text of exactly two thirds of the area's height is not short: 1.5 × 118 = 177 is not below 177.
+    layout.textFrame = {16, 292, 388, 177};
+    expectRect(weibo->layoutArticleContentFrame(layout, "118").textFrame, {16, 322, 388, 118}, "177 area");
 
     struct Move {
         LayoutRect image, text;
