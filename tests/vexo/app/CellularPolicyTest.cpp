@@ -7,12 +7,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/QuarterTurns.h"
 #include "tests/vexo/netmodule/RecordingEngine.h"
 #include "vexo/app/GCDTimer.h"
 #include "vexo/app/SHCheckboxAndLabelView.h"
@@ -24,6 +26,7 @@
 #include "vexo/foundation/VXPreferencesSetup.h"
 #include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VexoNet.h"
+#include "vexo/uikit/VXPlatformDeviceEnvironment.h"
 
 namespace {
 
@@ -269,6 +272,32 @@ TEST_F(CellularPolicyTest, PanelTurnsWithTheStatusBarAnimatedWhenAsked) {
         advance(1);
         EXPECT_FALSE(platform::ViewAnimation::isAnimatingWithoutInteraction(panel.get()));
     }
+}
+
+// The panel lies straight on the window: after any number of Ctrl+R turns it reads upright, turned as the
+// interface is, both when shown after the turns and when a turn comes while it shows.
+TEST_F(CellularPolicyTest, PanelReadsUprightAfterAnyNumberOfTurns) {
+    VXPlatformDeviceEnvironment::install();
+    auto window = platform::Window::create(platform::Screen::mainScreen()->bounds());
+    window->setRootViewController(platform::ViewController::create());
+    window->makeKeyAndVisible();
+    platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    auto showing = VX3GNetAlertView::create(platform::Rect(0, 0, 285, 220));
+    showing->show();
+    kesu_test::afterEachNumberOfTurns(
+        *window, [this] { advance(1); },
+        [&](int) {
+            auto fresh = VX3GNetAlertView::create(platform::Rect(0, 0, 285, 220));
+            fresh->show();
+            {
+                SCOPED_TRACE("shown after the turns");
+                kesu_test::expectUpright(*fresh, *window);
+            }
+            fresh->hide();
+            SCOPED_TRACE("shown while turning");
+            kesu_test::expectUpright(*showing, *window);
+        });
+    showing->hide();
 }
 
 TEST_F(CellularPolicyTest, PanelShowsCentredOnTheKeyWindowAndATapOnAllowRunsNetworking) {
