@@ -25,6 +25,7 @@
 #include "vexo/foundation/VXDevice.h"
 #include "vexo/foundation/VXPreferencesSetup.h"
 #include "vexo/netmodule/VXDownloadModel.h"
+#include "vexo/netmodule/VXP2PDownloadRecord.h"
 #include "vexo/netmodule/VexoNet.h"
 #include "vexo/uikit/VXPlatformDeviceEnvironment.h"
 
@@ -203,6 +204,45 @@ TEST_F(CellularPolicyTest, AnsweringWithoutAPanelStoresShowTheWarningAgain) {
 
 // The two-button alert's answer applies at once whatever the network kind; it is written to the file with
 // the other settings when the program leaves, not by a save of its own.
+// The answer to the warning on a cellular connection runs or stops networking, and an allowing answer also
+// resumes the downloads that were running; on Wi-Fi the answer is only stored.
+TEST_F(CellularPolicyTest, AnAllowingAnswerOnCellularResumesTheRunningDownloads) {
+    const std::string hash(40, 'A');
+    auto model = VXDownloadModel::sharedVXDownloadModel();
+    auto record = VXP2PDownloadRecord::downloadRecordWithHash(hash);
+    record->setFullPath(home() + "/clip.mp4");
+    model->addRecord(record);
+    model->startDownload(record, false);
+    ASSERT_EQ(record->status(), kDownloadStatusDownloading);
+    struct Case {
+        const char* what;
+        NetworkStatus kind;
+        bool allowed;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"allowed on cellular", kCell, true, {"SetNetworkStatus 1", "RunTask " + hash + " 0"}},
+        {"refused on cellular", kCell, false, {"SetNetworkStatus 0"}},
+        {"allowed on Wi-Fi", kWiFi, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        step(c.kind);
+        std::size_t from;
+        {
+            std::lock_guard<std::mutex> guard(engine.mutex);
+            from = engine.calls.size();
+        }
+        app->set3GNetworkAllowed(c.allowed);
+        Calls seen;
+        std::lock_guard<std::mutex> guard(engine.mutex);
+        for (std::size_t i = from; i < engine.calls.size(); ++i)
+            if (engine.calls[i].rfind("SetNetworkStatus", 0) == 0 || engine.calls[i].rfind("RunTask", 0) == 0)
+                seen.push_back(engine.calls[i]);
+        EXPECT_EQ(seen, c.calls);
+    }
+}
+
 TEST_F(CellularPolicyTest, AlertAnswerRunsOrStopsNetworkingAndIsSavedWithTheSettings) {
     auto defaults = platform::UserDefaults::standardUserDefaults();
     ASSERT_TRUE(defaults->synchronize());
