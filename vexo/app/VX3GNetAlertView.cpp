@@ -1,13 +1,11 @@
 #include "vexo/app/VX3GNetAlertView.h"
 
-#include <cmath>
-
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
-#include "vexo/foundation/VXDevice.h"
 #include "vexo/foundation/VXText.h"
+#include "vexo/netmodule/VXAlertOverlay.h"
 #include "vexo/uikit/VXImage.h"
 
 namespace vexo {
@@ -125,21 +123,8 @@ void VX3GNetAlertView::deviceOrientationDidChange() {
 }
 
 void VX3GNetAlertView::setTransformForCurrentOrientation(bool animated) {
-    double degrees = 0;
-    switch (VXCurrentInterfaceOrientation()) {
-        case static_cast<int>(platform::InterfaceOrientation::LandscapeLeft):
-            degrees = -90;
-            break;
-        case static_cast<int>(platform::InterfaceOrientation::LandscapeRight):
-            degrees = 90;
-            break;
-        case static_cast<int>(platform::InterfaceOrientation::PortraitUpsideDown):
-            degrees = 180;
-            break;
-        default:
-            break;
-    }
-    rotationTransform = platform::AffineTransform::rotation(degrees * M_PI / 180);
+    // The panel lies straight on the window: it takes the interface's own quarter turn to read upright.
+    rotationTransform = VXAlertOverlay::rotationForCurrentOrientation();
     if (animated) platform::ViewAnimation::beginAnimations("");
     setTransform(rotationTransform);
     if (animated) platform::ViewAnimation::commitAnimations();

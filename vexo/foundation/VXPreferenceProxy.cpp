@@ -57,6 +57,7 @@ bool VXPreferenceProxy::allow3GNetwork() const {
     return allowed.boolValue();
 }
 
+// The stored step (corrected at load), so the step picked in the settings screen reaches the players.
 std::int64_t VXPreferenceProxy::fastForwardTime() const {
     const platform::Value step = preferences()->fastForwardTime();
     VXLOG(0x08000000, "self.preferences.fastForwardTime:%@\n", step);

@@ -7,12 +7,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/QuarterTurns.h"
 #include "tests/vexo/netmodule/RecordingEngine.h"
 #include "vexo/app/GCDTimer.h"
 #include "vexo/app/SHCheckboxAndLabelView.h"
@@ -23,7 +25,9 @@
 #include "vexo/foundation/VXDevice.h"
 #include "vexo/foundation/VXPreferencesSetup.h"
 #include "vexo/netmodule/VXDownloadModel.h"
+#include "vexo/netmodule/VXP2PDownloadRecord.h"
 #include "vexo/netmodule/VexoNet.h"
+#include "vexo/uikit/VXPlatformDeviceEnvironment.h"
 
 namespace {
 
@@ -200,6 +204,45 @@ TEST_F(CellularPolicyTest, AnsweringWithoutAPanelStoresShowTheWarningAgain) {
 
 // The two-button alert's answer applies at once whatever the network kind; it is written to the file with
 // the other settings when the program leaves, not by a save of its own.
+// The answer to the warning on a cellular connection runs or stops networking, and an allowing answer also
+// resumes the downloads that were running; on Wi-Fi the answer is only stored.
+TEST_F(CellularPolicyTest, AnAllowingAnswerOnCellularResumesTheRunningDownloads) {
+    const std::string hash(40, 'A');
+    auto model = VXDownloadModel::sharedVXDownloadModel();
+    auto record = VXP2PDownloadRecord::downloadRecordWithHash(hash);
+    record->setFullPath(home() + "/clip.mp4");
+    model->addRecord(record);
+    model->startDownload(record, false);
+    ASSERT_EQ(record->status(), kDownloadStatusDownloading);
+    struct Case {
+        const char* what;
+        NetworkStatus kind;
+        bool allowed;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"allowed on cellular", kCell, true, {"SetNetworkStatus 1", "RunTask " + hash + " 0"}},
+        {"refused on cellular", kCell, false, {"SetNetworkStatus 0"}},
+        {"allowed on Wi-Fi", kWiFi, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        step(c.kind);
+        std::size_t from;
+        {
+            std::lock_guard<std::mutex> guard(engine.mutex);
+            from = engine.calls.size();
+        }
+        app->set3GNetworkAllowed(c.allowed);
+        Calls seen;
+        std::lock_guard<std::mutex> guard(engine.mutex);
+        for (std::size_t i = from; i < engine.calls.size(); ++i)
+            if (engine.calls[i].rfind("SetNetworkStatus", 0) == 0 || engine.calls[i].rfind("RunTask", 0) == 0)
+                seen.push_back(engine.calls[i]);
+        EXPECT_EQ(seen, c.calls);
+    }
+}
+
 TEST_F(CellularPolicyTest, AlertAnswerRunsOrStopsNetworkingAndIsSavedWithTheSettings) {
     auto defaults = platform::UserDefaults::standardUserDefaults();
     ASSERT_TRUE(defaults->synchronize());
@@ -269,6 +312,32 @@ TEST_F(CellularPolicyTest, PanelTurnsWithTheStatusBarAnimatedWhenAsked) {
         advance(1);
         EXPECT_FALSE(platform::ViewAnimation::isAnimatingWithoutInteraction(panel.get()));
     }
+}
+
+// The panel lies straight on the window: after any number of Ctrl+R turns it reads upright, turned as the
+// interface is, both when shown after the turns and when a turn comes while it shows.
+TEST_F(CellularPolicyTest, PanelReadsUprightAfterAnyNumberOfTurns) {
+    VXPlatformDeviceEnvironment::install();
+    auto window = platform::Window::create(platform::Screen::mainScreen()->bounds());
+    window->setRootViewController(platform::ViewController::create());
+    window->makeKeyAndVisible();
+    platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    auto showing = VX3GNetAlertView::create(platform::Rect(0, 0, 285, 220));
+    showing->show();
+    kesu_test::afterEachNumberOfTurns(
+        *window, [this] { advance(1); },
+        [&](int) {
+            auto fresh = VX3GNetAlertView::create(platform::Rect(0, 0, 285, 220));
+            fresh->show();
+            {
+                SCOPED_TRACE("shown after the turns");
+                kesu_test::expectUpright(*fresh, *window);
+            }
+            fresh->hide();
+            SCOPED_TRACE("shown while turning");
+            kesu_test::expectUpright(*showing, *window);
+        });
+    showing->hide();
 }
 
 TEST_F(CellularPolicyTest, PanelShowsCentredOnTheKeyWindowAndATapOnAllowRunsNetworking) {
