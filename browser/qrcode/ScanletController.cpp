@@ -162,8 +162,8 @@ void ScanletController::presentResultPoints(const std::vector<Point>& points) {
 void ScanletController::notifyDelegate(const std::string& text) {
     _capturedData = text;
     auto delegate = _delegate.lock();
-    if (!delegate) return;
-    std::optional<bool> preview = delegate->previewCapturedResult(*this, text);
+    // Without a delegate there is no preview question either: the scanner closes as below.
+    std::optional<bool> preview = delegate ? delegate->previewCapturedResult(*this, text) : std::nullopt;
     if (preview.has_value()) {
         if (!*preview) {
             _baseAlert = AlertView::create(kStoreAlertTitle, text,
@@ -178,7 +178,7 @@ void ScanletController::notifyDelegate(const std::string& text) {
     }
     if (auto nav = navigationController()) nav->popViewControllerAnimated(false);
     cancelled();
-    delegate->zxingControllerDidScanResult(*this, _capturedData);
+    if (delegate) delegate->zxingControllerDidScanResult(*this, _capturedData);
 }
 
 void ScanletController::alertViewClickedButtonAtIndex(AlertView& alert, long buttonIndex) {

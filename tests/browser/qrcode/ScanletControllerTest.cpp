@@ -134,6 +134,18 @@ TEST_F(ScanletControllerTest, DelegateWithoutPreviewQuestionPopsAndCancelsFirst)
     EXPECT_EQ(nav->topViewController(), root);
     EXPECT_EQ(scanner->captureSession(), nullptr);
     EXPECT_EQ(scanner->capturedData(), "plain text");
+
+    // A delegate that is gone answers no preview question either: the scanner pops and stops the same way.
+    auto gone = std::make_shared<Recorder>();
+    auto orphan = makeScanner(gone);
+    gone.reset();
+    nav->pushViewController(orphan, false);
+    orphan->restartCapture();
+    ASSERT_NE(orphan->captureSession(), nullptr);
+    orphan->notifyDelegate("plain text");
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_EQ(orphan->captureSession(), nullptr);
+    EXPECT_EQ(orphan->capturedData(), "plain text");
 }
 
 TEST_F(ScanletControllerTest, ScanLineBouncesOnePointPerTick) {
