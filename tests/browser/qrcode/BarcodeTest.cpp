@@ -257,6 +257,8 @@ TEST_F(BarcodeTest, Code128SetsSwitchesAndChecksum) {
     EXPECT_EQ(symbols(barcode.getDigit128("123"))[2], "10111101110");
     // Six digits after letters switch to set C (CODE C, value 99) at the first digit.
     EXPECT_EQ(symbols(barcode.getDigit128("AB123456"))[3], "10111011110");
+    // Five digits after letters stay in set B: the first of them is its own symbol ("1", value 17).
+    EXPECT_EQ(symbols(barcode.getDigit128("AB12345"))[3], symbols(barcode.getDigit128("1"))[1]);
 
     EXPECT_EQ(barcode.getDigit128("a\tb"), "");
     EXPECT_EQ(barcode.getDigit128("caf\xC3\xA9"), "");
