@@ -137,10 +137,8 @@ std::string Barcode::getDigit(const std::string& text, int type) const {
     for (int i = 0; i < type; ++i) {
         if (!isDigit(text[static_cast<std::size_t>(i)])) return {};
     }
-    // The last digit must be the check digit of the others, or scanners refuse the barcode.
-    std::string digits = compute(text, type - 1);
-    if (digits.back() != text[static_cast<std::size_t>(type - 1)]) return {};
-    auto d = [&](int i) { return charToInt(digits[static_cast<std::size_t>(i)]); };
+    // The text's own last digit is encoded as the check digit, as given.
+    auto d = [&](int i) { return charToInt(text[static_cast<std::size_t>(i)]); };
     std::string pattern = "101";
     if (type == 8) {
         for (int i = 0; i < 4; ++i) pattern += encoding[static_cast<std::size_t>(d(i))][0];

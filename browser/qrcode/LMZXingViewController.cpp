@@ -97,6 +97,9 @@ void LMZXingViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
 
 void LMZXingViewController::imagePickerControllerDidCancel(ImagePickerController&) {
     if (_popover) _popover->dismissPopoverAnimated(true);
+    // A dismissal from code tells the popover's delegate nothing: the camera, paused for the picker,
+    // starts again here, or the viewfinder would stay dark until the scanner is opened anew.
+    restartCapture();
 }
 
 void LMZXingViewController::popoverControllerDidDismissPopover(PopoverController&) {

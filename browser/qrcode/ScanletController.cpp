@@ -1,6 +1,10 @@
 #include "browser/qrcode/ScanletController.h"
 
+#include <cairo.h>
+
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "browser/qrcode/OverhangView.h"
 #include "platform/base/Log.h"
@@ -8,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/SystemSound.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Pasteboard.h"
@@ -162,8 +167,8 @@ void ScanletController::presentResultPoints(const std::vector<Point>& points) {
 void ScanletController::notifyDelegate(const std::string& text) {
     _capturedData = text;
     auto delegate = _delegate.lock();
-    if (!delegate) return;
-    std::optional<bool> preview = delegate->previewCapturedResult(*this, text);
+    // Without a delegate there is no preview question either: the scanner closes as below.
+    std::optional<bool> preview = delegate ? delegate->previewCapturedResult(*this, text) : std::nullopt;
     if (preview.has_value()) {
         if (!*preview) {
             _baseAlert = AlertView::create(kStoreAlertTitle, text,
@@ -178,7 +183,7 @@ void ScanletController::notifyDelegate(const std::string& text) {
     }
     if (auto nav = navigationController()) nav->popViewControllerAnimated(false);
     cancelled();
-    delegate->zxingControllerDidScanResult(*this, _capturedData);
+    if (delegate) delegate->zxingControllerDidScanResult(*this, _capturedData);
 }
 
 void ScanletController::alertViewClickedButtonAtIndex(AlertView& alert, long buttonIndex) {
@@ -199,6 +204,54 @@ void ScanletController::hideStatusBar(bool hide) {
 }
 
 void ScanletController::navigationBack() { navigateBack(); }
+
+std::string ScanletController::getPlatform() const { return Device::currentDevice()->machine(); }
+
+bool ScanletController::fixedFocus() const {
+    const std::string model = getPlatform();
+    return model == "iPhone1,1" || model == "iPhone1,2";
+}
+
+namespace {
+
+// A picture of width x height in the source's pixel format whose pixel (x, y) is the source's pixel
+// source(x, y).
+template <class Source>
+std::shared_ptr<Image> remapped(const Image& image, int width, int height, Source source) {
+    cairo_surface_t* in = image.surface();
+    cairo_surface_flush(in);
+    const cairo_format_t format = cairo_image_surface_get_format(in);
+    cairo_surface_t* out = cairo_image_surface_create(
+        format == CAIRO_FORMAT_RGB24 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height);
+    const unsigned char* from = cairo_image_surface_get_data(in);
+    const int fromStride = cairo_image_surface_get_stride(in);
+    unsigned char* to = cairo_image_surface_get_data(out);
+    const int toStride = cairo_image_surface_get_stride(out);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(to + static_cast<std::ptrdiff_t>(y) * toStride);
+        for (int x = 0; x < width; ++x) {
+            const auto [sx, sy] = source(x, y);
+            std::memcpy(&row[x], from + static_cast<std::ptrdiff_t>(sy) * fromStride + 4 * sx, 4);
+        }
+    }
+    cairo_surface_mark_dirty(out);
+    auto result = Image::fromSurface(out, image.scale());
+    cairo_surface_destroy(out);
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<Image> ScanletController::CGImageRotated90(const Image& image) const {
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    // The top row becomes the right-hand column.
+    return remapped(image, h, w, [h](int x, int y) { return std::pair{y, h - 1 - x}; });
+}
+
+std::shared_ptr<Image> ScanletController::CGImageRotated180(const Image& image) const {
+    const int w = image.pixelWidth(), h = image.pixelHeight();
+    return remapped(image, w, h, [w, h](int x, int y) { return std::pair{w - 1 - x, h - 1 - y}; });
+}
 
 bool ScanletController::hasTorch() const { return CaptureSession::hasCamera(); }
 

@@ -85,6 +85,14 @@ public:
     void hideStatusBar(bool hide);
     bool isStatusBarHidden() const { return _isStatusBarHidden; }
     void navigationBack();
+    // The device model: the system value "hw.machine".
+    std::string getPlatform() const;
+    // Whether the camera cannot focus: the first two phone models ("iPhone1,1", "iPhone1,2").
+    bool fixedFocus() const;
+    // A copy turned a quarter turn clockwise (its width and height swapped), or half a turn; pixels are
+    // copied one for one, with no smoothing.
+    std::shared_ptr<platform::Image> CGImageRotated90(const platform::Image& image) const;
+    std::shared_ptr<platform::Image> CGImageRotated180(const platform::Image& image) const;
 
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;

@@ -191,14 +191,24 @@ TEST_F(BarcodeTest, EanPatterns) {
     EXPECT_EQ(barcode.oneDimBarcode()->pixelHeight(), 140);
     EXPECT_EQ(readOneDim(*barcode.oneDimBarcode(), ZXing::BarcodeFormat::EAN13), ean13);
 
-    const char* invalid[] = {"400638133393", "4006381333932", "40063813339a1", ""};
+    const char* invalid[] = {"400638133393", "40063813339a1", ""};
     for (auto text : invalid) EXPECT_EQ(barcode.getDigit(text, 13), "") << text;
+    // The last digit is encoded as given, even when it is not the check digit of the others: the bars
+    // differ only in the last R pattern ("1100110" for 1, "1101100" for 2).
+    std::string wrongCheck = barcode.getDigit("4006381333932", 13);
+    ASSERT_EQ(wrongCheck.size(), 95u);
+    EXPECT_EQ(pattern.substr(85, 7), "1100110");
+    EXPECT_EQ(wrongCheck.substr(85, 7), "1101100");
+    EXPECT_EQ(wrongCheck.substr(0, 85), pattern.substr(0, 85));
 
     std::string ean8 = barcode.getDigit("96385074", 8);
     ASSERT_EQ(ean8.size(), 67u);
     EXPECT_EQ(ean8.substr(0, 10), "1010001011");  // "101", then the L pattern of 9
     EXPECT_EQ(ean8.substr(31, 5), "01010");
-    EXPECT_EQ(barcode.getDigit("96385075", 8), "");
+    std::string ean8WrongCheck = barcode.getDigit("96385075", 8);
+    ASSERT_EQ(ean8WrongCheck.size(), 67u);
+    EXPECT_EQ(ean8WrongCheck.substr(57, 7), "1001110");  // the R pattern of 5
+    EXPECT_EQ(barcode.getDigit("9638507", 8), "");
 
     // Invalid input renders as an entirely transparent 40 x 140 image.
     barcode.setupOneDimBarcode("123", 1);
@@ -247,6 +257,8 @@ TEST_F(BarcodeTest, Code128SetsSwitchesAndChecksum) {
     EXPECT_EQ(symbols(barcode.getDigit128("123"))[2], "10111101110");
     // Six digits after letters switch to set C (CODE C, value 99) at the first digit.
     EXPECT_EQ(symbols(barcode.getDigit128("AB123456"))[3], "10111011110");
+    // Five digits after letters stay in set B: the first of them is its own symbol ("1", value 17).
+    EXPECT_EQ(symbols(barcode.getDigit128("AB12345"))[3], symbols(barcode.getDigit128("1"))[1]);
 
     EXPECT_EQ(barcode.getDigit128("a\tb"), "");
     EXPECT_EQ(barcode.getDigit128("caf\xC3\xA9"), "");

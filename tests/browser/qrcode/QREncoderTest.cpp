@@ -174,6 +174,39 @@ TEST(QREncoder, UTF8TextIsByteModeUnlessTheCallerSaysShiftJis) {
     EXPECT_EQ(first, 0xD9Fu);
 }
 
+TEST(QREncoder, AutomaticMaskHasTheLowestPenaltyAndTheLowerNumberOnATie) {
+    struct Case {
+        const char* text;
+        bool tie;  // the lowest score comes with two masks
+    };
+    const Case cases[] = {
+        {"http://e.com/18", true},   // masks 2 and 3
+        {"http://e.com/354", true},  // masks 0 and 1
+        {"12345", false},
+        {"HELLO WORLD", false},
+        {"http://www.example.com/", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto automatic = makeEncoder();
+        ASSERT_TRUE(automatic->encode(QREncoder::LevelM, 0, true, -1, c.text, 0));
+        int best = -1, bestScore = 0, ties = 0;
+        for (int m = 0; m < 8; ++m) {
+            auto fixed = makeEncoder();
+            ASSERT_TRUE(fixed->encode(QREncoder::LevelM, automatic->version, false, m, c.text, 0));
+            const int score = fixed->scorePenalty();
+            if (best >= 0 && score == bestScore) ++ties;
+            if (best < 0 || score < bestScore) {
+                best = m;
+                bestScore = score;
+                ties = 0;
+            }
+        }
+        EXPECT_EQ(automatic->mask, best);
+        EXPECT_EQ(ties > 0, c.tie);
+    }
+}
+
 // Fills an n x n matrix from rows of '#' (dark) and '.' (light).
 void fill(QREncoder& e, const std::vector<std::string>& rows) {
     e.symbolSize = static_cast<int>(rows.size());

@@ -1,5 +1,7 @@
 // The camera scanner on its own: the store-link alert and what its buttons resume, a delegate without
-// the preview question, the scan line's bounce, the point mapping and marks, and the torch.
+// the preview question, the scan line's bounce, the point mapping and marks, the torch, the device model
+// and the rotated copies.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
@@ -134,6 +137,18 @@ TEST_F(ScanletControllerTest, DelegateWithoutPreviewQuestionPopsAndCancelsFirst)
     EXPECT_EQ(nav->topViewController(), root);
     EXPECT_EQ(scanner->captureSession(), nullptr);
     EXPECT_EQ(scanner->capturedData(), "plain text");
+
+    // A delegate that is gone answers no preview question either: the scanner pops and stops the same way.
+    auto gone = std::make_shared<Recorder>();
+    auto orphan = makeScanner(gone);
+    gone.reset();
+    nav->pushViewController(orphan, false);
+    orphan->restartCapture();
+    ASSERT_NE(orphan->captureSession(), nullptr);
+    orphan->notifyDelegate("plain text");
+    EXPECT_EQ(nav->topViewController(), root);
+    EXPECT_EQ(orphan->captureSession(), nullptr);
+    EXPECT_EQ(orphan->capturedData(), "plain text");
 }
 
 TEST_F(ScanletControllerTest, ScanLineBouncesOnePointPerTick) {
@@ -242,8 +257,8 @@ TEST_F(ScanletControllerTest, TheResultIsParsedAndThePreviewFollowsTheStatusBar)
 }
 
 // The torch button stands above the viewfinder and the cancel button below it, both outside the viewfinder's
-// square (the torch's title outside its dark background too): a tap on either still reaches it, and the torch's title shows on the
-// screen's light background.
+// square (the torch's title outside its dark background too): a tap on either still reaches it, and the
+// torch's title shows on the screen's light background.
 TEST_F(ScanletControllerTest, TheButtonsAroundTheViewfinderTakeTapsAndShowTheirTitles) {
     makeCamera("torch");
     auto recorder = std::make_shared<Recorder>();
@@ -255,7 +270,8 @@ TEST_F(ScanletControllerTest, TheButtonsAroundTheViewfinderTakeTapsAndShowTheirT
         ASSERT_NE(button, nullptr);
         const auto title = button->titleLabel();
         const Point tap = title->convertPointToView(title->bounds().center(), scanner->view().get());
-        EXPECT_FALSE(overlay->bounds().containsPoint(title->convertPointToView(title->bounds().center(), overlay.get())))
+        EXPECT_FALSE(overlay->bounds().containsPoint(
+            title->convertPointToView(title->bounds().center(), overlay.get())))
             << title->text();
         std::shared_ptr<View> hit = scanner->view()->hitTest(tap, nullptr);
         while (hit && hit != button) hit = hit->superview();
@@ -289,6 +305,50 @@ TEST_F(ScanletControllerTest, TorchFollowsTheCamera) {
     flash->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_FALSE(scanner->torchIsOn());
     scanner->stopCapture();
+}
+
+TEST_F(ScanletControllerTest, DeviceModelAndFixedFocus) {
+    auto scanner = makeScanner(std::make_shared<Recorder>());
+    const std::pair<const char*, bool> cases[] = {
+        {"iPhone1,1", true}, {"iPhone1,2", true}, {"iPhone2,1", false}, {"x86_64", false}};
+    for (const auto& [model, fixed] : cases) {
+        Device::currentDevice()->setMachine(model);
+        EXPECT_EQ(scanner->getPlatform(), model);
+        EXPECT_EQ(scanner->fixedFocus(), fixed) << model;
+    }
+}
+
+TEST_F(ScanletControllerTest, RotatedCopiesKeepEveryPixel) {
+    // 3 x 2 pixels, each of its own colour: red from the column, green from the row.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 2);
+    for (int y = 0; y < 2; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                     y * cairo_image_surface_get_stride(surface));
+        for (int x = 0; x < 3; ++x)
+            row[x] = 0xFF000000u | static_cast<std::uint32_t>(x * 100) << 16 |
+                     static_cast<std::uint32_t>(y * 200) << 8;
+    }
+    cairo_surface_mark_dirty(surface);
+    auto image = Image::fromSurface(surface);
+    cairo_surface_destroy(surface);
+    auto scanner = makeScanner(std::make_shared<Recorder>());
+    auto same = [&](const Image& out, int x, int y, int sx, int sy) {
+        EXPECT_EQ(out.pixelAt(x, y).red(), image->pixelAt(sx, sy).red()) << x << "," << y;
+        EXPECT_EQ(out.pixelAt(x, y).green(), image->pixelAt(sx, sy).green()) << x << "," << y;
+    };
+    // A quarter turn clockwise: the top row becomes the right-hand column.
+    auto quarter = scanner->CGImageRotated90(*image);
+    ASSERT_EQ(quarter->pixelWidth(), 2);
+    ASSERT_EQ(quarter->pixelHeight(), 3);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 2; ++x) same(*quarter, x, y, y, 1 - x);
+    }
+    auto half = scanner->CGImageRotated180(*image);
+    ASSERT_EQ(half->pixelWidth(), 3);
+    ASSERT_EQ(half->pixelHeight(), 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) same(*half, x, y, 2 - x, 1 - y);
+    }
 }
 
 }  // namespace

@@ -17,17 +17,17 @@
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WallClock.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/NavigationItem.h"
-#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/StringDrawing.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
+#include "platform/ui/StringDrawing.h"
 #include "platform/ui/ViewAnimation.h"
 #include "tests/browser/qrcode/QRTestImages.h"
 #include "tests/platform/ui/controllers/UiFixture.h"
@@ -257,7 +257,8 @@ TEST_F(ScannerScreensTest, TitlesShowWholeAndButtonsStayInsideThePopover) {
         auto titleWhole = [&](const std::shared_ptr<ViewController>& screen) {
             auto title = std::dynamic_pointer_cast<Label>(screen->navigationItem()->titleView());
             return title && inside(title) &&
-                   sizeWithFont(title->text(), title->fontForDrawing()).width <= title->bounds().width() + 0.5;
+                   sizeWithFont(title->text(), title->fontForDrawing()).width <=
+                       title->bounds().width() + 0.5;
         };
         EXPECT_TRUE(titleWhole(scanner)) << LMZXingViewController::kTitle;
         EXPECT_TRUE(inside(scanner->albumButton()));
@@ -268,7 +269,8 @@ TEST_F(ScannerScreensTest, TitlesShowWholeAndButtonsStayInsideThePopover) {
         auto guide = top();
         ASSERT_TRUE(std::dynamic_pointer_cast<QRGuideViewController>(guide));
         EXPECT_TRUE(titleWhole(guide)) << QRGuideViewController::kTitle;
-        for (const auto& item : {guide->navigationItem()->leftBarButtonItem(), guide->navigationItem()->rightBarButtonItem()})
+        for (const auto& item :
+             {guide->navigationItem()->leftBarButtonItem(), guide->navigationItem()->rightBarButtonItem()})
             EXPECT_TRUE(item && item->customView() && inside(item->customView()));
         popover->dismissPopoverAnimated(false);
         advance(0.5);
@@ -331,7 +333,20 @@ TEST_F(ScannerScreensTest, AlbumPicturesTakeTheSameRoutes) {
     EXPECT_EQ(scanner->popover(), nullptr);
     ASSERT_NE(scanner->captureSession(), nullptr);
     EXPECT_TRUE(scanner->captureSession()->isRunning());
-    EXPECT_EQ(count(1), 3);
+
+    // So does the picker's Cancel button.
+    scanner->albumButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    advance(0.5);
+    EXPECT_EQ(scanner->captureSession(), nullptr);
+    auto picker =
+        std::dynamic_pointer_cast<ImagePickerController>(scanner->popover()->contentViewController());
+    ASSERT_NE(picker, nullptr);
+    picker->cancel();
+    advance(0.5);
+    EXPECT_EQ(top(), scanner);
+    ASSERT_NE(scanner->captureSession(), nullptr);
+    EXPECT_TRUE(scanner->captureSession()->isRunning());
+    EXPECT_EQ(count(1), 4);
 }
 
 }  // namespace
