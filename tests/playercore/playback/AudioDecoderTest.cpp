@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <mutex>
 #include <vector>
 
@@ -151,19 +150,7 @@ TEST(AudioDecoderEndTest, AnEndFoundAsASeekBeginsIsNotMarkedAfterTheFlush) {
     ASSERT_EQ(decoder.Load(), 0);
     ASSERT_EQ(decoder.Prepare(), 0);
     ASSERT_TRUE(decoder.WaitEntered());
-    // The seek as the graph runs it: every node's flush begins, then every node's flush ends.
-    auto flush = std::async(std::launch::async, [&] {
-        source.BeginFlush();
-        decoder.BeginFlush();
-        source.EndFlush();
-        decoder.EndFlush();
-    });
-    // The flush waits for the decoder's turn to finish, or (were the end reported outside the turn) has run
-    // by the time the end report goes on.
-    flush.wait_for(std::chrono::milliseconds(300));
-    decoder.Release();
-    flush.wait();
-    usleep(100 * 1000);
+    decoder.SeekWhileTheEndIsHeld(source);
     EXPECT_FALSE(decoder.IsEndOfStream()) << "the new position starts with an end already marked";
     decoder.Close();
 }

@@ -3,7 +3,9 @@
 // while the node's thread stands between deciding that its input ended and marking it.
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
+#include <thread>
 
 namespace playback_test {
 
@@ -32,6 +34,22 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_released = true;
         m_changed.notify_all();
+    }
+    // Runs a seek's flush as the graph runs it (every node's flush begins, then every node's flush ends)
+    // while the first end report is held, then lets the report go. The flush waits for the node's turn to
+    // finish, or (were the end marked outside the turn) has run by the time the report goes on.
+    template <class Upstream>
+    void SeekWhileTheEndIsHeld(Upstream& upstream) {
+        auto flush = std::async(std::launch::async, [&] {
+            upstream.BeginFlush();
+            this->BeginFlush();
+            upstream.EndFlush();
+            this->EndFlush();
+        });
+        flush.wait_for(std::chrono::milliseconds(300));
+        Release();
+        flush.wait();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
 private:

@@ -466,19 +466,7 @@ TEST(VideoRendererEndTest, AnEndFoundAsASeekBeginsIsNotReportedAfterTheFlush) {
     renderer.Play();
     ASSERT_TRUE(renderer.WaitEntered());
 
-    // The seek as the graph runs it: every node's flush begins, then every node's flush ends.
-    auto flush = std::async(std::launch::async, [&] {
-        decoder.BeginFlush();
-        renderer.BeginFlush();
-        decoder.EndFlush();
-        renderer.EndFlush();
-    });
-    // The flush waits for the renderer's turn to finish, or (were the end decided outside the turn) has
-    // run by the time the end report goes on.
-    flush.wait_for(std::chrono::milliseconds(300));
-    renderer.Release();
-    flush.wait();
-    usleep(100 * 1000);
+    renderer.SeekWhileTheEndIsHeld(decoder);
     EXPECT_FALSE(renderer.IsEndOfStream()) << "the new position starts with an end already reported";
     renderer.Close();
 }
