@@ -65,8 +65,19 @@ protected:
     std::size_t registrations() const {
         std::size_t n = 0;
         for (const auto& r : accounts->http().requests())
-            if (r.queryValue("method") == "UserIntf.registerByEmail") ++n;
+            if (isRegistration(r)) ++n;
         return n;
+    }
+    // The last registration the service received. Not simply its last request: the previous round's log-in
+    // and log-out go on talking to the service (avatar, sync) while the next round registers.
+    std::optional<fakes::HTTPRequest> lastRegistration() const {
+        std::optional<fakes::HTTPRequest> last;
+        for (const auto& r : accounts->http().requests())
+            if (isRegistration(r)) last = r;
+        return last;
+    }
+    static bool isRegistration(const fakes::HTTPRequest& r) {
+        return r.queryValue("method") == "UserIntf.registerByEmail";
     }
     std::shared_ptr<platform::Window> window;
     std::shared_ptr<PVPopoverController> popover;
@@ -117,7 +128,8 @@ TEST_F(RegistrationScreenTest, InputIsCheckedInOrderBeforeAnythingIsSent) {
         screen->OnRegisterBtn();
         ASSERT_TRUE(runUntil([&] { return screen->alert() != nullptr; }));
         EXPECT_EQ(registrations(), before + 1);
-        auto sent = accounts->http().lastRequest();
+        auto sent = lastRegistration();
+        ASSERT_TRUE(sent);
         std::string trimmedEmail = c.email.substr(c.email.find_first_not_of(' '));
         trimmedEmail = trimmedEmail.substr(0, trimmedEmail.find_last_not_of(' ') + 1);
         EXPECT_EQ(sent->queryValue("loginemail"), trimmedEmail);
