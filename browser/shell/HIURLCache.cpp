@@ -131,8 +131,7 @@ void HIURLCache::storeToDisk(const platform::Data& data, const std::string& url)
         sizes[key] = platform::Value(static_cast<unsigned long long>(size));
         _diskCacheInfoDirty = true;
     }
-    // A burst of stores saves the index once, after its last store (the queue holds only this one then).
-    if (_ioQueue->operationCount() <= 1) saveCacheInfo();
+    saveCacheInfo();
 }
 
 std::optional<platform::Data> HIURLCache::cachedDataForURL(const std::string& url) {

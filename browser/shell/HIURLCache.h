@@ -63,6 +63,8 @@ public:
     void saveCacheInfo();
     // Waits until the queued writes are done (tests and shutdown).
     void waitUntilIdle();
+    // The serial queue every disk write of the cache runs on.
+    std::shared_ptr<platform::OperationQueue> ioQueue() const { return _ioQueue; }
 
 private:
     void storeToDisk(const platform::Data& data, const std::string& url);

@@ -82,6 +82,23 @@ TEST_F(URLDataCacheTest, EntriesAreStoredReadAndCounted) {
     EXPECT_EQ(savedIndex()["sizes"].size(), 0u);
 }
 
+// Each store writes the index once its entry is on disk, also while more stores wait behind it: a store that
+// then fails (here its entry path is taken by a folder) leaves the entries stored before it indexed on disk.
+TEST_F(URLDataCacheTest, EachStoreSavesTheIndexBeforeTheNextStoreRuns) {
+    cache->createDiskCachePath();
+    ASSERT_TRUE(platform::FileManager::defaultManager()->createDirectoryAtPath(
+        cache->getCachePathWithURL("http://127.0.0.1/blocked"), true));
+    cache->ioQueue()->setSuspended(true);
+    cache->storeData(bytes(30), "http://127.0.0.1/first");
+    cache->storeData(bytes(40), "http://127.0.0.1/blocked");
+    cache->ioQueue()->setSuspended(false);
+    cache->waitUntilIdle();
+    Value index = savedIndex();
+    EXPECT_EQ(index["sizes"].size(), 1u);
+    EXPECT_EQ(index["sizes"][HIURLCache::cacheKeyForURL("http://127.0.0.1/first")].integerValue(), 30);
+    EXPECT_EQ(index["diskUsage"].integerValue(), 30);
+}
+
 TEST_F(URLDataCacheTest, OnlyIndexedFilesAreRead) {
     cache->createDiskCachePath();
     std::string stray = cache->getCachePathWithURL("http://127.0.0.1/stray");
