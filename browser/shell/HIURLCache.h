@@ -15,6 +15,7 @@
 #include "platform/base/Value.h"
 
 namespace platform {
+class Operation;
 class OperationQueue;
 class Timer;
 }  // namespace platform
@@ -84,6 +85,8 @@ private:
     std::uint64_t _diskCacheUsage = 0;
     std::shared_ptr<platform::OperationQueue> _ioQueue;
     std::shared_ptr<platform::Timer> _periodicMaintenanceTimer;
+    // The index save the maintenance queued last (the maintenance runs on the main loop only).
+    std::shared_ptr<platform::Operation> _periodicMaintenanceOperation;
 };
 
 }  // namespace browser

@@ -153,6 +153,28 @@ TEST_F(URLDataCacheTest, MaintenanceSavesWithinTheCapacityAndBalancingEvictsTheL
     EXPECT_EQ(savedIndex()["diskUsage"].integerValue(), 800);
 }
 
+// Each maintenance turn looks at the index itself and queues a save only for a changed index within the
+// capacity; otherwise the I/O queue gets nothing.
+TEST_F(URLDataCacheTest, TheMaintenanceQueuesASaveOnlyForAChangedIndexWithinTheCapacity) {
+    store("http://127.0.0.1/a", 400);  // saved: unchanged since
+    auto io = cache->ioQueue();
+    io->setSuspended(true);
+    cache->periodicMaintenance();
+    EXPECT_EQ(io->operationCount(), 0u);
+    ASSERT_TRUE(cache->cachedDataForURL("http://127.0.0.1/a"));  // a read changes the index
+    cache->periodicMaintenance();
+    EXPECT_EQ(io->operationCount(), 1u);
+    io->setSuspended(false);
+    cache->waitUntilIdle();
+
+    cache->setDiskCapacity(100);
+    ASSERT_TRUE(cache->cachedDataForURL("http://127.0.0.1/a"));
+    io->setSuspended(true);
+    cache->periodicMaintenance();
+    EXPECT_EQ(io->operationCount(), 0u);
+    io->setSuspended(false);
+}
+
 TEST_F(URLDataCacheTest, HttpExpiry) {
     const std::string date = "Wed, 09 Dec 2026 02:00:00 GMT";  // kNow
     struct Case {
