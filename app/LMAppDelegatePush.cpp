@@ -131,15 +131,17 @@ void LMAppDelegate::requestDidFinished(const std::string& body) {
 void LMAppDelegate::doAfterParseUserInfoForLaunch(const platform::Value& launchOptions) {
     _pendingLaunchNotification = launchOptions[platform::ApplicationLaunchOptionsRemoteNotificationKey];
     if (!launchOptions.isDictionary() || launchOptions.size() == 0) return;
+    // Whether the pages have started is judged now; the payload, or the next look, follows half a second later.
     std::weak_ptr<LMAppDelegate> weak = weak_from_this();
+    if (LMWebHost::sharedInstance()->applicationStarted()) {
+        platform::Value payload = launchOptions[platform::ApplicationLaunchOptionsRemoteNotificationKey];
+        platform::performOnMainThreadAfter(0.5, [weak, payload] {
+            if (auto self = weak.lock()) self->doAfterParseUserInfoForInactive(payload);
+        });
+        return;
+    }
     platform::performOnMainThreadAfter(0.5, [weak, launchOptions] {
-        auto self = weak.lock();
-        if (!self) return;
-        if (LMWebHost::sharedInstance()->applicationStarted())
-            self->doAfterParseUserInfoForInactive(
-                launchOptions[platform::ApplicationLaunchOptionsRemoteNotificationKey]);
-        else
-            self->doAfterParseUserInfoForLaunch(launchOptions);
+        if (auto self = weak.lock()) self->doAfterParseUserInfoForLaunch(launchOptions);
     });
 }
 

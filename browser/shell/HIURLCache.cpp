@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "browser/shell/CacheManager.h"
 #include "browser/shell/utilities/Tools.h"
@@ -131,8 +132,7 @@ void HIURLCache::storeToDisk(const platform::Data& data, const std::string& url)
         sizes[key] = platform::Value(static_cast<unsigned long long>(size));
         _diskCacheInfoDirty = true;
     }
-    // A burst of stores saves the index once, after its last store (the queue holds only this one then).
-    if (_ioQueue->operationCount() <= 1) saveCacheInfo();
+    saveCacheInfo();
 }
 
 std::optional<platform::Data> HIURLCache::cachedDataForURL(const std::string& url) {
@@ -229,18 +229,16 @@ void HIURLCache::saveCacheInfo() {
 }
 
 void HIURLCache::periodicMaintenance() {
+    // The save still waiting from the last turn is dropped; a new one is queued only when the index changed
+    // and the usage is within the capacity. The maintenance never evicts.
+    if (auto pending = std::exchange(_periodicMaintenanceOperation, nullptr)) pending->cancel();
+    {
+        std::lock_guard<std::recursive_mutex> lock(_indexMutex);
+        if (!_diskCacheInfo || _diskCacheUsage > _diskCapacity || !_diskCacheInfoDirty) return;
+    }
     std::weak_ptr<HIURLCache> weak = weak_from_this();
-    _ioQueue->addOperationWithBlock([weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        {
-            // Above the capacity nothing is saved; the maintenance never evicts.
-            std::lock_guard<std::recursive_mutex> lock(self->_indexMutex);
-            if (!self->_diskCacheInfo || self->_diskCacheUsage > self->_diskCapacity ||
-                !self->_diskCacheInfoDirty)
-                return;
-        }
-        self->saveCacheInfo();
+    _periodicMaintenanceOperation = _ioQueue->addOperationWithBlock([weak] {
+        if (auto self = weak.lock()) self->saveCacheInfo();
     });
 }
 

@@ -15,6 +15,7 @@
 #include "platform/base/Value.h"
 
 namespace platform {
+class Operation;
 class OperationQueue;
 class Timer;
 }  // namespace platform
@@ -63,6 +64,8 @@ public:
     void saveCacheInfo();
     // Waits until the queued writes are done (tests and shutdown).
     void waitUntilIdle();
+    // The serial queue every disk write of the cache runs on.
+    std::shared_ptr<platform::OperationQueue> ioQueue() const { return _ioQueue; }
 
 private:
     void storeToDisk(const platform::Data& data, const std::string& url);
@@ -82,6 +85,8 @@ private:
     std::uint64_t _diskCacheUsage = 0;
     std::shared_ptr<platform::OperationQueue> _ioQueue;
     std::shared_ptr<platform::Timer> _periodicMaintenanceTimer;
+    // The index save the maintenance queued last (the maintenance runs on the main loop only).
+    std::shared_ptr<platform::Operation> _periodicMaintenanceOperation;
 };
 
 }  // namespace browser

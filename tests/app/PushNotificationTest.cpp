@@ -153,7 +153,11 @@ TEST_F(PushNotificationTest, TheLaunchPayloadWaitsForThePages) {
     alerts.front()->delegate()->alertViewClickedButtonAtIndex(*alerts.front(), alerts.front()->cancelButtonIndex());
     advance(0.4);
     ASSERT_TRUE(browser::LMWebHost::sharedInstance()->applicationStarted());
+    // The next look at the pages finds them started; the payload follows half a second after that look.
     advance(0.6);
+    EXPECT_TRUE(app->openedURLs().empty());
+    EXPECT_EQ(count(0), 0);
+    advance(0.5);
     EXPECT_EQ(app->openedURLs(), std::vector<std::string>{"http://127.0.0.1/opened"});
     EXPECT_EQ(count(0), 1);
 }

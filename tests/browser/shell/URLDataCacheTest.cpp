@@ -82,6 +82,23 @@ TEST_F(URLDataCacheTest, EntriesAreStoredReadAndCounted) {
     EXPECT_EQ(savedIndex()["sizes"].size(), 0u);
 }
 
+// Each store writes the index once its entry is on disk, also while more stores wait behind it: a store that
+// then fails (here its entry path is taken by a folder) leaves the entries stored before it indexed on disk.
+TEST_F(URLDataCacheTest, EachStoreSavesTheIndexBeforeTheNextStoreRuns) {
+    cache->createDiskCachePath();
+    ASSERT_TRUE(platform::FileManager::defaultManager()->createDirectoryAtPath(
+        cache->getCachePathWithURL("http://127.0.0.1/blocked"), true));
+    cache->ioQueue()->setSuspended(true);
+    cache->storeData(bytes(30), "http://127.0.0.1/first");
+    cache->storeData(bytes(40), "http://127.0.0.1/blocked");
+    cache->ioQueue()->setSuspended(false);
+    cache->waitUntilIdle();
+    Value index = savedIndex();
+    EXPECT_EQ(index["sizes"].size(), 1u);
+    EXPECT_EQ(index["sizes"][HIURLCache::cacheKeyForURL("http://127.0.0.1/first")].integerValue(), 30);
+    EXPECT_EQ(index["diskUsage"].integerValue(), 30);
+}
+
 TEST_F(URLDataCacheTest, OnlyIndexedFilesAreRead) {
     cache->createDiskCachePath();
     std::string stray = cache->getCachePathWithURL("http://127.0.0.1/stray");
@@ -134,6 +151,28 @@ TEST_F(URLDataCacheTest, MaintenanceSavesWithinTheCapacityAndBalancingEvictsTheL
     EXPECT_TRUE(cache->isCached("http://127.0.0.1/0"));
     EXPECT_TRUE(cache->isCached("http://127.0.0.1/2"));
     EXPECT_EQ(savedIndex()["diskUsage"].integerValue(), 800);
+}
+
+// Each maintenance turn looks at the index itself and queues a save only for a changed index within the
+// capacity; otherwise the I/O queue gets nothing.
+TEST_F(URLDataCacheTest, TheMaintenanceQueuesASaveOnlyForAChangedIndexWithinTheCapacity) {
+    store("http://127.0.0.1/a", 400);  // saved: unchanged since
+    auto io = cache->ioQueue();
+    io->setSuspended(true);
+    cache->periodicMaintenance();
+    EXPECT_EQ(io->operationCount(), 0u);
+    ASSERT_TRUE(cache->cachedDataForURL("http://127.0.0.1/a"));  // a read changes the index
+    cache->periodicMaintenance();
+    EXPECT_EQ(io->operationCount(), 1u);
+    io->setSuspended(false);
+    cache->waitUntilIdle();
+
+    cache->setDiskCapacity(100);
+    ASSERT_TRUE(cache->cachedDataForURL("http://127.0.0.1/a"));
+    io->setSuspended(true);
+    cache->periodicMaintenance();
+    EXPECT_EQ(io->operationCount(), 0u);
+    io->setSuspended(false);
 }
 
 TEST_F(URLDataCacheTest, HttpExpiry) {
