@@ -1,5 +1,6 @@
 #include "platform/web/PageSoundOutput.h"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -29,6 +30,14 @@ std::string pageSoundPluginFolder() {
     return {};
 }
 
+// GStreamer's record of the plug-ins it found, kept for the page engine apart from the one every other
+// GStreamer program shares. A program that runs without this plug-in folder (a media player, a test tool)
+// finds the module missing from a shared record and rewrites it, and the next web process to start media
+// finds it missing again and scans and rewrites it once more, on its main thread, before the page can answer.
+std::string pageRegistryFile() {
+    return (std::filesystem::path(g_get_user_cache_dir()) / "gstreamer-1.0" / "registry-kesu-pages.bin").string();
+}
+
 }  // namespace
 
 bool usePageSoundSink() {
@@ -41,6 +50,8 @@ bool usePageSoundSink() {
     ::setenv("GST_PLUGIN_FEATURE_RANK", (std::string(kPageSoundSinkName) + ":MAX,openalsink:300").c_str(), 0);
     std::string folder = pageSoundPluginFolder();
     if (folder.empty()) return false;
+    if (!std::getenv("GST_REGISTRY_1_0") && !std::getenv("GST_REGISTRY"))
+        ::setenv("GST_REGISTRY_1_0", pageRegistryFile().c_str(), 0);
     // GStreamer reads the versioned variable instead of the plain one when it is set.
     const char* variable = std::getenv("GST_PLUGIN_PATH_1_0") ? "GST_PLUGIN_PATH_1_0" : "GST_PLUGIN_PATH";
     std::string path = std::getenv(variable) ? std::getenv(variable) : "";

@@ -7,6 +7,9 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/utsname.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -172,6 +175,37 @@ TEST_F(PageSoundSinkTest, MonoReachesOpenALAsTwoEqualChannelsAndMoreChannelsAsTh
         for (std::size_t i = 0; i < c.reaching.size(); ++i)
             EXPECT_FLOAT_EQ(heard.firstFrame[i], c.reaching[i]) << "channel " << i;
     }
+}
+
+// GStreamer programs that run without the plug-in's folder (a media player, a test tool) keep their record of
+// plug-ins apart from the page engine's: they neither rewrite it nor have the next web process scan again.
+TEST_F(PageSoundSinkTest, OtherGStreamerProgramsLeaveThePagesRecordOfPlugInsAlone) {
+    ASSERT_TRUE(found);
+    // The record the page engine's processes use: the one named in their environment, else GStreamer's
+    // shared one.
+    std::string registry;
+    if (const char* named = std::getenv("GST_REGISTRY_1_0"))
+        registry = named;
+    else if (const char* plain = std::getenv("GST_REGISTRY"))
+        registry = plain;
+    else {
+        struct utsname machine {};
+        ::uname(&machine);
+        registry = std::string(g_get_user_cache_dir()) + "/gstreamer-1.0/registry." + machine.machine + ".bin";
+    }
+    auto written = [&] {
+        struct stat about {};
+        if (::stat(registry.c_str(), &about) != 0) return std::string("missing");
+        return std::to_string(about.st_mtim.tv_sec) + "." + std::to_string(about.st_mtim.tv_nsec) + "/" +
+               std::to_string(about.st_size);
+    };
+    const std::string before = written();
+    ASSERT_NE(before, "missing") << registry;
+    // A GStreamer program of the user's, as it starts without the program's environment.
+    ASSERT_EQ(std::system("env -u GST_PLUGIN_PATH -u GST_PLUGIN_PATH_1_0 -u GST_REGISTRY -u GST_REGISTRY_1_0 "
+                          "-u GST_PLUGIN_FEATURE_RANK gst-inspect-1.0 coreelements > /dev/null 2>&1"),
+              0);
+    EXPECT_EQ(written(), before) << registry << " was written again";
 }
 
 }  // namespace
