@@ -128,13 +128,6 @@ std::optional<std::string> VDData::nextDownloadUrl() {
     return std::nullopt;
 }
 
-std::optional<std::string> VDData::downloadUrlAtIndex(int index) {
-    if (!m3u8Video() || !_m3u8 || index < 0) return std::nullopt;
-    const auto& urls = _m3u8->downloadUrls();
-    if (static_cast<std::size_t>(index) >= urls.size()) return std::nullopt;
-    return resolved(urls[static_cast<std::size_t>(index)]);
-}
-
 std::string VDData::currentDownloadFileName() const {
     if (_downloadIndex < 0) return _documentRoot + "/index.m3u8";
     return _documentRoot + "/" + std::to_string(_downloadIndex) + ".mp4";
