@@ -175,7 +175,8 @@ void VDData::setDownloadFileSize(std::int64_t size) {
         _downloadSpeed = _fileChangeSize / (now - _timeInterval);
         _fileChangeSize = 0;
         _timeInterval = now;
-        _downloadFileSize = size;
+        // The report of a window is made before the new value is stored: progress and remaining time
+        // are those of the bytes counted up to the previous call.
         updateProgress();
         updateRemainingTime();
         notifyDataChange();
