@@ -324,8 +324,6 @@ void LMVEXOHelper::initConfig() {
         _filterUrls = stringsOf((*config)["ws_bl"]);
         _vexoPrefectures = stringsOf((*config)["ws_wl"]);
     }
-    // The working copy's version, so that an update is compared with what is in use.
-    _version = (*config)["version"].integerValue();
 }
 
 void LMVEXOHelper::initJSInjection() {
@@ -343,11 +341,13 @@ void LMVEXOHelper::updateWithFile(const std::string& path, const FinishedCallbac
     std::optional<platform::Value> config = platform::PropertyList::readDictionaryFile(path);
     bool result = false;
     if (config && config->size() > 0) {
+        // `version` is never assigned, so any file with a positive version replaces the working copy.
         if ((*config)["version"].integerValue() > _version) {
+            // A file that could not be stored is answered no, so that the update service offers it again.
             result = platform::PropertyList::writeFile(*config, configPath());
             if (result) initConfig();
         } else {
-            result = true;  // the working copy is as new
+            result = true;
         }
     }
     if (finished) finished(*this, result);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <mutex>
@@ -30,10 +29,6 @@ namespace {
 constexpr std::size_t kWriteBacklogLimit = 4u << 20;
 constexpr std::size_t kWriteBacklogResume = 1u << 20;
 constexpr std::size_t kSpareBytes = 2u << 20;
-
-// Numbers the segment files of every engine: the engine that follows a pause on the same item must not take
-// a name whose removal the paused engine's queue may still have to carry out.
-std::atomic<std::uint64_t> segmentSerial{0};
 
 std::mutex writerMutex;
 LMVideoDownloadEngine::Writer& writerSlot() {
@@ -94,68 +89,6 @@ struct LMVideoDownloadEngine::Output {
     }
 };
 
-// One segment fetched into a file of its own ("partPath"). Its reply is recorded as it comes and applied
-// when the segment is first in line; the file takes its number only then.
-struct LMVideoDownloadEngine::Segment : platform::URLConnectionDelegate,
-                                        std::enable_shared_from_this<Segment> {
-    enum class End { Running, Done, NetworkFailed, DiskFailed };
-
-    std::weak_ptr<LMVideoDownloadEngine> engine;
-    std::string url;
-    std::string partPath;
-    std::shared_ptr<platform::URLConnection> connection;
-    std::shared_ptr<Output> output = std::make_shared<Output>();
-    bool responded = false;
-    std::shared_ptr<const platform::HTTPURLResponse> response;  // null for a reply that is not HTTP
-    bool applied = false;
-    bool writeFailed = false;
-    End end = End::Running;
-    std::int64_t written = 0;  // bytes on disk
-    std::int64_t counted = 0;  // of those, the ones added to the item's sizes
-
-    void connectionDidReceiveResponse(platform::URLConnection& c,
-                                      const std::shared_ptr<const platform::URLResponse>& r) override {
-        responded = true;
-        response = std::dynamic_pointer_cast<const platform::HTTPURLResponse>(r);
-        // The body of a reply that drops the segment is not wanted.
-        if (response && response->statusCode() != 200 && response->statusCode() != 206) c.cancel();
-        if (auto e = engine.lock()) e->pumpSegments();
-    }
-    void connectionDidReceiveData(platform::URLConnection& c, const platform::Data& data) override {
-        auto e = engine.lock();
-        if (!e) return;
-        std::weak_ptr<Segment> weak = weak_from_this();
-        e->queueWrite(output, c, data, [weak](bool ok, std::int64_t length) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->written += length;
-            if (!ok) self->writeFailed = true;
-            if (auto e = self->engine.lock()) e->pumpSegments();
-        });
-    }
-    void connectionDidFinishLoading(platform::URLConnection&) override { ended(End::Done); }
-    void connectionDidFailWithError(platform::URLConnection&, const platform::Error&) override {
-        ended(End::NetworkFailed);
-    }
-    // After the writes queued before it, the file is closed and the end reported on the main thread.
-    void ended(End how) {
-        auto e = engine.lock();
-        if (!e) return;
-        std::weak_ptr<Segment> weak = weak_from_this();
-        e->_downloadQueue->addOperationWithBlock([weak, output = output, how] {
-            bool failed = output->failed;
-            if (output->fd >= 0) ::close(output->fd);
-            output->fd = -1;
-            platform::RunLoop::main().post([weak, how, failed] {
-                auto self = weak.lock();
-                if (!self) return;
-                self->end = failed ? End::DiskFailed : how;
-                if (auto e = self->engine.lock()) e->pumpSegments();
-            });
-        });
-    }
-};
-
 void LMVideoDownloadEngine::setWriter(Writer writer) {
     std::lock_guard<std::mutex> lock(writerMutex);
     writerSlot() = std::move(writer);
@@ -166,7 +99,7 @@ std::shared_ptr<LMVideoDownloadEngine> LMVideoDownloadEngine::create() {
 }
 
 // One serial queue takes the disk work of every engine, so the engine that resumes an item right after a
-// pause opens and measures its files only after the paused engine's last writes and removals.
+// pause opens and measures its files only after the paused engine's last writes.
 static std::shared_ptr<platform::OperationQueue> sharedDownloadQueue() {
     static const auto queue =
         new std::shared_ptr<platform::OperationQueue>(platform::OperationQueue::create("downloadQueue", 1));
@@ -178,7 +111,6 @@ LMVideoDownloadEngine::LMVideoDownloadEngine()
 
 LMVideoDownloadEngine::~LMVideoDownloadEngine() {
     if (_downloadConnection) _downloadConnection->cancel();
-    cancelSegments();
     // The descriptor closes after the writes queued before it.
     _downloadQueue->addOperationWithBlock([output = std::move(_outputStream)]() mutable { output.reset(); });
 }
@@ -221,10 +153,6 @@ void LMVideoDownloadEngine::pause() {
 }
 
 void LMVideoDownloadEngine::downloadFromUrl(const std::string& url) {
-    if (_vddata->m3u8Video() && _vddata->m3u8() && _vddata->downloadIndex() >= 0) {
-        fetchSegment(url);
-        return;
-    }
     std::string target = _vddata->currentDownloadFileName();
     cancelConnection();
     if (_vddata->m3u8Video()) {
@@ -265,149 +193,9 @@ void LMVideoDownloadEngine::requestFromUrl(const std::string& url, const std::st
 }
 
 void LMVideoDownloadEngine::cancelConnection() {
-    cancelRequest();
-    cancelSegments();
-}
-
-void LMVideoDownloadEngine::cancelRequest() {
     ++_generation;
     if (_downloadConnection) _downloadConnection->cancel();
     _downloadConnection.reset();
-}
-
-// ---------------------------------------------------------------- segments
-
-void LMVideoDownloadEngine::fetchSegment(const std::string& url) {
-    cancelRequest();
-    _vddata->resetDownloadFileSize(0);
-    if (_segments.empty() || _segments.front()->url != url) {
-        // Not the one fetched ahead for this place (a start or a resume): the line starts afresh here.
-        cancelSegments();
-        removeLeftoverSegmentFiles();
-        _vddata->syncDownloadSize();
-        _segments.push_back(startSegment(url));
-    }
-    // The next ones in the list are fetched meanwhile.
-    while (_segments.size() < parallelSegments) {
-        auto next =
-            _vddata->downloadUrlAtIndex(_vddata->downloadIndex() + static_cast<int>(_segments.size()));
-        if (!next) break;
-        _segments.push_back(startSegment(*next));
-    }
-    pumpSegments();
-}
-
-// Files of segments fetched ahead when the program ended: they never took a number.
-void LMVideoDownloadEngine::removeLeftoverSegmentFiles() {
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(_vddata->documentRoot(), error), end; !error && it != end;
-         it.increment(error)) {
-        std::string name = it->path().filename().string();
-        std::error_code ignored;
-        if (name.starts_with(".segment") && name.ends_with(".part"))
-            std::filesystem::remove(it->path(), ignored);
-    }
-}
-
-std::shared_ptr<LMVideoDownloadEngine::Segment> LMVideoDownloadEngine::startSegment(const std::string& url) {
-    auto segment = std::make_shared<Segment>();
-    segment->engine = weak_from_this();
-    segment->url = url;
-    segment->partPath = _vddata->documentRoot() + "/.segment" + std::to_string(++segmentSerial) + ".part";
-    _downloadQueue->addOperationWithBlock([output = segment->output, path = segment->partPath] {
-        output->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    });
-    platform::URLRequest request(url);
-    request.setTimeoutInterval(60);
-    segment->connection = platform::URLConnection::create(request, segment);
-    return segment;
-}
-
-void LMVideoDownloadEngine::cancelSegments() {
-    auto segments = std::move(_segments);
-    _segments.clear();
-    for (auto& segment : segments) dropSegment(segment);
-}
-
-void LMVideoDownloadEngine::dropSegment(const std::shared_ptr<Segment>& segment) {
-    if (segment->connection) segment->connection->cancel();
-    segment->engine.reset();
-    // After its queued writes: its file goes.
-    _downloadQueue->addOperationWithBlock([output = segment->output, path = segment->partPath] {
-        if (output->fd >= 0) ::close(output->fd);
-        output->fd = -1;
-        ::unlink(path.c_str());
-    });
-}
-
-// Applies what the first segment in line has to say, in the order of fetching one at a time: its reply,
-// its bytes, its end; a finished one takes its number and the next comes first.
-void LMVideoDownloadEngine::pumpSegments() {
-    if (_pumping) {
-        _pumpAgain = true;
-        return;
-    }
-    auto self = shared_from_this();
-    _pumping = true;
-    do {
-        _pumpAgain = false;
-        while (!_segments.empty() && _vddata) {
-            auto segment = _segments.front();
-            if (!segment->applied) {
-                if (!segment->responded && segment->end == Segment::End::Running) break;
-                segment->applied = true;
-                if (auto http = segment->response) {
-                    int status = http->statusCode();
-                    if (status != 200 && status != 206) {
-                        // Left out: the next segment takes its number.
-                        _segments.pop_front();
-                        dropSegment(segment);
-                        _vddata->deleteM3U8Section();
-                        downloadNext();
-                        continue;
-                    }
-                    const auto& headers = http->allHeaderFields();
-                    addContentLength(headers);
-                    if (auto name = downloadFileName(headers); name && *name == "text") {
-                        cancelConnection();
-                        fail(VDStatusServerError);
-                        break;
-                    }
-                    _vddata->setDownloadStatus(VDStatusDownloading);
-                }
-            }
-            if (segment->written > segment->counted) {
-                std::int64_t length = segment->written - segment->counted;
-                segment->counted = segment->written;
-                _vddata->setDownloadFileSize(_vddata->downloadFileSize() + length);
-                _vddata->totolFileSizeChange(length);
-            }
-            if (segment->writeFailed || segment->end == Segment::End::DiskFailed) {
-                // A file that does not take every byte received fails the item; it never ends short.
-                cancelConnection();
-                fail(VDStatusDiskError);
-                break;
-            }
-            if (segment->end == Segment::End::Running) break;
-            if (segment->end == Segment::End::NetworkFailed) {
-                cancelConnection();
-                fail(VDStatusNetworkError);
-                break;
-            }
-            std::error_code error;
-            std::filesystem::rename(segment->partPath, _vddata->currentDownloadFileName(), error);
-            if (error) {
-                cancelConnection();
-                fail(VDStatusDiskError);
-                break;
-            }
-            _segments.pop_front();
-            segment->engine.reset();
-            ++_downloadCount;
-            downloadNext();
-        }
-    } while (_pumpAgain);
-    _pumping = false;
 }
 
 // ---------------------------------------------------------------- the output file
@@ -666,14 +454,12 @@ void LMVideoDownloadEngine::tryDownloadNext() {
 
 void LMVideoDownloadEngine::finish() {
     auto self = shared_from_this();
-    cancelSegments();
     _vddata->setDownloadStatus(VDStatusFinished);
     if (auto delegate = _delegate.lock()) delegate->VDDownloadEngineDownloadFinished(*this);
 }
 
 void LMVideoDownloadEngine::fail(int status) {
     auto self = shared_from_this();
-    cancelSegments();
     if (_vddata) _vddata->setDownloadStatus(status);
     if (auto delegate = _delegate.lock()) delegate->VDDownloadEngineDownloadFailured(*this);
 }

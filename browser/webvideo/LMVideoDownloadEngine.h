@@ -1,11 +1,9 @@
 #pragma once
 // Downloads one item over HTTP: a plain file in one request that resumes with a byte range, or an HLS play
-// list and then its segments into the item's folder. A few segments are fetched at once, each into a file
-// of its own; their replies take effect in list order, so numbering, the play list and failures are those
-// of fetching one after another. Connections run on the main thread; bodies are written in arrival order
-// on a serial queue all engines share, and every change of the item goes back to the main thread.
+// list and then its segments, one request after another, into the item's folder. Connections run on the
+// main thread; bodies are written in arrival order on a serial queue all engines share, and every change of
+// the item goes back to the main thread.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,25 +63,13 @@ public:
     void connectionDidFailWithError(platform::URLConnection& connection,
                                     const platform::Error& error) override;
 
-    // Segments fetched at the same time.
-    static constexpr std::size_t parallelSegments = 4;
-
 private:
     struct Output;
-    struct Segment;
     // Queues `data` for the file of `output` (holding `connection` back while the disk is behind) and
     // reports the write on the main thread.
     void queueWrite(const std::shared_ptr<Output>& output, platform::URLConnection& connection,
                     const platform::Data& data, std::function<void(bool ok, std::int64_t length)> written);
-    void fetchSegment(const std::string& url);
-    std::shared_ptr<Segment> startSegment(const std::string& url);
-    void pumpSegments();
     void addContentLength(const platform::HTTPHeaderFields& headers);
-    void cancelSegments();
-    // Ends the single request (plain file or play list) and drops its late callbacks; segments go on.
-    void cancelRequest();
-    void removeLeftoverSegmentFiles();
-    void dropSegment(const std::shared_ptr<Segment>& segment);
     void downloadFromUrl(const std::string& url);
     // Opens the target file when needed and starts the request, from the item's resume point.
     void requestFromUrl(const std::string& url, const std::string& target);
@@ -107,10 +93,6 @@ private:
     std::weak_ptr<LMVideoDownloadEngineDelegate> _delegate;
     std::shared_ptr<platform::OperationQueue> _downloadQueue;
     std::uint64_t _generation = 0;  // raised by every new or cancelled request
-    // The segments being fetched, in list order; the first is the one at the item's download index.
-    std::deque<std::shared_ptr<Segment>> _segments;
-    bool _pumping = false;
-    bool _pumpAgain = false;
 };
 
 }  // namespace browser

@@ -72,16 +72,21 @@ std::shared_ptr<platform::TableViewCell> LMVideoSettingSection::createCellForRow
 void LMVideoSettingSection::didShowCell(platform::TableViewCell& cell, long row) {
     const char* key = keyForRow(row);
     if (!key) return;
-    // The row travels with the cell, so that its switch is stored under the key it was shown for.
-    cell.setTag(row + 1);
     cell.textLabel()->setText(text(textKeyForRow(row)));
     if (auto* switchable = dynamic_cast<LMVideoSwitchableCell*>(&cell))
         switchable->setOn(storedOrOn(key), false);
 }
 
 void LMVideoSettingSection::switchableCellSwitchChangedToValue(LMSwitchableCell& cell, bool on) {
-    const char* key = keyForRow(cell.tag() - 1);
-    if (!key) return;
+    // The row is known by the text the cell shows.
+    const char* key = nullptr;
+    std::string shown = cell.textLabel() ? cell.textLabel()->text() : std::string();
+    for (long row = 0; row < 3 && !key; ++row)
+        if (shown == text(textKeyForRow(row))) key = keyForRow(row);
+    if (!key) {
+        platform::UserDefaults::standardUserDefaults()->synchronize();
+        return;
+    }
     auto defaults = platform::UserDefaults::standardUserDefaults();
     if (std::string(key) == kShowOruVideoToolbarKey) {
         if (on == storedOrOn(key)) return;

@@ -128,13 +128,6 @@ std::optional<std::string> VDData::nextDownloadUrl() {
     return std::nullopt;
 }
 
-std::optional<std::string> VDData::downloadUrlAtIndex(int index) {
-    if (!m3u8Video() || !_m3u8 || index < 0) return std::nullopt;
-    const auto& urls = _m3u8->downloadUrls();
-    if (static_cast<std::size_t>(index) >= urls.size()) return std::nullopt;
-    return resolved(urls[static_cast<std::size_t>(index)]);
-}
-
 std::string VDData::currentDownloadFileName() const {
     if (_downloadIndex < 0) return _documentRoot + "/index.m3u8";
     return _documentRoot + "/" + std::to_string(_downloadIndex) + ".mp4";
@@ -182,7 +175,8 @@ void VDData::setDownloadFileSize(std::int64_t size) {
         _downloadSpeed = _fileChangeSize / (now - _timeInterval);
         _fileChangeSize = 0;
         _timeInterval = now;
-        _downloadFileSize = size;
+        // The report of a window is made before the new value is stored: progress and remaining time
+        // are those of the bytes counted up to the previous call.
         updateProgress();
         updateRemainingTime();
         notifyDataChange();

@@ -86,8 +86,6 @@ public:
     // ---- addresses and files ----
     std::optional<std::string> currentDownloadUrl();
     std::optional<std::string> nextDownloadUrl();
-    // The absolute address of the play list's segment at `index`; nullopt past the list or without one.
-    std::optional<std::string> downloadUrlAtIndex(int index);
     std::string currentDownloadFileName() const;
     std::string localUrlGenerator() const;
     std::string downloadRate() const;

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -325,23 +324,16 @@ std::string segmentList(const fakes::FakeHTTPServer& server, int count) {
     return list + "#EXT-X-ENDLIST\n";
 }
 
-std::vector<std::string> partFiles(const std::string& folder) {
-    std::vector<std::string> parts;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".part") parts.push_back(entry.path().string());
-    return parts;
-}
-
-// Segments are asked for together and answered out of order (the first only after the next three were
-// asked for, the fourth at once, the third with 404): the files still take list order and the local play
-// list closes the gap, as when they came one after another.
-TEST_F(DownloadEngineTest, SegmentsFetchedTogetherKeepListOrder) {
-    std::atomic<bool> firstWaitedForOthers{false};  // outlives the server's handler threads
+// Segments are asked for one after another: none is asked for while the one before it is pending. The
+// third answers 404: the files still take list order and the local play list closes the gap.
+TEST_F(DownloadEngineTest, SegmentsAreFetchedOneAfterAnotherInListOrder) {
+    std::atomic<bool> askedWhileFirstPending{true};  // outlives the server's handler threads
     fakes::FakeHTTPServer server;
     server.route("/p/index.m3u8",
                  fakes::HTTPResponse::text(200, segmentList(server, 6), "application/x-mpegURL"));
     server.route("/p/s0.ts", [&](const fakes::HTTPRequest&) {
-        firstWaitedForOthers = server.waitForRequestCount(5, 10);  // the list, s0 and s1 to s3
+        // A wait meant to run out: nothing beyond the list and s0 is asked for while s0 has no answer.
+        askedWhileFirstPending = server.waitForRequestCount(3, 1);
         return fakes::HTTPResponse::text(200, "seg-0", "video/mp2t");
     });
     server.route("/p/s1.ts", fakes::HTTPResponse::text(200, "seg-1", "video/mp2t"));
@@ -349,10 +341,14 @@ TEST_F(DownloadEngineTest, SegmentsFetchedTogetherKeepListOrder) {
     for (int i = 3; i < 6; ++i)
         server.route("/p/s" + std::to_string(i) + ".ts",
                      fakes::HTTPResponse::text(200, "seg-" + std::to_string(i), "video/mp2t"));
-    auto item = queue(server.url("/p/index.m3u8"), "together", true);
+    auto item = queue(server.url("/p/index.m3u8"), "in-turn", true);
     ASSERT_TRUE(waitSettled(item));
     ASSERT_EQ(item->downloadStatus(), browser::VDStatusFinished);
-    EXPECT_TRUE(firstWaitedForOthers) << "the next segments were asked for while the first was pending";
+    EXPECT_FALSE(askedWhileFirstPending) << "a later segment was asked for while the first was pending";
+    std::vector<std::string> order;
+    for (const auto& request : server.requests()) order.push_back(request.path);
+    EXPECT_EQ(order, (std::vector<std::string>{"/p/index.m3u8", "/p/s0.ts", "/p/s1.ts", "/p/s2.ts", "/p/s3.ts",
+                                               "/p/s4.ts", "/p/s5.ts"}));
 
     const std::vector<std::string> expected = {"seg-0", "seg-1", "seg-3", "seg-4", "seg-5"};
     std::string port = std::to_string(VDData::localServerPort());
@@ -363,15 +359,13 @@ TEST_F(DownloadEngineTest, SegmentsFetchedTogetherKeepListOrder) {
     }
     EXPECT_FALSE(std::filesystem::exists(item->documentRoot() + "/5.mp4"));
     EXPECT_EQ(fileText(item->documentRoot() + "/index.m3u8"), list + "\n#EXT-X-ENDLIST");
-    EXPECT_TRUE(partFiles(item->documentRoot()).empty());
     EXPECT_EQ(item->totalFileSize(), VDData::fileSizeForDir(item->documentRoot()));
     server.stop();
 }
 
-// Paused while the second segment hangs and the two after it are already fetched: nothing past the second
-// takes a number, the fetched-ahead files go, and the resume asks again from the second segment on
-// (never for the first) and ends with every segment in order, leaving no unnumbered file behind.
-TEST_F(DownloadEngineTest, PauseWithSegmentsFetchedAheadResumesFromTheFirstUnfinished) {
+// Paused while the second segment hangs: nothing past the first has a number, and the resume asks again from
+// the second segment on (never for the first or the list) and ends with every segment in order.
+TEST_F(DownloadEngineTest, PauseDuringASegmentResumesFromThatSegment) {
     Gate gate;  // outlives the server's handler threads
     fakes::FakeHTTPServer server;
     server.route("/p/index.m3u8",
@@ -383,23 +377,14 @@ TEST_F(DownloadEngineTest, PauseWithSegmentsFetchedAheadResumesFromTheFirstUnfin
     });
     server.route("/p/s2.ts", fakes::HTTPResponse::text(200, "seg-2!", "video/mp2t"));
     server.route("/p/s3.ts", fakes::HTTPResponse::text(200, "seg-3!!", "video/mp2t"));
-    auto item = queue(server.url("/p/index.m3u8"), "ahead", true);
+    auto item = queue(server.url("/p/index.m3u8"), "paused-hls", true);
     const std::string root = item->documentRoot();
-    // The second segment is first in line; the two after it are whole in their own files.
-    ASSERT_TRUE(runUntil([&] {
-        if (item->downloadIndex() != 1) return false;
-        std::set<std::uintmax_t> sizes;
-        for (const auto& part : partFiles(root)) sizes.insert(std::filesystem::file_size(part));
-        return sizes.count(6) && sizes.count(7);
-    }));
+    ASSERT_TRUE(runUntil([&] { return item->downloadIndex() == 1 && server.requestCount("/p/s1.ts") == 1; }));
     item->pauseDownload();
     EXPECT_EQ(item->downloadStatus(), browser::VDStatusPaused);
     EXPECT_EQ(fileText(root + "/0.mp4"), "seg-0");
-    for (const char* name : {"/1.mp4", "/2.mp4", "/3.mp4"})
-        EXPECT_FALSE(std::filesystem::exists(root + name)) << name;
-    ASSERT_TRUE(runUntil([&] { return partFiles(root).empty(); }));
+    for (const char* name : {"/2.mp4", "/3.mp4"}) EXPECT_FALSE(std::filesystem::exists(root + name)) << name;
 
-    std::ofstream(root + "/.segment99.part") << "left by an earlier run";
     gate.release();
     item->downLoad();
     ASSERT_TRUE(waitSettled(item));
@@ -410,12 +395,11 @@ TEST_F(DownloadEngineTest, PauseWithSegmentsFetchedAheadResumesFromTheFirstUnfin
     EXPECT_EQ(server.requestCount("/p/s0.ts"), 1u);
     EXPECT_EQ(server.requestCount("/p/s1.ts"), 2u);
     EXPECT_EQ(server.requestCount("/p/index.m3u8"), 1u);
-    EXPECT_TRUE(partFiles(root).empty());
     server.stop();
 }
 
-// Paused while the first engine's disk is behind, and resumed at once: the new engine's segment file is not
-// the one the paused engine's queue removes when it catches up, so the resumed download ends whole.
+// Paused while the first engine's disk is behind, and resumed at once: the paused engine's late write lands
+// before the resumed engine opens the segment's file, so the resumed download ends whole.
 TEST_F(DownloadEngineTest, AResumeRightAfterAPauseKeepsItsSegmentFile) {
     Gate diskBehind, secondAsk;  // outlive the server's handler threads and the writing threads
     std::atomic<bool> segmentWriteHeld{false}, segmentWriteDone{false};
@@ -431,7 +415,7 @@ TEST_F(DownloadEngineTest, AResumeRightAfterAPauseKeepsItsSegmentFile) {
         char target[4096] = {};
         std::string link = "/proc/self/fd/" + std::to_string(fd);
         bool segment = ::readlink(link.c_str(), target, sizeof target - 1) > 0 &&
-                       std::string(target).find(".segment") != std::string::npos;
+                       std::string(target).ends_with("/0.mp4");
         bool first = segment && !segmentWriteHeld.exchange(true);
         if (first) diskBehind.wait();
         long written = ::write(fd, bytes, length);

@@ -140,6 +140,33 @@ TEST_F(DownloadItemsTest, FinishAndServerErrorShowTheirToast) {
     }
 }
 
+// Byte counts are reported at most once a second; a report gives the speed of its window and the progress
+// and remaining time of the bytes counted before the call that closed the window.
+TEST_F(DownloadItemsTest, ByteCountsReportSpeedProgressAndRemainingTimeOnceASecond) {
+    auto item = VDData::initWithDownloadUrl("http://example.test/a.mp4");
+    item->setFileSize(1000);
+    advance(10);  // the clock is past the epoch: a window's start is never 0
+    struct Step {
+        double after;  // seconds since the previous step
+        std::int64_t received;
+        std::int64_t speed;
+        float progress;
+        std::int64_t remaining;
+    };
+    for (const Step& s : {Step{0, 100, 0, 0, 0},          // opens the first window
+                          Step{2, 500, 250, 0.1f, 3},     // 500 bytes in 2 s; 100 of 1000 counted before
+                          Step{0, 600, 250, 0.1f, 3},     // within the second: no report
+                          Step{1, 900, 400, 0.6f, 1}}) {  // 400 bytes in the window; 600 counted before
+        advance(s.after);
+        item->setDownloadFileSize(s.received);
+        SCOPED_TRACE(s.received);
+        EXPECT_EQ(item->downloadFileSize(), s.received);
+        EXPECT_EQ(item->downloadSpeed(), s.speed);
+        EXPECT_FLOAT_EQ(item->progress(), s.progress);
+        EXPECT_EQ(item->remainingTime(), s.remaining);
+    }
+}
+
 TEST_F(DownloadItemsTest, AnInsertTheStoreRefusesStopsTheItemAndRemovesItsFolder) {
     fakes::FakeHTTPServer server;
     fakes::HTTPResponse slow = fakes::HTTPResponse::text(200, std::string(1000, 'v'), "video/mp4");

@@ -48,6 +48,9 @@ TEST_F(DownloadQueueTest, QueuedItemsRunOneAfterAnotherInOrder) {
     EXPECT_EQ(overlay->message(), items[0]->displayName() + " " + localized("KLVideo_Download_Start"));
     EXPECT_EQ(items[1]->downloadStatus(), browser::VDStatusWaiting);
     EXPECT_EQ(items[2]->downloadStatus(), browser::VDStatusWaiting);
+    // Queued again while it waits, an item keeps its one place: it is not fetched a second time once done.
+    items[1]->downLoad();
+    EXPECT_EQ(queue->downloadQueue().size(), 2u);
     for (const auto& item : items) {
         ASSERT_TRUE(waitSettled(item));
         EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);

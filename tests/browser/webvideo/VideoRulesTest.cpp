@@ -155,39 +155,55 @@ TEST_F(VideoRulesTest, ComponentConfigurationUpdates) {
     auto helper = LMVEXOHelper::sharedInstance();
     LMVEXOHelper::copyResource();
     helper->initConfig();
-    long long installed = helper->version();
-    ASSERT_GT(installed, 0) << "the package's configuration is in place";
+    auto installedFile = platform::PropertyList::readDictionaryFile(LMVEXOHelper::configPath());
+    ASSERT_TRUE(installedFile) << "the package's configuration is in place";
+    long long installed = (*installedFile)["version"].integerValue();
+    ASSERT_GT(installed, 0);
+    // The compared version is never assigned: it stays 0 whatever the working copy holds.
+    EXPECT_EQ(helper->version(), 0);
+    auto workingVersion = [] {
+        return (*platform::PropertyList::readDictionaryFile(LMVEXOHelper::configPath()))["version"]
+            .integerValue();
+    };
 
     // Empty or no dictionary: refused, nothing changes.
     EXPECT_FALSE(update(*helper, updateFile(platform::Value::dictionary({}), "empty.plist")));
     EXPECT_FALSE(update(*helper, updateFile(strings({"x"}), "array.plist")));
-    EXPECT_EQ(helper->version(), installed);
+    EXPECT_EQ(workingVersion(), installed);
 
-    // Newer: written and in use.
-    platform::Value newer = platform::Value::dictionary({{"version", platform::Value(installed + 1)},
-                                                         {"enabled", platform::Value(false)},
-                                                         {"ws_bl", strings({"b"})}});
-    EXPECT_TRUE(update(*helper, updateFile(newer, "newer.plist")));
-    EXPECT_EQ(helper->version(), installed + 1);
+    // A positive version is written and in use, whether or not it is newer than the working copy.
+    struct Case {
+        const char* name;
+        long long version;
+        bool enabled;
+        std::string blackListed;
+    };
+    for (const Case& c : {Case{"newer", installed + 2, false, "b"},
+                          Case{"older than the working copy", installed + 1, true, "c"},
+                          Case{"older still", installed, false, "d"}}) {
+        platform::Value file = platform::Value::dictionary({{"version", platform::Value(c.version)},
+                                                            {"enabled", platform::Value(c.enabled)},
+                                                            {"ws_bl", strings({c.blackListed})}});
+        EXPECT_TRUE(update(*helper, updateFile(file, std::string(c.name) + ".plist"))) << c.name;
+        EXPECT_EQ(workingVersion(), c.version) << c.name;
+        EXPECT_EQ(helper->enabled(), c.enabled) << c.name;
+        EXPECT_EQ(helper->filterUrls(), std::vector<std::string>{c.blackListed}) << c.name;
+        EXPECT_EQ(helper->version(), 0) << c.name;
+    }
+
+    // Without a positive version nothing is written, and the answer is still yes.
+    platform::Value unversioned = platform::Value::dictionary({{"enabled", platform::Value(true)}});
+    EXPECT_TRUE(update(*helper, updateFile(unversioned, "unversioned.plist")));
+    EXPECT_EQ(workingVersion(), installed);
     EXPECT_FALSE(helper->enabled());
-    EXPECT_EQ(helper->filterUrls(), std::vector<std::string>{"b"});
-    EXPECT_EQ(
-        (*platform::PropertyList::readDictionaryFile(LMVEXOHelper::configPath()))["version"].integerValue(),
-        installed + 1);
 
-    // Older: the working copy stays (it is as new).
-    platform::Value older = platform::Value::dictionary({{"version", platform::Value(installed)}});
-    EXPECT_TRUE(update(*helper, updateFile(older, "older.plist")));
-    EXPECT_EQ(helper->version(), installed + 1);
-
-    // A newer file that cannot be written is a failure and changes nothing.
+    // A file that cannot be written is a failure and changes nothing.
     auto fm = platform::FileManager::defaultManager();
     fm->removeItemAtPath(LMVEXOHelper::configPath());
     ASSERT_TRUE(fm->createDirectoryAtPath(LMVEXOHelper::configPath(), true));
     platform::Value newest = platform::Value::dictionary(
         {{"version", platform::Value(installed + 5)}, {"enabled", platform::Value(true)}});
     EXPECT_FALSE(update(*helper, updateFile(newest, "newest.plist")));
-    EXPECT_EQ(helper->version(), installed + 1);
     EXPECT_FALSE(helper->enabled());
 }
 

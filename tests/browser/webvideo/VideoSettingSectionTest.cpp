@@ -102,6 +102,16 @@ TEST_F(VideoSettingSectionTest, EachSwitchStoresItsOwnKey) {
     switchable.switchControl()->sendActionsForControlEvents(platform::ControlEventValueChanged);
     EXPECT_TRUE(stored(kDownloadOnlyByWifiKey));
     EXPECT_FALSE(stored(kAutoFullscreenPlayVideoKey));
+    // The row is known by the text the cell shows, also in a cell the section never configured; a text of
+    // no row stores nothing.
+    auto bare = LMVideoSwitchableCell::create(platform::TableViewCellStyle::Value1, "bare");
+    bare->textLabel()->setText(cell(2)->textLabel()->text());
+    section->switchableCellSwitchChangedToValue(*bare, false);
+    EXPECT_FALSE(stored(kDownloadOnlyByWifiKey));
+    bare->textLabel()->setText("another row");
+    section->switchableCellSwitchChangedToValue(*bare, true);
+    EXPECT_FALSE(stored(kDownloadOnlyByWifiKey));
+    EXPECT_FALSE(stored(kAutoFullscreenPlayVideoKey));
 }
 
 TEST_F(VideoSettingSectionTest, ToolBarSwitchTellsOncePerChangeAndHidesTheWifiRow) {
