@@ -279,11 +279,11 @@ TEST_F(WiFiTransferTest, LastByteReadsOneHundredAndUnknownLengthReadsZero) {
         auto bars = screen->progressBars();
         return bars.size() == 2 && (bars[0]->progress() >= 1.0 || bars[1]->progress() >= 1.0);
     }));
-    for (auto& bar : screen->progressBars()) {
-        const bool whole = bar->progress() > 0;
-        EXPECT_EQ(percentOf(bar), whole ? "100%" : "0%");
-        EXPECT_LE(bar->progress(), 1.0);
-    }
+    // One bar is whole, the other (no length announced) reads zero.
+    std::vector<std::pair<std::string, double>> shown;
+    for (auto& bar : screen->progressBars()) shown.emplace_back(percentOf(bar), bar->progress());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, double>>{{"0%", 0.0}, {"100%", 1.0}}));
 }
 
 TEST_F(WiFiTransferTest, AnUploadLargerThanTheFreeSpaceShowsThePanelOnce) {
