@@ -220,6 +220,23 @@ TEST_F(SearchAndConnectionTest, SilenceLosesTheConnectionOnceAndAnswersBringItBa
     EXPECT_EQ(recorder->count("connect"), 1);
 }
 
+// Connecting another television without a stop ends the earlier connection: no more heartbeats go to the
+// television left, while the new one gets them.
+TEST_F(SearchAndConnectionTest, ConnectingAnotherTelevisionEndsTheEarlierConnection) {
+    auto first = television("127.0.0.2", "first");
+    auto second = television("127.0.0.3", "second");
+    ASSERT_TRUE(model->connectDevice(deviceAt("127.0.0.2", "first")));
+    ASSERT_TRUE(first->waitFor([](auto& r) { return !r.empty(); }));
+    stepUntil(4.0);
+    ASSERT_TRUE(model->connectDevice(deviceAt("127.0.0.3", "second")));
+    const double switched = platform::Clock::now();
+    stepUntil(20.0);
+    int left = 0;
+    for (auto& d : first->receivedOfType(0xF003)) left += d.clock > switched;
+    EXPECT_EQ(left, 0);
+    EXPECT_GE(second->receivedOfType(0xF003).size(), 2u);
+}
+
 TEST_F(SearchAndConnectionTest, ResumingTheApplicationReconnectsRatherThanConnects) {
     platform::UserDefaults::standardUserDefaults()->setBool(true, kNScreenHaveSearchSmartPlayerKey);
     auto app = platform::Application::sharedApplication();
