@@ -206,10 +206,7 @@ void VXSetupViewController::handleSetNetWorkStatu(bool allowed, std::weak_ptr<VX
                           platform::ReachableViaWWAN;
     if (cellular) {
         VexoNet::sharedVexoNet()->setNetworkStatus(allowed);
-        if (allowed) {
-            platform::performOnMainThread([] { VXDownloadModel::sharedVXDownloadModel()->resumeDownloadTask(); },
-                                          false);
-        }
+        if (allowed) VXDownloadModel::sharedVXDownloadModel()->resumeDownloadTask();
     }
     platform::performOnMainThread(
         [weak] {

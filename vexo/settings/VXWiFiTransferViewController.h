@@ -2,10 +2,10 @@
 // The WiFi transfer screen: while it exists an HTTP server publishes the upload site on the local network
 // ("_http._tcp.", port 8080); the screen shows the address to type into a computer's browser and one
 // progress row per file name being uploaded, moves each finished upload into Documents and posts
-// "FILE_CHANGED_THROUGH_WIFI" after every added or removed file. Names that are empty, hold "/" or NUL,
-// are "." or "..", or resolve outside Documents are refused; only files (never folders) are deleted. An
-// upload announcing more bytes than Documents has free posts "NoticicationDiskNotEnough", which shows the
-// disk-full panel once at a time.
+// "FILE_CHANGED_THROUGH_WIFI" after every added or removed file. Names that are empty, hold NUL, are
+// absolute, have a ".." part, or resolve outside Documents (or to it) are refused; a deleted folder goes
+// with its entries. An upload announcing more bytes than Documents has free posts
+// "NoticicationDiskNotEnough", which shows the disk-full panel once at a time.
 #include <cstdint>
 #include <functional>
 #include <map>

@@ -120,6 +120,23 @@ TEST_F(SearchAndConnectionTest, SearchEndDropsDevicesUnseenForMoreThanTwentySeco
     EXPECT_EQ(published->ipAddr(), "127.0.0.9");
 }
 
+// The kept device follows its television: to the new address it answers a search from (its heartbeats
+// would otherwise go where nothing answers, and the connection be lost for good), and to the version it
+// answers (the play-info request follows the version).
+TEST_F(SearchAndConnectionTest, TheKeptDeviceFollowsItsTelevisionsAddressAndVersion) {
+    auto tv = deviceAt("127.0.0.2", "tv");
+    ASSERT_TRUE(model->connectDevice(tv));
+    answerSearch("127.0.0.3", "tv");
+    EXPECT_EQ(model->ConnectDevice()->ipAddr(), "127.0.0.3");
+
+    const std::string text = "0.4.9.1;127.0.0.3";
+    auto m = FakeTelevision::message(1, 0xF01B, &text);
+    nscreen_message_callback(0xF01B, m.data(), static_cast<int>(m.size()), "127.0.0.3");
+    ASSERT_EQ(NScreenConnectModel::foundDevices().size(), 1u);
+    EXPECT_EQ(NScreenConnectModel::foundDevices()[0]->version(), std::optional<std::string>("0.4.9.1"));
+    EXPECT_EQ(model->ConnectDevice()->version(), std::optional<std::string>("0.4.9.1"));
+}
+
 TEST_F(SearchAndConnectionTest, AnEmptySearchLeavesTheUserDefaultAndNoWifiEmptiesTheLists) {
     ASSERT_TRUE(model->searchPeerWithtimeOut(2.0));
     advance(2.0);
@@ -201,6 +218,23 @@ TEST_F(SearchAndConnectionTest, SilenceLosesTheConnectionOnceAndAnswersBringItBa
     EXPECT_EQ(recorder->count("lose"), 2);
     EXPECT_EQ(recorder->count("reconnect"), 2);
     EXPECT_EQ(recorder->count("connect"), 1);
+}
+
+// Connecting another television without a stop ends the earlier connection: no more heartbeats go to the
+// television left, while the new one gets them.
+TEST_F(SearchAndConnectionTest, ConnectingAnotherTelevisionEndsTheEarlierConnection) {
+    auto first = television("127.0.0.2", "first");
+    auto second = television("127.0.0.3", "second");
+    ASSERT_TRUE(model->connectDevice(deviceAt("127.0.0.2", "first")));
+    ASSERT_TRUE(first->waitFor([](auto& r) { return !r.empty(); }));
+    stepUntil(4.0);
+    ASSERT_TRUE(model->connectDevice(deviceAt("127.0.0.3", "second")));
+    const double switched = platform::Clock::now();
+    stepUntil(20.0);
+    int left = 0;
+    for (auto& d : first->receivedOfType(0xF003)) left += d.clock > switched;
+    EXPECT_EQ(left, 0);
+    EXPECT_GE(second->receivedOfType(0xF003).size(), 2u);
 }
 
 TEST_F(SearchAndConnectionTest, ResumingTheApplicationReconnectsRatherThanConnects) {

@@ -2,11 +2,13 @@
 // fast-forward step through the pushed picker, switch rows and the cellular permission applied off the main
 // thread, the choice alerts, clearing the cache, and the screens its rows open.
 #include <algorithm>
+#include <atomic>
 
 #include "platform/foundation/HTTPCookie.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
+#include "platform/foundation/Thread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -24,6 +26,7 @@
 #include "vexo/foundation/VXText.h"
 #include "vexo/multiscreen/NScreenSearchViewController.h"
 #include "vexo/netmodule/VXDownloadModel.h"
+#include "vexo/netmodule/VXNetDownloadRecord.h"
 #include "vexo/netmodule/VexoNet.h"
 #include "vexo/settings/VXAboutViewController_Marlo.h"
 #include "vexo/settings/VXSetupViewController.h"
@@ -208,6 +211,19 @@ TEST_F(SetupScreenTest, SwitchRowsWriteTheirSettingsAndCellularRowsNeedACellular
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
+// A download task that only counts its starts, on the main thread and off it.
+class ThreadNotingTask : public VXNetDownloadRecord {
+public:
+    std::string className() const override { return "VXThreadNotingTask"; }
+    int startDownloadNeedPlay(bool) override {
+        ++(platform::Thread::isMainThread() ? mainStarts : otherStarts);
+        return 0;
+    }
+    int stopDownload() override { return 0; }
+    std::atomic<int> mainStarts{0};
+    std::atomic<int> otherStarts{0};
+};
+
 class CellularSetupTest : public SetupScreenTest {
 protected:
     void SetUp() override {
@@ -230,8 +246,18 @@ TEST_F(CellularSetupTest, TheCellularSwitchStaysDisabledUntilTheEngineHasThePerm
     EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(table(), *ip), 118.0);
     EXPECT_EQ(screen->tableViewHeightForRowAtIndexPath(table(), *indexOf("Hidden3GNetAlertView")), 70.0);
 
-    // The switch is disabled from the change until the engine has been given the permission.
+    // The switch is disabled from the change until the engine has been given the permission and, on the
+    // switch's own thread, a task that was downloading was started again.
     VexoNet::sharedVexoNet()->waitForStart();
+    auto downloads = VXDownloadModel::sharedVXDownloadModel();
+    auto task = std::make_shared<ThreadNotingTask>();
+    task->setFullPath(home() + "/cellular.mp4");
+    task->setStatus(kDownloadStatusStopped);
+    downloads->addRecord(task);
+    downloads->startDownload(task, false);
+    ASSERT_EQ(task->status(), kDownloadStatusDownloading);
+    ASSERT_EQ(task->mainStarts.load(), 1);
+    ASSERT_EQ(task->otherStarts.load(), 0);
     auto cellular = switchOf("allow3GNetwork");
     ASSERT_TRUE(cellular);
     EXPECT_EQ(screen->networkSwitch(), cellular);
@@ -241,6 +267,8 @@ TEST_F(CellularSetupTest, TheCellularSwitchStaysDisabledUntilTheEngineHasThePerm
     EXPECT_TRUE(stored("allow3GNetwork").boolValue());
     ASSERT_TRUE(runUntil([&] { return cellular->isEnabled(); }));
     EXPECT_TRUE(engineHeard("SetNetworkStatus 1"));
+    EXPECT_EQ(task->otherStarts.load(), 1);
+    downloads->waitForBackgroundWork();
 }
 
 TEST_F(SetupScreenTest, ChoiceListsApplyOrientationAndFolder) {

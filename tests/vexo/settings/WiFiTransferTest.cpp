@@ -271,7 +271,8 @@ TEST_F(WiFiTransferTest, ProgressRowsFollowOpenUploadsOnePerName) {
 
 TEST_F(WiFiTransferTest, LastByteReadsOneHundredAndUnknownLengthReadsZero) {
     screen = VXWiFiTransferViewController::create();
-    OpenUpload whole(port(), "done.mp4", 300, 299);
+    // A short body, so that one byte more than whole would read 101 %.
+    OpenUpload whole(port(), "done.mp4", 150, 149);
     OpenUpload chunked(port(), "stream.mp4", 0, 250);
     ASSERT_TRUE(whole.sent && chunked.sent);
     ASSERT_TRUE(runUntil([&] {
@@ -279,10 +280,18 @@ TEST_F(WiFiTransferTest, LastByteReadsOneHundredAndUnknownLengthReadsZero) {
         auto bars = screen->progressBars();
         return bars.size() == 2 && (bars[0]->progress() >= 1.0 || bars[1]->progress() >= 1.0);
     }));
-    for (auto& bar : screen->progressBars()) {
-        const bool whole = bar->progress() > 0;
-        EXPECT_EQ(percentOf(bar), whole ? "100%" : "0%");
-        EXPECT_LE(bar->progress(), 1.0);
+    // One bar is whole, the other (no length announced) reads zero; the last byte read keeps the bar
+    // at 100 %, not past it.
+    for (bool lastByte : {false, true}) {
+        if (lastByte) {
+            ASSERT_EQ(::send(whole.fd, "v", 1, MSG_NOSIGNAL), 1);
+            runUntil([] { return false; }, 0.3);
+            screen->refreshProgress();
+        }
+        std::vector<std::pair<std::string, double>> shown;
+        for (auto& bar : screen->progressBars()) shown.emplace_back(percentOf(bar), bar->progress());
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, (std::vector<std::pair<std::string, double>>{{"0%", 0.0}, {"100%", 1.0}})) << lastByte;
     }
 }
 
