@@ -341,7 +341,7 @@ void LMVEXOHelper::updateWithFile(const std::string& path, const FinishedCallbac
     std::optional<platform::Value> config = platform::PropertyList::readDictionaryFile(path);
     bool result = false;
     if (config && config->size() > 0) {
-        // `version` is never assigned, so any file with a positive version replaces the working copy.
+        // The working copy's version stays 0: any file with a positive version replaces it.
         if ((*config)["version"].integerValue() > _version) {
             // A file that could not be stored is answered no, so that the update service offers it again.
             result = platform::PropertyList::writeFile(*config, configPath());
