@@ -88,7 +88,7 @@ void LMPluginPath::addPathMenuInView(const std::shared_ptr<platform::View>& view
     if (!view) return;
     const double w = view->bounds().width(), h = view->bounds().height();
     const double x = std::ceil(w - kButtonSize);
-    double y = PathMenuView::storedButtonTop(h);
+    double y = PathMenuView::storedButtonTop();
     // A height stored on a taller screen would leave the button below the bottom edge.
     if (y == 0 || y > h - kButtonSize) y = std::floor(h - kButtonSize);
     pathMenuView_ = PathMenuView::create(platform::Rect(x, y, PathMenuView::kWidth, kButtonSize));

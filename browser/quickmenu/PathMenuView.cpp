@@ -69,20 +69,12 @@ double PathMenuView::minimumTop() {
 }
 
 void PathMenuView::storeButtonTop(double top) {
-    auto container = superview();
     defaults()->setInteger(static_cast<std::int64_t>(top), kPathPositionYKey);
-    defaults()->setInteger(container ? static_cast<std::int64_t>(container->bounds().height()) : 0,
-                           kPathPositionHeightKey);
     defaults()->synchronize();
 }
 
-double PathMenuView::storedButtonTop(double containerHeight) {
-    const double top = static_cast<double>(defaults()->integerForKey(kPathPositionYKey));
-    const double height = static_cast<double>(defaults()->integerForKey(kPathPositionHeightKey));
-    const double button = kButtonHeight;
-    // The margins above and below the button share the change of height in proportion to their sizes.
-    if (top <= 0 || height <= button || containerHeight <= button || height == containerHeight) return top;
-    return std::floor(top * (containerHeight - button) / (height - button));
+double PathMenuView::storedButtonTop() {
+    return static_cast<double>(defaults()->integerForKey(kPathPositionYKey));
 }
 
 std::shared_ptr<PathMenuItem> PathMenuView::itemForKey(const std::string& key) const {

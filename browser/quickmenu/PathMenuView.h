@@ -18,12 +18,9 @@ class GestureRecognizer;
 
 namespace browser {
 
-// User-defaults keys: the edge (1 right, 0 left), the menu button's top in the main view (0: unset) and
-// the main view's height when that top was stored (0: unknown), so that a top stored in one orientation
-// is placed in the other as turning the device would have moved it.
+// User-defaults keys: the edge (1 right, 0 left) and the menu button's top in the main view (0: unset).
 inline constexpr const char* kPathLocationKey = "KEY_PATH_LOCATION";
 inline constexpr const char* kPathPositionYKey = "Path_Position_y";
-inline constexpr const char* kPathPositionHeightKey = "Path_Position_height";
 
 class PathMenuView : public platform::View,
                      public PVPopoverControllerDelegate,
@@ -65,16 +62,15 @@ public:
     bool isAnimate() const { return isAnimate_; }
     // 98 points, or 20 while the top bar is hidden.
     static double minimumTop();
-    // The button's top to place it at in a container of the given height: the stored top, moved as the
-    // menu's flexible margins would have moved it from the height it was stored at.
-    static double storedButtonTop(double containerHeight);
+    // The stored top of the menu button, 0 when unset.
+    static double storedButtonTop();
 
     void layoutSubviews() override;
 
 private:
     double columnHeight() const { return static_cast<double>(_items.size()) * PathMenuItem::kSize; }
     void removeItems();
-    // Stores the button's top with the container's height.
+    // Stores the button's top (whole points).
     void storeButtonTop(double top);
 
     std::shared_ptr<platform::Button> _menuButton;

@@ -46,16 +46,6 @@ void LMPluginStartView::onLoad() {
             });
         },
         self.get());
-    center->addObserver(
-        LMPluginBridgeMostVisitItemsNotification, nullptr,
-        [weak](const platform::Notification& n) {
-            auto me = weak.lock();
-            auto items = n.objectAs<std::vector<LMPluginMostVisitItem>>();
-            if (!me || !items) return;
-            me->_mostVisitItems = *items;
-            ++me->_mostVisitAnswers;
-        },
-        self.get());
 }
 
 void LMPluginStartView::onUnload() {

@@ -41,17 +41,12 @@ public:
 
     std::shared_ptr<platform::View> currentStartView() const;
     const std::shared_ptr<LMStartView>& startView() const { return _startView; }
-    // The last most-visited answer of the host and how many answers came.
-    const std::vector<LMPluginMostVisitItem>& mostVisitItems() const { return _mostVisitItems; }
-    int mostVisitAnswers() const { return _mostVisitAnswers; }
 
     ~LMPluginStartView() override;
 
 private:
     std::string _cachePath;
     std::shared_ptr<LMStartView> _startView;
-    std::vector<LMPluginMostVisitItem> _mostVisitItems;
-    int _mostVisitAnswers = 0;
     bool _observing = false;
 };
 

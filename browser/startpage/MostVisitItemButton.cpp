@@ -50,14 +50,8 @@ void MostVisitItemButton::layoutSubviews() {
     platform::Rect b = bounds();
     _bgView->setFrame(platform::Rect(3, 2, b.width() - 6, b.height() - 6));
     double w = _bgView->bounds().width(), h = _bgView->bounds().height();
-    // The snapshot fills the tile's width and shows the page's top: a picture taller than the tile is cut
-    // at its bottom, not at both ends.
-    double shownHeight = h;
-    if (auto image = _mainImageView->image(); image && image->size().width > 0) {
-        const platform::Size size = image->size();
-        if (size.height / size.width > h / std::max(1.0, w)) shownHeight = w * size.height / size.width;
-    }
-    _mainImageView->setFrame(platform::Rect(0, 0, w, shownHeight));
+    // The snapshot fills the content view; aspect fill keeps its proportions and crops what overflows.
+    _mainImageView->setFrame(platform::Rect(0, 0, w, h));
     _logoView->setFrame(platform::Rect(w - 21, h - 21, 16, 16));
     _mengban->setFrame(_bgView->frame());
     bringSubviewToFront(_bgView.get());

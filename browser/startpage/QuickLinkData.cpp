@@ -44,11 +44,13 @@ std::string QuickLinkData::seedPath() {
 }
 
 std::string QuickLinkData::plistPath(bool seed) {
-    std::string path = LMPluginStartView::cachePath() + "/" + kFileName + ".plist";
+    // Without a cache folder the list has no file of its own; it is not put anywhere else instead.
+    std::string cache = LMPluginStartView::cachePath();
+    std::string path = cache.empty() ? std::string() : cache + "/" + kFileName + ".plist";
     if (!seed) return path;
     auto fm = platform::FileManager::defaultManager();
-    if (fm->fileExistsAtPath(path)) return path;
-    if (fm->copyItemAtPath(seedPath(), path)) return path;
+    if (!path.empty() && fm->fileExistsAtPath(path)) return path;
+    if (!path.empty() && fm->copyItemAtPath(seedPath(), path)) return path;
     return seedPath();
 }
 
@@ -145,7 +147,7 @@ void QuickLinkData::saveToPlist() {
     std::string path = plistPath(false);
     std::weak_ptr<QuickLinkData> weak = weak_from_this();
     _operationQueue->addOperationWithBlock([content = std::move(content), path, weak] {
-        platform::PropertyList::writeFile(content, path);
+        if (!path.empty()) platform::PropertyList::writeFile(content, path);
         platform::performOnMainThread(
             [weak] {
                 auto self = weak.lock();

@@ -89,28 +89,27 @@ TEST_F(QuickMenuTest, AFirstStartPutsTheFoldedMenuAtTheRightEdgeAboveTheBottom) 
 TEST_F(QuickMenuTest, TheStoredHeightAndSidePlaceTheMenuAndZeroMeansUnset) {
     start();
     struct Case {
-        long storedY, storedHeight, side;
+        long storedY, side;
         double x, y;
         unsigned mask;
     };
     // On a 1000 × 700 view: the right edge is at x = 955, the bottom place at y = 657.
     const Case cases[] = {
-        {0, 0, 1, 955, 657, 41},   {400, 0, 1, 955, 400, 41},
-        {300, 0, 0, 0, 300, 44},   {5, 0, 7, 955, 5, 41},  // any non-zero side is the right
-        {900, 0, 1, 955, 657, 41},                         // a height from a taller screen comes back on screen
-        {400, 700, 1, 955, 400, 41},
-        // A top stored in the other orientation moves as turning would have moved it: the bottom place
-        // of a 1004-point view is the bottom place here, a top 300 of 957 free points is 205 of 657.
-        {961, 1004, 1, 955, 657, 41}, {300, 1000, 1, 955, 205, 41},
+        {0, 1, 955, 657, 41},   {400, 1, 955, 400, 41},
+        {300, 0, 0, 300, 44},   {5, 7, 955, 5, 41},  // any non-zero side is the right
+        {900, 1, 955, 657, 41},                      // a height from a taller screen comes back on screen
+        {657, 1, 955, 657, 41},                      // the bottom place itself is kept
     };
     for (const Case& c : cases) {
         defaults()->setInteger(c.storedY, kPathPositionYKey);
-        defaults()->setInteger(c.storedHeight, kPathPositionHeightKey);
         defaults()->setInteger(c.side, kPathLocationKey);
+        // A top stored in another orientation is placed as it was stored: the view's earlier height,
+        // written by an older run, does not move it.
+        defaults()->setInteger(1004, "Path_Position_height");
         auto container = platform::View::create(platform::Rect(0, 0, 1000, 700));
         plugin()->addPathMenuInView(container, true);
         EXPECT_EQ(menu()->superview(), container);
-        EXPECT_EQ(menu()->frame(), platform::Rect(c.x, c.y, 45, 43)) << c.storedY << " " << c.storedHeight;
+        EXPECT_EQ(menu()->frame(), platform::Rect(c.x, c.y, 45, 43)) << c.storedY << " " << c.side;
         EXPECT_EQ(menu()->autoresizingMask(), c.mask) << c.storedY << " " << c.side;
     }
     // The older application's flag decides the side of the next placement.
@@ -367,7 +366,6 @@ TEST_F(QuickMenuTest, TappingFoldsAndUnfoldsAndTheColumnStaysReachableNearTheTop
     EXPECT_EQ(menu()->frame(), platform::Rect(menu()->frame().x(), buttonTop - 215, 45, 258));
     EXPECT_EQ(menu()->menuButton()->frame().y(), 215);
     EXPECT_EQ(defaults()->integerForKey(kPathPositionYKey), static_cast<long>(buttonTop));
-    EXPECT_EQ(defaults()->integerForKey(kPathPositionHeightKey), static_cast<long>(height));
     for (std::size_t k = 0; k < 5; ++k) {
         EXPECT_EQ(menu()->items()[k]->frame(), platform::Rect(0, 43.0 * static_cast<double>(k), 43, 43));
         EXPECT_EQ(menu()->items()[k]->alpha(), 1);

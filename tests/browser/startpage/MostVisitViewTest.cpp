@@ -93,7 +93,7 @@ TEST_F(MostVisitViewTest, CaptionsFallBackToTheAddressAndSnapshotsToTheFileThenT
     EXPECT_EQ(tiles[3]->mainImageView()->image(), blankDial());
 }
 
-TEST_F(MostVisitViewTest, ASnapshotFillsTheTileWidthAndShowsThePagesTop) {
+TEST_F(MostVisitViewTest, ASnapshotFillsTheTileWithAspectFill) {
     auto page = makePage();
     struct Case {
         const char* what;
@@ -106,12 +106,10 @@ TEST_F(MostVisitViewTest, ASnapshotFillsTheTileWidthAndShowsThePagesTop) {
         deliver({site});
         auto tile = page->navigationMostUsedButtonList()[0];
         tile->layoutIfNeeded();
-        const platform::Rect shown = tile->mainImageView()->frame();
-        const platform::Rect room = tile->mainImageView()->superview()->bounds();
-        EXPECT_EQ(shown.origin, platform::Point(0, 0));
-        EXPECT_EQ(shown.width(), room.width());
-        // A tall picture keeps its proportions and is cut at the bottom; a wide one fills the tile.
-        EXPECT_EQ(shown.height(), std::max(room.height(), room.width() * c.picture.height / c.picture.width));
+        // Whatever the picture's shape, the snapshot view is the content view's whole area.
+        const auto snapshot = tile->mainImageView();
+        EXPECT_EQ(snapshot->frame(), snapshot->superview()->bounds());
+        EXPECT_EQ(snapshot->contentMode(), platform::ContentMode::ScaleAspectFill);
     }
 }
 

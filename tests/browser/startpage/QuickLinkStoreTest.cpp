@@ -130,6 +130,21 @@ TEST_F(QuickLinkStoreTest, AFailedSeedCopyReadsThePackageAndStillSavesToTheCache
     EXPECT_EQ(store->plistPath(true), QuickLinkData::seedPath());
     EXPECT_GT(store->getNavData()["content"].size(), 0u);
     EXPECT_EQ(store->plistPath(false), home() + "/missing/startview_quicklink.plist");
+
+    // With no cache folder at all the package's list is read and the list has no file: a save writes
+    // nothing and still tells the owner.
+    browser::LMPluginStartView::setCachePath("");
+    auto homeless = std::make_shared<QuickLinkData>();
+    struct Owner : browser::OperationDoneDelegate {
+        int saves = 0;
+        void operationDone(browser::NavData&, int) override { ++saves; }
+    };
+    auto owner = std::make_shared<Owner>();
+    homeless->setDoneDelegate(owner);
+    EXPECT_EQ(homeless->plistPath(true), QuickLinkData::seedPath());
+    EXPECT_EQ(homeless->plistPath(false), "");
+    EXPECT_EQ(homeless->addNavData(quickLink("Homeless", "http://homeless.example/")), 0);
+    EXPECT_TRUE(runUntil([&] { return owner->saves == 1; }));
 }
 
 TEST_F(QuickLinkStoreTest, AddAnswersAddedPresentOrFullAndSavesInOrder) {

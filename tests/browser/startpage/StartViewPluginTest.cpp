@@ -70,8 +70,11 @@ TEST_F(StartViewPluginTest, TheHomeButtonBringsTheCurrentTabBackUnlessAStarterPa
     LMIncognitoManager::sharedInstance()->setIncognito(false);
     auto starter = webs->openNewStarterWeb();
     ASSERT_TRUE(starter->isBlank());
+    ASSERT_TRUE(runUntil([&] { return !starter->isLoading(); }, 5));
     auto before = starter->addressBarURL();
     LMPluginStartView::sharedInstance()->goHome();
+    // Loading the starter page again would leave the same address: no load may start at all.
+    EXPECT_FALSE(starter->isLoading());
     EXPECT_EQ(starter->addressBarURL(), before);
     EXPECT_TRUE(starter->isBlank());
 }
