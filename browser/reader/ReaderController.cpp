@@ -259,7 +259,6 @@ void ReaderController::setUp() {
     _panGestureRecognizer->setMaximumNumberOfTouches(1);
     _panGestureRecognizer->setDelegate(weak_from_this());
     _view->addGestureRecognizer(_panGestureRecognizer);
-    _fullScreenStatus = LMPluginReader::isFullScreen();
     platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
 
     auto center = platform::NotificationCenter::defaultCenter();

@@ -9,6 +9,8 @@
 #include "browser/addressbar/LMToolBar.h"
 #include "browser/reader/LMPluginReader.h"
 #include "browser/reader/startpage/AggregatorReaderView.h"
+#include "browser/reader/views/RSSPageToolBarView.h"
+#include "browser/reader/views/ThumbnailContainerView.h"
 #include "browser/subscribe/CategoryCollection.h"
 #include "browser/subscribe/ChannelData.h"
 #include "browser/subscribe/StartViewDataCache.h"
@@ -275,6 +277,26 @@ TEST_F(ReaderPluginTest, LeavingFullScreenShowsTheTabBarButNeverTheToolBar) {
     LMPluginReader::setFullScreen(false);
     EXPECT_FALSE(bridge->mainviewIsTabbarHidden());
     EXPECT_TRUE(bridge->mainviewIsToolbarHidden());
+}
+
+TEST_F(ReaderPluginTest, BackInAPictureChannelRestoresTheFullScreenStateChosenInTheTab) {
+    openWindow();
+    auto bridge = LMPluginBridge::sharedInstance();
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    // The browser is in full screen with its tab bar hidden before the picture channel opens.
+    LMPluginReader::setFullScreen(true);
+    bridge->mainviewSetTabbarHidden(true);
+    ASSERT_TRUE(LMPluginReader::isFullScreen());
+    defaults->setBool(true, "kNeedHiddenBottomBar");
+    const std::string tab = LMWebHost::sharedInstance()->visibleWeb()->ID();
+    LMPluginReader::view(url("reader://index.html?channel=p1&title=Pictures&type=3"), tab);
+    auto controller = LMPluginReader::sharedInstance()->controllerWithTabID(tab);
+    ASSERT_TRUE(controller);
+    // No full-screen button was used in this tab, so back leaves full screen, which shows the tab bar.
+    controller->onBack();
+    EXPECT_FALSE(defaults->boolForKey("kNeedHiddenBottomBar"));
+    EXPECT_FALSE(controller->fullScreenStatus());
+    EXPECT_FALSE(bridge->mainviewIsTabbarHidden());
 }
 
 }  // namespace
