@@ -906,6 +906,8 @@ void ReaderController::rssControllerFinishedPreprocessArticles(
         appendGroups(articles);
         if (had && _rssThumbnailContainerView) {
             _rssThumbnailContainerView->setPageNumber(static_cast<int>(_ArticleGroups.size()));
+            // The ends of the page control follow the pages added.
+            setPageCtrlRange(*_rssThumbnailContainerView->pageControl());
         }
         if (!had && firstGroup()) {
             if (_rssThumbnailContainerView) _rssThumbnailContainerView->removeFromSuperview();
