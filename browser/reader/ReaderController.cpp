@@ -910,6 +910,13 @@ void ReaderController::rssControllerFinishedPreprocessArticles(
             setPageCtrlRange(*_rssThumbnailContainerView->pageControl());
         }
         if (!had && firstGroup()) {
+            // The first page replaces whatever was shown, an article page included.
+            if (_readerDetailContainerView) {
+                _readerDetailContainerView->removeFromSuperview();
+                _readerDetailContainerView->setDelegate({});
+                _readerDetailContainerView->setDataSource({});
+                _readerDetailContainerView.reset();
+            }
             if (_rssThumbnailContainerView) _rssThumbnailContainerView->removeFromSuperview();
             _rssThumbnailContainerView.reset();
             _rssThumbnailContainerView = thumbnailContainerViewWithArticleGroup(firstGroup());

@@ -3,6 +3,7 @@
 // notifications from other tabs and touches in the bottom strip change nothing.
 #include <gtest/gtest.h>
 
+#include "browser/microblog/DataProvider.h"
 #include "browser/reader/RSSDatabase.h"
 #include "browser/reader/detail/RSSPageView.h"
 #include "browser/reader/views/RSSImageStoryNavigationImageView.h"
@@ -259,6 +260,30 @@ TEST_F(ArticleNavigationTest, PageControlJumpsAnimateInThePagesDirection) {
         EXPECT_TRUE(c->panGestureRecognizer()->isEnabled());
     }
     EXPECT_EQ(control->currentPage(), 1);
+}
+
+TEST_F(ArticleNavigationTest, AFirstPageAfterAUserChangeReplacesTheArticlePage) {
+    auto c = open("0", 2, {0.1});
+    answer(*c, 1, std::any(posts(10)));
+    ASSERT_TRUE(c->rssThumbnailContainerView());
+    window->layoutIfNeeded();
+    auto cell = cellAt(*c, 0);
+    ASSERT_TRUE(cell);
+    openCell(*c, *cell);
+    auto detail = c->readerDetailContainerView();
+    ASSERT_TRUE(detail);
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        microblog::WeiboLoginUserChangedNotification);
+    ASSERT_TRUE(c->isRefreshPending());
+    answer(*c, 1, std::any(posts(10, 9000)));
+    EXPECT_FALSE(c->readerDetailContainerView());
+    EXPECT_FALSE(detail->superview());
+    ASSERT_TRUE(c->rssThumbnailContainerView());
+    EXPECT_EQ(c->rssThumbnailContainerView()->articleGroup(), c->firstGroup());
+    EXPECT_EQ(c->view()->subviews().back(), c->rssThumbnailContainerView());
+    // Back now leaves the reader from its first page.
+    c->onBack();
+    EXPECT_EQ(delegate->exits, 1);
 }
 
 }  // namespace
