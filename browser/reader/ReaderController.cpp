@@ -965,7 +965,8 @@ std::shared_ptr<ThumbnailContainerView> ReaderController::thumbnailContainerView
             if (auto self = weak.lock()) self->onRefresh();
         },
         platform::ControlEventTouchUpInside);
-    if (_channel == "0" && (_type == 2 || _type == 4)) {
+    // The microblog channels of no particular user (the signed-in user's own) carry the function menu.
+    if ((_type == 2 || _type == 4) && integerOf(_userId) < 1) {
         initFuctionMenu();
         toolbar->rssCatalogButton()->addTarget(
             this,

@@ -542,6 +542,26 @@ TEST_F(ReaderControllerTest, ADragTurnsToTheNextPage) {
     EXPECT_EQ(container->pageControl()->currentPage(), 1);
 }
 
+TEST_F(ReaderControllerTest, TheThumbnailBarsCatalogueButtonByChannel) {
+    server->setDelay(60);
+    struct Case {
+        std::string channel;
+        int type;
+        bool shown, menu;
+    };
+    // Microblog channels of no user id of their own carry the function menu; news channels the catalogue.
+    for (const Case& k : {Case{"0", 2, true, true}, Case{"me", 4, true, true}, Case{"77", 2, false, false},
+                          Case{"c1", 1, true, false}, Case{"p", 3, false, false}}) {
+        SCOPED_TRACE(k.channel);
+        auto c = open(k.channel, k.type);
+        c->appendGroups(newsItems(3));
+        auto container = c->thumbnailContainerViewWithArticleGroup(c->firstGroup());
+        EXPECT_EQ(!container->toolbar()->rssCatalogButton()->isHidden(), k.shown);
+        EXPECT_EQ(c->currentFuctionMenu() == std::vector<std::string>{"102"}, k.menu);
+        EXPECT_EQ(!container->toolbar()->sendButton()->isHidden(), k.type == 2 || k.type == 4);
+    }
+}
+
 TEST_F(ReaderControllerTest, ThePageControlsEndsFollowTheLoadedPages) {
     server->setDelay(60);
     // A microblog channel shows page numbers, a news channel the dates of its first and last article.
