@@ -25,6 +25,7 @@
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/shell/utilities/UpdateMessageCount.h"
 #include "browser/subscribe/ChannelData.h"
+#include "browser/tabs/LMPluginBridge.h"
 #include "platform/base/Digest.h"
 #include "platform/base/Utf16.h"
 #include "platform/foundation/Bundle.h"
@@ -1002,6 +1003,9 @@ std::shared_ptr<ThumbnailContainerView> ReaderController::thumbnailContainerView
         },
         platform::ControlEventTouchUpInside);
     toolbar->onUpdateScreenMode();
+    // Back leaves the reader address, so it is offered only when the tab has a page to go back to.
+    if (!_webID.empty())
+        toolbar->backButton()->setEnabled(LMPluginBridge::sharedInstance()->webItemWithID(_webID).canGoBack());
     return container;
 }
 

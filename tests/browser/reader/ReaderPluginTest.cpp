@@ -279,6 +279,46 @@ TEST_F(ReaderPluginTest, LeavingFullScreenShowsTheTabBarButNeverTheToolBar) {
     EXPECT_TRUE(bridge->mainviewIsToolbarHidden());
 }
 
+TEST_F(ReaderPluginTest, AMagazinePageOffersBackOnlyWhenItsTabHasAPageToGoBackTo) {
+    fakes::FakeHTTPServer pages;
+    pages.route("/plain", fakes::HTTPResponse::text(200, "<html><head><title>Plain</title></head><body>p</body></html>",
+                                                     "text/html; charset=utf-8"));
+    server->setDelay(0);
+    server->addChannel("n1", 20);
+    openWindow();
+    auto plugin = LMPluginReader::sharedInstance();
+    const auto reader = url("reader://index.html?channel=n1&title=First&type=1");
+    auto backButtonIn = [&](const std::shared_ptr<LMWeb>& web) -> std::shared_ptr<platform::Button> {
+        const auto before = plugin->controllerWithTabID(web->ID());
+        web->loadUrl(reader);
+        std::shared_ptr<ReaderController> controller;
+        EXPECT_TRUE(runUntil(
+            [&] {
+                controller = plugin->controllerWithTabID(web->ID());
+                return controller && controller != before && controller->rssThumbnailContainerView();
+            },
+            30));
+        return controller ? controller->rssThumbnailContainerView()->toolbar()->backButton() : nullptr;
+    };
+    // Opened straight on the reader address: nothing to go back to.
+    auto fresh = LMWebHost::sharedInstance()->visibleWeb();
+    ASSERT_FALSE(fresh->canGoBack());
+    auto button = backButtonIn(fresh);
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isEnabled());
+
+    // A tab that showed a page first: back leads to it.
+    auto bridge = LMPluginBridge::sharedInstance();
+    const std::string other = bridge->openUrlInCurrentTab(url(pages.url("/plain")), false);
+    auto web = LMWebHost::sharedInstance()->visibleWeb();
+    ASSERT_EQ(web->ID(), other);
+    ASSERT_TRUE(runUntil([&] { return web->title() == "Plain"; }, 30));
+    button = backButtonIn(web);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(web->canGoBack());
+    EXPECT_TRUE(button->isEnabled());
+}
+
 TEST_F(ReaderPluginTest, BackInAPictureChannelRestoresTheFullScreenStateChosenInTheTab) {
     openWindow();
     auto bridge = LMPluginBridge::sharedInstance();
