@@ -262,6 +262,34 @@ TEST_F(ArticleNavigationTest, PageControlJumpsAnimateInThePagesDirection) {
     EXPECT_EQ(control->currentPage(), 1);
 }
 
+TEST_F(ArticleNavigationTest, ADragFollowsFromItsSecondMoveAndLeavesARunningTurnAlone) {
+    auto c = loaded();
+    auto container = c->rssThumbnailContainerView();
+    const auto first = container->articleGroup();
+    // The move that makes the recogniser begin does not drag the page; the next one does.
+    window->injectTouch(4, platform::TouchPhase::Began, {600, 500});
+    window->injectTouch(4, platform::TouchPhase::Moved, {560, 500});
+    EXPECT_EQ(container->contentOffset().x, 0);
+    window->injectTouch(4, platform::TouchPhase::Moved, {540, 500});
+    EXPECT_EQ(container->contentOffset().x, 60);
+    // A quick flick starts the turn to the next page.
+    for (double x = 500; x >= 380; x -= 40) {
+        advance(0.02);
+        window->injectTouch(4, platform::TouchPhase::Moved, {x, 500});
+    }
+    window->injectTouch(4, platform::TouchPhase::Ended, {380, 500});
+    ASSERT_TRUE(container->isAnimating());
+    // A second finger drags the other way on the title bar while the page turns: the turn still ends on
+    // the next page.
+    window->injectTouch(5, platform::TouchPhase::Began, {300, 40});
+    for (double x = 340; x <= 500; x += 40) window->injectTouch(5, platform::TouchPhase::Moved, {x, 40});
+    advance(0.3);
+    ASSERT_TRUE(container->transitionView());
+    EXPECT_EQ(container->articleGroup(), c->nextGroup(*first));
+    window->injectTouch(5, platform::TouchPhase::Cancelled, {500, 40});
+    advance(0.3);
+}
+
 TEST_F(ArticleNavigationTest, AFirstPageAfterAUserChangeReplacesTheArticlePage) {
     auto c = open("0", 2, {0.1});
     answer(*c, 1, std::any(posts(10)));
