@@ -25,6 +25,7 @@
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/shell/utilities/UpdateMessageCount.h"
 #include "browser/subscribe/ChannelData.h"
+#include "browser/tabs/LMPluginBridge.h"
 #include "platform/base/Digest.h"
 #include "platform/base/Utf16.h"
 #include "platform/foundation/Bundle.h"
@@ -259,7 +260,6 @@ void ReaderController::setUp() {
     _panGestureRecognizer->setMaximumNumberOfTouches(1);
     _panGestureRecognizer->setDelegate(weak_from_this());
     _view->addGestureRecognizer(_panGestureRecognizer);
-    _fullScreenStatus = LMPluginReader::isFullScreen();
     platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
 
     auto center = platform::NotificationCenter::defaultCenter();
@@ -907,8 +907,17 @@ void ReaderController::rssControllerFinishedPreprocessArticles(
         appendGroups(articles);
         if (had && _rssThumbnailContainerView) {
             _rssThumbnailContainerView->setPageNumber(static_cast<int>(_ArticleGroups.size()));
+            // The ends of the page control follow the pages added.
+            setPageCtrlRange(*_rssThumbnailContainerView->pageControl());
         }
         if (!had && firstGroup()) {
+            // The first page replaces whatever was shown, an article page included.
+            if (_readerDetailContainerView) {
+                _readerDetailContainerView->removeFromSuperview();
+                _readerDetailContainerView->setDelegate({});
+                _readerDetailContainerView->setDataSource({});
+                _readerDetailContainerView.reset();
+            }
             if (_rssThumbnailContainerView) _rssThumbnailContainerView->removeFromSuperview();
             _rssThumbnailContainerView.reset();
             _rssThumbnailContainerView = thumbnailContainerViewWithArticleGroup(firstGroup());
@@ -957,7 +966,8 @@ std::shared_ptr<ThumbnailContainerView> ReaderController::thumbnailContainerView
             if (auto self = weak.lock()) self->onRefresh();
         },
         platform::ControlEventTouchUpInside);
-    if (_channel == "0" && (_type == 2 || _type == 4)) {
+    // The microblog channels of no particular user (the signed-in user's own) carry the function menu.
+    if ((_type == 2 || _type == 4) && integerOf(_userId) < 1) {
         initFuctionMenu();
         toolbar->rssCatalogButton()->addTarget(
             this,
@@ -993,6 +1003,9 @@ std::shared_ptr<ThumbnailContainerView> ReaderController::thumbnailContainerView
         },
         platform::ControlEventTouchUpInside);
     toolbar->onUpdateScreenMode();
+    // Back leaves the reader address, so it is offered only when the tab has a page to go back to.
+    if (!_webID.empty())
+        toolbar->backButton()->setEnabled(LMPluginBridge::sharedInstance()->webItemWithID(_webID).canGoBack());
     return container;
 }
 

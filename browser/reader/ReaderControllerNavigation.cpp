@@ -327,9 +327,9 @@ void ReaderController::onGesture(platform::GestureRecognizer& recognizer) {
     auto detail = _readerDetailContainerView;
     auto& pan = static_cast<platform::PanGestureRecognizer&>(recognizer);
     switch (pan.state()) {
-        case platform::GestureRecognizerState::Began:
         case platform::GestureRecognizerState::Changed: {
             const platform::Point offset{-pan.translationInView(_view.get()).x, 0};
+            // A container still turning is left alone: a drag then would drop the page it turns to.
             if (thumbnails && !thumbnails->isAnimating()) thumbnails->setContentOffset(offset);
             if (detail && !detail->isAnimating()) detail->setContentOffset(offset);
             break;

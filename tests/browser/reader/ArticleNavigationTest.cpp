@@ -3,6 +3,7 @@
 // notifications from other tabs and touches in the bottom strip change nothing.
 #include <gtest/gtest.h>
 
+#include "browser/microblog/DataProvider.h"
 #include "browser/reader/RSSDatabase.h"
 #include "browser/reader/detail/RSSPageView.h"
 #include "browser/reader/views/RSSImageStoryNavigationImageView.h"
@@ -259,6 +260,58 @@ TEST_F(ArticleNavigationTest, PageControlJumpsAnimateInThePagesDirection) {
         EXPECT_TRUE(c->panGestureRecognizer()->isEnabled());
     }
     EXPECT_EQ(control->currentPage(), 1);
+}
+
+TEST_F(ArticleNavigationTest, ADragFollowsFromItsSecondMoveAndLeavesARunningTurnAlone) {
+    auto c = loaded();
+    auto container = c->rssThumbnailContainerView();
+    const auto first = container->articleGroup();
+    // The move that makes the recogniser begin does not drag the page; the next one does.
+    window->injectTouch(4, platform::TouchPhase::Began, {600, 500});
+    window->injectTouch(4, platform::TouchPhase::Moved, {560, 500});
+    EXPECT_EQ(container->contentOffset().x, 0);
+    window->injectTouch(4, platform::TouchPhase::Moved, {540, 500});
+    EXPECT_EQ(container->contentOffset().x, 60);
+    // A quick flick starts the turn to the next page.
+    for (double x = 500; x >= 380; x -= 40) {
+        advance(0.02);
+        window->injectTouch(4, platform::TouchPhase::Moved, {x, 500});
+    }
+    window->injectTouch(4, platform::TouchPhase::Ended, {380, 500});
+    ASSERT_TRUE(container->isAnimating());
+    // A second finger drags the other way on the title bar while the page turns: the turn still ends on
+    // the next page.
+    window->injectTouch(5, platform::TouchPhase::Began, {300, 40});
+    for (double x = 340; x <= 500; x += 40) window->injectTouch(5, platform::TouchPhase::Moved, {x, 40});
+    advance(0.3);
+    ASSERT_TRUE(container->transitionView());
+    EXPECT_EQ(container->articleGroup(), c->nextGroup(*first));
+    window->injectTouch(5, platform::TouchPhase::Cancelled, {500, 40});
+    advance(0.3);
+}
+
+TEST_F(ArticleNavigationTest, AFirstPageAfterAUserChangeReplacesTheArticlePage) {
+    auto c = open("0", 2, {0.1});
+    answer(*c, 1, std::any(posts(10)));
+    ASSERT_TRUE(c->rssThumbnailContainerView());
+    window->layoutIfNeeded();
+    auto cell = cellAt(*c, 0);
+    ASSERT_TRUE(cell);
+    openCell(*c, *cell);
+    auto detail = c->readerDetailContainerView();
+    ASSERT_TRUE(detail);
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        microblog::WeiboLoginUserChangedNotification);
+    ASSERT_TRUE(c->isRefreshPending());
+    answer(*c, 1, std::any(posts(10, 9000)));
+    EXPECT_FALSE(c->readerDetailContainerView());
+    EXPECT_FALSE(detail->superview());
+    ASSERT_TRUE(c->rssThumbnailContainerView());
+    EXPECT_EQ(c->rssThumbnailContainerView()->articleGroup(), c->firstGroup());
+    EXPECT_EQ(c->view()->subviews().back(), c->rssThumbnailContainerView());
+    // Back now leaves the reader from its first page.
+    c->onBack();
+    EXPECT_EQ(delegate->exits, 1);
 }
 
 }  // namespace

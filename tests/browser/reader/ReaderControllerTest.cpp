@@ -542,4 +542,51 @@ TEST_F(ReaderControllerTest, ADragTurnsToTheNextPage) {
     EXPECT_EQ(container->pageControl()->currentPage(), 1);
 }
 
+TEST_F(ReaderControllerTest, TheThumbnailBarsCatalogueButtonByChannel) {
+    server->setDelay(60);
+    struct Case {
+        std::string channel;
+        int type;
+        bool shown, menu;
+    };
+    // Microblog channels of no user id of their own carry the function menu; news channels the catalogue.
+    for (const Case& k : {Case{"0", 2, true, true}, Case{"me", 4, true, true}, Case{"77", 2, false, false},
+                          Case{"c1", 1, true, false}, Case{"p", 3, false, false}}) {
+        SCOPED_TRACE(k.channel);
+        auto c = open(k.channel, k.type);
+        c->appendGroups(newsItems(3));
+        auto container = c->thumbnailContainerViewWithArticleGroup(c->firstGroup());
+        EXPECT_EQ(!container->toolbar()->rssCatalogButton()->isHidden(), k.shown);
+        EXPECT_EQ(c->currentFuctionMenu() == std::vector<std::string>{"102"}, k.menu);
+        EXPECT_EQ(!container->toolbar()->sendButton()->isHidden(), k.type == 2 || k.type == 4);
+    }
+}
+
+TEST_F(ReaderControllerTest, ThePageControlsEndsFollowTheLoadedPages) {
+    server->setDelay(60);
+    // A microblog channel shows page numbers, a news channel the dates of its first and last article.
+    auto posts_ = open("9", 2, {0.1});
+    answer(*posts_, 1, std::any(posts(10)));
+    auto control = posts_->rssThumbnailContainerView()->pageControl();
+    EXPECT_EQ(control->finishLabel()->text(), "3");
+    posts_->checkAndUpdate(posts_->lastArticle());
+    answer(*posts_, 1, std::any(posts(10, 4000)));
+    EXPECT_EQ(control->totalPage(), 6);
+    EXPECT_EQ(control->firstLabel()->text(), "1");
+    EXPECT_EQ(control->finishLabel()->text(), "6");
+
+    auto dated = [](std::int64_t newest, int days) {
+        auto records = newsRecords("c1", 10, newest);
+        for (auto& record : records) record->pubDate = platform::Date(1.7e9 - days * 86400.0);
+        return std::any(records);
+    };
+    auto news = open("c1", 1, {0.1});
+    answer(*news, 0, dated(1000, 30));
+    auto dates = news->rssThumbnailContainerView()->pageControl();
+    const std::string firstEnd = dates->finishLabel()->text();
+    news->checkAndUpdate(news->lastArticle());
+    answer(*news, 0, dated(990, 60));
+    EXPECT_NE(dates->finishLabel()->text(), firstEnd) << "the last article is now two months old";
+}
+
 }  // namespace

@@ -9,6 +9,8 @@
 #include "browser/addressbar/LMToolBar.h"
 #include "browser/reader/LMPluginReader.h"
 #include "browser/reader/startpage/AggregatorReaderView.h"
+#include "browser/reader/views/RSSPageToolBarView.h"
+#include "browser/reader/views/ThumbnailContainerView.h"
 #include "browser/subscribe/CategoryCollection.h"
 #include "browser/subscribe/ChannelData.h"
 #include "browser/subscribe/StartViewDataCache.h"
@@ -275,6 +277,66 @@ TEST_F(ReaderPluginTest, LeavingFullScreenShowsTheTabBarButNeverTheToolBar) {
     LMPluginReader::setFullScreen(false);
     EXPECT_FALSE(bridge->mainviewIsTabbarHidden());
     EXPECT_TRUE(bridge->mainviewIsToolbarHidden());
+}
+
+TEST_F(ReaderPluginTest, AMagazinePageOffersBackOnlyWhenItsTabHasAPageToGoBackTo) {
+    fakes::FakeHTTPServer pages;
+    pages.route("/plain", fakes::HTTPResponse::text(200, "<html><head><title>Plain</title></head><body>p</body></html>",
+                                                     "text/html; charset=utf-8"));
+    server->setDelay(0);
+    server->addChannel("n1", 20);
+    openWindow();
+    auto plugin = LMPluginReader::sharedInstance();
+    const auto reader = url("reader://index.html?channel=n1&title=First&type=1");
+    auto backButtonIn = [&](const std::shared_ptr<LMWeb>& web) -> std::shared_ptr<platform::Button> {
+        const auto before = plugin->controllerWithTabID(web->ID());
+        web->loadUrl(reader);
+        std::shared_ptr<ReaderController> controller;
+        EXPECT_TRUE(runUntil(
+            [&] {
+                controller = plugin->controllerWithTabID(web->ID());
+                return controller && controller != before && controller->rssThumbnailContainerView();
+            },
+            30));
+        return controller ? controller->rssThumbnailContainerView()->toolbar()->backButton() : nullptr;
+    };
+    // Opened straight on the reader address: nothing to go back to.
+    auto fresh = LMWebHost::sharedInstance()->visibleWeb();
+    ASSERT_FALSE(fresh->canGoBack());
+    auto button = backButtonIn(fresh);
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isEnabled());
+
+    // A tab that showed a page first: back leads to it.
+    auto bridge = LMPluginBridge::sharedInstance();
+    const std::string other = bridge->openUrlInCurrentTab(url(pages.url("/plain")), false);
+    auto web = LMWebHost::sharedInstance()->visibleWeb();
+    ASSERT_EQ(web->ID(), other);
+    ASSERT_TRUE(runUntil([&] { return web->title() == "Plain"; }, 30));
+    button = backButtonIn(web);
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(web->canGoBack());
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(ReaderPluginTest, BackInAPictureChannelRestoresTheFullScreenStateChosenInTheTab) {
+    openWindow();
+    auto bridge = LMPluginBridge::sharedInstance();
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    // The browser is in full screen with its tab bar hidden before the picture channel opens.
+    LMPluginReader::setFullScreen(true);
+    bridge->mainviewSetTabbarHidden(true);
+    ASSERT_TRUE(LMPluginReader::isFullScreen());
+    defaults->setBool(true, "kNeedHiddenBottomBar");
+    const std::string tab = LMWebHost::sharedInstance()->visibleWeb()->ID();
+    LMPluginReader::view(url("reader://index.html?channel=p1&title=Pictures&type=3"), tab);
+    auto controller = LMPluginReader::sharedInstance()->controllerWithTabID(tab);
+    ASSERT_TRUE(controller);
+    // No full-screen button was used in this tab, so back leaves full screen, which shows the tab bar.
+    controller->onBack();
+    EXPECT_FALSE(defaults->boolForKey("kNeedHiddenBottomBar"));
+    EXPECT_FALSE(controller->fullScreenStatus());
+    EXPECT_FALSE(bridge->mainviewIsTabbarHidden());
 }
 
 }  // namespace

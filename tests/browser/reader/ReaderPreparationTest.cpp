@@ -122,6 +122,13 @@ TEST_F(ReaderPreparationTest, DataTheCacheRefusesKeepsTheRemoteAddress) {
     cache->setDiskCapacity(HIURLCache::kSharedCapacity);
     items = ReaderArticlePreparation::prepare(records, 1, home() + "/thumbnailImages", failing);
     EXPECT_EQ(items[0]->thumbnailImage->imgUrl(), "http://p.test/dr/500_500_70/big.jpg");
+    // A server's error page is no picture: it is not cached, so a later batch asks for the picture again.
+    const std::string missing = server->baseURL() + "/dr/500_500_70/missing.jpg";
+    records = {newsRecord("c", 2, pictures({{server->baseURL() + "/missing.jpg", {600, 400}}}))};
+    items = ReaderArticlePreparation::prepare(records, 1, home() + "/thumbnailImages", {});
+    EXPECT_EQ(items[0]->thumbnailImage->imgUrl(), missing);
+    EXPECT_FALSE(platform::FileManager::defaultManager()->fileExistsAtPath(cache->getCachePathWithURL(missing)));
+    EXPECT_EQ(server->requestCount("/dr/500_500_70/missing.jpg"), 1u);
 }
 
 TEST_F(ReaderPreparationTest, TheTwoHalvesKeepTheRecordOrderWhicheverWorkerEndsFirst) {
