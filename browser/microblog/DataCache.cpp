@@ -261,15 +261,15 @@ bool DataCache::appendWeibo(int, const WeiboMessageList& messages, int type, con
 void DataCache::appendWeiboInternal(const WeiboMessageList& messages, int type, const std::string& uid) {
     if (!_database || (type != WeiboMessage::kHomeTimeline && type != WeiboMessage::kUserTimeline)) return;
     const bool home = type == WeiboMessage::kHomeTimeline;
-    std::optional<platform::SQLiteStatement> statement = _database->prepare(home ? kInsertHome : kInsertUser);
-    if (!statement) {
-        logger().error("error insert tables: {}", _database->errorMessage());
-        return;
-    }
-    // One transaction per page: the rows and their order are those of single inserts, at a fraction of
-    // the cost of one journal sync per post.
-    const bool inTransaction = _database->execute("BEGIN");
+    const char* insert = home ? kInsertHome : kInsertUser;
+    // Each post is its own statement and its own write: a row that fails takes no other row with it.
     for (const auto& message : messages) {
+        logger().debug("{}", insert);
+        std::optional<platform::SQLiteStatement> statement = _database->prepare(insert);
+        if (!statement) {
+            logger().error("error insert tables: {}", _database->errorMessage());
+            return;
+        }
         const WeiboMessage& m = *message;
         const WeiboMessage* r = m.retweet().get();
         int i = 1;
@@ -303,16 +303,10 @@ void DataCache::appendWeiboInternal(const WeiboMessageList& messages, int type, 
             statement->bindText(i++, uid);
             statement->bindNull(i++);
         }
-        const int rc = statement->step();
-        if (rc != SQLITE_DONE) {
+        if (statement->step() != SQLITE_DONE) {
             // A failed row (a full disk, a read-only file, a constraint) is reported and the next follows.
             logger().error("Error: failed to insert into the database with message '{}'.", _database->errorMessage());
         }
-        statement->reset();
-    }
-    if (inTransaction && !_database->execute("COMMIT")) {
-        logger().error("Error: failed to commit the appended posts: '{}'.", _database->errorMessage());
-        _database->execute("ROLLBACK");
     }
 }
 

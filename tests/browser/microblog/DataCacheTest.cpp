@@ -232,6 +232,18 @@ TEST_F(DataCacheTest, ReadOnlyDatabaseIsLoggedNotFatal) {
     EXPECT_EQ(sql("select count(*) from timeline"), "0\n");
 }
 
+TEST_F(DataCacheTest, AnInsertTheDatabaseRollsBackLosesNoOtherPost) {
+    auto cache = open();
+    // The database rolls back the insert of post "1", as it does on a full disk or an I/O error.
+    sql("create trigger refuse before insert on timeline when new.weibo_id = '1' "
+        "begin select raise(rollback, 'refused'); end;");
+    platform::log::Capture logs;
+    cache->appendWeibo(0, page(0, 3), WeiboMessage::kHomeTimeline, "0", std::nullopt);
+    cache->waitUntilJobsFinished();
+    EXPECT_TRUE(logs.contains("failed to insert"));
+    EXPECT_EQ(sql("select weibo_id from timeline order by rowid"), "0\n2\n");
+}
+
 TEST_F(DataCacheTest, UnopenableDatabaseIsLoggedAndPageReadsReportNoResult) {
     fs::create_directories(documents + "/reader.sqlite");  // in the way of the database file
     platform::log::Capture logs;

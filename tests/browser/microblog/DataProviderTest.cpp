@@ -358,6 +358,17 @@ TEST_F(DataProviderTest, TimeOutAlertAsksAgainOrCancelsOnTheVirtualClock) {
     runUntil([] { return false; }, 2.5);
     EXPECT_EQ(recorder->others, 0) << "a cancelled post reports nothing";
     EXPECT_FALSE(alert->isScheduled());
+
+    // Without a progress message to wait for, keep waiting asks no more.
+    auto bare = SinaWeiboRequestCancel::create();
+    bare->provider = provider;
+    bare->handleRefreshTimeOut();
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    shown = platform::AlertView::visibleAlerts()[0];
+    press(*shown->buttonAtIndex(shown->firstOtherButtonIndex()));
+    EXPECT_FALSE(bare->isScheduled());
+    advance(21);
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
     window->setHidden(true);
     platform::Application::sharedApplication()->setDelegate(nullptr);
 }

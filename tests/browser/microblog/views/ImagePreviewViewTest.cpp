@@ -71,6 +71,7 @@ TEST_F(ImagePreviewViewTest, ZoomLimitsAndButtonsStayWithinThem) {
         {2000, 1500, 1, 748.0 / 1500, 848.0 / 1500},  // 0.4987 and 0.5653
         {300, 200, 1, 1, 4.24},
         {300, 200, 2, 0.5, 848.0 / 400},
+        {1000, 2000, 1, 748.0 / 2000, 1124.0 / 1000},  // a tall picture: the width sets the maximum
     };
     int n = 0;
     for (const Case& c : cases) {
