@@ -24,6 +24,7 @@
 #include "browser/tabs/LMViewPluginProtocol.h"
 #include "browser/uikit/LMPopupableNavigationController.h"
 #include "kit/ImageCache.h"
+#include "platform/base/Format.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -378,16 +379,34 @@ TEST_F(SettingsTest, ChoicesFromTheValueListsAreStoredAndApplied) {
     auto ua = registered<LMUASettingsSection>();
     ASSERT_TRUE(ua);
     LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString("about:blank"), false);
-    ua->didSelectRow(0, navigation);
-    auto uaList =
-        std::dynamic_pointer_cast<LMUAValueSelectionViewController>(navigation->topViewController());
-    ASSERT_TRUE(uaList);
-    ua->LMSelectValueControllerDidSelectString(*uaList, uaList->valueList()[2]);
-    EXPECT_EQ(defaults()->integerForKey(kUAOnlineModeKey), 2);
-    for (const auto& web : LMWebHost::sharedInstance()->webs())
-        if (web->uiWebView()) {
-            EXPECT_EQ(web->uiWebView()->userAgent(), LMWeb::userAgentForMode(2));
-        }
+    // Each user agent chosen is stored, applied to every page and counted under its own control.
+    defaults()->setBool(true, browser::kUserAgreeUserExperienceProgramKey);
+    auto counted = [](int control) {
+        auto statistics = browser::ModuleOperationStatistics::getInstance();
+        return statistics->rootStatisticsDict()[browser::ModuleOperationStatistics::todayKey()]["108"]
+                                               [platform::stringWithFormat("%02d", control)]["00"]
+            .integerValue();
+    };
+    const struct {
+        std::size_t row;
+        long long mode;
+        int control;
+    } uaChoices[] = {{2, 2, 14}, {1, 1, 13}, {0, 0, 12}};
+    for (const auto& c : uaChoices) {
+        SCOPED_TRACE(c.row);
+        ua->didSelectRow(0, navigation);
+        auto uaList =
+            std::dynamic_pointer_cast<LMUAValueSelectionViewController>(navigation->topViewController());
+        ASSERT_TRUE(uaList);
+        long long before = counted(c.control);
+        ua->LMSelectValueControllerDidSelectString(*uaList, uaList->valueList()[c.row]);
+        EXPECT_EQ(defaults()->integerForKey(kUAOnlineModeKey), c.mode);
+        EXPECT_EQ(counted(c.control), before + 1);
+        for (const auto& web : LMWebHost::sharedInstance()->webs())
+            if (web->uiWebView()) {
+                EXPECT_EQ(web->uiWebView()->userAgent(), LMWeb::userAgentForMode(static_cast<unsigned>(c.mode)));
+            }
+    }
 
     // Another engine chosen here is what typed words search.
     auto engines = LMSearchEnginesManager::sharedInstance();
