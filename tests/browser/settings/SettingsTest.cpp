@@ -94,6 +94,40 @@ TEST_F(SettingsTest, SectionsAppearByPriorityAndALateOneOnTheNextScreen) {
     EXPECT_EQ(headings(*screen()), (std::vector<std::string>{"a", "late", "b", "c"}));
 }
 
+// Notes the row it was told about and whether its table still showed a row selected at that moment.
+class RowSection : public LMSettingsSection {
+public:
+    long countOfRows() override { return 2; }
+    std::shared_ptr<platform::TableViewCell> createCellForRow(long row) override {
+        return platform::TableViewCell::create(platform::TableViewCellStyle::Default, reusableCellIDForRow(row));
+    }
+    void didSelectRow(long row, const std::shared_ptr<platform::NavigationController>&) override {
+        selected = row;
+        auto table = tableView();
+        selectedWhenActing = table && table->indexPathForSelectedRow().has_value();
+    }
+    long selected = -1;
+    bool selectedWhenActing = true;
+};
+
+TEST_F(SettingsTest, ARowTapIsDeselectedBeforeItsSectionActs) {
+    LMSettingsViewController::sections().clear();
+    auto section = std::make_shared<RowSection>();
+    LMSettingsViewController::addSection(section);
+    auto shown = screen();
+    shown->view()->setFrame(platform::Rect(0, 0, 540, 620));
+    auto table = shown->tableView();
+    table->reloadData();
+    table->layoutIfNeeded();
+    platform::IndexPath row = platform::IndexPath::indexPathForRow(1, 0);
+    table->selectRowAtIndexPath(row, false, platform::TableViewScrollPosition::None);
+    ASSERT_TRUE(table->indexPathForSelectedRow());
+    shown->tableViewDidSelectRowAtIndexPath(*table, row);
+    EXPECT_EQ(section->selected, 1);
+    EXPECT_FALSE(section->selectedWhenActing);
+    EXPECT_FALSE(table->indexPathForSelectedRow());
+}
+
 TEST_F(SettingsTest, StartUpRegistersTheSectionsAndTheGridCellsInOrder) {
     openWindow();
     ASSERT_TRUE(controller->demoRan());
