@@ -100,6 +100,9 @@ void LMCheckURLSafeState::_doUrlCheck() {
         return;
     }
     if (std::optional<int> cached = isURLInCache(_originUrlStr)) {
+        // A hit keeps the entry's date: renewing it on every use would keep a verdict alive for as long as
+        // the address is visited every few minutes, so a site the service has since judged otherwise would
+        // keep its old sign (and no risk page) instead of being asked again after ten minutes.
         checkSuccessWithSafeStateCode(*cached, false);
         return;
     }

@@ -78,6 +78,11 @@ TEST_F(EngineStripTest, StripOffersTheEnginesOfThePageTypeCentredWithThePageEngi
 TEST_F(EngineStripTest, EnginesOfferingTheSameEngineShareOneButton) {
     auto strip = LMSearchEngineMarginView::create(platform::Rect(0, 0, 1024, 35), url("http://c.test/s?q=x"));
     EXPECT_EQ(strip->buttons().size(), 2u);
+    // Only those two buttons are in the strip: no second button for the shared engine.
+    std::size_t shown = 0;
+    for (const auto& view : strip->subviews())
+        if (std::dynamic_pointer_cast<platform::Button>(view)) ++shown;
+    EXPECT_EQ(shown, 2u);
     EXPECT_EQ(strip->currentEngine()->host(), "a.test");
     strip->setUrl(url("http://b.test/s?q=y"));
     EXPECT_EQ(strip->currentEngine()->host(), "b.test");

@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 namespace {
 
 Value engine(const std::string& host, long long pos, const std::string& type, const std::string& offer,
-             bool identify = true) {
+             bool identify = true, const std::string& name = {}) {
     return Value::dictionary({
-        {"name", "N-" + host},
+        {"name", name.empty() ? "N-" + host : name},
         {"entry", "http://" + host + "/s?q=%@"},
         {"host", host},
         {"type", type},
@@ -37,11 +37,12 @@ Value engine(const std::string& host, long long pos, const std::string& type, co
     });
 }
 
-Value listOfVersion(long long version) {
+// `aName` names the engine a.test, so that two lists of one version can be told apart.
+Value listOfVersion(long long version, const std::string& aName = {}) {
     return Value::dictionary({
         {"version", version},
         {"sites", Value::dictionary({
-                      {"a.test", engine("a.test", 2, "sites", "a.test")},
+                      {"a.test", engine("a.test", 2, "sites", "a.test", true, aName)},
                       {"b.test", engine("b.test", 1, "sites", "b.test", false)},
                       {"c.test", engine("c.test", 0, "sites", "a.test")},
                   })},
@@ -67,7 +68,8 @@ protected:
         ASSERT_TRUE(platform::PropertyList::writeFile(listOfVersion(version), package_ + "/SearchEngines.plist"));
     }
     static void writeWorking(long long version) {
-        ASSERT_TRUE(platform::PropertyList::writeFile(listOfVersion(version), LMSearchEnginesManager::cacheFilePath()));
+        ASSERT_TRUE(platform::PropertyList::writeFile(listOfVersion(version, "working copy"),
+                                                      LMSearchEnginesManager::cacheFilePath()));
     }
     static long long workingVersion() {
         auto list = platform::PropertyList::readDictionaryFile(LMSearchEnginesManager::cacheFilePath());
@@ -99,6 +101,10 @@ TEST_F(SearchEnginesManagerTest, PackageCopyReplacesOnlyAnOlderWorkingCopy) {
         LMSearchEnginesManager::copyResource();
         EXPECT_EQ(workingVersion(), c.expected);
         EXPECT_EQ(LMSearchEnginesManager::sharedInstance()->version(), c.expected);
+        // A working copy as new as the package's stays as it is, not copied over by a list of the same version.
+        bool keptWorking = c.working >= c.packaged;
+        EXPECT_EQ(LMSearchEnginesManager::sharedInstance()->engineForHost("a.test")->name(),
+                  keptWorking ? "working copy" : "N-a.test");
         EXPECT_EQ(LMSearchEnginesManager::sharedInstance()->types(), (std::vector<std::string>{"sites", "video"}));
         EXPECT_EQ(LMSearchEnginesManager::sharedInstance()->engines().size(), 6u);
     }

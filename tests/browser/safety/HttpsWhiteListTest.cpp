@@ -47,6 +47,7 @@ TEST_F(URLSafeCheckTest, HttpsWhiteListWorkingCopyGivesWayOnlyToANewerPackageCop
         const char* expectedHost;
     } cases[] = {
         {Value(3), Value(2), "working.test"},
+        {Value(3), Value(3), "working.test"},
         {Value("2"), Value(3), "shipped.test"},
         {Value(), Value(1), "shipped.test"},
     };

@@ -24,6 +24,7 @@
 #include "browser/tabs/LMViewPluginProtocol.h"
 #include "browser/uikit/LMPopupableNavigationController.h"
 #include "kit/ImageCache.h"
+#include "platform/base/Format.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -91,6 +92,40 @@ TEST_F(SettingsTest, SectionsAppearByPriorityAndALateOneOnTheNextScreen) {
     LMSettingsViewController::addSection(std::make_shared<PrioritySection>(200, "late"));
     EXPECT_EQ(headings(*first).size(), 3u);
     EXPECT_EQ(headings(*screen()), (std::vector<std::string>{"a", "late", "b", "c"}));
+}
+
+// Notes the row it was told about and whether its table still showed a row selected at that moment.
+class RowSection : public LMSettingsSection {
+public:
+    long countOfRows() override { return 2; }
+    std::shared_ptr<platform::TableViewCell> createCellForRow(long row) override {
+        return platform::TableViewCell::create(platform::TableViewCellStyle::Default, reusableCellIDForRow(row));
+    }
+    void didSelectRow(long row, const std::shared_ptr<platform::NavigationController>&) override {
+        selected = row;
+        auto table = tableView();
+        selectedWhenActing = table && table->indexPathForSelectedRow().has_value();
+    }
+    long selected = -1;
+    bool selectedWhenActing = true;
+};
+
+TEST_F(SettingsTest, ARowTapIsDeselectedBeforeItsSectionActs) {
+    LMSettingsViewController::sections().clear();
+    auto section = std::make_shared<RowSection>();
+    LMSettingsViewController::addSection(section);
+    auto shown = screen();
+    shown->view()->setFrame(platform::Rect(0, 0, 540, 620));
+    auto table = shown->tableView();
+    table->reloadData();
+    table->layoutIfNeeded();
+    platform::IndexPath row = platform::IndexPath::indexPathForRow(1, 0);
+    table->selectRowAtIndexPath(row, false, platform::TableViewScrollPosition::None);
+    ASSERT_TRUE(table->indexPathForSelectedRow());
+    shown->tableViewDidSelectRowAtIndexPath(*table, row);
+    EXPECT_EQ(section->selected, 1);
+    EXPECT_FALSE(section->selectedWhenActing);
+    EXPECT_FALSE(table->indexPathForSelectedRow());
 }
 
 TEST_F(SettingsTest, StartUpRegistersTheSectionsAndTheGridCellsInOrder) {
@@ -378,16 +413,34 @@ TEST_F(SettingsTest, ChoicesFromTheValueListsAreStoredAndApplied) {
     auto ua = registered<LMUASettingsSection>();
     ASSERT_TRUE(ua);
     LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString("about:blank"), false);
-    ua->didSelectRow(0, navigation);
-    auto uaList =
-        std::dynamic_pointer_cast<LMUAValueSelectionViewController>(navigation->topViewController());
-    ASSERT_TRUE(uaList);
-    ua->LMSelectValueControllerDidSelectString(*uaList, uaList->valueList()[2]);
-    EXPECT_EQ(defaults()->integerForKey(kUAOnlineModeKey), 2);
-    for (const auto& web : LMWebHost::sharedInstance()->webs())
-        if (web->uiWebView()) {
-            EXPECT_EQ(web->uiWebView()->userAgent(), LMWeb::userAgentForMode(2));
-        }
+    // Each user agent chosen is stored, applied to every page and counted under its own control.
+    defaults()->setBool(true, browser::kUserAgreeUserExperienceProgramKey);
+    auto counted = [](int control) {
+        auto statistics = browser::ModuleOperationStatistics::getInstance();
+        return statistics->rootStatisticsDict()[browser::ModuleOperationStatistics::todayKey()]["108"]
+                                               [platform::stringWithFormat("%02d", control)]["00"]
+            .integerValue();
+    };
+    const struct {
+        std::size_t row;
+        long long mode;
+        int control;
+    } uaChoices[] = {{2, 2, 14}, {1, 1, 13}, {0, 0, 12}};
+    for (const auto& c : uaChoices) {
+        SCOPED_TRACE(c.row);
+        ua->didSelectRow(0, navigation);
+        auto uaList =
+            std::dynamic_pointer_cast<LMUAValueSelectionViewController>(navigation->topViewController());
+        ASSERT_TRUE(uaList);
+        long long before = counted(c.control);
+        ua->LMSelectValueControllerDidSelectString(*uaList, uaList->valueList()[c.row]);
+        EXPECT_EQ(defaults()->integerForKey(kUAOnlineModeKey), c.mode);
+        EXPECT_EQ(counted(c.control), before + 1);
+        for (const auto& web : LMWebHost::sharedInstance()->webs())
+            if (web->uiWebView()) {
+                EXPECT_EQ(web->uiWebView()->userAgent(), LMWeb::userAgentForMode(static_cast<unsigned>(c.mode)));
+            }
+    }
 
     // Another engine chosen here is what typed words search.
     auto engines = LMSearchEnginesManager::sharedInstance();
