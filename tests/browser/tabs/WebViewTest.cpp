@@ -205,8 +205,13 @@ TEST_F(ViewHostTest, PoolsStayAtFourAndPagesShowWithEmptyPools) {
     EXPECT_EQ(LMTabHost::sharedInstance()->getTabItems(false).size(), 11u);
     ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4; }, kPageLoadSeconds));
 
-    // Two views taken, then two recharges before the replacements have loaded: only two are made.
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(host->removeWebviewFromPool(host->pullAWebview(false)));
+    // Two views taken, each replaced at once by a view that starts loading; then two recharges before the
+    // replacements have loaded: no more are made.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(host->removeWebviewFromPool(host->pullAWebview(false)));
+        EXPECT_EQ(host->poolCount(false), 3u - i);
+        EXPECT_EQ(host->loadingPoolCount(false), 1u + i);
+    }
     host->recharge();
     host->recharge();
     EXPECT_EQ(host->poolCount(false) + host->loadingPoolCount(false), 4u);
