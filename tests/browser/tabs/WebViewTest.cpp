@@ -64,6 +64,11 @@ TEST_F(WebViewTest, HidingSchedulesOneDelayedCleaningAndShowingCancelsIt) {
     advance(2.0);
     EXPECT_EQ(view->hiddenTileCleanings(), 2);  // only the one of willShow
     EXPECT_TRUE(view->shownAsVisible());
+    // The cancelled wait is over: hidden again, the page is cleaned two seconds later as before.
+    EXPECT_FALSE(view->pendingHide());
+    view->onHide();
+    advance(2.0);
+    EXPECT_EQ(view->hiddenTileCleanings(), 3);
 }
 
 TEST_F(WebViewTest, AHiddenPageLetsGoOfItsPictureAndIsDrawnAgainWhenShown) {
