@@ -91,7 +91,7 @@ TEST_F(WebViewTest, LayoutsCleanTilesAtMostOnceInThreeSecondsUnlessAReleaseIsPen
     advance(2);  // the hide's own delayed cleaning
     int before = view->hiddenTileCleanings();
     view->webViewDidLayout();
-    advance(1);
+    advance(2);  // two seconds are not yet three
     view->webViewDidLayout();
     EXPECT_EQ(view->hiddenTileCleanings(), before + 1);
     advance(3);
