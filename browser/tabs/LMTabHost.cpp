@@ -315,10 +315,8 @@ void LMTabHost::closeAllTabs() {
     }
     _closedIncognitoTabsStack.clear();
     postStackChanged();
-    if (incognitoNow())
-        LMIncognitoManager::sharedInstance()->setIncognito(false);
-    else
-        onLMPrivacyModeChangedNotification();
+    // Announced also from normal mode: the handlers (this one adds the starter tab) run for every listener.
+    LMIncognitoManager::sharedInstance()->setIncognito(false);
     serializeAllTabs();
 }
 

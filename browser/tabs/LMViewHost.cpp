@@ -245,7 +245,7 @@ bool LMViewHost::removeWebviewFromPool(const std::shared_ptr<LMUIWebView>& webVi
         }
     }
     if (!found) return false;
-    scheduleRecharge();
+    recharge();
     return true;
 }
 
@@ -258,7 +258,7 @@ void LMViewHost::onMemoryWarning() {
 }
 
 void LMViewHost::scheduleRecharge() {
-    // The replacement is made on the next pass, so the new tab shows before a web view is made.
+    // Pools emptied for memory are filled on the next pass, after the page that asked has made its own view.
     if (!_rechargePending) {
         _rechargePending = true;
         std::weak_ptr<LMViewHost> weak = weak_from_this();

@@ -115,6 +115,11 @@ void LMWeb::wwActionSheetClickedButtonAtIndex(WWActionSheet& sheet, int index) {
     auto linkUrl = link.empty() ? std::nullopt : platform::URL::URLWithString(link);
     if (title == localized("KLWebViewMsg_Save_Image")) {
         if (!image.empty()) LMImageSaver::downloadAndSaveImage(image);
+    } else if (title == localized("KLWebViewMsg_Open")) {
+        // The link opens in this page; a script link runs nothing.
+        if (linkUrl && !isJavaScript(link)) loadUrl(*linkUrl);
+    } else if (title == localized("KLWebViewMsg_Copy_Text")) {
+        // Nothing to do.
     } else if (title == localized("KLWebViewMsg_Open_In_NewTab")) {
         if (linkUrl) host->openNewWeb(*linkUrl, nullptr, shared_from_this(), true);
     } else if (title == localized("KLWebViewMsg_Open_NewTab_in_Background")) {

@@ -187,6 +187,16 @@ TEST_F(ContextMenuTest, EntriesOpenInTheBackgroundCopyAndSaveThePicture) {
     runUntil([] { return false; }, 0.3);
     EXPECT_EQ(saved().size(), 1u);
     EXPECT_EQ(server.requests().size(), requests);
+
+    // The plain open entry (answered when a sheet carries it) opens the link in this very page.
+    longPress(web, platform::Point{50, 50});
+    ASSERT_TRUE(web->actionSheet());
+    web->actionSheet()->addButtonWithTitle(localized("KLWebViewMsg_Open"));
+    pages = host->webs().size();
+    choose(web, "KLWebViewMsg_Open");
+    EXPECT_EQ(host->webs().size(), pages);
+    ASSERT_TRUE(runUntil([&] { return web->title() == "o"; }, kPageLoadSeconds));
+    EXPECT_EQ(host->visibleWeb(), web);
 }
 
 TEST(WebHelperTest, AddressesAreTheSameApartFromSchemeCaseAndOneTrailingSlash) {

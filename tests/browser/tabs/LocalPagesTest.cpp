@@ -102,7 +102,7 @@ TEST_F(LocalPagesTest, ADiscardedWebViewIsEmptiedShrunkGivenTheBlankPageAndRelea
         10));
     kept.reset();
 
-    advance(LMWebHost::kGarbageDelay - 1);
+    advance(59);  // a minute after it was queued, not before
     EXPECT_EQ(host->garbageCount(), 1u);
     advance(1.5);
     EXPECT_EQ(host->garbageCount(), 0u);

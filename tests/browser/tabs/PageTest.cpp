@@ -138,14 +138,17 @@ TEST_F(PageTest, UserAgentModes) {
         unsigned mode;
         std::string expected;
     };
-    for (const Case& c : {Case{0, LMWeb::defaultUA()}, Case{1, LMWeb::userAgentForMode(1)},
-                          Case{2, LMWeb::userAgentForMode(2)}, Case{3, ""}}) {
+    const std::string phone =
+        "Mozilla/5.0 (iPhone; CPU iPhone OS 5_0 like Mac OS X) AppleWebKit/534.46 (KHTML, like Gecko) Version/5.1 "
+        "Mobile/9A334 Safari/7534.48.3";
+    const std::string desktop =
+        "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_7_4) AppleWebKit/536.25 (KHTML, like Gecko) Version/6.0 "
+        "Safari/536.25";
+    for (const Case& c : {Case{0, LMWeb::defaultUA()}, Case{1, phone}, Case{2, desktop}, Case{3, ""}}) {
         web->setUAOnlineMode(c.mode);
         EXPECT_EQ(web->uiWebView()->customUserAgent(), c.expected) << c.mode;
     }
     EXPECT_FALSE(LMWeb::defaultUA().empty());
-    EXPECT_NE(LMWeb::userAgentForMode(1).find("iPhone OS 5_0"), std::string::npos);
-    EXPECT_NE(LMWeb::userAgentForMode(2).find("Intel Mac OS X 10_7_4"), std::string::npos);
 }
 
 TEST_F(PageTest, TitlesAndLocationFollowTheDocumentAndAreReadAgainForTheSameAddress) {

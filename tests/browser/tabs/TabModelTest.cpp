@@ -7,6 +7,7 @@
 #include "browser/tabs/LMTabBadge.h"
 #include "browser/tabs/LMTabContainer.h"
 #include "browser/tabs/LMTabItem.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/WallClock.h"
@@ -171,6 +172,20 @@ TEST_F(TabModelTest, CloseAllTabsLeavesOneStarterTabAndEveryNormalTabReopenable)
     EXPECT_EQ(tabs()->tabRecoverStackCount(false), 2u);
     EXPECT_EQ(tabs()->tabRecoverStackCount(true), 0u);
     EXPECT_EQ(webs()->webs().size(), 1u);
+
+    // From normal mode too, private mode is switched off: whoever observes the mode hears it once.
+    std::vector<bool> told;
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        LMPrivacyModeChangedNotification, nullptr,
+        [&](const platform::Notification& n) { told.push_back(n.userInfo[LMPrivacyModeLastIncognitoModeKey].boolValue()); },
+        this);
+    openTab("http://three/");
+    tabs()->closeAllTabs();
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    EXPECT_EQ(told, std::vector<bool>{false});
+    ASSERT_EQ(tabs()->getTabItems(false).size(), 1u);
+    EXPECT_TRUE(webs()->visibleWeb()->isBlank());
+    EXPECT_EQ(tabs()->tabRecoverStackCount(false), 3u);
 }
 
 TEST_F(TabModelTest, SavesAreDebouncedAndWriteTheLatestChangeWithoutStarterOrEmptyTabs) {

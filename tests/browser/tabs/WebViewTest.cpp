@@ -64,6 +64,11 @@ TEST_F(WebViewTest, HidingSchedulesOneDelayedCleaningAndShowingCancelsIt) {
     advance(2.0);
     EXPECT_EQ(view->hiddenTileCleanings(), 2);  // only the one of willShow
     EXPECT_TRUE(view->shownAsVisible());
+    // The cancelled wait is over: hidden again, the page is cleaned two seconds later as before.
+    EXPECT_FALSE(view->pendingHide());
+    view->onHide();
+    advance(2.0);
+    EXPECT_EQ(view->hiddenTileCleanings(), 3);
 }
 
 TEST_F(WebViewTest, AHiddenPageLetsGoOfItsPictureAndIsDrawnAgainWhenShown) {
@@ -86,7 +91,7 @@ TEST_F(WebViewTest, LayoutsCleanTilesAtMostOnceInThreeSecondsUnlessAReleaseIsPen
     advance(2);  // the hide's own delayed cleaning
     int before = view->hiddenTileCleanings();
     view->webViewDidLayout();
-    advance(1);
+    advance(2);  // two seconds are not yet three
     view->webViewDidLayout();
     EXPECT_EQ(view->hiddenTileCleanings(), before + 1);
     advance(3);
@@ -205,8 +210,13 @@ TEST_F(ViewHostTest, PoolsStayAtFourAndPagesShowWithEmptyPools) {
     EXPECT_EQ(LMTabHost::sharedInstance()->getTabItems(false).size(), 11u);
     ASSERT_TRUE(runUntil([&] { return host->poolCount(false) == 4; }, kPageLoadSeconds));
 
-    // Two views taken, then two recharges before the replacements have loaded: only two are made.
-    for (int i = 0; i < 2; ++i) ASSERT_TRUE(host->removeWebviewFromPool(host->pullAWebview(false)));
+    // Two views taken, each replaced at once by a view that starts loading; then two recharges before the
+    // replacements have loaded: no more are made.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(host->removeWebviewFromPool(host->pullAWebview(false)));
+        EXPECT_EQ(host->poolCount(false), 3u - i);
+        EXPECT_EQ(host->loadingPoolCount(false), 1u + i);
+    }
     host->recharge();
     host->recharge();
     EXPECT_EQ(host->poolCount(false) + host->loadingPoolCount(false), 4u);
