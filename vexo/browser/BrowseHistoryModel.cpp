@@ -25,7 +25,6 @@ std::shared_ptr<BrowseHistoryModel> BrowseHistoryModel::sharedBrowseHistoryModel
 BrowseHistoryModel::BrowseHistoryModel() {
     _listAll =
         platform::PersistentObject::allObjects<BrowseHistoryItem>(SQLiteVisitHistoryObeject::database());
-    for (const auto& item : _listAll) ++_urlCounts[item->url()];
     resetItemByCurrentDate();
 }
 
@@ -55,7 +54,10 @@ void BrowseHistoryModel::resetItemByYear(int year, int month, int day) {
     }
 }
 
-bool BrowseHistoryModel::urlExists(const std::string& url) const { return _urlCounts.count(url) > 0; }
+bool BrowseHistoryModel::urlExists(const std::string& url) const {
+    return std::any_of(_listAll.begin(), _listAll.end(),
+                       [&](const ItemPtr& item) { return item->url() == url; });
+}
 
 void BrowseHistoryModel::addItemWithName(const std::optional<std::string>& name,
                                          const std::optional<std::string>& url) {
@@ -64,7 +66,6 @@ void BrowseHistoryModel::addItemWithName(const std::optional<std::string>& name,
     if (!item) return;
     _listAll.push_back(item);
     _listToday.push_back(item);
-    ++_urlCounts[item->url()];
     if (!item->save()) kLog.error("cannot store the visit of {}; it stays in memory", item->url());
 }
 
@@ -101,10 +102,6 @@ void BrowseHistoryModel::removeItem(const ItemPtr& item) {
     if (!item) return;
     if (item->existsInDatabase() && !item->deleteObject())
         kLog.error("cannot delete the visit of {} from the database", item->url());
-    if (std::find(_listAll.begin(), _listAll.end(), item) != _listAll.end()) {
-        auto it = _urlCounts.find(item->url());
-        if (it != _urlCounts.end() && --it->second <= 0) _urlCounts.erase(it);
-    }
     erase(_listAll, item);
     erase(_listToday, item);
     erase(_listYestody, item);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "vexo/browser/BrowseHistoryItem.h"
@@ -63,8 +62,6 @@ private:
     int _listType = 0;
     List _listAll, _listToday, _listYestody, _listBeforeYestoday, _listEvenBefore;
     CalendarDay _currentDate;
-    // How many entries hold each address, so that the lookup run on every add is not a scan.
-    std::unordered_map<std::string, int> _urlCounts;
 };
 
 }  // namespace vexo

@@ -76,6 +76,16 @@ TEST_F(VisitHistoryStoreTest, AddingKeepsOneEntryPerAddress) {
     EXPECT_EQ(sql("SELECT count(*) FROM browse_history_item"), "3\n");
     EXPECT_TRUE(model->urlExists("http://a.example/"));
     EXPECT_FALSE(model->urlExists("http://a.example"));
+
+    // The lookup reads the entries themselves: an entry whose address was changed is found by its new
+    // address only, so the new address is not stored twice and the old one can be stored again.
+    model->listAll()[1]->setUrl("http://moved.example/");
+    EXPECT_TRUE(model->urlExists("http://moved.example/"));
+    EXPECT_FALSE(model->urlExists("http://b.example/"));
+    model->addItemWithName("Again", "http://moved.example/");
+    model->addItemWithName("Back", "http://b.example/");
+    ASSERT_EQ(model->listAll().size(), 4u);
+    EXPECT_EQ(model->listAll()[3]->name(), "Back");
 }
 
 TEST_F(VisitHistoryStoreTest, DayListsCrossMonthsAndYears) {
