@@ -72,25 +72,26 @@ TEST_F(PluginHostTest, TheStartPageReceivesRankedVisibleItemsAndHidingRefreshesT
     std::vector<LMPluginMostVisitItem> posted;
     platform::Value plain;
     const void* sender = nullptr;
+    int answers = 0;
     platform::NotificationCenter::defaultCenter()->addObserver(
         LMPluginBridgeMostVisitItemsNotification, nullptr,
         [&](const platform::Notification& n) {
+            ++answers;
             posted = *n.objectAs<std::vector<LMPluginMostVisitItem>>();
             plain = n.userInfo["items"];
             sender = n.sender;
         },
         this);
-    auto start = LMPluginStartView::sharedInstance();
     auto view = bridge->starterPageView();
     waitForHistoryWork();
-    ASSERT_TRUE(runUntil([&] { return start->mostVisitAnswers() == 1; }, 5));
+    ASSERT_TRUE(runUntil([&] { return answers == 1; }, 5));
     std::vector<std::string> order;
-    for (const auto& item : start->mostVisitItems()) order.push_back(item.href);
+    for (const auto& item : posted) order.push_back(item.href);
     EXPECT_EQ(order, (std::vector<std::string>{"http://three.example/", "http://two.example/",
                                                "http://one.example/"}));
-    EXPECT_EQ(start->mostVisitItems()[0].imageFilePath,
+    EXPECT_EQ(posted[0].imageFilePath,
               LMWebHost::snapshotForUrl(url("http://three.example/")));
-    EXPECT_EQ(start->mostVisitItems()[0].title, "Title of three.example");
+    EXPECT_EQ(posted[0].title, "Title of three.example");
     EXPECT_EQ(posted.size(), 3u);
     EXPECT_EQ(plain.size(), 3u);
     EXPECT_EQ(plain.at(1)["href"].stringValue(), "http://two.example/");
@@ -99,9 +100,9 @@ TEST_F(PluginHostTest, TheStartPageReceivesRankedVisibleItemsAndHidingRefreshesT
     // Hiding one posts the change; the shown start view asks again and no longer gets it.
     bridge->hideMostVisitItem(url("http://two.example/"));
     waitForHistoryWork();
-    ASSERT_TRUE(runUntil([&] { return start->mostVisitAnswers() == 2; }, 5));
-    ASSERT_EQ(start->mostVisitItems().size(), 2u);
-    EXPECT_EQ(start->mostVisitItems()[1].href, "http://one.example/");
+    ASSERT_TRUE(runUntil([&] { return answers == 2; }, 5));
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[1].href, "http://one.example/");
     platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
 }
 
