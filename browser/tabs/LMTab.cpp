@@ -112,7 +112,13 @@ void LMTab::chooseImage() {
     updateCloseButton();
 }
 
-void LMTab::updateCloseButton() { _closeButton->setHidden(_style == 1); }
+void LMTab::setStartScrolledOut(bool out) {
+    if (out == _startScrolledOut) return;
+    _startScrolledOut = out;
+    updateCloseButton();
+}
+
+void LMTab::updateCloseButton() { _closeButton->setHidden(_style == 1 || _startScrolledOut); }
 
 void LMTab::startLoadingAnimation() {
     _logoView->setHidden(true);

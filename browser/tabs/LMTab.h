@@ -51,6 +51,10 @@ public:
     void setStyle(int style);
     bool showCloseButton() const { return _showCloseButton; }
     void setShowCloseButton(bool show);
+    // A tab whose start is scrolled out of the strip hides its close button: a lone "×" at the strip's
+    // edge would not say which tab it closes.
+    bool startScrolledOut() const { return _startScrolledOut; }
+    void setStartScrolledOut(bool out);
     void startLoadingAnimation();
     void stopLoadingAnimation();
     bool isLoadingAnimating() const;
@@ -79,6 +83,7 @@ private:
     int _style = 0;
     std::shared_ptr<LMTabBadge> _badge;
     bool _showCloseButton = true;
+    bool _startScrolledOut = false;
 };
 
 }  // namespace browser

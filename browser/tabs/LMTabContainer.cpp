@@ -263,6 +263,18 @@ void LMTabContainer::layoutSubviews() {
     if (_scrollView->contentOffset().x > end) setScrollViewOffset({end, _scrollView->contentOffset().y}, false);
     placeShadows();
     showShadow();
+    markTabsScrolledOut();
+}
+
+void LMTabContainer::scrollViewDidScroll(platform::ScrollView&) { markTabsScrolledOut(); }
+
+void LMTabContainer::markTabsScrolledOut() {
+    double shownFrom = _scrollView->contentOffset().x;
+    for (const auto& item : data(currentMode()).tabItems) {
+        const auto& tab = item->tab();
+        bool inStrip = tab->superview() == _scrollView;
+        tab->setStartScrolledOut(inStrip && tab->frame().x() + LMTab::kTitleX < shownFrom);
+    }
 }
 
 // The right shadow ends 5 points past the scroll view, under the add button that covers the last tab's right
@@ -298,6 +310,7 @@ void LMTabContainer::reorganizeAllTabsForIncognito(bool incognito) {
         if (other->tab()->superview() == _scrollView) other->tab()->removeFromSuperview();
     if (auto selected = selectedItem(incognito); selected && selected->tab()->superview() == _scrollView)
         _scrollView->bringSubviewToFront(selected->tab().get());
+    markTabsScrolledOut();
 }
 
 void LMTabContainer::addTabToScrollView(const std::shared_ptr<LMTabItem>& item, bool animated) {
@@ -332,6 +345,7 @@ void LMTabContainer::addTabToScrollView(const std::shared_ptr<LMTabItem>& item, 
     placeShadows();
     if (animated) platform::ViewAnimation::commitAnimations();
     showShadow();
+    markTabsScrolledOut();
 }
 
 void LMTabContainer::removeTabView(const std::shared_ptr<LMTabItem>& item, const Items& before) {

@@ -79,8 +79,11 @@ public:
     const std::shared_ptr<LMTabItem>& draggedItem() const;
 
     void layoutSubviews() override;
+    void scrollViewDidScroll(platform::ScrollView& scrollView) override;
 
 private:
+    // Tells each tab in the scroll view whether its start lies left of the shown stretch.
+    void markTabsScrolledOut();
     bool currentMode() const;
     ContainerDataInternal& data(bool incognito) { return incognito ? _incognitoData : _normalData; }
     const ContainerDataInternal& data(bool incognito) const { return incognito ? _incognitoData : _normalData; }

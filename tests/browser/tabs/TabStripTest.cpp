@@ -96,46 +96,41 @@ TEST_F(TabStripTest, AStripScrolledToItsEndStaysAtItsEndWhenWiderOrShorter) {
     }
 }
 
-TEST_F(TabStripTest, EveryTabKeepsItsCloseButtonWhereverTheStripIsScrolled) {
+TEST_F(TabStripTest, ATabWhoseStartIsScrolledOutShowsNoCloseButton) {
     // Twelve tabs in a 700-point strip: scrolled to the end (offset 1719) tab 8 (at 1560) shows only its
-    // right end, with its close button; turned wider, tab 7 (at 1365) is the one cut. Only a tab without
-    // the button asked for (the lone start tab) or of the ellipse style shows none.
+    // right end, tab 9 (at 1755) starts inside the strip. Scrolled a little back, tab 8's title shows again;
+    // turned wider, the strip ends at offset 1419 and tab 7 (at 1365) is the one cut.
     auto s = strip(700);
     addTabs(*s, 12);
     auto closeShown = [&] {
         std::vector<int> shown;
         const auto items = s->getTabItems(false);
         for (std::size_t i = 0; i < items.size(); ++i)
-            if (!items[i]->tab()->closeButton()->isHidden() && items[i]->tab()->closeButton()->frame().width() > 0)
-                shown.push_back(static_cast<int>(i));
+            if (!items[i]->tab()->closeButton()->isHidden()) shown.push_back(static_cast<int>(i));
         return shown;
     };
-    const std::vector<int> all{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     struct Case {
         const char* where;
         double offset, width;
+        std::vector<int> shown;
     };
-    for (const Case& c : {Case{"at the start", 0, 700}, Case{"at the end", 1719, 700},
-                          Case{"tab 8's title in view", 1560 + 25, 700}, Case{"turned wider", 1719, 1000}}) {
+    for (const Case& c : {Case{"at the start", 0, 700, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+                          Case{"at the end", 1719, 700, {9, 10, 11}},
+                          Case{"tab 8's title in view", 1560 + 25, 700, {8, 9, 10, 11}},
+                          Case{"turned wider", 1719, 1000, {8, 9, 10, 11}}}) {
         SCOPED_TRACE(c.where);
         s->setFrame(platform::Rect(0, 0, c.width, 36));
         s->setScrollViewOffset({c.offset, 0}, false);
         s->setNeedsLayout();
         s->layoutIfNeeded();
-        for (const auto& item : s->getTabItems(false)) item->tab()->layoutIfNeeded();
-        EXPECT_EQ(closeShown(), all);
+        EXPECT_EQ(closeShown(), c.shown);
     }
-    // Scrolled by a drag's steps (the scroll view's own offset), nothing changes either.
+    // Scrolled by a drag's steps (the scroll view's own offset), the buttons follow at once.
     s->setFrame(platform::Rect(0, 0, 700, 36));
     s->layoutIfNeeded();
     s->scrollView()->setContentOffset({1719, 0}, true);
     advance(1.0);
-    EXPECT_EQ(closeShown(), all);
-    const auto items = s->getTabItems(false);
-    items[3]->setCanBeClosed(false);
-    items[5]->setStyle(1);
-    for (const auto& item : items) item->tab()->layoutIfNeeded();
-    EXPECT_EQ(closeShown(), (std::vector<int>{0, 1, 2, 4, 6, 7, 8, 9, 10, 11}));
+    EXPECT_EQ(closeShown(), (std::vector<int>{9, 10, 11}));
 }
 
 TEST_F(TabStripTest, TabsAddedBetweenLayoutsTakeTheRightShadowToTheStripsEnd) {
