@@ -132,16 +132,16 @@ void LMAppDelegate::doAfterParseUserInfoForLaunch(const platform::Value& launchO
     _pendingLaunchNotification = launchOptions[platform::ApplicationLaunchOptionsRemoteNotificationKey];
     if (!launchOptions.isDictionary() || launchOptions.size() == 0) return;
     // Whether the pages have started is judged now; the payload, or the next look, follows half a second later.
+    const bool started = LMWebHost::sharedInstance()->applicationStarted();
     std::weak_ptr<LMAppDelegate> weak = weak_from_this();
-    if (LMWebHost::sharedInstance()->applicationStarted()) {
-        platform::Value payload = launchOptions[platform::ApplicationLaunchOptionsRemoteNotificationKey];
-        platform::performOnMainThreadAfter(0.5, [weak, payload] {
-            if (auto self = weak.lock()) self->doAfterParseUserInfoForInactive(payload);
-        });
-        return;
-    }
-    platform::performOnMainThreadAfter(0.5, [weak, launchOptions] {
-        if (auto self = weak.lock()) self->doAfterParseUserInfoForLaunch(launchOptions);
+    platform::performOnMainThreadAfter(0.5, [weak, launchOptions, started] {
+        auto self = weak.lock();
+        if (!self) return;
+        if (started)
+            self->doAfterParseUserInfoForInactive(
+                launchOptions[platform::ApplicationLaunchOptionsRemoteNotificationKey]);
+        else
+            self->doAfterParseUserInfoForLaunch(launchOptions);
     });
 }
 

@@ -48,9 +48,9 @@ std::string QuickLinkData::plistPath(bool seed) {
     std::string cache = LMPluginStartView::cachePath();
     std::string path = cache.empty() ? std::string() : cache + "/" + kFileName + ".plist";
     if (!seed) return path;
+    if (path.empty()) return seedPath();
     auto fm = platform::FileManager::defaultManager();
-    if (!path.empty() && fm->fileExistsAtPath(path)) return path;
-    if (!path.empty() && fm->copyItemAtPath(seedPath(), path)) return path;
+    if (fm->fileExistsAtPath(path) || fm->copyItemAtPath(seedPath(), path)) return path;
     return seedPath();
 }
 
