@@ -20,7 +20,9 @@
 #include "browser/reader/views/WeiboThumbnailTitleView.h"
 #include "browser/microblog/WeiboModels.h"
 #include "platform/foundation/WallClock.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/StringDrawing.h"
 #include "tests/support/KesuTest.h"
 
@@ -168,6 +170,17 @@ TEST_F(ThumbnailPageTest, ArticleCellTitleSourceAndDateLine) {
     cell->layoutSubviews();
     EXPECT_EQ(cell->getImageFrame(), Rect(8, 50, 284, 125));
     EXPECT_EQ(cell->getTitleFrame(), Rect(8, 8, 284, 20));
+
+    // Another article given to the cell: its texts as they stand, the date as a bare day.
+    auto other = article(7, 0, {0, 0, 600, 500}, {0, 0, 600, 500});
+    other->body = "The body";
+    other->thumbnailText = "The teaser";
+    cell->setArticle(other);
+    EXPECT_EQ(cell->article(), other);
+    EXPECT_EQ(cell->titleLabel()->text(), "Title 7");
+    EXPECT_EQ(cell->sourceLabel()->text(), "Source");
+    EXPECT_EQ(cell->dateLabel()->text(), "20261209");
+    EXPECT_EQ(cell->contentLabel()->text(), "The body");
 }
 
 TEST_F(ThumbnailPageTest, TeaserCutAndPictureCrop) {
@@ -204,6 +217,24 @@ TEST_F(ThumbnailPageTest, TeaserCutAndPictureCrop) {
     EXPECT_EQ(picture->titleLabel()->text(), "Title 7");
     item->title = "";
     EXPECT_FALSE(Cell::create({0, 0, 300, 200}, item)->infoBackgroundView());
+
+    // Once its picture is there, a layout pass moves a tall picture's shown band down from the middle;
+    // a picture up to 1.25 times the cell's height stays centred.
+    struct Crop {
+        int width, height;
+        Rect contents;
+    };
+    const Crop crops[] = {{1000, 2000, {0, -0.15, 1, 1}}, {1000, 1200, {0, 0, 1, 1}}};
+    for (const Crop& c : crops) {
+        SCOPED_TRACE(c.height);
+        auto square = Cell::create({0, 0, 200, 200}, article(9, 1, {0, 0, 200, 200}, {0, 0, 200, 200}));
+        square->storyPicImageView()->setImage(platform::Image::blank(c.width, c.height));
+        square->layoutSubviews();
+        const Rect shown = square->storyPicImageView()->layer().contentsRect();
+        EXPECT_EQ(shown.origin.x, c.contents.origin.x);
+        EXPECT_NEAR(shown.origin.y, c.contents.origin.y, 1e-12);
+        EXPECT_EQ(shown.size, c.contents.size);
+    }
 
     // The bottom bar lays its line across its top edge.
     auto bar = browser::RSSThumbnailBottomBarView::create({0, 0, 584, 40});
