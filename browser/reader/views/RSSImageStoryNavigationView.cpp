@@ -86,15 +86,15 @@ void RSSImageStoryNavigationView::initWithFrame(const platform::Rect& frame) {
 }
 
 void RSSImageStoryNavigationView::reloadData() {
+    // The data source's answer replaces the article, also when it has none: no article has no pictures.
     if (auto source = _dataSource.lock()) {
-        if (auto article = source->rssArticleForImageStoryNavigationView(*this)) {
-            _rssArticle = article;
-            if (_rssArticle->layout.portraitLayout.style == 1) _navigationImageView->setIsPictureStory(true);
-            _arrayOfImages.clear();
-            if (_rssArticle->images)
-                for (const auto& image : *_rssArticle->images)
-                    if (image && image->size().width != 0) _arrayOfImages.push_back(image);
-        }
+        _rssArticle = source->rssArticleForImageStoryNavigationView(*this);
+        if (_rssArticle && _rssArticle->layout.portraitLayout.style == 1)
+            _navigationImageView->setIsPictureStory(true);
+        _arrayOfImages.clear();
+        if (_rssArticle && _rssArticle->images)
+            for (const auto& image : *_rssArticle->images)
+                if (image && image->size().width != 0) _arrayOfImages.push_back(image);
     }
     _navigationControl->reloadData();
     _navigationImageView->reloadData();

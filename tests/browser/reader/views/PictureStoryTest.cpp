@@ -101,6 +101,12 @@ TEST_F(PictureStoryTest, LayoutAndTheRememberedStripToggle) {
     next->toFullViewInNavigationImageView(*next->navigationImageView());
     EXPECT_FALSE(next->navigationControl()->isHidden());
     EXPECT_EQ(next->navigationImageView()->frame(), (Rect{10, 7, 1004, 768 * 0.85}));
+
+    // A data source that now answers no article leaves the story without pictures.
+    source->article = nullptr;
+    next->reloadData();
+    EXPECT_TRUE(next->arrayOfImages().empty());
+    EXPECT_EQ(next->numberOfCellsInNavigationControl(*next->navigationControl()), 0);
 }
 
 TEST_F(PictureStoryTest, TheHintShowsOnceAndOnlyWithTwoPictures) {
