@@ -157,6 +157,7 @@ TEST_F(DetailContainerTest, DetailViewByKindAndStyle) {
     ASSERT_TRUE(navigation);
     EXPECT_EQ(storyView->article(), story);
     EXPECT_EQ(navigation->superview().get(), storyView.get());
+    EXPECT_TRUE(navigation->bottomToolBar()->isHidden());  // the reader's own tool bar serves
 
     auto postView = ReaderDetailContainerTransitionView::create({}, weibo);
     auto* postDetail = dynamic_cast<microblog::WeiboDetailView*>(postView->detailView().get());

@@ -5,6 +5,7 @@
 #include "browser/reader/views/ReaderDetailToolBarView.h"
 #include "browser/reader/views/UIImagesWallViewController.h"
 #include "browser/settings/LMSettingManagerLockScreen.h"
+#include "browser/shell/LMViewController.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "platform/device/PhotoAlbum.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -135,6 +136,13 @@ TEST_F(PictureStoryTest, DoubleTapReturnsAndZoomOverlayClosesBeforeTheStory) {
         KSReturnThumbnailViewNotification, story.get(), [&](const platform::Notification&) { ++returns; });
     story->handleTap2Gesture();
     EXPECT_EQ(returns, 1);
+    EXPECT_FALSE(story->navigationControl()->isHidden());
+    // The pane's single tap (the strip toggle) waits until the story's double tap has failed.
+    bool waits = false;
+    for (const auto& recognizer : story->navigationImageView()->gestureRecognizers())
+        for (const auto& required : recognizer->failureRequirements())
+            waits = waits || required.lock() == story->tap2Gesture();
+    EXPECT_TRUE(waits);
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
 
     story->toZoomingViewInNavigationImageView(*story->navigationImageView(), 1.8);
@@ -198,8 +206,13 @@ TEST_F(PictureStoryTest, TheScreenFollowsTheRotationLockAndBackClosesIt) {
     lock->setFixedOrientation(3);
     EXPECT_EQ(UIImagesWallViewController::create()->supportedInterfaceOrientations(), 30u);
 
-    auto root = platform::ViewController::create();
+    // Opened from a page not in full screen: the story turns full screen on, back turns it off again.
+    platform::UserDefaults::standardUserDefaults()->setBool(true, kAgreementAlertShown);
+    std::shared_ptr<platform::ViewController> root = LMViewController::sharedInstance();
     window->setRootViewController(root);
+    window->layoutIfNeeded();
+    LMPluginReader::setFullScreen(false);
+    ASSERT_FALSE(LMPluginReader::isFullScreen());
     auto controller = UIImagesWallViewController::create();
     controller->setArticle(articleWith(3));
     controller->setIndex(2);
@@ -208,6 +221,8 @@ TEST_F(PictureStoryTest, TheScreenFollowsTheRotationLockAndBackClosesIt) {
     controller->viewWillAppear(false);
     controller->viewDidAppear(false);
     EXPECT_EQ(controller->navigationView()->navigationImageView()->currentIndex(), 2);
+    EXPECT_TRUE(LMPluginReader::isFullScreen());
     controller->navigationView()->backToDetailView();
     EXPECT_FALSE(root->presentedViewController());
+    EXPECT_FALSE(LMPluginReader::isFullScreen());
 }
