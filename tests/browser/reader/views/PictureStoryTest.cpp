@@ -6,10 +6,12 @@
 #include "browser/reader/views/UIImagesWallViewController.h"
 #include "browser/settings/LMSettingManagerLockScreen.h"
 #include "browser/shell/LMViewController.h"
+#include "browser/shell/utilities/RTAttributedLabel.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "platform/device/PhotoAlbum.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WallClock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -108,6 +110,39 @@ TEST_F(PictureStoryTest, LayoutAndTheRememberedStripToggle) {
     next->reloadData();
     EXPECT_TRUE(next->arrayOfImages().empty());
     EXPECT_EQ(next->numberOfCellsInNavigationControl(*next->navigationControl()), 0);
+}
+
+TEST_F(PictureStoryTest, TheTextColumnSitsBesideThePicturesAndShowsTheArticle) {
+    platform::WallClock::setTimeZone("Asia/Shanghai");
+    auto source = std::make_shared<StorySource>();
+    source->article = articleWith(1);
+    source->article->title = "A story";
+    source->article->link = "http://127.0.0.1:9/story";
+    source->article->thumbnailText = "What it shows";
+    source->article->pubDate = platform::Date(1796781600 + 5 * 3600);  // 2026-12-09 15:00 in Shanghai
+    auto story = storyOf(source);
+    EXPECT_FALSE(story->navigationTextView());
+    story->loadTextView();
+    auto column = story->navigationTextView();
+    ASSERT_TRUE(column);
+    // B = 768 - 14; the pane takes 65 % of the width, the column the rest after a margin.
+    EXPECT_EQ(story->navigationImageView()->frame(), (Rect{10, 7, 1024 * 0.65, 754 * 0.85}));
+    EXPECT_EQ(column->frame(), (Rect{20 + 1024 * 0.65, 7, 338, 754 * 0.85}));
+    column->layoutSubviews();
+    EXPECT_EQ(column->titleLabel()->text(), "A story");
+    EXPECT_EQ(column->releaseTimeLabel()->text(), "2026/12/09 03:00");  // a twelve-hour clock
+    EXPECT_EQ(column->descriptionLabel()->text(), "What it shows");
+    struct Links : StorySource {
+        std::vector<std::string> opened;
+        void imageStoryNavigationViewEnterToOriginalSiteUrl(RSSImageStoryNavigationView&,
+                                                            const std::string& url) override {
+            opened.push_back(url);
+        }
+    };
+    auto links = std::make_shared<Links>();
+    story->setDelegate(links);
+    column->handleButtonPressed();
+    EXPECT_EQ(links->opened, std::vector<std::string>{"http://127.0.0.1:9/story"});
 }
 
 TEST_F(PictureStoryTest, TheHintShowsOnceAndOnlyWithTwoPictures) {
