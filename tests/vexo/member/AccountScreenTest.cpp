@@ -236,6 +236,34 @@ TEST_F(AccountScreenTest, ProfileAndGrowthViewsByArrangement) {
     phoneRows->growViewlayoutSubViews();
     EXPECT_EQ(phoneRows->viewWithTag(4)->frame(), platform::Rect(90, 58, 210, 16));
     EXPECT_EQ(phoneRows->viewWithTag(7)->frame(), platform::Rect(5, 10, 310, 80));
+
+    // Phone in portrait: the narrow column, the name line leaving room at the right.
+    ASSERT_TRUE(platform::ViewController::rotateWindow(*window, Orientation::Portrait, 0.1));
+    advance(1);
+    profile->layoutSubviews();
+    EXPECT_EQ(profile->frame(), platform::Rect(0, 0, 320, 480));
+    struct Element {
+        long tag;
+        platform::Rect frame;
+    };
+    for (const Element& e : {Element{6, {5, 10, 305, 105}}, Element{18, {10, 20, 85, 85}},
+                             Element{11, {110, 20, 145, 24}}, Element{1, {110, 50, 190, 21}},
+                             Element{12, {110, 80, 190, 21}}}) {
+        SCOPED_TRACE(e.tag);
+        ASSERT_TRUE(profile->viewWithTag(e.tag));
+        EXPECT_EQ(profile->viewWithTag(e.tag)->frame(), e.frame);
+    }
+    auto name = std::dynamic_pointer_cast<VXScrollLabel>(profile->viewWithTag(11));
+    EXPECT_EQ(name->textColor(), platform::Color::blueColor());
+    EXPECT_EQ(name->font().pointSize(), 20);
+    auto portraitRows = VXIPUserGrowingView::create({0, 0, 100, 100});
+    portraitRows->growViewlayout();
+    EXPECT_EQ(portraitRows->frame(), platform::Rect(0, 0, 320, 480));
+    EXPECT_EQ(portraitRows->viewWithTag(2)->frame(), platform::Rect(90, 28, 210, 16));
+    EXPECT_EQ(portraitRows->viewWithTag(7)->frame(), platform::Rect(5, 10, 310, 80));
+    portraitRows->growViewlayoutSubViews();
+    EXPECT_EQ(portraitRows->viewWithTag(2)->frame(), platform::Rect(90, 28, 370, 16));
+    EXPECT_EQ(portraitRows->viewWithTag(7)->frame(), platform::Rect(5, 10, 470, 80));
 }
 
 // The component's plain toast lies straight on the window: after any number of Ctrl+R turns it reads
