@@ -134,6 +134,14 @@ TEST_F(ImagePaneTest, DragsPastTheEndsMoveArticlesOnlyInAPictureStoryOfSeveralPi
     one->scrollView()->setContentOffset({-40, 0});
     one->scrollViewDidEndDragging(*one->scrollView(), false);
     EXPECT_EQ(posted.names.size(), 2u);
+
+    // A scroll that overshoots the last page by more than half a page names no page past the pictures.
+    auto overshoot = std::make_shared<PaneSource>();
+    auto over = paneOf(overshoot, {pic(0), pic(1), pic(2)});
+    over->scrollToIndex(1);
+    over->scrollView()->setContentOffset({1004 * 2.6, 0});
+    EXPECT_LT(over->currentIndex(), 3);
+    EXPECT_EQ(overshoot->scrolledTo, std::vector<int>{1});
 }
 
 TEST_F(ImagePaneTest, AFailedDownloadShowsTheMessageAfterThreeSecondsAndReturns) {
