@@ -207,13 +207,13 @@ void RSSThumbnailPageCell::setImageUrl(const std::string& url) {
 void RSSThumbnailPageCell::setArticle(std::shared_ptr<Article> item) {
     if (item == article()) return;
     ThumbnailPageCell::setArticle(item);
-    if (item) {
-        if (_titleLabel) _titleLabel->setText(item->title.value_or(""));
-        if (_dateLabel)
-            _dateLabel->setText(item->pubDate ? DateHelper::stringWithFormat(*item->pubDate, "yyyyMMdd") : "");
-        if (_sourceLabel) _sourceLabel->setText(item->author.value_or(""));
-        if (_contentLabel) _contentLabel->setText(item->body.value_or(""));
-    }
+    // No article empties the texts rather than leaving the previous article's.
+    if (_titleLabel) _titleLabel->setText(item ? item->title.value_or("") : "");
+    if (_dateLabel)
+        _dateLabel->setText(item && item->pubDate ? DateHelper::stringWithFormat(*item->pubDate, "yyyyMMdd")
+                                                  : "");
+    if (_sourceLabel) _sourceLabel->setText(item ? item->author.value_or("") : "");
+    if (_contentLabel) _contentLabel->setText(item ? item->body.value_or("") : "");
     composeLayout();
 }
 

@@ -181,6 +181,10 @@ TEST_F(ThumbnailPageTest, ArticleCellTitleSourceAndDateLine) {
     EXPECT_EQ(cell->sourceLabel()->text(), "Source");
     EXPECT_EQ(cell->dateLabel()->text(), "20261209");
     EXPECT_EQ(cell->contentLabel()->text(), "The body");
+    cell->setArticle(nullptr);
+    for (const auto& label : {cell->titleLabel(), cell->sourceLabel(), cell->dateLabel()})
+        EXPECT_EQ(label->text(), "");
+    EXPECT_EQ(cell->contentLabel()->text(), "");
 }
 
 TEST_F(ThumbnailPageTest, TeaserCutAndPictureCrop) {
