@@ -47,6 +47,8 @@ public:
 
     CPcmPool& Pool() { return m_pool; }
     double TicksPerByte() const { return m_ticksPerByte.load(); }
+    // Milliseconds between handing sound out and hearing it, as the output last reported.
+    int OutputLatency() const { return m_outputLatencyMs.load(); }
 
 private:
     void FillBuffer(uint8_t* buffer, int length);

@@ -89,6 +89,12 @@ TEST_F(DownloadMapTest, BytesBecomeLinesAndRunsBecomeBands) {
     EXPECT_EQ(draw().bands.size(), 2u);
     map->updateWithSliderValue(1.0f);
     EXPECT_TRUE(draw().lines.empty() && draw().bands.empty()) << "nothing lies ahead of the end";
+
+    // The byte after the position's is left to the played track; the one after that is drawn.
+    bits[11] = bits[12] = 0x80;
+    Craft(800, bits);
+    map->updateWithSliderValue(0.1f);
+    EXPECT_EQ(draw().lines, std::vector<double>{96}) << "byte 12's first piece only";
 }
 
 TEST_F(DownloadMapTest, OnlyWholeBytesOfTheFieldAreDrawn) {

@@ -9,6 +9,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/media/AudioOutputUnit.h"
 #include "platform/ui/Pasteboard.h"
+#include "playercore/Core/AudioRenderer.h"
+#include "playercore/Core/Guid.h"
+#include "playercore/Core/PlayerGraphManager.h"
 #include "playercore/Core/MediaLibraryHooks.h"
 #include "playercore/Core/VexoPlayer.h"
 #include "playercore/VexoPlayerAPI.h"
@@ -357,6 +360,45 @@ TEST_F(PlayerObjectTest, RenderCallbackFillsTheBufferInPlaceThroughTheCore) {
     EXPECT_EQ(VXCoreAudio::render(nullptr, nullptr, nullptr, 0, 1024, &list), 0);
     EXPECT_EQ(list.mBuffers[0].mDataByteSize, 4096u);
     EXPECT_EQ(list.mBuffers[0].mData, buffer.data());
+}
+
+// A device whose buffer holds a quarter second of sound.
+class QuarterSecondDeviceSink : public platform::AudioSink {
+public:
+    bool open(const platform::AudioStreamBasicDescription&) override { return true; }
+    void write(const void*, std::size_t) override {}
+    void close() override {}
+    double latency() const override { return 0.25; }
+    bool hasDeviceBuffer() const override { return true; }
+};
+
+// Each render request tells the core how long the output takes to be heard, so that the core hands sound
+// out that far ahead of the pictures; without it the sound trails the picture by the device's buffer.
+TEST_F(PlayerObjectTest, RenderRequestsTellTheCoreTheOutputsLatency) {
+    FixtureFolder folder;
+    const std::string clip = player_test::Clip(folder, "av.mp4", "160x120", 1.0);
+    ASSERT_FALSE(clip.empty());
+    platform::AudioOutputUnit::setDefaultSink(std::make_shared<QuarterSecondDeviceSink>());
+    auto player = VXFFmpegPlayer::create();
+    ASSERT_TRUE(player);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    player->setDelegate(delegate);
+    ASSERT_EQ(player->load(clip.c_str(), 0, false), 1);
+    ASSERT_TRUE(runUntil([&] { return delegate->count("loadFinished") == 1; }, 10));
+    ASSERT_NE(player->audioService(), nullptr);
+    auto* renderer = dynamic_cast<ios_vexo_player::CAudioRenderer*>(
+        ios_vexo_player::VexoPlayerInstance()->GraphManager()->FindNode(ios_vexo_player::CLSID_AudioRenderer));
+    ASSERT_NE(renderer, nullptr);
+
+    std::vector<uint8_t> buffer(4096, 0);
+    platform::AudioBufferList list;
+    list.mNumberBuffers = 1;
+    list.mBuffers[0].mDataByteSize = static_cast<uint32_t>(buffer.size());
+    list.mBuffers[0].mData = buffer.data();
+    EXPECT_EQ(VXCoreAudio::render(player->audioService(), nullptr, nullptr, 0, 1024, &list), 0);
+    EXPECT_EQ(renderer->OutputLatency(), 250);
+    player->close();
+    EXPECT_TRUE(runUntil([&] { return delegate->count("closeFinished") == 1; }, 10));
 }
 
 // The adapter against a real core: local files as paths, other URLs as text with remote on.

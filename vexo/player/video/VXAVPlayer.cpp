@@ -1,6 +1,7 @@
 #include "vexo/player/video/VXAVPlayer.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/media/AssetPlayer.h"
 
@@ -51,9 +52,9 @@ double VXAVPlayer::duration() {
 }
 
 double VXAVPlayer::currentTime() {
-    if (!_player) return 0;
-    const double seconds = _player->currentTime();
-    return std::isfinite(seconds) ? seconds : 0;
+    // Without a player this is the seconds of an empty time value, which are not a number.
+    if (!_player) return std::numeric_limits<double>::quiet_NaN();
+    return _player->currentTime();
 }
 
 }  // namespace vexo

@@ -224,6 +224,12 @@ TEST_F(SingleHandTest, DraggingThePlayRingReportsThroughTheWindow) {
 TEST_F(SingleHandTest, VolumeFromOutsideSetsTheButtonWithoutADelegateCall) {
     auto panel = panelAt(1024 - 460);
     auto centre = std::dynamic_pointer_cast<platform::Button>(panel->arcMenu()->centerView());
+    // A touch that landed on the volume ring earlier left its flag set: the system's volume must still
+    // not come back as a change made by the person.
+    auto ring = panel->volumeView();
+    const double r = ring->radius();
+    ASSERT_TRUE(ring->hitTest({r - 70, r - 70}, nullptr));
+    ASSERT_TRUE(ring->btouchVolumeView());
     panel->setCurrentVolume(0);
     EXPECT_TRUE(panel->isMute());
     EXPECT_EQ(centre->imageForState(platform::ControlStateNormal),

@@ -1,6 +1,7 @@
 // The player over the platform's asset player, its screen, and the play-list picker of the common screen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ TEST_F(AVPlayerPathTest, TheObjectLoadsPlaysStopsAndCloses) {
     player.seekTime(3);
     EXPECT_EQ(player.state(), 1);
     EXPECT_EQ(player.duration(), 0);
-    EXPECT_EQ(player.currentTime(), 0);
+    EXPECT_TRUE(std::isnan(player.currentTime())) << "an empty time value";
     player.pause();
     EXPECT_EQ(player.state(), 2);
 
@@ -100,7 +101,7 @@ TEST_F(AVPlayerPathTest, TheObjectLoadsPlaysStopsAndCloses) {
     EXPECT_EQ(fresh.state(), 4);
     EXPECT_EQ(fresh.player(), nullptr) << "close drops the player";
     EXPECT_EQ(fresh.duration(), 0);
-    EXPECT_EQ(fresh.currentTime(), 0);
+    EXPECT_TRUE(std::isnan(fresh.currentTime())) << "an empty time value";
 }
 
 TEST_F(AVPlayerPathTest, TheScreenPlaysTheEntryBehindItsControlsAndLeavesAtTheEnd) {
