@@ -1,6 +1,7 @@
 #include "vexo/player/VXPlayerMediaRecordsViewController.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <mutex>
 
@@ -408,7 +409,8 @@ void VXPlayerMediaRecordsViewController::savePlaybackTime(double time, double du
     auto record = currentRecord();
     if (!record) return;
     record->setLastPlayDate(platform::Date::now());
-    record->setPlaybackProgress(static_cast<int>(time));
+    // A time that is not a number (no player yet) saves as the start; converting it to int is undefined.
+    record->setPlaybackProgress(std::isfinite(time) ? static_cast<int>(time) : 0);
     record->savePlaybackTimeWithDuration(duration);
 }
 
