@@ -47,6 +47,7 @@ public:
 
     CPcmPool& Pool() { return m_pool; }
     double TicksPerByte() const { return m_ticksPerByte.load(); }
+    int OutputLatency() const { return m_outputLatencyMs.load(); }
 
 private:
     void FillBuffer(uint8_t* buffer, int length);
