@@ -2,9 +2,9 @@
 
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 
-#include "platform/base/Log.h"
 #include "playercore/Core/ESRenderer.h"
 #include "playercore/Core/PlayerSettings.h"
 #include "playercore/Core/VexoPlayer.h"
@@ -100,12 +100,14 @@ ios_vexo_player::ESRenderer* VexoPlayerGetRenderer(bool preferES2) {
     if (preferES2 && g_makeES2) {
         if (ESRenderer* renderer = g_makeES2()) {
             g_renderer = renderer;
-            platform::log::write("playercore", platform::log::Level::Info, "using opengles2.x");
+            std::printf("using opengles2.x\n");
+            std::fflush(stdout);
             return g_renderer;
         }
     }
     if (g_makeES1) g_renderer = g_makeES1();
-    platform::log::write("playercore", platform::log::Level::Info, "using opengles1.x");
+    std::printf("using opengles1.x\n");
+    std::fflush(stdout);
     return g_renderer;
 }
 

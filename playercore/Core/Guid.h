@@ -15,7 +15,7 @@ static_assert(sizeof(_GUID) == 16);
 
 inline bool operator==(const _GUID& a, const _GUID& b) { return std::memcmp(&a, &b, sizeof(_GUID)) == 0; }
 inline bool operator!=(const _GUID& a, const _GUID& b) { return !(a == b); }
-// Orders identifiers by all 16 bytes, so two nodes never share a table entry.
+// Orders identifiers by all 16 bytes.
 struct GuidLess {
     bool operator()(const _GUID& a, const _GUID& b) const { return std::memcmp(&a, &b, sizeof(_GUID)) < 0; }
 };

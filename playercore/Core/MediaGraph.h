@@ -48,7 +48,12 @@ private:
     CMediaObject* m_root = nullptr;
     CMediaObject* m_stateNode = nullptr;
     CGraph<_GUID> m_graph;
-    std::map<_GUID, CMediaObject*, GuidLess> m_nodes;
+    // The node table orders and matches identifiers by their first 32-bit field alone (unsigned); the
+    // identifiers of one graph differ in that field.
+    struct FirstFieldLess {
+        bool operator()(const _GUID& a, const _GUID& b) const { return a.Data1 < b.Data1; }
+    };
+    std::map<_GUID, CMediaObject*, FirstFieldLess> m_nodes;
 };
 
 }  // namespace ios_vexo_player

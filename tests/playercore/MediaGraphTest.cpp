@@ -108,6 +108,15 @@ TEST_F(MediaGraphTest, RootAndStateNode) {
     EXPECT_EQ(vrend->Upstream(), (std::vector<CMediaObject*>{vdec}));
 }
 
+// The node table knows a node by the first 32-bit field of its identifier; the vertex table by all 16 bytes.
+TEST_F(MediaGraphTest, TheNodeTableMatchesIdentifiersByTheirFirstField) {
+    _GUID sameFirstField = MakeId(2);
+    sameFirstField.Data4[7] ^= 0xFF;
+    EXPECT_EQ(graph.FindNode(sameFirstField), vdec);
+    EXPECT_EQ(graph.Graph().Find(sameFirstField), 0);
+    EXPECT_EQ(graph.FindNode(MakeId(6)), nullptr);
+}
+
 TEST_F(MediaGraphTest, BroadcastRunsBreadthFirstInInsertionOrder) {
     int result = 99;
     graph.Broadcast(GRAPH_CMD_LOAD, nullptr, &result);

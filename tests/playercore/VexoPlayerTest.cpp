@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "StubNodes.h"
+#include "playercore/Core/ESRenderer.h"
 #include "playercore/Core/IoAbort.h"
 #include "playercore/Core/PlayerGraphManager.h"
 #include "playercore/Core/VexoPlayer.h"
@@ -133,6 +134,49 @@ TEST_F(VexoPlayerTest, GetVersionNeedsNoPlayerAndRefusesNullPointers) {
         EXPECT_EQ(VexoPlayerGetVersion(p[0], p[1], p[2], p[3]), -1);
         EXPECT_EQ((std::array<int32_t, 4>{w[0], w[1], w[2], w[3]}), (std::array<int32_t, 4>{9, 9, 9, 9}));
     }
+}
+
+// A renderer that draws nothing: the choice of the process-wide renderer is what is looked at.
+class FakeRenderer : public ESRenderer {
+public:
+    explicit FakeRenderer(int version) : m_version(version) {}
+    void render(const AVFrame*) override {}
+    bool resizeFromLayer(std::shared_ptr<platform::GLDrawable>) override { return true; }
+    void prepareTextureW(uint32_t, uint32_t, uint32_t, uint32_t) override {}
+    void resetFrameBuffer() override {}
+    void setScaleMode(int32_t, uint32_t, uint32_t) override {}
+    int OpenglVersion() override { return m_version; }
+
+private:
+    int m_version;
+};
+
+// The renderer is chosen once per process: the steps run in order, each against what the earlier ones left.
+TEST(VexoPlayerRendererTest, ES2WhenItsSetUpSucceedsElseES1AndTheFirstStoredRendererStays) {
+    static FakeRenderer es2(2);  // the stored renderer outlives the test
+    static FakeRenderer es1(1);
+    struct Step {
+        const char* name;
+        bool es2SetsUp;
+        bool es1SetsUp;
+        bool preferES2;
+        ESRenderer* answer;
+        const char* printed;
+    } steps[] = {
+        {"ES2 fails and ES1 yields nothing: nothing is kept", false, false, true, nullptr, "using opengles1.x\n"},
+        {"ES2 sets up when it is asked for", true, true, true, &es2, "using opengles2.x\n"},
+        {"once stored, the flag no longer matters", true, true, false, &es2, ""},
+    };
+    for (const Step& step : steps) {
+        SetRendererMakers([&] { return step.es2SetsUp ? static_cast<ESRenderer*>(&es2) : nullptr; },
+                          [&] { return step.es1SetsUp ? static_cast<ESRenderer*>(&es1) : nullptr; });
+        testing::internal::CaptureStdout();
+        ESRenderer* renderer = VexoPlayerGetRenderer(step.preferES2);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(renderer, step.answer) << step.name;
+        EXPECT_EQ(printed, step.printed) << step.name;
+    }
+    SetRendererMakers(nullptr, nullptr);
 }
 
 TEST_F(VexoPlayerTest, CreateFailsWithoutNodesAndCreateTwiceKeepsTheFirstInit) {

@@ -311,7 +311,6 @@ void VXDownloadGridViewCell::refreshProgress() {
     if (!task) return;
     const int status = task->status();
     if (status == kDownloadStatusDownloading) {
-        if (!_statuImageView) initStatusView();
         setDownloadRecord(task);
     } else if (status == kDownloadStatusFinished) {
         resetStatusView();

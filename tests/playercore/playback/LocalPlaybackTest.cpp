@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "PlaybackHarness.h"
+#include "playercore/Core/AudioRenderer.h"
 #include "playercore/Core/PlayerGraphManager.h"
+#include "playercore/Core/VexoPlayer.h"
 
 namespace playback_test {
 namespace {
@@ -308,6 +310,25 @@ TEST(HeavyStreamRuleTest, FollowsTheDeviceClassTable) {
     for (const auto& c : cases) {
         EXPECT_EQ(HeavyStreamRule(c.deviceClass, c.width, c.height, c.bitRate), c.heavy)
             << c.deviceClass << " " << c.width << "x" << c.height << " " << c.bitRate;
+    }
+}
+
+// The audio output tells the player its latency through audio service command 3, so that sound leaves it
+// that much ahead of the clock; the other commands leave the latency alone.
+TEST_F(LocalPlaybackTest, AudioServiceCommandThreeHandsTheOutputLatencyToTheAudioRenderer) {
+    PlayerHarness player;
+    ASSERT_EQ(player.Created(), 0);
+    auto* renderer =
+        dynamic_cast<CAudioRenderer*>(VexoPlayerInstance()->GraphManager()->FindNode(CLSID_AudioRenderer));
+    ASSERT_NE(renderer, nullptr);
+    const struct {
+        int command;
+        int value;
+        int latency;
+    } steps[] = {{3, 250, 250}, {1, 400, 250}, {4, 400, 250}, {3, 0, 0}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(VexoPlayerAudioService(step.command, step.value, 0, 0, nullptr), 0);
+        EXPECT_EQ(renderer->OutputLatency(), step.latency) << "command " << step.command;
     }
 }
 

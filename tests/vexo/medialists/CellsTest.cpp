@@ -160,6 +160,21 @@ TEST_F(CellsTest, GridTileDrawsItsBarToTheProgress) {
     EXPECT_NE(inside, past);
 }
 
+// A tile shown for a finished task has no state image; its refresh never makes one, whatever the status.
+TEST_F(CellsTest, AFinishedTileKeepsNoStateImageOnRefresh) {
+    auto task = addTask("f.mp4", 5, 1.0f, 0);
+    auto tile = VXDownloadGridViewCell::create(
+        platform::Rect(0, 0, VXLayout::fileGridViewImageWidth(), VXLayout::fileGridViewImageHeight()),
+        "CellIdentifier");
+    tile->setRecord(task);
+    ASSERT_FALSE(tile->statusImageView());
+    for (int status : {4, 2, 3}) {
+        task->setStatus(status);
+        tile->refreshProgress();
+        EXPECT_FALSE(tile->statusImageView()) << "status " << status;
+    }
+}
+
 TEST_F(CellsTest, SizeTextSwitchesToGigabytesAt1024MiB) {
     const std::string label = VXText::localString("FileSize");
     EXPECT_EQ(VXRecordText::sizeText(static_cast<std::int64_t>(1023.99 * 1048576)), label + ":1023.99M");
