@@ -34,6 +34,16 @@ public:
     }
 };
 
+// A screen that counts how often it hears that the interface turned.
+class RotationCountingScreen : public VXViewController {
+public:
+    void didRotateFromInterfaceOrientation(InterfaceOrientation from) override {
+        VXViewController::didRotateFromInterfaceOrientation(from);
+        ++rotations;
+    }
+    int rotations = 0;
+};
+
 class TabBarTest : public KesuTest {
 protected:
     void SetUp() override {
@@ -145,6 +155,19 @@ TEST_F(TabBarTest, ArrowMovesOnlyAfterRotation) {
     const double w = tabs->view()->bounds().width() / 3;
     EXPECT_EQ(tabs->view()->bounds().width(), 480);
     EXPECT_EQ(tabs->arrow()->center().x, int(3 * w - w / 2));
+}
+
+TEST_F(TabBarTest, TheSelectedScreenHearsOfATurnOnce) {
+    usePhone();
+    showTabs(2);
+    auto navigation = std::static_pointer_cast<platform::NavigationController>(tabs->viewControllers()[1]);
+    auto counting = std::make_shared<RotationCountingScreen>();
+    navigation->pushViewController(counting, false);
+    tabs->setSelectedIndex(1);
+    advance(1);
+    ASSERT_TRUE(platform::ViewController::rotateWindow(*window, InterfaceOrientation::LandscapeRight, 0.1));
+    advance(1);
+    EXPECT_EQ(counting->rotations, 1);
 }
 
 TEST_F(TabBarTest, OrientationLockSparesScreensWithTheirOwnRule) {
