@@ -105,6 +105,16 @@ TEST_F(TabBarTest, GradientLiesUnderTheButtonsAndTheArrowOnTheTopEdge) {
     EXPECT_EQ(tabs->arrow()->alpha(), 1.0);
 }
 
+TEST_F(TabBarTest, AColourSetBeforeTheViewLoadsTintsTheArrowButNotTheGradient) {
+    tabs = MBTabBarController::create();
+    tabs->setTabBarTintColor(Color(0.2, 0.3, 0.6));
+    tabs->view();
+    ASSERT_TRUE(tabs->gradientView() && tabs->arrow());
+    EXPECT_EQ(tabs->gradientView()->tintColor(), Color::blackColor());
+    EXPECT_EQ(tabs->arrow()->tintColor(), Color(0.2, 0.3, 0.6));
+    EXPECT_EQ(tabs->tabBarTintColor(), std::optional<Color>(Color(0.2, 0.3, 0.6)));
+}
+
 TEST_F(TabBarTest, ArrowOnAPhone) {
     usePhone();
     showTabs(7);
