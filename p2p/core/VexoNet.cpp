@@ -533,8 +533,9 @@ int CVexoNet::SetNplusFile(const char* path) {
         return VEXONET_FAILED;
     }
     WriteLog(3, "player set n+ file %s\n", path);
-    IHttpServerMgr* server = CHttpServerMgrInterface::Instance();
-    return server && server->SetNplusFile(path) ? VEXONET_OK : VEXONET_FAILED;
+    // The local media server keeps the newest paths; the answer is -1 whether or not it took this one.
+    if (IHttpServerMgr* server = CHttpServerMgrInterface::Instance()) server->SetNplusFile(path);
+    return VEXONET_FAILED;
 }
 
 int CVexoNet::SetUserInfo(const char* userId, const char* name, const char* email, const char* phone) {
