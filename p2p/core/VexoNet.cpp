@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr size_t kKeptScratchBytes = 4u << 20;
-
 std::mutex g_facadeLock;
 CVexoNet* g_facade = nullptr;
 
@@ -284,10 +282,9 @@ int CVexoNet::ReadFile(const char* hash, int fileIndex, uint8_t* buffer, int64_t
         return VEXONET_BAD_ARGUMENT;
     }
     if (length == 0) return VEXONET_NOT_READABLE;
-    // The bytes land in a scratch area first, so a partial read leaves the caller's buffer as it was. The
-    // area is kept per thread: a fresh one per call would fault its pages in every time.
-    thread_local std::vector<uint8_t> scratch;
-    if (scratch.size() < static_cast<size_t>(length)) scratch.resize(static_cast<size_t>(length));
+    // The bytes land in a zero-filled scratch area first, so a partial read leaves the caller's buffer as
+    // it was; the area goes with this call.
+    std::vector<uint8_t> scratch(static_cast<size_t>(length), 0);
     int64_t got = CTaskMgr::Instance()->ReadData(key, scratch.data(), static_cast<uint32_t>(length),
                                                  static_cast<uint64_t>(position), 0);
     if (got < 1) {
@@ -296,7 +293,6 @@ int CVexoNet::ReadFile(const char* hash, int fileIndex, uint8_t* buffer, int64_t
     }
     bool whole = got == length;
     if (whole) memcpy(buffer, scratch.data(), static_cast<size_t>(length));
-    if (scratch.size() > kKeptScratchBytes) std::vector<uint8_t>().swap(scratch);
     if (!whole) return VEXONET_NOT_READABLE;
     *lengthRead = length;
     return VEXONET_OK;
