@@ -153,6 +153,29 @@ TEST_F(FacadeTest, TaskRecordsHoldTheirFieldsAtTheirOffsets) {
     EXPECT_EQ(net->QueryTask("not a hash", reinterpret_cast<TASKINFO*>(info)), -5);
 }
 
+// The caller sizes its buffer by the count, so every one of the counted records is filled, also past 255.
+TEST_F(FacadeTest, EveryCountedFileRecordIsFilled) {
+    std::vector<std::pair<std::string, uint64_t>> names;
+    for (int i = 0; i < 300; ++i) names.push_back({"f" + std::to_string(i) + ".bin", 100});
+    MultiSeed seed = MakeSparseSeed(30000, kPiece, "many", names);
+    WriteText(Seeds("many.torrent"), seed.bytes);
+    uint8_t hash[20];
+    ASSERT_EQ(CTaskMgr::Instance()->CreateTaskFromSeedFile("many.torrent", EngineFolders::MediaPath(), hash, 0,
+                                                           nullptr),
+              0);
+    const std::string hex = HashToHex(hash);
+    std::vector<FILEINFO> files(300);
+    memset(files.data(), 0xEE, files.size() * sizeof(FILEINFO));
+    uint32_t size = static_cast<uint32_t>(files.size() * sizeof(FILEINFO)), count = 0;
+    ASSERT_EQ(net->QueryFileInfo(hex.c_str(), files.data(), &size, &count), 0);
+    ASSERT_EQ(count, 300u);
+    for (uint32_t i : {0u, 254u, 255u, 299u}) {
+        EXPECT_EQ(files[i].index, i);
+        EXPECT_EQ(files[i].sizeLow, 100u) << i;
+        EXPECT_NE(std::string(files[i].path).find("f" + std::to_string(i) + ".bin"), std::string::npos) << i;
+    }
+}
+
 TEST_F(FacadeTest, PeerRecordsAskForRoomAndHoldTheirFields) {
     std::string hex = CreateLinkTask(MakeTestContent(2 * kPiece, 9), "peers.mp4", kPiece);
     uint8_t hash[20];
