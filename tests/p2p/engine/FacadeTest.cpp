@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "p2p/core/DbTaskConfig.h"
@@ -11,6 +12,7 @@
 #include "p2p/core/Peer.h"
 #include "p2p/core/ServerProduct.h"
 #include "p2p/core/TaskMgr.h"
+#include "p2p/core/VexoIni.h"
 #include "p2p/core/VexoNetRecords.h"
 #include "tests/p2p/engine/FacadeFixture.h"
 
@@ -59,6 +61,32 @@ TEST_F(FacadeTest, LinkTable) {
     char out[41] = {0};
     EXPECT_EQ(net->CreateTask(nullptr, out, nullptr, 2), -5);
     EXPECT_EQ(net->CreateTask(cases[0].link.c_str(), nullptr, nullptr, 2), -5);
+}
+
+TEST_F(FacadeTest, DownloadFolderIsMadeAndKeptInTheConfiguration) {
+    for (const char* refused : {static_cast<const char*>(nullptr), "", "/a"})
+        EXPECT_EQ(net->SetDefaultDownPath(refused), -5) << (refused ? refused : "null");
+    const std::string folder = root + "downloads/films";
+    ASSERT_EQ(net->SetDefaultDownPath(folder.c_str()), 0);
+    EXPECT_EQ(EngineFolders::MediaPath(), folder + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    char stored[1024] = {0};
+    VexoGetPrivateProfileString("VEXOTERMINAL", "mediapath", "", stored, sizeof stored,
+                                EngineFolders::ConfigFilePath().c_str());
+    EXPECT_EQ(std::string(stored), folder + "/");
+}
+
+// A task made for playing is set to play at once (the others pause); one made for downloading is not.
+TEST_F(FacadeTest, APlayTaskIsSetToPlayAtOnce) {
+    std::string played = CreateLinkTask(MakeTestContent(kPiece, 3), "play.mp4", kPiece, 1);
+    std::string fetched = CreateLinkTask(MakeTestContent(kPiece, 4), "fetch.mp4", kPiece, 2);
+    ASSERT_EQ(played.size(), 40u);
+    ASSERT_EQ(fetched.size(), 40u);
+    uint8_t hp[20], hf[20];
+    HexToHash(played.c_str(), hp);
+    HexToHash(fetched.c_str(), hf);
+    EXPECT_TRUE(services->log->Contains("MsgPool.PauseOtherTask " + ShortHash(hp)));
+    EXPECT_FALSE(services->log->Contains("MsgPool.PauseOtherTask " + ShortHash(hf)));
 }
 
 TEST_F(FacadeTest, NameIsCleanedAndSpaceIsChecked) {
