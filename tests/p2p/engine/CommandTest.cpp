@@ -121,6 +121,10 @@ TEST_F(CommandTest, EveryCommandAnswersItsRecord) {
              EXPECT_EQ(std::string(a.begin(), a.begin() + 40), hex);
              std::string tail(reinterpret_cast<const char*>(a.data()) + 40 + 4 * 14 + 7 + 2 + 1 + 2 + 4);
              EXPECT_EQ(tail, path + "|");
+             EXPECT_EQ(a[40 + 4 * 14 + 5], TASK_TYPE_LINK);
+             EXPECT_EQ(a[40 + 4 * 14 + 7 + 2 + 1], 0);
+             EXPECT_EQ(a[40 + 4 * 14 + 7 + 2 + 2], 0);
+             EXPECT_EQ(be32At(a, 40 + 4 * 14 + 7 + 2 + 1 + 2), 1700000000);  // make time
          }},
         {1049, Req{}.raw(hex).be32(7), [&](const auto& a) {
              EXPECT_EQ(be32At(a, 0), static_cast<int32_t>(kPiece));

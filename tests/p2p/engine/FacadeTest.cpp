@@ -242,6 +242,17 @@ TEST_F(FacadeTest, TaskListAsksForRoomAndLeavesOutShares) {
     WriteBytes(Media("shared.mp4"), MakeTestContent(5000, 3));
     uint8_t shareHash[20] = {0};
     ASSERT_EQ(CServerProduct::CreateShareTask(Media("shared.mp4"), shareHash, 0), 0);
+    // A link task running in the background is not listed either.
+    TestSeed background = MakeTestSeed(MakeTestContent(kPiece, 30), kPiece, "bg.mp4");
+    ASSERT_TRUE(InstallTestSeed(background));
+    TaskCfg row;
+    row.type = TASK_TYPE_LINK;
+    row.status = RUNNING;
+    memcpy(row.hash.bytes, background.hash, 20);
+    std::string backgroundPath = Media("bg.mp4");
+    row.filePath = backgroundPath;
+    ASSERT_EQ(CServerProduct::CreateTask(background.hash, backgroundPath, 0, 1, &row, 2), 0);
+    ASSERT_TRUE(CTaskMgr::Instance()->HasTask(background.hash));
     std::vector<uint8_t> buffer(1000, 0xEE);
     uint32_t size = 1000, count = 0;
     EXPECT_EQ(net->QueryTaskInfo(reinterpret_cast<TASKINFO*>(buffer.data()), &size, &count), -15);

@@ -114,6 +114,21 @@ TEST_F(TaskRecordsTest, LinkRecordsCoverLinksAndSharesWithinTheBuffer) {
     EXPECT_TRUE(sawSeedFile);
 }
 
+// A link task whose seed has not arrived yet: no refer URL and no bit field.
+TEST_F(TaskRecordsTest, ATaskWithoutReferUrlOrBitFieldWritesNothingOrZeros) {
+    uint8_t link[20] = {0x42};
+    std::string path = EngineFolders::MediaPath() + "waiting.mp4";
+    ASSERT_EQ(CServerProduct::CreateTask(link, path, 0, 0, nullptr, CServerProduct::kDownload), 0);
+    BinaryWriter refer;
+    CTaskMgr::Instance()->WriteReferUrl(link, refer);
+    EXPECT_EQ(refer.GetLength(), static_cast<size_t>(BinaryWriter::kHeaderBytes));
+    BinaryWriter bits;
+    ASSERT_EQ(CTaskMgr::Instance()->WriteBitInfo(link, 0, bits), 0);
+    ASSERT_EQ(bits.GetLength(), static_cast<size_t>(BinaryWriter::kHeaderBytes) + 24);
+    const uint8_t* p = bits.GetBuffer() + BinaryWriter::kHeaderBytes;
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 24), std::vector<uint8_t>(24, 0));
+}
+
 TEST_F(TaskRecordsTest, FileListCountEqualsTheEntriesWritten) {
     std::vector<std::pair<std::string, uint64_t>> files;
     for (int i = 0; i < 300; ++i) files.push_back({"f" + std::to_string(i) + ".bin", 100});
