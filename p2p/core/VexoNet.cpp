@@ -124,7 +124,6 @@ int CVexoNet::CreateTask(const char* link, char* hashOut, const char* referUrl, 
     memcpy(row.hash.bytes, hash, 20);
     std::string path = EngineFolders::MediaPath() + name;
     row.filePath = path;
-    if (referUrl) row.referUrl = referUrl;
     if (CServerProduct::CreateTask(hash, path, 0, 0, &row, mode) != 0) return VEXONET_CREATE_FAILED;
     WriteLog(3, "player create task %s, flag %d\n", hashText.c_str(), mode);
     if (mode == CServerProduct::kPlay) CServerProduct::SetTaskStatus(hash, 4, 0, 0);

@@ -165,11 +165,17 @@ TEST_F(FacadeTest, TaskRecordsHoldTheirFieldsAtTheirOffsets) {
     EXPECT_EQ(g[51] & 0x20, 0x20);  // the fake tracker agent runs
     EXPECT_EQ(word(g + 72), 0u);
 
+    // The refer URL given to CreateTask goes to the log only: the task has none.
     char url[64];
-    uint32_t urlLength = 3;
-    EXPECT_EQ(net->QueryTaskReferUrl(hex.c_str(), url, &urlLength), -15);
+    uint32_t urlLength = sizeof url;
+    EXPECT_EQ(net->QueryTaskReferUrl(hex.c_str(), url, &urlLength), -11);
+    std::string referred = CreateReferredTask(MakeTestContent(kPiece, 9), "referred.mp4", kPiece,
+                                              "http://refer.test/page");
+    ASSERT_EQ(referred.size(), 40u);
+    urlLength = 3;
+    EXPECT_EQ(net->QueryTaskReferUrl(referred.c_str(), url, &urlLength), -15);
     EXPECT_EQ(urlLength, strlen("http://refer.test/page"));
-    EXPECT_EQ(net->QueryTaskReferUrl(hex.c_str(), url, &urlLength), 0);
+    EXPECT_EQ(net->QueryTaskReferUrl(referred.c_str(), url, &urlLength), 0);
     EXPECT_EQ(std::string(url, urlLength), "http://refer.test/page");
 
     int64_t fileLength = 0;
