@@ -380,12 +380,9 @@ int CVexoNet::QueryTaskReferUrl(const char* hash, char* buffer, uint32_t* length
 }
 
 int CVexoNet::GetLocalIP(char* text) {
-    {
-        Locked locked(m_lock, m_ready);
-        if (!locked.ready()) return VEXONET_NOT_READY;
-    }
+    Locked locked(m_lock, m_ready);
+    if (!locked.ready()) return VEXONET_NOT_READY;
     if (!text) return VEXONET_BAD_ARGUMENT;
-    // Resolved outside the facade lock: a slow resolver must not hold up the other operations.
     char host[257] = {0};
     if (gethostname(host, 256) != 0) return VEXONET_FAILED;
     uint32_t address = ResolveHostName(host);

@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -87,6 +88,20 @@ TEST_F(FacadeTest, APlayTaskIsSetToPlayAtOnce) {
     HexToHash(fetched.c_str(), hf);
     EXPECT_TRUE(services->log->Contains("MsgPool.PauseOtherTask " + ShortHash(hp)));
     EXPECT_FALSE(services->log->Contains("MsgPool.PauseOtherTask " + ShortHash(hf)));
+}
+
+TEST_F(FacadeTest, LocalAddressIsTheHostNameResolvedWithoutATerminator) {
+    EXPECT_EQ(net->GetLocalIP(nullptr), -5);
+    char host[257] = {0};
+    ASSERT_EQ(gethostname(host, 256), 0);
+    {
+        std::lock_guard<std::mutex> guard(services->dns->lock);
+        services->dns->hosts[host] = 0x0900A8C0u;
+    }
+    char text[16];
+    memset(text, 'x', sizeof text);
+    ASSERT_EQ(net->GetLocalIP(text), 0);
+    EXPECT_EQ(std::string(text, 12), "192.168.0.9x");
 }
 
 TEST_F(FacadeTest, NameIsCleanedAndSpaceIsChecked) {
