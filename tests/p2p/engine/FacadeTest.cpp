@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "p2p/core/BinaryWriter.h"
 #include "p2p/core/DbTaskConfig.h"
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineSettings.h"
@@ -253,6 +254,22 @@ TEST_F(FacadeTest, PeerRecordsAskForRoomAndHoldTheirFields) {
     EXPECT_EQ(peers[51], 0);
     EXPECT_EQ(peers[52], 0xEE);
     EXPECT_EQ(net->QueryPeers(kHex, reinterpret_cast<PEERINFO*>(peers), &size, &count), -24);
+
+    // The command processor's list: counters as two big-endian words, the port as the key holds it.
+    BinaryWriter writer;
+    ASSERT_EQ(CTaskMgr::Instance()->WritePeerList(hash, writer), 0);
+    ASSERT_EQ(writer.GetLength(), BinaryWriter::kHeaderBytes + 20 + 8 + 8 + 4 + 4 + 4 + 2 + 1 + 1);
+    const uint8_t* p = writer.GetBuffer() + BinaryWriter::kHeaderBytes;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 20), id);
+    EXPECT_EQ(ntohl(word(p + 20)), 0u);
+    EXPECT_EQ(ntohl(word(p + 24)), 5000u);
+    EXPECT_EQ(ntohl(word(p + 44)), 0x0200007Fu);
+    uint16_t port;
+    memcpy(&port, p + 48, 2);
+    EXPECT_EQ(port, 6881);
+    EXPECT_EQ(p[50], 1);
+    EXPECT_EQ(p[51], 0);
+    EXPECT_EQ(CTaskMgr::Instance()->WritePeerList(reinterpret_cast<const uint8_t*>("no such task here!!"), writer), -1);
 }
 
 TEST_F(FacadeTest, TaskListAsksForRoomAndLeavesOutShares) {
