@@ -27,8 +27,6 @@
 
 namespace {
 
-constexpr size_t kKeptScratchBytes = 4u << 20;
-
 std::mutex g_facadeLock;
 CVexoNet* g_facade = nullptr;
 
@@ -126,7 +124,6 @@ int CVexoNet::CreateTask(const char* link, char* hashOut, const char* referUrl, 
     memcpy(row.hash.bytes, hash, 20);
     std::string path = EngineFolders::MediaPath() + name;
     row.filePath = path;
-    if (referUrl) row.referUrl = referUrl;
     if (CServerProduct::CreateTask(hash, path, 0, 0, &row, mode) != 0) return VEXONET_CREATE_FAILED;
     WriteLog(3, "player create task %s, flag %d\n", hashText.c_str(), mode);
     if (mode == CServerProduct::kPlay) CServerProduct::SetTaskStatus(hash, 4, 0, 0);
@@ -284,10 +281,9 @@ int CVexoNet::ReadFile(const char* hash, int fileIndex, uint8_t* buffer, int64_t
         return VEXONET_BAD_ARGUMENT;
     }
     if (length == 0) return VEXONET_NOT_READABLE;
-    // The bytes land in a scratch area first, so a partial read leaves the caller's buffer as it was. The
-    // area is kept per thread: a fresh one per call would fault its pages in every time.
-    thread_local std::vector<uint8_t> scratch;
-    if (scratch.size() < static_cast<size_t>(length)) scratch.resize(static_cast<size_t>(length));
+    // The bytes land in a zero-filled scratch area first, so a partial read leaves the caller's buffer as
+    // it was; the area goes with this call.
+    std::vector<uint8_t> scratch(static_cast<size_t>(length), 0);
     int64_t got = CTaskMgr::Instance()->ReadData(key, scratch.data(), static_cast<uint32_t>(length),
                                                  static_cast<uint64_t>(position), 0);
     if (got < 1) {
@@ -296,7 +292,6 @@ int CVexoNet::ReadFile(const char* hash, int fileIndex, uint8_t* buffer, int64_t
     }
     bool whole = got == length;
     if (whole) memcpy(buffer, scratch.data(), static_cast<size_t>(length));
-    if (scratch.size() > kKeptScratchBytes) std::vector<uint8_t>().swap(scratch);
     if (!whole) return VEXONET_NOT_READABLE;
     *lengthRead = length;
     return VEXONET_OK;
@@ -385,12 +380,9 @@ int CVexoNet::QueryTaskReferUrl(const char* hash, char* buffer, uint32_t* length
 }
 
 int CVexoNet::GetLocalIP(char* text) {
-    {
-        Locked locked(m_lock, m_ready);
-        if (!locked.ready()) return VEXONET_NOT_READY;
-    }
+    Locked locked(m_lock, m_ready);
+    if (!locked.ready()) return VEXONET_NOT_READY;
     if (!text) return VEXONET_BAD_ARGUMENT;
-    // Resolved outside the facade lock: a slow resolver must not hold up the other operations.
     char host[257] = {0};
     if (gethostname(host, 256) != 0) return VEXONET_FAILED;
     uint32_t address = ResolveHostName(host);
@@ -533,8 +525,9 @@ int CVexoNet::SetNplusFile(const char* path) {
         return VEXONET_FAILED;
     }
     WriteLog(3, "player set n+ file %s\n", path);
-    IHttpServerMgr* server = CHttpServerMgrInterface::Instance();
-    return server && server->SetNplusFile(path) ? VEXONET_OK : VEXONET_FAILED;
+    // The local media server keeps the newest paths; the answer is -1 whether or not it took this one.
+    if (IHttpServerMgr* server = CHttpServerMgrInterface::Instance()) server->SetNplusFile(path);
+    return VEXONET_FAILED;
 }
 
 int CVexoNet::SetUserInfo(const char* userId, const char* name, const char* email, const char* phone) {

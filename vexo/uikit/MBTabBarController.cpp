@@ -26,10 +26,9 @@ void MBTabBarController::viewDidLoad() {
     _gradientView->setClipsToBounds(false);
     tabBar()->insertSubview(_gradientView, 0);
     _arrow = ArrowView::create(platform::Rect(0, 0, kArrowSize.width, kArrowSize.height));
-    if (_tabBarTintColor) {
-        _arrow->setTintColor(*_tabBarTintColor);
-        _gradientView->setTintColor(*_tabBarTintColor);
-    }
+    // The arrow takes the colour already set; the gradient view starts black and is tinted by the next
+    // setTabBarTintColor, as it starts glossy until the next setTabBarGradient.
+    if (_tabBarTintColor) _arrow->setTintColor(*_tabBarTintColor);
     _arrow->setAlpha(_arrowHidden ? 0.0 : 1.0);
     tabBar()->addSubview(_arrow);
 }

@@ -86,6 +86,15 @@ protected:
     int id = -1;
 };
 
+TEST_F(CommandTest, ReferUrlOfATaskThatHasOne) {
+    const std::string referred =
+        CreateReferredTask(MakeTestContent(kPiece, 13), "referred.mp4", kPiece, "http://refer.test/page");
+    ASSERT_EQ(referred.size(), 40u);
+    std::vector<uint8_t> answer = Ask(1059, Req{}.raw(referred));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(answer.data()), answer.size()),
+              std::string("http://refer.test/page") + '\0');
+}
+
 TEST_F(CommandTest, EveryCommandAnswersItsRecord) {
     const std::string missing = "00000000000000000000000000000000000000AA";
     const std::string path = Media("cmd.mp4");
@@ -121,6 +130,10 @@ TEST_F(CommandTest, EveryCommandAnswersItsRecord) {
              EXPECT_EQ(std::string(a.begin(), a.begin() + 40), hex);
              std::string tail(reinterpret_cast<const char*>(a.data()) + 40 + 4 * 14 + 7 + 2 + 1 + 2 + 4);
              EXPECT_EQ(tail, path + "|");
+             EXPECT_EQ(a[40 + 4 * 14 + 5], TASK_TYPE_LINK);
+             EXPECT_EQ(a[40 + 4 * 14 + 7 + 2 + 1], 0);
+             EXPECT_EQ(a[40 + 4 * 14 + 7 + 2 + 2], 0);
+             EXPECT_EQ(be32At(a, 40 + 4 * 14 + 7 + 2 + 1 + 2), 1700000000);  // make time
          }},
         {1049, Req{}.raw(hex).be32(7), [&](const auto& a) {
              EXPECT_EQ(be32At(a, 0), static_cast<int32_t>(kPiece));
@@ -166,10 +179,7 @@ TEST_F(CommandTest, EveryCommandAnswersItsRecord) {
              EXPECT_EQ(a.size(), 4u);
              EXPECT_EQ(be32At(a, 0), -1);
          }},
-        {1059, Req{}.raw(hex), [&](const auto& a) {
-             EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data()), a.size()),
-                       std::string("http://refer.test/page") + '\0');
-         }},
+        {1059, Req{}.raw(hex), [&](const auto& a) { EXPECT_TRUE(a.empty()) << "the link's task keeps no refer URL"; }},
         {1064, Req{}.host64(kPiece).be32(1).raw(hex), [&](const auto& a) { EXPECT_EQ(be32At(a, 0), 0); }},
         {1064, Req{}.host64(0).be32(0).raw(missing), [&](const auto& a) { EXPECT_EQ(be32At(a, 0), -1); }},
         {1066, Req{}.raw(hex).be32(0), [&](const auto& a) {

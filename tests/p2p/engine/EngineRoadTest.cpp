@@ -218,7 +218,7 @@ TEST_F(EngineRoadTest, LocalFilesForTheTelevisionKeepTheNewestEleven) {
     Start();
     for (int i = 0; i < 12; ++i) {
         std::string path = root + "n" + std::to_string(i) + ".mp4";
-        EXPECT_EQ(net->SetNplusFile(path.c_str()), 0);
+        EXPECT_EQ(net->SetNplusFile(path.c_str()), -1) << "the answer is -1 even when the path is kept";
     }
     EXPECT_FALSE(CHttpServerMgr::Instance()->IsNplusFile(root + "n0.mp4"));
     for (int i = 1; i < 12; ++i) EXPECT_TRUE(CHttpServerMgr::Instance()->IsNplusFile(root + "n" + std::to_string(i) + ".mp4"));

@@ -2,6 +2,8 @@
 
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/ServerProduct.h"
+#include "p2p/core/TaskCfg.h"
 
 void FacadeFixture::SetUp() {
     EngineFixture::SetUp();
@@ -29,4 +31,19 @@ std::string FacadeFixture::CreateLinkTask(const std::vector<uint8_t>& content, c
     char out[41] = {0};
     if (net->CreateTask(link.c_str(), out, "http://refer.test/page", mode) != 0) return {};
     return std::string(out, 40);
+}
+
+std::string FacadeFixture::CreateReferredTask(const std::vector<uint8_t>& content, const std::string& name,
+                                              uint32_t pieceLength, const std::string& referUrl) {
+    TestSeed seed = MakeTestSeed(content, pieceLength, name);
+    if (!InstallTestSeed(seed)) return {};
+    TaskCfg row;
+    row.type = TASK_TYPE_LINK;
+    row.status = RUNNING;
+    memcpy(row.hash.bytes, seed.hash, 20);
+    std::string path = EngineFolders::MediaPath() + name;
+    row.filePath = path;
+    row.referUrl = referUrl;
+    if (CServerProduct::CreateTask(seed.hash, path, 0, 0, &row, CServerProduct::kDownload) != 0) return {};
+    return HashToHex(seed.hash);
 }

@@ -1,9 +1,12 @@
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
+#include "p2p/core/BinaryWriter.h"
 #include "p2p/core/DbTaskConfig.h"
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineSettings.h"
@@ -11,6 +14,7 @@
 #include "p2p/core/Peer.h"
 #include "p2p/core/ServerProduct.h"
 #include "p2p/core/TaskMgr.h"
+#include "p2p/core/VexoIni.h"
 #include "p2p/core/VexoNetRecords.h"
 #include "tests/p2p/engine/FacadeFixture.h"
 
@@ -59,6 +63,46 @@ TEST_F(FacadeTest, LinkTable) {
     char out[41] = {0};
     EXPECT_EQ(net->CreateTask(nullptr, out, nullptr, 2), -5);
     EXPECT_EQ(net->CreateTask(cases[0].link.c_str(), nullptr, nullptr, 2), -5);
+}
+
+TEST_F(FacadeTest, DownloadFolderIsMadeAndKeptInTheConfiguration) {
+    for (const char* refused : {static_cast<const char*>(nullptr), "", "/a"})
+        EXPECT_EQ(net->SetDefaultDownPath(refused), -5) << (refused ? refused : "null");
+    const std::string folder = root + "downloads/films";
+    ASSERT_EQ(net->SetDefaultDownPath(folder.c_str()), 0);
+    EXPECT_EQ(EngineFolders::MediaPath(), folder + "/");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    char stored[1024] = {0};
+    VexoGetPrivateProfileString("VEXOTERMINAL", "mediapath", "", stored, sizeof stored,
+                                EngineFolders::ConfigFilePath().c_str());
+    EXPECT_EQ(std::string(stored), folder + "/");
+}
+
+// A task made for playing is set to play at once (the others pause); one made for downloading is not.
+TEST_F(FacadeTest, APlayTaskIsSetToPlayAtOnce) {
+    std::string played = CreateLinkTask(MakeTestContent(kPiece, 3), "play.mp4", kPiece, 1);
+    std::string fetched = CreateLinkTask(MakeTestContent(kPiece, 4), "fetch.mp4", kPiece, 2);
+    ASSERT_EQ(played.size(), 40u);
+    ASSERT_EQ(fetched.size(), 40u);
+    uint8_t hp[20], hf[20];
+    HexToHash(played.c_str(), hp);
+    HexToHash(fetched.c_str(), hf);
+    EXPECT_TRUE(services->log->Contains("MsgPool.PauseOtherTask " + ShortHash(hp)));
+    EXPECT_FALSE(services->log->Contains("MsgPool.PauseOtherTask " + ShortHash(hf)));
+}
+
+TEST_F(FacadeTest, LocalAddressIsTheHostNameResolvedWithoutATerminator) {
+    EXPECT_EQ(net->GetLocalIP(nullptr), -5);
+    char host[257] = {0};
+    ASSERT_EQ(gethostname(host, 256), 0);
+    {
+        std::lock_guard<std::mutex> guard(services->dns->lock);
+        services->dns->hosts[host] = 0x0900A8C0u;
+    }
+    char text[16];
+    memset(text, 'x', sizeof text);
+    ASSERT_EQ(net->GetLocalIP(text), 0);
+    EXPECT_EQ(std::string(text, 12), "192.168.0.9x");
 }
 
 TEST_F(FacadeTest, NameIsCleanedAndSpaceIsChecked) {
@@ -137,11 +181,17 @@ TEST_F(FacadeTest, TaskRecordsHoldTheirFieldsAtTheirOffsets) {
     EXPECT_EQ(g[51] & 0x20, 0x20);  // the fake tracker agent runs
     EXPECT_EQ(word(g + 72), 0u);
 
+    // The refer URL given to CreateTask goes to the log only: the task has none.
     char url[64];
-    uint32_t urlLength = 3;
-    EXPECT_EQ(net->QueryTaskReferUrl(hex.c_str(), url, &urlLength), -15);
+    uint32_t urlLength = sizeof url;
+    EXPECT_EQ(net->QueryTaskReferUrl(hex.c_str(), url, &urlLength), -11);
+    std::string referred = CreateReferredTask(MakeTestContent(kPiece, 9), "referred.mp4", kPiece,
+                                              "http://refer.test/page");
+    ASSERT_EQ(referred.size(), 40u);
+    urlLength = 3;
+    EXPECT_EQ(net->QueryTaskReferUrl(referred.c_str(), url, &urlLength), -15);
     EXPECT_EQ(urlLength, strlen("http://refer.test/page"));
-    EXPECT_EQ(net->QueryTaskReferUrl(hex.c_str(), url, &urlLength), 0);
+    EXPECT_EQ(net->QueryTaskReferUrl(referred.c_str(), url, &urlLength), 0);
     EXPECT_EQ(std::string(url, urlLength), "http://refer.test/page");
 
     int64_t fileLength = 0;
@@ -151,6 +201,29 @@ TEST_F(FacadeTest, TaskRecordsHoldTheirFieldsAtTheirOffsets) {
     EXPECT_EQ(fileLength, -1);
     EXPECT_EQ(net->QueryTask(kHex, reinterpret_cast<TASKINFO*>(info)), -24);
     EXPECT_EQ(net->QueryTask("not a hash", reinterpret_cast<TASKINFO*>(info)), -5);
+}
+
+// The caller sizes its buffer by the count, so every one of the counted records is filled, also past 255.
+TEST_F(FacadeTest, EveryCountedFileRecordIsFilled) {
+    std::vector<std::pair<std::string, uint64_t>> names;
+    for (int i = 0; i < 300; ++i) names.push_back({"f" + std::to_string(i) + ".bin", 100});
+    MultiSeed seed = MakeSparseSeed(30000, kPiece, "many", names);
+    WriteText(Seeds("many.torrent"), seed.bytes);
+    uint8_t hash[20];
+    ASSERT_EQ(CTaskMgr::Instance()->CreateTaskFromSeedFile("many.torrent", EngineFolders::MediaPath(), hash, 0,
+                                                           nullptr),
+              0);
+    const std::string hex = HashToHex(hash);
+    std::vector<FILEINFO> files(300);
+    memset(files.data(), 0xEE, files.size() * sizeof(FILEINFO));
+    uint32_t size = static_cast<uint32_t>(files.size() * sizeof(FILEINFO)), count = 0;
+    ASSERT_EQ(net->QueryFileInfo(hex.c_str(), files.data(), &size, &count), 0);
+    ASSERT_EQ(count, 300u);
+    for (uint32_t i : {0u, 254u, 255u, 299u}) {
+        EXPECT_EQ(files[i].index, i);
+        EXPECT_EQ(files[i].sizeLow, 100u) << i;
+        EXPECT_NE(std::string(files[i].path).find("f" + std::to_string(i) + ".bin"), std::string::npos) << i;
+    }
 }
 
 TEST_F(FacadeTest, PeerRecordsAskForRoomAndHoldTheirFields) {
@@ -181,6 +254,22 @@ TEST_F(FacadeTest, PeerRecordsAskForRoomAndHoldTheirFields) {
     EXPECT_EQ(peers[51], 0);
     EXPECT_EQ(peers[52], 0xEE);
     EXPECT_EQ(net->QueryPeers(kHex, reinterpret_cast<PEERINFO*>(peers), &size, &count), -24);
+
+    // The command processor's list: counters as two big-endian words, the port as the key holds it.
+    BinaryWriter writer;
+    ASSERT_EQ(CTaskMgr::Instance()->WritePeerList(hash, writer), 0);
+    ASSERT_EQ(writer.GetLength(), BinaryWriter::kHeaderBytes + 20 + 8 + 8 + 4 + 4 + 4 + 2 + 1 + 1);
+    const uint8_t* p = writer.GetBuffer() + BinaryWriter::kHeaderBytes;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p), 20), id);
+    EXPECT_EQ(ntohl(word(p + 20)), 0u);
+    EXPECT_EQ(ntohl(word(p + 24)), 5000u);
+    EXPECT_EQ(ntohl(word(p + 44)), 0x0200007Fu);
+    uint16_t port;
+    memcpy(&port, p + 48, 2);
+    EXPECT_EQ(port, 6881);
+    EXPECT_EQ(p[50], 1);
+    EXPECT_EQ(p[51], 0);
+    EXPECT_EQ(CTaskMgr::Instance()->WritePeerList(reinterpret_cast<const uint8_t*>("no such task here!!"), writer), -1);
 }
 
 TEST_F(FacadeTest, TaskListAsksForRoomAndLeavesOutShares) {
@@ -191,6 +280,17 @@ TEST_F(FacadeTest, TaskListAsksForRoomAndLeavesOutShares) {
     WriteBytes(Media("shared.mp4"), MakeTestContent(5000, 3));
     uint8_t shareHash[20] = {0};
     ASSERT_EQ(CServerProduct::CreateShareTask(Media("shared.mp4"), shareHash, 0), 0);
+    // A link task running in the background is not listed either.
+    TestSeed background = MakeTestSeed(MakeTestContent(kPiece, 30), kPiece, "bg.mp4");
+    ASSERT_TRUE(InstallTestSeed(background));
+    TaskCfg row;
+    row.type = TASK_TYPE_LINK;
+    row.status = RUNNING;
+    memcpy(row.hash.bytes, background.hash, 20);
+    std::string backgroundPath = Media("bg.mp4");
+    row.filePath = backgroundPath;
+    ASSERT_EQ(CServerProduct::CreateTask(background.hash, backgroundPath, 0, 1, &row, 2), 0);
+    ASSERT_TRUE(CTaskMgr::Instance()->HasTask(background.hash));
     std::vector<uint8_t> buffer(1000, 0xEE);
     uint32_t size = 1000, count = 0;
     EXPECT_EQ(net->QueryTaskInfo(reinterpret_cast<TASKINFO*>(buffer.data()), &size, &count), -15);

@@ -96,6 +96,43 @@ TEST_F(TaskRecordsTest, LinkRecordsCoverLinksAndSharesWithinTheBuffer) {
         EXPECT_EQ(search.GetLength() > BinaryWriter::kHeaderBytes, c.records > 0);
     }
 
+    // The query modes: 0 all or by folder, 1 by folder, 2 as 0 within a date range, 4 as 0 with the text
+    // also in the path; any other mode none.
+    const long linkRecord = 52 + 300, shareRecord = 52 + static_cast<long>(shared.size());
+    const std::string folderStart = media.substr(0, media.size() - 1);
+    const struct {
+        uint8_t mode;
+        std::string text;
+        uint32_t from, to;
+        long bytes;
+    } modes[] = {
+        {0, "", 0, 0, linkRecord + shareRecord},
+        {0, folderStart, 0, 0, linkRecord + shareRecord},
+        {0, "/nowhere", 0, 0, 0},
+        {1, folderStart, 0, 0, linkRecord + shareRecord},
+        {1, "/nowhere", 0, 0, 0},
+        {2, "", 1, 0xFFFFFFFFu, shareRecord},  // the link task has no seed yet: its date is 0
+        {2, "", 0, 0xFFFFFFFFu, linkRecord + shareRecord},
+        {4, folderStart, 0, 0, linkRecord + shareRecord},
+        {4, "ZZ-SHARED", 0, 0, 0},  // as mode 0, the text must also start the folder
+        {3, "", 0, 0xFFFFFFFFu, 0},
+    };
+    for (const auto& c : modes) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.text);
+        query = ShareLinkQuery{c.mode, c.from, c.to, c.text};
+        cursor = buffer.data();
+        CTaskMgr::Instance()->QueryShareLinks(query, &cursor, buffer.data() + buffer.size());
+        EXPECT_EQ(cursor - buffer.data(), c.bytes);
+    }
+    // Written to a writer, a link record is 51 bytes and the whole path.
+    BinaryWriter links;
+    CTaskMgr::Instance()->WriteShareLinkList(links);
+    ASSERT_EQ(links.GetLength(), BinaryWriter::kHeaderBytes + (51 + 301) + (51 + shared.size() + 1));
+    const uint8_t* written = links.GetBuffer() + BinaryWriter::kHeaderBytes;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(written + 8), 40), std::string(scrambled, 40));
+    EXPECT_EQ(std::vector<uint8_t>(written + 48, written + 51), std::vector<uint8_t>(3, 0));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(written + 51)), longPath);
+
     // The facade's list holds the link and the seed-file task, never the share.
     uint32_t size = 0, count = 0;
     EXPECT_EQ(CTaskMgr::Instance()->QueryTaskInfoList(nullptr, &size, &count), -1);
@@ -112,6 +149,21 @@ TEST_F(TaskRecordsTest, LinkRecordsCoverLinksAndSharesWithinTheBuffer) {
         EXPECT_EQ(std::string(info.path, strnlen(info.path, 518)), media + "bt.mkv");
     }
     EXPECT_TRUE(sawSeedFile);
+}
+
+// A link task whose seed has not arrived yet: no refer URL and no bit field.
+TEST_F(TaskRecordsTest, ATaskWithoutReferUrlOrBitFieldWritesNothingOrZeros) {
+    uint8_t link[20] = {0x42};
+    std::string path = EngineFolders::MediaPath() + "waiting.mp4";
+    ASSERT_EQ(CServerProduct::CreateTask(link, path, 0, 0, nullptr, CServerProduct::kDownload), 0);
+    BinaryWriter refer;
+    CTaskMgr::Instance()->WriteReferUrl(link, refer);
+    EXPECT_EQ(refer.GetLength(), static_cast<size_t>(BinaryWriter::kHeaderBytes));
+    BinaryWriter bits;
+    ASSERT_EQ(CTaskMgr::Instance()->WriteBitInfo(link, 0, bits), 0);
+    ASSERT_EQ(bits.GetLength(), static_cast<size_t>(BinaryWriter::kHeaderBytes) + 24);
+    const uint8_t* p = bits.GetBuffer() + BinaryWriter::kHeaderBytes;
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 24), std::vector<uint8_t>(24, 0));
 }
 
 TEST_F(TaskRecordsTest, FileListCountEqualsTheEntriesWritten) {

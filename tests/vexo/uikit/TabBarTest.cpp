@@ -34,6 +34,16 @@ public:
     }
 };
 
+// A screen that counts how often it hears that the interface turned.
+class RotationCountingScreen : public VXViewController {
+public:
+    void didRotateFromInterfaceOrientation(InterfaceOrientation from) override {
+        VXViewController::didRotateFromInterfaceOrientation(from);
+        ++rotations;
+    }
+    int rotations = 0;
+};
+
 class TabBarTest : public KesuTest {
 protected:
     void SetUp() override {
@@ -95,6 +105,16 @@ TEST_F(TabBarTest, GradientLiesUnderTheButtonsAndTheArrowOnTheTopEdge) {
     EXPECT_EQ(tabs->arrow()->alpha(), 1.0);
 }
 
+TEST_F(TabBarTest, AColourSetBeforeTheViewLoadsTintsTheArrowButNotTheGradient) {
+    tabs = MBTabBarController::create();
+    tabs->setTabBarTintColor(Color(0.2, 0.3, 0.6));
+    tabs->view();
+    ASSERT_TRUE(tabs->gradientView() && tabs->arrow());
+    EXPECT_EQ(tabs->gradientView()->tintColor(), Color::blackColor());
+    EXPECT_EQ(tabs->arrow()->tintColor(), Color(0.2, 0.3, 0.6));
+    EXPECT_EQ(tabs->tabBarTintColor(), std::optional<Color>(Color(0.2, 0.3, 0.6)));
+}
+
 TEST_F(TabBarTest, ArrowOnAPhone) {
     usePhone();
     showTabs(7);
@@ -145,6 +165,19 @@ TEST_F(TabBarTest, ArrowMovesOnlyAfterRotation) {
     const double w = tabs->view()->bounds().width() / 3;
     EXPECT_EQ(tabs->view()->bounds().width(), 480);
     EXPECT_EQ(tabs->arrow()->center().x, int(3 * w - w / 2));
+}
+
+TEST_F(TabBarTest, TheSelectedScreenHearsOfATurnOnce) {
+    usePhone();
+    showTabs(2);
+    auto navigation = std::static_pointer_cast<platform::NavigationController>(tabs->viewControllers()[1]);
+    auto counting = std::make_shared<RotationCountingScreen>();
+    navigation->pushViewController(counting, false);
+    tabs->setSelectedIndex(1);
+    advance(1);
+    ASSERT_TRUE(platform::ViewController::rotateWindow(*window, InterfaceOrientation::LandscapeRight, 0.1));
+    advance(1);
+    EXPECT_EQ(counting->rotations, 1);
 }
 
 TEST_F(TabBarTest, OrientationLockSparesScreensWithTheirOwnRule) {
