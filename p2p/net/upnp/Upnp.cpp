@@ -336,7 +336,6 @@ bool CUpnp::mapProtocol(const Gateway& gateway, const char* protocol) {
         if (UpnpXmlText(reply, "NewInternalClient", &client) && client == m_localAddress &&
             UpnpXmlText(reply, "NewPortMappingDescription", &description) && description == m_description) {
             WriteLog(3, "###%s port mapping ok!!!\n", strcmp(protocol, "TCP") == 0 ? "tcp" : "udp");
-            rememberMapping(gateway, protocol);
             return true;
         }
         // Another client holds the port: its mapping stays, this protocol stays unmapped.
@@ -357,15 +356,7 @@ bool CUpnp::mapProtocol(const Gateway& gateway, const char* protocol) {
         return false;
     }
     WriteLog(3, "###%s port mapping finish!!!\n", strcmp(protocol, "TCP") == 0 ? "tcp" : "udp");
-    rememberMapping(gateway, protocol);
     return true;
-}
-
-void CUpnp::rememberMapping(const Gateway& gateway, const std::string& protocol) {
-    for (const auto& [known, knownProtocol] : m_ownMappings) {
-        if (known.host == gateway.host && known.port == gateway.port && knownProtocol == protocol) return;
-    }
-    m_ownMappings.emplace_back(gateway, protocol);
 }
 
 bool CUpnp::soap(const Gateway& gateway, const std::string& action,
@@ -379,20 +370,13 @@ bool CUpnp::soap(const Gateway& gateway, const std::string& action,
     return ok && reply->find("200 OK") != std::string::npos;
 }
 
-void CUpnp::Stop() {
+int CUpnp::Stop() {
     m_idle.store(true);
     std::lock_guard<std::mutex> guard(m_lock);
-    // Permanent leases would otherwise outlive the engine.
-    for (const auto& [gateway, protocol] : m_ownMappings) {
-        std::string reply;
-        soap(gateway, "DeletePortMapping",
-             {{"NewRemoteHost", ""}, {"NewExternalPort", std::to_string(m_externalPort)}, {"NewProtocol", protocol}},
-             &reply);
-    }
-    m_ownMappings.clear();
-    m_tcpMapped.store(false);
-    m_udpMapped.store(false);
+    // The mappings stay on the gateway: the next start finds them as the engine's own and keeps them.
     m_gateways.clear();
-    if (m_socket >= 0) close(m_socket);
+    if (m_socket < 0) return 0;
+    close(m_socket);
     m_socket = -1;
+    return 1;
 }

@@ -102,7 +102,7 @@ TEST_F(UpnpTest, ReaderRefusesOverlongFields) {
         "<service><serviceType>urn:other</serviceType><controlURL>/x</controlURL></service>", &url, &type));
 }
 
-TEST_F(UpnpTest, IpConnectionOnlyGatewayMapsBothProtocolsAndStopRemovesThem) {
+TEST_F(UpnpTest, IpConnectionOnlyGatewayMapsBothProtocolsAndStopLeavesThem) {
     FakeGateway gateway(true, false);
     UseGateway(gateway);
     CUpnp upnp;
@@ -119,8 +119,9 @@ TEST_F(UpnpTest, IpConnectionOnlyGatewayMapsBothProtocolsAndStopRemovesThem) {
         EXPECT_EQ(mappings[key].description, "VexoPlayer");
         EXPECT_EQ(mappings[key].internalPort, 6881);
     }
-    upnp.Stop();
-    EXPECT_TRUE(gateway.Mappings().empty());
+    EXPECT_EQ(upnp.Stop(), 1);
+    EXPECT_EQ(gateway.Mappings().size(), 2u) << "nothing is removed when the engine stops";
+    EXPECT_EQ(upnp.Stop(), 0) << "already closed";
 }
 
 TEST_F(UpnpTest, OwnMappingIsKeptAndForeignOneLeftAlone) {
