@@ -245,7 +245,10 @@ int CUpnp::StartPortMapping(uint16_t internalPort, uint16_t externalPort) {
         return -1;
     }
     for (int search = 0; search < kSearches && !bothMapped(); ++search) {
-        sendSearches();
+        if (!sendSearches()) {
+            m_idle.store(true);
+            return -1;
+        }
         int waitMs = search + 1 < kSearches ? kSearchIntervalMs : kStepMs;
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         while (!bothMapped() && std::chrono::steady_clock::now() < until) handleReply(kStepMs);
@@ -259,7 +262,7 @@ int CUpnp::StartPortMapping(uint16_t internalPort, uint16_t externalPort) {
     return 0;
 }
 
-void CUpnp::sendSearches() {
+bool CUpnp::sendSearches() {
     auto settings = GetEngineSettings();
     for (const char* service : {kPppService, kIpService}) {
         char text[256];
@@ -271,15 +274,19 @@ void CUpnp::sendSearches() {
         to.sin_family = AF_INET;
         to.sin_port = htons(settings->ssdpPort);
         to.sin_addr.s_addr = settings->ssdpGroupAddress;
-        // A host without a multicast route still reaches its gateway by the unicast searches below.
         if (sendto(m_socket, text, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-            WriteLog(3, "ssdp multicast search not sent: %s\n", strerror(errno));
+            WriteLog(3, "ssdp search not sent: %s\n", strerror(errno));
+            return false;
         }
         for (const std::string& gateway : m_gateways) {
             if (inet_pton(AF_INET, gateway.c_str(), &to.sin_addr) != 1) continue;
-            sendto(m_socket, text, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            if (sendto(m_socket, text, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
+                WriteLog(3, "ssdp search not sent: %s\n", strerror(errno));
+                return false;
+            }
         }
     }
+    return true;
 }
 
 void CUpnp::handleReply(int waitMs) {

@@ -66,7 +66,7 @@ private:
         std::string controlUrl;
         std::string serviceType;
     };
-    void sendSearches();
+    bool sendSearches();
     // Handles one reply when one arrives within the wait.
     void handleReply(int waitMs);
     bool mapProtocol(const Gateway& gateway, const char* protocol);

@@ -150,14 +150,15 @@ TEST_F(UpnpTest, OwnMappingIsKeptAndForeignOneLeftAlone) {
     EXPECT_EQ(other.Mappings().count("7001/TCP"), 1u);
 }
 
-TEST_F(UpnpTest, UnroutableMulticastStillMapsThroughTheGateway) {
+TEST_F(UpnpTest, AFailedSearchSendFailsTheRun) {
     FakeGateway gateway(true, false);
-    // Broadcast without the socket's permission: the group send fails, the unicast ones go out.
+    // Broadcast without the socket's permission: the group send fails, and with it the run.
     UseGateway(gateway, INADDR_BROADCAST);
     CUpnp upnp;
     Start(upnp);
-    EXPECT_EQ(upnp.StartPortMapping(6900, 6900), 0);
-    EXPECT_EQ(gateway.Mappings().size(), 2u);
+    EXPECT_EQ(upnp.StartPortMapping(6900, 6900), -1);
+    EXPECT_TRUE(upnp.IsIdle());
+    EXPECT_TRUE(gateway.Mappings().empty());
 }
 
 TEST_F(UpnpTest, NoGatewayOrARunningRunGivesMinusOne) {
