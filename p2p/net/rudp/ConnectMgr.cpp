@@ -78,7 +78,12 @@ CFragmentPool* CConnectMgr::Queue() {
 
 int CConnectMgr::Start() {
     if (m_running.exchange(true)) return 1;
-    if (m_options.timeoutThread) m_thread = std::thread([this] { timeoutProc(); });
+    if (m_options.timeoutThread) {
+        m_thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "p2p-rudp");
+            timeoutProc();
+        });
+    }
     return 1;
 }
 
