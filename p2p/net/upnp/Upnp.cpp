@@ -105,7 +105,6 @@ std::string BuildUpnpSoapRequest(const std::string& controlUrl, const std::strin
            "Content-Length: " + std::to_string(body.size()) + "\r\n"
            "CONTENT-TYPE: text/xml;charset=\"utf-8\"\r\n"
            "SOAPACTION: \"" + serviceType + "#" + action + "\"\r\n"
-           "Connection: close\r\n"
            "\r\n" + body;
 }
 
@@ -315,7 +314,7 @@ void CUpnp::handleReply(int waitMs) {
     if (fd < 0) return;
     std::string description;
     bool read = SendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: " + gateway.host + ":" + std::to_string(gateway.port) +
-                                "\r\nConnection: close\r\n\r\n") &&
+                                "\r\n\r\n") &&
                 ReadHttpReply(fd, kDescriptionLimit, &description);
     close(fd);
     if (!read || description.find("200 OK") == std::string::npos) return;

@@ -84,7 +84,6 @@ TEST_F(UpnpTest, SoapRequestBytes) {
                   "\r\n"
                   "CONTENT-TYPE: text/xml;charset=\"utf-8\"\r\n"
                   "SOAPACTION: \"urn:schemas-upnp-org:service:WANIPConnection:1#DeletePortMapping\"\r\n"
-                  "Connection: close\r\n"
                   "\r\n" +
                   body);
 }
