@@ -164,7 +164,7 @@ public:
     virtual ~IUpnp() = default;
     virtual void Init(uint32_t localAddress, const char* description, int flags) = 0;
     virtual int StartPortMapping(uint16_t externalPort, uint16_t internalPort) = 0;  // 0 when mapped
-    virtual void Stop() = 0;
+    virtual int Stop() = 0;
 };
 using CUpnpInterface = EngineService<IUpnp>;
 

@@ -197,7 +197,10 @@ CHttpAgent::~CHttpAgent() {
 int CHttpAgent::Start() {
     if (m_running.exchange(true)) return 0;
     m_lastCheck = VexoGetTickCount();
-    m_thread = std::thread([this] { Routine(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "p2p-httpagent");
+        Routine();
+    });
     return 0;
 }
 
@@ -304,7 +307,6 @@ int CHttpAgent::StartRequest(const std::shared_ptr<Info>& info, const std::strin
         m_records.erase(hash);
         return -2;
     }
-    Wake();
     return 0;
 }
 
@@ -540,7 +542,6 @@ void CHttpAgent::ReConnect(Info& info, const std::string& hash) {
             address.sin_port = info.port;
             if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ||
                 errno == EINPROGRESS) {
-                Wake();
                 return;
             }
             close(sock);
@@ -1032,21 +1033,23 @@ void CHttpAgent::Routine() {
         }
         fds[count] = {m_wakefd, POLLIN, 0};
         if (count == 0) {
-            // Nothing to watch: wait for a request (or the stop), each of which wakes the thread.
-            poll(&fds[count], 1, -1);
-            uint64_t value;
-            (void)!read(m_wakefd, &value, sizeof value);
+            // Nothing to watch: a pause of 100 ms, which only stopping cuts short.
+            if (poll(&fds[count], 1, 100) > 0) {
+                uint64_t value;
+                (void)!read(m_wakefd, &value, sizeof value);
+            }
             continue;
         }
         CheckTimeouts();
         int n = poll(fds, static_cast<nfds_t>(count + 1), 20);
         if (!m_running) break;
         if (n < 0) {
-            if (errno == EINTR || errno == EBADF) {
-                WriteLog(2, "httpagent poll fail %d and continue\n", errno);
+            const int error = errno;
+            usleep(10000);
+            if (error == EINTR || error == EBADF) {
+                WriteLog(2, "httpagent poll fail %d and continue\n", error);
             } else {
-                WriteLog(1, "HttpAgent poll error %d\n", errno);
-                usleep(10000);
+                WriteLog(1, "HttpAgent poll error %d\n", error);
             }
             continue;
         }

@@ -119,7 +119,10 @@ CHttpServer::~CHttpServer() {
 int CHttpServer::Start() {
     if (m_running.exchange(true)) return 0;
     try {
-        m_thread = std::thread([this] { Routine(); });
+        m_thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "p2p-httpserver");
+            Routine();
+        });
     } catch (const std::system_error&) {
         WriteLog(1, "httpserver cannot start a server thread\n");
         m_running = false;
@@ -324,12 +327,8 @@ short CHttpServer::EventsOf(const Slot& slot) const {
 int CHttpServer::PollTimeout() {
     if (m_pollAgain) return 0;
     if (m_acceptPausedUntil != std::chrono::steady_clock::time_point{}) return 100;
-    if (m_waitingData) {
-        // Data arrival wakes the thread when the source reports it; otherwise (and for what the HTTP agent
-        // fetches) look again every 20 ms.
-        if (!m_mgr->DataNotified() || m_mgr->HttpAgent()) return 20;
-    }
-    return 1000;
+    // The send step runs at least every 20 ms.
+    return 20;
 }
 
 void CHttpServer::Routine() {

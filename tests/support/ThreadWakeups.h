@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -45,19 +46,20 @@ inline std::map<std::string, long long> threadSwitches() {
 }
 
 // Runs `start`, lets its work settle, then counts the wake-ups over `idle` of the threads it began (those
-// still running then).
+// still running then), leaving out threads of the names in `skipped`.
 inline long long wakeupsOfThreadsStartedBy(const std::function<void()>& start, std::chrono::milliseconds idle,
-                                           std::chrono::milliseconds settle = std::chrono::milliseconds(0)) {
-    const auto before = threadSwitches();
+                                           std::chrono::milliseconds settle = std::chrono::milliseconds(0),
+                                           const std::set<std::string>& skipped = {}) {
+    const auto before = threadsOf("/proc/self");
     start();
     std::this_thread::sleep_for(settle);
-    const auto started = threadSwitches();
+    const auto started = threadsOf("/proc/self");
     std::this_thread::sleep_for(idle);
-    const auto after = threadSwitches();
+    const auto after = threadsOf("/proc/self");
     long long wakeups = 0;
-    for (const auto& [id, count] : started) {
-        if (before.count(id) || !after.count(id)) continue;
-        wakeups += after.at(id) - count;
+    for (const auto& [id, thread] : started) {
+        if (before.count(id) || !after.count(id) || skipped.count(after.at(id).name)) continue;
+        wakeups += after.at(id).switches - thread.switches;
     }
     return wakeups;
 }

@@ -78,7 +78,12 @@ CFragmentPool* CConnectMgr::Queue() {
 
 int CConnectMgr::Start() {
     if (m_running.exchange(true)) return 1;
-    if (m_options.timeoutThread) m_thread = std::thread([this] { timeoutProc(); });
+    if (m_options.timeoutThread) {
+        m_thread = std::thread([this] {
+            pthread_setname_np(pthread_self(), "p2p-rudp");
+            timeoutProc();
+        });
+    }
     return 1;
 }
 
@@ -96,19 +101,9 @@ void CConnectMgr::timeoutProc() {
     WriteLog(3, "thread CConnectMgr::TimeOutProc start\n");
     while (m_running.load()) {
         CheckTimeouts();
-        bool idle;
-        {
-            CEngineAutoLock guard(&m_lock);
-            idle = m_connections.empty();
-        }
+        // One pass every 100 ms; stopping cuts the pause short.
         std::unique_lock<std::mutex> lock(m_wakeLock);
-        if (idle) {
-            // No connection to time out: sleep until one is made or the manager stops.
-            m_wake.wait(lock, [this] { return !m_running.load() || m_added; });
-        } else {
-            m_wake.wait_for(lock, std::chrono::milliseconds(kPassMs), [this] { return !m_running.load(); });
-        }
-        m_added = false;
+        m_wake.wait_for(lock, std::chrono::milliseconds(kPassMs), [this] { return !m_running.load(); });
     }
     WriteLog(3, "thread CConnectMgr::TimeOutProc stop\n");
 }
@@ -134,7 +129,6 @@ int CConnectMgr::Connect(const _KEY& key) {
     AutoPtr<CConnection> connection;
     connection.Attach(new CConnection(this, key));
     m_connections[key] = connection;
-    connectionAdded();
     connection->Connect();
     return 1;
 }
@@ -164,16 +158,7 @@ void CConnectMgr::OnRecv(uint32_t ip, uint16_t port, int32_t id, const char* dat
     AutoPtr<CConnection> connection;
     connection.Attach(new CConnection(this, key));
     m_connections[key] = connection;
-    connectionAdded();
     connection->OnRecv(data, length);
-}
-
-void CConnectMgr::connectionAdded() {
-    {
-        std::lock_guard<std::mutex> guard(m_wakeLock);
-        m_added = true;
-    }
-    m_wake.notify_all();
 }
 
 int CConnectMgr::Send(const _KEY& key, const char* data, int length) {

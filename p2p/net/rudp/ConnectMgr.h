@@ -84,8 +84,6 @@ public:
 
 private:
     void timeoutProc();
-    // Wakes the time-out thread, which sleeps while there is no connection.
-    void connectionAdded();
     void requestThroughTracker(const uint8_t hash[20], const uint8_t peerId[20]);
     // Fills in the tracker's connect request for a link to `peerId` on `hash`; the tracker, or null
     // (and nothing filled in) when there is none.
@@ -100,5 +98,4 @@ private:
     std::thread m_thread;
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
-    bool m_added = false;  // a connection came since the thread last looked (under m_wakeLock)
 };

@@ -345,7 +345,6 @@ void CTrackerAgent::checkTimers(uint32_t now) {
             static_cast<uint32_t>(now - m_sent.front().created) > kAgentModeMs && !m_agentMode.load()) {
             WriteLog(3, "trackeragent: tracker silent, requests go through the relay\n");
             m_agentMode = true;
-            m_relayWake.Notify();
         }
     }
     if (Elapsed(now, m_silenceStamp.load(), kReResolveMs)) {
@@ -408,9 +407,8 @@ void CTrackerAgent::relayThread() {
             RelayPass(100);
             continue;
         }
-        // No relay connection: a pass every 200 ms while requests go through the relay; while they go over
-        // UDP, one a second keeps the relay's own timing instead of passes that find nothing to do.
-        m_relayWake.WaitFor(m_agentMode.load() ? kRelayClosedPassMs : kRelayIdlePassMs);
+        // No relay connection: a pass every 200 ms; stopping cuts the pause short.
+        m_relayWake.WaitFor(kRelayClosedPassMs);
         RelayPass(0);
     }
 }

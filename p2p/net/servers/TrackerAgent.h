@@ -51,9 +51,8 @@ public:
     static constexpr uint32_t kKeepAliveMs = 40000;
     static constexpr uint32_t kLoginLifetimeMs = 120000;
     static constexpr uint32_t kRelaySwitchMs = 120000;
-    // The relay thread's pass without a relay connection, in agent mode and out of it.
+    // The relay thread's pass without a relay connection.
     static constexpr uint32_t kRelayClosedPassMs = 200;
-    static constexpr uint32_t kRelayIdlePassMs = 1000;
 
     CTrackerAgent();
     explicit CTrackerAgent(Options options);

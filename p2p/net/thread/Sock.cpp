@@ -19,31 +19,14 @@ void CSock::CloseDescriptor() {
 }
 
 int CSock::Close() {
-    // Read before the state changes: from then on the socket's thread may delete the socket at any time.
-    int handle = m_wakeHandle.load();
+    // From the state change on, the socket's thread may delete the socket at any time.
     int expected = SOCK_OPEN;
-    if (m_state.compare_exchange_strong(expected, SOCK_CLOSED)) {
-        if (handle >= 0) {
-            uint64_t one = 1;
-            ssize_t written = write(handle, &one, sizeof one);
-            (void)written;
-        }
-        return 0;
-    }
+    if (m_state.compare_exchange_strong(expected, SOCK_CLOSED)) return 0;
     CloseDescriptor();
     return -1;
 }
 
 void CSock::Touch() { m_timestamp.store(VexoGetTickCount()); }
-
-void CSock::Wake() {
-    int handle = m_wakeHandle.load();
-    if (handle >= 0) {
-        uint64_t one = 1;
-        ssize_t written = write(handle, &one, sizeof one);
-        (void)written;
-    }
-}
 
 void CSock::Post(uint8_t event) {
     CFragmentPool::Instance()->Push(m_addr.sin_addr.s_addr, m_addr.sin_port, m_sock.load(), event, nullptr, 0);

@@ -72,8 +72,6 @@ public:
     uint32_t Timestamp() const { return m_timestamp.load(); }
     // The manager that made the socket, for accepted links.
     void SetManager(CThreadMgr* manager) { m_manager = manager; }
-    // The wake handle of the thread that polls the socket: writing to it makes the poll look again.
-    void SetWakeHandle(int handle) { m_wakeHandle.store(handle); }
     // Closes the descriptor (by the socket's thread when it removes the socket).
     void CloseDescriptor();
     // Set by the socket's thread when the poll calls the descriptor invalid: the socket is no longer polled.
@@ -82,7 +80,6 @@ public:
 
 protected:
     void Touch();
-    void Wake();
     void Post(uint8_t event);
 
     std::atomic<int> m_sock;
@@ -90,7 +87,6 @@ protected:
     std::atomic<uint32_t> m_timestamp;
     std::atomic<int> m_state{SOCK_CREATED};
     std::atomic<bool> m_open{false};
-    std::atomic<int> m_wakeHandle{-1};
     std::atomic<bool> m_broken{false};
     CThreadMgr* m_manager = nullptr;
 };

@@ -1,6 +1,5 @@
 #include "p2p/net/thread/SockThread.h"
 
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,12 +13,7 @@
 
 namespace {
 constexpr uint32_t kIdleCheckMs = 1999;
-
-// The poll waits for readiness, a wake (new socket, bytes to send, close, stop) or the next idle check,
-// whichever comes first: nothing else is due in between.
-int PollTimeoutMs(uint32_t sinceCheck) {
-    return sinceCheck > kIdleCheckMs ? 1 : static_cast<int>(kIdleCheckMs + 1 - sinceCheck);
-}
+constexpr int kPollTimeoutMs = 50;
 }  // namespace
 
 CThread::CThread() : m_lastCheck(VexoGetTickCount()), m_buffer(new char[FRAGMENT_BUFFER_SIZE]) {
@@ -28,26 +22,17 @@ CThread::CThread() : m_lastCheck(VexoGetTickCount()), m_buffer(new char[FRAGMENT
         m_socks[i] = nullptr;
     }
     VexoCreateThreadEvent(&m_endCond, &m_endMutex);
-    m_wakeHandle = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 CThread::~CThread() {
     Stop();
     Clear();
-    if (m_wakeHandle >= 0) close(m_wakeHandle);
     VexoDestroyThreadEvent(&m_endCond, &m_endMutex);
 }
 
 int CThread::SockCount() {
     CEngineAutoLock guard(&m_lock);
     return m_sockNum;
-}
-
-void CThread::Wake() {
-    if (m_wakeHandle < 0) return;
-    uint64_t one = 1;
-    ssize_t written = write(m_wakeHandle, &one, sizeof one);
-    (void)written;
 }
 
 int CThread::AppendSock(CSock* sock) {
@@ -58,17 +43,12 @@ int CThread::AppendSock(CSock* sock) {
         return -2;
     }
     if (sock->Open() == -1) return -1;
-    sock->SetWakeHandle(m_wakeHandle);
     sock->SetState(SOCK_OPEN);
     m_socks[m_sockNum] = sock;
     sock->EventSelect(&m_fds[m_sockNum]);
     ++m_sockNum;
     WriteLog(3, "thread %p socknum: %d\n", static_cast<void*>(this), m_sockNum);
-    if (m_stopped.load()) {
-        StartThread();
-    } else {
-        Wake();
-    }
+    if (m_stopped.load()) StartThread();
     return 0;
 }
 
@@ -88,13 +68,15 @@ int CThread::StartThread() {
     if (m_thread.joinable()) m_thread.join();
     m_stopped.store(false);
     m_starts.fetch_add(1);
-    m_thread = std::thread([this] { Rountine(); });
+    m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "p2p-sockets");
+        Rountine();
+    });
     return 0;
 }
 
 int CThread::Stop() {
     m_stopped.store(true);
-    Wake();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
     WriteLog(3, "file %s line %d: CThread Stop\n", __FILE__, __LINE__);
     return 0;
@@ -137,7 +119,6 @@ void CThread::Rountine() {
     while (!m_stopped.load()) {
         int count;
         int listenSock;
-        int timeoutMs;
         {
             CEngineAutoLock guard(&m_lock);
             RemoveClosed();
@@ -160,10 +141,8 @@ void CThread::Rountine() {
             }
             count = m_sockNum;
             listenSock = m_listenSock;
-            timeoutMs = PollTimeoutMs(VexoGetTickCount() - m_lastCheck);
         }
-        entries[count] = pollfd{m_wakeHandle, POLLIN, 0};
-        int rc = poll(entries, static_cast<nfds_t>(count + 1), timeoutMs);
+        int rc = poll(entries, static_cast<nfds_t>(count), kPollTimeoutMs);
         if (rc < 0) {
             int error = errno;
             if (error == EINTR) continue;
@@ -173,11 +152,6 @@ void CThread::Rountine() {
             continue;
         }
         if (rc == 0) continue;
-        if (entries[count].revents & POLLIN) {
-            uint64_t value;
-            ssize_t got = read(m_wakeHandle, &value, sizeof value);
-            (void)got;
-        }
         for (int i = 0; i < count && !m_stopped.load(); ++i) {
             CSock* sock = socks[i];
             short events = entries[i].revents;

@@ -1,8 +1,6 @@
 #pragma once
 
-// One socket thread: polls up to 63 sockets and turns what happens on them into link events. Its 64th
-// poll entry is a wake handle that senders and the thread manager use to make the poll look again at
-// once (pending bytes to send, a socket closed).
+// One socket thread: polls up to 63 sockets every 50 ms and turns what happens on them into link events.
 
 #include <poll.h>
 #include <pthread.h>
@@ -44,7 +42,6 @@ public:
 private:
     void Rountine();
     void RemoveClosed();
-    void Wake();
 
     CEngineLock m_lock;
     pollfd m_fds[kEntries];
@@ -57,6 +54,5 @@ private:
     pthread_mutex_t m_endMutex;
     uint32_t m_lastCheck;
     std::unique_ptr<char[]> m_buffer;
-    int m_wakeHandle = -1;
     std::thread m_thread;
 };

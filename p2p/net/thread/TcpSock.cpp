@@ -239,7 +239,6 @@ int CTcpSock::SendData(const char* data, int length) {
     if (m_connecting.load()) {
         // Not connected yet: everything waits until the link is up.
         if (AppendPending(data, static_cast<size_t>(length)) != 0) return -1;
-        if (wasEmpty) Wake();
         return length;
     }
     int sent = 0;
@@ -259,9 +258,9 @@ int CTcpSock::SendData(const char* data, int length) {
         done += static_cast<size_t>(n);
     }
     if (done < static_cast<size_t>(length)) {
+        // The poll asks for write readiness from its next pass on, so the rest goes out without a further
+        // send.
         if (AppendPending(data + done, static_cast<size_t>(length) - done) != 0) return -1;
-        // The poll now waits for write readiness, so the rest goes out without a further send.
-        Wake();
     }
     return length;
 }

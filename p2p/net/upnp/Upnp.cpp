@@ -105,7 +105,6 @@ std::string BuildUpnpSoapRequest(const std::string& controlUrl, const std::strin
            "Content-Length: " + std::to_string(body.size()) + "\r\n"
            "CONTENT-TYPE: text/xml;charset=\"utf-8\"\r\n"
            "SOAPACTION: \"" + serviceType + "#" + action + "\"\r\n"
-           "Connection: close\r\n"
            "\r\n" + body;
 }
 
@@ -245,7 +244,10 @@ int CUpnp::StartPortMapping(uint16_t internalPort, uint16_t externalPort) {
         return -1;
     }
     for (int search = 0; search < kSearches && !bothMapped(); ++search) {
-        sendSearches();
+        if (!sendSearches()) {
+            m_idle.store(true);
+            return -1;
+        }
         int waitMs = search + 1 < kSearches ? kSearchIntervalMs : kStepMs;
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         while (!bothMapped() && std::chrono::steady_clock::now() < until) handleReply(kStepMs);
@@ -259,7 +261,7 @@ int CUpnp::StartPortMapping(uint16_t internalPort, uint16_t externalPort) {
     return 0;
 }
 
-void CUpnp::sendSearches() {
+bool CUpnp::sendSearches() {
     auto settings = GetEngineSettings();
     for (const char* service : {kPppService, kIpService}) {
         char text[256];
@@ -271,15 +273,19 @@ void CUpnp::sendSearches() {
         to.sin_family = AF_INET;
         to.sin_port = htons(settings->ssdpPort);
         to.sin_addr.s_addr = settings->ssdpGroupAddress;
-        // A host without a multicast route still reaches its gateway by the unicast searches below.
         if (sendto(m_socket, text, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
-            WriteLog(3, "ssdp multicast search not sent: %s\n", strerror(errno));
+            WriteLog(3, "ssdp search not sent: %s\n", strerror(errno));
+            return false;
         }
         for (const std::string& gateway : m_gateways) {
             if (inet_pton(AF_INET, gateway.c_str(), &to.sin_addr) != 1) continue;
-            sendto(m_socket, text, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            if (sendto(m_socket, text, length, MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) {
+                WriteLog(3, "ssdp search not sent: %s\n", strerror(errno));
+                return false;
+            }
         }
     }
+    return true;
 }
 
 void CUpnp::handleReply(int waitMs) {
@@ -308,7 +314,7 @@ void CUpnp::handleReply(int waitMs) {
     if (fd < 0) return;
     std::string description;
     bool read = SendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: " + gateway.host + ":" + std::to_string(gateway.port) +
-                                "\r\nConnection: close\r\n\r\n") &&
+                                "\r\n\r\n") &&
                 ReadHttpReply(fd, kDescriptionLimit, &description);
     close(fd);
     if (!read || description.find("200 OK") == std::string::npos) return;
@@ -336,7 +342,6 @@ bool CUpnp::mapProtocol(const Gateway& gateway, const char* protocol) {
         if (UpnpXmlText(reply, "NewInternalClient", &client) && client == m_localAddress &&
             UpnpXmlText(reply, "NewPortMappingDescription", &description) && description == m_description) {
             WriteLog(3, "###%s port mapping ok!!!\n", strcmp(protocol, "TCP") == 0 ? "tcp" : "udp");
-            rememberMapping(gateway, protocol);
             return true;
         }
         // Another client holds the port: its mapping stays, this protocol stays unmapped.
@@ -357,15 +362,7 @@ bool CUpnp::mapProtocol(const Gateway& gateway, const char* protocol) {
         return false;
     }
     WriteLog(3, "###%s port mapping finish!!!\n", strcmp(protocol, "TCP") == 0 ? "tcp" : "udp");
-    rememberMapping(gateway, protocol);
     return true;
-}
-
-void CUpnp::rememberMapping(const Gateway& gateway, const std::string& protocol) {
-    for (const auto& [known, knownProtocol] : m_ownMappings) {
-        if (known.host == gateway.host && known.port == gateway.port && knownProtocol == protocol) return;
-    }
-    m_ownMappings.emplace_back(gateway, protocol);
 }
 
 bool CUpnp::soap(const Gateway& gateway, const std::string& action,
@@ -379,20 +376,13 @@ bool CUpnp::soap(const Gateway& gateway, const std::string& action,
     return ok && reply->find("200 OK") != std::string::npos;
 }
 
-void CUpnp::Stop() {
+int CUpnp::Stop() {
     m_idle.store(true);
     std::lock_guard<std::mutex> guard(m_lock);
-    // Permanent leases would otherwise outlive the engine.
-    for (const auto& [gateway, protocol] : m_ownMappings) {
-        std::string reply;
-        soap(gateway, "DeletePortMapping",
-             {{"NewRemoteHost", ""}, {"NewExternalPort", std::to_string(m_externalPort)}, {"NewProtocol", protocol}},
-             &reply);
-    }
-    m_ownMappings.clear();
-    m_tcpMapped.store(false);
-    m_udpMapped.store(false);
+    // The mappings stay on the gateway: the next start finds them as the engine's own and keeps them.
     m_gateways.clear();
-    if (m_socket >= 0) close(m_socket);
+    if (m_socket < 0) return 0;
+    close(m_socket);
     m_socket = -1;
+    return 1;
 }

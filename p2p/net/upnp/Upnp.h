@@ -2,8 +2,8 @@
 
 // UPnP port mapping: finds the default gateway in the routing table, searches for its WAN connection
 // service with SSDP, reads its description for the control URL and maps the listen port for TCP and UDP
-// with SOAP requests. A mapping another client holds is left alone; the engine's own mappings are removed
-// again by Stop.
+// with SOAP requests. A mapping another client holds is left alone; the engine's own mappings stay in place
+// when it stops.
 
 #include <atomic>
 #include <cstdint>
@@ -52,8 +52,8 @@ public:
     int InitResult() const { return m_initResult; }
     // 0 when the mapping of the first protocol (UDP with udponly, else TCP) is in place, else -1.
     int StartPortMapping(uint16_t internalPort, uint16_t externalPort) override;
-    // Removes the engine's own mappings, closes the socket and makes the object idle.
-    void Stop() override;
+    // Makes the object idle, forgets the gateways and closes the socket: 1, or 0 when it was closed.
+    int Stop() override;
 
     bool IsIdle() const { return m_idle.load(); }
     bool TcpMapped() const { return m_tcpMapped.load(); }
@@ -66,14 +66,13 @@ private:
         std::string controlUrl;
         std::string serviceType;
     };
-    void sendSearches();
+    bool sendSearches();
     // Handles one reply when one arrives within the wait.
     void handleReply(int waitMs);
     bool mapProtocol(const Gateway& gateway, const char* protocol);
     // The SOAP exchange: true when the reply is a 200; its text in reply.
     bool soap(const Gateway& gateway, const std::string& action,
               const std::vector<std::pair<std::string, std::string>>& arguments, std::string* reply);
-    void rememberMapping(const Gateway& gateway, const std::string& protocol);
     bool bothMapped() const { return m_tcpMapped.load() && m_udpMapped.load(); }
 
     std::mutex m_lock;  // the fields below while a run or Stop uses them
@@ -86,5 +85,4 @@ private:
     uint16_t m_internalPort = 0, m_externalPort = 0;
     std::string m_localAddress;
     std::string m_description;
-    std::vector<std::pair<Gateway, std::string>> m_ownMappings;  // gateway and protocol mapped by the engine
 };

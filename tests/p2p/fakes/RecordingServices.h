@@ -179,7 +179,10 @@ public:
     explicit FakeUpnp(std::shared_ptr<CallLog> log) : m_log(std::move(log)) {}
     void Init(uint32_t localAddress, const char* description, int flags) override;
     int StartPortMapping(uint16_t externalPort, uint16_t internalPort) override;
-    void Stop() override { m_log->Add("Upnp.Stop"); }
+    int Stop() override {
+        m_log->Add("Upnp.Stop");
+        return 1;
+    }
 
     int mappingResult = 0;
 

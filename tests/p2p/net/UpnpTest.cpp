@@ -84,7 +84,6 @@ TEST_F(UpnpTest, SoapRequestBytes) {
                   "\r\n"
                   "CONTENT-TYPE: text/xml;charset=\"utf-8\"\r\n"
                   "SOAPACTION: \"urn:schemas-upnp-org:service:WANIPConnection:1#DeletePortMapping\"\r\n"
-                  "Connection: close\r\n"
                   "\r\n" +
                   body);
 }
@@ -102,7 +101,7 @@ TEST_F(UpnpTest, ReaderRefusesOverlongFields) {
         "<service><serviceType>urn:other</serviceType><controlURL>/x</controlURL></service>", &url, &type));
 }
 
-TEST_F(UpnpTest, IpConnectionOnlyGatewayMapsBothProtocolsAndStopRemovesThem) {
+TEST_F(UpnpTest, IpConnectionOnlyGatewayMapsBothProtocolsAndStopLeavesThem) {
     FakeGateway gateway(true, false);
     UseGateway(gateway);
     CUpnp upnp;
@@ -119,8 +118,9 @@ TEST_F(UpnpTest, IpConnectionOnlyGatewayMapsBothProtocolsAndStopRemovesThem) {
         EXPECT_EQ(mappings[key].description, "VexoPlayer");
         EXPECT_EQ(mappings[key].internalPort, 6881);
     }
-    upnp.Stop();
-    EXPECT_TRUE(gateway.Mappings().empty());
+    EXPECT_EQ(upnp.Stop(), 1);
+    EXPECT_EQ(gateway.Mappings().size(), 2u) << "nothing is removed when the engine stops";
+    EXPECT_EQ(upnp.Stop(), 0) << "already closed";
 }
 
 TEST_F(UpnpTest, OwnMappingIsKeptAndForeignOneLeftAlone) {
@@ -149,14 +149,15 @@ TEST_F(UpnpTest, OwnMappingIsKeptAndForeignOneLeftAlone) {
     EXPECT_EQ(other.Mappings().count("7001/TCP"), 1u);
 }
 
-TEST_F(UpnpTest, UnroutableMulticastStillMapsThroughTheGateway) {
+TEST_F(UpnpTest, AFailedSearchSendFailsTheRun) {
     FakeGateway gateway(true, false);
-    // Broadcast without the socket's permission: the group send fails, the unicast ones go out.
+    // Broadcast without the socket's permission: the group send fails, and with it the run.
     UseGateway(gateway, INADDR_BROADCAST);
     CUpnp upnp;
     Start(upnp);
-    EXPECT_EQ(upnp.StartPortMapping(6900, 6900), 0);
-    EXPECT_EQ(gateway.Mappings().size(), 2u);
+    EXPECT_EQ(upnp.StartPortMapping(6900, 6900), -1);
+    EXPECT_TRUE(upnp.IsIdle());
+    EXPECT_TRUE(gateway.Mappings().empty());
 }
 
 TEST_F(UpnpTest, NoGatewayOrARunningRunGivesMinusOne) {

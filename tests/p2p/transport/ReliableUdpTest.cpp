@@ -342,13 +342,18 @@ TEST_F(ReliableUdpTest, DuplicatedHandshakePacketsDoNotResetAnEstablishedLink) {
     b->OnRecv(ipA, portA, sockB, request.data(), static_cast<int>(request.size()));
     a->OnRecv(ipB, portB, sockA, reply.data(), static_cast<int>(reply.size()));
     std::string got;
+    int lostB = 0;
     ASSERT_TRUE(RunUntil(
         [&] {
-            got += DataOf(DrainEvents(queueB));
+            auto events = DrainEvents(queueB);
+            lostB += CountOf(events, FRAGMENT_DISCONNECTED);
+            got += DataOf(events);
             return got.size() >= data.size();
         },
         100));
     EXPECT_EQ(got, data);
+    // Neither side reports the link lost: a disconnected event makes the engine close the peer link.
+    EXPECT_EQ(lostB, 0);
     EXPECT_EQ(CountOf(DrainEvents(queueA), FRAGMENT_DISCONNECTED), 0);
 }
 
