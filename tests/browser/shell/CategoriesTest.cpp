@@ -176,6 +176,8 @@ TEST(EncodingsTest, DigestsBase64AndRot13) {
 
 TEST(DeviceMacAddressTest, IdentifierShape) {
     std::string id = DeviceMacAddress::identifierForMacText("001122334455");
+    // The SHA-256 digits of the MAC text, upper case, in groups of 8-4-4-4-12-12-4-4-4-8.
+    EXPECT_EQ(id, "A9B2AD6F-4919-C2DD-CC2E-04825227372C-E079C0FE392D-636D-293D-9F04-8A2C7926");
     ASSERT_EQ(id.size(), 73u);
     std::size_t at = 0;
     for (std::size_t length : {8, 4, 4, 4, 12, 12, 4, 4, 4, 8}) {
