@@ -183,6 +183,33 @@ TEST_F(SubscribeViewsTest, QuickLinkModeAddsAManualRowOnlyWithCategories) {
         }
 }
 
+TEST_F(SubscribeViewsTest, ARefusedChoiceShowsTheMessageOfItsReason) {
+    struct Case {
+        platform::Value userInfo;
+        const char* key;  // nullptr: no alert
+    } cases[] = {
+        {platform::Value::dictionary({{"isRSS", true}}), "Reader_Over_Max"},
+        {platform::Value::dictionary({{"isRSS", false}, {"ResultType", 2}}), "KLQuicklink_Over_Max"},
+        {platform::Value::dictionary({{"isRSS", false}, {"ResultType", 1}}), "KLQuicklink_Address_Exist"},
+        {platform::Value::dictionary({{"isRSS", false}, {"ResultType", 0}}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "none");
+        auto view = ChannelCollectionView::create(platform::Rect(0, 0, 700, 430), false, true);
+        auto list = catalogue(1, 1);
+        view->setCategoryList(list);
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            DataCacheChannelSelectionCanceledNotification, list->originalCollection().get(), c.userInfo);
+        if (!c.key) {
+            EXPECT_FALSE(view->lastAlert());
+            continue;
+        }
+        ASSERT_TRUE(view->lastAlert());
+        EXPECT_EQ(view->lastAlert()->message(), subscribeText(c.key));
+        EXPECT_NE(subscribeText(c.key), c.key);  // the table has a text for it
+    }
+}
+
 TEST_F(SubscribeViewsTest, TheCategoryColumnKeepsTheChosenRowInView) {
     // Rows of 54 in a column 430 high: a row within the first screen does not scroll; further rows scroll
     // by the part of a column the row reaches past its last whole screen, plus 40.
