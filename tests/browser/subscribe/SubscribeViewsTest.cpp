@@ -129,6 +129,19 @@ TEST_F(SubscribeViewsTest, ThePickerFillsSubscribesAndRefusesTheSixtySecond) {
     EXPECT_EQ(collection->selectedCount(), 61u);
 }
 
+TEST_F(SubscribeViewsTest, TheSummaryFollowsTheCatalogueThatArrivedLast) {
+    // A new catalogue reaching an open picker brings a new collection: the summary counts its choices.
+    auto picker = ReaderSubscribeViewController::create(kChannelTypeAll, false);
+    picker->sourceCollection = catalogue(2, 2);
+    picker->handleChannelImagesReady();
+    auto fresh = catalogue(2, 2);
+    picker->sourceCollection = fresh;
+    picker->handleChannelImagesReady();
+    EXPECT_EQ(picker->channelsView->description, "已经选择 0 个");
+    fresh->objectAtIndex(0)->channels[0]->doSelect();
+    EXPECT_EQ(picker->channelsView->description, "已经选择 1 个");
+}
+
 TEST_F(SubscribeViewsTest, ThePlainListChecksSubscribedChannelsAndFollowsTheSearch) {
     auto picker = ReaderSubscribeViewController::create(kChannelTypeAll, false);
     picker->sourceCollection = catalogue(2, 2);
