@@ -39,22 +39,6 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
-std::vector<long long> numbers(const std::string& part) {
-    std::vector<long long> values;
-    for (const std::string& piece : split(part, '.')) values.push_back(std::atoll(piece.c_str()));
-    while (values.size() > 1 && values.back() == 0) values.pop_back();  // 3.0 equals 3
-    return values;
-}
-
-int compareNumbers(const std::string& a, const std::string& b) {
-    std::vector<long long> x = numbers(a), y = numbers(b);
-    for (std::size_t i = 0; i < std::max(x.size(), y.size()); ++i) {
-        long long p = i < x.size() ? x[i] : 0, q = i < y.size() ? y[i] : 0;
-        if (p != q) return p < q ? -1 : 1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 std::string stringWithNewUUID() {
@@ -135,7 +119,8 @@ std::string stringByAddingQueryDictionary(std::string_view text, const platform:
 
 int versionStringCompare(std::string_view version, std::string_view other) {
     std::vector<std::string> a = split(version, 'a'), b = split(other, 'a');
-    if (int order = compareNumbers(a[0], b[0]); order != 0) return order;
+    // The release parts compare as plain text, so "3.10" sorts before "3.9".
+    if (int order = a[0].compare(b[0]); order != 0) return order < 0 ? -1 : 1;
     if (a.size() != b.size()) return a.size() < b.size() ? 1 : -1;
     if (a.size() == 1) return 0;
     long long x = std::atoll(a[1].c_str()), y = std::atoll(b[1].c_str());

@@ -26,9 +26,8 @@ std::map<std::string, std::string> queryDictionaryUsingEncoding(std::string_view
                                                                 std::string_view encoding);
 // The text with "?k=v&..." (or "&k=v&..." when it has a "?") appended; "?" and "=" in values escaped.
 std::string stringByAddingQueryDictionary(std::string_view text, const platform::Value::Dictionary& query);
-// -1, 0 or 1. The parts before "a" compare by their dot-separated numbers (3.10 is newer than 3.9); with
-// equal numbers a version without a pre-release part ("a2") is the newer, and two pre-releases compare
-// by their numbers.
+// -1, 0 or 1. The parts before "a" compare as text (3.10 sorts before 3.9); when they are equal a version
+// without a pre-release part ("a2") is the newer, and two pre-releases compare by their numbers.
 int versionStringCompare(std::string_view version, std::string_view other);
 
 }  // namespace browser::AdditionsFunction

@@ -65,17 +65,20 @@ void SubscribeViewController::handleChannelImagesReady() {
     channelsView->channelIconTable()->reloadData();
     channelsView->delegate = std::static_pointer_cast<SubscribeViewController>(shared_from_this());
     handleChannelUpdate();
+    // The summary follows the collection shown now: a new catalogue brings a new collection.
     auto center = platform::NotificationCenter::defaultCenter();
-    if (!_observingSelection) {
+    const void* collection = sourceCollection->originalCollection().get();
+    if (collection != _observedCollection) {
+        if (_selectionObserver) center->removeObserver(*_selectionObserver);
         std::weak_ptr<SubscribeViewController> weak =
             std::static_pointer_cast<SubscribeViewController>(shared_from_this());
-        center->addObserver(
-            DataCacheChannelSelectionChangedNotification, sourceCollection->originalCollection().get(),
+        _selectionObserver = center->addObserver(
+            DataCacheChannelSelectionChangedNotification, collection,
             [weak](const platform::Notification&) {
                 if (auto me = weak.lock()) me->handleChannelUpdate();
             },
             this);
-        _observingSelection = true;
+        _observedCollection = collection;
     }
     if (_busyVC) _busyVC->hide();
     relayout();

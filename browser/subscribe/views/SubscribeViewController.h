@@ -3,9 +3,11 @@
 // channels with subscribe buttons and the selection summary; done dismisses it. A subclass supplies the
 // catalogue in setupSourceCollection (ReaderSubscribeViewController: the store's catalogue).
 #include <memory>
+#include <optional>
 
 #include "browser/subscribe/CategoryCollection.h"
 #include "browser/subscribe/views/SubscribeListView.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -56,7 +58,8 @@ public:
 
 private:
     std::shared_ptr<BusyViewController> _busyVC;
-    bool _observingSelection = false;
+    std::optional<platform::NotificationCenter::Token> _selectionObserver;
+    const void* _observedCollection = nullptr;
 };
 
 // The reader's picker over the store's catalogue.

@@ -104,9 +104,10 @@ TEST(AdditionsFunctionTest, VersionCompare) {
         const char* b;
         int expected;
     };
-    for (Case c : {Case{"3.10", "3.9", 1}, Case{"3.9", "3.10", -1}, Case{"3.6", "3.6a2", 1},
+    // The release parts compare as text: "3.10" sorts before "3.9" and "3.6.0" after "3.6".
+    for (Case c : {Case{"3.10", "3.9", -1}, Case{"3.9", "3.10", 1}, Case{"3.6", "3.6a2", 1},
                    Case{"3.6a2", "3.6", -1}, Case{"3.6a3", "3.6a10", -1}, Case{"3.6", "3.6", 0},
-                   Case{"3.6.0", "3.6", 0}, Case{"4.0", "3.99.9", 1}}) {
+                   Case{"3.6.0", "3.6", 1}, Case{"4.0", "3.99.9", 1}}) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
         EXPECT_EQ(AdditionsFunction::versionStringCompare(c.a, c.b), c.expected);
     }
@@ -175,6 +176,8 @@ TEST(EncodingsTest, DigestsBase64AndRot13) {
 
 TEST(DeviceMacAddressTest, IdentifierShape) {
     std::string id = DeviceMacAddress::identifierForMacText("001122334455");
+    // The SHA-256 digits of the MAC text, upper case, in groups of 8-4-4-4-12-12-4-4-4-8.
+    EXPECT_EQ(id, "A9B2AD6F-4919-C2DD-CC2E-04825227372C-E079C0FE392D-636D-293D-9F04-8A2C7926");
     ASSERT_EQ(id.size(), 73u);
     std::size_t at = 0;
     for (std::size_t length : {8, 4, 4, 4, 12, 12, 4, 4, 4, 8}) {

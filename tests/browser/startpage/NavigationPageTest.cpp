@@ -170,6 +170,35 @@ TEST_F(NavigationPageTest, TheUtilityGridPlacesFiveARowAndKeepsHiddenSlots) {
     EXPECT_EQ(buttons[6]->url, "http://u6.example/");
 }
 
+TEST_F(NavigationPageTest, EachSiteButtonTakesTheStylesItsEntryLeavesOn) {
+    png(folder / "utility_button_bg.png", 60, 70);
+    struct Case {
+        bool bgHidden, borderHidden, cornerHidden;
+    } cases[] = {{false, false, false}, {true, true, true}, {false, true, false}, {true, false, true}};
+    platform::Value list = platform::Value::array();
+    for (int i = 0; i < 4; ++i) {
+        platform::Value entry = site(i);
+        entry.set("bgHidden", cases[i].bgHidden);
+        entry.set("borderHidden", cases[i].borderHidden);
+        entry.set("cornerHidden", cases[i].cornerHidden);
+        list.append(std::move(entry));
+    }
+    platform::PropertyList::writeFile(list, (folder / "utility_websites.plist").string());
+    auto grid = platform::View::make<UtilityWebsiteView>();
+    ASSERT_EQ(grid->websitesButtonArray().size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        auto button = grid->websitesButtonArray()[i]->button();
+        EXPECT_EQ(button->backgroundImageForState(platform::ControlStateNormal) != nullptr, !cases[i].bgHidden);
+        EXPECT_EQ(button->layerPointer()->borderWidth(), cases[i].borderHidden ? 0 : 1);
+        if (!cases[i].borderHidden) {
+            EXPECT_EQ(button->layerPointer()->borderColor(), platform::Color::lightGrayColor());
+        }
+        EXPECT_EQ(button->layerPointer()->cornerRadius(), cases[i].cornerHidden ? 0 : 5);
+        EXPECT_EQ(button->clipsToBounds(), !cases[i].cornerHidden);
+    }
+}
+
 TEST_F(NavigationPageTest, LogosAreReadAtTheScreensScale) {
     sites(1);
     struct Case {

@@ -297,6 +297,30 @@ TEST_F(SiteDirectoryPageTest, EditModeEndsOnTheAddCellTheBackgroundAndHiding) {
     picker->dismissViewControllerAnimated(false);
 }
 
+TEST_F(SiteDirectoryPageTest, AVerticalDragInEditModeMovesTheLinkNotThePage) {
+    // A link dragged down to the second row stays with the finger: the page does not take the drag
+    // and scroll (bounce) away under it.
+    storeLinks(10);
+    openPage();
+    auto grid = page->shortcutView();
+    longPress(centreOf(*grid->buttons()[1]));
+    ASSERT_TRUE(grid->isEdit());
+    Point from = centreOf(*grid->buttons()[0]), to = centreOf(*grid->buttons()[8]);
+    int finger = ++fingers;
+    window->injectTouch(finger, platform::TouchPhase::Began, from);
+    advance(0.05);
+    for (int step = 1; step <= 10; ++step) {
+        window->injectTouch(finger, platform::TouchPhase::Moved,
+                            {from.x + (to.x - from.x) * step / 10, from.y + (to.y - from.y) * step / 10});
+        advance(0.02);
+    }
+    EXPECT_EQ(page->contentOffset().y, 0);
+    window->injectTouch(finger, platform::TouchPhase::Ended, to);
+    for (int i = 0; i < 10; ++i) advance(0.1);
+    EXPECT_EQ(shownTitles(),
+              (std::vector<std::string>{"L1", "L2", "L3", "L4", "L5", "L6", "L7", "L8", "L0", "L9"}));
+}
+
 // ---- the page on the browser's screen, with pictures ----
 
 class SiteDirectoryPictureTest : public SiteDirectoryPageTest {

@@ -129,6 +129,19 @@ TEST_F(SubscribeViewsTest, ThePickerFillsSubscribesAndRefusesTheSixtySecond) {
     EXPECT_EQ(collection->selectedCount(), 61u);
 }
 
+TEST_F(SubscribeViewsTest, TheSummaryFollowsTheCatalogueThatArrivedLast) {
+    // A new catalogue reaching an open picker brings a new collection: the summary counts its choices.
+    auto picker = ReaderSubscribeViewController::create(kChannelTypeAll, false);
+    picker->sourceCollection = catalogue(2, 2);
+    picker->handleChannelImagesReady();
+    auto fresh = catalogue(2, 2);
+    picker->sourceCollection = fresh;
+    picker->handleChannelImagesReady();
+    EXPECT_EQ(picker->channelsView->description, "已经选择 0 个");
+    fresh->objectAtIndex(0)->channels[0]->doSelect();
+    EXPECT_EQ(picker->channelsView->description, "已经选择 1 个");
+}
+
 TEST_F(SubscribeViewsTest, ThePlainListChecksSubscribedChannelsAndFollowsTheSearch) {
     auto picker = ReaderSubscribeViewController::create(kChannelTypeAll, false);
     picker->sourceCollection = catalogue(2, 2);
@@ -181,6 +194,33 @@ TEST_F(SubscribeViewsTest, QuickLinkModeAddsAManualRowOnlyWithCategories) {
             EXPECT_EQ(probe->calls.back(), false);
             EXPECT_TRUE(std::find(probe->calls.begin(), probe->calls.end(), true) != probe->calls.end());
         }
+}
+
+TEST_F(SubscribeViewsTest, ARefusedChoiceShowsTheMessageOfItsReason) {
+    struct Case {
+        platform::Value userInfo;
+        const char* key;  // nullptr: no alert
+    } cases[] = {
+        {platform::Value::dictionary({{"isRSS", true}}), "Reader_Over_Max"},
+        {platform::Value::dictionary({{"isRSS", false}, {"ResultType", 2}}), "KLQuicklink_Over_Max"},
+        {platform::Value::dictionary({{"isRSS", false}, {"ResultType", 1}}), "KLQuicklink_Address_Exist"},
+        {platform::Value::dictionary({{"isRSS", false}, {"ResultType", 0}}), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key ? c.key : "none");
+        auto view = ChannelCollectionView::create(platform::Rect(0, 0, 700, 430), false, true);
+        auto list = catalogue(1, 1);
+        view->setCategoryList(list);
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            DataCacheChannelSelectionCanceledNotification, list->originalCollection().get(), c.userInfo);
+        if (!c.key) {
+            EXPECT_FALSE(view->lastAlert());
+            continue;
+        }
+        ASSERT_TRUE(view->lastAlert());
+        EXPECT_EQ(view->lastAlert()->message(), subscribeText(c.key));
+        EXPECT_NE(subscribeText(c.key), c.key);  // the table has a text for it
+    }
 }
 
 TEST_F(SubscribeViewsTest, TheCategoryColumnKeepsTheChosenRowInView) {
