@@ -45,6 +45,42 @@ TEST_F(ColumnLayoutTest, LinesStepByFixedMetricsAndTheColumnTakesTheirHeight) {
     EXPECT_TRUE(records.empty());
 }
 
+TEST_F(ColumnLayoutTest, MeasuringTakesTheFirstLineTopToTheLastLineBottom) {
+    RSSCTImageList none;
+    auto text = bodyParser().parse(*detailArticle(chineseText(2000), {}), none, true, {400, 400}, {200, 200});
+    auto framesetter = platform::Framesetter::create(text);
+    // Lines stand from top to bottom in the text (y downwards); the height spans them with 4 above and below.
+    auto spanned = [&](size_t pos, double width, double height) {
+        auto frame = framesetter->createFrame({pos, 0}, {0, 0, width, height});
+        const auto& lines = frame->lines();
+        const auto bounds = lines.front().typographicBounds();
+        return std::make_pair(lines.size(), std::ceil(lines.back().baselineOrigin().y -
+                                                      lines.front().baselineOrigin().y + bounds.ascent +
+                                                      bounds.descent + 8));
+    };
+    struct Case {
+        size_t pos;
+        double width, height;
+    };
+    const Case cases[] = {{0, 400, 600}, {0, 200, 300}, {text.length() - 5, 400, 600}};
+    for (const auto& c : cases) {
+        auto [lineCount, expected] = spanned(c.pos, c.width, c.height);
+        auto frame = framesetter->createFrame({c.pos, 0}, {0, 0, c.width, c.height});
+        EXPECT_DOUBLE_EQ(RSSColumnView::getHeightOfFrame(*frame), expected) << c.pos << " " << c.width;
+        EXPECT_EQ(RSSColumnView::calculateSize(*framesetter, c.pos, c.width, c.height), (Size{c.width, expected}));
+        EXPECT_LE(expected, c.height + 8);
+        if (lineCount == 1) {
+            const auto b = frame->lines().front().typographicBounds();
+            EXPECT_DOUBLE_EQ(expected, std::ceil(b.ascent + b.descent + 8));
+        }
+    }
+    EXPECT_GT(spanned(0, 400, 600).first, 10u);
+    EXPECT_EQ(spanned(text.length() - 5, 400, 600).first, 1u);
+
+    auto empty = platform::Framesetter::create(platform::AttributedString(""));
+    EXPECT_EQ(RSSColumnView::calculateSize(*empty, 0, 300, 300), (Size{300, 0}));
+}
+
 TEST_F(ColumnLayoutTest, PicturesGetViewsOverTheirPlaceholdersInTheColumn) {
     // Two pictures inline: the second front picture is the first placeholder.
     std::string body = "<img a><img b>" + chineseText(600) + "<img c>" + chineseText(300);
