@@ -4,6 +4,11 @@
 
 #include "browser/reader/detail/RSSColumnView.h"
 #include "browser/reader/detail/RSSPageView.h"
+#include "browser/reader/detail/RSSWeiboPageSetImageView.h"
+#include "browser/shell/HIURLCache.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "tests/browser/reader/detail/DetailTestSupport.h"
 #include "tests/support/KesuTest.h"
@@ -217,4 +222,51 @@ TEST_F(ColumnLayoutTest, ADoubleTapOnAFullPageGoesBack) {
     page->touchesBegan(tapsOf(2), nullptr);
     EXPECT_EQ(posted, 1);
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+TEST_F(ColumnLayoutTest, ThePictureViewCutsWhatItIsGivenAndStopsTurningWhenItArrives) {
+    auto cache = browser::HIURLCache::sharedHIURLCache();
+    // The pictures below are handed in directly, or found in the cache.
+    const std::string cutUrl = "http://127.0.0.1:9/cut-already.jpg";
+    const Size box{300, 200};
+    cache->storeData(platform::Image::blank(300, 200, 1, platform::Color::blueColor())->jpegData(1.0),
+                     browser::WeiboPageSetImageView::cutKey(cutUrl, box));
+    cache->waitUntilIdle();
+    struct Case {
+        const char* name;
+        bool scale;
+        bool fromCache;       // the box's cut is in the cache already
+        Size shownAtOnce;     // {0, 0}: nothing until the cut is done
+        Size shownAtLast;
+    };
+    const Case cases[] = {
+        {"scaled", true, false, {0, 0}, box},
+        {"as it came", false, false, {900, 300}, {900, 300}},
+        {"scaled, cut found in the cache", true, true, {0, 0}, box},
+    };
+    for (const auto& c : cases) {
+        auto view = RSSWeiboPageSetImageView::create({0, 0, box.width, box.height});
+        view->setBNeedScale(c.scale);
+        if (c.fromCache) {
+            view->setStrUrl(cutUrl);
+        } else {
+            view->setStrUrl("no-such-picture.jpg");  // no download: the picture is handed in below
+            ASSERT_TRUE(view->activityView()) << c.name;
+            EXPECT_TRUE(view->activityView()->isAnimating()) << c.name;
+            view->showImage(platform::Image::blank(900, 300, 1, platform::Color::redColor()));
+        }
+        // The picture has arrived: no indicator, and taps reach the delegate.
+        EXPECT_FALSE(view->activityView()) << c.name;
+        EXPECT_TRUE(view->isUserInteractionEnabled()) << c.name;
+        if (c.shownAtOnce == Size{0, 0}) {
+            EXPECT_FALSE(view->image()) << c.name;
+        } else {
+            ASSERT_TRUE(view->image()) << c.name;
+            EXPECT_EQ(view->image()->size(), c.shownAtOnce) << c.name;
+        }
+        view->waitUntilCutsAreDone();
+        ASSERT_TRUE(runUntil([&] { return view->image() != nullptr; })) << c.name;
+        EXPECT_EQ(view->image()->size(), c.shownAtLast) << c.name;
+    }
+    cache->waitUntilIdle();
 }
