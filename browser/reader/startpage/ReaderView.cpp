@@ -598,7 +598,7 @@ void ReaderView::doEditDone(platform::Button* sender) {
     _edited = !_edited;
     if (_edited && _columns.empty()) {
         _edited = false;
-        for (auto& tile : _columns) tile->changeEditMode(false);
+        removeDeleteView();
         relayoutAllTiles();
         _vScrollContent->setScrollEnabled(true);
         return;
@@ -611,8 +611,7 @@ void ReaderView::doEditDone(platform::Button* sender) {
             sender->setTitle(localized("KLReader_EditDoneLabel"), platform::ControlStateNormal);
             sender->setTitleColor(platform::Color::whiteColor(), platform::ControlStateNormal);
         }
-        for (auto& tile : _columns)
-            if (canEditColumn(*tile)) tile->changeEditMode(true);
+        addDeleteView();
         return;
     }
     // However edit mode ends (a tap on a tile, the edit or add button), the outside-tap recogniser goes
@@ -628,8 +627,7 @@ void ReaderView::doEditDone(platform::Button* sender) {
         sender->setTitle(localized("KLReader_EditLabel"), platform::ControlStateNormal);
     }
     _editChannelBtn->setTitleColor(kBarText, platform::ControlStateNormal);
-    for (auto& tile : _columns)
-        if (canEditColumn(*tile)) tile->changeEditMode(false);
+    removeDeleteView();
     relayoutAllTiles();
     _vScrollContent->setScrollEnabled(true);
 }
@@ -639,7 +637,7 @@ void ReaderView::enterEditMode() {
     if (_gesSingleTap) removeGestureRecognizer(_gesSingleTap.get());
     _gesSingleTap = std::make_shared<platform::TapGestureRecognizer>();
     _gesSingleTap->addTarget(this, [this](platform::GestureRecognizer& recognizer) {
-        if (recognizer.state() == platform::GestureRecognizerStateRecognized && _edited) exitEditMode();
+        if (recognizer.state() == platform::GestureRecognizerStateRecognized) onEditModeTapped();
     });
     _gesSingleTap->setDelegate(std::shared_ptr<platform::GestureRecognizerDelegate>(sharedView(), this));
     addGestureRecognizer(_gesSingleTap);
@@ -655,6 +653,41 @@ void ReaderView::exitEditMode() {
 
 void ReaderView::gotoEdit() {
     if (!_edited) doEditDone(nullptr);
+}
+
+void ReaderView::onEditModeTapped() {
+    if (_edited) exitEditMode();
+}
+
+void ReaderView::exitDeleteState() {
+    if (_edited) exitEditMode();
+}
+
+void ReaderView::addDeleteView() {
+    for (auto& tile : _columns)
+        if (canEditColumn(*tile)) tile->changeEditMode(true);
+}
+
+void ReaderView::removeDeleteView() {
+    for (auto& tile : _columns)
+        if (canEditColumn(*tile)) tile->changeEditMode(false);
+}
+
+bool ReaderView::canExitDeleteState(platform::Point pointInWindow) {
+    const platform::Point p = convertPointFromView(pointInWindow, nullptr);
+    if (_deleteViewFrame.size.width > 0) {
+        const platform::Point q = convertPointToView(p, _vScrollContent.get());
+        const platform::Rect& r = _deleteViewFrame;
+        if (q.x >= r.origin.x && q.x <= r.origin.x + r.size.width && q.y >= r.origin.y &&
+            q.y <= r.origin.y + r.size.height)
+            return false;
+    }
+    for (const auto& tile : _columns) {
+        const platform::Point t = convertPointToView(p, tile.get());
+        if (t.x >= 0 && t.x <= tile->frame().size.width && t.y >= 0 && t.y <= tile->frame().size.height)
+            return false;
+    }
+    return true;
 }
 
 void ReaderView::updateEditButtonState() {

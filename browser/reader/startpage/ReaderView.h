@@ -107,6 +107,17 @@ public:
     void enterEditMode();
     void exitEditMode();
     void gotoEdit();
+    // Leaves edit mode when in it; entering a delete state here does nothing.
+    void exitDeleteState();
+    void gotoDeleteState() {}
+    // Every editable tile into edit mode, or out of it.
+    void addDeleteView();
+    void removeDeleteView();
+    // The outside tap of edit mode.
+    void onEditModeTapped();
+    // Whether a delete state may end for a touch at the point (window coordinates): not on the place of the
+    // last removed tile, nor on any tile.
+    bool canExitDeleteState(platform::Point pointInWindow);
     void updateEditButtonState();
     bool isEdited() const { return _edited; }
     void handleLongGesture();
@@ -124,6 +135,7 @@ public:
     static bool isPointInRect(platform::Point p, const platform::Rect& r);
     std::shared_ptr<platform::ViewController> picker() const { return _picker.lock(); }
     const std::shared_ptr<ColumnView>& selectedColumnView() const { return _selectedColumnView; }
+    platform::Rect deleteViewFrame() const { return _deleteViewFrame; }
     bool hasPageTimer() const { return _movePagesTimer != nullptr; }
     const std::shared_ptr<platform::LongPressGestureRecognizer>& longPress() const { return _gesLongPress; }
     const std::shared_ptr<platform::TapGestureRecognizer>& editModeTap() const { return _gesSingleTap; }
