@@ -277,7 +277,6 @@ void ReaderView::appendColumnView(const std::shared_ptr<ChannelData>& channel) {
         _vScrollContent->addSubview(_vAddColumn);
     }
     relayoutAllTiles();
-    layoutIfNeeded();
     scrollToLastPage(false);
     updateEditButtonState();
 }
