@@ -871,7 +871,8 @@ void ReaderView::animateView(const std::shared_ptr<platform::View>& view, float 
     }
     if (!view->superview()) {
         container->addSubview(view);
-        view->setCenter(platform::Point(container->bounds().size.width / 2, container->bounds().size.height / 2));
+        view->setCenter(
+            platform::Point(container->bounds().size.width / 2, container->bounds().size.height / 2));
     }
     platform::Transform3D perspective;
     perspective.setM34(-0.0002);

@@ -6,10 +6,10 @@
 #include "browser/reader/detail/RSSPageView.h"
 #include "browser/reader/detail/RSSWeiboPageSetImageView.h"
 #include "browser/shell/HIURLCache.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "tests/browser/reader/detail/DetailTestSupport.h"
 #include "tests/support/KesuTest.h"
 
@@ -59,9 +59,9 @@ TEST_F(ColumnLayoutTest, MeasuringTakesTheFirstLineTopToTheLastLineBottom) {
         auto frame = framesetter->createFrame({pos, 0}, {0, 0, width, height});
         const auto& lines = frame->lines();
         const auto bounds = lines.front().typographicBounds();
-        return std::make_pair(lines.size(), std::ceil(lines.back().baselineOrigin().y -
-                                                      lines.front().baselineOrigin().y + bounds.ascent +
-                                                      bounds.descent + 8));
+        return std::make_pair(lines.size(),
+                              std::ceil(lines.back().baselineOrigin().y - lines.front().baselineOrigin().y +
+                                        bounds.ascent + bounds.descent + 8));
     };
     struct Case {
         size_t pos;
@@ -72,7 +72,8 @@ TEST_F(ColumnLayoutTest, MeasuringTakesTheFirstLineTopToTheLastLineBottom) {
         auto [lineCount, expected] = spanned(c.pos, c.width, c.height);
         auto frame = framesetter->createFrame({c.pos, 0}, {0, 0, c.width, c.height});
         EXPECT_DOUBLE_EQ(RSSColumnView::getHeightOfFrame(*frame), expected) << c.pos << " " << c.width;
-        EXPECT_EQ(RSSColumnView::calculateSize(*framesetter, c.pos, c.width, c.height), (Size{c.width, expected}));
+        EXPECT_EQ(RSSColumnView::calculateSize(*framesetter, c.pos, c.width, c.height),
+                  (Size{c.width, expected}));
         EXPECT_LE(expected, c.height + 8);
         if (lineCount == 1) {
             const auto b = frame->lines().front().typographicBounds();
@@ -235,8 +236,8 @@ TEST_F(ColumnLayoutTest, ThePictureViewCutsWhatItIsGivenAndStopsTurningWhenItArr
     struct Case {
         const char* name;
         bool scale;
-        bool fromCache;       // the box's cut is in the cache already
-        Size shownAtOnce;     // {0, 0}: nothing until the cut is done
+        bool fromCache;    // the box's cut is in the cache already
+        Size shownAtOnce;  // {0, 0}: nothing until the cut is done
         Size shownAtLast;
     };
     const Case cases[] = {

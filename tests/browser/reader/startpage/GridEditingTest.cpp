@@ -230,7 +230,8 @@ TEST_F(GridEditingTest, ADeleteStateEndsOnlyAwayFromTheTilesAndTheLastRemovedPla
         platform::Point point;
         bool exits;
     };
-    const Case before[] = {{"a tile", onTile, false}, {"a tile's corner", edge, false}, {"no tile", empty, true}};
+    const Case before[] = {
+        {"a tile", onTile, false}, {"a tile's corner", edge, false}, {"no tile", empty, true}};
     for (const auto& c : before) EXPECT_EQ(grid->canExitDeleteState(c.point), c.exits) << c.where;
 
     // The removed tile's place stays guarded (edges included) until the touch ends.
