@@ -72,6 +72,20 @@ double RSSColumnView::calculateLineYs() {
     return placeLines(metrics, frame().size.height, _heightOfLine, _spacebetweenLines, _arrayOfLineYs);
 }
 
+double RSSColumnView::getHeightOfFrame(const platform::TextFrame& frame) {
+    const auto& lines = frame.lines();
+    if (lines.empty()) return 0;
+    const std::vector<platform::Point> origins = frame.lineOrigins();  // y upwards
+    const platform::TypographicBounds first = lines.front().typographicBounds();
+    return std::ceil(origins.front().y - origins.back().y + first.ascent + first.descent + 4 + 4);
+}
+
+platform::Size RSSColumnView::calculateSize(const platform::Framesetter& framesetter, size_t pos,
+                                            double maxWidth, double maxHeight) {
+    auto frame = framesetter.createFrame({pos, 0}, {0, 0, maxWidth, maxHeight});
+    return {maxWidth, frame ? getHeightOfFrame(*frame) : 0};
+}
+
 void RSSColumnView::cleanUp() {
     auto factory = _factory.lock();
     for (auto& view : _imgViews) {

@@ -51,6 +51,13 @@ public:
                              double spacebetweenLines, std::vector<RSSLineRecord>& records);
     void attachImages(const RSSCTImageList& images);
     void cleanUp();
+    // The height a laid-out frame's text takes: from the top of its first line to the bottom of its last,
+    // with 4 above and 4 below (0 for a frame without lines). Not used by the pagination.
+    static double getHeightOfFrame(const platform::TextFrame& frame);
+    // The size of the text from `pos` laid out in a maxWidth × maxHeight rectangle: the full width and the
+    // height of that frame.
+    static platform::Size calculateSize(const platform::Framesetter& framesetter, size_t pos, double maxWidth,
+                                        double maxHeight);
     void drawRect(const platform::Rect& rect) override;
 
     const std::shared_ptr<platform::TextFrame>& frmCT() const { return _frmCT; }

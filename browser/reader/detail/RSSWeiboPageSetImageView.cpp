@@ -23,16 +23,10 @@ void RSSWeiboPageSetImageView::setStrUrl(const std::string& url) {
 
 void RSSWeiboPageSetImageView::showImage(std::shared_ptr<platform::Image> image) {
     if (!image) return;
-    if (!_bNeedScale) {
-        display(std::move(image));
-        return;
-    }
+    // Every picture handed in is cut to the box when the view scales, and shown as it came otherwise.
+    setNeedHandle(_bNeedScale);
     WeiboPageSetImageView::showImage(std::move(image));
-}
-
-void RSSWeiboPageSetImageView::display(std::shared_ptr<platform::Image> image) {
-    if (!image) return;
-    WeiboPageSetImageView::display(std::move(image));
+    // The picture has arrived: the view answers taps and the indicator goes, even while the cut runs.
     setUserInteractionEnabled(true);
     if (_activityView) {
         _activityView->stopAnimating();

@@ -38,9 +38,6 @@ public:
     void layoutSubviews() override;
     void touchesEnded(const platform::TouchSet& touches, platform::Event* event) override;
 
-protected:
-    void display(std::shared_ptr<platform::Image> image) override;
-
 private:
     std::weak_ptr<RSSWeiboPageSetImageViewDelegate> _delegate;
     std::shared_ptr<platform::ActivityIndicatorView> _activityView;

@@ -162,6 +162,11 @@ bool AggregatorReaderView::canEditColumn(const ColumnView& column) const {
     return ReaderView::canEditColumn(column);
 }
 
+void AggregatorReaderView::doRespondDone() {
+    if (auto url = platform::URL::URLWithString(LMPluginBridge::feedbackUrl()))
+        LMPluginBridge::sharedInstance()->openUrlAfterCurrentTab(*url, true);
+}
+
 void AggregatorReaderView::AccountBtnClick() {
     if (!microblog::DataProvider::isSinaWeiboAuthorized()) {
         weiboLoginModalControllerShow();

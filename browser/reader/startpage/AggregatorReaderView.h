@@ -35,6 +35,8 @@ public:
     void checkLatestChannelListVersion();
     // Signed out: the sign-in; signed in: the account popover below the button.
     void AccountBtnClick();
+    // Opens the browser's feedback page in a new page right after the current one.
+    void doRespondDone();
     void weiboLoginModalControllerShow();
     void columnViewDoLogQuit(const std::shared_ptr<ColumnView>& column);
     void changerWeiBoLoginStatus();

@@ -50,6 +50,16 @@ public:
     const std::shared_ptr<platform::Button>& deleteButton() const { return _btnDelete; }
     const std::shared_ptr<platform::View>& contentView() const { return _contentView; }
     const std::shared_ptr<platform::Image>& channelImage() const { return _channelImage; }
+    // A colour number "1" to "4" of the grid's first-generation palette; the grid assigns none.
+    const std::string& backColorIndex() const { return _backColorIndex; }
+    void setBackColorIndex(const std::string& index) { _backColorIndex = index; }
+    // Carried for callers; the tile itself neither sets nor reads them.
+    const std::shared_ptr<platform::ImageView>& headerImageView() const { return _headerImageView; }
+    void setHeaderImageView(std::shared_ptr<platform::ImageView> view) { _headerImageView = std::move(view); }
+    const std::shared_ptr<platform::Button>& logQuitButton() const { return _logQuitButton; }
+    void setLogQuitButton(std::shared_ptr<platform::Button> button) { _logQuitButton = std::move(button); }
+    bool logon() const { return _logon; }
+    void setLogon(bool logon) { _logon = logon; }
 
     // Places the title: (14, 8, 206, 30) ((26, 20, 218, 30) on a first-generation tablet), any number of
     // lines, tail-truncated, then sized to fit its text (at most down to the picture's bottom).
@@ -89,6 +99,10 @@ private:
     std::shared_ptr<platform::Label> _titleLabel;
     std::shared_ptr<platform::Label> _digestLabel;
     std::shared_ptr<platform::Button> _btnDelete;
+    std::string _backColorIndex;
+    std::shared_ptr<platform::ImageView> _headerImageView;
+    std::shared_ptr<platform::Button> _logQuitButton;
+    bool _logon = false;
 };
 
 // The my-microblog tile: "@name" of the signed-in account as title (the channel title otherwise), the

@@ -5,6 +5,7 @@
 
 #include "browser/microblog/DataCache.h"
 #include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/shell/utilities/BusyViewController.h"
 #include "browser/shell/utilities/GlobalDictionary.h"
 #include "browser/shell/utilities/SysUtils.h"
 #include "browser/subscribe/CategoryCollection.h"
@@ -62,7 +63,10 @@ void ReaderView::initWithFrame(const platform::Rect& frame) {
     auto defaults = platform::UserDefaults::standardUserDefaults();
     _isParentsModeOn = defaults->boolForKey(kParentsMode);
     _isIpad1 = SysUtils::isIPAD1();
-    shareReaderLooks();
+    if (_isIpad1) createColors();
+    // The reader's own background, once a reader tab has stored it.
+    if (auto pattern = GlobalDictionary::objectForKey<platform::Color>(kReaderPatternKey))
+        setBackgroundColor(*pattern);
 
     _vScrollContent = platform::ScrollView::create();
     _vScrollContent->setPagingEnabled(true);
@@ -71,6 +75,7 @@ void ReaderView::initWithFrame(const platform::Rect& frame) {
     _vScrollContent->setShowsHorizontalScrollIndicator(false);
     _vScrollContent->setShowsVerticalScrollIndicator(false);
     _vScrollContent->setMultipleTouchEnabled(false);
+    if (SysUtils::getSystemVersionAsAnInteger() <= 49999) _vScrollContent->setBounces(false);
     addSubview(_vScrollContent);
 
     _gesLongPress = std::make_shared<platform::LongPressGestureRecognizer>();
@@ -80,10 +85,13 @@ void ReaderView::initWithFrame(const platform::Rect& frame) {
         if (recognizer.state() == platform::GestureRecognizerState::Began) handleLongGesture();
     });
     addGestureRecognizer(_gesLongPress);
+    _busyVController = BusyViewController::create();
 
     loadSubviews();
     relayoutAllTiles();
+    shareReaderLooks();
     _currentPage = 1;
+    _canmovePages = true;
 
     auto center = platform::NotificationCenter::defaultCenter();
     center->addObserver(
@@ -93,10 +101,14 @@ void ReaderView::initWithFrame(const platform::Rect& frame) {
         [this](const platform::Notification&) { switchParentsMode(); }, this);
 }
 
+void ReaderView::createColors() {
+    _allColors = {platform::Color::rgb255(44, 167, 234), platform::Color::rgb255(248, 102, 30),
+                  platform::Color::rgb255(243, 170, 13), platform::Color::rgb255(102, 193, 16)};
+    _columnColorIndexs = {"1", "2", "3", "4", "1", "2", "2", "3", "3", "2", "3", "4", "1", "2",
+                          "3", "3", "4", "4", "3", "4", "1", "2", "3", "4", "4", "1", "1"};
+}
+
 void ReaderView::shareReaderLooks() {
-    // The reader's own background, once a reader tab has stored it.
-    if (auto pattern = GlobalDictionary::objectForKey<platform::Color>(kReaderPatternKey))
-        setBackgroundColor(*pattern);
     // What the microblog views of the reader draw with.
     auto background = platform::Image::imageNamed("StartViewResources.bundle/Images/main_bg.png");
     GlobalDictionary::setObject(
@@ -265,7 +277,6 @@ void ReaderView::appendColumnView(const std::shared_ptr<ChannelData>& channel) {
         _vScrollContent->addSubview(_vAddColumn);
     }
     relayoutAllTiles();
-    layoutIfNeeded();
     scrollToLastPage(false);
     updateEditButtonState();
 }
@@ -315,6 +326,7 @@ void ReaderView::layoutSubviews() {
     }
     _hCenters.clear();
     _vCenters.clear();
+    _busyVController->changeFrame(rectForCurrent());
     const auto layout = ReaderGridLayout::forOrientation(landscape, _isIpad1);
     auto& centres = landscape ? _hCenters : _vCenters;
     for (std::size_t i = 0; i < _columns.size(); ++i) {
@@ -585,7 +597,7 @@ void ReaderView::doEditDone(platform::Button* sender) {
     _edited = !_edited;
     if (_edited && _columns.empty()) {
         _edited = false;
-        for (auto& tile : _columns) tile->changeEditMode(false);
+        removeDeleteView();
         relayoutAllTiles();
         _vScrollContent->setScrollEnabled(true);
         return;
@@ -598,8 +610,7 @@ void ReaderView::doEditDone(platform::Button* sender) {
             sender->setTitle(localized("KLReader_EditDoneLabel"), platform::ControlStateNormal);
             sender->setTitleColor(platform::Color::whiteColor(), platform::ControlStateNormal);
         }
-        for (auto& tile : _columns)
-            if (canEditColumn(*tile)) tile->changeEditMode(true);
+        addDeleteView();
         return;
     }
     // However edit mode ends (a tap on a tile, the edit or add button), the outside-tap recogniser goes
@@ -615,8 +626,7 @@ void ReaderView::doEditDone(platform::Button* sender) {
         sender->setTitle(localized("KLReader_EditLabel"), platform::ControlStateNormal);
     }
     _editChannelBtn->setTitleColor(kBarText, platform::ControlStateNormal);
-    for (auto& tile : _columns)
-        if (canEditColumn(*tile)) tile->changeEditMode(false);
+    removeDeleteView();
     relayoutAllTiles();
     _vScrollContent->setScrollEnabled(true);
 }
@@ -626,7 +636,7 @@ void ReaderView::enterEditMode() {
     if (_gesSingleTap) removeGestureRecognizer(_gesSingleTap.get());
     _gesSingleTap = std::make_shared<platform::TapGestureRecognizer>();
     _gesSingleTap->addTarget(this, [this](platform::GestureRecognizer& recognizer) {
-        if (recognizer.state() == platform::GestureRecognizerStateRecognized && _edited) exitEditMode();
+        if (recognizer.state() == platform::GestureRecognizerStateRecognized) onEditModeTapped();
     });
     _gesSingleTap->setDelegate(std::shared_ptr<platform::GestureRecognizerDelegate>(sharedView(), this));
     addGestureRecognizer(_gesSingleTap);
@@ -642,6 +652,41 @@ void ReaderView::exitEditMode() {
 
 void ReaderView::gotoEdit() {
     if (!_edited) doEditDone(nullptr);
+}
+
+void ReaderView::onEditModeTapped() {
+    if (_edited) exitEditMode();
+}
+
+void ReaderView::exitDeleteState() {
+    if (_edited) exitEditMode();
+}
+
+void ReaderView::addDeleteView() {
+    for (auto& tile : _columns)
+        if (canEditColumn(*tile)) tile->changeEditMode(true);
+}
+
+void ReaderView::removeDeleteView() {
+    for (auto& tile : _columns)
+        if (canEditColumn(*tile)) tile->changeEditMode(false);
+}
+
+bool ReaderView::canExitDeleteState(platform::Point pointInWindow) {
+    const platform::Point p = convertPointFromView(pointInWindow, nullptr);
+    if (_deleteViewFrame.size.width > 0) {
+        const platform::Point q = convertPointToView(p, _vScrollContent.get());
+        const platform::Rect& r = _deleteViewFrame;
+        if (q.x >= r.origin.x && q.x <= r.origin.x + r.size.width && q.y >= r.origin.y &&
+            q.y <= r.origin.y + r.size.height)
+            return false;
+    }
+    for (const auto& tile : _columns) {
+        const platform::Point t = convertPointToView(p, tile.get());
+        if (t.x >= 0 && t.x <= tile->frame().size.width && t.y >= 0 && t.y <= tile->frame().size.height)
+            return false;
+    }
+    return true;
 }
 
 void ReaderView::updateEditButtonState() {
@@ -787,6 +832,87 @@ void ReaderView::saveColumnOrder() {
     collection->clearSelectedChannels();
     for (const auto& key : order) collection->addSelectedChannel(key);
     store->flushSelectionPList();
+}
+
+// ---- the rest of the grid's interface ----
+
+void ReaderView::enableGestureRecognizer(bool enable) {
+    if (_gesLongPress) _gesLongPress->setEnabled(enable);
+    if (_gesSingleTap) _gesSingleTap->setEnabled(enable);
+}
+
+platform::Rect ReaderView::rectForCurrent() const {
+    auto parent = superview();
+    return platform::Rect(frame().origin, parent ? parent->bounds().size : platform::Size());
+}
+
+namespace {
+constexpr long kFlipContainerTag = 300;
+constexpr long kFlippedViewTag = 301;
+constexpr const char* kFlipStateKey = "state";
+constexpr double kDegree = 3.14159265358979323846 / 180;
+
+platform::Transform3D flipTransform(double degrees) {
+    auto t = platform::Transform3D::rotation(degrees * kDegree, 1, 0, 0);
+    t.setM34(-0.0002);
+    return t;
+}
+}  // namespace
+
+void ReaderView::animateView(const std::shared_ptr<platform::View>& view, float fromAngle, float toAngle,
+                             const std::string& status) {
+    auto container = viewWithTag(kFlipContainerTag);
+    if (!container) {
+        container = platform::View::create(bounds());
+        container->setTag(kFlipContainerTag);
+        container->setBackgroundColor(platform::Color::clearColor());
+        container->setAutoresizingMask(platform::FlexibleWidth | platform::FlexibleHeight);
+        addSubview(container);
+    }
+    if (!view->superview()) {
+        container->addSubview(view);
+        view->setCenter(
+            platform::Point(container->bounds().size.width / 2, container->bounds().size.height / 2));
+    }
+    platform::Transform3D perspective;
+    perspective.setM34(-0.0002);
+    view->layer().setTransform(perspective);
+    auto flip = platform::BasicAnimation::animationWithKeyPath("transform");
+    flip->fromValue = flipTransform(fromAngle);
+    flip->toValue = flipTransform(toAngle);
+    flip->setDuration(0.5);
+    auto group = platform::AnimationGroup::animation();
+    group->animations = {flip};
+    group->setDuration(0.5);
+    group->setRemovedOnCompletion(false);
+    group->setFillMode(platform::FillMode::Forwards);
+    group->setValueForKey(kFlipStateKey, status);
+    group->setDelegate(std::shared_ptr<platform::LayerAnimationDelegate>(sharedView(), this));
+    view->layer().addAnimation(group, status);
+}
+
+void ReaderView::animationDidStart(platform::LayerAnimation& animation) {
+    if (animation.valueForKey(kFlipStateKey) != std::optional<std::string>("flipOutAuth")) return;
+    if (auto container = viewWithTag(kFlipContainerTag)) container->removeFromSuperview();
+}
+
+void ReaderView::animationDidStop(platform::LayerAnimation& animation, bool) {
+    if (animation.valueForKey(kFlipStateKey) != std::optional<std::string>("flipOutAuth")) return;
+    if (auto container = viewWithTag(kFlipContainerTag)) container->removeFromSuperview();
+}
+
+void ReaderView::adjustWeiBoViewPosition() {
+    auto container = viewWithTag(kFlipContainerTag);
+    if (!container) return;
+    auto view = container->viewWithTag(kFlippedViewTag);
+    if (!view) return;
+    // The grid's centre in the container's coordinates.
+    const platform::Point centre(bounds().size.width / 2, bounds().size.height / 2);
+    view->setCenter(convertPointToView(centre, container.get()));
+}
+
+void ReaderView::dataProviderDidFailWithError() {
+    if (_busyVController) _busyVController->hide();
 }
 
 }  // namespace browser

@@ -10,7 +10,9 @@
 
 #include "browser/reader/startpage/ColumnView.h"
 #include "platform/base/Value.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/GestureRecognizer.h"
+#include "platform/ui/LayerAnimation.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
@@ -25,6 +27,7 @@ class ViewController;
 
 namespace browser {
 
+class BusyViewController;
 class CategoryCollection;
 class ChannelData;
 class StartViewDataProvider;
@@ -48,7 +51,8 @@ struct ReaderGridLayout {
 class ReaderView : public platform::View,
                    public ColumnViewDelegate,
                    public platform::ScrollViewDelegate,
-                   public platform::GestureRecognizerDelegate {
+                   public platform::GestureRecognizerDelegate,
+                   public platform::LayerAnimationDelegate {
 public:
     ~ReaderView() override;
     void initWithFrame(const platform::Rect& frame) override;
@@ -103,6 +107,17 @@ public:
     void enterEditMode();
     void exitEditMode();
     void gotoEdit();
+    // Leaves edit mode when in it; entering a delete state here does nothing.
+    void exitDeleteState();
+    void gotoDeleteState() {}
+    // Every editable tile into edit mode, or out of it.
+    void addDeleteView();
+    void removeDeleteView();
+    // The outside tap of edit mode.
+    void onEditModeTapped();
+    // Whether a delete state may end for a touch at the point (window coordinates): not on the place of the
+    // last removed tile, nor on any tile.
+    bool canExitDeleteState(platform::Point pointInWindow);
     void updateEditButtonState();
     bool isEdited() const { return _edited; }
     void handleLongGesture();
@@ -120,9 +135,34 @@ public:
     static bool isPointInRect(platform::Point p, const platform::Rect& r);
     std::shared_ptr<platform::ViewController> picker() const { return _picker.lock(); }
     const std::shared_ptr<ColumnView>& selectedColumnView() const { return _selectedColumnView; }
+    platform::Rect deleteViewFrame() const { return _deleteViewFrame; }
     bool hasPageTimer() const { return _movePagesTimer != nullptr; }
     const std::shared_ptr<platform::LongPressGestureRecognizer>& longPress() const { return _gesLongPress; }
     const std::shared_ptr<platform::TapGestureRecognizer>& editModeTap() const { return _gesSingleTap; }
+
+    // Turns the long-press and the edit-mode tap recognizers on or off together.
+    void enableGestureRecognizer(bool enable);
+    void changeMovePagesEnable() { _canmovePages = true; }
+    bool canmovePages() const { return _canmovePages; }
+    bool isActive() const { return _isActive; }
+    void setIsActive(bool active) { _isActive = active; }
+    // The grid's own origin with the size of its superview's bounds.
+    platform::Rect rectForCurrent() const;
+    // Flips a view in about the x axis, from one angle to another (degrees), over 0.5 s, in a clear
+    // container (tag 300) over the whole grid; the animation group is keyed by `status`, which it also
+    // carries as its "state". The state "flipOutAuth" takes the container away when the flip starts or ends.
+    void animateView(const std::shared_ptr<platform::View>& view, float fromAngle, float toAngle,
+                     const std::string& status);
+    void animationDidStart(platform::LayerAnimation& animation) override;
+    void animationDidStop(platform::LayerAnimation& animation, bool finished) override;
+    // Centres the view tagged 301 inside the container tagged 300 on the grid's centre.
+    void adjustWeiBoViewPosition();
+    // A request of the grid's data provider failed: the busy indicator goes.
+    void dataProviderDidFailWithError();
+    const std::shared_ptr<BusyViewController>& busyVController() const { return _busyVController; }
+    // First-generation devices: the four tile colours and the 27 colour numbers tiles may carry.
+    const std::vector<platform::Color>& allColors() const { return _allColors; }
+    const std::vector<std::string>& columnColorIndexs() const { return _columnColorIndexs; }
 
     const std::vector<std::shared_ptr<ColumnView>>& columns() const { return _columns; }
     const std::shared_ptr<platform::ScrollView>& scrollView() const { return _vScrollContent; }
@@ -145,11 +185,12 @@ protected:
     bool _edited = false;
 
 private:
-    // Takes the reader's background and stores the looks the reader's microblog views share.
+    // Stores the looks the reader's microblog views share.
     void shareReaderLooks();
     void updateScrollContent(const ReaderGridLayout& layout);
     void observeCollection();
     unsigned pageCount() const;
+    void createColors();
 
     std::shared_ptr<platform::Label> _titleLabel;
     std::shared_ptr<platform::Button> _addChannelBtn, _editChannelBtn;
@@ -171,6 +212,11 @@ private:
     bool _isColumnMoved = false;
     std::shared_ptr<platform::Timer> _movePagesTimer;
     std::weak_ptr<platform::ViewController> _picker;  // the navigation controller the picker was shown in
+    std::shared_ptr<BusyViewController> _busyVController;
+    bool _canmovePages = false;
+    bool _isActive = false;
+    std::vector<platform::Color> _allColors;
+    std::vector<std::string> _columnColorIndexs;
 };
 
 }  // namespace browser

@@ -42,6 +42,8 @@ public:
 protected:
     // Shows a picture ready for the box; subclasses hear of it here.
     virtual void display(std::shared_ptr<platform::Image> image);
+    // Whether the next picture given to showImage is cut to the box first.
+    void setNeedHandle(bool needHandle) { _bNeedHandle = needHandle; }
 
 private:
     void handelImageFinished(const std::shared_ptr<platform::Image>& image);

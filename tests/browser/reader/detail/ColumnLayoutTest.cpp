@@ -4,7 +4,12 @@
 
 #include "browser/reader/detail/RSSColumnView.h"
 #include "browser/reader/detail/RSSPageView.h"
+#include "browser/reader/detail/RSSWeiboPageSetImageView.h"
+#include "browser/shell/HIURLCache.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/Image.h"
 #include "tests/browser/reader/detail/DetailTestSupport.h"
 #include "tests/support/KesuTest.h"
 
@@ -43,6 +48,43 @@ TEST_F(ColumnLayoutTest, LinesStepByFixedMetricsAndTheColumnTakesTheirHeight) {
 
     EXPECT_EQ(RSSColumnView::placeLines({}, 500, 19, 10, records), 0);
     EXPECT_TRUE(records.empty());
+}
+
+TEST_F(ColumnLayoutTest, MeasuringTakesTheFirstLineTopToTheLastLineBottom) {
+    RSSCTImageList none;
+    auto text = bodyParser().parse(*detailArticle(chineseText(2000), {}), none, true, {400, 400}, {200, 200});
+    auto framesetter = platform::Framesetter::create(text);
+    // Lines stand from top to bottom in the text (y downwards); the height spans them with 4 above and below.
+    auto spanned = [&](size_t pos, double width, double height) {
+        auto frame = framesetter->createFrame({pos, 0}, {0, 0, width, height});
+        const auto& lines = frame->lines();
+        const auto bounds = lines.front().typographicBounds();
+        return std::make_pair(lines.size(),
+                              std::ceil(lines.back().baselineOrigin().y - lines.front().baselineOrigin().y +
+                                        bounds.ascent + bounds.descent + 8));
+    };
+    struct Case {
+        size_t pos;
+        double width, height;
+    };
+    const Case cases[] = {{0, 400, 600}, {0, 200, 300}, {text.length() - 5, 400, 600}};
+    for (const auto& c : cases) {
+        auto [lineCount, expected] = spanned(c.pos, c.width, c.height);
+        auto frame = framesetter->createFrame({c.pos, 0}, {0, 0, c.width, c.height});
+        EXPECT_DOUBLE_EQ(RSSColumnView::getHeightOfFrame(*frame), expected) << c.pos << " " << c.width;
+        EXPECT_EQ(RSSColumnView::calculateSize(*framesetter, c.pos, c.width, c.height),
+                  (Size{c.width, expected}));
+        EXPECT_LE(expected, c.height + 8);
+        if (lineCount == 1) {
+            const auto b = frame->lines().front().typographicBounds();
+            EXPECT_DOUBLE_EQ(expected, std::ceil(b.ascent + b.descent + 8));
+        }
+    }
+    EXPECT_GT(spanned(0, 400, 600).first, 10u);
+    EXPECT_EQ(spanned(text.length() - 5, 400, 600).first, 1u);
+
+    auto empty = platform::Framesetter::create(platform::AttributedString(""));
+    EXPECT_EQ(RSSColumnView::calculateSize(*empty, 0, 300, 300), (Size{300, 0}));
 }
 
 TEST_F(ColumnLayoutTest, PicturesGetViewsOverTheirPlaceholdersInTheColumn) {
@@ -181,4 +223,51 @@ TEST_F(ColumnLayoutTest, ADoubleTapOnAFullPageGoesBack) {
     page->touchesBegan(tapsOf(2), nullptr);
     EXPECT_EQ(posted, 1);
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+TEST_F(ColumnLayoutTest, ThePictureViewCutsWhatItIsGivenAndStopsTurningWhenItArrives) {
+    auto cache = browser::HIURLCache::sharedHIURLCache();
+    // The pictures below are handed in directly, or found in the cache.
+    const std::string cutUrl = "http://127.0.0.1:9/cut-already.jpg";
+    const Size box{300, 200};
+    cache->storeData(platform::Image::blank(300, 200, 1, platform::Color::blueColor())->jpegData(1.0),
+                     browser::WeiboPageSetImageView::cutKey(cutUrl, box));
+    cache->waitUntilIdle();
+    struct Case {
+        const char* name;
+        bool scale;
+        bool fromCache;    // the box's cut is in the cache already
+        Size shownAtOnce;  // {0, 0}: nothing until the cut is done
+        Size shownAtLast;
+    };
+    const Case cases[] = {
+        {"scaled", true, false, {0, 0}, box},
+        {"as it came", false, false, {900, 300}, {900, 300}},
+        {"scaled, cut found in the cache", true, true, {0, 0}, box},
+    };
+    for (const auto& c : cases) {
+        auto view = RSSWeiboPageSetImageView::create({0, 0, box.width, box.height});
+        view->setBNeedScale(c.scale);
+        if (c.fromCache) {
+            view->setStrUrl(cutUrl);
+        } else {
+            view->setStrUrl("no-such-picture.jpg");  // no download: the picture is handed in below
+            ASSERT_TRUE(view->activityView()) << c.name;
+            EXPECT_TRUE(view->activityView()->isAnimating()) << c.name;
+            view->showImage(platform::Image::blank(900, 300, 1, platform::Color::redColor()));
+        }
+        // The picture has arrived: no indicator, and taps reach the delegate.
+        EXPECT_FALSE(view->activityView()) << c.name;
+        EXPECT_TRUE(view->isUserInteractionEnabled()) << c.name;
+        if (c.shownAtOnce == Size{0, 0}) {
+            EXPECT_FALSE(view->image()) << c.name;
+        } else {
+            ASSERT_TRUE(view->image()) << c.name;
+            EXPECT_EQ(view->image()->size(), c.shownAtOnce) << c.name;
+        }
+        view->waitUntilCutsAreDone();
+        ASSERT_TRUE(runUntil([&] { return view->image() != nullptr; })) << c.name;
+        EXPECT_EQ(view->image()->size(), c.shownAtLast) << c.name;
+    }
+    cache->waitUntilIdle();
 }

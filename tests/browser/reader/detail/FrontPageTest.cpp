@@ -224,6 +224,9 @@ TEST_F(FrontPageTest, WallKeepsTheTallestPicturesInCellsAcrossTheWidth) {
     EXPECT_EQ(low->arrayOfImagesView()[0]->frame(), (Rect{0, 0, 328, 340}));
     EXPECT_EQ(low->arrayOfImagesView()[2]->frame(), (Rect{664, 0, 328, 340}));
 
+    // Pictures of 300 are not taller than 300: only the first three stay.
+    EXPECT_EQ(wallOf({300, 300, 300, 300, 300, 100}, 992)->arrayOfImagesView().size(), 3u);
+
     auto one = wallOf({400}, 992);
     ASSERT_EQ(one->arrayOfImagesView().size(), 1u);
     EXPECT_EQ(one->arrayOfImagesView()[0]->frame(), (Rect{0, 0, 992, 340}));

@@ -102,6 +102,18 @@ TEST_F(ReaderDetailViewTest, ASizeChangeRebuildsAndReturnsToTheFirstPage) {
     view->setFrame({0, 0, 0, 1024});
     view->layoutSubviews();
     EXPECT_EQ(view->buildCount(), 2);
+
+    // Another article at the same size gets its own pages in the next layout pass.
+    view->setFrame({0, 0, 768, 1024});
+    view->layoutSubviews();
+    const int builds = view->buildCount();
+    auto shortArticle = detailArticle(chineseText(50), {});
+    view->setContent(shortArticle);
+    view->layoutSubviews();
+    EXPECT_EQ(view->buildCount(), builds + 1);
+    ASSERT_EQ(view->subPages().size(), 1u);
+    EXPECT_EQ(view->attrContent()->length(), 50u);
+    EXPECT_EQ(counterText(*view), "1 / 1");
 }
 
 TEST_F(ReaderDetailViewTest, TheCounterShowsThePageOfTheTopEdge) {
@@ -121,7 +133,15 @@ TEST_F(ReaderDetailViewTest, TheCounterShowsThePageOfTheTopEdge) {
         std::string shown;
     };
     const std::string of = " / " + std::to_string(pages);
-    const Case cases[] = {{-40, "1" + of}, {768, "2" + of}, {768 * 2 - 1, "2" + of}, {768 * 2, "3" + of}};
+    // A bounce below the last page, or an offset set past the content's end, still shows the last page,
+    // never one beyond the count.
+    const double last = 768.0 * static_cast<double>(pages - 1);
+    const Case cases[] = {{-40, "1" + of},
+                          {768, "2" + of},
+                          {768 * 2 - 1, "2" + of},
+                          {768 * 2, "3" + of},
+                          {last + 40, std::to_string(pages) + of},
+                          {last + 768 + 40, std::to_string(pages) + of}};
     for (const auto& c : cases) {
         view->scrollView()->setContentOffset({0, c.offset});
         EXPECT_EQ(counterText(*view), c.shown) << c.offset;

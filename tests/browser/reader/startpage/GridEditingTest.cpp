@@ -215,6 +215,43 @@ TEST_F(GridEditingTest, ParentsModeSaveKeepsHiddenSubscriptions) {
     EXPECT_EQ(savedSelection(), (std::vector<std::string>{"c1", "hidden", "c3", "c2"}));
 }
 
+TEST_F(GridEditingTest, ADeleteStateEndsOnlyAwayFromTheTilesAndTheLastRemovedPlace) {
+    catalogue(4);
+    auto grid = shown();
+    auto removed = grid->columns()[3];
+    const platform::Point removedPlace = onScreen(*removed);
+    const platform::Point onTile = onScreen(*grid->columns()[2]);
+    // Below the last line of tiles, inside the grid.
+    const platform::Rect last = grid->columns().back()->frame();
+    const platform::Point empty = onScreen(*grid, {last.midX(), last.origin.y + last.size.height + 20});
+    const platform::Point edge = onScreen(*grid, {removed->frame().origin.x, removed->frame().origin.y});
+    struct Case {
+        const char* where;
+        platform::Point point;
+        bool exits;
+    };
+    const Case before[] = {
+        {"a tile", onTile, false}, {"a tile's corner", edge, false}, {"no tile", empty, true}};
+    for (const auto& c : before) EXPECT_EQ(grid->canExitDeleteState(c.point), c.exits) << c.where;
+
+    // The removed tile's place stays guarded (edges included) until the touch ends.
+    grid->removeTile(removed);
+    ASSERT_GT(grid->deleteViewFrame().size.width, 0);
+    for (const auto& tile : grid->columns())
+        ASSERT_FALSE(tile->frame().containsPoint(removed->frame().origin)) << "nothing laid out yet";
+    EXPECT_FALSE(grid->canExitDeleteState(removedPlace));
+    EXPECT_FALSE(grid->canExitDeleteState(edge));
+    grid->touchesEnded({}, nullptr);
+    EXPECT_TRUE(grid->canExitDeleteState(removedPlace));
+
+    grid->gotoEdit();
+    ASSERT_TRUE(grid->isEdited());
+    grid->exitDeleteState();
+    EXPECT_FALSE(grid->isEdited());
+    grid->exitDeleteState();
+    EXPECT_FALSE(grid->isEdited());
+}
+
 TEST_F(GridEditingTest, AfterADragEndsEditModeATapOnATileOpensItAgain) {
     catalogue(4);
     auto grid = shown();

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "browser/microblog/DataCache.h"
 #include "browser/microblog/DataProvider.h"
@@ -260,6 +262,41 @@ TEST_F(MyMicroblogTileTest, AvatarIsShownAndCachedAsPngOnlyWhenItChanges) {
         platform::Image::imageNamed("StartViewResources.bundle/Images/ChannelImages/WEIBO_0_Large.jpg"));
     ASSERT_TRUE(
         runUntil([&] { return tile->thumbImageView()->image()->pngData() == fallback->pngData(); }, 15));
+}
+
+TEST_F(MyMicroblogTileTest, AnotherAccountsAvatarReplacesOneStillDownloading) {
+    // The first account's avatar is held by the server until the account has changed.
+    std::atomic<bool> hold{true};
+    fake.server().route("/slow-avatar.png", [&hold](const fakes::HTTPRequest&) {
+        while (hold) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return fakes::HTTPResponse::text(200, pngOf(1, 0, 0), "image/png");
+    });
+    struct Release {
+        std::atomic<bool>& hold;
+        ~Release() { hold = false; }
+    } release{hold};  // a failed assertion must not leave the server waiting
+    signIn("alice");
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setString(fake.server().url("/slow-avatar.png"), microblog::SinaWeiboUserLargeIconLink);
+    auto grid = startView(1024, 700);
+    auto tile = tileOf(*grid);
+    ASSERT_TRUE(runUntil([&] { return fake.server().requestCount("/slow-avatar.png") > 0; }, 15));
+
+    blueAvatar = true;
+    signIn("bob");
+    platform::NotificationCenter::defaultCenter()->postNotificationName("WeiboUpdateCurrentUserNotification");
+    hold = false;
+    ASSERT_TRUE(runUntil([&] { return fake.server().requestCount("/avatar.png") > 0; }, 15))
+        << "the new account's avatar was never asked for";
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto shown = tile->thumbImageView()->image();
+            return shown && shown->pixelAt(10, 10).blue() > 0.9;
+        },
+        15));
+    runUntil([] { return false; }, 0.2);
+    EXPECT_GT(tile->thumbImageView()->image()->pixelAt(10, 10).blue(), 0.9);
+    EXPECT_EQ(tile->titleLabel()->text(), "@bob");
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include <cmath>
 
 #include "browser/settings/LMParentControlSettingsSection.h"
+#include "browser/shell/utilities/BusyViewController.h"
 #include "browser/shell/utilities/GlobalDictionary.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayerAnimation.h"
 #include "tests/browser/reader/startpage/StartPageFixture.h"
 
 using namespace browser;
@@ -243,3 +245,57 @@ TEST_F(ReaderGridTest, AGridThatGoesAwayLeavesNoObserverBehind) {
 }
 
 }  // namespace
+
+TEST_F(ReaderGridTest, BusyPanelGestureSwitchAndFlipContainer) {
+    catalogue(2);
+    auto host = platform::View::create(platform::Rect(0, 0, 1024, 748));
+    auto grid = std::dynamic_pointer_cast<AggregatorReaderView>(LMPluginReader::readerStartView());
+    host->addSubview(grid);
+    grid->setFrame(platform::Rect(0, 20, 1024, 700));
+    grid->layoutIfNeeded();
+    EXPECT_TRUE(grid->canmovePages());
+    EXPECT_EQ(grid->rectForCurrent(), platform::Rect(0, 20, 1024, 748));
+    // Every layout puts the busy panel over the grid's place in its host; a failed request takes it away.
+    auto busy = grid->busyVController();
+    ASSERT_TRUE(busy);
+    EXPECT_EQ(busy->busyView()->frame(), platform::Rect(0, 20, 1024, 748));
+    busy->showOnView(grid, grid->rectForCurrent(), "");
+    ASSERT_TRUE(busy->busyView()->superview());
+    grid->dataProviderDidFailWithError();
+    EXPECT_FALSE(busy->busyView()->superview());
+
+    grid->enableGestureRecognizer(false);
+    EXPECT_FALSE(grid->longPress()->isEnabled());
+    grid->enableGestureRecognizer(true);
+    EXPECT_TRUE(grid->longPress()->isEnabled());
+
+    // A flip puts the view centred into a container over the grid; the group is kept at its end under the
+    // status, and only "flipOutAuth" takes the container away.
+    struct Case {
+        const char* status;
+        bool containerStays;
+    };
+    for (const Case c : {Case{"flipInAuth", true}, Case{"flipOutAuth", false}}) {
+        auto card = platform::View::create(platform::Rect(0, 0, 200, 100));
+        card->setTag(301);
+        grid->animateView(card, 90, 0, c.status);
+        auto container = grid->viewWithTag(300);
+        ASSERT_TRUE(container) << c.status;
+        EXPECT_EQ(container->frame(), grid->bounds()) << c.status;
+        EXPECT_EQ(card->superview(), container) << c.status;
+        EXPECT_EQ(card->center(), platform::Point(512, 350)) << c.status;
+        EXPECT_DOUBLE_EQ(card->layer().transform().m34(), -0.0002) << c.status;
+        auto group = card->layer().animationForKey(c.status);
+        ASSERT_TRUE(group) << c.status;
+        EXPECT_EQ(group->valueForKey("state"), std::optional<std::string>(c.status));
+        EXPECT_EQ(group->duration(), 0.5);
+        EXPECT_FALSE(group->isRemovedOnCompletion());
+        EXPECT_EQ(group->fillMode(), platform::FillMode::Forwards);
+        card->setCenter(platform::Point(10, 10));
+        grid->adjustWeiBoViewPosition();
+        EXPECT_EQ(card->center(), platform::Point(512, 350)) << c.status;
+        grid->animationDidStop(*group, true);
+        EXPECT_EQ(grid->viewWithTag(300) != nullptr, c.containerStays) << c.status;
+        card->removeFromSuperview();
+    }
+}

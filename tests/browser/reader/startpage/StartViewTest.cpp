@@ -101,6 +101,23 @@ TEST_F(StartViewTest, TappingANewsTileOpensItsReaderAddressInTheCurrentTab) {
     EXPECT_EQ(controller->type(), 1);
 }
 
+TEST_F(StartViewTest, TheFeedbackPageOpensInANewPage) {
+    openWindow();
+    catalogue(0);
+    auto view = shownStartView();
+    auto host = LMWebHost::sharedInstance();
+    const auto current = host->visibleWeb();
+    const size_t before = host->webs().size();
+    view->doRespondDone();
+    ASSERT_EQ(host->webs().size(), before + 1);
+    const auto shown = host->visibleWeb();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown, current);
+    const auto& asked = shown->interestedUrl().manuallyLoadUrl;
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->absoluteString(), LMPluginBridge::feedbackUrl());
+}
+
 TEST_F(StartViewTest, MyMicroblogTileWhileLoggedOutAsksForTheSignInFirst) {
     openWindow();
     catalogue(1);
