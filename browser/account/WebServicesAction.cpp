@@ -208,6 +208,7 @@ std::string nodeText(xmlNode* node) {
 XMLReply readXMLReply(const std::string& text) {
     XMLReply reply;
     if (text.empty()) {
+        reply.noText = true;
         reply.resultNo = kResultRequestNotBuilt;
         return reply;
     }
@@ -217,10 +218,11 @@ XMLReply readXMLReply(const std::string& text) {
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     const xmlError* error = xmlGetLastError();
     if (!doc || (error && error->level >= XML_ERR_ERROR)) {
-        // The parser's own numbers overlap the service's results, so the reply counts as unreadable.
-        logger().warn("account reply is not well-formed XML, parser code {}", error ? error->code : -1);
+        // A reply that is not well-formed XML fails with the parser's own error number.
+        int code = error ? error->code : XML_ERR_DOCUMENT_EMPTY;
+        logger().warn("account reply is not well-formed XML, parser code {}", code);
         if (doc) xmlFreeDoc(doc);
-        reply.resultNo = kResultRequestNotBuilt;
+        reply.resultNo = code;
         return reply;
     }
     xmlNode* root = xmlDocGetRootElement(doc);

@@ -105,10 +105,12 @@ std::string escapeURLText(const std::string& text);
 // root's other children ("head_shot") and grandchildren ("user/qid").
 struct XMLReply {
     int resultNo = 0;
+    // The reply had no text (result 915).
+    bool noText = false;
     std::string errorMsg;
     std::map<std::string, std::string> fields;
 };
-// nullopt result number 915 when the text is empty or not well-formed XML (the parser's code is logged).
+// Result number 915 when the text is empty; the parser's error number when it is not well-formed XML.
 XMLReply readXMLReply(const std::string& text);
 
 // 5012 gets a fixed text; every other number keeps the service's message.
