@@ -102,10 +102,14 @@ void WebServicesAction::cancel() {
         _request->cancel();
         _request.reset();
     }
+}
+
+bool WebServicesAction::isCanceled() {
+    if (!_cancelled) return false;
     _result =
         std::make_shared<ResultData>(kResultActionCancelled, accountText("KLOruID_Action_Canceld"), _type);
-    auto self = shared_from_this();
-    platform::performOnMainThread([self] { self->actionFinished(); }, false);
+    actionFinished();
+    return true;
 }
 
 void WebServicesAction::connectionDidReceiveResponse(platform::URLConnection&,
@@ -136,13 +140,13 @@ void WebServicesAction::connectionDidFailWithError(platform::URLConnection&, con
 }
 
 void WebServicesAction::requestFinished() {
-    if (_cancelled) return;
+    if (isCanceled()) return;
     parseResponse(_reply);
     actionFinished();
 }
 
 void WebServicesAction::requestFailed(int kind) {
-    if (_cancelled) return;
+    if (isCanceled()) return;
     if (auto delegate = _delegate.lock()) delegate->reportRequestFailedWithError(kind);
 }
 

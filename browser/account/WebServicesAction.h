@@ -48,9 +48,10 @@ public:
     // Builds the request on the calling (queue) thread and starts it from the main thread; a request that
     // cannot be built is reported as 915 of the action's kind on the main thread.
     void handleAction();
-    // Stops the request; the action reports 917 of its kind on the main thread.
+    // Stops the request: its reply reaches nobody.
     void cancel();
-    bool isCancelled() const { return _cancelled; }
+    // Whether the action was cancelled; if so it first reports 917 of its kind.
+    bool isCanceled();
     int type() const { return _type; }
     const std::shared_ptr<ResultData>& result() const { return _result; }
 
