@@ -115,6 +115,7 @@ int SqliteAssist::insertItems(const std::vector<platform::Value>& rows) {
         logger().warn("sqlite3_prepare_v2 db failed.");
         return -1;
     }
+    logger().debug("time start :{}", platform::WallClock::now().timeIntervalSince1970());
     int failed = 0;
     for (const auto& row : rows) {
         if (!bindRow(*st, row) || st->step() != platform::SQLiteStatement::kDone) {
@@ -123,6 +124,7 @@ int SqliteAssist::insertItems(const std::vector<platform::Value>& rows) {
         }
         st->reset();
     }
+    logger().debug("time end :{}", platform::WallClock::now().timeIntervalSince1970());
     return failed;
 }
 
