@@ -48,7 +48,7 @@ ServiceQuery commonFields() {
 bool readAccountReply(const ServiceReply& reply, LoginResultData& result, bool replaceBusyMessage) {
     auto xml = readXMLReply(reply.text());
     result.resultNo = xml.resultNo;
-    if (xml.resultNo == kResultRequestNotBuilt && xml.fields.empty()) {
+    if (xml.noText) {
         result.errorMsg = accountText("KLOruID_Code_Err");
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "browser/account/KestoServicesManager.h"
 #include "platform/base/Date.h"
+#include "platform/base/DateFormatter.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/SQLiteDatabase.h"
@@ -15,6 +16,11 @@ namespace {
 const platform::log::Logger& logger() {
     static const platform::log::Logger l("account");
     return l;
+}
+
+// The present moment as the log lines show it.
+std::string logTime() {
+    return platform::WallClock::formatter("yyyy-MM-dd HH:mm:ss Z").stringFromDate(platform::WallClock::now());
 }
 
 constexpr const char* kInsertFav =
@@ -115,6 +121,7 @@ int SqliteAssist::insertItems(const std::vector<platform::Value>& rows) {
         logger().warn("sqlite3_prepare_v2 db failed.");
         return -1;
     }
+    logger().debug("time start :{}", logTime());
     int failed = 0;
     for (const auto& row : rows) {
         if (!bindRow(*st, row) || st->step() != platform::SQLiteStatement::kDone) {
@@ -123,6 +130,7 @@ int SqliteAssist::insertItems(const std::vector<platform::Value>& rows) {
         }
         st->reset();
     }
+    logger().debug("time end :{}", logTime());
     return failed;
 }
 

@@ -102,10 +102,14 @@ void WebServicesAction::cancel() {
         _request->cancel();
         _request.reset();
     }
+}
+
+bool WebServicesAction::isCanceled() {
+    if (!_cancelled) return false;
     _result =
         std::make_shared<ResultData>(kResultActionCancelled, accountText("KLOruID_Action_Canceld"), _type);
-    auto self = shared_from_this();
-    platform::performOnMainThread([self] { self->actionFinished(); }, false);
+    actionFinished();
+    return true;
 }
 
 void WebServicesAction::connectionDidReceiveResponse(platform::URLConnection&,
@@ -136,13 +140,13 @@ void WebServicesAction::connectionDidFailWithError(platform::URLConnection&, con
 }
 
 void WebServicesAction::requestFinished() {
-    if (_cancelled) return;
+    if (isCanceled()) return;
     parseResponse(_reply);
     actionFinished();
 }
 
 void WebServicesAction::requestFailed(int kind) {
-    if (_cancelled) return;
+    if (isCanceled()) return;
     if (auto delegate = _delegate.lock()) delegate->reportRequestFailedWithError(kind);
 }
 
@@ -208,6 +212,7 @@ std::string nodeText(xmlNode* node) {
 XMLReply readXMLReply(const std::string& text) {
     XMLReply reply;
     if (text.empty()) {
+        reply.noText = true;
         reply.resultNo = kResultRequestNotBuilt;
         return reply;
     }
@@ -217,10 +222,11 @@ XMLReply readXMLReply(const std::string& text) {
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     const xmlError* error = xmlGetLastError();
     if (!doc || (error && error->level >= XML_ERR_ERROR)) {
-        // The parser's own numbers overlap the service's results, so the reply counts as unreadable.
-        logger().warn("account reply is not well-formed XML, parser code {}", error ? error->code : -1);
+        // A reply that is not well-formed XML fails with the parser's own error number.
+        int code = error ? error->code : XML_ERR_DOCUMENT_EMPTY;
+        logger().warn("account reply is not well-formed XML, parser code {}", code);
         if (doc) xmlFreeDoc(doc);
-        reply.resultNo = kResultRequestNotBuilt;
+        reply.resultNo = code;
         return reply;
     }
     xmlNode* root = xmlDocGetRootElement(doc);

@@ -48,9 +48,10 @@ public:
     // Builds the request on the calling (queue) thread and starts it from the main thread; a request that
     // cannot be built is reported as 915 of the action's kind on the main thread.
     void handleAction();
-    // Stops the request; the action reports 917 of its kind on the main thread.
+    // Stops the request: its reply reaches nobody.
     void cancel();
-    bool isCancelled() const { return _cancelled; }
+    // Whether the action was cancelled; if so it first reports 917 of its kind.
+    bool isCanceled();
     int type() const { return _type; }
     const std::shared_ptr<ResultData>& result() const { return _result; }
 
@@ -105,10 +106,12 @@ std::string escapeURLText(const std::string& text);
 // root's other children ("head_shot") and grandchildren ("user/qid").
 struct XMLReply {
     int resultNo = 0;
+    // The reply had no text (result 915).
+    bool noText = false;
     std::string errorMsg;
     std::map<std::string, std::string> fields;
 };
-// nullopt result number 915 when the text is empty or not well-formed XML (the parser's code is logged).
+// Result number 915 when the text is empty; the parser's error number when it is not well-formed XML.
 XMLReply readXMLReply(const std::string& text);
 
 // 5012 gets a fixed text; every other number keeps the service's message.

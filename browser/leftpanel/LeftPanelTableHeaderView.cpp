@@ -12,6 +12,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/LayerAnimation.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -55,13 +56,26 @@ void LeftPanelTableHeaderView::initWithFrame(const platform::Rect& frame) {
     setState(kNormal);
 }
 
+namespace {
+// Turns the arrow to `to` over 0.18 seconds, from where it stands now.
+void turnArrow(platform::Layer& arrow, const platform::Transform3D& to) {
+    auto turn = platform::BasicAnimation::animationWithKeyPath("transform");
+    turn->fromValue = arrow.transform();
+    turn->toValue = to;
+    turn->setDuration(0.18);
+    arrow.addAnimation(turn, "transform");
+    arrow.setTransform(to);
+}
+}  // namespace
+
 void LeftPanelTableHeaderView::setState(State s) {
     switch (s) {
         case kReleaseToSync:
             _statusLabel->setText(localized("KLCommonMsg_Sync_Release"));
-            _arrowImage->setTransform(platform::Transform3D::rotation(M_PI, 0, 0, 1));
+            turnArrow(*_arrowImage, platform::Transform3D::rotation(M_PI, 0, 0, 1));
             break;
         case kNormal:
+            if (_state == kReleaseToSync) turnArrow(*_arrowImage, platform::Transform3D::identity());
             _statusLabel->setText(localized("KLCommonMsg_Sync_Enable"));
             _activityView->stopAnimating();
             _arrowImage->setHidden(false);

@@ -158,18 +158,18 @@ void RegisterNewUserViewController::OnRegisterBtn() {
     std::string code = codeShown ? trimmed(_textFieldVerifiedCode->text()) : std::string();
     if (codeShown && code.empty()) return fail("KLErrorMsg_NOT_Bare");
 
+    changeState(0);
+    _modal = true;
     std::string digest = platform::Digest::hex(platform::DigestAlgorithm::MD5, password);
+    auto client = KestoServicesManager::getInstance();
+    client->subscribe(std::static_pointer_cast<RegisterNewUserViewController>(shared_from_this()));
+    client->setCachePath(LMPluginLeftPanel::sharedInstance()->cachePath());
+    client->registerWithEmail(email, digest, code);
     // The automatic log-in of later starts reads them; a failed registration removes them again.
     auto defaults = platform::UserDefaults::standardUserDefaults();
     defaults->setString(email, kAutoLoginUserNameKey);
     defaults->setString(digest, kAutoLoginPasswordKey);
     defaults->synchronize();
-    changeState(0);
-    _modal = true;
-    auto client = KestoServicesManager::getInstance();
-    client->subscribe(std::static_pointer_cast<RegisterNewUserViewController>(shared_from_this()));
-    client->setCachePath(LMPluginLeftPanel::sharedInstance()->cachePath());
-    client->registerWithEmail(email, digest, code);
 }
 
 void RegisterNewUserViewController::forgetCredentials() {

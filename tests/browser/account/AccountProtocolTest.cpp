@@ -1,6 +1,7 @@
 // The pieces of the wire format: the signature, the escaped URL, the log-in cookies, the XML replies, the
 // compressed database body and the backup "t" value.
 #include <gtest/gtest.h>
+#include <libxml/xmlerror.h>
 
 #include "browser/account/AccountActions.h"
 #include "browser/account/BookmarkSyncActions.h"
@@ -61,8 +62,9 @@ TEST_F(AccountProtocolTest, XMLReplies) {
         {"<r><errno>0</errno><user><qid>7</qid></user></r>", 0, ""},
         {"<r><errno>5001</errno><errmsg>wrong</errmsg></r>", 5001, "wrong"},
         {"", kResultRequestNotBuilt, ""},
-        {"not xml at all", kResultRequestNotBuilt, ""},
-        {"<r><errno>1</errno>", kResultRequestNotBuilt, ""},
+        // Not well-formed: the parser's own error number is the result.
+        {"not xml at all", XML_ERR_DOCUMENT_EMPTY, ""},
+        {"<r><errno>1</errno>", XML_ERR_TAG_NOT_FINISHED, ""},
         // An external entity is neither fetched nor expanded.
         {"<!DOCTYPE r [<!ENTITY x SYSTEM "
          "\"http://127.0.0.1:9/x\">]><r><errno>3</errno><errmsg>&x;</errmsg></r>",

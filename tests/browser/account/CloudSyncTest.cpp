@@ -270,6 +270,8 @@ TEST_F(CloudSyncTest, UploadAnswers) {
         int resultNo;
         bool pendingAfter;
     } cases[] = {
+        // Accepted first, so the account holds a digest that the later 3 must drop.
+        {"result=0\r\n", 0, false},
         {"result=6\r\nmsg=refused\r\n", 6, true},
         {"msg=no result\r\n", kResultUploadNoText, true},
         {"", kResultUploadNoText, true},
@@ -284,6 +286,9 @@ TEST_F(CloudSyncTest, UploadAnswers) {
         ASSERT_TRUE(waitForResults(before + 1)) << c.reply;
         EXPECT_EQ(recorder->results.back().resultNo, c.resultNo) << c.reply;
         EXPECT_EQ(client()->dataUploadPending(), c.pendingAfter) << c.reply;
+        if (n == 1) {
+            EXPECT_TRUE(client()->currentAccount()->lastServerMD5);
+        }
     }
     // A 3 counts as accepted but leaves no digest, so the next upload is not skipped.
     EXPECT_FALSE(client()->currentAccount()->lastServerMD5);

@@ -166,6 +166,11 @@ TEST_F(ReadLaterClientTest, SignInChainFillsTheStoreAndTheFile) {
     EXPECT_EQ(file.at(1)[key_item_type].intValue(), 1);
     EXPECT_EQ(file.at(1)[key_item_txturl].stringValue(), "http://b.test/");
     EXPECT_EQ(file.at(1)[key_item_addtime].stringValue(), "t2");
+    // With nothing left in flight the shared time-out has nothing to report: the subscribers heard only the
+    // log-in.
+    advance(31);
+    ASSERT_EQ(recorder->results.size(), 1u);
+    EXPECT_EQ(recorder->results[0].type, KestoServicesManager::kActionLogin);
 }
 
 TEST_F(ReadLaterClientTest, AnAddIsStoredFirstOnlyAfterTheServiceConfirms) {

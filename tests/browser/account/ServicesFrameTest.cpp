@@ -2,6 +2,8 @@
 // subscriber present when delivery began, cancel, request failures, and reports the client makes itself.
 #include <gtest/gtest.h>
 
+#include "browser/account/AccountActions.h"
+#include "platform/foundation/URLConnection.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/browser/account/AccountFixture.h"
 
@@ -139,4 +141,41 @@ TEST_F(ServicesFrameTest, AnAuthenticationStatusIsAFailureOfKindThree) {
     ASSERT_TRUE(waitForResults(1));
     EXPECT_EQ(recorder->results[0].resultNo, kResultAuthenticationFailed);
     EXPECT_EQ(client()->actionType(), 0);
+}
+
+namespace {
+// Records what an action reports to its delegate.
+class ActionRecorder : public ActionCompleted {
+public:
+    void actionFinishedWithResultData(const std::shared_ptr<ResultData>& result) override {
+        finished.push_back(result ? result->resultNo : -1);
+    }
+    void reportRequestFailedWithError(int code) override { failed.push_back(code); }
+    std::vector<int> finished, failed;
+};
+}  // namespace
+
+TEST_F(ServicesFrameTest, ACancelledActionStopsItsRequestAndReports917OnlyIfTheClientStillCallsIt) {
+    useSlowService(0.3);
+    auto delegate = std::make_shared<ActionRecorder>();
+    auto action = std::make_shared<ActionGetCaptcha>(delegate, 1);
+    action->handleAction();
+    ASSERT_TRUE(runUntil([&] { return slow->requestCount() >= 1; }));
+    action->cancel();
+    // The reply would have come after 0.3 seconds; the cancelled request reaches nobody.
+    runUntil([] { return false; }, 0.8);
+    EXPECT_TRUE(delegate->finished.empty());
+    EXPECT_TRUE(delegate->failed.empty());
+
+    // A completion the HTTP client still delivers is turned into the cancelled report, for either outcome.
+    auto connection =
+        platform::URLConnection::create(platform::URLRequest("http://127.0.0.1:9/"), action, false);
+    action->connectionDidFinishLoading(*connection);
+    platform::Error error;
+    error.code = platform::URLErrorTimedOut;
+    action->connectionDidFailWithError(*connection, error);
+    EXPECT_EQ(delegate->finished, (std::vector<int>{kResultActionCancelled, kResultActionCancelled}));
+    EXPECT_TRUE(delegate->failed.empty());
+    EXPECT_EQ(action->result()->errorMsg, accountText("KLOruID_Action_Canceld"));
+    EXPECT_EQ(action->result()->type, KestoServicesManager::kActionGetCaptcha);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "browser/account/SqliteAssist.h"
+#include "platform/base/Log.h"
 #include "tests/browser/account/AccountFixture.h"
 
 using namespace browser;
@@ -76,7 +77,15 @@ TEST_F(SqliteAssistTest, CountsBookmarksNotFolders) {
 }
 
 TEST_F(SqliteAssistTest, AFailedRowIsLeftOutAndAFailedTransactionLeavesThePreviousRows) {
+    platform::log::setLevel(platform::log::Level::Trace);
+    platform::log::Capture capture;
     ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(1, 0, false, "kept"), row(2, 0, false, "kept too")}));
+    // The rows are written between a start and an end line.
+    std::vector<std::string> marks;
+    for (const auto& record : capture.records())
+        if (record.message.starts_with("time start :") || record.message.starts_with("time end :"))
+            marks.push_back(record.message.substr(0, record.message.find(':') + 1));
+    EXPECT_EQ(marks, (std::vector<std::string>{"time start :", "time end :"}));
     // A row that repeats an id, or whose folder flag is outside the table's check, is left out alone.
     auto bad = row(6, 0, false, "bad");
     bad.set("is_folder", 2);

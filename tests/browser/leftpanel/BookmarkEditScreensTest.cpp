@@ -163,6 +163,17 @@ TEST_F(BookmarkEditScreensTest, AddingAFolderOfAnExistingNameShowsTheAlert) {
     EXPECT_EQ(local->children().size(), 3u);
     EXPECT_EQ(local->children().back()->title(), "New");
     EXPECT_EQ(nav->viewControllers().back(), root);
+
+    // Renaming a folder to a name its parent already holds stores nothing and closes the screen.
+    auto edit = BookMarkEditDicViewController::create();
+    edit->setParentBookMark(local);
+    edit->setCurrentBookMark(other);
+    edit->setIsEditState(true);
+    show(edit);
+    type(*edit->titleField(), "Work");
+    edit->saveButtonPressed();
+    EXPECT_EQ(other->title(), "Other");
+    EXPECT_EQ(nav->viewControllers().back(), root);
 }
 
 TEST_F(BookmarkEditScreensTest, TheChosenFolderIsKnownByIdentity) {

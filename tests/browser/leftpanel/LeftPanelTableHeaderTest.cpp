@@ -2,10 +2,13 @@
 // the owner's end report.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "browser/leftpanel/LeftPanelTableHeaderView.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/LayerAnimation.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewAnimation.h"
@@ -66,6 +69,35 @@ TEST_F(LeftPanelTableHeaderTest, ReleasingFarEnoughStartsOneSync) {
             EXPECT_EQ(scroll->contentInset().top, 60);
             EXPECT_TRUE(header->activityView()->isAnimating());
         }
+    }
+}
+
+TEST_F(LeftPanelTableHeaderTest, TheArrowTurnsOverAFifthOfASecondBetweenPullAndRelease) {
+    auto turn = [&]() -> std::shared_ptr<platform::BasicAnimation> {
+        return std::dynamic_pointer_cast<platform::BasicAnimation>(
+            header->arrowImage()->animationForKey("transform"));
+    };
+    const auto upsideDown = platform::Transform3D::rotation(M_PI, 0, 0, 1);
+    struct Step {
+        LeftPanelTableHeaderView::State to;
+        bool turns;
+        platform::Transform3D end;
+    } steps[] = {
+        {LeftPanelTableHeaderView::kReleaseToSync, true, upsideDown},
+        {LeftPanelTableHeaderView::kNormal, true, platform::Transform3D::identity()},
+        {LeftPanelTableHeaderView::kSyncing, false, platform::Transform3D::identity()},
+        // Back from syncing the arrow is simply shown upright again.
+        {LeftPanelTableHeaderView::kNormal, false, platform::Transform3D::identity()},
+    };
+    for (const auto& step : steps) {
+        header->arrowImage()->removeAllAnimations();
+        header->setState(step.to);
+        EXPECT_TRUE(header->arrowImage()->transform() == step.end) << step.to;
+        ASSERT_EQ(turn() != nullptr, step.turns) << step.to;
+        if (!step.turns) continue;
+        EXPECT_DOUBLE_EQ(turn()->duration(), 0.18);
+        ASSERT_TRUE(turn()->toValue);
+        EXPECT_TRUE(std::get<platform::Transform3D>(*turn()->toValue) == step.end) << step.to;
     }
 }
 

@@ -32,6 +32,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/HeadlessRunner.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -39,10 +40,13 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TableViewCell.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 #include "tests/browser/bookmarks/BookmarkTestSupport.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
+#include "tests/support/KesuTest.h"
 
 using namespace browser;
 
@@ -665,6 +669,69 @@ TEST(HistoryDayGroups, EntriesFallIntoGroupsRelativeToTheStartOfToday) {
     // Without older entries only today's show.
     entries = {entry(1, 10), entry(2, 5)};
     EXPECT_EQ(ids(HistoryViewController::kRoot), (std::vector<std::string>{"1", "2"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The history list's clear buttons: nothing on an empty list; clear asks in the bar over a cover; cancel puts
+// the bar and the list back.
+class HistoryClearTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        platform::HeadlessRunner::configure(platform::HeadlessOptions{});
+        window = platform::Window::create({0, 0, 300, 700});
+        window->makeKeyAndVisible();
+        list = HistoryViewController::initWithStyle(0, 0);
+        nav = platform::NavigationController::create(list);
+        window->setRootViewController(nav);
+        list->view();
+    }
+    void TearDown() override {
+        nav.reset();
+        list.reset();
+        window->setHidden(true);
+        window.reset();
+        KesuTest::TearDown();
+    }
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<HistoryViewController> list;
+    std::shared_ptr<platform::NavigationController> nav;
+};
+
+TEST_F(HistoryClearTest, ClearAsksOverACoverAndCancelPutsTheListBack) {
+    auto item = list->navigationItem();
+    auto clear = item->rightBarButtonItem();
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(item->leftBarButtonItem());
+
+    // An empty list: nothing to clear.
+    list->removeHistoryButtonClick(HistoryViewController::kClearTag);
+    EXPECT_EQ(item->rightBarButtonItem(), clear);
+    EXPECT_FALSE(list->coverView()->superview());
+
+    LMPluginLefPanelHistory entry;
+    entry.ID = 1;
+    entry.Title = "today";
+    entry.URL = "http://today.example/";
+    entry.CreateDatetime = platform::WallClock::now();
+    list->setHistoryItems({entry});
+    ASSERT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
+
+    list->removeHistoryButtonClick(HistoryViewController::kClearTag);
+    EXPECT_NE(item->rightBarButtonItem(), clear);
+    EXPECT_TRUE(item->leftBarButtonItem());
+    EXPECT_TRUE(list->coverView()->superview());
+    EXPECT_FALSE(list->tableView()->isUserInteractionEnabled());
+
+    list->removeHistoryButtonClick(HistoryViewController::kCancelTag);
+    EXPECT_EQ(item->rightBarButtonItem(), clear);
+    EXPECT_FALSE(item->leftBarButtonItem());
+    EXPECT_FALSE(list->coverView()->superview());
+    EXPECT_TRUE(list->tableView()->isUserInteractionEnabled());
+    EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
 }
 
 }  // namespace
