@@ -321,6 +321,10 @@ int CHttpByteStream::Reconnect(int64_t position) {
     return Connect(position);
 }
 
+bool CHttpByteStream::Pause(int milliseconds) {
+    return m_retryPause ? m_retryPause(milliseconds) : WaitForIoAbort(milliseconds);
+}
+
 int CHttpByteStream::Read(uint8_t* buffer, int size) {
     if (!buffer || size <= 0) return AVERROR(EINVAL);
     for (;;) {
@@ -345,15 +349,17 @@ int CHttpByteStream::Read(uint8_t* buffer, int size) {
         Disconnect();
         if (m_size >= 0 && m_position >= m_size) return 0;
         // Asking again without news: wait a little longer each time (the abort flag cuts the wait short).
+        // The engine's local server answers a range it does not hold yet at once, so reconnecting at
+        // once would open connection after connection and keep a core busy while the data is late.
         if (m_fruitlessRetries > 0 && IsIoHookOn(AV_IO_HOOK_WAIT_DATA)) {
             const int backoff = std::min(kMaxBackoffMs, 10 << std::min(m_fruitlessRetries, 6));
-            if (WaitForIoAbort(backoff)) return AVERROR(EIO);
+            if (Pause(backoff)) return AVERROR(EIO);
         }
         bool on = false;
         int answer = CallIoHook(AV_IO_HOOK_WAIT_DATA, 0, &on);
         // Any other negative answer asks again, until the abort flag is set.
         while (on && answer < 0 && answer != IO_WAIT_GIVE_UP) {
-            if (IsIoAbort() || WaitForIoAbort(kMaxBackoffMs)) return AVERROR(EIO);
+            if (IsIoAbort() || Pause(kMaxBackoffMs)) return AVERROR(EIO);
             answer = CallIoHook(AV_IO_HOOK_WAIT_DATA, 0, &on);
         }
         // Giving up on a dry input ends it where it stands.

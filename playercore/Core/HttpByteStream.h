@@ -5,6 +5,7 @@
 // that runs dry before the end of the input asks the wait-data hook whether to reconnect and go on; a
 // blocked read returns as soon as the I/O abort flag is set.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ public:
     int Reconnect(int64_t position);
     // Range requests made so far (the first one included).
     int Requests() const { return m_requests; }
+    // How the stream pauses between reconnections that brought nothing: waits up to the given
+    // milliseconds and answers whether the I/O abort flag was set meanwhile. WaitForIoAbort unless replaced.
+    void SetRetryPause(std::function<bool(int milliseconds)> pause) { m_retryPause = std::move(pause); }
 
 private:
     explicit CHttpByteStream(const HttpUrl& url) : m_url(url) {}
@@ -45,6 +49,8 @@ private:
     void Disconnect();
     // Bytes received into `buffer`; 0 when the peer closed; a negative AVERROR on failure or abort.
     int Receive(uint8_t* buffer, int size);
+    // The pause between fruitless reconnections; whether the abort flag ended it.
+    bool Pause(int milliseconds);
 
     HttpUrl m_url;
     int m_fd = -1;
@@ -55,6 +61,7 @@ private:
     size_t m_pendingOffset = 0;
     int m_requests = 0;
     int m_fruitlessRetries = 0;
+    std::function<bool(int)> m_retryPause;
 };
 
 }  // namespace ios_vexo_player

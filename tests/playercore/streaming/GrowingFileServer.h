@@ -89,6 +89,9 @@ public:
     // that goes through the file from its start cannot get past `offset`, while jumps beyond it are answered.
     void HoldFrom(int64_t offset) { m_holdFrom.store(offset); }
     void ReleaseHold() { m_holdFrom.store(-1); }
+    // A range that starts at or beyond the bytes present is answered at once with a bare 416, as the
+    // engine's local server answers a range of the file it has not fetched yet.
+    void RefuseMissingRanges() { m_refuseMissing.store(true); }
 
     // Range starts of every request, in arrival order.
     std::vector<int64_t> Requests() {
@@ -153,6 +156,11 @@ private:
         if (observer) observer(start);
         const int64_t size = Size();
         char reply[512];
+        if (m_refuseMissing.load() && start < size && start >= Available()) {
+            static const char kRefused[] = "HTTP/1.1 416 Range Not Satisfiable\r\n\r\n";
+            SendAll(fd, kRefused, sizeof(kRefused) - 1);
+            return;
+        }
         if (start >= size || start < 0) {
             const int n = std::snprintf(reply, sizeof(reply),
                                         "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */%lld\r\n"
@@ -200,6 +208,7 @@ private:
     int m_holdMs;
     std::atomic<int64_t> m_cutAt{-1};
     std::atomic<int64_t> m_holdFrom{-1};
+    std::atomic<bool> m_refuseMissing{false};
     std::chrono::steady_clock::time_point m_started;
     int m_listen = -1;
     int m_port = 0;

@@ -132,6 +132,46 @@ TEST_F(HttpByteStreamTest, ADryReadReconnectsOnlyWhileEnoughIsLeft) {
     }
 }
 
+// The engine's server refuses a range it has not fetched yet at once; the stream pauses between such
+// fruitless reconnections, a little longer each time, instead of reconnecting in a busy loop.
+TEST_F(HttpByteStreamTest, FruitlessReconnectionsPauseLongerEachTime) {
+    const std::vector<uint8_t> content = Pattern(static_cast<size_t>(12 * kMiB));
+    GrowingFileServer server(content, kMiB, 0, 0);
+    server.RefuseMissingRanges();
+    ASSERT_TRUE(server.Start());
+    int error = 0;
+    auto stream = CHttpByteStream::Open(server.Url(), &error);
+    ASSERT_TRUE(stream) << error;
+    // The rest of the file arrives during the sixth pause (or, should the stream never pause, at the
+    // 50th ask, so that the read still ends).
+    struct Waiting {
+        Playing playing;
+        GrowingFileServer* server;
+    } waiting{{stream.get(), 0, 600, 0}, &server};
+    av_set_io_hook(
+        AV_IO_HOOK_WAIT_DATA,
+        [](int64_t argument, void* value) {
+            auto* context = static_cast<Waiting*>(value);
+            if (context->playing.calls >= 49) context->server->SetAvailable(context->server->Size());
+            return TestWaitHook(argument, &context->playing);
+        },
+        &waiting);
+    std::vector<int> pauses;
+    stream->SetRetryPause([&](int milliseconds) {
+        pauses.push_back(milliseconds);
+        if (pauses.size() == 6) server.SetAvailable(server.Size());
+        return false;
+    });
+    int last = -1;
+    const std::vector<uint8_t> bytes = ReadAll(stream.get(), &last);
+    EXPECT_EQ(last, 0);
+    EXPECT_TRUE(bytes == content);
+    EXPECT_EQ(pauses, (std::vector<int>{20, 40, 80, 160, 320, 500}));
+    // The first range, then one reconnection after each of the seven asks: six refused, the last served.
+    EXPECT_EQ(waiting.playing.calls, 7);
+    EXPECT_EQ(server.Requests(), (std::vector<int64_t>{0, kMiB, kMiB, kMiB, kMiB, kMiB, kMiB, kMiB}));
+}
+
 TEST_F(HttpByteStreamTest, WithoutTheWaitHookADryReadEndsTheInput) {
     const std::vector<uint8_t> content = Pattern(100000);
     GrowingFileServer server(content, 40000, 0, 20);
