@@ -241,9 +241,6 @@ void MyWeiboColumnView::setUp(int type, std::shared_ptr<ChannelData> channel) {
     if (this->channel())
         this->channel()->imageURL =
             authorized && info && info->avatar_large ? *info->avatar_large : std::string();
-    // The stored picture shows until the avatar arrives.
-    if (thumbImageView())
-        thumbImageView()->setImage(scaleToSize(thumbImageView()->frame().size, channelImage()));
 
     auto self = std::static_pointer_cast<MyWeiboColumnView>(sharedView());
     auto background = platform::Image::imageNamed(kBadgeImage);

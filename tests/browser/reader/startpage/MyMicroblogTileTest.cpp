@@ -281,6 +281,8 @@ TEST_F(MyMicroblogTileTest, AnotherAccountsAvatarReplacesOneStillDownloading) {
     auto grid = startView(1024, 700);
     auto tile = tileOf(*grid);
     ASSERT_TRUE(runUntil([&] { return fake.server().requestCount("/slow-avatar.png") > 0; }, 15));
+    // Nothing is shown until the avatar arrives.
+    EXPECT_FALSE(tile->thumbImageView()->image());
 
     blueAvatar = true;
     signIn("bob");
