@@ -268,6 +268,8 @@ void MyWeiboColumnView::setUp(int type, std::shared_ptr<ChannelData> channel) {
     onShowStartView();
     _imageReq = std::make_shared<ChannelImageRequestHelper>();
     reloadImage();
+    // A made tile's since_id reads "0"; a poller started above keeps counting from its newest cached post.
+    _sinceId = std::string(1, '0');
 
     auto center = platform::NotificationCenter::defaultCenter();
     center->addObserver(

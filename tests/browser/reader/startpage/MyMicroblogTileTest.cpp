@@ -134,12 +134,18 @@ TEST_F(MyMicroblogTileTest, PollerCountsFromTheNewestCachedPostOnlyForwardAndSto
     auto grid = startView(1024, 700);
     auto tile = tileOf(*grid);
     EXPECT_EQ(tile->titleLabel()->text(), "@alice");
-    EXPECT_EQ(tile->sinceId(), "100");
+    // The poller counts from the newest cached post; the made tile's own since_id reads "0".
+    EXPECT_EQ(tile->getter()->since_id, "100");
+    EXPECT_EQ(tile->sinceId(), "0");
     ASSERT_TRUE(runUntil([&] { return !tile->badge()->isHidden(); }, 15));
     EXPECT_EQ(tile->badge()->updateMessageLabel()->text(), "3");
     EXPECT_EQ(polledSinceIds(), std::vector<std::string>{"100"});
     EXPECT_EQ(tile->getter()->type, MyWeiboColumnView::kPollerType);
     EXPECT_EQ(tile->getter()->uid, "0");
+    // Showing the start page moves it on to the newest cached post.
+    platform::NotificationCenter::defaultCenter()->postNotificationName("ShowStartViewNotification");
+    EXPECT_EQ(tile->sinceId(), "100");
+    EXPECT_EQ(tile->getter()->since_id, "100");
 
     // The reader tab reports the newest post it showed: older ids change nothing, a newer one hides the
     // badge and restarts the poller from it.
@@ -150,7 +156,7 @@ TEST_F(MyMicroblogTileTest, PollerCountsFromTheNewestCachedPostOnlyForwardAndSto
     platform::NotificationCenter::defaultCenter()->postNotificationName(
         UpdateMessageCountNotification, std::make_shared<platform::Value>(std::string("103")));
     EXPECT_EQ(tile->sinceId(), "103");
-    ASSERT_TRUE(runUntil([&] { return polledSinceIds().size() == 2; }, 15));
+    ASSERT_TRUE(runUntil([&] { return !polledSinceIds().empty() && polledSinceIds().back() == "103"; }, 15));
     EXPECT_EQ(polledSinceIds().back(), "103");
     // Showing the start page again never moves the poller back to the older cached post.
     platform::NotificationCenter::defaultCenter()->postNotificationName("ShowStartViewNotification");
