@@ -180,8 +180,7 @@ void ReaderSubscribeViewController::setupSourceCollection() {
     auto collection = provider->channelList(channelType);
     if (!collection) return;
     sourceCollection = std::make_shared<CategoryCollectionWrapper>(collection);
-    if (_observingImages) return;
-    _observingImages = true;
+    // Each call observes the ready pictures anew; the picker drops every such observer when it goes.
     std::weak_ptr<ReaderSubscribeViewController> weak =
         std::static_pointer_cast<ReaderSubscribeViewController>(shared_from_this());
     platform::NotificationCenter::defaultCenter()->addObserver(

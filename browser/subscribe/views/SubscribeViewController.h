@@ -68,9 +68,6 @@ public:
     static std::shared_ptr<ReaderSubscribeViewController> create(int type, bool isForLook);
     void setupSourceCollection() override;
     ~ReaderSubscribeViewController() override;
-
-private:
-    bool _observingImages = false;
 };
 
 }  // namespace browser

@@ -142,6 +142,20 @@ TEST_F(SubscribeViewsTest, TheSummaryFollowsTheCatalogueThatArrivedLast) {
     EXPECT_EQ(picker->channelsView->description, "已经选择 1 个");
 }
 
+TEST_F(SubscribeViewsTest, EachCatalogueSetUpObservesTheReadyPicturesUntilThePickerGoes) {
+    auto center = platform::NotificationCenter::defaultCenter();
+    const std::size_t before = center->observerCount();
+    auto picker = ReaderSubscribeViewController::create(kChannelTypeAll, false);
+    const std::size_t made = center->observerCount();
+    picker->setupSourceCollection();
+    ASSERT_TRUE(picker->sourceCollection);
+    EXPECT_EQ(center->observerCount(), made + 1);
+    picker->setupSourceCollection();
+    EXPECT_EQ(center->observerCount(), made + 2);
+    picker.reset();
+    EXPECT_EQ(center->observerCount(), before);
+}
+
 TEST_F(SubscribeViewsTest, ThePlainListChecksSubscribedChannelsAndFollowsTheSearch) {
     auto picker = ReaderSubscribeViewController::create(kChannelTypeAll, false);
     picker->sourceCollection = catalogue(2, 2);
