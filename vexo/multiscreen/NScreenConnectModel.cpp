@@ -151,7 +151,8 @@ int nscreen_message_callback(std::uint32_t type, const unsigned char* message, i
             std::string bytes(reinterpret_cast<const char*>(message),
                               static_cast<std::size_t>(std::max(length, 0)));
             VXLOG(kLog, "Unknon message!");
-            VXLOG(kLog, "%s\n", bytes.c_str());
+            // Every byte, zero bytes too.
+            VXLOG(kLog, "%@\n", bytes);
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "tests/support/StdStreams.h"
 #include "tests/vexo/multiscreen/MultiscreenFixture.h"
 #include "vexo/multiscreen/NScreenConnectModel.h"
 #include "vexo/multiscreen/NScreenControlModel.h"
@@ -77,6 +78,15 @@ protected:
     std::shared_ptr<NScreenConnectModel> model;
     std::shared_ptr<Recorder> recorder;
 };
+
+TEST_F(SearchAndConnectionTest, AnUnknownMessageIsLoggedWithEveryByte) {
+    const std::string bytes("ab\0cd", 5);
+    kesu_test::StdStreams streams;
+    nscreen_message_callback(0x7777, reinterpret_cast<const unsigned char*>(bytes.data()),
+                             static_cast<int>(bytes.size()), "127.0.0.3");
+    EXPECT_TRUE(streams.contains("Unknon message!\n"));
+    EXPECT_TRUE(streams.contains(bytes + "\n\n")) << streams.out();
+}
 
 TEST_F(SearchAndConnectionTest, ASearchListsTheTelevisionsSortedAndAsksTheirVersions) {
     auto b = television("127.0.0.2", "b");
