@@ -386,6 +386,20 @@ TEST_F(QuickMenuTest, TappingFoldsAndUnfoldsAndTheColumnStaysReachableNearTheTop
     EXPECT_EQ(defaults()->integerForKey(kPathPositionYKey), 98 + 215);
 }
 
+TEST_F(QuickMenuTest, FullScreenUnfoldsAColumnAtTheTopOnScreen) {
+    writeSelection({"pathHome", "pathBack", "pathForward", "pathRefresh", "pathBookmark"});
+    start();
+    dragMenu(0, -5000);
+    ASSERT_EQ(menu()->frame().y(), 98);
+    LMPluginBridge::sharedInstance()->mainviewSetFullScreen(true);
+    advance(0.5);
+    EXPECT_FALSE(menu()->isItemHidden());
+    EXPECT_EQ(menu()->frame().height(), 258);
+    // Opened upwards the column would start 117 points above the screen.
+    EXPECT_EQ(menu()->frame().y(), 20);
+    EXPECT_LE(menu()->frame().maxY(), mainView()->bounds().height());
+}
+
 TEST_F(QuickMenuTest, AnEmptySelectionMovesOnlyTheButtonAndADamagedEntryIsLeftOut) {
     writeSelection({});
     start();
