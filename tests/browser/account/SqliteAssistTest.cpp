@@ -1,7 +1,12 @@
 // The upload database: table creation, the one-transaction rewrite, reading back by column position and the
 // bookmark count.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <atomic>
+#include <thread>
+
+#include "browser/account/BookmarkSyncActions.h"
 #include "browser/account/SqliteAssist.h"
 #include "platform/base/Log.h"
 #include "tests/browser/account/AccountFixture.h"
@@ -26,7 +31,122 @@ platform::Value row(long long id, long long parent, bool folder, std::optional<s
 }
 }  // namespace
 
+namespace {
+// A VFS over the default one that sees every read and write of one database file (not its journal) and
+// notes whether, at that moment, another thread could have taken the upload database's lock.
+struct WatchedFile {
+    sqlite3_file base;
+    bool watched;
+    sqlite3_file* real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
+};
+
+class FileAccessWatch {
+public:
+    explicit FileAccessWatch(std::string path) {
+        _path = std::move(path);
+        _real = sqlite3_vfs_find(nullptr);
+        _vfs = *_real;
+        _vfs.zName = "file-access-watch";
+        _vfs.szOsFile = static_cast<int>(sizeof(WatchedFile)) + _real->szOsFile;
+        _vfs.xOpen = &open;
+        _vfs.pNext = nullptr;
+        _methods = sqlite3_io_methods{};
+        _methods.iVersion = 1;
+        _methods.xClose = [](sqlite3_file* f) {
+            auto* w = reinterpret_cast<WatchedFile*>(f);
+            return w->real()->pMethods ? w->real()->pMethods->xClose(w->real()) : SQLITE_OK;
+        };
+        _methods.xRead = [](sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset) {
+            note(f);
+            return real(f)->pMethods->xRead(real(f), buffer, amount, offset);
+        };
+        _methods.xWrite = [](sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset) {
+            note(f);
+            ++_writes;
+            return real(f)->pMethods->xWrite(real(f), buffer, amount, offset);
+        };
+        _methods.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+            note(f);
+            return real(f)->pMethods->xTruncate(real(f), size);
+        };
+        _methods.xSync = [](sqlite3_file* f, int flags) { return real(f)->pMethods->xSync(real(f), flags); };
+        _methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+            return real(f)->pMethods->xFileSize(real(f), size);
+        };
+        _methods.xLock = [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); };
+        _methods.xUnlock = [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); };
+        _methods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+            return real(f)->pMethods->xCheckReservedLock(real(f), out);
+        };
+        _methods.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+            return real(f)->pMethods->xFileControl(real(f), op, arg);
+        };
+        _methods.xSectorSize = [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); };
+        _methods.xDeviceCharacteristics = [](sqlite3_file* f) {
+            return real(f)->pMethods->xDeviceCharacteristics(real(f));
+        };
+        sqlite3_vfs_register(&_vfs, 1);
+    }
+    ~FileAccessWatch() {
+        sqlite3_vfs_register(_real, 1);
+        sqlite3_vfs_unregister(&_vfs);
+    }
+    // Accesses of the file, and those made while the lock was free for another thread.
+    int accesses() const { return _accesses; }
+    int unguarded() const { return _unguarded; }
+    int writes() const { return _writes; }
+    void reset() { _accesses = _unguarded = _writes = 0; }
+
+private:
+    static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<WatchedFile*>(f)->real(); }
+    static int open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* w = reinterpret_cast<WatchedFile*>(file);
+        w->watched = name && (flags & SQLITE_OPEN_MAIN_DB) && _path == name;
+        w->real()->pMethods = nullptr;
+        const int rc = _real->xOpen(_real, name, w->real(), flags, outFlags);
+        w->base.pMethods = w->real()->pMethods ? &_methods : nullptr;
+        return rc;
+    }
+    static void note(sqlite3_file* f) {
+        if (!reinterpret_cast<WatchedFile*>(f)->watched) return;
+        ++_accesses;
+        bool free = false;
+        std::thread([&free] {
+            if (browser::netBookmarkFileLock().try_lock()) {
+                free = true;
+                browser::netBookmarkFileLock().unlock();
+            }
+        }).join();
+        if (free) ++_unguarded;
+    }
+
+    static inline std::string _path;
+    static inline sqlite3_vfs* _real = nullptr;
+    static inline sqlite3_vfs _vfs{};
+    static inline sqlite3_io_methods _methods{};
+    static inline std::atomic<int> _accesses{0}, _unguarded{0}, _writes{0};
+};
+}  // namespace
+
 class SqliteAssistTest : public AccountFixture {};
+
+// The upload sends the file's raw bytes; read while SQLite rewrites the file in place it would be a torn
+// database that then replaces the cloud copy. The rewrite and the upload's read share one lock, so neither
+// touches the file while the other may.
+TEST_F(SqliteAssistTest, TheRewriteAndTheUploadsReadTouchTheFileOnlyUnderTheLock) {
+    ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(1, 0, false, "one")}));
+    FileAccessWatch watch(netDB());
+
+    ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(1, 0, false, "one"), row(2, 0, false, "two")}));
+    EXPECT_GT(watch.writes(), 0);
+    EXPECT_EQ(watch.unguarded(), 0) << "of " << watch.accesses() << " accesses by the rewrite";
+
+    watch.reset();
+    ActionUploadDB upload("t", std::nullopt, "", netDB(), {});
+    upload.readFileNow();
+    EXPECT_GT(watch.accesses(), 0);
+    EXPECT_EQ(watch.unguarded(), 0) << "of " << watch.accesses() << " accesses by the upload's read";
+}
 
 TEST_F(SqliteAssistTest, AMissingFileOrTableIsCreatedBeforeTheRowsAreWritten) {
     // No file yet: both tables and the five settings rows are made.
