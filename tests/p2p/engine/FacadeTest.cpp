@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "p2p/core/BinaryWriter.h"
 #include "p2p/core/DbTaskConfig.h"
@@ -406,6 +407,38 @@ TEST_F(FacadeTest, NetworkOperationsBesideLockedOnes) {
     EXPECT_TRUE(g_bNetworkRunning.load());
     EXPECT_EQ(net->SetNetworkStatus(0), 0);
     EXPECT_FALSE(g_bNetworkRunning.load());
+}
+
+// Stopping networking stops the tracker agent, the message pool's keys, the pool and the dispatcher in
+// that order, and holds its caller no longer than those stops: the callers include the main thread's
+// reachability handler and cellular switch, which must not freeze on a network change.
+TEST_F(FacadeTest, StoppingNetworkingStopsTheServicesInOrderAndHoldsNoCaller) {
+    const EngineSettings before = *GetEngineSettings();
+    EngineSettings settings = before;
+    auto pauses = std::make_shared<std::vector<uint32_t>>();
+    settings.pause = [pauses](uint32_t milliseconds) { pauses->push_back(milliseconds); };
+    SetEngineSettings(settings);
+    ASSERT_TRUE(g_bNetworkRunning.load());
+
+    services->log->Clear();
+    EXPECT_EQ(net->SetNetworkStatus(0), 0);
+    EXPECT_FALSE(g_bNetworkRunning.load());
+    const std::vector<std::string> stop{"Tracker.Stop", "MsgPool.StopAllKeys", "MsgPool.Stop", "Dispatch.Stop"};
+    EXPECT_EQ(services->log->Lines(), stop);
+    EXPECT_EQ(net->SetNetworkStatus(0), 0);  // already stopped: nothing more
+    EXPECT_EQ(services->log->Lines(), stop);
+
+    EXPECT_EQ(net->SetNetworkStatus(1), 0);
+    services->log->Clear();
+    EXPECT_EQ(net->ReInitNetwork(0), 0);
+    EXPECT_TRUE(g_bNetworkRunning.load());
+    std::vector<std::string> lines = services->log->Lines();
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 5), stop);
+    EXPECT_EQ(lines[5], "Dispatch.Start");
+
+    EXPECT_TRUE(pauses->empty()) << "the caller was held " << pauses->front() << " ms";
+    SetEngineSettings(before);
 }
 
 // While the engine stops, the services go away: the facade already answers "not ready" then.
