@@ -252,6 +252,8 @@ int CVexoNet::QueryPeers(const char* hash, PEERINFO* peers, uint32_t* length, ui
         *length = static_cast<uint32_t>(needed);
         return VEXONET_BUFFER_TOO_SMALL;
     }
+    // A peer that leaves during the walk leaves no record and no gap; the count then says how many
+    // records were written, so a caller never reads one that was not filled.
     uint32_t written = 0;
     for (uint32_t i = 0; i < n; ++i) {
         AutoPtr<CPeer> peer;
