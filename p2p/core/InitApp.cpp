@@ -225,6 +225,7 @@ int CInitApp::Init() {
     createService<CDNSCacheInterface>("host-name cache");
     CShareTaskMgr::Instance();
     createService<CTrackerInterface>("tracker agent");
+    createService<CNetworkInterfaceService>("socket threads");
     createService<CDispatchMgrInterface>("dispatcher");
     createService<CMsgPoolInterface>("message pool");
     CTaskMgr::Instance();
@@ -527,6 +528,7 @@ void CInitApp::closeLocked() {
     CTrackerInterface::FreeInstance();
     CMsgPoolInterface::FreeInstance();
     CDispatchMgrInterface::FreeInstance();
+    CNetworkInterfaceService::FreeInstance();
     CTaskMgrInterFace::FreeInstance();
     CProcessCmd::FreeInstance();
     CDbTaskConfig::FreeInstance();

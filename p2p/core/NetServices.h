@@ -84,6 +84,14 @@ public:
 };
 using CDispatchMgrInterface = EngineService<IDispatchMgr>;
 
+// The socket threads and their queues, which the dispatcher works on. The engine makes them at start and
+// frees them at stop (after the dispatcher); the dispatcher starts and stops them with networking.
+class INetworkThreads {
+public:
+    virtual ~INetworkThreads() = default;
+};
+using CNetworkInterfaceService = EngineService<INetworkThreads>;
+
 // The local HTTP server that serves task data to the player.
 class IHttpServerMgr {
 public:

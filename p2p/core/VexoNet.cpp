@@ -252,6 +252,8 @@ int CVexoNet::QueryPeers(const char* hash, PEERINFO* peers, uint32_t* length, ui
         *length = static_cast<uint32_t>(needed);
         return VEXONET_BUFFER_TOO_SMALL;
     }
+    // A peer that leaves during the walk leaves no record and no gap; the count then says how many
+    // records were written, so a caller never reads one that was not filled.
     uint32_t written = 0;
     for (uint32_t i = 0; i < n; ++i) {
         AutoPtr<CPeer> peer;
@@ -434,8 +436,13 @@ int CVexoNet::QueryAdUrl(int, const char* hash, char* buffer, uint32_t*) {
     return hash && buffer ? VEXONET_OK : VEXONET_BAD_ARGUMENT;
 }
 
+// Stops the network half. The threads that watch the running flag get a moment to see it cleared before
+// their services stop. No settling sleep follows the stops: each service joins its own threads before its
+// Stop returns, and the callers include the main thread (the reachability handler and the cellular
+// switch), which a fixed second here would freeze at every network change.
 void CVexoNet::stopNetwork() {
     g_bNetworkRunning.store(false);
+    usleep(100);
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) tracker->Stop();
     if (IMsgPool* pool = CMsgPoolInterface::Instance()) {
         pool->StopAllKeys();

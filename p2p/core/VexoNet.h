@@ -130,5 +130,7 @@ private:
 
     std::atomic<bool> m_ready{false};
     CEngineLock m_lock;
-    std::mutex m_networkLock;  // the network operations, one at a time
+    // The network operations, one at a time: two starts side by side (the main thread's network-change
+    // handler and the background re-initialisation) would both start the tracker agent's threads.
+    std::mutex m_networkLock;
 };

@@ -16,6 +16,7 @@
 #include "p2p/net/servers/Users.h"
 #include "p2p/net/servers/VexoCacheClient.h"
 #include "p2p/net/servers/VipAccTracker.h"
+#include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/thread/TudpService.h"
 #include "p2p/net/upnp/Upnp.h"
 
@@ -47,6 +48,13 @@ public:
     }
 };
 
+// Made and freed with the engine: the socket threads, the reliable UDP manager and both queues.
+class NetworkThreadsService : public INetworkThreads {
+public:
+    NetworkThreadsService() { CNetworkInterface::Instance(); }
+    ~NetworkThreadsService() override { CNetworkInterface::FreeInstance(); }
+};
+
 }  // namespace
 
 void InstallNetServices() {
@@ -55,6 +63,7 @@ void InstallNetServices() {
     CStunInterface::SetFactory([] { return std::make_unique<CStunClient>(); });
     // Also the reliable UDP manager, which must exist before the network starts.
     CDispatchMgr::Install();
+    CNetworkInterfaceService::SetFactory([] { return std::make_unique<NetworkThreadsService>(); });
     // The clients of the engine's own servers.
     CTrackerAgent::Install();
     CAccTrack::Install();
@@ -81,6 +90,8 @@ void UninstallNetServices() {
     CDNSCacheInterface::SetFactory(nullptr);
     CStunInterface::SetFactory(nullptr);
     CDispatchMgrInterface::FreeInstance();
+    CNetworkInterfaceService::FreeInstance();
+    CNetworkInterfaceService::SetFactory(nullptr);
     CTudpInterface::FreeInstance();
     CDispatchMgrInterface::SetFactory(nullptr);
     CTudpInterface::SetFactory(nullptr);

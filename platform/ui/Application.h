@@ -3,6 +3,7 @@
 // orientation, keyboard notifications, badge, idle timer, interaction ignoring, network-activity flag,
 // recorded openURL/canOpenURL, background tasks, and headless running.
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -188,6 +189,9 @@ public:
     // Runs and drops the expiration handlers of the tasks still open (the system's time is up).
     void expireBackgroundTasks();
     size_t openBackgroundTaskCount() const { return backgroundTasks_.size(); }
+    // Seconds the system still grants background work. This host sets no deadline (tasks expire only
+    // through expireBackgroundTasks), so the answer is the largest double.
+    double backgroundTimeRemaining() const { return std::numeric_limits<double>::max(); }
     void registerForRemoteNotifications() { registeredForRemote_ = true; }
     bool isRegisteredForRemoteNotifications() const { return registeredForRemote_; }
 

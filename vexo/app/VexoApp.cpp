@@ -11,7 +11,9 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/base/Date.h"
+#include "platform/base/Value.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Screen.h"
 #include "vexo/analysis/VXAnalyticManager.h"
 #include "vexo/app/GCDTimer.h"
@@ -175,16 +177,20 @@ bool VexoApp::loadDownloadTasks() {
 bool VexoApp::setupBackgroundRun() {
     auto application = platform::Application::sharedApplication();
     if (!application) return true;
-    auto task = std::make_shared<platform::Application::BackgroundTaskIdentifier>(
-        platform::Application::BackgroundTaskInvalid);
-    std::weak_ptr<platform::Application> weakApplication = application;
-    *task = application->beginBackgroundTask([task, weakApplication] {
-        VXLOG(kLogArea, "BackgroundTask Expiration, date:%@\n", platform::Date::now().timeIntervalSince1970());
-        VexoNet::sharedVexoNet()->clear();
-        // The platform requires an expired task to be ended.
-        if (auto app = weakApplication.lock()) app->endBackgroundTask(*task);
-    });
-    VXLOG(kLogArea, "backgroundSupported:%d\n", 1);
+    auto device = platform::Device::currentDevice();
+    const bool supported = device && device->isMultitaskingSupported();
+    if (supported) {
+        auto task = std::make_shared<platform::Application::BackgroundTaskIdentifier>(
+            platform::Application::BackgroundTaskInvalid);
+        std::weak_ptr<platform::Application> weakApplication = application;
+        *task = application->beginBackgroundTask([task, weakApplication] {
+            VXLOG(kLogArea, "BackgroundTask Expiration, date:%@\n", platform::Value(platform::Date::now()));
+            VexoNet::sharedVexoNet()->clear();
+            // The platform requires an expired task to be ended.
+            if (auto app = weakApplication.lock()) app->endBackgroundTask(*task);
+        });
+    }
+    VXLOG(kLogArea, "backgroundSupported:%d, %lf\n", supported ? 1 : 0, application->backgroundTimeRemaining());
     return true;
 }
 

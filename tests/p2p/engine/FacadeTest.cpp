@@ -1,10 +1,14 @@
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "p2p/core/BinaryWriter.h"
 #include "p2p/core/DbTaskConfig.h"
@@ -406,6 +410,103 @@ TEST_F(FacadeTest, NetworkOperationsBesideLockedOnes) {
     EXPECT_TRUE(g_bNetworkRunning.load());
     EXPECT_EQ(net->SetNetworkStatus(0), 0);
     EXPECT_FALSE(g_bNetworkRunning.load());
+}
+
+// Stopping networking stops the tracker agent, the message pool's keys, the pool and the dispatcher in
+// that order, and holds its caller no longer than those stops: the callers include the main thread's
+// reachability handler and cellular switch, which must not freeze on a network change.
+TEST_F(FacadeTest, StoppingNetworkingStopsTheServicesInOrderAndHoldsNoCaller) {
+    const EngineSettings before = *GetEngineSettings();
+    EngineSettings settings = before;
+    auto pauses = std::make_shared<std::vector<uint32_t>>();
+    settings.pause = [pauses](uint32_t milliseconds) { pauses->push_back(milliseconds); };
+    SetEngineSettings(settings);
+    ASSERT_TRUE(g_bNetworkRunning.load());
+
+    services->log->Clear();
+    EXPECT_EQ(net->SetNetworkStatus(0), 0);
+    EXPECT_FALSE(g_bNetworkRunning.load());
+    const std::vector<std::string> stop{"Tracker.Stop", "MsgPool.StopAllKeys", "MsgPool.Stop", "Dispatch.Stop"};
+    EXPECT_EQ(services->log->Lines(), stop);
+    EXPECT_EQ(net->SetNetworkStatus(0), 0);  // already stopped: nothing more
+    EXPECT_EQ(services->log->Lines(), stop);
+
+    EXPECT_EQ(net->SetNetworkStatus(1), 0);
+    services->log->Clear();
+    EXPECT_EQ(net->ReInitNetwork(0), 0);
+    EXPECT_TRUE(g_bNetworkRunning.load());
+    std::vector<std::string> lines = services->log->Lines();
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 5), stop);
+    EXPECT_EQ(lines[5], "Dispatch.Start");
+
+    EXPECT_TRUE(pauses->empty()) << "the caller was held " << pauses->front() << " ms";
+    SetEngineSettings(before);
+}
+
+// Whether the thread sleeps in the kernel (state S: here, waiting for a lock another thread holds).
+bool Sleeping(pid_t thread) {
+    // Read with plain calls: the thread may end meanwhile, and its file then fails to read.
+    int fd = open(("/proc/self/task/" + std::to_string(thread) + "/stat").c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    char buffer[512];
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    close(fd);
+    if (got <= 0) return false;
+    std::string stat(buffer, static_cast<size_t>(got));
+    size_t end = stat.rfind(')');
+    return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] == 'S';
+}
+
+// A start of networking on one thread (the main thread's reachability handler) and another on a second
+// (the re-initialisation when the program comes back to the foreground) run one after the other: the
+// second finds networking running. Two starts at once would both start the tracker agent, whose threads
+// cannot be started twice.
+TEST_F(FacadeTest, TwoStartsOfNetworkingRunOneAfterTheOther) {
+    ASSERT_EQ(net->SetNetworkStatus(0), 0);
+    struct Shared {
+        std::atomic<int> entered{0};
+        std::atomic<pid_t> second{0};
+        std::atomic<bool> secondDone{false};
+        std::atomic<bool> overlapped{false};
+        std::thread thread;
+        std::atomic<int> secondResult{-100};
+    };
+    auto shared = std::make_shared<Shared>();
+    IVexoNet* facade = net;
+    const EngineSettings before = *GetEngineSettings();
+    EngineSettings settings = before;
+    // Inside the first start (its first log line), a second start begins on another thread; the first goes
+    // on once the second either is inside too or waits for it.
+    settings.logSink = [shared, facade](int, const std::string& text) {
+        if (text != "set network status to run\n" || shared->entered.fetch_add(1) != 0) return;
+        shared->thread = std::thread([shared, facade] {
+            shared->second = static_cast<pid_t>(syscall(SYS_gettid));
+            shared->secondResult = facade->SetNetworkStatus(1);
+            shared->secondDone = true;
+        });
+        int asleep = 0;
+        while (shared->entered.load() < 2 && !shared->secondDone.load() && asleep < 20) {
+            pid_t second = shared->second.load();
+            asleep = second != 0 && Sleeping(second) ? asleep + 1 : 0;
+            std::this_thread::yield();
+        }
+        shared->overlapped = shared->entered.load() >= 2;
+    };
+    SetEngineSettings(settings);
+    services->log->Clear();
+    EXPECT_EQ(net->SetNetworkStatus(1), 0);
+    ASSERT_TRUE(shared->thread.joinable());
+    shared->thread.join();
+    SetEngineSettings(before);
+    EXPECT_EQ(shared->secondResult.load(), 0);
+    EXPECT_FALSE(shared->overlapped.load()) << "the second start ran inside the first";
+    std::vector<std::string> lines = services->log->Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Dispatch.Start"), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.rfind("Tracker.Init", 0) == 0; }),
+              1);
+    EXPECT_TRUE(g_bNetworkRunning.load());
 }
 
 // While the engine stops, the services go away: the facade already answers "not ready" then.

@@ -98,6 +98,14 @@ TEST_F(StartStopTest, FirstStartMakesItsFoldersAndStartsServicesInOrder) {
     int stop = At("HttpServer.Stop"), trackerStop = At("Tracker.Stop");
     EXPECT_GT(stop, pool);
     EXPECT_GT(trackerStop, stop);
+    // The socket threads are made with the other services, before the local HTTP server starts, and freed
+    // with them after the dispatcher.
+    int made = At("Network.Make"), freed = At("Network.Free after dispatcher");
+    EXPECT_GE(made, 0);
+    EXPECT_LT(made, setPort);
+    EXPECT_EQ(CountPrefix("Network.Make"), 1);
+    EXPECT_GT(freed, At("Users.Close"));
+    EXPECT_EQ(CountPrefix("Network.Free"), 1);
     // A play-only file written in the temporary folder does not survive the next start.
     WriteText(temp + "play.mp4.!mv", "data");
     RenewServices();

@@ -89,6 +89,13 @@ void FakeTrackerAgent::GetPeerId(uint8_t out[20]) {
     memcpy(out, peerId, 20);
 }
 
+FakeNetworkThreads::FakeNetworkThreads(std::shared_ptr<CallLog> log) : m_log(std::move(log)) {
+    m_log->Add("Network.Make");
+}
+FakeNetworkThreads::~FakeNetworkThreads() {
+    m_log->Add(CDispatchMgrInterface::Instance() ? "Network.Free before dispatcher" : "Network.Free after dispatcher");
+}
+
 int FakeDispatchMgr::Listen(int kind, uint16_t port) {
     m_log->Add("Dispatch.Listen " + std::to_string(kind) + " " + std::to_string(port));
     return listenResult;
@@ -193,6 +200,7 @@ RecordingServices::RecordingServices() {
     dns = install<IDNSCache, FakeDNSCache>(log);
     stun = install<IStunClient, FakeStun>(log);
     scramble = install<IPacketScramble, FakeScramble>(log);
+    CNetworkInterfaceService::SetFactory([log = log] { return std::make_unique<FakeNetworkThreads>(log); });
 }
 
 RecordingServices::~RecordingServices() {
@@ -207,4 +215,5 @@ RecordingServices::~RecordingServices() {
     uninstall<IDNSCache>();
     uninstall<IStunClient>();
     uninstall<IPacketScramble>();
+    uninstall<INetworkThreads>();
 }

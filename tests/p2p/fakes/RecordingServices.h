@@ -102,6 +102,17 @@ private:
     std::shared_ptr<CallLog> m_log;
 };
 
+// Logs "Network.Make" when made and "Network.Free after dispatcher" (or "... before dispatcher") when
+// freed; a fresh one is made each time the engine asks.
+class FakeNetworkThreads : public INetworkThreads {
+public:
+    explicit FakeNetworkThreads(std::shared_ptr<CallLog> log);
+    ~FakeNetworkThreads() override;
+
+private:
+    std::shared_ptr<CallLog> m_log;
+};
+
 class FakeHttpServerMgr : public IHttpServerMgr {
 public:
     explicit FakeHttpServerMgr(std::shared_ptr<CallLog> log) : m_log(std::move(log)) {}

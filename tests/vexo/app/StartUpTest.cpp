@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <regex>
+#include <string>
 #include <vector>
 
 #include "platform/foundation/Clock.h"
@@ -9,7 +11,9 @@
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Reachability.h"
 #include "platform/ui/Application.h"
+#include "platform/base/Format.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/StdStreams.h"
 #include "vexo/app/GCDTimer.h"
 #include "vexo/app/VexoApp.h"
 #include "vexo/foundation/FileManagerCategory.h"
@@ -183,13 +187,31 @@ TEST_F(StartUpTest, OfflineAnalyticsRetryEveryTenSecondsUntilNothingIsLeft) {
     EXPECT_EQ(asks, 3);
 }
 
+// The start logs the support flag with the time the system still grants; the expiry logs the date as
+// the platform describes dates.
 TEST_F(StartUpTest, BackgroundTaskEndsWhenItExpiresAndReleasesTheEngine) {
     auto app = VexoApp::create();
     auto application = platform::Application::sharedApplication();
-    EXPECT_TRUE(app->setupBackgroundRun());
+    std::string started, expired;
+    {
+        kesu_test::StdStreams streams;
+        EXPECT_TRUE(app->setupBackgroundRun());
+        started = streams.out();
+    }
     EXPECT_EQ(application->openBackgroundTaskCount(), 1u);
-    application->expireBackgroundTasks();
+    EXPECT_NE(started.find(platform::stringWithFormat("backgroundSupported:1, %lf\n",
+                                                      application->backgroundTimeRemaining())),
+              std::string::npos)
+        << started;
+    {
+        kesu_test::StdStreams streams;
+        application->expireBackgroundTasks();
+        expired = streams.out();
+    }
     EXPECT_EQ(application->openBackgroundTaskCount(), 0u);
+    EXPECT_TRUE(std::regex_search(
+        expired, std::regex(R"(BackgroundTask Expiration, date:\d{4}-\d\d-\d\d \d\d:\d\d:\d\d \+0000\n)")))
+        << expired;
     EXPECT_EQ(VexoNet::sharedVexoNet()->pauseTaskWithHash("00"), -1);  // released: calls answer -1
 }
 
