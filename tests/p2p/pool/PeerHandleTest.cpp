@@ -832,6 +832,7 @@ TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisM
         const std::string url = Url(c.host, local);
         pool->AddBtTrack(seed.hash, url.c_str());
         for (uint32_t advance : {1000u, CMsgPool::kTrackPeriodMs}) {
+            const int callsBefore = resolver->Calls(c.host);
             Tick(advance);
             // The name's failure is taken at the timer's look after the cache stored it.
             EXPECT_TRUE(Soon([&] {
@@ -841,12 +842,13 @@ TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisM
             EXPECT_EQ(local.connectionsSoFar(), 0) << "after " << advance << " ms";
             EXPECT_LT(ItemOf(url).key.id, 0);
             EXPECT_EQ(pool->TrackerState(seed.hash), "failing");
+            // Each period looks the name up afresh. A name still unknown is queued again at every look, so
+            // a slow look-up can be asked for twice in one period: count that the period asked, not how often.
+            if (c.host == "tracker.invalid")
+                EXPECT_GT(resolver->Calls(c.host), callsBefore) << "after " << advance << " ms";
         }
-        // Asked again at the next period, each time with a fresh look-up.
+        // Asked again at the next period.
         EXPECT_EQ(ItemOf(url).retries, 1);
-        if (c.host == "tracker.invalid") {
-            EXPECT_EQ(resolver->Calls(c.host), 2);
-        }
         pool->DelTrack(seed.hash);
     }
 }
