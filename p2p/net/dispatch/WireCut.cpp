@@ -5,8 +5,7 @@
 #include <string_view>
 
 int CutPlainMessage(const uint8_t* bytes, uint32_t available, uint32_t* total) {
-    // A message is cut once a fifth byte is present, so a lone keep-alive (length 0) waits for the next one.
-    if (!bytes || available < 5) return CUT_WAIT;
+    if (!bytes || available < 4) return CUT_WAIT;
     uint64_t length =
         uint64_t{bytes[0]} << 24 | uint64_t{bytes[1]} << 16 | uint64_t{bytes[2]} << 8 | bytes[3];
     uint64_t whole = length + 4;

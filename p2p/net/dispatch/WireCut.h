@@ -23,8 +23,7 @@ enum CutResult {
 constexpr uint32_t PLAIN_MESSAGE_MAX = 512000;
 
 // A plain message at the start of bytes: CUT_OK with its whole length (4 + the length field) in *total.
-// Nothing is cut from fewer than 5 bytes: a lone 4-byte keep-alive waits until a further byte arrives,
-// then goes as a message of 4 bytes. A message longer than PLAIN_MESSAGE_MAX
+// A 4-byte keep-alive (length 0) is a whole message of 4 bytes. A message longer than PLAIN_MESSAGE_MAX
 // (which includes every length that wraps when 4 is added) is refused.
 int CutPlainMessage(const uint8_t* bytes, uint32_t available, uint32_t* total);
 

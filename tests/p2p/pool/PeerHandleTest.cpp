@@ -844,8 +844,9 @@ TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisM
             EXPECT_EQ(pool->TrackerState(seed.hash), "failing");
             // Each period looks the name up afresh. A name still unknown is queued again at every look, so
             // a slow look-up can be asked for twice in one period: count that the period asked, not how often.
-            if (c.host == "tracker.invalid")
+            if (c.host == "tracker.invalid") {
                 EXPECT_GT(resolver->Calls(c.host), callsBefore) << "after " << advance << " ms";
+            }
         }
         // Asked again at the next period.
         EXPECT_EQ(ItemOf(url).retries, 1);

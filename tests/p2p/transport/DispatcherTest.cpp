@@ -162,8 +162,7 @@ TEST(WireCutTest, PlainMessageLengthsAreReadInFullWidth) {
         uint32_t total;
     };
     const Case cases[] = {
-        {std::string("\0\0\0\0", 4), CUT_WAIT, 0},  // a lone keep-alive waits for a fifth byte
-        {std::string("\0\0\0\0\0", 5), CUT_OK, 4},  // then it is cut, nothing read beyond it
+        {std::string("\0\0\0\0", 4), CUT_OK, 4},  // a keep-alive, nothing read beyond it
         {std::string("\0\0\0", 3), CUT_WAIT, 0},
         {std::string("\0\0\0\1\2", 5), CUT_OK, 5},
         {std::string("\0\0\0\2\2", 5), CUT_WAIT, 0},
