@@ -72,6 +72,14 @@ void EngineFixture::TearDown() {
 std::string EngineFixture::Media(const std::string& name) const { return EngineFolders::MediaPath() + name; }
 std::string EngineFixture::Seeds(const std::string& name) const { return EngineFolders::TorrentPath() + name; }
 
+int EngineFixture::CreateManyFileTask(int count, uint8_t hash[20]) {
+    std::vector<std::pair<std::string, uint64_t>> files;
+    for (int i = 0; i < count; ++i) files.push_back({"f" + std::to_string(i) + ".bin", 100});
+    MultiSeed seed = MakeSparseSeed(100ull * static_cast<uint64_t>(count), 16384, "many", files);
+    WriteText(Seeds("many.torrent"), seed.bytes);
+    return CTaskMgr::Instance()->CreateTaskFromSeedFile("many.torrent", EngineFolders::MediaPath(), hash, 0, nullptr);
+}
+
 void EngineFixture::WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -31,6 +31,9 @@ protected:
     // Writes a download state for the seed's figures with the listed pieces present.
     static void WriteState(const std::string& name, uint64_t length, uint32_t pieceLength,
                            const std::vector<uint32_t>& pieces);
+    // Makes the task of a seed named "many" holding `count` files of 100 bytes ("f0.bin", "f1.bin", ...),
+    // more than the 255 some records hold; answers the task manager's result and the task's hash.
+    int CreateManyFileTask(int count, uint8_t hash[20]);
     void SetMinValue(int enableDelTask, int minValue);
     // Frees the engine's process-wide objects (task manager, database, share thread, ids, commands).
     static void FreeEngineObjects();

@@ -209,14 +209,8 @@ TEST_F(FacadeTest, TaskRecordsHoldTheirFieldsAtTheirOffsets) {
 
 // The caller sizes its buffer by the count, so every one of the counted records is filled, also past 255.
 TEST_F(FacadeTest, EveryCountedFileRecordIsFilled) {
-    std::vector<std::pair<std::string, uint64_t>> names;
-    for (int i = 0; i < 300; ++i) names.push_back({"f" + std::to_string(i) + ".bin", 100});
-    MultiSeed seed = MakeSparseSeed(30000, kPiece, "many", names);
-    WriteText(Seeds("many.torrent"), seed.bytes);
     uint8_t hash[20];
-    ASSERT_EQ(CTaskMgr::Instance()->CreateTaskFromSeedFile("many.torrent", EngineFolders::MediaPath(), hash, 0,
-                                                           nullptr),
-              0);
+    ASSERT_EQ(CreateManyFileTask(300, hash), 0);
     const std::string hex = HashToHex(hash);
     std::vector<FILEINFO> files(300);
     memset(files.data(), 0xEE, files.size() * sizeof(FILEINFO));

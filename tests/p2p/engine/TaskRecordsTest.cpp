@@ -167,13 +167,8 @@ TEST_F(TaskRecordsTest, ATaskWithoutReferUrlOrBitFieldWritesNothingOrZeros) {
 }
 
 TEST_F(TaskRecordsTest, FileListCountEqualsTheEntriesWritten) {
-    std::vector<std::pair<std::string, uint64_t>> files;
-    for (int i = 0; i < 300; ++i) files.push_back({"f" + std::to_string(i) + ".bin", 100});
-    MultiSeed seed = MakeSparseSeed(30000, kPiece, "many", files);
-    WriteText(Seeds("many.torrent"), seed.bytes);
     uint8_t hash[20];
-    ASSERT_EQ(CTaskMgr::Instance()->CreateTaskFromSeedFile("many.torrent", EngineFolders::MediaPath(), hash, 0, nullptr),
-              0);
+    ASSERT_EQ(CreateManyFileTask(300, hash), 0);
     BinaryWriter writer;
     ASSERT_EQ(CTaskMgr::Instance()->WriteFileList(hash, writer), 0);
     const uint8_t* p = writer.GetBuffer() + BinaryWriter::kHeaderBytes;

@@ -48,7 +48,22 @@ intptr_t Address(T& value) {
     return reinterpret_cast<intptr_t>(&value);
 }
 
-using PlayerObjectTest = KesuTest;
+class PlayerObjectTest : public KesuTest {
+protected:
+    // player, with delegate, has loaded clip; the clip's sound made its output through sink.
+    void LoadThroughSink(const std::string& clip, std::shared_ptr<platform::AudioSink> sink) {
+        platform::AudioOutputUnit::setDefaultSink(std::move(sink));
+        player = VXFFmpegPlayer::create();
+        ASSERT_TRUE(player);
+        delegate = std::make_shared<RecordingDelegate>();
+        player->setDelegate(delegate);
+        ASSERT_EQ(player->load(clip.c_str(), 0, false), 1);
+        ASSERT_TRUE(runUntil([&] { return delegate->count("loadFinished") == 1; }, 10));
+        ASSERT_NE(player->audioService(), nullptr);
+    }
+    decltype(VXFFmpegPlayer::create()) player;
+    std::shared_ptr<RecordingDelegate> delegate;
+};
 
 TEST(PlayerTablesTest, TextureSidesArePowersOfTwoWithAFloorOf1024FromHalfASide) {
     const struct {
@@ -217,15 +232,8 @@ TEST_F(PlayerObjectTest, AnAudioTeardownOnTwoThreadsStopsTheOutputOnce) {
     const std::string clip = player_test::Clip(folder, "av.mp4", "160x120", 1.0);
     ASSERT_FALSE(clip.empty());
     auto sink = std::make_shared<HeldCloseSink>();
-    platform::AudioOutputUnit::setDefaultSink(sink);
-    auto player = VXFFmpegPlayer::create();
-    ASSERT_TRUE(player);
-    auto delegate = std::make_shared<RecordingDelegate>();
-    player->setDelegate(delegate);
     // The loaded clip's sound makes the output, running with the clip's format.
-    ASSERT_EQ(player->load(clip.c_str(), 0, false), 1);
-    ASSERT_TRUE(runUntil([&] { return delegate->count("loadFinished") == 1; }, 10));
-    ASSERT_NE(player->audioService(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadThroughSink(clip, sink));
     ASSERT_TRUE(player->audioService()->audioUnit()->isRunning());
 
     std::thread leaving([&] { player->destroyAudioService(); });
@@ -378,14 +386,7 @@ TEST_F(PlayerObjectTest, RenderRequestsTellTheCoreTheOutputsLatency) {
     FixtureFolder folder;
     const std::string clip = player_test::Clip(folder, "av.mp4", "160x120", 1.0);
     ASSERT_FALSE(clip.empty());
-    platform::AudioOutputUnit::setDefaultSink(std::make_shared<QuarterSecondDeviceSink>());
-    auto player = VXFFmpegPlayer::create();
-    ASSERT_TRUE(player);
-    auto delegate = std::make_shared<RecordingDelegate>();
-    player->setDelegate(delegate);
-    ASSERT_EQ(player->load(clip.c_str(), 0, false), 1);
-    ASSERT_TRUE(runUntil([&] { return delegate->count("loadFinished") == 1; }, 10));
-    ASSERT_NE(player->audioService(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(LoadThroughSink(clip, std::make_shared<QuarterSecondDeviceSink>()));
     auto* renderer = dynamic_cast<ios_vexo_player::CAudioRenderer*>(
         ios_vexo_player::VexoPlayerInstance()->GraphManager()->FindNode(ios_vexo_player::CLSID_AudioRenderer));
     ASSERT_NE(renderer, nullptr);
