@@ -2,6 +2,8 @@
 // microblog service (counting from the newest cached post, only ever forward), the account's name and
 // avatar, the avatar file in the caches folder, and what a log-out resets.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <unistd.h>
 
 #include <atomic>
@@ -156,8 +158,13 @@ TEST_F(MyMicroblogTileTest, PollerCountsFromTheNewestCachedPostOnlyForwardAndSto
     platform::NotificationCenter::defaultCenter()->postNotificationName(
         UpdateMessageCountNotification, std::make_shared<platform::Value>(std::string("103")));
     EXPECT_EQ(tile->sinceId(), "103");
-    ASSERT_TRUE(runUntil([&] { return !polledSinceIds().empty() && polledSinceIds().back() == "103"; }, 15));
-    EXPECT_EQ(polledSinceIds().back(), "103");
+    // The start page's move to "100" restarted the poller too; its poll and this one travel on connections
+    // of their own, so they may reach the server in either order.
+    auto polled103 = [&] {
+        const auto ids = polledSinceIds();
+        return std::find(ids.begin(), ids.end(), "103") != ids.end();
+    };
+    ASSERT_TRUE(runUntil(polled103, 15));
     // Showing the start page again never moves the poller back to the older cached post.
     platform::NotificationCenter::defaultCenter()->postNotificationName("ShowStartViewNotification");
     EXPECT_EQ(tile->sinceId(), "103");
