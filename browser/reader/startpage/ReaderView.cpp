@@ -672,20 +672,22 @@ void ReaderView::removeDeleteView() {
         if (canEditColumn(*tile)) tile->changeEditMode(false);
 }
 
+namespace {
+// Inside r with its far edges included (the platform's containsPoint leaves them out).
+bool insideWithEdges(const platform::Rect& r, platform::Point p) {
+    return p.x >= r.origin.x && p.x <= r.origin.x + r.size.width && p.y >= r.origin.y &&
+           p.y <= r.origin.y + r.size.height;
+}
+}  // namespace
+
 bool ReaderView::canExitDeleteState(platform::Point pointInWindow) {
     const platform::Point p = convertPointFromView(pointInWindow, nullptr);
-    if (_deleteViewFrame.size.width > 0) {
-        const platform::Point q = convertPointToView(p, _vScrollContent.get());
-        const platform::Rect& r = _deleteViewFrame;
-        if (q.x >= r.origin.x && q.x <= r.origin.x + r.size.width && q.y >= r.origin.y &&
-            q.y <= r.origin.y + r.size.height)
+    if (_deleteViewFrame.size.width > 0 &&
+        insideWithEdges(_deleteViewFrame, convertPointToView(p, _vScrollContent.get())))
+        return false;
+    for (const auto& tile : _columns)
+        if (insideWithEdges(platform::Rect(platform::Point(), tile->frame().size), convertPointToView(p, tile.get())))
             return false;
-    }
-    for (const auto& tile : _columns) {
-        const platform::Point t = convertPointToView(p, tile.get());
-        if (t.x >= 0 && t.x <= tile->frame().size.width && t.y >= 0 && t.y <= tile->frame().size.height)
-            return false;
-    }
     return true;
 }
 
