@@ -42,13 +42,15 @@ int MoveDownloadPosition(const uint8_t hash[20], uint64_t position, int fromUser
     CTaskMgr* manager = CTaskMgr::Instance();
     if (fromUser) WriteLog(3, "#############user drag pos %llu\n", static_cast<unsigned long long>(position));
     int result = manager->SetDownloadPos(hash, position, fromUser ? 1 : 0);
-    // Only a move the user made restores the speed limit, ends the agent's request and asks for help.
-    if (!fromUser) return result;
-    const int last = g_lastSpeedlimit.load();
-    const int current = g_speedlimit.exchange(last);
-    if (current != last) {
-        WriteLog(3, "SetDownloadPos g_speedlimit %d, g_lastSpeedlimit %d\n", current, last);
-        SetSpeedLimitLevel(last);
+    // Only a move the user made restores the speed limit; every move ends the agent's transfers for the
+    // task and asks for extra sources when the window ahead of the new position has a hole.
+    if (fromUser) {
+        const int last = g_lastSpeedlimit.load();
+        const int current = g_speedlimit.exchange(last);
+        if (current != last) {
+            WriteLog(3, "SetDownloadPos g_speedlimit %d, g_lastSpeedlimit %d\n", current, last);
+            SetSpeedLimitLevel(last);
+        }
     }
     if (IHttpAgent* agent = CHttpAgentInterface::Instance()) agent->ResetHash(hash);
     uint32_t pieceSize = manager->GetPieceSize(hash);

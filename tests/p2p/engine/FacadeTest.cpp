@@ -345,21 +345,24 @@ TEST_F(FacadeTest, StatusOperationsAndMissingTasks) {
     EXPECT_EQ(net->PauseTask(nullptr, 0), -5);
 }
 
-TEST_F(FacadeTest, ADownloadPositionTheUserSetRestoresSpeedAndAsksForAcceleration) {
+TEST_F(FacadeTest, EveryDownloadPositionMoveResetsTheAgentAndAsksForSourcesOnlyTheUserRestoresSpeed) {
     std::vector<uint8_t> content = MakeTestContent(4 * kPiece, 2);
     std::string hex = CreateLinkTask(content, "pos.mp4", kPiece);
     ASSERT_EQ(net->SetRateLimit(3), 0);
     g_lastSpeedlimit.store(10);
     services->log->Clear();
-    // A move the user did not make keeps the limit, the agent's request and the sources as they are.
+    // A move the user did not make keeps the limit but still ends the agent's transfers and asks for
+    // sources for the missing window ahead of it.
     EXPECT_EQ(net->SetDownloadPos(hex.c_str(), kPiece, 0), 0);
     EXPECT_EQ(g_speedlimit.load(), 3);
-    EXPECT_FALSE(services->log->Contains("HttpAgent.ResetHash " + hex));
-    EXPECT_FALSE(services->log->Contains("AccTrack.RequestSources " + hex));
+    EXPECT_TRUE(services->log->Contains("HttpAgent.ResetHash " + hex));
+    EXPECT_TRUE(services->log->Contains("AccTrack.RequestSources " + hex));
+    services->log->Clear();
     EXPECT_EQ(net->SetDownloadPos(hex.c_str(), kPiece, 1), 0);
     EXPECT_EQ(g_speedlimit.load(), 10);
     EXPECT_TRUE(services->log->Contains("HttpAgent.ResetHash " + hex));
     EXPECT_TRUE(services->log->Contains("AccTrack.RequestSources " + hex));
+    // A task the engine does not have answers -24.
     EXPECT_EQ(net->SetDownloadPos(kHex, 0, 1), -24);
 }
 
