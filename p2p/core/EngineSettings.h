@@ -21,6 +21,9 @@ struct EngineSettings {
     std::function<void(int level, const std::string& text)> logSink;
     // Holds the calling thread for the milliseconds given (the engine stop's last step). Default: sleeps.
     std::function<void(uint32_t milliseconds)> pause;
+    // Run by the facade's peer query after it has taken the peer count and before it walks the peers;
+    // empty by default (tests change the peer group there).
+    std::function<void()> peerWalkStart;
 
     // Ports.
     uint16_t localMediaServerPort = 18022;

@@ -252,6 +252,7 @@ int CVexoNet::QueryPeers(const char* hash, PEERINFO* peers, uint32_t* length, ui
         *length = static_cast<uint32_t>(needed);
         return VEXONET_BUFFER_TOO_SMALL;
     }
+    if (const auto settings = GetEngineSettings(); settings->peerWalkStart) settings->peerWalkStart();
     // A peer that leaves during the walk leaves no record and no gap; the count then says how many
     // records were written, so a caller never reads one that was not filled.
     uint32_t written = 0;

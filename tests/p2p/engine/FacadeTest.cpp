@@ -224,6 +224,33 @@ TEST_F(FacadeTest, EveryCountedFileRecordIsFilled) {
     }
 }
 
+TEST_F(FacadeTest, APeerThatLeavesDuringThePeerQueryIsNotCounted) {
+    std::string hex = CreateLinkTask(MakeTestContent(2 * kPiece, 9), "leave.mp4", kPiece);
+    uint8_t hash[20];
+    HexToHash(hex.c_str(), hash);
+    const char id[] = "VEXO0021000000000042";
+    const PeerKey stays{0x0200007Fu, 6881, 1}, leaves{0x0200007Fu, 6882, 1};
+    for (const PeerKey& key : {stays, leaves}) {
+        ASSERT_EQ(CTaskMgr::Instance()->AddPeer(hash, key, key.address, key.port, true, 1, PEER_LINK_TCP,
+                                                reinterpret_cast<const uint8_t*>(id)),
+                  0);
+    }
+    // The second peer goes between the count and the walk.
+    const EngineSettings before = *GetEngineSettings();
+    EngineSettings settings = before;
+    settings.peerWalkStart = [&] { CTaskMgr::Instance()->DelPeer(hash, leaves); };
+    SetEngineSettings(settings);
+    uint8_t peers[2 * 52];
+    memset(peers, 0xEE, sizeof peers);
+    uint32_t size = sizeof peers, count = 0;
+    const int result = net->QueryPeers(hex.c_str(), reinterpret_cast<PEERINFO*>(peers), &size, &count);
+    SetEngineSettings(before);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(peers[48] | peers[49] << 8, 6881);
+    EXPECT_EQ(peers[52], 0xEE);
+}
+
 TEST_F(FacadeTest, PeerRecordsAskForRoomAndHoldTheirFields) {
     std::string hex = CreateLinkTask(MakeTestContent(2 * kPiece, 9), "peers.mp4", kPiece);
     uint8_t hash[20];
