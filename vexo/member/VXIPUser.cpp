@@ -61,22 +61,22 @@ VXIPUser::~VXIPUser() {
 void VXIPUser::start() {
     auto center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<VXIPUser> weak = weak_from_this();
-    // Every handler runs on the main thread; the engine posts its start from a background thread, so that
-    // one is passed on by posting (never by waiting for the main thread).
-    auto onMain = [weak](void (VXIPUser::*method)()) {
-        return [weak, method](const platform::Notification&) {
+    // Every handler runs on the main thread. The engine posts its start from its start thread, which waits
+    // there until the automatic login and the poll have started; the network notifications are posted on.
+    auto onMain = [weak](void (VXIPUser::*method)(), bool wait) {
+        return [weak, method, wait](const platform::Notification&) {
             platform::performOnMainThread(
                 [weak, method] {
                     if (auto self = weak.lock()) ((*self).*method)();
                 },
-                false);
+                wait);
         };
     };
-    center->addObserver(NotificationP2PInitComplete, nullptr, onMain(&VXIPUser::initP2PComplete), this);
+    center->addObserver(NotificationP2PInitComplete, nullptr, onMain(&VXIPUser::initP2PComplete, true), this);
     center->addObserver(NetworkReachabilityNetworkStatusReachableNotification, nullptr,
-                        onMain(&VXIPUser::networkConnected), this);
+                        onMain(&VXIPUser::networkConnected, false), this);
     center->addObserver(NetworkReachabilityNetworkStatusNotReachableNotification, nullptr,
-                        onMain(&VXIPUser::networkUnConnected), this);
+                        onMain(&VXIPUser::networkUnConnected, false), this);
     platform::performOnMainThread([] { NetworkReachabilityMonitor::sharedMonitor()->start(); }, false);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Singletons.h"
 #include "platform/foundation/UserDefaults.h"
 #include "vexo/foundation/FileManagerCategory.h"
@@ -96,6 +97,12 @@ void VexoNet::waitForStart() {
 }
 
 void VexoNet::finishStart() {
+    // The start thread hands the engine start to the main thread's observers and waits for them there, so
+    // a wait on the main thread keeps the main loop running until the start is over.
+    if (platform::RunLoop::isMainThread()) {
+        while (_starting.load() && !platform::RunLoop::main().runUntil([this] { return !_starting.load(); }, 1.0)) {
+        }
+    }
     // The start thread is not restarted: once joined, it stays so.
     std::lock_guard<std::mutex> guard(_startThreadMutex);
     if (_startThread.joinable()) _startThread.join();

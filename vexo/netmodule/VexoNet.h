@@ -62,7 +62,8 @@ public:
     // The engine's version text (empty before the engine exists).
     const char* version();
     void setDownloadFinishHandleFuc(FinishHandler handler);
-    // Waits until the background start has run (tests and orderly shutdown).
+    // Waits until the background start has run (tests and orderly shutdown); on the main thread the main
+    // loop keeps running meanwhile, for the observers the start waits for there.
     void waitForStart();
     // Waits for a start already begun, and starts none (the program's end).
     void finishStart();

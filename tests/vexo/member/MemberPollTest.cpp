@@ -63,6 +63,24 @@ TEST_F(MemberStartTest, AMemberObjectMadeAfterTheEngineStartNeitherSignsInNorPol
     EXPECT_EQ(engine.count("GetUserInfo"), 0);
 }
 
+// The engine start waits on the main thread for the member object: once the start is over, the automatic
+// login has been tried and the poll is scheduled, before the main loop runs anything more.
+TEST_F(MemberStartTest, TheEngineStartEndsOnlyOnceTheMemberObjectHasSignedInAndStartedItsPoll) {
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setObject(
+        platform::Value::dictionary({{"Account", platform::Value("alice")},
+                                     {"Password", platform::Value(VXIPPassword::digest("abc123"))}}),
+        VXIPLoginViewController::kUserDefaultKey);
+    defaults->setObject(platform::Value::dictionary(
+                            {{"isRemember", platform::Value(true)}, {"isAutoLogin", platform::Value(true)}}),
+                        VXIPLoginViewController::kCheckBoxStateKey);
+    engine.setMember(member());
+    auto user = VXIPUser::sharedVXIPUser();
+    VexoNet::sharedVexoNet()->waitForStart();
+    EXPECT_EQ(engine.count("SetUserInfo"), 1);
+    EXPECT_TRUE(user->pollTimer());
+}
+
 TEST_F(MemberStartTest, AutomaticLoginNeedsItsSwitchAndStoredCredentials) {
     auto defaults = platform::UserDefaults::standardUserDefaults();
     defaults->setObject(platform::Value::dictionary(
