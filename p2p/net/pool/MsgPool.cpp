@@ -1084,9 +1084,9 @@ bool CMsgPool::openTrackerLink(TRACKITEM& item, const BtTrackerUrl& url, uint32_
     }
     int started = udp ? dispatch->AddUdpSock(DISPATCH_BT_UDP_TRACK, key) : dispatch->AddTcpSock(DISPATCH_BT_HTTP_TRACK, key);
     if (started != 1) {
+        // The dispatch layer's close ends the socket and frees its number: it is closed once only.
         DelKey(key);
         dispatch->CloseSock(key);
-        CNetworkInterface::Instance()->CloseSock(descriptor);
     }
     return true;
 }

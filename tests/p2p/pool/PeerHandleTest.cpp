@@ -42,6 +42,7 @@
 #include "p2p/net/servers/AccTrack.h"
 #include "p2p/net/servers/VipAccTracker.h"
 #include "p2p/net/thread/NetworkInterface.h"
+#include "p2p/net/thread/ThreadMgr.h"
 #include "p2p/net/thread/TudpService.h"
 #include "p2p/engine/HttpServices.h"
 #include "p2p/httpserver/HttpAgent.h"
@@ -852,6 +853,32 @@ TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisM
         EXPECT_EQ(ItemOf(url).retries, 1);
         pool->DelTrack(seed.hash);
     }
+}
+
+// A socket manager whose threads take no socket, and which records every close asked of it.
+class RefusingThreadMgr : public CThreadMgr {
+public:
+    int AddSock(int) override { return 0; }
+    int CloseSock(int descriptor) override {
+        closes.push_back(descriptor);
+        return CThreadMgr::CloseSock(descriptor);
+    }
+    std::vector<int> closes;
+};
+
+// A tracker link the socket layer does not take is closed once: its number is free again at once, and a
+// second close would end whatever socket another thread opened on that number in the meantime.
+TEST_F(TrackerNameTest, ARefusedTrackerLinkIsClosedOnce) {
+    auto* sockets = new RefusingThreadMgr;
+    CThreadMgr::Install(sockets);
+    kesu_test::SilentServer tracker;
+    const std::string url = tracker.url("/announce");
+    pool->AddBtTrack(seed.hash, url.c_str());
+    Tick(1000);
+    const int descriptor = ItemOf(url).key.id;
+    ASSERT_GE(descriptor, 0);
+    EXPECT_FALSE(pool->IsKeyExist(ItemOf(url).key));
+    EXPECT_EQ(std::count(sockets->closes.begin(), sockets->closes.end(), descriptor), 1);
 }
 
 }  // namespace
