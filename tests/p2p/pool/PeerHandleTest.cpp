@@ -570,6 +570,24 @@ TEST_F(AnnounceTest, ASeedFileDownloadIsAnnouncedUpTo200Peers) {
     }
 }
 
+// A new or reset tracker is announced at the next pass whatever the 32-bit tick reads: also in the first
+// 80 s after the tick's start and after it wraps, where a last announce at tick 0 would not be due yet.
+TEST_F(AnnounceTest, ANewOrResetTrackerIsDueAtTheNextPassAtAnyTick) {
+    for (uint32_t tick : {1000u, 79999u, 0xFFFFFFFFu - 1000u}) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        pool->DelTrack(seed.hash);
+        clock = tick;
+        pool->AddBtTrack(seed.hash, "udp://127.0.0.1:1");
+        Pass(0);
+        ASSERT_NE(Item(TRACKITEM::kBitTorrent), nullptr);
+        EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, tick);
+        clock = tick + 2000;  // past the wrap for the last tick
+        pool->ActiveAllTrack();
+        Pass(0);
+        EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, tick + 2000);
+    }
+}
+
 TEST_F(AnnounceTest, ReturningTaskMarksItsTrackersDueAndDoneMarksWellSupplied) {
     pool->AddBtTrack(seed.hash, "udp://127.0.0.1:1");
     Pass(0);
