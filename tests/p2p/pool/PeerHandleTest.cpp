@@ -816,6 +816,34 @@ TEST_F(TrackerNameTest, APeersLocalAddressReplacesItsPublicOne) {
     }
 }
 
+// A reported peer is known by its id tail, not by its address: the same tail again is refused, another tail
+// at the same address and port is a peer of its own. A type without client-number digits is a link that
+// cannot start: answered 0, with nothing left behind.
+TEST_F(TrackerNameTest, AReportedPeerIsKnownByItsIdTail) {
+    kesu_test::SilentServer remote;
+    const uint32_t address = htonl(INADDR_LOOPBACK);
+    const uint16_t port = htons(static_cast<uint16_t>(remote.port()));
+    const auto* first = reinterpret_cast<const uint8_t*>("FIRSTTAIL000");
+    ASSERT_EQ(pool->CacheOnePeer(seed.hash, first, address, port, 0, 3, 0), 0);
+    ASSERT_EQ(Tasks()->GetPeerCount(seed.hash), 1u);
+    struct Case {
+        const char* tail;
+        int type;
+        int result;
+        uint32_t peers;
+    } cases[] = {
+        {"FIRSTTAIL000", 3, -1, 1},
+        {"SECONDTAIL00", 3, 0, 2},
+        {"THIRDTAIL000", 4, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        EXPECT_EQ(pool->CacheOnePeer(seed.hash, reinterpret_cast<const uint8_t*>(c.tail), address, port, 0, c.type, 0),
+                  c.result);
+        EXPECT_EQ(Tasks()->GetPeerCount(seed.hash), c.peers);
+    }
+}
+
 // A tracker's peer list that names this side (its address with its listen port) links only the others.
 TEST_F(TrackerNameTest, ATrackerPeerListNamingThisSideLinksOnlyTheOthers) {
     kesu_test::SilentServer other;
