@@ -512,7 +512,8 @@ void CMsgHandle::hdPiece(const _KEY& key, const uint8_t hash[20], const uint8_t*
     uint32_t index = BE32(bytes + 5);
     uint32_t begin = BE32(bytes + 9);
     int result = tasks->RecvPiece(hash, peerKey, bytes + 13, total - 13, 0, index, begin);
-    // Peers found to have sent bad data leave the task.
+    // Peers found to have sent bad data leave the task: a kept link would be asked for the piece again and
+    // could fail it for ever.
     std::vector<PeerKey> bad = tasks->TakeBannedPeers(hash);
     bool banned = false;
     for (const PeerKey& peerKey : bad) {
@@ -523,8 +524,6 @@ void CMsgHandle::hdPiece(const _KEY& key, const uint8_t hash[20], const uint8_t*
         banned = banned || link == key;
         Drop(link);
     }
-    // Other peers are looked for at once rather than at the next announce.
-    if (!bad.empty()) m_pool->ActiveOneTrack(hash);
     if (banned) return;
     if (result == 1) {
         NotifyHave(hash, index);

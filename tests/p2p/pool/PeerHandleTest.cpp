@@ -570,6 +570,31 @@ TEST_F(AnnounceTest, ASeedFileDownloadIsAnnouncedUpTo200Peers) {
     }
 }
 
+// A peer that alone sent a piece failing its check leaves the task: its link is closed at once, so it is not
+// asked for the piece again. The task's trackers keep their schedule.
+TEST_F(AnnounceTest, APeerWhoseDataFailsAPieceIsDroppedAndTheTrackersKeepTheirSchedule) {
+    pool->AddVexoTrack(seed.hash, 1, 0, 1);
+    Pass(0);
+    const uint32_t announced = Item(TRACKITEM::kOwn)->last;
+    _KEY liar = LinkKey(1);
+    Join(liar, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(liar, FullBitField());
+    Deliver(liar, BuildSimpleMessage(PEER_UNCHOKE));
+    const Bytes junk(kPiece, 0x5A);
+    for (int round = 0; round < 8 && pool->IsKeyExist(liar); ++round) {
+        auto requests = Requests(liar);
+        sent[liar].clear();
+        ASSERT_FALSE(requests.empty());
+        for (const auto& r : requests) Deliver(liar, BuildPiece(r[0], r[1], junk.data(), r[2]));
+    }
+    EXPECT_FALSE(pool->IsKeyExist(liar));
+    EXPECT_NE(std::find(closed.begin(), closed.end(), liar), closed.end());
+    EXPECT_EQ(Tasks()->IsPeerBanned(seed.hash, 0, 0, reinterpret_cast<const uint8_t*>("-AR1360-abcdefghijkl")), 1);
+    clock += 1000;
+    pool->TrackRequest();
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->last, announced);
+}
+
 // A new or reset tracker is announced at the next pass whatever the 32-bit tick reads: also in the first
 // 80 s after the tick's start and after it wraps, where a last announce at tick 0 would not be due yet.
 TEST_F(AnnounceTest, ANewOrResetTrackerIsDueAtTheNextPassAtAnyTick) {
