@@ -678,7 +678,7 @@ void CMsgHandle::NotifyHave(const uint8_t hash[20], uint32_t index) {
     std::vector<uint8_t> have = BuildHave(index);
     for (const _KEY& key : m_pool->KeysOfTask(hash)) {
         AutoPtr<CPeer> peer = tasks->GetPeer(hash, PeerKeyOf(key));
-        // Own peers past their handshake (ready, or busy with two requests) that lack the piece.
+        // Own peers that are ready (NeedsPiece answers 1 only for a ready peer) and lack the piece.
         if (!peer || peer->Protocol() == 2 || peer->GetStatus() < PEER_READY || !peer->HasBitField()) continue;
         if (peer->NeedsPiece(index) != 1) continue;
         Send(key, have.data(), have.size());
