@@ -323,7 +323,8 @@ void CMsgHandle::hdConnected(const _DATA& message, const uint8_t* bytes, uint32_
         Drop(key);
         return;
     }
-    // An acceleration server's link is kept only while the task's acceleration wants it.
+    // An acceleration server's link is kept only while the task's acceleration is on: its status alone says
+    // connected also for a server named by a directory answer that came after acceleration was turned off.
     if (peer->IsAccServer() && !m_pool->IsTaskAccEnabled(hash)) {
         Drop(key);
         return;

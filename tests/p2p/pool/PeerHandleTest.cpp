@@ -356,6 +356,30 @@ TEST_F(PeerHandleTest, PiecesCompleteTheTaskAndHavesGoToOwnPeersOnly) {
     EXPECT_GT(pool->GetTotalDownloaded(), content.size());
 }
 
+// An acceleration server's link that comes up is kept only while the task's acceleration is on: a server
+// named by an answer that came after acceleration was turned off gets no handshake and no requests.
+TEST_F(PeerHandleTest, AnAccelerationServerLinkIsKeptOnlyWhileAccelerationIsOn) {
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        _KEY server = LinkKey(on ? 1 : 2);
+        ASSERT_TRUE(pool->InsertKeyHash(server, seed.hash));
+        ASSERT_EQ(Tasks()->AddPeer(seed.hash, PeerKeyOf(server), server.ip, server.port, true, 0, 1,
+                                   reinterpret_cast<const uint8_t*>("VEXO0058SERVER000001"), true),
+                  0);
+        pool->OnAccServerLink(seed.hash, true);
+        ASSERT_EQ(pool->GetAccRecord(seed.hash).status, kAccConnected);
+        if (on) {
+            pool->EnableTaskAcc(seed.hash, true);
+            ASSERT_TRUE(pool->IsTaskAccEnabled(seed.hash));
+        }
+        ASSERT_EQ(pool->IsTaskAccEnabled(seed.hash), on);
+        Deliver(server, Bytes{0, 0, 0, 2, 30, 0});
+        EXPECT_EQ(pool->IsKeyExist(server), on);
+        EXPECT_EQ(sent[server].size(), on ? 1u : 0u);
+        pool->EnableTaskAcc(seed.hash, false);
+    }
+}
+
 TEST_F(PeerHandleTest, RequestsAreServedToOwnPeersOnly) {
     _KEY source = LinkKey(1);
     Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
