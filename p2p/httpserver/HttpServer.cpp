@@ -325,7 +325,6 @@ short CHttpServer::EventsOf(const Slot& slot) const {
 }
 
 int CHttpServer::PollTimeout() {
-    if (m_pollAgain) return 0;
     if (m_acceptPausedUntil != std::chrono::steady_clock::time_point{}) return 100;
     // The send step runs at least every 20 ms.
     return 20;
@@ -334,21 +333,18 @@ int CHttpServer::PollTimeout() {
 void CHttpServer::Routine() {
     WriteLog(3, "thread CHttpServer::Routine start %lu\n", static_cast<unsigned long>(pthread_self()));
     struct pollfd fds[kMaxSocks + 1];
-    int passesWithoutPoll = 0;
     while (m_running) {
         int count;
         {
             CEngineAutoLock lock(&m_lock);
             OnTimerEvent();
-            // While connections drain as fast as they are filled, most passes need no poll; every few
-            // passes one still looks for new requests and closed connections.
-            if (m_pollAgain && ++passesWithoutPoll < kPassesPerPoll) continue;
-            passesWithoutPoll = 0;
+            m_sendSteps.fetch_add(1);
             for (int i = 0; i < m_count; ++i) m_pollfds[i].events = EventsOf(m_slots[i]);
             count = m_count;
             memcpy(fds, m_pollfds, sizeof(struct pollfd) * static_cast<size_t>(count));
         }
         fds[count] = {m_wakefd, POLLIN, 0};
+        m_polls.fetch_add(1);
         int n = poll(fds, static_cast<nfds_t>(count + 1), PollTimeout());
         if (!m_running) break;
         if (n < 0) {
@@ -813,7 +809,6 @@ bool CHttpServer::Flush(Slot& slot, uint64_t* sentData) {
 
 void CHttpServer::OnTimerEvent() {
     CEngineAutoLock lock(&m_lock);
-    m_pollAgain = false;
     m_waitingData = false;
     IHttpTaskSource* source = m_mgr->TaskSource();
     const uint32_t now = VexoGetTickCount();
@@ -974,11 +969,7 @@ void CHttpServer::OnTimerEvent() {
             slot.served = true;
             slot.idleSince = slot.headSince = now;
             DispatchBuffered(slot);
-            m_pollAgain = true;
             continue;
         }
-        // A slot that drained its chunk and has more to send goes again at once.
-        if (slot.readPos != kIdlePos && slot.sentOffset == slot.bufLen && slot.reply.empty() && sent > 0)
-            m_pollAgain = true;
     }
 }

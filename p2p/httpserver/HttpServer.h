@@ -27,7 +27,6 @@ public:
     static constexpr uint32_t kChunkSize = 16384;
     static constexpr uint32_t kSendBufferSize = 4 * kChunkSize;
     static constexpr size_t kMaxRequest = 4095;
-    static constexpr int kPassesPerPoll = 16;
     // Read position of a slot that has no request to serve.
     static constexpr uint64_t kIdlePos = 0x00000000FFFFFFFFull;
     // End position meaning "up to the last byte of the file".
@@ -58,6 +57,9 @@ public:
     void Wake();
     // Whether the server could be made (its wake descriptor) and its thread runs.
     bool Usable() const { return m_wakefd >= 0; }
+    // How often the loop ran the send step and how often it polled, for diagnostics and tests.
+    uint64_t SendSteps() const { return m_sendSteps.load(); }
+    uint64_t Polls() const { return m_polls.load(); }
 
 private:
     struct Slot;
@@ -96,7 +98,8 @@ private:
     std::thread m_thread;
     std::mutex m_seedLock;
     std::vector<SeedFetch> m_seedFetches;  // seed fetches started and not joined yet
-    bool m_pollAgain = false;    // a slot can send more at once
+    std::atomic<uint64_t> m_sendSteps{0};
+    std::atomic<uint64_t> m_polls{0};
     bool m_waitingData = false;  // a slot waits for task data
     // A descriptor held in reserve: when accept runs out of descriptors it is freed to accept and close
     // one pending connection, so the listener never stays readable with nothing done.

@@ -208,6 +208,14 @@ void CHttpServerMgr::ClearNplusFiles() {
 
 size_t CHttpServerMgr::ServerCount() { return Servers().size(); }
 
+void CHttpServerMgr::LoopCounts(uint64_t* sendSteps, uint64_t* polls) {
+    const auto servers = Servers();
+    *sendSteps = 0;
+    *polls = 0;
+    for (const auto& server : servers) *sendSteps += server->SendSteps();
+    for (const auto& server : servers) *polls += server->Polls();
+}
+
 bool CHttpServerMgr::IsRunning() {
     std::lock_guard<std::mutex> lock(m_serversLock);
     return m_running;

@@ -68,6 +68,9 @@ public:
     // Whether the task source wakes the servers when data arrives.
     bool DataNotified() const override { return m_dataNotified; }
     size_t ServerCount();
+    // The servers' send steps and polls so far, summed (the send steps are read first), for diagnostics
+    // and tests.
+    void LoopCounts(uint64_t* sendSteps, uint64_t* polls);
     bool IsRunning();
     // Stops and drops every server but the first whose table is empty; called by the listening server.
     void RetireEmptyServers() override;

@@ -67,6 +67,8 @@ bool CBtHttpTrackDispatch::readReply(const _KEY& key, phase& link, bool closed) 
         link.Consume(link.length);
         return true;
     }
+    // A reply without a peer list is an answer too (a tracker with no peers may leave the key out): taken
+    // as silence, a working tracker would be dropped from the task after its third announce.
     std::vector<uint8_t> compact;
     compact.reserve(reply.peers.size() * 6);
     for (const BtTrackerPeer& peer : reply.peers) {

@@ -323,7 +323,8 @@ void CMsgHandle::hdConnected(const _DATA& message, const uint8_t* bytes, uint32_
         Drop(key);
         return;
     }
-    // An acceleration server's link is kept only while the task's acceleration wants it.
+    // An acceleration server's link is kept only while the task's acceleration is on: its status alone says
+    // connected also for a server named by a directory answer that came after acceleration was turned off.
     if (peer->IsAccServer() && !m_pool->IsTaskAccEnabled(hash)) {
         Drop(key);
         return;
@@ -512,7 +513,8 @@ void CMsgHandle::hdPiece(const _KEY& key, const uint8_t hash[20], const uint8_t*
     uint32_t index = BE32(bytes + 5);
     uint32_t begin = BE32(bytes + 9);
     int result = tasks->RecvPiece(hash, peerKey, bytes + 13, total - 13, 0, index, begin);
-    // Peers found to have sent bad data leave the task.
+    // Peers found to have sent bad data leave the task: a kept link would be asked for the piece again and
+    // could fail it for ever.
     std::vector<PeerKey> bad = tasks->TakeBannedPeers(hash);
     bool banned = false;
     for (const PeerKey& peerKey : bad) {
@@ -523,8 +525,6 @@ void CMsgHandle::hdPiece(const _KEY& key, const uint8_t hash[20], const uint8_t*
         banned = banned || link == key;
         Drop(link);
     }
-    // Other peers are looked for at once rather than at the next announce.
-    if (!bad.empty()) m_pool->ActiveOneTrack(hash);
     if (banned) return;
     if (result == 1) {
         NotifyHave(hash, index);
@@ -679,7 +679,7 @@ void CMsgHandle::NotifyHave(const uint8_t hash[20], uint32_t index) {
     std::vector<uint8_t> have = BuildHave(index);
     for (const _KEY& key : m_pool->KeysOfTask(hash)) {
         AutoPtr<CPeer> peer = tasks->GetPeer(hash, PeerKeyOf(key));
-        // Own peers past their handshake (ready, or busy with two requests) that lack the piece.
+        // Own peers that are ready (NeedsPiece answers 1 only for a ready peer) and lack the piece.
         if (!peer || peer->Protocol() == 2 || peer->GetStatus() < PEER_READY || !peer->HasBitField()) continue;
         if (peer->NeedsPiece(index) != 1) continue;
         Send(key, have.data(), have.size());

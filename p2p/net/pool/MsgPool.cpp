@@ -676,7 +676,6 @@ int CMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uin
     uint32_t ownPublic = 0;
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) ownPublic = tracker->GetPublicIP();
     if ((address == ownPublic || address == g_uHostIP.load()) && port == htons(g_listenPort.load())) return -1;
-    if (tasks->FindPeerByAddr(hash, address, port)) return 0;
     if (tasks->GetAccMode(hash) == 1) {
         // The task's HTTP source is being set up: the peer is offered again at a later pass.
         WriteLog(3, "CacheOnePeer %u:%u!\n", address, static_cast<unsigned>(port));
@@ -711,7 +710,9 @@ int CMsgPool::CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uin
 int CMsgPool::openOwnPeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                           int udpFlag, int peerType, int accFlag) {
     static const char* const kDigits[] = {"0000", "0054", "0057", "0058"};
-    if (!idTail || peerType < 0 || peerType > 3) return -1;
+    if (!idTail || peerType < 0) return -1;
+    // A type without client-number digits and framing is a link that cannot start: nothing is left of it.
+    if (peerType > 3) return 0;
     uint8_t id[20];
     memcpy(id, "VEXO", 4);
     memcpy(id + 4, kDigits[peerType], 4);
@@ -1084,9 +1085,9 @@ bool CMsgPool::openTrackerLink(TRACKITEM& item, const BtTrackerUrl& url, uint32_
     }
     int started = udp ? dispatch->AddUdpSock(DISPATCH_BT_UDP_TRACK, key) : dispatch->AddTcpSock(DISPATCH_BT_HTTP_TRACK, key);
     if (started != 1) {
+        // The dispatch layer's close ends the socket and frees its number: it is closed once only.
         DelKey(key);
         dispatch->CloseSock(key);
-        CNetworkInterface::Instance()->CloseSock(descriptor);
     }
     return true;
 }

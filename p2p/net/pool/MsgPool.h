@@ -62,7 +62,8 @@ struct TRACKITEM {
     bool resolving = false;  // the announce waits for the host name's address
     int mode = 0;
 
-    // Announces again at the next pass: the last announce is made a whole period old.
+    // Announces again at the next pass: the last announce is made a whole period old. A last of 0 would
+    // not be due in the 32-bit tick's first 80 s, nor in the 80 s after each wrap.
     void Reset(uint32_t now) {
         last = now - 80000;
         enough = 0;

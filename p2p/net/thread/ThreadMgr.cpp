@@ -30,6 +30,16 @@ void CThreadMgr::FreeInstance() {
     delete instance;
 }
 
+void CThreadMgr::Install(CThreadMgr* manager) {
+    CThreadMgr* earlier;
+    {
+        std::lock_guard<std::mutex> guard(g_instanceLock);
+        earlier = g_instance;
+        g_instance = manager;
+    }
+    delete earlier;
+}
+
 CThreadMgr::CThreadMgr(int maxThreads) : m_maxThreads(maxThreads < 1 ? 1 : maxThreads) {}
 
 CThreadMgr::~CThreadMgr() { Stop(); }

@@ -21,6 +21,9 @@ public:
 
     static CThreadMgr* Instance();
     static void FreeInstance();
+    // Makes manager (taken over, may be a subclass) the instance in place of any earlier one, which is
+    // freed: tests put in one that watches or refuses what the layers above ask.
+    static void Install(CThreadMgr* manager);
 
     explicit CThreadMgr(int maxThreads = kMaxThreads);
     virtual ~CThreadMgr();

@@ -80,6 +80,21 @@ TEST_F(StreamingTest, AWaitingReaderIsLookedAtOnEverySendStep) {
     close(sock);
 }
 
+// Each send step is followed by a poll with its 20 ms time-out, also while a connection could take more:
+// a connection gets at most one new chunk per pass.
+TEST_F(StreamingTest, EverySendStepIsFollowedByAPoll) {
+    const std::string data = Pattern(64 * FakeTaskSource::kPiece);
+    source->AddTask(hash, data, true, true);
+    int sock = Connect();
+    SendText(sock, Get(TaskPath(data.size())));
+    EXPECT_EQ(ReadReply(sock).body, data);
+    close(sock);
+    uint64_t steps = 0, polls = 0;
+    mgr->LoopCounts(&steps, &polls);
+    EXPECT_GT(steps, 0u);
+    EXPECT_LE(steps, polls + mgr->ServerCount());
+}
+
 TEST_F(StreamingTest, KeepAliveServesASecondRequest) {
     const std::string data = Pattern(40000);
     source->AddTask(hash, data, true, true);

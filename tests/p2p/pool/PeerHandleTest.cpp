@@ -42,6 +42,7 @@
 #include "p2p/net/servers/AccTrack.h"
 #include "p2p/net/servers/VipAccTracker.h"
 #include "p2p/net/thread/NetworkInterface.h"
+#include "p2p/net/thread/ThreadMgr.h"
 #include "p2p/net/thread/TudpService.h"
 #include "p2p/engine/HttpServices.h"
 #include "p2p/httpserver/HttpAgent.h"
@@ -355,6 +356,30 @@ TEST_F(PeerHandleTest, PiecesCompleteTheTaskAndHavesGoToOwnPeersOnly) {
     EXPECT_GT(pool->GetTotalDownloaded(), content.size());
 }
 
+// An acceleration server's link that comes up is kept only while the task's acceleration is on: a server
+// named by an answer that came after acceleration was turned off gets no handshake and no requests.
+TEST_F(PeerHandleTest, AnAccelerationServerLinkIsKeptOnlyWhileAccelerationIsOn) {
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on ? "on" : "off");
+        _KEY server = LinkKey(on ? 1 : 2);
+        ASSERT_TRUE(pool->InsertKeyHash(server, seed.hash));
+        ASSERT_EQ(Tasks()->AddPeer(seed.hash, PeerKeyOf(server), server.ip, server.port, true, 0, 1,
+                                   reinterpret_cast<const uint8_t*>("VEXO0058SERVER000001"), true),
+                  0);
+        pool->OnAccServerLink(seed.hash, true);
+        ASSERT_EQ(pool->GetAccRecord(seed.hash).status, kAccConnected);
+        if (on) {
+            pool->EnableTaskAcc(seed.hash, true);
+            ASSERT_TRUE(pool->IsTaskAccEnabled(seed.hash));
+        }
+        ASSERT_EQ(pool->IsTaskAccEnabled(seed.hash), on);
+        Deliver(server, Bytes{0, 0, 0, 2, 30, 0});
+        EXPECT_EQ(pool->IsKeyExist(server), on);
+        EXPECT_EQ(sent[server].size(), on ? 1u : 0u);
+        pool->EnableTaskAcc(seed.hash, false);
+    }
+}
+
 TEST_F(PeerHandleTest, RequestsAreServedToOwnPeersOnly) {
     _KEY source = LinkKey(1);
     Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
@@ -566,6 +591,49 @@ TEST_F(AnnounceTest, ASeedFileDownloadIsAnnouncedUpTo200Peers) {
         Pass(0);
         ASSERT_NE(Item(TRACKITEM::kOwn), nullptr);
         EXPECT_EQ(Item(TRACKITEM::kOwn)->enough, peers > 200 ? 1 : 0);
+    }
+}
+
+// A peer that alone sent a piece failing its check leaves the task: its link is closed at once, so it is not
+// asked for the piece again. The task's trackers keep their schedule.
+TEST_F(AnnounceTest, APeerWhoseDataFailsAPieceIsDroppedAndTheTrackersKeepTheirSchedule) {
+    pool->AddVexoTrack(seed.hash, 1, 0, 1);
+    Pass(0);
+    const uint32_t announced = Item(TRACKITEM::kOwn)->last;
+    _KEY liar = LinkKey(1);
+    Join(liar, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(liar, FullBitField());
+    Deliver(liar, BuildSimpleMessage(PEER_UNCHOKE));
+    const Bytes junk(kPiece, 0x5A);
+    for (int round = 0; round < 8 && pool->IsKeyExist(liar); ++round) {
+        auto requests = Requests(liar);
+        sent[liar].clear();
+        ASSERT_FALSE(requests.empty());
+        for (const auto& r : requests) Deliver(liar, BuildPiece(r[0], r[1], junk.data(), r[2]));
+    }
+    EXPECT_FALSE(pool->IsKeyExist(liar));
+    EXPECT_NE(std::find(closed.begin(), closed.end(), liar), closed.end());
+    EXPECT_EQ(Tasks()->IsPeerBanned(seed.hash, 0, 0, reinterpret_cast<const uint8_t*>("-AR1360-abcdefghijkl")), 1);
+    clock += 1000;
+    pool->TrackRequest();
+    EXPECT_EQ(Item(TRACKITEM::kOwn)->last, announced);
+}
+
+// A new or reset tracker is announced at the next pass whatever the 32-bit tick reads: also in the first
+// 80 s after the tick's start and after it wraps, where a last announce at tick 0 would not be due yet.
+TEST_F(AnnounceTest, ANewOrResetTrackerIsDueAtTheNextPassAtAnyTick) {
+    for (uint32_t tick : {1000u, 79999u, 0xFFFFFFFFu - 1000u}) {
+        SCOPED_TRACE("tick " + std::to_string(tick));
+        pool->DelTrack(seed.hash);
+        clock = tick;
+        pool->AddBtTrack(seed.hash, "udp://127.0.0.1:1");
+        Pass(0);
+        ASSERT_NE(Item(TRACKITEM::kBitTorrent), nullptr);
+        EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, tick);
+        clock = tick + 2000;  // past the wrap for the last tick
+        pool->ActiveAllTrack();
+        Pass(0);
+        EXPECT_EQ(Item(TRACKITEM::kBitTorrent)->last, tick + 2000);
     }
 }
 
@@ -797,6 +865,34 @@ TEST_F(TrackerNameTest, APeersLocalAddressReplacesItsPublicOne) {
     }
 }
 
+// A reported peer is known by its id tail, not by its address: the same tail again is refused, another tail
+// at the same address and port is a peer of its own. A type without client-number digits is a link that
+// cannot start: answered 0, with nothing left behind.
+TEST_F(TrackerNameTest, AReportedPeerIsKnownByItsIdTail) {
+    kesu_test::SilentServer remote;
+    const uint32_t address = htonl(INADDR_LOOPBACK);
+    const uint16_t port = htons(static_cast<uint16_t>(remote.port()));
+    const auto* first = reinterpret_cast<const uint8_t*>("FIRSTTAIL000");
+    ASSERT_EQ(pool->CacheOnePeer(seed.hash, first, address, port, 0, 3, 0), 0);
+    ASSERT_EQ(Tasks()->GetPeerCount(seed.hash), 1u);
+    struct Case {
+        const char* tail;
+        int type;
+        int result;
+        uint32_t peers;
+    } cases[] = {
+        {"FIRSTTAIL000", 3, -1, 1},
+        {"SECONDTAIL00", 3, 0, 2},
+        {"THIRDTAIL000", 4, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        EXPECT_EQ(pool->CacheOnePeer(seed.hash, reinterpret_cast<const uint8_t*>(c.tail), address, port, 0, c.type, 0),
+                  c.result);
+        EXPECT_EQ(Tasks()->GetPeerCount(seed.hash), c.peers);
+    }
+}
+
 // A tracker's peer list that names this side (its address with its listen port) links only the others.
 TEST_F(TrackerNameTest, ATrackerPeerListNamingThisSideLinksOnlyTheOthers) {
     kesu_test::SilentServer other;
@@ -852,6 +948,32 @@ TEST_F(TrackerNameTest, ATrackerWithoutAnAddressIsAFailedAnnounceNeverOneToThisM
         EXPECT_EQ(ItemOf(url).retries, 1);
         pool->DelTrack(seed.hash);
     }
+}
+
+// A socket manager whose threads take no socket, and which records every close asked of it.
+class RefusingThreadMgr : public CThreadMgr {
+public:
+    int AddSock(int) override { return 0; }
+    int CloseSock(int descriptor) override {
+        closes.push_back(descriptor);
+        return CThreadMgr::CloseSock(descriptor);
+    }
+    std::vector<int> closes;
+};
+
+// A tracker link the socket layer does not take is closed once: its number is free again at once, and a
+// second close would end whatever socket another thread opened on that number in the meantime.
+TEST_F(TrackerNameTest, ARefusedTrackerLinkIsClosedOnce) {
+    auto* sockets = new RefusingThreadMgr;
+    CThreadMgr::Install(sockets);
+    kesu_test::SilentServer tracker;
+    const std::string url = tracker.url("/announce");
+    pool->AddBtTrack(seed.hash, url.c_str());
+    Tick(1000);
+    const int descriptor = ItemOf(url).key.id;
+    ASSERT_GE(descriptor, 0);
+    EXPECT_FALSE(pool->IsKeyExist(ItemOf(url).key));
+    EXPECT_EQ(std::count(sockets->closes.begin(), sockets->closes.end(), descriptor), 1);
 }
 
 }  // namespace
