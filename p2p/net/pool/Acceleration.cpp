@@ -20,13 +20,6 @@ namespace {
 CTaskMgr* Tasks() { return CTaskMgrInterFace::Instance(); }
 int64_t NowSeconds() { return GetEngineSettings()->currentTime(); }
 
-void PeerSampleSettled(const SPEEDATA& sample) {
-    if (CMsgPool* pool = CMsgPool::Get()) pool->AddDownloaded(-sample.value);
-}
-void AccSampleSettled(const SPEEDATA& sample) {
-    if (CMsgPool* pool = CMsgPool::Get()) pool->AddAccDownloaded(-sample.value);
-}
-
 }  // namespace
 
 AccRecord CMsgPool::GetAccRecord(const uint8_t hash[20]) {
@@ -83,8 +76,8 @@ void CMsgPool::EnableTaskAcc(const uint8_t hash[20], bool on) {
             key.port = held.port;
             key.id = static_cast<int32_t>(held.link);
             if (CSpeedWindow* window = CSpeedWindow::Instance()) {
-                window->RemoveByKey(hash, key, PeerSampleSettled);
-                window->RemoveByKey(hash, key, AccSampleSettled);
+                window->RemoveByKey(hash, key, PeerSampleExpired);
+                window->RemoveByKey(hash, key, AccServerSampleExpired);
             }
             m_handle->Drop(key);
         }

@@ -61,6 +61,12 @@ uint32_t BE32(const uint8_t* p) {
 // The running message pool, or null.
 IMsgHandlerHost* RunningPool() { return dynamic_cast<IMsgHandlerHost*>(CMsgPoolInterface::Instance()); }
 
+bool StartsWith(const uint8_t* bytes, const char* text) { return memcmp(bytes, text, strlen(text)) == 0; }
+
+}  // namespace
+
+PeerKey PeerKeyOf(const _KEY& key) { return PeerKey{key.ip, key.port, static_cast<uint32_t>(key.id)}; }
+
 void UploadSampleExpired(const SPEEDATA& sample) {
     if (IMsgHandlerHost* pool = RunningPool()) pool->AddUploaded(-sample.value);
 }
@@ -70,12 +76,6 @@ void PeerSampleExpired(const SPEEDATA& sample) {
 void AccServerSampleExpired(const SPEEDATA& sample) {
     if (IMsgHandlerHost* pool = RunningPool()) pool->AddAccDownloaded(-sample.value);
 }
-
-bool StartsWith(const uint8_t* bytes, const char* text) { return memcmp(bytes, text, strlen(text)) == 0; }
-
-}  // namespace
-
-PeerKey PeerKeyOf(const _KEY& key) { return PeerKey{key.ip, key.port, static_cast<uint32_t>(key.id)}; }
 
 bool CMsgHandle::Send(const _KEY& key, const uint8_t* bytes, size_t length) {
     bool sent = false;

@@ -51,12 +51,6 @@ constexpr uint32_t kUploadPacingAllowanceMs = 50;
 
 CTaskMgr* Tasks() { return CTaskMgrInterFace::Instance(); }
 
-void DownloadSampleExpired(const SPEEDATA& sample) {
-    if (CMsgPool* pool = CMsgPool::Get()) pool->AddDownloaded(-sample.value);
-}
-void AccSampleExpired(const SPEEDATA& sample) {
-    if (CMsgPool* pool = CMsgPool::Get()) pool->AddAccDownloaded(-sample.value);
-}
 
 // Adds bytes to a window and positive ones to its total.
 void AddToWindow(std::atomic<int32_t>& window, std::atomic<uint64_t>& total, int32_t bytes) {
@@ -1180,8 +1174,8 @@ void CMsgPool::DelOneTask(const uint8_t hash[20]) {
     for (const _KEY& key : links) closeLink(key);
     EnableTaskAcc(hash, false);
     if (CSpeedWindow* window = CSpeedWindow::Instance()) {
-        window->RemoveByHash(hash, DownloadSampleExpired);
-        window->RemoveByHash(hash, AccSampleExpired);
+        window->RemoveByHash(hash, PeerSampleExpired);
+        window->RemoveByHash(hash, AccServerSampleExpired);
     }
     DelTrack(hash);
     UnshareTask(hash);

@@ -38,6 +38,7 @@
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
 #include "p2p/net/pool/TrackHandle.h"
+#include "p2p/net/ratelimit/SpeedWindow.h"
 #include "p2p/net/pool/PeerWire.h"
 #include "p2p/net/servers/AccTrack.h"
 #include "p2p/net/servers/VipAccTracker.h"
@@ -353,6 +354,24 @@ TEST_F(PeerHandleTest, PiecesCompleteTheTaskAndHavesGoToOwnPeersOnly) {
     EXPECT_EQ(haves.size(), kPieces);
     EXPECT_TRUE(sent[other].empty());
     EXPECT_GT(pool->GetTotalDownloaded(), content.size());
+}
+
+// Deleting a task settles its samples in the speed window at once, with the actions they were recorded
+// with, so the pool's window counts stop holding the task's bytes.
+TEST_F(PeerHandleTest, DeletingATaskSettlesItsSpeedSamplesAtOnce) {
+    CSpeedWindow::FreeInstance();
+    _KEY source = LinkKey(1);
+    Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(source, FullBitField());
+    Deliver(source, BuildSimpleMessage(PEER_UNCHOKE));
+    auto requests = Requests(source);
+    ASSERT_FALSE(requests.empty());
+    const auto& r = requests.front();
+    Deliver(source, BuildPiece(r[0], r[1], content.data() + r[0] * kPiece + r[1], r[2]));
+    ASSERT_EQ(CSpeedWindow::Instance()->Count(), 1u);
+    pool->DelOneTask(seed.hash);
+    EXPECT_EQ(CSpeedWindow::Instance()->Count(), 0u);
+    CSpeedWindow::FreeInstance();
 }
 
 TEST_F(PeerHandleTest, RequestsAreServedToOwnPeersOnly) {
