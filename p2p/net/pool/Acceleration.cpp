@@ -7,11 +7,11 @@
 
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
-#include "p2p/net/ratelimit/SpeedWindow.h"
 #include "p2p/net/servers/AccTrack.h"
 #include "p2p/net/servers/VipAccTracker.h"
 
@@ -75,10 +75,9 @@ void CMsgPool::EnableTaskAcc(const uint8_t hash[20], bool on) {
             key.ip = held.address;
             key.port = held.port;
             key.id = static_cast<int32_t>(held.link);
-            if (CSpeedWindow* window = CSpeedWindow::Instance()) {
-                window->RemoveByKey(hash, key, PeerSampleExpired);
-                window->RemoveByKey(hash, key, AccServerSampleExpired);
-            }
+            CSpeedCounter* counter = CSpeedCounter::Instance();
+            counter->RemoveByKey(hash, held, PeerSampleExpired);
+            counter->RemoveByKey(hash, held, AccServerSampleExpired);
             m_handle->Drop(key);
         }
     }

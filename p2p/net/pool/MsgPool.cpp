@@ -25,7 +25,6 @@
 #include "p2p/net/thread/FragmentPool.h"
 #include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/tracker/BtTrackerWire.h"
-#include "p2p/net/ratelimit/SpeedWindow.h"
 #include "p2p/net/servers/AccTrack.h"
 #include "p2p/net/servers/TrackerAgent.h"
 #include "p2p/net/servers/LanSearch.h"
@@ -1173,10 +1172,9 @@ void CMsgPool::DelOneTask(const uint8_t hash[20]) {
     }
     for (const _KEY& key : links) closeLink(key);
     EnableTaskAcc(hash, false);
-    if (CSpeedWindow* window = CSpeedWindow::Instance()) {
-        window->RemoveByHash(hash, PeerSampleExpired);
-        window->RemoveByHash(hash, AccServerSampleExpired);
-    }
+    CSpeedCounter* counter = CSpeedCounter::Instance();
+    counter->RemoveByHash(hash, PeerSampleExpired);
+    counter->RemoveByHash(hash, AccServerSampleExpired);
     DelTrack(hash);
     UnshareTask(hash);
     if (IHttpAgent* agent = CHttpAgentInterface::Instance()) agent->ResetHash(hash);
@@ -1264,8 +1262,7 @@ void CMsgPool::OnTimer() {
     }
     if (due(k3000, now)) {
         job("speed");
-        if (CSpeedWindow* window = CSpeedWindow::Instance()) window->Expire();
-        CSpeedCounter::Instance()->CheckExpired();
+        CSpeedCounter::Instance()->Expire();
         if (CTaskMgr* tasks = Tasks()) tasks->CheckPieceTimeouts();
     }
     if (due(k60000, now)) job("60000");
