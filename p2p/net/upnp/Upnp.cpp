@@ -152,21 +152,108 @@ bool UpnpXmlText(const std::string& xml, const std::string& tag, std::string* va
     return true;
 }
 
-bool FindControlUrl(const std::string& description, std::string* controlUrl, std::string* serviceType) {
-    for (const char* wanted : {CUpnp::kIpService, CUpnp::kPppService}) {
-        for (size_t at = description.find("<service>"); at != std::string::npos;
-             at = description.find("<service>", at + 1)) {
-            size_t end = description.find("</service>", at);
-            if (end == std::string::npos) break;
-            std::string service = description.substr(at, end - at);
-            std::string type, url;
-            if (UpnpXmlText(service, "serviceType", &type) && type == wanted &&
-                UpnpXmlText(service, "controlURL", &url) && !url.empty()) {
-                *controlUrl = url;
-                *serviceType = type;
-                return true;
+namespace {
+
+// The contents of the direct child elements named `name` in an element's content, in document order.
+// Declarations, comments and self-closing children are stepped over; a child left unclosed ends the walk.
+std::vector<std::string> ChildElements(const std::string& content, const std::string& name) {
+    std::vector<std::string> out;
+    int depth = 0;
+    size_t childStart = std::string::npos;
+    size_t at = 0;
+    while ((at = content.find('<', at)) != std::string::npos) {
+        if (content.compare(at, 4, "<!--") == 0) {
+            at = content.find("-->", at);
+            if (at == std::string::npos) break;
+            at += 3;
+            continue;
+        }
+        size_t end = content.find('>', at);
+        if (end == std::string::npos) break;
+        if (content[at + 1] == '?' || content[at + 1] == '!') {
+            at = end + 1;
+            continue;
+        }
+        if (content[at + 1] == '/') {
+            if (--depth < 0) break;
+            if (depth == 0 && childStart != std::string::npos) {
+                out.push_back(content.substr(childStart, at - childStart));
+                childStart = std::string::npos;
+            }
+            at = end + 1;
+            continue;
+        }
+        size_t nameEnd = content.find_first_of(" \t\r\n/>", at + 1);
+        bool selfClosing = content[end - 1] == '/';
+        if (depth == 0 && content.compare(at + 1, nameEnd - at - 1, name) == 0 && nameEnd - at - 1 == name.size()) {
+            if (selfClosing) {
+                out.emplace_back();
+            } else {
+                childStart = end + 1;
             }
         }
+        if (!selfClosing) ++depth;
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string Trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The text of the first direct child named `name`; empty when there is none.
+std::string ChildText(const std::string& content, const std::string& name) {
+    std::vector<std::string> children = ChildElements(content, name);
+    return children.empty() ? std::string() : Trimmed(children.front());
+}
+
+// The first `element` child, among the children of a `list` element, whose `typeTag` text is `type`.
+bool ChildOfType(const std::string& content, const char* element, const char* typeTag, const char* type,
+                 std::string* found) {
+    for (const std::string& child : ChildElements(content, element)) {
+        if (ChildText(child, typeTag) == type) {
+            *found = child;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool FindControlUrl(const std::string& description, std::string* controlUrl, std::string* serviceType) {
+    // root / device (gateway) / deviceList / device (WAN) / deviceList / device (connection) / serviceList /
+    // service (IP connection, else PPP connection) / controlURL, the first match at each level.
+    std::vector<std::string> roots = ChildElements(description, "root");
+    if (roots.empty()) return false;
+    std::string gateway, wan, connection;
+    if (!ChildOfType(roots.front(), "device", "deviceType", "urn:schemas-upnp-org:device:InternetGatewayDevice:1",
+                     &gateway)) {
+        return false;
+    }
+    std::vector<std::string> lists = ChildElements(gateway, "deviceList");
+    if (lists.empty() ||
+        !ChildOfType(lists.front(), "device", "deviceType", "urn:schemas-upnp-org:device:WANDevice:1", &wan)) {
+        return false;
+    }
+    lists = ChildElements(wan, "deviceList");
+    if (lists.empty() || !ChildOfType(lists.front(), "device", "deviceType",
+                                      "urn:schemas-upnp-org:device:WANConnectionDevice:1", &connection)) {
+        return false;
+    }
+    std::vector<std::string> services = ChildElements(connection, "serviceList");
+    if (services.empty()) return false;
+    for (const char* wanted : {CUpnp::kIpService, CUpnp::kPppService}) {
+        std::string service;
+        if (!ChildOfType(services.front(), "service", "serviceType", wanted, &service)) continue;
+        std::string url = ChildText(service, "controlURL");
+        if (url.empty() || url.size() > kMaxField) return false;
+        *controlUrl = url;
+        *serviceType = wanted;
+        return true;
     }
     return false;
 }
