@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineSettings.h"
@@ -330,19 +330,29 @@ int CUpnp::StartPortMapping(uint16_t internalPort, uint16_t externalPort) {
         m_idle.store(true);
         return -1;
     }
+    // The mapping thread handles the gateways' replies while this thread searches and waits; it ends
+    // with the run.
+    std::thread mapper([this] {
+        while (!m_idle.load() && !bothMapped()) {
+            if (!handleReply()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     for (int search = 0; search < kSearches && !bothMapped(); ++search) {
         if (!sendSearches()) {
             m_idle.store(true);
+            mapper.join();
             return -1;
         }
-        int waitMs = search + 1 < kSearches ? kSearchIntervalMs : kStepMs;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        while (!bothMapped() && std::chrono::steady_clock::now() < until) handleReply(kStepMs);
+        int steps = search + 1 < kSearches ? kSearchIntervalMs / kStepMs : 1;
+        for (int step = 0; step < steps && !bothMapped(); ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        }
     }
+    m_idle.store(true);
+    mapper.join();
     bool udpFirst = g_udpOnly.load() != 0;
     bool first = udpFirst ? m_udpMapped.load() : m_tcpMapped.load();
     bool ok = first && (!m_bothRequired || bothMapped());
-    m_idle.store(true);
     if (!ok) return -1;
     WriteLog(3, "*****port mapping ok!!\n");
     return 0;
@@ -375,48 +385,48 @@ bool CUpnp::sendSearches() {
     return true;
 }
 
-void CUpnp::handleReply(int waitMs) {
-    pollfd entry{m_socket, POLLIN, 0};
-    if (poll(&entry, 1, waitMs) <= 0) return;
+bool CUpnp::handleReply() {
+    // The socket's receive time-out (100 ms) bounds the wait.
     char buffer[1024];
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     ssize_t n = recvfrom(m_socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     std::string reply(buffer, static_cast<size_t>(n));
     WriteLog(4, "router:%s!!\r\n", Dotted(from.sin_addr.s_addr).c_str());
     if (reply.find("200 OK") == std::string::npos ||
         (reply.find(kIpService) == std::string::npos && reply.find(kPppService) == std::string::npos)) {
-        return;
+        return true;
     }
     std::string location, path;
     Gateway gateway;
     if (!UpnpHeader(reply, "LOCATION", &location) ||
         !ParseLocation(location, &gateway.host, &gateway.port, &path) || !m_gateways.count(gateway.host)) {
-        return;
+        return true;
     }
     std::string searched;
-    if (!UpnpHeader(reply, "ST", &searched)) return;
+    if (!UpnpHeader(reply, "ST", &searched)) return true;
     int fd = Connect(Dotted(from.sin_addr.s_addr), gateway.port);
-    if (fd < 0) return;
+    if (fd < 0) return true;
     std::string description;
     bool read = SendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: " + gateway.host + ":" + std::to_string(gateway.port) +
                                 "\r\n\r\n") &&
                 ReadHttpReply(fd, kDescriptionLimit, &description);
     close(fd);
-    if (!read || description.find("200 OK") == std::string::npos) return;
+    if (!read || description.find("200 OK") == std::string::npos) return true;
     size_t body = description.find("\r\n\r\n");
     if (body == std::string::npos ||
         !FindControlUrl(description.substr(body + 4), &gateway.controlUrl, &gateway.serviceType)) {
-        return;
+        return true;
     }
     bool udpFirst = g_udpOnly.load() != 0;
     for (const char* protocol : udpFirst ? std::vector<const char*>{"UDP", "TCP"} : std::vector<const char*>{"TCP", "UDP"}) {
         std::atomic<bool>& mapped = strcmp(protocol, "TCP") == 0 ? m_tcpMapped : m_udpMapped;
         if (mapped.load()) continue;
-        if (!mapProtocol(gateway, protocol)) return;
+        if (!mapProtocol(gateway, protocol)) return true;
         mapped.store(true);
     }
+    return true;
 }
 
 bool CUpnp::mapProtocol(const Gateway& gateway, const char* protocol) {
