@@ -25,7 +25,7 @@ public:
     // Task data is read in chunks of 16 KiB; up to four consecutive chunks go out in one send, which
     // keeps the number of system calls per byte low enough for loopback streaming at full speed.
     static constexpr uint32_t kChunkSize = 16384;
-    static constexpr uint32_t kSendBufferSize = 4 * kChunkSize;
+    static constexpr uint32_t kSendBufferSize = kChunkSize;
     static constexpr size_t kMaxRequest = 4095;
     static constexpr int kPassesPerPoll = 16;
     // Read position of a slot that has no request to serve.
