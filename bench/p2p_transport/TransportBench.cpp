@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/net/VexoFrame.h"
 #include "p2p/net/dispatch/BtDispatch.h"
 #include "p2p/net/dispatch/VexoDispatch.h"
-#include "p2p/net/ratelimit/SpeedWindow.h"
 #include "p2p/net/rudp/ConnectMgr.h"
 #include "p2p/net/thread/FragmentPool.h"
 #include "p2p/net/thread/UdpSock.h"
@@ -141,13 +141,13 @@ void Undo(const SPEEDATA& sample) { benchmark::DoNotOptimize(sample.value); }
 
 // One sample per 16 KiB piece at 10 MB/s (one every 1.6 ms of engine time): each add also expires the
 // samples that left the ten-second window, so about 6000 samples stay live.
-void BM_SpeedWindowAt10MBps(benchmark::State& state) {
+void BM_SpeedCounterAt10MBps(benchmark::State& state) {
     EngineSettings settings;
     settings.tickCount = [] { return g_tick.load(); };
     SetEngineSettings(settings);
-    CSpeedWindow window;
+    CSpeedCounter window;
     uint8_t hash[20] = {1};
-    _KEY key;
+    PeerKey key;
     uint64_t n = 0;
     for (auto _ : state) {
         // 1.6 ms per sample: 8 ms every fifth.
@@ -157,7 +157,7 @@ void BM_SpeedWindowAt10MBps(benchmark::State& state) {
     state.counters["live"] = static_cast<double>(window.Count());
     ResetEngineSettings();
 }
-BENCHMARK(BM_SpeedWindowAt10MBps);
+BENCHMARK(BM_SpeedCounterAt10MBps);
 
 int BoundUdp() {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);

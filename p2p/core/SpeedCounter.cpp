@@ -8,12 +8,11 @@
 namespace {
 std::mutex g_instanceLock;
 CSpeedCounter* g_instance = nullptr;
-constexpr uint32_t kWindowMs = 9999;
 }  // namespace
 
 CSpeedCounter* CSpeedCounter::Instance() {
     std::lock_guard<std::mutex> guard(g_instanceLock);
-    if (!g_instance) g_instance = new CSpeedCounter;
+    if (!g_instance) g_instance = new CSpeedCounter();
     return g_instance;
 }
 
@@ -23,55 +22,74 @@ void CSpeedCounter::FreeInstance() {
     g_instance = nullptr;
 }
 
-void CSpeedCounter::SetSink(ITransferSink* sink) {
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_sink = sink;
-}
-
-void CSpeedCounter::add(const uint8_t hash[20], const PeerKey& key, int32_t bytes, bool upload) {
-    Sample sample{};
-    memcpy(sample.hash, hash, 20);
-    sample.key = key;
-    sample.bytes = bytes;
+void CSpeedCounter::AddSample(const uint8_t* hash, const PeerKey* key, int32_t value, SpeedAction action) {
+    SPEEDATA sample;
+    if (hash) memcpy(sample.hash, hash, 20);
+    if (key) {
+        sample.ip = key->address;
+        sample.port = key->port;
+        sample.id = static_cast<int32_t>(key->link);
+    }
+    sample.value = value;
     sample.time = VexoGetTickCount();
-    sample.upload = upload;
-    std::lock_guard<std::mutex> guard(m_lock);
-    m_samples.push_back(sample);
-}
-
-void CSpeedCounter::AddDownloadSample(const uint8_t hash[20], const PeerKey& key, int32_t bytes) {
-    add(hash, key, bytes, false);
-}
-
-void CSpeedCounter::AddUploadSample(const uint8_t hash[20], const PeerKey& key, int32_t bytes) {
-    add(hash, key, bytes, true);
-}
-
-int CSpeedCounter::CheckExpired() {
-    uint32_t now = VexoGetTickCount();
-    std::vector<Sample> expired;
-    ITransferSink* sink;
+    sample.action = action;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        sink = m_sink;
-        while (!m_samples.empty() && now - m_samples.front().time > kWindowMs) {
+        m_samples.push_back(sample);
+    }
+    Expire();
+}
+
+int CSpeedCounter::Expire() {
+    uint32_t now = VexoGetTickCount();
+    std::vector<SPEEDATA> expired;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        while (!m_samples.empty() && now - m_samples.front().time >= kWindowMs) {
             expired.push_back(m_samples.front());
             m_samples.pop_front();
         }
     }
-    // The sink takes its own locks; it is called without ours.
-    for (const Sample& s : expired) {
-        if (!sink) break;
-        if (s.upload) {
-            sink->AddUploaded(s.hash, s.key, -s.bytes);
-        } else {
-            sink->AddDownloaded(s.hash, s.key, -s.bytes);
-        }
+    // Actions take the locks of the counts they update, which come after ours.
+    for (const SPEEDATA& sample : expired) {
+        if (sample.action) sample.action(sample);
     }
     return static_cast<int>(expired.size());
 }
 
-size_t CSpeedCounter::PendingSamples() {
+int CSpeedCounter::removeWhere(const std::function<bool(const SPEEDATA&)>& match) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    // One pass that keeps the order of the samples left, so removing stays linear however many match.
+    size_t kept = 0;
+    int removed = 0;
+    for (size_t i = 0; i < m_samples.size(); ++i) {
+        if (match(m_samples[i])) {
+            if (m_samples[i].action) m_samples[i].action(m_samples[i]);
+            ++removed;
+        } else {
+            if (kept != i) m_samples[kept] = m_samples[i];
+            ++kept;
+        }
+    }
+    m_samples.resize(kept);
+    return removed;
+}
+
+int CSpeedCounter::RemoveByHash(const uint8_t hash[20], SpeedAction action) {
+    if (!hash) return 0;
+    return removeWhere(
+        [&](const SPEEDATA& s) { return s.action == action && memcmp(s.hash, hash, 20) == 0; });
+}
+
+int CSpeedCounter::RemoveByKey(const uint8_t hash[20], const PeerKey& key, SpeedAction action) {
+    if (!hash) return 0;
+    return removeWhere([&](const SPEEDATA& s) {
+        return s.action == action && memcmp(s.hash, hash, 20) == 0 && s.ip == key.address && s.port == key.port &&
+               s.Key().link == key.link;
+    });
+}
+
+size_t CSpeedCounter::Count() {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_samples.size();
 }

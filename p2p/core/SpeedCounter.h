@@ -1,48 +1,60 @@
 #pragma once
 
+// The ten-second speed window. Whoever adds bytes to a window count also records a sample whose action
+// takes the bytes out again; when the sample is ten seconds old the counter runs the action, so every
+// window count holds the bytes of the last ten seconds and a speed is the count divided by 10. Samples
+// lie in time order, so expiring removes from the front only.
+
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 
 #include "p2p/core/PeerKey.h"
 
-// Where expired transfer samples are taken back (the task manager).
-class ITransferSink {
-public:
-    virtual ~ITransferSink() = default;
-    virtual void AddDownloaded(const uint8_t hash[20], const PeerKey& key, int32_t bytes) = 0;
-    virtual void AddUploaded(const uint8_t hash[20], const PeerKey& key, int32_t bytes) = 0;
+struct SPEEDATA;
+// Undoes what the recorder added for the sample; runs exactly once per sample.
+using SpeedAction = void (*)(const SPEEDATA& sample);
+
+struct SPEEDATA {
+    uint8_t hash[20] = {0};  // all zero when none was given
+    uint32_t ip = 0;         // the link key, all zero when none was given
+    uint16_t port = 0;
+    uint16_t zero = 0;
+    int32_t id = 0;
+    int32_t value = 0;  // a byte count
+    uint32_t time = 0;  // tick of recording
+    SpeedAction action = nullptr;
+
+    PeerKey Key() const { return PeerKey{ip, port, static_cast<uint32_t>(id)}; }
 };
 
-// Keeps every transfer sample for ten seconds; when a sample is older than 9999 ms it hands the negated
-// amount back to the sink, so the tasks' and peers' window sums cover the last ten seconds.
 class CSpeedCounter {
 public:
+    static constexpr uint32_t kWindowMs = 10000;
+
     static CSpeedCounter* Instance();
     static void FreeInstance();
 
-    void SetSink(ITransferSink* sink);
-    void AddDownloadSample(const uint8_t hash[20], const PeerKey& key, int32_t bytes);
-    void AddUploadSample(const uint8_t hash[20], const PeerKey& key, int32_t bytes);
-    // Expires the samples older than 9999 ms by the engine tick; answers how many expired.
-    int CheckExpired();
-    size_t PendingSamples();
-    // Bytes per second of a window sum (0 below ten bytes).
+    // Records a sample stamped now (hash and key may be null), then expires old ones.
+    void AddSample(const uint8_t* hash, const PeerKey* key, int32_t value, SpeedAction action);
+    // Runs the actions of every sample at least 10000 ms old (after letting go of the lock) and removes
+    // them; answers how many.
+    int Expire();
+    // Settles at once every sample of the task (and link) recorded with that action, running the actions
+    // under the lock.
+    int RemoveByHash(const uint8_t hash[20], SpeedAction action);
+    int RemoveByKey(const uint8_t hash[20], const PeerKey& key, SpeedAction action);
+    size_t Count();
+
+    // Bytes per second of a window count (0 below ten bytes).
     static uint32_t PerSecond(int32_t windowSum) {
         return windowSum < 10 ? 0 : static_cast<uint32_t>(windowSum / 10);
     }
 
 private:
-    struct Sample {
-        uint8_t hash[20];
-        PeerKey key;
-        int32_t bytes;
-        uint32_t time;
-        bool upload;
-    };
-    void add(const uint8_t hash[20], const PeerKey& key, int32_t bytes, bool upload);
+    int removeWhere(const std::function<bool(const SPEEDATA&)>& match);
 
     std::mutex m_lock;
-    std::deque<Sample> m_samples;
-    ITransferSink* m_sink = nullptr;
+    std::deque<SPEEDATA> m_samples;
 };

@@ -64,18 +64,18 @@ auto CTaskMgr::withPeer(const uint8_t hash[20], const PeerKey& key, Missing miss
 
 CTaskMgr* CTaskMgrInterFace::Instance() {
     std::lock_guard<std::mutex> guard(g_instanceLock);
-    if (!g_instance) {
-        g_instance = new CTaskMgr;
-        // Expired speed samples come back here, so the window sums cover the last ten seconds.
-        CSpeedCounter::Instance()->SetSink(g_instance);
-    }
+    if (!g_instance) g_instance = new CTaskMgr;
+    return g_instance;
+}
+
+CTaskMgr* CTaskMgrInterFace::Current() {
+    std::lock_guard<std::mutex> guard(g_instanceLock);
     return g_instance;
 }
 
 void CTaskMgrInterFace::FreeInstance() {
     std::lock_guard<std::mutex> guard(g_instanceLock);
     if (!g_instance) return;
-    CSpeedCounter::Instance()->SetSink(nullptr);
     delete g_instance;
     g_instance = nullptr;
 }

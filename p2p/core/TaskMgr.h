@@ -51,11 +51,13 @@ struct TaskMakers {
 class CTaskMgrInterFace {
 public:
     static CTaskMgr* Instance();
+    // The task manager when there is one; never makes one.
+    static CTaskMgr* Current();
     static void FreeInstance();
     virtual ~CTaskMgrInterFace() = default;
 };
 
-class CTaskMgr : public CTaskMgrInterFace, public ITransferSink {
+class CTaskMgr : public CTaskMgrInterFace {
 public:
     CTaskMgr();
     ~CTaskMgr() override;
@@ -122,8 +124,8 @@ public:
     // The peer itself (a reference), or an empty holder.
     AutoPtr<CPeer> GetPeer(const uint8_t hash[20], const PeerKey& key);
     // Transfer sums; the speed counter hands expired samples back here with negated amounts.
-    void AddDownloaded(const uint8_t hash[20], const PeerKey& key, int32_t bytes) override;
-    void AddUploaded(const uint8_t hash[20], const PeerKey& key, int32_t bytes) override;
+    void AddDownloaded(const uint8_t hash[20], const PeerKey& key, int32_t bytes);
+    void AddUploaded(const uint8_t hash[20], const PeerKey& key, int32_t bytes);
 
     // Counts and task values.
     std::string GetReferUrl(const uint8_t hash[20]);

@@ -882,19 +882,9 @@ void CHttpServer::OnTimerEvent() {
                     remaining < kSendBufferSize ? static_cast<uint32_t>(remaining) : kSendBufferSize;
                 int32_t n = 0;
                 if (slot.file < 0) {
-                    // Consecutive chunks while the task has them; the first missing one ends the refill.
-                    while (static_cast<uint32_t>(n) < want) {
-                        const uint32_t chunk = std::min(want - static_cast<uint32_t>(n), kChunkSize);
-                        const int32_t got =
-                            source->ReadData(slot.taskHash, slot.buffer + n, chunk, slot.readPos + n);
-                        if (got == -2 && n == 0) {
-                            n = -2;
-                            break;
-                        }
-                        if (got < 1) break;
-                        n += std::min(got, static_cast<int32_t>(chunk));
-                        if (static_cast<uint32_t>(got) < chunk) break;
-                    }
+                    // One chunk a pass.
+                    n = source->ReadData(slot.taskHash, slot.buffer, want, slot.readPos);
+                    if (n > static_cast<int32_t>(want)) n = static_cast<int32_t>(want);
                     if (n > 0)
                         WriteLog(3, "Socket %d CTaskMgrInterFace start:%" PRIu64 ", len: %d\n", slot.sock,
                                  slot.readPos, n);

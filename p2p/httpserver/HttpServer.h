@@ -22,10 +22,10 @@ struct HttpServerTimeouts;
 class CHttpServer {
 public:
     static constexpr int kMaxSocks = 64;
-    // Task data is read in chunks of 16 KiB; up to four consecutive chunks go out in one send, which
-    // keeps the number of system calls per byte low enough for loopback streaming at full speed.
+    // Task data is read one 16 KiB chunk per connection and pass; with the 20 ms poll between passes this
+    // paces each connection to at most one new chunk a pass.
     static constexpr uint32_t kChunkSize = 16384;
-    static constexpr uint32_t kSendBufferSize = 4 * kChunkSize;
+    static constexpr uint32_t kSendBufferSize = kChunkSize;
     static constexpr size_t kMaxRequest = 4095;
     // Read position of a slot that has no request to serve.
     static constexpr uint64_t kIdlePos = 0x00000000FFFFFFFFull;

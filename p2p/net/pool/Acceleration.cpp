@@ -7,11 +7,11 @@
 
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
-#include "p2p/net/ratelimit/SpeedWindow.h"
 #include "p2p/net/servers/AccTrack.h"
 #include "p2p/net/servers/VipAccTracker.h"
 
@@ -19,13 +19,6 @@ namespace {
 
 CTaskMgr* Tasks() { return CTaskMgrInterFace::Instance(); }
 int64_t NowSeconds() { return GetEngineSettings()->currentTime(); }
-
-void PeerSampleSettled(const SPEEDATA& sample) {
-    if (CMsgPool* pool = CMsgPool::Get()) pool->AddDownloaded(-sample.value);
-}
-void AccSampleSettled(const SPEEDATA& sample) {
-    if (CMsgPool* pool = CMsgPool::Get()) pool->AddAccDownloaded(-sample.value);
-}
 
 }  // namespace
 
@@ -82,10 +75,9 @@ void CMsgPool::EnableTaskAcc(const uint8_t hash[20], bool on) {
             key.ip = held.address;
             key.port = held.port;
             key.id = static_cast<int32_t>(held.link);
-            if (CSpeedWindow* window = CSpeedWindow::Instance()) {
-                window->RemoveByKey(hash, key, PeerSampleSettled);
-                window->RemoveByKey(hash, key, AccSampleSettled);
-            }
+            CSpeedCounter* counter = CSpeedCounter::Instance();
+            counter->RemoveByKey(hash, held, PeerSampleExpired);
+            counter->RemoveByKey(hash, held, AccServerSampleExpired);
             m_handle->Drop(key);
         }
     }

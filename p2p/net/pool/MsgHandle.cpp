@@ -17,7 +17,6 @@
 #include "p2p/net/pool/MsgHandlerHost.h"
 #include "p2p/net/pool/PeerWire.h"
 #include "p2p/net/ratelimit/MsgLimitLayer.h"
-#include "p2p/net/ratelimit/SpeedWindow.h"
 
 namespace {
 
@@ -61,21 +60,24 @@ uint32_t BE32(const uint8_t* p) {
 // The running message pool, or null.
 IMsgHandlerHost* RunningPool() { return dynamic_cast<IMsgHandlerHost*>(CMsgPoolInterface::Instance()); }
 
-void UploadSampleExpired(const SPEEDATA& sample) {
-    if (IMsgHandlerHost* pool = RunningPool()) pool->AddUploaded(-sample.value);
-}
-void PeerSampleExpired(const SPEEDATA& sample) {
-    if (IMsgHandlerHost* pool = RunningPool()) pool->AddDownloaded(-sample.value);
-}
-void AccServerSampleExpired(const SPEEDATA& sample) {
-    if (IMsgHandlerHost* pool = RunningPool()) pool->AddAccDownloaded(-sample.value);
-}
-
 bool StartsWith(const uint8_t* bytes, const char* text) { return memcmp(bytes, text, strlen(text)) == 0; }
 
 }  // namespace
 
 PeerKey PeerKeyOf(const _KEY& key) { return PeerKey{key.ip, key.port, static_cast<uint32_t>(key.id)}; }
+
+void UploadSampleExpired(const SPEEDATA& sample) {
+    if (IMsgHandlerHost* pool = RunningPool()) pool->AddUploaded(-sample.value);
+    if (CTaskMgr* tasks = CTaskMgrInterFace::Current()) tasks->AddUploaded(sample.hash, sample.Key(), -sample.value);
+}
+void PeerSampleExpired(const SPEEDATA& sample) {
+    if (IMsgHandlerHost* pool = RunningPool()) pool->AddDownloaded(-sample.value);
+    if (CTaskMgr* tasks = CTaskMgrInterFace::Current()) tasks->AddDownloaded(sample.hash, sample.Key(), -sample.value);
+}
+void AccServerSampleExpired(const SPEEDATA& sample) {
+    if (IMsgHandlerHost* pool = RunningPool()) pool->AddAccDownloaded(-sample.value);
+    if (CTaskMgr* tasks = CTaskMgrInterFace::Current()) tasks->AddDownloaded(sample.hash, sample.Key(), -sample.value);
+}
 
 bool CMsgHandle::Send(const _KEY& key, const uint8_t* bytes, size_t length) {
     bool sent = false;
@@ -500,16 +502,15 @@ void CMsgHandle::hdPiece(const _KEY& key, const uint8_t hash[20], const uint8_t*
         return;
     }
     auto counted = static_cast<int32_t>(total);
-    CSpeedWindow* window = CSpeedWindow::Instance();
+    SpeedAction expired = PeerSampleExpired;
     if (peer->IsAccServer()) {
         m_pool->AddAccDownloaded(counted);
-        if (window) window->AddSample(hash, &key, counted, AccServerSampleExpired);
+        expired = AccServerSampleExpired;
     } else {
         m_pool->AddDownloaded(counted);
-        if (window) window->AddSample(hash, &key, counted, PeerSampleExpired);
     }
     tasks->AddDownloaded(hash, peerKey, counted);
-    CSpeedCounter::Instance()->AddDownloadSample(hash, peerKey, counted);
+    CSpeedCounter::Instance()->AddSample(hash, &peerKey, counted, expired);
     uint32_t index = BE32(bytes + 5);
     uint32_t begin = BE32(bytes + 9);
     int result = tasks->RecvPiece(hash, peerKey, bytes + 13, total - 13, 0, index, begin);
@@ -567,9 +568,8 @@ void CMsgHandle::hdMetafileRsp(const _KEY& key, const uint8_t hash[20], const ui
     }
     auto counted = static_cast<int32_t>(total);
     m_pool->AddDownloaded(counted);
-    if (CSpeedWindow* window = CSpeedWindow::Instance()) window->AddSample(hash, &key, counted, PeerSampleExpired);
     tasks->AddDownloaded(hash, peerKey, counted);
-    CSpeedCounter::Instance()->AddDownloadSample(hash, peerKey, counted);
+    CSpeedCounter::Instance()->AddSample(hash, &peerKey, counted, PeerSampleExpired);
     AutoPtr<CPeer> peer = tasks->GetPeer(hash, peerKey);
     if (!peer) return;
     sendBitField(key, hash);
@@ -662,10 +662,9 @@ void CMsgHandle::serveRequest(const _KEY& key, const uint8_t hash[20], const uin
     }
     auto counted = static_cast<int32_t>(total);
     m_pool->AddUploaded(counted);
-    if (CSpeedWindow* window = CSpeedWindow::Instance()) window->AddSample(hash, &key, counted, UploadSampleExpired);
     PeerKey peerKey = PeerKeyOf(key);
     tasks->AddUploaded(hash, peerKey, counted);
-    CSpeedCounter::Instance()->AddUploadSample(hash, peerKey, counted);
+    CSpeedCounter::Instance()->AddSample(hash, &peerKey, counted, UploadSampleExpired);
 }
 
 void CMsgHandle::RejectRequest(const _KEY& key, const uint8_t request[17]) {

@@ -17,6 +17,14 @@ class IMsgHandlerHost;
 
 PeerKey PeerKeyOf(const _KEY& key);
 
+struct SPEEDATA;
+// What a speed sample takes back when it leaves the ten-second window or is settled early: the message
+// pool's window count, then the task manager's count for the sample's task and peer. Settling calls pass
+// the same action the sample was recorded with.
+void PeerSampleExpired(const SPEEDATA& sample);       // a piece from a peer
+void AccServerSampleExpired(const SPEEDATA& sample);  // a piece from an acceleration server peer
+void UploadSampleExpired(const SPEEDATA& sample);     // a piece sent to a peer
+
 class CMsgHandle {
 public:
     // Tasks whose pieces come this fast (bytes per second) ask a slow peer again only on timers.

@@ -25,7 +25,6 @@
 #include "p2p/net/thread/FragmentPool.h"
 #include "p2p/net/thread/NetworkInterface.h"
 #include "p2p/net/tracker/BtTrackerWire.h"
-#include "p2p/net/ratelimit/SpeedWindow.h"
 #include "p2p/net/servers/AccTrack.h"
 #include "p2p/net/servers/TrackerAgent.h"
 #include "p2p/net/servers/LanSearch.h"
@@ -51,12 +50,6 @@ constexpr uint32_t kUploadPacingAllowanceMs = 50;
 
 CTaskMgr* Tasks() { return CTaskMgrInterFace::Instance(); }
 
-void DownloadSampleExpired(const SPEEDATA& sample) {
-    if (CMsgPool* pool = CMsgPool::Get()) pool->AddDownloaded(-sample.value);
-}
-void AccSampleExpired(const SPEEDATA& sample) {
-    if (CMsgPool* pool = CMsgPool::Get()) pool->AddAccDownloaded(-sample.value);
-}
 
 // Adds bytes to a window and positive ones to its total.
 void AddToWindow(std::atomic<int32_t>& window, std::atomic<uint64_t>& total, int32_t bytes) {
@@ -1180,10 +1173,9 @@ void CMsgPool::DelOneTask(const uint8_t hash[20]) {
     }
     for (const _KEY& key : links) closeLink(key);
     EnableTaskAcc(hash, false);
-    if (CSpeedWindow* window = CSpeedWindow::Instance()) {
-        window->RemoveByHash(hash, DownloadSampleExpired);
-        window->RemoveByHash(hash, AccSampleExpired);
-    }
+    CSpeedCounter* counter = CSpeedCounter::Instance();
+    counter->RemoveByHash(hash, PeerSampleExpired);
+    counter->RemoveByHash(hash, AccServerSampleExpired);
     DelTrack(hash);
     UnshareTask(hash);
     if (IHttpAgent* agent = CHttpAgentInterface::Instance()) agent->ResetHash(hash);
@@ -1271,8 +1263,7 @@ void CMsgPool::OnTimer() {
     }
     if (due(k3000, now)) {
         job("speed");
-        if (CSpeedWindow* window = CSpeedWindow::Instance()) window->Expire();
-        CSpeedCounter::Instance()->CheckExpired();
+        CSpeedCounter::Instance()->Expire();
         if (CTaskMgr* tasks = Tasks()) tasks->CheckPieceTimeouts();
     }
     if (due(k60000, now)) job("60000");

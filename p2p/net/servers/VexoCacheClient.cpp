@@ -1,6 +1,7 @@
 #include "p2p/net/servers/VexoCacheClient.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,31 +68,22 @@ void CVexoCacheBase::StartThread() {
     if (m_thread.joinable()) return;
     m_running = true;
     m_thread = std::thread([this] {
+        pthread_setname_np(pthread_self(), "p2p-cacheclient");
         while (m_running.load()) {
             Pass();
-            if (InFlightCount() > 0 || PendingCount() > 0) {
-                // Queries out: answers are read and resends made at the pass's pace.
-                PauseMs(kPassMs);
-            } else {
-                // Nothing asked, nothing to hear: sleep until a query is queued.
-                m_wake.WaitFor(kIdleMs);
-            }
+            PauseMs(kPassMs);
         }
     });
 }
 
 void CVexoCacheBase::StopThread() {
     m_running = false;
-    m_wake.Notify();
     if (m_thread.joinable()) m_thread.join();
 }
 
 void CVexoCacheBase::Queue(std::unique_ptr<Message> message) {
-    {
-        CEngineAutoLock guard(&m_requests.lock);
-        m_requests.pending.push_back(std::move(message));
-    }
-    m_wake.Notify();
+    CEngineAutoLock guard(&m_requests.lock);
+    m_requests.pending.push_back(std::move(message));
 }
 
 std::unique_ptr<Message> CVexoCacheBase::TakeAnswer() {

@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "p2p/core/EngineLock.h"
-#include "p2p/core/WakeSignal.h"
 
 constexpr uint16_t CACHE_QUERY_COMMAND = 0x0406;
 constexpr int CACHE_QUERY_LENGTH = 48;
@@ -54,8 +53,6 @@ public:
     static constexpr int kMaxSends = 11;
     static constexpr int kSendsPerPass = 10;
     static constexpr int kPassMs = 50;
-    // The longest sleep of an idle thread (a queued query ends it at once).
-    static constexpr uint32_t kIdleMs = 1000;
 
     CVexoCacheBase();
     virtual ~CVexoCacheBase();
@@ -80,8 +77,6 @@ protected:
     int m_socket = -1;
     std::atomic<bool> m_running{true};
     std::thread m_thread;
-    // Ends the thread's sleep when a query is queued or the thread stops.
-    CWakeSignal m_wake;
 };
 
 class CVexoClient : public CVexoCacheBase {

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineSettings.h"
@@ -152,21 +152,108 @@ bool UpnpXmlText(const std::string& xml, const std::string& tag, std::string* va
     return true;
 }
 
-bool FindControlUrl(const std::string& description, std::string* controlUrl, std::string* serviceType) {
-    for (const char* wanted : {CUpnp::kIpService, CUpnp::kPppService}) {
-        for (size_t at = description.find("<service>"); at != std::string::npos;
-             at = description.find("<service>", at + 1)) {
-            size_t end = description.find("</service>", at);
-            if (end == std::string::npos) break;
-            std::string service = description.substr(at, end - at);
-            std::string type, url;
-            if (UpnpXmlText(service, "serviceType", &type) && type == wanted &&
-                UpnpXmlText(service, "controlURL", &url) && !url.empty()) {
-                *controlUrl = url;
-                *serviceType = type;
-                return true;
+namespace {
+
+// The contents of the direct child elements named `name` in an element's content, in document order.
+// Declarations, comments and self-closing children are stepped over; a child left unclosed ends the walk.
+std::vector<std::string> ChildElements(const std::string& content, const std::string& name) {
+    std::vector<std::string> out;
+    int depth = 0;
+    size_t childStart = std::string::npos;
+    size_t at = 0;
+    while ((at = content.find('<', at)) != std::string::npos) {
+        if (content.compare(at, 4, "<!--") == 0) {
+            at = content.find("-->", at);
+            if (at == std::string::npos) break;
+            at += 3;
+            continue;
+        }
+        size_t end = content.find('>', at);
+        if (end == std::string::npos) break;
+        if (content[at + 1] == '?' || content[at + 1] == '!') {
+            at = end + 1;
+            continue;
+        }
+        if (content[at + 1] == '/') {
+            if (--depth < 0) break;
+            if (depth == 0 && childStart != std::string::npos) {
+                out.push_back(content.substr(childStart, at - childStart));
+                childStart = std::string::npos;
+            }
+            at = end + 1;
+            continue;
+        }
+        size_t nameEnd = content.find_first_of(" \t\r\n/>", at + 1);
+        bool selfClosing = content[end - 1] == '/';
+        if (depth == 0 && content.compare(at + 1, nameEnd - at - 1, name) == 0 && nameEnd - at - 1 == name.size()) {
+            if (selfClosing) {
+                out.emplace_back();
+            } else {
+                childStart = end + 1;
             }
         }
+        if (!selfClosing) ++depth;
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string Trimmed(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The text of the first direct child named `name`; empty when there is none.
+std::string ChildText(const std::string& content, const std::string& name) {
+    std::vector<std::string> children = ChildElements(content, name);
+    return children.empty() ? std::string() : Trimmed(children.front());
+}
+
+// The first `element` child, among the children of a `list` element, whose `typeTag` text is `type`.
+bool ChildOfType(const std::string& content, const char* element, const char* typeTag, const char* type,
+                 std::string* found) {
+    for (const std::string& child : ChildElements(content, element)) {
+        if (ChildText(child, typeTag) == type) {
+            *found = child;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool FindControlUrl(const std::string& description, std::string* controlUrl, std::string* serviceType) {
+    // root / device (gateway) / deviceList / device (WAN) / deviceList / device (connection) / serviceList /
+    // service (IP connection, else PPP connection) / controlURL, the first match at each level.
+    std::vector<std::string> roots = ChildElements(description, "root");
+    if (roots.empty()) return false;
+    std::string gateway, wan, connection;
+    if (!ChildOfType(roots.front(), "device", "deviceType", "urn:schemas-upnp-org:device:InternetGatewayDevice:1",
+                     &gateway)) {
+        return false;
+    }
+    std::vector<std::string> lists = ChildElements(gateway, "deviceList");
+    if (lists.empty() ||
+        !ChildOfType(lists.front(), "device", "deviceType", "urn:schemas-upnp-org:device:WANDevice:1", &wan)) {
+        return false;
+    }
+    lists = ChildElements(wan, "deviceList");
+    if (lists.empty() || !ChildOfType(lists.front(), "device", "deviceType",
+                                      "urn:schemas-upnp-org:device:WANConnectionDevice:1", &connection)) {
+        return false;
+    }
+    std::vector<std::string> services = ChildElements(connection, "serviceList");
+    if (services.empty()) return false;
+    for (const char* wanted : {CUpnp::kIpService, CUpnp::kPppService}) {
+        std::string service;
+        if (!ChildOfType(services.front(), "service", "serviceType", wanted, &service)) continue;
+        std::string url = ChildText(service, "controlURL");
+        if (url.empty() || url.size() > kMaxField) return false;
+        *controlUrl = url;
+        *serviceType = wanted;
+        return true;
     }
     return false;
 }
@@ -243,19 +330,29 @@ int CUpnp::StartPortMapping(uint16_t internalPort, uint16_t externalPort) {
         m_idle.store(true);
         return -1;
     }
+    // The mapping thread handles the gateways' replies while this thread searches and waits; it ends
+    // with the run.
+    std::thread mapper([this] {
+        while (!m_idle.load() && !bothMapped()) {
+            if (!handleReply()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
     for (int search = 0; search < kSearches && !bothMapped(); ++search) {
         if (!sendSearches()) {
             m_idle.store(true);
+            mapper.join();
             return -1;
         }
-        int waitMs = search + 1 < kSearches ? kSearchIntervalMs : kStepMs;
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        while (!bothMapped() && std::chrono::steady_clock::now() < until) handleReply(kStepMs);
+        int steps = search + 1 < kSearches ? kSearchIntervalMs / kStepMs : 1;
+        for (int step = 0; step < steps && !bothMapped(); ++step) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+        }
     }
+    m_idle.store(true);
+    mapper.join();
     bool udpFirst = g_udpOnly.load() != 0;
     bool first = udpFirst ? m_udpMapped.load() : m_tcpMapped.load();
     bool ok = first && (!m_bothRequired || bothMapped());
-    m_idle.store(true);
     if (!ok) return -1;
     WriteLog(3, "*****port mapping ok!!\n");
     return 0;
@@ -288,48 +385,48 @@ bool CUpnp::sendSearches() {
     return true;
 }
 
-void CUpnp::handleReply(int waitMs) {
-    pollfd entry{m_socket, POLLIN, 0};
-    if (poll(&entry, 1, waitMs) <= 0) return;
+bool CUpnp::handleReply() {
+    // The socket's receive time-out (100 ms) bounds the wait.
     char buffer[1024];
     sockaddr_in from{};
     socklen_t fromLength = sizeof from;
     ssize_t n = recvfrom(m_socket, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     std::string reply(buffer, static_cast<size_t>(n));
     WriteLog(4, "router:%s!!\r\n", Dotted(from.sin_addr.s_addr).c_str());
     if (reply.find("200 OK") == std::string::npos ||
         (reply.find(kIpService) == std::string::npos && reply.find(kPppService) == std::string::npos)) {
-        return;
+        return true;
     }
     std::string location, path;
     Gateway gateway;
     if (!UpnpHeader(reply, "LOCATION", &location) ||
         !ParseLocation(location, &gateway.host, &gateway.port, &path) || !m_gateways.count(gateway.host)) {
-        return;
+        return true;
     }
     std::string searched;
-    if (!UpnpHeader(reply, "ST", &searched)) return;
+    if (!UpnpHeader(reply, "ST", &searched)) return true;
     int fd = Connect(Dotted(from.sin_addr.s_addr), gateway.port);
-    if (fd < 0) return;
+    if (fd < 0) return true;
     std::string description;
     bool read = SendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: " + gateway.host + ":" + std::to_string(gateway.port) +
                                 "\r\n\r\n") &&
                 ReadHttpReply(fd, kDescriptionLimit, &description);
     close(fd);
-    if (!read || description.find("200 OK") == std::string::npos) return;
+    if (!read || description.find("200 OK") == std::string::npos) return true;
     size_t body = description.find("\r\n\r\n");
     if (body == std::string::npos ||
         !FindControlUrl(description.substr(body + 4), &gateway.controlUrl, &gateway.serviceType)) {
-        return;
+        return true;
     }
     bool udpFirst = g_udpOnly.load() != 0;
     for (const char* protocol : udpFirst ? std::vector<const char*>{"UDP", "TCP"} : std::vector<const char*>{"TCP", "UDP"}) {
         std::atomic<bool>& mapped = strcmp(protocol, "TCP") == 0 ? m_tcpMapped : m_udpMapped;
         if (mapped.load()) continue;
-        if (!mapProtocol(gateway, protocol)) return;
+        if (!mapProtocol(gateway, protocol)) return true;
         mapped.store(true);
     }
+    return true;
 }
 
 bool CUpnp::mapProtocol(const Gateway& gateway, const char* protocol) {

@@ -67,8 +67,8 @@ private:
         std::string serviceType;
     };
     bool sendSearches();
-    // Handles one reply when one arrives within the wait.
-    void handleReply(int waitMs);
+    // Handles one reply when one arrives within the socket's time-out; false when none came.
+    bool handleReply();
     bool mapProtocol(const Gateway& gateway, const char* protocol);
     // The SOAP exchange: true when the reply is a 200; its text in reply.
     bool soap(const Gateway& gateway, const std::string& action,

@@ -8,7 +8,6 @@
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/NetServices.h"
 #include "p2p/core/PeerGroup.h"
-#include "p2p/core/SpeedCounter.h"
 #include "tests/p2p/fakes/RecordingServices.h"
 
 namespace {
@@ -105,36 +104,6 @@ TEST(PeerTest, GroupIsSafeAcrossThreads) {
     }
     for (auto& t : threads) t.join();
     EXPECT_LE(group.GetPeerCount(), 64u);
-}
-
-struct Sink : ITransferSink {
-    void AddDownloaded(const uint8_t*, const PeerKey&, int32_t bytes) override { down += bytes; }
-    void AddUploaded(const uint8_t*, const PeerKey&, int32_t bytes) override { up += bytes; }
-    int32_t down = 0, up = 0;
-};
-
-TEST(PeerTest, SpeedCounterExpiresSamplesAfterTenSeconds) {
-    std::atomic<uint32_t> now{1000};
-    EngineSettings settings;
-    settings.tickCount = [&] { return now.load(); };
-    SetEngineSettings(settings);
-    Sink sink;
-    CSpeedCounter* counter = CSpeedCounter::Instance();
-    counter->SetSink(&sink);
-    counter->AddDownloadSample(kHash, PeerKey{}, 300);
-    now += 5000;
-    counter->AddUploadSample(kHash, PeerKey{}, 50);
-    now += 4999;
-    EXPECT_EQ(counter->CheckExpired(), 0);
-    now += 1;
-    EXPECT_EQ(counter->CheckExpired(), 1);
-    EXPECT_EQ(sink.down, -300);
-    now += 5000;
-    EXPECT_EQ(counter->CheckExpired(), 1);
-    EXPECT_EQ(sink.up, -50);
-    EXPECT_EQ(counter->PendingSamples(), 0u);
-    CSpeedCounter::FreeInstance();
-    ResetEngineSettings();
 }
 
 TEST(NetServicesTest, FakesRecordAndEntryPointsUseThem) {

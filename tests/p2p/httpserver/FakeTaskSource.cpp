@@ -35,6 +35,7 @@ void FakeTaskSource::CompleteUpTo(const uint8_t hash[20], uint64_t upTo) {
 }
 
 uint64_t FakeTaskSource::GetFileLen(const uint8_t hash[20]) {
+    ++m_lengthLooks;
     std::lock_guard<std::mutex> lock(m_lock);
     auto it = m_tasks.find(key(hash));
     return it == m_tasks.end() || !it->second.lengthKnown ? 0 : it->second.data.size();

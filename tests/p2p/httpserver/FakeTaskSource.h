@@ -47,6 +47,8 @@ public:
     std::vector<uint64_t> BuffingPositions();
     std::string SourceUrl(const uint8_t hash[20]);
     int Reads() const { return m_reads.load(); }
+    // How often a file length was asked for: the send step asks once for each refill it tries.
+    int LengthLooks() const { return m_lengthLooks.load(); }
 
     std::atomic<bool> freeSpace{true};
     std::atomic<bool> createFails{false};
@@ -71,4 +73,5 @@ private:
     std::vector<uint64_t> m_buffing;
     std::function<void()> m_listener;
     std::atomic<int> m_reads{0};
+    std::atomic<int> m_lengthLooks{0};
 };

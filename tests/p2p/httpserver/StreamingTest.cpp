@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "p2p/httpserver/HttpServer.h"
 #include "p2p/httpserver/HttpServerMgr.h"
 #include "tests/p2p/httpserver/HttpServerTestSupport.h"
 
@@ -93,6 +94,21 @@ TEST_F(StreamingTest, EverySendStepIsFollowedByAPoll) {
     mgr->LoopCounts(&steps, &polls);
     EXPECT_GT(steps, 0u);
     EXPECT_LE(steps, polls + mgr->ServerCount());
+}
+
+// Each pass of the send step reads at most one 16 KiB chunk for a connection, after looking up the file's
+// length.
+TEST_F(StreamingTest, EachSendStepReadsOneChunk) {
+    const std::string data = Pattern(10 * CHttpServer::kChunkSize + 1);
+    source->AddTask(hash, data, true, true);
+    const int readsBefore = source->Reads(), looksBefore = source->LengthLooks();
+    int sock = Connect();
+    SendText(sock, Get(TaskPath(data.size())));
+    EXPECT_EQ(ReadReply(sock).body, data);
+    close(sock);
+    const int reads = source->Reads() - readsBefore;
+    EXPECT_EQ(reads, 11);
+    EXPECT_LE(reads, source->LengthLooks() - looksBefore);
 }
 
 TEST_F(StreamingTest, KeepAliveServesASecondRequest) {

@@ -101,6 +101,61 @@ TEST_F(UpnpTest, ReaderRefusesOverlongFields) {
         "<service><serviceType>urn:other</serviceType><controlURL>/x</controlURL></service>", &url, &type));
 }
 
+// The control URL is read on one path: the gateway device, its WAN device, that one's connection device,
+// and there the IP connection service, else the PPP one; the first match counts at each level.
+TEST(UpnpDescriptionTest, ControlUrlFollowsTheDevicePath) {
+    auto device = [](const std::string& type, const std::string& inside) {
+        return "<device><deviceType>urn:schemas-upnp-org:device:" + type + "</deviceType>" + inside + "</device>";
+    };
+    auto service = [](const std::string& type, const std::string& url) {
+        return "<service><serviceType>urn:schemas-upnp-org:service:" + type + "</serviceType><controlURL>" + url +
+               "</controlURL></service>";
+    };
+    auto list = [](const std::string& inside) { return "<deviceList>" + inside + "</deviceList>"; };
+    auto services = [](const std::string& inside) { return "<serviceList>" + inside + "</serviceList>"; };
+    auto root = [](const std::string& inside) {
+        return "<?xml version=\"1.0\"?>\r\n<root xmlns=\"urn:schemas-upnp-org:device-1-0\"><URLBase>http://x/"
+               "</URLBase>" + inside + "</root>";
+    };
+    const std::string ip = service("WANIPConnection:1", "/ip"), ppp = service("WANPPPConnection:1", "/ppp");
+    auto gateway = [&](const std::string& connections, const std::string& own = "") {
+        return root(device("InternetGatewayDevice:1",
+                           own + list(device("WANDevice:1", list(connections)))));
+    };
+    struct Case {
+        const char* name;
+        std::string description;
+        const char* url;  // null: none found
+    } cases[] = {
+        {"both services, the IP one wins", gateway(device("WANConnectionDevice:1", services(ppp + ip))), "/ip"},
+        {"PPP only", gateway(device("WANConnectionDevice:1", services(ppp))), "/ppp"},
+        {"an IP service off the path is not used",
+         gateway(device("WANConnectionDevice:1", services(ppp)), services(ip)), "/ppp"},
+        {"the first connection device counts",
+         gateway(device("WANConnectionDevice:1", services(ppp)) + device("WANConnectionDevice:1", services(ip))),
+         "/ppp"},
+        {"a connection device of another type is passed over",
+         gateway(device("LANDevice:1", services(ip)) + device("WANConnectionDevice:1", services(ppp))), "/ppp"},
+        {"comments and empty elements are stepped over",
+         gateway("<!-- <device> -->" + device("WANConnectionDevice:1", "<icon/>" + services(ip))), "/ip"},
+        {"another gateway type",
+         root(device("InternetGatewayDevice:2",
+                     list(device("WANDevice:1", list(device("WANConnectionDevice:1", services(ip))))))),
+         nullptr},
+        {"no root element", device("WANConnectionDevice:1", services(ip)), nullptr},
+        {"no connection service", gateway(device("WANConnectionDevice:1", services(service("Layer3:1", "/l3")))),
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string url, type;
+        ASSERT_EQ(FindControlUrl(c.description, &url, &type), c.url != nullptr);
+        if (!c.url) continue;
+        EXPECT_EQ(url, c.url);
+        EXPECT_EQ(type, url == "/ip" ? CUpnp::kIpService : CUpnp::kPppService);
+    }
+}
+
 TEST_F(UpnpTest, IpConnectionOnlyGatewayMapsBothProtocolsAndStopLeavesThem) {
     FakeGateway gateway(true, false);
     UseGateway(gateway);

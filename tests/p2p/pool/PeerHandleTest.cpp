@@ -27,6 +27,7 @@
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/EngineState.h"
 #include "p2p/core/ShareTaskMgr.h"
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/core/TaskCfg.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
@@ -378,6 +379,46 @@ TEST_F(PeerHandleTest, AnAccelerationServerLinkIsKeptOnlyWhileAccelerationIsOn) 
         EXPECT_EQ(sent[server].size(), on ? 1u : 0u);
         pool->EnableTaskAcc(seed.hash, false);
     }
+}
+
+// Deleting a task settles its samples in the speed window at once, with the actions they were recorded
+// with, so the pool's window counts stop holding the task's bytes.
+TEST_F(PeerHandleTest, DeletingATaskSettlesItsSpeedSamplesAtOnce) {
+    CSpeedCounter::FreeInstance();
+    _KEY source = LinkKey(1);
+    Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(source, FullBitField());
+    Deliver(source, BuildSimpleMessage(PEER_UNCHOKE));
+    auto requests = Requests(source);
+    ASSERT_FALSE(requests.empty());
+    const auto& r = requests.front();
+    Deliver(source, BuildPiece(r[0], r[1], content.data() + r[0] * kPiece + r[1], r[2]));
+    ASSERT_EQ(CSpeedCounter::Instance()->Count(), 1u);
+    pool->DelOneTask(seed.hash);
+    EXPECT_EQ(CSpeedCounter::Instance()->Count(), 0u);
+    CSpeedCounter::FreeInstance();
+}
+
+// Ten seconds after a piece came in, its bytes leave the task's and the peer's window counts.
+TEST_F(PeerHandleTest, ReceivedBytesLeaveTheTaskAndPeerCountsAfterTenSeconds) {
+    CSpeedCounter::FreeInstance();
+    _KEY source = LinkKey(1);
+    Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(source, FullBitField());
+    Deliver(source, BuildSimpleMessage(PEER_UNCHOKE));
+    auto requests = Requests(source);
+    ASSERT_FALSE(requests.empty());
+    const auto& r = requests.front();
+    Deliver(source, BuildPiece(r[0], r[1], content.data() + r[0] * kPiece + r[1], r[2]));
+    ASSERT_GT(Tasks()->GetDownloadSpeed(seed.hash), 0u);
+    ASSERT_GT(Peer(source)->GetDownloadSpeed(), 0u);
+    clock += CSpeedCounter::kWindowMs - 1;
+    EXPECT_EQ(CSpeedCounter::Instance()->Expire(), 0);
+    clock += 1;
+    EXPECT_EQ(CSpeedCounter::Instance()->Expire(), 1);
+    EXPECT_EQ(Tasks()->GetDownloadSpeed(seed.hash), 0u);
+    EXPECT_EQ(Peer(source)->GetDownloadSpeed(), 0u);
+    CSpeedCounter::FreeInstance();
 }
 
 TEST_F(PeerHandleTest, RequestsAreServedToOwnPeersOnly) {

@@ -1,4 +1,4 @@
-// The rate-limit queues' bounds and order, and the ten-second speed window's expiry, on the virtual
+// The rate-limit queues' bounds and order, and the ten-second speed counter's expiry, on the virtual
 // engine clock.
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/net/ratelimit/MsgLimitLayer.h"
-#include "p2p/net/ratelimit/SpeedWindow.h"
 #include "tests/p2p/transport/TransportTestSupport.h"
 
 namespace {
@@ -138,16 +138,16 @@ std::vector<int32_t> g_settled;
 void Settle(const SPEEDATA& sample) { g_settled.push_back(sample.value); }
 void Other(const SPEEDATA& sample) { g_settled.push_back(-sample.value); }
 
-class SpeedWindowTest : public VirtualClockTest {
+class SpeedCounterTest : public VirtualClockTest {
 protected:
     void SetUp() override {
         VirtualClockTest::SetUp();
         g_settled.clear();
     }
-    CSpeedWindow window;
+    CSpeedCounter window;
 };
 
-TEST_F(SpeedWindowTest, SamplesExpireExactlyOnceAfterTenSeconds) {
+TEST_F(SpeedCounterTest, SamplesExpireExactlyOnceAfterTenSeconds) {
     window.AddSample(Hash(1).bytes, nullptr, 100, Settle);
     Advance(4000);
     window.AddSample(nullptr, nullptr, 200, Settle);
@@ -163,8 +163,8 @@ TEST_F(SpeedWindowTest, SamplesExpireExactlyOnceAfterTenSeconds) {
     EXPECT_EQ(window.Count(), 1u);
 }
 
-TEST_F(SpeedWindowTest, RemovalSettlesMatchingSamplesAtOnce) {
-    _KEY link = MakeKey(7, 8, 9), other = MakeKey(7, 8, 10);
+TEST_F(SpeedCounterTest, RemovalSettlesMatchingSamplesAtOnce) {
+    PeerKey link{7, 8, 9}, other{7, 8, 10};
     window.AddSample(Hash(1).bytes, &link, 1, Settle);
     window.AddSample(Hash(1).bytes, &other, 2, Settle);
     window.AddSample(Hash(1).bytes, &link, 4, Other);
