@@ -1,10 +1,12 @@
 #include "browser/account/ReadLaterDataManager.h"
 
+#include <system_error>
+#include <thread>
+
 #include "platform/base/Digest.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -17,13 +19,12 @@ const platform::log::Logger& logger() {
 }
 }  // namespace
 
-ReadLaterDataManager::ReadLaterDataManager()
-    : _writer(platform::OperationQueue::create("read-later writer", 1)) {
+ReadLaterDataManager::ReadLaterDataManager() {
     auto type = platform::UserDefaults::standardUserDefaults()->objectForKey(keyReadLaterCollectionType);
     _collectionType = type.isNumber() ? type.intValue() : 0;
 }
 
-ReadLaterDataManager::~ReadLaterDataManager() { _writer->waitUntilAllOperationsAreFinished(); }
+ReadLaterDataManager::~ReadLaterDataManager() { waitUntilWritten(); }
 
 std::string ReadLaterDataManager::digestOf(const std::string& url) {
     return platform::Digest::hex(platform::DigestAlgorithm::MD5, url);
@@ -62,8 +63,11 @@ ReadLaterDataManager::Item ReadLaterDataManager::copyForStore(const ReadLaterIte
 bool ReadLaterDataManager::addOneItem(const Item& item) {
     if (!item || _dataMap.count(digestOf(item->url))) return false;
     auto stored = copyForStore(*item);
-    _dataList.insert(_dataList.begin(), stored);
-    _dataMap[digestOf(stored->url)] = stored;
+    {
+        std::lock_guard<std::mutex> lock(_listLock);
+        _dataList.insert(_dataList.begin(), stored);
+        _dataMap[digestOf(stored->url)] = stored;
+    }
     changed();
     return true;
 }
@@ -72,6 +76,7 @@ bool ReadLaterDataManager::deleteOneItemByUrl(const std::string& url) {
     if (url.empty()) return false;
     auto key = digestOf(url);
     if (auto it = _dataMap.find(key); it != _dataMap.end()) {
+        std::lock_guard<std::mutex> lock(_listLock);
         auto item = it->second;
         _dataMap.erase(it);
         std::erase(_dataList, item);
@@ -82,13 +87,17 @@ bool ReadLaterDataManager::deleteOneItemByUrl(const std::string& url) {
 
 bool ReadLaterDataManager::setStatusOfItemByUrl(const std::string& url, int status) {
     if (url.empty()) return false;
-    if (auto item = itemWithUrl(url)) item->status = status;
+    if (auto item = itemWithUrl(url)) {
+        std::lock_guard<std::mutex> lock(_listLock);
+        item->status = status;
+    }
     changed();
     return true;
 }
 
 bool ReadLaterDataManager::updateItemDataByUrl(const std::string& url, const ReadLaterItemData& data) {
     if (auto item = itemWithUrl(url)) {
+        std::lock_guard<std::mutex> lock(_listLock);
         *item = data;
     }
     changed();
@@ -96,22 +105,28 @@ bool ReadLaterDataManager::updateItemDataByUrl(const std::string& url, const Rea
 }
 
 void ReadLaterDataManager::updateDataList(const List& list) {
-    _dataMap.clear();
-    _dataList.clear();
-    _dataList.reserve(list.size());
-    for (const auto& source : list) {
-        if (!source) continue;
-        auto item = copyForStore(*source);
-        _dataList.push_back(item);
-        // A URL listed twice stays twice in the list; the map keeps the later one.
-        _dataMap[digestOf(item->url)] = item;
+    {
+        std::lock_guard<std::mutex> lock(_listLock);
+        _dataMap.clear();
+        _dataList.clear();
+        _dataList.reserve(list.size());
+        for (const auto& source : list) {
+            if (!source) continue;
+            auto item = copyForStore(*source);
+            _dataList.push_back(item);
+            // A URL listed twice stays twice in the list; the map keeps the later one.
+            _dataMap[digestOf(item->url)] = item;
+        }
     }
     changed();
 }
 
 void ReadLaterDataManager::cleanUpDataListInMemory() {
-    _dataMap.clear();
-    _dataList.clear();
+    {
+        std::lock_guard<std::mutex> lock(_listLock);
+        _dataMap.clear();
+        _dataList.clear();
+    }
     platform::NotificationCenter::defaultCenter()->postNotificationName(
         KSBrowserReadLaterDataChangeNotification);
 }
@@ -139,8 +154,8 @@ ReadLaterDataManager::List ReadLaterDataManager::getDataListSeparatedByStatus() 
 
 bool ReadLaterDataManager::readLaterReadFromFile() {
     if (_filePath.empty()) return false;
-    // Pending writes go first, or the file could be read before them.
-    _writer->waitUntilAllOperationsAreFinished();
+    // Running writers go first, or the file could be read before their writes.
+    waitUntilWritten();
     auto root = platform::PropertyList::readFile(_filePath);
     if (!root || !root->isArray() || root->size() == 0) return false;
     List items;
@@ -152,21 +167,43 @@ bool ReadLaterDataManager::readLaterReadFromFile() {
 
 bool ReadLaterDataManager::readLaterWriteToFile() {
     if (_filePath.empty()) return true;
-    // The snapshot is taken here, on the main thread, where every change happens; the writer runs the
-    // snapshots in order, so the last change is written last.
-    platform::Value array = platform::Value::array();
-    for (const auto& item : _dataList)
-        if (auto d = item->dictionaryForReadLaterItemData()) array.append(std::move(*d));
     std::string path = _filePath;
-    _writer->addOperationWithBlock([array = std::move(array), path] {
-        std::string error;
-        if (!platform::PropertyList::writeFile(array, path, platform::PropertyList::Format::XML, &error))
-            logger().warn("read-later list not written: {}", error);
-    });
+    auto writers = _writers;
+    {
+        std::lock_guard<std::mutex> lock(writers->mutex);
+        ++writers->running;
+    }
+    auto ended = [writers] {
+        std::lock_guard<std::mutex> lock(writers->mutex);
+        --writers->running;
+        writers->ended.notify_all();
+    };
+    // The store outlives its writers: it waits for them before it goes.
+    auto write = [this, path, ended] {
+        {
+            std::lock_guard<std::mutex> lock(_listLock);
+            platform::Value array = platform::Value::array();
+            for (const auto& item : _dataList)
+                if (auto d = item->dictionaryForReadLaterItemData()) array.append(std::move(*d));
+            std::string error;
+            if (!platform::PropertyList::writeFile(array, path, platform::PropertyList::Format::XML, &error))
+                logger().warn("read-later list not written: {}", error);
+        }
+        ended();
+    };
+    try {
+        std::thread(write).detach();
+    } catch (const std::system_error& e) {
+        logger().warn("read-later list not written: no writer thread ({})", e.what());
+        ended();
+    }
     return true;
 }
 
-void ReadLaterDataManager::waitUntilWritten() { _writer->waitUntilAllOperationsAreFinished(); }
+void ReadLaterDataManager::waitUntilWritten() {
+    std::unique_lock<std::mutex> lock(_writers->mutex);
+    _writers->ended.wait(lock, [this] { return _writers->running == 0; });
+}
 
 void ReadLaterDataManager::changed() {
     platform::NotificationCenter::defaultCenter()->postNotificationName(

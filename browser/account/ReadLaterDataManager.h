@@ -1,17 +1,15 @@
 #pragma once
 // The device's copy of the read-later list: items in display order with an index by the MD5 of their URL,
-// kept in "readitlater.plist" by one serial writer (each change queues a snapshot, so the file always ends
-// with the latest list), and the display type of the read-later screen.
+// kept in "readitlater.plist" (each change starts a writer thread that writes the list under the list's
+// lock, so the file always ends with the latest list), and the display type of the read-later screen.
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "browser/account/ReadLaterItemData.h"
-
-namespace platform {
-class OperationQueue;
-}
 
 namespace browser {
 
@@ -61,9 +59,9 @@ public:
     }
 
     bool readLaterReadFromFile();
-    // Queues a write of the current list (an empty list is written as an empty array).
+    // Starts a writer thread for the current list (an empty list is written as an empty array).
     bool readLaterWriteToFile();
-    // Blocks until queued writes are on disk (tests, and before the process ends).
+    // Blocks until every started writer has ended (tests, and before the process ends).
     void waitUntilWritten();
 
     static std::string digestOf(const std::string& url);
@@ -77,7 +75,16 @@ private:
     int _dataListLimit = 0, _dataListTotle = 0, _dataListPage = 0;
     int _collectionType = 0;
     std::string _filePath;
-    std::shared_ptr<platform::OperationQueue> _writer;
+    // The list's lock: held by every change of the list or of a listed item (on the main thread) and by a
+    // writer while it reads the list and writes the file.
+    std::mutex _listLock;
+    // Writer threads started and not yet ended.
+    struct Writers {
+        std::mutex mutex;
+        std::condition_variable ended;
+        int running = 0;
+    };
+    std::shared_ptr<Writers> _writers = std::make_shared<Writers>();
 };
 
 }  // namespace browser

@@ -439,7 +439,6 @@ void ShortcutView::navDataChanged(NavDataManager& manager, int category) {
         auto cell = makeLinkCell(_shortcuts.at(linkCells));
         addSubview(cell);
         _buttons.insert(_buttons.end() - 1, cell);
-        if (_isEdit) cell->changeEditMode(true);
         requestLayout();
     } else if (_shortcuts.size() < linkCells) {
         std::size_t at = _shortcuts.size();

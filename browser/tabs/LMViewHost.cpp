@@ -222,14 +222,7 @@ void LMViewHost::webViewDidFailLoadWithError(platform::WebView& webView, const p
 
 std::shared_ptr<LMUIWebView> LMViewHost::pullAWebview(bool incognito) {
     auto& pool = incognito ? _incognitoPool : _starterPool;
-    if (pool.empty()) {
-        // Pools emptied for memory fill again once a page asks, after it has made its own view.
-        if (_releasedForMemory) {
-            _releasedForMemory = false;
-            scheduleRecharge();
-        }
-        return nullptr;
-    }
+    if (pool.empty()) return nullptr;
     pool.front()->stopLoading();
     return pool.front();
 }
@@ -247,28 +240,6 @@ bool LMViewHost::removeWebviewFromPool(const std::shared_ptr<LMUIWebView>& webVi
     if (!found) return false;
     recharge();
     return true;
-}
-
-void LMViewHost::onMemoryWarning() {
-    for (auto* pool : {&_starterPool, &_incognitoPool, &_loading}) {
-        for (auto& view : *pool) view->setDelegate({});
-        pool->clear();
-    }
-    _releasedForMemory = true;
-}
-
-void LMViewHost::scheduleRecharge() {
-    // Pools emptied for memory are filled on the next pass, after the page that asked has made its own view.
-    if (!_rechargePending) {
-        _rechargePending = true;
-        std::weak_ptr<LMViewHost> weak = weak_from_this();
-        platform::RunLoop::main().post([weak] {
-            if (auto self = weak.lock()) {
-                self->_rechargePending = false;
-                self->recharge();
-            }
-        });
-    }
 }
 
 }  // namespace browser

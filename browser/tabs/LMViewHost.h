@@ -73,16 +73,12 @@ public:
     std::size_t poolCount(bool incognito) const { return (incognito ? _incognitoPool : _starterPool).size(); }
     // Pool views made and still loading their page.
     std::size_t loadingPoolCount(bool incognito) const;
-    // Memory is short: the pools' waiting and loading views are released; the pools fill again when a
-    // page next finds its pool empty.
-    void onMemoryWarning();
 
     void webViewDidFinishLoad(platform::WebView& webView) override;
     void webViewDidFailLoadWithError(platform::WebView& webView, const platform::Error& error) override;
 
 private:
     std::shared_ptr<LMUIWebView> takeLoading(platform::WebView& webView);
-    void scheduleRecharge();
 
     std::vector<std::shared_ptr<LMWebView>> _webViews;
     std::shared_ptr<platform::View> _containerView;
@@ -95,8 +91,6 @@ private:
     std::vector<std::shared_ptr<LMUIWebView>> _starterPool, _incognitoPool, _loading;
     std::string _starterPoolAddress, _incognitoPoolAddress;
     bool _poolPrepared = false;
-    bool _rechargePending = false;
-    bool _releasedForMemory = false;
 };
 
 }  // namespace browser

@@ -416,9 +416,6 @@ void LMWebHost::onMemoryWarning() {
             ++released;
         }
     }
-    // The pools' spare web views and the page engine's memory caches go too.
-    LMViewHost::sharedInstance()->onMemoryWarning();
-    platform::WebView::releaseCaches();
 }
 
 void LMWebHost::stopWebVideo() {

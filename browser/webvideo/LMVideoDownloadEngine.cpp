@@ -365,6 +365,16 @@ void LMVideoDownloadEngine::queueWrite(const std::shared_ptr<Output>& output,
     });
 }
 
+std::size_t LMVideoDownloadEngine::bytesWaitingForDisk() const {
+    std::lock_guard<std::mutex> lock(_outputStream->mutex);
+    return _outputStream->pendingBytes;
+}
+
+bool LMVideoDownloadEngine::holdsBackTheNetwork() const {
+    std::lock_guard<std::mutex> lock(_outputStream->mutex);
+    return !_outputStream->heldConnection.expired();
+}
+
 void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection& connection,
                                                      const platform::Data& data) {
     std::weak_ptr<LMVideoDownloadEngine> weak = weak_from_this();
@@ -372,6 +382,7 @@ void LMVideoDownloadEngine::connectionDidReceiveData(platform::URLConnection& co
     queueWrite(_outputStream, connection, data, [weak, generation](bool ok, std::int64_t length) {
         auto self = weak.lock();
         if (!self || self->_generation != generation || !self->_vddata) return;
+        ++self->_writesReported;
         if (!ok) {
             // A file that does not take every byte received fails the item; it never ends short.
             self->cancelConnection();

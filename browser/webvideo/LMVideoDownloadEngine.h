@@ -51,6 +51,12 @@ public:
         _delegate = std::move(delegate);
     }
     int downloadCount() const { return _downloadCount; }
+    // Bytes of the current request received and not yet written, and whether the network is held back
+    // until the disk catches up.
+    std::size_t bytesWaitingForDisk() const;
+    bool holdsBackTheNetwork() const;
+    // Written batches reported to the main thread so far (one per batch, not one per arrival).
+    int writesReported() const { return _writesReported; }
 
     // The name a reply's headers give the body: a Content-Disposition file name, else one from the
     // content type ("index.m3u8" for play lists, "text" for text), else nullopt.
@@ -92,6 +98,7 @@ private:
     std::shared_ptr<platform::URLConnection> _downloadConnection;
     std::weak_ptr<LMVideoDownloadEngineDelegate> _delegate;
     std::shared_ptr<platform::OperationQueue> _downloadQueue;
+    int _writesReported = 0;
     std::uint64_t _generation = 0;  // raised by every new or cancelled request
 };
 

@@ -118,8 +118,10 @@ TEST_F(ReadLaterStoreTest, TheWriterEndsWithTheLatestList) {
     auto file = platform::PropertyList::readFile(path);
     ASSERT_TRUE(file && file->isArray());
     ASSERT_EQ(file->size(), store.dataList().size());
-    for (std::size_t i = 0; i < store.dataList().size(); ++i)
+    for (std::size_t i = 0; i < store.dataList().size(); ++i) {
         EXPECT_EQ(file->at(i)[key_item_url].stringValue(), store.dataList()[i]->url);
+        EXPECT_EQ(file->at(i)[key_item_status].intValue(), store.dataList()[i]->status);
+    }
     EXPECT_EQ(store.itemWithUrl("http://p.test/1")->status, 0);
 
     // Deleting every item writes an empty list, so deleted pages do not come back.

@@ -297,6 +297,25 @@ TEST_F(ShortcutGridTest, TheGridFollowsChangesOfTheStoredLinks) {
     for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(grid->buttons()[i]->frame().minX(), 110.0 * i);
 }
 
+TEST_F(ShortcutGridTest, ALinkAddedDuringEditModeTakesTheEditLookFromTheNextEditMode) {
+    makeGrid(2);
+    longPress(*grid->buttons()[0]);
+    NavDataManager::getInstance()->addNavData(quickLink("New", "http://new.example/"),
+                                              browser::kQuickLinkCategory);
+    settle(1);
+    ASSERT_EQ(grid->buttons().size(), 4u);
+    EXPECT_TRUE(grid->isEdit());
+    EXPECT_FALSE(grid->buttons()[0]->deleteButton()->isHidden());
+    EXPECT_TRUE(grid->buttons()[2]->deleteButton()->isHidden());
+    EXPECT_EQ(grid->buttons()[2]->contentView()->transform().a, 1.0);
+    tap({600, 650});
+    EXPECT_FALSE(grid->isEdit());
+    advance(1.0);
+    longPress(*grid->buttons()[0]);
+    EXPECT_TRUE(grid->isEdit());
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(grid->buttons()[i]->deleteButton()->isHidden()) << i;
+}
+
 TEST_F(ShortcutGridTest, PointsOnTheEdgesAreOutside) {
     platform::Rect rect{10, 10, 20, 20};
     struct Case {

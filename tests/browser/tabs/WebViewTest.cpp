@@ -257,6 +257,19 @@ TEST_F(ViewHostTest, PooledViewsWaitHiddenAndShowWithTheTabThatTakesThem) {
     }
 }
 
+TEST_F(ViewHostTest, AMemoryWarningLeavesThePoolsFullForTheNextTab) {
+    auto host = hostWithFullPools();
+    ASSERT_FALSE(HasFailure());
+    LMWebHost::sharedInstance()->onMemoryWarning();
+    EXPECT_EQ(host->poolCount(false), 4u);
+    EXPECT_EQ(host->poolCount(true), 4u);
+    auto waiting = host->pullAWebview(false);
+    auto page = LMWebHost::sharedInstance()->newWebForUrl(LMWebHost::starterPageUrl());
+    page->loadUrl(LMWebHost::starterPageUrl());
+    EXPECT_TRUE(waiting);
+    EXPECT_EQ(page->uiWebView(), waiting);
+}
+
 TEST_F(ViewHostTest, AReplacedPluginViewIsReportedAndTheSameViewIsPutBack) {
     openWindow();
     auto page = LMViewHost::sharedInstance()->newWebViewForUrl(platform::URL::URLWithString("about:blank"));

@@ -398,6 +398,46 @@ TEST_F(DownloadEngineTest, PauseDuringASegmentResumesFromThatSegment) {
     server.stop();
 }
 
+// A disk slower than the network: the received bytes wait in memory only up to a bound (4 MB), then the
+// network waits for the disk; what waited reaches the item in one main-thread update, not one per arrival;
+// the file still ends whole.
+TEST_F(DownloadEngineTest, WhileTheDiskIsBehindTheNetworkWaitsAndTheBacklogIsWrittenInOneBatch) {
+    Gate disk;  // outlives the writing thread
+    std::atomic<bool> writeHeld{false};
+    std::atomic<int> writes{0};
+    std::string body(16u << 20, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 23);
+    fakes::FakeHTTPServer server;
+    server.route("/big.mp4", fakes::HTTPResponse::text(200, body, "video/mp4"));
+    browser::LMVideoDownloadEngine::setWriter([&](int fd, const void* bytes, std::size_t length) {
+        ++writes;
+        if (!writeHeld.exchange(true)) disk.wait(60);
+        return static_cast<long>(::write(fd, bytes, length));
+    });
+    auto item = queue(server.url("/big.mp4"), "slow-disk-big");
+    auto engine = browser::LMVideoDownloadManager::sharedInstance()->findEnginewithVDData(*item);
+    ASSERT_TRUE(engine);
+    std::size_t waiting = 0, peak = 0;
+    bool held = runUntil([&] {
+        waiting = engine->bytesWaitingForDisk();
+        peak = std::max(peak, waiting);
+        return engine->holdsBackTheNetwork();
+    });
+    disk.release();
+    EXPECT_TRUE(held) << "the network was never held back; up to " << peak << " bytes waited for the disk";
+    EXPECT_GE(waiting, 4u << 20);
+    // Beyond the bound: at most what the connection had already received for the engine.
+    EXPECT_LE(waiting, (4u << 20) + platform::URLConnection::receiveBufferLimit + (1u << 20));
+    // The first (held) write and the batch of everything that waited behind it: two updates, a third when
+    // bytes the connection delivered after the hold were written in a batch of their own meanwhile.
+    ASSERT_TRUE(runUntil([&] { return item->downloadFileSize() >= static_cast<std::int64_t>(waiting); }));
+    EXPECT_LE(engine->writesReported(), 3) << writes << " arrivals written";
+    ASSERT_TRUE(waitSettled(item));
+    EXPECT_EQ(item->downloadStatus(), browser::VDStatusFinished);
+    EXPECT_TRUE(fileText(item->documentRoot() + "/0.mp4") == body) << "byte-identical";
+    server.stop();
+}
+
 // Paused while the first engine's disk is behind, and resumed at once: the paused engine's late write lands
 // before the resumed engine opens the segment's file, so the resumed download ends whole.
 TEST_F(DownloadEngineTest, AResumeRightAfterAPauseKeepsItsSegmentFile) {
