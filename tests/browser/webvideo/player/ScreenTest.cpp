@@ -173,6 +173,7 @@ TEST_F(ScreenTest, ReplayHidesThePanelAndRestartsFromZero) {
     owner->related = {LMVideoItem::itemWithTitleSiteUrl("A", "http://site/a", "k")};
     auto screen = present();
     auto& media = players->last();
+    screen->moviePlayer()->setInitialPlaybackTime(30);
     media.playToEnd();
     auto controls = screen->moviePlayer()->view()->controlsView();
     ASSERT_FALSE(controls->relativeVideoView()->isHidden());
@@ -180,8 +181,7 @@ TEST_F(ScreenTest, ReplayHidesThePanelAndRestartsFromZero) {
     controls->relativeVideoView()->rePlayBtn()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     advance(1);
     EXPECT_TRUE(controls->relativeVideoView()->isHidden());
-    ASSERT_FALSE(media.seeks.empty());
-    EXPECT_EQ(media.seeks.front(), 0);
+    EXPECT_EQ(media.seeks, (std::vector<double>{0, 0})) << "the start after the end seeks to 0, not to the old start";
     EXPECT_TRUE(screen->moviePlayer()->isPlaying());
 }
 
