@@ -95,6 +95,26 @@ TEST_F(ScreenTest, AppearingPlaysWithTheFullScreenControlsAndTheStatusBarHidden)
     EXPECT_EQ(app->statusBarStyle(), platform::StatusBarStyle::Default);
 }
 
+TEST_F(ScreenTest, AScreenSubclassPlaysOnTheKindOfPlayerItAnswers) {
+    struct OwnPlayer : browser::TFMoviePlayer {};
+    struct OwnScreen : TFMoviePlayerViewController {
+        MoviePlayerMaker moviePlayerClass() const override {
+            return [](const std::string& url) {
+                auto player = std::make_shared<OwnPlayer>();
+                player->setURL(url);
+                return std::static_pointer_cast<browser::TFMoviePlayer>(player);
+            };
+        }
+    };
+    auto screen = TFMoviePlayerViewController::initWithContentURL<OwnScreen>("file:///clip.mp4");
+    ASSERT_TRUE(std::dynamic_pointer_cast<OwnPlayer>(screen->moviePlayer()));
+    EXPECT_EQ(screen->moviePlayer()->URL(), "file:///clip.mp4");
+    EXPECT_EQ(screen->moviePlayer()->delegate(), screen);
+    EXPECT_TRUE(screen->moviePlayer()->autostartWhenReady());
+    auto plain = TFMoviePlayerViewController::initWithContentURL("file:///clip.mp4");
+    EXPECT_FALSE(std::dynamic_pointer_cast<OwnPlayer>(plain->moviePlayer())) << "the screen's own kind is the movie player";
+}
+
 TEST_F(ScreenTest, TheCurtainOpensAndIsGoneAfterOneAndAHalfSeconds) {
     auto screen = TFMoviePlayerViewController::initWithContentURL("file:///clip.mp4", "Clip");
     screen->setCoverImage(platform::Image::blank(64, 48, 1, platform::Color::blueColor()));
