@@ -389,6 +389,7 @@ TEST_F(VolumeTest, HardwareChangesMoveTheSliderAndTheImageFollowsTheRememberedVo
 TEST_F(VolumeTest, ASmallControlTakesTouchesInA44PointSquareAndOnItsSlider) {
     auto control = browser::TFVolumeControl::create({0, 0, 30, 30});
     control->layoutIfNeeded();
+    EXPECT_EQ(control->sliderView()->frame().minX(), 31 + 10) << "laid out 10 points right of the button";
     EXPECT_TRUE(control->pointInside({-6, 15}, nullptr));
     EXPECT_TRUE(control->pointInside({36, 36}, nullptr));
     EXPECT_FALSE(control->pointInside({-8, 15}, nullptr));
