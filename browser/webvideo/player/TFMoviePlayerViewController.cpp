@@ -12,15 +12,17 @@
 
 namespace browser {
 
-std::shared_ptr<TFMoviePlayerViewController> TFMoviePlayerViewController::initWithContentURL(const std::string& url) {
-    auto screen = make<TFMoviePlayerViewController>();
+void TFMoviePlayerViewController::setUpWithContentURL(const std::string& url) {
     auto app = platform::Application::sharedApplication();
-    screen->_statusBarStyle = static_cast<int>(app->statusBarStyle());
-    screen->_statusBarHidden = app->isStatusBarHidden();
-    screen->_moviePlayer = TFMoviePlayer::create(url);
-    screen->_moviePlayer->setDelegate(screen);
-    screen->_moviePlayer->setAutostartWhenReady(true);
-    return screen;
+    _statusBarStyle = static_cast<int>(app->statusBarStyle());
+    _statusBarHidden = app->isStatusBarHidden();
+    _moviePlayer = moviePlayerClass()(url);
+    _moviePlayer->setDelegate(std::static_pointer_cast<TFMoviePlayerViewController>(shared_from_this()));
+    _moviePlayer->setAutostartWhenReady(true);
+}
+
+TFMoviePlayerViewController::MoviePlayerMaker TFMoviePlayerViewController::moviePlayerClass() const {
+    return [](const std::string& url) { return TFMoviePlayer::create(url); };
 }
 
 std::shared_ptr<TFMoviePlayerViewController> TFMoviePlayerViewController::initWithContentURL(const std::string& url,

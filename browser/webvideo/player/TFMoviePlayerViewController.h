@@ -3,6 +3,7 @@
 // full-screen style with the status bar hidden, starts playing when it appears (opening a cover picture
 // like a curtain), passes episode, next, previous and download requests to its owner, offers the next
 // episode or related videos when a video ends, and closes itself.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,12 +51,25 @@ class TFMoviePlayerViewController : public platform::ViewController,
                                     public LMRelativeVideoViewDelegate,
                                     public TFMoviePlayerDelegate {
 public:
+    // Makes a player for an address.
+    using MoviePlayerMaker = std::function<std::shared_ptr<TFMoviePlayer>(const std::string& url)>;
+
     static constexpr double kCurtainDuration = 1.5;
-    static std::shared_ptr<TFMoviePlayerViewController> initWithContentURL(const std::string& url);
+    // Makes the screen (of the subclass `Screen` names) for the address, with the kind of player its
+    // moviePlayerClass() answers.
+    template <class Screen = TFMoviePlayerViewController>
+    static std::shared_ptr<Screen> initWithContentURL(const std::string& url) {
+        auto screen = make<Screen>();
+        screen->setUpWithContentURL(url);
+        return screen;
+    }
     static std::shared_ptr<TFMoviePlayerViewController> initWithContentURL(const std::string& url,
                                                                            const std::string& title);
     TFMoviePlayerViewController() = default;
     ~TFMoviePlayerViewController() override;
+
+    // The kind of player the screen makes: the movie player; a subclass may answer another kind.
+    virtual MoviePlayerMaker moviePlayerClass() const;
 
     void setURL(const std::string& url);
     void setVideoTitle(const std::string& title);
@@ -95,6 +109,10 @@ public:
     // Related-videos panel messages.
     void didSelectedForItem(const std::shared_ptr<LMVideoItem>& item) override;
     void rePlay() override;
+
+protected:
+    // Remembers the status bar and makes the player for the address.
+    void setUpWithContentURL(const std::string& url);
 
 private:
     void openCurtain();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "browser/webvideo/player/LMRelativeVideoView.h"
 #include "browser/webvideo/player/TFMoviePlayerControlView.h"
 #include "browser/webvideo/player/TFMoviePlayerLayout.h"
 #include "browser/webvideo/player/TFMoviePlayerView.h"
@@ -48,10 +49,12 @@ TEST(TimeTextTest, TruncatesToWholeSecondsAndSwitchesToHoursFromSixtyMinutes) {
         double seconds;
         const char* text;
     } cases[] = {{0, "0:00"},       {59.9, "0:59"},      {61, "1:01"},      {3599.5, "59:59"},
-                 {7322, "2:02:02"}, {36125, "10:02:05"}, {-0.5, "0:00"},    {3725, "1:02:05"}};
+                 {7322, "2:02:02"}, {36125, "10:02:05"}, {-0.5, "0:00"},    {3725, "1:02:05"},
+                 {3600, "1:00:00"}};
     for (const auto& c : cases) EXPECT_EQ(browser::TFFormattedTime(c.seconds), c.text) << c.seconds;
     EXPECT_EQ(browser::TFFormattedRemainingTime(10.8, 100.2), "1:29");
     EXPECT_EQ(browser::TFFormattedRemainingTime(100, 90), "0:00");
+    EXPECT_EQ(browser::TFFormattedRemainingTime(10.2, 100.9), "1:30") << "the difference is truncated, not rounded";
 }
 
 TEST_F(ControlsTest, EpisodeButtonsFollowIndexAndCount) {
@@ -83,6 +86,7 @@ TEST_F(ControlsTest, FullScreenLayoutOnATabletScreen) {
     EXPECT_EQ(c->forwardControl()->frame().minX(), 551);
     EXPECT_FALSE(c->rewindControl()->isHidden());
     EXPECT_EQ(c->volumeControl()->frame().minX(), 824);
+    EXPECT_EQ(c->scaleControl()->frame().origin, platform::Point(20, c->rewindControl()->frame().minY() + 5));
     EXPECT_EQ(c->volumeControl()->frame().width(), 170);
 }
 
@@ -138,6 +142,25 @@ TEST_F(ControlsTest, ATouchBetweenTheBarsReachesTheOverlayOnlyWhileTheRelatedPan
     EXPECT_FALSE(c->pointInside({512, 384}, nullptr));
     c->setRelativeData({}, {});
     EXPECT_TRUE(c->pointInside({512, 384}, nullptr));
+    c->setNeedsLayout();
+    c->layoutIfNeeded();
+    EXPECT_EQ(c->relativeVideoView()->frame(), Rect(0, 60, 1024, 768 - 60 - 100)) << "the space between the bars";
+    c->setRelativeView(true, false);
+    EXPECT_FALSE(c->pointInside({512, 384}, nullptr)) << "a hidden panel takes no touch where it lay";
+}
+
+TEST_F(ControlsTest, TheInlinePlayButtonHasOnlyANormalImage) {
+    auto c = TFMoviePlayerControlView::create({0, 0, 1024, 768});
+    c->setControlStyle(browser::TFMoviePlayerControlStyleFullscreen);
+    c->updateButtonsWithPlaybackStatus(false);
+    auto button = c->playPauseControl();
+    ASSERT_NE(button->imageForState(platform::ControlStateHighlighted), button->imageForState(platform::ControlStateNormal));
+    c->setControlStyle(browser::TFMoviePlayerControlStyleInline);
+    c->updateButtonsWithPlaybackStatus(false);
+    ASSERT_NE(button->imageForState(platform::ControlStateNormal), nullptr);
+    // The states without an image of their own show the normal one.
+    EXPECT_EQ(button->imageForState(platform::ControlStateHighlighted), button->imageForState(platform::ControlStateNormal));
+    EXPECT_EQ(button->imageForState(platform::ControlStateDisabled), button->imageForState(platform::ControlStateNormal));
 }
 
 class RecordingActions : public browser::TFMoviePlayerControlActionDelegate {
@@ -261,6 +284,21 @@ TEST_F(ScrubberTest, AFingerFarAboveTheSliderMovesTheThumbAtAQuarterSpeed) {
     EXPECT_EQ(scrubber->valuePopupView()->alpha(), 0);
 }
 
+// Coming back toward the slider, the thumb closes the gap to where the finger would have put it at full
+// speed, in proportion to how near the finger is.
+TEST_F(ScrubberTest, AFingerComingBackTowardTheSliderCatchesUp) {
+    const platform::Point start = thumbCentre();
+    window->injectTouch(1, platform::TouchPhase::Began, start);
+    window->injectTouch(1, platform::TouchPhase::Moved, {start.x, start.y - 120});
+    window->injectTouch(1, platform::TouchPhase::Moved, {start.x + 100, start.y - 120});
+    ASSERT_NEAR(scrubber->value(), 330, 1e-3);
+    ASSERT_NEAR(scrubber->realPositionValue(), 420, 1e-3);
+    window->injectTouch(1, platform::TouchPhase::Moved, {start.x + 100, start.y - 60});
+    EXPECT_NEAR(scrubber->value(), 330 + 90.0 / 61, 1e-3);
+    EXPECT_FLOAT_EQ(scrubber->scrubbingSpeed(), 0.5f);
+    window->injectTouch(1, platform::TouchPhase::Ended, {start.x + 100, start.y - 60});
+}
+
 TEST_F(ScrubberTest, ADragBegunFarFromTheThumbShowsNoBubble) {
     const platform::Point far{scrubber->frame().minX() + 10, thumbCentre().y};
     window->injectTouch(1, platform::TouchPhase::Began, far);
@@ -351,6 +389,7 @@ TEST_F(VolumeTest, HardwareChangesMoveTheSliderAndTheImageFollowsTheRememberedVo
 TEST_F(VolumeTest, ASmallControlTakesTouchesInA44PointSquareAndOnItsSlider) {
     auto control = browser::TFVolumeControl::create({0, 0, 30, 30});
     control->layoutIfNeeded();
+    EXPECT_EQ(control->sliderView()->frame().minX(), 31 + 10) << "laid out 10 points right of the button";
     EXPECT_TRUE(control->pointInside({-6, 15}, nullptr));
     EXPECT_TRUE(control->pointInside({36, 36}, nullptr));
     EXPECT_FALSE(control->pointInside({-8, 15}, nullptr));

@@ -104,7 +104,8 @@ TEST_F(MoviePlayerTest, SkippingForwardJumpsTenThenFiveSixSevenAndRestoresTheRat
     player->moviePlayerControlDidPerformAction(nullptr, browser::TFMoviePlayerControlActionBeginSkippingForwards);
     EXPECT_TRUE(player->scrubbing());
     EXPECT_EQ(media.rateValue, 0);
-    for (int second = 0; second < 3; ++second) advance(1);
+    // Time passes in quarter seconds, so a faster skip timer would step more often.
+    for (int quarter = 0; quarter < 12; ++quarter) advance(0.25);
     EXPECT_EQ(media.seeks, (std::vector<double>{30, 35, 41, 48}));
     player->moviePlayerControlDidPerformAction(nullptr, browser::TFMoviePlayerControlActionEndSkipping);
     EXPECT_EQ(media.rateValue, 1) << "the rate saved at the start comes back";
@@ -173,6 +174,34 @@ TEST_F(MoviePlayerTest, ANewPlayerReportsItsStatusAndRateFromTheStart) {
     EXPECT_GT(delegate->indexOf("rate 1"), delegate->indexOf("rate 0"));
 }
 
+TEST_F(MoviePlayerTest, PlayingPushesThePlayableRangeToTheScrubberEverySecondUntilPaused) {
+    auto player = makePlayer();
+    startPlaying(*player);
+    auto& media = players->last();
+    auto scrubber = player->view()->controlsView()->scrubberControl();
+    media.loadedLength = 40;
+    for (int quarter = 0; quarter < 4; ++quarter) advance(0.25);
+    EXPECT_EQ(scrubber->playableValue(), 40);
+    player->pause();
+    media.loadedLength = 60;
+    for (int quarter = 0; quarter < 12; ++quarter) advance(0.25);
+    EXPECT_EQ(scrubber->playableValue(), 40) << "a pause stops the pushes";
+}
+
+// The show and hide hooks hear the animation's length.
+TEST_F(MoviePlayerTest, TheControlHooksHearTheAnimationLength) {
+    struct HookedPlayer : TFMoviePlayer {
+        std::vector<std::string> calls;
+        void moviePlayerWillShowControlsWithDuration(double d) override { calls.push_back("show " + std::to_string(d)); }
+        void moviePlayerWillHideControlsWithDuration(double d) override { calls.push_back("hide " + std::to_string(d)); }
+    };
+    auto player = std::make_shared<HookedPlayer>();
+    player->setURL("file:///clip.mp4");
+    player->view()->setControlsVisible(true, true);
+    player->view()->setControlsVisible(false, true);
+    EXPECT_EQ(player->calls, (std::vector<std::string>{"show 0.330000", "hide 0.330000"}));
+}
+
 TEST_F(MoviePlayerTest, ALoadThatFailsTellsTheDelegateAndKeepsThePlaceholder) {
     auto player = makePlayer();
     players->last().finishLoad(false);
@@ -192,9 +221,13 @@ TEST_F(MoviePlayerTest, ControlsFadeFiveSecondsAfterTheLastRestartOnlyWhilePlayi
     advance(0.3);
     EXPECT_FALSE(view->controlsVisible()) << "5 s after the show finished";
 
+    // Time passes in steps so that a fade-out due meanwhile would run.
+    auto wait = [this] {
+        for (int step = 0; step < 40; ++step) advance(0.5);
+    };
     view->setControlsVisible(true, true);
     player->pause();
-    advance(20);
+    wait();
     EXPECT_TRUE(view->controlsVisible()) << "never while paused";
 
     player->play();
@@ -202,7 +235,7 @@ TEST_F(MoviePlayerTest, ControlsFadeFiveSecondsAfterTheLastRestartOnlyWhilePlayi
     EXPECT_EQ(view->screenState(), browser::TFMoviePlayerScreenStateExternal);
     EXPECT_EQ(view->playerLayerView()->superview(), view->externalWindow());
     view->setControlsVisible(true, true);
-    advance(20);
+    wait();
     EXPECT_TRUE(view->controlsVisible()) << "never while the picture is on another screen";
 }
 

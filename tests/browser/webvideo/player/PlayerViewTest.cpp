@@ -48,12 +48,26 @@ TEST_F(PlayerViewTest, SettingTheSameControlStyleStillHidesTheControls) {
     EXPECT_FALSE(view->controlsVisible());
 }
 
-TEST_F(PlayerViewTest, LeavingTheWindowPausesThePlayer) {
-    auto player = makePlayer();
-    startPlaying(*player);
-    ASSERT_TRUE(player->isPlaying());
-    player->view()->removeFromSuperview();
-    EXPECT_FALSE(player->isPlaying());
+TEST_F(PlayerViewTest, LosingItsSuperviewOrItsWindowPausesThePlayer) {
+    const struct {
+        const char* name;
+        bool inWindow;        // the holder of the player's view lies in the window
+        bool removeTheHolder;  // else the player's view leaves the holder
+    } cases[] = {{"superview outside any window", false, false}, {"window, superview kept", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = platform::View::create(window->bounds());
+        if (c.inWindow) window->addSubview(holder);
+        auto player = makePlayer(false);
+        player->addToSuperview(holder, holder->bounds());
+        startPlaying(*player);
+        ASSERT_TRUE(player->isPlaying());
+        if (c.removeTheHolder)
+            holder->removeFromSuperview();
+        else
+            player->view()->removeFromSuperview();
+        EXPECT_FALSE(player->isPlaying());
+    }
 }
 
 TEST_F(PlayerViewTest, FitAndLockWaitForTheVideoToShow) {
@@ -71,7 +85,7 @@ TEST_F(PlayerViewTest, PlaceholderTextSitsFivePointsUnderThePlayButton) {
     placeholder->setInfoText("Loading the video");
     placeholder->layoutIfNeeded();
     EXPECT_FALSE(placeholder->infoLabel()->isHidden());
-    EXPECT_NEAR(placeholder->infoLabel()->frame().minY(), placeholder->playButton()->frame().maxY() + 5, 1);
+    EXPECT_NEAR(placeholder->infoLabel()->frame().minY(), placeholder->playButton()->frame().maxY() + 5, 0.5);
     EXPECT_NEAR(placeholder->infoLabel()->frame().midX(), placeholder->playButton()->frame().midX(), 1);
     placeholder->setInfoText("");
     EXPECT_TRUE(placeholder->infoLabel()->isHidden());
@@ -93,6 +107,10 @@ TEST_F(PlayerViewTest, ReplacedPlaceholderOverlayContainerAndBarHeights) {
     c->layoutIfNeeded();
     EXPECT_EQ(view->topControlsViewHeight(), 60);
     EXPECT_EQ(view->bottomControlsViewHeight(), 100) << "the bottom bar ends at the view's bottom edge";
+    c->bottomControlsView()->setFrame({0, 600, 1024, 100});
+    EXPECT_EQ(view->bottomControlsViewHeight(), 768 - 600 + 2 * (768 - 700)) << "the gap under the bar counts twice";
+    c->setNeedsLayout();
+    c->layoutIfNeeded();
 
     auto overlay = platform::View::create({10, 10, 20, 20});
     view->addVideoOverlayView(overlay);
@@ -130,6 +148,9 @@ TEST_F(PlayerViewTest, TwoScreensAtStartPutThePictureOnTheSecondAndShowVGAOnTheD
     auto player = makePlayer();
     auto view = player->view();
     EXPECT_EQ(view->playerLayerView()->superview(), view->externalWindow());
+    // Touches reach the key window only: the device's window stays key so its controls keep working.
+    EXPECT_TRUE(window->isKeyWindow());
+    EXPECT_FALSE(view->externalWindow()->isHidden());
     ASSERT_TRUE(view->hasExternalScreenPlaceholder());
     std::vector<std::string> texts;
     std::function<void(const platform::View&)> collect = [&](const platform::View& v) {
@@ -142,6 +163,40 @@ TEST_F(PlayerViewTest, TwoScreensAtStartPutThePictureOnTheSecondAndShowVGAOnTheD
     platform::Screen::disconnectExternalScreen(platform::Screen::screens().back());
     EXPECT_EQ(view->playerLayerView()->superview(), view);
     EXPECT_FALSE(view->hasExternalScreenPlaceholder());
+}
+
+TEST_F(PlayerViewTest, AScreenChangeHidesTheControlsAndBringsThemBackASecondLaterOnceTheVideoShows) {
+    auto player = makePlayer();
+    auto view = player->view();
+    view->setControlsVisible(true, false);
+    view->updateViewsForCurrentScreenState();
+    EXPECT_FALSE(view->controlsVisible());
+    advance(2);
+    EXPECT_FALSE(view->controlsVisible()) << "not while the placeholder is in the view";
+
+    startPlaying(*player);
+    advance(1);
+    ASSERT_FALSE(view->placeholderShown());
+    ASSERT_TRUE(view->controlsVisible());
+    view->updateViewsForCurrentScreenState();
+    EXPECT_FALSE(view->controlsVisible());
+    for (int quarter = 0; quarter < 3; ++quarter) advance(0.25);
+    EXPECT_FALSE(view->controlsVisible());
+    advance(0.25);
+    EXPECT_TRUE(view->controlsVisible());
+}
+
+// A new address can arrive while the placeholder still fades out after a start: it stays to cover the load.
+TEST_F(PlayerViewTest, APlaceholderShownAgainWhileItFadesOutStays) {
+    auto player = makePlayer();
+    auto view = player->view();
+    ASSERT_TRUE(view->placeholderShown());
+    view->hidePlaceholderViewAnimated(true);
+    advance(0.1);
+    view->showPlaceholderViewAnimated(true);
+    advance(1);
+    EXPECT_TRUE(view->placeholderShown());
+    EXPECT_EQ(view->placeholderView()->superview(), view);
 }
 
 }  // namespace

@@ -95,6 +95,26 @@ TEST_F(ScreenTest, AppearingPlaysWithTheFullScreenControlsAndTheStatusBarHidden)
     EXPECT_EQ(app->statusBarStyle(), platform::StatusBarStyle::Default);
 }
 
+TEST_F(ScreenTest, AScreenSubclassPlaysOnTheKindOfPlayerItAnswers) {
+    struct OwnPlayer : browser::TFMoviePlayer {};
+    struct OwnScreen : TFMoviePlayerViewController {
+        MoviePlayerMaker moviePlayerClass() const override {
+            return [](const std::string& url) {
+                auto player = std::make_shared<OwnPlayer>();
+                player->setURL(url);
+                return std::static_pointer_cast<browser::TFMoviePlayer>(player);
+            };
+        }
+    };
+    auto screen = TFMoviePlayerViewController::initWithContentURL<OwnScreen>("file:///clip.mp4");
+    ASSERT_TRUE(std::dynamic_pointer_cast<OwnPlayer>(screen->moviePlayer()));
+    EXPECT_EQ(screen->moviePlayer()->URL(), "file:///clip.mp4");
+    EXPECT_EQ(screen->moviePlayer()->delegate(), screen);
+    EXPECT_TRUE(screen->moviePlayer()->autostartWhenReady());
+    auto plain = TFMoviePlayerViewController::initWithContentURL("file:///clip.mp4");
+    EXPECT_FALSE(std::dynamic_pointer_cast<OwnPlayer>(plain->moviePlayer())) << "the screen's own kind is the movie player";
+}
+
 TEST_F(ScreenTest, TheCurtainOpensAndIsGoneAfterOneAndAHalfSeconds) {
     auto screen = TFMoviePlayerViewController::initWithContentURL("file:///clip.mp4", "Clip");
     screen->setCoverImage(platform::Image::blank(64, 48, 1, platform::Color::blueColor()));
@@ -173,6 +193,7 @@ TEST_F(ScreenTest, ReplayHidesThePanelAndRestartsFromZero) {
     owner->related = {LMVideoItem::itemWithTitleSiteUrl("A", "http://site/a", "k")};
     auto screen = present();
     auto& media = players->last();
+    screen->moviePlayer()->setInitialPlaybackTime(30);
     media.playToEnd();
     auto controls = screen->moviePlayer()->view()->controlsView();
     ASSERT_FALSE(controls->relativeVideoView()->isHidden());
@@ -180,8 +201,7 @@ TEST_F(ScreenTest, ReplayHidesThePanelAndRestartsFromZero) {
     controls->relativeVideoView()->rePlayBtn()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     advance(1);
     EXPECT_TRUE(controls->relativeVideoView()->isHidden());
-    ASSERT_FALSE(media.seeks.empty());
-    EXPECT_EQ(media.seeks.front(), 0);
+    EXPECT_EQ(media.seeks, (std::vector<double>{0, 0})) << "the start after the end seeks to 0, not to the old start";
     EXPECT_TRUE(screen->moviePlayer()->isPlaying());
 }
 
