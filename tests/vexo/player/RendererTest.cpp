@@ -192,6 +192,19 @@ void Prepare(EAGLView& view, int fw, int fh) {
                       std::string(row.name) + ": mode 0 fits again with its edge at " + std::to_string(row.fit));
     }
 
+    // ES 2 repeats the picture's last column and row into the texture's padding: linear filtering does not
+    // darken the picture's right and bottom edges (a 320x240 picture in a 512x256 texture).
+    if (version == 2) {
+        Layout(*view, 1024, 768);
+        Prepare(*view, 320, 240);
+        AVFrame* grey = Picture(version, 320, 240);
+        view->render(grey);
+        av_frame_free(&grey);
+        auto image = view->presentedImage();
+        checks.expect(image && IsGrey(image->pixelAt(1023, 384)) && IsGrey(image->pixelAt(512, 767)),
+                      "the picture's right and bottom edges keep their colour");
+    }
+
     // A new size of the view (the status bar going with the player's controls) keeps the chosen mode.
     const GeometryRow kept[] = {
         {"mode 1 kept after a new size", 1024, 748, 640, 360, 1, {0, 0, 1024, 748}},
