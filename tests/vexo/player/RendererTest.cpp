@@ -192,9 +192,9 @@ void Prepare(EAGLView& view, int fw, int fh) {
                       std::string(row.name) + ": mode 0 fits again with its edge at " + std::to_string(row.fit));
     }
 
-    // ES 2 repeats the picture's last column and row into the texture's padding: linear filtering does not
+    // The picture's last column and row are repeated into the texture's padding: linear filtering does not
     // darken the picture's right and bottom edges (a 320x240 picture in a 512x256 texture).
-    if (version == 2) {
+    {
         Layout(*view, 1024, 768);
         Prepare(*view, 320, 240);
         AVFrame* grey = Picture(version, 320, 240);
