@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/base/Log.h"
@@ -219,6 +220,26 @@ void ES1Renderer::draw(const uint8_t* rgb565, int lineSize, int width, int heigh
         gl->pixelStorei(GL_UNPACK_ALIGNMENT, 2);
         gl->texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGB,
                           GL_UNSIGNED_SHORT_5_6_5, rgb565);
+        // The texels right of and below the picture repeat its last column and row, so that linear filtering
+        // at the picture's edges does not blend in the padding.
+        const auto texel = [&](int x, int y) {
+            uint16_t value;
+            std::memcpy(&value, rgb565 + static_cast<ptrdiff_t>(y) * static_cast<ptrdiff_t>(row) + x * 2, 2);
+            return value;
+        };
+        const bool column = w < static_cast<int>(mTexW), bottom = h < static_cast<int>(mTexH);
+        _edge.resize(static_cast<size_t>(std::max(w + 1, h)));
+        if (column) {
+            for (int y = 0; y < h; ++y) _edge[static_cast<size_t>(y)] = texel(w - 1, y);
+            gl->texSubImage2D(GL_TEXTURE_2D, 0, w, 0, 1, static_cast<GLsizei>(h), GL_RGB,
+                              GL_UNSIGNED_SHORT_5_6_5, _edge.data());
+        }
+        if (bottom) {
+            for (int x = 0; x < w; ++x) _edge[static_cast<size_t>(x)] = texel(x, h - 1);
+            _edge[static_cast<size_t>(w)] = texel(w - 1, h - 1);
+            gl->texSubImage2D(GL_TEXTURE_2D, 0, 0, h, static_cast<GLsizei>(column ? w + 1 : w), 1, GL_RGB,
+                              GL_UNSIGNED_SHORT_5_6_5, _edge.data());
+        }
         _pictureHeld = true;
     }
     if (timed) stage(timing.uploadNs);

@@ -45,6 +45,7 @@ private:
     unsigned agCount = 4;
     uint32_t mTexW = 0, mTexH = 0, mFrameW = 0, mFrameH = 0;
     std::vector<uint8_t> _rows;  // pictures repacked to rows of exactly width x 2 bytes
+    std::vector<uint16_t> _edge;  // the picture's last column or row, repeated into the padding
     bool _pictureHeld = false;   // the texture holds a drawn picture
 };
 

@@ -148,6 +148,12 @@ bool VXFFmpegPlayerViewController::shouldAutorotateToInterfaceOrientation(platfo
     return orientation == 3 || orientation == 4;
 }
 
+// A turn only prints its target here; the picture is fitted again while the turn animates.
+void VXFFmpegPlayerViewController::willRotateToInterfaceOrientation(platform::InterfaceOrientation to,
+                                                                    double duration) {
+    VXLOG(kLogArea, "willRotateToInterfaceOrientation:%d duration:%f\n", static_cast<int>(to), duration);
+}
+
 void VXFFmpegPlayerViewController::willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation,
                                                                              double) {
     _ffmpegPlayerView->setScaleMode(_contentMode);

@@ -77,6 +77,7 @@ public:
     void handleApplicationWillEnterForgroundNotification(const platform::Notification& n) override;
     void handleP2PInitCompleteNotification(const platform::Notification& n) override;
     bool shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation orientation) override;
+    void willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double duration) override;
     bool decidesOwnRotation() const override { return true; }
     void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation to,
                                                    double duration) override;

@@ -1,5 +1,5 @@
-// The zam reader: probing, header checks, packets, Vorbis headers, the index read at the first seek, and
-// playback through the player core with the chroma of zam VP8 pictures put right.
+// The zam reader: probing, header checks, stream descriptions, packets, Vorbis headers, the index read at
+// the first seek, and playback through the player core with the chroma of zam VP8 pictures put right.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -127,6 +127,13 @@ TEST_F(ZamReaderTest, PacketsVorbisHeadersAndTheEndOfThePacketArea) {
     stray.strayPacketAt = 5;
     ZamWriteOptions trailing;
     trailing.trailingBytes = 200;
+    std::vector<uint8_t> sourceHeaders[3];
+    AVFormatContext* source = nullptr;
+    ASSERT_EQ(avformat_open_input(&source, webm.c_str(), nullptr, nullptr), 0);
+    ASSERT_EQ(source->streams[1]->codecpar->codec_id, AV_CODEC_ID_VORBIS);
+    ASSERT_TRUE(SplitXiph(source->streams[1]->codecpar->extradata,
+                          source->streams[1]->codecpar->extradata_size, sourceHeaders));
+    avformat_close_input(&source);
     const Case cases[] = {
         {"version 1", plain, -1},
         {"header packets interleaved with video", interleaved, -1},
@@ -142,9 +149,11 @@ TEST_F(ZamReaderTest, PacketsVorbisHeadersAndTheEndOfThePacketArea) {
         ASSERT_EQ(context->nb_streams, 2u);
         EXPECT_EQ(context->streams[0]->codecpar->codec_id, AV_CODEC_ID_VP8);
         EXPECT_EQ(context->streams[1]->codecpar->codec_id, AV_CODEC_ID_VORBIS);
-        // The Vorbis configuration: lacing form 2 and the three headers found at the start.
-        ASSERT_GT(context->streams[1]->codecpar->extradata_size, 3);
-        EXPECT_EQ(context->streams[1]->codecpar->extradata[0], 2);
+        // The Vorbis configuration: the three headers found at the start, Xiph-laced.
+        std::vector<uint8_t> laced[3];
+        const AVCodecParameters* vorbis = context->streams[1]->codecpar;
+        ASSERT_TRUE(SplitXiph(vorbis->extradata, vorbis->extradata_size, laced));
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(laced[i], sourceHeaders[i]) << "header " << i;
         AVPacket* packet = av_packet_alloc();
         int video = 0;
         int audio = 0;
@@ -194,6 +203,217 @@ TEST_F(ZamReaderTest, TheFirstSeekLoadsTheIndex) {
     ASSERT_EQ(OpenZam(Save("noindex.zam", bytes), &context), 0);
     EXPECT_LT(context->iformat->read_seek(context, 0, target, AVSEEK_FLAG_BACKWARD), 0);
     avformat_close_input(&context);
+}
+
+// A file of one stream: the file header, one STRM chunk and a data chunk holding the given packets.
+struct StreamDescription {
+    int version = 2;
+    int type = 1;  // 1 video, 2 audio
+    int kind = 0;
+    std::vector<uint8_t> subtype;  // 16 bytes, or 4 followed by the media suffix
+    uint32_t fourcc = 0;           // version 1: the codec code; video: also the compression code
+    uint16_t waveTag = 0;
+    uint32_t nalLengthSize = 0;
+    uint32_t profile = 0;
+    std::vector<uint8_t> extra;
+    std::vector<std::vector<uint8_t>> packets;  // payloads of stream 0 in the packet area
+};
+
+uint32_t Fourcc(const char* code) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(code[0])) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 8) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 16) |
+           (static_cast<uint32_t>(static_cast<uint8_t>(code[3])) << 24);
+}
+
+std::vector<uint8_t> Subtype(const std::vector<uint8_t>& first) {
+    std::vector<uint8_t> subtype = first;
+    if (subtype.size() == 4) subtype.insert(subtype.end(), kZamMediaSuffix, kZamMediaSuffix + 12);
+    return subtype;
+}
+
+std::vector<uint8_t> SingleStreamZam(const StreamDescription& d, uint64_t durationMs) {
+    ByteWriter w;
+    w.Bytes("ZAM ", 4);
+    w.U64(86);
+    w.Zeros(4 + 12 + 8);
+    w.U64(durationMs);
+    w.U32(0);
+    const size_t dataOffsetField = w.out.size();
+    w.U64(0);
+    w.U16(0);
+    w.U64(0);
+    w.U32(0);
+    const size_t indexOffsetField = w.out.size();
+    w.U64(0);
+    w.U64(0);
+
+    const size_t chunk = w.BeginChunk("STRM", static_cast<uint8_t>(d.version));
+    w.U16(0);
+    w.U16(static_cast<uint32_t>(d.type));
+    w.U32(0);
+    w.U32(1);
+    w.U32(d.type == 1 ? 25 : 44100);
+    w.U64(0);
+    if (d.version == 1) {
+        w.U32(d.fourcc);
+    } else {
+        w.U8(static_cast<uint32_t>(d.kind));
+        w.Bytes(d.type == 1 ? "vids" : "auds", 4);
+        w.Bytes(kZamMediaSuffix, 12);
+        w.Bytes(d.subtype.data(), 16);
+        w.Zeros(32);
+    }
+    if (d.type == 1) {
+        w.U32(320);
+        w.U32(240);
+        w.Zeros(12);
+        if (d.version != 1) w.U32(0);
+        w.U32(d.fourcc);
+        w.U32(0);
+        w.U32(1);
+        if (d.version != 1) {
+            w.U32(0);
+            w.U32(d.nalLengthSize);
+            w.U32(d.profile);
+        }
+    } else {
+        if (d.version != 1) w.U16(d.waveTag);
+        w.U32(44100);
+        w.U16(2);
+        w.U16(0);
+        w.U32(1024);
+    }
+    w.U32(static_cast<uint32_t>(d.extra.size()));
+    w.Bytes(d.extra.data(), d.extra.size());
+    w.EndChunk(chunk);
+
+    w.Patch64(dataOffsetField, w.out.size());
+    const size_t data = w.BeginChunk("DAT ", static_cast<uint8_t>(d.version));
+    w.U64(0);
+    for (size_t i = 0; i < d.packets.size(); ++i) {
+        w.U32(static_cast<uint32_t>(16 + d.packets[i].size()));
+        w.U16(0);
+        w.U16(1);
+        w.U64(i);
+        w.Bytes(d.packets[i].data(), d.packets[i].size());
+    }
+    w.EndChunk(data);
+    w.Patch64(indexOffsetField, w.out.size());
+    return w.out;
+}
+
+// Each known subtype names its codec; video streams carry the marker of their kind and the configuration
+// their kind takes (the record's extra data, an AVC configuration built from it, or none).
+TEST_F(ZamReaderTest, StreamDescriptionsNameTheirCodecMarkerAndConfiguration) {
+    const std::vector<uint8_t> extra = {1, 2, 3};
+    // A parameter set of two bytes and a picture parameter set of one, each after its u16 length.
+    const std::vector<uint8_t> avcSets = {0, 2, 0x67, 0x42, 0, 1, 0x68};
+    const std::vector<uint8_t> avcConfig = {1, 66, 0, 0, 4, 1, 0, 2, 0x67, 0x42, 1, 0, 1, 0x68};
+    const std::vector<uint8_t> mpeg2 = {0x26, 0x80, 0x6d, 0xe0, 0x46, 0xdb, 0xcf, 0x11,
+                                        0xb4, 0xd1, 0x00, 0x80, 0x5f, 0x6c, 0xbb, 0xea};
+    const std::vector<uint8_t> mpeg1 = {0x81, 0xeb, 0x36, 0xe4, 0x4f, 0x52, 0xce, 0x11,
+                                        0x9f, 0x53, 0x00, 0x20, 0xaf, 0x0b, 0xa7, 0x70};
+    auto four = [](const char* code) {
+        return Subtype({static_cast<uint8_t>(code[0]), static_cast<uint8_t>(code[1]),
+                        static_cast<uint8_t>(code[2]), static_cast<uint8_t>(code[3])});
+    };
+    struct Case {
+        const char* what;
+        StreamDescription description;
+        AVCodecID codec;
+        const char* marker;  // video only
+        std::vector<uint8_t> configuration;
+    };
+    auto video = [](int version, int kind, std::vector<uint8_t> subtype, const char* compression,
+                    std::vector<uint8_t> extra) {
+        StreamDescription d;
+        d.version = version;
+        d.kind = kind;
+        d.subtype = std::move(subtype);
+        d.fourcc = Fourcc(compression);
+        d.extra = std::move(extra);
+        return d;
+    };
+    auto audio = [](int kind, std::vector<uint8_t> subtype, uint16_t waveTag, std::vector<uint8_t> extra) {
+        StreamDescription d;
+        d.type = 2;
+        d.kind = kind;
+        d.subtype = std::move(subtype);
+        d.waveTag = waveTag;
+        d.extra = std::move(extra);
+        return d;
+    };
+    StreamDescription avc = video(2, 4, four("avc1"), "avc1", avcSets);
+    avc.nalLengthSize = 4;
+    avc.profile = 66;
+    StreamDescription avcOtherKind = avc;
+    avcOtherKind.kind = 2;
+    // Vorbis headers of 30, 300 and 40 bytes: the second length needs a continuation byte.
+    StreamDescription vorbisHeaders = audio(7, four("sowt"), 0, {});
+    vorbisHeaders.packets = {std::vector<uint8_t>(30, 1), std::vector<uint8_t>(300, 2),
+                             std::vector<uint8_t>(40, 3)};
+    std::vector<uint8_t> vorbisConfig = {2, 30, 255, 45};
+    for (const auto& header : vorbisHeaders.packets)
+        vorbisConfig.insert(vorbisConfig.end(), header.begin(), header.end());
+    StreamDescription vorbisV1;
+    vorbisV1.version = 1;
+    vorbisV1.type = 2;
+    vorbisV1.fourcc = Fourcc("vorb");
+    vorbisV1.extra = extra;
+    const Case cases[] = {
+        {"H264", video(2, 2, four("H264"), "H264", extra), AV_CODEC_ID_H264, "zam_h264", extra},
+        {"VP80", video(2, 2, four("VP80"), "VP80", extra), AV_CODEC_ID_VP8, "zam_vp8", extra},
+        {"avc1 builds its configuration", avc, AV_CODEC_ID_H264, "zam_avc", avcConfig},
+        {"avc1 of another kind has none", avcOtherKind, AV_CODEC_ID_H264, "zam_avc", {}},
+        {"MPEG-2", video(2, 2, mpeg2, "mpg2", extra), AV_CODEC_ID_MPEG2VIDEO, "zam_mpeg2video", {}},
+        {"MPEG-1", video(2, 2, mpeg1, "mpg1", extra), AV_CODEC_ID_MPEG1VIDEO, "zam_mpeg1video", {}},
+        {"SVQ3", video(2, 2, four("SVQ3"), "SVQ3", extra), AV_CODEC_ID_SVQ3, "zam_svq3", {}},
+        {"other subtype by its compression code", video(2, 2, four("XVID"), "XVID", extra), AV_CODEC_ID_MPEG4,
+         "zam_extradata", extra},
+        {"version 1 H264", video(1, 0, {}, "H264", extra), AV_CODEC_ID_H264, "zam_h264", extra},
+        {"version 1 other code", video(1, 0, {}, "MJPG", extra), AV_CODEC_ID_MJPEG, "zam_extradata", extra},
+        {"AAC", audio(0, Subtype({0xff, 0, 0, 0}), 0, extra), AV_CODEC_ID_AAC, nullptr, extra},
+        {"ima4", audio(0, four("ima4"), 0, extra), AV_CODEC_ID_ADPCM_IMA_QT, nullptr, extra},
+        {"sowt", audio(0, four("sowt"), 0, {}), AV_CODEC_ID_PCM_S16LE, nullptr, {}},
+        {"raw", audio(0, four("raw "), 0, {}), AV_CODEC_ID_PCM_U8, nullptr, {}},
+        {"MP3", audio(0, Subtype({0x55, 0, 0, 0}), 0, {}), AV_CODEC_ID_MP3, nullptr, {}},
+        {"other subtype by its wave tag", audio(0, four("abcd"), 6, {}), AV_CODEC_ID_PCM_ALAW, nullptr, {}},
+        {"kind 7 is Vorbis whatever the subtype",
+         audio(7, four("sowt"), 0, extra),
+         AV_CODEC_ID_VORBIS,
+         nullptr,
+         {}},
+        {"version 1 audio is Vorbis", vorbisV1, AV_CODEC_ID_VORBIS, nullptr, {}},
+        {"Vorbis headers from the first packets", vorbisHeaders, AV_CODEC_ID_VORBIS, nullptr, vorbisConfig},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AVFormatContext* context = nullptr;
+        ASSERT_EQ(OpenZam(Save("description.zam", SingleStreamZam(c.description, 2500)), &context), 0);
+        ASSERT_EQ(context->nb_streams, 1u);
+        EXPECT_EQ(context->duration, 2500000);
+        const AVStream* stream = context->streams[0];
+        const AVCodecParameters* par = stream->codecpar;
+        EXPECT_EQ(par->codec_id, c.codec);
+        EXPECT_EQ(std::vector<uint8_t>(par->extradata, par->extradata + par->extradata_size),
+                  c.configuration);
+        const AVDictionaryEntry* marker = av_dict_get(stream->metadata, "zam_marker", nullptr, 0);
+        if (c.marker) {
+            EXPECT_EQ(par->codec_type, AVMEDIA_TYPE_VIDEO);
+            ASSERT_NE(marker, nullptr);
+            EXPECT_STREQ(marker->value, c.marker);
+            EXPECT_EQ(par->width, 320);
+            EXPECT_EQ(stream->time_base.den, 25);
+        } else {
+            EXPECT_EQ(par->codec_type, AVMEDIA_TYPE_AUDIO);
+            EXPECT_EQ(marker, nullptr);
+            EXPECT_EQ(par->sample_rate, 44100);
+            EXPECT_EQ(par->ch_layout.nb_channels, 2);
+            EXPECT_EQ(stream->time_base.den, 44100);
+        }
+        avformat_close_input(&context);
+    }
 }
 
 // The V value of the first chroma sample of a YUV 4:2:0 picture.

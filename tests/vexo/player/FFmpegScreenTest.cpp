@@ -20,6 +20,7 @@
 #include "tests/vexo/player/PlayerScreenFixture.h"
 #include "tests/vexo/player/headless/PacedFileSource.h"
 #include "vexo/foundation/VXText.h"
+#include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VXLinkFormat.h"
 #include "vexo/netmodule/VXP2PDownloadRecord.h"
 #include "vexo/player/VXFFmpegPlayer.h"
@@ -309,6 +310,7 @@ TEST_F(FFmpegScreenTest, InactiveDuringTheLoadHoldsTheItemUntilActive) {
     const std::string clip = player_test::Clip(folder, "clip.mp4", "160x120", 10);
     auto center = platform::NotificationCenter::defaultCenter();
     ASSERT_TRUE(open({VXPlayEntry(VXMediaRecord::fileRecordWithFileName("clip.mp4", clip))}));
+    testing::internal::CaptureStdout();
     center->postNotificationName(platform::ApplicationWillResignActiveNotification);
     ASSERT_TRUE(runUntil([&] { return screen->loadVideoFinished(); }, 10));
     auto core = screen->videoPlayer()->player();
@@ -326,11 +328,27 @@ TEST_F(FFmpegScreenTest, InactiveDuringTheLoadHoldsTheItemUntilActive) {
     runUntil([] { return false; }, 0.5);
     EXPECT_EQ(screen->player()->state(), 2);
 
-    // The background and the foreground change nothing.
+    // The background, the foreground, the engine's restart and a turn change nothing; each prints its line.
     center->postNotificationName(platform::ApplicationDidEnterBackgroundNotification);
     center->postNotificationName(platform::ApplicationWillEnterForegroundNotification);
+    center->postNotificationName(VXNoti_ReinitP2PComplete);
+    screen->willRotateToInterfaceOrientation(platform::InterfaceOrientation::LandscapeRight, 0.3);
     EXPECT_TRUE(screen->loadVideoFinished());
     EXPECT_FALSE(screen->bClose());
+    const std::string lines = testing::internal::GetCapturedStdout();
+    const std::string notice = "do nothing, aNoti:";
+    const std::vector<std::string> expected = {
+        "ResignActive\n",
+        "player pause\n",
+        "BecomeActive\n",
+        "s_playerStateWhenResignActive:",
+        notice + platform::ApplicationDidEnterBackgroundNotification + "\n",
+        notice + platform::ApplicationWillEnterForegroundNotification + "\n",
+        notice + VXNoti_ReinitP2PComplete + "\n",
+        "willRotateToInterfaceOrientation:3",
+    };
+    for (const std::string& line : expected)
+        EXPECT_NE(lines.find(line), std::string::npos) << "no line " << line;
 }
 
 TEST_F(FFmpegScreenTest, TheFirstPictureFixesTheOrientation) {

@@ -49,8 +49,8 @@ public:
     std::string systemVersion() const override { return "4.3"; }
 };
 
-// A solid picture of the renderer's layout: grey, or grey on the left half and black on the right.
-AVFrame* Picture(int version, int width, int height, bool split = false) {
+// A picture of the renderer's layout: grey on its left `greyPart` of the width, black on the rest.
+AVFrame* Picture(int version, int width, int height, double greyPart = 1) {
     AVFrame* frame = av_frame_alloc();
     frame->width = width;
     frame->height = height;
@@ -58,7 +58,7 @@ AVFrame* Picture(int version, int width, int height, bool split = false) {
     if (av_frame_get_buffer(frame, 16) < 0) return frame;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const bool grey = !split || x < width / 2;
+            const bool grey = x < width * greyPart;
             if (version == 2) {
                 frame->data[0][y * frame->linesize[0] + x] = grey ? 180 : 16;
             } else {
@@ -161,6 +161,50 @@ void Prepare(EAGLView& view, int fw, int fh) {
         av_frame_free(&picture);
     }
 
+    // Mode 1 fills the height and lets a wide picture run past the sides (ES 1 keeping its aspect, ES 2
+    // widening it by what the height gained); in portrait it fills the width. A picture grey on its left
+    // quarter shows where its sides went: grey just left of `edge`, black just right of it.
+    struct CropRow {
+        const char* name;
+        int bw, bh, fw, fh, edge, fit;
+    };
+    const CropRow crops[] = {
+        {"mode 1 runs a wide picture past the sides", 1024, 768, 640, 360, version == 2 ? 192 : 171, 256},
+        {"mode 1 in portrait fills the width", 768, 1024, 360, 640, 192, 240},
+    };
+    for (const CropRow& row : crops) {
+        Layout(*view, row.bw, row.bh);
+        Prepare(*view, row.fw, row.fh);
+        view->setScaleMode(1);
+        AVFrame* quarter = Picture(version, row.fw, row.fh, 0.25);
+        view->render(quarter);
+        av_frame_free(&quarter);
+        auto image = view->presentedImage();
+        checks.expect(image && IsGrey(image->pixelAt(row.edge - 12, row.bh / 2)),
+                      std::string(row.name) + ": grey left of " + std::to_string(row.edge));
+        checks.expect(image && IsBlack(image->pixelAt(row.edge + 12, row.bh / 2)),
+                      std::string(row.name) + ": black right of " + std::to_string(row.edge));
+        // Mode 0 brings back the aspect fit.
+        view->setScaleMode(0);
+        image = view->presentedImage();
+        checks.expect(image && IsGrey(image->pixelAt(row.fit - 12, row.bh / 2)) &&
+                          IsBlack(image->pixelAt(row.fit + 12, row.bh / 2)),
+                      std::string(row.name) + ": mode 0 fits again with its edge at " + std::to_string(row.fit));
+    }
+
+    // The picture's last column and row are repeated into the texture's padding: linear filtering does not
+    // darken the picture's right and bottom edges (a 320x240 picture in a 512x256 texture).
+    {
+        Layout(*view, 1024, 768);
+        Prepare(*view, 320, 240);
+        AVFrame* grey = Picture(version, 320, 240);
+        view->render(grey);
+        av_frame_free(&grey);
+        auto image = view->presentedImage();
+        checks.expect(image && IsGrey(image->pixelAt(1023, 384)) && IsGrey(image->pixelAt(512, 767)),
+                      "the picture's right and bottom edges keep their colour");
+    }
+
     // A new size of the view (the status bar going with the player's controls) keeps the chosen mode.
     const GeometryRow kept[] = {
         {"mode 1 kept after a new size", 1024, 748, 640, 360, 1, {0, 0, 1024, 748}},
@@ -199,7 +243,7 @@ void Prepare(EAGLView& view, int fw, int fh) {
     // Rows padded past width x 2 bytes (854 pixels: 1712-byte rows) must not skew the picture.
     Layout(*view, 1024, 768);
     Prepare(*view, 854, 480);
-    AVFrame* split = Picture(version, 854, 480, true);
+    AVFrame* split = Picture(version, 854, 480, 0.5);
     view->render(split);
     auto image = view->presentedImage();
     for (int y : {110, 655}) {
@@ -209,7 +253,7 @@ void Prepare(EAGLView& view, int fw, int fh) {
     }
 
     // A smaller picture decoded before a size change is drawn from no more rows than it has.
-    AVFrame* stale = Picture(version, 320, 240, true);
+    AVFrame* stale = Picture(version, 320, 240, 0.5);
     view->render(stale);
     image = view->presentedImage();
     checks.expect(image && IsGrey(image->pixelAt(100, 200)) && IsBlack(image->pixelAt(240, 216)),
