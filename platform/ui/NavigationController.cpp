@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Application.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/Toolbar.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewAnimation.h"
+#include "platform/ui/Window.h"
 
 namespace platform {
 
@@ -30,6 +32,11 @@ public:
     NavigationController* owner = nullptr;
     void layoutSubviews() override {
         if (owner) owner->spanBars();
+    }
+    // Where the status bar lies is known once the view is in a window.
+    void didMoveToWindow() override {
+        View::didMoveToWindow();
+        if (owner && owner->shown_ && owner->shown_->wantsFullScreenLayout()) owner->layoutParts();
     }
 };
 
@@ -99,7 +106,22 @@ void NavigationController::layoutParts() {
     bar_->setFrame(Rect(0, 0, b.width(), NavigationBar::height));
     toolbar_->setHidden(toolbarHidden);
     toolbar_->setFrame(Rect(0, b.height() - Toolbar::height, b.width(), Toolbar::height));
+    // A top controller with a full-screen layout and no bar over it reaches up under the status bar.
+    if (barHidden_ && top && top->wantsFullScreenLayout()) topInset = -statusBarRoomAbove();
+    view()->setClipsToBounds(topInset >= 0);
     content_->setFrame(Rect(0, topInset, b.width(), std::max(0.0, b.height() - topInset - bottom)));
+}
+
+double NavigationController::statusBarRoomAbove() {
+    auto window = view()->window();
+    if (!window) return 0;
+    // The screen's top edge in this view's coordinates (the root view turns with the interface).
+    const Rect screen = view()->convertRectFromView(window->bounds(), window.get());
+    return std::clamp(-screen.y(), 0.0, Application::sharedApplication()->statusBarHeight());
+}
+
+void NavigationController::childLayoutChanged(ViewController& child) {
+    if (&child == shown_.get()) layoutParts();
 }
 
 void NavigationController::spanBars() {

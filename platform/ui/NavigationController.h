@@ -56,6 +56,7 @@ public:
 
     void loadView() override;
     std::vector<std::shared_ptr<ViewController>> appearanceChildren() override;
+    void childLayoutChanged(ViewController& child) override;
     // A controller on the stack changed its toolbar items.
     void toolbarItemsChanged(ViewController* vc, bool animated);
 
@@ -65,6 +66,8 @@ private:
     void transition(std::vector<std::shared_ptr<ViewController>> next, bool animated);
     void layoutParts();
     void spanBars();
+    // How far the status bar's room lies above this controller's view (0 when it is not above it).
+    double statusBarRoomAbove();
 
     std::weak_ptr<NavigationControllerDelegate> delegate_;
     std::vector<std::shared_ptr<ViewController>> stack_;

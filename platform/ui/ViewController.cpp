@@ -162,6 +162,12 @@ ViewController::~ViewController() {
     if (view_) view_->setViewController({});
 }
 
+void ViewController::setWantsFullScreenLayout(bool wants) {
+    if (wants == wantsFullScreenLayout_) return;
+    wantsFullScreenLayout_ = wants;
+    if (auto parent = parentViewController()) parent->childLayoutChanged(*this);
+}
+
 // ---- the view ----
 
 std::shared_ptr<View> ViewController::view() {

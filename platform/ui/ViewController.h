@@ -84,6 +84,10 @@ public:
     void setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items, bool animated = false);
     bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
     void setHidesBottomBarWhenPushed(bool h) { hidesBottomBarWhenPushed_ = h; }
+    // The view reaches up under the status bar: a navigation controller whose bar is hidden lays the view
+    // out from the top of the screen instead of from below the status bar.
+    bool wantsFullScreenLayout() const { return wantsFullScreenLayout_; }
+    void setWantsFullScreenLayout(bool wants);
     Size contentSizeForViewInPopover() const { return contentSizeForViewInPopover_; }
     void setContentSizeForViewInPopover(Size s) { contentSizeForViewInPopover_ = s; }
     bool isEditing() const { return editing_; }
@@ -98,6 +102,8 @@ public:
     void removeFromParentViewController();
     virtual void willMoveToParentViewController(ViewController* /*parent*/) {}
     virtual void didMoveToParentViewController(ViewController* /*parent*/) {}
+    // A child's layout wish (full-screen layout) changed.
+    virtual void childLayoutChanged(ViewController& /*child*/) {}
     // The nearest navigation / tab bar controller among the parents (or the presenter's).
     std::shared_ptr<NavigationController> navigationController() const;
     std::shared_ptr<TabBarController> tabBarController() const;
@@ -167,6 +173,7 @@ private:
     std::vector<std::shared_ptr<BarButtonItem>> toolbarItems_;
     std::shared_ptr<BarButtonItem> editButtonItem_;
     bool hidesBottomBarWhenPushed_ = false;
+    bool wantsFullScreenLayout_ = false;
     Size contentSizeForViewInPopover_{320, 1100};
     bool editing_ = false;
     std::weak_ptr<ViewController> parent_;

@@ -85,8 +85,9 @@ int CAudioRenderer::SetFollowClock(int follow) {
 }
 
 int CAudioRenderer::FlushPcm() {
-    // Under the renderer lock: a fill in flight ends first (it stops once playback has paused), so no
-    // sample it holds outlives the flush and none of the dropped sound reaches the output afterwards.
+    // Under the renderer lock: a fill in flight ends first (it stops once playback has paused). A fill that
+    // went on past the flush would take the bytes of the sample it holds off the count of the sound queued
+    // after the flush, and the end of the audio would then come while sound is still queued.
     CAutoLock lock(this);
     m_pool.ResetAll();
     return 0;
@@ -229,6 +230,7 @@ void CAudioRenderer::FillBuffer(uint8_t* buffer, int length) {
             m_wake.Wait(3000);
             continue;
         }
+        SampleTaken();
         m_audioClock.store(sample.timeStamp);
         const int left = static_cast<int>(sample.dataLength - (sample.cursor - sample.payload));
         if (check) {

@@ -50,6 +50,10 @@ public:
     // Milliseconds between handing sound out and hearing it, as the output last reported.
     int OutputLatency() const { return m_outputLatencyMs.load(); }
 
+protected:
+    // Called on the output's thread each time the fill takes a sample off the pool, before using it.
+    virtual void SampleTaken() {}
+
 private:
     void FillBuffer(uint8_t* buffer, int length);
     int64_t AudioClockPosition(const CMediaSample& sample);

@@ -11,7 +11,8 @@ public:
     CLock& operator=(const CLock&) = delete;
     virtual ~CLock();
 
-    void Lock();
+    // Virtual so that a subclass can see who asks for the lock (a test tells a waiting caller apart).
+    virtual void Lock();
     void Unlock();
 
 private:

@@ -93,6 +93,8 @@ std::shared_ptr<VXPlayerView> VXFFmpegPlayerViewController::playerView() { retur
 
 void VXFFmpegPlayerViewController::loadView() {
     VXPlayerViewController::loadView();
+    // The picture reaches up under the status bar.
+    setWantsFullScreenLayout(true);
     const platform::Rect bounds = view()->bounds();
     _ffmpegPlayerView = VXFFmpegPlayerView::create(bounds);
     _ffmpegPlayerView->setAutoresizesSubviews(true);

@@ -61,6 +61,7 @@ void VXPlayMovieViewController::addObserver4MoviePlayerController() {
 void VXPlayMovieViewController::viewWillAppear(bool animated) {
     VXPlayerMediaRecordsViewController::viewWillAppear(animated);
     view()->setBackgroundColor(platform::Color::blackColor());
+    setWantsFullScreenLayout(true);
     if (auto navigation = navigationController()) {
         navigation->navigationBar()->setBarStyle(platform::BarStyle::Black);
         navigation->navigationBar()->setTranslucent(true);
@@ -157,6 +158,7 @@ void VXPlayMovieViewController::moviePlayBackDidFinish(const platform::Notificat
 
 void VXPlayMovieViewController::viewWillDisappear(bool animated) {
     VXPlayerMediaRecordsViewController::viewWillDisappear(animated);
+    setWantsFullScreenLayout(false);
     if (_timer) _timer->invalidate();
     _timer.reset();
     if (_moviePlayer) {

@@ -142,6 +142,10 @@ void PlayerView::timerDrawView() {
     drawView();
 }
 
+void PlayerView::drawRect(const platform::Rect&) { drawView(); }
+
+void PlayerView::touchesMoved(const platform::TouchSet&, platform::Event*) { drawView(); }
+
 void PlayerView::drawView() {
     if (!_context) return;
     if (platform::GLContext::currentContext() != _context && !platform::GLContext::setCurrentContext(_context))

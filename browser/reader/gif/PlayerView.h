@@ -20,6 +20,9 @@ public:
     static std::shared_ptr<PlayerView> create(const platform::Rect& frame);
     ~PlayerView() override;
     void layoutSubviews() override {}
+    // Both draw the due frame at once.
+    void drawRect(const platform::Rect& rect) override;
+    void touchesMoved(const platform::TouchSet& touches, platform::Event* event) override;
 
     const std::shared_ptr<platform::GLContext>& context() const { return _context; }
     std::weak_ptr<platform::View> parentView() const { return _parentView; }

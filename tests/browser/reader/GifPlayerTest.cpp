@@ -149,6 +149,45 @@ void runIntervalChange() {
     std::exit(0);
 }
 
+// Moves the clock until the video has a frame due (the view's ticks are too far apart to draw it).
+void frameDueWithoutTick(browser::Video& video) {
+    for (int i = 0; i < 40 && !video.frameDue(); ++i) step(0.02);
+    CHECK_OR_EXIT(video.frameDue());
+}
+
+// Between ticks, a finger moving over the view and a render of a layer without a picture both draw the
+// due frame at once.
+void runDrawOnDemand() {
+    auto window = platform::Window::create({0, 0, 768, 1024});
+    window->makeKeyAndVisible();
+    auto player = browser::PlayerView::create({0, 0, 300, 200});
+    CHECK_OR_EXIT(player);
+    window->addSubview(player);
+    const std::string bytes = twoFrames();
+    auto* source = browser::VideoSourceCreate(platform::Data(bytes.data(), bytes.size()));
+    auto video = browser::GifVideo::initWithSource(source, player->context());
+    browser::VideoSourceRelease(source);
+    CHECK_OR_EXIT(video);
+    player->setAnimationInterval(1000);
+    player->startAnimation(video);
+
+    frameDueWithoutTick(*video);
+    std::uint64_t presents = player->presentCount();
+    player->touchesMoved({}, nullptr);
+    CHECK_OR_EXIT(player->presentCount() == presents + 1);
+    CHECK_OR_EXIT(pixel(*player, 150, 100) == "#656667");
+
+    frameDueWithoutTick(*video);
+    presents = player->presentCount();
+    player->layer().setContents(nullptr);
+    CHECK_OR_EXIT(window->snapshotImage(1));
+    CHECK_OR_EXIT(player->presentCount() == presents + 1);
+    CHECK_OR_EXIT(pixel(*player, 150, 100) == "#66686A");
+    CHECK_OR_EXIT(player->layer().contents());
+    player->stopAnimation();
+    std::exit(0);
+}
+
 void runFramedGif() {
     auto window = platform::Window::create({0, 0, 768, 1024});
     window->makeKeyAndVisible();
@@ -195,4 +234,8 @@ TEST_F(GifPlayerTest, FramedPicturePlaysACachedGif) {
 
 TEST_F(GifPlayerTest, ANewPeriodReplacesTheRunningTimer) {
     EXPECT_EXIT(runIntervalChange(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(GifPlayerTest, AMovingFingerOrARenderWithoutAPictureDrawsAtOnce) {
+    EXPECT_EXIT(runDrawOnDemand(), ::testing::ExitedWithCode(0), "");
 }

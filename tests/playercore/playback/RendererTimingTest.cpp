@@ -66,6 +66,27 @@ public:
     CSystemRefClock clock;
 };
 
+// Set on the thread that flushes, so that the renderer below can tell its lock requests apart.
+thread_local bool t_flushing = false;
+
+// An audio renderer that reports when its fill takes a sample and when the flushing thread asks for
+// the renderer lock.
+class ObservedRenderer : public CAudioRenderer {
+public:
+    using CAudioRenderer::CAudioRenderer;
+    void Lock() override {
+        if (t_flushing && onFlushAsksForLock) onFlushAsksForLock();
+        CAudioRenderer::Lock();
+    }
+    std::function<void()> onSampleTaken;
+    std::function<void()> onFlushAsksForLock;
+
+protected:
+    void SampleTaken() override {
+        if (onSampleTaken) onSampleTaken();
+    }
+};
+
 class AudioRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -107,7 +128,7 @@ protected:
     Recorder recorder;
     VirtualClock time;
     CMediaObject decoder{CLSID_FFmpegAudioDecoder, &recorder};
-    CAudioRenderer renderer{CLSID_AudioRenderer, &recorder};
+    ObservedRenderer renderer{CLSID_AudioRenderer, &recorder};
 };
 
 TEST_F(AudioRendererTest, SoundSlightlyAheadPlaysFurtherAheadWaitsInSilence) {
@@ -205,9 +226,9 @@ TEST_F(AudioRendererTest, NotFollowingTheClockPlaysEverythingInOrder) {
 }
 
 // An audio track switch pauses, then flushes the PCM of the old track. A fill the output had in flight,
-// waiting for sound, must end at the pause, and the flush must wait for it: otherwise the fill keeps a
-// sample across the flush or hands out sound while paused.
-TEST_F(AudioRendererTest, APauseEndsAFillWaitingForSoundAndTheFlushWaitsForIt) {
+// waiting for sound, must end at the pause, and the flush after it must end too: otherwise the fill
+// hands out sound while paused or holds the flush up.
+TEST_F(AudioRendererTest, APauseEndsAFillWaitingForSoundAndTheFlushAfterItEnds) {
     renderer.SetFollowClock(0);
     CEvent released;
     renderer.Pool().SetReleaseSignal(&released);
@@ -236,6 +257,36 @@ TEST_F(AudioRendererTest, APauseEndsAFillWaitingForSoundAndTheFlushWaitsForIt) {
     Queue(3000, 40, 50);
     renderer.Play();
     EXPECT_EQ(Render(40), Bytes(50, 40));
+}
+
+// A flush waits for a fill that holds a sample. Otherwise the fill, finishing after the flush, takes its
+// bytes off the count of the sound the decoder queued after the flush: the count then says less than is
+// queued, and at the end of the track the end of the audio comes while sound is still waiting.
+TEST_F(AudioRendererTest, AFlushWaitsForAFillThatHoldsASample) {
+    renderer.SetFollowClock(0);
+    Queue(1000, 40);
+    CEvent flushWaitsOrEnded;
+    std::atomic<bool> armed{true};
+    std::future<void> flush;
+    int flushSeen = 0;
+    renderer.onFlushAsksForLock = [&] { flushWaitsOrEnded.Set(); };
+    // While the fill holds the old sample: the flush, then the decoder's sound of the new track.
+    renderer.onSampleTaken = [&] {
+        if (!armed.exchange(false)) return;
+        flush = std::async(std::launch::async, [&] {
+            t_flushing = true;
+            renderer.FlushPcm();
+            Queue(5000, 40, 100);
+            flushWaitsOrEnded.Set();
+        });
+        flushSeen = flushWaitsOrEnded.Wait(5000000);
+    };
+    EXPECT_EQ(Render(20), Bytes(0, 20));
+    ASSERT_TRUE(flush.valid());
+    flush.wait();
+    EXPECT_EQ(flushSeen, 1);
+    EXPECT_EQ(renderer.Pool().Count(), 40) << "the fill took its bytes off the sound queued after the flush";
+    EXPECT_EQ(Render(40), Bytes(100, 40));
 }
 
 // Records the lateness reports of the video renderer.

@@ -84,6 +84,9 @@ TEST_F(FFmpegScreenTest, LocalClipPlaysFromItsPositionPausesAndClosesSavingIt) {
     EXPECT_EQ(overlay->currentElapsedTime(), 0) << "no position shows before the duration is known";
 
     ASSERT_TRUE(playing(12.2));
+    // In a navigation controller whose bar is hidden the picture reaches up under the status bar.
+    screen->navigationController()->setNavigationBarHidden(true);
+    EXPECT_EQ(overlay->convertRectToView(overlay->bounds(), nullptr), window->bounds());
     EXPECT_NEAR(overlay->totalTime(), 20, 0.5);
     EXPECT_NEAR(screen->currentRecordDuration(), 20, 0.5);
     EXPECT_EQ(screen->loadingText(), "");

@@ -70,12 +70,15 @@ TEST_F(MovieScreenTest, ALocalMp4PlaysFromItsWholeSecondAndDonePopsIt) {
     ASSERT_TRUE(moviePlaying(*screen));
     EXPECT_EQ(screen->moviePlayer()->initialPlaybackTime(), 12);
     EXPECT_EQ(screen->moviePlayer()->controlStyle(), platform::MPMovieControlStyleFullscreen);
+    EXPECT_EQ(screen->view()->convertRectToView(screen->view()->bounds(), nullptr), window->bounds())
+        << "the player reaches up under the status bar";
     EXPECT_EQ(screen->loadingText(), "") << "a record on the device never shows the overlay";
 
     ASSERT_TRUE(advanceUntil([&] { return screen->moviePlayer()->currentPlaybackTime() >= 15; }));
     screen->moviePlayer()->exitByUser();
     ASSERT_TRUE(runUntil([&] { return navigation->topViewController() != screen; }));
     EXPECT_TRUE(alertText().empty()) << "Done brings no alert";
+    EXPECT_FALSE(screen->wantsFullScreenLayout()) << "dropped on leaving";
     runUntil([] { return false; }, 0.1);
     EXPECT_GE(record->playbackProgress(), 14);
     EXPECT_NEAR(std::stod(record->duration().value_or("0")), 30, 1);

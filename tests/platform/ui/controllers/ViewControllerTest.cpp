@@ -3,6 +3,7 @@
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
 #include "platform/ui/NavigationController.h"
@@ -343,4 +344,41 @@ TEST_F(ViewControllerTest, TabBarSelectsByTapAsTheDelegateAllows) {
     nav->popViewControllerAnimated(false);
     EXPECT_FALSE(tabs->tabBar()->isHidden());
     EXPECT_EQ(root->view()->frame().height(), 1004 - 49 - 44);
+}
+
+// A screen with a full-screen layout and the bar hidden reaches up under the status bar, and is seen there;
+// with the bar shown, or the wish dropped, it lies below the bars as any screen.
+TEST_F(ViewControllerTest, AFullScreenLayoutReachesUnderTheStatusBarWhileTheBarIsHidden) {
+    auto inWindow = [](const std::shared_ptr<ViewController>& vc) {
+        return vc->view()->convertRectToView(vc->view()->bounds(), nullptr);
+    };
+    auto root = make("R"), screen = make("S");
+    auto nav = NavigationController::create(root);
+    window->setRootViewController(nav);
+    screen->setWantsFullScreenLayout(true);
+    nav->setNavigationBarHidden(true);
+    nav->pushViewController(screen, false);
+    EXPECT_EQ(inWindow(screen), Rect(0, 0, 768, 1024));
+    screen->view()->setBackgroundColor(Color::redColor());
+    auto shot = window->snapshotImage(1);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->pixelAt(10, 10).hexString(), Color::redColor().hexString()) << "drawn under the status bar";
+
+    nav->setNavigationBarHidden(false);
+    EXPECT_EQ(inWindow(screen), Rect(0, 20 + 44, 768, 1004 - 44));
+    nav->setNavigationBarHidden(true);
+    screen->setWantsFullScreenLayout(false);
+    EXPECT_EQ(inWindow(screen), Rect(0, 20, 768, 1004));
+    screen->setWantsFullScreenLayout(true);
+    nav->popViewControllerAnimated(false);
+    EXPECT_EQ(inWindow(root), Rect(0, 20, 768, 1004));
+
+    // Pushed before the navigation view is in a window: laid out again once it is.
+    auto early = make("E");
+    early->setWantsFullScreenLayout(true);
+    auto other = NavigationController::create(early);
+    other->setNavigationBarHidden(true);
+    other->view();
+    window->setRootViewController(other);
+    EXPECT_EQ(inWindow(early), Rect(0, 0, 768, 1024));
 }
