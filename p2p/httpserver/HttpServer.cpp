@@ -325,6 +325,7 @@ short CHttpServer::EventsOf(const Slot& slot) const {
 }
 
 int CHttpServer::PollTimeout() {
+    if (m_pollAgain) return 0;
     if (m_acceptPausedUntil != std::chrono::steady_clock::time_point{}) return 100;
     // The send step runs at least every 20 ms.
     return 20;
@@ -333,12 +334,18 @@ int CHttpServer::PollTimeout() {
 void CHttpServer::Routine() {
     WriteLog(3, "thread CHttpServer::Routine start %lu\n", static_cast<unsigned long>(pthread_self()));
     struct pollfd fds[kMaxSocks + 1];
+    int passesWithoutPoll = 0;
     while (m_running) {
         int count;
         {
             CEngineAutoLock lock(&m_lock);
             OnTimerEvent();
             m_sendSteps.fetch_add(1);
+            // A connection that drained its chunk and has more to send goes again at once: paced to one
+            // 16 KiB chunk per 20 ms poll, a connection carries at most about 800 KB/s, less than a
+            // high-rate video plays. Every few passes one poll still looks for requests and closed links.
+            if (m_pollAgain && ++passesWithoutPoll < kPassesPerPoll) continue;
+            passesWithoutPoll = 0;
             for (int i = 0; i < m_count; ++i) m_pollfds[i].events = EventsOf(m_slots[i]);
             count = m_count;
             memcpy(fds, m_pollfds, sizeof(struct pollfd) * static_cast<size_t>(count));
@@ -809,6 +816,7 @@ bool CHttpServer::Flush(Slot& slot, uint64_t* sentData) {
 
 void CHttpServer::OnTimerEvent() {
     CEngineAutoLock lock(&m_lock);
+    m_pollAgain = false;
     m_waitingData = false;
     IHttpTaskSource* source = m_mgr->TaskSource();
     const uint32_t now = VexoGetTickCount();
@@ -959,7 +967,10 @@ void CHttpServer::OnTimerEvent() {
             slot.served = true;
             slot.idleSince = slot.headSince = now;
             DispatchBuffered(slot);
+            m_pollAgain = true;
             continue;
         }
+        if (slot.readPos != kIdlePos && slot.sentOffset == slot.bufLen && slot.reply.empty() && sent > 0)
+            m_pollAgain = true;
     }
 }

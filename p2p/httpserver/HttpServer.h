@@ -27,6 +27,7 @@ public:
     static constexpr uint32_t kChunkSize = 16384;
     static constexpr uint32_t kSendBufferSize = kChunkSize;
     static constexpr size_t kMaxRequest = 4095;
+    static constexpr int kPassesPerPoll = 16;
     // Read position of a slot that has no request to serve.
     static constexpr uint64_t kIdlePos = 0x00000000FFFFFFFFull;
     // End position meaning "up to the last byte of the file".
@@ -98,6 +99,7 @@ private:
     std::thread m_thread;
     std::mutex m_seedLock;
     std::vector<SeedFetch> m_seedFetches;  // seed fetches started and not joined yet
+    bool m_pollAgain = false;  // a slot drained its chunk and can send more at once
     std::atomic<uint64_t> m_sendSteps{0};
     std::atomic<uint64_t> m_polls{0};
     bool m_waitingData = false;  // a slot waits for task data

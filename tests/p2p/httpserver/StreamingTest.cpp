@@ -81,9 +81,10 @@ TEST_F(StreamingTest, AWaitingReaderIsLookedAtOnEverySendStep) {
     close(sock);
 }
 
-// Each send step is followed by a poll with its 20 ms time-out, also while a connection could take more:
-// a connection gets at most one new chunk per pass.
-TEST_F(StreamingTest, EverySendStepIsFollowedByAPoll) {
+// A connection that drained its chunk and has more to send gets its next pass without waiting for the
+// poll's 20 ms time-out (paced to one chunk a poll it would carry about 800 KB/s, less than a high-rate
+// video plays); at least one poll in every sixteen passes still looks for requests.
+TEST_F(StreamingTest, AConnectionThatDrainsItsChunkIsServedAgainWithoutWaitingForThePoll) {
     const std::string data = Pattern(64 * FakeTaskSource::kPiece);
     source->AddTask(hash, data, true, true);
     int sock = Connect();
@@ -92,8 +93,8 @@ TEST_F(StreamingTest, EverySendStepIsFollowedByAPoll) {
     close(sock);
     uint64_t steps = 0, polls = 0;
     mgr->LoopCounts(&steps, &polls);
-    EXPECT_GT(steps, 0u);
-    EXPECT_LE(steps, polls + mgr->ServerCount());
+    EXPECT_GT(steps, 2 * polls);
+    EXPECT_LE(steps, CHttpServer::kPassesPerPoll * (polls + mgr->ServerCount()));
 }
 
 // Each pass of the send step reads at most one 16 KiB chunk for a connection, after looking up the file's
