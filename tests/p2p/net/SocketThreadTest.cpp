@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -182,6 +183,52 @@ TEST_F(SocketTest, AcceptedLinkNoThreadTakesIsGivenUpAndKeptUntilClosed) {
     char byte;
     ASSERT_TRUE(WaitReadable(client));
     EXPECT_EQ(recv(client, &byte, 1, 0), 0);
+    close(client);
+}
+
+// A manager that, once it has handed an accepted socket to a thread, lets that thread read the peer's first
+// bytes before the accept goes on: the widest opening for a data event to overtake the accepted event.
+class ReadFirstMgr : public CThreadMgr {
+public:
+    using CThreadMgr::CThreadMgr;
+    int AddSock(int descriptor) override {
+        if (!armed) return CThreadMgr::AddSock(descriptor);
+        size_t queued = CFragmentPool::Instance()->Size();
+        int taken = CThreadMgr::AddSock(descriptor);
+        if (taken) dataRead = Eventually([&] { return CFragmentPool::Instance()->Size() > queued; });
+        done.store(true);
+        return taken;
+    }
+    bool armed = false;  // set once the test's own sockets are added
+    std::atomic<bool> done{false};
+    bool dataRead = false;
+};
+
+TEST_F(SocketTest, AcceptedEventComesBeforeTheLinksDataWhenAnotherThreadReadsIt) {
+    ReadFirstMgr mgr(2);
+    int listener = mgr.CreateTcpListenSock(0);
+    ASSERT_EQ(mgr.AddListenSock(listener), 1);
+    // The listener's thread is full, so the accepted socket goes to a second thread that polls it at once.
+    for (int i = 1; i < 63; ++i) ASSERT_EQ(mgr.AddSock(mgr.CreateUdpSock(Loopback(), htons(9), 1)), 1) << i;
+    ASSERT_EQ(CFragmentPool::Instance()->Size(), 0u);
+    mgr.armed = true;
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to = Endpoint(Loopback(), LocalPort(listener));
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ASSERT_EQ(send(client, "hello", 5, 0), 5);
+    ASSERT_TRUE(Eventually([&] { return mgr.done.load(); }));
+    ASSERT_TRUE(mgr.dataRead);
+    ASSERT_TRUE(log.WaitUntil([&](const std::vector<LinkEvent>& es) { return es.size() >= 2; }));
+    int id = log.events[0].id;
+    EXPECT_EQ(mgr.ThreadOf(id), 1);
+    // The consumer registers a link at its accepted event and drops data of links it does not know: the
+    // peer's first bytes must come after it.
+    std::vector<int> kinds;
+    for (const auto& e : log.events) {
+        if (e.id == id) kinds.push_back(e.event);
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2}));
+    EXPECT_EQ(log.DataOf(id), "hello");
     close(client);
 }
 
