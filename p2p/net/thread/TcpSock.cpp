@@ -114,7 +114,7 @@ int CTcpSock::Open() {
     int fd = Descriptor();
     if (fd < 0) return -1;
     if (m_outgoing) {
-        int rc = connect(fd, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr);
+        int rc = StartConnect();
         if (rc == 0) {
             m_connecting.store(false);
             m_open.store(true);
@@ -126,6 +126,10 @@ int CTcpSock::Open() {
     }
     m_open.store(true);
     return 0;
+}
+
+int CTcpSock::StartConnect() {
+    return connect(Descriptor(), reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr);
 }
 
 int CTcpSock::EventSelect(pollfd* entry) {

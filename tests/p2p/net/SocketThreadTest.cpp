@@ -15,6 +15,8 @@
 
 #include "p2p/net/thread/FragmentPool.h"
 #include "p2p/net/thread/NetworkInterface.h"
+#include "p2p/net/thread/SockThread.h"
+#include "p2p/net/thread/TcpSock.h"
 #include "p2p/net/thread/ThreadMgr.h"
 #include "p2p/net/thread/TudpService.h"
 #include "tests/p2p/net/NetTestSupport.h"
@@ -305,6 +307,46 @@ TEST_F(SocketTest, EngineLinksTalkBothWays) {
     ASSERT_EQ(net->CloseSock(out), 1);
     ASSERT_TRUE(log.WaitUntil([&](const std::vector<LinkEvent>&) { return log.Count(in, 3) == 1; }));
     EXPECT_EQ(log.Count(out, 3), 0);
+}
+
+// An outgoing socket whose connect completes inside the call, as a non-blocking connect may.
+class AtOnceTcpSock : public CTcpSock {
+public:
+    using CTcpSock::CTcpSock;
+
+protected:
+    int StartConnect() override {
+        int fd = Descriptor();
+        int flags = fcntl(fd, F_GETFL);
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        int rc = CTcpSock::StartConnect();
+        fcntl(fd, F_SETFL, flags);
+        return rc;
+    }
+};
+
+TEST_F(SocketTest, AConnectThatCompletesAtOnceIsReportedAndCarriesData) {
+    uint16_t port;
+    int server = ListeningTcpSocket(&port);
+    auto* sock = new AtOnceTcpSock(Loopback(), port);
+    int id = sock->Descriptor();
+    CThread thread;
+    ASSERT_EQ(thread.AppendSock(sock), 0);
+    EXPECT_FALSE(sock->IsConnecting());
+    // The poll waits for a connect only while one is under way, so nothing later would report this link up.
+    ASSERT_TRUE(log.WaitUntil([&](const std::vector<LinkEvent>&) { return log.Count(id, 0) == 1; }));
+    int reader = accept(server, nullptr, nullptr);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(sock->SendData("ping", 4), 4);
+    char buffer[8];
+    ASSERT_TRUE(WaitReadable(reader));
+    ASSERT_EQ(recv(reader, buffer, sizeof buffer, 0), 4);
+    EXPECT_EQ(std::string(buffer, 4), "ping");
+    ASSERT_EQ(send(reader, "pong", 4, 0), 4);
+    ASSERT_TRUE(log.WaitUntil([&](const std::vector<LinkEvent>&) { return log.DataOf(id) == "pong"; }));
+    EXPECT_EQ(log.Count(id, 0), 1);
+    close(reader);
+    close(server);
 }
 
 TEST_F(SocketTest, ConnectFailures) {
