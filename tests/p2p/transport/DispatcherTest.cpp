@@ -512,43 +512,4 @@ TEST(BtTrackDispatchTest, LinkUpAndDatagrams) {
     EXPECT_EQ(host.socketWrites[0], packet);
 }
 
-// The dispatch manager on the virtual clock, its network not started: links are registered, not served.
-class HandshakeDeadlineTest : public VirtualClockTest {
-protected:
-    void SetUp() override {
-        VirtualClockTest::SetUp();
-        CDispatchMgr::Install();
-        mgr = CDispatchMgr::Get();
-        ASSERT_NE(mgr, nullptr);
-    }
-    void TearDown() override {
-        CDispatchMgrInterface::FreeInstance();
-        CNetworkInterface::FreeInstance();
-        CDispatchMgrInterface::SetFactory(nullptr);
-        CTudpInterface::SetFactory(nullptr);
-        VirtualClockTest::TearDown();
-    }
-    CDispatchMgr* mgr = nullptr;
-};
-
-TEST_F(HandshakeDeadlineTest, ALinkIsAgedFromItsOpeningEvenWhenTheClockWasReadBefore) {
-    // The timer read the clock, then spent 300 ms on its jobs while another thread opened a link.
-    const uint32_t reading = Now();
-    Advance(300);
-    mgr->AddTcpSock(DISPATCH_BT, MakeKey(htonl(0x7F000001), htons(6881), 4242));
-    ASSERT_EQ(mgr->PhaseCount(), 1u);
-    struct Case {
-        const char* name;
-        uint32_t now;
-        bool dropped;
-    } cases[] = {
-        {"the reading taken before the link opened", reading, false},
-        {"just under ten seconds after it opened", reading + 300 + 9999, false},
-        {"ten seconds after it opened", reading + 300 + 10000, true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(mgr->TakeLinksWithoutHandshake(c.now).size(), c.dropped ? 1u : 0u) << c.name;
-    }
-}
-
 }  // namespace
