@@ -84,25 +84,7 @@ int CDispatchMgr::addPhase(int type, int kind, const _KEY& key) {
     phase& link = m_phases[key];
     link.type = type;
     link.kind = kind;
-    link.openedAt = VexoGetTickCount();
     return 1;
-}
-
-std::vector<_KEY> CDispatchMgr::TakeLinksWithoutHandshake(uint32_t now, uint32_t deadlineMs) {
-    CEngineAutoLock guard(&m_lock);
-    std::vector<_KEY> late;
-    for (auto& [key, link] : m_phases) {
-        bool peerLink = link.type == DISPATCH_UNKNOWN || link.type == DISPATCH_BT || link.type == DISPATCH_VEXO;
-        if (link.kind != LINK_TCP || !peerLink || link.handshake || link.failed) continue;
-        // A link registered after `now` was read is young, not 49 days old.
-        auto age = static_cast<int32_t>(now - link.openedAt);
-        if (age < static_cast<int32_t>(deadlineMs)) continue;
-        WriteLog(2, "link %d sent no handshake within %u ms: closed\n", key.id, deadlineMs);
-        link.failed = true;
-        link.Consume(link.length);
-        late.push_back(key);
-    }
-    return late;
 }
 
 int CDispatchMgr::AddTcpSock(int type, const _KEY& key) {

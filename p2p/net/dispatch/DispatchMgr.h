@@ -64,13 +64,6 @@ public:
     int WriteSocket(int linkId, const char* data, int length) override;
     int WriteTudp(const _KEY& key, const char* data, int length) override;
 
-    // Peer links must open with a handshake: a TCP peer link (accepted, or one this side opened) that has
-    // none after deadlineMs is given up, as a link that sends nothing, or a handshake this engine does not
-    // speak (an encrypted one), would otherwise hold its socket until the idle time-out. Answers their
-    // keys, for the caller to drop them (their later bytes are ignored already).
-    static constexpr uint32_t kHandshakeDeadlineMs = 10000;
-    std::vector<_KEY> TakeLinksWithoutHandshake(uint32_t now, uint32_t deadlineMs = kHandshakeDeadlineMs);
-
     // Inspection: the link's dispatcher type, or -1 when it is not registered.
     int PhaseType(const _KEY& key);
     int PhaseHandshake(const _KEY& key);

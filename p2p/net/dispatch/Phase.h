@@ -28,7 +28,6 @@ struct phase {
     std::vector<uint8_t> buffer;  // its size is the capacity
     // Set once a dispatcher has given the link up: later bytes are dropped, nothing more is posted.
     bool failed = false;
-    uint32_t openedAt = 0;  // ms tick at which the link was registered
 
     uint8_t* Bytes() { return buffer.data(); }
     // Appends received bytes, growing the buffer in steps of 18432 bytes. False when the total would not

@@ -1,5 +1,7 @@
 #include "p2p/net/dispatch/VexoDispatch.h"
 
+#include <algorithm>
+
 #include "p2p/core/EngineLog.h"
 #include "p2p/net/VexoFrame.h"
 #include "p2p/net/dispatch/WireCut.h"
@@ -44,8 +46,13 @@ int CVexoDispatch::ProcessPhase(const _KEY& key, phase& link) {
         }
         if (test == VEXO_FRAME_SHORT) break;
         if (test == VEXO_FRAME_OK) {
-            if (available < info.frameLength) break;
-            if (!UnwrapVexoFrame(at, available, info)) break;
+            // Only a frame's first bytes are scrambled: once they are here the header is removed, and the
+            // rest of a longer message, plain already, is cut with its beginning when it is complete (on this
+            // pass or a later one, which finds no frame there).
+            VexoFrameInfo scrambled = info;
+            scrambled.frameLength = std::min(info.frameLength, VEXO_FRAME_SCRAMBLED_END);
+            if (available < scrambled.frameLength) break;
+            if (!UnwrapVexoFrame(at, available, scrambled)) break;
             position += info.headerLength;
             at = bytes + position;
             available = length - position;

@@ -1246,11 +1246,6 @@ void CMsgPool::OnTimer() {
         GetUploadRate();
         processCachedPeers();
         processKeyTime();
-        // The jobs above may take a while (an announce opens links) while other threads open links of
-        // their own: links are aged against the clock as it is now, not as it was when the jobs began.
-        if (CDispatchMgr* dispatch = CDispatchMgr::Get()) {
-            for (const _KEY& key : dispatch->TakeLinksWithoutHandshake(VexoGetTickCount())) m_handle->Drop(key);
-        }
     }
     if (m_awaitingHosts.load() && now - m_hostLookAt.load() >= kDnsRetryMs) {
         m_hostLookAt.store(now);

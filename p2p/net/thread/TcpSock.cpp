@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,15 +22,10 @@ constexpr int kReadsPerPass = 32;
 
 int newTcpDescriptor() { return socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
-// Every send is a whole message (or a batch of them): small ones such as block requests must leave at
-// once. Left to Nagle's algorithm, a request written while the previous one is unacknowledged waits for
-// the remote's delayed acknowledgement (about 40 ms), which starves a peer that answers request by request.
-void setLinkOptions(int fd) {
+void setSendBuffer(int fd) {
     if (fd < 0) return;
     int size = SOCK_SEND_BUFFER;
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
-    int on = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
 bool wouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
@@ -99,12 +93,12 @@ CTcpSock::CTcpSock(uint32_t address, uint16_t port) : CSock(newTcpDescriptor()),
     m_addr.sin_family = AF_INET;
     m_addr.sin_port = port;
     m_addr.sin_addr.s_addr = address;
-    setLinkOptions(Descriptor());
+    setSendBuffer(Descriptor());
 }
 
 CTcpSock::CTcpSock(int descriptor, const sockaddr_in& peer) : CSock(descriptor), m_connecting(false), m_outgoing(false) {
     m_addr = peer;
-    setLinkOptions(descriptor);
+    setSendBuffer(descriptor);
 }
 
 CTcpSock::~CTcpSock() = default;
@@ -114,7 +108,7 @@ int CTcpSock::Open() {
     int fd = Descriptor();
     if (fd < 0) return -1;
     if (m_outgoing) {
-        int rc = connect(fd, reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr);
+        int rc = StartConnect();
         if (rc == 0) {
             m_connecting.store(false);
             m_open.store(true);
@@ -126,6 +120,10 @@ int CTcpSock::Open() {
     }
     m_open.store(true);
     return 0;
+}
+
+int CTcpSock::StartConnect() {
+    return connect(Descriptor(), reinterpret_cast<const sockaddr*>(&m_addr), sizeof m_addr);
 }
 
 int CTcpSock::EventSelect(pollfd* entry) {

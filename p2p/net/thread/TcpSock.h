@@ -51,6 +51,11 @@ public:
     // Idle time after which a link with nothing received is given up.
     static constexpr uint32_t kIdleMs = 120000;
 
+protected:
+    // Starts the connect to the peer: 0 when the link is up at once, else -1 with errno set (in progress,
+    // or a failure).
+    virtual int StartConnect();
+
 private:
     // Sends pending bytes while the system takes them: 0 on success or would-block, -1 on a hard error.
     // Called with the send lock held.

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -14,6 +15,8 @@
 
 #include "p2p/net/thread/FragmentPool.h"
 #include "p2p/net/thread/NetworkInterface.h"
+#include "p2p/net/thread/SockThread.h"
+#include "p2p/net/thread/TcpSock.h"
 #include "p2p/net/thread/ThreadMgr.h"
 #include "p2p/net/thread/TudpService.h"
 #include "tests/p2p/net/NetTestSupport.h"
@@ -185,6 +188,52 @@ TEST_F(SocketTest, AcceptedLinkNoThreadTakesIsGivenUpAndKeptUntilClosed) {
     close(client);
 }
 
+// A manager that, once it has handed an accepted socket to a thread, lets that thread read the peer's first
+// bytes before the accept goes on: the widest opening for a data event to overtake the accepted event.
+class ReadFirstMgr : public CThreadMgr {
+public:
+    using CThreadMgr::CThreadMgr;
+    int AddSock(int descriptor) override {
+        if (!armed) return CThreadMgr::AddSock(descriptor);
+        size_t queued = CFragmentPool::Instance()->Size();
+        int taken = CThreadMgr::AddSock(descriptor);
+        if (taken) dataRead = Eventually([&] { return CFragmentPool::Instance()->Size() > queued; });
+        done.store(true);
+        return taken;
+    }
+    bool armed = false;  // set once the test's own sockets are added
+    std::atomic<bool> done{false};
+    bool dataRead = false;
+};
+
+TEST_F(SocketTest, AcceptedEventComesBeforeTheLinksDataWhenAnotherThreadReadsIt) {
+    ReadFirstMgr mgr(2);
+    int listener = mgr.CreateTcpListenSock(0);
+    ASSERT_EQ(mgr.AddListenSock(listener), 1);
+    // The listener's thread is full, so the accepted socket goes to a second thread that polls it at once.
+    for (int i = 1; i < 63; ++i) ASSERT_EQ(mgr.AddSock(mgr.CreateUdpSock(Loopback(), htons(9), 1)), 1) << i;
+    ASSERT_EQ(CFragmentPool::Instance()->Size(), 0u);
+    mgr.armed = true;
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to = Endpoint(Loopback(), LocalPort(listener));
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    ASSERT_EQ(send(client, "hello", 5, 0), 5);
+    ASSERT_TRUE(Eventually([&] { return mgr.done.load(); }));
+    ASSERT_TRUE(mgr.dataRead);
+    ASSERT_TRUE(log.WaitUntil([&](const std::vector<LinkEvent>& es) { return es.size() >= 2; }));
+    int id = log.events[0].id;
+    EXPECT_EQ(mgr.ThreadOf(id), 1);
+    // The consumer registers a link at its accepted event and drops data of links it does not know: the
+    // peer's first bytes must come after it.
+    std::vector<int> kinds;
+    for (const auto& e : log.events) {
+        if (e.id == id) kinds.push_back(e.event);
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{1, 2}));
+    EXPECT_EQ(log.DataOf(id), "hello");
+    close(client);
+}
+
 TEST_F(SocketTest, PendingBytesDrainInOrderWithoutAnotherSend) {
     uint16_t port;
     int server = ListeningTcpSocket(&port);
@@ -258,6 +307,46 @@ TEST_F(SocketTest, EngineLinksTalkBothWays) {
     ASSERT_EQ(net->CloseSock(out), 1);
     ASSERT_TRUE(log.WaitUntil([&](const std::vector<LinkEvent>&) { return log.Count(in, 3) == 1; }));
     EXPECT_EQ(log.Count(out, 3), 0);
+}
+
+// An outgoing socket whose connect completes inside the call, as a non-blocking connect may.
+class AtOnceTcpSock : public CTcpSock {
+public:
+    using CTcpSock::CTcpSock;
+
+protected:
+    int StartConnect() override {
+        int fd = Descriptor();
+        int flags = fcntl(fd, F_GETFL);
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        int rc = CTcpSock::StartConnect();
+        fcntl(fd, F_SETFL, flags);
+        return rc;
+    }
+};
+
+TEST_F(SocketTest, AConnectThatCompletesAtOnceIsReportedAndCarriesData) {
+    uint16_t port;
+    int server = ListeningTcpSocket(&port);
+    auto* sock = new AtOnceTcpSock(Loopback(), port);
+    int id = sock->Descriptor();
+    CThread thread;
+    ASSERT_EQ(thread.AppendSock(sock), 0);
+    EXPECT_FALSE(sock->IsConnecting());
+    // The poll waits for a connect only while one is under way, so nothing later would report this link up.
+    ASSERT_TRUE(log.WaitUntil([&](const std::vector<LinkEvent>&) { return log.Count(id, 0) == 1; }));
+    int reader = accept(server, nullptr, nullptr);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(sock->SendData("ping", 4), 4);
+    char buffer[8];
+    ASSERT_TRUE(WaitReadable(reader));
+    ASSERT_EQ(recv(reader, buffer, sizeof buffer, 0), 4);
+    EXPECT_EQ(std::string(buffer, 4), "ping");
+    ASSERT_EQ(send(reader, "pong", 4, 0), 4);
+    ASSERT_TRUE(log.WaitUntil([&](const std::vector<LinkEvent>&) { return log.DataOf(id) == "pong"; }));
+    EXPECT_EQ(log.Count(id, 0), 1);
+    close(reader);
+    close(server);
 }
 
 TEST_F(SocketTest, ConnectFailures) {

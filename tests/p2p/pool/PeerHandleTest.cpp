@@ -756,6 +756,22 @@ public:
     std::vector<std::string> jobs;
 };
 
+// The timer closes no link: one that has sent no handshake stays registered until the socket layer gives it
+// up (its idle time-out) and the peer handling closes it.
+TEST_F(TrackerNameTest, ALinkWithoutAHandshakeIsLeftToTheSocketLayersIdleTimeOut) {
+    CDispatchMgr* dispatch = CDispatchMgr::Get();
+    ASSERT_NE(dispatch, nullptr);
+    _KEY key;
+    key.ip = htonl(0x7F000001);
+    key.port = htons(6881);
+    key.id = 4242;
+    dispatch->AddTcpSock(DISPATCH_BT, key);
+    ASSERT_EQ(dispatch->PhaseType(key), DISPATCH_BT);
+    for (int second = 0; second < 60; ++second) Tick(1000);
+    EXPECT_EQ(std::count(closed.begin(), closed.end(), key), 0);
+    EXPECT_EQ(dispatch->PhaseType(key), DISPATCH_BT);
+}
+
 TEST_F(TrackerNameTest, ASlowNameIsAnnouncedOnceResolvedAndHoldsNoOtherTrackerBack) {
     kesu_test::SilentServer named, literal;
     resolver->Set("slow.tracker.test", htonl(INADDR_LOOPBACK));

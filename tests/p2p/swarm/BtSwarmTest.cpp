@@ -471,9 +471,8 @@ TEST_F(BtSwarmTest, MultiFileDownloadMakesEveryFileIncludingEmptyOnes) {
     }
 }
 
-// Connections that never send a handshake the engine speaks (nothing at all, or the opening of an encrypted
-// handshake) are closed after a short deadline instead of holding a socket until the idle time-out.
-TEST_F(BtSwarmTest, LinksWithoutAValidHandshakeAreClosed) {
+// The engine listens on a port of the range it was given.
+TEST_F(BtSwarmTest, TheListeningPortComesFromTheGivenRange) {
     uint16_t first = FreePort();
     Child engine(EngineArgs(temp.path + "/engine", temp.path + "/tmp", first), false);
     uint16_t listen = AwaitEngineReady(engine);
@@ -481,35 +480,6 @@ TEST_F(BtSwarmTest, LinksWithoutAValidHandshakeAreClosed) {
     // The NAT test gets no answer on loopback; the port still comes from the range the program was given.
     EXPECT_GE(listen, first);
     EXPECT_LE(listen, first + 40);
-    struct Case {
-        const char* name;
-        std::string opening;
-    } cases[] = {{"silent", ""}, {"encrypted", std::string(96, '\x5a') + std::string(40, '\x13')}};
-    std::vector<int> links;
-    for (const Case& c : cases) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(listen);
-        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << c.name;
-        if (!c.opening.empty()) {
-            ASSERT_GT(send(fd, c.opening.data(), c.opening.size(), MSG_NOSIGNAL), 0);
-        }
-        links.push_back(fd);
-    }
-    auto start = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < links.size(); ++i) {
-        SCOPED_TRACE(cases[i].name);
-        // Closed: the read sees the end (or a reset) within the bound.
-        pollfd fd{links[i], POLLIN, 0};
-        ASSERT_EQ(poll(&fd, 1, 40000), 1) << "still open after 40 s";
-        char byte;
-        EXPECT_LE(recv(links[i], &byte, 1, 0), 0);
-        close(links[i]);
-    }
-    std::cerr << "closed after " << std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
-              << " s\n";
 }
 
 }  // namespace

@@ -284,6 +284,30 @@ TEST(VexoDispatchTest, APlainHandshakeFollowedByFrames) {
     EXPECT_EQ(host.messages, (std::vector<std::string>{kVexoHello, m1, m2, m1, m2}));
 }
 
+TEST(VexoDispatchTest, TwoFramesAndHalfAThirdLeaveTheThirdMessageWaitingWithoutItsHeader) {
+    RecordingHost host;
+    CVexoDispatch dispatch(&host);
+    phase link;
+    link.kind = LINK_TCP;
+    link.handshake = 1;
+    std::string a = Message(4, "\0\0\0\1"), b = Message(5, Bytes(20)), c = Message(7, Bytes(400, 3));
+    std::string third = Frame(c, 2);
+    size_t header = third.size() - c.size();
+    std::string first = Frame(a, 0) + Frame(b, 1) + third.substr(0, 150);
+    ASSERT_TRUE(link.Append(first.data(), static_cast<int32_t>(first.size())));
+    EXPECT_EQ(dispatch.ProcessPhase(MakeKey(1, 2, 3), link), 0);
+    EXPECT_EQ(host.messages, (std::vector<std::string>{a, b}));
+    // The third frame's scrambled part has come: what waits is its message's plain beginning.
+    ASSERT_EQ(link.length, static_cast<int32_t>(150 - header));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(link.Bytes()), static_cast<size_t>(link.length)),
+              c.substr(0, 150 - header));
+    std::string rest = third.substr(150);
+    ASSERT_TRUE(link.Append(rest.data(), static_cast<int32_t>(rest.size())));
+    EXPECT_EQ(dispatch.ProcessPhase(MakeKey(1, 2, 3), link), 0);
+    EXPECT_EQ(host.messages, (std::vector<std::string>{a, b, c}));
+    EXPECT_EQ(link.length, 0);
+}
+
 TEST(VexoDispatchTest, AnOversizedFrameGivesTheLinkUp) {
     RecordingHost host;
     CVexoDispatch dispatch(&host);
@@ -486,45 +510,6 @@ TEST(BtTrackDispatchTest, LinkUpAndDatagrams) {
     FreeData(&out);
     ASSERT_EQ(host.socketWrites.size(), 1u);
     EXPECT_EQ(host.socketWrites[0], packet);
-}
-
-// The dispatch manager on the virtual clock, its network not started: links are registered, not served.
-class HandshakeDeadlineTest : public VirtualClockTest {
-protected:
-    void SetUp() override {
-        VirtualClockTest::SetUp();
-        CDispatchMgr::Install();
-        mgr = CDispatchMgr::Get();
-        ASSERT_NE(mgr, nullptr);
-    }
-    void TearDown() override {
-        CDispatchMgrInterface::FreeInstance();
-        CNetworkInterface::FreeInstance();
-        CDispatchMgrInterface::SetFactory(nullptr);
-        CTudpInterface::SetFactory(nullptr);
-        VirtualClockTest::TearDown();
-    }
-    CDispatchMgr* mgr = nullptr;
-};
-
-TEST_F(HandshakeDeadlineTest, ALinkIsAgedFromItsOpeningEvenWhenTheClockWasReadBefore) {
-    // The timer read the clock, then spent 300 ms on its jobs while another thread opened a link.
-    const uint32_t reading = Now();
-    Advance(300);
-    mgr->AddTcpSock(DISPATCH_BT, MakeKey(htonl(0x7F000001), htons(6881), 4242));
-    ASSERT_EQ(mgr->PhaseCount(), 1u);
-    struct Case {
-        const char* name;
-        uint32_t now;
-        bool dropped;
-    } cases[] = {
-        {"the reading taken before the link opened", reading, false},
-        {"just under ten seconds after it opened", reading + 300 + 9999, false},
-        {"ten seconds after it opened", reading + 300 + 10000, true},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(mgr->TakeLinksWithoutHandshake(c.now).size(), c.dropped ? 1u : 0u) << c.name;
-    }
 }
 
 }  // namespace
