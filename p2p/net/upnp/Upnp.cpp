@@ -404,6 +404,8 @@ bool CUpnp::handleReply() {
         !ParseLocation(location, &gateway.host, &gateway.port, &path) || !m_gateways.count(gateway.host)) {
         return true;
     }
+    // The reply names the service searched for; the requests name the service whose control URL they go to
+    // (found in the description below), which can be the other one when the gateway offers both.
     std::string searched;
     if (!UpnpHeader(reply, "ST", &searched)) return true;
     int fd = Connect(Dotted(from.sin_addr.s_addr), gateway.port);

@@ -47,7 +47,8 @@ const char kPpp[] = "urn:schemas-upnp-org:service:WANPPPConnection:1";
 
 }  // namespace
 
-FakeGateway::FakeGateway(bool offerIp, bool offerPpp) : m_offerIp(offerIp), m_offerPpp(offerPpp) {
+FakeGateway::FakeGateway(bool offerIp, bool offerPpp)
+    : m_offerIp(offerIp), m_offerPpp(offerPpp), m_answerIp(offerIp), m_answerPpp(offerPpp) {
     m_udp = BoundSocket(SOCK_DGRAM, &m_ssdpPort);
     m_tcp = BoundSocket(SOCK_STREAM, &m_httpPort);
     listen(m_tcp, 16);
@@ -96,7 +97,7 @@ void FakeGateway::ssdpLoop() {
         if (search.rfind("M-SEARCH * HTTP/1.1\r\n", 0) != 0) continue;
         ++m_searches;
         std::string type = Between(search, "\r\nST: ", "\r\n");
-        if (!((type == kIp && m_offerIp) || (type == kPpp && m_offerPpp))) continue;
+        if (!((type == kIp && m_answerIp.load()) || (type == kPpp && m_answerPpp.load()))) continue;
         std::string answer = "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: " + type +
                              "\r\nUSN: uuid:fake-gateway::" + type +
                              "\r\nLocation: http://127.0.0.1:" + std::to_string(m_httpPort) +
@@ -162,6 +163,11 @@ void FakeGateway::serve(int fd) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_soap.push_back(request);
     m_actions.push_back(action + " " + key);
+    std::string serviceType = Between(request, "SOAPACTION: \"", "#");
+    if (serviceType != (request.rfind("POST /ctl/IPConn ", 0) == 0 ? kIp : kPpp)) {
+        Reply(fd, "401 Invalid Action", "");
+        return;
+    }
     std::string wrap = "<?xml version=\"1.0\"?><s:Envelope><s:Body><u:" + action + "Response>";
     std::string end = "</u:" + action + "Response></s:Body></s:Envelope>";
     if (action == "GetSpecificPortMappingEntry") {

@@ -2,7 +2,8 @@
 
 // A home gateway on loopback as far as UPnP goes: it answers SSDP searches for the service types it
 // offers, serves its device description and keeps a port mapping table changed by SOAP requests. Each
-// SOAP request is kept as it came.
+// SOAP request is kept as it came; one whose service type is not the type of the service at its control URL
+// is refused as an invalid action, as a conforming gateway does.
 
 #include <atomic>
 #include <cstdint>
@@ -34,6 +35,11 @@ public:
     std::vector<std::string> SoapRequests();
     std::vector<std::string> SoapActions();
     int Searches() const { return m_searches.load(); }
+    // Narrows the searches answered (both offered services by default) without changing the description.
+    void AnswerSearches(bool ip, bool ppp) {
+        m_answerIp.store(ip);
+        m_answerPpp.store(ppp);
+    }
 
 private:
     void ssdpLoop();
@@ -46,6 +52,7 @@ private:
     uint16_t m_ssdpPort = 0, m_httpPort = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_searches{0};
+    std::atomic<bool> m_answerIp, m_answerPpp;
     std::mutex m_lock;
     std::map<std::string, Mapping> m_mappings;
     std::vector<std::string> m_soap;

@@ -204,6 +204,24 @@ TEST_F(UpnpTest, OwnMappingIsKeptAndForeignOneLeftAlone) {
     EXPECT_EQ(other.Mappings().count("7001/TCP"), 1u);
 }
 
+// The gateway lists both services, so the IP one is used, but answers only the PPP search: requests naming
+// the searched (PPP) service at the IP control URL are refused and nothing would be mapped.
+TEST_F(UpnpTest, RequestsNameTheServiceAtTheControlUrl) {
+    FakeGateway gateway(true, true);
+    gateway.AnswerSearches(false, true);
+    UseGateway(gateway);
+    CUpnp upnp;
+    Start(upnp);
+    EXPECT_EQ(upnp.StartPortMapping(6950, 6950), 0);
+    EXPECT_EQ(gateway.Mappings().size(), 2u);
+    auto requests = gateway.SoapRequests();
+    ASSERT_FALSE(requests.empty());
+    for (const std::string& request : requests) {
+        EXPECT_EQ(request.rfind("POST /ctl/IPConn ", 0), 0u);
+        EXPECT_NE(request.find("SOAPACTION: \"" + std::string(CUpnp::kIpService) + "#"), std::string::npos);
+    }
+}
+
 TEST_F(UpnpTest, AFailedSearchSendFailsTheRun) {
     FakeGateway gateway(true, false);
     // Broadcast without the socket's permission: the group send fails, and with it the run.
