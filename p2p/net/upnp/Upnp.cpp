@@ -108,24 +108,25 @@ std::string BuildUpnpSoapRequest(const std::string& controlUrl, const std::strin
            "\r\n" + body;
 }
 
-std::vector<std::string> ParseDefaultGateways(const std::string& table) {
-    std::vector<std::string> out;
+std::string ParseDefaultGateway(const std::string& table) {
     std::istringstream lines(table);
     std::string line;
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         std::string name, destination, gateway;
-        if (!(fields >> name >> destination >> gateway)) continue;
-        if (destination != "00000000" || gateway.size() != 8) continue;
-        if (gateway.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) continue;
+        if (!(fields >> name >> destination >> gateway) || destination != "00000000") continue;
+        // The first default route names the gateway; one whose gateway is not eight hex digits names none.
+        if (gateway.size() != 8 || gateway.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+            return {};
+        }
         uint32_t value = static_cast<uint32_t>(std::stoul(gateway, nullptr, 16));
         // The digit pairs run from the last octet to the first: 0101A8C0 is 192.168.1.1.
         char text[16];
         snprintf(text, sizeof text, "%u.%u.%u.%u", value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF,
                  value >> 24);
-        out.emplace_back(text);
+        return text;
     }
-    return out;
+    return {};
 }
 
 bool UpnpHeader(const std::string& reply, const std::string& name, std::string* value) {
@@ -323,9 +324,8 @@ int CUpnp::StartPortMapping(uint16_t internalPort, uint16_t externalPort) {
     std::ifstream route(settings->upnpRouteFile);
     std::stringstream table;
     table << route.rdbuf();
-    for (const std::string& gateway : ParseDefaultGateways(route ? table.str() : std::string())) {
-        m_gateways.insert(gateway);
-    }
+    std::string gateway = ParseDefaultGateway(route ? table.str() : std::string());
+    if (!gateway.empty()) m_gateways.insert(gateway);
     if (m_gateways.empty() || m_socket < 0) {
         m_idle.store(true);
         return -1;

@@ -18,8 +18,8 @@
 std::string BuildUpnpSoapRequest(const std::string& controlUrl, const std::string& hostPort,
                                  const std::string& serviceType, const std::string& action,
                                  const std::vector<std::pair<std::string, std::string>>& arguments);
-// The default gateways of a routing table's text (destination 00000000), dotted.
-std::vector<std::string> ParseDefaultGateways(const std::string& table);
+// The gateway of a routing table's first default route (destination 00000000), dotted; empty when none.
+std::string ParseDefaultGateway(const std::string& table);
 // The value of a header (name without regard to case, one optional space after the colon); false when
 // missing, without a line end, or longer than 254 characters.
 bool UpnpHeader(const std::string& reply, const std::string& name, std::string* value);

@@ -53,11 +53,24 @@ protected:
 };
 
 TEST_F(UpnpTest, RoutingTableNamesTheDefaultGateway) {
-    auto gateways = ParseDefaultGateways(std::string(kRouteTable) + "eth0\t00000000\t0101A8C0\t0003\n");
-    ASSERT_EQ(gateways.size(), 2u);
-    EXPECT_EQ(gateways[0], "127.0.0.1");
-    EXPECT_EQ(gateways[1], "192.168.1.1");
-    EXPECT_TRUE(ParseDefaultGateways("Iface\tDestination\tGateway\nlo\t0000007F\t00000000\n").empty());
+    const std::string head = "Iface\tDestination\tGateway \tFlags\n";
+    struct Case {
+        const char* name;
+        std::string table;
+        const char* gateway;  // "": none
+    } cases[] = {
+        {"digit pairs from the last", head + "eth0\t00000000\t0101A8C0\t0003\n", "192.168.1.1"},
+        {"the first default route counts",
+         head + "wlan0\t0000A8C0\t00000000\t0001\neth0\t00000000\t0101A8C0\t0003\nwlan0\t00000000\tFE01A8C0\t0003\n",
+         "192.168.1.1"},
+        {"no default route", head + "lo\t0000007F\t00000000\t0001\n", ""},
+        {"a malformed gateway names none", head + "eth0\t00000000\t0101A8\t0003\n", ""},
+        {"empty table", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ParseDefaultGateway(c.table), c.gateway);
+    }
 }
 
 TEST_F(UpnpTest, SoapRequestBytes) {
