@@ -447,6 +447,14 @@ bool CUpnp::mapProtocol(const Gateway& gateway, const char* protocol) {
         WriteLog(2, "port %s/%s is mapped for another client\n", external.c_str(), protocol);
         return false;
     }
+    // No entry for the port: a stale one the gateway did not report is cleared first. The gateway refuses
+    // to delete what it does not hold, so the deletion fails the reply only when both protocols are required.
+    bool deleted = soap(gateway, "DeletePortMapping",
+                        {{"NewRemoteHost", ""}, {"NewExternalPort", external}, {"NewProtocol", protocol}}, &reply);
+    if (!deleted && m_bothRequired) {
+        WriteLog(2, "DelPortMapping Fail!!\n");
+        return false;
+    }
     if (!soap(gateway, "AddPortMapping",
               {{"NewRemoteHost", ""},
                {"NewExternalPort", external},

@@ -186,6 +186,11 @@ TEST_F(UpnpTest, IpConnectionOnlyGatewayMapsBothProtocolsAndStopLeavesThem) {
         EXPECT_EQ(mappings[key].description, "VexoPlayer");
         EXPECT_EQ(mappings[key].internalPort, 6881);
     }
+    // No entry for the port: a deletion (refused, there is nothing to delete) comes before the addition.
+    EXPECT_EQ(gateway.SoapActions(),
+              (std::vector<std::string>{"GetSpecificPortMappingEntry 6881/TCP", "DeletePortMapping 6881/TCP",
+                                        "AddPortMapping 6881/TCP", "GetSpecificPortMappingEntry 6881/UDP",
+                                        "DeletePortMapping 6881/UDP", "AddPortMapping 6881/UDP"}));
     EXPECT_EQ(upnp.Stop(), 1);
     EXPECT_EQ(gateway.Mappings().size(), 2u) << "nothing is removed when the engine stops";
     EXPECT_EQ(upnp.Stop(), 0) << "already closed";
