@@ -672,8 +672,8 @@ int CHttpAgent::OnWebBody(Info& info, const std::string& hash, const char* data,
             WriteLog(3, "\nCHttpAgent::OnData %s,,%s\n", info.url.c_str(), info.cachePath.c_str());
             if (info.total > kOneMiB) QueueWebMedium(info, hash);
         }
-        return -1;  // the body is complete: the connection is not kept
     }
+    // The connection stays until the origin closes it; its close leaves a complete medium as it is.
     return 0;
 }
 
@@ -974,7 +974,12 @@ int CHttpAgent::OnData(const std::string& hash, int sock) {
             }
         }
     }
-    if (info.chunkState == 3 || closed) return OnBodyEnd(info, hash);
+    if (closed) return OnBodyEnd(info, hash);
+    if (info.chunkState == 3) {
+        // The last chunk: a medium's connection stays until the origin closes it, as after a known length.
+        const int result = OnBodyEnd(info, hash);
+        return info.kind == 1 ? 0 : result;
+    }
     return 0;
 }
 

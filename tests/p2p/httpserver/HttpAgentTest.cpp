@@ -732,3 +732,43 @@ TEST_F(HttpAgentTest, BlockLongerThanAskedIsRefused) {
     uint32_t capacity = sizeof buffer;
     EXPECT_EQ(agent.GetMsg(buffer, &capacity), 0);
 }
+
+namespace {
+// A loopback listener on a free port, for origins a test drives by hand.
+int LoopbackListener(uint16_t* port) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x7F000001u);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    listen(listener, 4);
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+}  // namespace
+
+// The origin decides when a finished medium's connection ends (a keep-alive origin keeps it a while).
+TEST_F(HttpAgentTest, CompleteMediumLeavesItsConnectionToTheOrigin) {
+    uint16_t port = 0;
+    int listener = LoopbackListener(&port);
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(agent.AddTask("GET /clip.mp4 HTTP/1.1\r\nHost: " + host + "\r\n\r\n", "/clip.mp4", hash, 0), 1);
+    int client = accept(listener, nullptr, nullptr);
+    ASSERT_GE(client, 0);
+    char request[4096];
+    ASSERT_GT(recv(client, request, sizeof request, 0), 0);
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: keep-alive\r\n\r\nhello";
+    ASSERT_EQ(send(client, reply.data(), reply.size(), MSG_NOSIGNAL), static_cast<ssize_t>(reply.size()));
+    ASSERT_TRUE(Eventually([&] { return agent.GetFileLen(hash) == 5 && agent.GetDownloadedLen(hash) == 0; }));
+    pollfd entry{client, POLLIN, 0};
+    EXPECT_EQ(poll(&entry, 1, 200), 0);  // no end of stream from the agent
+    close(client);
+    close(listener);
+    // The origin's close leaves the complete medium as it is.
+    uint8_t byte;
+    ASSERT_TRUE(Eventually([&] { return agent.ReadData(hash, &byte, 1, 0) == 0; }));
+    EXPECT_EQ(agent.AddTask("GET /clip.mp4 HTTP/1.1\r\nHost: " + host + "\r\n\r\n", "/clip.mp4", hash, 0), 2);
+    EXPECT_EQ(FileText(agent.GetCachePath(hash)), "hello");
+}
