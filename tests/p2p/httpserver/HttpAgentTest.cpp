@@ -772,3 +772,40 @@ TEST_F(HttpAgentTest, CompleteMediumLeavesItsConnectionToTheOrigin) {
     EXPECT_EQ(agent.AddTask("GET /clip.mp4 HTTP/1.1\r\nHost: " + host + "\r\n\r\n", "/clip.mp4", hash, 0), 2);
     EXPECT_EQ(FileText(agent.GetCachePath(hash)), "hello");
 }
+
+TEST_F(HttpAgentTest, RangeRequestRefusedByTheServerFailsWithoutASpeed) {
+    uint16_t port = 0;
+    close(LoopbackListener(&port));  // a port nobody listens on
+    HttpAgentRequest request;
+    request.address = htonl(0x7F000001u);
+    request.port = htons(port);
+    request.start = 4096;
+    request.length = 100;
+    uint8_t taskHash[20] = {6};
+    ASSERT_EQ(agent.agentreqblock("/m.mp4", request, taskHash), 1);
+    const std::vector<uint8_t> result = NextMsg();
+    ASSERT_EQ(result.size(), AgentResult::kRangeResultSize);
+    EXPECT_EQ(result[5], AgentResult::kFailed);
+    EXPECT_EQ(Field<void*>(result, 36), nullptr);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0], std::make_pair(int32_t{-1}, int32_t{22}));
+}
+
+TEST_F(HttpAgentTest, SmallerExtraLengthHeaderIsTheLength) {
+    struct Case {
+        const char* headers;
+        uint64_t total;
+    } cases[] = {
+        {"Content-Length: 5\r\nX-Content-Length: 9\r\n", 5},
+        {"Content-Length: 9\r\nX-Content-Length: 5\r\n", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers);
+        FakeOrigin origin({std::string("HTTP/1.1 200 OK\r\n") + c.headers + "\r\nhello"});
+        ASSERT_EQ(agent.AddTask(Get("/clip.mp4", origin), "/clip.mp4", hash, 0), 1);
+        ASSERT_TRUE(Eventually([&] { return origin.Served() == 1 && agent.GetWebTaskList().empty(); }));
+        EXPECT_EQ(agent.GetFileLen(hash), c.total);
+        EXPECT_EQ(agent.GetDownloadedLen(hash), 0u);  // complete
+        agent.TerminalSock(hash, 0, 1, 0);
+    }
+}
