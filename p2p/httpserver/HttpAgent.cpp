@@ -525,8 +525,6 @@ void CHttpAgent::ReConnect(Info& info, const std::string& hash) {
     info.errorReply.clear();
     info.errorPending = false;
     ++info.retries;
-    // Created again, so that a failure of the new connection is handled like the first one.
-    info.state = 0;
     WriteLog(3, "\nCHttpAgent::ReConnect  %s,%s\n", info.url.c_str(), HashToHex(bytes(hash)).c_str());
     int sock = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (sock >= 0) {
