@@ -809,3 +809,34 @@ TEST_F(HttpAgentTest, SmallerExtraLengthHeaderIsTheLength) {
         agent.TerminalSock(hash, 0, 1, 0);
     }
 }
+
+// Two queries in one tick would share a key: each answer still reaches the medium it was asked for.
+TEST_F(HttpAgentTest, LinkServerQueriesOfOneTickKeepTheirOwnAnswers) {
+    auto taskOf = [](const std::string& text) {
+        return text.find("a.mp4") != std::string::npos ? std::string(40, 'A') : std::string(40, 'B');
+    };
+    FakeOrigin link(
+        [&](const std::string& request) -> std::vector<std::string> {
+            const size_t at = request.find("md5=\"") + 5;
+            const std::string xml = "<Acc md5=\"" + request.substr(at, 40) + "\" result=\"1\" hash=\"" +
+                                    taskOf(request) + "\"><Item url=\"u\"/></Acc>";
+            return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(xml.size()) + "\r\n\r\n" + xml};
+        },
+        -1, 2);
+    agent.SetLinkServerUrl("http://link.test:" + std::to_string(link.port) + "/");
+    const uint8_t mediumA[20] = {0xa};
+    const uint8_t mediumB[20] = {0xb};
+    ASSERT_EQ(agent.QueryHashFromLinkServer("http://site.example/a.mp4", mediumA), 1);
+    ASSERT_EQ(agent.QueryHashFromLinkServer("http://site.example/b.mp4", mediumB), 1);
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<uint8_t> record = NextMsg();
+        ASSERT_EQ(record.size(), AgentResult::kTaskHashSize);
+        const bool forA = record[25] == 0xa;
+        EXPECT_EQ(upper(HashToHex(record.data() + 5)), std::string(40, forA ? 'A' : 'B'));
+    }
+    uint8_t task[20];
+    ASSERT_EQ(agent.GetTaskHash(mediumA, task), 1);
+    EXPECT_EQ(task[0], 0xAA);
+    ASSERT_EQ(agent.GetTaskHash(mediumB, task), 1);
+    EXPECT_EQ(task[0], 0xBB);
+}
