@@ -840,3 +840,17 @@ TEST_F(HttpAgentTest, LinkServerQueriesOfOneTickKeepTheirOwnAnswers) {
     ASSERT_EQ(agent.GetTaskHash(mediumB, task), 1);
     EXPECT_EQ(task[0], 0xBB);
 }
+
+// Header names have no case: a medium whose origin writes its length in lower case completes while the
+// origin keeps the connection.
+TEST_F(HttpAgentTest, LengthHeaderInAnyCaseCompletesTheMedium) {
+    for (const char* name : {"Content-Length", "Content-length", "content-length"}) {
+        SCOPED_TRACE(name);
+        FakeOrigin origin({std::string("HTTP/1.1 200 OK\r\n") + name + ": 5\r\n\r\nhello"}, 1);
+        ASSERT_EQ(agent.AddTask(Get("/clip.mp4", origin), "/clip.mp4", hash, 0), 1);
+        EXPECT_TRUE(Eventually(
+            [&] { return agent.GetFileLen(hash) == 5 && agent.GetDownloadedLen(hash) == 0; }));
+        origin.Release();
+        agent.TerminalSock(hash, 0, 1, 0);
+    }
+}
