@@ -525,8 +525,6 @@ void CHttpAgent::ReConnect(Info& info, const std::string& hash) {
     info.errorReply.clear();
     info.errorPending = false;
     ++info.retries;
-    // Created again, so that a failure of the new connection is handled like the first one.
-    info.state = 0;
     WriteLog(3, "\nCHttpAgent::ReConnect  %s,%s\n", info.url.c_str(), HashToHex(bytes(hash)).c_str());
     int sock = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (sock >= 0) {
@@ -672,8 +670,8 @@ int CHttpAgent::OnWebBody(Info& info, const std::string& hash, const char* data,
             WriteLog(3, "\nCHttpAgent::OnData %s,,%s\n", info.url.c_str(), info.cachePath.c_str());
             if (info.total > kOneMiB) QueueWebMedium(info, hash);
         }
-        return -1;  // the body is complete: the connection is not kept
     }
+    // The connection stays until the origin closes it; its close leaves a complete medium as it is.
     return 0;
 }
 
@@ -974,7 +972,12 @@ int CHttpAgent::OnData(const std::string& hash, int sock) {
             }
         }
     }
-    if (info.chunkState == 3 || closed) return OnBodyEnd(info, hash);
+    if (closed) return OnBodyEnd(info, hash);
+    if (info.chunkState == 3) {
+        // The last chunk: a medium's connection stays until the origin closes it, as after a known length.
+        const int result = OnBodyEnd(info, hash);
+        return info.kind == 1 ? 0 : result;
+    }
     return 0;
 }
 

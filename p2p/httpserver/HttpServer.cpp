@@ -531,10 +531,11 @@ CHttpServer::Action CHttpServer::Dispatch(Slot& slot, const std::string& request
         case RequestKind::None:
             return Action::Close;
     }
-    // The documents say "Connection: close", so the connection ends with them.
+    // The connection stays open after a document until the client closes it (or it idles out), and a
+    // request pipelined behind it is served once the document is out.
     slot.reply = document;
     slot.replySent = 0;
-    return Action::ReplyThenClose;
+    return Action::Keep;
 }
 
 CHttpServer::Action CHttpServer::ProcessHttpReq(Slot& slot, const std::string& request) {
@@ -846,6 +847,19 @@ void CHttpServer::OnTimerEvent() {
                 RemoveSock(slot.sock);
                 --i;
                 continue;
+            }
+            if (slot.readPos == kIdlePos) {
+                // A whole reply without data behind it (a fixed document): the connection waits for its
+                // next request, which may already be buffered.
+                slot.served = true;
+                slot.idleSince = slot.headSince = now;
+                const int sock = slot.sock;
+                DispatchBuffered(slot);
+                if (i >= m_count || m_slots[i].sock != sock) {
+                    // The request closed the connection: the slot moved into its place is looked at next.
+                    --i;
+                    continue;
+                }
             }
         }
         IHttpAgentSource* agent = m_mgr->HttpAgent();

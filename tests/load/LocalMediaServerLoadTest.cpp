@@ -208,13 +208,20 @@ TEST_F(LocalMediaServerLoadTest, DescriptorExhaustionNeitherSpinsNorSticks) {
     ExpectRangedRequestServed();
 }
 
-TEST_F(LocalMediaServerLoadTest, RequestPipelinedAfterAFixedDocumentEndsWithTheConnection) {
+TEST_F(LocalMediaServerLoadTest, RequestPipelinedAfterAFixedDocumentIsServed) {
     for (const char* path : {"/vexo.pac", "/vexo.js", "/crossdomain.xml"}) {
         int sock = load::ConnectFrom(1, port);
         ASSERT_GE(sock, 0);
         const std::string request = std::string("GET ") + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         ASSERT_TRUE(load::SendAll(sock, request + Get()));
-        EXPECT_TRUE(load::ClosedWithin(sock, 3000)) << path;
+        // The document, then the file, whose end (no keep-alive) ends the connection.
+        const load::Reply document = load::Parse(load::ReadUntilClose(sock, 10000));
+        EXPECT_EQ(document.status, 200) << path;
+        const size_t length = std::stoul(document.Header("Content-Length"));
+        ASSERT_GE(document.body.size(), length) << path;
+        const load::Reply file = load::Parse(document.body.substr(length));
+        EXPECT_EQ(file.status, 200) << path;
+        EXPECT_EQ(file.body.size(), kFileSize) << path;
         close(sock);
     }
     ExpectRangedRequestServed();

@@ -29,7 +29,12 @@ protected:
     }
     // Connections are accepted in order and one poll reports every readable one: once a later connection
     // is answered, the earlier ones are in place and what they sent before it has been read.
-    void WaitAccepted() { EXPECT_FALSE(Exchange(Get("/vexo.js")).empty()); }
+    void WaitAccepted() {
+        int sock = Connect();
+        SendText(sock, Get("/vexo.js"));
+        EXPECT_TRUE(ReadReply(sock).complete);
+        close(sock);
+    }
     std::string data;
 };
 
@@ -71,6 +76,18 @@ TEST_F(ConnectionDeadlineTest, KeepAliveConnectionIdlesOutAfterItsResponse) {
     SendText(sock, Get(TaskPath(1000), "Connection: Keep-Alive\r\nRange: bytes=10-19\r\n"));
     reply = ReadReply(sock);
     EXPECT_EQ(reply.body, data.substr(10, 10));
+    WaitAccepted();
+    Advance(59999);
+    EXPECT_FALSE(ClosedWithin(sock, 100));
+    Advance(1);
+    EXPECT_TRUE(ClosedWithin(sock, 3000));
+    close(sock);
+}
+
+TEST_F(ConnectionDeadlineTest, ConnectionKeptAfterADocumentIdlesOut) {
+    int sock = Connect();
+    SendText(sock, Get("/crossdomain.xml"));
+    EXPECT_TRUE(ReadReply(sock).complete);
     WaitAccepted();
     Advance(59999);
     EXPECT_FALSE(ClosedWithin(sock, 100));

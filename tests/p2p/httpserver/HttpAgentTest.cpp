@@ -732,3 +732,125 @@ TEST_F(HttpAgentTest, BlockLongerThanAskedIsRefused) {
     uint32_t capacity = sizeof buffer;
     EXPECT_EQ(agent.GetMsg(buffer, &capacity), 0);
 }
+
+namespace {
+// A loopback listener on a free port, for origins a test drives by hand.
+int LoopbackListener(uint16_t* port) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x7F000001u);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    listen(listener, 4);
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+}  // namespace
+
+// The origin decides when a finished medium's connection ends (a keep-alive origin keeps it a while).
+TEST_F(HttpAgentTest, CompleteMediumLeavesItsConnectionToTheOrigin) {
+    uint16_t port = 0;
+    int listener = LoopbackListener(&port);
+    const std::string host = "127.0.0.1:" + std::to_string(port);
+    ASSERT_EQ(agent.AddTask("GET /clip.mp4 HTTP/1.1\r\nHost: " + host + "\r\n\r\n", "/clip.mp4", hash, 0), 1);
+    int client = accept(listener, nullptr, nullptr);
+    ASSERT_GE(client, 0);
+    char request[4096];
+    ASSERT_GT(recv(client, request, sizeof request, 0), 0);
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: keep-alive\r\n\r\nhello";
+    ASSERT_EQ(send(client, reply.data(), reply.size(), MSG_NOSIGNAL), static_cast<ssize_t>(reply.size()));
+    ASSERT_TRUE(Eventually([&] { return agent.GetFileLen(hash) == 5 && agent.GetDownloadedLen(hash) == 0; }));
+    pollfd entry{client, POLLIN, 0};
+    EXPECT_EQ(poll(&entry, 1, 200), 0);  // no end of stream from the agent
+    close(client);
+    close(listener);
+    // The origin's close leaves the complete medium as it is.
+    uint8_t byte;
+    ASSERT_TRUE(Eventually([&] { return agent.ReadData(hash, &byte, 1, 0) == 0; }));
+    EXPECT_EQ(agent.AddTask("GET /clip.mp4 HTTP/1.1\r\nHost: " + host + "\r\n\r\n", "/clip.mp4", hash, 0), 2);
+    EXPECT_EQ(FileText(agent.GetCachePath(hash)), "hello");
+}
+
+TEST_F(HttpAgentTest, RangeRequestRefusedByTheServerFailsWithoutASpeed) {
+    uint16_t port = 0;
+    close(LoopbackListener(&port));  // a port nobody listens on
+    HttpAgentRequest request;
+    request.address = htonl(0x7F000001u);
+    request.port = htons(port);
+    request.start = 4096;
+    request.length = 100;
+    uint8_t taskHash[20] = {6};
+    ASSERT_EQ(agent.agentreqblock("/m.mp4", request, taskHash), 1);
+    const std::vector<uint8_t> result = NextMsg();
+    ASSERT_EQ(result.size(), AgentResult::kRangeResultSize);
+    EXPECT_EQ(result[5], AgentResult::kFailed);
+    EXPECT_EQ(Field<void*>(result, 36), nullptr);
+    ASSERT_EQ(Reports().size(), 1u);
+    EXPECT_EQ(Reports()[0], std::make_pair(int32_t{-1}, int32_t{22}));
+}
+
+TEST_F(HttpAgentTest, SmallerExtraLengthHeaderIsTheLength) {
+    struct Case {
+        const char* headers;
+        uint64_t total;
+    } cases[] = {
+        {"Content-Length: 5\r\nX-Content-Length: 9\r\n", 5},
+        {"Content-Length: 9\r\nX-Content-Length: 5\r\n", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headers);
+        FakeOrigin origin({std::string("HTTP/1.1 200 OK\r\n") + c.headers + "\r\nhello"});
+        ASSERT_EQ(agent.AddTask(Get("/clip.mp4", origin), "/clip.mp4", hash, 0), 1);
+        ASSERT_TRUE(Eventually([&] { return origin.Served() == 1 && agent.GetWebTaskList().empty(); }));
+        EXPECT_EQ(agent.GetFileLen(hash), c.total);
+        EXPECT_EQ(agent.GetDownloadedLen(hash), 0u);  // complete
+        agent.TerminalSock(hash, 0, 1, 0);
+    }
+}
+
+// Two queries in one tick would share a key: each answer still reaches the medium it was asked for.
+TEST_F(HttpAgentTest, LinkServerQueriesOfOneTickKeepTheirOwnAnswers) {
+    auto taskOf = [](const std::string& text) {
+        return text.find("a.mp4") != std::string::npos ? std::string(40, 'A') : std::string(40, 'B');
+    };
+    FakeOrigin link(
+        [&](const std::string& request) -> std::vector<std::string> {
+            const size_t at = request.find("md5=\"") + 5;
+            const std::string xml = "<Acc md5=\"" + request.substr(at, 40) + "\" result=\"1\" hash=\"" +
+                                    taskOf(request) + "\"><Item url=\"u\"/></Acc>";
+            return {"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(xml.size()) + "\r\n\r\n" + xml};
+        },
+        -1, 2);
+    agent.SetLinkServerUrl("http://link.test:" + std::to_string(link.port) + "/");
+    const uint8_t mediumA[20] = {0xa};
+    const uint8_t mediumB[20] = {0xb};
+    ASSERT_EQ(agent.QueryHashFromLinkServer("http://site.example/a.mp4", mediumA), 1);
+    ASSERT_EQ(agent.QueryHashFromLinkServer("http://site.example/b.mp4", mediumB), 1);
+    for (int k = 0; k < 2; ++k) {
+        const std::vector<uint8_t> record = NextMsg();
+        ASSERT_EQ(record.size(), AgentResult::kTaskHashSize);
+        const bool forA = record[25] == 0xa;
+        EXPECT_EQ(upper(HashToHex(record.data() + 5)), std::string(40, forA ? 'A' : 'B'));
+    }
+    uint8_t task[20];
+    ASSERT_EQ(agent.GetTaskHash(mediumA, task), 1);
+    EXPECT_EQ(task[0], 0xAA);
+    ASSERT_EQ(agent.GetTaskHash(mediumB, task), 1);
+    EXPECT_EQ(task[0], 0xBB);
+}
+
+// Header names have no case: a medium whose origin writes its length in lower case completes while the
+// origin keeps the connection.
+TEST_F(HttpAgentTest, LengthHeaderInAnyCaseCompletesTheMedium) {
+    for (const char* name : {"Content-Length", "Content-length", "content-length"}) {
+        SCOPED_TRACE(name);
+        FakeOrigin origin({std::string("HTTP/1.1 200 OK\r\n") + name + ": 5\r\n\r\nhello"}, 1);
+        ASSERT_EQ(agent.AddTask(Get("/clip.mp4", origin), "/clip.mp4", hash, 0), 1);
+        EXPECT_TRUE(Eventually(
+            [&] { return agent.GetFileLen(hash) == 5 && agent.GetDownloadedLen(hash) == 0; }));
+        origin.Release();
+        agent.TerminalSock(hash, 0, 1, 0);
+    }
+}

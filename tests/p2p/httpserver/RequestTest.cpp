@@ -267,7 +267,7 @@ TEST_F(RequestTest, RefererFetchesTheSeedWithoutHoldingTheServer) {
     close(sock);
 }
 
-TEST_F(RequestTest, FixedDocumentsCloseTheConnectionTheyAnnounceClosed) {
+TEST_F(RequestTest, FixedDocumentsKeepTheConnectionForTheNextRequest) {
     struct Case {
         std::string path, type, needle;
     } cases[] = {
@@ -279,18 +279,23 @@ TEST_F(RequestTest, FixedDocumentsCloseTheConnectionTheyAnnounceClosed) {
          "</cross-domain-policy>"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         int sock = Connect();
-        // A request pipelined behind the document must not leave the connection hanging.
-        SendText(sock, Get(c.path) + Get(c.path));
-        HttpReply reply = ReadReply(sock);
-        EXPECT_EQ(reply.Status(), "HTTP/1.1 200 OK") << c.path;
-        EXPECT_EQ(reply.Header("Content-Type"), c.type);
-        EXPECT_EQ(reply.Header("Connection"), "close");
-        EXPECT_TRUE(reply.complete);
-        if (!c.needle.empty()) {
-            EXPECT_NE(reply.body.find(c.needle), std::string::npos) << reply.body;
+        // Requests pipelined behind the document are each served in turn on the same connection.
+        SendText(sock, Get(c.path) + Get(c.path) + Get(TaskPath(1000)));
+        for (int k = 0; k < 2; ++k) {
+            HttpReply reply = ReadReply(sock);
+            EXPECT_EQ(reply.Status(), "HTTP/1.1 200 OK");
+            EXPECT_EQ(reply.Header("Content-Type"), c.type);
+            EXPECT_EQ(reply.Header("Connection"), "close");
+            EXPECT_TRUE(reply.complete);
+            if (!c.needle.empty()) {
+                EXPECT_NE(reply.body.find(c.needle), std::string::npos) << reply.body;
+            }
         }
-        EXPECT_TRUE(ClosedWithin(sock, 5000)) << c.path;
+        EXPECT_EQ(ReadReply(sock).body, data);
+        // The task reply has no keep-alive: the connection ends with it.
+        EXPECT_TRUE(ClosedWithin(sock, 5000));
         close(sock);
     }
 }
