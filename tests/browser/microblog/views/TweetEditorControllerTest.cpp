@@ -123,6 +123,29 @@ TEST_F(TweetEditorControllerTest, PicturesPreviewShrunkAndPayloadsByKind) {
     EXPECT_EQ(comment->originalTweetMessage()->text(), "source");
 }
 
+// The box answers a tap by flipping and telling its value-changed targets only; a registration for any
+// other event is dropped, so a tap is never reported twice or as a bare touch.
+TEST_F(TweetEditorControllerTest, TheCheckBoxTakesOnlyValueChangedTargets) {
+    auto box = CheckButton::create({0, 0, 100, 21});
+    box->setTitle("follow");
+    int touches = 0, changes = 0;
+    box->addTarget(
+        nullptr, [&](platform::Control&, platform::Event*) { ++touches; }, platform::ControlEventTouchUpInside);
+    box->addTarget(
+        nullptr, [&](platform::Control&, platform::Event*) { ++changes; },
+        platform::ControlEventTouchUpInside | platform::ControlEventValueChanged);
+    box->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(touches, 0);
+    EXPECT_EQ(changes, 1);
+
+    box->sizeToFit();
+    const double titleWidth = box->checkTitleLabel()->frame().size.width;
+    EXPECT_GT(titleWidth, 0);
+    EXPECT_EQ(box->frame(), (platform::Rect{0, 0, titleWidth + 41, 21}));
+    EXPECT_EQ(box->checkTitleLabel()->frame().origin.x, 41);
+}
+
 TEST_F(TweetEditorControllerTest, TheFollowBoxAndTheCheckBoxPlace) {
     auto offered = editor(1);
     ASSERT_TRUE(offered->followButton());
