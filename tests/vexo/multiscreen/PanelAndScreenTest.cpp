@@ -8,9 +8,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ViewController.h"
+#include "tests/support/QuarterTurns.h"
 #include "tests/vexo/multiscreen/MultiscreenFixture.h"
 #include "vexo/multiscreen/NScreenControlView.h"
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
@@ -86,6 +90,27 @@ TEST_F(PanelTest, ANewPanelIsEnabledAndReadsZero) {
     panel->stopButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     panel->hideButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(tags, (std::vector<long>{1004, 1008}));
+    // Stacked bottom to top: backgrounds, the six buttons, slider, name, times, hide and show buttons.
+    const std::vector<const platform::View*> stack = {
+        panel->ctrlViewTopBgView().get(),
+        panel->ctrlViewMiddleBgView().get(),
+        panel->ctrlViewbuttomBgView().get(),
+        panel->stopButton().get(),
+        panel->pauseButton().get(),
+        panel->quitButton().get(),
+        panel->volumeUpButton().get(),
+        panel->volumeDownButton().get(),
+        panel->volumeMuteButton().get(),
+        panel->progressSlider().get(),
+        panel->videoNameLabel().get(),
+        panel->progressLabel().get(),
+        panel->videoTimeLabel().get(),
+        panel->hideButton().get(),
+        panel->showButton().get(),
+    };
+    std::vector<const platform::View*> stacked;
+    for (const auto& part : panel->subviews()) stacked.push_back(part.get());
+    EXPECT_EQ(stacked, stack);
     panel->setHidden(true);  // only records the flag
     EXPECT_FALSE(panel->isHidden());
     EXPECT_TRUE(panel->Hidden());
@@ -149,6 +174,19 @@ TEST_F(PanelTest, TapsOnTheSliderSeekAndTheTurnFollowsTheOrientation) {
         const auto t = panel->transform();
         EXPECT_NEAR(std::abs(std::atan2(t.b, t.a) * 180 / M_PI), std::abs(angle), 1e-6) << o;
     }
+}
+
+// Shown on the window, the panel reads upright after any number of Ctrl+R turns, turned as the interface is.
+TEST_F(PanelTest, TheShownPanelReadsUprightAfterAnyNumberOfTurns) {
+    window->setRootViewController(platform::ViewController::create());
+    platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    kesu_test::afterEachNumberOfTurns(*window, [this] { advance(1); }, [this](int) {
+        panel->show();
+        panel->layoutIfNeeded();
+        advance(0.5);
+        kesu_test::expectUpright(*panel, *window);
+        panel->dismiss();
+    });
 }
 
 class RemoteScreenTest : public PanelTest {
