@@ -19,6 +19,8 @@
 #include "vexo/multiscreen/NScreenControlView.h"
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
 #include "vexo/multiscreen/VXAlertView.h"
+#include "vexo/multiscreen/VXNScreenImage.h"
+#include "vexo/multiscreen/VXNScreenLayout.h"
 #include "vexo/multiscreen/VXNScreenText.h"
 #include "vexo/uikit/VXPlatformDeviceEnvironment.h"
 #include "vexo/uikit/VXScrollLabel.h"
@@ -187,6 +189,57 @@ TEST_F(PanelTest, TheShownPanelReadsUprightAfterAnyNumberOfTurns) {
         kesu_test::expectUpright(*panel, *window);
         panel->dismiss();
     });
+}
+
+// Mute and pause pictures; the dimming cover that show adds and dismiss takes away; the minimized square
+// that a bare setHidden gives on the next layout pass, leaving the other parts where they were.
+TEST_F(PanelTest, PicturesCoverAndTheMinimizedSquare) {
+    // The pictures load afresh on each call: compare them by their pixels.
+    const auto same = [](const std::shared_ptr<platform::Image>& a, const std::shared_ptr<platform::Image>& b) {
+        return a && b && a->pngData() == b->pngData();
+    };
+    const auto& mute = *panel->volumeMuteButton();
+    ASSERT_FALSE(same(VXNScreenImage::volumeMuteImage(false), VXNScreenImage::volumeRecoverImage(false)));
+    panel->setMute(true);
+    EXPECT_TRUE(same(mute.imageForState(platform::ControlStateNormal), VXNScreenImage::volumeMuteImage(true)));
+    EXPECT_TRUE(same(mute.imageForState(platform::ControlStateDisabled), VXNScreenImage::volumeMuteImage(false)));
+    panel->setMute(false);
+    EXPECT_TRUE(same(mute.imageForState(platform::ControlStateDisabled), VXNScreenImage::volumeRecoverImage(false)));
+    ASSERT_FALSE(same(VXNScreenImage::playImage(false), VXNScreenImage::pauseImage(false)));
+    panel->setPause(true);
+    EXPECT_TRUE(same(panel->pauseButton()->imageForState(platform::ControlStateNormal), VXNScreenImage::playImage(false)));
+    EXPECT_TRUE(same(panel->pauseButton()->imageForState(platform::ControlStateHighlighted), VXNScreenImage::playImage(true)));
+
+    auto other = platform::View::create(Rect(0, 0, 10, 10));
+    window->addSubview(other);
+    panel->show();
+    auto cover = panel->coverView();
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->superview(), window);
+    EXPECT_EQ(cover->alpha(), 0.5);
+    EXPECT_EQ(window->subviews().back(), panel);
+    panel->dismiss();
+    EXPECT_FALSE(panel->superview());
+    EXPECT_FALSE(cover->superview());
+    panel->show();
+    EXPECT_NE(panel->coverView(), cover);
+    EXPECT_EQ(other->superview(), window);
+
+    panel->hide();
+    advance(0.6);
+    EXPECT_EQ(panel->coverView()->alpha(), 0);
+    panel->maximize();
+    EXPECT_EQ(panel->showButton()->frame(), Rect());
+    advance(0.6);
+    EXPECT_EQ(panel->coverView()->alpha(), 0.5);
+    EXPECT_EQ(panel->frame(), Rect(150, 236, 466, 553));
+
+    const Rect stop = panel->stopButton()->frame();
+    panel->setHidden(true);
+    panel->refreshLayoutWithOrientation(1);
+    EXPECT_EQ(panel->frame(), VXNScreenLayout::view_controlView_HidenRectWithOrientation(1));
+    EXPECT_EQ(panel->showButton()->frame(), VXNScreenLayout::btn_show_rectWithOrientation(1));
+    EXPECT_EQ(panel->stopButton()->frame(), stop);
 }
 
 class RemoteScreenTest : public PanelTest {
