@@ -147,6 +147,19 @@ TEST_F(TweetEditorControllerTest, TheCheckBoxTakesOnlyValueChangedTargets) {
     EXPECT_EQ(box->checkTitleLabel()->frame().origin.x, 41);
 }
 
+// The note's ruled lines: one under each line of its leading from the second on, 6.5 points down, full width.
+TEST_F(TweetEditorControllerTest, TheNoteIsRuledAtItsLeading) {
+    auto note = NoteView::create({0, 0, 300, 200});
+    const double leading = note->font().lineHeight();
+    ASSERT_GT(leading, 0);
+    const int n = static_cast<int>((note->contentSize().height + 200) / leading);
+    ASSERT_GE(n, 3);
+    const auto rules = note->ruleRects();
+    ASSERT_EQ(rules.size(), static_cast<size_t>(n - 1));
+    EXPECT_EQ(rules.front(), (platform::Rect{0, leading + 6.5, 300, 0.5}));
+    EXPECT_EQ(rules.back(), (platform::Rect{0, leading * (n - 1) + 6.5, 300, 0.5}));
+}
+
 TEST_F(TweetEditorControllerTest, TheFollowBoxAndTheCheckBoxPlace) {
     auto offered = editor(1);
     ASSERT_TRUE(offered->followButton());
