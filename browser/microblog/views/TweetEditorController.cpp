@@ -98,6 +98,11 @@ void CheckButton::initWithFrame(const platform::Rect& frame) {
     layoutSubviews();
 }
 
+void CheckButton::addTarget(const void* target, Action action, unsigned events) {
+    if (events & platform::ControlEventValueChanged)
+        platform::Control::addTarget(target, std::move(action), platform::ControlEventValueChanged);
+}
+
 void CheckButton::setTitle(const std::string& title) {
     _titleLabel->setText(title);
     setNeedsLayout();

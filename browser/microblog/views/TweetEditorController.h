@@ -56,6 +56,8 @@ public:
     void setChecked(bool checked);
     void sizeToFit();
     void layoutSubviews() override;
+    // Takes only value-changed actions; a registration for any other event is ignored.
+    void addTarget(const void* target, Action action, unsigned events);
     const std::shared_ptr<platform::Label>& checkTitleLabel() const { return _titleLabel; }
 
 private:

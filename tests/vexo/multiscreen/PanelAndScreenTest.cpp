@@ -8,13 +8,19 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ViewController.h"
+#include "tests/support/QuarterTurns.h"
 #include "tests/vexo/multiscreen/MultiscreenFixture.h"
 #include "vexo/multiscreen/NScreenControlView.h"
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
 #include "vexo/multiscreen/VXAlertView.h"
+#include "vexo/multiscreen/VXNScreenImage.h"
+#include "vexo/multiscreen/VXNScreenLayout.h"
 #include "vexo/multiscreen/VXNScreenText.h"
 #include "vexo/uikit/VXPlatformDeviceEnvironment.h"
 #include "vexo/uikit/VXScrollLabel.h"
@@ -86,6 +92,27 @@ TEST_F(PanelTest, ANewPanelIsEnabledAndReadsZero) {
     panel->stopButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     panel->hideButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(tags, (std::vector<long>{1004, 1008}));
+    // Stacked bottom to top: backgrounds, the six buttons, slider, name, times, hide and show buttons.
+    const std::vector<const platform::View*> stack = {
+        panel->ctrlViewTopBgView().get(),
+        panel->ctrlViewMiddleBgView().get(),
+        panel->ctrlViewbuttomBgView().get(),
+        panel->stopButton().get(),
+        panel->pauseButton().get(),
+        panel->quitButton().get(),
+        panel->volumeUpButton().get(),
+        panel->volumeDownButton().get(),
+        panel->volumeMuteButton().get(),
+        panel->progressSlider().get(),
+        panel->videoNameLabel().get(),
+        panel->progressLabel().get(),
+        panel->videoTimeLabel().get(),
+        panel->hideButton().get(),
+        panel->showButton().get(),
+    };
+    std::vector<const platform::View*> stacked;
+    for (const auto& part : panel->subviews()) stacked.push_back(part.get());
+    EXPECT_EQ(stacked, stack);
     panel->setHidden(true);  // only records the flag
     EXPECT_FALSE(panel->isHidden());
     EXPECT_TRUE(panel->Hidden());
@@ -149,6 +176,70 @@ TEST_F(PanelTest, TapsOnTheSliderSeekAndTheTurnFollowsTheOrientation) {
         const auto t = panel->transform();
         EXPECT_NEAR(std::abs(std::atan2(t.b, t.a) * 180 / M_PI), std::abs(angle), 1e-6) << o;
     }
+}
+
+// Shown on the window, the panel reads upright after any number of Ctrl+R turns, turned as the interface is.
+TEST_F(PanelTest, TheShownPanelReadsUprightAfterAnyNumberOfTurns) {
+    window->setRootViewController(platform::ViewController::create());
+    platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
+    kesu_test::afterEachNumberOfTurns(*window, [this] { advance(1); }, [this](int) {
+        panel->show();
+        panel->layoutIfNeeded();
+        advance(0.5);
+        kesu_test::expectUpright(*panel, *window);
+        panel->dismiss();
+    });
+}
+
+// Mute and pause pictures; the dimming cover that show adds and dismiss takes away; the minimized square
+// that a bare setHidden gives on the next layout pass, leaving the other parts where they were.
+TEST_F(PanelTest, PicturesCoverAndTheMinimizedSquare) {
+    // The pictures load afresh on each call: compare them by their pixels.
+    const auto same = [](const std::shared_ptr<platform::Image>& a, const std::shared_ptr<platform::Image>& b) {
+        return a && b && a->pngData() == b->pngData();
+    };
+    const auto& mute = *panel->volumeMuteButton();
+    ASSERT_FALSE(same(VXNScreenImage::volumeMuteImage(false), VXNScreenImage::volumeRecoverImage(false)));
+    panel->setMute(true);
+    EXPECT_TRUE(same(mute.imageForState(platform::ControlStateNormal), VXNScreenImage::volumeMuteImage(true)));
+    EXPECT_TRUE(same(mute.imageForState(platform::ControlStateDisabled), VXNScreenImage::volumeMuteImage(false)));
+    panel->setMute(false);
+    EXPECT_TRUE(same(mute.imageForState(platform::ControlStateDisabled), VXNScreenImage::volumeRecoverImage(false)));
+    ASSERT_FALSE(same(VXNScreenImage::playImage(false), VXNScreenImage::pauseImage(false)));
+    panel->setPause(true);
+    EXPECT_TRUE(same(panel->pauseButton()->imageForState(platform::ControlStateNormal), VXNScreenImage::playImage(false)));
+    EXPECT_TRUE(same(panel->pauseButton()->imageForState(platform::ControlStateHighlighted), VXNScreenImage::playImage(true)));
+
+    auto other = platform::View::create(Rect(0, 0, 10, 10));
+    window->addSubview(other);
+    panel->show();
+    auto cover = panel->coverView();
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->superview(), window);
+    EXPECT_EQ(cover->alpha(), 0.5);
+    EXPECT_EQ(window->subviews().back(), panel);
+    panel->dismiss();
+    EXPECT_FALSE(panel->superview());
+    EXPECT_FALSE(cover->superview());
+    panel->show();
+    EXPECT_NE(panel->coverView(), cover);
+    EXPECT_EQ(other->superview(), window);
+
+    panel->hide();
+    advance(0.6);
+    EXPECT_EQ(panel->coverView()->alpha(), 0);
+    panel->maximize();
+    EXPECT_EQ(panel->showButton()->frame(), Rect());
+    advance(0.6);
+    EXPECT_EQ(panel->coverView()->alpha(), 0.5);
+    EXPECT_EQ(panel->frame(), Rect(150, 236, 466, 553));
+
+    const Rect stop = panel->stopButton()->frame();
+    panel->setHidden(true);
+    panel->refreshLayoutWithOrientation(1);
+    EXPECT_EQ(panel->frame(), VXNScreenLayout::view_controlView_HidenRectWithOrientation(1));
+    EXPECT_EQ(panel->showButton()->frame(), VXNScreenLayout::btn_show_rectWithOrientation(1));
+    EXPECT_EQ(panel->stopButton()->frame(), stop);
 }
 
 class RemoteScreenTest : public PanelTest {

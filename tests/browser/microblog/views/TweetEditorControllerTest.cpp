@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "browser/microblog/DataProvider.h"
@@ -123,6 +124,42 @@ TEST_F(TweetEditorControllerTest, PicturesPreviewShrunkAndPayloadsByKind) {
     EXPECT_EQ(comment->originalTweetMessage()->text(), "source");
 }
 
+// The box answers a tap by flipping and telling its value-changed targets only; a registration for any
+// other event is dropped, so a tap is never reported twice or as a bare touch.
+TEST_F(TweetEditorControllerTest, TheCheckBoxTakesOnlyValueChangedTargets) {
+    auto box = CheckButton::create({0, 0, 100, 21});
+    box->setTitle("follow");
+    int touches = 0, changes = 0;
+    box->addTarget(
+        nullptr, [&](platform::Control&, platform::Event*) { ++touches; }, platform::ControlEventTouchUpInside);
+    box->addTarget(
+        nullptr, [&](platform::Control&, platform::Event*) { ++changes; },
+        platform::ControlEventTouchUpInside | platform::ControlEventValueChanged);
+    box->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(touches, 0);
+    EXPECT_EQ(changes, 1);
+
+    box->sizeToFit();
+    const double titleWidth = box->checkTitleLabel()->frame().size.width;
+    EXPECT_GT(titleWidth, 0);
+    EXPECT_EQ(box->frame(), (platform::Rect{0, 0, titleWidth + 41, 21}));
+    EXPECT_EQ(box->checkTitleLabel()->frame().origin.x, 41);
+}
+
+// The note's ruled lines: one under each line of its leading from the second on, 6.5 points down, full width.
+TEST_F(TweetEditorControllerTest, TheNoteIsRuledAtItsLeading) {
+    auto note = NoteView::create({0, 0, 300, 200});
+    const double leading = note->font().lineHeight();
+    ASSERT_GT(leading, 0);
+    const int n = static_cast<int>((note->contentSize().height + 200) / leading);
+    ASSERT_GE(n, 3);
+    const auto rules = note->ruleRects();
+    ASSERT_EQ(rules.size(), static_cast<size_t>(n - 1));
+    EXPECT_EQ(rules.front(), (platform::Rect{0, leading + 6.5, 300, 0.5}));
+    EXPECT_EQ(rules.back(), (platform::Rect{0, leading * (n - 1) + 6.5, 300, 0.5}));
+}
+
 TEST_F(TweetEditorControllerTest, TheFollowBoxAndTheCheckBoxPlace) {
     auto offered = editor(1);
     ASSERT_TRUE(offered->followButton());
@@ -135,6 +172,40 @@ TEST_F(TweetEditorControllerTest, TheFollowBoxAndTheCheckBoxPlace) {
     EXPECT_FALSE(following->followButton());
     EXPECT_EQ(following->checkButton()->frame().origin.y,
               296 - following->checkButton()->frame().size.height);
+}
+
+// The form's parts: camera at the right edge (no width but for new posts), the note beside it, the quote
+// under a shortened note, the count line right-aligned at 10-point gaps, the sheet 648 x 350 centred.
+TEST_F(TweetEditorControllerTest, TheFormIsLaidOutByKind) {
+    for (int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        auto e = editor(kind);
+        const platform::Rect camera = e->cameraButton()->frame();
+        EXPECT_EQ(camera.size.width, kind == 0 ? e->cameraButton()->imageForState(platform::ControlStateNormal)->size().width : 0);
+        EXPECT_EQ(camera.origin.x, 648 - camera.size.width - 10);
+        const platform::Rect note = e->note()->frame();
+        EXPECT_EQ(note, (platform::Rect{10, 10, camera.origin.x - 20 + (kind == 0 ? 0 : 10), kind == 0 ? 259.0 : 209.0}));
+        if (kind != 0) {
+            EXPECT_EQ(e->originalTweetMessage()->frame(), (platform::Rect{20, note.maxY(), note.size.width - 10, 20}));
+        }
+        const platform::Rect end = e->textLimitLabelEnd()->frame(), limit = e->textLimit()->frame(),
+                             start = e->textLimitLabelStart()->frame();
+        EXPECT_EQ(end.maxX(), 638);
+        EXPECT_EQ(end.origin.y, 296 - end.size.height);
+        EXPECT_EQ(limit.maxX(), end.origin.x - 10);
+        EXPECT_EQ(start.maxX(), limit.origin.x - 10);
+        EXPECT_EQ(limit.origin.y, end.origin.y);
+        EXPECT_EQ(start.origin.y, end.origin.y);
+    }
+    auto e = editor(0);
+    e->show();
+    advance(1);
+    auto sheet = e->navigationController()->view();
+    auto container = sheet->superview() ? sheet->superview() : sheet;
+    ASSERT_EQ(TweetEditorController::findModalController(), e);
+    const platform::Size root = platform::Application::sharedApplication()->keyWindow()->bounds().size;
+    EXPECT_EQ(container->frame().size, (platform::Size{648, 350}));
+    EXPECT_EQ(container->frame().origin.x, std::ceil((root.width - 648) / 2));
 }
 
 TEST_F(TweetEditorControllerTest, TheBarWearsItsBackdropAndTheButtonsTheirPlates) {

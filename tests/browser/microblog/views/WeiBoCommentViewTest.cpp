@@ -5,6 +5,7 @@
 #include "browser/microblog/views/WeiBoCommentView.h"
 #include "platform/base/Log.h"
 #include "platform/base/Utf16.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Window.h"
 #include "tests/support/KesuTest.h"
 
@@ -178,6 +179,33 @@ TEST_F(WeiBoCommentViewTest, PullingWaitsForTheRunningNextPageOrASelection) {
     view->commentValueChanged(page({comment("10", "Ann", "a")}, 9));
     pull();
     EXPECT_EQ(recorder->events, (std::vector<std::string>{"refresh"}));
+
+    // A failure brings the see-more row back after a last page.
+    view->commentValueChanged(page({comment("10", "Ann", "a")}, 0));
+    ASSERT_EQ(view->tableView()->numberOfRowsInSection(0), 1);
+    view->egoRefreshEnd();
+    EXPECT_EQ(view->tableView()->numberOfRowsInSection(0), 2);
+}
+
+// The see-more row, made again on a reload, starts idle: its busy indicator goes and pulling works again.
+TEST_F(WeiBoCommentViewTest, ASeeMoreRowMadeAgainStartsIdle) {
+    view->commentValueChanged(page({comment("10", "Ann", "a")}, 9));
+    view->tableView()->layoutIfNeeded();
+    selectSeeMore();
+    ASSERT_TRUE(view->showBeeing());
+    view->reloadTableView();
+    view->tableView()->layoutIfNeeded();
+    EXPECT_FALSE(view->showBeeing());
+    pull();
+    EXPECT_EQ(recorder->events.back(), "refresh");
+}
+
+// A tapped link in a row goes to the delegate as the text the row shows for it.
+TEST_F(WeiBoCommentViewTest, ATappedLinkGoesOutAsItsText) {
+    auto label = browser::RTAttributedLabel::create();
+    label->setText("see http://x.y/z now");
+    EXPECT_TRUE(view->attributedLabelShouldFollowLink(*label, browser::RTLinkResult{{4, 12}, "http://other"}));
+    EXPECT_EQ(recorder->events, (std::vector<std::string>{"link http://x.y/z"}));
 }
 
 TEST_F(WeiBoCommentViewTest, PanelSlidesInAndATapOutsideClosesIt) {
@@ -200,6 +228,13 @@ TEST_F(WeiBoCommentViewTest, PanelSlidesInAndATapOutsideClosesIt) {
 
     view->setHorizontalFrame({934, 0, 87, 657}, {0, 0, 1024, 713});
     EXPECT_EQ(view->panel()->frame(), (platform::Rect{895, 0, 325, 713}));
+    // The table fills the panel between the title and the bottom picture.
+    auto top = platform::Image::imageNamed("ReaderLibraryResources.bundle/Images/comment_top.png");
+    auto bottom = platform::Image::imageNamed("ReaderLibraryResources.bundle/Images/comment_bottom.png");
+    ASSERT_TRUE(top && bottom);
+    const double titleBottom = top->size().height + 44;
+    EXPECT_EQ(view->tableView()->frame(),
+              (platform::Rect{0, titleBottom, 325, 713 - titleBottom - bottom->size().height}));
 
     for (auto [fitted, row] : {std::pair{50.0, 60.0}, {60.0, 60.0}, {80.0, 100.0}})
         EXPECT_EQ(WeiBoCommentView::rowHeightForLabelHeight(fitted), row);

@@ -101,6 +101,12 @@ TEST_F(WeiboDetailViewTest, RepostWithPictureAndCommentsInBothOrientations) {
 
     view->setFrame({0, 0, 1024, 768});
     EXPECT_EQ(view->vScanComment()->frame(), (platform::Rect{934, 0, 87, 657}));
+    // Landscape with a picture: the text column at the left, the signature under it, not left of it.
+    EXPECT_EQ(view->textLabel()->frame(), (platform::Rect{45, 240, 391, 313}));
+    EXPECT_EQ(view->titleView()->frame().origin.x, std::min(45.0, 50.0));
+    const platform::Rect sign = view->signatureView()->frame();
+    EXPECT_DOUBLE_EQ(sign.origin.y, std::ceil(view->textLabel()->frame().maxY() + 30));
+    EXPECT_EQ(sign.origin.x, sign.size.width > 436 ? 45 : 436 - sign.size.width);
     snapshot("microblog-detail-landscape.png");
 
     // The column opens the panel; see-more asks the next page below the last id.
@@ -178,6 +184,14 @@ TEST_F(WeiboDetailViewTest, PictureOpensTheViewerOnceAndADoubleTapOutsideGoesBac
     int backs = 0;
     auto observer = platform::NotificationCenter::defaultCenter()->addObserver(
         WeiboDetailView::kBackNotification, nullptr, [&](const platform::Notification&) { ++backs; });
+    // A double tap on the picture itself stays (the picture is made deaf so the detail view sees the taps).
+    view->imageView()->setUserInteractionEnabled(false);
+    const platform::Rect picture = view->imageView()->convertRectToView(view->imageView()->bounds(), nullptr);
+    window->tap(picture.center());
+    advance(0.05);
+    window->tap(picture.center());
+    advance(0.5);
+    EXPECT_EQ(backs, 0);
     window->tap({100, 700});
     advance(0.05);
     window->tap({100, 700});
