@@ -107,7 +107,9 @@ TEST_F(AttributedLabelTest, PlainSettingsAndDelegateColoursReachTheDrawnText) {
             underlineStyle = 1;
             return Color::greenColor();
         }
-        std::optional<Color> colorForUnderlineForLink(const RTLinkResult&) override { return Color::redColor(); }
+        std::optional<Color> colorForUnderlineForLink(const RTLinkResult&) override {
+            return Color::redColor();
+        }
     };
     auto delegate = std::make_shared<Colouring>();
     label->setDelegate(delegate);

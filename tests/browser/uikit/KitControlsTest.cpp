@@ -156,8 +156,8 @@ TEST_F(KitControlsTest, ButtonSchemasPicturesCapsAndColours) {
     } cases[] = {
         {LMBUTTON_SCHEMA_WHITE, "button_white_normal.png", "button_white_highlight.png",
          "button_white_normal.png", 8, 20, Color::grayColor(), Color::grayColor()},
-        {LMBUTTON_SCHEMA_BLUE, "button_blue_normal.png", "button_blue_highlight.png", "button_blue_normal.png", 8,
-         20, Color::whiteColor(), Color::grayColor()},
+        {LMBUTTON_SCHEMA_BLUE, "button_blue_normal.png", "button_blue_highlight.png",
+         "button_blue_normal.png", 8, 20, Color::whiteColor(), Color::grayColor()},
         {LMBUTTON_SCHEMA_BACK, "button_back.png", "button_back_pressed.png", "button_back.png", 20, 0,
          Color::grayColor(), Color::grayColor()},
         {LMBUTTON_SCHEMA_UNDERLINE, nullptr, nullptr, nullptr, 0, 0, Color::blueColor(), Color::grayColor()},
