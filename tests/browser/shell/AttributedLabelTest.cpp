@@ -82,6 +82,45 @@ TEST_F(AttributedLabelTest, LinkStylesAndLookupByIndex) {
     EXPECT_TRUE(label->customLinks().empty());
 }
 
+// The label's plain settings reach the text it draws, and a delegate may colour a link and change its
+// underline.
+TEST_F(AttributedLabelTest, PlainSettingsAndDelegateColoursReachTheDrawnText) {
+    const std::string text = "see www.example.com now";
+    auto label = RTAttributedLabel::create(Rect(0, 0, 400, 40));
+    label->setText(text);
+    label->setFont(Font::fontWithName("Helvetica", 20));
+    label->setTextColor(Color::grayColor());
+    label->setTextAlignment(TextAlignment::Right);
+    label->setFlineSpacing(6);
+    label->setFParagraphSpacing(3);
+    auto plain = label->attributedText().attributesAtIndex(0);
+    ASSERT_TRUE(plain.font);
+    EXPECT_EQ(plain.font->pointSize(), 20);
+    EXPECT_EQ(plain.foregroundColor, Color::grayColor());
+    ASSERT_TRUE(plain.paragraphStyle);
+    EXPECT_EQ(plain.paragraphStyle->alignment, TextAlignment::Right);
+    EXPECT_EQ(plain.paragraphStyle->lineSpacing, 6);
+    EXPECT_EQ(plain.paragraphStyle->paragraphSpacing, 3);
+
+    struct Colouring : RTAttributedLabelDelegate {
+        std::optional<Color> colorForLink(const RTLinkResult&, int& underlineStyle) override {
+            underlineStyle = 1;
+            return Color::greenColor();
+        }
+        std::optional<Color> colorForUnderlineForLink(const RTLinkResult&) override {
+            return Color::redColor();
+        }
+    };
+    auto delegate = std::make_shared<Colouring>();
+    label->setDelegate(delegate);
+    auto styled = label->attributedTextWithLinks();
+    auto link = styled.attributesAtIndex(rangeOf(text, "example").location);
+    EXPECT_EQ(link.foregroundColor, Color::greenColor());
+    EXPECT_EQ(link.underlineStyle, UnderlineStyle::Single);
+    EXPECT_EQ(link.underlineColor, Color::redColor());
+    EXPECT_EQ(styled.attributesAtIndex(0).foregroundColor, Color::grayColor());
+}
+
 struct LinkDelegate : RTAttributedLabelDelegate {
     std::vector<std::optional<RTLinkResult>> followed;
     bool attributedLabelShouldFollowLink(RTAttributedLabel&,

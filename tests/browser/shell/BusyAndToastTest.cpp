@@ -203,6 +203,17 @@ TEST_F(ToastTest, PanelSizes) {
     double gap = (80 - content) / 3;
     EXPECT_DOUBLE_EQ(picture->frame().y(), gap);
     EXPECT_DOUBLE_EQ(tick->messageView->viewWithTag(100)->frame().y(), 2 * gap + 32);
+    // A text tall enough to fill the panel: the tick 10 points from the top, the text 10 points below it.
+    auto tall = UIWindowMessage::showMessage(*window, "One\nTwo\nThree", 2, 1.0);
+    auto tallLabel = tall->messageView->viewWithTag(100);
+    const double textHeight = 3 * font.lineHeight();
+    EXPECT_DOUBLE_EQ(tall->messageView->frame().height(), textHeight + 32 + 20);
+    for (auto& s : tall->messageView->subviews()) {
+        if (auto iv = std::dynamic_pointer_cast<ImageView>(s)) {
+            EXPECT_DOUBLE_EQ(iv->frame().y(), 10);
+        }
+    }
+    EXPECT_EQ(tallLabel->frame(), Rect(10, 32 + 20, tallLabel->frame().width(), textHeight));
     auto plain = UIWindowMessage::showMessage(*window, "No picture", 9, 1.0);
     EXPECT_EQ(plain->messageView->subviews().size(), 1u);
 }

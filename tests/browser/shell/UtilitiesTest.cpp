@@ -122,19 +122,28 @@ TEST_F(SysUtilsFilesTest, PlatformAndDiskSpaceFromFstab) {
 }
 
 TEST_F(SysUtilsFilesTest, MediaInventory) {
-    std::string music = home() + "/Music/", pictures = home() + "/DCIM/100APPLE/";
+    std::string music = home() + "/Music/";
     std::filesystem::create_directories(music + "album");
-    std::filesystem::create_directories(pictures);
     std::ofstream(music + "album/a.mp3") << "12345";
-    // The inventory counts files whose 34th path character is not "."; pad the folder to that length.
-    std::string pad(33 > pictures.size() ? 33 - pictures.size() : 0, 'p');
-    std::ofstream(pictures + pad + "IMG_0001.JPG") << "123";
-    std::ofstream(pictures + pad + "IMG_0002.MOV") << "1234567";
+    // The picture rule looks at fixed places of the whole path, so the pictures live under a short root
+    // where a file's path can be shorter than 34 characters or have its 34th character at a name's start.
+    char root[] = "/tmp/svXXXXXX";
+    ASSERT_TRUE(mkdtemp(root));
+    const std::string pictures = std::string(root) + "/";
+    const std::string deep = pictures + std::string(33 - pictures.size() - 1, 'p') + "/";
+    ASSERT_EQ(deep.size(), 33u);
+    std::filesystem::create_directories(deep);
+    std::ofstream(pictures + "a.JPG") << "1";  // shorter than 34: skipped
+    std::ofstream(deep + ".x.JPG") << "12";    // 34th character ".": skipped
+    std::ofstream(deep + "IMG_0001.JPG") << "123";
+    std::ofstream(deep + "IMG_0002.mov") << "1234567";
     SysUtils::setMediaRoots(music, pictures);
     platform::Value info = SysUtils::getKindOfFileInfo();
+    std::filesystem::remove_all(root);
     EXPECT_EQ(info["MCOUNT"].integerValue(), 1);
     EXPECT_EQ(info["MSIZE"].integerValue(), 5);
     EXPECT_EQ(info["PCOUNT"].integerValue(), 1);
+    EXPECT_EQ(info["PSIZE"].integerValue(), 3);
     EXPECT_EQ(info["VCOUNT"].integerValue(), 1);
     EXPECT_EQ(info["VSIZE"].integerValue(), 7);
     EXPECT_TRUE(info.contains("APPCOUNT"));

@@ -71,7 +71,8 @@ protected:
 
     // A reply with the packaged channels under the same image names, and one more of its own.
     static platform::Value reply(const std::string& extraCategory = "新闻",
-                                 const std::string& extraKey = "news.extra") {
+                                 const std::string& extraKey = "news.extra",
+                                 const std::string& extraImage = "extra.jpg") {
         std::string json = R"({"response":1,"version":"2","category":[
             {"name":"新闻","entry":[
                 {"channel":"0","type":2,"title":"Mine","image":"weibo_me.jpg"},
@@ -80,7 +81,7 @@ protected:
             {"name":")" + extraCategory +
                            R"(","entry":[
                 {"channel":")" +
-                           extraKey + R"(","type":1,"title":"Extra","image":"extra.jpg"}]},
+                           extraKey + R"(","type":1,"title":"Extra","image":")" + extraImage + R"("}]},
             {"name":"default","entry":[{"channel":"news.world","type":1,"title":"World","image":"news_world.jpg"},
                 {"channel":"picks.only","type":1,"title":"Picks","image":"picks.jpg"}]}]})";
         return *platform::Json::parse(json);
@@ -171,6 +172,21 @@ TEST_F(ChannelStoreTest, AReplyReplacesTheCatalogueAndKeepsTheSurvivingSelection
     ASSERT_TRUE(collection->defaultCategory());
     EXPECT_EQ(collection->defaultCategory()->channels.size(), 2u);
     EXPECT_EQ(selection(collection), (std::vector<std::string>{"news.world", "photo.daily", "picks.only"}));
+}
+
+// A channel whose picture changed name on the service is fetched again though its old files are on disk, so
+// the refresh has pictures to wait for and does not answer NO at once.
+TEST_F(ChannelStoreTest, AChannelWhosePictureChangedIsFetchedAgain) {
+    auto store = StartViewDataCache::sharedCacheManager();
+    open();
+    touchImages({"news.world", "photo.daily", "news.extra", "picks.only"});
+    store->cacheChannelList(reply(), kChannelTypeAll, nullptr);
+    auto answers = std::make_shared<std::vector<std::optional<bool>>>();
+    store->cacheChannelList(reply("新闻", "news.extra", "extra_new.jpg"), kChannelTypeAll,
+                            [answers](std::optional<bool> r) { answers->push_back(r); });
+    ASSERT_FALSE(answers->empty());
+    EXPECT_EQ(answers->front(), true) << "a picture to fetch: no NO before YES";
+    store->waitUntilIdle();
 }
 
 TEST_F(ChannelStoreTest, NamesAreBoundAndARefusedRowIsLeftOutOfTheRewrite) {

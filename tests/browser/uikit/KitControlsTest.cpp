@@ -145,6 +145,53 @@ TEST_F(KitControlsTest, SingleLineBoxPassesTheFieldsQuestionsOn) {
     EXPECT_TRUE(box->field()->returnKey());
 }
 
+// Each schema's pictures for the normal, highlighted and disabled states, their stretch caps and the title
+// colours.
+TEST_F(KitControlsTest, ButtonSchemasPicturesCapsAndColours) {
+    struct Case {
+        int schema;
+        const char *normal, *highlighted, *disabled;
+        int leftCap, topCap;
+        Color title, disabledTitle;
+    } cases[] = {
+        {LMBUTTON_SCHEMA_WHITE, "button_white_normal.png", "button_white_highlight.png",
+         "button_white_normal.png", 8, 20, Color::grayColor(), Color::grayColor()},
+        {LMBUTTON_SCHEMA_BLUE, "button_blue_normal.png", "button_blue_highlight.png",
+         "button_blue_normal.png", 8, 20, Color::whiteColor(), Color::grayColor()},
+        {LMBUTTON_SCHEMA_BACK, "button_back.png", "button_back_pressed.png", "button_back.png", 20, 0,
+         Color::grayColor(), Color::grayColor()},
+        {LMBUTTON_SCHEMA_UNDERLINE, nullptr, nullptr, nullptr, 0, 0, Color::blueColor(), Color::grayColor()},
+        {LMBUTTON_SCHEMA_BAR, "but_n.png", "but_p.png", "but_d.png", 8, 0, *ColorHex::colorForHex("#767367"),
+         *ColorHex::colorForHex("#c9c9c9")},
+        {LMBUTTON_SCHEMA_LIGHTBLUE, "button_lightBlue_normal.png", "button_lightBlue_highlight.png",
+         "button_lightBlue_disable.png", 8, 0, *ColorHex::colorForHex("#FFFFFF"),
+         *ColorHex::colorForHex("#3A3A3A")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.schema);
+        auto button = LMButton::buttonWithSchema(c.schema);
+        EXPECT_EQ(button->schema(), c.schema);
+        const std::pair<unsigned, const char*> states[] = {{ControlStateNormal, c.normal},
+                                                           {ControlStateHighlighted, c.highlighted},
+                                                           {ControlStateDisabled, c.disabled}};
+        for (auto [state, name] : states) {
+            auto image = button->backgroundImageForState(state);
+            if (!name) {
+                EXPECT_EQ(image, nullptr) << state;
+                continue;
+            }
+            ASSERT_TRUE(image) << state;
+            auto kit = Image::imageNamed(*LMUIKIT::resourcePathOf(name, 1));
+            ASSERT_TRUE(kit) << name;
+            EXPECT_EQ(image->pngData(), kit->pngData()) << name;
+            EXPECT_EQ(image->leftCapWidth(), c.leftCap) << name;
+            EXPECT_EQ(image->topCapHeight(), c.topCap) << name;
+        }
+        EXPECT_EQ(button->titleColorForState(ControlStateNormal), c.title);
+        EXPECT_EQ(button->titleColorForState(ControlStateDisabled), c.disabledTitle);
+    }
+}
+
 TEST_F(KitControlsTest, ButtonSizeToFitBySchema) {
     for (int schema : {LMBUTTON_SCHEMA_BACK, LMBUTTON_SCHEMA_BAR, LMBUTTON_SCHEMA_WHITE}) {
         auto button = LMButton::buttonWithSchema(schema);
