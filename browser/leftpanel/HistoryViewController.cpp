@@ -178,6 +178,7 @@ std::shared_ptr<platform::TableViewCell> HistoryViewController::tableViewCellFor
     if (entry) {
         cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
         cell->setAccessoryView(nullptr);
+        cell->setEditingAccessoryView(nullptr);
         cell->setTitleLabelTitle(entry->Title);
         auto image = entry->Logo.empty() ? nullptr : platform::Image::imageWithContentsOfFile(entry->Logo);
         icon->setImage(image ? image
@@ -191,6 +192,7 @@ std::shared_ptr<platform::TableViewCell> HistoryViewController::tableViewCellFor
             platform::Image::imageNamed("LeftPanelResources.bundle/Images/bg_left_folder_arrow.png"));
         arrow->sizeToFit();
         cell->setAccessoryView(arrow);
+        cell->setEditingAccessoryView(arrow);
         cell->setTitleLabelTitle(group.text);
         icon->setImage(
             platform::Image::imageNamed("LeftPanelResources.bundle/Images/bg_bookmark_folder.png"));

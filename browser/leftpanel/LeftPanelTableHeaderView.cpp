@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/LayerAnimation.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewAnimation.h"
 
@@ -49,6 +50,7 @@ void LeftPanelTableHeaderView::initWithFrame(const platform::Rect& frame) {
     _arrowImage->setFrame({15, h - 65, 30, 55});
     _arrowImage->setContentsGravity(platform::ContentsGravity::ResizeAspect);
     _arrowImage->setContents(platform::Image::imageNamed("blueArrow.png"));
+    if (auto screen = platform::Screen::mainScreen()) _arrowImage->setContentsScale(screen->scale());
     layer().addSublayer(_arrowImage);
     _activityView = platform::ActivityIndicatorView::create({25, h - 38, 20, 20});
     _activityView->setActivityIndicatorViewStyle(platform::ActivityIndicatorViewStyle::Gray);

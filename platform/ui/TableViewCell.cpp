@@ -135,6 +135,11 @@ void TableViewCell::setAccessoryView(std::shared_ptr<View> v) {
     rebuildAccessory();
 }
 
+void TableViewCell::setEditingAccessoryView(std::shared_ptr<View> v) {
+    editingAccessoryView_ = std::move(v);
+    rebuildAccessory();
+}
+
 void TableViewCell::setEditingAccessoryType(TableViewCellAccessoryType t) {
     if (t == editingAccessoryType_) return;
     editingAccessoryType_ = t;
@@ -150,7 +155,8 @@ void TableViewCell::rebuildAccessory() {
         if (cell && cell->accessoryButtonAction_) cell->accessoryButtonAction_();
     };
     if (editing_)
-        shownAccessory_ = accessoryFor(editingAccessoryType_, tapped);
+        shownAccessory_ =
+            editingAccessoryView_ ? editingAccessoryView_ : accessoryFor(editingAccessoryType_, tapped);
     else
         shownAccessory_ = accessoryView_ ? accessoryView_ : accessoryFor(accessoryType_, tapped);
     if (shownAccessory_) addSubview(shownAccessory_);

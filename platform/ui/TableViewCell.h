@@ -69,6 +69,9 @@ public:
     void setAccessoryView(std::shared_ptr<View> v);
     TableViewCellAccessoryType editingAccessoryType() const { return editingAccessoryType_; }
     void setEditingAccessoryType(TableViewCellAccessoryType t);
+    // Shown instead of the editing accessory type while editing (it may be the accessory view itself).
+    const std::shared_ptr<View>& editingAccessoryView() const { return editingAccessoryView_; }
+    void setEditingAccessoryView(std::shared_ptr<View> v);
     // The view shown for the accessory now (the custom view, or the one made for the type).
     std::shared_ptr<View> shownAccessoryView() const { return shownAccessory_; }
 
@@ -133,6 +136,7 @@ private:
     TableViewCellAccessoryType accessoryType_ = TableViewCellAccessoryType::None;
     TableViewCellAccessoryType editingAccessoryType_ = TableViewCellAccessoryType::None;
     std::shared_ptr<View> accessoryView_;
+    std::shared_ptr<View> editingAccessoryView_;
     std::shared_ptr<View> shownAccessory_;
     TableViewCellSelectionStyle selectionStyle_ = TableViewCellSelectionStyle::Blue;
     bool selected_ = false;

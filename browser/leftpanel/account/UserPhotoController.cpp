@@ -12,6 +12,8 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
 
 namespace browser {
@@ -138,6 +140,8 @@ void UserPhotoController::navigationControllerWillShowViewController(
     platform::NavigationController& navigation, platform::ViewController& shown, bool) {
     auto keep = shared_from_this();
     std::weak_ptr<UserPhotoController> weak = std::static_pointer_cast<UserPhotoController>(keep);
+    navigation.navigationBar()->setBarStyle(platform::BarStyle::Default);
+    if (auto backItem = navigation.navigationBar()->backItem()) backItem->setHidesBackButton(false);
     auto pickerView = navigation.view();
     const auto& subviews = pickerView->subviews();
     if (!subviews.empty()) {

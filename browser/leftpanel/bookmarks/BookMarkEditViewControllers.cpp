@@ -187,6 +187,7 @@ void BookMarkEditScreen::willCloseLeftPanel() {
 
 void BookMarkAddItemViewController::viewDidLoad() {
     buildScreen("KLCommonMsg_Edit_Fav", 123);
+    _doneButton->setTag(1);
     _urlField = makeField(75, _clearUrl);
     if (_currentBookMark) {
         _titleField->setText(_currentBookMark->title());

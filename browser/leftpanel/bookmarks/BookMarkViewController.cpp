@@ -228,20 +228,26 @@ std::shared_ptr<platform::TableViewCell> BookMarkViewController::tableViewCellFo
         cell->setIconImage(icon);
         cell->setTitleLabelTitle(localized("查看备份历史"));
         cell->setAccessoryView(arrowView());
+        cell->setEditingAccessoryView(nullptr);
         return cell;
     }
     if (isCloudRoot() && _contentList.empty()) {
         cell->iconImage()->setImage(nullptr);
         cell->setTitleLabelTitle(localized("KLCommonMsg_LearnMore_Sync"));
         cell->setAccessoryView(arrowView());
+        cell->setEditingAccessoryView(nullptr);
         return cell;
     }
     const auto& item = _contentList.at(static_cast<std::size_t>(ip.row));
     if (item->isFolder()) {
         icon->setImage(platform::Image::imageNamed(kFolderIcon));
-        cell->setAccessoryView(arrowView());
+        // A folder shows the arrow in edit mode too: a tap there opens the folder's edit screen.
+        auto arrow = arrowView();
+        cell->setAccessoryView(arrow);
+        cell->setEditingAccessoryView(arrow);
     } else {
         cell->setAccessoryView(nullptr);
+        cell->setEditingAccessoryView(nullptr);
         cell->setAccessoryType(platform::TableViewCellAccessoryType::None);
         auto url = std::static_pointer_cast<AbstractBookmark>(item)->url();
         auto main = CommonUtility::fetchMainUrlStr(url);

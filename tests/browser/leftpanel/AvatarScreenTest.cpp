@@ -16,6 +16,8 @@
 #include "platform/ui/HeadlessRunner.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/NavigationBar.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
@@ -148,6 +150,15 @@ TEST_F(AvatarScreenTest, APictureFromTheAlbumBecomesTheAvatar) {
     picker->pushViewController(platform::ViewController::create(), false);
     EXPECT_EQ(count(*first, menu->photoBackBtn()), 0);
     EXPECT_EQ(count(*first, menu->cameraBackBtn()), 0);
+    // Each screen the picker shows gets the default bar style and the bar's back item shows its back button.
+    auto bar = picker->navigationBar();
+    ASSERT_TRUE(bar->backItem());
+    bar->setBarStyle(platform::BarStyle::Black);
+    bar->backItem()->setHidesBackButton(true);
+    menu->navigationControllerWillShowViewController(*picker, *picker->topViewController(), false);
+    EXPECT_EQ(bar->barStyle(), platform::BarStyle::Default);
+    EXPECT_FALSE(bar->backItem()->hidesBackButton());
+    EXPECT_EQ(count(*first, menu->photoBackBtn()), 0);
     picker->popViewControllerAnimated(false);
     EXPECT_EQ(count(*first, menu->photoBackBtn()), 1);
 

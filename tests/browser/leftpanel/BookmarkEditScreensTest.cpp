@@ -104,6 +104,7 @@ TEST_F(BookmarkEditScreensTest, ReturnClearAndThePanelClosingWorkTheFields) {
     show(bookmark);
     auto title = bookmark->titleField();
     auto url = bookmark->urlField();
+    EXPECT_EQ(bookmark->doneButton()->tag(), 1);
     // Clear buttons show only while their field is edited; return in the title moves on to the address.
     EXPECT_TRUE(bookmark->clearTitle()->isHidden());
     EXPECT_TRUE(bookmark->clearUrl()->isHidden());
@@ -134,6 +135,7 @@ TEST_F(BookmarkEditScreensTest, ReturnClearAndThePanelClosingWorkTheFields) {
     folder->setCurrentBookMark(inner);
     folder->setIsEditState(true);
     show(folder);
+    EXPECT_EQ(folder->doneButton()->tag(), 0);
     ASSERT_TRUE(folder->titleField()->becomeFirstResponder());
     EXPECT_TRUE(folder->doneButton()->isEnabled());
     folder->clearTitle()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);

@@ -10,6 +10,8 @@
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/LayerAnimation.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "tests/support/KesuTest.h"
@@ -49,6 +51,17 @@ protected:
     std::shared_ptr<LeftPanelTableHeaderView> header;
     std::shared_ptr<Owner> owner;
 };
+
+TEST_F(LeftPanelTableHeaderTest, TheArrowIsDrawnAtTheScreensScale) {
+    auto screen = platform::Screen::mainScreen();
+    ASSERT_TRUE(screen);
+    const double before = screen->scale();
+    screen->setScale(2);
+    auto sharp = LeftPanelTableHeaderView::create({0, -400, 300, 400});
+    screen->setScale(before);
+    EXPECT_EQ(sharp->arrowImage()->contentsScale(), 2);
+    EXPECT_EQ(sharp->arrowImage()->frame(), (platform::Rect{15, 335, 30, 55}));
+}
 
 TEST_F(LeftPanelTableHeaderTest, ReleasingFarEnoughStartsOneSync) {
     struct Case {

@@ -33,9 +33,13 @@
 #include "platform/ui/DesktopInput.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/HeadlessRunner.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
@@ -583,6 +587,31 @@ TEST_F(BookmarkListTest, SigningInOrOutReturnsTheCloudStackToItsRootAndEndsEditM
     post(false);
     EXPECT_FALSE(cloud->tableView()->isEditing());
     EXPECT_FALSE(cloud->navigationItem()->leftBarButtonItem());
+}
+
+TEST_F(BookmarkListTest, AFolderRowShowsTheArrowInBothModesAndABookmarkRowNone) {
+    BookmarkManager::createBookmarkCompositeForTitle("F", BookmarkManager::localBookmarks());
+    drain();
+    list->bookMarkDataChanged();
+    auto& table = *list->tableView();
+    const auto& rows = list->contentList();
+    const auto folder = std::find_if(rows.begin(), rows.end(), [](const auto& c) { return c->isFolder(); });
+    ASSERT_NE(folder, rows.end());
+    long folderRow = folder - rows.begin(), bookmarkRow = folderRow == 0 ? 1 : 0;
+    auto arrow = platform::Image::imageNamed("LeftPanelResources.bundle/Images/bg_left_folder_arrow.png");
+    ASSERT_TRUE(arrow);
+    for (bool editing : {false, true}) {
+        auto cell = list->tableViewCellForRowAtIndexPath(table, platform::IndexPath::indexPathForRow(folderRow, 0));
+        cell->setEditing(editing, false);
+        auto shown = std::dynamic_pointer_cast<platform::ImageView>(cell->shownAccessoryView());
+        ASSERT_TRUE(shown) << "editing " << editing;
+        EXPECT_EQ(shown->image(), arrow) << "editing " << editing;
+        // A reused cell that now shows a bookmark shows no accessory in either mode.
+        auto reused =
+            list->tableViewCellForRowAtIndexPath(table, platform::IndexPath::indexPathForRow(bookmarkRow, 0));
+        reused->setEditing(editing, false);
+        EXPECT_FALSE(reused->shownAccessoryView()) << "editing " << editing;
+    }
 }
 
 TEST_F(BookmarkListTest, TheCloudRootEndsWithTheBackupRow) {
