@@ -224,6 +224,16 @@ TEST_F(ReaderTabViewsTest, DetailBarsLetTouchesThatMissTheirButtonsThrough) {
     EXPECT_EQ(hit(603 + 90 + 10, 980), bar->downloadButton()->isHidden() ? page : bar->downloadButton())
         << "a hidden button's place";
 
+    // Taken back in, the comment button has its picture's width again and the share button moves past it.
+    bar->fullButton()->setHidden(false);
+    bar->setIsShowCommentButton(false);
+    bar->setIsCommentShareButton(false);
+    bar->layoutSubviews();
+    const double commentWidth = bar->commentButton()->currentImage()->size().width;
+    ASSERT_GT(commentWidth, 0);
+    EXPECT_EQ(bar->commentButton()->frame(), rect(75, 0, commentWidth, 47));
+    EXPECT_EQ(bar->shareButton()->frame().origin.x, 75 + commentWidth + 15);
+
     auto pictures = RSSDetailImageNaviToolBar::create({0, 957, 768, 47});
     window->addSubview(pictures);
     pictures->layoutSubviews();
