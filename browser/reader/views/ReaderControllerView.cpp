@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/LayerAnimation.h"
 
 namespace browser {
 namespace {
@@ -24,6 +25,27 @@ platform::Transform3D startTransform(double angle) {
     auto t = platform::Transform3D::rotation(angle, 0, 1, 0);
     t.setM34(kPerspective);
     return t;
+}
+
+constexpr double kFinishSeconds = 0.3;
+
+// Sets a layer's opacity or transform; with a duration, the change runs as an animation from the old value.
+void setAnimated(platform::Layer& layer, const std::string& keyPath, const platform::AnimationValue& value,
+                 double duration) {
+    if (duration > 0) {
+        auto change = platform::BasicAnimation::animationWithKeyPath(keyPath);
+        if (keyPath == "opacity")
+            change->fromValue = layer.opacity();
+        else
+            change->fromValue = layer.transform();
+        change->toValue = value;
+        change->setDuration(duration);
+        layer.addAnimation(change, keyPath);
+    }
+    if (keyPath == "opacity")
+        layer.setOpacity(std::get<double>(value));
+    else
+        layer.setTransform(std::get<platform::Transform3D>(value));
 }
 
 // A half or a face of the leaf: it clips to its bounds and carries a black shade of the given opacity.
@@ -140,19 +162,23 @@ void ReaderControllerView::setFlipProgress(float progress, bool animate) {
     _progress = progress;
     if (animate) _animating = true;
     _currentAngle = _startFlipAngle + progress * (_endFlipAngle - _startFlipAngle);
-    if (!_flipAnimationLayer) return;
-    _flipAnimationLayer->removeAllAnimations();
-    const double shade = 0.7 * std::sin(kPi * std::fabs(progress - 0.5));
-    const bool firstHalf = progress <= 0.5f;
-    // The half the leaf is about to cover, or has just left, darkens.
-    const bool shadeRight = (_flipDirection == 0) == firstHalf;
-    if (_rightMaskLayer) _rightMaskLayer->setOpacity(shadeRight ? shade : 0);
-    if (_leftMaskLayer) _leftMaskLayer->setOpacity(shadeRight ? 0 : shade);
-    _flipAnimationLayer->setTransform(leafTransform(_currentAngle));
+    if (_flipAnimationLayer) {
+        _flipAnimationLayer->removeAllAnimations();
+        const double shade = 0.7 * std::sin(kPi * std::fabs(progress - 0.5));
+        const bool firstHalf = progress <= 0.5f;
+        // The half the leaf is about to cover, or has just left, darkens.
+        const bool shadeRight = (_flipDirection == 0) == firstHalf;
+        // An animated call turns the leaf and shades the halves over 0.3 s; a following call at once.
+        const double duration = animate ? kFinishSeconds : 0;
+        if (_rightMaskLayer) setAnimated(*_rightMaskLayer, "opacity", shadeRight ? shade : 0, duration);
+        if (_leftMaskLayer) setAnimated(*_leftMaskLayer, "opacity", shadeRight ? 0 : shade, duration);
+        setAnimated(*_flipAnimationLayer, "transform", leafTransform(_currentAngle), duration);
+    }
+    // The finish is scheduled even without layers, so that the view leaves the finishing state.
     if (animate) {
         std::weak_ptr<ReaderControllerView> weak =
             std::static_pointer_cast<ReaderControllerView>(sharedView());
-        _cleanupCall = platform::RunLoop::main().postAfter(0.3, [weak] {
+        _cleanupCall = platform::RunLoop::main().postAfter(kFinishSeconds, [weak] {
             if (auto self = weak.lock()) {
                 self->_cleanupCall = 0;
                 self->cleanupFlip();

@@ -5,6 +5,7 @@
 // story's next and previous notifications move by one article.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/reader/views/RSSImageStoryNavigationView.h"
 #include "browser/reader/views/ThumbnailContainerView.h"
@@ -83,6 +84,8 @@ public:
     void handleNextImageStory();
     void handlePreviousImageStory();
     std::string content() const { return {}; }
+    // The container shows one article at a time and keeps no list of articles: none.
+    std::vector<std::shared_ptr<Article>> currentArticles() const { return {}; }
 
     const std::shared_ptr<platform::Label>& titleLabel() const { return _titleLabel; }
     const std::shared_ptr<ReaderDetailToolBarView>& toolbar() const { return _toolbar; }

@@ -61,7 +61,8 @@ void ReaderDetailToolBarView::layoutSubviews() {
         _commentButton->setFrame({_isCommentShowButton ? 0.0 : 75.0, y, 0, 0});
     } else {
         const double x = _isCommentShowButton ? 0 : _commentShowButton->frame().maxX() + kGap;
-        _commentButton->setFrame({x, y, _commentButton->frame().size.width, kSlotHeight});
+        // Its own width is its picture's: a frame zeroed while it was left out does not keep it hidden.
+        _commentButton->setFrame({x, y, _commentButton->sizeThatFits({}).width, kSlotHeight});
     }
     _shareButton->setFrame({_commentButton->frame().maxX() + kGap, y, kSlotWidth, kSlotHeight});
     _fullButton->setFrame({_shareButton->frame().maxX() + kGap, y, kSlotWidth, kSlotHeight});

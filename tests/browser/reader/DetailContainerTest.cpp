@@ -63,6 +63,9 @@ TEST_F(DetailContainerTest, LayoutKeepsTheToolBarInFrontAtTheBottom) {
     view->setContentOffset({100, 0});
     EXPECT_EQ(view->subviews().back().get(), view->toolbar().get());
     EXPECT_TRUE(view->clipsToBounds());
+    // It answers the questions asked of an article container with nothing: no text, no list.
+    EXPECT_EQ(view->content(), "");
+    EXPECT_TRUE(view->currentArticles().empty());
 }
 
 TEST_F(DetailContainerTest, DragsMoveSnapBackOrHold) {

@@ -202,6 +202,17 @@ void runFramedGif() {
     platform::RunLoop::main().runUntil([&] { return framed->gifView() != nullptr; }, 2);
     CHECK_OR_EXIT(framed->gifView());
     CHECK_OR_EXIT(!framed->loadGifImage());  // the same address again: already playing
+    // A playing GIF takes the taps: the end of a touch is not reported as a click.
+    struct Clicks : browser::FramedImageViewDelegate {
+        int clicks = 0;
+        void imageReady(browser::FramedImageView&, const std::shared_ptr<platform::Image>&) override {}
+        void onClicked(browser::FramedImageView&) override { ++clicks; }
+    };
+    auto clicks = std::make_shared<Clicks>();
+    framed->setDelegate(clicks);
+    framed->setUserInteractionEnabled(true);
+    framed->touchesEnded({}, nullptr);
+    CHECK_OR_EXIT(clicks->clicks == 0);
     auto player = framed->gifView();
     auto& video = *player->vid();
     step(1.0 / 60);

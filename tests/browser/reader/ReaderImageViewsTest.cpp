@@ -124,6 +124,8 @@ TEST_F(ReaderImageViewsTest, UrlImageViewCacheFirstThenOneDownload) {
     recorder->calls.clear();
     const std::string slowURL = server.url("/slow.png");
     view->setStrUrl(slowURL);
+    // The first request is on the wire before the address is given again.
+    ASSERT_TRUE(runUntil([&] { return server.requestCount("/slow.png") == 1; }, 5));
     view->setStrUrl(slowURL);
     ASSERT_TRUE(runUntil([&] { return recorder->calls.size() == 2; }, 5));
     EXPECT_EQ(server.requestCount("/slow.png"), 1u);

@@ -10,6 +10,7 @@
 #include "browser/reader/LMPluginReader.h"
 #include "browser/reader/startpage/AggregatorReaderView.h"
 #include "browser/reader/views/RSSPageToolBarView.h"
+#include "browser/reader/views/ReaderDetailToolBarView.h"
 #include "browser/reader/views/ThumbnailContainerView.h"
 #include "browser/subscribe/CategoryCollection.h"
 #include "browser/subscribe/ChannelData.h"
@@ -18,6 +19,7 @@
 #include "browser/tabs/LMWebView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "tests/browser/reader/ReaderTestSupport.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
@@ -265,6 +267,34 @@ TEST_F(ReaderPluginTest, TheQuickMenuButtonComesBackWhenTheTabLeavesTheReaderSta
         EXPECT_TRUE(runUntil([&] { return !bridge->mainviewIsPathMenuHidden(); }, 15));
         EXPECT_TRUE(bridge->mainviewIsPathShowEnabel());
         EXPECT_EQ(LMWebHost::sharedInstance()->visibleWeb(), web);
+    }
+}
+
+TEST_F(ReaderPluginTest, FullScreenButtonsFollowTheReadersScreenMode) {
+    openWindow();
+    // Pictures compare by their pixels.
+    auto toolbarImage = [](const std::string& name) {
+        auto image = platform::Image::imageNamed("ReaderLibraryResources.bundle/Images/Toolbar/" + name);
+        return image ? image->pngData() : platform::Data();
+    };
+    auto shown = [](const std::shared_ptr<platform::Image>& image) {
+        return image ? image->pngData() : platform::Data();
+    };
+    ASSERT_NE(toolbarImage("rss_unfull_normal.png"), toolbarImage("rss_full_normal.png"));
+    auto page = RSSPageToolBarView::initWithFrameTitle({0, 0, 768, 47}, "News");
+    auto detail = ReaderDetailToolBarView::create({0, 0, 768, 47});
+    const std::vector<std::shared_ptr<platform::Button>> buttons{page->fullButton(), detail->fullButton()};
+    for (bool full : {true, false}) {
+        SCOPED_TRACE(full);
+        LMPluginReader::setFullScreen(full);
+        page->onUpdateScreenMode();
+        detail->onUpdateScreenMode();
+        for (const auto& button : buttons) {
+            EXPECT_EQ(shown(button->imageForState(platform::ControlStateNormal)),
+                      toolbarImage(full ? "rss_unfull_normal.png" : "rss_full_normal.png"));
+            EXPECT_EQ(shown(button->imageForState(platform::ControlStateHighlighted)),
+                      toolbarImage(full ? "rss_unfull_pressed.png" : "rss_full_pressed.png"));
+        }
     }
 }
 

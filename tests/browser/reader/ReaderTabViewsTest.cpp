@@ -27,6 +27,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
+#include "platform/ui/LayerAnimation.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
@@ -223,6 +224,16 @@ TEST_F(ReaderTabViewsTest, DetailBarsLetTouchesThatMissTheirButtonsThrough) {
     EXPECT_EQ(hit(603 + 90 + 10, 980), bar->downloadButton()->isHidden() ? page : bar->downloadButton())
         << "a hidden button's place";
 
+    // Taken back in, the comment button has its picture's width again and the share button moves past it.
+    bar->fullButton()->setHidden(false);
+    bar->setIsShowCommentButton(false);
+    bar->setIsCommentShareButton(false);
+    bar->layoutSubviews();
+    const double commentWidth = bar->commentButton()->currentImage()->size().width;
+    ASSERT_GT(commentWidth, 0);
+    EXPECT_EQ(bar->commentButton()->frame(), rect(75, 0, commentWidth, 47));
+    EXPECT_EQ(bar->shareButton()->frame().origin.x, 75 + commentWidth + 15);
+
     auto pictures = RSSDetailImageNaviToolBar::create({0, 957, 768, 47});
     window->addSubview(pictures);
     pictures->layoutSubviews();
@@ -270,9 +281,40 @@ TEST_F(ReaderTabViewsTest, TabViewIndicatorBarsAndFlip) {
         EXPECT_FALSE(view->flipAnimationLayer()->transform().isAffine()) << "the leaf turns in perspective";
         view->cleanupFlip();
     }
+    // Which snapshot each static half and each face of the leaf shows, and where the leaf starts.
+    auto current = platform::Image::blank(768, 1004), next = platform::Image::blank(768, 1004);
+    for (int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        view->prepareFlip(current, next, direction);
+        const auto& layers = view->layer().sublayers();
+        ASSERT_GE(layers.size(), 2u);
+        const auto& background = layers[layers.size() - 2];
+        EXPECT_EQ(background->zPosition(), -300000);
+        ASSERT_EQ(background->sublayers().size(), 2u);
+        EXPECT_EQ(background->sublayers()[0]->contents(), direction == 1 ? next : current);
+        EXPECT_EQ(background->sublayers()[1]->contents(), direction == 1 ? current : next);
+        const auto& leaf = view->flipAnimationLayer();
+        EXPECT_EQ(layers.back(), leaf);
+        ASSERT_EQ(leaf->sublayers().size(), 2u);
+        EXPECT_EQ(leaf->sublayers()[0]->contents(), direction == 1 ? current : next);
+        EXPECT_EQ(leaf->sublayers()[1]->contents(), direction == 1 ? next : current);
+        auto start = platform::Transform3D::rotation(direction == 1 ? 0.0 : -10.0 * 3.1415927f / 11.0, 0, 1, 0);
+        start.setM34(0.0004);
+        EXPECT_EQ(leaf->transform(), start);
+        view->cleanupFlip();
+    }
+
     recorder->ends.clear();
     view->prepareFlip(page, page, 0);
+    view->setFlipProgress(0.4f);
+    EXPECT_FALSE(view->flipAnimationLayer()->animationForKey("transform")) << "following the finger: at once";
     view->setFlipProgress(1.0f, true);
+    // The finish turns the leaf and changes the shading over 0.3 s.
+    auto turn = view->flipAnimationLayer()->animationForKey("transform");
+    ASSERT_TRUE(turn);
+    EXPECT_EQ(turn->duration(), 0.3);
+    ASSERT_TRUE(view->leftMaskLayer()->animationForKey("opacity"));
+    EXPECT_EQ(view->leftMaskLayer()->animationForKey("opacity")->duration(), 0.3);
     view->setFlipProgress(0.3f);  // ignored while finishing
     EXPECT_FLOAT_EQ(view->progress(), 1.0f);
     EXPECT_FLOAT_EQ(view->currentAngle(), 0.0f);
@@ -281,6 +323,13 @@ TEST_F(ReaderTabViewsTest, TabViewIndicatorBarsAndFlip) {
     advance(0.02);
     EXPECT_EQ(recorder->ends, (std::vector<float>{1.0f}));
     EXPECT_FALSE(view->flipAnimationLayer());
+    EXPECT_FALSE(view->isAnimating());
+
+    // An animated call without a prepared flip still ends, so the next flip is not ignored.
+    recorder->ends.clear();
+    view->setFlipProgress(0.0f, true);
+    advance(0.31);
+    EXPECT_EQ(recorder->ends, (std::vector<float>{0.0f}));
     EXPECT_FALSE(view->isAnimating());
 }
 
