@@ -157,16 +157,20 @@ TEST_F(VideoPageTest, EditingSlidesThePageUpWithTheListUnderTheField) {
     EXPECT_EQ(page->searchResultListView()->frame(), platform::Rect(60, background.maxY(), 743, 200));
     EXPECT_EQ(page->videoShow()->frame(), platform::Rect(60, 240, 904, 310));
     EXPECT_EQ(page->searchButton()->frame(), platform::Rect(809, 130, 165, 61));
-    // The cover over the main view lets touches through to the list, the search button and the field.
+    // The cover over the main view lets touches through to the list, the search button and the field, in
+    // that order, also in landscape where the cover lies in a rotated space.
     auto cover = LMPluginBridge::sharedInstance()->currentCoverView();
     ASSERT_TRUE(cover);
     std::vector<std::string> holes;
     for (const platform::View* view : {static_cast<platform::View*>(page->searchResultListView().get()),
                                        static_cast<platform::View*>(page->searchButton().get()),
                                        static_cast<platform::View*>(page->searchField().get())}) {
-        platform::Rect rect = view->frame();
-        rect.origin = page->convertPointToView(rect.origin, cover.get());
-        holes.push_back(platform::stringFromRect(rect));
+        const platform::Rect frame = view->frame();
+        holes.push_back(platform::stringFromRect(page->convertRectToView(frame, cover.get())));
+        for (const platform::Point p : {platform::Point(frame.x() + 1, frame.y() + 1),
+                                        platform::Point(frame.maxX() - 1, frame.maxY() - 1)})
+            EXPECT_FALSE(cover->pointInside(page->convertPointToView(p, cover.get()), nullptr))
+                << platform::stringFromRect(frame);
     }
     EXPECT_EQ(cover->holeRects(), holes);
 
