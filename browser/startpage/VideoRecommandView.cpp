@@ -351,8 +351,10 @@ void VideoRecommandView::layoutSubviews() {
         for (const auto& view : {std::static_pointer_cast<platform::View>(_searchResultListView),
                                  std::static_pointer_cast<platform::View>(_searchButton),
                                  std::static_pointer_cast<platform::View>(_searchField)}) {
+            // The whole rectangle is converted: in landscape the cover lies in a rotated space, where a
+            // converted origin alone would open the hole beside the view and the cover would take its taps.
             platform::Rect rect = view->frame();
-            if (cover) rect.origin = convertPointToView(rect.origin, cover.get());
+            if (cover) rect = convertRectToView(rect, cover.get());
             holes.push_back(platform::stringFromRect(rect));
         }
         bridge->setCoverViewExceptionalRects(holes);

@@ -214,6 +214,7 @@ TEST_F(ResourceCheckTest, OnlyAStrictlyNewerWholeArchiveReplacesTheFolder) {
         std::string body;
         bool fetched, replaced;
         std::optional<std::int64_t> version = 12;  // the installed version afterwards, when replaced
+        bool installedVersionFile = true;          // false: the installed folder has no "navi_version.plist"
     } cases[] = {
         {"equal versions", reply("11"), 200, good, false, false},
         {"older on the server", reply("3"), 200, good, false, false},
@@ -232,10 +233,11 @@ TEST_F(ResourceCheckTest, OnlyAStrictlyNewerWholeArchiveReplacesTheFolder) {
         {"damaged", reply("12"), 200, bad, true, false},
         {"entry leaving the folder", reply("12"), 200, readFile(climbing), true, false},
         {"without navi_version.plist", reply("12"), 200, incomplete, true, true, std::nullopt},
+        {"installed folder without navi_version.plist", reply("1"), 200, good, true, true, 12, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        install(platform::Value(11), "installed");
+        install(c.installedVersionFile ? std::optional(platform::Value(11)) : std::nullopt, "installed");
         upgrades = 0;
         std::size_t before = archives.requestCount("/nav.zip");
         answer(c.reply);

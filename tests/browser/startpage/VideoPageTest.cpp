@@ -2,11 +2,13 @@
 // words' colours and rotation, editing with the suggestion list, and the layout by orientation.
 #include <gtest/gtest.h>
 
+#include "browser/shell/LMCoverButton.h"
 #include "browser/startpage/CoverView.h"
 #include "browser/startpage/LMPluginStartView.h"
 #include "browser/startpage/VREngine.h"
 #include "browser/startpage/VideoRecommandView.h"
 #include "browser/startpage/VideoShowView.h"
+#include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMWeb.h"
 #include "browser/tabs/LMWebHost.h"
 #include "platform/foundation/Singletons.h"
@@ -155,8 +157,26 @@ TEST_F(VideoPageTest, EditingSlidesThePageUpWithTheListUnderTheField) {
     EXPECT_EQ(page->searchResultListView()->frame(), platform::Rect(60, background.maxY(), 743, 200));
     EXPECT_EQ(page->videoShow()->frame(), platform::Rect(60, 240, 904, 310));
     EXPECT_EQ(page->searchButton()->frame(), platform::Rect(809, 130, 165, 61));
+    // The cover over the main view lets touches through to the list, the search button and the field, in
+    // that order, also in landscape where the cover lies in a rotated space.
+    auto cover = LMPluginBridge::sharedInstance()->currentCoverView();
+    ASSERT_TRUE(cover);
+    std::vector<std::string> holes;
+    for (const platform::View* view : {static_cast<platform::View*>(page->searchResultListView().get()),
+                                       static_cast<platform::View*>(page->searchButton().get()),
+                                       static_cast<platform::View*>(page->searchField().get())}) {
+        const platform::Rect frame = view->frame();
+        holes.push_back(platform::stringFromRect(page->convertRectToView(frame, cover.get())));
+        for (const platform::Point p : {platform::Point(frame.x() + 1, frame.y() + 1),
+                                        platform::Point(frame.maxX() - 1, frame.maxY() - 1)})
+            EXPECT_FALSE(cover->pointInside(page->convertPointToView(p, cover.get()), nullptr))
+                << platform::stringFromRect(frame);
+    }
+    EXPECT_EQ(cover->holeRects(), holes);
 
-    ASSERT_TRUE(page->becomeFirstResponder());
+    // A tap on the cover ends editing.
+    cover->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_FALSE(page->searchField()->isEditing());
     EXPECT_FALSE(page->searchResultListView());
     EXPECT_EQ(page->searchField()->placeholder(), "山海");
     advance(0.3);
@@ -170,6 +190,10 @@ TEST_F(VideoPageTest, PortraitLayoutAndAFailedHotWordRequestAsksAgainOnShow) {
     EXPECT_EQ(page->searchField()->frame(), platform::Rect(50, 120, 515, 61));
     EXPECT_EQ(page->videoShow()->frame(), platform::Rect(40, 220, 688, 640));
     EXPECT_EQ(page->horizonalView()->frame(), platform::Rect(42, 175, 525, 30));
+    // The ranking button is centred under the search button; the title is centred on the page.
+    EXPECT_EQ(page->topView()->frame(), platform::Rect(618, 175, 75, 30));
+    const platform::Size title = page->titleView()->frame().size;
+    EXPECT_EQ(page->titleView()->frame().origin, platform::Point((768 - title.width) / 2, 40));
 
     ASSERT_TRUE(runUntil([&] { return VREngine::sharedInstance()->hotwordProvider()->dataReqs().empty(); }));
     std::size_t before = fake.requestCount("hotwords");
@@ -178,6 +202,15 @@ TEST_F(VideoPageTest, PortraitLayoutAndAFailedHotWordRequestAsksAgainOnShow) {
     EXPECT_EQ(page->serverErrCode(), -1);
     page->onShow();
     ASSERT_TRUE(runUntil([&] { return fake.requestCount("hotwords") == before + 1; }));
+    // A later successful request clears the code: showing the page again asks for nothing.
+    ASSERT_TRUE(runUntil([&] { return VREngine::sharedInstance()->hotwordProvider()->dataReqs().empty(); }));
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        VideoRecommandHotwordUpdateNotification, std::make_shared<std::string>("0"));
+    EXPECT_EQ(page->serverErrCode(), 0);
+    page->onShow();
+    EXPECT_TRUE(VREngine::sharedInstance()->hotwordProvider()->dataReqs().empty());
+    ASSERT_TRUE(runUntil([&] { return VREngine::sharedInstance()->hotwordProvider()->dataReqs().empty(); }));
+    EXPECT_EQ(fake.requestCount("hotwords"), before + 1);
 }
 
 }  // namespace
