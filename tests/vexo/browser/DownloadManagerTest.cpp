@@ -490,6 +490,14 @@ TEST_F(DownloadManagerTest, TheSwitchAcceleratesARunningTaskAndStoppingItSwitche
     EXPECT_EQ(task->status(), kDownloadStatusStopped);
     EXPECT_FALSE(task->isAccelerated());
     EXPECT_EQ(engine.last(), "SetTaskAccelerate " + hashOf('c') + " 0");
+
+    // Switching acceleration on for the stopped task starts it again.
+    accessory = accessoryAt(rowOf("run.mp4"));
+    ASSERT_FALSE(accessory->btnAccelerate()->isHidden());
+    tapAt(accessory->btnAccelerate());
+    advance(0);
+    EXPECT_TRUE(task->isAccelerated());
+    EXPECT_EQ(task->status(), kDownloadStatusDownloading);
 }
 
 TEST_F(DownloadManagerTest, TheTelevisionConfirmationStoresDoNotAskAgainOnlyWhenContinued) {
