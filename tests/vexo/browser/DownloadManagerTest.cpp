@@ -490,6 +490,14 @@ TEST_F(DownloadManagerTest, TheSwitchAcceleratesARunningTaskAndStoppingItSwitche
     EXPECT_EQ(task->status(), kDownloadStatusStopped);
     EXPECT_FALSE(task->isAccelerated());
     EXPECT_EQ(engine.last(), "SetTaskAccelerate " + hashOf('c') + " 0");
+
+    // Switching acceleration on for the stopped task starts it again.
+    accessory = accessoryAt(rowOf("run.mp4"));
+    ASSERT_FALSE(accessory->btnAccelerate()->isHidden());
+    tapAt(accessory->btnAccelerate());
+    advance(0);
+    EXPECT_TRUE(task->isAccelerated());
+    EXPECT_EQ(task->status(), kDownloadStatusDownloading);
 }
 
 TEST_F(DownloadManagerTest, TheTelevisionConfirmationStoresDoNotAskAgainOnlyWhenContinued) {
@@ -702,6 +710,8 @@ TEST_F(DownloadManagerTest, LongPressOpensTheFinishedRecordAndTheTelevisionGetsT
     loadedModel();
     auto audio = addPeerTask("曲.mp3", 'd', 3);
     audio->setUrl("vexo://1000|" + hashOf('d') + "|曲.mp3|");
+    auto video = addPeerTask("片.mp4", 'e', 3);
+    video->setUrl("vexo://1000|" + hashOf('e') + "|片.mp4|");
     present();
     tapTab(1);
     ASSERT_EQ(screen->recordCount(), 3);
@@ -763,6 +773,11 @@ TEST_F(DownloadManagerTest, LongPressOpensTheFinishedRecordAndTheTelevisionGetsT
         if (auto toast = std::dynamic_pointer_cast<VXAlertView>(v))
             refused |= toast->textLabel()->text() == "暂不支持VEXO网络音乐投放到大屏幕";
     EXPECT_TRUE(refused);
+
+    // An unfinished video task of the component's links goes to the television with its own link.
+    tapRow("片.mp4");
+    EXPECT_EQ(remote->currenMediaName(), "片.mp4");
+    EXPECT_EQ(remote->currentUrl(), video->smartPlayerUrl());
 }
 
 TEST_F(DownloadManagerTest, ThreeRefreshesReloadEverythingThenOnlyTheDownloadingRows) {

@@ -10,6 +10,7 @@
 #include "vexo/browser/SSAddressTextField.h"
 #include "vexo/browser/VXIEToolBarItem_iPad.h"
 #include "vexo/browser/VXIEToolBarItem_iPhone.h"
+#include "vexo/foundation/VXText.h"
 #include "vexo/uikit/VXImage.h"
 #include "vexo/uikit/VXSwitchImageButton.h"
 
@@ -206,4 +207,22 @@ TEST_F(ToolBarItemTest, LookupsByTag) {
     EXPECT_NE(other->searchBar(), bar->searchBar());
     EXPECT_NE(other->vipButton(), bar->vipButton());
     EXPECT_EQ(other->url(), "");
+}
+
+TEST_F(ToolBarItemTest, FieldButtonsReportTheirTagsAndFocusGoesByTag) {
+    usePad();
+    auto bar = barOn<VXIEToolBarItem_iPad>();
+    bar->setupNavibarItemsWithType(kNaviBarNormal, 1, delegate);
+    EXPECT_EQ(bar->searchBar()->placeholder(), VXText::localString("Search"));
+
+    // The reload and stop buttons inside the address field report 8 and 16.
+    bar->addressTextField()->reloadButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    bar->addressTextField()->stopButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(delegate->tags, (std::vector<long>{8, 16}));
+
+    // Focus by tag, once; other tags do nothing.
+    bar->becomeFirstResponderWithTag(256);
+    EXPECT_TRUE(bar->addressTextField()->isFirstResponder());
+    bar->becomeFirstResponderWithTag(4);
+    EXPECT_TRUE(bar->addressTextField()->isFirstResponder());
 }
