@@ -53,14 +53,14 @@ bool VXValidTestBrowserViewController_iPad::LoadUrlsFromFile(const std::string& 
     return true;
 }
 
-// One timer at a time; it holds the screen weakly, so a screen that went away stops the run.
+// One timer at a time. It holds the screen until it fires, so the run goes on when the screen goes away; a
+// one-shot timer lets go of its block once it has fired.
 void VXValidTestBrowserViewController_iPad::schedule(double seconds, bool timeout, std::int32_t position) {
     if (_timer) _timer->invalidate();
-    std::weak_ptr<VXBrowserViewController> weak = self();
+    auto screen = std::static_pointer_cast<VXValidTestBrowserViewController_iPad>(self());
     _running = true;
-    _timer = platform::Timer::scheduledTimer(seconds, false, [weak, timeout, position](platform::Timer&) {
-        auto s = std::static_pointer_cast<VXValidTestBrowserViewController_iPad>(weak.lock());
-        if (!s) return;
+    _timer = platform::Timer::scheduledTimer(seconds, false, [screen, timeout, position](platform::Timer&) {
+        auto s = screen;
         s->_running = false;
         if (timeout)
             s->webViewGoForwardTimeOut(position);

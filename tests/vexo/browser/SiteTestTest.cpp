@@ -113,6 +113,34 @@ TEST_F(SiteTestTest, RoundsRetryTheFailuresWithLongerTimeOutsAndStopAfterFour) {
     EXPECT_FALSE(screen->running());
 }
 
+// Nothing stops the run's timers when the screen goes away: a run whose screen is let go goes on round
+// after round to its end.
+TEST_F(SiteTestTest, ARunGoesOnAfterItsScreenIsLetGo) {
+    FakeHTTPServer server;
+    server.route("/", HTTPResponse::text(200, "<html><title>t</title></html>", "text/html"));
+    const std::string a = server.url("/a");
+    writeText(documents() + "/allurls.txt", a);
+    std::weak_ptr<VXValidTestBrowserViewController_iPad> weak;
+    {
+        auto screen = showSiteTest();
+        ASSERT_TRUE(screen->running());
+        weak = screen;
+    }
+    hideBrowser();
+    ASSERT_FALSE(weak.expired()) << "the pending timer holds the screen";
+    advance(10);
+    ASSERT_TRUE(runUntil([&] { return server.requests().size() >= 1; }));
+    advance(20);
+    advance(10);
+    if (auto screen = weak.lock()) {
+        EXPECT_EQ(screen->nNowRound, 1) << "the first round ended and the next began";
+    } else {
+        ADD_FAILURE() << "the screen went with the run unfinished";
+    }
+    for (int i = 0; i < 40 && !weak.expired(); ++i) advance(60);
+    EXPECT_TRUE(weak.expired()) << "the screen goes once its last timer has fired";
+}
+
 TEST_F(SiteTestTest, ARunOverAPageAClosedPortAnInvalidHostAndALinkStopsAtPlayback) {
     FakeHTTPServer server;
     std::string closedUrl;
