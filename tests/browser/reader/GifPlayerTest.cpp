@@ -80,6 +80,26 @@ std::string pixel(const platform::GLView& view, int x, int y) {
     return shot ? shot->pixelAt(x, y).hexString() : "none";
 }
 
+// A shown window holding a 300 x 200 player view, and the two-frame video made for the view's context.
+struct PlayerInWindow {
+    std::shared_ptr<platform::Window> window;
+    std::shared_ptr<browser::PlayerView> player;
+    std::shared_ptr<browser::GifVideo> video;
+};
+PlayerInWindow playerInWindow() {
+    auto window = platform::Window::create({0, 0, 768, 1024});
+    window->makeKeyAndVisible();
+    auto player = browser::PlayerView::create({0, 0, 300, 200});
+    CHECK_OR_EXIT(player);
+    window->addSubview(player);
+    const std::string bytes = twoFrames();
+    auto* source = browser::VideoSourceCreate(platform::Data(bytes.data(), bytes.size()));
+    auto video = browser::GifVideo::initWithSource(source, player->context());
+    browser::VideoSourceRelease(source);
+    CHECK_OR_EXIT(video);
+    return {window, player, video};
+}
+
 void runPlayer() {
     auto window = platform::Window::create({0, 0, 768, 1024});
     window->makeKeyAndVisible();
@@ -121,16 +141,7 @@ void runPlayer() {
 
 // A new period replaces the running timer: the view draws once per new period and no longer every tick.
 void runIntervalChange() {
-    auto window = platform::Window::create({0, 0, 768, 1024});
-    window->makeKeyAndVisible();
-    auto player = browser::PlayerView::create({0, 0, 300, 200});
-    CHECK_OR_EXIT(player);
-    window->addSubview(player);
-    const std::string bytes = twoFrames();
-    auto* source = browser::VideoSourceCreate(platform::Data(bytes.data(), bytes.size()));
-    auto video = browser::GifVideo::initWithSource(source, player->context());
-    browser::VideoSourceRelease(source);
-    CHECK_OR_EXIT(video);
+    auto [window, player, video] = playerInWindow();
     player->startAnimation(video);
     std::uint64_t presents = player->presentCount();
     step(1.0 / 60);
@@ -158,16 +169,7 @@ void frameDueWithoutTick(browser::Video& video) {
 // Between ticks, a finger moving over the view and a render of a layer without a picture both draw the
 // due frame at once.
 void runDrawOnDemand() {
-    auto window = platform::Window::create({0, 0, 768, 1024});
-    window->makeKeyAndVisible();
-    auto player = browser::PlayerView::create({0, 0, 300, 200});
-    CHECK_OR_EXIT(player);
-    window->addSubview(player);
-    const std::string bytes = twoFrames();
-    auto* source = browser::VideoSourceCreate(platform::Data(bytes.data(), bytes.size()));
-    auto video = browser::GifVideo::initWithSource(source, player->context());
-    browser::VideoSourceRelease(source);
-    CHECK_OR_EXIT(video);
+    auto [window, player, video] = playerInWindow();
     player->setAnimationInterval(1000);
     player->startAnimation(video);
 

@@ -335,19 +335,29 @@ TEST_F(HttpAgentTest, ClosedDownloadsReconnectOnlyWhileLittleArrived) {
     }
 }
 
+namespace {
+// A loopback listener on a free port, for origins a test drives by hand.
+int LoopbackListener(uint16_t* port) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x7F000001u);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    listen(listener, 4);
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+}  // namespace
+
 TEST_F(HttpAgentTest, WebMediaOverOneMiBAskTheLinkServerAndReportTheFile) {
     for (uint64_t length : {uint64_t{1048576}, uint64_t{1048577}}) {
         SCOPED_TRACE(length);
         // The link server: a listener whose pending connections show whether it was asked.
-        int link = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(0x7F000001u);
-        bind(link, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        getsockname(link, reinterpret_cast<sockaddr*>(&address), &size);
-        listen(link, 4);
-        agent.SetLinkServerUrl("http://link.test:" + std::to_string(ntohs(address.sin_port)) + "/");
+        uint16_t linkPort = 0;
+        int link = LoopbackListener(&linkPort);
+        agent.SetLinkServerUrl("http://link.test:" + std::to_string(linkPort) + "/");
 
         FakeOrigin origin({"HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n" +
                            Pattern(static_cast<size_t>(length))});
@@ -733,21 +743,6 @@ TEST_F(HttpAgentTest, BlockLongerThanAskedIsRefused) {
     EXPECT_EQ(agent.GetMsg(buffer, &capacity), 0);
 }
 
-namespace {
-// A loopback listener on a free port, for origins a test drives by hand.
-int LoopbackListener(uint16_t* port) {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(0x7F000001u);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    listen(listener, 4);
-    *port = ntohs(address.sin_port);
-    return listener;
-}
-}  // namespace
 
 // The origin decides when a finished medium's connection ends (a keep-alive origin keeps it a while).
 TEST_F(HttpAgentTest, CompleteMediumLeavesItsConnectionToTheOrigin) {

@@ -144,6 +144,17 @@ public:
         return BuildBitField(bits.data(), static_cast<uint32_t>(bits.size()));
     }
 
+    // A seeding BitTorrent peer joins on the link, unchokes, and answers the first request with its block.
+    void ReceiveOneBlock(const _KEY& source) {
+        Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+        Deliver(source, FullBitField());
+        Deliver(source, BuildSimpleMessage(PEER_UNCHOKE));
+        auto requests = Requests(source);
+        ASSERT_FALSE(requests.empty());
+        const auto& r = requests.front();
+        Deliver(source, BuildPiece(r[0], r[1], content.data() + r[0] * kPiece + r[1], r[2]));
+    }
+
     // The requests among what the link was sent: (index, begin, length).
     std::vector<std::array<uint32_t, 3>> Requests(const _KEY& key) {
         std::vector<std::array<uint32_t, 3>> out;
@@ -386,13 +397,7 @@ TEST_F(PeerHandleTest, AnAccelerationServerLinkIsKeptOnlyWhileAccelerationIsOn) 
 TEST_F(PeerHandleTest, DeletingATaskSettlesItsSpeedSamplesAtOnce) {
     CSpeedCounter::FreeInstance();
     _KEY source = LinkKey(1);
-    Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
-    Deliver(source, FullBitField());
-    Deliver(source, BuildSimpleMessage(PEER_UNCHOKE));
-    auto requests = Requests(source);
-    ASSERT_FALSE(requests.empty());
-    const auto& r = requests.front();
-    Deliver(source, BuildPiece(r[0], r[1], content.data() + r[0] * kPiece + r[1], r[2]));
+    ASSERT_NO_FATAL_FAILURE(ReceiveOneBlock(source));
     ASSERT_EQ(CSpeedCounter::Instance()->Count(), 1u);
     pool->DelOneTask(seed.hash);
     EXPECT_EQ(CSpeedCounter::Instance()->Count(), 0u);
@@ -403,13 +408,7 @@ TEST_F(PeerHandleTest, DeletingATaskSettlesItsSpeedSamplesAtOnce) {
 TEST_F(PeerHandleTest, ReceivedBytesLeaveTheTaskAndPeerCountsAfterTenSeconds) {
     CSpeedCounter::FreeInstance();
     _KEY source = LinkKey(1);
-    Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
-    Deliver(source, FullBitField());
-    Deliver(source, BuildSimpleMessage(PEER_UNCHOKE));
-    auto requests = Requests(source);
-    ASSERT_FALSE(requests.empty());
-    const auto& r = requests.front();
-    Deliver(source, BuildPiece(r[0], r[1], content.data() + r[0] * kPiece + r[1], r[2]));
+    ASSERT_NO_FATAL_FAILURE(ReceiveOneBlock(source));
     ASSERT_GT(Tasks()->GetDownloadSpeed(seed.hash), 0u);
     ASSERT_GT(Peer(source)->GetDownloadSpeed(), 0u);
     clock += CSpeedCounter::kWindowMs - 1;

@@ -41,10 +41,8 @@ protected:
     std::shared_ptr<VXIPUser> user;
 };
 
-using MemberStartTest = MemberTest;
-
-// The member object must exist before the engine starts: one made later hears no start.
-TEST_F(MemberStartTest, AMemberObjectMadeAfterTheEngineStartNeitherSignsInNorPolls) {
+// Alice's account and password kept, with "remember" and automatic login switched on.
+void storeAutoLogin() {
     auto defaults = platform::UserDefaults::standardUserDefaults();
     defaults->setObject(
         platform::Value::dictionary({{"Account", platform::Value("alice")},
@@ -53,6 +51,13 @@ TEST_F(MemberStartTest, AMemberObjectMadeAfterTheEngineStartNeitherSignsInNorPol
     defaults->setObject(platform::Value::dictionary(
                             {{"isRemember", platform::Value(true)}, {"isAutoLogin", platform::Value(true)}}),
                         VXIPLoginViewController::kCheckBoxStateKey);
+}
+
+using MemberStartTest = MemberTest;
+
+// The member object must exist before the engine starts: one made later hears no start.
+TEST_F(MemberStartTest, AMemberObjectMadeAfterTheEngineStartNeitherSignsInNorPolls) {
+    storeAutoLogin();
     engine.setMember(member());
     VexoNet::sharedVexoNet()->waitForStart();
     advance(0);
@@ -66,14 +71,7 @@ TEST_F(MemberStartTest, AMemberObjectMadeAfterTheEngineStartNeitherSignsInNorPol
 // The engine start waits on the main thread for the member object: once the start is over, the automatic
 // login has been tried and the poll is scheduled, before the main loop runs anything more.
 TEST_F(MemberStartTest, TheEngineStartEndsOnlyOnceTheMemberObjectHasSignedInAndStartedItsPoll) {
-    auto defaults = platform::UserDefaults::standardUserDefaults();
-    defaults->setObject(
-        platform::Value::dictionary({{"Account", platform::Value("alice")},
-                                     {"Password", platform::Value(VXIPPassword::digest("abc123"))}}),
-        VXIPLoginViewController::kUserDefaultKey);
-    defaults->setObject(platform::Value::dictionary(
-                            {{"isRemember", platform::Value(true)}, {"isAutoLogin", platform::Value(true)}}),
-                        VXIPLoginViewController::kCheckBoxStateKey);
+    storeAutoLogin();
     engine.setMember(member());
     auto user = VXIPUser::sharedVXIPUser();
     VexoNet::sharedVexoNet()->waitForStart();
