@@ -23,7 +23,7 @@ std::shared_ptr<LMMoviewPlayerViewController> LMMoviewPlayerViewController::init
     const std::string& url, const std::map<std::string, std::string>& formatOptions) {
     auto screen = make<LMMoviewPlayerViewController>();
     screen->_isFirstRotate = true;
-    screen->_wantsFullScreenLayout = true;
+    screen->setWantsFullScreenLayout(true);
     auto player = platform::MoviePlayerController::create(url);
     if (!formatOptions.empty()) platform::MediaProbe::setFormatOptionsForAddress(url, formatOptions);
     player->setControlStyle(platform::MPMovieControlStyleFullscreen);
@@ -116,7 +116,7 @@ void LMMoviewPlayerViewController::onPlaybackDidFinishNotification() { close(); 
 void LMMoviewPlayerViewController::close() {
     if (_closed) return;
     _closed = true;
-    _wantsFullScreenLayout = false;
+    setWantsFullScreenLayout(false);
     dismissModalViewControllerAnimated(true);
     if (auto onClose = std::move(_onClose)) onClose();
 }

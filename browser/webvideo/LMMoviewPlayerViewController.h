@@ -34,8 +34,6 @@ public:
     const std::shared_ptr<platform::MoviePlayerController>& moviePlayer() const { return _moviePlayer; }
     const std::shared_ptr<platform::View>& coverView() const { return _coverView; }
     bool isCoverShown() const;
-    // Whether the screen lays itself out under the status bar (while it is up).
-    bool wantsFullScreenLayout() const { return _wantsFullScreenLayout; }
 
     void viewDidLoad() override;
     // The first question is answered yes; later ones follow the screen-orientation lock.
@@ -56,7 +54,6 @@ private:
     bool _isFirstRotate = true;
     std::shared_ptr<platform::MoviePlayerController> _moviePlayer;
     std::shared_ptr<platform::View> _coverView;
-    bool _wantsFullScreenLayout = false;
     bool _closed = false;
     std::function<void()> _onClose;
 };
