@@ -156,13 +156,7 @@ void HistoryViewController::viewDidLoad() {
     table->setBackgroundColor(platform::Color::clearColor());
     LMPluginLeftPanelView::setBgView(*table);
     LMPluginLeftPanelView::customNavigationBarForViewController(*this);
-    auto titleView = platform::Label::create({0, 0, 100, 44});
-    titleView->setBackgroundColor(platform::Color::clearColor());
-    titleView->setTextColor(platform::Color::blackColor());
-    titleView->setTextAlignment(platform::TextAlignment::Center);
-    titleView->setFont(platform::Font::systemFontOfSize(18));
-    titleView->setText(_title);
-    navigationItem()->setTitleView(titleView);
+    setTitleWhenShown(*this, [this] { return makeTitleLabel(_title, 18); });
 }
 
 std::shared_ptr<platform::TableViewCell> HistoryViewController::tableViewCellForRowAtIndexPath(

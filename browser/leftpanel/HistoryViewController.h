@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "browser/leftpanel/ShownTitleScreen.h"
 #include "browser/leftpanel/LMPluginLefPanelHistory.h"
 #include "browser/tabs/LMViewPluginProtocol.h"
 #include "platform/base/Date.h"
@@ -18,7 +19,9 @@ class BarButtonItem;
 
 namespace browser {
 
-class HistoryViewController : public platform::TableViewController, public LMViewPluginProtocol {
+class HistoryViewController : public platform::TableViewController,
+                              public LMViewPluginProtocol,
+                              public ShownTitleScreen {
 public:
     // 0 the root list, 1 the last days, 2 the last week, 3 older entries.
     enum Type { kRoot = 0, kLastDays = 1, kLastWeek = 2, kOlder = 3 };

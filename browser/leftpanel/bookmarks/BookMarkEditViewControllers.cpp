@@ -131,13 +131,7 @@ void BookMarkEditScreen::buildScreen(const std::string& titleKey, double folderB
     root->addSubview(_favSelectionButton);
     showFolderTitle();
 
-    auto titleView = platform::Label::create({0, 0, 100, 44});
-    titleView->setBackgroundColor(platform::Color::clearColor());
-    titleView->setTextColor(platform::Color::blackColor());
-    titleView->setTextAlignment(platform::TextAlignment::Center);
-    titleView->setFont(platform::Font::systemFontOfSize(18));
-    titleView->setText(localized(titleKey));
-    navigationItem()->setTitleView(titleView);
+    setTitleWhenShown(*this, [text = localized(titleKey)] { return makeTitleLabel(text, 18); });
     platform::NotificationCenter::defaultCenter()->addObserver(
         LeftPanelWillCloseNotification, nullptr,
         [weak](const platform::Notification&) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/leftpanel/ShownTitleScreen.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -22,7 +23,8 @@ class LMButton;
 
 class BookMarkEditScreen : public platform::ViewController,
                            public platform::AlertViewDelegate,
-                           public platform::TextFieldDelegate {
+                           public platform::TextFieldDelegate,
+                           public ShownTitleScreen {
 public:
     ~BookMarkEditScreen() override;
     const std::shared_ptr<BookmarkComposite>& parentBookMark() const { return _parentBookMark; }

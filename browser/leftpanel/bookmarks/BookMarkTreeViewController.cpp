@@ -53,18 +53,19 @@ void BookMarkTreeViewController::viewDidLoad() {
     table->setSeparatorStyle(platform::TableViewCellSeparatorStyle::None);
     table->setBackgroundColor(platform::Color::clearColor());
     LMPluginLeftPanelView::setBgView(*table);
-    auto titleView = platform::Label::create({0, 0, 100, 44});
-    titleView->setBackgroundColor(platform::Color::clearColor());
-    titleView->setTextAlignment(platform::TextAlignment::Center);
-    titleView->setText(_rootText);
     if (_inPopover) {
+        // The popover picker keeps its white title on load.
+        auto titleView = platform::Label::create({0, 0, 100, 44});
+        titleView->setBackgroundColor(platform::Color::clearColor());
+        titleView->setTextAlignment(platform::TextAlignment::Center);
+        titleView->setText(_rootText);
         table->setShowsVerticalScrollIndicator(false);
         titleView->setTextColor(platform::Color::whiteColor());
         titleView->setShadowColor(platform::Color::blackColor());
         navigationItem()->setTitle(_rootText);
         if (auto p = _popover.lock()) p->setPopoverContentSize({320, 200});
+        navigationItem()->setTitleView(titleView);
     } else {
-        titleView->setTextColor(platform::Color::blackColor());
         std::weak_ptr<BookMarkTreeViewController> weak =
             std::static_pointer_cast<BookMarkTreeViewController>(shared_from_this());
         auto back = LMButton::CustomLMbuttonWithTitle(localized("KLCommonMsg_Back"), 0, {55, 37});
@@ -78,8 +79,8 @@ void BookMarkTreeViewController::viewDidLoad() {
             platform::ControlEventTouchUpInside);
         navigationItem()->setLeftBarButtonItem(platform::BarButtonItem::create(back));
         navigationItem()->setHidesBackButton(true);
+        setTitleWhenShown(*this, [this] { return makeTitleLabel(_rootText, 0); });
     }
-    navigationItem()->setTitleView(titleView);
 }
 
 void BookMarkTreeViewController::viewWillAppear(bool animated) {

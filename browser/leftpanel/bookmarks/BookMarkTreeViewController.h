@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "browser/leftpanel/ShownTitleScreen.h"
 #include "platform/ui/TableViewController.h"
 
 namespace browser {
@@ -16,7 +17,7 @@ namespace browser {
 class BookmarkComposite;
 class PVPopoverController;
 
-class BookMarkTreeViewController : public platform::TableViewController {
+class BookMarkTreeViewController : public platform::TableViewController, public ShownTitleScreen {
 public:
     using Delegate =
         std::function<void(BookMarkTreeViewController&, const std::shared_ptr<BookmarkComposite>&)>;

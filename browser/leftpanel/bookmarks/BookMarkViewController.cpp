@@ -129,16 +129,15 @@ void BookMarkViewController::viewDidLoad() {
         _backButton = platform::BarButtonItem::create(
             makeButton("KLCommonMsg_Back", {55, 37}, &BookMarkViewController::backAction));
         navigationItem()->setLeftBarButtonItem(_backButton);
-        auto titleView = platform::Label::create({0, 0, 100, 44});
-        titleView->setBackgroundColor(platform::Color::clearColor());
-        titleView->setTextColor(platform::Color::blackColor());
-        titleView->setTextAlignment(platform::TextAlignment::Center);
-        titleView->setText(_parentBookMark ? _parentBookMark->title() : "");
-        navigationItem()->setTitleView(titleView);
     }
     navigationItem()->setHidesBackButton(true);
     refreshDataSource();
     LMPluginLeftPanelView::setBgView(*table);
+    // Only a list above the root gets a title label (its folder's title).
+    setTitleWhenShown(*this, [this]() -> std::shared_ptr<platform::Label> {
+        if (_currentLevel <= 0) return nullptr;
+        return makeTitleLabel(_parentBookMark ? _parentBookMark->title() : "", 0);
+    });
     platform::NotificationCenter::defaultCenter()->addObserver(
         KSBookmarkDataChangedNotifification, nullptr,
         [weak](const platform::Notification&) {

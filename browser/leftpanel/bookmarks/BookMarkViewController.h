@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/leftpanel/ShownTitleScreen.h"
 #include "browser/account/KestoServicesManager.h"
 #include "browser/leftpanel/LeftPanelTableHeaderView.h"
 #include "platform/ui/TableViewController.h"
@@ -21,7 +22,7 @@ class BookmarkComponent;
 class BookmarkComposite;
 class LMButton;
 
-class BookMarkViewController : public platform::TableViewController {
+class BookMarkViewController : public platform::TableViewController, public ShownTitleScreen {
 public:
     ~BookMarkViewController() override;
 
