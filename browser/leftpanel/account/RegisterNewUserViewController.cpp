@@ -155,8 +155,9 @@ void RegisterNewUserViewController::OnRegisterBtn() {
         return fail("KLConfigMsg_Diff_Password");
     }
     bool codeShown = !_textFieldVerifiedCode->isHidden();
+    // Only an empty field is refused; the code sent is the field's trimmed text.
+    if (codeShown && _textFieldVerifiedCode->text().empty()) return fail("KLErrorMsg_NOT_Bare");
     std::string code = codeShown ? trimmed(_textFieldVerifiedCode->text()) : std::string();
-    if (codeShown && code.empty()) return fail("KLErrorMsg_NOT_Bare");
 
     changeState(0);
     _modal = true;

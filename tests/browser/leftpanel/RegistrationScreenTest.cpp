@@ -183,6 +183,24 @@ TEST_F(RegistrationScreenTest, ACodeRequestShowsTheCodeRowAndTheRegistrationThen
     EXPECT_EQ(screen->alert()->message(), text("KLErrorMsg_NOT_Bare"));
     screen->alert()->dismissWithClickedButtonIndex(0, false);
 
+    // A code of only spaces is not an empty field: it goes to the service (trimmed), which refuses it.
+    accounts->setNextReply(
+        "UserIntf.registerByEmail",
+        fakes::HTTPResponse::text(
+            200, "<?xml version=\"1.0\"?><res><errno>5011</errno><errmsg>wrong code</errmsg></res>",
+            "text/xml"));
+    screen->textFieldVerifiedCode()->setText("   ");
+    auto bare = screen->alert();
+    screen->OnRegisterBtn();
+    EXPECT_EQ(screen->alert(), bare) << "no NOT_Bare alert";
+    ASSERT_TRUE(runUntil([&] { return screen->alert() != bare; }));
+    EXPECT_EQ(accounts->http().lastRequest()->queryValue("method"), "UserIntf.registerByEmail");
+    EXPECT_EQ(accounts->http().lastRequest()->queryValue("uc").value_or(""), "") << "no code sent";
+    EXPECT_EQ(screen->alert()->title(), text("KLConfigMsg_Regist_Fail"));
+    screen->alert()->dismissWithClickedButtonIndex(0, false);
+    advance(0.5);
+    ASSERT_TRUE(runUntil([&] { return captchas() == fetched + 2 && client()->actionType() == 0; }));
+
     screen->textFieldVerifiedCode()->setText(" r3g1 ");
     auto refused = screen->alert();
     screen->textFieldShouldReturn(*screen->textFieldVerifiedCode());
