@@ -8,8 +8,9 @@
 
 namespace browser {
 
-std::shared_ptr<platform::Label> ShownTitleScreen::makeTitleLabel(const std::string& text, double fontSize) {
-    auto label = platform::Label::create({0, 0, 100, 44});
+std::shared_ptr<platform::Label> ShownTitleScreen::makeTitleLabel(const std::string& text, double fontSize,
+                                                                 double width) {
+    auto label = platform::Label::create({0, 0, width, 44});
     label->setBackgroundColor(platform::Color::clearColor());
     label->setTextColor(platform::Color::blackColor());
     label->setTextAlignment(platform::TextAlignment::Center);

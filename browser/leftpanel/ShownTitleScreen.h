@@ -22,9 +22,10 @@ public:
     void navigationControllerDidShowViewController(platform::NavigationController& navigation,
                                                    platform::ViewController& shown, bool animated) override;
 
-    // The panel's 100 x 44 title label: clear background, black centred text; `fontSize` 0 keeps the
+    // The panel's title label, `width` x 44: clear background, black centred text; `fontSize` 0 keeps the
     // label's own font.
-    static std::shared_ptr<platform::Label> makeTitleLabel(const std::string& text, double fontSize);
+    static std::shared_ptr<platform::Label> makeTitleLabel(const std::string& text, double fontSize,
+                                                           double width = 100);
 
 protected:
     // Called from the screen's viewDidLoad.

@@ -113,7 +113,7 @@ void BookmarkHistoryViewController::viewDidLoad() {
     LMPluginLeftPanelView::setBgView(*table);
     if (std::atoi(platform::Device::currentDevice()->systemVersion().c_str()) <= 4) viewWillAppear(false);
     createHeaderView();
-    if (auto navigation = navigationController()) navigation->setDelegate(weak);
+    setTitleWhenShown(*this, [] { return makeTitleLabel(localized("KLBookmark_Check_History"), 0, 200); });
     platform::NotificationCenter::defaultCenter()->addObserver(
         KSBookmarkDataChangedNotifification, nullptr,
         [weak](const platform::Notification& n) {
@@ -301,18 +301,6 @@ void BookmarkHistoryViewController::netBookmarkRecoverOK() {
     clearBusyView();
     showAlert("", localized("KLBookmark_Recover_OK"), true, {localized("KLCommonMsg_Confirm")});
     _recoverDone = _alert;
-}
-
-void BookmarkHistoryViewController::navigationControllerDidShowViewController(
-    platform::NavigationController& navigation, platform::ViewController& controller, bool) {
-    if (&controller != this) return;
-    auto title = platform::Label::create({0, 0, 200, 44});
-    title->setBackgroundColor(platform::Color::clearColor());
-    title->setTextColor(platform::Color::blackColor());
-    title->setTextAlignment(platform::TextAlignment::Center);
-    title->setText(localized("KLBookmark_Check_History"));
-    navigationItem()->setTitleView(title);
-    navigation.setDelegate({});
 }
 
 }  // namespace browser

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "browser/account/KestoServicesManager.h"
+#include "browser/leftpanel/ShownTitleScreen.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
@@ -49,7 +50,7 @@ private:
 };
 
 class BookmarkHistoryViewController : public platform::TableViewController,
-                                      public platform::NavigationControllerDelegate,
+                                      public ShownTitleScreen,
                                       public platform::AlertViewDelegate,
                                       public KestoServicesManagerDelegate {
 public:
@@ -73,9 +74,6 @@ public:
 
     void actionFinishedForAction(int action, const ResultData& result) override;
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, long buttonIndex) override;
-    void navigationControllerDidShowViewController(platform::NavigationController& navigation,
-                                                   platform::ViewController& controller,
-                                                   bool animated) override;
 
     long tableViewNumberOfRowsInSection(platform::TableView&, long) override;
     std::shared_ptr<platform::TableViewCell> tableViewCellForRowAtIndexPath(

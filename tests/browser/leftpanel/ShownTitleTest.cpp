@@ -9,6 +9,7 @@
 #include "browser/bookmarks/BookmarkManager.h"
 #include "browser/leftpanel/HistoryViewController.h"
 #include "browser/leftpanel/bookmarks/BookMarkEditViewControllers.h"
+#include "browser/leftpanel/bookmarks/BookmarkHistoryViewController.h"
 #include "browser/leftpanel/bookmarks/BookMarkTreeViewController.h"
 #include "browser/leftpanel/bookmarks/BookMarkViewController.h"
 #include "platform/foundation/Bundle.h"
@@ -56,6 +57,7 @@ TEST_F(ShownTitleTest, TheTitleLabelComesWhenThePushEndsAndTheScreenThenLetsGoOf
         const char* name;
         std::function<std::shared_ptr<platform::ViewController>(ShownTitleTest&)> make;
         std::string title;
+        double width = 100;
     };
     const Case cases[] = {
         {"folder list",
@@ -77,6 +79,9 @@ TEST_F(ShownTitleTest, TheTitleLabelComesWhenThePushEndsAndTheScreenThenLetsGoOf
              return s;
          },
          "Last days"},
+        {"cloud bookmark versions",
+         [](ShownTitleTest&) { return BookmarkHistoryViewController::create(); },
+         localized("KLBookmark_Check_History"), 200},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +96,7 @@ TEST_F(ShownTitleTest, TheTitleLabelComesWhenThePushEndsAndTheScreenThenLetsGoOf
         auto label = std::dynamic_pointer_cast<platform::Label>(screen->navigationItem()->titleView());
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), c.title);
-        EXPECT_EQ(label->frame().size.width, 100);
+        EXPECT_EQ(label->frame().size.width, c.width);
         EXPECT_EQ(label->frame().size.height, 44);
         EXPECT_EQ(nav->delegate(), nullptr);
     }
