@@ -71,7 +71,8 @@ void LMPopupableNavigationController::pop(const std::shared_ptr<platform::Naviga
 }
 
 void LMPopupableNavigationController::pushViewController(std::shared_ptr<ViewController> vc, bool animated) {
-    // A screen of the kit learns its popup; any other screen is shown as it is.
+    // Only screens of the kit are pushed here: each learns its popup before it is shown.
+    LMUIKIT_CHECK(popupableOf(vc.get()) != nullptr);
     if (auto p = popupableOf(vc.get())) {
         p->setParentPopupViewController(self());
         p->forceLoad();
