@@ -303,9 +303,9 @@ int ParseStream(AVFormatContext* s, ZamContext* zam, int64_t chunkEnd, uint8_t v
     return 0;
 }
 
-// Reads the three Vorbis header packets at the start of the packet area into the stream's configuration;
+// Reads the three Vorbis header packets of `stream` at the start of the packet area into its configuration;
 // packets of other streams met meanwhile are dropped.
-int ReadVorbisHeaders(AVFormatContext* s, ZamContext* zam) {
+int ReadVorbisHeaders(AVFormatContext* s, ZamContext* zam, AVStream* stream) {
     AVIOContext* pb = s->pb;
     std::vector<uint8_t> headers[3];
     int found = 0;
@@ -318,7 +318,7 @@ int ReadVorbisHeaders(AVFormatContext* s, ZamContext* zam) {
         avio_rb64(pb);
         if (avio_feof(pb) || size < kPacketHeaderSize || start + size > zam->indexOffset) break;
         const uint32_t payload = size - kPacketHeaderSize;
-        if (number == zam->audio->streamNumber) {
+        if (number == stream->id) {
             if (payload > kMaxExtraData) break;
             headers[found].resize(payload);
             if (payload && !ReadBytes(pb, headers[found].data(), static_cast<int>(payload))) break;
@@ -329,7 +329,7 @@ int ReadVorbisHeaders(AVFormatContext* s, ZamContext* zam) {
     }
     if (found < 3) return 0;
     const std::vector<uint8_t> laced = XiphLace(headers);
-    return SetExtradata(s->streams[zam->audio->streamNumber]->codecpar, laced.data(), laced.size());
+    return SetExtradata(stream->codecpar, laced.data(), laced.size());
 }
 
 int ZamReadHeader(AVFormatContext* s) {
@@ -388,8 +388,13 @@ int ZamReadHeader(AVFormatContext* s) {
         FreeRecords(zam);
         return -1;
     }
-    if (zam->audio && zam->audio->kind == KIND_VORBIS) {
-        result = ReadVorbisHeaders(s, zam);
+    // The headers belong to the first audio stream, when that one is Vorbis.
+    AVStream* firstAudio = nullptr;
+    for (unsigned i = 0; i < s->nb_streams && !firstAudio; ++i) {
+        if (s->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) firstAudio = s->streams[i];
+    }
+    if (firstAudio && firstAudio->codecpar->codec_id == AV_CODEC_ID_VORBIS) {
+        result = ReadVorbisHeaders(s, zam, firstAudio);
         if (result < 0) {
             FreeRecords(zam);
             return result;

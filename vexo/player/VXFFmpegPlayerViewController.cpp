@@ -466,7 +466,6 @@ void VXFFmpegPlayerViewController::refreshWithVideoFrameBufferData(const AVFrame
 
 void VXFFmpegPlayerViewController::encounterError(const _EMSG* message) {
     const int code = message ? message->code : 0;
-    VXLOG(kLogArea, "player error:%d\n", code);
     std::string text;
     switch (code) {
         case -7:

@@ -232,7 +232,16 @@ std::vector<uint8_t> Subtype(const std::vector<uint8_t>& first) {
     return subtype;
 }
 
-std::vector<uint8_t> SingleStreamZam(const StreamDescription& d, uint64_t durationMs) {
+// A packet of the packet area: its stream number and payload.
+struct ZamPacket {
+    int number;
+    std::vector<uint8_t> payload;
+};
+
+// A file of the given streams, numbered in their order, with one STRM chunk each, and a data chunk holding
+// `packets`.
+std::vector<uint8_t> StreamsZam(const std::vector<StreamDescription>& streams, const std::vector<ZamPacket>& packets,
+                                uint64_t durationMs) {
     ByteWriter w;
     w.Bytes("ZAM ", 4);
     w.U64(86);
@@ -248,59 +257,68 @@ std::vector<uint8_t> SingleStreamZam(const StreamDescription& d, uint64_t durati
     w.U64(0);
     w.U64(0);
 
-    const size_t chunk = w.BeginChunk("STRM", static_cast<uint8_t>(d.version));
-    w.U16(0);
-    w.U16(static_cast<uint32_t>(d.type));
-    w.U32(0);
-    w.U32(1);
-    w.U32(d.type == 1 ? 25 : 44100);
-    w.U64(0);
-    if (d.version == 1) {
-        w.U32(d.fourcc);
-    } else {
-        w.U8(static_cast<uint32_t>(d.kind));
-        w.Bytes(d.type == 1 ? "vids" : "auds", 4);
-        w.Bytes(kZamMediaSuffix, 12);
-        w.Bytes(d.subtype.data(), 16);
-        w.Zeros(32);
-    }
-    if (d.type == 1) {
-        w.U32(320);
-        w.U32(240);
-        w.Zeros(12);
-        if (d.version != 1) w.U32(0);
-        w.U32(d.fourcc);
+    for (size_t number = 0; number < streams.size(); ++number) {
+        const StreamDescription& d = streams[number];
+        const size_t chunk = w.BeginChunk("STRM", static_cast<uint8_t>(d.version));
+        w.U16(static_cast<uint32_t>(number));
+        w.U16(static_cast<uint32_t>(d.type));
         w.U32(0);
         w.U32(1);
-        if (d.version != 1) {
-            w.U32(0);
-            w.U32(d.nalLengthSize);
-            w.U32(d.profile);
+        w.U32(d.type == 1 ? 25 : 44100);
+        w.U64(0);
+        if (d.version == 1) {
+            w.U32(d.fourcc);
+        } else {
+            w.U8(static_cast<uint32_t>(d.kind));
+            w.Bytes(d.type == 1 ? "vids" : "auds", 4);
+            w.Bytes(kZamMediaSuffix, 12);
+            w.Bytes(d.subtype.data(), 16);
+            w.Zeros(32);
         }
-    } else {
-        if (d.version != 1) w.U16(d.waveTag);
-        w.U32(44100);
-        w.U16(2);
-        w.U16(0);
-        w.U32(1024);
+        if (d.type == 1) {
+            w.U32(320);
+            w.U32(240);
+            w.Zeros(12);
+            if (d.version != 1) w.U32(0);
+            w.U32(d.fourcc);
+            w.U32(0);
+            w.U32(1);
+            if (d.version != 1) {
+                w.U32(0);
+                w.U32(d.nalLengthSize);
+                w.U32(d.profile);
+            }
+        } else {
+            if (d.version != 1) w.U16(d.waveTag);
+            w.U32(44100);
+            w.U16(2);
+            w.U16(0);
+            w.U32(1024);
+        }
+        w.U32(static_cast<uint32_t>(d.extra.size()));
+        w.Bytes(d.extra.data(), d.extra.size());
+        w.EndChunk(chunk);
     }
-    w.U32(static_cast<uint32_t>(d.extra.size()));
-    w.Bytes(d.extra.data(), d.extra.size());
-    w.EndChunk(chunk);
 
     w.Patch64(dataOffsetField, w.out.size());
-    const size_t data = w.BeginChunk("DAT ", static_cast<uint8_t>(d.version));
+    const size_t data = w.BeginChunk("DAT ", static_cast<uint8_t>(streams.empty() ? 2 : streams[0].version));
     w.U64(0);
-    for (size_t i = 0; i < d.packets.size(); ++i) {
-        w.U32(static_cast<uint32_t>(16 + d.packets[i].size()));
-        w.U16(0);
+    for (size_t i = 0; i < packets.size(); ++i) {
+        w.U32(static_cast<uint32_t>(16 + packets[i].payload.size()));
+        w.U16(static_cast<uint32_t>(packets[i].number));
         w.U16(1);
         w.U64(i);
-        w.Bytes(d.packets[i].data(), d.packets[i].size());
+        w.Bytes(packets[i].payload.data(), packets[i].payload.size());
     }
     w.EndChunk(data);
     w.Patch64(indexOffsetField, w.out.size());
     return w.out;
+}
+
+std::vector<uint8_t> SingleStreamZam(const StreamDescription& d, uint64_t durationMs) {
+    std::vector<ZamPacket> packets;
+    for (const auto& payload : d.packets) packets.push_back({0, payload});
+    return StreamsZam({d}, packets, durationMs);
 }
 
 // Each known subtype names its codec; video streams carry the marker of their kind and the configuration
@@ -412,6 +430,59 @@ TEST_F(ZamReaderTest, StreamDescriptionsNameTheirCodecMarkerAndConfiguration) {
             EXPECT_EQ(par->ch_layout.nb_channels, 2);
             EXPECT_EQ(stream->time_base.den, 44100);
         }
+        avformat_close_input(&context);
+    }
+}
+
+// With two audio streams the three header packets at the start of the packet area configure the first
+// audio stream, and only when that one is Vorbis; otherwise the packet area starts at its first packet.
+TEST_F(ZamReaderTest, TheVorbisHeadersAreThoseOfTheFirstAudioStream) {
+    StreamDescription vorbis;
+    vorbis.type = 2;
+    vorbis.kind = 7;
+    vorbis.subtype.assign(kZamVorbis, kZamVorbis + 16);
+    StreamDescription pcm;
+    pcm.type = 2;
+    pcm.subtype = Subtype({'s', 'o', 'w', 't'});
+    const std::vector<uint8_t> headers[3] = {std::vector<uint8_t>(30, 1), std::vector<uint8_t>(20, 2),
+                                             std::vector<uint8_t>(40, 3)};
+    std::vector<uint8_t> laced = {2, 30, 20};
+    for (const auto& header : headers) laced.insert(laced.end(), header.begin(), header.end());
+    const std::vector<uint8_t> samples = {9, 8, 7, 6};
+    struct Case {
+        const char* what;
+        std::vector<StreamDescription> streams;
+        std::vector<ZamPacket> packets;
+        std::vector<uint8_t> configurations[2];
+        ZamPacket firstRead;
+    } cases[] = {
+        {"Vorbis first",
+         {vorbis, pcm},
+         {{0, headers[0]}, {0, headers[1]}, {0, headers[2]}, {1, samples}},
+         {laced, {}},
+         {1, samples}},
+        {"Vorbis second",
+         {pcm, vorbis},
+         {{1, headers[0]}, {1, headers[1]}, {1, headers[2]}},
+         {{}, {}},
+         {1, headers[0]}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AVFormatContext* context = nullptr;
+        ASSERT_EQ(OpenZam(Save("two-audio.zam", StreamsZam(c.streams, c.packets, 1000)), &context), 0);
+        ASSERT_EQ(context->nb_streams, 2u);
+        for (int i = 0; i < 2; ++i) {
+            const AVCodecParameters* par = context->streams[i]->codecpar;
+            EXPECT_EQ(std::vector<uint8_t>(par->extradata, par->extradata + par->extradata_size),
+                      c.configurations[i])
+                << "stream " << i;
+        }
+        AVPacket* packet = av_packet_alloc();
+        ASSERT_EQ(av_read_frame(context, packet), 0);
+        EXPECT_EQ(packet->stream_index, c.firstRead.number);
+        EXPECT_EQ(std::vector<uint8_t>(packet->data, packet->data + packet->size), c.firstRead.payload);
+        av_packet_free(&packet);
         avformat_close_input(&context);
     }
 }

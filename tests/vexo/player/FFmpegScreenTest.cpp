@@ -211,7 +211,11 @@ TEST_F(FFmpegScreenTest, PlayerErrorsBecomeMessagesAndTheScreenLeavesWithThem) {
         ASSERT_TRUE(open({VXPlayEntry(VXMediaRecord::fileRecordWithFileName("clip.mp4", clip))})) << c.code;
         _EMSG message;
         message.code = c.code;
+        // The report prints no diagnostic line of the screen's own (the player's threads may print theirs).
+        testing::internal::CaptureStdout();
         screen->encounterError(&message);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed.find("[encounterError]"), std::string::npos) << c.code << ": " << printed;
         advance(1.4);
         EXPECT_FALSE(panelShows(c.text)) << c.code;
         EXPECT_FALSE(screen->bClose()) << c.code;

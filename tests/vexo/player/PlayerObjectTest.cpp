@@ -10,6 +10,7 @@
 #include "platform/media/AudioOutputUnit.h"
 #include "platform/ui/Pasteboard.h"
 #include "playercore/Core/AudioRenderer.h"
+#include "playercore/Core/ESRenderer.h"
 #include "playercore/Core/Guid.h"
 #include "playercore/Core/PlayerGraphManager.h"
 #include "playercore/Core/MediaLibraryHooks.h"
@@ -17,6 +18,8 @@
 #include "playercore/VexoPlayerAPI.h"
 #include "tests/playercore/streaming/GrowingFileServer.h"
 #include "tests/support/KesuTest.h"
+#include "tests/support/TimeScale.h"
+#include "tests/vexo/player/ChildChecks.h"
 #include "tests/vexo/player/MediaFixtures.h"
 #include "tests/vexo/player/RecordingDelegate.h"
 #include "vexo/foundation/VXDevice.h"
@@ -467,35 +470,60 @@ TEST_F(VideoPlayerAdapterTest, ANetworkURLOpensAsTextWithRemoteOn) {
     server.Stop();
 }
 
-TEST_F(VideoPlayerAdapterTest, WithoutOpenGLThePictureIsDroppedAndTheSoundStillPlays) {
+// A process without OpenGL ES: no renderer makers, so the view gets no renderer; the adapter tells the core,
+// which drops the pictures while the sound plays to the end.
+void PlayWithoutRenderer(player_test::Checks& checks) {
+    ios_vexo_player::SetRendererMakers(nullptr, nullptr);
     platform::Clock::useRealClock();
     FixtureFolder folder;
     const std::string clip = player_test::Clip(folder, "av.mp4", "160x120", 1.0);
-    ASSERT_FALSE(clip.empty());
+    checks.expect(!clip.empty(), "the clip was made");
+    if (clip.empty()) return;
     auto wav = std::make_shared<platform::WAVFileSink>(folder.Path("out.wav"));
     platform::AudioOutputUnit::setDefaultSink(wav);
 
-    // No renderer makers in this process: the view has no renderer.
     auto view = VXFFmpegPlayerView::create(platform::Rect{0, 0, 320, 240});
-    EXPECT_EQ(view->openGLVersion(), 0);
+    checks.expect(view->openGLVersion() == 0, "no renderer, version " + std::to_string(view->openGLVersion()));
     auto adapter = VXVideoPlayer::create();
     auto delegate = std::make_shared<RecordingDelegate>();
     adapter->setDelegate(delegate);
     adapter->setOpenGLVersion(view->openGLVersion());
-    ASSERT_TRUE(adapter->loadMediaFile(platform::URL::fileURLWithPath(clip), true, 0));
-    ASSERT_TRUE(runUntil([&] { return delegate->count("loadFinished") == 1; }));
+    const auto wait = [](const std::function<bool()>& done, double seconds) {
+        return platform::RunLoop::main().runUntil(done, seconds * kesu_test::timeScale());
+    };
+    const bool loading = adapter->loadMediaFile(platform::URL::fileURLWithPath(clip), true, 0);
+    checks.expect(loading, "the load was accepted");
+    if (!loading) return;
+    const bool loaded = wait([&] { return delegate->count("loadFinished") == 1; }, 15);
+    checks.expect(loaded, "loadFinished");
+    if (!loaded) return;
     adapter->play();
-    ASSERT_TRUE(runUntil([&] { return delegate->count("playbackDidFinish") == 1; }, 10));
+    checks.expect(wait([&] { return delegate->count("playbackDidFinish") == 1; }, 10),
+                  "playbackDidFinish");
     adapter->close();
-    ASSERT_TRUE(runUntil([&] { return delegate->count("closeFinished") == 1; }));
+    checks.expect(wait([&] { return delegate->count("closeFinished") == 1; }, 15), "closeFinished");
     adapter.reset();
 
     const std::vector<uint8_t> bytes = player_test::ReadFile(folder.Path("out.wav"));
-    ASSERT_GT(bytes.size(), 44u);
+    checks.expect(bytes.size() > 44u, "sound was written");
     size_t sounding = 0;
     for (size_t i = 44; i + 1 < bytes.size(); i += 2)
         sounding += std::abs(static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8)) > 1000;
-    EXPECT_GT(sounding, 44100u / 2) << "less than a quarter second of the tone was played";
+    checks.expect(sounding > 44100u / 2,
+                  "less than a quarter second of the tone was played: " + std::to_string(sounding) + " samples");
+}
+
+[[noreturn]] void RunWithoutRenderer() {
+    player_test::Checks checks;
+    PlayWithoutRenderer(checks);
+    checks.finish();
+}
+
+// The process-wide renderer is made once and kept, and a case that registered the OpenGL ES renderers
+// leaves one behind: this case runs in a process of its own, re-run from the start.
+TEST_F(VideoPlayerAdapterTest, WithoutOpenGLThePictureIsDroppedAndTheSoundStillPlays) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunWithoutRenderer(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/ui/Screen.h"
 #include "playercore/render/RegisterESRenderers.h"
 #include "tests/support/KesuTest.h"
+#include "tests/vexo/player/ChildChecks.h"
 #include "tests/vexo/player/MediaFixtures.h"
 #include "tests/vexo/player/RecordingDelegate.h"
 #include "vexo/foundation/VXDevice.h"
@@ -31,18 +32,7 @@ using namespace vexo;
 
 namespace {
 
-// Failures collected in the child and reported through its exit status and standard error.
-struct Checks {
-    std::string failures;
-    void expect(bool ok, const std::string& what) {
-        if (!ok) failures += "failed: " + what + "\n";
-    }
-    [[noreturn]] void finish() const {
-        if (!failures.empty()) std::fputs(failures.c_str(), stderr);
-        std::fflush(stderr);
-        _exit(failures.empty() ? 0 : 1);
-    }
-};
+using player_test::Checks;
 
 class SystemBeforeES2 : public VXDeviceEnvironment {
 public:
