@@ -106,8 +106,11 @@ void NavigationController::layoutParts() {
     bar_->setFrame(Rect(0, 0, b.width(), NavigationBar::height));
     toolbar_->setHidden(toolbarHidden);
     toolbar_->setFrame(Rect(0, b.height() - Toolbar::height, b.width(), Toolbar::height));
-    // A top controller with a full-screen layout and no bar over it reaches up under the status bar.
-    if (barHidden_ && top && top->wantsFullScreenLayout()) topInset = -statusBarRoomAbove();
+    // A top controller with a full-screen layout reaches up under the status bar when no bar is over it or
+    // the bar over it is translucent (it then lies under that bar too); an opaque bar keeps it below.
+    const bool barSeeThrough =
+        barHidden_ || bar_->isTranslucent() || bar_->barStyle() == BarStyle::BlackTranslucent;
+    if (barSeeThrough && top && top->wantsFullScreenLayout()) topInset = -statusBarRoomAbove();
     view()->setClipsToBounds(topInset >= 0);
     content_->setFrame(Rect(0, topInset, b.width(), std::max(0.0, b.height() - topInset - bottom)));
 }

@@ -16,6 +16,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationBar.h"
 #include "tests/support/StdStreams.h"
 #include "tests/vexo/player/MediaFixtures.h"
 #include "tests/vexo/player/PlayerScreenFixture.h"
@@ -184,6 +185,10 @@ TEST_F(MovieScreenTest, NetworkMusicShowsItsNameAndAFailedConnectionTimesOut) {
     navigation->pushViewController(screen, false);
     EXPECT_FALSE(navigation->isNavigationBarHidden());
     EXPECT_EQ(screen->title(), "song.mp3");
+    EXPECT_EQ(navigation->navigationBar()->barStyle(), platform::BarStyle::Black);
+    EXPECT_TRUE(navigation->navigationBar()->isTranslucent());
+    EXPECT_EQ(screen->view()->convertRectToView(screen->view()->bounds(), nullptr), window->bounds())
+        << "the player lies under the translucent bar and the status bar";
     ASSERT_TRUE(runUntil([&] { return !alertText().empty(); }, 10));
     EXPECT_EQ(alertText(), "连接超时!");
     EXPECT_TRUE(runUntil([&] { return navigation->topViewController() != screen; }));

@@ -307,6 +307,77 @@ TEST_F(ScrubberTest, ADragBegunFarFromTheThumbShowsNoBubble) {
     window->injectTouch(1, platform::TouchPhase::Ended, {far.x + 50, far.y});
 }
 
+// The platform slider takes a touch-down up to 10 points off its thumb; every such drag shows the bubble,
+// since the scrubber's own bubble zone reaches 20 points around the thumb.
+TEST_F(ScrubberTest, EveryDragTheSliderTakesShowsTheBubble) {
+    struct Case {
+        const char* name;
+        double dx, dy;  // from the thumb's centre
+    };
+    const Rect thumb = scrubber->thumbRectForBounds(
+        scrubber->bounds(), scrubber->trackRectForBounds(scrubber->bounds()), scrubber->value());
+    const double halfW = thumb.width() / 2, halfH = thumb.height() / 2;
+    for (const Case& c : {Case{"centre", 0, 0}, Case{"8 right of the edge", halfW + 8, 0},
+                          Case{"8 left of the edge", -halfW - 8, 0},
+                          Case{"8 below the edge", 0, halfH + 8}}) {
+        SCOPED_TRACE(c.name);
+        const platform::Point start = thumbCentre();
+        const platform::Point at{start.x + c.dx, start.y + c.dy};
+        window->injectTouch(1, platform::TouchPhase::Began, at);
+        EXPECT_TRUE(scrubber->isTracking());
+        EXPECT_EQ(scrubber->valuePopupView()->alpha(), 1);
+        window->injectTouch(1, platform::TouchPhase::Ended, at);
+        EXPECT_EQ(scrubber->valuePopupView()->alpha(), 0);
+    }
+}
+
+// A scrubber over a platform slider that takes a touch-down anywhere on it. The platform slider's own
+// thumb check is the first thumb query of a touch-down; this answers it with the whole scrubber, so the
+// scrubber's 20-point bubble zone is the only thing deciding.
+class FarTouchScrubber : public browser::TFScrubber {
+public:
+    bool beginTrackingWithTouch(platform::Touch& touch, platform::Event* event) override {
+        platformCheckPending_ = true;
+        return TFScrubber::beginTrackingWithTouch(touch, event);
+    }
+    Rect thumbRectForBounds(const Rect& bounds, const Rect& track, double value) const override {
+        if (platformCheckPending_) {
+            platformCheckPending_ = false;
+            return bounds.insetBy(-10, -10);
+        }
+        return TFScrubber::thumbRectForBounds(bounds, track, value);
+    }
+
+private:
+    mutable bool platformCheckPending_ = false;
+};
+
+TEST_F(ScrubberTest, ADragTakenFurtherThanTwentyPointsFromTheThumbShowsNoBubbleWhileItLasts) {
+    auto far = platform::View::make<FarTouchScrubber>({100, 400, 500, 20});
+    far->setMaximumValue(600);
+    far->setValue(300);
+    scrubber->removeFromSuperview();
+    window->addSubview(far);
+    const Rect thumb =
+        far->thumbRectForBounds(far->bounds(), far->trackRectForBounds(far->bounds()), far->value());
+    const platform::Point centre = far->convertPointToView(thumb.center(), window.get());
+    struct Case {
+        double pastTheEdge;  // points right of the thumb's right edge
+        bool bubble;
+    };
+    for (const Case& c : {Case{15, true}, Case{19, true}, Case{21, false}, Case{150, false}}) {
+        SCOPED_TRACE(c.pastTheEdge);
+        const platform::Point at{centre.x + thumb.width() / 2 + c.pastTheEdge, centre.y};
+        window->injectTouch(1, platform::TouchPhase::Began, at);
+        ASSERT_TRUE(far->isTracking()) << "the fake slider takes the touch";
+        EXPECT_EQ(far->valuePopupView()->alpha(), c.bubble ? 1 : 0);
+        window->injectTouch(1, platform::TouchPhase::Moved, {at.x + 40, at.y});
+        EXPECT_EQ(far->valuePopupView()->alpha(), c.bubble ? 1 : 0);
+        window->injectTouch(1, platform::TouchPhase::Ended, {at.x + 40, at.y});
+        far->setValue(300);
+    }
+}
+
 TEST_F(ScrubberTest, ADragFromTheStartShowsTheStartTimeInTheBubble) {
     scrubber->setValue(0);
     const platform::Point start = thumbCentre();

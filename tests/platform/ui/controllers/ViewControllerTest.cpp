@@ -347,7 +347,7 @@ TEST_F(ViewControllerTest, TabBarSelectsByTapAsTheDelegateAllows) {
 }
 
 // A screen with a full-screen layout and the bar hidden reaches up under the status bar, and is seen there;
-// with the bar shown, or the wish dropped, it lies below the bars as any screen.
+// with an opaque bar shown, or the wish dropped, it lies below the bars as any screen.
 TEST_F(ViewControllerTest, AFullScreenLayoutReachesUnderTheStatusBarWhileTheBarIsHidden) {
     auto inWindow = [](const std::shared_ptr<ViewController>& vc) {
         return vc->view()->convertRectToView(vc->view()->bounds(), nullptr);
@@ -372,6 +372,41 @@ TEST_F(ViewControllerTest, AFullScreenLayoutReachesUnderTheStatusBarWhileTheBarI
     screen->setWantsFullScreenLayout(true);
     nav->popViewControllerAnimated(false);
     EXPECT_EQ(inWindow(root), Rect(0, 20, 768, 1004));
+
+    // A shown bar that is translucent lets the screen reach up under it and the status bar; an opaque one
+    // keeps it below.
+    struct Case {
+        const char* name;
+        BarStyle style;
+        bool translucent;
+        Rect frame;
+    };
+    nav->pushViewController(screen, false);
+    for (const Case& c : {Case{"translucent", BarStyle::Default, true, Rect(0, 0, 768, 1024)},
+                          Case{"black translucent style", BarStyle::BlackTranslucent, false,
+                               Rect(0, 0, 768, 1024)},
+                          Case{"black translucent", BarStyle::Black, true, Rect(0, 0, 768, 1024)},
+                          Case{"black opaque", BarStyle::Black, false, Rect(0, 20 + 44, 768, 1004 - 44)}}) {
+        SCOPED_TRACE(c.name);
+        nav->navigationBar()->setBarStyle(c.style);
+        nav->navigationBar()->setTranslucent(c.translucent);
+        nav->setNavigationBarHidden(false);
+        EXPECT_EQ(inWindow(screen), c.frame);
+        nav->setNavigationBarHidden(true);
+    }
+    nav->navigationBar()->setBarStyle(BarStyle::Black);
+    nav->navigationBar()->setTranslucent(true);
+    nav->setNavigationBarHidden(false);
+    shot = window->snapshotImage(1);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->pixelAt(10, 10).hexString(), Color::redColor().hexString()) << "drawn under the status bar";
+    EXPECT_NE(shot->pixelAt(10, 20 + 22).hexString(), Color::redColor().hexString())
+        << "the bar lies over it";
+    EXPECT_NE(shot->pixelAt(10, 20 + 22).hexString(), shot->pixelAt(10, 20 + 44 + 10).hexString())
+        << "and lets it show through";
+    nav->setNavigationBarHidden(true);
+    nav->navigationBar()->setTranslucent(false);
+    nav->popViewControllerAnimated(false);
 
     // Pushed before the navigation view is in a window: laid out again once it is.
     auto early = make("E");
