@@ -24,6 +24,7 @@
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/Sha1.h"
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/core/VexoEvent.h"
@@ -38,7 +39,6 @@ constexpr uint32_t kMaxSeed = 64u << 20;
 constexpr uint64_t kOneMiB = 1048576;
 constexpr uint64_t kReconnectBelow = 307200;
 constexpr int kMaxRetries = 2;
-constexpr uint32_t kWindowMs = 9999;
 
 std::string key(const uint8_t hash[20]) { return std::string(reinterpret_cast<const char*>(hash), 20); }
 const uint8_t* bytes(const std::string& hash) { return reinterpret_cast<const uint8_t*>(hash.data()); }
@@ -132,8 +132,7 @@ struct CHttpAgent::Info {
     int cacheFd = -1;
     uint64_t total = 0;
     uint64_t received = 0;
-    int64_t window = 0;
-    std::deque<std::pair<uint32_t, int32_t>> samples;  // (tick, bytes) of the last ten seconds
+    int64_t window = 0;  // bytes of the last ten seconds: the speed counter's samples take them out again
     std::vector<uint8_t> data;
     uint64_t requested = 0;
     std::vector<uint8_t> seed;
@@ -172,6 +171,11 @@ struct CHttpAgent::Info {
 namespace {
 std::mutex g_agentLock;
 CHttpAgent* g_agent = nullptr;
+
+// A sample of bytes read for a record, ten seconds old or withdrawn: they leave the record's window.
+void AgentWindowExpired(const SPEEDATA& sample) {
+    static_cast<CHttpAgent*>(sample.context)->AddWindowBytes(sample.hash, -static_cast<int64_t>(sample.value));
+}
 }  // namespace
 
 CHttpAgent* CHttpAgent::Instance() {
@@ -190,6 +194,8 @@ CHttpAgent::CHttpAgent() { m_wakefd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 
 CHttpAgent::~CHttpAgent() {
     Stop();
+    // No sample's action may reach the agent once it is gone.
+    CSpeedCounter::ForgetContext(this);
     for (const auto& record : m_results) freeRecordPointers(record);
     if (m_wakefd >= 0) close(m_wakefd);
 }
@@ -478,6 +484,7 @@ void CHttpAgent::TerminalLocked(const std::string& hash, int initiative, int era
             FinishRange(*info, hash, erase ? AgentResult::kDropped : AgentResult::kFailed, speed, code);
         }
         RemoveSocket(hash);
+        WithdrawSamples(hash);
         m_records.erase(it);
         return;
     }
@@ -634,11 +641,15 @@ void CHttpAgent::OnConnectFail(const std::string& hash) {
     TerminalSock(bytes(hash), 0, 0, 1);
 }
 
-void CHttpAgent::ExpireWindow(Info& info, uint32_t now) {
-    while (!info.samples.empty() && now - info.samples.front().first > kWindowMs) {
-        info.window -= info.samples.front().second;
-        info.samples.pop_front();
-    }
+void CHttpAgent::CountWindowBytes(Info& info, const std::string& hash, size_t length) {
+    if (length == 0) return;
+    info.window += static_cast<int64_t>(length);
+    CSpeedCounter::Instance()->AddSample(bytes(hash), nullptr, static_cast<int32_t>(length), AgentWindowExpired,
+                                         this);
+}
+
+void CHttpAgent::WithdrawSamples(const std::string& hash) {
+    CSpeedCounter::Instance()->RemoveByHash(bytes(hash), AgentWindowExpired, this);
 }
 
 void CHttpAgent::AddWindowBytes(const uint8_t hash[20], int64_t count) {
@@ -661,8 +672,7 @@ int CHttpAgent::OnWebBody(Info& info, const std::string& hash, const char* data,
         pwrite(info.cacheFd, data, length, static_cast<off_t>(info.received)) != static_cast<ssize_t>(length))
         return -1;
     info.received += length;
-    info.window += static_cast<int64_t>(length);
-    info.samples.emplace_back(VexoGetTickCount(), static_cast<int32_t>(length));
+    CountWindowBytes(info, hash, length);
     if (info.received == info.total) {
         if (info.start == 0 && !info.finished) {
             info.finished = true;
@@ -721,8 +731,7 @@ int CHttpAgent::OnRangeBody(Info& info, const std::string& hash, const char* dat
     const size_t take = static_cast<size_t>(std::min<uint64_t>(length, want - info.received));
     memcpy(info.data.data() + info.received, data, take);
     info.received += take;
-    info.window += static_cast<int64_t>(take);
-    info.samples.emplace_back(VexoGetTickCount(), static_cast<int32_t>(take));
+    CountWindowBytes(info, hash, take);
     if (info.received < want) return 0;
     if (!info.finished) {
         info.finished = true;
@@ -988,7 +997,6 @@ void CHttpAgent::CheckTimeouts() {
     std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     std::vector<std::string> failed;
     for (auto& [hash, info] : m_records) {
-        ExpireWindow(*info, now);
         if (info->kind != 3) continue;
         const uint32_t sinceCreation = now - info->created;
         bool fail = false;
@@ -1015,6 +1023,7 @@ void CHttpAgent::CheckTimeouts() {
     }
     for (const std::string& hash : failed) {
         RemoveSocket(hash);
+        WithdrawSamples(hash);
         m_records.erase(hash);
     }
 }
@@ -1142,7 +1151,6 @@ uint32_t CHttpAgent::GetSpeed(const uint8_t hash[20]) {
     std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     auto info = Find(key(hash));
     if (!info || info->Complete()) return 0;
-    ExpireWindow(*info, VexoGetTickCount());
     return info->window > 0 ? static_cast<uint32_t>(info->window / 10) : 0;
 }
 
@@ -1173,11 +1181,9 @@ std::vector<agenttaskinfo> CHttpAgent::GetWebTaskList() {
     std::vector<agenttaskinfo> list;
     {
         std::lock_guard<std::recursive_mutex> lock(m_recordLock);
-        const uint32_t now = VexoGetTickCount();
         for (const std::string& hash : order) {
             auto info = Find(hash);
             if (!info || info->kind != 1 || info->Complete()) continue;
-            ExpireWindow(*info, now);
             agenttaskinfo entry{};
             memcpy(entry.hash, hash.data(), 20);
             entry.speed = info->window > 0 ? static_cast<uint32_t>(info->window / 10) : 0;

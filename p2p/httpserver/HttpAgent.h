@@ -113,6 +113,7 @@ public:
     // Ends a request (initiative: its owner ends it; erase: the record goes too; connectFailed: it never
     // connected).
     void TerminalSock(const uint8_t hash[20], int initiative, int erase, int connectFailed);
+    // Adds to the window of the hash's record; the speed counter's samples take their bytes out again with it.
     void AddWindowBytes(const uint8_t hash[20], int64_t count);
 
     // Figures of a fetch. Speed and received bytes while it is incomplete (else 0); the announced total.
@@ -160,7 +161,10 @@ private:
     void Queue(std::vector<uint8_t> record);
     void Report(int32_t value, int32_t code);
     void RemoveSocket(const std::string& hash);
-    void ExpireWindow(Info& info, uint32_t now);
+    // Bytes read for a record: into its window, and a sample that takes them out ten seconds later.
+    void CountWindowBytes(Info& info, const std::string& hash, size_t length);
+    // Settles the window samples of a record that goes away.
+    void WithdrawSamples(const std::string& hash);
     void Wake();
     std::shared_ptr<Info> Find(const std::string& hash);
 

@@ -16,6 +16,7 @@
 
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/Sha1.h"
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/httpserver/HttpAgent.h"
@@ -405,9 +406,78 @@ TEST_F(HttpAgentTest, StoppedWebMediumFromByteZeroIsReported) {
     EXPECT_EQ(Field<uint64_t>(record, 1323), 1000u);
     EXPECT_EQ(Field<uint64_t>(record, 1331), 300u);
     EXPECT_TRUE(agent.GetWebTaskList().empty());
-    // Ten seconds later the window is empty.
-    clock->fetch_add(10000);
+    // The engine's speed counter takes the bytes out of the window once their samples are ten seconds old.
+    CSpeedCounter* counter = CSpeedCounter::Instance();
+    clock->fetch_add(9999);
+    EXPECT_EQ(counter->Expire(), 0);
+    EXPECT_EQ(agent.GetSpeed(hash), 30u);
+    clock->fetch_add(1);
+    EXPECT_GT(counter->Expire(), 0);
     EXPECT_EQ(agent.GetSpeed(hash), 0u);
+}
+
+TEST_F(HttpAgentTest, AgentThatGoesAwayTakesItsSamplesAlong) {
+    CSpeedCounter* counter = CSpeedCounter::Instance();
+    const size_t before = counter->Count();
+    FakeOrigin origin({"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + Pattern(300)}, 1);
+    auto other = std::make_unique<CHttpAgent>();
+    other->Start();
+    ASSERT_EQ(other->AddTask(Get("/part.mp4", origin), "/part.mp4", hash, 0), 1);
+    ASSERT_TRUE(Eventually([&] { return other->GetDownloadedLen(hash) == 300; }));
+    EXPECT_EQ(other->GetSpeed(hash), 30u);
+    EXPECT_GT(counter->Count(), before);
+    other.reset();
+    // No action is left that would reach the deleted agent when the samples come of age.
+    EXPECT_EQ(counter->Count(), before);
+    clock->fetch_add(10000);
+    EXPECT_EQ(counter->Expire(), 0);
+}
+
+TEST_F(HttpAgentTest, EndedRangeRequestSettlesItsWindowAtOnce) {
+    struct Case {
+        const char* name;
+        bool tooSlow;  // ended by the time-out check rather than by its owner
+    } cases[] = {{"ended by its owner", false}, {"too slow", true}};
+    CSpeedCounter* counter = CSpeedCounter::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = counter->Count();
+        const std::string head = "HTTP/1.1 206 Partial Content\r\nContent-Length: 1000\r\n\r\n";
+        uint8_t taskHash[20] = {6, c.tooSlow};
+        uint8_t byte;
+        {
+            FakeOrigin origin({head + Pattern(300)}, 1);
+            ASSERT_EQ(agent.agentreqblock("/m.mp4", RangeOf(origin, 0, 1000), taskHash), 1);
+            ASSERT_TRUE(Eventually([&] { return agent.ReadData(taskHash, &byte, 1, 299) == 1; }));
+            EXPECT_EQ(agent.GetSpeed(taskHash), 30u);
+            if (c.tooSlow) {
+                clock->fetch_add(5001);  // 300 bytes in 5 s
+            } else {
+                agent.DelTask(taskHash);
+            }
+            std::vector<uint8_t> result;
+            do {
+                result = NextMsg();
+            } while (!result.empty() && result[4] != AgentResult::kRangeResult);
+            ASSERT_EQ(result.size(), AgentResult::kRangeResultSize);
+            EXPECT_EQ(result[5], c.tooSlow ? AgentResult::kTooSlow : AgentResult::kFailed);
+            free(Field<void*>(result, 36));
+            // The request's samples left the speed counter with it.
+            EXPECT_EQ(counter->Count(), before);
+        }
+        // A later request of the same hash keeps its own window when the first one's bytes would have
+        // come of age.
+        clock->fetch_add(c.tooSlow ? 1000 : 6000);
+        FakeOrigin origin({head + Pattern(200)}, 1);
+        ASSERT_EQ(agent.agentreqblock("/m.mp4", RangeOf(origin, 0, 1000), taskHash), 1);
+        ASSERT_TRUE(Eventually([&] { return agent.ReadData(taskHash, &byte, 1, 199) == 1; }));
+        clock->fetch_add(4000);
+        counter->Expire();
+        EXPECT_EQ(agent.GetSpeed(taskHash), 20u);
+        agent.TerminalSock(taskHash, 0, 1, 0);
+        DrainMsgs();
+        clock->fetch_add(10000);
+    }
 }
 
 TEST_F(HttpAgentTest, LinkServerNamesTheTaskOfAWebUrl) {
