@@ -496,6 +496,8 @@ void CHttpAgent::TerminalLocked(const std::string& hash, int initiative, int era
     if (erase) {
         WriteLog(3, "\nCHttpAgent::OnErase___ieclose,%s\n", hex.c_str());
         RemoveSocket(hash);
+        // A later fetch under the same hash starts a window of its own, which these bytes must not leave.
+        WithdrawSamples(hash);
         m_records.erase(it);
         return;
     }

@@ -433,6 +433,24 @@ TEST_F(HttpAgentTest, AgentThatGoesAwayTakesItsSamplesAlong) {
     EXPECT_EQ(counter->Expire(), 0);
 }
 
+TEST_F(HttpAgentTest, ReplacedWebMediumKeepsItsOwnWindow) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    FakeOrigin first({head + Pattern(300)}, 1);
+    FakeOrigin second({head + Pattern(100)}, 1);
+    ASSERT_EQ(agent.AddTask(Get("/part.mp4", first), "/part.mp4", hash, 0), 1);
+    ASSERT_TRUE(Eventually([&] { return agent.GetDownloadedLen(hash) == 300; }));
+    // The client asks again: the unfinished fetch is dropped and a new one starts under the same hash.
+    clock->fetch_add(5000);
+    ASSERT_EQ(agent.AddTask(Get("/part.mp4", second), "/part.mp4", hash, 0), 1);
+    ASSERT_TRUE(Eventually([&] { return agent.GetDownloadedLen(hash) == 100; }));
+    EXPECT_EQ(agent.GetSpeed(hash), 10u);
+    // When the dropped fetch's bytes come of age, the new window still holds its own 100 bytes.
+    clock->fetch_add(5000);
+    CSpeedCounter::Instance()->Expire();
+    EXPECT_EQ(agent.GetSpeed(hash), 10u);
+    agent.TerminalSock(hash, 0, 1, 0);
+}
+
 TEST_F(HttpAgentTest, EndedRangeRequestSettlesItsWindowAtOnce) {
     struct Case {
         const char* name;
