@@ -113,6 +113,13 @@ void freeRecordPointers(const std::vector<uint8_t>& record) {
 }
 }  // namespace
 
+namespace {
+uint32_t NextGeneration() {
+    static std::atomic<uint32_t> last{0};
+    return ++last;
+}
+}  // namespace
+
 struct CHttpAgent::Info {
     int kind = 1;   // 1 web medium, 2 block, 3 range request, 4 link server
     int state = 0;  // 0 created, 3 connected, 1 closed, 2 given up
@@ -133,6 +140,8 @@ struct CHttpAgent::Info {
     uint64_t total = 0;
     uint64_t received = 0;
     int64_t window = 0;  // bytes of the last ten seconds: the speed counter's samples take them out again
+    // Tells this record's samples from those of an earlier record under the same hash.
+    const uint32_t generation = NextGeneration();
     std::vector<uint8_t> data;
     uint64_t requested = 0;
     std::vector<uint8_t> seed;
@@ -172,9 +181,11 @@ namespace {
 std::mutex g_agentLock;
 CHttpAgent* g_agent = nullptr;
 
-// A sample of bytes read for a record, ten seconds old or withdrawn: they leave the record's window.
+// A sample of bytes read for a record, ten seconds old or withdrawn: they leave the record's window. The
+// sample's link id holds the record's generation, so a newer record under the same hash keeps its own.
 void AgentWindowExpired(const SPEEDATA& sample) {
-    static_cast<CHttpAgent*>(sample.context)->AddWindowBytes(sample.hash, -static_cast<int64_t>(sample.value));
+    static_cast<CHttpAgent*>(sample.context)
+        ->AddWindowBytes(sample.hash, sample.Key().link, -static_cast<int64_t>(sample.value));
 }
 }  // namespace
 
@@ -224,6 +235,8 @@ int CHttpAgent::Stop() {
         m_count = 0;
     }
     m_records.clear();
+    // The records went without their samples; what is left in the counter finds no record.
+    m_sampleOps.clear();
     return 0;
 }
 
@@ -646,17 +659,35 @@ void CHttpAgent::OnConnectFail(const std::string& hash) {
 void CHttpAgent::CountWindowBytes(Info& info, const std::string& hash, size_t length) {
     if (length == 0) return;
     info.window += static_cast<int64_t>(length);
-    CSpeedCounter::Instance()->AddSample(bytes(hash), nullptr, static_cast<int32_t>(length), AgentWindowExpired,
-                                         this);
+    m_sampleOps.push_back({hash, info.generation, static_cast<int32_t>(length)});
 }
 
 void CHttpAgent::WithdrawSamples(const std::string& hash) {
-    CSpeedCounter::Instance()->RemoveByHash(bytes(hash), AgentWindowExpired, this);
+    m_sampleOps.push_back({hash, 0, 0});
+    Wake();
 }
 
-void CHttpAgent::AddWindowBytes(const uint8_t hash[20], int64_t count) {
+void CHttpAgent::SettleSampleOps() {
+    std::vector<SampleOp> ops;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordLock);
+        ops.swap(m_sampleOps);
+    }
+    CSpeedCounter* counter = CSpeedCounter::Instance();
+    for (const SampleOp& op : ops) {
+        if (op.bytes == 0) {
+            counter->RemoveByHash(bytes(op.hash), AgentWindowExpired, this);
+        } else {
+            const PeerKey generation{0, 0, op.generation};
+            counter->AddSample(bytes(op.hash), &generation, op.bytes, AgentWindowExpired, this);
+        }
+    }
+}
+
+void CHttpAgent::AddWindowBytes(const uint8_t hash[20], uint32_t generation, int64_t count) {
     std::lock_guard<std::recursive_mutex> lock(m_recordLock);
-    if (auto info = Find(key(hash))) info->window += count;
+    auto info = Find(key(hash));
+    if (info && info->generation == generation) info->window += count;
 }
 
 int CHttpAgent::OnWebBody(Info& info, const std::string& hash, const char* data, size_t length) {
@@ -1035,6 +1066,7 @@ void CHttpAgent::Routine() {
     std::string hashes[kMaxSocks];
     uint64_t serials[kMaxSocks];
     while (m_running) {
+        SettleSampleOps();
         int count;
         {
             std::lock_guard<std::mutex> lock(m_slotLock);
@@ -1055,6 +1087,7 @@ void CHttpAgent::Routine() {
             continue;
         }
         CheckTimeouts();
+        SettleSampleOps();
         int n = poll(fds, static_cast<nfds_t>(count + 1), 20);
         if (!m_running) break;
         if (n < 0) {
@@ -1108,6 +1141,7 @@ void CHttpAgent::Routine() {
                 WriteLog(2, "Httpagent have error event %X, %d\n", static_cast<unsigned>(events), fds[k].fd);
                 OnConnectFail(hash);
             }
+            SettleSampleOps();
         }
     }
 }
