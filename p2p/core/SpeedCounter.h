@@ -5,10 +5,12 @@
 // window count holds the bytes of the last ten seconds and a speed is the count divided by 10. Samples
 // lie in time order, so expiring removes from the front only.
 
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "p2p/core/PeerKey.h"
 
@@ -25,6 +27,10 @@ struct SPEEDATA {
     int32_t value = 0;  // a byte count
     uint32_t time = 0;  // tick of recording
     SpeedAction action = nullptr;
+    // The object whose count the action takes the bytes from, for counts that belong to an object of
+    // their own (the HTTP agent's records, the local media server's sent bytes); null for the
+    // process-wide counts of the message pool, the tasks and the peers.
+    void* context = nullptr;
 
     PeerKey Key() const { return PeerKey{ip, port, static_cast<uint32_t>(id)}; }
 };
@@ -37,14 +43,21 @@ public:
     static void FreeInstance();
 
     // Records a sample stamped now (hash and key may be null), then expires old ones.
-    void AddSample(const uint8_t* hash, const PeerKey* key, int32_t value, SpeedAction action);
+    void AddSample(const uint8_t* hash, const PeerKey* key, int32_t value, SpeedAction action,
+                   void* context = nullptr);
     // Runs the actions of every sample at least 10000 ms old (after letting go of the lock) and removes
     // them; answers how many.
     int Expire();
-    // Settles at once every sample of the task (and link) recorded with that action, running the actions
-    // under the lock.
-    int RemoveByHash(const uint8_t hash[20], SpeedAction action);
-    int RemoveByKey(const uint8_t hash[20], const PeerKey& key, SpeedAction action);
+    // Settles at once every sample of the task (and link) recorded with that action and context, running
+    // the actions under the lock.
+    int RemoveByHash(const uint8_t hash[20], SpeedAction action, void* context = nullptr);
+    int RemoveByKey(const uint8_t hash[20], const PeerKey& key, SpeedAction action, void* context = nullptr);
+    // Drops every sample of an object that is going away, without running their actions (its counts go
+    // with it), and waits until no expiry is still running an action on it. After this no action reaches
+    // the object. Call it holding none of the locks its actions take.
+    void DropContext(const void* context);
+    // DropContext on the process-wide counter, when there is one.
+    static void ForgetContext(const void* context);
     size_t Count();
 
     // Bytes per second of a window count (0 below ten bytes).
@@ -57,4 +70,7 @@ private:
 
     std::mutex m_lock;
     std::deque<SPEEDATA> m_samples;
+    // Contexts of the expired samples whose actions run now, outside the lock; one entry per sample.
+    std::vector<const void*> m_running;
+    std::condition_variable m_ran;
 };

@@ -24,6 +24,7 @@
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/Sha1.h"
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/core/VexoEvent.h"
@@ -38,7 +39,6 @@ constexpr uint32_t kMaxSeed = 64u << 20;
 constexpr uint64_t kOneMiB = 1048576;
 constexpr uint64_t kReconnectBelow = 307200;
 constexpr int kMaxRetries = 2;
-constexpr uint32_t kWindowMs = 9999;
 
 std::string key(const uint8_t hash[20]) { return std::string(reinterpret_cast<const char*>(hash), 20); }
 const uint8_t* bytes(const std::string& hash) { return reinterpret_cast<const uint8_t*>(hash.data()); }
@@ -113,6 +113,13 @@ void freeRecordPointers(const std::vector<uint8_t>& record) {
 }
 }  // namespace
 
+namespace {
+uint32_t NextGeneration() {
+    static std::atomic<uint32_t> last{0};
+    return ++last;
+}
+}  // namespace
+
 struct CHttpAgent::Info {
     int kind = 1;   // 1 web medium, 2 block, 3 range request, 4 link server
     int state = 0;  // 0 created, 3 connected, 1 closed, 2 given up
@@ -132,8 +139,9 @@ struct CHttpAgent::Info {
     int cacheFd = -1;
     uint64_t total = 0;
     uint64_t received = 0;
-    int64_t window = 0;
-    std::deque<std::pair<uint32_t, int32_t>> samples;  // (tick, bytes) of the last ten seconds
+    int64_t window = 0;  // bytes of the last ten seconds: the speed counter's samples take them out again
+    // Tells this record's samples from those of an earlier record under the same hash.
+    const uint32_t generation = NextGeneration();
     std::vector<uint8_t> data;
     uint64_t requested = 0;
     std::vector<uint8_t> seed;
@@ -172,6 +180,13 @@ struct CHttpAgent::Info {
 namespace {
 std::mutex g_agentLock;
 CHttpAgent* g_agent = nullptr;
+
+// A sample of bytes read for a record, ten seconds old or withdrawn: they leave the record's window. The
+// sample's link id holds the record's generation, so a newer record under the same hash keeps its own.
+void AgentWindowExpired(const SPEEDATA& sample) {
+    static_cast<CHttpAgent*>(sample.context)
+        ->AddWindowBytes(sample.hash, sample.Key().link, -static_cast<int64_t>(sample.value));
+}
 }  // namespace
 
 CHttpAgent* CHttpAgent::Instance() {
@@ -190,6 +205,8 @@ CHttpAgent::CHttpAgent() { m_wakefd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 
 CHttpAgent::~CHttpAgent() {
     Stop();
+    // No sample's action may reach the agent once it is gone.
+    CSpeedCounter::ForgetContext(this);
     for (const auto& record : m_results) freeRecordPointers(record);
     if (m_wakefd >= 0) close(m_wakefd);
 }
@@ -218,6 +235,8 @@ int CHttpAgent::Stop() {
         m_count = 0;
     }
     m_records.clear();
+    // The records went without their samples; what is left in the counter finds no record.
+    m_sampleOps.clear();
     return 0;
 }
 
@@ -478,6 +497,7 @@ void CHttpAgent::TerminalLocked(const std::string& hash, int initiative, int era
             FinishRange(*info, hash, erase ? AgentResult::kDropped : AgentResult::kFailed, speed, code);
         }
         RemoveSocket(hash);
+        WithdrawSamples(hash);
         m_records.erase(it);
         return;
     }
@@ -489,6 +509,8 @@ void CHttpAgent::TerminalLocked(const std::string& hash, int initiative, int era
     if (erase) {
         WriteLog(3, "\nCHttpAgent::OnErase___ieclose,%s\n", hex.c_str());
         RemoveSocket(hash);
+        // A later fetch under the same hash starts a window of its own, which these bytes must not leave.
+        WithdrawSamples(hash);
         m_records.erase(it);
         return;
     }
@@ -634,16 +656,38 @@ void CHttpAgent::OnConnectFail(const std::string& hash) {
     TerminalSock(bytes(hash), 0, 0, 1);
 }
 
-void CHttpAgent::ExpireWindow(Info& info, uint32_t now) {
-    while (!info.samples.empty() && now - info.samples.front().first > kWindowMs) {
-        info.window -= info.samples.front().second;
-        info.samples.pop_front();
+void CHttpAgent::CountWindowBytes(Info& info, const std::string& hash, size_t length) {
+    if (length == 0) return;
+    info.window += static_cast<int64_t>(length);
+    m_sampleOps.push_back({hash, info.generation, static_cast<int32_t>(length)});
+}
+
+void CHttpAgent::WithdrawSamples(const std::string& hash) {
+    m_sampleOps.push_back({hash, 0, 0});
+    Wake();
+}
+
+void CHttpAgent::SettleSampleOps() {
+    std::vector<SampleOp> ops;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_recordLock);
+        ops.swap(m_sampleOps);
+    }
+    CSpeedCounter* counter = CSpeedCounter::Instance();
+    for (const SampleOp& op : ops) {
+        if (op.bytes == 0) {
+            counter->RemoveByHash(bytes(op.hash), AgentWindowExpired, this);
+        } else {
+            const PeerKey generation{0, 0, op.generation};
+            counter->AddSample(bytes(op.hash), &generation, op.bytes, AgentWindowExpired, this);
+        }
     }
 }
 
-void CHttpAgent::AddWindowBytes(const uint8_t hash[20], int64_t count) {
+void CHttpAgent::AddWindowBytes(const uint8_t hash[20], uint32_t generation, int64_t count) {
     std::lock_guard<std::recursive_mutex> lock(m_recordLock);
-    if (auto info = Find(key(hash))) info->window += count;
+    auto info = Find(key(hash));
+    if (info && info->generation == generation) info->window += count;
 }
 
 int CHttpAgent::OnWebBody(Info& info, const std::string& hash, const char* data, size_t length) {
@@ -661,8 +705,7 @@ int CHttpAgent::OnWebBody(Info& info, const std::string& hash, const char* data,
         pwrite(info.cacheFd, data, length, static_cast<off_t>(info.received)) != static_cast<ssize_t>(length))
         return -1;
     info.received += length;
-    info.window += static_cast<int64_t>(length);
-    info.samples.emplace_back(VexoGetTickCount(), static_cast<int32_t>(length));
+    CountWindowBytes(info, hash, length);
     if (info.received == info.total) {
         if (info.start == 0 && !info.finished) {
             info.finished = true;
@@ -721,8 +764,7 @@ int CHttpAgent::OnRangeBody(Info& info, const std::string& hash, const char* dat
     const size_t take = static_cast<size_t>(std::min<uint64_t>(length, want - info.received));
     memcpy(info.data.data() + info.received, data, take);
     info.received += take;
-    info.window += static_cast<int64_t>(take);
-    info.samples.emplace_back(VexoGetTickCount(), static_cast<int32_t>(take));
+    CountWindowBytes(info, hash, take);
     if (info.received < want) return 0;
     if (!info.finished) {
         info.finished = true;
@@ -988,7 +1030,6 @@ void CHttpAgent::CheckTimeouts() {
     std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     std::vector<std::string> failed;
     for (auto& [hash, info] : m_records) {
-        ExpireWindow(*info, now);
         if (info->kind != 3) continue;
         const uint32_t sinceCreation = now - info->created;
         bool fail = false;
@@ -1015,6 +1056,7 @@ void CHttpAgent::CheckTimeouts() {
     }
     for (const std::string& hash : failed) {
         RemoveSocket(hash);
+        WithdrawSamples(hash);
         m_records.erase(hash);
     }
 }
@@ -1024,6 +1066,7 @@ void CHttpAgent::Routine() {
     std::string hashes[kMaxSocks];
     uint64_t serials[kMaxSocks];
     while (m_running) {
+        SettleSampleOps();
         int count;
         {
             std::lock_guard<std::mutex> lock(m_slotLock);
@@ -1044,6 +1087,7 @@ void CHttpAgent::Routine() {
             continue;
         }
         CheckTimeouts();
+        SettleSampleOps();
         int n = poll(fds, static_cast<nfds_t>(count + 1), 20);
         if (!m_running) break;
         if (n < 0) {
@@ -1097,6 +1141,7 @@ void CHttpAgent::Routine() {
                 WriteLog(2, "Httpagent have error event %X, %d\n", static_cast<unsigned>(events), fds[k].fd);
                 OnConnectFail(hash);
             }
+            SettleSampleOps();
         }
     }
 }
@@ -1142,7 +1187,6 @@ uint32_t CHttpAgent::GetSpeed(const uint8_t hash[20]) {
     std::lock_guard<std::recursive_mutex> lock(m_recordLock);
     auto info = Find(key(hash));
     if (!info || info->Complete()) return 0;
-    ExpireWindow(*info, VexoGetTickCount());
     return info->window > 0 ? static_cast<uint32_t>(info->window / 10) : 0;
 }
 
@@ -1173,11 +1217,9 @@ std::vector<agenttaskinfo> CHttpAgent::GetWebTaskList() {
     std::vector<agenttaskinfo> list;
     {
         std::lock_guard<std::recursive_mutex> lock(m_recordLock);
-        const uint32_t now = VexoGetTickCount();
         for (const std::string& hash : order) {
             auto info = Find(hash);
             if (!info || info->kind != 1 || info->Complete()) continue;
-            ExpireWindow(*info, now);
             agenttaskinfo entry{};
             memcpy(entry.hash, hash.data(), 20);
             entry.speed = info->window > 0 ? static_cast<uint32_t>(info->window / 10) : 0;

@@ -113,7 +113,9 @@ public:
     // Ends a request (initiative: its owner ends it; erase: the record goes too; connectFailed: it never
     // connected).
     void TerminalSock(const uint8_t hash[20], int initiative, int erase, int connectFailed);
-    void AddWindowBytes(const uint8_t hash[20], int64_t count);
+    // Adds to the window of the hash's record of that generation; the speed counter's samples take their
+    // bytes out again with it.
+    void AddWindowBytes(const uint8_t hash[20], uint32_t generation, int64_t count);
 
     // Figures of a fetch. Speed and received bytes while it is incomplete (else 0); the announced total.
     uint32_t GetSpeed(const uint8_t hash[20]);
@@ -160,7 +162,14 @@ private:
     void Queue(std::vector<uint8_t> record);
     void Report(int32_t value, int32_t code);
     void RemoveSocket(const std::string& hash);
-    void ExpireWindow(Info& info, uint32_t now);
+    // Bytes read for a record: into its window, and a sample that takes them out ten seconds later.
+    void CountWindowBytes(Info& info, const std::string& hash, size_t length);
+    // Settles the window samples of a record that goes away.
+    void WithdrawSamples(const std::string& hash);
+    // Hands the samples recorded and withdrawn under the records lock to the speed counter, on the agent's
+    // thread with no lock held: the counter runs other counts' actions meanwhile, which take the task
+    // table's and the pool's locks, and the table's readers take the records lock while holding theirs.
+    void SettleSampleOps();
     void Wake();
     std::shared_ptr<Info> Find(const std::string& hash);
 
@@ -171,6 +180,13 @@ private:
     // Guards the records map and every record's fields and buffers.
     std::recursive_mutex m_recordLock;
     std::map<std::string, std::shared_ptr<Info>> m_records;
+    // Speed-counter work waiting for SettleSampleOps, in order (bytes 0: withdraw the hash's samples).
+    struct SampleOp {
+        std::string hash;
+        uint32_t generation;
+        int32_t bytes;
+    };
+    std::vector<SampleOp> m_sampleOps;
     std::mutex m_queueLock;
     std::deque<std::vector<uint8_t>> m_results;
     std::mutex m_webListLock;

@@ -4,6 +4,7 @@
 
 #include "p2p/core/EngineLog.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/core/VexoEvent.h"
 #include "p2p/httpserver/HttpAgentSource.h"
 #include "p2p/httpserver/HttpServer.h"
@@ -13,12 +14,20 @@ namespace {
 CHttpServerMgr* g_instance = nullptr;
 std::mutex g_instanceLock;
 constexpr size_t kNplusKept = 11;
-constexpr uint32_t kWindowMs = 10000;
+
+// A sample of sent bytes ten seconds old: they leave the manager's sent-bytes counter.
+void SendSampleExpired(const SPEEDATA& sample) {
+    static_cast<CHttpServerMgr*>(sample.context)->AddSendBytes(-static_cast<int64_t>(sample.value));
+}
 }  // namespace
 
 CHttpServerMgr::CHttpServerMgr() : m_port(GetEngineSettings()->localMediaServerPort) {}
 
-CHttpServerMgr::~CHttpServerMgr() { stop(); }
+CHttpServerMgr::~CHttpServerMgr() {
+    stop();
+    // No sample's action may reach the manager once it is gone.
+    CSpeedCounter::ForgetContext(this);
+}
 
 CHttpServerMgr* CHttpServerMgr::Instance() {
     std::lock_guard<std::mutex> lock(g_instanceLock);
@@ -156,18 +165,9 @@ int CHttpServerMgr::ReplaceHash(const uint8_t agentHash[20], const uint8_t taskH
     return 0;
 }
 
-void CHttpServerMgr::ExpireSamples() {
-    const uint32_t now = VexoGetTickCount();
-    while (!m_samples.empty() && now - m_samples.front().first >= kWindowMs) {
-        m_sendBytes -= m_samples.front().second;
-        m_samples.pop_front();
-    }
-}
-
 uint32_t CHttpServerMgr::GetSendSpeed() {
     std::lock_guard<std::mutex> lock(m_sendLock);
-    ExpireSamples();
-    return static_cast<uint32_t>(m_sendBytes / 10);
+    return m_sendBytes > 0 ? static_cast<uint32_t>(m_sendBytes / 10) : 0;
 }
 
 void CHttpServerMgr::AddSendBytes(int64_t count) {
@@ -176,15 +176,13 @@ void CHttpServerMgr::AddSendBytes(int64_t count) {
 }
 
 void CHttpServerMgr::AddSendSample(uint32_t bytes) {
-    std::lock_guard<std::mutex> lock(m_sendLock);
-    ExpireSamples();
-    m_sendBytes += bytes;
-    const uint32_t now = VexoGetTickCount();
-    // Samples of the same millisecond share one entry, so a fast stream keeps the list short.
-    if (!m_samples.empty() && m_samples.back().first == now)
-        m_samples.back().second += bytes;
-    else
-        m_samples.emplace_back(now, bytes);
+    if (bytes == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(m_sendLock);
+        m_sendBytes += bytes;
+    }
+    // Outside the counter's lock: adding a sample runs the actions of expired ones, this manager's among them.
+    CSpeedCounter::Instance()->AddSample(nullptr, nullptr, static_cast<int32_t>(bytes), SendSampleExpired, this);
 }
 
 void CHttpServerMgr::SetNplusFile(const std::string& path) {

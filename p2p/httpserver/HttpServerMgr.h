@@ -56,8 +56,10 @@ public:
 
     // Bytes per second sent to clients over the last ten seconds.
     uint32_t GetSendSpeed();
+    // Adds to the sent-bytes counter under its lock (the speed counter's expiry passes the negated sample).
     void AddSendBytes(int64_t count);
-    // A sample of sent bytes, taken back after ten seconds by the engine tick.
+    // Bytes sent to a client: counted, with a sample in the engine's speed counter that takes them out
+    // again when it is ten seconds old.
     void AddSendSample(uint32_t bytes) override;
 
     // Local files the television may read under "/N+/PATH"; the newest 11 are kept.
@@ -77,7 +79,6 @@ public:
 
 private:
     void WakeAll();
-    void ExpireSamples();
     std::vector<std::shared_ptr<CHttpServer>> Servers() const;
 
     mutable std::mutex m_serversLock;
@@ -93,7 +94,6 @@ private:
 
     std::mutex m_sendLock;
     int64_t m_sendBytes = 0;
-    std::deque<std::pair<uint32_t, uint32_t>> m_samples;  // tick, bytes
 
     std::mutex m_nplusLock;
     std::deque<std::string> m_nplus;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <future>
 #include <functional>
 #include <mutex>
 #include <sstream>
@@ -16,6 +17,7 @@
 
 #include "p2p/core/EngineSettings.h"
 #include "p2p/core/Sha1.h"
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/httpserver/HttpAgent.h"
@@ -392,9 +394,13 @@ TEST_F(HttpAgentTest, WebMediaOverOneMiBAskTheLinkServerAndReportTheFile) {
 }
 
 TEST_F(HttpAgentTest, StoppedWebMediumFromByteZeroIsReported) {
+    CSpeedCounter* counter = CSpeedCounter::Instance();
+    const size_t before = counter->Count();
     FakeOrigin origin({"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + Pattern(300)}, 1);
     ASSERT_EQ(agent.AddTask(Get("/part.mp4", origin), "/part.mp4", hash, 0), 1);
     ASSERT_TRUE(Eventually([&] { return agent.GetDownloadedLen(hash) == 300; }));
+    // The agent's thread hands the samples to the counter once it lets go of its records.
+    ASSERT_TRUE(Eventually([&] { return counter->Count() > before; }));
     ASSERT_EQ(agent.GetWebTaskList().size(), 1u);
     EXPECT_STREQ(agent.GetWebTaskList()[0].name, "part.mp4");
     EXPECT_EQ(agent.GetWebTaskList()[0].total, 1000u);
@@ -405,9 +411,134 @@ TEST_F(HttpAgentTest, StoppedWebMediumFromByteZeroIsReported) {
     EXPECT_EQ(Field<uint64_t>(record, 1323), 1000u);
     EXPECT_EQ(Field<uint64_t>(record, 1331), 300u);
     EXPECT_TRUE(agent.GetWebTaskList().empty());
-    // Ten seconds later the window is empty.
-    clock->fetch_add(10000);
+    // The engine's speed counter takes the bytes out of the window once their samples are ten seconds old.
+    clock->fetch_add(9999);
+    EXPECT_EQ(counter->Expire(), 0);
+    EXPECT_EQ(agent.GetSpeed(hash), 30u);
+    clock->fetch_add(1);
+    EXPECT_GT(counter->Expire(), 0);
     EXPECT_EQ(agent.GetSpeed(hash), 0u);
+}
+
+// The table's readers ask the agent for its figures while holding the table's lock, and the pool's and
+// peers' samples take that lock when they expire. So the agent must not hold its records while the counter
+// runs other counts' actions, or the two threads wait on each other for ever.
+namespace lockcheck {
+CHttpAgent* agent = nullptr;
+const uint8_t* hash = nullptr;
+std::atomic<int> outcome{0};  // 1: the agent's figures could be read meanwhile, 2: they could not
+void ReadAgentMeanwhile(const SPEEDATA&) {
+    // A thread of its own, let go of: when the read cannot go on, it waits until this action has returned.
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> read = done->get_future();
+    std::thread([done] {
+        agent->GetSpeed(hash);
+        done->set_value();
+    }).detach();
+    outcome = read.wait_for(std::chrono::seconds(2)) == std::future_status::ready ? 1 : 2;
+}
+}  // namespace lockcheck
+
+TEST_F(HttpAgentTest, OtherCountsExpireWhileTheAgentHoldsNoRecords) {
+    lockcheck::agent = &agent;
+    lockcheck::hash = hash;
+    lockcheck::outcome = 0;
+    // A pool count's sample comes of age when the agent next records bytes.
+    CSpeedCounter::Instance()->AddSample(nullptr, nullptr, 1, lockcheck::ReadAgentMeanwhile);
+    clock->fetch_add(10000);
+    FakeOrigin origin({"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + Pattern(300)}, 1);
+    ASSERT_EQ(agent.AddTask(Get("/part.mp4", origin), "/part.mp4", hash, 0), 1);
+    ASSERT_TRUE(Eventually([&] { return lockcheck::outcome != 0; }));
+    EXPECT_EQ(lockcheck::outcome, 1) << "the agent held its records while another count's action ran";
+    agent.TerminalSock(hash, 0, 1, 0);
+}
+
+TEST_F(HttpAgentTest, AgentThatGoesAwayTakesItsSamplesAlong) {
+    CSpeedCounter* counter = CSpeedCounter::Instance();
+    const size_t before = counter->Count();
+    FakeOrigin origin({"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + Pattern(300)}, 1);
+    auto other = std::make_unique<CHttpAgent>();
+    other->Start();
+    ASSERT_EQ(other->AddTask(Get("/part.mp4", origin), "/part.mp4", hash, 0), 1);
+    ASSERT_TRUE(Eventually([&] { return other->GetDownloadedLen(hash) == 300; }));
+    EXPECT_EQ(other->GetSpeed(hash), 30u);
+    ASSERT_TRUE(Eventually([&] { return counter->Count() > before; }));
+    other.reset();
+    // No action is left that would reach the deleted agent when the samples come of age.
+    EXPECT_EQ(counter->Count(), before);
+    clock->fetch_add(10000);
+    EXPECT_EQ(counter->Expire(), 0);
+}
+
+TEST_F(HttpAgentTest, ReplacedWebMediumKeepsItsOwnWindow) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n";
+    FakeOrigin first({head + Pattern(300)}, 1);
+    FakeOrigin second({head + Pattern(100)}, 1);
+    CSpeedCounter* counter = CSpeedCounter::Instance();
+    const size_t before = counter->Count();
+    ASSERT_EQ(agent.AddTask(Get("/part.mp4", first), "/part.mp4", hash, 0), 1);
+    ASSERT_TRUE(Eventually([&] { return agent.GetDownloadedLen(hash) == 300; }));
+    ASSERT_TRUE(Eventually([&] { return counter->Count() > before; }));
+    // The client asks again: the unfinished fetch is dropped and a new one starts under the same hash.
+    clock->fetch_add(5000);
+    ASSERT_EQ(agent.AddTask(Get("/part.mp4", second), "/part.mp4", hash, 0), 1);
+    ASSERT_TRUE(Eventually([&] { return agent.GetDownloadedLen(hash) == 100; }));
+    ASSERT_TRUE(Eventually([&] { return counter->Count() > before; }));
+    EXPECT_EQ(agent.GetSpeed(hash), 10u);
+    // When the dropped fetch's bytes come of age, the new window still holds its own 100 bytes.
+    clock->fetch_add(5000);
+    counter->Expire();
+    EXPECT_EQ(agent.GetSpeed(hash), 10u);
+    agent.TerminalSock(hash, 0, 1, 0);
+}
+
+TEST_F(HttpAgentTest, EndedRangeRequestSettlesItsWindowAtOnce) {
+    struct Case {
+        const char* name;
+        bool tooSlow;  // ended by the time-out check rather than by its owner
+    } cases[] = {{"ended by its owner", false}, {"too slow", true}};
+    CSpeedCounter* counter = CSpeedCounter::Instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = counter->Count();
+        const std::string head = "HTTP/1.1 206 Partial Content\r\nContent-Length: 1000\r\n\r\n";
+        uint8_t taskHash[20] = {6, c.tooSlow};
+        uint8_t byte;
+        {
+            FakeOrigin origin({head + Pattern(300)}, 1);
+            ASSERT_EQ(agent.agentreqblock("/m.mp4", RangeOf(origin, 0, 1000), taskHash), 1);
+            ASSERT_TRUE(Eventually([&] { return agent.ReadData(taskHash, &byte, 1, 299) == 1; }));
+            ASSERT_TRUE(Eventually([&] { return counter->Count() > before; }));
+            EXPECT_EQ(agent.GetSpeed(taskHash), 30u);
+            if (c.tooSlow) {
+                clock->fetch_add(5001);  // 300 bytes in 5 s
+            } else {
+                agent.DelTask(taskHash);
+            }
+            std::vector<uint8_t> result;
+            do {
+                result = NextMsg();
+            } while (!result.empty() && result[4] != AgentResult::kRangeResult);
+            ASSERT_EQ(result.size(), AgentResult::kRangeResultSize);
+            EXPECT_EQ(result[5], c.tooSlow ? AgentResult::kTooSlow : AgentResult::kFailed);
+            free(Field<void*>(result, 36));
+            // The request's samples leave the speed counter with it.
+            EXPECT_TRUE(Eventually([&] { return counter->Count() == before; }));
+        }
+        // A later request of the same hash keeps its own window when the first one's bytes would have
+        // come of age.
+        clock->fetch_add(c.tooSlow ? 1000 : 6000);
+        FakeOrigin origin({head + Pattern(200)}, 1);
+        ASSERT_EQ(agent.agentreqblock("/m.mp4", RangeOf(origin, 0, 1000), taskHash), 1);
+        ASSERT_TRUE(Eventually([&] { return agent.ReadData(taskHash, &byte, 1, 199) == 1; }));
+        ASSERT_TRUE(Eventually([&] { return counter->Count() > before; }));
+        clock->fetch_add(4000);
+        counter->Expire();
+        EXPECT_EQ(agent.GetSpeed(taskHash), 20u);
+        agent.TerminalSock(taskHash, 0, 1, 0);
+        DrainMsgs();
+        clock->fetch_add(10000);
+    }
 }
 
 TEST_F(HttpAgentTest, LinkServerNamesTheTaskOfAWebUrl) {

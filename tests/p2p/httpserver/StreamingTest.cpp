@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "p2p/core/SpeedCounter.h"
 #include "p2p/httpserver/HttpServer.h"
 #include "p2p/httpserver/HttpServerMgr.h"
 #include "tests/p2p/httpserver/HttpServerTestSupport.h"
@@ -175,8 +176,21 @@ TEST_F(StreamingTest, SendSpeedCoversTheLastTenSeconds) {
     EXPECT_GT(Exchange(Get(TaskPath(data.size()))).size(), data.size());
     // Only task bytes count, not the header.
     EXPECT_EQ(mgr->GetSendSpeed(), 10000u);
+    // The engine's speed counter takes the bytes out again once their samples are ten seconds old.
+    CSpeedCounter* counter = CSpeedCounter::Instance();
     clock->fetch_add(9999);
+    EXPECT_EQ(counter->Expire(), 0);
     EXPECT_EQ(mgr->GetSendSpeed(), 10000u);
     clock->fetch_add(1);
+    EXPECT_GT(counter->Expire(), 0);
     EXPECT_EQ(mgr->GetSendSpeed(), 0u);
+
+    // A manager that goes away takes its samples along: none is left whose action would reach it.
+    EXPECT_GT(Exchange(Get(TaskPath(data.size()))).size(), data.size());
+    EXPECT_EQ(mgr->GetSendSpeed(), 10000u);
+    EXPECT_GT(counter->Count(), 0u);
+    mgr.reset();
+    EXPECT_EQ(counter->Count(), 0u);
+    clock->fetch_add(10000);
+    EXPECT_EQ(counter->Expire(), 0);
 }

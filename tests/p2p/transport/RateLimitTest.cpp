@@ -2,9 +2,13 @@
 // engine clock.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "p2p/core/SpeedCounter.h"
@@ -176,6 +180,81 @@ TEST_F(SpeedCounterTest, RemovalSettlesMatchingSamplesAtOnce) {
     Advance(10000);
     EXPECT_EQ(window.Expire(), 2) << "removed samples never expire a second time";
     EXPECT_EQ(g_settled, (std::vector<int32_t>{1, 2, -4, 8}));
+}
+
+// A count that belongs to an object of its own, which the samples reach through their context.
+struct OwnedCount {
+    int64_t bytes = 0;
+};
+void TakeFromOwner(const SPEEDATA& sample) { static_cast<OwnedCount*>(sample.context)->bytes -= sample.value; }
+
+TEST_F(SpeedCounterTest, OwnedSamplesReachOnlyTheirOwner) {
+    OwnedCount first{130}, second{40};
+    window.AddSample(Hash(1).bytes, nullptr, 100, TakeFromOwner, &first);
+    window.AddSample(Hash(1).bytes, nullptr, 40, TakeFromOwner, &second);
+    window.AddSample(Hash(2).bytes, nullptr, 30, TakeFromOwner, &first);
+    window.AddSample(Hash(1).bytes, nullptr, 8, Settle);  // a sample of a process-wide count
+    // Removal settles the samples of the owner it names, and only those.
+    EXPECT_EQ(window.RemoveByHash(Hash(1).bytes, TakeFromOwner), 0);
+    EXPECT_EQ(window.RemoveByHash(Hash(1).bytes, TakeFromOwner, &first), 1);
+    EXPECT_EQ(first.bytes, 30);
+    EXPECT_EQ(second.bytes, 40);
+    // An owner that goes away drops its samples; their actions never run.
+    window.DropContext(&second);
+    EXPECT_EQ(window.Count(), 2u);
+    Advance(10000);
+    EXPECT_EQ(window.Expire(), 2);
+    EXPECT_EQ(first.bytes, 0);
+    EXPECT_EQ(second.bytes, 40);
+    EXPECT_EQ(g_settled, std::vector<int32_t>{8});
+}
+
+// An owner whose expiry action holds until it is let go.
+struct HeldOwner {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool entered = false;
+    bool released = false;
+    std::vector<std::string> order;
+};
+void HoldInOwner(const SPEEDATA& sample) {
+    auto* owner = static_cast<HeldOwner*>(sample.context);
+    std::unique_lock<std::mutex> lock(owner->lock);
+    owner->entered = true;
+    owner->wake.notify_all();
+    owner->wake.wait(lock, [&] { return owner->released; });
+    owner->order.push_back("action");
+}
+
+TEST_F(SpeedCounterTest, DroppingAnOwnerWaitsForItsActionStillRunning) {
+    HeldOwner owner;
+    window.AddSample(nullptr, nullptr, 1, HoldInOwner, &owner);
+    Advance(5000);
+    window.AddSample(nullptr, nullptr, 2, HoldInOwner, &owner);
+    Advance(5000);  // the first sample is due, the second not yet
+    std::thread expiring([&] { window.Expire(); });
+    {
+        std::unique_lock<std::mutex> lock(owner.lock);
+        owner.wake.wait(lock, [&] { return owner.entered; });
+    }
+    std::thread dropper([&] {
+        window.DropContext(&owner);
+        std::lock_guard<std::mutex> lock(owner.lock);
+        owner.order.push_back("dropped");
+    });
+    // Once the waiting sample is gone the owner is being dropped; only then is the running action let go.
+    bool dropping = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(dropping = window.Count() == 0) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    EXPECT_TRUE(dropping) << "the owner's waiting sample was never dropped";
+    {
+        std::lock_guard<std::mutex> lock(owner.lock);
+        owner.released = true;
+        owner.wake.notify_all();
+    }
+    expiring.join();
+    dropper.join();
+    EXPECT_EQ(owner.order, (std::vector<std::string>{"action", "dropped"}));
 }
 
 }  // namespace
