@@ -291,6 +291,23 @@ TEST_F(UpnpTest, AFailedSearchSendFailsTheRun) {
     EXPECT_TRUE(gateway.Mappings().empty());
 }
 
+// The gateways found stay known until Stop, but a run whose routing table names no default gateway fails
+// without a search.
+TEST_F(UpnpTest, RunWithoutADefaultRouteFailsAfterOneThatHadIt) {
+    FakeGateway gateway(true, false);
+    UseGateway(gateway);
+    CUpnp upnp;
+    Start(upnp);
+    EXPECT_EQ(upnp.StartPortMapping(6970, 6970), 0);
+    const int searches = gateway.Searches();
+    const size_t actions = gateway.SoapActions().size();
+    UseGateway(gateway, htonl(INADDR_LOOPBACK), folder + "/missing-route");
+    EXPECT_EQ(upnp.StartPortMapping(6970, 6970), -1);
+    EXPECT_TRUE(upnp.IsIdle());
+    EXPECT_EQ(gateway.Searches(), searches);
+    EXPECT_EQ(gateway.SoapActions().size(), actions);
+}
+
 TEST_F(UpnpTest, NoGatewayOrARunningRunGivesMinusOne) {
     FakeGateway gateway(false, false);  // answers no search
     UseGateway(gateway, htonl(INADDR_LOOPBACK), folder + "/missing-route");
