@@ -158,6 +158,14 @@ int CHttpServer::SockCount() {
     return m_count;
 }
 
+std::vector<short> CHttpServer::ConnectionPollEvents() {
+    CEngineAutoLock lock(&m_lock);
+    std::vector<short> events;
+    for (int i = 0; i < m_count; ++i)
+        if (m_slots[i].sock != m_listensock) events.push_back(m_pollfds[i].events);
+    return events;
+}
+
 void CHttpServer::ResetSlot(Slot& slot, int sock, uint32_t peerAddress) {
     slot.sock = sock;
     slot.peerAddress = peerAddress;
@@ -186,7 +194,7 @@ int CHttpServer::AddSock(int sock, uint32_t peerAddress) {
     setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     VexoSetNonBlocking(sock);
     ResetSlot(m_slots[m_count], sock, peerAddress);
-    m_pollfds[m_count] = {sock, POLLIN, 0};
+    m_pollfds[m_count] = {sock, EventsOf(m_slots[m_count]), 0};
     ++m_count;
     Wake();
     return 1;
@@ -313,15 +321,12 @@ bool CHttpServer::ReplaceHash(const uint8_t agentHash[20], const uint8_t taskHas
 short CHttpServer::EventsOf(const Slot& slot) const {
     if (slot.sock == m_listensock)
         return std::chrono::steady_clock::now() < m_acceptPausedUntil ? 0 : POLLIN;
-    short events = 0;
-    // A request is read only when the previous response is done; a client that closes meanwhile shows
-    // as POLLRDHUP.
-    if (!slot.Busy())
-        events |= POLLIN;
-    else
-        events |= POLLRDHUP;
-    if (slot.replySent < slot.reply.size() || slot.sentOffset < slot.bufLen) events |= POLLOUT;
-    return events;
+    // POLLIN, POLLERR, POLLHUP and POLLNVAL. A request that arrives while the previous response goes out is
+    // collected and dispatched once that response is done; a client that closes reads as 0 bytes. Once the
+    // request buffer is full nothing more can be read before then: the connection is not polled for reads,
+    // so the response under way is not cut short.
+    if (slot.requestLength >= kMaxRequest) return POLLERR | POLLHUP | POLLNVAL;
+    return POLLIN | POLLERR | POLLHUP | POLLNVAL;
 }
 
 int CHttpServer::PollTimeout() {
@@ -393,7 +398,7 @@ void CHttpServer::Routine() {
             i = 0;
             while (i < m_count && m_slots[i].sock != sock) ++i;
             if (i == m_count) continue;
-            if ((revents & (POLLERR | POLLHUP | POLLNVAL)) || ((revents & POLLRDHUP) && m_slots[i].Busy())) {
+            if (revents & (POLLERR | POLLHUP | POLLNVAL)) {
                 WriteLog(3, "+++++ httpserver socket %d have except event %d\n", sock, revents);
                 RemoveSock(sock);
             }

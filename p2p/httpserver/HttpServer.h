@@ -52,6 +52,8 @@ public:
     // The port the listening socket is bound to (host order), 0 without one.
     uint16_t ListenPort() const { return m_listenPort.load(); }
     int SockCount();
+    // The events the poll asks for on each connection (the listening socket left out), for tests.
+    std::vector<short> ConnectionPollEvents();
     // Points every slot that serves agentHash at taskHash; true when one did.
     bool ReplaceHash(const uint8_t agentHash[20], const uint8_t taskHash[20]);
     // Wakes the poll thread (new data, a new socket, a stop).

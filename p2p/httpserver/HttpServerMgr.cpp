@@ -214,6 +214,15 @@ void CHttpServerMgr::LoopCounts(uint64_t* sendSteps, uint64_t* polls) {
     for (const auto& server : servers) *polls += server->Polls();
 }
 
+std::vector<short> CHttpServerMgr::ConnectionPollEvents() {
+    std::vector<short> events;
+    for (const auto& server : Servers()) {
+        const std::vector<short> own = server->ConnectionPollEvents();
+        events.insert(events.end(), own.begin(), own.end());
+    }
+    return events;
+}
+
 bool CHttpServerMgr::IsRunning() {
     std::lock_guard<std::mutex> lock(m_serversLock);
     return m_running;

@@ -73,6 +73,8 @@ public:
     // The servers' send steps and polls so far, summed (the send steps are read first), for diagnostics
     // and tests.
     void LoopCounts(uint64_t* sendSteps, uint64_t* polls);
+    // The events the servers' polls ask for on each connection, server by server, for tests.
+    std::vector<short> ConnectionPollEvents();
     bool IsRunning();
     // Stops and drops every server but the first whose table is empty; called by the listening server.
     void RetireEmptyServers() override;

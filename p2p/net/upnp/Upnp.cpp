@@ -324,12 +324,13 @@ int CUpnp::StartPortMapping(uint16_t internalPort, uint16_t externalPort) {
     std::ifstream route(settings->upnpRouteFile);
     std::stringstream table;
     table << route.rdbuf();
+    // A run needs a default route of its own: a gateway an earlier run found does not stand in for it.
     std::string gateway = ParseDefaultGateway(route ? table.str() : std::string());
-    if (!gateway.empty()) m_gateways.insert(gateway);
-    if (m_gateways.empty() || m_socket < 0) {
+    if (gateway.empty() || m_socket < 0) {
         m_idle.store(true);
         return -1;
     }
+    m_gateways.insert(gateway);
     // The mapping thread handles the gateways' replies while this thread searches and waits; it ends
     // with the run.
     std::thread mapper([this] {

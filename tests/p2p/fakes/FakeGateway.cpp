@@ -191,7 +191,8 @@ void FakeGateway::serve(int fd) {
         m_mappings[key] = mapping;
         Reply(fd, "200 OK", wrap + end);
     } else if (action == "DeletePortMapping") {
-        Reply(fd, m_mappings.erase(key) ? "200 OK" : "500 Internal Server Error", wrap + end);
+        const bool held = m_mappings.erase(key) > 0;
+        Reply(fd, held || m_acceptMissingDeletions.load() ? "200 OK" : "500 Internal Server Error", wrap + end);
     } else {
         Reply(fd, "401 Invalid Action", "");
     }

@@ -40,6 +40,8 @@ public:
         m_answerIp.store(ip);
         m_answerPpp.store(ppp);
     }
+    // Answers the deletion of a mapping it does not hold with 200 OK (a conforming gateway refuses it).
+    void AcceptMissingDeletions(bool accept) { m_acceptMissingDeletions.store(accept); }
 
 private:
     void ssdpLoop();
@@ -53,6 +55,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_searches{0};
     std::atomic<bool> m_answerIp, m_answerPpp;
+    std::atomic<bool> m_acceptMissingDeletions{false};
     std::mutex m_lock;
     std::map<std::string, Mapping> m_mappings;
     std::vector<std::string> m_soap;

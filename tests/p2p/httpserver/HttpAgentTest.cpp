@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -23,6 +24,30 @@
 #include "p2p/httpserver/HttpAgent.h"
 #include "p2p/httpserver/HttpServerMgr.h"
 #include "tests/p2p/httpserver/HttpServerTestSupport.h"
+
+// While a test sets it, sockets connected to this port take at most 100 bytes a send and every other send
+// finds them full (EAGAIN), as a socket with little room left does; 0 leaves every send alone.
+static std::atomic<uint16_t> g_scarcePort{0};
+static std::atomic<int> g_scarceSends{0};
+static std::atomic<int> g_sendCalls{0};
+
+extern "C" __attribute__((weak)) ssize_t send(int fd, const void* data, size_t length, int flags) {
+    using Send = ssize_t (*)(int, const void*, size_t, int);
+    static const Send real = reinterpret_cast<Send>(dlsym(RTLD_NEXT, "send"));
+    g_sendCalls.fetch_add(1);
+    const uint16_t port = g_scarcePort.load();
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (port != 0 && getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
+        peer.sin_family == AF_INET && ntohs(peer.sin_port) == port) {
+        if (g_scarceSends.fetch_add(1) % 2 == 0) {
+            errno = EAGAIN;
+            return -1;
+        }
+        length = std::min<size_t>(length, 100);
+    }
+    return real(fd, data, length, flags);
+}
 
 namespace {
 
@@ -249,6 +274,25 @@ TEST_F(HttpAgentTest, ProxyRequestGoesToTheOriginAsAPath) {
     uint8_t buffer[16];
     uint32_t capacity = sizeof buffer;
     EXPECT_EQ(agent.GetMsg(buffer, &capacity), 0);
+}
+
+// A socket that takes the request a little at a time, and is full every other time, still passes the whole
+// request on to the origin.
+TEST_F(HttpAgentTest, RequestTakenInPiecesReachesTheOriginWhole) {
+    const int calls = g_sendCalls.load();
+    (void)!send(-1, "", 0, MSG_NOSIGNAL);
+    if (g_sendCalls.load() == calls) GTEST_SKIP() << "this build's send cannot be replaced";
+    FakeOrigin origin({"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello"});
+    const std::string request =
+        "GET /v/clip.mp4 HTTP/1.1\r\nHost: " + origin.Host() + "\r\nX-Pad: " + std::string(1500, 'p') + "\r\n\r\n";
+    g_scarcePort.store(origin.port);
+    ASSERT_EQ(agent.AddTask(request, "/v/clip.mp4", hash, 0), 1);
+    const bool fetched = Eventually([&] { return FileText(agent.GetCachePath(hash)) == "hello"; });
+    g_scarcePort.store(0);
+    agent.Stop();  // closes a connection still waiting for the rest of the request, ending the origin's wait
+    EXPECT_TRUE(fetched);
+    EXPECT_EQ(origin.Request(), request);
+    EXPECT_GT(g_scarceSends.load(), 2);
 }
 
 TEST_F(HttpAgentTest, ReplyHeadInPiecesAndMissingLength) {

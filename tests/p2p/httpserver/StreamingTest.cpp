@@ -98,6 +98,63 @@ TEST_F(StreamingTest, AConnectionThatDrainsItsChunkIsServedAgainWithoutWaitingFo
     EXPECT_LE(steps, CHttpServer::kPassesPerPoll * (polls + mgr->ServerCount()));
 }
 
+// Every connection is polled for reads and errors only (POLLIN, POLLERR, POLLHUP, POLLNVAL), whether it
+// waits for a request, for task data, or for a client that stopped reading; a client that closes while its
+// data is awaited is still noticed through the read.
+TEST_F(StreamingTest, ConnectionsArePolledForReadsAndErrorsOnly) {
+    constexpr size_t kMiB = 1024 * 1024;
+    const std::string data = Pattern(40 * kMiB);
+    source->AddTask(hash, data, true, false);
+    source->CompleteUpTo(hash, 32 * kMiB);
+    const int stalled = Connect();  // reads nothing of a long complete range
+    SendText(stalled, Get(TaskPath(data.size())));
+    const int waiting = Connect();  // asks for bytes not downloaded yet
+    SendText(waiting, Get(TaskPath(data.size()), "Range: bytes=" + std::to_string(36 * kMiB) + "-\r\n"));
+    EXPECT_EQ(StatusOf(ReadFor(waiting, 5000)), "HTTP/1.1 206 Partial content");
+    const int idle = Connect();  // no request yet
+    uint64_t steps = 0, polls = 0;
+    mgr->LoopCounts(&steps, &polls);
+    const uint64_t before = polls;
+    ASSERT_TRUE(Eventually([&] {
+        mgr->LoopCounts(&steps, &polls);
+        return polls > before + 2 && mgr->ConnectionPollEvents().size() == 3;
+    }));
+    for (short events : mgr->ConnectionPollEvents()) EXPECT_EQ(events, POLLIN | POLLERR | POLLHUP | POLLNVAL);
+
+    close(waiting);
+    EXPECT_TRUE(Eventually([&] { return mgr->ConnectionPollEvents().size() == 2; }));
+    close(stalled);
+    close(idle);
+}
+
+// Bytes sent while a response waits for its data are kept for after it; once they fill the request buffer
+// the connection is no longer polled for reads, and the response still goes out whole.
+TEST_F(StreamingTest, RequestBufferFilledDuringAResponseLeavesTheResponseWhole) {
+    const std::string data = Pattern(2 * FakeTaskSource::kPiece);
+    source->AddTask(hash, data, true, false);
+    source->CompleteUpTo(hash, FakeTaskSource::kPiece);
+    const int sock = Connect();
+    SendText(sock, Get(TaskPath(data.size()), "Range: bytes=" + std::to_string(FakeTaskSource::kPiece) + "-\r\n"));
+    std::string received = ReadFor(sock, 5000);
+    EXPECT_EQ(StatusOf(received), "HTTP/1.1 206 Partial content");
+    uint64_t steps = 0, polls = 0;
+    mgr->LoopCounts(&steps, &polls);
+    const uint64_t before = polls;
+    SendText(sock, std::string(CHttpServer::kMaxRequest + 1000, 'x'));
+    ASSERT_TRUE(Eventually([&] {
+        mgr->LoopCounts(&steps, &polls);
+        return polls > before + 3;
+    }));
+    EXPECT_EQ(mgr->ConnectionPollEvents(), std::vector<short>{POLLERR | POLLHUP | POLLNVAL});
+    source->CompleteUpTo(hash, data.size());
+    received += ReadUntilClose(sock);
+    ASSERT_NE(received.find("\r\n\r\n"), std::string::npos);
+    const std::string body = received.substr(received.find("\r\n\r\n") + 4);
+    ASSERT_EQ(body.size(), data.size() - FakeTaskSource::kPiece);
+    EXPECT_TRUE(body == data.substr(FakeTaskSource::kPiece));
+    close(sock);
+}
+
 // Each pass of the send step reads at most one 16 KiB chunk for a connection, after looking up the file's
 // length.
 TEST_F(StreamingTest, EachSendStepReadsOneChunk) {

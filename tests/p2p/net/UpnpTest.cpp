@@ -222,6 +222,46 @@ TEST_F(UpnpTest, OwnMappingIsKeptAndForeignOneLeftAlone) {
     EXPECT_EQ(other.Mappings().count("7001/TCP"), 1u);
 }
 
+// With both protocols required, a refused deletion ends the handling of the reply before the addition, and
+// a run with one protocol mapped fails; otherwise the deletion's answer does not matter and the first
+// protocol (TCP) is enough.
+TEST_F(UpnpTest, BothRequiredNeedsTheDeletionAndBothProtocols) {
+    struct Case {
+        const char* name;
+        int bothRequired;
+        bool gatewayAcceptsMissingDeletions;
+        bool udpHeldByAnotherClient;
+        int result;
+        bool added;  // an AddPortMapping was sent
+        size_t mappingsAfter;
+    } cases[] = {
+        {"required, deletion refused: nothing added", 1, false, false, -1, false, 0},
+        {"required, deletion accepted: both mapped", 1, true, false, 0, true, 2},
+        {"required, UDP held by another client", 1, true, true, -1, true, 2},
+        {"not required, UDP held by another client", 0, false, true, 0, true, 2},
+    };
+    uint16_t port = 6960;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++port;
+        FakeGateway gateway(true, false);
+        gateway.AcceptMissingDeletions(c.gatewayAcceptsMissingDeletions);
+        if (c.udpHeldByAnotherClient) gateway.SetMapping(std::to_string(port) + "/UDP", {"10.0.0.9", "Console", port});
+        UseGateway(gateway);
+        CUpnp upnp;
+        upnp.Init(htonl(INADDR_LOOPBACK), "VexoPlayer", c.bothRequired);
+        ASSERT_EQ(upnp.InitResult(), 1);
+        EXPECT_EQ(upnp.StartPortMapping(port, port), c.result);
+        EXPECT_EQ(upnp.TcpMapped(), c.added);
+        EXPECT_FALSE(upnp.UdpMapped() && c.udpHeldByAnotherClient);
+        bool added = false;
+        for (const std::string& action : gateway.SoapActions()) added |= action.rfind("AddPortMapping", 0) == 0;
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(gateway.Mappings().size(), c.mappingsAfter);
+        EXPECT_TRUE(upnp.IsIdle());
+    }
+}
+
 // The gateway lists both services, so the IP one is used, but answers only the PPP search: requests naming
 // the searched (PPP) service at the IP control URL are refused and nothing would be mapped.
 TEST_F(UpnpTest, RequestsNameTheServiceAtTheControlUrl) {
@@ -249,6 +289,23 @@ TEST_F(UpnpTest, AFailedSearchSendFailsTheRun) {
     EXPECT_EQ(upnp.StartPortMapping(6900, 6900), -1);
     EXPECT_TRUE(upnp.IsIdle());
     EXPECT_TRUE(gateway.Mappings().empty());
+}
+
+// The gateways found stay known until Stop, but a run whose routing table names no default gateway fails
+// without a search.
+TEST_F(UpnpTest, RunWithoutADefaultRouteFailsAfterOneThatHadIt) {
+    FakeGateway gateway(true, false);
+    UseGateway(gateway);
+    CUpnp upnp;
+    Start(upnp);
+    EXPECT_EQ(upnp.StartPortMapping(6970, 6970), 0);
+    const int searches = gateway.Searches();
+    const size_t actions = gateway.SoapActions().size();
+    UseGateway(gateway, htonl(INADDR_LOOPBACK), folder + "/missing-route");
+    EXPECT_EQ(upnp.StartPortMapping(6970, 6970), -1);
+    EXPECT_TRUE(upnp.IsIdle());
+    EXPECT_EQ(gateway.Searches(), searches);
+    EXPECT_EQ(gateway.SoapActions().size(), actions);
 }
 
 TEST_F(UpnpTest, NoGatewayOrARunningRunGivesMinusOne) {
