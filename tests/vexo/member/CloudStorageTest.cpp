@@ -519,7 +519,11 @@ TEST_F(CloudStorageSessionTest, RefusedValuesUnknownCommandsAndClear) {
     EXPECT_EQ(CloudStorageSession::session_finish_callback(session, SESSION_FUNC_NO_USED, withdrawn), 0);
     EXPECT_EQ(CloudStorageSession::session_finish_callback(nullptr, SESSION_FUNC_REFRESH, withdrawn), -1);
     EXPECT_EQ(delegate->calls, 0u);
+    // Nothing queued: withdrawing a hash reports no success.
+    EXPECT_FALSE(session->calcelAddNewFile(""));
+    EXPECT_FALSE(session->calcelAddNewFile(std::string(40, 'q')));
 
+    server->setSpace(700, 70);
     server->addFile(file(0, "f", 1));
     refreshed();
     EXPECT_EQ(session->fileCountForParendID(0), 1);
@@ -531,6 +535,12 @@ TEST_F(CloudStorageSessionTest, RefusedValuesUnknownCommandsAndClear) {
     refreshed();
     EXPECT_EQ(server->endpoint().connectionCount(), connections);
     EXPECT_EQ(session->fileCountForParendID(0), 1);
+    // The storage version has not moved since: the next space refresh shows the figures the worker kept.
+    const std::size_t before = delegate->calls;
+    session->refreshStorage();
+    ASSERT_TRUE(delegate->waitCalls(before + 1));
+    EXPECT_EQ(delegate->spaces, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(session->space()->figures(), (VXIPCloudSpace::Figures{700, 70}));
 }
 
 TEST_F(CloudStorageSessionTest, CandidatesAreFinishedPeerDownloadsNotYetStored) {
