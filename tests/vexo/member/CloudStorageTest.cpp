@@ -649,10 +649,11 @@ TEST_F(CloudStorageSessionTest, ATreeAndFiguresSetWholeAreWhatTheQueriesRead) {
 
 namespace {
 
-// Screens read the tree on the main thread while the worker rebuilds it; a reader only ever sees whole
-// lists (run under ThreadSanitizer too).
+// Screens read the tree and the space figures on the main thread while the worker rebuilds the one and
+// writes the other; a reader only ever sees whole lists and whole figures (run under ThreadSanitizer too).
 TEST_F(CloudStorageSessionTest, ReadersDuringRefreshesSeeWholeLists) {
     server->setPageSize(7);
+    server->setSpace(5000, 1234);
     const std::int32_t dir = server->addDirectory(0, "d");
     for (int i = 0; i < 60; ++i) server->addFile(file(i % 2 ? dir : 0, "f" + std::to_string(i), 10));
     std::atomic<bool> done{false};
@@ -663,7 +664,9 @@ TEST_F(CloudStorageSessionTest, ReadersDuringRefreshesSeeWholeLists) {
             if (count != 0 && count != 60) ++bad;
             auto root = session->nodesWithParentNodeID(0);
             if (root && !root->empty() && root->size() != 31) ++bad;
-            (void)session->space()->figures();
+            // The first refresh writes the new figures into the object read here, both at once.
+            const auto figures = session->space()->figures();
+            if (figures != VXIPCloudSpace::Figures{} && figures != VXIPCloudSpace::Figures{5000, 1234}) ++bad;
             (void)session->getFileInfoWithHash(std::string(40, 'a'));
         }
     });
