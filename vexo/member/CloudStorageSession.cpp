@@ -102,7 +102,7 @@ bool CloudStorageSession::clear() {
     {
         std::lock_guard<std::mutex> guard(_lock);
         _nodes.clear();
-        _space = VXIPCloudSpace();
+        _space = std::make_shared<VXIPCloudSpace>();
     }
     inner_calcel_all_request();
     return true;
@@ -222,14 +222,14 @@ void CloudStorageSession::setNodes(std::map<std::int32_t, VXIPNodeList> nodes) {
     _nodes = std::move(nodes);
 }
 
-VXIPCloudSpace CloudStorageSession::space() const {
+std::shared_ptr<VXIPCloudSpace> CloudStorageSession::space() const {
     std::lock_guard<std::mutex> guard(_lock);
     return _space;
 }
 
-void CloudStorageSession::setSpace(const VXIPCloudSpace& space) {
+void CloudStorageSession::setSpace(std::shared_ptr<VXIPCloudSpace> space) {
     std::lock_guard<std::mutex> guard(_lock);
-    _space = space;
+    _space = space ? std::move(space) : std::make_shared<VXIPCloudSpace>();
 }
 
 int CloudStorageSession::session_finish_callback(const std::shared_ptr<void>& target, std::int32_t cmd,
@@ -265,20 +265,14 @@ void CloudStorageSession::processRefreshResult(const VXIPNodeList& result) {
 }
 
 void CloudStorageSession::refreshComplete(const SessionCallbackObject& o) {
-    if (o.nCallbackResult == 0 && o.nodes) {
-        processRefreshResult(*o.nodes);
-        if (o.space) {
-            std::lock_guard<std::mutex> guard(_lock);
-            _space = *o.space;
-        }
-    }
+    if (o.nCallbackResult == 0 && o.nodes) processRefreshResult(*o.nodes);
     if (auto d = delegate()) d->sessionDidRefreshWithResult(*this, o.nCallbackResult);
 }
 
 void CloudStorageSession::refreshStorageComplete(const SessionCallbackObject& o) {
     if ((o.nCallbackResult == 0 || o.nCallbackResult == 1) && o.space) {
         std::lock_guard<std::mutex> guard(_lock);
-        _space = *o.space;
+        _space = o.space;
     }
     if (auto d = delegate()) d->sessionDidRefreshStorageWithResult(*this, o.nCallbackResult);
 }

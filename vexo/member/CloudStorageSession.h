@@ -1,12 +1,15 @@
 #pragma once
 // The one door of the screens to the member's cloud storage. It keeps the tree as lists of children by
 // parent id (0 the root) and the space figures, queues the screens' wishes for the cloud worker, applies
-// each finished command on the worker thread and then tells its one delegate there. The tree and the
-// figures sit behind a lock; queries hand out copies.
+// each finished command on the worker thread and then tells its one delegate there. The tree sits behind
+// a lock and queries hand out copies. The space object is the one the last space refresh filled; when that
+// refresh read new figures it is also the worker's kept space, which a later tree refresh that finds a new
+// storage version updates in place.
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,8 +67,9 @@ public:
     std::shared_ptr<VXIPRemoteFile> getFileInfoWithHash(const std::string& hash) const;
     std::map<std::int32_t, VXIPNodeList> nodes() const;
     void setNodes(std::map<std::int32_t, VXIPNodeList> nodes);
-    VXIPCloudSpace space() const;
-    void setSpace(const VXIPCloudSpace& space);
+    // Never absent; its figures are read through its own lock.
+    std::shared_ptr<VXIPCloudSpace> space() const;
+    void setSpace(std::shared_ptr<VXIPCloudSpace> space);
     std::uint32_t sessionStatus() const { return 0; }
 
     std::shared_ptr<CloudStorageCompleteDelegate> delegate() const { return _delegate.lock(); }
@@ -91,7 +95,7 @@ private:
 
     mutable std::mutex _lock;
     std::map<std::int32_t, VXIPNodeList> _nodes;
-    VXIPCloudSpace _space;
+    std::shared_ptr<VXIPCloudSpace> _space = std::make_shared<VXIPCloudSpace>();
     mutable std::mutex _delegateLock;
     std::weak_ptr<CloudStorageCompleteDelegate> _delegate;
 };

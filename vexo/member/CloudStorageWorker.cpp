@@ -48,12 +48,10 @@ void runCommand(VXIPSession& session, VXIPSessionCmd& command, SessionCallbackOb
             nodes->reserve(100);
             out.nCallbackResult = session.refresh(*nodes);
             out.nodes = nodes;
-            // A tree refresh that read new figures hands them on too.
-            if (session.spaceIsFresh()) out.space = session.space();
             break;
         }
         case SESSION_FUNC_REFRESH_SPACE: {
-            VXIPCloudSpace space;
+            auto space = std::make_shared<VXIPCloudSpace>();
             out.nCallbackResult = session.refreshStorage(space);
             out.space = space;
             break;

@@ -3,7 +3,6 @@
 // list for refreshes, adds and removes; the space figures for a space refresh).
 #include <cstdint>
 #include <memory>
-#include <optional>
 
 #include "vexo/member/VXIPCloudSpace.h"
 #include "vexo/member/VXIPRemoteNode.h"
@@ -13,7 +12,7 @@ namespace vexo {
 struct SessionCallbackObject {
     std::int32_t nCallbackResult = 0;
     std::shared_ptr<VXIPNodeList> nodes;  // commands 1, 4, 5
-    std::optional<VXIPCloudSpace> space;  // command 2
+    std::shared_ptr<VXIPCloudSpace> space;  // command 2
 };
 
 }  // namespace vexo

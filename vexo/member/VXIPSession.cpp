@@ -69,8 +69,7 @@ void VXIPSession::logout() {
     _ClearUserSession(_userSession);
     _userSession = nullptr;
     _currentVersion = kNoVersion;
-    _space = VXIPCloudSpace();
-    _spaceFresh = false;
+    _space = std::make_shared<VXIPCloudSpace>();
 }
 
 void VXIPSession::resetSession() {
@@ -78,9 +77,8 @@ void VXIPSession::resetSession() {
     login();
 }
 
-int VXIPSession::_refreshStorage(VXIPCloudSpace& space) {
-    _spaceFresh = false;
-    if (!_userSession) return -1;
+int VXIPSession::_refreshStorage(const std::shared_ptr<VXIPCloudSpace>& space) {
+    if (!_userSession || !space) return -1;
     _userSession->Clear();
     VXLOG(kLog, "date:%@", now());
     const int code = _userSession->CommitData(SESS_COMMAND_RELOADVERSION);
@@ -95,7 +93,7 @@ int VXIPSession::_refreshStorage(VXIPCloudSpace& space) {
     if (_userSession->GetInt(SDT_result, &result, 0) != 0) return -1;
     if (version == _currentVersion) {
         VXLOG(kLog, "version == self.currentVersion:%d", static_cast<int>(version));
-        space = _space;
+        space->setFigures(_space->figures());
         return 1;
     }
     if (result != 0 || !hasVersion) return 0;
@@ -105,16 +103,14 @@ int VXIPSession::_refreshStorage(VXIPCloudSpace& space) {
     if (!hasTotal) VXLOG(kLog, "-CLOUD STORAGE NO nTotalCloudStorageSize VALUE!!\n");
     const bool hasUsed = _userSession->GetInt(SDT_usedsize, &used, 0) == 0;
     if (!hasUsed) VXLOG(kLog, "-CLOUD STORAGE NO nUsedCloudStorageSize VALUE!!\n");
-    space.total = hasTotal ? total : 0;
-    space.used = hasUsed ? used : 0;
-    if (hasTotal && hasUsed) {
-        _space = space;
-        _spaceFresh = true;
-    }
+    // The given space may be the kept one itself (a tree refresh): it then changes in place, for every
+    // holder of the object.
+    space->setFigures({hasTotal ? total : 0, hasUsed ? used : 0});
+    if (hasTotal && hasUsed) _space = space;
     return 0;
 }
 
-int VXIPSession::refreshStorage(VXIPCloudSpace& space) {
+int VXIPSession::refreshStorage(const std::shared_ptr<VXIPCloudSpace>& space) {
     int code = _refreshStorage(space);
     if (code == -1) code = _refreshStorage(space);
     return code;

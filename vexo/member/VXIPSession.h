@@ -65,7 +65,9 @@ public:
     void logout();
     void resetSession();
 
-    int refreshStorage(VXIPCloudSpace& space);
+    // Fills the given space; when the exchange read new figures, that object becomes the kept space, which
+    // later space exchanges of tree refreshes then update in place.
+    int refreshStorage(const std::shared_ptr<VXIPCloudSpace>& space);
     // Space, then every directory, then every file (directories first in the list); retried twice.
     int refresh(VXIPNodeList& results);
     int refreshDirectoriesWithResults(VXIPNodeList& results);
@@ -76,14 +78,12 @@ public:
     int removeNodeWithCmmd(std::uint16_t command, const VXIPNodeList& nodes, bool* tryResetSession);
     int removeNotes(const VXIPNodeList& nodes);  // 0; the outcome per node is its commitResult
 
-    VXIPCloudSpace space() const { return _space; }
-    // Whether the last space exchange read new figures into the kept space.
-    bool spaceIsFresh() const { return _spaceFresh; }
+    std::shared_ptr<VXIPCloudSpace> space() const { return _space; }
     std::uint32_t currentVersion() const { return _currentVersion; }
     void setCurrentVersion(std::uint32_t v) { _currentVersion = v; }
 
 private:
-    int _refreshStorage(VXIPCloudSpace& space);
+    int _refreshStorage(const std::shared_ptr<VXIPCloudSpace>& space);
     int _refresh(VXIPNodeList& results);
     enum class Listing { Directories, Files };
     int refreshDataWithCommand(std::uint16_t command, std::uint16_t startPos, VXIPNodeList& results,
@@ -98,8 +98,7 @@ private:
     std::string _openSession;  // the values the open session was opened with
     std::int32_t _openKey = 0;
     IUserSession* _userSession = nullptr;
-    VXIPCloudSpace _space;
-    bool _spaceFresh = false;
+    std::shared_ptr<VXIPCloudSpace> _space = std::make_shared<VXIPCloudSpace>();
     std::uint32_t _currentVersion = kNoVersion;
 };
 

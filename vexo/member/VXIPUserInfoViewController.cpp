@@ -96,7 +96,7 @@ void VXIPUserInfoViewController::updataUserInfo() {
     session->setDelegate(std::static_pointer_cast<CloudStorageCompleteDelegate>(
         std::static_pointer_cast<VXIPUserInfoViewController>(shared_from_this())));
     session->refreshStorage();
-    const auto space = session->space();
+    const auto space = session->space()->figures();
     _userInfoView->cloundProgressWithValue(space.used, space.total);
     _userInfoView->growUpProgressWithValue(user->iVexoScores, user->iVexoNextLevel);
 }
@@ -104,7 +104,7 @@ void VXIPUserInfoViewController::updataUserInfo() {
 void VXIPUserInfoViewController::sessionDidRefreshStorageWithResult(CloudStorageSession& session,
                                                                     std::int32_t result) {
     if (result != 0 && result != 1) return;
-    const auto space = session.space();
+    const auto space = session.space()->figures();
     std::weak_ptr<VXIPUserInfoViewController> weak =
         std::static_pointer_cast<VXIPUserInfoViewController>(shared_from_this());
     platform::performOnMainThread(

@@ -373,11 +373,51 @@ TEST_F(CloudStorageSessionTest, RefreshReadsTheWholeTreePageByPageUnderTheMember
     EXPECT_EQ(session->fileCountForParendID(0), 5);
     EXPECT_EQ(session->dirCountForParendID(0), 3);
     EXPECT_EQ(session->sizeForDir(*session->rootDir()), (5ull << 32) + 7 + 1 + 3 + 4 + 0xFFFFFFFFFull);
-    EXPECT_EQ(session->space().total, 5000u);
-    EXPECT_EQ(session->space().used, 1234u);
+    EXPECT_EQ(session->space()->figures(), (VXIPCloudSpace::Figures{5000, 1234}));
     EXPECT_EQ(session->getFileInfoWithHash(std::string(40, 'b'))->name(), "大片.mkv");
     EXPECT_EQ(session->getFileInfoWithHash(std::string(40, 'B')), nullptr);
     EXPECT_EQ(session->getFileInfoWithNodeId(films), nullptr);
+}
+
+// The space object of a space refresh that read new figures is the worker's kept space: a later tree
+// refresh that finds a new storage version writes its figures into that object as soon as it has read
+// them, before its listings, and tells the delegate nothing about the space.
+TEST_F(CloudStorageSessionTest, ATreeRefreshWritesNewFiguresIntoTheSpaceOfTheLastSpaceRefresh) {
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool reached = false, open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    // The directory listing's reply waits until the test opens the gate.
+    server->setOverride(18, [gate](const FakeCloudServer::Request&) -> std::optional<Bytes> {
+        std::unique_lock<std::mutex> lock(gate->lock);
+        gate->reached = true;
+        gate->changed.notify_all();
+        gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+        return std::nullopt;
+    });
+    const auto shown = session->space();  // filled by the session's first space refresh
+    server->setSpace(5000, 1234);
+    server->addDirectory(0, "d");  // a new storage version
+    ASSERT_TRUE(session->refresh());
+    {
+        std::unique_lock<std::mutex> lock(gate->lock);
+        ASSERT_TRUE(gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->reached; }));
+    }
+    // The listing waits; the figures are already in the object the screens read.
+    const auto duringListing = shown->figures();
+    {
+        std::lock_guard<std::mutex> guard(gate->lock);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+    EXPECT_EQ(duringListing, (VXIPCloudSpace::Figures{5000, 1234}));
+    ASSERT_TRUE(delegate->waitCalls(1));
+    EXPECT_EQ(session->space(), shown);
+    EXPECT_EQ(delegate->refreshes, (std::vector<std::int32_t>{0}));
+    EXPECT_TRUE(delegate->spaces.empty());
+    EXPECT_EQ(session->dirCountForParendID(0), 1);
 }
 
 TEST_F(CloudStorageSessionTest, AFailingLaterPageKeepsTheOldTree) {
@@ -479,18 +519,28 @@ TEST_F(CloudStorageSessionTest, RefusedValuesUnknownCommandsAndClear) {
     EXPECT_EQ(CloudStorageSession::session_finish_callback(session, SESSION_FUNC_NO_USED, withdrawn), 0);
     EXPECT_EQ(CloudStorageSession::session_finish_callback(nullptr, SESSION_FUNC_REFRESH, withdrawn), -1);
     EXPECT_EQ(delegate->calls, 0u);
+    // Nothing queued: withdrawing a hash reports no success.
+    EXPECT_FALSE(session->calcelAddNewFile(""));
+    EXPECT_FALSE(session->calcelAddNewFile(std::string(40, 'q')));
 
+    server->setSpace(700, 70);
     server->addFile(file(0, "f", 1));
     refreshed();
     EXPECT_EQ(session->fileCountForParendID(0), 1);
     const std::size_t connections = server->endpoint().connectionCount();
     EXPECT_TRUE(session->clear());
     EXPECT_EQ(session->fileCountForParendID(0), 0);
-    EXPECT_EQ(session->space().total, 0u);
+    EXPECT_EQ(session->space()->figures(), VXIPCloudSpace::Figures{});
     // The worker's user session stays open: the next command runs on it.
     refreshed();
     EXPECT_EQ(server->endpoint().connectionCount(), connections);
     EXPECT_EQ(session->fileCountForParendID(0), 1);
+    // The storage version has not moved since: the next space refresh shows the figures the worker kept.
+    const std::size_t before = delegate->calls;
+    session->refreshStorage();
+    ASSERT_TRUE(delegate->waitCalls(before + 1));
+    EXPECT_EQ(delegate->spaces, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(session->space()->figures(), (VXIPCloudSpace::Figures{700, 70}));
 }
 
 TEST_F(CloudStorageSessionTest, CandidatesAreFinishedPeerDownloadsNotYetStored) {
@@ -586,19 +636,24 @@ TEST_F(CloudStorageSessionTest, ATreeAndFiguresSetWholeAreWhatTheQueriesRead) {
     EXPECT_EQ(session->dirCountForParendID(0), 1);
     EXPECT_EQ(session->sizeForDir(*dir), 300u);
     EXPECT_EQ(session->getFileInfoWithHash(std::string(40, 'k')), inner);
-    session->setSpace({10240, 512});
-    EXPECT_EQ(session->space().total, 10240u);
-    EXPECT_EQ(session->space().used, 512u);
+    session->setSpace(std::make_shared<VXIPCloudSpace>(10240, 512));
+    EXPECT_EQ(session->space()->total(), 10240u);
+    EXPECT_EQ(session->space()->used(), 512u);
+    // The screens read the figures straight away: an absent space becomes an empty one.
+    session->setSpace(nullptr);
+    ASSERT_TRUE(session->space());
+    EXPECT_EQ(session->space()->figures(), VXIPCloudSpace::Figures{});
 }
 
 }  // namespace
 
 namespace {
 
-// Screens read the tree on the main thread while the worker rebuilds it; a reader only ever sees whole
-// lists (run under ThreadSanitizer too).
+// Screens read the tree and the space figures on the main thread while the worker rebuilds the one and
+// writes the other; a reader only ever sees whole lists and whole figures (run under ThreadSanitizer too).
 TEST_F(CloudStorageSessionTest, ReadersDuringRefreshesSeeWholeLists) {
     server->setPageSize(7);
+    server->setSpace(5000, 1234);
     const std::int32_t dir = server->addDirectory(0, "d");
     for (int i = 0; i < 60; ++i) server->addFile(file(i % 2 ? dir : 0, "f" + std::to_string(i), 10));
     std::atomic<bool> done{false};
@@ -609,7 +664,9 @@ TEST_F(CloudStorageSessionTest, ReadersDuringRefreshesSeeWholeLists) {
             if (count != 0 && count != 60) ++bad;
             auto root = session->nodesWithParentNodeID(0);
             if (root && !root->empty() && root->size() != 31) ++bad;
-            (void)session->space();
+            // The first refresh writes the new figures into the object read here, both at once.
+            const auto figures = session->space()->figures();
+            if (figures != VXIPCloudSpace::Figures{} && figures != VXIPCloudSpace::Figures{5000, 1234}) ++bad;
             (void)session->getFileInfoWithHash(std::string(40, 'a'));
         }
     });

@@ -53,7 +53,7 @@ TEST_F(VXIPSessionTest, EachCommandSendsItsBlocksUnderThePaddedSessionFieldWithR
     const std::string cjk = "云寄存电影.mkv";
     auto added = VXIPRemoteFile::create(7, cjk, std::string(40, 'e'), 0x123456789ull,
                                         VXIPRemoteFile::Media{100, 200, 300, 0x10063, 0x100F1, 321});
-    VXIPCloudSpace space;
+    auto space = std::make_shared<VXIPCloudSpace>();
     VXIPNodeList list;
     ASSERT_EQ(session->refreshStorage(space), 0);
     ASSERT_EQ(session->refreshDirectoriesWithResults(list), 0);
@@ -113,7 +113,7 @@ TEST_F(VXIPSessionTest, TheDebugLinesTimeTheExchangesAndNeverShowTheSessionOrKey
     server->addDirectory(0, "d");
     VXIPSession secret("SECRET77", static_cast<std::int32_t>(kKey));
     ASSERT_EQ(secret.login(), 1);
-    VXIPCloudSpace space;
+    auto space = std::make_shared<VXIPCloudSpace>();
     ASSERT_EQ(secret.refreshStorage(space), 0);
     VXIPNodeList list;
     ASSERT_EQ(secret.refreshDirectoriesWithResults(list), 0);
@@ -153,9 +153,9 @@ TEST_F(VXIPSessionTest, ReplyKindsGiveTheirCodes) {
         session->resetSession();
         // The space exchange is asked twice when the first answer is -1, so every answer fails.
         server->setFault(15, row.fault, -1, 0, row.result);
-        VXIPCloudSpace space{1, 2};
+        auto space = std::make_shared<VXIPCloudSpace>(1, 2);
         EXPECT_EQ(session->refreshStorage(space), row.expected);
-        EXPECT_EQ(space.total, 1u);
+        EXPECT_EQ(space->total(), 1u);
         // A listing and a removal pass the same code through.
         server->setFault(18, row.fault, -1, 0, row.result);
         server->setFault(11, row.fault, -1, 0, row.result);
@@ -170,24 +170,63 @@ TEST_F(VXIPSessionTest, ReplyKindsGiveTheirCodes) {
 TEST_F(VXIPSessionTest, SpaceVersionUnchangedKeepsTheFigures) {
     server->setVersion(4);
     server->setSpace(1000, 10);
-    VXIPCloudSpace space;
+    auto space = std::make_shared<VXIPCloudSpace>();
     EXPECT_EQ(session->refreshStorage(space), 0);
-    EXPECT_EQ(space.total, 1000u);
+    EXPECT_EQ(space->total(), 1000u);
     server->setSpace(2000, 20);  // same version: the kept figures stand
-    VXIPCloudSpace again;
+    auto again = std::make_shared<VXIPCloudSpace>();
     EXPECT_EQ(session->refreshStorage(again), 1);
-    EXPECT_EQ(again.total, 1000u);
-    EXPECT_EQ(again.used, 10u);
+    EXPECT_EQ(again->total(), 1000u);
+    EXPECT_EQ(again->used(), 10u);
     // A closed session forgets its version: the next exchange reads the figures anew.
     session->resetSession();
     EXPECT_EQ(session->refreshStorage(again), 0);
-    EXPECT_EQ(again.used, 20u);
+    EXPECT_EQ(again->used(), 20u);
+}
+
+// The space an exchange fills with both new figures becomes the kept space itself, so a later tree refresh
+// that finds a new version changes that same object. An unchanged version only copies the kept figures into
+// the space given, a reply that lacks a figure leaves the kept space as it was, and a logout drops it.
+TEST_F(VXIPSessionTest, TheSpaceFilledWithNewFiguresIsKeptAndTreeRefreshesUpdateItInPlace) {
+    using Figures = VXIPCloudSpace::Figures;
+    server->setSpace(1000, 10);
+    auto filled = std::make_shared<VXIPCloudSpace>();
+    ASSERT_EQ(session->refreshStorage(filled), 0);
+    EXPECT_EQ(session->space(), filled);
+    auto copied = std::make_shared<VXIPCloudSpace>();
+    ASSERT_EQ(session->refreshStorage(copied), 1);
+    EXPECT_EQ(copied->figures(), (Figures{1000, 10}));
+    EXPECT_EQ(session->space(), filled);
+
+    server->setSpace(2000, 20);
+    server->addDirectory(0, "d");  // a new version
+    VXIPNodeList list;
+    ASSERT_EQ(session->refresh(list), 0);
+    EXPECT_EQ(session->space(), filled);
+    EXPECT_EQ(filled->figures(), (Figures{2000, 20}));
+    EXPECT_EQ(copied->figures(), (Figures{1000, 10}));
+
+    // A new version without the used figure: the given space gets 0 there, the kept one stays.
+    server->setOverride(15, [](const FakeCloudServer::Request&) -> std::optional<Bytes> {
+        return cat({FakeCloudServer::block32(999, 0), FakeCloudServer::block32(SDT_version, 77),
+                    FakeCloudServer::block32(SDT_totalsize, 3000)});
+    });
+    auto partial = std::make_shared<VXIPCloudSpace>();
+    ASSERT_EQ(session->refreshStorage(partial), 0);
+    EXPECT_EQ(partial->figures(), (Figures{3000, 0}));
+    EXPECT_EQ(session->space(), filled);
+    EXPECT_EQ(filled->figures(), (Figures{2000, 20}));
+
+    session->logout();
+    ASSERT_TRUE(session->space());
+    EXPECT_NE(session->space(), filled);
+    EXPECT_EQ(session->space()->figures(), Figures{});
 }
 
 TEST_F(VXIPSessionTest, RefusedConnectionFailsAndTheNextLoginConnectsAgain) {
     pointAt(1);  // nothing listens on port 1
     session->resetSession();
-    VXIPCloudSpace space;
+    auto space = std::make_shared<VXIPCloudSpace>();
     EXPECT_EQ(session->refreshStorage(space), -1);
     pointAt(server->port());
     session->resetSession();
@@ -200,7 +239,7 @@ TEST_F(VXIPSessionTest, RefusedConnectionFailsAndTheNextLoginConnectsAgain) {
 TEST_F(VXIPSessionTest, AKeptConnectionTheServerClosedIsReplacedBeforeTheNextRequest) {
     for (bool restart : {false, true}) {
         SCOPED_TRACE(restart ? "server restarted" : "connection dropped");
-        VXIPCloudSpace space;
+        auto space = std::make_shared<VXIPCloudSpace>();
         session->setCurrentVersion(VXIPSession::kNoVersion);
         ASSERT_EQ(session->refreshStorage(space), 0);
         if (restart) {
