@@ -15,8 +15,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 #include "tests/browser/startpage/StartPageFixture.h"
 #include "tests/browser/startpage/VideoRecommendFixture.h"
+#include "tests/support/KesuTest.h"
 
 using namespace browser;
 
@@ -211,6 +213,42 @@ TEST_F(VideoPageTest, PortraitLayoutAndAFailedHotWordRequestAsksAgainOnShow) {
     EXPECT_TRUE(VREngine::sharedInstance()->hotwordProvider()->dataReqs().empty());
     ASSERT_TRUE(runUntil([&] { return VREngine::sharedInstance()->hotwordProvider()->dataReqs().empty(); }));
     EXPECT_EQ(fake.requestCount("hotwords"), before + 1);
+}
+
+// Without the browser's main view the page still slides up while the field is edited, but the suggestion
+// list stays out of the page and no cover is laid over anything.
+class VideoPageWithoutMainViewTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        useVideoRecommendCache(home());
+        useVideoRecommendService(fake);
+    }
+    fakes::FakeVideoRecommendService fake;
+};
+
+TEST_F(VideoPageWithoutMainViewTest, EditingSlidesThePageUpWithTheListKeptOutOfIt) {
+    ASSERT_FALSE(LMPluginBridge::sharedInstance()->mainView());
+    auto window = platform::Window::create(platform::Rect(0, 0, 768, 1024));
+    window->makeKeyAndVisible();
+    auto page = VideoRecommandView::create(platform::Rect(0, 0, 768, 924));
+    window->addSubview(page);
+    page->layoutIfNeeded();
+    ASSERT_TRUE(page->searchField()->becomeFirstResponder());
+    ASSERT_TRUE(page->searchResultListView());
+    EXPECT_FALSE(page->searchResultListView()->superview());
+    EXPECT_FALSE(LMPluginBridge::sharedInstance()->currentCoverView());
+    advance(VideoRecommandView::kEditSeconds);
+    page->layoutIfNeeded();
+    EXPECT_EQ(page->frame().y(), VideoRecommandView::kEditShift);
+
+    page->cancelEditState();
+    EXPECT_FALSE(page->searchField()->isEditing());
+    EXPECT_FALSE(page->searchResultListView());
+    advance(VideoRecommandView::kEditSeconds);
+    page->layoutIfNeeded();
+    EXPECT_EQ(page->frame().y(), 0);
+    page->removeFromSuperview();
 }
 
 }  // namespace
