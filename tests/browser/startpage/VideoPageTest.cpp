@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "browser/shell/LMCoverButton.h"
+#include "browser/startpage/ChannelView.h"
 #include "browser/startpage/CoverView.h"
+#include "browser/startpage/ExtendPageControl.h"
 #include "browser/startpage/LMPluginStartView.h"
 #include "browser/startpage/VREngine.h"
 #include "browser/startpage/VideoRecommandView.h"
@@ -102,6 +104,41 @@ TEST_F(VideoPageTest, TapsOpenTheirAddressesInTheVisibleTab) {
     EXPECT_EQ(opened(), "http://v.example/%E6%92%AD%E6%94%BE");
     EXPECT_TRUE(page->textFieldShouldReturn(*page->searchField()));
     EXPECT_EQ(opened(), "http://so.video.example/index.php?kw=%E5%B1%B1%E6%B5%B7");
+}
+
+TEST_F(VideoPageTest, ARowACoverAndThePlayButtonOpenTheirVideosInTheVisibleTab) {
+    const std::string lists =
+        R"({"ver":"1","data":{"all":[{"url":"http://v.example/a0","title":"a0","info":"1"},)"
+        R"({"url":"http://v.example/a1","title":"a1","info":"2"}]}})";
+    std::string covers = R"({"ver":"1","data":[)";
+    for (int i = 0; i < 3; ++i)
+        covers += std::string(i ? "," : "") + R"({"url":"http://v.example/c)" + std::to_string(i) +
+                  R"(","title":"C","cover":"http://127.0.0.1:9/c.jpg","desc":"d"})";
+    covers += "]}";
+    writeVideoRecommendCache("vrdatacache_recommand.plist", lists);
+    writeVideoRecommendCache("vrdatacache_focus.plist", covers);
+    fake.setReply("recommand", lists);
+    fake.setReply("focus", covers);
+    makePage("[]");
+    const std::size_t tabs = LMWebHost::sharedInstance()->webs().size();
+
+    auto channel = page->videoShow()->channelView();
+    auto& table = *channel->myTableView();
+    const auto second = platform::IndexPath::indexPathForRow(1, 0);
+    table.selectRowAtIndexPath(second, false, platform::TableViewScrollPosition::None);
+    channel->tableViewDidSelectRowAtIndexPath(table, second);
+    EXPECT_EQ(opened(), "http://v.example/a1");
+    EXPECT_FALSE(table.indexPathForSelectedRow()) << "the row is deselected";
+
+    // Cover k is the button after the copy of the last cover.
+    auto carousel = page->videoShow()->coverView();
+    ASSERT_EQ(carousel->imageButtonsArray().size(), 5u);
+    carousel->imageButtonsArray()[2]->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(opened(), "http://v.example/c1");
+    carousel->pageView()->setSelectedIndex(2);
+    carousel->playButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(opened(), "http://v.example/c2");
+    EXPECT_EQ(LMWebHost::sharedInstance()->webs().size(), tabs) << "no tab is added";
 }
 
 TEST_F(VideoPageTest, NeighbouringHotWordsNeverShareAColour) {
