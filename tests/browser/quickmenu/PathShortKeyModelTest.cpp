@@ -200,6 +200,7 @@ TEST_F(PathShortKeyModelTest, AnEleventhActionIsRefusedWithTheLimitToast) {
     advance(0.1);
     EXPECT_EQ(toastText(), "按钮数已达到上限");
     EXPECT_EQ(toastMode(), 2);
+    ASSERT_TRUE(UIWindowMessage::currentEntry());
     EXPECT_EQ(UIWindowMessage::currentEntry()->delay, 0.3);
     EXPECT_EQ(selectionFileKeys(), ten);
     EXPECT_FALSE(tile(indexOf("pathNewTag"))->dict()[kPathMenuEnable].boolValue());
