@@ -212,6 +212,24 @@ TEST_F(PathShortKeyModelTest, AnEleventhActionIsRefusedWithTheLimitToast) {
     EXPECT_EQ(listener->changes, 1);
 }
 
+TEST_F(PathShortKeyModelTest, AWrittenCatalogueIsWhatLaterReadsAndWritesSee) {
+    start();
+    writeSelection({"pathHome"});
+    // A caller writes a copy of the catalogue with one name changed.
+    platform::Value copy = *PathShortKeyModel::getPathShortKeys(false);
+    const std::size_t back = static_cast<std::size_t>(indexOf("pathBack"));
+    copy.arrayValue()->at(back).set(kPathName, "Back");
+    ASSERT_TRUE(PathShortKeyModel::changePathShortKeyForArray(copy));
+    EXPECT_EQ(PathShortKeyModel::getPathShortKeys(false)->at(back)[kPathName].stringValue(), "Back");
+    // Switching another action writes the catalogue again without losing the change.
+    openPopover();
+    touch(indexOf("pathForward"));
+    auto stored = platform::PropertyList::readFile(PathShortKeyModel::getShortKeyPlistPath());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->at(back)[kPathName].stringValue(), "Back");
+    EXPECT_TRUE(stored->at(static_cast<std::size_t>(indexOf("pathForward")))[kPathMenuEnable].boolValue());
+}
+
 TEST_F(PathShortKeyModelTest, AFailedCatalogueWriteStopsTheSelectionAndTheMenu) {
     start();
     writeSelection({"pathHome"});
