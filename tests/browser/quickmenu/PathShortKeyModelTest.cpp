@@ -175,7 +175,13 @@ TEST_F(PathShortKeyModelTest, TilesSwitchActionsAndAnActionSwitchedOffAndOnMoves
     EXPECT_EQ(home->imageView()->image(),
               platform::Image::imageNamed(home->dict()[kPathMenuPressed].stringValue()));
     EXPECT_EQ(home->titleLabel()->text(), "主页");
-    EXPECT_EQ(home->switchView()->frame().y(), 13 + 36 + 2);
+    // The switch mark is centred under the image, the name 2 points under the mark.
+    const platform::Rect mark = home->switchView()->frame();
+    ASSERT_TRUE(home->switchView()->image());
+    EXPECT_EQ(mark, platform::Rect(25 + (36 - mark.width()) / 2, 13 + 36 + 2,
+                                   home->switchView()->image()->size().width,
+                                   home->switchView()->image()->size().height));
+    EXPECT_EQ(home->titleLabel()->frame(), platform::Rect(13, mark.maxY() + 2, 60, 20));
 
     touch(indexOf("pathHome"));
     EXPECT_EQ(selectionFileKeys(), (std::vector<std::string>{"pathBack", "pathForward"}));
