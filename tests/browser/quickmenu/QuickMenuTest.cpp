@@ -316,6 +316,34 @@ TEST_F(QuickMenuTest, TheGridCellFollowsTheReaderTabOnlyWithTwoCellsOrMore) {
     EXPECT_EQ(usage(17, 1, 0), 2);
 }
 
+// The grid cell's pictures: the icon at the top and the switch 10 points under it, both centred; the button
+// shows the picture of the menu's state.
+TEST_F(QuickMenuTest, TheGridCellShowsTheIconOverItsSwitchAndLaysThemOutInTheCell) {
+    start();
+    auto cell = LMPathSettingView::create(platform::Rect(0, 0, 95, 102));
+    // The first row at or below `from` (points) holding a visible pixel, in points from the top.
+    auto firstRow = [](const platform::Image& image, double from) {
+        for (int y = static_cast<int>(from * image.scale()); y < image.pixelHeight(); ++y)
+            for (int x = 0; x < image.pixelWidth(); ++x)
+                if (image.pixelAt(x, y).alpha() > 0) return y / image.scale();
+        return -1.0;
+    };
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        auto picture = on ? cell->highlightedImage() : cell->offImage();
+        auto icon = platform::Image::imageNamed(on ? "more_path_pressed.png" : "more_path.png");
+        auto mark = platform::Image::imageNamed(on ? "more_switch_on.png" : "more_switch_off.png");
+        ASSERT_TRUE(picture && icon && mark);
+        EXPECT_EQ(picture->size(), (platform::Size{60, 60}));
+        EXPECT_EQ(firstRow(*picture, icon->size().height), icon->size().height + 10 + firstRow(*mark, 0));
+    }
+    cell->onShow();
+    EXPECT_EQ(cell->button()->imageForState(platform::ControlStateNormal), cell->highlightedImage());
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->button()->frame(), platform::Rect(18, 10, 60, 60));
+    EXPECT_EQ(cell->label()->frame(), platform::Rect(0, 62, 95, 40));
+}
+
 TEST_F(QuickMenuTest, TheSettingsRowMovesTheMenuToTheChosenEdgeAtOnce) {
     start();
     defaults()->setBool(true, kUserAgreeUserExperienceProgramKey);
