@@ -83,6 +83,8 @@ platform::Value* PathShortKeyModel::selectedPathShortKeys(bool reload) {
 
 bool PathShortKeyModel::changePathShortKeyForArray(const platform::Value& array) {
     auto& c = caches();
+    // A caller's copy becomes the shared one: otherwise later reads would see the old catalogue and the next
+    // switch would write it back over the file.
     if (!c.catalogue || &*c.catalogue != &array) c.catalogue = array;
     return writeTwice(*c.catalogue, getShortKeyPlistPath());
 }

@@ -62,6 +62,7 @@ public:
     const std::shared_ptr<platform::Button>& leftButton() const { return _leftButton; }
     const std::shared_ptr<platform::Button>& rightButton() const { return _rightButton; }
     const std::shared_ptr<platform::ImageView>& descriptionView() const { return _descriptionView; }
+    const std::shared_ptr<platform::Button>& playButton() const { return _playButton; }
     bool isTimerArmed() const { return _timer != 0; }
     // The automatic changes counted before the first focus notification (shared by all carousels).
     static int changeCount();

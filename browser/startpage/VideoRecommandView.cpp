@@ -314,8 +314,9 @@ void VideoRecommandView::touchesBegan(const platform::TouchSet& touches, platfor
 
 void VideoRecommandView::layoutSubviews() {
     platform::View::layoutSubviews();
-    bool listShown =
-        _searchResultListView && _searchResultListView->superview() && !_searchResultListView->isHidden();
+    // Slid up while a suggestion list exists and is not hidden, also when the list could not be added to
+    // the page (no main view).
+    bool listShown = _searchResultListView && !_searchResultListView->isHidden();
     platform::Rect own = frame();
     own.origin.y = listShown ? kEditShift : 0;
     if (own != frame()) setFrame(own);

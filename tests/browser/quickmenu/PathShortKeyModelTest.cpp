@@ -175,7 +175,13 @@ TEST_F(PathShortKeyModelTest, TilesSwitchActionsAndAnActionSwitchedOffAndOnMoves
     EXPECT_EQ(home->imageView()->image(),
               platform::Image::imageNamed(home->dict()[kPathMenuPressed].stringValue()));
     EXPECT_EQ(home->titleLabel()->text(), "主页");
-    EXPECT_EQ(home->switchView()->frame().y(), 13 + 36 + 2);
+    // The switch mark is centred under the image, the name 2 points under the mark.
+    const platform::Rect mark = home->switchView()->frame();
+    ASSERT_TRUE(home->switchView()->image());
+    EXPECT_EQ(mark, platform::Rect(25 + (36 - mark.width()) / 2, 13 + 36 + 2,
+                                   home->switchView()->image()->size().width,
+                                   home->switchView()->image()->size().height));
+    EXPECT_EQ(home->titleLabel()->frame(), platform::Rect(13, mark.maxY() + 2, 60, 20));
 
     touch(indexOf("pathHome"));
     EXPECT_EQ(selectionFileKeys(), (std::vector<std::string>{"pathBack", "pathForward"}));
@@ -200,6 +206,7 @@ TEST_F(PathShortKeyModelTest, AnEleventhActionIsRefusedWithTheLimitToast) {
     advance(0.1);
     EXPECT_EQ(toastText(), "按钮数已达到上限");
     EXPECT_EQ(toastMode(), 2);
+    ASSERT_TRUE(UIWindowMessage::currentEntry());
     EXPECT_EQ(UIWindowMessage::currentEntry()->delay, 0.3);
     EXPECT_EQ(selectionFileKeys(), ten);
     EXPECT_FALSE(tile(indexOf("pathNewTag"))->dict()[kPathMenuEnable].boolValue());
@@ -209,6 +216,24 @@ TEST_F(PathShortKeyModelTest, AnEleventhActionIsRefusedWithTheLimitToast) {
     touch(indexOf("pathPageUp"));
     EXPECT_EQ(selectionFileKeys().size(), 9u);
     EXPECT_EQ(listener->changes, 1);
+}
+
+TEST_F(PathShortKeyModelTest, AWrittenCatalogueIsWhatLaterReadsAndWritesSee) {
+    start();
+    writeSelection({"pathHome"});
+    // A caller writes a copy of the catalogue with one name changed.
+    platform::Value copy = *PathShortKeyModel::getPathShortKeys(false);
+    const std::size_t back = static_cast<std::size_t>(indexOf("pathBack"));
+    copy.arrayValue()->at(back).set(kPathName, "Back");
+    ASSERT_TRUE(PathShortKeyModel::changePathShortKeyForArray(copy));
+    EXPECT_EQ(PathShortKeyModel::getPathShortKeys(false)->at(back)[kPathName].stringValue(), "Back");
+    // Switching another action writes the catalogue again without losing the change.
+    openPopover();
+    touch(indexOf("pathForward"));
+    auto stored = platform::PropertyList::readFile(PathShortKeyModel::getShortKeyPlistPath());
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->at(back)[kPathName].stringValue(), "Back");
+    EXPECT_TRUE(stored->at(static_cast<std::size_t>(indexOf("pathForward")))[kPathMenuEnable].boolValue());
 }
 
 TEST_F(PathShortKeyModelTest, AFailedCatalogueWriteStopsTheSelectionAndTheMenu) {

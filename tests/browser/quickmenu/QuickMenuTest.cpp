@@ -11,6 +11,8 @@
 #include "browser/quickmenu/LMPathSettingView.h"
 #include "browser/quickmenu/PathSettingSection.h"
 #include "browser/settings/LMSettingGridViewManager.h"
+#include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/uikit/LMMultiValueSelectionViewController.h"
 #include "browser/tabs/LMIncognitoManager.h"
 #include "browser/tabs/LMTabItem.h"
 #include "browser/tabs/LMViewPluginProtocol.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/NavigationController.h"
 #include "tests/browser/quickmenu/QuickMenuFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
 
@@ -63,6 +66,13 @@ protected:
         platform::Point from = centreOf(*menu()->menuButton());
         window->drag(from, {from.x + dx, from.y + dy}, 8);
         advance(0.5);
+    }
+    // Today's usage count of module/control/action (0 when none).
+    static long long usage(int module, int control, int action) {
+        auto stats = ModuleOperationStatistics::getInstance();
+        const platform::Value& day = stats->rootStatisticsDict()[ModuleOperationStatistics::todayKey()];
+        std::string name = ModuleOperationStatistics::getOperationFullName(module, control, action);
+        return day[name.substr(0, 3)][name.substr(3, 2)][name.substr(5, 2)].integerValue();
     }
     fakes::FakeHTTPServer server;
 };
@@ -280,6 +290,7 @@ TEST_F(QuickMenuTest, TheTabRuleFollowsTabsAndBlankPages) {
 
 TEST_F(QuickMenuTest, TheGridCellFollowsTheReaderTabOnlyWithTwoCellsOrMore) {
     start();
+    defaults()->setBool(true, kUserAgreeUserExperienceProgramKey);
     auto cells = LMPluginBridge::sharedInstance()->getAllGridViewCell();
     ASSERT_GE(cells.size(), 2u);
     auto cell = std::dynamic_pointer_cast<LMPathSettingView>(cells[0]);
@@ -302,26 +313,73 @@ TEST_F(QuickMenuTest, TheGridCellFollowsTheReaderTabOnlyWithTwoCellsOrMore) {
     cell->onClick();
     EXPECT_FALSE(plugin()->isSettingPanelPathHidden());
     EXPECT_FALSE(menu()->isHidden());
+    EXPECT_EQ(usage(17, 1, 0), 2);
+}
+
+// The grid cell's pictures: the icon at the top and the switch 10 points under it, both centred; the button
+// shows the picture of the menu's state.
+TEST_F(QuickMenuTest, TheGridCellShowsTheIconOverItsSwitchAndLaysThemOutInTheCell) {
+    start();
+    auto cell = LMPathSettingView::create(platform::Rect(0, 0, 95, 102));
+    // The first row at or below `from` (points) holding a visible pixel, in points from the top.
+    auto firstRow = [](const platform::Image& image, double from) {
+        for (int y = static_cast<int>(from * image.scale()); y < image.pixelHeight(); ++y)
+            for (int x = 0; x < image.pixelWidth(); ++x)
+                if (image.pixelAt(x, y).alpha() > 0) return y / image.scale();
+        return -1.0;
+    };
+    for (bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        auto picture = on ? cell->highlightedImage() : cell->offImage();
+        auto icon = platform::Image::imageNamed(on ? "more_path_pressed.png" : "more_path.png");
+        auto mark = platform::Image::imageNamed(on ? "more_switch_on.png" : "more_switch_off.png");
+        ASSERT_TRUE(picture && icon && mark);
+        EXPECT_EQ(picture->size(), (platform::Size{60, 60}));
+        EXPECT_EQ(firstRow(*picture, icon->size().height), icon->size().height + 10 + firstRow(*mark, 0));
+    }
+    cell->onShow();
+    EXPECT_EQ(cell->button()->imageForState(platform::ControlStateNormal), cell->highlightedImage());
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->button()->frame(), platform::Rect(18, 10, 60, 60));
+    EXPECT_EQ(cell->label()->frame(), platform::Rect(0, 62, 95, 40));
 }
 
 TEST_F(QuickMenuTest, TheSettingsRowMovesTheMenuToTheChosenEdgeAtOnce) {
     start();
+    defaults()->setBool(true, kUserAgreeUserExperienceProgramKey);
     auto section = std::make_shared<PathSettingSection>();
     EXPECT_EQ(section->priority(), 100);
     EXPECT_EQ(section->countOfRows(), 1);
     auto row = section->createCellForRow(0);
     section->didShowCell(*row, 0);
     EXPECT_EQ(row->detailTextLabel()->text(), PathSettingSection::rightText());
-    auto list = LMMultiValueSelectionViewController::create();
-    section->LMSelectValueControllerDidSelectString(*list, PathSettingSection::leftText());
+    auto root = platform::ViewController::create();
+    auto navigation = platform::NavigationController::create(root);
+    // The row opens a grouped picker of the two edges on the current one, and is counted each time.
+    auto choose = [&](const std::string& shownEdge, const std::string& edge) {
+        SCOPED_TRACE(edge);
+        section->didSelectRow(0, navigation);
+        advance(0.5);
+        auto list = std::dynamic_pointer_cast<LMMultiValueSelectionViewController>(navigation->topViewController());
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->tableView()->style(), platform::TableViewStyle::Grouped);
+        EXPECT_EQ(list->valueList(),
+                  (std::vector<std::string>{PathSettingSection::leftText(), PathSettingSection::rightText()}));
+        EXPECT_EQ(list->valueSelected(), shownEdge);
+        section->LMSelectValueControllerDidSelectString(*list, edge);
+        advance(0.5);
+        EXPECT_EQ(navigation->topViewController().get(), root.get()) << "the picker is closed";
+    };
+    choose(PathSettingSection::rightText(), PathSettingSection::leftText());
     EXPECT_EQ(menu()->frame().x(), 0);
     EXPECT_EQ(menu()->autoresizingMask(), 44u);
     EXPECT_EQ(defaults()->integerForKey(kPathLocationKey), 0);
     section->didShowCell(*row, 0);
     EXPECT_EQ(row->detailTextLabel()->text(), PathSettingSection::leftText());
-    section->LMSelectValueControllerDidSelectString(*list, PathSettingSection::rightText());
+    choose(PathSettingSection::leftText(), PathSettingSection::rightText());
     EXPECT_EQ(menu()->frame().maxX(), mainView()->bounds().width());
     EXPECT_EQ(defaults()->integerForKey(kPathLocationKey), 1);
+    EXPECT_EQ(usage(8, 4, 0), 2);
 }
 
 TEST_F(QuickMenuTest, DraggingClampsTheTopAndAFlickBeyondAHundredTwentyChangesTheEdge) {

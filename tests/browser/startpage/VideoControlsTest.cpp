@@ -155,11 +155,41 @@ TEST_F(VideoControlsTest, TheReflectionSitsTwentyPointsBelowAndTheSameImageBuild
     EXPECT_EQ(imageLayer->position(), (platform::Point{100, (300 - 20 - 30 - 90) / 2.0}));
     EXPECT_EQ(view->reflectionLayer()->position(), (platform::Point{100, imageLayer->position().y + 110}));
     EXPECT_EQ(view->reflectionLayer()->opacity(), 0.5);
+    // The reflection shows the same picture turned upside down, faded by a clear-to-white mask whose
+    // centre lies at 0.65 of its height.
+    auto reflection = view->reflectionLayer();
+    EXPECT_EQ(reflection->contents(), image);
+    EXPECT_EQ(reflection->bounds(), imageLayer->bounds());
+    const platform::AffineTransform turn = reflection->affineTransform();
+    EXPECT_NEAR(turn.a, 1, 1e-9);
+    EXPECT_NEAR(turn.d, -1, 1e-9);
+    auto mask = std::dynamic_pointer_cast<platform::GradientLayer>(reflection->mask());
+    ASSERT_TRUE(mask);
+    EXPECT_EQ(mask->bounds(), reflection->bounds());
+    EXPECT_EQ(mask->position(), (platform::Point{30, 90 * 0.65}));
+    EXPECT_EQ(mask->colors,
+              (std::vector<platform::Color>{platform::Color::clearColor(), platform::Color::colorWithWhite(1)}));
+    EXPECT_EQ(mask->startPoint, (platform::Point{0.5, 0.5}));
+    EXPECT_EQ(mask->endPoint, (platform::Point{0.5, 1.0}));
+
     view->setImage(image);
     EXPECT_EQ(view->imageLayer(), imageLayer);
+    EXPECT_EQ(view->reflectionLayer(), reflection);
+    // A new size moves both layers on the next layout.
+    view->setFrame(platform::Rect(0, 0, 400, 500));
+    view->layoutIfNeeded();
+    EXPECT_EQ(imageLayer->position(), (platform::Point{200, (500 - 20 - 30 - 90) / 2.0}));
+    EXPECT_EQ(reflection->position(), (platform::Point{200, imageLayer->position().y + 110}));
+    // Another picture replaces both layers.
+    view->setImage(platform::Image::blank(60, 90));
+    EXPECT_NE(view->imageLayer(), imageLayer);
+    EXPECT_EQ(imageLayer->superlayer(), nullptr);
+    EXPECT_EQ(reflection->superlayer(), nullptr);
+    EXPECT_EQ(view->layer().sublayers().size(), 2u);
     view->setImage(nullptr);
     EXPECT_FALSE(view->imageLayer());
-    EXPECT_EQ(imageLayer->superlayer(), nullptr);
+    EXPECT_FALSE(view->reflectionLayer());
+    EXPECT_TRUE(view->layer().sublayers().empty());
 }
 
 }  // namespace

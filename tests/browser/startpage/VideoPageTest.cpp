@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "browser/shell/LMCoverButton.h"
+#include "browser/startpage/ChannelView.h"
 #include "browser/startpage/CoverView.h"
+#include "browser/startpage/ExtendPageControl.h"
 #include "browser/startpage/LMPluginStartView.h"
 #include "browser/startpage/VREngine.h"
 #include "browser/startpage/VideoRecommandView.h"
@@ -15,8 +17,10 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 #include "tests/browser/startpage/StartPageFixture.h"
 #include "tests/browser/startpage/VideoRecommendFixture.h"
+#include "tests/support/KesuTest.h"
 
 using namespace browser;
 
@@ -100,6 +104,41 @@ TEST_F(VideoPageTest, TapsOpenTheirAddressesInTheVisibleTab) {
     EXPECT_EQ(opened(), "http://v.example/%E6%92%AD%E6%94%BE");
     EXPECT_TRUE(page->textFieldShouldReturn(*page->searchField()));
     EXPECT_EQ(opened(), "http://so.video.example/index.php?kw=%E5%B1%B1%E6%B5%B7");
+}
+
+TEST_F(VideoPageTest, ARowACoverAndThePlayButtonOpenTheirVideosInTheVisibleTab) {
+    const std::string lists =
+        R"({"ver":"1","data":{"all":[{"url":"http://v.example/a0","title":"a0","info":"1"},)"
+        R"({"url":"http://v.example/a1","title":"a1","info":"2"}]}})";
+    std::string covers = R"({"ver":"1","data":[)";
+    for (int i = 0; i < 3; ++i)
+        covers += std::string(i ? "," : "") + R"({"url":"http://v.example/c)" + std::to_string(i) +
+                  R"(","title":"C","cover":"http://127.0.0.1:9/c.jpg","desc":"d"})";
+    covers += "]}";
+    writeVideoRecommendCache("vrdatacache_recommand.plist", lists);
+    writeVideoRecommendCache("vrdatacache_focus.plist", covers);
+    fake.setReply("recommand", lists);
+    fake.setReply("focus", covers);
+    makePage("[]");
+    const std::size_t tabs = LMWebHost::sharedInstance()->webs().size();
+
+    auto channel = page->videoShow()->channelView();
+    auto& table = *channel->myTableView();
+    const auto second = platform::IndexPath::indexPathForRow(1, 0);
+    table.selectRowAtIndexPath(second, false, platform::TableViewScrollPosition::None);
+    channel->tableViewDidSelectRowAtIndexPath(table, second);
+    EXPECT_EQ(opened(), "http://v.example/a1");
+    EXPECT_FALSE(table.indexPathForSelectedRow()) << "the row is deselected";
+
+    // Cover k is the button after the copy of the last cover.
+    auto carousel = page->videoShow()->coverView();
+    ASSERT_EQ(carousel->imageButtonsArray().size(), 5u);
+    carousel->imageButtonsArray()[2]->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(opened(), "http://v.example/c1");
+    carousel->pageView()->setSelectedIndex(2);
+    carousel->playButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(opened(), "http://v.example/c2");
+    EXPECT_EQ(LMWebHost::sharedInstance()->webs().size(), tabs) << "no tab is added";
 }
 
 TEST_F(VideoPageTest, NeighbouringHotWordsNeverShareAColour) {
@@ -211,6 +250,42 @@ TEST_F(VideoPageTest, PortraitLayoutAndAFailedHotWordRequestAsksAgainOnShow) {
     EXPECT_TRUE(VREngine::sharedInstance()->hotwordProvider()->dataReqs().empty());
     ASSERT_TRUE(runUntil([&] { return VREngine::sharedInstance()->hotwordProvider()->dataReqs().empty(); }));
     EXPECT_EQ(fake.requestCount("hotwords"), before + 1);
+}
+
+// Without the browser's main view the page still slides up while the field is edited, but the suggestion
+// list stays out of the page and no cover is laid over anything.
+class VideoPageWithoutMainViewTest : public KesuTest {
+protected:
+    void SetUp() override {
+        KesuTest::SetUp();
+        useVideoRecommendCache(home());
+        useVideoRecommendService(fake);
+    }
+    fakes::FakeVideoRecommendService fake;
+};
+
+TEST_F(VideoPageWithoutMainViewTest, EditingSlidesThePageUpWithTheListKeptOutOfIt) {
+    ASSERT_FALSE(LMPluginBridge::sharedInstance()->mainView());
+    auto window = platform::Window::create(platform::Rect(0, 0, 768, 1024));
+    window->makeKeyAndVisible();
+    auto page = VideoRecommandView::create(platform::Rect(0, 0, 768, 924));
+    window->addSubview(page);
+    page->layoutIfNeeded();
+    ASSERT_TRUE(page->searchField()->becomeFirstResponder());
+    ASSERT_TRUE(page->searchResultListView());
+    EXPECT_FALSE(page->searchResultListView()->superview());
+    EXPECT_FALSE(LMPluginBridge::sharedInstance()->currentCoverView());
+    advance(VideoRecommandView::kEditSeconds);
+    page->layoutIfNeeded();
+    EXPECT_EQ(page->frame().y(), VideoRecommandView::kEditShift);
+
+    page->cancelEditState();
+    EXPECT_FALSE(page->searchField()->isEditing());
+    EXPECT_FALSE(page->searchResultListView());
+    advance(VideoRecommandView::kEditSeconds);
+    page->layoutIfNeeded();
+    EXPECT_EQ(page->frame().y(), 0);
+    page->removeFromSuperview();
 }
 
 }  // namespace

@@ -132,6 +132,34 @@ TEST_F(VideoShowTest, WithoutDataTheTableIsEmptyAndAnUpdateReturnsToTheFirstCate
     EXPECT_EQ(rowTitles(*view).front(), "1 a0");
 }
 
+TEST_F(VideoShowTest, TheFirstSegmentShowsWhenBuiltAndATappedSegmentShowsItsRows) {
+    writeVideoRecommendCache("vrdatacache_recommand.plist", R"({"ver":"1","data":{"ds":)" + items("s", 4) +
+                                                                R"(,"all":)" + items("a", 3) + R"(,"dy":)" +
+                                                                items("d", 2) + "}}");
+    auto view = ChannelView::create(platform::Rect(0, 0, 380, 310));
+    view->layoutIfNeeded();
+    auto& table = *view->myTableView();
+    // The rows the table shows, as a person sees them.
+    auto shown = [&] {
+        table.layoutIfNeeded();
+        std::vector<std::string> titles;
+        for (long row = 0; row < table.numberOfRowsInSection(0); ++row) {
+            auto cell = std::dynamic_pointer_cast<ChannelCategoryItemCell>(
+                table.cellForRowAtIndexPath(platform::IndexPath::indexPathForRow(row, 0)));
+            titles.push_back(cell ? cell->titleLabel()->text() : "(no cell)");
+        }
+        return titles;
+    };
+    EXPECT_EQ(view->segView()->selectedIndex(), 0);
+    EXPECT_EQ(view->currentCategoryId(), "all");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"a0", "a1", "a2"}));
+
+    view->segView()->contolView()[2]->button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_EQ(view->segView()->selectedIndex(), 2);
+    EXPECT_EQ(view->currentCategoryId(), "ds");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"s0", "s1", "s2", "s3"}));
+}
+
 std::string focusJSON(int n, bool titled = true) {
     std::string out = R"({"ver":"1","data":[)";
     for (int i = 0; i < n; ++i) {
