@@ -328,6 +328,13 @@ TEST_F(QuickMenuTest, TheGridCellShowsTheIconOverItsSwitchAndLaysThemOutInTheCel
                 if (image.pixelAt(x, y).alpha() > 0) return y / image.scale();
         return -1.0;
     };
+    // The last row holding a visible pixel, in points from the top.
+    auto lastRow = [](const platform::Image& image) {
+        for (int y = image.pixelHeight() - 1; y >= 0; --y)
+            for (int x = 0; x < image.pixelWidth(); ++x)
+                if (image.pixelAt(x, y).alpha() > 0) return y / image.scale();
+        return -1.0;
+    };
     for (bool on : {false, true}) {
         SCOPED_TRACE(on);
         auto picture = on ? cell->highlightedImage() : cell->offImage();
@@ -336,6 +343,8 @@ TEST_F(QuickMenuTest, TheGridCellShowsTheIconOverItsSwitchAndLaysThemOutInTheCel
         ASSERT_TRUE(picture && icon && mark);
         EXPECT_EQ(picture->size(), (platform::Size{60, 60}));
         EXPECT_EQ(firstRow(*picture, icon->size().height), icon->size().height + 10 + firstRow(*mark, 0));
+        // The switch mark shows whole: its bottom is not cut off by the picture's edge.
+        EXPECT_EQ(lastRow(*picture), icon->size().height + 10 + lastRow(*mark));
     }
     cell->onShow();
     EXPECT_EQ(cell->button()->imageForState(platform::ControlStateNormal), cell->highlightedImage());
