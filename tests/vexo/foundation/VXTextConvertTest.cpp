@@ -39,6 +39,7 @@ TEST(VXURLDecode, DecodesEscapesInPlace) {
         {"%uD83Dx", "\xEF\xBF\xBDx", "\xEF\xBF\xBDx"},
         {"%D6%D0%CE%C4", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},
         {"%41%D6", "A\xD6", "A\xD6"},
+        {"%D6%41", "\xD6" "A", "\xD6" "A"},
         {"%FF%FF", "\xFF\xFF", "_"},
     };
     for (const DecodeCase& c : cases) {
