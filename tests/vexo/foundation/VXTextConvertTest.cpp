@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/StdStreams.h"
 #include "vexo/foundation/VXPinyin.h"
 #include "vexo/foundation/VXTextConvert.h"
 
@@ -46,6 +47,13 @@ TEST(VXURLDecode, DecodesEscapesInPlace) {
         EXPECT_EQ(decodeUTF8(c.input), c.utf8) << c.input;
         EXPECT_EQ(decodeGBK(c.input), c.gbk) << c.input;
     }
+}
+
+// A GBK pair that is no GB 18030 character becomes "_" and says so on standard output, in its own words.
+TEST(VXURLDecode, AnUnknownGBKPairSaysSoOnStandardOutput) {
+    kesu_test::StdStreams streams;
+    EXPECT_EQ(decodeGBK("%FF%FF"), "_");
+    EXPECT_EQ(streams.out(), "WHY strAsGBK to char* pszUtf8Word FALSE???\n");
 }
 
 TEST(VXURLDecode, StopsAtAZeroByteAndNeverGrows) {
