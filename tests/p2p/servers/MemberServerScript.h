@@ -51,5 +51,6 @@ struct MemberLoginScript {
     fakes::Bytes secondLoginBlocks;
     bool splitLogin = false;  // the login reply in three pieces
     std::atomic<bool> keepAliveAnswers{true};
+    std::atomic<bool> splitKeepAlive{false};  // the keep-alive reply's header and body in two pieces
     std::vector<MemberRequest> requests;  // decoded
 };

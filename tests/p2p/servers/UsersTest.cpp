@@ -208,6 +208,16 @@ TEST_F(UsersTest, KeepAlivesAndThreeFailuresLoseTheConnection) {
     EXPECT_TRUE(StatusBecomes(USER_CONNECTION_LOST));
 }
 
+// A keep-alive answer whose body comes in a later segment than its header is still an answer.
+TEST_F(UsersTest, AKeepAliveAnswerInTwoSegmentsKeepsTheLogin) {
+    LogIn();
+    script.splitKeepAlive = true;
+    Advance(10001);
+    ASSERT_TRUE(Eventually([&] { return script.Commands().size() == 4; }));
+    EXPECT_FALSE(StatusBecomes(USER_KEEPALIVE_FAILING, 500));
+    EXPECT_EQ(users->GetLoginState(), USER_LOGGED_IN);
+}
+
 TEST_F(UsersTest, LogoutSendsTheSessionAndClearsTheRecord) {
     LogIn();
     users->Logout();
