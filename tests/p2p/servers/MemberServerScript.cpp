@@ -108,7 +108,7 @@ fakes::FakeTcpEndpoint::Reply MemberLoginScript::Handle(const fakes::Bytes& mess
             break;
         case MEMBER_CMD_KEEPALIVE:
             if (!keepAliveAnswers.load()) return {{}, true};
-            body = Block32(SDT_result, 0);
+            body = Block32(SDT_result, keepAliveResult.load());
             break;
         case MEMBER_CMD_LOGOUT:
             body = Block32(SDT_result, 0);
