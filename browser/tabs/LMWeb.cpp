@@ -136,6 +136,10 @@ LMWeb::~LMWeb() {
     LMWebSafety::pageDestroyed(this);
     LMWebCertificateTrust::pageDestroyed(this);
     LMWebHTTPAuthentication::pageDestroyed(this);
+    // A plug-in's view over the page goes with it: the plug-in lets go of what it keeps for that view.
+    if (_webView)
+        if (auto view = _webView->accessoryView(); std::dynamic_pointer_cast<LMViewPluginProtocol>(view))
+            LMPluginBridge::sharedInstance()->onDetatchPluginView(view);
 }
 
 template <class F>

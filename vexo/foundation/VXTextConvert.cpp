@@ -1,6 +1,7 @@
 #include "vexo/foundation/VXTextConvert.h"
 #include "platform/base/AsciiText.h"
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -79,7 +80,7 @@ std::size_t decode(char* buffer, std::size_t length, bool gbkPairs) {
                 if (utf8 && utf8->size() <= 6) {
                     out = put(buffer, out, *utf8);
                 } else {
-                    VXLOG(0x1, "WHY strAsGBK to char* pszUtf8Word FALSE???\n");
+                    std::fputs("WHY strAsGBK to char* pszUtf8Word FALSE???\n", stdout);
                     buffer[out++] = '_';
                 }
                 in += 6;

@@ -208,7 +208,7 @@ std::shared_ptr<platform::URLConnection> VXHttpDownloadRecord::connectionFor(con
                                                                          const std::optional<std::string>& url,
                                                                          std::uint64_t fromRange) {
     if (!url) return nullptr;
-    platform::URLRequest request(platform::addPercentEscapesKeepingPercent(*url),
+    platform::URLRequest request(platform::addPercentEscapes(*url),
                                  platform::URLRequest::ReloadIgnoringLocalCacheData);
     request.setValue("VexoPlayer 2.0", "User-Agent");
     request.setValue("bytes=" + std::to_string(fromRange) + "-", "Range");

@@ -506,6 +506,7 @@ bool CUsers::keepAliveExchange() {
     AppendMemberBlock(body, kTagName, name.data(), name.size());
     std::vector<uint8_t> request = BuildMemberRequest(sessionId, MEMBER_CMD_KEEPALIVE, sequence, body, true, key);
     std::vector<uint8_t> reply;
+    // The answer is read as framed, header then body, however the stream splits it into segments.
     bool ok = SendAllBytes(fd, request.data(), request.size()) && ReceiveMemberReply(fd, reply, true, key);
     close(fd);
     if (!ok || reply.size() < 16) {

@@ -164,10 +164,11 @@ TEST_F(BookmarkManagerTest, EditsKeepTitlesUniqueAndMoveBetweenFolders) {
 }
 
 TEST_F(BookmarkManagerTest, StoredRowsAreLinkedByTheirParentIds) {
-    // 1 folder; 2 in 1; 3 its own parent; 4 under a bookmark; 50 under an unknown id; 6 a cloud folder.
+    // 1 folder; 2 in 1; 3 a folder that is its own parent; 4 under a bookmark; 50 under an unknown id;
+    // 6 a cloud folder.
     seed(kLocalFavTable, {{1, 0, true, "f1"},
                           {2, 1, false, "b2"},
-                          {3, 3, false, "self"},
+                          {3, 3, true, "self"},
                           {4, 2, false, "under"},
                           {50, 99, false, "orphan"}});
     seed(kNetFavTable, {{6, 0, true, "cf"}, {7, 6, false, "cb"}});

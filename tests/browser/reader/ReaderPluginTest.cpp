@@ -239,6 +239,31 @@ TEST_F(ReaderPluginTest, AReaderAddressInATabShowsItsControllersViewAndTheHomeAd
     EXPECT_EQ(overPage()->frame(), web->webView()->bounds());
 }
 
+// A closed tab's page takes its reader view with it: the plug-in lets the tab's controller go.
+TEST_F(ReaderPluginTest, ClosingAReaderTabLetsItsControllerGo) {
+    openWindow();
+    auto plugin = LMPluginReader::sharedInstance();
+    auto tabs = LMTabHost::sharedInstance();
+    tabs->addStarterTab();
+    auto web = LMWebHost::sharedInstance()->visibleWeb();
+    ASSERT_TRUE(web);
+    const std::string id = web->ID();
+    web->loadUrl(url("reader://index.html?channel=n1&title=First&type=1"));
+    ASSERT_TRUE(runUntil(
+        [&] {
+            auto controller = plugin->controllerWithTabID(id);
+            return controller && web->webView()->accessoryView() == controller->view();
+        },
+        30));
+    std::weak_ptr<ReaderController> controller = plugin->controllerWithTabID(id);
+    std::weak_ptr<LMWeb> page = web;
+    web.reset();
+    tabs->closeTab(tabs->itemWithID(id), false);
+    ASSERT_TRUE(runUntil([&] { return page.expired(); }, 10));
+    EXPECT_FALSE(plugin->controllerWithTabID(id));
+    EXPECT_TRUE(controller.expired());
+}
+
 TEST_F(ReaderPluginTest, TheQuickMenuButtonComesBackWhenTheTabLeavesTheReaderStartPage) {
     fakes::FakeHTTPServer pages;
     pages.route("/plain", fakes::HTTPResponse::text(200, "<html><head><title>Plain</title></head><body>p</body></html>",

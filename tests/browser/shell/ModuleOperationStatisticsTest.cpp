@@ -4,6 +4,8 @@
 
 #include "browser/shell/CipherHelper.h"
 #include "browser/shell/ModuleOperationStatistics.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/WallClock.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/Singletons.h"
@@ -91,6 +93,26 @@ TEST_F(StatisticsTest, NamesAndCounts) {
     platform::WallClock::setVirtualDate(platform::Date(kDecember9 + 13.5 * 3600));
     stats()->operationStatistics(2, 15, 0);
     EXPECT_EQ(day("1209")["102"]["15"]["00"].integerValue(), 3);
+}
+
+// Only portal numbers from 1 to 9999 make a record, under the given type plus the number.
+TEST_F(StatisticsTest, PortalNumbersOutsideTheRangeRecordNothing) {
+    std::string package = home() + "/package";
+    ASSERT_TRUE(platform::FileManager::defaultManager()->createDirectoryAtPath(
+        package + "/resourceuserstatistics.bundle", true));
+    ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value::dictionary(), package + "/Info.plist"));
+    ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value::dictionary({{"zero.example", 0},
+                                                                                {"first.example", 1},
+                                                                                {"last.example", 9999},
+                                                                                {"over.example", 10000},
+                                                                                {"below.example", -1}}),
+                                                  package + "/resourceuserstatistics.bundle/portals.plist"));
+    platform::Bundle::setMainBundlePath(package);
+    for (const char* host : {"zero.example", "first.example", "last.example", "over.example", "below.example"})
+        stats()->operationStatisticsWithUrl(10000, host);
+    std::vector<std::string> types;
+    for (const auto& [type, records] : *day("1209").dictionaryValue()) types.push_back(type);
+    EXPECT_EQ(types, (std::vector<std::string>{"10001", "19999"}));
 }
 
 TEST_F(StatisticsTest, SavedCountsAreLoadedAgain) {

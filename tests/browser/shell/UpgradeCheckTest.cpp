@@ -244,6 +244,9 @@ TEST_F(UpgradeCheckTest, ANewerVersionPromptsOnceAtTheNextForeground) {
     runUntil([&] { return !root->presentedViewController(); }, 1);
     EXPECT_FALSE(shown());
     EXPECT_EQ(platform::Application::sharedApplication()->openedURLs().back(), "http://127.0.0.1/app");
+    EXPECT_EQ(browser::ModuleOperationStatistics::getInstance()->rootStatisticsDict()["1209"]["198"]["02"]["00"]
+                  .integerValue(),
+              1);
 
     enterForeground();
     EXPECT_FALSE(shown());
@@ -282,9 +285,20 @@ TEST_F(UpgradeCheckTest, TheIntervalBetweenPrompts) {
     EXPECT_EQ(server->http().requestCount("/res.zip"), 1u);
     EXPECT_TRUE(pending());
 
-    // The offered version reached: the pending prompt is dropped.
+    // The offered version reached: the pending prompt is dropped, not shown.
     offer(1, 3);
     check(true);
+    EXPECT_FALSE(pending());
+    EXPECT_FALSE(shown());
+
+    // The interval has passed but the offered resources are already extracted: the pending prompt shows at
+    // once and nothing is fetched again.
+    defaults()->removeObjectForKey(browser::kLastDateForPopupUpgradePrompt);
+    defaults()->setBool(true, browser::kAlreadyDownloadAndNeedShowUpgradeTip);
+    offer(3, 3);
+    check(true);
+    EXPECT_EQ(server->http().requestCount("/res.zip"), 1u);
+    EXPECT_TRUE(shown());
     EXPECT_FALSE(pending());
 }
 

@@ -85,6 +85,29 @@ TEST_F(LoadFailureTest, AClosedPortShowsTheErrorPageAndItsRefreshLoadsThePageOnc
     EXPECT_FALSE(showsErrorPage(web));
 }
 
+// Reloading a page that shows the error page loads the address that failed, not the page shown before it.
+TEST_F(LoadFailureTest, ReloadOnTheErrorPageLoadsTheFailedAddressAgain) {
+    auto before = platform::HTTPServer::create();
+    before->addRoute("GET", "/first", [](const platform::HTTPRequest&) {
+        return platform::HTTPResponse::text(200, "<html><head><title>first</title></head><body>1</body></html>",
+                                            "text/html; charset=utf-8");
+    });
+    ASSERT_TRUE(before->start());
+    const std::string first = "http://127.0.0.1:" + std::to_string(before->listeningPort()) + "/first";
+    auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(first), true);
+    ASSERT_TRUE(runUntil([&] { return web->title() == "first"; }, kPageLoadSeconds));
+    web->loadUrl(*platform::URL::URLWithString(address()));
+    ASSERT_TRUE(runUntil([&] { return web->state().errorPageData.errorPageType != 0; }, 10));
+    ASSERT_TRUE(showsErrorPage(web));
+
+    server->setPort(port);
+    ASSERT_TRUE(server->start());
+    web->reload();
+    EXPECT_TRUE(runUntil([&] { return web->title() == "back"; }, kPageLoadSeconds));
+    EXPECT_FALSE(showsErrorPage(web));
+    before->stop();
+}
+
 TEST_F(LoadFailureTest, AFailedTabShownAgainAfterAnotherFailedTabAnswersItsOwnErrorPage) {
     auto host = LMWebHost::sharedInstance();
     auto first = openFailed();

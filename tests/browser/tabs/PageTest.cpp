@@ -131,6 +131,22 @@ TEST_F(PageTest, ReaderAndMoviePagesAreWrittenOnceAndTheirTextIsEscaped) {
     EXPECT_FALSE(platform::FileManager::defaultManager()->fileExistsAtPath(cache + "/../evil"));
 }
 
+// The address's source: a tab restored from the saved list (5) keeps its page for the video component and
+// plays no video by itself; an address typed in the bar (1) may.
+TEST_F(PageTest, ARestoredTabsAddressPlaysNoVideoByItself) {
+    for (long source : {5L, 1L}) {
+        SCOPED_TRACE(source);
+        auto web = open("about:blank");
+        auto address = LMNSURL::URLWithString(server.url("/titled"));
+        ASSERT_TRUE(address);
+        address->setSource(source);
+        web->loadUrl(*address);
+        EXPECT_EQ(web->getSource(), source);
+        EXPECT_EQ(web->isVexoStayed(), source == 5);
+        EXPECT_EQ(web->state().shouldAutoPlayVideo, source != 5);
+    }
+}
+
 TEST_F(PageTest, UserAgentModes) {
     auto web = open("127.0.0.1:" + std::to_string(server.port()) + "/titled");
     ASSERT_TRUE(web->uiWebView());

@@ -1691,6 +1691,35 @@ TEST_F(WebMediumTest, ASeedFromAPeerEndsTheFetchOfTheTasksSource) {
     }
 }
 
+// A seed fetched over HTTP: a running task without one takes it and its agent state is "working"; a paused
+// task does not take it.
+TEST_F(WebMediumTest, ASeedFetchedOverHttpBecomesTheTasksSeed) {
+    auto seedResult = [](const uint8_t task[20], const std::string& bytes) {
+        Bytes r(29 + sizeof(void*), 0);
+        uint32_t size = static_cast<uint32_t>(r.size() - 4);
+        memcpy(&r[0], &size, 4);
+        r[4] = 169;
+        memcpy(&r[5], task, 20);
+        uint32_t length = static_cast<uint32_t>(bytes.size());
+        memcpy(&r[25], &length, 4);
+        void* copy = malloc(bytes.size());
+        memcpy(copy, bytes.data(), bytes.size());
+        memcpy(&r[29], &copy, sizeof copy);
+        return r;
+    };
+    for (int status : {RUNNING, PAUSE}) {
+        SCOPED_TRACE(status);
+        TestSeed waiting = MakeTestSeed(MakeTestContent(3 * kPiece, 11 + status), kPiece, "meta.mp4");
+        const std::string path = root + "media/meta" + std::to_string(status) + ".mp4";
+        ASSERT_GE(Tasks()->CreateTask(waiting.hash, path, 0, 0, nullptr), 0);
+        Tasks()->SetTaskStatus(waiting.hash, status);
+        ASSERT_EQ(Tasks()->GetTask(waiting.hash)->IsReady(), 0);
+        Handle(seedResult(waiting.hash, waiting.bytes));
+        EXPECT_EQ(Tasks()->GetTask(waiting.hash)->IsReady(), status == RUNNING ? 1 : 0);
+        EXPECT_EQ(Tasks()->GetAccMode(waiting.hash), 2);
+    }
+}
+
 // The HTTP source end to end: the engine's own agent fetches from a web server on loopback that serves the
 // medium with byte ranges, and its results go through the handlers as the pool's pacing thread hands them.
 class HttpSourceTest : public WebMediumTest {

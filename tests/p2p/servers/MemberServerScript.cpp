@@ -108,7 +108,7 @@ fakes::FakeTcpEndpoint::Reply MemberLoginScript::Handle(const fakes::Bytes& mess
             break;
         case MEMBER_CMD_KEEPALIVE:
             if (!keepAliveAnswers.load()) return {{}, true};
-            body = Block32(SDT_result, 0);
+            body = Block32(SDT_result, keepAliveResult.load());
             break;
         case MEMBER_CMD_LOGOUT:
             body = Block32(SDT_result, 0);
@@ -117,6 +117,8 @@ fakes::FakeTcpEndpoint::Reply MemberLoginScript::Handle(const fakes::Bytes& mess
             return {{}, true};
     }
     fakes::Bytes reply = EncodeMemberReply(request.command, request.sequence, body, scrambled, key);
+    if (splitKeepAlive.load() && request.command == MEMBER_CMD_KEEPALIVE)
+        return {{fakes::Bytes(reply.begin(), reply.begin() + 8), fakes::Bytes(reply.begin() + 8, reply.end())}};
     if (splitLogin && request.command == MEMBER_CMD_LOGIN) {
         return {{fakes::Bytes(reply.begin(), reply.begin() + 4),
                  fakes::Bytes(reply.begin() + 4, reply.begin() + 13),

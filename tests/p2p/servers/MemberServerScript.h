@@ -51,5 +51,7 @@ struct MemberLoginScript {
     fakes::Bytes secondLoginBlocks;
     bool splitLogin = false;  // the login reply in three pieces
     std::atomic<bool> keepAliveAnswers{true};
+    std::atomic<bool> splitKeepAlive{false};  // the keep-alive reply's header and body in two pieces
+    std::atomic<uint32_t> keepAliveResult{0};  // the keep-alive answer's result block
     std::vector<MemberRequest> requests;  // decoded
 };

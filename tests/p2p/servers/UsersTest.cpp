@@ -194,7 +194,9 @@ TEST_F(UsersTest, KeepAlivesAndThreeFailuresLoseTheConnection) {
     script.keepAliveAnswers = false;
     Advance(10001);
     ASSERT_TRUE(StatusBecomes(USER_KEEPALIVE_FAILING));
-    Advance(20000);
+    Advance(15000);  // the retry waits 20 s, not the 10 s interval
+    EXPECT_FALSE(Eventually([&] { return script.Commands().size() == 6; }, 300));
+    Advance(5000);
     ASSERT_TRUE(Eventually([&] { return script.Commands().size() == 6; }));
     script.keepAliveAnswers = true;
     Advance(20000);
@@ -206,6 +208,26 @@ TEST_F(UsersTest, KeepAlivesAndThreeFailuresLoseTheConnection) {
         ASSERT_TRUE(Eventually([&] { return script.Commands().size() == 8 + i; })) << i;
     }
     EXPECT_TRUE(StatusBecomes(USER_CONNECTION_LOST));
+}
+
+// A keep-alive answer with result 3: the session is no longer valid and no further keep-alive is sent.
+TEST_F(UsersTest, AKeepAliveAnswerNamingAnInvalidSessionEndsTheKeepAlives) {
+    LogIn();
+    script.keepAliveResult = 3;
+    Advance(10001);
+    ASSERT_TRUE(StatusBecomes(USER_SESSION_INVALID));
+    Advance(20001);
+    EXPECT_FALSE(Eventually([&] { return script.Commands().size() > 4; }, 300));
+}
+
+// A keep-alive answer whose body comes in a later segment than its header is still an answer.
+TEST_F(UsersTest, AKeepAliveAnswerInTwoSegmentsKeepsTheLogin) {
+    LogIn();
+    script.splitKeepAlive = true;
+    Advance(10001);
+    ASSERT_TRUE(Eventually([&] { return script.Commands().size() == 4; }));
+    EXPECT_FALSE(StatusBecomes(USER_KEEPALIVE_FAILING, 500));
+    EXPECT_EQ(users->GetLoginState(), USER_LOGGED_IN);
 }
 
 TEST_F(UsersTest, LogoutSendsTheSessionAndClearsTheRecord) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/StdStreams.h"
 #include "vexo/foundation/VXPinyin.h"
 #include "vexo/foundation/VXTextConvert.h"
 
@@ -39,12 +40,20 @@ TEST(VXURLDecode, DecodesEscapesInPlace) {
         {"%uD83Dx", "\xEF\xBF\xBDx", "\xEF\xBF\xBDx"},
         {"%D6%D0%CE%C4", "\xD6\xD0\xCE\xC4", "\xE4\xB8\xAD\xE6\x96\x87"},
         {"%41%D6", "A\xD6", "A\xD6"},
+        {"%D6%41", "\xD6" "A", "\xD6" "A"},
         {"%FF%FF", "\xFF\xFF", "_"},
     };
     for (const DecodeCase& c : cases) {
         EXPECT_EQ(decodeUTF8(c.input), c.utf8) << c.input;
         EXPECT_EQ(decodeGBK(c.input), c.gbk) << c.input;
     }
+}
+
+// A GBK pair that is no GB 18030 character becomes "_" and says so on standard output, in its own words.
+TEST(VXURLDecode, AnUnknownGBKPairSaysSoOnStandardOutput) {
+    kesu_test::StdStreams streams;
+    EXPECT_EQ(decodeGBK("%FF%FF"), "_");
+    EXPECT_EQ(streams.out(), "WHY strAsGBK to char* pszUtf8Word FALSE???\n");
 }
 
 TEST(VXURLDecode, StopsAtAZeroByteAndNeverGrows) {

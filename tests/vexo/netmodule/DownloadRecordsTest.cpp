@@ -105,6 +105,28 @@ TEST_F(DownloadRecordsTest, HttpTaskResumesFromThePartialFileAndFinishesWithEqua
     EXPECT_EQ(recorder->finished.load(), 1);
 }
 
+// The address is escaped as URL text: an existing escape stays, a blank is escaped, and characters that may
+// stand in a URL, such as parentheses, reach the server as they are.
+TEST_F(DownloadRecordsTest, HttpTaskFetchesAnEscapedAddressAsItIs) {
+    FakeHTTPServer server;
+    HTTPResponse file;
+    file.body = content(300);
+    server.route("/a%20b.mp4", file);
+    server.route("/c%20d.mp4", file);
+    server.route("/e(1).mp4", file);
+    struct Case {
+        const char* path;
+        const char* name;
+    };
+    for (const Case& c : {Case{"/a%20b.mp4", "ab.mp4"}, Case{"/c d.mp4", "cd.mp4"}, Case{"/e(1).mp4", "e1.mp4"}}) {
+        SCOPED_TRACE(c.path);
+        auto record = task(server.url(c.path), c.name);
+        runToEnd(record);
+        EXPECT_EQ(record->status(), kDownloadStatusFinished);
+        EXPECT_EQ(readFile(record->fullPath().value_or("")), file.body);
+    }
+}
+
 TEST_F(DownloadRecordsTest, HttpTaskStoppedMidwayResumesToTheSameBytes) {
     FakeHTTPServer server;
     const std::string body = content(200000);

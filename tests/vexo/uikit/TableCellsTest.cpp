@@ -5,8 +5,8 @@
 
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Control.h"
 #include "platform/ui/ProgressView.h"
-#include "platform/ui/Switch.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "tests/support/KesuTest.h"
@@ -62,12 +62,13 @@ TEST_F(TableCellsTest, ControlCellHeights) {
         EXPECT_EQ(VXTableControlCell::tableViewRowHeightForObject(*table, control), c.expected) << c.height;
     }
     EXPECT_EQ(VXTableControlCell::tableViewRowHeightForObject(*table, nullptr), 44);
-    // A control with no height is sized to fit first.
-    auto tall = platform::Switch::create();
-    tall->setFrame(Rect());
-    const double fitted = tall->sizeThatFits({0, 0}).height;
-    EXPECT_EQ(VXTableControlCell::tableViewRowHeightForObject(*table, tall), std::max(44.0, fitted));
-    EXPECT_EQ(tall->frame().height(), fitted);
+    // A view with no height is sized to fit first and then measured.
+    struct FitsTo60 : platform::View {
+        platform::Size sizeThatFits(platform::Size) const override { return {100, 60}; }
+    };
+    auto unsized = platform::View::make<FitsTo60>(Rect());
+    EXPECT_EQ(VXTableControlCell::tableViewRowHeightForObject(*table, unsized), 60);
+    EXPECT_EQ(unsized->frame().height(), 60);
 
     auto control = platform::Control::create(Rect(0, 0, 10, 10));
     auto cell = VXTableControlCell::create(TableViewCellStyle::Default, "Control", control);
