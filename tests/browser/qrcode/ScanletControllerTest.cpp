@@ -1,6 +1,6 @@
 // The camera scanner on its own: the store-link alert and what its buttons resume, a delegate without
-// the preview question, the scan line's bounce, the point mapping and marks, the torch, the device model
-// and the rotated copies.
+// the preview question, the scan line's bounce, the point mapping and marks, the torch, the full-screen
+// layout it asks for, the device model and the rotated copies.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -309,6 +309,7 @@ TEST_F(ScanletControllerTest, TorchFollowsTheCamera) {
 
 TEST_F(ScanletControllerTest, DeviceModelAndFixedFocus) {
     auto scanner = makeScanner(std::make_shared<Recorder>());
+    EXPECT_TRUE(scanner->wantsFullScreenLayout()) << "the scanner asks for a full-screen layout when made";
     const std::pair<const char*, bool> cases[] = {
         {"iPhone1,1", true}, {"iPhone1,2", true}, {"iPhone2,1", false}, {"x86_64", false}};
     for (const auto& [model, fixed] : cases) {
