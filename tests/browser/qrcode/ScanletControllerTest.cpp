@@ -217,6 +217,15 @@ TEST_F(ScanletControllerTest, PointsMapIntoTheViewfinderAndKeepTheFourNewest) {
     EXPECT_EQ(overlay->points().back().x, 6);
     overlay->setPoints({Point(1, 1)});
     EXPECT_TRUE(overlay->points().empty());
+
+    // A frame's decode that finds no code lets go of its scanner and clears the marks it reported.
+    auto scanner = makeScanner(std::make_shared<Recorder>());
+    auto decoder = Decoder::create({FormatReader::QRCode}, scanner);
+    scanner->decoderFoundPossibleResultPoint(*decoder, Point(5, 5));
+    ASSERT_EQ(scanner->overlayView()->points().size(), 1u);
+    scanner->decoderFailedToDecodeImage(*decoder, nullptr, nullptr, Decoder::kFailureReasonKey);
+    EXPECT_TRUE(scanner->overlayView()->points().empty());
+    EXPECT_FALSE(decoder->delegate());
 }
 
 // A found code is kept as the result parser reads it, and the preview follows the status bar.
