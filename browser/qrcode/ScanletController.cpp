@@ -36,6 +36,7 @@ void ScanletController::initWithDelegate(std::weak_ptr<ZXingDelegate> delegate, 
     _oneDMode = showScanAnimation;
     _showCancel = showCancel;
     _showTorch = showTorch && hasTorch();
+    setWantsFullScreenLayout(true);
     _beepSound = -1;
     _decoding = false;
     _backgroundView = View::make<OverhangView>(Rect(30, 40, 238, 238));

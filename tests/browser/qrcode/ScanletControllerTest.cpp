@@ -1,6 +1,6 @@
 // The camera scanner on its own: the store-link alert and what its buttons resume, a delegate without
-// the preview question, the scan line's bounce, the point mapping and marks, the torch, the device model
-// and the rotated copies.
+// the preview question, the scan line's bounce, the point mapping and marks, the torch, the full-screen
+// layout it asks for, the device model and the rotated copies.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
@@ -217,6 +217,15 @@ TEST_F(ScanletControllerTest, PointsMapIntoTheViewfinderAndKeepTheFourNewest) {
     EXPECT_EQ(overlay->points().back().x, 6);
     overlay->setPoints({Point(1, 1)});
     EXPECT_TRUE(overlay->points().empty());
+
+    // A frame's decode that finds no code lets go of its scanner and clears the marks it reported.
+    auto scanner = makeScanner(std::make_shared<Recorder>());
+    auto decoder = Decoder::create({FormatReader::QRCode}, scanner);
+    scanner->decoderFoundPossibleResultPoint(*decoder, Point(5, 5));
+    ASSERT_EQ(scanner->overlayView()->points().size(), 1u);
+    scanner->decoderFailedToDecodeImage(*decoder, nullptr, nullptr, Decoder::kFailureReasonKey);
+    EXPECT_TRUE(scanner->overlayView()->points().empty());
+    EXPECT_FALSE(decoder->delegate());
 }
 
 // A found code is kept as the result parser reads it, and the preview follows the status bar.
@@ -309,6 +318,7 @@ TEST_F(ScanletControllerTest, TorchFollowsTheCamera) {
 
 TEST_F(ScanletControllerTest, DeviceModelAndFixedFocus) {
     auto scanner = makeScanner(std::make_shared<Recorder>());
+    EXPECT_TRUE(scanner->wantsFullScreenLayout()) << "the scanner asks for a full-screen layout when made";
     const std::pair<const char*, bool> cases[] = {
         {"iPhone1,1", true}, {"iPhone1,2", true}, {"iPhone2,1", false}, {"x86_64", false}};
     for (const auto& [model, fixed] : cases) {

@@ -17,6 +17,7 @@
 #include "browser/subscribe/StartViewDataCache.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "browser/tabs/LMWebView.h"
+#include "platform/foundation/FileManager.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -161,6 +162,12 @@ TEST_F(ReaderPluginTest, IconsAndTheChannelListInAndOutOfParentsMode) {
         StartViewDataCache::sharedCacheManager()->channelList(kChannelTypeAll)->channelForKey("n1");
     EXPECT_EQ(plugin->iconForUrl(url("READER://index.html?channel=n1")) != nullptr,
               channel->thumbImage() != nullptr);
+    const std::string folder = StartViewDataCache::sharedCacheManager()->pathChannelImageFolder();
+    platform::FileManager::defaultManager()->createDirectoryAtPath(folder, true);
+    ASSERT_TRUE(platform::FileManager::writeToFile(platform::Image::blank(8, 8)->jpegData(0.9),
+                                                   folder + "/" + channel->filenameThumbImage(), true));
+    ASSERT_TRUE(channel->thumbImage());
+    EXPECT_TRUE(plugin->iconForUrl(url("READER://index.html?channel=n1")));
 }
 
 TEST_F(ReaderPluginTest, LeavingBacksTheTabOutAndSwitchingReusesOnlyTheMyMicroblogTab) {
@@ -372,6 +379,13 @@ TEST_F(ReaderPluginTest, AMagazinePageOffersBackOnlyWhenItsTabHasAPageToGoBackTo
     ASSERT_TRUE(button);
     EXPECT_TRUE(web->canGoBack());
     EXPECT_TRUE(button->isEnabled());
+
+    // Leaving the reader clears the controller's delegate and backs the tab out to that page.
+    auto controller = plugin->controllerWithTabID(web->ID());
+    ASSERT_TRUE(controller);
+    plugin->rssControllerWillExit(*controller);
+    EXPECT_TRUE(controller->delegate().expired());
+    EXPECT_TRUE(runUntil([&] { return web->href() == pages.url("/plain"); }, 30)) << web->href();
 }
 
 TEST_F(ReaderPluginTest, BackInAPictureChannelRestoresTheFullScreenStateChosenInTheTab) {

@@ -99,6 +99,10 @@ TEST_F(CellsTest, ListDetailTextsAndReuseOfAFinishedCell) {
     cell->refreshProgerss();
     EXPECT_EQ(cell->speedLabel()->text(), "");
     EXPECT_FALSE(cell->isButtonPressed());
+    // A task that finishes while shown loses its state view at the next refresh.
+    running->setStatus(5);
+    cell->refreshProgerss();
+    EXPECT_FALSE(cell->accessoryView());
 }
 
 TEST_F(CellsTest, TapsStartAndStopOnceAndNeverInTheGridsEditMode) {
@@ -131,7 +135,11 @@ TEST_F(CellsTest, TapsStartAndStopOnceAndNeverInTheGridsEditMode) {
     tile->setEditing(false, false);
     tile->buttonPressed();
     EXPECT_EQ(other->starts, 1);
-    // Status 2 waits: the pause image; finished: no state image at all.
+    // Status 3 is stopped: the stop image; 2 waits: the pause image; finished: no state image at all.
+    other->setStatus(3);
+    tile->refreshProgress();
+    EXPECT_EQ(tile->statusImageView()->image(), VXImage::buttonSnapDownloadStop());
+    EXPECT_FALSE(tile->isButtonPressed());
     other->setStatus(2);
     tile->refreshProgress();
     EXPECT_EQ(tile->statusImageView()->image(), VXImage::buttonSnapDownloadPause());

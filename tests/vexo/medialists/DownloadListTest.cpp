@@ -177,6 +177,26 @@ TEST_F(DownloadListTest, EditModeFreezesProgressAndTheGridTakesTheRefreshAfterAS
     EXPECT_TRUE(window->writeSnapshotPNG(snapshotPath("download-grid.png")));
 }
 
+// A tile whose task finishes loses its start/stop button with its state image: no hidden button is left
+// over the thumbnail to take the taps meant for the tile.
+TEST_F(DownloadListTest, AFinishedTileTakesTapsWhereItsStateButtonWas) {
+    auto task = addTask("a.mp4", 4, 0.5f, 100 * 1024);
+    platform::UserDefaults::standardUserDefaults()->setInteger(2, "DownloadDisplayMode");
+    showScreen();
+    ASSERT_EQ(screen->gridviewCellArray().size(), 1u);
+    auto tile = screen->gridviewCellArray()[0];
+    ASSERT_TRUE(tile->statusButton());
+    const platform::Rect spot =
+        tile->statusButton()->convertRectToView(tile->statusButton()->bounds(), window.get());
+    task->setStatus(5);
+    advance(1.0);
+    ASSERT_FALSE(tile->statusImageView());
+    screen->setEditingAction();
+    window->tap({spot.midX(), spot.midY()});
+    advance(0);
+    EXPECT_EQ(screen->selectedIndexes(), (std::set<long>{0}));
+}
+
 TEST_F(DownloadListTest, StoredModeAndSortOrder) {
     platform::UserDefaults::standardUserDefaults()->setInteger(2, "DownloadDisplayMode");
     addTask("b.mp4", 3);

@@ -59,6 +59,24 @@ TEST_F(CloudListViewsTest, SpaceTextAndBarCountTheJustAddedFiles) {
     EXPECT_EQ(banner->progress()->label()->text(), "可用空间6.00G/总空间10G");
 }
 
+// The captioned bar fills its value's share in its colour; at 0 its 2-point outline still marks the left edge.
+TEST_F(CloudListViewsTest, TheCaptionedBarDrawsItsShareAndAnEdgeAtZero) {
+    const platform::Color fill = platform::Color::rgb255(200, 0, 0);
+    for (float value : {0.0f, 0.5f}) {
+        SCOPED_TRACE(value);
+        auto bar = VXImageProgressView::create({0, 0, 100, 20}, value, "", fill, platform::Color::blueColor(), 1);
+        auto picture = bar->snapshotImage();
+        ASSERT_TRUE(picture);
+        const auto edge = picture->pixelAt(0, 10);
+        EXPECT_GT(edge.red(), 0.5);
+        EXPECT_LT(edge.blue(), 0.5);
+        const auto inside = picture->pixelAt(25, 10);
+        EXPECT_EQ(inside.red() > 0.5, value > 0);
+        const auto beyond = picture->pixelAt(75, 10);
+        EXPECT_GT(beyond.blue(), 0.5) << "the empty part shows the background colour";
+    }
+}
+
 TEST_F(CloudListViewsTest, OnlyTheLatestWarningsTimeOutRestoresTheSpaceMode) {
     auto banner = VXAddCloudAlterView::create({0, 0, 400, 40});
     banner->alterProgressWithUsed(4, 10);

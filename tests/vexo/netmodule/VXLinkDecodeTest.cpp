@@ -39,6 +39,9 @@ TEST(VXLinkDecode, DecodesLinksInTheirEncodings) {
         // A literal percent sign escaped once: the link decoder stops after the pass that gives a link.
         {"vexo://1|" + H + "|100%2541.rmvb|", "vexo://1|" + H + "|100A.rmvb|", "vexo://1|" + H + "|100%41.rmvb|"},
         {"50% off", "50% off", "50% off"},
+        // A GBK pair that is no link: the general decoder takes it, the link decoder goes on to the 16-bit
+        // and GB 18030 readings of the decoded bytes, neither of which converts, and so gives "".
+        {"%D6%D0", kZhongWen.substr(0, 3), ""},
     };
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.input);

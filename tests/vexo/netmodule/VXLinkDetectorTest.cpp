@@ -114,6 +114,18 @@ TEST_F(VXLinkDetectorTest, FetchesPlayDataScriptsFromThePageHostAndPort) {
 
     // A script that fails to load contributes nothing.
     EXPECT_TRUE(detect("<script src=\"/playdata/9/9.js?\"></script>", server.url("/show/3.html")).empty());
+
+    // Several scripts: the last one that loads with content gives the links, and every script is fetched
+    // over http whatever the page's own scheme.
+    server.route("/playdata/123/457.js", fakes::HTTPResponse::text(200, "var data = \"" + vexoLink(8) + "\";"));
+    server.route("/playdata/123/458.js", fakes::HTTPResponse::text(200, ""));
+    std::string securePage = server.url("/show/3.html");
+    securePage.replace(0, 4, "https");
+    const auto last = detect("<script src=\"/playdata/123/456.js?\"></script><script src=\"/playdata/123/457.js?\">"
+                             "</script><script src=\"/playdata/123/458.js?\"></script>",
+                             securePage);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].links, std::vector<std::string>{vexoLink(8)});
 }
 
 TEST_F(VXLinkDetectorTest, DetectsALinkInsideAURL) {

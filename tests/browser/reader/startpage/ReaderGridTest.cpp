@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayerAnimation.h"
@@ -127,6 +128,20 @@ TEST_F(ReaderGridTest, TilesArePlacedByTheTableAndCentresRecordedPerOrientation)
     EXPECT_TRUE(grid->landscapeCentres().empty());
     EXPECT_EQ(grid->portraitCentres().size(), tiles.size());
     EXPECT_EQ(grid->accountButton()->frame().origin, platform::Point(458, 30));
+}
+
+// The tile pages bounce, except on systems before 5.0.
+TEST_F(ReaderGridTest, PagesDoNotBounceOnSystemsBeforeFive) {
+    catalogue(2);
+    auto device = platform::Device::currentDevice();
+    const std::string version = device->systemVersion();
+    for (const auto& [system, bounces] : {std::pair{"4.3.5", false}, std::pair{"5.0", true}, std::pair{"6.1", true}}) {
+        device->setSystemVersion(system);
+        auto grid = startView(1024, 700);
+        EXPECT_EQ(grid->scrollView()->bounces(), bounces) << system;
+        EXPECT_TRUE(grid->scrollView()->alwaysBounceVertical()) << system;
+    }
+    device->setSystemVersion(version);
 }
 
 TEST_F(ReaderGridTest, CurrentPageCarriesOverAChangeOfTilesPerPage) {

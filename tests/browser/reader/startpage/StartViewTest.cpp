@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "browser/microblog/DataProvider.h"
 #include "browser/shell/categories/QueryParams.h"
@@ -160,6 +161,34 @@ TEST_F(StartViewTest, MicroblogChannelFromThePickerWhileLoggedOutKeepsTheSignInU
     ASSERT_TRUE(view->authController());
     EXPECT_TRUE(view->authController()->isShown());
     EXPECT_NE(root->presentedViewController(), view->picker());
+}
+
+// The add tile opens the channel picker in the mode stored under "keyIsBatchAddChannel", which is stored
+// as true the first time.
+TEST_F(StartViewTest, TheAddTileOpensThePickerInTheStoredMode) {
+    openWindow();
+    catalogue(1);
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey("keyIsBatchAddChannel");
+    auto view = shownStartView();
+    auto root = std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController());
+    struct Case {
+        std::optional<bool> stored;
+        bool forLook;
+    };
+    for (const Case c : {Case{std::nullopt, true}, Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.stored ? (*c.stored ? "true" : "false") : "never set");
+        if (c.stored) defaults->setBool(*c.stored, "keyIsBatchAddChannel");
+        // The tile's own tap dispatch: a real touch could land while the refresh the previous picker
+        // started rebuilds the tiles.
+        view->columnViewDidSelected(*view->addColumn());
+        ASSERT_TRUE(view->picker());
+        EXPECT_EQ(root->presentedViewController(), view->picker());
+        EXPECT_EQ(view->isOpenForLook(), c.forLook);
+        EXPECT_EQ(defaults->boolForKey("keyIsBatchAddChannel"), c.forLook);
+        root->dismissModalViewControllerAnimated(false);
+        advance(1);
+    }
 }
 
 TEST_F(StartViewTest, PicturesAreScaledToCoverFromTheTopLeft) {

@@ -25,10 +25,14 @@ TEST_F(ZoomingImageViewTest, PinchesOpenAtFixedScalesAndUserZoomsSpringBack) {
         double opened;
     };
     for (Case c : {Case{1.8, 1.5}, Case{0.7, 1}, Case{1, 1}}) {
+        auto delegate = std::make_shared<ClosingDelegate>();
         auto view = RSSZoomingImageView::create({0, 0, 1024, 768});
+        view->setZoomingViewDelegate(delegate);
         view->KSZoomingWithScale(c.pinch);
         advance(0.5);
         EXPECT_DOUBLE_EQ(view->zoomScale(), c.opened) << c.pinch;
+        // Opening at 1 leaves the overlay open; only a user zoom that ends at 1 closes it.
+        EXPECT_EQ(delegate->closes, 0) << c.pinch;
     }
     struct End {
         double zoomed;
