@@ -153,6 +153,9 @@ TEST_F(ReaderPluginTest, IconsAndTheChannelListInAndOutOfParentsMode) {
     auto mine = plugin->channelDatas().front();
     EXPECT_EQ(mine->type, 2);
     EXPECT_EQ(mine->imageURL, "StartViewResources.bundle/Images/ChannelImages/WEIBO_0_Thumb.jpg");
+    // The packaged thumbnail is the my-microblog tab's icon.
+    EXPECT_TRUE(mine->thumbImage());
+    EXPECT_TRUE(plugin->iconForUrl(url("reader://index.html?channel=0")));
 
     EXPECT_FALSE(plugin->iconForUrl(url("http://example.test/?channel=n1")));
     EXPECT_FALSE(plugin->iconForUrl(url("reader://index.html?channel=elsewhere")));
