@@ -134,22 +134,38 @@ TEST_F(StreamingTest, RequestBufferFilledDuringAResponseLeavesTheResponseWhole) 
     source->AddTask(hash, data, true, false);
     source->CompleteUpTo(hash, FakeTaskSource::kPiece);
     const int sock = Connect();
-    SendText(sock, Get(TaskPath(data.size()), "Range: bytes=" + std::to_string(FakeTaskSource::kPiece) + "-\r\n"));
+    // Every request is kept alive and well formed, so the server never closes the connection with bytes of
+    // the client unread (a close like that resets it and can take the response's tail with it).
+    const auto request = [&](size_t padding) {
+        return Get(TaskPath(data.size()), "Connection: keep-alive\r\nRange: bytes=" +
+                                              std::to_string(FakeTaskSource::kPiece) + "-\r\nX-Padding: " +
+                                              std::string(padding, 'p') + "\r\n");
+    };
+    SendText(sock, request(0));
     std::string received = ReadFor(sock, 5000);
     EXPECT_EQ(StatusOf(received), "HTTP/1.1 206 Partial content");
     uint64_t steps = 0, polls = 0;
     mgr->LoopCounts(&steps, &polls);
     const uint64_t before = polls;
-    SendText(sock, std::string(CHttpServer::kMaxRequest + 1000, 'x'));
+    // Two more requests, together 1000 bytes more than the request buffer holds.
+    const size_t bare = request(0).size();
+    SendText(sock, request(3000) + request(CHttpServer::kMaxRequest + 1000 - (bare + 3000) - bare));
     ASSERT_TRUE(Eventually([&] {
         mgr->LoopCounts(&steps, &polls);
         return polls > before + 3;
     }));
     EXPECT_EQ(mgr->ConnectionPollEvents(), std::vector<short>{POLLERR | POLLHUP | POLLNVAL});
     source->CompleteUpTo(hash, data.size());
-    received += ReadUntilClose(sock);
     ASSERT_NE(received.find("\r\n\r\n"), std::string::npos);
-    const std::string body = received.substr(received.find("\r\n\r\n") + 4);
+    const size_t bodyStart = received.find("\r\n\r\n") + 4;
+    char buffer[65536];
+    while (received.size() - bodyStart < data.size() - FakeTaskSource::kPiece) {
+        const ssize_t n = recv(sock, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        received.append(buffer, static_cast<size_t>(n));
+    }
+    // The answers to the two later requests follow the body.
+    const std::string body = received.substr(bodyStart, data.size() - FakeTaskSource::kPiece);
     ASSERT_EQ(body.size(), data.size() - FakeTaskSource::kPiece);
     EXPECT_TRUE(body == data.substr(FakeTaskSource::kPiece));
     close(sock);
