@@ -234,6 +234,9 @@ public:
     int GetBitField(const uint8_t hash[20], uint8_t* buffer, uint32_t* length);
     int GetTaskTrackers(std::vector<Hash_Addr>& out);
     int GetTrackers(const uint8_t hash[20], std::string* announce, std::vector<std::string>* list);
+    // One task's full record (the task lists) and its short record (the look-up by data path).
+    static void WriteTaskRecord(CTask& task, BinaryWriter& writer);
+    static void WriteTaskPathRecord(CTask& task, BinaryWriter& writer);
     // The path the task lists: folder + file name, or for a seed-file task its file or folder name.
     static std::string TaskListPath(CTask& task);
     // The hash as link records show it: scrambled with the engine's rotation table and mask.

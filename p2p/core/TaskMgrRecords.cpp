@@ -104,7 +104,9 @@ void writeRecordHead(CTask& task, BinaryWriter& w) {
 
 std::string adUrl(CTask& task) { return task.IsReady() ? task.GetSeed()->GetAdUrl() : std::string(); }
 
-void writeFullRecord(CTask& task, BinaryWriter& w) {
+}  // namespace
+
+void CTaskMgr::WriteTaskRecord(CTask& task, BinaryWriter& w) {
     writeRecordHead(task, w);
     be32(w, 0);
     be32(w, 0);
@@ -124,7 +126,7 @@ void writeFullRecord(CTask& task, BinaryWriter& w) {
     w.WriteString(CTaskMgr::TaskListPath(task) + "|" + adUrl(task));
 }
 
-void writePathRecord(CTask& task, BinaryWriter& w) {
+void CTaskMgr::WriteTaskPathRecord(CTask& task, BinaryWriter& w) {
     writeRecordHead(task, w);
     w.WriteUChar(task.GetUploadLimitByte());
     w.WriteUChar(task.GetPeersLimit());
@@ -138,6 +140,8 @@ void writePathRecord(CTask& task, BinaryWriter& w) {
     w.WriteUChar(0);
     w.WriteString(task.GetDataFileName() + "|" + adUrl(task));
 }
+
+namespace {
 
 uint32_t linkLength(CTask& task) {
     if (!task.IsReady()) return static_cast<uint32_t>(task.GetFileLength());
@@ -206,14 +210,14 @@ int CTaskMgr::WriteTaskList(BinaryWriter& writer) {
     for (auto& entry : m_tasks) count += listedInFacade(*entry.second) ? 1 : 0;
     be32(writer, count);
     for (auto& entry : m_tasks) {
-        if (listedInFacade(*entry.second)) writeFullRecord(*entry.second, writer);
+        if (listedInFacade(*entry.second)) WriteTaskRecord(*entry.second, writer);
     }
     return 0;
 }
 
 int CTaskMgr::WriteTask(const uint8_t hash[20], BinaryWriter& writer) {
     return onTask(this, hash, -1, [&](CTask& task) {
-        writeFullRecord(task, writer);
+        WriteTaskRecord(task, writer);
         return 0;
     });
 }
@@ -223,7 +227,7 @@ int CTaskMgr::WriteTaskByPath(const std::string& path, BinaryWriter& writer) {
     for (auto& entry : m_folders) {
         if (path.find(entry.first) == std::string::npos) continue;
         for (CTask* task : entry.second) {
-            if (task->GetDataPath() == path) writePathRecord(*task, writer);
+            if (task->GetDataPath() == path) WriteTaskPathRecord(*task, writer);
         }
     }
     return 0;
