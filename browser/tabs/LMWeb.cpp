@@ -207,7 +207,6 @@ void LMWeb::loadUrl(const platform::URL& url) {
     _state.starterPage = false;
     _state.shouldAutoPlayVideo = _state.source != 5;
     _state.errorPageData.errorPageType = 0;
-    _tempVariables.dismissAlerts();
     if (LMWebHelper::isUrlSameAsUrl(url.absoluteString(), _location.href) && !_location.href.empty()) {
         // The same document again: its location and title are read and reported anew after the load.
         _interestedUrl = InterestedUrl();
@@ -218,6 +217,9 @@ void LMWeb::loadUrl(const platform::URL& url) {
     if (_webView) _webView->setAccessoryView(nullptr);
     captureWebInViewPort();
     _loadUrl(url);
+    // The certificate and authentication alerts pending for what the page showed go once the new address
+    // is on its way; the new load raises its own from the web view's callbacks, which come later.
+    _tempVariables.dismissAlerts();
     // Reading the page runs the loop: a load asked for meanwhile (an address typed, say) came later and is
     // the page's now.
     if (asked != _loadsAsked) return;

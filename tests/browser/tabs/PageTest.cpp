@@ -183,6 +183,11 @@ TEST_F(PageTest, TitlesAndLocationFollowTheDocumentAndAreReadAgainForTheSameAddr
     ASSERT_TRUE(runUntil([&] { return server.requestCount("/untitled") > requests; }, 10));
     ASSERT_TRUE(runUntil([&] { return bar->url() && bar->url()->absoluteString() == server.url("/untitled"); }, 10));
     EXPECT_EQ(web->location().href, server.url("/untitled"));
+    // The document loaded again is read as a new one: it gets the page tool script (the long-press menu
+    // and stopping videos use it), as the first document did.
+    ASSERT_TRUE(waitForLoad(web));
+    advance(1.0);
+    EXPECT_EQ(web->uiWebView()->stringByEvaluatingJavaScriptFromString("typeof PBStopVideo"), "function");
 
     // The built-in scheme shows an empty title.
     auto starter = open("Oru://newtab");

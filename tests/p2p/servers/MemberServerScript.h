@@ -49,7 +49,9 @@ struct MemberLoginScript {
     fakes::Bytes loginBlocks;
     // The second-password login reply's blocks: by default a success naming "alice".
     fakes::Bytes secondLoginBlocks;
-    bool splitLogin = false;  // the login reply in three pieces
+    // The login reply in three pieces: the header cut in two, then the body's first five bytes apart from
+    // the rest, so the body reaches the client in two segments.
+    bool splitLogin = false;
     std::atomic<bool> keepAliveAnswers{true};
     std::atomic<bool> splitKeepAlive{false};  // the keep-alive reply's header and body in two pieces
     std::atomic<uint32_t> keepAliveResult{0};  // the keep-alive answer's result block

@@ -59,6 +59,7 @@ TEST_F(UsersTest, LoginExchangesKeysAndFillsTheRecord) {
             logged.push_back(text);
         };
     });
+    // The login answer's body comes in two segments: the member still logs in with every block.
     script.splitLogin = true;
     {
         std::lock_guard<std::mutex> guard(script.lock);
