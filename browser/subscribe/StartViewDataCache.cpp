@@ -108,16 +108,30 @@ bool StartViewDataCache::isChannelListHasKey(const std::string& key) const {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+namespace {
+
+// Whether the database file holds the catalogue table. "reader.sqlite" in the Documents folder is also the
+// name of the microblog timeline cache, which must stay where it is.
+bool holdsCatalogue(const std::string& path) {
+    auto db = platform::SQLiteDatabase::openReadOnly(path);
+    if (!db) return false;
+    auto statement = db->prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'channellist'");
+    return statement && statement->step() == platform::SQLiteStatement::kRow;
+}
+
+}  // namespace
+
 void StartViewDataCache::upgradeSubScribeInfo() {
     auto fm = platform::FileManager::defaultManager();
     std::string documents = LMHelper::sharedInstance()->documentPath();
-    auto move = [&](const std::string& oldName, const std::string& target) {
+    auto move = [&](const std::string& oldName, const std::string& target, bool (*isOld)(const std::string&)) {
         std::string old = documents + "/" + oldName;
         if (fm->fileExistsAtPath(target) || !fm->fileExistsAtPath(old)) return;
+        if (isOld && !isOld(old)) return;
         if (fm->copyItemAtPath(old, target)) fm->removeItemAtPath(old);
     };
-    move("reader_channels.plist", selectionListPath());
-    move("reader.sqlite", databasePath());
+    move("reader_channels.plist", selectionListPath(), nullptr);
+    move("reader.sqlite", databasePath(), holdsCatalogue);
 }
 
 void StartViewDataCache::open() {

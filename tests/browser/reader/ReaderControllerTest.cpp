@@ -83,16 +83,29 @@ TEST_F(ReaderControllerTest, SetUpChoosesTheTimelineKindAndShowsTheLargeIndicato
 }
 
 TEST_F(ReaderControllerTest, WithNoAnswerTheReaderGivesUpAtSixtySecondsAndLeavesTwoSecondsLater) {
-    auto controller = open("42", 2);
-    advance(59.9);
-    EXPECT_EQ(shownMessage(), "");
-    advance(0.2);
-    EXPECT_EQ(shownMessage(), localized("Can not reach network"));
-    EXPECT_EQ(browser::UIWindowMessage::currentEntry()->delay, 2.0);
-    advance(1.7);
-    EXPECT_EQ(delegate->exits, 0);
-    advance(0.3);
-    EXPECT_EQ(delegate->exits, 1);
+    // A microblog channel whose source stays silent, and an address without a type (type 0), which asks
+    // for nothing at all: both end the same way.
+    struct Case {
+        std::string channel;
+        int type;
+    };
+    for (const Case& c : {Case{"42", 2}, Case{"0", 0}}) {
+        SCOPED_TRACE(c.channel + " type " + std::to_string(c.type));
+        delegate->exits = 0;
+        auto controller = open(c.channel, c.type);
+        advance(59.9);
+        EXPECT_EQ(shownMessage(), "");
+        EXPECT_FALSE(controller->view()->loadingIndicator()->isHidden());
+        advance(0.2);
+        EXPECT_EQ(shownMessage(), localized("Can not reach network"));
+        EXPECT_EQ(browser::UIWindowMessage::currentEntry()->delay, 2.0);
+        advance(1.7);
+        EXPECT_EQ(delegate->exits, 0);
+        advance(0.3);
+        EXPECT_EQ(delegate->exits, 1);
+        closeAll();
+        advance(5.0);
+    }
 }
 
 TEST_F(ReaderControllerTest, GroupSizesFollowTheDraws) {

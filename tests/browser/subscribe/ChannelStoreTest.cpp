@@ -138,6 +138,38 @@ TEST_F(ChannelStoreTest, OlderSelectionListsAreMigrated) {
     EXPECT_EQ((*stored)["readerVersion"].integerValue(), 1);
 }
 
+TEST_F(ChannelStoreTest, AnOlderCatalogueInDocumentsMovesButTheTimelineCacheStays) {
+    // The older catalogue and the microblog timeline cache share the name Documents/reader.sqlite.
+    auto fm = platform::FileManager::defaultManager();
+    const std::string old = LMHelper::sharedInstance()->documentPath() + "/reader.sqlite";
+    struct Case {
+        std::string table;
+        bool moves;
+    };
+    for (const Case& c : {Case{"channellist", true}, Case{"timeline", false}}) {
+        SCOPED_TRACE(c.table);
+        StartViewDataCache::sharedCacheManager()->waitUntilIdle();
+        fm->removeItemAtPath(StartViewDataCache::databasePath());
+        fm->removeItemAtPath(old);
+        {
+            auto db = platform::SQLiteDatabase::open(old, true);
+            ASSERT_TRUE(db);
+            ASSERT_TRUE(db->execute("CREATE TABLE " + c.table + " (channel TEXT)"));
+        }
+        auto collection = restart();
+        EXPECT_EQ(fm->fileExistsAtPath(old), !c.moves);
+        EXPECT_TRUE(fm->fileExistsAtPath(StartViewDataCache::databasePath()));
+        ASSERT_TRUE(collection);
+        EXPECT_TRUE(collection->channelForKey("news.world")) << "the catalogue is the package's";
+        if (!c.moves) {
+            auto db = platform::SQLiteDatabase::openReadOnly(old);
+            ASSERT_TRUE(db);
+            auto row = db->prepare("SELECT 1 FROM sqlite_master WHERE name = 'timeline'");
+            EXPECT_TRUE(row && row->step() == platform::SQLiteStatement::kRow);
+        }
+    }
+}
+
 TEST_F(ChannelStoreTest, AReplyReplacesTheCatalogueAndKeepsTheSurvivingSelection) {
     auto store = StartViewDataCache::sharedCacheManager();
     open();
