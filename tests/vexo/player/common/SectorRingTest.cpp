@@ -439,6 +439,47 @@ TEST_F(SectorTest, TheProgressViewForwardsToItsInnerRing) {
     EXPECT_FLOAT_EQ(inner->progress(), 0.25f);
 }
 
+// Each view's track picture keeps its own size at its offset from the top-right; the progress view's
+// background ring is centred 20 right of and 10 below the arc's centre.
+TEST_F(SectorTest, TrackPicturesAndTheBackgroundRingSitAtTheirOffsets) {
+    auto progress = vexo::VXPlayerProgressView::create();
+    auto volume = vexo::VXPlayerVolumeView::create();
+    const struct {
+        const char* name;
+        std::shared_ptr<vexo::VXArcControl> view;
+        std::shared_ptr<platform::ImageView> track;
+        double dx, y;
+    } cases[] = {
+        {"progress", progress, progress->sectorProgressView()->progressImageView(), 18, -24},
+        {"volume", volume, volume->progressImageView(), 22, 12},
+    };
+    for (const auto& c : cases) {
+        c.view->setRadius(200);
+        ASSERT_TRUE(c.track && c.track->image()) << c.name;
+        const platform::Size size = c.track->image()->size();
+        ASSERT_GT(size.width, 0) << c.name;
+        // Read through centre and bounds: the progress picture is turned, and a turned view's frame is the
+        // box around it.
+        EXPECT_EQ(c.track->bounds().size, size) << c.name;
+        EXPECT_NEAR(c.track->center().x, 200 - size.width + c.dx + size.width / 2, 1e-3) << c.name;
+        EXPECT_NEAR(c.track->center().y, c.y + size.height / 2, 1e-3) << c.name;
+    }
+
+    progress->setStartRadians(kPi);
+    progress->setWholeRadians(kPi / 2);
+    progress->setTrackWidth(20);
+    progress->setMaxTrackColor(platform::Color(1, 0, 0, 1));
+    progress->sectorProgressView()->setHidden(true);  // the background ring alone
+    auto image = progress->snapshotImage();
+    // Mid-track at 5π/4 about (220, 210) is drawn; a point of the ring about the arc's centre (200, 200)
+    // lies outside the ring about (220, 210) and stays clear.
+    const Point onRing{220 - 190 * std::cos(kPi / 4), 210 - 190 * std::sin(kPi / 4)};
+    EXPECT_NEAR(image->pixelAt(onRing.x, onRing.y).red(), 1, 0.1);
+    EXPECT_NEAR(image->pixelAt(onRing.x, onRing.y).alpha(), 1, 0.1);
+    const Point offRing{200 - 190 * std::cos(kPi / 3), 200 - 190 * std::sin(kPi / 3)};
+    EXPECT_EQ(image->pixelAt(offRing.x, offRing.y).alpha(), 0);
+}
+
 TEST_F(SectorTest, TheVolumeViewTakesTouchesOnlyInsideItsRing) {
     auto volume = vexo::VXPlayerVolumeView::create();
     volume->setStartRadians(kPi);
