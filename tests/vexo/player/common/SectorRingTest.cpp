@@ -193,6 +193,27 @@ TEST_F(SectorTest, TheHitBandIsFixedInPoints) {
     EXPECT_NE(ring->hitTest({300 - 405, 300}, nullptr), nullptr) << "the band does not follow the radius";
 }
 
+// The track picture is drawn into its frame and erased beyond the value's angle.
+TEST_F(SectorTest, TheTrackShowsUpToTheValueOnly) {
+    auto ring = VXSectorProgressView::create();
+    ring->setStartRadians(kPi);
+    ring->setWholeRadians(kPi / 2);
+    ring->setRadius(200);
+    ring->setProgressImageView(platform::ImageView::withImage(platform::Image::blank(200, 200, 1.0, {0, 0, 1, 1})));
+    ring->setBtouchVolumeView(false);
+    auto at = [](double turn) { return Point{200 + 150 * std::cos(turn * kPi), 200 + 150 * std::sin(turn * kPi)}; };
+    const struct {
+        float value;
+        bool early, late;  // track shown at 1.1π and at 1.4π
+    } cases[] = {{0.5f, true, false}, {0, false, false}, {1, true, true}};
+    for (const auto& c : cases) {
+        ring->setProgress(c.value);
+        auto image = ring->snapshotImage();
+        EXPECT_EQ(image->pixelAt(at(1.1).x, at(1.1).y).alpha() > 0.9, c.early) << "value " << c.value;
+        EXPECT_EQ(image->pixelAt(at(1.4).x, at(1.4).y).alpha() > 0.9, c.late) << "value " << c.value;
+    }
+}
+
 TEST_F(SectorTest, TrackingMovesOnlyFromTheFirstMove) {
     auto ring = Quadrant(VXSectorProgressView::create(), 440);
     window->addSubview(ring);
