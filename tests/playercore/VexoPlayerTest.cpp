@@ -467,12 +467,14 @@ TEST_F(VexoPlayerTest, PreviewAndCaptureNotificationsBecomeTheirEvents) {
     const struct {
         unsigned type;
         const char* event;  // null: handled without an event
-    } cases[] = {
-        {NOTIFY_PREVIEW_STARTED, "event 14"}, {NOTIFY_PREVIEW_STOPPED, "event 15"}, {NOTIFY_RESERVED_8, nullptr}};
+    } cases[] = {{NOTIFY_PREVIEW_STARTED, "event 14"},
+                 {NOTIFY_PREVIEW_STOPPED, "event 15"},
+                 {NOTIFY_RESERVED_8, nullptr}};
     for (const auto& c : cases) {
         events.Clear();
         EXPECT_EQ(player->Notify(nullptr, c.type, 0, 0, nullptr), PLAYER_HANDLED) << c.type;
-        EXPECT_EQ(events.Lines(), c.event ? std::vector<std::string>{c.event + here} : std::vector<std::string>{})
+        EXPECT_EQ(events.Lines(),
+                  c.event ? std::vector<std::string>{c.event + here} : std::vector<std::string>{})
             << c.type;
     }
 

@@ -175,7 +175,9 @@ TEST_F(ArcControlTest, RingsEraseOnlyTheirOwnPixelsNotTheViewsBeneath) {
     } cases[] = {
         {"arc progress ring, its hollow", arcRing, {100, 150}},
         {"one-hand progress ring, its hollow", playRing, {120, 130}},
-        {"sector track, beyond the value", sector, {200 + 150 * std::cos(1.4 * kPi), 200 + 150 * std::sin(1.4 * kPi)}},
+        {"sector track, beyond the value",
+         sector,
+         {200 + 150 * std::cos(1.4 * kPi), 200 + 150 * std::sin(1.4 * kPi)}},
     };
     for (const auto& c : cases) {
         c.ring->setStartRadians(kPi);

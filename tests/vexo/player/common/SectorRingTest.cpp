@@ -199,9 +199,12 @@ TEST_F(SectorTest, TheTrackShowsUpToTheValueOnly) {
     ring->setStartRadians(kPi);
     ring->setWholeRadians(kPi / 2);
     ring->setRadius(200);
-    ring->setProgressImageView(platform::ImageView::withImage(platform::Image::blank(200, 200, 1.0, {0, 0, 1, 1})));
+    ring->setProgressImageView(
+        platform::ImageView::withImage(platform::Image::blank(200, 200, 1.0, {0, 0, 1, 1})));
     ring->setBtouchVolumeView(false);
-    auto at = [](double turn) { return Point{200 + 150 * std::cos(turn * kPi), 200 + 150 * std::sin(turn * kPi)}; };
+    auto at = [](double turn) {
+        return Point{200 + 150 * std::cos(turn * kPi), 200 + 150 * std::sin(turn * kPi)};
+    };
     const struct {
         float value;
         bool early, late;  // track shown at 1.1π and at 1.4π
