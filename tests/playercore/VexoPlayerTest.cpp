@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "StubNodes.h"
 #include "playercore/Core/ESRenderer.h"
 #include "playercore/Core/IoAbort.h"
@@ -452,6 +456,52 @@ TEST_F(VexoPlayerTest, NotificationsBecomeEvents) {
     EXPECT_EQ(events.CountOf("event 4" + here), 1);
     player->Notify(nullptr, NOTIFY_VIDEO_END, 0, 0, nullptr);
     EXPECT_EQ(events.CountOf("event 4" + here), 2);
+}
+
+// The notifications no graph node sends today still map to their events; a captured picture reaches the
+// client as its five-field description, or as null when none came with it.
+TEST_F(VexoPlayerTest, PreviewAndCaptureNotificationsBecomeTheirEvents) {
+    CreateAndRegister();
+    CVexoPlayer* player = VexoPlayerInstance();
+    const std::string here = " on " + playercore_test::CurrentThreadName();
+    const struct {
+        unsigned type;
+        const char* event;  // null: handled without an event
+    } cases[] = {{NOTIFY_PREVIEW_STARTED, "event 14"},
+                 {NOTIFY_PREVIEW_STOPPED, "event 15"},
+                 {NOTIFY_RESERVED_8, nullptr}};
+    for (const auto& c : cases) {
+        events.Clear();
+        EXPECT_EQ(player->Notify(nullptr, c.type, 0, 0, nullptr), PLAYER_HANDLED) << c.type;
+        EXPECT_EQ(events.Lines(),
+                  c.event ? std::vector<std::string>{c.event + here} : std::vector<std::string>{})
+            << c.type;
+    }
+
+    static CapturedFrame seen;
+    static bool sawNull;
+    VexoPlayerRegisterCallback(
+        PLAYER_EVENT_FRAME_CAPTURED,
+        [](void*, intptr_t data) {
+            sawNull = data == 0;
+            if (data) seen = *reinterpret_cast<const CapturedFrame*>(data);
+        },
+        nullptr, 0);
+    AVFrame* picture = av_frame_alloc();
+    picture->width = 320;
+    picture->height = 240;
+    picture->linesize[0] = 352;
+    picture->format = AV_PIX_FMT_YUV420P;
+    uint8_t plane[4] = {};
+    picture->data[0] = plane;
+    EXPECT_EQ(player->Notify(nullptr, NOTIFY_FRAME_CAPTURED, 0, 0, picture), PLAYER_HANDLED);
+    EXPECT_FALSE(sawNull);
+    EXPECT_EQ((std::array<int32_t, 4>{seen.width, seen.height, seen.stride, seen.pixelFormat}),
+              (std::array<int32_t, 4>{320, 240, 352, AV_PIX_FMT_YUV420P}));
+    EXPECT_EQ(seen.plane, plane);
+    av_frame_free(&picture);
+    player->Notify(nullptr, NOTIFY_FRAME_CAPTURED, 0, 0, nullptr);
+    EXPECT_TRUE(sawNull);
 }
 
 int FinishedCount(Log& events) {

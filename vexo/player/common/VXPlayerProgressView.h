@@ -53,7 +53,7 @@ public:
     }
     void initWithFrame(const platform::Rect& frame) override;
     void setRadius(float r) override;
-    // This view when 60 < d < radius from the arc's centre (and the touch flag is set), else nothing;
+    // This view, with the touch flag set, when 60 < d < radius from the arc's centre, else nothing;
     // its subviews are never answered.
     std::shared_ptr<platform::View> hitTest(platform::Point p, platform::Event* event) override;
 

@@ -9,6 +9,8 @@
 #include "tests/support/KesuTest.h"
 #include "vexo/player/common/VXArcControl.h"
 #include "vexo/player/common/VXPlayerCurrentTimeView.h"
+#include "vexo/player/common/VXPlayerProgressView.h"
+#include "vexo/player/common/VXSectorProgressView.h"
 
 namespace {
 
@@ -153,6 +155,41 @@ TEST_F(ArcControlTest, ProgressRingDrawsCapsAndPunchesItsInside) {
     image = ring->snapshotImage();
     EXPECT_TRUE(Near(image->pixelAt(middle.x, middle.y), blue)) << "played track";
     EXPECT_EQ(image->pixelAt(100, 150).alpha(), 0);
+}
+
+// A ring's clear blend erases within its own drawing only: over an opaque parent, the hollow of a progress
+// ring and the erased part of a sector track show the parent, not a hole through every view beneath.
+TEST_F(ArcControlTest, RingsEraseOnlyTheirOwnPixelsNotTheViewsBeneath) {
+    const Color green(0, 1, 0, 1);
+    auto arcRing = vexo::VXArcProgressView::create();
+    arcRing->setTrackWidth(20);
+    arcRing->setMaxTrackColor(Color(1, 0, 0, 1));
+    auto playRing = vexo::VXPlayerProgressView::create();
+    playRing->setTrackWidth(20);
+    playRing->setMaxTrackColor(Color(1, 0, 0, 1));
+    auto sector = vexo::VXSectorProgressView::create();
+    const struct {
+        const char* name;
+        std::shared_ptr<vexo::VXArcControl> ring;
+        Point erased;
+    } cases[] = {
+        {"arc progress ring, its hollow", arcRing, {100, 150}},
+        {"one-hand progress ring, its hollow", playRing, {120, 130}},
+        {"sector track, beyond the value",
+         sector,
+         {200 + 150 * std::cos(1.4 * kPi), 200 + 150 * std::sin(1.4 * kPi)}},
+    };
+    for (const auto& c : cases) {
+        c.ring->setStartRadians(kPi);
+        c.ring->setWholeRadians(kPi / 2);
+        c.ring->setRadius(200);
+        if (c.ring == sector) sector->setProgress(0.3f);
+        auto parent = platform::View::create({0, 0, 200, 200});
+        parent->setBackgroundColor(green);
+        parent->addSubview(c.ring);
+        auto image = parent->snapshotImage();
+        EXPECT_TRUE(Near(image->pixelAt(c.erased.x, c.erased.y), green)) << c.name;
+    }
 }
 
 // ---- callout ----

@@ -193,6 +193,30 @@ TEST_F(SectorTest, TheHitBandIsFixedInPoints) {
     EXPECT_NE(ring->hitTest({300 - 405, 300}, nullptr), nullptr) << "the band does not follow the radius";
 }
 
+// The track picture is drawn into its frame and erased beyond the value's angle.
+TEST_F(SectorTest, TheTrackShowsUpToTheValueOnly) {
+    auto ring = VXSectorProgressView::create();
+    ring->setStartRadians(kPi);
+    ring->setWholeRadians(kPi / 2);
+    ring->setRadius(200);
+    ring->setProgressImageView(
+        platform::ImageView::withImage(platform::Image::blank(200, 200, 1.0, {0, 0, 1, 1})));
+    ring->setBtouchVolumeView(false);
+    auto at = [](double turn) {
+        return Point{200 + 150 * std::cos(turn * kPi), 200 + 150 * std::sin(turn * kPi)};
+    };
+    const struct {
+        float value;
+        bool early, late;  // track shown at 1.1π and at 1.4π
+    } cases[] = {{0.5f, true, false}, {0, false, false}, {1, true, true}};
+    for (const auto& c : cases) {
+        ring->setProgress(c.value);
+        auto image = ring->snapshotImage();
+        EXPECT_EQ(image->pixelAt(at(1.1).x, at(1.1).y).alpha() > 0.9, c.early) << "value " << c.value;
+        EXPECT_EQ(image->pixelAt(at(1.4).x, at(1.4).y).alpha() > 0.9, c.late) << "value " << c.value;
+    }
+}
+
 TEST_F(SectorTest, TrackingMovesOnlyFromTheFirstMove) {
     auto ring = Quadrant(VXSectorProgressView::create(), 440);
     window->addSubview(ring);
@@ -437,6 +461,47 @@ TEST_F(SectorTest, TheProgressViewForwardsToItsInnerRing) {
     EXPECT_EQ(inner->downloadRecordHashStr(), kHash);
     view->updateDownloadBlock();
     EXPECT_FLOAT_EQ(inner->progress(), 0.25f);
+}
+
+// Each view's track picture keeps its own size at its offset from the top-right; the progress view's
+// background ring is centred 20 right of and 10 below the arc's centre.
+TEST_F(SectorTest, TrackPicturesAndTheBackgroundRingSitAtTheirOffsets) {
+    auto progress = vexo::VXPlayerProgressView::create();
+    auto volume = vexo::VXPlayerVolumeView::create();
+    const struct {
+        const char* name;
+        std::shared_ptr<vexo::VXArcControl> view;
+        std::shared_ptr<platform::ImageView> track;
+        double dx, y;
+    } cases[] = {
+        {"progress", progress, progress->sectorProgressView()->progressImageView(), 18, -24},
+        {"volume", volume, volume->progressImageView(), 22, 12},
+    };
+    for (const auto& c : cases) {
+        c.view->setRadius(200);
+        ASSERT_TRUE(c.track && c.track->image()) << c.name;
+        const platform::Size size = c.track->image()->size();
+        ASSERT_GT(size.width, 0) << c.name;
+        // Read through centre and bounds: the progress picture is turned, and a turned view's frame is the
+        // box around it.
+        EXPECT_EQ(c.track->bounds().size, size) << c.name;
+        EXPECT_NEAR(c.track->center().x, 200 - size.width + c.dx + size.width / 2, 1e-3) << c.name;
+        EXPECT_NEAR(c.track->center().y, c.y + size.height / 2, 1e-3) << c.name;
+    }
+
+    progress->setStartRadians(kPi);
+    progress->setWholeRadians(kPi / 2);
+    progress->setTrackWidth(20);
+    progress->setMaxTrackColor(platform::Color(1, 0, 0, 1));
+    progress->sectorProgressView()->setHidden(true);  // the background ring alone
+    auto image = progress->snapshotImage();
+    // Mid-track at 5π/4 about (220, 210) is drawn; a point of the ring about the arc's centre (200, 200)
+    // lies outside the ring about (220, 210) and stays clear.
+    const Point onRing{220 - 190 * std::cos(kPi / 4), 210 - 190 * std::sin(kPi / 4)};
+    EXPECT_NEAR(image->pixelAt(onRing.x, onRing.y).red(), 1, 0.1);
+    EXPECT_NEAR(image->pixelAt(onRing.x, onRing.y).alpha(), 1, 0.1);
+    const Point offRing{200 - 190 * std::cos(kPi / 3), 200 - 190 * std::sin(kPi / 3)};
+    EXPECT_EQ(image->pixelAt(offRing.x, offRing.y).alpha(), 0);
 }
 
 TEST_F(SectorTest, TheVolumeViewTakesTouchesOnlyInsideItsRing) {
