@@ -107,12 +107,20 @@ bool SqliteAssist::setMiscDefaultValue() {
 }
 
 bool SqliteAssist::initializeDB() {
-    if (!open()) return false;
-    bool ok = true;
-    if (!hasTable("tb_fav")) ok = createFavTable();
-    if (ok && !hasTable("tb_misc")) ok = createMiscTable() && setMiscDefaultValue();
-    if (!ok) logger().warn("sqlite error:{}", _db->errorMessage());
-    return ok;
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(_path, ec);
+    if (!open()) {
+        close();
+        return false;
+    }
+    // An existing file is used as it is; the connection stays open.
+    if (existed) return true;
+    const bool fav = createFavTable();
+    bool misc = createMiscTable();
+    if (misc) misc = setMiscDefaultValue();
+    if (!fav || !misc) logger().warn("sqlite error:{}", _db->errorMessage());
+    close();
+    return fav && misc;
 }
 
 int SqliteAssist::insertItems(const std::vector<platform::Value>& rows) {
@@ -136,7 +144,7 @@ int SqliteAssist::insertItems(const std::vector<platform::Value>& rows) {
 
 bool SqliteAssist::pushLocalDataToDB(const std::vector<platform::Value>& records) {
     std::lock_guard guard(netBookmarkFileLock());
-    if (!initializeDB()) {
+    if (!initializeDB() || !open()) {
         close();
         return false;
     }

@@ -148,7 +148,7 @@ TEST_F(SqliteAssistTest, TheRewriteAndTheUploadsReadTouchTheFileOnlyUnderTheLock
     EXPECT_EQ(watch.unguarded(), 0) << "of " << watch.accesses() << " accesses by the upload's read";
 }
 
-TEST_F(SqliteAssistTest, AMissingFileOrTableIsCreatedBeforeTheRowsAreWritten) {
+TEST_F(SqliteAssistTest, AMissingFileIsCreatedAndAFileWithoutTheBookmarkTableGetsNothing) {
     // No file yet: both tables and the five settings rows are made.
     ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(1, 0, false, "one")}));
     EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"one"}));
@@ -160,11 +160,15 @@ TEST_F(SqliteAssistTest, AMissingFileOrTableIsCreatedBeforeTheRowsAreWritten) {
                                               "show_folder_id", "db_last_backup_time"}));
     db.reset();
 
-    // A file without "tb_fav" (as another program may leave it) gets the table.
+    // A file without "tb_fav" is left as it is: no table, no rows.
     std::filesystem::remove(netDB());
     platform::SQLiteDatabase::open(netDB())->execute("CREATE TABLE other (x int)");
-    ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(2, 0, false, "two")}));
-    EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"two"}));
+    EXPECT_FALSE(SqliteAssist().pushLocalDataToDB({row(2, 0, false, "two")}));
+    db = platform::SQLiteDatabase::openReadOnly(netDB());
+    st = db->prepare("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    std::vector<std::string> tables;
+    while (st->step() == platform::SQLiteStatement::kRow) tables.push_back(*st->columnText(0));
+    EXPECT_EQ(tables, (std::vector<std::string>{"other"}));
 }
 
 TEST_F(SqliteAssistTest, RowsReadBackByPosition) {
