@@ -60,6 +60,8 @@ bool SqliteAssist::open() {
     std::string error;
     _db = platform::SQLiteDatabase::open(_path, true, &error);
     if (!_db) logger().warn("sqlite error:{}", error);
+    // Another connection (the merge after a download reads the file on the bookmark queue) may hold the file
+    // for a moment: statements wait for it, so a rewrite is not lost to a reader.
     if (_db) _db->setBusyTimeout(2000);
     return _db != nullptr;
 }
