@@ -60,6 +60,8 @@ bool SqliteAssist::open() {
     std::string error;
     _db = platform::SQLiteDatabase::open(_path, true, &error);
     if (!_db) logger().warn("sqlite error:{}", error);
+    // Another connection (the merge after a download reads the file on the bookmark queue) may hold the file
+    // for a moment: statements wait for it, so a rewrite is not lost to a reader.
     if (_db) _db->setBusyTimeout(2000);
     return _db != nullptr;
 }
@@ -107,12 +109,20 @@ bool SqliteAssist::setMiscDefaultValue() {
 }
 
 bool SqliteAssist::initializeDB() {
-    if (!open()) return false;
-    bool ok = true;
-    if (!hasTable("tb_fav")) ok = createFavTable();
-    if (ok && !hasTable("tb_misc")) ok = createMiscTable() && setMiscDefaultValue();
-    if (!ok) logger().warn("sqlite error:{}", _db->errorMessage());
-    return ok;
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(_path, ec);
+    if (!open()) {
+        close();
+        return false;
+    }
+    // An existing file is used as it is; the connection stays open.
+    if (existed) return true;
+    const bool fav = createFavTable();
+    bool misc = createMiscTable();
+    if (misc) misc = setMiscDefaultValue();
+    if (!fav || !misc) logger().warn("sqlite error:{}", _db->errorMessage());
+    close();
+    return fav && misc;
 }
 
 int SqliteAssist::insertItems(const std::vector<platform::Value>& rows) {
@@ -136,7 +146,7 @@ int SqliteAssist::insertItems(const std::vector<platform::Value>& rows) {
 
 bool SqliteAssist::pushLocalDataToDB(const std::vector<platform::Value>& records) {
     std::lock_guard guard(netBookmarkFileLock());
-    if (!initializeDB()) {
+    if (!initializeDB() || !open()) {
         close();
         return false;
     }

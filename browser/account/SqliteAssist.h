@@ -29,16 +29,17 @@ public:
     bool open();
     void close();
 
-    // Replaces the rows of "tb_fav" in one transaction; a missing file or table is created first. A row that
-    // cannot be written is logged and left out; false, with the file as it was, when the transaction fails.
+    // Replaces the rows of "tb_fav" in one transaction; a missing file is created first, a file without
+    // "tb_fav" gets nothing. A row that cannot be written is logged and left out; false, with the file as it
+    // was, when the transaction fails.
     bool pushLocalDataToDB(const std::vector<platform::Value>& records);
     std::vector<platform::Value> getAllBookmarks();
     // The number of rows that are not folders; 0 when the file cannot be read.
     int calculateFavCount();
     bool deleteFavTableContent();
 
-    // Creates the file with both tables and the settings rows when it does not exist, or the missing tables
-    // of an existing file.
+    // Creates the file with both tables and the settings rows when it does not exist (and closes it); an
+    // existing file is opened and left open as it is.
     bool initializeDB();
     bool insertOneFavItem(const platform::Value& row);
     bool updateMiscItem(const std::string& key, const std::string& value);

@@ -176,6 +176,8 @@ void LMVideoDownloadPanel::sendEvent(platform::Event& event) {
             for (const auto& item : _controls) item->setHighlighted(false);
             int index = _controlIndex;
             _controlIndex = -1;
+            // A cancelled touch is no tap: the item is let go without an action.
+            if (touch->phase() == platform::TouchPhase::Cancelled) return;
             if (index < 0 || static_cast<size_t>(index) >= _controls.size()) return;
             const auto& item = _controls[static_cast<size_t>(index)];
             if (!item->isEnabled()) return;

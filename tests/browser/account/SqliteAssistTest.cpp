@@ -44,6 +44,7 @@ class FileAccessWatch {
 public:
     explicit FileAccessWatch(std::string path) {
         _path = std::move(path);
+        reset();
         _real = sqlite3_vfs_find(nullptr);
         _vfs = *_real;
         _vfs.zName = "file-access-watch";
@@ -73,7 +74,11 @@ public:
         _methods.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
             return real(f)->pMethods->xFileSize(real(f), size);
         };
-        _methods.xLock = [](sqlite3_file* f, int lock) { return real(f)->pMethods->xLock(real(f), lock); };
+        _methods.xLock = [](sqlite3_file* f, int lock) {
+            const int rc = real(f)->pMethods->xLock(real(f), lock);
+            if (rc == SQLITE_BUSY && reinterpret_cast<WatchedFile*>(f)->watched) ++_busy;
+            return rc;
+        };
         _methods.xUnlock = [](sqlite3_file* f, int lock) { return real(f)->pMethods->xUnlock(real(f), lock); };
         _methods.xCheckReservedLock = [](sqlite3_file* f, int* out) {
             return real(f)->pMethods->xCheckReservedLock(real(f), out);
@@ -95,7 +100,9 @@ public:
     int accesses() const { return _accesses; }
     int unguarded() const { return _unguarded; }
     int writes() const { return _writes; }
-    void reset() { _accesses = _unguarded = _writes = 0; }
+    // Lock requests on the file that found it held by another connection.
+    int busy() const { return _busy; }
+    void reset() { _accesses = _unguarded = _writes = _busy = 0; }
 
 private:
     static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<WatchedFile*>(f)->real(); }
@@ -124,7 +131,7 @@ private:
     static inline sqlite3_vfs* _real = nullptr;
     static inline sqlite3_vfs _vfs{};
     static inline sqlite3_io_methods _methods{};
-    static inline std::atomic<int> _accesses{0}, _unguarded{0}, _writes{0};
+    static inline std::atomic<int> _accesses{0}, _unguarded{0}, _writes{0}, _busy{0};
 };
 }  // namespace
 
@@ -148,7 +155,32 @@ TEST_F(SqliteAssistTest, TheRewriteAndTheUploadsReadTouchTheFileOnlyUnderTheLock
     EXPECT_EQ(watch.unguarded(), 0) << "of " << watch.accesses() << " accesses by the upload's read";
 }
 
-TEST_F(SqliteAssistTest, AMissingFileOrTableIsCreatedBeforeTheRowsAreWritten) {
+// A reader on another connection (the merge after a download reads the file on the bookmark queue) holds
+// the file while a rewrite begins: the rewrite waits for it instead of failing, so the edit reaches the file
+// the next upload sends.
+TEST_F(SqliteAssistTest, ARewriteWaitsForAReaderOfTheFile) {
+    ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(1, 0, false, "old")}));
+    FileAccessWatch watch(netDB());
+    auto reader = platform::SQLiteDatabase::open(netDB());
+    ASSERT_TRUE(reader->execute("BEGIN"));
+    auto reading = reader->prepare("SELECT * FROM tb_fav");
+    ASSERT_EQ(reading->step(), platform::SQLiteStatement::kRow);
+
+    std::atomic<bool> done{false};
+    bool pushed = false;
+    std::thread writer([&] {
+        pushed = SqliteAssist().pushLocalDataToDB({row(2, 0, false, "new")});
+        done = true;
+    });
+    while (watch.busy() == 0 && !done) std::this_thread::yield();
+    reading.reset();
+    reader->execute("COMMIT");
+    writer.join();
+    EXPECT_TRUE(pushed);
+    EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"new"}));
+}
+
+TEST_F(SqliteAssistTest, AMissingFileIsCreatedAndAFileWithoutTheBookmarkTableGetsNothing) {
     // No file yet: both tables and the five settings rows are made.
     ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(1, 0, false, "one")}));
     EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"one"}));
@@ -160,11 +192,15 @@ TEST_F(SqliteAssistTest, AMissingFileOrTableIsCreatedBeforeTheRowsAreWritten) {
                                               "show_folder_id", "db_last_backup_time"}));
     db.reset();
 
-    // A file without "tb_fav" (as another program may leave it) gets the table.
+    // A file without "tb_fav" is left as it is: no table, no rows.
     std::filesystem::remove(netDB());
     platform::SQLiteDatabase::open(netDB())->execute("CREATE TABLE other (x int)");
-    ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(2, 0, false, "two")}));
-    EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"two"}));
+    EXPECT_FALSE(SqliteAssist().pushLocalDataToDB({row(2, 0, false, "two")}));
+    db = platform::SQLiteDatabase::openReadOnly(netDB());
+    st = db->prepare("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
+    std::vector<std::string> tables;
+    while (st->step() == platform::SQLiteStatement::kRow) tables.push_back(*st->columnText(0));
+    EXPECT_EQ(tables, (std::vector<std::string>{"other"}));
 }
 
 TEST_F(SqliteAssistTest, RowsReadBackByPosition) {

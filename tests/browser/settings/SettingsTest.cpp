@@ -609,6 +609,58 @@ void controllersUnder(const platform::View& view, std::vector<std::shared_ptr<pl
     for (const auto& sub : view.subviews()) controllersUnder(*sub, found);
 }
 
+// A tap on a fixed cell of the shown grid is counted once under the cell's control, does the cell's action
+// once and closes the grid; each showing of the grid is counted too.
+TEST_F(SettingsTest, AFixedCellTapIsCountedActsOnceAndClosesTheGrid) {
+    openWindow();
+    defaults()->setBool(true, browser::kUserAgreeUserExperienceProgramKey);
+    auto counted = [](int control) {
+        auto statistics = browser::ModuleOperationStatistics::getInstance();
+        return statistics->rootStatisticsDict()[browser::ModuleOperationStatistics::todayKey()]["117"]
+                                               [platform::stringWithFormat("%02d", control)]["00"]
+            .integerValue();
+    };
+    auto toolBar = controller->mainView()->topContainer()->toolbar();
+    toolBar->layoutIfNeeded();
+    auto more = toolBar->moreItem()->button();
+    auto grid = LMSettingGridViewManager::sharedInstance();
+    auto settingsShown = [&] {
+        std::vector<std::shared_ptr<platform::Responder>> found;
+        controllersUnder(*window, found);
+        for (const auto& c : found)
+            if (std::dynamic_pointer_cast<LMSettingsViewController>(c)) return true;
+        return false;
+    };
+    const struct {
+        long tag;
+        int control;
+        std::size_t newPages;
+        bool settings;
+    } cells[] = {{LMSettingGridViewManager::kFeedbackTag, 7, 1, false},
+                 {LMSettingGridViewManager::kSettingTag, 6, 0, true}};
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.tag);
+        const auto shownBefore = counted(0);
+        more->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+        advance(0.5);
+        auto popover = grid->manager()->popoverController();
+        ASSERT_TRUE(popover && popover->isPopoverVisible());
+        EXPECT_EQ(counted(0), shownBefore + 1);
+        std::shared_ptr<platform::View> cell;
+        for (const auto& fixed : grid->manager()->cellFixedArray())
+            if (fixed->tag() == c.tag) cell = fixed;
+        ASSERT_TRUE(cell && cell->window());
+        const auto before = counted(c.control);
+        const std::size_t pages = LMWebHost::sharedInstance()->webs().size();
+        window->tap(cell->convertPointToView(cell->bounds().center(), nullptr));
+        advance(0.5);
+        EXPECT_EQ(counted(c.control), before + 1);
+        EXPECT_EQ(LMWebHost::sharedInstance()->webs().size(), pages + c.newPages);
+        EXPECT_FALSE(popover->isPopoverVisible());
+        EXPECT_EQ(settingsShown(), c.settings);
+    }
+}
+
 TEST_F(SettingsTest, TheMoreButtonShowsTheGridAndItsSettingsCellTheScreen) {
     openWindow();
     auto toolBar = controller->mainView()->topContainer()->toolbar();

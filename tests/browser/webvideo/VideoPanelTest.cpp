@@ -182,6 +182,7 @@ TEST_F(VideoPanelViewsTest, HandRoutedTouchesSendDownAndUpInsideOrOutside) {
         platform::Point began, ended;
         bool enabled, hidden;
         std::vector<std::string> expected;
+        platform::TouchPhase end = platform::TouchPhase::Ended;
     };
     const std::vector<Case> cases = {
         {"down and up on the item", {34, 40}, {34, 45}, true, false, {"down 0", "inside 0"}},
@@ -190,6 +191,7 @@ TEST_F(VideoPanelViewsTest, HandRoutedTouchesSendDownAndUpInsideOrOutside) {
         {"begins on a disabled item", {34, 40}, {34, 45}, false, false, {}},
         {"begins between the items", {34, 84}, {34, 40}, true, false, {}},
         {"hidden panel", {34, 40}, {34, 45}, true, true, {}},
+        {"cancelled on the item", {34, 40}, {34, 45}, true, false, {"down 0"}, platform::TouchPhase::Cancelled},
     };
     for (const auto& c : cases) {
         auto panel = LMVideoDownloadPanel::createVideoPanelControl();
@@ -216,7 +218,7 @@ TEST_F(VideoPanelViewsTest, HandRoutedTouchesSendDownAndUpInsideOrOutside) {
         touch->setLocation(c.ended);
         touch->setPhase(platform::TouchPhase::Moved);
         panel->sendEvent(event);
-        touch->setPhase(platform::TouchPhase::Ended);
+        touch->setPhase(c.end);
         panel->sendEvent(event);
         EXPECT_EQ(got, c.expected) << c.name;
         for (const auto& item : panel->controls()) EXPECT_FALSE(item->isHighlighted()) << c.name;
