@@ -159,6 +159,9 @@ TEST_F(VideoPageTest, ATickRotatesTheListToTheFirstWordNotShownAndTheSixthRefres
     makePage("[\"" + wide + "0\",\"" + wide + "1\",\"" + wide + "2\",\"" + wide + "3\"]");
     ASSERT_EQ(page->showHotwordRange(), (TextRange{0, 2}));
     page->onShow();
+    // What showing the page asked of the service is answered first, so an answer coming late cannot put the
+    // list back after the tick.
+    ASSERT_TRUE(runUntil([&] { return VREngine::sharedInstance()->hotwordProvider()->dataReqs().empty(); }));
     advance(VideoRecommandView::kHotwordSeconds);
     EXPECT_EQ(words(*page), (std::vector<std::string>{wide + "2", wide + "3", wide + "0", wide + "1"}));
     EXPECT_EQ(page->horizonalView()->textButtons()[0]->tag(), 0);
