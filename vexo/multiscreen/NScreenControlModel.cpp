@@ -47,7 +47,9 @@ bool NScreenControlModel::getPlayInfo() {
     if (!_connectedDevice) return false;
     const std::string ip = _connectedDevice->ipAddr();
     const auto version = _connectedDevice->version();
-    if (version && StringVXAdditions::versionStringCompare(*version, kNScreenPlayInfoVersion) >= 0)
+    // Compared as plain text, character by character: "0.4.10.0" and "0.4.8" sort before "0.4.8.0" and get
+    // the old requests.
+    if (version && version->compare(kNScreenPlayInfoVersion) >= 0)
         return _nscreenModel->getPlayInfo(ip, false);
     if (_currentMediaName && StringMovie::isAudioFile(_currentMediaName()))
         return _nscreenModel->getOldVersionMusicInfo(ip);

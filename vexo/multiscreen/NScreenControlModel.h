@@ -27,8 +27,8 @@ public:
     bool seektoPosition(int seconds);
     bool pauseResume();
     bool stopPlay();
-    // 0xF01E for a device of version 0.4.8.0 or newer (numeric by component); else 0xF00E while the current
-    // media is an audio file, 0xF00F otherwise.
+    // 0xF01E for a device whose version text is "0.4.8.0" or later as plain text; else 0xF00E while the
+    // current media is an audio file, 0xF00F otherwise.
     bool getPlayInfo();
 
     const std::shared_ptr<NScreenModel>& nscreenModel() const { return _nscreenModel; }

@@ -57,6 +57,10 @@ public:
 
     const std::shared_ptr<platform::Button>& accountButton() const { return _accountBtn; }
     const std::shared_ptr<TwitterAuthController>& authController() const { return _authController; }
+    // The channel-list version request this view started; none when an earlier view already checked.
+    const std::shared_ptr<StartViewDataProvider>& versionCheckRequest() const {
+        return _dataProviderVersionCheck;
+    }
     std::shared_ptr<microblog::AccountViewController> accountController() const {
         return _accountController.lock();
     }

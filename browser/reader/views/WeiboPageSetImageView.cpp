@@ -86,7 +86,9 @@ void WeiboPageSetImageView::showImage(std::shared_ptr<platform::Image> image) {
     const platform::Size box = frame().size;
     const std::string key = cutKey(strUrl(), box);
     std::weak_ptr<WeiboPageSetImageView> weak = std::static_pointer_cast<WeiboPageSetImageView>(sharedView());
-    _operationQueue->addOperationWithBlock([weak, image, box, key] {
+    // The scale kept with the cut is the view's own, as last read back with a cut picture.
+    const float scale = _fScale;
+    _operationQueue->addOperationWithBlock([weak, image, box, key, scale] {
         if (!(box.width > 0) || !(box.height > 0)) return;
         const platform::Size target = coveringSize(image->size(), box);
         auto cut = ImageExtra::rescaleAndcropImageWithRescaleSize(*image, target, frameOfImageWillClipsByImageSize(target, box));
@@ -96,7 +98,7 @@ void WeiboPageSetImageView::showImage(std::shared_ptr<platform::Image> image) {
         });
         auto cache = HIURLCache::sharedHIURLCache();
         cache->storeData(cut->jpegData(1.0), key);
-        cache->saveCachedImageScale(static_cast<float>(cut->scale()), key);
+        cache->saveCachedImageScale(scale, key);
     });
 }
 

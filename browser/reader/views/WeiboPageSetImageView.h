@@ -7,6 +7,7 @@
 #include <string>
 
 #include "browser/reader/views/UrlImageView.h"
+#include "platform/base/URL.h"
 
 namespace platform {
 class OperationQueue;
@@ -28,6 +29,7 @@ public:
     // The cut picture's cache key: the address, "pageset" and the box's width and height ("%f").
     static std::string cutKey(const std::string& url, platform::Size box);
     std::string getNewUrlWithStrUrl(const std::string& url) const;
+    std::string getNewUrlWithUrl(const platform::URL& url) const { return getNewUrlWithStrUrl(url.absoluteString()); }
     // The part of a picture scaled to `target` that fills the box.
     static platform::Rect frameOfImageWillClipsByImageSize(platform::Size target, platform::Size box);
     // The size that covers the box with the picture's aspect kept.

@@ -1,5 +1,6 @@
 // The display form of the service's date texts in the device's zone.
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include "browser/microblog/StringAdditions.h"
 #include "platform/foundation/WallClock.h"
@@ -27,13 +28,19 @@ TEST_F(DateTextTest, ServiceTimesShowAsMonthDayAndLocalTime) {
         {"Asia/Shanghai", "zh_CN", "yesterday", std::nullopt},
         {"Asia/Shanghai", "zh_CN", "2011-05-31 17:46:55", std::nullopt},
     };
+    // The process's own locale follows the device's language too, so English names must still be read.
+    const icu::Locale processLocale = icu::Locale::getDefault();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.given.value_or("(none)") + " in " + c.zone);
+        SCOPED_TRACE(c.given.value_or("(none)") + " in " + c.zone + ", " + c.locale);
         platform::WallClock::setTimeZone(c.zone);
         platform::WallClock::setLocale(c.locale);
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale(c.locale), status);
         EXPECT_EQ(microblog::weiboDisplayDateStringFromWeiboDateString(c.given), c.shown);
         EXPECT_EQ(microblog::intervalSinceNow(c.given), c.shown);
     }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(processLocale, status);
 }
 
 }  // namespace

@@ -427,6 +427,9 @@ TEST_F(ReaderImageViewsTest, PageSetPicturesAreCutToTheirBox) {
     EXPECT_FALSE(view->viewWithTag(WeiboPageSetImageView::kPlaceholderTag));
     cache->waitUntilIdle();
     EXPECT_TRUE(cache->isCached(view->getNewUrlWithStrUrl(url)));
+    EXPECT_EQ(view->getNewUrlWithUrl(*platform::URL::URLWithString(url)), view->getNewUrlWithStrUrl(url));
+    // The cut keeps the view's own scale, none for a view that never showed a cut picture.
+    EXPECT_EQ(cache->getCachedImageScaleWithUrl(view->getNewUrlWithStrUrl(url)), 0.0f);
     EXPECT_EQ(server.requestCount("/wide.png"), 0u);
 
     // The same box again shows the cut at once; another box size has a cut of its own.

@@ -317,7 +317,8 @@ TEST_F(SearchAndConnectionTest, ControlModelPicksThePlayInfoRequestByVersion) {
     };
     const Case cases[] = {
         {"0.4.8.0", "film.mkv", 0xF01E},    {"0.5", "film.mkv", 0xF01E},
-        {"0.4.10.0", "song.mp3", 0xF01E},   {"0.4.7.9", "film.mkv", 0xF00F},
+        {"0.4.10.0", "film.mkv", 0xF00F},   {"0.4.10.0", "song.mp3", 0xF00E},
+        {"0.4.8", "film.mkv", 0xF00F},      {"0.4.7.9", "film.mkv", 0xF00F},
         {std::nullopt, "film.mkv", 0xF00F}, {std::nullopt, "song.mp3", 0xF00E},
     };
     for (const Case& c : cases) {

@@ -56,13 +56,19 @@ TEST_F(StartViewTest, PluginMakesAStartViewWithAZeroFrameAndItsHostAnswers) {
 TEST_F(StartViewTest, VersionCheckRunsOncePerProcess) {
     catalogue(0);
     auto plugin = LMPluginReader::sharedInstance();
-    const bool before = plugin->hasVersionChecked();
-    auto first = LMPluginReader::readerStartView();
+    ASSERT_FALSE(plugin->hasVersionChecked());
+    auto first = std::dynamic_pointer_cast<AggregatorReaderView>(LMPluginReader::readerStartView());
+    ASSERT_TRUE(first);
     EXPECT_TRUE(plugin->hasVersionChecked());
-    // The flag never goes back, so later start views start no check.
-    auto second = LMPluginReader::readerStartView();
+    EXPECT_TRUE(first->versionCheckRequest());
+    ASSERT_TRUE(runUntil([&] { return server->requestCount("/reader/checkupdate") == 1; }, 30));
+    // Later start views start no check of their own.
+    for (int i = 0; i < 2; ++i) {
+        auto later = std::dynamic_pointer_cast<AggregatorReaderView>(LMPluginReader::readerStartView());
+        ASSERT_TRUE(later);
+        EXPECT_FALSE(later->versionCheckRequest());
+    }
     EXPECT_TRUE(plugin->hasVersionChecked());
-    (void)before;
 }
 
 TEST_F(StartViewTest, ChannelAddressIsPercentEscaped) {
