@@ -40,7 +40,8 @@ protected:
                 {"video", Value::dictionary({{"v1.test", engine("v1.test", 1, "video", "v1.test")},
                                              {"v2.test", engine("v2.test", 0, "video", "v2.test")},
                                              {"v3.test", engine("v3.test", 2, "video", "")},
-                                             {"../evil", engine("../evil", 3, "video", "../evil")}})},
+                                             {"../evil", engine("../evil", 3, "video", "../evil")},
+                                             {"v4.test", engine("v4.test", 4, "video", "gone.test")}})},
             }),
             LMSearchEnginesManager::cacheFilePath()));
         LMSearchEnginesManager::sharedInstance()->setSearchEngine(LMSearchEnginesManager::sharedInstance()->engineForHost("b.test"));
@@ -86,6 +87,25 @@ TEST_F(EngineStripTest, EnginesOfferingTheSameEngineShareOneButton) {
     EXPECT_EQ(strip->currentEngine()->host(), "a.test");
     strip->setUrl(url("http://b.test/s?q=y"));
     EXPECT_EQ(strip->currentEngine()->host(), "b.test");
+}
+
+// A result page whose engine offers an engine that is not listed has no button of its own: the engine of the
+// previous page is drawn plain again and none is selected.
+TEST_F(EngineStripTest, APageWhoseOfferIsNotListedLeavesNoEngineSelected) {
+    auto strip = LMSearchEngineMarginView::create(platform::Rect(0, 0, 1024, 35), url("http://v1.test/s?q=x"));
+    ASSERT_EQ(strip->currentEngine()->host(), "v1.test");
+    EXPECT_EQ(strip->buttons().size(), 3u);  // v4.test offers nothing listed: no button
+    strip->setUrl(url("http://v4.test/s?q=x"));
+    EXPECT_FALSE(strip->currentEngine());
+    auto plain = platform::Image::imageWithContentsOfFile(imagePath("v1.test.btn"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(strip->buttons().at("N-v1.test")->imageForState(platform::ControlStateNormal)->pngData().toString(),
+              plain->pngData().toString());
+    EXPECT_FALSE(LMSearchEnginesManager::sharedInstance()->engineForHost("v1.test")->isCurrentEngine());
+    // The next page of a listed engine selects its button again.
+    strip->setUrl(url("http://v2.test/s?q=x"));
+    ASSERT_TRUE(strip->currentEngine());
+    EXPECT_EQ(strip->currentEngine()->host(), "v2.test");
 }
 
 TEST_F(EngineStripTest, PanelSetsTheCurrentEngine) {
