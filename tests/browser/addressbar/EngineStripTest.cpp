@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Layer.h"
 #include "tests/support/KesuTest.h"
 
 using browser::LMSearchEngineMarginView;
@@ -123,6 +124,12 @@ TEST_F(EngineStripTest, PanelSetsTheCurrentEngine) {
     ASSERT_EQ(panel->buttons().size(), 2u);
     EXPECT_EQ(panel->buttons()[0]->frame(), platform::Rect(10, 5, 50, 34));
     EXPECT_EQ(panel->buttons()[1]->frame(), platform::Rect(70, 5, 50, 34));
+    // Orange buttons; the shadow marks the engine that was current when the panel was made.
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(panel->buttons()[i]->layer().backgroundColor(), platform::Color::orangeColor());
+        EXPECT_EQ(panel->buttons()[i]->layer().shadowOpacity(), i == 0 ? 1 : 0);
+    }
     panel->buttons()[1]->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(recorder->chosen, "a.test");
     EXPECT_EQ(LMSearchEnginesManager::sharedInstance()->currentSearchEngine()->host(), "a.test");
