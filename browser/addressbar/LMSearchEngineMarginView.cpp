@@ -103,13 +103,14 @@ void LMSearchEngineMarginView::setButtonImage(const std::shared_ptr<LMSearchEngi
 void LMSearchEngineMarginView::layoutButtonsForEngine(const std::shared_ptr<LMSearchEngine>& engine) {
     auto manager = LMSearchEnginesManager::sharedInstance();
     if (engine && !engine->offer().empty()) {
+        // An offer that names no listed engine leaves the strip with no engine selected.
         std::shared_ptr<LMSearchEngine> offered = manager->engineForHost(engine->offer());
-        if (!offered || offered == _currentEngine) return;
+        if (offered == _currentEngine) return;
         if (_currentEngine) {
             _currentEngine->setIsCurrentEngine(false);
             setButtonImage(_currentEngine, false);
         }
-        offered->setIsCurrentEngine(true);
+        if (offered) offered->setIsCurrentEngine(true);
         _currentEngine = offered;
         setButtonImage(_currentEngine, true);
     } else if (_currentEngine) {

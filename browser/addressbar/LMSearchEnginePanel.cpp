@@ -24,7 +24,7 @@ void LMSearchEnginePanel::initWithFrame(const platform::Rect& frame) {
         button->addTarget(this, [this](platform::Control& sender, platform::Event*) {
             onButton(static_cast<platform::Button&>(sender));
         }, platform::ControlEventTouchUpInside);
-        button->layer().setBackgroundColor(platform::Color::rgb255(255, 165, 0));
+        button->layer().setBackgroundColor(platform::Color::orangeColor());
         button->layer().setCornerRadius(5);
         button->layer().setShadowColor(platform::Color::blackColor());
         button->layer().setShadowRadius(3);

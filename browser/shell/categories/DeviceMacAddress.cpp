@@ -20,8 +20,8 @@ std::optional<std::string> macAddress(std::string_view separator) {
 }
 
 std::string identifierForMacText(std::string_view macText) {
-    std::string hex = platform::Digest::hex(platform::DigestAlgorithm::SHA256, macText, true);
-    // The 64 digits in groups, as "-" inserted at 8, 13, 18, 23, 36, 49, 54, 59 and 64 of the growing text.
+    std::string hex = platform::Digest::hex(platform::DigestAlgorithm::SHA256, macText);
+    // The 64 lower-case digits in groups, as "-" inserted at 8, 13, 18, 23, 36, 49, 54, 59 and 64 of the growing text.
     std::string out;
     std::size_t at = 0;
     for (std::size_t length : {8, 4, 4, 4, 12, 12, 4, 4, 4, 8}) {

@@ -12,6 +12,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Layer.h"
 #include "tests/support/KesuTest.h"
 
 using browser::LMSearchEngineMarginView;
@@ -40,7 +41,8 @@ protected:
                 {"video", Value::dictionary({{"v1.test", engine("v1.test", 1, "video", "v1.test")},
                                              {"v2.test", engine("v2.test", 0, "video", "v2.test")},
                                              {"v3.test", engine("v3.test", 2, "video", "")},
-                                             {"../evil", engine("../evil", 3, "video", "../evil")}})},
+                                             {"../evil", engine("../evil", 3, "video", "../evil")},
+                                             {"v4.test", engine("v4.test", 4, "video", "gone.test")}})},
             }),
             LMSearchEnginesManager::cacheFilePath()));
         LMSearchEnginesManager::sharedInstance()->setSearchEngine(LMSearchEnginesManager::sharedInstance()->engineForHost("b.test"));
@@ -88,6 +90,25 @@ TEST_F(EngineStripTest, EnginesOfferingTheSameEngineShareOneButton) {
     EXPECT_EQ(strip->currentEngine()->host(), "b.test");
 }
 
+// A result page whose engine offers an engine that is not listed has no button of its own: the engine of the
+// previous page is drawn plain again and none is selected.
+TEST_F(EngineStripTest, APageWhoseOfferIsNotListedLeavesNoEngineSelected) {
+    auto strip = LMSearchEngineMarginView::create(platform::Rect(0, 0, 1024, 35), url("http://v1.test/s?q=x"));
+    ASSERT_EQ(strip->currentEngine()->host(), "v1.test");
+    EXPECT_EQ(strip->buttons().size(), 3u);  // v4.test offers nothing listed: no button
+    strip->setUrl(url("http://v4.test/s?q=x"));
+    EXPECT_FALSE(strip->currentEngine());
+    auto plain = platform::Image::imageWithContentsOfFile(imagePath("v1.test.btn"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(strip->buttons().at("N-v1.test")->imageForState(platform::ControlStateNormal)->pngData().toString(),
+              plain->pngData().toString());
+    EXPECT_FALSE(LMSearchEnginesManager::sharedInstance()->engineForHost("v1.test")->isCurrentEngine());
+    // The next page of a listed engine selects its button again.
+    strip->setUrl(url("http://v2.test/s?q=x"));
+    ASSERT_TRUE(strip->currentEngine());
+    EXPECT_EQ(strip->currentEngine()->host(), "v2.test");
+}
+
 TEST_F(EngineStripTest, PanelSetsTheCurrentEngine) {
     struct Recorder : browser::LMSearchEnginePanelDelegate {
         std::string chosen;
@@ -103,6 +124,12 @@ TEST_F(EngineStripTest, PanelSetsTheCurrentEngine) {
     ASSERT_EQ(panel->buttons().size(), 2u);
     EXPECT_EQ(panel->buttons()[0]->frame(), platform::Rect(10, 5, 50, 34));
     EXPECT_EQ(panel->buttons()[1]->frame(), platform::Rect(70, 5, 50, 34));
+    // Orange buttons; the shadow marks the engine that was current when the panel was made.
+    for (std::size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(panel->buttons()[i]->layer().backgroundColor(), platform::Color::orangeColor());
+        EXPECT_EQ(panel->buttons()[i]->layer().shadowOpacity(), i == 0 ? 1 : 0);
+    }
     panel->buttons()[1]->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
     EXPECT_EQ(recorder->chosen, "a.test");
     EXPECT_EQ(LMSearchEnginesManager::sharedInstance()->currentSearchEngine()->host(), "a.test");

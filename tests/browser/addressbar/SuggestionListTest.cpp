@@ -200,6 +200,12 @@ TEST_F(SuggestionListTest, HistoryAndMostUsedRowsShowEachSiteOnce) {
     // A history answer for another key is dropped.
     fresh->onHistorySearchResult({visit}, "something else");
     EXPECT_EQ(fresh->suggestionItemsHistory().size(), 2u);
+
+    // On a search result page the key becomes the page's keyword, while the most-used rows are matched
+    // against the address as it stands, which no most-used site contains.
+    fresh->setSearchKey("https://duckduckgo.com/?q=mail");
+    EXPECT_EQ(*fresh->key(), "mail");
+    EXPECT_TRUE(fresh->suggestionItemsFromFix30().empty());
 }
 
 TEST_F(SuggestionListTest, ResultPagesBecomeTheirKeywordAndRowsOpenWhatTheyShow) {

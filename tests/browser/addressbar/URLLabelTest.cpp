@@ -112,14 +112,16 @@ TEST_F(URLLabelTest, TheHttpsSchemeColourFollowsTheCertificateLists) {
     platform::Color host = darkestIn(label->urlRanges().hostRect);
     EXPECT_LT(host.red() + host.green() + host.blue(), 0.4);
 
-    // Another address's challenge changes nothing; the user's acceptance makes the scheme grey.
-    LMWebHost::addChallengedUrl(url("https://other.example/"));
-    EXPECT_EQ(label->schemeColor(), untrusted);
+    // The user's acceptance makes the scheme grey.
     LMWebHost::addCertifiedUrl(url("https://bad.example/"));
     EXPECT_TRUE(label->isHttpsSafe());
     EXPECT_EQ(label->schemeColor(), grey);
 
+    // On an address that was never challenged, another address's challenge changes nothing; its own does.
     label->setUrl(url("https://never.example/"));
+    LMWebHost::addChallengedUrl(url("https://other.example/"));
+    EXPECT_TRUE(label->isHttpsSafe());
+    EXPECT_EQ(label->schemeColor(), grey);
     LMWebHost::addChallengedUrl(url("https://never.example/"));
     EXPECT_EQ(label->schemeColor(), untrusted);
 }

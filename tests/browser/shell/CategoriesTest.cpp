@@ -176,13 +176,14 @@ TEST(EncodingsTest, DigestsBase64AndRot13) {
 
 TEST(DeviceMacAddressTest, IdentifierShape) {
     std::string id = DeviceMacAddress::identifierForMacText("001122334455");
-    // The SHA-256 digits of the MAC text, upper case, in groups of 8-4-4-4-12-12-4-4-4-8.
-    EXPECT_EQ(id, "A9B2AD6F-4919-C2DD-CC2E-04825227372C-E079C0FE392D-636D-293D-9F04-8A2C7926");
+    // The SHA-256 digits of the MAC text, lower case, in groups of 8-4-4-4-12-12-4-4-4-8: the push service
+    // receives this text as the device's identifier.
+    EXPECT_EQ(id, "a9b2ad6f-4919-c2dd-cc2e-04825227372c-e079c0fe392d-636d-293d-9f04-8a2c7926");
     ASSERT_EQ(id.size(), 73u);
     std::size_t at = 0;
     for (std::size_t length : {8, 4, 4, 4, 12, 12, 4, 4, 4, 8}) {
         for (std::size_t i = 0; i < length; ++i)
-            EXPECT_TRUE(std::isxdigit(id[at + i]) && !std::islower(id[at + i]));
+            EXPECT_TRUE(std::isxdigit(id[at + i]) && !std::isupper(id[at + i]));
         at += length;
         if (at < id.size()) {
             EXPECT_EQ(id[at], '-');
