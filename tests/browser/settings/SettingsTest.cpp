@@ -58,6 +58,13 @@ protected:
             titles.push_back(screen.tableViewTitleForHeaderInSection(table, s));
         return titles;
     }
+    // Today's usage count of a module's control (its first item).
+    static std::int64_t countedToday(const char* module, int control) {
+        auto statistics = browser::ModuleOperationStatistics::getInstance();
+        return statistics->rootStatisticsDict()[browser::ModuleOperationStatistics::todayKey()][module]
+                                               [platform::stringWithFormat("%02d", control)]["00"]
+            .integerValue();
+    }
     template <class Section>
     static std::shared_ptr<Section> registered() {
         for (const auto& s : LMSettingsViewController::sections())
@@ -415,12 +422,7 @@ TEST_F(SettingsTest, ChoicesFromTheValueListsAreStoredAndApplied) {
     LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString("about:blank"), false);
     // Each user agent chosen is stored, applied to every page and counted under its own control.
     defaults()->setBool(true, browser::kUserAgreeUserExperienceProgramKey);
-    auto counted = [](int control) {
-        auto statistics = browser::ModuleOperationStatistics::getInstance();
-        return statistics->rootStatisticsDict()[browser::ModuleOperationStatistics::todayKey()]["108"]
-                                               [platform::stringWithFormat("%02d", control)]["00"]
-            .integerValue();
-    };
+    auto counted = [](int control) { return countedToday("108", control); };
     const struct {
         std::size_t row;
         long long mode;
@@ -614,12 +616,7 @@ void controllersUnder(const platform::View& view, std::vector<std::shared_ptr<pl
 TEST_F(SettingsTest, AFixedCellTapIsCountedActsOnceAndClosesTheGrid) {
     openWindow();
     defaults()->setBool(true, browser::kUserAgreeUserExperienceProgramKey);
-    auto counted = [](int control) {
-        auto statistics = browser::ModuleOperationStatistics::getInstance();
-        return statistics->rootStatisticsDict()[browser::ModuleOperationStatistics::todayKey()]["117"]
-                                               [platform::stringWithFormat("%02d", control)]["00"]
-            .integerValue();
-    };
+    auto counted = [](int control) { return countedToday("117", control); };
     auto toolBar = controller->mainView()->topContainer()->toolbar();
     toolBar->layoutIfNeeded();
     auto more = toolBar->moreItem()->button();
