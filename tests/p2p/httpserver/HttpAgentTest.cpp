@@ -383,7 +383,7 @@ TEST_F(HttpAgentTest, ClosedDownloadsReconnectOnlyWhileLittleArrived) {
 
 namespace {
 // A loopback listener on a free port, for origins a test drives by hand.
-int LoopbackListener(uint16_t* port) {
+int LoopbackListener(uint16_t* port, int backlog = 4) {
     int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -391,7 +391,7 @@ int LoopbackListener(uint16_t* port) {
     bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t size = sizeof address;
     getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    listen(listener, 4);
+    listen(listener, backlog);
     *port = ntohs(address.sin_port);
     return listener;
 }
@@ -837,14 +837,12 @@ TEST_F(HttpAgentTest, RangeRequestsTooSlowAreAbandoned) {
 
 TEST_F(HttpAgentTest, RangeRequestNotConnectedInTimeFails) {
     // A listener with a full accept queue never completes another connection.
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    uint16_t listenPort = 0;
+    int listener = LoopbackListener(&listenPort, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(0x7F000001u);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    listen(listener, 0);
+    address.sin_port = htons(listenPort);
     int filler = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_EQ(connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     // The filler's connect returns once its side is connected; the listener may take the last step later
