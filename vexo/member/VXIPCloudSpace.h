@@ -24,17 +24,9 @@ public:
         std::lock_guard<std::mutex> guard(_lock);
         return _figures.total;
     }
-    void setTotal(std::uint32_t total) {
-        std::lock_guard<std::mutex> guard(_lock);
-        _figures.total = total;
-    }
     std::uint32_t used() const {
         std::lock_guard<std::mutex> guard(_lock);
         return _figures.used;
-    }
-    void setUsed(std::uint32_t used) {
-        std::lock_guard<std::mutex> guard(_lock);
-        _figures.used = used;
     }
     // Both figures at once, so that a reader never pairs a total with a used figure of another reply.
     Figures figures() const {
