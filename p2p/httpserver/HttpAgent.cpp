@@ -574,7 +574,7 @@ void CHttpAgent::ReConnect(Info& info, const std::string& hash) {
     info.state = 2;
 }
 
-std::string CHttpAgent::BlockRequestText(const Info& info, const std::string& hash) {
+std::string CHttpAgent::BlockRequestText(const Info& info, bool seedMissing) {
     // The URL in its zero-filled field is what the Key and Auth signatures cover.
     uint8_t field[1024] = {};
     memcpy(field, info.url.data(), std::min<size_t>(info.url.size(), sizeof field - 1));
@@ -586,7 +586,7 @@ std::string CHttpAgent::BlockRequestText(const Info& info, const std::string& ha
     MakeRequestAuth(auth, field, info.start, date);
     char host[16];
     IpToString(info.address, host);
-    const int reqMeta = info.start == 0 && CTaskMgr::Instance()->InitTaskFromSeed(bytes(hash)) != 1;
+    const int reqMeta = info.start == 0 && seedMissing;
     char text[2048];
     snprintf(
         text, sizeof text,
@@ -601,9 +601,23 @@ std::string CHttpAgent::BlockRequestText(const Info& info, const std::string& ha
 }
 
 void CHttpAgent::OnConnected(const std::string& hash, int sock, uint64_t serial) {
+    // A request from byte 0 asks for the seed when the task has none loaded. That check takes the task
+    // table's lock, and the table's readers ask the agent for its figures while holding it, so it is made
+    // before the records lock is taken.
+    std::shared_ptr<Info> checked;
+    bool fromByteZero = false;
+    {
+        std::lock_guard<std::recursive_mutex> records(m_recordLock);
+        checked = Find(hash);
+        if (!checked) return;
+        fromByteZero = checked->kind != 1 && checked->kind != 4 && checked->start == 0;
+    }
+    bool seedMissing = fromByteZero && CTaskMgr::Instance()->InitTaskFromSeed(bytes(hash)) != 1;
     std::lock_guard<std::recursive_mutex> records(m_recordLock);
     auto info = Find(hash);
     if (!info) return;
+    // A record that replaced the checked one in the meantime asks for the seed rather than go without it.
+    if (info != checked) seedMissing = true;
     info->state = 3;
     std::string request;
     if (info->kind == 1) {
@@ -627,7 +641,7 @@ void CHttpAgent::OnConnected(const std::string& hash, int sock, uint64_t serial)
     } else {
         WriteLog(3, "#############CAgentInfo::_BLOCK: OnConnected!!!\n");
         info->connectTime = static_cast<int>(VexoGetTickCount() - info->created);
-        request = BlockRequestText(*info, hash);
+        request = BlockRequestText(*info, seedMissing);
     }
     size_t sent = 0;
     int stalls = 0;

@@ -147,7 +147,7 @@ private:
                      bool limitSlots);
     void OnConnected(const std::string& hash, int sock, uint64_t serial);
     void OnConnectFail(const std::string& hash);
-    std::string BlockRequestText(const Info& info, const std::string& hash);
+    std::string BlockRequestText(const Info& info, bool seedMissing);
     // -1 when the request ends.
     int OnData(const std::string& hash, int sock);
     int OnBody(Info& info, const std::string& hash, const char* data, size_t length);

@@ -1,22 +1,43 @@
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "p2p/core/DbTaskConfig.h"
 #include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineFolders.h"
 #include "p2p/core/EngineSettings.h"
+#include "p2p/core/NetServices.h"
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
+#include "p2p/core/VexoNetRecords.h"
+#include "p2p/httpserver/HttpAgent.h"
 #include "p2p/httpserver/HttpServerMgr.h"
 #include "p2p/httpserver/LinkHash.h"
 #include "p2p/httpserver/TaskMgrSource.h"
 #include "tests/p2p/fakes/SimpleDownloadTask.h"
+
+// A test may set this to run once on the next thread that reads the local time (the HTTP agent does, to
+// date a block request while it holds its records lock).
+static std::atomic<std::function<void()>*> g_onLocalTime{nullptr};
+static std::atomic<int> g_localTimeCalls{0};
+
+extern "C" __attribute__((weak)) tm* localtime_r(const time_t* when, tm* out) {
+    using LocalTime = tm* (*)(const time_t*, tm*);
+    static const LocalTime real = reinterpret_cast<LocalTime>(dlsym(RTLD_NEXT, "localtime_r"));
+    g_localTimeCalls.fetch_add(1);
+    if (std::function<void()>* hook = g_onLocalTime.exchange(nullptr)) (*hook)();
+    return real(when, out);
+}
 
 // The server over the engine's own task manager: a request creates the task, and the bytes the task
 // receives reach the waiting player.
@@ -123,4 +144,92 @@ TEST_F(TaskMgrSourceTest, RequestCreatesTheTaskAndStreamsItsPieces) {
     close(sock);
     const std::string body = received.substr(received.find("\r\n\r\n") + 4);
     EXPECT_EQ(body, std::string(content.begin() + kStart, content.end()));
+}
+
+// The agent's view of the task figures, as the engine's service gives it, over an agent of the test's own.
+class AgentFigures : public IHttpAgent {
+public:
+    AgentFigures(CHttpAgent& agent, std::function<void()> beforeSpeed)
+        : m_agent(agent), m_beforeSpeed(std::move(beforeSpeed)) {}
+    void Start() override {}
+    void Stop() override {}
+    void ResetHash(const uint8_t*) override {}
+    int64_t ReadData(const uint8_t*, uint8_t*, int64_t, int64_t) override { return 0; }
+    uint32_t GetTaskSpeed(const uint8_t hash[20]) override {
+        m_beforeSpeed();
+        return m_agent.GetSpeed(hash);
+    }
+    uint64_t GetTaskFetched(const uint8_t hash[20]) override { return m_agent.GetDownloadedLen(hash); }
+    std::vector<AgentTaskInfo> GetTaskList() override { return {}; }
+
+private:
+    CHttpAgent& m_agent;
+    std::function<void()> m_beforeSpeed;
+};
+
+// The task list is read under the task table's lock and asks the agent for each task's speed, which takes
+// the agent's records lock; the agent, connecting a request from byte 0, checks the task's seed, which
+// takes the table's lock. Here the list is read while the agent holds its records lock in the middle of
+// that request: both must finish.
+TEST_F(TaskMgrSourceTest, TaskListReadWhileTheAgentConnectsFromByteZeroFinishes) {
+    const int calls = g_localTimeCalls.load();
+    const time_t now = time(nullptr);
+    tm local{};
+    localtime_r(&now, &local);
+    if (g_localTimeCalls.load() == calls) GTEST_SKIP() << "this build's localtime_r cannot be replaced";
+    const TestSeed seed = MakeTestSeed(MakeTestContent(65536 + 100), 65536);
+    ASSERT_EQ(source.CreateTask(seed.hash, EngineFolders::MediaPath() + "listed.mp4", true), 0);
+
+    CHttpAgent agent;
+    agent.Start();
+    std::promise<void> readerInTable;
+    std::atomic<bool> told{false};
+    CHttpAgentInterface::SetFactory([&] {
+        return std::make_unique<AgentFigures>(agent, [&] {
+            if (!told.exchange(true)) readerInTable.set_value();
+        });
+    });
+    std::promise<int> listRead;
+    std::thread reader;
+    std::function<void()> onAgentThread = [&] {
+        reader = std::thread([&] {
+            std::vector<uint8_t> buffer(4 * sizeof(TASKINFO));
+            uint32_t size = static_cast<uint32_t>(buffer.size()), count = 0;
+            listRead.set_value(CTaskMgr::Instance()->QueryTaskInfoList(buffer.data(), &size, &count) == 0
+                                   ? static_cast<int>(count)
+                                   : -1);
+        });
+        // The reader now holds the table's lock and waits for the agent's records lock.
+        readerInTable.get_future().wait_for(std::chrono::seconds(20));
+    };
+
+    const int origin = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x7F000001u);
+    ASSERT_EQ(bind(origin, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(origin, reinterpret_cast<sockaddr*>(&address), &length);
+    ASSERT_EQ(listen(origin, 4), 0);
+    HttpAgentRequest request;
+    request.address = address.sin_addr.s_addr;
+    request.port = address.sin_port;
+    request.linkId = 7;
+    request.length = 65536;
+    g_onLocalTime.store(&onAgentThread);
+    ASSERT_EQ(agent.RequestBlock("http://src.example/files/listed.mp4", request), 1);
+
+    std::future<int> listed = listRead.get_future();
+    if (listed.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        // The two threads wait on each other for good; nothing can be cleaned up.
+        fprintf(stderr, "the task list and the agent's request wait on each other\n");
+        fflush(stderr);
+        _exit(1);
+    }
+    EXPECT_EQ(listed.get(), 1);
+    reader.join();
+    agent.Stop();
+    CHttpAgentInterface::FreeInstance();
+    CHttpAgentInterface::SetFactory(nullptr);
+    close(origin);
 }
