@@ -191,7 +191,8 @@ TEST_F(SearchAndConnectionTest, SilentTelevisionGetsThreeHeartbeatsThenFails) {
     }
     EXPECT_EQ(beatTimes(*tv), (std::vector<double>{0, 3, 9}));
     ASSERT_EQ(recorder->count("fail"), 1);
-    EXPECT_GT(recorder->timeOf("fail") - start, 10.0);
+    // More than 10 whole seconds of the clock after the start.
+    EXPECT_GT(std::floor(recorder->timeOf("fail") + 1e-6) - std::floor(start + 1e-6), 10.0);
     EXPECT_LE(recorder->timeOf("fail") - start, 11.2);
     EXPECT_EQ(recorder->count("connect"), 0);
     EXPECT_FALSE(model->ConnectDevice()->shouldConnect());
