@@ -167,6 +167,60 @@ TEST_F(SearchAndConnectionTest, AnEmptySearchLeavesTheUserDefaultAndNoWifiEmptie
     platform::Reachability::setNetworkStatus(platform::ReachableViaWiFi);
 }
 
+// A cancelled search delivers nothing; a search whose broadcast cannot go restarts the core and ends at once.
+TEST_F(SearchAndConnectionTest, ACancelledOrUnsentSearchEndsWithoutAResult) {
+    answerSearch("127.0.0.2", "tv");
+    ASSERT_TRUE(model->searchPeerWithtimeOut(2.0));
+    EXPECT_TRUE(model->stopSearchPeer());
+    advance(3.0);
+    EXPECT_EQ(recorder->count("finish"), 0);
+    EXPECT_FALSE(model->peerArray());
+
+    model->nscreenModel()->closeNetwork();
+    EXPECT_FALSE(model->searchPeerWithtimeOut(2.0));
+    EXPECT_EQ(recorder->count("finish"), 1);
+    EXPECT_TRUE(nscreen_is_started());
+    advance(3.0);
+    EXPECT_EQ(recorder->count("finish"), 1);
+    EXPECT_FALSE(model->peerArray());
+}
+
+// A WiFi-status answer marks the found device at the address it names as set up, or not when its first part
+// is empty; an answer of one part changes nothing.
+TEST_F(SearchAndConnectionTest, AWifiStatusAnswerMarksTheFoundDeviceAtItsAddress) {
+    answerSearch("127.0.0.2", "tv");
+    answerSearch("127.0.0.3", "other");
+    auto status = [](const std::string& text) {
+        auto m = FakeTelevision::message(1, 0xF010, &text);
+        nscreen_message_callback(0xF010, m.data(), static_cast<int>(m.size()), "127.0.0.2");
+    };
+    auto configured = [] {
+        std::vector<bool> out;
+        for (auto& d : NScreenConnectModel::foundDevices()) out.push_back(d->isConfig());
+        return out;
+    };
+    status("home;127.0.0.2");
+    EXPECT_EQ(configured(), (std::vector<bool>{true, false}));
+    status("127.0.0.2");
+    EXPECT_EQ(configured(), (std::vector<bool>{true, false}));
+    status(";127.0.0.2");
+    EXPECT_EQ(configured(), (std::vector<bool>{false, false}));
+}
+
+// Becoming active before any television was ever found runs a search of five seconds with no one told: its
+// only result is the user default.
+TEST_F(SearchAndConnectionTest, BecomingActiveBeforeAnyTelevisionWasFoundSearchesSilentlyForFiveSeconds) {
+    platform::UserDefaults::standardUserDefaults()->setBool(false, kNScreenHaveSearchSmartPlayerKey);
+    platform::Application::sharedApplication()->becomeActive();
+    EXPECT_FALSE(model->connectDelegate());
+    answerSearch("127.0.0.2", "tv");
+    advance(4.9);
+    EXPECT_FALSE(platform::UserDefaults::standardUserDefaults()->boolForKey(kNScreenHaveSearchSmartPlayerKey));
+    advance(0.1);
+    EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey(kNScreenHaveSearchSmartPlayerKey));
+    EXPECT_EQ(recorder->count("finish"), 0);
+}
+
 TEST_F(SearchAndConnectionTest, AnsweringTelevisionConnectsWithinASecond) {
     auto tv = television("127.0.0.2", "tv");
     ASSERT_TRUE(model->connectDevice(deviceAt("127.0.0.2", "tv")));
@@ -246,6 +300,23 @@ TEST_F(SearchAndConnectionTest, ConnectingAnotherTelevisionEndsTheEarlierConnect
     for (auto& d : first->receivedOfType(0xF003)) left += d.clock > switched;
     EXPECT_EQ(left, 0);
     EXPECT_GE(second->receivedOfType(0xF003).size(), 2u);
+}
+
+// Reconnecting starts a new connection thread for the kept television: it counts the silence from its own
+// start, so the connection is lost at once, and the answer to its first heartbeat brings it back.
+TEST_F(SearchAndConnectionTest, ReconnectingStartsANewConnectionToTheKeptTelevision) {
+    auto tv = television("127.0.0.2", "tv");
+    ASSERT_TRUE(model->connectDevice(deviceAt("127.0.0.2", "tv")));
+    ASSERT_TRUE(tv->waitFor([](auto& r) { return !r.empty(); }));
+    settle(*tv);
+    stepUntil(4.0, tv.get());
+    ASSERT_EQ(recorder->count("connect"), 1);
+    EXPECT_TRUE(model->reConnectDevice());
+    EXPECT_TRUE(model->ConnectDevice()->shouldConnect());
+    stepUntil(12.0, tv.get());
+    EXPECT_EQ(recorder->count("lose"), 1);
+    EXPECT_EQ(recorder->count("reconnect"), 1);
+    EXPECT_TRUE(model->ConnectDevice()->connected());
 }
 
 TEST_F(SearchAndConnectionTest, ResumingTheApplicationReconnectsRatherThanConnects) {
