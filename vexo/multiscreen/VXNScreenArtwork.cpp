@@ -40,7 +40,8 @@ Size sizeFor(const std::string& f) {
 
 Color colourFor(const std::string& f) {
     if (has(f, "disabled")) return {0.45, 0.45, 0.45, 1};
-    if (has(f, "_h") || has(f, "press")) return {0.15, 0.45, 0.8, 1};
+    // Highlighted files end in "_h" or, for some buttons, "_ h" (with blanks).
+    if (has(f, "_h") || has(f, "_ h") || has(f, "press")) return {0.15, 0.45, 0.8, 1};
     if (has(f, "background") || f == "pad_top.png" || f == "top.png" || has(f, "Background"))
         return {0.16, 0.17, 0.2, 1};
     return {0.85, 0.87, 0.9, 1};

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
@@ -97,6 +99,75 @@ TEST_F(ResourcesTest, EveryNamedPictureIsPackagedAndPicturesFollowKindAndOrienta
     EXPECT_EQ(L::frameSizeWithOrientation(1), (platform::Size{0, 0}));
 }
 
+// Each picture is the file of its row for the device kind and the button's state, and the two states of a
+// button look different.
+TEST_F(ResourcesTest, EachPictureIsTheFileOfItsKindAndState) {
+    // Pictures compare by their encoded pixels (a short fingerprint in failure messages).
+    auto print = [](const I::ImagePtr& image) {
+        return image ? std::hash<std::string>{}(image->pngData().toString()) : size_t{0};
+    };
+    auto file = [&](const char* name) { return print(I::nscreenImageWithName(name)); };
+    struct Button {
+        I::ImagePtr (*picture)(bool);
+        const char* padOn;
+        const char* padOff;
+        const char* phoneOn;
+        const char* phoneOff;
+    };
+    const Button buttons[] = {
+        {I::volumemutebgImage, "pad_voice_background_press.png", "pad_voice_background_normal.png",
+         "voice_background_h.png", "voice_background_normal.png"},
+        {I::volumeUpImage, "pad_voice_plus_normal.png", "pad_voice_plus_disabled.png", "voice_plus_normal.png",
+         "voice_plus_disabled.png"},
+        {I::volumedownImage, "pad_voice_minus_normal.png", "pad_voice_minus_disabled.png",
+         "voice_minus_normal.png", "voice_minus_disabled.png"},
+        {I::volumeMuteImage, "pad_Mute_normal.png", "pad_Mute_disabled.png", "Mute_normal.png",
+         "Mute_disabled.png"},
+        {I::volumeRecoverImage, "pad_voice_normal.png", "pad_voice_disabled.png", "voice_normal.png",
+         "voice_disabled.png"},
+        {I::pauseImage, "pad_Pause_h.png", "pad_Pause_normal.png", "Pause_h.png", "Pause_normal.png"},
+        {I::stopImage, "pad_Stop _ h.png", "pad_Stop _ normal.png", "Stop _ h.png", "Stop _ normal.png"},
+        {I::quitImage, "pad_Positioning _ h.png", "pad_Positioning _ normal.png", "Positioning _ h.png",
+         "Positioning _ normal.png"},
+        {I::playImage, "pad_play_h.png", "pad_play_normal.png", "Play _ h.png", "Play _ normal.png"},
+        {I::sliderPullImage, "pull_normal.png", "pull_disabled.png", "pull_normal.png", "pull_disabled.png"},
+    };
+    struct Plain {
+        I::ImagePtr (*picture)();
+        const char* pad;
+        const char* phone;
+    };
+    const Plain plains[] = {
+        {I::ViewBgImage, "Background.png", "Background.png"},
+        {I::ctrlTopBgImage, "pad_top.png", "top.png"},
+        {I::ctrlMiddleBgImage, "pad_background1.png", "background1.png"},
+        {I::ctrlButtomBgImage, "pad_background2.png", "background2.png"},
+        {I::volumeLineImage, "pad_voice button_lines.png", "voice button_lines.png"},
+        {I::pauseImageDisable, "Pause_disabled.png", "Pause_disabled.png"},
+        {I::stopImageDisable, "Stop _ disabled.png", "Stop _ disabled.png"},
+        {I::quitImageDisable, "Positioning _ disabled.png", "Positioning _ disabled.png"},
+        {I::playImageDisable, "Play _ disabled.png", "Play _ disabled.png"},
+        {I::checkImage, "check.png", "check.png"},
+        {I::arrowImage, "arrow.png", "arrow.png"},
+        {I::progressMinImage, "pad_progress_middle.png", "pad_progress_middle.png"},
+        {I::progressMaxImage, "pad_progress_background_middle.png", "pad_progress_background_middle.png"},
+        {I::hideControlviewImage, "Pad_HideControl.png", "HideControl.png"},
+        {I::showControlviewImage, "Pad_ControlMini.png", "ControlMini.png"},
+    };
+    for (int idiom : {1, 0}) {
+        env->idiom = idiom;
+        const bool pad = idiom == 1;
+        for (const Button& b : buttons) {
+            const char* on = pad ? b.padOn : b.phoneOn;
+            const char* off = pad ? b.padOff : b.phoneOff;
+            EXPECT_EQ(print(b.picture(true)), file(on)) << on;
+            EXPECT_EQ(print(b.picture(false)), file(off)) << off;
+            EXPECT_NE(file(on), file(off)) << on << " looks like " << off;
+        }
+        for (const Plain& p : plains) EXPECT_EQ(print(p.picture()), file(pad ? p.pad : p.phone)) << p.pad;
+    }
+}
+
 TEST_F(ResourcesTest, FramesByKindAndOrientation) {
     struct Case {
         std::optional<int> idiom;
@@ -121,6 +192,73 @@ TEST_F(ResourcesTest, FramesByKindAndOrientation) {
         {1, frame(1, L::slider_progressSlider_RectWithOrientation, 0), Rect()},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.expected) << c.idiom.value_or(-1);
+
+    // The panel's parts: one frame per kind for orientations 1 to 4, none for other values.
+    struct Part {
+        Rect (*frame)(int);
+        Rect pad;
+        Rect phone;
+    };
+    const Part parts[] = {
+        {L::btn_stop_rectWithOrientation, Rect(32, 203, 105, 105), Rect(35, 100, 69, 69)},
+        {L::btn_pause_rectWithOrientation, Rect(171, 189, 132, 132), Rect(122, 90, 86, 85)},
+        {L::btn_quit_rectWithOrientation, Rect(329, 203, 105, 105), Rect(225, 100, 69, 69)},
+        {L::btn_volumeUp_RectWithOrientation, Rect(233, 409, 233, 115), Rect(166, 188, 152, 70)},
+        {L::btn_volumeDown_RectWithOrientation, Rect(1, 409, 233, 115), Rect(11, 188, 155, 70)},
+        {L::btn_volumeMute_RectWithOrientation, Rect(157, 434, 151, 67), Rect(116, 203, 98, 44)},
+        {L::btn_show_rectWithOrientation, Rect(0, 0, 65, 65), Rect(0, 0, 50, 50)},
+        {L::bgimg_ctrltop_rectWithOrientation, Rect(-1, -1, 468, 75), Rect(8, 0, 313, 52)},
+        {L::bgimg_ctrlMiddle_rectWithOrientation, Rect(-16, 71, 501, 338), Rect(0, 48, 329, 140)},
+        {L::bgimg_ctrlbuttom_rectWithOrientation, Rect(-16, 409, 501, 140), Rect(0, 188, 329, 85)},
+        {L::video_name_label_rectWithOrientation, Rect(18, 0, 380, 71), Rect(15, 0, 260, 49)},
+        {L::progress_label_rectWithOrientation, Rect(15, 98, 60, 14), Rect(15, 70, 50, 14)},
+        {L::video_time_label_rectWithOrientation, Rect(390, 98, 60, 14), Rect(260, 70, 50, 14)},
+    };
+    for (const Part& part : parts) {
+        for (int idiom : {1, 0}) {
+            env->idiom = idiom;
+            for (int o = 1; o <= 4; ++o) EXPECT_EQ(part.frame(o), idiom == 1 ? part.pad : part.phone) << o;
+            EXPECT_TRUE(part.frame(5).isZero());
+        }
+    }
+    env->idiom = 0;
+    EXPECT_EQ(L::btn_hide_RectWithOrientation(2), Rect(285, 12, 25, 25));
+
+    // Frames that read the status bar.
+    struct Shaped {
+        Rect (*frame)();
+        Rect padPortrait, padLandscape, phonePortrait, phoneLandscape;
+    };
+    const Shaped shaped[] = {
+        {L::guide_image_rect, Rect(0, 224, 768, 576), Rect(0, 0, 768, 1024), Rect(0, 0, 320, 480),
+         Rect(0, 0, 320, 480)},
+        {L::nav_base_view_rect, Rect(134, 233, 466, 525), Rect(262, 105, 466, 525), Rect(), Rect()},
+        {L::lose_connect_alert, Rect(110, 420, 250, 70), Rect(110, 420, 250, 70), Rect(40, 300, 240, 50),
+         Rect(100, 200, 280, 50)},
+        {L::connect_fail_alert, Rect(125, 370, 250, 70), Rect(125, 370, 250, 70), Rect(40, 350, 240, 50),
+         Rect(100, 200, 280, 50)},
+        {L::quit_alert_rect, Rect(0, 0, 250, 70), Rect(0, 0, 250, 70), Rect(0, 0, 240, 50), Rect(0, 0, 280, 50)},
+    };
+    for (const Shaped& f : shaped) {
+        for (int idiom : {1, 0}) {
+            env->idiom = idiom;
+            for (int o : {1, 2, 3, 4}) {
+                env->orientation = o;
+                const bool portrait = o <= 2;
+                const Rect expected = idiom == 1 ? (portrait ? f.padPortrait : f.padLandscape)
+                                                 : (portrait ? f.phonePortrait : f.phoneLandscape);
+                EXPECT_EQ(f.frame(), expected) << idiom << " " << o;
+            }
+        }
+    }
+    env->idiom = 1;
+    EXPECT_EQ(L::base_view_rectWithOrientation(2), Rect(150, 250, 466, 525));
+    EXPECT_EQ(L::frameSizeWithOrientation(2), (platform::Size{768, 1024}));
+    EXPECT_EQ(L::frameSizeWithOrientation(3), (platform::Size{1024, 768}));
+    env->idiom = 0;
+    EXPECT_EQ(L::base_view_rectWithOrientation(4), Rect(0, 0, 480, 320));
+    EXPECT_EQ(L::frameSizeWithOrientation(1), (platform::Size{320, 480}));
+    env->orientation = 3;
     env->idiom = 0;
     env->orientation = 3;
     EXPECT_EQ(L::lose_connect_alert(), Rect(100, 200, 280, 50));
