@@ -1,7 +1,8 @@
 // Speed of the engine's network base: the frame transform and framing of 16 KiB piece messages, the
 // link event queue, and bytes through the socket layer between two engine links on loopback. The last is
 // compared in the same run with a plain blocking TCP copy over loopback (same send-buffer size, a reader
-// thread), and the ratio of the two is printed at the end.
+// thread), and the ratio of the two is printed at the end. Also how long freeing the host-name cache takes
+// while its thread sleeps between looks, as the engine's release does when the application quits.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
@@ -12,12 +13,14 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "p2p/core/EngineSettings.h"
+#include "p2p/net/DNSCache.h"
 #include "p2p/net/Scramble.h"
 #include "p2p/net/VexoFrame.h"
 #include "p2p/net/thread/FragmentPool.h"
@@ -72,6 +75,19 @@ double g_plainRate = 0;
 }  // namespace
 
 // 16 KiB sends from one engine link to another; the receiving side drains the event queue.
+// The free wakes the idle thread: without that it would wait out the rest of the thread's idle second.
+static void BM_HostCacheFreeWhileIdle(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cache = std::make_unique<CDNSCache>();
+        // Long enough for the thread to find nothing pending and start its idle second.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        state.ResumeTiming();
+        cache.reset();
+    }
+}
+BENCHMARK(BM_HostCacheFreeWhileIdle)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 static void BM_LoopbackLinkThroughput(benchmark::State& state) {
     EngineSettings settings;
     settings.listenBindAddress = htonl(INADDR_LOOPBACK);

@@ -180,7 +180,8 @@ using CUpnpInterface = EngineService<IUpnp>;
 class IDNSCache {
 public:
     virtual ~IDNSCache() = default;
-    virtual void AddHost(const char* host) = 0;
+    // Queues the name for resolution; answers 1.
+    virtual int AddHost(const char* host) = 0;
     // 0 when the name is resolved and the address (network order) written, nonzero otherwise.
     virtual int FindHost(const char* host, uint32_t* address) = 0;
 };

@@ -29,6 +29,7 @@
 #include "p2p/core/Utility.h"
 #include "p2p/core/VexoEvent.h"
 #include "p2p/core/WakeSignal.h"
+#include "p2p/net/servers/Ulog.h"
 
 namespace {
 constexpr size_t kMaxHeader = 16384;
@@ -201,7 +202,14 @@ void CHttpAgent::FreeInstance() {
     g_agent = nullptr;
 }
 
-CHttpAgent::CHttpAgent() { m_wakefd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
+// Download-log events go to the engine's download-log reporter, which sends them only from the runs that
+// drew its sample.
+CHttpAgent::CHttpAgent()
+    : m_downloadLog([](int32_t value, int32_t code) {
+          CUlog::Instance()->Send(static_cast<uint32_t>(value), static_cast<uint32_t>(code));
+      }) {
+    m_wakefd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 CHttpAgent::~CHttpAgent() {
     Stop();

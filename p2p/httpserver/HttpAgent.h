@@ -127,7 +127,7 @@ public:
     // The hash a block request of this URL and start goes under.
     static void BlockHash(const std::string& url, uint64_t start, uint8_t hash[20]);
     void SetLinkServerUrl(const std::string& url);
-    // Where download-log events go (value, code); unset: nowhere.
+    // Where download-log events go (value, code); the download-log reporter unless replaced.
     void SetDownloadLog(std::function<void(int32_t value, int32_t code)> log);
 
     struct Info;

@@ -27,10 +27,11 @@ CDNSCache::~CDNSCache() {
     VexoDestroyThreadEvent(&m_cond, &m_mutex);
 }
 
-void CDNSCache::AddHost(const char* host) {
-    if (!host || !*host) return;
+int CDNSCache::AddHost(const char* host) {
+    if (!host) return 1;
     CEngineAutoLock guard(&m_pendingLock);
     m_pending.emplace(host, 0);
+    return 1;
 }
 
 int CDNSCache::FindHost(const char* host, uint32_t* address) {

@@ -27,7 +27,7 @@ public:
 
     // Queues the name unless it is pending already. The thread takes it when it next looks: at once while
     // it works through names, else after its idle second.
-    void AddHost(const char* host) override;
+    int AddHost(const char* host) override;
     // 0 with the address (network order) when resolved; 1 while not resolved yet. A name that failed to
     // resolve is reported once with address 0 and then forgotten, so that a later AddHost tries again.
     int FindHost(const char* host, uint32_t* address) override;

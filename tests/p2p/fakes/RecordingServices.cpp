@@ -139,7 +139,10 @@ int FakeUpnp::StartPortMapping(uint16_t externalPort, uint16_t internalPort) {
     return mappingResult;
 }
 
-void FakeDNSCache::AddHost(const char* host) { m_log->Add(std::string("DNS.AddHost ") + (host ? host : "")); }
+int FakeDNSCache::AddHost(const char* host) {
+    m_log->Add(std::string("DNS.AddHost ") + (host ? host : ""));
+    return 1;
+}
 
 int FakeDNSCache::FindHost(const char* host, uint32_t* address) {
     std::lock_guard<std::mutex> guard(lock);

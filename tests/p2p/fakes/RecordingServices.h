@@ -205,7 +205,7 @@ private:
 class FakeDNSCache : public IDNSCache {
 public:
     explicit FakeDNSCache(std::shared_ptr<CallLog> log) : m_log(std::move(log)) {}
-    void AddHost(const char* host) override;
+    int AddHost(const char* host) override;
     int FindHost(const char* host, uint32_t* address) override;
 
     std::mutex lock;

@@ -38,7 +38,7 @@ protected:
 TEST_F(DNSCacheTest, ResolvesInTheBackground) {
     resolver->Set("tracker.example", Loopback(5));
     resolver->Gate(false);
-    cache->AddHost("tracker.example");
+    EXPECT_EQ(cache->AddHost("tracker.example"), 1);
     uint32_t address = 0;
     EXPECT_EQ(cache->FindHost("tracker.example", &address), 1);  // the thread has not run yet
     EXPECT_EQ(cache->FindHost("never.added", &address), 1);

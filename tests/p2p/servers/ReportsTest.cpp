@@ -12,6 +12,7 @@
 
 #include "p2p/core/EngineConfig.h"
 #include "p2p/core/EngineState.h"
+#include "p2p/httpserver/HttpAgent.h"
 #include "p2p/net/rudp/TudpTracker.h"
 #include "p2p/net/servers/ServerWire.h"
 #include "p2p/net/servers/Statistic.h"
@@ -184,6 +185,39 @@ TEST_F(ReportsTest, ForcedDownloadLogRecordArrivesByteForByte) {
     rest = Hex("5F000001 00000015 01020304");
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(record, expected);
+}
+
+// From a run that drew the sample, a range the HTTP agent could not fetch reaches the download-log server
+// as its event: code 19 (a range from the start that failed), value -1 (it never connected).
+TEST_F(ReportsTest, TheHttpAgentsRangeEventsReachTheDownloadLog) {
+    Configure([](EngineSettings& s) { s.downloadLogSample = 1; });
+    ASSERT_TRUE(StartDownloadLog(0x5F000002));
+    // A loopback port nothing listens on.
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = Loopback();
+    socklen_t length = sizeof local;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length), 0);
+    close(listener);
+
+    CHttpAgent agent;
+    agent.Start();
+    HttpAgentRequest request;
+    request.address = Loopback();
+    request.port = local.sin_port;
+    request.length = 10;
+    const Bytes hash = HashBytes(4);
+    ASSERT_EQ(agent.agentreqblock("/data/clip.mp4", request, hash.data()), 1);
+    ASSERT_TRUE(servers->downloadLog.waitForCount(1, 5));
+    agent.Stop();
+    const Bytes record = servers->downloadLog.received()[0].bytes;
+    ASSERT_EQ(record.size(), static_cast<size_t>(ULOG_RECORD_LENGTH));
+    EXPECT_EQ(GetBE32(record.data() + 60), 0x5F000002u);
+    EXPECT_EQ(GetBE32(record.data() + 64), 19u);
+    EXPECT_EQ(GetBE32(record.data() + 68), 0xFFFFFFFFu);
 }
 
 }  // namespace

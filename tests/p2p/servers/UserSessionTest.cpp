@@ -93,6 +93,8 @@ TEST_F(UserSessionTest, BlocksOnTheWireAndReadBack) {
     EXPECT_EQ(session.GetCount(17), 2);
     uint32_t asInt = 0;
     EXPECT_EQ(session.GetInt(5, &asInt, 0), -1);  // id 5 is a 16-bit block
+    size = sizeof text;
+    EXPECT_EQ(session.GetString(5, text, &size, 0), -1);  // nor is it read as text
     uint16_t shortValue = 0;
     EXPECT_EQ(session.GetShort(5, &shortValue, 0), 0);
     EXPECT_EQ(shortValue, 9);
