@@ -74,7 +74,6 @@ double g_engineRate = 0;
 double g_plainRate = 0;
 }  // namespace
 
-// 16 KiB sends from one engine link to another; the receiving side drains the event queue.
 // The free wakes the idle thread: without that it would wait out the rest of the thread's idle second.
 static void BM_HostCacheFreeWhileIdle(benchmark::State& state) {
     for (auto _ : state) {
@@ -88,6 +87,7 @@ static void BM_HostCacheFreeWhileIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_HostCacheFreeWhileIdle)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// 16 KiB sends from one engine link to another; the receiving side drains the event queue.
 static void BM_LoopbackLinkThroughput(benchmark::State& state) {
     EngineSettings settings;
     settings.listenBindAddress = htonl(INADDR_LOOPBACK);
