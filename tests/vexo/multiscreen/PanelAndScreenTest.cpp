@@ -5,6 +5,7 @@
 
 #include "platform/base/PercentEscape.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -321,6 +322,135 @@ TEST_F(RemoteScreenTest, WithoutAConnectedTelevisionNothingIsSent) {
     EXPECT_EQ(posted, 1);
     platform::RunLoop::current().runFor(0.05);
     EXPECT_TRUE(tv->received().empty());
+}
+
+// The panel's buttons send their commands to the kept television and show their marks; the end of a slider
+// drag seeks there and asks for play info again two seconds later; the hide button lets the quit delegate go.
+TEST_F(RemoteScreenTest, ThePanelsControlsSendTheirCommandsAndShowTheirMarks) {
+    auto tv = television("127.0.0.2", "tv");
+    auto device = NScreenDevice::create();
+    device->setIpAddr("127.0.0.2");
+    device->setName("tv");
+    ASSERT_TRUE(NScreenConnectModel::shareNScreenConnectModel()->connectDevice(device));
+    screen->didReConnect();  // the control model now talks to the kept television
+    auto& p = remotePanel();
+    auto press = [](const std::shared_ptr<platform::Button>& button) {
+        button->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    };
+    auto print = [](const std::shared_ptr<platform::Image>& image) {
+        return image ? std::hash<std::string>{}(image->pngData().toString()) : size_t{0};
+    };
+    auto muteMark = [&] { return print(p.volumeMuteButton()->imageForState(platform::ControlStateNormal)); };
+    auto pauseMark = [&] { return print(p.pauseButton()->imageForState(platform::ControlStateNormal)); };
+    const size_t muted = print(VXNScreenImage::volumeMuteImage(true));
+    const size_t sounding = print(VXNScreenImage::volumeRecoverImage(true));
+    const size_t paused = print(VXNScreenImage::playImage(false));
+    const size_t playing = print(VXNScreenImage::pauseImage(false));
+
+    press(p.volumeMuteButton());
+    EXPECT_EQ(muteMark(), muted);
+    press(p.volumeUpButton());
+    EXPECT_EQ(muteMark(), sounding);
+    press(p.volumeMuteButton());
+    press(p.volumeDownButton());
+    EXPECT_EQ(muteMark(), sounding);
+    press(p.volumeMuteButton());
+    press(p.volumeMuteButton());
+    EXPECT_EQ(muteMark(), sounding);
+    press(p.pauseButton());
+    EXPECT_EQ(pauseMark(), paused);
+    press(p.pauseButton());
+    EXPECT_EQ(pauseMark(), playing);
+    // A volume key clears the mute, so the next mute mutes again.
+    ASSERT_TRUE(tv->waitFor([](auto& r) {
+        return std::count_if(r.begin(), r.end(), [](auto& d) { return d.type == 0xF01C || d.type == 0x8001; }) >= 8;
+    }));
+    std::vector<std::uint32_t> mutes, keys;
+    for (auto& d : tv->receivedOfType(0xF01C)) mutes.push_back(u32At(d.bytes, 12));
+    for (auto& d : tv->receivedOfType(0x8001)) keys.push_back(u32At(d.bytes, 16));
+    EXPECT_EQ(mutes, (std::vector<std::uint32_t>{1, 1, 1, 0}));
+    EXPECT_EQ(keys, (std::vector<std::uint32_t>{24, 25, 85, 85}));
+
+    // Moving the slider shows its place; letting go seeks there, and the poll asks again 2 s later.
+    p.progressSlider()->setMaximumValue(2700);
+    p.progressSlider()->setValue(754.6);
+    p.progressSlider()->sendActionsForControlEvents(platform::ControlEventValueChanged);
+    EXPECT_EQ(p.progressLabel()->text(), "00:12:34");
+    EXPECT_EQ(p.videoTimeLabel()->text(), "00:45:00");
+    screen->sliderAction();
+    ASSERT_TRUE(tv->waitFor([](auto& r) {
+        return std::any_of(r.begin(), r.end(), [](auto& d) { return d.type == 0xF009; });
+    }));
+    EXPECT_EQ(u32At(tv->receivedOfType(0xF009).front().bytes, 12), 754000u);
+    auto asks = [](const std::vector<FakeTelevision::Datagram>& r) {
+        return std::count_if(r.begin(), r.end(), [](auto& d) { return d.type == 0xF01E || d.type == 0xF00F; });
+    };
+    advance(1.9);
+    FakeTelevision::waitUntilAllRead(2.0);
+    EXPECT_EQ(asks(tv->received()), 0);
+    advance(0.1);
+    EXPECT_TRUE(tv->waitFor([&](auto& r) { return asks(r) > 0; }));
+
+    // Hidden with its own button, the panel forgets who handed the media over: quitting then posts the notice.
+    int posted = 0;
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        VXNoti_playnscreenstatus, nullptr, [&](const platform::Notification&) { ++posted; });
+    press(p.hideButton());
+    press(p.quitButton());
+    EXPECT_TRUE(quit->quits.empty());
+    EXPECT_EQ(posted, 1);
+}
+
+// While controlling: a lost WiFi shows the lost toast; the end of playing while the panel is minimized shows no
+// toast; resigning stops the poll and coming back to the foreground starts it one second later.
+TEST_F(RemoteScreenTest, WifiLossTheEndWhileMinimizedAndTheApplicationsTurns) {
+    platform::UserDefaults::standardUserDefaults()->setBool(true, kNScreenHaveSearchSmartPlayerKey);
+    auto app = platform::Application::sharedApplication();
+    app->becomeActive();
+    advance(1.0);  // the resume of that activation finds no device yet
+    auto tv = television("127.0.0.2", "tv");
+    auto device = NScreenDevice::create();
+    device->setIpAddr("127.0.0.2");
+    device->setName("tv");
+    start = platform::Clock::now();
+    ASSERT_TRUE(NScreenConnectModel::shareNScreenConnectModel()->connectDevice(device));
+    ASSERT_TRUE(tv->waitFor([](auto& r) { return !r.empty(); }));
+    settle(*tv);
+    stepUntil(1.0, tv.get());
+    ASSERT_TRUE(NScreenConnectModel::shareNScreenConnectModel()->ConnectDevice()->connected());
+    screen->setMediaName("a.mkv", "http://h/a.mkv", 0);
+    screen->initStatus();
+    remotePanel().show();
+    screen->startControl();
+    ASSERT_TRUE(screen->isPlaying());
+
+    screen->wifiConnectDidChange(true);
+    EXPECT_EQ(toastsWith(*window, VXNScreenText::loseConnectText()), 0);
+    screen->wifiConnectDidChange(false);
+    EXPECT_EQ(remotePanel().currentStatus(), 1);
+    EXPECT_EQ(toastsWith(*window, VXNScreenText::loseConnectText()), 1);
+
+    screen->didReceivePlayInfo(playInfo("61455", "url=http://h/a.mkv\nduration=10000\nposition=5000"));
+    remotePanel().setHidden(true);
+    screen->didReceivePlayInfo(playInfo("61455", "END"));
+    EXPECT_EQ(remotePanel().currentStatus(), 1);
+    EXPECT_EQ(toastsWith(*window, VXNScreenText::finishPlayText()), 0);
+    EXPECT_FALSE(screen->playFinished());
+
+    screen->didReConnect();
+    ASSERT_TRUE(screen->isPolling());
+    app->enterBackground();
+    EXPECT_FALSE(screen->isPolling());
+    tv->clearReceived();
+    app->becomeActive();
+    auto asks = [](const std::vector<FakeTelevision::Datagram>& r) {
+        return std::count_if(r.begin(), r.end(), [](auto& d) { return d.type == 0xF01E || d.type == 0xF00F; });
+    };
+    advance(0.9);
+    FakeTelevision::waitUntilAllRead(2.0);
+    EXPECT_EQ(asks(tv->received()), 0);
+    advance(0.1);
+    EXPECT_TRUE(tv->waitFor([&](auto& r) { return asks(r) > 0; }));
 }
 
 TEST_F(RemoteScreenTest, AVideoIsHandedOverPolledLostRegainedAndStopped) {
