@@ -369,6 +369,22 @@ TEST_F(ReliableUdpTest, ALaterConnectRequestMeansThePeerStartedOver) {
     EXPECT_EQ(HeaderOf(wire.back().bytes).type, TUDP_CONNECT_REPLY);
 }
 
+TEST_F(ReliableUdpTest, DataOfAnOlderLinkIsNotSplicedIntoANewOne) {
+    // B still resends data of a link A has forgotten while A opens a new link on the same key.
+    ASSERT_EQ(a->Connect(keyA), 1);
+    std::string old = Packet(TUDP_DATA, 1401, 1, Bytes(1400, 8));
+    a->OnRecv(ipB, portB, sockA, old.data(), static_cast<int>(old.size()));
+    Flow();
+    ASSERT_EQ(a->StateOf(keyA), TUDP_ESTABLISHED);
+    DrainEvents(queueA);
+    std::string fresh = Bytes(1400, 9);
+    ASSERT_EQ(b->Send(keyB, fresh.data(), 1400), 1400);
+    Flow();
+    std::string got = DataOf(DrainEvents(queueA));
+    EXPECT_EQ(got.size(), fresh.size()) << "the older link's bytes were delivered after the new link's";
+    EXPECT_TRUE(got == fresh);
+}
+
 TEST_F(ReliableUdpTest, LateDatagramsDoNotReviveAClosedLink) {
     Establish();
     ASSERT_EQ(a->Close(keyA), 1);
