@@ -396,6 +396,7 @@ TEST_F(ReliableUdpTest, LateDatagramsDoNotReviveAClosedLink) {
     a->OnRecv(ipB, portB, sockA, data.data(), static_cast<int>(data.size()));
     EXPECT_TRUE(DrainEvents(queueA).empty()) << "a link closed here reports nothing more";
     EXPECT_EQ(a->StateOf(keyA), TUDP_CLOSED);
+    EXPECT_EQ(a->Connect(keyA), 0) << "the closed connection keeps its key until the next pass";
     a->CheckTimeouts();
     // A revived connection would hold the key until 120 s of silence and refuse every new link to the peer.
     EXPECT_EQ(a->Connect(keyA), 1);
