@@ -315,8 +315,10 @@ int CMsgPool::IsDownloadLimited(const uint8_t hash[20]) {
 }
 
 int CMsgPool::IsUploadLimited(const uint8_t hash[20]) {
-    (void)hash;
-    return m_upLimit.load() != 0 ? 1 : 0;
+    if (m_upLimit.load() != 0) return 1;
+    // The task's own limit: its upload pacing is set from the task's limit byte on the way.
+    CTaskMgr* tasks = Tasks();
+    return tasks && tasks->InitUploadLimit(hash) == 1 ? 1 : 0;
 }
 
 bool CMsgPool::IsAutoDownloadLimit() { return GetDownloadPacing() == static_cast<int>(kAutoDownloadSetting); }

@@ -481,6 +481,23 @@ TEST_F(PeerHandleTest, RequestsAreServedToOwnPeersOnly) {
     EXPECT_EQ(closed.size(), 1u);
 }
 
+// A task's own upload limit holds its peers' requests back as the engine-wide limit does.
+TEST_F(PeerHandleTest, ATasksOwnUploadLimitMakesItsUploadsLimited) {
+    TestSeed limited = MakeTestSeed(MakeTestContent(3 * kPiece, 17), kPiece, "limited.mp4");
+    ASSERT_TRUE(InstallTestSeed(limited));
+    TaskCfg row;
+    row.filePath = root + "media/limited.mp4";
+    memcpy(row.hash.bytes, limited.hash, 20);
+    row.status = RUNNING;
+    row.uploadLimit = 5;
+    ASSERT_GE(Tasks()->CreateTask(limited.hash, row.filePath, 0, 0, &row), 0);
+    ASSERT_EQ(pool->GetUploadLimit(), 0u);
+    EXPECT_EQ(pool->IsUploadLimited(limited.hash), 1);
+    EXPECT_EQ(pool->IsUploadLimited(seed.hash), 0);
+    uint8_t missing[20] = {7};
+    EXPECT_EQ(pool->IsUploadLimited(missing), 0);
+}
+
 TEST_F(PeerHandleTest, OnlyFiveRefusedRequestsInARowAreRetried) {
     _KEY key = LinkKey(1);
     Join(key, PeerProtocol::kOwn, "VEXO0021000000000001");
