@@ -1,6 +1,7 @@
 #include "p2p/net/pool/MsgPool.h"
 
 #include <arpa/inet.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -38,9 +39,9 @@ namespace {
 CEngineLock g_dispatchLock;
 
 constexpr uint32_t kQueuedMsgMs = 4000;
-// The pacing thread's pass while requests wait, and its longest sleep when nothing is queued.
+// The pacing thread's pass and the timer thread's tick.
 constexpr uint32_t kRoutinePassMs = 30;
-constexpr uint32_t kRoutineIdleMs = 1000;
+constexpr uint32_t kTimerTickMs = 50;
 // The message and tracker threads' longest wait for their queues.
 constexpr uint32_t kQueueWaitMs = 1000;
 
@@ -200,14 +201,10 @@ void CMsgPool::ProcessP2pMsg(const _DATA& message) {
 }
 
 void CMsgPool::routine() {
+    pthread_setname_np(pthread_self(), "p2p-pacing");
     while (!m_stop.load()) {
-        if (RoutinePass()) {
-            // Work waits: the passes keep their pace, which the rate limits are counted in.
-            std::this_thread::sleep_for(std::chrono::milliseconds(kRoutinePassMs));
-        } else {
-            // Nothing queued: sleep until a request or an agent result is announced (or the pool stops).
-            PoolWorkSignal().WaitFor(kRoutineIdleMs);
-        }
+        RoutinePass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRoutinePassMs));
     }
     WriteLog(3, "MsgPool Rountine exit!\n");
 }
@@ -233,6 +230,7 @@ bool CMsgPool::RoutinePass() {
         auto length = static_cast<uint32_t>(m_agentBuffer.size());
         if (agent->GetMsg(m_agentBuffer.data(), &length) == 1) {
             m_handle->ProcessAgentMsg(m_agentBuffer.data(), length);
+            memset(m_agentBuffer.data(), 0, m_agentBuffer.size());
             workLeft = true;
         }
     }
@@ -330,8 +328,6 @@ void CMsgPool::Stop() {
     if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Close();
     CStatistic::Instance()->Close();
     if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Close();
-    m_timerWake.Notify();
-    PoolWorkSignal().Notify();
     // Wakes the tracker thread from its wait on the reply event.
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) {
         pthread_cond_t* cond = nullptr;
@@ -392,10 +388,10 @@ void CMsgPool::trackRoutine() {
 }
 
 void CMsgPool::commonRoutine() {
+    pthread_setname_np(pthread_self(), "p2p-timer");
     while (!m_stop.load()) {
         OnTimer();
-        // Sleeps until the next job is due rather than waking when none is.
-        m_timerWake.WaitFor(std::max<uint32_t>(MsUntilNextJob(VexoGetTickCount()), 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTimerTickMs));
     }
     WriteLog(3, "Notice:CommonRountine stop!\n");
 }
@@ -1210,20 +1206,6 @@ bool CMsgPool::due(Stamp stamp, uint32_t now) {
     if (now - m_stamps[stamp] < wait(stamp)) return false;
     m_stamps[stamp] = now;
     return true;
-}
-
-uint32_t CMsgPool::MsUntilNextJob(uint32_t now) const {
-    uint32_t soonest = UINT32_MAX;
-    for (int stamp = 0; stamp < kStampCount; ++stamp) {
-        uint32_t elapsed = now - m_stamps[stamp];
-        uint32_t needed = wait(static_cast<Stamp>(stamp));
-        soonest = std::min(soonest, elapsed >= needed ? 0 : needed - elapsed);
-    }
-    if (m_awaitingHosts.load()) {
-        uint32_t elapsed = now - m_hostLookAt.load();
-        soonest = std::min(soonest, elapsed >= kDnsRetryMs ? 0 : kDnsRetryMs - elapsed);
-    }
-    return soonest;
 }
 
 void CMsgPool::job(const char* name) {

@@ -22,7 +22,6 @@
 
 #include "p2p/core/EngineLock.h"
 #include "p2p/core/NetServices.h"
-#include "p2p/core/WakeSignal.h"
 #include "p2p/net/dispatch/DataPool.h"
 #include "p2p/net/pool/MsgHandlerHost.h"
 #include "p2p/net/thread/Fragment.h"
@@ -248,11 +247,9 @@ public:
     int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                      int udpFlag, int peerType, int accFlag) override;
 
-    // The periodic work; CommonRoutine calls it whenever one of its jobs is due. Public for tests on the
+    // The periodic work; the timer thread calls it every 50 ms. Public for tests on the
     // virtual clock.
     void OnTimer();
-    // Milliseconds from now until the next job of OnTimer is due (0 when one is due already).
-    uint32_t MsUntilNextJob(uint32_t now) const;
     // Waits until the socket (tudp: reliable UDP) event queue holds an event, the pool stops or the time has
     // passed; true when an event is queued. Public for tests.
     bool WaitForLinkEvents(bool tudp, uint32_t milliseconds);
@@ -331,7 +328,5 @@ private:
     std::atomic<bool> m_awaitingHosts{false};
     std::atomic<uint32_t> m_hostLookAt{0};
     std::function<void(const char* job)> m_recorder;
-    // Ends the timer thread's wait early when the pool stops.
-    CWakeSignal m_timerWake;
 
 };

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "p2p/core/EngineClients.h"
@@ -170,34 +172,26 @@ TEST_F(MsgPoolTest, TimerJobsRunInTheirPeriodsAndOrder) {
     EXPECT_EQ(std::count(ran.begin(), ran.end(), "nat"), 1);
 }
 
-TEST_F(MsgPoolTest, TimerThreadSleepsUntilItsSoonestJob) {
-    pool->OnTimer();  // every job ran now
-    struct Step {
-        uint32_t advance;
-        bool runTimer;
-        uint32_t left;
-    } steps[] = {
-        {0, false, 200}, {150, false, 50}, {50, false, 0},
-        {0, true, 200},  {300, true, 200}, {100, false, 100},
+TEST_F(MsgPoolTest, PacingAndTimerThreadsKeepTheirStepsAndTakeQueuedWork) {
+    pool->Start();
+    // With nothing queued the pacing thread still passes every 30 ms and the timer ticks every 50 ms
+    // (about 66 and 40 wake-ups in two seconds; the bound leaves room for a loaded machine).
+    auto wakeupsOf = [](const std::map<std::string, kesu_test::ThreadWakeCount>& threads, const std::string& name) {
+        long long switches = 0;
+        for (const auto& [id, thread] : threads) switches += thread.name == name ? thread.switches : 0;
+        return switches;
     };
-    for (const Step& step : steps) {
-        Advance(step.advance);
-        if (step.runTimer) pool->OnTimer();
-        EXPECT_EQ(pool->MsUntilNextJob(Now()), step.left) << "after " << step.advance << " ms";
-    }
-}
-
-TEST_F(MsgPoolTest, AnIdlePoolSleepsAndAQueuedRequestWakesItsPacing) {
-    // With nothing queued the threads wake for the timer's jobs (every 200 ms at the most), not on the
-    // pacing and timer periods of 30 and 50 ms.
-    long long wakeups = kesu_test::wakeupsOfThreadsStartedBy([&] { pool->Start(); }, std::chrono::seconds(1));
-    EXPECT_LT(wakeups, 20) << "wake-ups of the pool's threads over an idle second";
-    // A request queued now is taken at once, not at the idle thread's next look.
+    const auto before = kesu_test::threadsOf("/proc/self");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto after = kesu_test::threadsOf("/proc/self");
+    EXPECT_GE(wakeupsOf(after, "p2p-pacing") - wakeupsOf(before, "p2p-pacing"), 16);
+    EXPECT_GE(wakeupsOf(after, "p2p-timer") - wakeupsOf(before, "p2p-timer"), 16);
+    // A request queued now is taken by a pass.
     _DATA request;
     request.length = 4;
     request.data = new char[4]{1, 2, 3, 4};
     ASSERT_EQ(CMsgLimitLayer::Instance()->AddUploadMsg(hashA, request, 0, 0, 0), 1);
-    EXPECT_TRUE(Eventually([] { return CMsgLimitLayer::Instance()->UploadCount() == 0; }, 500));
+    EXPECT_TRUE(Eventually([] { return CMsgLimitLayer::Instance()->UploadCount() == 0; }, 2000));
     pool->Stop();
 }
 
