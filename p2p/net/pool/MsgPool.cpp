@@ -91,7 +91,7 @@ CMsgPool* CMsgPool::Get() { return dynamic_cast<CMsgPool*>(CMsgPoolInterface::In
 CMsgPool::CMsgPool()
     : m_handle(std::make_unique<CMsgHandle>(this)), m_trackHandle(std::make_unique<CTrackHandle>(this, m_handle.get())) {
     uint32_t now = VexoGetTickCount();
-    for (uint32_t& stamp : m_stamps) stamp = now;
+    for (auto& stamp : m_stamps) stamp.store(now);
 }
 
 // The statistics reporter and the rate-limit queues go with the pool: the queues hold requests of its
@@ -110,7 +110,7 @@ int CMsgPool::Start() {
     bool stopped = true;
     if (!m_stop.compare_exchange_strong(stopped, false)) return 0;
     uint32_t now = VexoGetTickCount();
-    for (uint32_t& stamp : m_stamps) stamp = now;
+    for (auto& stamp : m_stamps) stamp.store(now);
     uint8_t peerId[20] = {0};
     bool hasId = false;
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) {
@@ -319,6 +319,9 @@ int CMsgPool::IsUploadLimited(const uint8_t hash[20]) {
     return tasks && tasks->InitUploadLimit(hash) == 1 ? 1 : 0;
 }
 
+bool CMsgPool::IsUploadRefused() { return GetUploadPacing() == 1; }
+bool CMsgPool::IsDownloadSettingTwo() { return GetDownloadPacing() == 2; }
+
 bool CMsgPool::IsAutoDownloadLimit() { return GetDownloadPacing() == static_cast<int>(kAutoDownloadSetting); }
 bool CMsgPool::IsAutoUploadLimit() { return GetUploadPacing() == static_cast<int>(kAutoUploadSetting); }
 
@@ -457,6 +460,21 @@ std::vector<_KEY> CMsgPool::KeysOfTask(const uint8_t hash[20]) {
     return std::vector<_KEY>(found->second.begin(), found->second.end());
 }
 
+const uint8_t* CMsgPool::GetKeyHash(const _KEY& key) {
+    CEngineAutoLock guard(&m_keyLock);
+    return m_keys[key].data();
+}
+
+int CMsgPool::InsertHash(const uint8_t hash[20]) {
+    CEngineAutoLock guard(&m_hashSetLock);
+    return m_hashSet.insert(ToPoolHash(hash)).second ? 1 : 0;
+}
+
+bool CMsgPool::IsHashExist(const uint8_t hash[20]) {
+    CEngineAutoLock guard(&m_hashSetLock);
+    return m_hashSet.count(ToPoolHash(hash)) != 0;
+}
+
 size_t CMsgPool::KeyCountOfTask(const uint8_t hash[20]) {
     CEngineAutoLock guard(&m_taskLock);
     auto found = m_taskKeys.find(ToPoolHash(hash));
@@ -592,6 +610,12 @@ void CMsgPool::CheckTimeoutReq() {
         }
     }
     for (const _KEY& key : again) m_handle->RequestMore(key, 1);
+}
+
+void CMsgPool::ResetNatTimer() {
+    // A stamp a whole period back rather than 0: 0 would not be due in the tick's first five minutes, nor
+    // in the five minutes after each wrap.
+    m_stamps[k300000].store(VexoGetTickCount() - wait(k300000));
 }
 
 size_t CMsgPool::TimeoutReqCount() {
@@ -1203,8 +1227,8 @@ void CMsgPool::ActiveAllTask() {
 // Periodic work.
 
 bool CMsgPool::due(Stamp stamp, uint32_t now) {
-    if (now - m_stamps[stamp] < wait(stamp)) return false;
-    m_stamps[stamp] = now;
+    if (now - m_stamps[stamp].load() < wait(stamp)) return false;
+    m_stamps[stamp].store(now);
     return true;
 }
 

@@ -323,6 +323,49 @@ TEST_F(MsgPoolTest, KeysBelongToOneTaskUntilDeleted) {
     EXPECT_EQ(pool->KeyCountOfTask(hashB), 1u);
 }
 
+TEST_F(MsgPoolTest, GetKeyHashMakesAnEmptyEntryAndTheHashSetKeepsEachHashOnce) {
+    _KEY unknown = Key(4, 7000, 1);
+    const uint8_t* stored = pool->GetKeyHash(unknown);
+    ASSERT_NE(stored, nullptr);
+    const uint8_t zero[20] = {0};
+    EXPECT_EQ(memcmp(stored, zero, 20), 0);
+    EXPECT_TRUE(pool->IsKeyExist(unknown));
+    EXPECT_EQ(pool->KeyCountOfTask(zero), 0u) << "the task-link map is not changed";
+    EXPECT_EQ(pool->InsertKeyHash(unknown, hashA), 0) << "the key counts as registered";
+    ASSERT_EQ(pool->InsertKeyHash(Key(5, 7000, 1), hashA), 1);
+    EXPECT_EQ(memcmp(pool->GetKeyHash(Key(5, 7000, 1)), hashA, 20), 0);
+
+    EXPECT_FALSE(pool->IsHashExist(hashA));
+    EXPECT_EQ(pool->InsertHash(hashA), 1);
+    EXPECT_EQ(pool->InsertHash(hashA), 0);
+    EXPECT_TRUE(pool->IsHashExist(hashA));
+    EXPECT_FALSE(pool->IsHashExist(hashB));
+}
+
+TEST_F(MsgPoolTest, LimitQueriesFollowTheLimitsAndSettings) {
+    struct Case {
+        int downloadSetting, uploadSetting;
+        bool downloadOn, uploadOn, refused, settingTwo;
+    } cases[] = {
+        {0, 0, false, false, false, false},
+        {2, 1, true, true, true, true},
+        {60, 15, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.downloadSetting) + "/" + std::to_string(c.uploadSetting));
+        SetPacingValues(c.downloadSetting, c.uploadSetting);
+        pool->UpdateDownloadLimit();
+        pool->UpdateUploadLimit();
+        EXPECT_EQ(pool->HasDownloadLimit(), c.downloadOn);
+        EXPECT_EQ(pool->IsDownloadLimitOn(), c.downloadOn);
+        EXPECT_EQ(pool->HasUploadLimit(), c.uploadOn);
+        EXPECT_EQ(pool->IsUploadLimitOn(), c.uploadOn);
+        EXPECT_EQ(pool->IsUploadRefused(), c.refused);
+        EXPECT_EQ(pool->IsDownloadSettingTwo(), c.settingTwo);
+    }
+    SetPacingValues(0, 0);
+}
+
 TEST_F(MsgPoolTest, DelOneTaskDropsItsLinksTrackersAndAcceleration) {
     ASSERT_EQ(pool->InsertKeyHash(Key(2, 7000, 1), hashA), 1);
     ASSERT_EQ(pool->InsertKeyHash(Key(3, 7000, 2), hashB), 1);
