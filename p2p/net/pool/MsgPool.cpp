@@ -1298,10 +1298,12 @@ void CMsgPool::refreshNatAndUpnp() {
     IUpnp* upnp = CUpnpInterface::Instance();
     if (IsPrivateIp(local) && upnp && upnp->StartPortMapping(g_listenPort.load(), g_listenPort.load()) == 0) {
         if (DetectNatType() != before && tracker) tracker->Login();
-    } else {
-        // A failed mapping keeps the type the NAT test measured; only the UDP-only setting changes it.
-        if (g_udpOnly.load() && before != 1) {
-            g_NATtype.store(1);
+    } else if (g_udpOnly.load() || !IsPrivateIp(local)) {
+        // A public address is reachable as it is. A private one whose mapping failed keeps the type the NAT
+        // test measured: calling it open would send peers to an address they cannot reach.
+        int type = g_udpOnly.load() ? 1 : 0;
+        if (type != before) {
+            g_NATtype.store(type);
             if (tracker) tracker->Login();
         }
     }

@@ -172,6 +172,39 @@ TEST_F(MsgPoolTest, TimerJobsRunInTheirPeriodsAndOrder) {
     EXPECT_EQ(std::count(ran.begin(), ran.end(), "nat"), 1);
 }
 
+TEST_F(MsgPoolTest, NatRefreshWithoutAMappingTakesTheTypeFromTheAddressAndUdpOnly) {
+    const EngineSettings before = *GetEngineSettings();
+    const int typeBefore = g_NATtype.load();
+    EngineSettings settings = before;
+    settings.upnpRouteFile = "/nonexistent/route";  // every mapping fails at once
+    SetEngineSettings(settings);
+    const uint32_t publicAddress = htonl(0x08080808u), privateAddress = htonl(0xC0A80105u);
+    struct Case {
+        const char* name;
+        uint32_t address;
+        int udpOnly;
+        int after;
+    } cases[] = {
+        {"public", publicAddress, 0, 0},
+        {"public, UDP only", publicAddress, 1, 1},
+        {"private, mapping failed", privateAddress, 0, 3},
+        {"private, mapping failed, UDP only", privateAddress, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_uHostIP.store(c.address);
+        g_udpOnly.store(c.udpOnly);
+        g_NATtype.store(3);
+        pool->ResetNatTimer();
+        pool->OnTimer();
+        EXPECT_EQ(g_NATtype.load(), c.after);
+    }
+    g_udpOnly.store(0);
+    g_uHostIP.store(0);
+    g_NATtype.store(typeBefore);
+    SetEngineSettings(before);
+}
+
 TEST_F(MsgPoolTest, PacingAndTimerThreadsKeepTheirStepsAndTakeQueuedWork) {
     pool->Start();
     // With nothing queued the pacing thread still passes every 30 ms and the timer ticks every 50 ms
