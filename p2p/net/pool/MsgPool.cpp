@@ -285,9 +285,7 @@ void CMsgPool::ProcessDownloadLimitMsg(_HASHDATA& item) {
     }
     if (!IsKeyExist(key)) return;
     tasks->OnDownloadPacket(item.hash, length + 13);
-    if (!m_handle->Send(key, reinterpret_cast<const uint8_t*>(item.data.data), 17)) {
-        tasks->CancelRequest(item.hash, peer, index, begin, length);
-    }
+    m_handle->Send(key, reinterpret_cast<const uint8_t*>(item.data.data), 17);
     NextDownloadTime(length + 13);
 }
 

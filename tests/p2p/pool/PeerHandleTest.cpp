@@ -38,6 +38,7 @@
 #include "p2p/net/dispatch/Phase.h"
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
+#include "p2p/net/ratelimit/MsgLimitLayer.h"
 #include "p2p/net/pool/TrackHandle.h"
 #include "p2p/net/pool/PeerWire.h"
 #include "p2p/net/servers/AccTrack.h"
@@ -343,6 +344,24 @@ TEST_F(PeerHandleTest, ChokeCancelsOutstandingRequestsAndUnchokeAsksAgain) {
     Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
     auto again = Requests(key);
     EXPECT_EQ(Asked(again.begin(), again.end()), Asked(first.begin(), first.end()));
+}
+
+// A rate-limited block request whose send fails stays asked of its peer: the link is going away, and the
+// peer's removal or the task's time-outs give the block back.
+TEST_F(PeerHandleTest, AQueuedRequestThatCannotBeSentStaysAsked) {
+    SetPacingValues(100, 0);
+    pool->UpdateDownloadLimit();
+    _KEY key = LinkKey(1);
+    Join(key, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(key, FullBitField());
+    Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    ASSERT_GT(CMsgLimitLayer::Instance()->DownloadCount(), 0u) << "the requests wait for the pacing";
+    const uint32_t freeSlots = Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key));
+    size_t queued = CMsgLimitLayer::Instance()->DownloadCount();
+    handle->SetSendHook([](const _KEY&, const uint8_t*, size_t) { return false; });
+    pool->RoutinePass();
+    ASSERT_EQ(CMsgLimitLayer::Instance()->DownloadCount(), queued - 1);
+    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), freeSlots);
 }
 
 TEST_F(PeerHandleTest, PiecesCompleteTheTaskAndHavesGoToOwnPeersOnly) {
