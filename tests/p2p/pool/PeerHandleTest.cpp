@@ -364,6 +364,24 @@ TEST_F(PeerHandleTest, AQueuedRequestThatCannotBeSentStaysAsked) {
     EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), freeSlots);
 }
 
+// A rate-limited block request that waited more than four seconds is given back and its link retried later.
+TEST_F(PeerHandleTest, AQueuedRequestOlderThanFourSecondsIsCancelledAndItsLinkRetried) {
+    SetPacingValues(100, 0);
+    pool->UpdateDownloadLimit();
+    _KEY key = LinkKey(1);
+    Join(key, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(key, FullBitField());
+    Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    ASSERT_GT(CMsgLimitLayer::Instance()->DownloadCount(), 0u);
+    const uint32_t freeSlots = Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key));
+    sent[key].clear();
+    clock += 4001;
+    pool->RoutinePass();
+    EXPECT_TRUE(Requests(key).empty()) << "the stale request is not sent";
+    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), freeSlots + 1);
+    EXPECT_EQ(pool->KeyTimeCount(), 1u);
+}
+
 TEST_F(PeerHandleTest, PiecesCompleteTheTaskAndHavesGoToOwnPeersOnly) {
     _KEY source = LinkKey(1), own = LinkKey(2), other = LinkKey(3);
     Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
@@ -1927,6 +1945,26 @@ TEST_F(PeerHandleTest, AutomaticDownloadLimitHoldsForOneDownloadUnlessTheTermina
         EXPECT_EQ(pool->GetDownloadLimit(), c.limit) << c.keepTerminal << " " << c.taskStatus;
     }
     SetEngineConfig(EngineConfig{});
+}
+
+// The automatic upload setting limits uploads while one download runs: 35 KB/s below a download rate of
+// 122880 B/s, 40 KB/s from it on.
+TEST_F(PeerHandleTest, AutomaticUploadLimitFollowsTheDownloadRate) {
+    struct Case {
+        int taskStatus;
+        int32_t downloaded;  // bytes in the ten-second window
+        uint32_t limit;
+    } cases[] = {{RUNNING, 0, 35}, {RUNNING, 1228790, 35}, {RUNNING, 1228800, 40}, {PAUSE, 1228800, 0}};
+    SetPacingValues(0, 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.taskStatus) + " " + std::to_string(c.downloaded));
+        Tasks()->SetTaskStatus(seed.hash, c.taskStatus);
+        pool->AddDownloaded(c.downloaded);
+        pool->GetDownloadRate();
+        pool->UpdateUploadLimit();
+        EXPECT_EQ(pool->GetUploadLimit(), c.limit);
+        pool->AddDownloaded(-c.downloaded);
+    }
 }
 
 TEST_F(PeerHandleTest, LoginReplyStoresTheOwnPeerId) {
