@@ -599,15 +599,12 @@ void CMsgPool::AddTimeoutReq(const _KEY& key, uint32_t flag) {
 
 void CMsgPool::CheckTimeoutReq() {
     uint32_t now = VexoGetTickCount();
-    std::vector<_KEY> again;
-    {
-        CEngineAutoLock guard(&m_timeoutLock);
-        while (!m_timeouts.empty() && now - m_timeouts.front().time >= kTimeoutReqMs) {
-            if (m_timeouts.front().flag == 1) again.push_back(m_timeouts.front().key);
-            m_timeouts.pop_front();
-        }
+    CEngineAutoLock guard(&m_timeoutLock);
+    while (!m_timeouts.empty() && now - m_timeouts.front().time >= kTimeoutReqMs) {
+        const TIMEOUTREQ head = m_timeouts.front();
+        if (head.flag == 1) m_handle->RequestMore(head.key, 1);
+        m_timeouts.pop_front();
     }
-    for (const _KEY& key : again) m_handle->RequestMore(key, 1);
 }
 
 void CMsgPool::ResetNatTimer() {

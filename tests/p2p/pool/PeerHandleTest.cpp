@@ -382,6 +382,38 @@ TEST_F(PeerHandleTest, AQueuedRequestOlderThanFourSecondsIsCancelledAndItsLinkRe
     EXPECT_EQ(pool->KeyTimeCount(), 1u);
 }
 
+// A block the peer answered with a reqtimeout is asked again once the wait of 5001 ms is over; the
+// time-out entry leaves the FIFO after its link was asked.
+TEST_F(PeerHandleTest, ATimedOutRequestIsAskedAgainAfterTheWait) {
+    _KEY key = LinkKey(1);
+    Join(key, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(key, FullBitField());
+    Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    auto asked = Requests(key);
+    ASSERT_FALSE(asked.empty());
+    sent[key].clear();
+    Bytes request = BuildRequest(asked[0][0], asked[0][1], asked[0][2]);
+    Deliver(key, BuildReqTimeout(request.data()));
+    ASSERT_EQ(pool->TimeoutReqCount(), 1u);
+    std::vector<size_t> queuedWhileAsking;
+    handle->SetSendHook([&](const _KEY& to, const uint8_t* bytes, size_t length) {
+        sent[to].emplace_back(bytes, bytes + length);
+        queuedWhileAsking.push_back(pool->TimeoutReqCount());
+        return true;
+    });
+    clock += 5000;
+    pool->CheckTimeoutReq();
+    EXPECT_TRUE(Requests(key).empty()) << "nothing is asked before the wait is over";
+    clock += 1;
+    pool->CheckTimeoutReq();
+    auto again = Requests(key);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0], asked[0]);
+    EXPECT_EQ(pool->TimeoutReqCount(), 0u);
+    ASSERT_FALSE(queuedWhileAsking.empty());
+    EXPECT_EQ(queuedWhileAsking[0], 1u) << "the entry is dropped after its link was asked";
+}
+
 TEST_F(PeerHandleTest, PiecesCompleteTheTaskAndHavesGoToOwnPeersOnly) {
     _KEY source = LinkKey(1), own = LinkKey(2), other = LinkKey(3);
     Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
