@@ -17,9 +17,3 @@ bool CWakeSignal::WaitFor(uint32_t milliseconds) {
     m_notified = false;
     return notified;
 }
-
-CWakeSignal& PoolWorkSignal() {
-    // Never destroyed: engine threads may still announce work while the process exits.
-    static CWakeSignal* signal = new CWakeSignal;
-    return *signal;
-}

@@ -19,6 +19,3 @@ private:
     bool m_notified = false;
 };
 
-// Work for the message pool's pacing routine: a request queued for the rate-limit layer or a result
-// of the HTTP agent.
-CWakeSignal& PoolWorkSignal();

@@ -28,7 +28,6 @@
 #include "p2p/core/TaskMgr.h"
 #include "p2p/core/Utility.h"
 #include "p2p/core/VexoEvent.h"
-#include "p2p/core/WakeSignal.h"
 #include "p2p/net/servers/Ulog.h"
 
 namespace {
@@ -283,7 +282,6 @@ void CHttpAgent::Queue(std::vector<uint8_t> record) {
         std::lock_guard<std::mutex> lock(m_queueLock);
         m_results.push_back(std::move(record));
     }
-    PoolWorkSignal().Notify();
 }
 
 int CHttpAgent::GetMsg(uint8_t* buffer, uint32_t* capacity) {

@@ -1,6 +1,7 @@
 #include "p2p/net/pool/MsgPool.h"
 
 #include <arpa/inet.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -38,9 +39,9 @@ namespace {
 CEngineLock g_dispatchLock;
 
 constexpr uint32_t kQueuedMsgMs = 4000;
-// The pacing thread's pass while requests wait, and its longest sleep when nothing is queued.
+// The pacing thread's pass and the timer thread's tick.
 constexpr uint32_t kRoutinePassMs = 30;
-constexpr uint32_t kRoutineIdleMs = 1000;
+constexpr uint32_t kTimerTickMs = 50;
 // The message and tracker threads' longest wait for their queues.
 constexpr uint32_t kQueueWaitMs = 1000;
 
@@ -90,7 +91,7 @@ CMsgPool* CMsgPool::Get() { return dynamic_cast<CMsgPool*>(CMsgPoolInterface::In
 CMsgPool::CMsgPool()
     : m_handle(std::make_unique<CMsgHandle>(this)), m_trackHandle(std::make_unique<CTrackHandle>(this, m_handle.get())) {
     uint32_t now = VexoGetTickCount();
-    for (uint32_t& stamp : m_stamps) stamp = now;
+    for (auto& stamp : m_stamps) stamp.store(now);
 }
 
 // The statistics reporter and the rate-limit queues go with the pool: the queues hold requests of its
@@ -109,7 +110,7 @@ int CMsgPool::Start() {
     bool stopped = true;
     if (!m_stop.compare_exchange_strong(stopped, false)) return 0;
     uint32_t now = VexoGetTickCount();
-    for (uint32_t& stamp : m_stamps) stamp = now;
+    for (auto& stamp : m_stamps) stamp.store(now);
     uint8_t peerId[20] = {0};
     bool hasId = false;
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) {
@@ -200,14 +201,10 @@ void CMsgPool::ProcessP2pMsg(const _DATA& message) {
 }
 
 void CMsgPool::routine() {
+    pthread_setname_np(pthread_self(), "p2p-pacing");
     while (!m_stop.load()) {
-        if (RoutinePass()) {
-            // Work waits: the passes keep their pace, which the rate limits are counted in.
-            std::this_thread::sleep_for(std::chrono::milliseconds(kRoutinePassMs));
-        } else {
-            // Nothing queued: sleep until a request or an agent result is announced (or the pool stops).
-            PoolWorkSignal().WaitFor(kRoutineIdleMs);
-        }
+        RoutinePass();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kRoutinePassMs));
     }
     WriteLog(3, "MsgPool Rountine exit!\n");
 }
@@ -233,6 +230,7 @@ bool CMsgPool::RoutinePass() {
         auto length = static_cast<uint32_t>(m_agentBuffer.size());
         if (agent->GetMsg(m_agentBuffer.data(), &length) == 1) {
             m_handle->ProcessAgentMsg(m_agentBuffer.data(), length);
+            memset(m_agentBuffer.data(), 0, m_agentBuffer.size());
             workLeft = true;
         }
     }
@@ -287,9 +285,7 @@ void CMsgPool::ProcessDownloadLimitMsg(_HASHDATA& item) {
     }
     if (!IsKeyExist(key)) return;
     tasks->OnDownloadPacket(item.hash, length + 13);
-    if (!m_handle->Send(key, reinterpret_cast<const uint8_t*>(item.data.data), 17)) {
-        tasks->CancelRequest(item.hash, peer, index, begin, length);
-    }
+    m_handle->Send(key, reinterpret_cast<const uint8_t*>(item.data.data), 17);
     NextDownloadTime(length + 13);
 }
 
@@ -315,9 +311,14 @@ int CMsgPool::IsDownloadLimited(const uint8_t hash[20]) {
 }
 
 int CMsgPool::IsUploadLimited(const uint8_t hash[20]) {
-    (void)hash;
-    return m_upLimit.load() != 0 ? 1 : 0;
+    if (m_upLimit.load() != 0) return 1;
+    // The task's own limit: its upload pacing is set from the task's limit byte on the way.
+    CTaskMgr* tasks = Tasks();
+    return tasks && tasks->InitUploadLimit(hash) == 1 ? 1 : 0;
 }
+
+bool CMsgPool::IsUploadRefused() { return GetUploadPacing() == 1; }
+bool CMsgPool::IsDownloadSettingTwo() { return GetDownloadPacing() == 2; }
 
 bool CMsgPool::IsAutoDownloadLimit() { return GetDownloadPacing() == static_cast<int>(kAutoDownloadSetting); }
 bool CMsgPool::IsAutoUploadLimit() { return GetUploadPacing() == static_cast<int>(kAutoUploadSetting); }
@@ -328,8 +329,6 @@ void CMsgPool::Stop() {
     if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Close();
     CStatistic::Instance()->Close();
     if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Close();
-    m_timerWake.Notify();
-    PoolWorkSignal().Notify();
     // Wakes the tracker thread from its wait on the reply event.
     if (ITrackerAgent* tracker = CTrackerInterface::Instance()) {
         pthread_cond_t* cond = nullptr;
@@ -390,10 +389,10 @@ void CMsgPool::trackRoutine() {
 }
 
 void CMsgPool::commonRoutine() {
+    pthread_setname_np(pthread_self(), "p2p-timer");
     while (!m_stop.load()) {
         OnTimer();
-        // Sleeps until the next job is due rather than waking when none is.
-        m_timerWake.WaitFor(std::max<uint32_t>(MsUntilNextJob(VexoGetTickCount()), 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kTimerTickMs));
     }
     WriteLog(3, "Notice:CommonRountine stop!\n");
 }
@@ -457,6 +456,21 @@ std::vector<_KEY> CMsgPool::KeysOfTask(const uint8_t hash[20]) {
     auto found = m_taskKeys.find(ToPoolHash(hash));
     if (found == m_taskKeys.end()) return {};
     return std::vector<_KEY>(found->second.begin(), found->second.end());
+}
+
+const uint8_t* CMsgPool::GetKeyHash(const _KEY& key) {
+    CEngineAutoLock guard(&m_keyLock);
+    return m_keys[key].data();
+}
+
+int CMsgPool::InsertHash(const uint8_t hash[20]) {
+    CEngineAutoLock guard(&m_hashSetLock);
+    return m_hashSet.insert(ToPoolHash(hash)).second ? 1 : 0;
+}
+
+bool CMsgPool::IsHashExist(const uint8_t hash[20]) {
+    CEngineAutoLock guard(&m_hashSetLock);
+    return m_hashSet.count(ToPoolHash(hash)) != 0;
 }
 
 size_t CMsgPool::KeyCountOfTask(const uint8_t hash[20]) {
@@ -585,15 +599,18 @@ void CMsgPool::AddTimeoutReq(const _KEY& key, uint32_t flag) {
 
 void CMsgPool::CheckTimeoutReq() {
     uint32_t now = VexoGetTickCount();
-    std::vector<_KEY> again;
-    {
-        CEngineAutoLock guard(&m_timeoutLock);
-        while (!m_timeouts.empty() && now - m_timeouts.front().time >= kTimeoutReqMs) {
-            if (m_timeouts.front().flag == 1) again.push_back(m_timeouts.front().key);
-            m_timeouts.pop_front();
-        }
+    CEngineAutoLock guard(&m_timeoutLock);
+    while (!m_timeouts.empty() && now - m_timeouts.front().time >= kTimeoutReqMs) {
+        const TIMEOUTREQ head = m_timeouts.front();
+        if (head.flag == 1) m_handle->RequestMore(head.key, 1);
+        m_timeouts.pop_front();
     }
-    for (const _KEY& key : again) m_handle->RequestMore(key, 1);
+}
+
+void CMsgPool::ResetNatTimer() {
+    // A stamp a whole period back rather than 0: 0 would not be due in the tick's first five minutes, nor
+    // in the five minutes after each wrap.
+    m_stamps[k300000].store(VexoGetTickCount() - wait(k300000));
 }
 
 size_t CMsgPool::TimeoutReqCount() {
@@ -1205,23 +1222,9 @@ void CMsgPool::ActiveAllTask() {
 // Periodic work.
 
 bool CMsgPool::due(Stamp stamp, uint32_t now) {
-    if (now - m_stamps[stamp] < wait(stamp)) return false;
-    m_stamps[stamp] = now;
+    if (now - m_stamps[stamp].load() < wait(stamp)) return false;
+    m_stamps[stamp].store(now);
     return true;
-}
-
-uint32_t CMsgPool::MsUntilNextJob(uint32_t now) const {
-    uint32_t soonest = UINT32_MAX;
-    for (int stamp = 0; stamp < kStampCount; ++stamp) {
-        uint32_t elapsed = now - m_stamps[stamp];
-        uint32_t needed = wait(static_cast<Stamp>(stamp));
-        soonest = std::min(soonest, elapsed >= needed ? 0 : needed - elapsed);
-    }
-    if (m_awaitingHosts.load()) {
-        uint32_t elapsed = now - m_hostLookAt.load();
-        soonest = std::min(soonest, elapsed >= kDnsRetryMs ? 0 : kDnsRetryMs - elapsed);
-    }
-    return soonest;
 }
 
 void CMsgPool::job(const char* name) {
@@ -1290,10 +1293,12 @@ void CMsgPool::refreshNatAndUpnp() {
     IUpnp* upnp = CUpnpInterface::Instance();
     if (IsPrivateIp(local) && upnp && upnp->StartPortMapping(g_listenPort.load(), g_listenPort.load()) == 0) {
         if (DetectNatType() != before && tracker) tracker->Login();
-    } else {
-        // A failed mapping keeps the type the NAT test measured; only the UDP-only setting changes it.
-        if (g_udpOnly.load() && before != 1) {
-            g_NATtype.store(1);
+    } else if (g_udpOnly.load() || !IsPrivateIp(local)) {
+        // A public address is reachable as it is. A private one whose mapping failed keeps the type the NAT
+        // test measured: calling it open would send peers to an address they cannot reach.
+        int type = g_udpOnly.load() ? 1 : 0;
+        if (type != before) {
+            g_NATtype.store(type);
             if (tracker) tracker->Login();
         }
     }

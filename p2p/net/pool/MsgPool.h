@@ -22,7 +22,6 @@
 
 #include "p2p/core/EngineLock.h"
 #include "p2p/core/NetServices.h"
-#include "p2p/core/WakeSignal.h"
 #include "p2p/net/dispatch/DataPool.h"
 #include "p2p/net/pool/MsgHandlerHost.h"
 #include "p2p/net/thread/Fragment.h"
@@ -125,7 +124,13 @@ public:
     bool IsKeyExist(const _KEY& key) override;
     // Copies the task of a registered key; false (nothing created) for an unknown key.
     bool GetHashByKey(const _KEY& key, uint8_t out[20]) override;
+    // The task hash stored for the key; an unknown key gets an all-zero entry in the key map (the
+    // task-link map is not changed). The address stays valid until the key leaves the map.
+    const uint8_t* GetKeyHash(const _KEY& key);
     size_t KeyCountOfTask(const uint8_t hash[20]);
+    // A set of task hashes kept for callers: 1 when added, 0 when already present.
+    int InsertHash(const uint8_t hash[20]);
+    bool IsHashExist(const uint8_t hash[20]);
     std::vector<_KEY> KeysOfTask(const uint8_t hash[20]) override;
     CMsgHandle* GetMsgHandle() { return m_handle.get(); }
     CTrackHandle* GetTrackHandle() { return m_trackHandle.get(); }
@@ -152,6 +157,13 @@ public:
     void SetLimits(uint32_t downloadKBps, uint32_t uploadKBps);
     uint32_t GetDownloadLimit() const { return m_downLimit.load(); }
     uint32_t GetUploadLimit() const { return m_upLimit.load(); }
+    bool HasDownloadLimit() const { return m_downLimit.load() != 0; }
+    bool HasUploadLimit() const { return m_upLimit.load() != 0; }
+    bool IsDownloadLimitOn() const { return HasDownloadLimit(); }
+    bool IsUploadLimitOn() const { return HasUploadLimit(); }
+    // Upload setting 1: every request from a peer is answered with a reqtimeout.
+    bool IsUploadRefused();
+    bool IsDownloadSettingTwo();
     uint32_t DownloadInterval() const { return m_downInterval.load(); }
     uint32_t UploadInterval() const { return m_upInterval.load(); }
     void UpdateDownloadLimit();
@@ -179,6 +191,8 @@ public:
     // Time-outs, retries and reported peers.
     void AddTimeoutReq(const _KEY& key, uint32_t flag) override;
     void CheckTimeoutReq();
+    // Makes the NAT and UPnP refresh due at the timer's next tick.
+    void ResetNatTimer();
     size_t TimeoutReqCount();
     void AddKeyTime(const _KEY& key) override;
     size_t KeyTimeCount();
@@ -248,11 +262,9 @@ public:
     int CacheOnePeer(const uint8_t hash[20], const uint8_t idTail[12], uint32_t address, uint16_t port,
                      int udpFlag, int peerType, int accFlag) override;
 
-    // The periodic work; CommonRoutine calls it whenever one of its jobs is due. Public for tests on the
+    // The periodic work; the timer thread calls it every 50 ms. Public for tests on the
     // virtual clock.
     void OnTimer();
-    // Milliseconds from now until the next job of OnTimer is due (0 when one is due already).
-    uint32_t MsUntilNextJob(uint32_t now) const;
     // Waits until the socket (tudp: reliable UDP) event queue holds an event, the pool stops or the time has
     // passed; true when an event is queued. Public for tests.
     bool WaitForLinkEvents(bool tudp, uint32_t milliseconds);
@@ -300,6 +312,8 @@ private:
     std::map<_KEY, PoolHash> m_keys;
     CEngineLock m_taskLock;
     std::map<PoolHash, std::set<_KEY>> m_taskKeys;
+    CEngineLock m_hashSetLock;
+    std::set<PoolHash> m_hashSet;
     CEngineLock m_trackLock;
     std::list<TRACKITEM> m_tracks;
     // Per task hash and tracker URL: 1 announcing, 2 answered, 3 failed (under the tracker lock).
@@ -326,12 +340,10 @@ private:
     std::atomic<uint64_t> m_downTotal{0}, m_upTotal{0}, m_accTotal{0};
     std::atomic<uint32_t> m_downRate{0}, m_upRate{0};
 
-    uint32_t m_stamps[kStampCount] = {0};
+    std::atomic<uint32_t> m_stamps[kStampCount] = {};
     // A tracker's host name is being resolved; the tick of the last look at it.
     std::atomic<bool> m_awaitingHosts{false};
     std::atomic<uint32_t> m_hostLookAt{0};
     std::function<void(const char* job)> m_recorder;
-    // Ends the timer thread's wait early when the pool stops.
-    CWakeSignal m_timerWake;
 
 };

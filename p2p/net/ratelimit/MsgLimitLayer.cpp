@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "p2p/core/VexoEvent.h"
-#include "p2p/core/WakeSignal.h"
 
 namespace {
 std::mutex g_instanceLock;
@@ -53,7 +52,6 @@ void CMsgLimitLayer::add(std::list<_HASHDATA>& queue, CEngineLock& lock, const u
             queue.push_back(item);
         }
     }
-    PoolWorkSignal().Notify();
 }
 
 int CMsgLimitLayer::AddUploadMsg(const uint8_t hash[20], const _DATA& message, int32_t value, int bound,

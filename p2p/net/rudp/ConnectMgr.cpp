@@ -123,9 +123,8 @@ void CConnectMgr::CheckTimeouts() {
 int CConnectMgr::Connect(const _KEY& key) {
     if (!m_running.load()) return 0;
     CEngineAutoLock guard(&m_lock);
-    auto it = m_connections.find(key);
-    // A closed connection only waits for the next pass to remove it; a new link may take its key.
-    if (it != m_connections.end() && it->second->State() != TUDP_CLOSED) return 0;
+    // A closed connection keeps its key until the next time-out pass removes it.
+    if (m_connections.count(key)) return 0;
     AutoPtr<CConnection> connection;
     connection.Attach(new CConnection(this, key));
     m_connections[key] = connection;

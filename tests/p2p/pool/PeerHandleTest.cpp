@@ -38,6 +38,7 @@
 #include "p2p/net/dispatch/Phase.h"
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
+#include "p2p/net/ratelimit/MsgLimitLayer.h"
 #include "p2p/net/pool/TrackHandle.h"
 #include "p2p/net/pool/PeerWire.h"
 #include "p2p/net/servers/AccTrack.h"
@@ -345,6 +346,74 @@ TEST_F(PeerHandleTest, ChokeCancelsOutstandingRequestsAndUnchokeAsksAgain) {
     EXPECT_EQ(Asked(again.begin(), again.end()), Asked(first.begin(), first.end()));
 }
 
+// A rate-limited block request whose send fails stays asked of its peer: the link is going away, and the
+// peer's removal or the task's time-outs give the block back.
+TEST_F(PeerHandleTest, AQueuedRequestThatCannotBeSentStaysAsked) {
+    SetPacingValues(100, 0);
+    pool->UpdateDownloadLimit();
+    _KEY key = LinkKey(1);
+    Join(key, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(key, FullBitField());
+    Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    ASSERT_GT(CMsgLimitLayer::Instance()->DownloadCount(), 0u) << "the requests wait for the pacing";
+    const uint32_t freeSlots = Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key));
+    size_t queued = CMsgLimitLayer::Instance()->DownloadCount();
+    handle->SetSendHook([](const _KEY&, const uint8_t*, size_t) { return false; });
+    pool->RoutinePass();
+    ASSERT_EQ(CMsgLimitLayer::Instance()->DownloadCount(), queued - 1);
+    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), freeSlots);
+}
+
+// A rate-limited block request that waited more than four seconds is given back and its link retried later.
+TEST_F(PeerHandleTest, AQueuedRequestOlderThanFourSecondsIsCancelledAndItsLinkRetried) {
+    SetPacingValues(100, 0);
+    pool->UpdateDownloadLimit();
+    _KEY key = LinkKey(1);
+    Join(key, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(key, FullBitField());
+    Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    ASSERT_GT(CMsgLimitLayer::Instance()->DownloadCount(), 0u);
+    const uint32_t freeSlots = Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key));
+    sent[key].clear();
+    clock += 4001;
+    pool->RoutinePass();
+    EXPECT_TRUE(Requests(key).empty()) << "the stale request is not sent";
+    EXPECT_EQ(Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key)), freeSlots + 1);
+    EXPECT_EQ(pool->KeyTimeCount(), 1u);
+}
+
+// A block the peer answered with a reqtimeout is asked again once the wait of 5001 ms is over; the
+// time-out entry leaves the FIFO after its link was asked.
+TEST_F(PeerHandleTest, ATimedOutRequestIsAskedAgainAfterTheWait) {
+    _KEY key = LinkKey(1);
+    Join(key, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
+    Deliver(key, FullBitField());
+    Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    auto asked = Requests(key);
+    ASSERT_FALSE(asked.empty());
+    sent[key].clear();
+    Bytes request = BuildRequest(asked[0][0], asked[0][1], asked[0][2]);
+    Deliver(key, BuildReqTimeout(request.data()));
+    ASSERT_EQ(pool->TimeoutReqCount(), 1u);
+    std::vector<size_t> queuedWhileAsking;
+    handle->SetSendHook([&](const _KEY& to, const uint8_t* bytes, size_t length) {
+        sent[to].emplace_back(bytes, bytes + length);
+        queuedWhileAsking.push_back(pool->TimeoutReqCount());
+        return true;
+    });
+    clock += 5000;
+    pool->CheckTimeoutReq();
+    EXPECT_TRUE(Requests(key).empty()) << "nothing is asked before the wait is over";
+    clock += 1;
+    pool->CheckTimeoutReq();
+    auto again = Requests(key);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0], asked[0]);
+    EXPECT_EQ(pool->TimeoutReqCount(), 0u);
+    ASSERT_FALSE(queuedWhileAsking.empty());
+    EXPECT_EQ(queuedWhileAsking[0], 1u) << "the entry is dropped after its link was asked";
+}
+
 TEST_F(PeerHandleTest, PiecesCompleteTheTaskAndHavesGoToOwnPeersOnly) {
     _KEY source = LinkKey(1), own = LinkKey(2), other = LinkKey(3);
     Join(source, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
@@ -479,6 +548,23 @@ TEST_F(PeerHandleTest, RequestsAreServedToOwnPeersOnly) {
     Deliver(own, request);
     EXPECT_FALSE(Peer(own));
     EXPECT_EQ(closed.size(), 1u);
+}
+
+// A task's own upload limit holds its peers' requests back as the engine-wide limit does.
+TEST_F(PeerHandleTest, ATasksOwnUploadLimitMakesItsUploadsLimited) {
+    TestSeed limited = MakeTestSeed(MakeTestContent(3 * kPiece, 17), kPiece, "limited.mp4");
+    ASSERT_TRUE(InstallTestSeed(limited));
+    TaskCfg row;
+    row.filePath = root + "media/limited.mp4";
+    memcpy(row.hash.bytes, limited.hash, 20);
+    row.status = RUNNING;
+    row.uploadLimit = 5;
+    ASSERT_GE(Tasks()->CreateTask(limited.hash, row.filePath, 0, 0, &row), 0);
+    ASSERT_EQ(pool->GetUploadLimit(), 0u);
+    EXPECT_EQ(pool->IsUploadLimited(limited.hash), 1);
+    EXPECT_EQ(pool->IsUploadLimited(seed.hash), 0);
+    uint8_t missing[20] = {7};
+    EXPECT_EQ(pool->IsUploadLimited(missing), 0);
 }
 
 TEST_F(PeerHandleTest, OnlyFiveRefusedRequestsInARowAreRetried) {
@@ -1891,6 +1977,26 @@ TEST_F(PeerHandleTest, AutomaticDownloadLimitHoldsForOneDownloadUnlessTheTermina
         EXPECT_EQ(pool->GetDownloadLimit(), c.limit) << c.keepTerminal << " " << c.taskStatus;
     }
     SetEngineConfig(EngineConfig{});
+}
+
+// The automatic upload setting limits uploads while one download runs: 35 KB/s below a download rate of
+// 122880 B/s, 40 KB/s from it on.
+TEST_F(PeerHandleTest, AutomaticUploadLimitFollowsTheDownloadRate) {
+    struct Case {
+        int taskStatus;
+        int32_t downloaded;  // bytes in the ten-second window
+        uint32_t limit;
+    } cases[] = {{RUNNING, 0, 35}, {RUNNING, 1228790, 35}, {RUNNING, 1228800, 40}, {PAUSE, 1228800, 0}};
+    SetPacingValues(0, 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.taskStatus) + " " + std::to_string(c.downloaded));
+        Tasks()->SetTaskStatus(seed.hash, c.taskStatus);
+        pool->AddDownloaded(c.downloaded);
+        pool->GetDownloadRate();
+        pool->UpdateUploadLimit();
+        EXPECT_EQ(pool->GetUploadLimit(), c.limit);
+        pool->AddDownloaded(-c.downloaded);
+    }
 }
 
 TEST_F(PeerHandleTest, LoginReplyStoresTheOwnPeerId) {

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "p2p/core/EngineClients.h"
@@ -170,34 +172,59 @@ TEST_F(MsgPoolTest, TimerJobsRunInTheirPeriodsAndOrder) {
     EXPECT_EQ(std::count(ran.begin(), ran.end(), "nat"), 1);
 }
 
-TEST_F(MsgPoolTest, TimerThreadSleepsUntilItsSoonestJob) {
-    pool->OnTimer();  // every job ran now
-    struct Step {
-        uint32_t advance;
-        bool runTimer;
-        uint32_t left;
-    } steps[] = {
-        {0, false, 200}, {150, false, 50}, {50, false, 0},
-        {0, true, 200},  {300, true, 200}, {100, false, 100},
+TEST_F(MsgPoolTest, NatRefreshWithoutAMappingTakesTheTypeFromTheAddressAndUdpOnly) {
+    const EngineSettings before = *GetEngineSettings();
+    const int typeBefore = g_NATtype.load();
+    EngineSettings settings = before;
+    settings.upnpRouteFile = "/nonexistent/route";  // every mapping fails at once
+    SetEngineSettings(settings);
+    const uint32_t publicAddress = htonl(0x08080808u), privateAddress = htonl(0xC0A80105u);
+    struct Case {
+        const char* name;
+        uint32_t address;
+        int udpOnly;
+        int after;
+    } cases[] = {
+        {"public", publicAddress, 0, 0},
+        {"public, UDP only", publicAddress, 1, 1},
+        {"private, mapping failed", privateAddress, 0, 3},
+        {"private, mapping failed, UDP only", privateAddress, 1, 1},
     };
-    for (const Step& step : steps) {
-        Advance(step.advance);
-        if (step.runTimer) pool->OnTimer();
-        EXPECT_EQ(pool->MsUntilNextJob(Now()), step.left) << "after " << step.advance << " ms";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_uHostIP.store(c.address);
+        g_udpOnly.store(c.udpOnly);
+        g_NATtype.store(3);
+        pool->ResetNatTimer();
+        pool->OnTimer();
+        EXPECT_EQ(g_NATtype.load(), c.after);
     }
+    g_udpOnly.store(0);
+    g_uHostIP.store(0);
+    g_NATtype.store(typeBefore);
+    SetEngineSettings(before);
 }
 
-TEST_F(MsgPoolTest, AnIdlePoolSleepsAndAQueuedRequestWakesItsPacing) {
-    // With nothing queued the threads wake for the timer's jobs (every 200 ms at the most), not on the
-    // pacing and timer periods of 30 and 50 ms.
-    long long wakeups = kesu_test::wakeupsOfThreadsStartedBy([&] { pool->Start(); }, std::chrono::seconds(1));
-    EXPECT_LT(wakeups, 20) << "wake-ups of the pool's threads over an idle second";
-    // A request queued now is taken at once, not at the idle thread's next look.
+TEST_F(MsgPoolTest, PacingAndTimerThreadsKeepTheirStepsAndTakeQueuedWork) {
+    pool->Start();
+    // With nothing queued the pacing thread still passes every 30 ms and the timer ticks every 50 ms
+    // (about 66 and 40 wake-ups in two seconds; the bound leaves room for a loaded machine).
+    auto wakeupsOf = [](const std::map<std::string, kesu_test::ThreadWakeCount>& threads, const std::string& name) {
+        long long switches = 0;
+        for (const auto& [id, thread] : threads) switches += thread.name == name ? thread.switches : 0;
+        return switches;
+    };
+    const auto before = kesu_test::threadsOf("/proc/self");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto after = kesu_test::threadsOf("/proc/self");
+    EXPECT_GE(wakeupsOf(after, "p2p-pacing") - wakeupsOf(before, "p2p-pacing"), 16);
+    EXPECT_GE(wakeupsOf(after, "p2p-timer") - wakeupsOf(before, "p2p-timer"), 16);
+    // A request queued now is taken by a pass.
     _DATA request;
     request.length = 4;
     request.data = new char[4]{1, 2, 3, 4};
     ASSERT_EQ(CMsgLimitLayer::Instance()->AddUploadMsg(hashA, request, 0, 0, 0), 1);
-    EXPECT_TRUE(Eventually([] { return CMsgLimitLayer::Instance()->UploadCount() == 0; }, 500));
+    EXPECT_TRUE(Eventually([] { return CMsgLimitLayer::Instance()->UploadCount() == 0; }, 2000));
     pool->Stop();
 }
 
@@ -327,6 +354,49 @@ TEST_F(MsgPoolTest, KeysBelongToOneTaskUntilDeleted) {
     EXPECT_EQ(pool->InsertKeyHash(first, hashB), 1);
     EXPECT_EQ(pool->KeyCountOfTask(hashA), 1u);
     EXPECT_EQ(pool->KeyCountOfTask(hashB), 1u);
+}
+
+TEST_F(MsgPoolTest, GetKeyHashMakesAnEmptyEntryAndTheHashSetKeepsEachHashOnce) {
+    _KEY unknown = Key(4, 7000, 1);
+    const uint8_t* stored = pool->GetKeyHash(unknown);
+    ASSERT_NE(stored, nullptr);
+    const uint8_t zero[20] = {0};
+    EXPECT_EQ(memcmp(stored, zero, 20), 0);
+    EXPECT_TRUE(pool->IsKeyExist(unknown));
+    EXPECT_EQ(pool->KeyCountOfTask(zero), 0u) << "the task-link map is not changed";
+    EXPECT_EQ(pool->InsertKeyHash(unknown, hashA), 0) << "the key counts as registered";
+    ASSERT_EQ(pool->InsertKeyHash(Key(5, 7000, 1), hashA), 1);
+    EXPECT_EQ(memcmp(pool->GetKeyHash(Key(5, 7000, 1)), hashA, 20), 0);
+
+    EXPECT_FALSE(pool->IsHashExist(hashA));
+    EXPECT_EQ(pool->InsertHash(hashA), 1);
+    EXPECT_EQ(pool->InsertHash(hashA), 0);
+    EXPECT_TRUE(pool->IsHashExist(hashA));
+    EXPECT_FALSE(pool->IsHashExist(hashB));
+}
+
+TEST_F(MsgPoolTest, LimitQueriesFollowTheLimitsAndSettings) {
+    struct Case {
+        int downloadSetting, uploadSetting;
+        bool downloadOn, uploadOn, refused, settingTwo;
+    } cases[] = {
+        {0, 0, false, false, false, false},
+        {2, 1, true, true, true, true},
+        {60, 15, true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.downloadSetting) + "/" + std::to_string(c.uploadSetting));
+        SetPacingValues(c.downloadSetting, c.uploadSetting);
+        pool->UpdateDownloadLimit();
+        pool->UpdateUploadLimit();
+        EXPECT_EQ(pool->HasDownloadLimit(), c.downloadOn);
+        EXPECT_EQ(pool->IsDownloadLimitOn(), c.downloadOn);
+        EXPECT_EQ(pool->HasUploadLimit(), c.uploadOn);
+        EXPECT_EQ(pool->IsUploadLimitOn(), c.uploadOn);
+        EXPECT_EQ(pool->IsUploadRefused(), c.refused);
+        EXPECT_EQ(pool->IsDownloadSettingTwo(), c.settingTwo);
+    }
+    SetPacingValues(0, 0);
 }
 
 TEST_F(MsgPoolTest, DelOneTaskDropsItsLinksTrackersAndAcceleration) {

@@ -369,6 +369,39 @@ TEST_F(ReliableUdpTest, ALaterConnectRequestMeansThePeerStartedOver) {
     EXPECT_EQ(HeaderOf(wire.back().bytes).type, TUDP_CONNECT_REPLY);
 }
 
+TEST_F(ReliableUdpTest, DataOfAnOlderLinkIsNotSplicedIntoANewOne) {
+    // B still resends data of a link A has forgotten while A opens a new link on the same key.
+    ASSERT_EQ(a->Connect(keyA), 1);
+    std::string old = Packet(TUDP_DATA, 1401, 1, Bytes(1400, 8));
+    a->OnRecv(ipB, portB, sockA, old.data(), static_cast<int>(old.size()));
+    Flow();
+    ASSERT_EQ(a->StateOf(keyA), TUDP_ESTABLISHED);
+    DrainEvents(queueA);
+    std::string fresh = Bytes(1400, 9);
+    ASSERT_EQ(b->Send(keyB, fresh.data(), 1400), 1400);
+    Flow();
+    std::string got = DataOf(DrainEvents(queueA));
+    EXPECT_EQ(got.size(), fresh.size()) << "the older link's bytes were delivered after the new link's";
+    EXPECT_TRUE(got == fresh);
+}
+
+TEST_F(ReliableUdpTest, LateDatagramsDoNotReviveAClosedLink) {
+    Establish();
+    ASSERT_EQ(a->Close(keyA), 1);
+    Flow();  // B hears the close and answers with its own
+    EXPECT_EQ(CountOf(DrainEvents(queueB), FRAGMENT_DISCONNECTED), 1);
+    // Delayed copies of the handshake's reply and of a data packet reach A before its next pass.
+    std::string reply = Packet(TUDP_CONNECT_REPLY, 0, 1), data = Packet(TUDP_DATA, 1, 1, "late");
+    a->OnRecv(ipB, portB, sockA, reply.data(), static_cast<int>(reply.size()));
+    a->OnRecv(ipB, portB, sockA, data.data(), static_cast<int>(data.size()));
+    EXPECT_TRUE(DrainEvents(queueA).empty()) << "a link closed here reports nothing more";
+    EXPECT_EQ(a->StateOf(keyA), TUDP_CLOSED);
+    EXPECT_EQ(a->Connect(keyA), 0) << "the closed connection keeps its key until the next pass";
+    a->CheckTimeouts();
+    // A revived connection would hold the key until 120 s of silence and refuse every new link to the peer.
+    EXPECT_EQ(a->Connect(keyA), 1);
+}
+
 TEST_F(ReliableUdpTest, ImpossibleLengthsCloseTheLink) {
     struct Case {
         const char* name;
