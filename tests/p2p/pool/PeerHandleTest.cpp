@@ -1258,6 +1258,38 @@ TEST_F(AnnounceTest, APeerBehindNatIsSentAnOpeningDatagramWhenThisSideNatAllowsI
     close(peerSocket);
 }
 
+// A peer that asks through the tracker to be linked over TCP gets the framing its client number names:
+// 45 to 56 BitTorrent, 57 the own protocol in HTTP, any other number (0 when one of the four characters is
+// not a digit) the own protocol.
+TEST_F(TrackerNameTest, APeerAskingForALinkGetsTheFramingOfItsClientNumber) {
+    kesu_test::SilentServer remote;
+    const uint32_t address = htonl(INADDR_LOOPBACK);
+    const uint16_t port = htons(static_cast<uint16_t>(remote.port()));
+    struct Case {
+        const char* id;
+        int type;
+    } cases[] = {
+        {"XXXX0045TAILTAIL0001", DISPATCH_BT},   {"XXXX0056TAILTAIL0002", DISPATCH_BT},
+        {"XXXX0057TAILTAIL0003", DISPATCH_VEXO_HTTP}, {"XXXX0021TAILTAIL0004", DISPATCH_VEXO},
+        {"XXXX0x57TAILTAIL0005", DISPATCH_VEXO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Bytes notify = StunNotify(seed.hash, c.id, address, port, 0);
+        pool->GetTrackHandle()->ProcessTrackMsg(notify.data(), static_cast<uint32_t>(notify.size()));
+        PeerKey key;
+        ASSERT_TRUE(Tasks()->GetPeerKeyById(seed.hash, reinterpret_cast<const uint8_t*>(c.id) + 8, &key));
+        uint8_t id[20];
+        ASSERT_EQ(Tasks()->GetPeerId(seed.hash, key, id), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(id), 20), "VEXO" + std::string(c.id + 4, 16));
+        _KEY link;
+        link.ip = key.address;
+        link.port = key.port;
+        link.id = static_cast<int32_t>(key.link);
+        EXPECT_EQ(CDispatchMgr::Get()->PhaseType(link), c.type);
+    }
+}
+
 }  // namespace
 
 namespace {
