@@ -268,6 +268,14 @@ TEST_F(VipAccTrackerTest, CancelWithdrawsAQueuedServerRequest) {
     EXPECT_EQ(GetBE16(servers->accDirectory.received()[0].bytes.data() + 2), VIPACC_SEARCH_REQUEST);
 }
 
+// A stopped client takes no more server requests: one it took would never be sent.
+TEST_F(VipAccTrackerTest, AStoppedClientRefusesServerRequests) {
+    ASSERT_EQ(directory.AddAccRequest(HashBytes(0x58).data()), 1);
+    EXPECT_EQ(directory.Stop(), 1);
+    EXPECT_EQ(directory.AddAccRequest(HashBytes(0x59).data()), 0);
+    EXPECT_EQ(directory.SentCount(), 0u);
+}
+
 TEST(VipAccRecordTest, CutsWholeRecordsOnly) {
     Bytes datagram(64 * 2 + 63, 0);
     PutBE16(datagram.data() + 2, VIPACC_SEARCH_REQUEST);
