@@ -35,6 +35,7 @@
 #include "p2p/net/DNSCache.h"
 #include "p2p/net/PeerId.h"
 #include "p2p/net/dispatch/DispatchMgr.h"
+#include "p2p/net/rudp/ConnectMgr.h"
 #include "p2p/net/dispatch/Phase.h"
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
@@ -1255,6 +1256,40 @@ TEST_F(AnnounceTest, APeerBehindNatIsSentAnOpeningDatagramWhenThisSideNatAllowsI
     CTrackerInterface::SetFactory(nullptr);
     g_NATtype.store(0);
     close(agentSocket);
+    close(peerSocket);
+}
+
+// With "udponly" on, a peer reported for TCP is linked over reliable UDP as a peer that can be reached
+// directly: given NAT type 0, the reliable UDP layer would start no link to it and it would be dropped.
+TEST_F(TrackerNameTest, UdpOnlyLinksAPeerReportedForTcpOverReliableUdp) {
+    const int agentSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int peerSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(peerSocket, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
+    socklen_t size = sizeof peer;
+    getsockname(peerSocket, reinterpret_cast<sockaddr*>(&peer), &size);
+    SocketTracker::socket = agentSocket;
+    CTrackerInterface::SetFactory([] { return std::make_unique<SocketTracker>(); });
+    ASSERT_EQ(CConnectMgr::Get()->Start(), 1);
+    g_udpOnly.store(1);
+    const auto* tail = reinterpret_cast<const uint8_t*>("UDPONLYTAIL0");
+    EXPECT_EQ(pool->CacheOnePeer(seed.hash, tail, peer.sin_addr.s_addr, peer.sin_port, 0, 3, 0), 0);
+    g_udpOnly.store(0);
+    PeerKey key;
+    ASSERT_TRUE(Tasks()->GetPeerKeyById(seed.hash, tail, &key));
+    EXPECT_EQ(key.link, static_cast<uint32_t>(agentSocket));
+    _KEY link;
+    link.ip = key.address;
+    link.port = key.port;
+    link.id = static_cast<int32_t>(key.link);
+    EXPECT_EQ(CDispatchMgr::Get()->PhaseType(link), DISPATCH_BT);
+    Tasks()->DelPeer(seed.hash, key);
+    CDispatchMgr::Get()->CloseSock(link);  // closes the agent's socket, which carried only this link
+    CConnectMgr::Get()->Stop();
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
     close(peerSocket);
 }
 
