@@ -183,9 +183,11 @@ TEST(LanSearchTest, AnswersAddAPeerOnlyForTheirOwnSender) {
             failures += Send(peer, text);
             search.Process(500);
         }
+        // An answer without a port goes to the peer cache with port 0, which decides what to do with it.
         auto lines = log->Lines();
-        std::string expected = "MsgPool.CacheOnePeer " + hex + " ABCD0123ABCD 127.0.0.1:4000 0 3 0";
-        if (lines != std::vector<std::string>{expected}) {
+        std::vector<std::string> expected = {"MsgPool.CacheOnePeer " + hex + " ABCD0123ABCD 127.0.0.1:0 0 3 0",
+                                             "MsgPool.CacheOnePeer " + hex + " ABCD0123ABCD 127.0.0.1:4000 0 3 0"};
+        if (lines != expected) {
             failures += "recorded:";
             for (const auto& line : lines) failures += " [" + line + "]";
         }
