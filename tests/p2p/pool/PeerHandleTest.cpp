@@ -950,6 +950,28 @@ TEST_F(TrackerNameTest, AReportedPeerIsKnownByItsIdTail) {
     }
 }
 
+// A reported peer without an address or a port is refused: a link to address 0 would reach whatever listens
+// on this machine, and port 0 cannot be reached at all.
+TEST_F(TrackerNameTest, AReportedPeerWithoutAddressOrPortIsRefused) {
+    kesu_test::SilentServer local;
+    const uint16_t port = htons(static_cast<uint16_t>(local.port()));
+    struct Case {
+        const char* tail;
+        uint32_t address;
+        uint16_t port;
+    } cases[] = {
+        {"NOADDRESS000", 0, port},
+        {"NOPORT000000", htonl(INADDR_LOOPBACK), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const auto* tail = reinterpret_cast<const uint8_t*>(c.tail);
+        EXPECT_EQ(pool->CacheOnePeer(seed.hash, tail, c.address, c.port, 0, 3, 0), -1);
+        EXPECT_FALSE(Tasks()->GetPeerKeyById(seed.hash, tail, nullptr));
+    }
+    EXPECT_EQ(Tasks()->GetPeerCount(seed.hash), 0u);
+}
+
 // A tracker's peer list that names this side (its address with its listen port) links only the others.
 TEST_F(TrackerNameTest, ATrackerPeerListNamingThisSideLinksOnlyTheOthers) {
     kesu_test::SilentServer other;
