@@ -51,6 +51,9 @@ TEST(PeerTest, IdsBitFieldsAndCounters) {
     other->SetPeerId(reinterpret_cast<const uint8_t*>("-AB-1234abcdefghijkl"));
     EXPECT_EQ(other->Protocol(), 2);
     EXPECT_EQ(other->ClientVersion(), 1234u);
+    // A BitTorrent peer lacking a piece is not one that needs it from this side.
+    EXPECT_EQ(other->InitEmptyBitField(2), 1);
+    EXPECT_EQ(other->NeedsPiece(0), 0);
 }
 
 TEST(PeerTest, GroupFilesFindsAndRemovesPeers) {
