@@ -1423,6 +1423,30 @@ TEST_F(PeerHandleTest, AccelerationRangeWritesWholePiecesAndRestoresTheLevel) {
 // The task has one HTTP agent state for the acceleration tracker, the acceleration step and the agent's
 // results: ranges too slow three times in a row end the task's acceleration, a good range forgives the
 // earlier ones, and peers reported while the tracker waits for a source are held back.
+// A task whose acceleration server is known already gets it as the result at once, without a request.
+TEST_F(PeerHandleTest, AccelerationOfATaskWithAKnownServerIsReadyAtOnce) {
+    const EngineSettings before = *GetEngineSettings();
+    EngineSettings settings = before;
+    settings.accTrackerHost = "127.0.0.1";
+    SetEngineSettings(settings);
+    const uint32_t server = htonl(0x7F00000Au);
+    const uint16_t port = htons(8091);
+    Tasks()->SetAccServer(seed.hash, server, port);
+    CAccTrack track;
+    track.Init(reinterpret_cast<const uint8_t*>("VEXO0021ABCD0123ABCD"));
+    track.Accelerate(seed.hash);
+    EXPECT_FALSE(track.IsActive());
+    EXPECT_EQ(Tasks()->GetAccMode(seed.hash), 1);
+    uint8_t hash[20] = {0};
+    uint32_t address = 0;
+    uint16_t gotPort = 0;
+    ASSERT_EQ(track.GetResult(hash, &address, &gotPort), 1);
+    EXPECT_EQ(address, server);
+    EXPECT_EQ(gotPort, port);
+    EXPECT_EQ(memcmp(hash, seed.hash, 20), 0);
+    SetEngineSettings(before);
+}
+
 TEST_F(PeerHandleTest, OneAgentStateSpansTheAccelerationTrackerAndTheRanges) {
     auto range = [&](uint8_t status) {
         _KEY server = LinkKey(40);
