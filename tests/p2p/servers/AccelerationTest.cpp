@@ -92,6 +92,20 @@ TEST_F(AccTrackTest, RequestBytesAndWindowFromTheReply) {
     EXPECT_EQ(GetBE32(servers->accTracker.received().back().bytes.data() + 4), 4u);
 }
 
+// A tracker that gives no server ends the request; the task hears that its acceleration failed.
+TEST_F(AccTrackTest, NoServerTellsTheTaskItsAccelerationFailed) {
+    servers->accTracker.setHandler([](const fakes::Datagram& d) -> std::vector<Reply> {
+        return {{AccReply(d.bytes, 1, 0, 0, 0)}};
+    });
+    track.Accelerate(HashBytes(0x33).data());
+    uint32_t address = 0;
+    uint16_t port = 0;
+    EXPECT_EQ(ProcessForResult(&address, &port), 0);
+    EXPECT_FALSE(track.IsActive());
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(states, (std::vector<std::string>{"51:1", "51:3"}));
+}
+
 TEST_F(AccTrackTest, StatusFiveMovesTheTrackerWithTheSameSequence) {
     fakes::FakeUdpEndpoint moved(Loopback(3), servers->accTracker.port());
     uint16_t movedPort = moved.port();
