@@ -1188,6 +1188,19 @@ TEST_F(AnnounceTest, CompleteTasksAreSharedAndSharedAgainWhenTheTrackerAsks) {
     reply[28] = 1;  // shared already
     pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
     EXPECT_EQ(shares(), 2);
+    EXPECT_EQ(Tasks()->GetSharedTaskCount(), 1u);
+    // The unshare answer clears the task's shared mark; a share answer sets it again.
+    Bytes unshare(28, 0);
+    unshare[1] = 28;
+    unshare[2] = 0x03;
+    unshare[3] = 0x05;
+    memcpy(&unshare[8], seed.hash, 20);
+    pool->GetTrackHandle()->ProcessTrackMsg(unshare.data(), static_cast<uint32_t>(unshare.size()));
+    EXPECT_EQ(Tasks()->GetSharedTaskCount(), 0u);
+    reply[28] = 0;
+    pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
+    EXPECT_EQ(Tasks()->GetSharedTaskCount(), 1u);
+    EXPECT_EQ(shares(), 2);
 
     // The task completes.
     for (uint32_t i = 0; i < kPieces; ++i) {
