@@ -1328,6 +1328,69 @@ TEST_F(TrackerNameTest, UdpOnlyLinksAPeerReportedForTcpOverReliableUdp) {
     close(peerSocket);
 }
 
+// Each entry of the own tracker's peer list names the peer's type and how it is reached: a type-1 peer over
+// TCP gets the client number 0054 and BitTorrent framing, a type-2 peer with a UDP flag is reached over
+// reliable UDP on the tracker agent's socket.
+TEST_F(TrackerNameTest, OwnTrackerEntriesGiveEachPeerItsTypeAndTransport) {
+    kesu_test::SilentServer tcpPeer;
+    const int agentSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int udpPeer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in udpAddress{};
+    udpAddress.sin_family = AF_INET;
+    udpAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(udpPeer, reinterpret_cast<sockaddr*>(&udpAddress), sizeof udpAddress), 0);
+    socklen_t size = sizeof udpAddress;
+    getsockname(udpPeer, reinterpret_cast<sockaddr*>(&udpAddress), &size);
+    SocketTracker::socket = agentSocket;
+    CTrackerInterface::SetFactory([] { return std::make_unique<SocketTracker>(); });
+    ASSERT_EQ(CConnectMgr::Get()->Start(), 1);
+
+    struct Entry {
+        const char* tail;
+        uint16_t port;
+        uint8_t udpFlag;
+        uint8_t type;
+        const char* id;
+    } entries[] = {
+        {"ENTRYTCP0001", htons(static_cast<uint16_t>(tcpPeer.port())), 0, 1, "VEXO0054ENTRYTCP0001"},
+        {"ENTRYUDP0002", udpAddress.sin_port, 1, 2, "VEXO0057ENTRYUDP0002"},
+    };
+    Bytes reply = GetPeersReply(seed.hash, 0, 20 * std::size(entries));
+    const uint32_t loopback = htonl(INADDR_LOOPBACK);
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        uint8_t* entry = reply.data() + 32 + 20 * i;
+        memcpy(entry, entries[i].tail, 12);
+        memcpy(entry + 12, &loopback, 4);
+        memcpy(entry + 16, &entries[i].port, 2);
+        entry[18] = entries[i].udpFlag;
+        entry[19] = entries[i].type;
+    }
+    pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
+
+    std::vector<_KEY> links;
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.tail);
+        PeerKey key;
+        ASSERT_TRUE(Tasks()->GetPeerKeyById(seed.hash, reinterpret_cast<const uint8_t*>(e.tail), &key));
+        uint8_t id[20];
+        ASSERT_EQ(Tasks()->GetPeerId(seed.hash, key, id), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(id), 20), e.id);
+        EXPECT_EQ(key.link == static_cast<uint32_t>(agentSocket), e.udpFlag != 0);
+        _KEY link;
+        link.ip = key.address;
+        link.port = key.port;
+        link.id = static_cast<int32_t>(key.link);
+        EXPECT_EQ(CDispatchMgr::Get()->PhaseType(link), DISPATCH_BT);
+        Tasks()->DelPeer(seed.hash, key);
+        links.push_back(link);
+    }
+    for (const _KEY& link : links) CDispatchMgr::Get()->CloseSock(link);  // the UDP one closes the agent's socket
+    CConnectMgr::Get()->Stop();
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+    close(udpPeer);
+}
+
 // A peer that asks through the tracker to be linked over TCP gets the framing its client number names:
 // 45 to 56 BitTorrent, 57 the own protocol in HTTP, any other number (0 when one of the four characters is
 // not a digit) the own protocol.
