@@ -1274,7 +1274,8 @@ void CMsgPool::OnTimer() {
     }
     if (due(k200, now)) {
         job("acceleration");
-        if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Process(0);
+        // The acceleration tracker's receive waits up to its socket's 50 ms for the answer to a send.
+        if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Process();
         if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Process(0);
         ProcessAccReply();
         AccRequest();
