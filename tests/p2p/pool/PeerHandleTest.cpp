@@ -2082,6 +2082,37 @@ TEST_F(PeerHandleTest, AutomaticDownloadLimitHoldsForOneDownloadUnlessTheTermina
     SetEngineConfig(EngineConfig{});
 }
 
+// An own id whose write failed is not taken as stored: the next login answer writes it.
+TEST_F(PeerHandleTest, AnOwnPeerIdThatCouldNotBeStoredIsStoredAtTheNextLogin) {
+    auto log = std::make_shared<CallLog>();
+    auto* agent = new FakeTrackerAgent(log);
+    CTrackerInterface::SetFactory([agent] { return std::unique_ptr<ITrackerAgent>(agent); });
+    SetEngineConfig(EngineConfig{});
+    g_bEngineRunning.store(false);
+    const char* id = "VEXO0100A1B2C3D4E5F6";
+    {
+        std::lock_guard<std::mutex> guard(agent->peerIdLock);
+        memcpy(agent->peerId, id, 20);
+    }
+    Bytes login(15, 0);
+    login[1] = 15;
+    login[2] = 3;
+    login[3] = 1;
+    const std::string path = EngineFolders::ConfigFilePath();
+    remove(path.c_str());
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);  // a directory in the file's place: the write fails
+    pool->GetTrackHandle()->ProcessTrackMsg(login.data(), static_cast<uint32_t>(login.size()));
+    ASSERT_EQ(rmdir(path.c_str()), 0);
+    pool->GetTrackHandle()->ProcessTrackMsg(login.data(), static_cast<uint32_t>(login.size()));
+    EngineConfig stored;
+    ASSERT_EQ(LoadConfigFile(path, EngineFolders::CurrentRoot(), 1700000000, &stored), 0);
+    EXPECT_TRUE(stored.hasPeerId);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.peerId), 20), id);
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+    SetEngineConfig(EngineConfig{});
+}
+
 TEST_F(PeerHandleTest, LoginReplyStoresTheOwnPeerId) {
     auto log = std::make_shared<CallLog>();
     auto* agent = new FakeTrackerAgent(log);
