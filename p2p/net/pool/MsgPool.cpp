@@ -767,6 +767,8 @@ int CMsgPool::OpenPeer(const uint8_t hash[20], const uint8_t id[20], uint32_t ad
         if (!overUdp) CNetworkInterface::Instance()->CloseSock(descriptor);
         return -1;
     }
+    // A peer reported for TCP but linked over UDP ("udponly") counts as directly reachable (NAT type 1):
+    // for NAT type 0 the reliable UDP layer starts no link.
     int started = overUdp ? dispatch->AddTudpSock(DISPATCH_BT, key, udpFlag ? udpFlag : 1, hash, id)
                           : dispatch->AddTcpSock(kDispatchOfType[peerType], key);
     if (started != 1) {
@@ -1275,7 +1277,8 @@ void CMsgPool::OnTimer() {
     }
     if (due(k200, now)) {
         job("acceleration");
-        if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Process(0);
+        // The acceleration tracker's receive waits up to its socket's 50 ms for the answer to a send.
+        if (CAccTrackInterface::Instance()) CAccTrack::Instance()->Process();
         if (CLanSearchInterface::Instance()) CLanSearch::Instance()->Process(0);
         ProcessAccReply();
         AccRequest();

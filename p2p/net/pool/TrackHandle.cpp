@@ -291,9 +291,9 @@ void CTrackHandle::hdStunNotify(const uint8_t* reply, uint32_t length) {
     in_addr shown{address};
     WriteLog(4, "tracker stun notify!!!\n");
     WriteLog(4, "tracker stun notify,%s:%d,nat:%d!!!\n", inet_ntoa(shown), ntohs(port), nat);
-    // The client number in the id tells the framing: 45 to 56 as BitTorrent, 57 in HTTP, others own.
-    int client = 0;
-    for (int i = 4; i < 8; ++i) client = client * 10 + (id[i] >= '0' && id[i] <= '9' ? id[i] - '0' : 0);
+    // The client number in the id tells the framing: 45 to 56 as BitTorrent, 57 in HTTP, others own. A
+    // number with a character that is not a digit is 0.
+    const uint32_t client = ParseDecimal(reinterpret_cast<const char*>(id), 4, 7);
     const int peerType = client >= 45 && client <= 56 ? 1 : client == 57 ? 2 : 3;
     CTaskMgr* tasks = Tasks();
     if (!tasks || !tasks->HasTask(hash) || tasks->FindPeerById(hash, id + 8)) return;

@@ -92,7 +92,6 @@ void CAccTrack::Accelerate(const uint8_t hash[20]) {
     m_active = true;
     m_resultReady = false;
     m_sendCount = 0;
-    m_lastSend = VexoGetTickCount() - kSendIntervalMs - 1;
 }
 
 void CAccTrack::Process(int waitMs) {
@@ -125,7 +124,6 @@ void CAccTrack::Process(int waitMs) {
     if (GetBE32(buffer + 8) == 5) {
         memcpy(&m_tracker, buffer + 12, 4);
         m_trackerPort = GetBE16(buffer + 16);
-        m_lastSend = now - kSendIntervalMs - 1;
         return;
     }
     m_active = false;

@@ -190,8 +190,8 @@ void CLanSearch::Process(int waitMs) {
         SendDatagram(m_socket, sender, senderPort, answer.data(), answer.size());
         WriteLog(3, "response multicast request %s\n", HashToHex(message.hash).c_str());
     } else if (message.kind == LanMessage::kAnswer) {
-        // The answer speaks only for its own sender.
-        if (message.address != sender || message.port == 0 || !holdsTask(message.hash)) return;
+        // The answer speaks only for its own sender; a missing port (0) is left to the peer cache.
+        if (message.address != sender || !holdsTask(message.hash)) return;
         IMsgPool* pool = CMsgPoolInterface::Instance();
         if (!pool) return;
         uint8_t tail[12] = {0};

@@ -51,6 +51,9 @@ TEST(PeerTest, IdsBitFieldsAndCounters) {
     other->SetPeerId(reinterpret_cast<const uint8_t*>("-AB-1234abcdefghijkl"));
     EXPECT_EQ(other->Protocol(), 2);
     EXPECT_EQ(other->ClientVersion(), 1234u);
+    // A BitTorrent peer lacking a piece is not one that needs it from this side.
+    EXPECT_EQ(other->InitEmptyBitField(2), 1);
+    EXPECT_EQ(other->NeedsPiece(0), 0);
 }
 
 TEST(PeerTest, GroupFilesFindsAndRemovesPeers) {
@@ -60,11 +63,17 @@ TEST(PeerTest, GroupFilesFindsAndRemovesPeers) {
         group.AddPeer(b, 2, 20, true, false, 0, reinterpret_cast<const uint8_t*>("VEXO0001BBBBBBBBBBBB")), 0);
     EXPECT_EQ(
         group.AddPeer(a, 1, 10, true, false, 0, reinterpret_cast<const uint8_t*>("VEXO0001AAAAAAAAAAAA")), 0);
+    AutoPtr<CPeer> replaced;
+    ASSERT_EQ(group.FindPeer(a, replaced), 1);
     EXPECT_EQ(
         group.AddPeer(a, 1, 10, true, false, 0, reinterpret_cast<const uint8_t*>("VEXO0001AAAAAAAAAAAA")), 0);
     EXPECT_EQ(group.GetPeerCount(), 2u);
 
+    // The peer added again takes the place of the one filed under its key, which the group lets go.
     AutoPtr<CPeer> found;
+    ASSERT_EQ(group.FindPeer(a, found), 1);
+    EXPECT_NE(found.get(), replaced.get());
+    EXPECT_EQ(replaced->GetRefCount(), 1);
     EXPECT_EQ(group.GetPeerByIndex(0, found), 1);
     EXPECT_EQ(found->Key(), a);
     EXPECT_EQ(group.GetPeerByIndex(2, found), 0);

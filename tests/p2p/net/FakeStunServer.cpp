@@ -164,7 +164,10 @@ void FakeStunServer::Answer(int index, const uint8_t* request, int length, uint3
     }
     if (changeIp && !m_script.answerChangeIp) return;
     if (changePort && !changeIp && !m_script.answerChangePort) return;
-    if (!changeIp && !changePort && !toChangedIp && !m_script.answerTest1) return;
+    if (!changeIp && !changePort && !toChangedIp &&
+        (!m_script.answerTest1 || ++m_test1Requests < m_script.answerTest1From)) {
+        return;
+    }
     if (!changeIp && !changePort && toChangedIp && !m_script.answerTest1Changed) return;
     sendTo(out, reply, fromIp, fromPort);
 }

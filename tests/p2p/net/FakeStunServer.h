@@ -24,6 +24,8 @@ public:
         // Before each answer to test I: a truncated copy, one with a wrong transaction id, and a test II
         // answer sent from the primary address and from a third address.
         bool sendJunk = false;
+        // Test I is answered from its n-th request on (a slow or lossy path drops the ones before).
+        int answerTest1From = 1;
     };
 
     explicit FakeStunServer(const Script& script);
@@ -46,6 +48,7 @@ private:
     uint32_t m_clientIp = 0;
     uint16_t m_clientPort = 0;
     std::atomic<int> m_requests{0};
+    int m_test1Requests = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
 };

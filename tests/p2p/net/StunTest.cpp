@@ -199,6 +199,25 @@ TEST_F(StunTest, ScriptedServerGivesEveryCode) {
     }
 }
 
+// Test I's first answer starts the count of empty waits again, so the tests that follow from it (here test
+// I(2), which shows a symmetric NAT's second mapping) get their full run however late that answer came.
+TEST_F(StunTest, ALateFirstAnswerStillLeavesTimeForTheTestsAfterIt) {
+    EngineSettings settings = *GetEngineSettings();
+    settings.stunWaitMs = 300;  // the answer to the sixth request has a whole wait to arrive
+    SetEngineSettings(settings);
+    FakeStunServer::Script s;
+    s.answerChangeIp = false;
+    s.publicIp = Loopback(9);
+    s.publicPort = htons(40001);
+    s.publicPortChanged = htons(40002);
+    s.answerTest1From = 6;
+    FakeStunServer server(s);
+    ASSERT_TRUE(server.ok());
+    NatStunClient client;
+    EXPECT_EQ(client.StunNatTest(Server(server.port()).c_str(), FreePortPair()),
+              NAT_SYMMETRIC + STUN_RESULT_NO_HAIRPIN);
+}
+
 TEST_F(StunTest, MappedPortEqualToTheLocalPortSetsItsBit) {
     int port = FreePortPair();
     FakeStunServer::Script s;

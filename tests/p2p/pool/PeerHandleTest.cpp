@@ -35,6 +35,7 @@
 #include "p2p/net/DNSCache.h"
 #include "p2p/net/PeerId.h"
 #include "p2p/net/dispatch/DispatchMgr.h"
+#include "p2p/net/rudp/ConnectMgr.h"
 #include "p2p/net/dispatch/Phase.h"
 #include "p2p/net/pool/MsgHandle.h"
 #include "p2p/net/pool/MsgPool.h"
@@ -1035,6 +1036,28 @@ TEST_F(TrackerNameTest, AReportedPeerIsKnownByItsIdTail) {
     }
 }
 
+// A reported peer without an address or a port is refused: a link to address 0 would reach whatever listens
+// on this machine, and port 0 cannot be reached at all.
+TEST_F(TrackerNameTest, AReportedPeerWithoutAddressOrPortIsRefused) {
+    kesu_test::SilentServer local;
+    const uint16_t port = htons(static_cast<uint16_t>(local.port()));
+    struct Case {
+        const char* tail;
+        uint32_t address;
+        uint16_t port;
+    } cases[] = {
+        {"NOADDRESS000", 0, port},
+        {"NOPORT000000", htonl(INADDR_LOOPBACK), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        const auto* tail = reinterpret_cast<const uint8_t*>(c.tail);
+        EXPECT_EQ(pool->CacheOnePeer(seed.hash, tail, c.address, c.port, 0, 3, 0), -1);
+        EXPECT_FALSE(Tasks()->GetPeerKeyById(seed.hash, tail, nullptr));
+    }
+    EXPECT_EQ(Tasks()->GetPeerCount(seed.hash), 0u);
+}
+
 // A tracker's peer list that names this side (its address with its listen port) links only the others.
 TEST_F(TrackerNameTest, ATrackerPeerListNamingThisSideLinksOnlyTheOthers) {
     kesu_test::SilentServer other;
@@ -1251,6 +1274,19 @@ TEST_F(AnnounceTest, CompleteTasksAreSharedAndSharedAgainWhenTheTrackerAsks) {
     reply[28] = 1;  // shared already
     pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
     EXPECT_EQ(shares(), 2);
+    EXPECT_EQ(Tasks()->GetSharedTaskCount(), 1u);
+    // The unshare answer clears the task's shared mark; a share answer sets it again.
+    Bytes unshare(28, 0);
+    unshare[1] = 28;
+    unshare[2] = 0x03;
+    unshare[3] = 0x05;
+    memcpy(&unshare[8], seed.hash, 20);
+    pool->GetTrackHandle()->ProcessTrackMsg(unshare.data(), static_cast<uint32_t>(unshare.size()));
+    EXPECT_EQ(Tasks()->GetSharedTaskCount(), 0u);
+    reply[28] = 0;
+    pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
+    EXPECT_EQ(Tasks()->GetSharedTaskCount(), 1u);
+    EXPECT_EQ(shares(), 2);
 
     // The task completes.
     for (uint32_t i = 0; i < kPieces; ++i) {
@@ -1344,6 +1380,135 @@ TEST_F(AnnounceTest, APeerBehindNatIsSentAnOpeningDatagramWhenThisSideNatAllowsI
     close(peerSocket);
 }
 
+// With "udponly" on, a peer reported for TCP is linked over reliable UDP as a peer that can be reached
+// directly: given NAT type 0, the reliable UDP layer would start no link to it and it would be dropped.
+TEST_F(TrackerNameTest, UdpOnlyLinksAPeerReportedForTcpOverReliableUdp) {
+    const int agentSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int peerSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(peerSocket, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
+    socklen_t size = sizeof peer;
+    getsockname(peerSocket, reinterpret_cast<sockaddr*>(&peer), &size);
+    SocketTracker::socket = agentSocket;
+    CTrackerInterface::SetFactory([] { return std::make_unique<SocketTracker>(); });
+    ASSERT_EQ(CConnectMgr::Get()->Start(), 1);
+    g_udpOnly.store(1);
+    const auto* tail = reinterpret_cast<const uint8_t*>("UDPONLYTAIL0");
+    EXPECT_EQ(pool->CacheOnePeer(seed.hash, tail, peer.sin_addr.s_addr, peer.sin_port, 0, 3, 0), 0);
+    g_udpOnly.store(0);
+    PeerKey key;
+    ASSERT_TRUE(Tasks()->GetPeerKeyById(seed.hash, tail, &key));
+    EXPECT_EQ(key.link, static_cast<uint32_t>(agentSocket));
+    _KEY link;
+    link.ip = key.address;
+    link.port = key.port;
+    link.id = static_cast<int32_t>(key.link);
+    EXPECT_EQ(CDispatchMgr::Get()->PhaseType(link), DISPATCH_BT);
+    Tasks()->DelPeer(seed.hash, key);
+    CDispatchMgr::Get()->CloseSock(link);  // closes the agent's socket, which carried only this link
+    CConnectMgr::Get()->Stop();
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+    close(peerSocket);
+}
+
+// Each entry of the own tracker's peer list names the peer's type and how it is reached: a type-1 peer over
+// TCP gets the client number 0054 and BitTorrent framing, a type-2 peer with a UDP flag is reached over
+// reliable UDP on the tracker agent's socket.
+TEST_F(TrackerNameTest, OwnTrackerEntriesGiveEachPeerItsTypeAndTransport) {
+    kesu_test::SilentServer tcpPeer;
+    const int agentSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int udpPeer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in udpAddress{};
+    udpAddress.sin_family = AF_INET;
+    udpAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(udpPeer, reinterpret_cast<sockaddr*>(&udpAddress), sizeof udpAddress), 0);
+    socklen_t size = sizeof udpAddress;
+    getsockname(udpPeer, reinterpret_cast<sockaddr*>(&udpAddress), &size);
+    SocketTracker::socket = agentSocket;
+    CTrackerInterface::SetFactory([] { return std::make_unique<SocketTracker>(); });
+    ASSERT_EQ(CConnectMgr::Get()->Start(), 1);
+
+    struct Entry {
+        const char* tail;
+        uint16_t port;
+        uint8_t udpFlag;
+        uint8_t type;
+        const char* id;
+    } entries[] = {
+        {"ENTRYTCP0001", htons(static_cast<uint16_t>(tcpPeer.port())), 0, 1, "VEXO0054ENTRYTCP0001"},
+        {"ENTRYUDP0002", udpAddress.sin_port, 1, 2, "VEXO0057ENTRYUDP0002"},
+    };
+    Bytes reply = GetPeersReply(seed.hash, 0, 20 * std::size(entries));
+    const uint32_t loopback = htonl(INADDR_LOOPBACK);
+    for (size_t i = 0; i < std::size(entries); ++i) {
+        uint8_t* entry = reply.data() + 32 + 20 * i;
+        memcpy(entry, entries[i].tail, 12);
+        memcpy(entry + 12, &loopback, 4);
+        memcpy(entry + 16, &entries[i].port, 2);
+        entry[18] = entries[i].udpFlag;
+        entry[19] = entries[i].type;
+    }
+    pool->GetTrackHandle()->ProcessTrackMsg(reply.data(), static_cast<uint32_t>(reply.size()));
+
+    std::vector<_KEY> links;
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.tail);
+        PeerKey key;
+        ASSERT_TRUE(Tasks()->GetPeerKeyById(seed.hash, reinterpret_cast<const uint8_t*>(e.tail), &key));
+        uint8_t id[20];
+        ASSERT_EQ(Tasks()->GetPeerId(seed.hash, key, id), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(id), 20), e.id);
+        EXPECT_EQ(key.link == static_cast<uint32_t>(agentSocket), e.udpFlag != 0);
+        _KEY link;
+        link.ip = key.address;
+        link.port = key.port;
+        link.id = static_cast<int32_t>(key.link);
+        EXPECT_EQ(CDispatchMgr::Get()->PhaseType(link), DISPATCH_BT);
+        Tasks()->DelPeer(seed.hash, key);
+        links.push_back(link);
+    }
+    for (const _KEY& link : links) CDispatchMgr::Get()->CloseSock(link);  // the UDP one closes the agent's socket
+    CConnectMgr::Get()->Stop();
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+    close(udpPeer);
+}
+
+// A peer that asks through the tracker to be linked over TCP gets the framing its client number names:
+// 45 to 56 BitTorrent, 57 the own protocol in HTTP, any other number (0 when one of the four characters is
+// not a digit) the own protocol.
+TEST_F(TrackerNameTest, APeerAskingForALinkGetsTheFramingOfItsClientNumber) {
+    kesu_test::SilentServer remote;
+    const uint32_t address = htonl(INADDR_LOOPBACK);
+    const uint16_t port = htons(static_cast<uint16_t>(remote.port()));
+    struct Case {
+        const char* id;
+        int type;
+    } cases[] = {
+        {"XXXX0045TAILTAIL0001", DISPATCH_BT},   {"XXXX0056TAILTAIL0002", DISPATCH_BT},
+        {"XXXX0057TAILTAIL0003", DISPATCH_VEXO_HTTP}, {"XXXX0021TAILTAIL0004", DISPATCH_VEXO},
+        {"XXXX0x57TAILTAIL0005", DISPATCH_VEXO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Bytes notify = StunNotify(seed.hash, c.id, address, port, 0);
+        pool->GetTrackHandle()->ProcessTrackMsg(notify.data(), static_cast<uint32_t>(notify.size()));
+        PeerKey key;
+        ASSERT_TRUE(Tasks()->GetPeerKeyById(seed.hash, reinterpret_cast<const uint8_t*>(c.id) + 8, &key));
+        uint8_t id[20];
+        ASSERT_EQ(Tasks()->GetPeerId(seed.hash, key, id), 0);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(id), 20), "VEXO" + std::string(c.id + 4, 16));
+        _KEY link;
+        link.ip = key.address;
+        link.port = key.port;
+        link.id = static_cast<int32_t>(key.link);
+        EXPECT_EQ(CDispatchMgr::Get()->PhaseType(link), c.type);
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -1420,6 +1585,30 @@ TEST_F(PeerHandleTest, AccelerationRangeWritesWholePiecesAndRestoresTheLevel) {
 // The task has one HTTP agent state for the acceleration tracker, the acceleration step and the agent's
 // results: ranges too slow three times in a row end the task's acceleration, a good range forgives the
 // earlier ones, and peers reported while the tracker waits for a source are held back.
+// A task whose acceleration server is known already gets it as the result at once, without a request.
+TEST_F(PeerHandleTest, AccelerationOfATaskWithAKnownServerIsReadyAtOnce) {
+    const EngineSettings before = *GetEngineSettings();
+    EngineSettings settings = before;
+    settings.accTrackerHost = "127.0.0.1";
+    SetEngineSettings(settings);
+    const uint32_t server = htonl(0x7F00000Au);
+    const uint16_t port = htons(8091);
+    Tasks()->SetAccServer(seed.hash, server, port);
+    CAccTrack track;
+    track.Init(reinterpret_cast<const uint8_t*>("VEXO0021ABCD0123ABCD"));
+    track.Accelerate(seed.hash);
+    EXPECT_FALSE(track.IsActive());
+    EXPECT_EQ(Tasks()->GetAccMode(seed.hash), 1);
+    uint8_t hash[20] = {0};
+    uint32_t address = 0;
+    uint16_t gotPort = 0;
+    ASSERT_EQ(track.GetResult(hash, &address, &gotPort), 1);
+    EXPECT_EQ(address, server);
+    EXPECT_EQ(gotPort, port);
+    EXPECT_EQ(memcmp(hash, seed.hash, 20), 0);
+    SetEngineSettings(before);
+}
+
 TEST_F(PeerHandleTest, OneAgentStateSpansTheAccelerationTrackerAndTheRanges) {
     auto range = [&](uint8_t status) {
         _KEY server = LinkKey(40);
@@ -1997,6 +2186,37 @@ TEST_F(PeerHandleTest, AutomaticUploadLimitFollowsTheDownloadRate) {
         EXPECT_EQ(pool->GetUploadLimit(), c.limit);
         pool->AddDownloaded(-c.downloaded);
     }
+}
+
+// An own id whose write failed is not taken as stored: the next login answer writes it.
+TEST_F(PeerHandleTest, AnOwnPeerIdThatCouldNotBeStoredIsStoredAtTheNextLogin) {
+    auto log = std::make_shared<CallLog>();
+    auto* agent = new FakeTrackerAgent(log);
+    CTrackerInterface::SetFactory([agent] { return std::unique_ptr<ITrackerAgent>(agent); });
+    SetEngineConfig(EngineConfig{});
+    g_bEngineRunning.store(false);
+    const char* id = "VEXO0100A1B2C3D4E5F6";
+    {
+        std::lock_guard<std::mutex> guard(agent->peerIdLock);
+        memcpy(agent->peerId, id, 20);
+    }
+    Bytes login(15, 0);
+    login[1] = 15;
+    login[2] = 3;
+    login[3] = 1;
+    const std::string path = EngineFolders::ConfigFilePath();
+    remove(path.c_str());
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);  // a directory in the file's place: the write fails
+    pool->GetTrackHandle()->ProcessTrackMsg(login.data(), static_cast<uint32_t>(login.size()));
+    ASSERT_EQ(rmdir(path.c_str()), 0);
+    pool->GetTrackHandle()->ProcessTrackMsg(login.data(), static_cast<uint32_t>(login.size()));
+    EngineConfig stored;
+    ASSERT_EQ(LoadConfigFile(path, EngineFolders::CurrentRoot(), 1700000000, &stored), 0);
+    EXPECT_TRUE(stored.hasPeerId);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.peerId), 20), id);
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+    SetEngineConfig(EngineConfig{});
 }
 
 TEST_F(PeerHandleTest, LoginReplyStoresTheOwnPeerId) {

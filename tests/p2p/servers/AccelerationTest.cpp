@@ -70,6 +70,7 @@ TEST_F(AccTrackTest, RequestBytesAndWindowFromTheReply) {
         servers->accTracker.setHandler([&](const fakes::Datagram& d) -> std::vector<Reply> {
             return {{AccReply(d.bytes, 0, Loopback(8), 8080, c.window)}};
         });
+        Advance(801);  // the last send of the case before is 800 ms behind
         track.Accelerate(HashBytes(0x31).data());
         uint32_t address = 0;
         uint16_t port = 0;
@@ -91,6 +92,20 @@ TEST_F(AccTrackTest, RequestBytesAndWindowFromTheReply) {
     EXPECT_EQ(GetBE32(servers->accTracker.received().back().bytes.data() + 4), 4u);
 }
 
+// A tracker that gives no server ends the request; the task hears that its acceleration failed.
+TEST_F(AccTrackTest, NoServerTellsTheTaskItsAccelerationFailed) {
+    servers->accTracker.setHandler([](const fakes::Datagram& d) -> std::vector<Reply> {
+        return {{AccReply(d.bytes, 1, 0, 0, 0)}};
+    });
+    track.Accelerate(HashBytes(0x33).data());
+    uint32_t address = 0;
+    uint16_t port = 0;
+    EXPECT_EQ(ProcessForResult(&address, &port), 0);
+    EXPECT_FALSE(track.IsActive());
+    std::lock_guard<std::mutex> guard(lock);
+    EXPECT_EQ(states, (std::vector<std::string>{"51:1", "51:3"}));
+}
+
 TEST_F(AccTrackTest, StatusFiveMovesTheTrackerWithTheSameSequence) {
     fakes::FakeUdpEndpoint moved(Loopback(3), servers->accTracker.port());
     uint16_t movedPort = moved.port();
@@ -109,6 +124,36 @@ TEST_F(AccTrackTest, StatusFiveMovesTheTrackerWithTheSameSequence) {
     EXPECT_EQ(ProcessForResult(&address, &port), 1);
     ASSERT_EQ(moved.count(), 1u);
     EXPECT_EQ(GetBE32(moved.received()[0].bytes.data() + 4), GetBE32(servers->accTracker.received()[0].bytes.data() + 4));
+}
+
+// Sends are 800 ms apart whatever happens between them: a request for another task and a move to
+// another tracker wait out the interval since the last send.
+TEST_F(AccTrackTest, SendsStay800MsApartAcrossANewTaskAndATrackerMove) {
+    fakes::FakeUdpEndpoint moved(Loopback(3), servers->accTracker.port());
+    const uint16_t movedPort = moved.port();
+    servers->accTracker.setHandler([movedPort](const fakes::Datagram& d) -> std::vector<Reply> {
+        if (d.bytes[28] != 0x62) return {};
+        return {{AccReply(d.bytes, 5, Loopback(3), movedPort, 0)}};
+    });
+    track.Accelerate(HashBytes(0x61).data());
+    track.Process(0);
+    ASSERT_TRUE(servers->accTracker.waitForCount(1, 2));
+    track.Accelerate(HashBytes(0x62).data());
+    track.Process(0);
+    EXPECT_FALSE(servers->accTracker.waitForCount(2, 0.2));
+    Advance(801);
+    track.Process(0);
+    ASSERT_TRUE(servers->accTracker.waitForCount(2, 2));
+    EXPECT_EQ(servers->accTracker.received()[1].bytes[28], 0x62);
+
+    // The tracker's status-5 answer moves the request; the new tracker hears it 800 ms after the last send.
+    for (int i = 0; i < 40 && track.TrackerAddress() != Loopback(3); ++i) track.Process(50);
+    ASSERT_EQ(track.TrackerAddress(), Loopback(3));
+    track.Process(0);
+    EXPECT_FALSE(moved.waitForCount(1, 0.2));
+    Advance(801);
+    track.Process(0);
+    EXPECT_TRUE(moved.waitForCount(1, 2));
 }
 
 TEST_F(AccTrackTest, SilentTrackerFailsAfterFiveSendsAndASecondTaskTurnsTheFirstOff) {
@@ -235,6 +280,14 @@ TEST_F(VipAccTrackerTest, CancelWithdrawsAQueuedServerRequest) {
     ASSERT_TRUE(servers->accDirectory.waitForCount(1, 2));
     EXPECT_EQ(servers->accDirectory.count(), 1u);
     EXPECT_EQ(GetBE16(servers->accDirectory.received()[0].bytes.data() + 2), VIPACC_SEARCH_REQUEST);
+}
+
+// A stopped client takes no more server requests: one it took would never be sent.
+TEST_F(VipAccTrackerTest, AStoppedClientRefusesServerRequests) {
+    ASSERT_EQ(directory.AddAccRequest(HashBytes(0x58).data()), 1);
+    EXPECT_EQ(directory.Stop(), 1);
+    EXPECT_EQ(directory.AddAccRequest(HashBytes(0x59).data()), 0);
+    EXPECT_EQ(directory.SentCount(), 0u);
 }
 
 TEST(VipAccRecordTest, CutsWholeRecordsOnly) {

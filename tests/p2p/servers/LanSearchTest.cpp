@@ -138,6 +138,13 @@ TEST(LanSearchTest, AnswersRequestsForHeldTasksOnly) {
         std::string answer = ReceiveText(asker, 1000);
         if (answer != BuildLanAnswer(kHeld, kPeerA, Loopback(), 4321)) failures += "answer was: " + answer;
         close(asker);
+        // A request from outside the local network learns nothing.
+        if (system("ip addr add 198.51.100.7/32 dev lo") != 0) return failures + "no public address; ";
+        int outsider = OpenUdpSocket(inet_addr("198.51.100.7"), 0);
+        failures += Send(outsider, BuildLanRequest(kHeld));
+        search.Process(500);
+        if (!ReceiveText(outsider, 200).empty()) failures += "answered a public sender; ";
+        close(outsider);
         return failures;
     });
 }
@@ -183,9 +190,11 @@ TEST(LanSearchTest, AnswersAddAPeerOnlyForTheirOwnSender) {
             failures += Send(peer, text);
             search.Process(500);
         }
+        // An answer without a port goes to the peer cache with port 0, which decides what to do with it.
         auto lines = log->Lines();
-        std::string expected = "MsgPool.CacheOnePeer " + hex + " ABCD0123ABCD 127.0.0.1:4000 0 3 0";
-        if (lines != std::vector<std::string>{expected}) {
+        std::vector<std::string> expected = {"MsgPool.CacheOnePeer " + hex + " ABCD0123ABCD 127.0.0.1:0 0 3 0",
+                                             "MsgPool.CacheOnePeer " + hex + " ABCD0123ABCD 127.0.0.1:4000 0 3 0"};
+        if (lines != expected) {
             failures += "recorded:";
             for (const auto& line : lines) failures += " [" + line + "]";
         }

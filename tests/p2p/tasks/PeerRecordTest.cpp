@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "p2p/core/PeerGroup.h"
 
@@ -31,6 +32,24 @@ TEST(PeerRecordTest, IdsTellProtocolServerAndClientNumber) {
         peer->GetPeerId(id);
         EXPECT_EQ(memcmp(id, c.id ? c.id : "00000000000000000000", 20), 0);
         EXPECT_EQ(peer->GetStatus(), PEER_NEW);
+    }
+}
+
+// A bit field of all-missing or all-held pieces is made only for a peer without one, and makes it ready;
+// a second one leaves the peer as it is.
+TEST(PeerRecordTest, BitFieldsAreMadeOnceAndMakeThePeerReady) {
+    for (bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full" : "empty");
+        AutoPtr<CPeer> peer;
+        peer.Attach(new CPeer(PeerKey{1, 2, 3}, 1, 2, false, 0, PEER_LINK_TCP, nullptr));
+        EXPECT_EQ(full ? peer->InitFullBitField(2) : peer->InitEmptyBitField(2), 1);
+        EXPECT_EQ(peer->GetStatus(), PEER_READY);
+        const uint8_t byte = full ? 0xFF : 0x00;
+        EXPECT_EQ(peer->GetBitField(), (std::vector<uint8_t>{byte, byte}));
+        peer->SetStatus(PEER_BUSY);
+        EXPECT_EQ(full ? peer->InitEmptyBitField(3) : peer->InitFullBitField(3), 0);
+        EXPECT_EQ(peer->GetStatus(), PEER_BUSY);
+        EXPECT_EQ(peer->GetBitField(), (std::vector<uint8_t>{byte, byte}));
     }
 }
 

@@ -143,6 +143,12 @@ TEST_F(SchedulingTest, TwoSlotsPerPeerAndAThirdRequestWaits) {
     EXPECT_EQ(peer->m_requestPiece[0], static_cast<int32_t>(a.index));
     EXPECT_EQ(peer->m_requestPiece[1], static_cast<int32_t>(b.index));  // not overwritten
     EXPECT_EQ(peer->GetStatus(), PEER_BUSY);
+    // Recording a third request keeps both outstanding ones: a lost record would turn the second answer
+    // away as unasked-for.
+    EXPECT_EQ(task->AddPeerRequest(peer.get(), 7, 0), 0);
+    EXPECT_EQ(peer->m_requestPiece[1], static_cast<int32_t>(b.index));
+    EXPECT_EQ(peer->m_requestBegin[1], static_cast<int32_t>(b.begin));
+    EXPECT_EQ(manager->GetFreeRequestSlots(seed.hash, key), 0);
 
     // Answering the first moves the second into its slot and frees one.
     EXPECT_EQ(task->MatchResponse(key, a.index, a.begin, a.length), 1);
