@@ -167,19 +167,33 @@ TEST_F(BookmarkStoreTest, MigrationWithTheFlagSetReadsNothingAndABrokenFileIsRet
 }
 
 // A copy that cannot be written leaves the flag unset, so the older bookmarks are copied at the next run
-// rather than lost once the older file is gone.
+// rather than lost once the older file is gone; the bookmarks of the failed run that were written are
+// taken out again, so the next run does not store them twice.
 TEST_F(BookmarkStoreTest, AMigrationWhoseCopiesFailRunsAgain) {
+    const struct {
+        const char* name;
+        const char* refused;  // the condition under which an insert is refused
+    } cases[] = {
+        {"every copy fails", "1"},
+        {"the second copy fails", "NEW.url = 'http://other.example/'"},
+    };
     auto defaults = platform::UserDefaults::standardUserDefaults();
     makeOlderFile("('Old', 'http://old.example/', 4), ('Other', 'http://other.example/', 2)");
     ASSERT_EQ(VXWebBookmarkModel::bookmarkCount(), 0);  // the table exists in the default database
-    sql("CREATE TRIGGER refuse BEFORE INSERT ON v_x_bookmark_item BEGIN SELECT RAISE(ABORT, 'full'); END;");
-    VXBookmarkItem4Migration::doMigration();
-    EXPECT_FALSE(defaults->boolForKey("BookmarkMigration"));
-    EXPECT_EQ(VXWebBookmarkModel::bookmarkCount(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("DELETE FROM v_x_bookmark_item;");
+        defaults->setBool(false, "BookmarkMigration");
+        sql(std::string("CREATE TRIGGER refuse BEFORE INSERT ON v_x_bookmark_item WHEN ") + c.refused +
+            " BEGIN SELECT RAISE(ABORT, 'full'); END;");
+        VXBookmarkItem4Migration::doMigration();
+        EXPECT_FALSE(defaults->boolForKey("BookmarkMigration"));
+        EXPECT_EQ(VXWebBookmarkModel::bookmarkCount(), 0);
 
-    sql("DROP TRIGGER refuse;");
-    VXBookmarkItem4Migration::doMigration();
-    EXPECT_TRUE(defaults->boolForKey("BookmarkMigration"));
-    EXPECT_EQ(sql("SELECT name, url, click_times FROM v_x_bookmark_item ORDER BY pk"),
-              "Old|http://old.example/|4\nOther|http://other.example/|2\n");
+        sql("DROP TRIGGER refuse;");
+        VXBookmarkItem4Migration::doMigration();
+        EXPECT_TRUE(defaults->boolForKey("BookmarkMigration"));
+        EXPECT_EQ(sql("SELECT name, url, click_times FROM v_x_bookmark_item ORDER BY pk"),
+                  "Old|http://old.example/|4\nOther|http://other.example/|2\n");
+    }
 }
