@@ -64,6 +64,12 @@ TEST_F(BookmarkStoreTest, AddingAnswersAndCountsOneAboveTheLargest) {
         ASSERT_EQ(empty.addItemWithUrl("http://first.example/", "First"), 1);
         EXPECT_EQ(empty.bookmarks().front()->clickTimes(), 1);
         empty.removeAllItems();
+        // A store holding only a test entry (count -1) starts the counts as an empty one does.
+        ASSERT_EQ(empty.addItemForTestWithUrl("http://test.example/", "T"), 1);
+        EXPECT_EQ(empty.maxClickCount(), 0);
+        ASSERT_EQ(empty.addItemWithUrl("http://second.example/", "Second"), 1);
+        EXPECT_EQ(empty.bookmarks().front()->clickTimes(), 1);
+        empty.removeAllItems();
     }
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("Five", "http://five.example/", 5)->save());
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("Two", "http://two.example/", 2)->save());
