@@ -50,6 +50,7 @@ TEST_F(BookmarkScreensTest, SavingTheSamePageTwiceAnswersYesThenNo) {
         auto delegate = std::make_shared<AddDelegate>();
         form->setAddDelegate(delegate);
         show(form);
+        EXPECT_EQ(form->contentSizeForViewInPopover(), (platform::Size{360, 120}));
         auto cell = std::dynamic_pointer_cast<VXLabelTextFieldCell>(
             form->tableView()->cellForRowAtIndexPath(platform::IndexPath::indexPathForRow(0, 0)));
         ASSERT_TRUE(cell);
@@ -120,6 +121,18 @@ TEST_F(BookmarkScreensTest, DeletingTheLastLeavesEditingWithEditDisabled) {
         tapItem(list->navigationItem()->rightBarButtonItem());
         EXPECT_FALSE(list->isEditing()) << "the disabled edit button does nothing";
     }
+}
+
+TEST_F(BookmarkScreensTest, ThePhonesBackButtonClosesTheModalList) {
+    usePhone();
+    show(platform::ViewController::create());
+    auto list = VXWebBookmarkViewController::create();
+    auto modal = platform::NavigationController::create(list);
+    navigation->presentViewController(modal, false);
+    advance(1);
+    ASSERT_EQ(navigation->presentedViewController(), modal);
+    tapItem(list->navigationItem()->leftBarButtonItem());  // back
+    EXPECT_TRUE(runUntil([&] { return navigation->presentedViewController() == nullptr; }));
 }
 
 TEST_F(BookmarkScreensTest, SwipeDeletesOneRow) {
