@@ -216,14 +216,18 @@ TEST_F(SmallViewsTest, DeviceRowAndMessageSheetPlaceTheirParts) {
     EXPECT_EQ(sheet->textLabel()->center(), sheet->center());
 }
 
+// The guide picture lies straight on the window as the search screen lays it: after any number of Ctrl+R
+// turns it reads upright, turned as the interface is (landscape left and right are told apart).
 TEST_F(SmallViewsTest, GuidePictureTurnsWithTheStatusBar) {
+    window->setRootViewController(platform::ViewController::create());
+    platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
     auto guide = VXSmartPlayGuidSetupView::createWithImage(I::searchGuideImage());
     ASSERT_TRUE(guide->image());
-    auto app = platform::Application::sharedApplication();
-    for (auto [o, angle] : {std::pair{platform::InterfaceOrientation::LandscapeLeft, -90.0},
-                            {platform::InterfaceOrientation::PortraitUpsideDown, 180.0},
-                            {platform::InterfaceOrientation::Portrait, 0.0}}) {
-        app->setStatusBarOrientation(o);
-        EXPECT_NEAR(std::abs(degrees(guide->transform())), std::abs(angle), 1e-6) << static_cast<int>(o);
-    }
+    window->addSubview(guide);
+    kesu_test::afterEachNumberOfTurns(*window, [this] { advance(1); }, [&](int turns) {
+        kesu_test::expectUpright(*guide, *window);
+        if (turns == 2) {
+            EXPECT_NEAR(std::abs(degrees(guide->transform())), 180, 1e-6);
+        }
+    });
 }
