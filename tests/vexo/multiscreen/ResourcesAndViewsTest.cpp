@@ -196,6 +196,8 @@ TEST_F(SmallViewsTest, ToastIsCentredReadsUprightAfterAnyNumberOfTurnsAndLeavesA
         ASSERT_FALSE(weak.expired());
         EXPECT_EQ(weak.lock()->superview(), window);
         EXPECT_EQ(weak.lock()->alpha(), 0);
+        EXPECT_EQ(platform::ViewAnimation::recentAnimations().back().animationID, "fadeIn");
+        EXPECT_EQ(platform::ViewAnimation::recentAnimations().back().duration, 1.0);
         advance(1.0);  // 4.1 s: gone
         EXPECT_TRUE(weak.expired() || !weak.lock()->superview());
     });
