@@ -229,6 +229,12 @@ TEST_F(SmallViewsTest, DeviceRowAndMessageSheetPlaceTheirParts) {
     EXPECT_LE(sheet->textLabel()->frame().width(), 668);
     EXPECT_GT(sheet->textLabel()->frame().width(), 600);
     EXPECT_EQ(sheet->textLabel()->center(), sheet->center());
+    // A new text is measured again at the next layout.
+    sheet->layoutIfNeeded();
+    sheet->setText("No WiFi");
+    sheet->layoutIfNeeded();
+    EXPECT_LT(sheet->textLabel()->frame().width(), 200);
+    EXPECT_EQ(sheet->textLabel()->center(), sheet->center());
 }
 
 // The guide picture lies straight on the window as the search screen lays it: after any number of Ctrl+R
