@@ -98,6 +98,17 @@ TEST_F(BookmarkStoreTest, CountsAreNormalizedAndOrderFollowsOpenings) {
     for (const auto& c : cases)
         EXPECT_EQ(VXBookmarkItem::bookmarkItemWithName("n", "u", c.given)->clickTimes(), c.stored) << c.given;
 
+    auto two = VXBookmarkItem::bookmarkItemWithName("A", "http://a.example/", 2);
+    auto one = VXBookmarkItem::bookmarkItemWithName("B", "http://b.example/", 1);
+    EXPECT_LT(two->compareClickTimes(one.get()), 0) << "the larger count first";
+    EXPECT_GT(one->compareClickTimes(two.get()), 0);
+    EXPECT_EQ(one->compareClickTimes(one.get()), 0);
+    EXPECT_EQ(one->compareClickTimes(nullptr), 0) << "no bookmark: same";
+    const std::string text = two->description();
+    const std::string tail = ", name:A, url:http://a.example/, clicktimes:2\n";
+    ASSERT_GT(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("Test", "http://test.example/", -1)->save());
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("A", "http://a.example/", 2)->save());
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("B", "http://b.example/", 1)->save());
