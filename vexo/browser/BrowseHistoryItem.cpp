@@ -1,6 +1,5 @@
 #include "vexo/browser/BrowseHistoryItem.h"
 
-#include <chrono>
 #include <cstdio>
 
 #include "platform/base/DateFormatter.h"
@@ -47,17 +46,6 @@ CalendarDay CalendarDay::today() {
     CalendarDay day;
     if (std::sscanf(text.c_str(), "%d-%d-%d", &day.year, &day.month, &day.day) != 3) return {};
     return day;
-}
-
-CalendarDay CalendarDay::daysBefore(int days) const {
-    using namespace std::chrono;
-    const sys_days date =
-        sys_days(year_month_day(std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                                std::chrono::day(static_cast<unsigned>(day)))) -
-        std::chrono::days(days);
-    const year_month_day earlier(date);
-    return {static_cast<int>(earlier.year()), static_cast<int>(static_cast<unsigned>(earlier.month())),
-            static_cast<int>(static_cast<unsigned>(earlier.day()))};
 }
 
 std::shared_ptr<BrowseHistoryItem> BrowseHistoryItem::itemWithName(const std::optional<std::string>& name,

@@ -39,8 +39,6 @@ private:
 struct CalendarDay {
     int year = 0, month = 0, day = 0;
     static CalendarDay today();
-    // The date `days` days earlier, across months and years.
-    CalendarDay daysBefore(int days) const;
     friend bool operator==(const CalendarDay&, const CalendarDay&) = default;
 };
 

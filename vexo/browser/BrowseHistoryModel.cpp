@@ -39,15 +39,15 @@ void BrowseHistoryModel::resetItemByYear(int year, int month, int day) {
     _listYestody.clear();
     _listBeforeYestoday.clear();
     _listEvenBefore.clear();
-    const CalendarDay yesterday = _currentDate.daysBefore(1);
-    const CalendarDay dayBefore = _currentDate.daysBefore(2);
+    // Days are counted back within the month only: on the 1st nothing is yesterday, and on the 1st and
+    // 2nd nothing is the day before yesterday; those entries count as earlier.
     for (const auto& item : _listAll) {
-        const CalendarDay visited{item->visitYear(), item->visitMonth(), item->visitDay()};
-        if (visited == _currentDate)
+        const bool sameMonth = item->visitYear() == year && item->visitMonth() == month;
+        if (sameMonth && item->visitDay() == day)
             _listToday.push_back(item);
-        else if (visited == yesterday)
+        else if (sameMonth && item->visitDay() == day - 1)
             _listYestody.push_back(item);
-        else if (visited == dayBefore)
+        else if (sameMonth && item->visitDay() == day - 2)
             _listBeforeYestoday.push_back(item);
         else
             _listEvenBefore.push_back(item);

@@ -23,8 +23,8 @@ public:
 
     // Rebuilds the day lists when today differs from the date they were built for.
     void resetItemByCurrentDate();
-    // Builds the day lists for the given date; yesterday and the day before are found across months and
-    // years.
+    // Builds the day lists for the given date; yesterday and the day before are the two previous days of
+    // the same month.
     void resetItemByYear(int year, int month, int day);
 
     // True when an entry has exactly this address.

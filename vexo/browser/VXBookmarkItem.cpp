@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
@@ -153,24 +154,27 @@ void VXBookmarkItem4Migration::doMigration() {
         closeSqlite();
         return;
     }
-    int copied = 0;
+    std::vector<std::shared_ptr<VXBookmarkItem>> copied;
     bool failed = false;
     while (select->step() == platform::SQLiteStatement::kRow) {
         auto item = bookmarkItemWithName(select->columnText(0), select->columnText(1),
                                          static_cast<int>(select->columnInt64(2)));
         if (!item) continue;
         if (item->save())
-            ++copied;
+            copied.push_back(item);
         else
             failed = true;
     }
     closeSqlite();
     if (failed) {
-        // The flag stays unset so that the bookmarks are not lost; the next run copies again.
-        kLog.error("the older bookmarks could not all be copied ({} copied)", copied);
+        // The flag stays unset so that the bookmarks are not lost; the next run copies every row again,
+        // so the copies of this run are taken out first or they would be stored twice.
+        kLog.error("the older bookmarks could not all be copied ({} copied, taken out again)", copied.size());
+        for (const auto& item : copied)
+            if (!item->deleteObject()) kLog.error("cannot take out the copied bookmark {}", item->url());
         return;
     }
-    kLog.info("copied {} older bookmarks", copied);
+    kLog.info("copied {} older bookmarks", copied.size());
     defaults->setBool(true, kMigrationKey);
     defaults->synchronize();
 }

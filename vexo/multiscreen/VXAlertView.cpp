@@ -89,9 +89,13 @@ void VXAlertView::showatView(const std::shared_ptr<platform::View>& view) {
 void VXAlertView::dissmissTimefired() {
     _timer.reset();
     auto self = std::static_pointer_cast<VXAlertView>(sharedView());
+    platform::ViewAnimation::beginAnimations("fadeIn");
+    platform::ViewAnimation::setAnimationDuration(1.0);
     // Leaves its superview once faded out, so that toasts do not pile up there.
-    platform::ViewAnimation::animateWithDuration(
-        1.0, 0, 0, [self] { self->setAlpha(0); }, [self](bool) { self->removeFromSuperview(); });
+    platform::ViewAnimation::setAnimationDidStopSelector(
+        [self](const std::string&, bool, void*) { self->removeFromSuperview(); });
+    setAlpha(0);
+    platform::ViewAnimation::commitAnimations();
 }
 
 void VXAlertView::adjustImageWithInterfaceOrientation(int orientation) {

@@ -50,6 +50,7 @@ TEST_F(BookmarkScreensTest, SavingTheSamePageTwiceAnswersYesThenNo) {
         auto delegate = std::make_shared<AddDelegate>();
         form->setAddDelegate(delegate);
         show(form);
+        EXPECT_EQ(form->contentSizeForViewInPopover(), (platform::Size{360, 120}));
         auto cell = std::dynamic_pointer_cast<VXLabelTextFieldCell>(
             form->tableView()->cellForRowAtIndexPath(platform::IndexPath::indexPathForRow(0, 0)));
         ASSERT_TRUE(cell);
@@ -95,24 +96,43 @@ TEST_F(BookmarkScreensTest, ListShowsNewBookmarksFirstAndCountsAfterTellingTheDe
     EXPECT_EQ(after.bookmarks().back()->clickTimes(), 3);
 }
 
+// On both devices: an edit button left enabled in the empty list would lead into an editing mode whose
+// cancel and clear-all buttons are disabled, with no way out on the screen.
 TEST_F(BookmarkScreensTest, DeletingTheLastLeavesEditingWithEditDisabled) {
+    for (bool pad : {false, true}) {
+        SCOPED_TRACE(pad ? "tablet" : "phone");
+        pad ? usePad() : usePhone();
+        store("Only", "http://only.example/", 1);
+        auto list = VXWebBookmarkViewController::create();
+        show(list);
+        auto table = list->tableView();
+        EXPECT_TRUE(list->navigationItem()->rightBarButtonItem()->isEnabled());
+        tapItem(list->navigationItem()->rightBarButtonItem());  // edit
+        ASSERT_TRUE(list->isEditing());
+        EXPECT_TRUE(list->navigationItem()->leftBarButtonItem()->isEnabled()) << "clear all";
+        table->layoutIfNeeded();
+        list->tableViewCommitEditingStyleForRowAtIndexPath(*table, platform::TableViewCellEditingStyle::Delete,
+                                                           platform::IndexPath::indexPathForRow(0, 0));
+        advance(1);
+        EXPECT_FALSE(list->isEditing());
+        EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+        EXPECT_FALSE(list->navigationItem()->rightBarButtonItem()->isEnabled());
+        EXPECT_EQ(VXWebBookmarkModel::bookmarkCount(), 0);
+        tapItem(list->navigationItem()->rightBarButtonItem());
+        EXPECT_FALSE(list->isEditing()) << "the disabled edit button does nothing";
+    }
+}
+
+TEST_F(BookmarkScreensTest, ThePhonesBackButtonClosesTheModalList) {
     usePhone();
-    store("Only", "http://only.example/", 1);
+    show(platform::ViewController::create());
     auto list = VXWebBookmarkViewController::create();
-    show(list);
-    auto table = list->tableView();
-    EXPECT_TRUE(list->navigationItem()->rightBarButtonItem()->isEnabled());
-    tapItem(list->navigationItem()->rightBarButtonItem());  // edit
-    ASSERT_TRUE(list->isEditing());
-    EXPECT_TRUE(list->navigationItem()->leftBarButtonItem()->isEnabled()) << "clear all";
-    table->layoutIfNeeded();
-    list->tableViewCommitEditingStyleForRowAtIndexPath(*table, platform::TableViewCellEditingStyle::Delete,
-                                                       platform::IndexPath::indexPathForRow(0, 0));
+    auto modal = platform::NavigationController::create(list);
+    navigation->presentViewController(modal, false);
     advance(1);
-    EXPECT_FALSE(list->isEditing());
-    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
-    EXPECT_FALSE(list->navigationItem()->rightBarButtonItem()->isEnabled());
-    EXPECT_EQ(VXWebBookmarkModel::bookmarkCount(), 0);
+    ASSERT_EQ(navigation->presentedViewController(), modal);
+    tapItem(list->navigationItem()->leftBarButtonItem());  // back
+    EXPECT_TRUE(runUntil([&] { return navigation->presentedViewController() == nullptr; }));
 }
 
 TEST_F(BookmarkScreensTest, SwipeDeletesOneRow) {

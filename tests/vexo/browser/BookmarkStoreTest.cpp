@@ -64,6 +64,12 @@ TEST_F(BookmarkStoreTest, AddingAnswersAndCountsOneAboveTheLargest) {
         ASSERT_EQ(empty.addItemWithUrl("http://first.example/", "First"), 1);
         EXPECT_EQ(empty.bookmarks().front()->clickTimes(), 1);
         empty.removeAllItems();
+        // A store holding only a test entry (count -1) starts the counts as an empty one does.
+        ASSERT_EQ(empty.addItemForTestWithUrl("http://test.example/", "T"), 1);
+        EXPECT_EQ(empty.maxClickCount(), 0);
+        ASSERT_EQ(empty.addItemWithUrl("http://second.example/", "Second"), 1);
+        EXPECT_EQ(empty.bookmarks().front()->clickTimes(), 1);
+        empty.removeAllItems();
     }
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("Five", "http://five.example/", 5)->save());
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("Two", "http://two.example/", 2)->save());
@@ -91,6 +97,17 @@ TEST_F(BookmarkStoreTest, CountsAreNormalizedAndOrderFollowsOpenings) {
     } cases[] = {{-3, 0}, {-1, -1}, {0, 0}, {7, 7}};
     for (const auto& c : cases)
         EXPECT_EQ(VXBookmarkItem::bookmarkItemWithName("n", "u", c.given)->clickTimes(), c.stored) << c.given;
+
+    auto two = VXBookmarkItem::bookmarkItemWithName("A", "http://a.example/", 2);
+    auto one = VXBookmarkItem::bookmarkItemWithName("B", "http://b.example/", 1);
+    EXPECT_LT(two->compareClickTimes(one.get()), 0) << "the larger count first";
+    EXPECT_GT(one->compareClickTimes(two.get()), 0);
+    EXPECT_EQ(one->compareClickTimes(one.get()), 0);
+    EXPECT_EQ(one->compareClickTimes(nullptr), 0) << "no bookmark: same";
+    const std::string text = two->description();
+    const std::string tail = ", name:A, url:http://a.example/, clicktimes:2\n";
+    ASSERT_GT(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("Test", "http://test.example/", -1)->save());
     ASSERT_TRUE(VXBookmarkItem::bookmarkItemWithName("A", "http://a.example/", 2)->save());
@@ -167,19 +184,33 @@ TEST_F(BookmarkStoreTest, MigrationWithTheFlagSetReadsNothingAndABrokenFileIsRet
 }
 
 // A copy that cannot be written leaves the flag unset, so the older bookmarks are copied at the next run
-// rather than lost once the older file is gone.
+// rather than lost once the older file is gone; the bookmarks of the failed run that were written are
+// taken out again, so the next run does not store them twice.
 TEST_F(BookmarkStoreTest, AMigrationWhoseCopiesFailRunsAgain) {
+    const struct {
+        const char* name;
+        const char* refused;  // the condition under which an insert is refused
+    } cases[] = {
+        {"every copy fails", "1"},
+        {"the second copy fails", "NEW.url = 'http://other.example/'"},
+    };
     auto defaults = platform::UserDefaults::standardUserDefaults();
     makeOlderFile("('Old', 'http://old.example/', 4), ('Other', 'http://other.example/', 2)");
     ASSERT_EQ(VXWebBookmarkModel::bookmarkCount(), 0);  // the table exists in the default database
-    sql("CREATE TRIGGER refuse BEFORE INSERT ON v_x_bookmark_item BEGIN SELECT RAISE(ABORT, 'full'); END;");
-    VXBookmarkItem4Migration::doMigration();
-    EXPECT_FALSE(defaults->boolForKey("BookmarkMigration"));
-    EXPECT_EQ(VXWebBookmarkModel::bookmarkCount(), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sql("DELETE FROM v_x_bookmark_item;");
+        defaults->setBool(false, "BookmarkMigration");
+        sql(std::string("CREATE TRIGGER refuse BEFORE INSERT ON v_x_bookmark_item WHEN ") + c.refused +
+            " BEGIN SELECT RAISE(ABORT, 'full'); END;");
+        VXBookmarkItem4Migration::doMigration();
+        EXPECT_FALSE(defaults->boolForKey("BookmarkMigration"));
+        EXPECT_EQ(VXWebBookmarkModel::bookmarkCount(), 0);
 
-    sql("DROP TRIGGER refuse;");
-    VXBookmarkItem4Migration::doMigration();
-    EXPECT_TRUE(defaults->boolForKey("BookmarkMigration"));
-    EXPECT_EQ(sql("SELECT name, url, click_times FROM v_x_bookmark_item ORDER BY pk"),
-              "Old|http://old.example/|4\nOther|http://other.example/|2\n");
+        sql("DROP TRIGGER refuse;");
+        VXBookmarkItem4Migration::doMigration();
+        EXPECT_TRUE(defaults->boolForKey("BookmarkMigration"));
+        EXPECT_EQ(sql("SELECT name, url, click_times FROM v_x_bookmark_item ORDER BY pk"),
+                  "Old|http://old.example/|4\nOther|http://other.example/|2\n");
+    }
 }

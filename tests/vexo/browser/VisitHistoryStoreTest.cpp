@@ -1,5 +1,5 @@
 // The visit history: its own database file and tables as the sqlite3 program sees them, one entry per
-// address, the day lists across month and year boundaries, the filter, restarts and deletion.
+// address, the day lists counted back within the month, the filter, restarts and deletion.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -70,6 +70,7 @@ TEST_F(VisitHistoryStoreTest, AddingKeepsOneEntryPerAddress) {
     model->addItemWithName("Case differs", "http://A.example/");
 
     ASSERT_EQ(model->listAll().size(), 3u);
+    EXPECT_EQ(model->listToday(), model->listAll()) << "added entries go to the end of both lists";
     EXPECT_EQ(model->listAll()[0]->name(), "First");
     EXPECT_EQ(model->listAll()[1]->name(), "http://b.example/");
     EXPECT_EQ(model->listAll()[2]->url(), "http://A.example/");
@@ -88,7 +89,7 @@ TEST_F(VisitHistoryStoreTest, AddingKeepsOneEntryPerAddress) {
     EXPECT_EQ(model->listAll()[3]->name(), "Back");
 }
 
-TEST_F(VisitHistoryStoreTest, DayListsCrossMonthsAndYears) {
+TEST_F(VisitHistoryStoreTest, DayListsCountBackWithinTheMonthOnly) {
     struct Case {
         const char* name;
         CalendarDay today;
@@ -96,14 +97,17 @@ TEST_F(VisitHistoryStoreTest, DayListsCrossMonthsAndYears) {
         int expectedList;  // 1 today, 2 yesterday, 3 the day before, 4 earlier
     };
     const Case cases[] = {
-        {"same day", {2024, 3, 1}, {2024, 3, 1}, 1},
-        {"leap day is yesterday", {2024, 3, 1}, {2024, 2, 29}, 2},
-        {"28 February is the day before", {2024, 3, 1}, {2024, 2, 28}, 3},
-        {"27 February is earlier", {2024, 3, 1}, {2024, 2, 27}, 4},
-        {"new year's eve is yesterday", {2025, 1, 1}, {2024, 12, 31}, 2},
-        {"30 December is the day before", {2025, 1, 1}, {2024, 12, 30}, 3},
-        {"same day number a month before", {2024, 3, 1}, {2024, 2, 1}, 4},
-        {"tomorrow is earlier", {2024, 3, 1}, {2024, 3, 2}, 4},
+        {"same day", {2024, 3, 15}, {2024, 3, 15}, 1},
+        {"the day before is yesterday", {2024, 3, 15}, {2024, 3, 14}, 2},
+        {"two days before", {2024, 3, 15}, {2024, 3, 13}, 3},
+        {"three days before is earlier", {2024, 3, 15}, {2024, 3, 12}, 4},
+        {"on the 1st the last day of the month before is earlier", {2024, 3, 1}, {2024, 2, 29}, 4},
+        {"on the 2nd the 1st is yesterday", {2024, 3, 2}, {2024, 3, 1}, 2},
+        {"on the 2nd the month before is earlier", {2024, 3, 2}, {2024, 2, 29}, 4},
+        {"on new year's day new year's eve is earlier", {2025, 1, 1}, {2024, 12, 31}, 4},
+        {"same day a month before", {2024, 3, 15}, {2024, 2, 15}, 4},
+        {"day before, a year before", {2024, 3, 15}, {2023, 3, 14}, 4},
+        {"tomorrow is earlier", {2024, 3, 15}, {2024, 3, 16}, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,14 +123,12 @@ TEST_F(VisitHistoryStoreTest, DayListsCrossMonthsAndYears) {
 }
 
 TEST_F(VisitHistoryStoreTest, ListTypesSelectTheDayListsAndUnknownSelectsAll) {
-    auto model = BrowseHistoryModel::sharedBrowseHistoryModel();
-    const CalendarDay today = CalendarDay::today();
-    const CalendarDay days[] = {today, today.daysBefore(1), today.daysBefore(1), today.daysBefore(2),
-                                today.daysBefore(5)};
+    const CalendarDay days[] = {{2024, 3, 15}, {2024, 3, 14}, {2024, 3, 14}, {2024, 3, 13}, {2024, 3, 10}};
     int n = 0;
     for (const CalendarDay& d : days)
         ASSERT_TRUE(visited("http://d" + std::to_string(n++), d.year, d.month, d.day)->save());
-    model = restart();
+    auto model = restart();
+    model->resetItemByYear(2024, 3, 15);
     const struct {
         int type;
         long count;

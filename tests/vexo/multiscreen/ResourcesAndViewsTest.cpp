@@ -16,6 +16,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/ViewAnimation.h"
 #include "tests/support/KesuTest.h"
 #include "tests/support/QuarterTurns.h"
 #include "vexo/foundation/VXDevice.h"
@@ -314,6 +315,9 @@ TEST_F(SmallViewsTest, ToastIsCentredReadsUprightAfterAnyNumberOfTurnsAndLeavesA
             VXAlertView::create(Rect(37, 900, 300, 40), "A notice long enough to wrap within the toast's width");
         EXPECT_EQ(toast->center(), (platform::Point{384, 512}));
         toast->show();
+        ASSERT_FALSE(platform::ViewAnimation::recentAnimations().empty());
+        EXPECT_EQ(platform::ViewAnimation::recentAnimations().back().animationID, "fadeIn");
+        EXPECT_EQ(platform::ViewAnimation::recentAnimations().back().duration, 1.0);
         std::weak_ptr<VXAlertView> weak = toast;
         toast.reset();
         ASSERT_FALSE(weak.expired());
@@ -322,10 +326,17 @@ TEST_F(SmallViewsTest, ToastIsCentredReadsUprightAfterAnyNumberOfTurnsAndLeavesA
         advance(0.5);
         kesu_test::expectUpright(*weak.lock(), *window);
         EXPECT_EQ(weak.lock()->textLabel()->numberOfLines(), 0);
-        advance(2.5);
+        advance(2.4);  // 2.9 s after showing: fully shown
         ASSERT_FALSE(weak.expired());
         EXPECT_EQ(weak.lock()->superview(), window);
-        advance(1.1);
+        EXPECT_EQ(weak.lock()->alpha(), 1);
+        advance(0.2);  // 3.1 s: fading out
+        ASSERT_FALSE(weak.expired());
+        EXPECT_EQ(weak.lock()->superview(), window);
+        EXPECT_EQ(weak.lock()->alpha(), 0);
+        EXPECT_EQ(platform::ViewAnimation::recentAnimations().back().animationID, "fadeIn");
+        EXPECT_EQ(platform::ViewAnimation::recentAnimations().back().duration, 1.0);
+        advance(1.0);  // 4.1 s: gone
         EXPECT_TRUE(weak.expired() || !weak.lock()->superview());
     });
     auto toast = VXAlertView::create(Rect(37, 900, 300, 40), "Turned while shown");
@@ -348,20 +359,34 @@ TEST_F(SmallViewsTest, DeviceRowAndMessageSheetPlaceTheirParts) {
     cell->layoutSubviews();
     EXPECT_EQ(cell->checkImageView()->frame(), Rect(460, 10, 20, 20));
 
-    auto sheet = ShowMessageView::create(Rect(0, 100, 768, 600), "No television was found on this network");
+    // A text of several lines fills the 668 points the sheet measures it within, and no more.
+    std::string text;
+    for (int i = 0; i < 12; ++i) text += "No television was found on this network. ";
+    auto sheet = ShowMessageView::create(Rect(0, 100, 768, 600), text);
     sheet->layoutSubviews();
     EXPECT_LE(sheet->textLabel()->frame().width(), 668);
+    EXPECT_GT(sheet->textLabel()->frame().width(), 600);
+    EXPECT_EQ(sheet->textLabel()->center(), sheet->center());
+    // A new text is measured again at the next layout.
+    sheet->layoutIfNeeded();
+    sheet->setText("No WiFi");
+    sheet->layoutIfNeeded();
+    EXPECT_LT(sheet->textLabel()->frame().width(), 200);
     EXPECT_EQ(sheet->textLabel()->center(), sheet->center());
 }
 
+// The guide picture lies straight on the window as the search screen lays it: after any number of Ctrl+R
+// turns it reads upright, turned as the interface is (landscape left and right are told apart).
 TEST_F(SmallViewsTest, GuidePictureTurnsWithTheStatusBar) {
+    window->setRootViewController(platform::ViewController::create());
+    platform::Device::currentDevice()->beginGeneratingDeviceOrientationNotifications();
     auto guide = VXSmartPlayGuidSetupView::createWithImage(I::searchGuideImage());
     ASSERT_TRUE(guide->image());
-    auto app = platform::Application::sharedApplication();
-    for (auto [o, angle] : {std::pair{platform::InterfaceOrientation::LandscapeLeft, -90.0},
-                            {platform::InterfaceOrientation::PortraitUpsideDown, 180.0},
-                            {platform::InterfaceOrientation::Portrait, 0.0}}) {
-        app->setStatusBarOrientation(o);
-        EXPECT_NEAR(std::abs(degrees(guide->transform())), std::abs(angle), 1e-6) << static_cast<int>(o);
-    }
+    window->addSubview(guide);
+    kesu_test::afterEachNumberOfTurns(*window, [this] { advance(1); }, [&](int turns) {
+        kesu_test::expectUpright(*guide, *window);
+        if (turns == 2) {
+            EXPECT_NEAR(std::abs(degrees(guide->transform())), 180, 1e-6);
+        }
+    });
 }

@@ -16,6 +16,7 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TableView.h"
@@ -131,6 +132,52 @@ TEST_F(PullHeaderTest, ADragEndingAtTheHeaderHeightStartsLoadingAndTheInsetFollo
     EXPECT_EQ(list->refreshLabel()->text(), "pull");
     EXPECT_FALSE(list->refreshArrow()->isHidden());
     EXPECT_EQ(table->contentInset().top, 0);
+}
+
+TEST_F(PullHeaderTest, PullingPastTheHeaderTurnsTheArrowAndRefreshStopsTwoSecondsLater) {
+    auto list = std::make_shared<PulledList>();
+    list->setupStrings();
+    window->setRootViewController(list);
+    window->layoutIfNeeded();
+    advance(1);
+    auto table = list->tableView();
+    const double turnedOver = platform::Transform3D::rotation(M_PI, 0, 0, 1).at(1, 1);
+    auto arrowTurn = [&] { return list->refreshArrow()->layer().transform().at(1, 1); };
+
+    // Scrolling that no drag began (a bounce, the program) leaves the header's text empty.
+    table->setContentOffset({0, -60});
+    list->scrollViewDidScroll(*table);
+    advance(1);
+    EXPECT_EQ(list->refreshLabel()->text(), "");
+
+    list->scrollViewWillBeginDragging(*table);
+    const struct {
+        double offset;
+        const char* text;
+        double turn;  // the arrow's cosine: -1 turned over, 1 at rest
+    } steps[] = {{-53, "release", turnedOver}, {-52, "pull", 1}, {-80, "release", turnedOver}, {-10, "pull", 1}};
+    for (const auto& s : steps) {
+        table->setContentOffset({0, s.offset});
+        list->scrollViewDidScroll(*table);
+        advance(1);
+        EXPECT_EQ(list->refreshLabel()->text(), s.text) << s.offset;
+        EXPECT_NEAR(arrowTurn(), s.turn, 1e-9) << s.offset;
+    }
+    list->scrollViewDidEndDragging(*table, false);
+    EXPECT_EQ(list->starts, 0);
+
+    // A re-layout moves the label 20 points in.
+    list->refreshLayoutWithInterfaceOrientation(1);
+    EXPECT_EQ(list->refreshLabel()->frame(), platform::Rect(20, 0, 768, 52));
+
+    list->startLoading();
+    list->refresh();
+    advance(1.9);
+    EXPECT_EQ(list->stops, 0);
+    EXPECT_TRUE(list->isLoading());
+    advance(0.2);
+    EXPECT_EQ(list->stops, 1);
+    EXPECT_FALSE(list->isLoading());
 }
 
 class SearchScreenTest : public ScreenFixture {
