@@ -313,6 +313,13 @@ TEST_F(ScannerScreensTest, AlbumPicturesTakeTheSameRoutes) {
     auto failed = std::dynamic_pointer_cast<LMZXingScanFailedViewController>(top());
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(scanner->captureSession(), nullptr);
+    // The failure screen has no page of its own: its light grey picture, text and button lie on the
+    // popover's dark ground.
+    {
+        auto shot = window->snapshotImage();
+        Point empty = failed->view()->convertPointToView({20, 30}, nullptr);
+        EXPECT_LT(shot->pixelAt(static_cast<int>(empty.x), static_cast<int>(empty.y)).red(), 0.3);
+    }
     failed->retryButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
     advance(0.5);
     EXPECT_EQ(top(), scanner);
