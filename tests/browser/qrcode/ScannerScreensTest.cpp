@@ -330,6 +330,8 @@ TEST_F(ScannerScreensTest, AlbumPicturesTakeTheSameRoutes) {
     pick("url.png");
     EXPECT_EQ(owner->opened, std::vector<std::string>{kUrl});
     EXPECT_EQ(top(), scanner);
+    // A picked picture does not restart the camera: that waits until the scanner screen shows again.
+    EXPECT_EQ(scanner->captureSession(), nullptr);
 
     // Closing the picker by a touch outside restarts the camera.
     scanner->albumButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
@@ -354,6 +356,16 @@ TEST_F(ScannerScreensTest, AlbumPicturesTakeTheSameRoutes) {
     ASSERT_NE(scanner->captureSession(), nullptr);
     EXPECT_TRUE(scanner->captureSession()->isRunning());
     EXPECT_EQ(count(1), 4);
+
+    // The scanner going away takes the picker's popover with it.
+    scanner->albumButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    advance(0.5);
+    auto pickerPopover = scanner->popover();
+    ASSERT_NE(pickerPopover, nullptr);
+    popover->dismissPopoverAnimated(false);
+    advance(0.5);
+    EXPECT_EQ(scanner->popover(), nullptr);
+    EXPECT_FALSE(pickerPopover->isPopoverVisible());
 }
 
 }  // namespace
