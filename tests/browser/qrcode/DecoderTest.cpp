@@ -88,6 +88,7 @@ TEST_F(DecoderTest, CropAndScaleStillFindTheCode) {
               "http://www.example.com/crop");
     EXPECT_EQ(decoder->subsetWidth(), 360u);
     EXPECT_FALSE(decoder->syncDecodeImage(picture, platform::Rect(0, 0, 440, 720)).has_value());
+    EXPECT_FALSE(decoder->resultString().has_value());  // the earlier find does not linger
 }
 
 TEST_F(DecoderTest, AsynchronousReportsAfterTheCallReturned) {
