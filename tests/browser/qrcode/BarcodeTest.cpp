@@ -261,6 +261,7 @@ TEST_F(BarcodeTest, Code128SetsSwitchesAndChecksum) {
     EXPECT_EQ(symbols(barcode.getDigit128("AB12345"))[3], symbols(barcode.getDigit128("1"))[1]);
 
     EXPECT_EQ(barcode.getDigit128("a\tb"), "");
+    EXPECT_EQ(barcode.getDigit128(std::string("a\x7F") + "b"), "");  // DEL lies outside 0x20-0x7E
     EXPECT_EQ(barcode.getDigit128("caf\xC3\xA9"), "");
 }
 
