@@ -91,6 +91,18 @@ TEST_F(DecoderTest, CropAndScaleStillFindTheCode) {
     EXPECT_FALSE(decoder->resultString().has_value());  // the earlier find does not linger
 }
 
+// The generated code has transparent light modules and margin: they read as white paper, so a picture
+// like it decodes as it looks on screen.
+TEST_F(DecoderTest, TransparentPixelsReadAsPaper) {
+    browser::Barcode barcode;
+    barcode.setupQRCode("http://www.example.com/paper");
+    auto image = barcode.qRBarcode();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->pixelAt(0, 0).alpha(), 0.0);
+    auto decoder = Decoder::create({browser::FormatReader::QRCode});
+    EXPECT_EQ(decoder->syncDecodeImage(image).value_or(""), "http://www.example.com/paper");
+}
+
 TEST_F(DecoderTest, AsynchronousReportsAfterTheCallReturned) {
     auto recorder = std::make_shared<Recorder>();
     auto decoder = Decoder::create({browser::FormatReader::QRCode}, recorder);
