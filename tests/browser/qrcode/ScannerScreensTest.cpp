@@ -28,6 +28,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/StringDrawing.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "tests/browser/qrcode/QRTestImages.h"
 #include "tests/platform/ui/controllers/UiFixture.h"
@@ -135,6 +136,16 @@ protected:
 
     std::shared_ptr<ViewController> top() const { return nav->topViewController(); }
 
+    // The screen's text view holding `text` is tall enough for all of it (the text view does not scroll).
+    static bool showsWholeText(View& screen, const std::string& text) {
+        for (auto& sub : screen.subviews()) {
+            auto textView = std::dynamic_pointer_cast<TextView>(sub);
+            if (textView && textView->text() == text)
+                return textView->frame().height() >= textView->contentSize().height;
+        }
+        return false;
+    }
+
     static int count(int control) {
         const auto& dict = ModuleOperationStatistics::getInstance()->rootStatisticsDict();
         return static_cast<int>(
@@ -188,6 +199,7 @@ TEST_F(ScannerScreensTest, RefusedTextGoesToTheResultScreenWithItsOwnCode) {
     advance(0.5);
     EXPECT_EQ(scanner->captureSession(), nullptr);  // paused under the result screen
     EXPECT_EQ(windowCode("result"), kSentence);
+    EXPECT_TRUE(showsWholeText(*result->view(), kSentence));
 
     result->searchButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(owner->searched, std::vector<std::string>{kSentence});
@@ -211,6 +223,7 @@ TEST_F(ScannerScreensTest, GuideScreenShowsTheAddressAndSavesIt) {
     EXPECT_EQ(guide->qrText(), kAddress);
     EXPECT_EQ(guide->qrImageView()->frame().size, Size(185, 185));
     EXPECT_EQ(windowCode("guide"), kAddress);
+    EXPECT_TRUE(showsWholeText(*guide->view(), kAddress));
 
     struct Case {
         ALAuthorizationStatus access;
