@@ -18,8 +18,6 @@ std::shared_ptr<LMZXingScanFailedViewController> LMZXingScanFailedViewController
 
 void LMZXingScanFailedViewController::viewDidLoad() {
     LMZXingBaseViewController::viewDidLoad();
-    // A light page under the black and grey texts (the popover's own background is dark).
-    view()->setBackgroundColor(Color::whiteColor());
     createViews();
     navigationItem()->setLeftBarButtonItem(BarButtonItem::create(backButton()));
 }

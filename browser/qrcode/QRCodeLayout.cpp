@@ -46,6 +46,10 @@ std::shared_ptr<TextView> addText(View& view, const std::string& text, double y,
     textView->setText(text);
     textView->setEditable(false);
     textView->setTextAlignment(TextAlignment::Left);
+    // The text view draws inside its own insets and does not scroll: where the fitted height would cut
+    // the text off, it grows to show the whole text.
+    const double whole = textView->contentSize().height;
+    if (whole > textView->frame().height()) textView->setFrame(Rect(5, y, 280, whole));
     view.addSubview(textView);
     return textView;
 }

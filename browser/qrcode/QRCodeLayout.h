@@ -22,7 +22,8 @@ std::shared_ptr<platform::ImageView> addQRImage(platform::View& view, const std:
                                                 double y);
 // "二维码信息：" at (10, y, 280, fitted height), bold 16 points.
 std::shared_ptr<platform::Label> addInfoLabel(platform::View& view, double y);
-// The text at (5, y), 280 wide, fitted to 280 x 1000 plus `extraHeight`.
+// The text at (5, y), 280 wide, fitted to 280 x 1000 plus `extraHeight`, and never lower than the whole
+// text needs inside the text view's insets.
 std::shared_ptr<platform::TextView> addText(platform::View& view, const std::string& text, double y,
                                             double fontSize, double extraHeight);
 

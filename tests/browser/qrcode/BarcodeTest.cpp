@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 #include "browser/qrcode/Barcode.h"
 #include "browser/qrcode/FileManager.h"
@@ -160,6 +161,11 @@ TEST_F(BarcodeTest, UnwritableFileStillGivesThisTextsPicture) {
     ASSERT_TRUE(e.encode(browser::QREncoder::LevelM, 0, true, -1, "x", 0));
     browser::QRDrawPNG writer;
     EXPECT_EQ(writer.draw((home() + "/no/such/folder/x.png").c_str(), 10, e.symbolSize, e.modules), 1);
+
+    // A file that takes no bytes: the PNG writer's own write error answers 1 and the process goes on.
+    auto large = std::make_unique<browser::QREncoder>();
+    ASSERT_TRUE(large->encode(browser::QREncoder::LevelM, 0, true, -1, std::string(2000, 'x').c_str(), 0));
+    EXPECT_EQ(writer.draw("/dev/full", 10, large->symbolSize, large->modules), 1);
 }
 
 TEST_F(BarcodeTest, ATextWithAZeroByteGivesNoPicture) {
@@ -261,6 +267,7 @@ TEST_F(BarcodeTest, Code128SetsSwitchesAndChecksum) {
     EXPECT_EQ(symbols(barcode.getDigit128("AB12345"))[3], symbols(barcode.getDigit128("1"))[1]);
 
     EXPECT_EQ(barcode.getDigit128("a\tb"), "");
+    EXPECT_EQ(barcode.getDigit128(std::string("a\x7F") + "b"), "");  // DEL lies outside 0x20-0x7E
     EXPECT_EQ(barcode.getDigit128("caf\xC3\xA9"), "");
 }
 

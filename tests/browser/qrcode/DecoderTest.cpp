@@ -88,6 +88,19 @@ TEST_F(DecoderTest, CropAndScaleStillFindTheCode) {
               "http://www.example.com/crop");
     EXPECT_EQ(decoder->subsetWidth(), 360u);
     EXPECT_FALSE(decoder->syncDecodeImage(picture, platform::Rect(0, 0, 440, 720)).has_value());
+    EXPECT_FALSE(decoder->resultString().has_value());  // the earlier find does not linger
+}
+
+// The generated code has transparent light modules and margin: they read as white paper, so a picture
+// like it decodes as it looks on screen.
+TEST_F(DecoderTest, TransparentPixelsReadAsPaper) {
+    browser::Barcode barcode;
+    barcode.setupQRCode("http://www.example.com/paper");
+    auto image = barcode.qRBarcode();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->pixelAt(0, 0).alpha(), 0.0);
+    auto decoder = Decoder::create({browser::FormatReader::QRCode});
+    EXPECT_EQ(decoder->syncDecodeImage(image).value_or(""), "http://www.example.com/paper");
 }
 
 TEST_F(DecoderTest, AsynchronousReportsAfterTheCallReturned) {

@@ -143,6 +143,11 @@ TEST(QREncoder, SegmentationMergesWhereItSavesBits) {
         // Lower-case with a few digits: one byte block.
         {"www.example.com/a1", {{QREncoder::ModeByte, 18}}},
         {"0123456789", {{QREncoder::ModeNumeric, 10}}},
+        // A lone letter between bytes and digits joins the byte block in front, or behind.
+        {"aA111", {{QREncoder::ModeByte, 2}, {QREncoder::ModeNumeric, 3}}},
+        {"111Az", {{QREncoder::ModeNumeric, 3}, {QREncoder::ModeByte, 2}}},
+        // Byte blocks on both sides take in the short runs between them.
+        {"a1111111Az", {{QREncoder::ModeByte, 10}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -168,10 +173,15 @@ TEST(QREncoder, UTF8TextIsByteModeUnlessTheCallerSaysShiftJis) {
     ASSERT_EQ(e->blockCount, 1);
     EXPECT_EQ(e->blockModes[0], QREncoder::ModeKanji);
     EXPECT_EQ(e->dataBitCount, 4 + 8 + 26 + 4);
-    // The standard's examples: 0x935F -> 0xD9F, 0xE4AA -> 0x1AAA.
-    unsigned first = (static_cast<unsigned>(e->dataCodewords[1] & 0x0F) << 9) | (e->dataCodewords[2] << 1) |
-                     (e->dataCodewords[3] >> 7);
-    EXPECT_EQ(first, 0xD9Fu);
+    // The standard's examples: 0x935F -> 0xD9F, 0xE4AA -> 0x1AAA (after mode and count, 13 bits each).
+    auto bits = [&](int from, int count) {
+        unsigned v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = (v << 1) | ((e->dataCodewords[i / 8] >> (7 - i % 8)) & 1);
+        return v;
+    };
+    EXPECT_EQ(bits(12, 13), 0xD9Fu);
+    EXPECT_EQ(bits(25, 13), 0x1AAAu);
 }
 
 TEST(QREncoder, AutomaticMaskHasTheLowestPenaltyAndTheLowerNumberOnATie) {

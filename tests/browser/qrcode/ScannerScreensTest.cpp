@@ -28,6 +28,7 @@
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/PopoverController.h"
 #include "platform/ui/StringDrawing.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewAnimation.h"
 #include "tests/browser/qrcode/QRTestImages.h"
 #include "tests/platform/ui/controllers/UiFixture.h"
@@ -135,6 +136,16 @@ protected:
 
     std::shared_ptr<ViewController> top() const { return nav->topViewController(); }
 
+    // The screen's text view holding `text` is tall enough for all of it (the text view does not scroll).
+    static bool showsWholeText(View& screen, const std::string& text) {
+        for (auto& sub : screen.subviews()) {
+            auto textView = std::dynamic_pointer_cast<TextView>(sub);
+            if (textView && textView->text() == text)
+                return textView->frame().height() >= textView->contentSize().height;
+        }
+        return false;
+    }
+
     static int count(int control) {
         const auto& dict = ModuleOperationStatistics::getInstance()->rootStatisticsDict();
         return static_cast<int>(
@@ -188,6 +199,7 @@ TEST_F(ScannerScreensTest, RefusedTextGoesToTheResultScreenWithItsOwnCode) {
     advance(0.5);
     EXPECT_EQ(scanner->captureSession(), nullptr);  // paused under the result screen
     EXPECT_EQ(windowCode("result"), kSentence);
+    EXPECT_TRUE(showsWholeText(*result->view(), kSentence));
 
     result->searchButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
     EXPECT_EQ(owner->searched, std::vector<std::string>{kSentence});
@@ -211,6 +223,7 @@ TEST_F(ScannerScreensTest, GuideScreenShowsTheAddressAndSavesIt) {
     EXPECT_EQ(guide->qrText(), kAddress);
     EXPECT_EQ(guide->qrImageView()->frame().size, Size(185, 185));
     EXPECT_EQ(windowCode("guide"), kAddress);
+    EXPECT_TRUE(showsWholeText(*guide->view(), kAddress));
 
     struct Case {
         ALAuthorizationStatus access;
@@ -313,6 +326,13 @@ TEST_F(ScannerScreensTest, AlbumPicturesTakeTheSameRoutes) {
     auto failed = std::dynamic_pointer_cast<LMZXingScanFailedViewController>(top());
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(scanner->captureSession(), nullptr);
+    // The failure screen has no page of its own: its light grey picture, text and button lie on the
+    // popover's dark ground.
+    {
+        auto shot = window->snapshotImage();
+        Point empty = failed->view()->convertPointToView({20, 30}, nullptr);
+        EXPECT_LT(shot->pixelAt(static_cast<int>(empty.x), static_cast<int>(empty.y)).red(), 0.3);
+    }
     failed->retryButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
     advance(0.5);
     EXPECT_EQ(top(), scanner);
@@ -323,6 +343,8 @@ TEST_F(ScannerScreensTest, AlbumPicturesTakeTheSameRoutes) {
     pick("url.png");
     EXPECT_EQ(owner->opened, std::vector<std::string>{kUrl});
     EXPECT_EQ(top(), scanner);
+    // A picked picture does not restart the camera: that waits until the scanner screen shows again.
+    EXPECT_EQ(scanner->captureSession(), nullptr);
 
     // Closing the picker by a touch outside restarts the camera.
     scanner->albumButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
@@ -347,6 +369,16 @@ TEST_F(ScannerScreensTest, AlbumPicturesTakeTheSameRoutes) {
     ASSERT_NE(scanner->captureSession(), nullptr);
     EXPECT_TRUE(scanner->captureSession()->isRunning());
     EXPECT_EQ(count(1), 4);
+
+    // The scanner going away takes the picker's popover with it.
+    scanner->albumButton()->sendActionsForControlEvents(ControlEventTouchUpInside);
+    advance(0.5);
+    auto pickerPopover = scanner->popover();
+    ASSERT_NE(pickerPopover, nullptr);
+    popover->dismissPopoverAnimated(false);
+    advance(0.5);
+    EXPECT_EQ(scanner->popover(), nullptr);
+    EXPECT_FALSE(pickerPopover->isPopoverVisible());
 }
 
 }  // namespace
