@@ -237,18 +237,24 @@ TEST_F(BrowserPageTest, APageWithALinkInItsScriptReachesTheFactoryAndABackIsNotS
                                               "<html><head><title>video</title><script>var u=\"" + link +
                                                   "\";</script></head><body>v</body></html>",
                                               "text/html; charset=utf-8"));
-    server.route("/plain",
-                 HTTPResponse::text(200, "<html><head><title>plain</title></head><body>p</body></html>",
-                                    "text/html; charset=utf-8"));
+    server.route("/plain", HTTPResponse::text(200,
+                                              "<html><head><title>plain</title></head><body>"
+                                              "<a id=\"go\" href=\"/video\">v</a></body></html>",
+                                              "text/html; charset=utf-8"));
     VXBrowserViewController::setOutOpenURL(server.url("/plain"));
     auto browser = showBrowser(false);
     ASSERT_TRUE(runUntil([&] { return browser->m_nDidFinishLoadCount >= 1; }));
     EXPECT_TRUE(factoryCalls.empty());
 
-    // A link click: the history gets the title of the page being left.
-    browser->webView()->stringByEvaluatingJavaScriptFromString("location.href='" + server.url("/video") +
-                                                               "'");
+    // A link click: the history gets the title of the page being left and the address being opened.
+    browser->webView()->stringByEvaluatingJavaScriptFromString("document.getElementById('go').click()");
     ASSERT_TRUE(runUntil([&] { return !factoryCalls.empty(); }));
+    const auto visited = VXBrowseHistoryViewController::sharedVXBrowseHistoryViewController()
+                             ->browseHistoryModel()
+                             ->filterWithString(server.url("/video"));
+    ASSERT_EQ(visited.size(), 1u);
+    EXPECT_EQ(visited[0]->name(), "plain");
+    EXPECT_EQ(visited[0]->url(), server.url("/video"));
     EXPECT_EQ(factoryCalls[0].links, std::vector<std::string>{link});
     EXPECT_EQ(factoryCalls[0].index, 0u);
     EXPECT_EQ(browser->m_nBrowserStatus, WEB_BROWSER_STATUS_PLAYING);
