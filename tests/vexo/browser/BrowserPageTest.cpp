@@ -373,13 +373,19 @@ TEST_F(BrowserPageTest, TheTelevisionHandBackPlaysTheRecordFromItsTruncatedTime)
     remote->setMediaName("film.mp4", server.url("/film.mp4"), 0);
     remote->didReceivePlayInfo(platform::Value::dictionary(
         {{"61454", platform::Value("600000;12900;0;" + server.url("/film.mp4"))}}));
-    // Covered and shown again twice: the observations are registered anew, each once.
-    for (int i = 0; i < 2; ++i) {
-        navigation->pushViewController(VXViewController::create(), false);
+    // Covered and shown again: the observations are registered anew, each once, so the number of
+    // observers stays as it was after the first cover (a second play would be refused anyway).
+    auto center = platform::NotificationCenter::defaultCenter();
+    auto cover = VXViewController::create();
+    std::size_t observers = 0;
+    for (int i = 0; i < 3; ++i) {
+        navigation->pushViewController(cover, false);
         advance(1);
         navigation->popViewControllerAnimated(false);
         advance(1);
+        if (i == 0) observers = center->observerCount();
     }
+    EXPECT_EQ(center->observerCount(), observers);
     platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_playnscreenstatus);
     ASSERT_EQ(factoryCalls.size(), 1u) << "one observation: one play";
     EXPECT_EQ(record->playbackProgress(), 12);
