@@ -302,6 +302,8 @@ TEST_F(BrowserPageTest, TheFirstAppearanceLoadsTheHomeSettingOnceAndTheHostAddre
     VXPreferencesSetup setup;
     setup.setWebHomeUrl(platform::Value(server.url("/home")));
     setup.save();
+    // An empty address from the host is no address: the first appearance still opens the home page.
+    VXBrowserViewController::setOutOpenURL(std::string());
     auto browser = showBrowser(false);
     EXPECT_EQ(browser->addressText(), server.url("/home"));
     ASSERT_TRUE(runUntil([&] { return server.requests().size() >= 1; }));
