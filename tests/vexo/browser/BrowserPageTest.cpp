@@ -326,6 +326,8 @@ TEST_F(BrowserPageTest, TheFirstAppearanceLoadsTheHomeSettingOnceAndTheHostAddre
     auto offline = showBrowser(false);
     EXPECT_TRUE(offline->offlinePage()->superview());
     EXPECT_EQ(offline->m_nBrowserStatus, WEB_BROWSER_STATUS_ERROR) << "the offline page went up first";
+    EXPECT_FALSE(offline->webView()->isLoading()) << "nothing was asked of the web view";
+    EXPECT_EQ(offline->m_nDidStartLoadCount, 0);
     EXPECT_EQ(server.requests().size(), 1u);
     hideBrowser();
 
