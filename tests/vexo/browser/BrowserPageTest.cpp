@@ -24,6 +24,7 @@
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
 #include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VexoNet.h"
+#include "vexo/player/VXFFmpegPlayerViewController.h"
 #include "vexo/uikit/VXImage.h"
 
 using namespace vexo;
@@ -423,6 +424,42 @@ TEST_F(BrowserPageTest, LoadsWaitingForTheEngineLeaveTheBackgroundQueueFree) {
     ASSERT_TRUE(runUntil([&] { return !server.requests().empty(); }));
     EXPECT_EQ(server.requests()[0].path, "/waited");
     EXPECT_FALSE(browser->progressHUD()->isShowing());
+}
+
+// An address opened while the player screen is open closes the video, goes back to the browser and loads
+// once the player reports the end of its close, even when another screen covered the browser meanwhile.
+TEST_F(BrowserPageTest, AnAddressOpenedOverThePlayerLoadsWhenItsCloseEnds) {
+    FakeHTTPServer server;
+    server.route("/", HTTPResponse::text(200, "<html><title>t</title></html>", "text/html"));
+    auto made = std::make_shared<std::shared_ptr<VXFFmpegPlayerViewController>>();
+    VXBrowserViewController::setPlayerFactory(
+        [made](const std::vector<VXPlayEntry>&, std::uint32_t) -> std::shared_ptr<platform::ViewController> {
+            *made = VXFFmpegPlayerViewController::create();
+            return *made;
+        });
+    auto browser = showBrowser();
+    platform::NotificationCenter::defaultCenter()->postNotificationName(NotificationP2PInitComplete);
+    ASSERT_TRUE(runUntil([&] { return browser->bP2PInitFinished(); }));
+    browser->playVexoUrls({VXPlayEntry(std::string("vexo://1000|0123456789abcdef0123456789abcdef01234567|f.mp4|"))},
+                          0);
+    advance(1);
+    auto player = *made;
+    ASSERT_TRUE(player);
+    ASSERT_EQ(navigation->topViewController(), player);
+    ASSERT_FALSE(player->bClose());
+
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        VXNoti_OpenUrl, std::make_shared<std::string>(server.url("/opened")));
+    EXPECT_TRUE(player->bClose());
+    ASSERT_EQ(navigation->topViewController(), browser);
+    EXPECT_EQ(browser->addressText(), server.url("/opened"));
+    // Covered and shown again before the close has ended.
+    navigation->pushViewController(VXViewController::create(), false);
+    navigation->popViewControllerAnimated(false);
+    EXPECT_FALSE(player->bCloseFinished());
+    platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_VideoCloseDidFinished, player);
+    ASSERT_TRUE(runUntil([&] { return !server.requests().empty(); }));
+    EXPECT_EQ(server.requests()[0].path, "/opened");
 }
 
 TEST_F(BrowserPageTest, TheLoginStateSwapsTheAccountImageAndHandsTheSessionToTheCloud) {
