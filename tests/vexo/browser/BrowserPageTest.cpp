@@ -24,6 +24,7 @@
 #include "vexo/multiscreen/NScreenCtrlViewController.h"
 #include "vexo/netmodule/VXDownloadModel.h"
 #include "vexo/netmodule/VexoNet.h"
+#include "vexo/player/VXFFmpegPlayerViewController.h"
 #include "vexo/uikit/VXImage.h"
 
 using namespace vexo;
@@ -237,18 +238,24 @@ TEST_F(BrowserPageTest, APageWithALinkInItsScriptReachesTheFactoryAndABackIsNotS
                                               "<html><head><title>video</title><script>var u=\"" + link +
                                                   "\";</script></head><body>v</body></html>",
                                               "text/html; charset=utf-8"));
-    server.route("/plain",
-                 HTTPResponse::text(200, "<html><head><title>plain</title></head><body>p</body></html>",
-                                    "text/html; charset=utf-8"));
+    server.route("/plain", HTTPResponse::text(200,
+                                              "<html><head><title>plain</title></head><body>"
+                                              "<a id=\"go\" href=\"/video\">v</a></body></html>",
+                                              "text/html; charset=utf-8"));
     VXBrowserViewController::setOutOpenURL(server.url("/plain"));
     auto browser = showBrowser(false);
     ASSERT_TRUE(runUntil([&] { return browser->m_nDidFinishLoadCount >= 1; }));
     EXPECT_TRUE(factoryCalls.empty());
 
-    // A link click: the history gets the title of the page being left.
-    browser->webView()->stringByEvaluatingJavaScriptFromString("location.href='" + server.url("/video") +
-                                                               "'");
+    // A link click: the history gets the title of the page being left and the address being opened.
+    browser->webView()->stringByEvaluatingJavaScriptFromString("document.getElementById('go').click()");
     ASSERT_TRUE(runUntil([&] { return !factoryCalls.empty(); }));
+    const auto visited = VXBrowseHistoryViewController::sharedVXBrowseHistoryViewController()
+                             ->browseHistoryModel()
+                             ->filterWithString(server.url("/video"));
+    ASSERT_EQ(visited.size(), 1u);
+    EXPECT_EQ(visited[0]->name(), "plain");
+    EXPECT_EQ(visited[0]->url(), server.url("/video"));
     EXPECT_EQ(factoryCalls[0].links, std::vector<std::string>{link});
     EXPECT_EQ(factoryCalls[0].index, 0u);
     EXPECT_EQ(browser->m_nBrowserStatus, WEB_BROWSER_STATUS_PLAYING);
@@ -296,6 +303,8 @@ TEST_F(BrowserPageTest, TheFirstAppearanceLoadsTheHomeSettingOnceAndTheHostAddre
     VXPreferencesSetup setup;
     setup.setWebHomeUrl(platform::Value(server.url("/home")));
     setup.save();
+    // An empty address from the host is no address: the first appearance still opens the home page.
+    VXBrowserViewController::setOutOpenURL(std::string());
     auto browser = showBrowser(false);
     EXPECT_EQ(browser->addressText(), server.url("/home"));
     ASSERT_TRUE(runUntil([&] { return server.requests().size() >= 1; }));
@@ -318,6 +327,8 @@ TEST_F(BrowserPageTest, TheFirstAppearanceLoadsTheHomeSettingOnceAndTheHostAddre
     auto offline = showBrowser(false);
     EXPECT_TRUE(offline->offlinePage()->superview());
     EXPECT_EQ(offline->m_nBrowserStatus, WEB_BROWSER_STATUS_ERROR) << "the offline page went up first";
+    EXPECT_FALSE(offline->webView()->isLoading()) << "nothing was asked of the web view";
+    EXPECT_EQ(offline->m_nDidStartLoadCount, 0);
     EXPECT_EQ(server.requests().size(), 1u);
     hideBrowser();
 
@@ -367,13 +378,19 @@ TEST_F(BrowserPageTest, TheTelevisionHandBackPlaysTheRecordFromItsTruncatedTime)
     remote->setMediaName("film.mp4", server.url("/film.mp4"), 0);
     remote->didReceivePlayInfo(platform::Value::dictionary(
         {{"61454", platform::Value("600000;12900;0;" + server.url("/film.mp4"))}}));
-    // Covered and shown again twice: the observations are registered anew, each once.
-    for (int i = 0; i < 2; ++i) {
-        navigation->pushViewController(VXViewController::create(), false);
+    // Covered and shown again: the observations are registered anew, each once, so the number of
+    // observers stays as it was after the first cover (a second play would be refused anyway).
+    auto center = platform::NotificationCenter::defaultCenter();
+    auto cover = VXViewController::create();
+    std::size_t observers = 0;
+    for (int i = 0; i < 3; ++i) {
+        navigation->pushViewController(cover, false);
         advance(1);
         navigation->popViewControllerAnimated(false);
         advance(1);
+        if (i == 0) observers = center->observerCount();
     }
+    EXPECT_EQ(center->observerCount(), observers);
     platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_playnscreenstatus);
     ASSERT_EQ(factoryCalls.size(), 1u) << "one observation: one play";
     EXPECT_EQ(record->playbackProgress(), 12);
@@ -407,6 +424,42 @@ TEST_F(BrowserPageTest, LoadsWaitingForTheEngineLeaveTheBackgroundQueueFree) {
     ASSERT_TRUE(runUntil([&] { return !server.requests().empty(); }));
     EXPECT_EQ(server.requests()[0].path, "/waited");
     EXPECT_FALSE(browser->progressHUD()->isShowing());
+}
+
+// An address opened while the player screen is open closes the video, goes back to the browser and loads
+// once the player reports the end of its close, even when another screen covered the browser meanwhile.
+TEST_F(BrowserPageTest, AnAddressOpenedOverThePlayerLoadsWhenItsCloseEnds) {
+    FakeHTTPServer server;
+    server.route("/", HTTPResponse::text(200, "<html><title>t</title></html>", "text/html"));
+    auto made = std::make_shared<std::shared_ptr<VXFFmpegPlayerViewController>>();
+    VXBrowserViewController::setPlayerFactory(
+        [made](const std::vector<VXPlayEntry>&, std::uint32_t) -> std::shared_ptr<platform::ViewController> {
+            *made = VXFFmpegPlayerViewController::create();
+            return *made;
+        });
+    auto browser = showBrowser();
+    platform::NotificationCenter::defaultCenter()->postNotificationName(NotificationP2PInitComplete);
+    ASSERT_TRUE(runUntil([&] { return browser->bP2PInitFinished(); }));
+    browser->playVexoUrls({VXPlayEntry(std::string("vexo://1000|0123456789abcdef0123456789abcdef01234567|f.mp4|"))},
+                          0);
+    advance(1);
+    auto player = *made;
+    ASSERT_TRUE(player);
+    ASSERT_EQ(navigation->topViewController(), player);
+    ASSERT_FALSE(player->bClose());
+
+    platform::NotificationCenter::defaultCenter()->postNotificationName(
+        VXNoti_OpenUrl, std::make_shared<std::string>(server.url("/opened")));
+    EXPECT_TRUE(player->bClose());
+    ASSERT_EQ(navigation->topViewController(), browser);
+    EXPECT_EQ(browser->addressText(), server.url("/opened"));
+    // Covered and shown again before the close has ended.
+    navigation->pushViewController(VXViewController::create(), false);
+    navigation->popViewControllerAnimated(false);
+    EXPECT_FALSE(player->bCloseFinished());
+    platform::NotificationCenter::defaultCenter()->postNotificationName(VXNoti_VideoCloseDidFinished, player);
+    ASSERT_TRUE(runUntil([&] { return !server.requests().empty(); }));
+    EXPECT_EQ(server.requests()[0].path, "/opened");
 }
 
 TEST_F(BrowserPageTest, TheLoginStateSwapsTheAccountImageAndHandsTheSessionToTheCloud) {

@@ -131,8 +131,13 @@ TEST_F(RecentSearchesTest, ClearingRemovesTheKeyAndCancelKeepsIt) {
     tapItem(screen->clearAllButtonItem());
     auto sheet = screen->clearSheet();
     ASSERT_TRUE(sheet);
-    chooseInSheet(sheet, sheet->cancelButtonIndex());
+    // The tablet's sheet is cancelled by a tap outside it, which reaches the screen as the cancel button.
+    const platform::Rect bounds = window->bounds();
+    window->tap({bounds.minX() + 2, bounds.maxY() - 2});
+    advance(1);
+    ASSERT_FALSE(sheet->isVisible());
     EXPECT_EQ(stored(), (Strings{"two", "one"}));
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 2);
 
     tapItem(screen->clearAllButtonItem());
     sheet = screen->clearSheet();
