@@ -81,6 +81,35 @@ TEST_F(LoginFlowTest, CaptchaThenCodeSignsInAndFetchesTheAvatar) {
     center->removeObserversOwnedBy(this);
 }
 
+// A reply without an avatar address still starts the download, which fails on its own; the photo notice
+// then comes without an image, after the log-in has ended.
+TEST_F(LoginFlowTest, WithoutAnAvatarAddressThePhotoNoticeFollowsTheEndedLogIn) {
+    accounts->http().route("/intf.php", [&](const fakes::HTTPRequest&) {
+        auto reply = fakes::HTTPResponse::text(
+            200, "<r><errno>0</errno><user><qid>9</qid><head_pic></head_pic></user></r>");
+        reply.headers.emplace_back("Set-Cookie", "Q=q9y; path=/, T=t9x; path=/");
+        return reply;
+    });
+    int photoNotes = 0;
+    bool withImage = false, duringLogIn = false;
+    auto center = platform::NotificationCenter::defaultCenter();
+    center->addObserver(
+        KSAccountCenterUserPhotoChangedNotification, nullptr,
+        [&](const platform::Notification& n) {
+            ++photoNotes;
+            withImage = n.userInfo.contains(kKSAccountCenterUserPhoto);
+            duringLogIn = client()->checkActionType(KestoServicesManager::kActionLogin);
+        },
+        this);
+    ASSERT_TRUE(client()->loginWithUserName("u", passwordMD5, ""));
+    ASSERT_TRUE(waitForResults(1));
+    ASSERT_TRUE(runUntil([&] { return photoNotes == 1; }));
+    EXPECT_TRUE(client()->isLogin());
+    EXPECT_FALSE(withImage);
+    EXPECT_FALSE(duringLogIn);
+    center->removeObserversOwnedBy(this);
+}
+
 TEST_F(LoginFlowTest, AWrongCodeFailsAndFetchesAFreshCaptcha) {
     accounts->addUser("u", passwordMD5);
     accounts->setCaptcha("good", png(2));
