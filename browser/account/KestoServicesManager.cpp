@@ -369,7 +369,6 @@ bool KestoServicesManager::logout() {
     _currentAccount.reset();
     _downloadAfterUpload = false;
     clearAllActionType();
-    stopTimeOut();
     post(KSAccountCenterLoginStateChangedNotification,
          platform::Value::dictionary({{kKSAccountCenterLoginState, false}}));
     return true;

@@ -109,6 +109,22 @@ TEST_F(ServicesFrameTest, CancelClearsTheBitsAndTheReplyIsStillHandled) {
     EXPECT_EQ(client()->currentAccount()->TQValue, "T=t9x\nQ=q9y");
 }
 
+// The log-out's own delivery stops the time-out, not one a subscriber starts while hearing it.
+TEST_F(ServicesFrameTest, AnActionStartedWhileTheLogOutIsHeardStillTimesOut) {
+    signIn("u");
+    useSlowService(60);
+    recorder->onResult = [](const ResultData& result) {
+        if (result.type == KestoServicesManager::kActionLogout) client()->getCaptchaFromAction(1);
+    };
+    ASSERT_TRUE(client()->logout());
+    ASSERT_TRUE(runUntil([&] { return slow->requestCount() >= 1; }));
+    ASSERT_EQ(recorder->results.size(), 2u);
+    advance(30.1);
+    ASSERT_EQ(recorder->results.size(), 3u);
+    EXPECT_EQ(recorder->results[2].resultNo, kResultTimeOut);
+    EXPECT_TRUE(recorder->results[2].transport);
+}
+
 TEST_F(ServicesFrameTest, ARequestFailureClearsEveryBit) {
     useSlowService(60);
     ASSERT_TRUE(client()->registerWithEmail("e@x", passwordMD5, ""));
