@@ -103,7 +103,10 @@ TEST_F(ServicesFrameTest, CancelClearsTheBitsAndTheReplyIsStillHandled) {
     ASSERT_TRUE(runUntil([&] { return accounts->http().requestCount() >= 1; }));
     client()->cancel();
     EXPECT_EQ(client()->actionType(), 0);
+    // The cancel stopped the time-out too: nothing times out while the reply is on its way.
+    advance(31);
     ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(recorder->results.size(), 1u);
     EXPECT_EQ(recorder->results[0].resultNo, 0);
     EXPECT_TRUE(client()->isLogin());
     EXPECT_EQ(client()->currentAccount()->TQValue, "T=t9x\nQ=q9y");
