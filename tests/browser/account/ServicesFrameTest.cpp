@@ -172,7 +172,36 @@ public:
     void reportRequestFailedWithError(int code) override { failed.push_back(code); }
     std::vector<int> finished, failed;
 };
+
+// An action whose request cannot be built.
+class UnbuildableAction : public WebServicesAction {
+public:
+    using WebServicesAction::WebServicesAction;
+    const char* className() const override { return "UnbuildableAction"; }
+
+protected:
+    void parseResponse(const ServiceReply&) override {}
+};
 }  // namespace
+
+// A cancel before the action is handled stops nothing: the request still goes out and its reply is reported
+// as cancelled; a request that cannot be built is still reported as such.
+TEST_F(ServicesFrameTest, AnActionCancelledBeforeItIsHandledStillReports) {
+    useSlowService(0);
+    auto delegate = std::make_shared<ActionRecorder>();
+    auto action = std::make_shared<ActionGetCaptcha>(delegate, 1);
+    action->cancel();
+    action->handleAction();
+    ASSERT_TRUE(runUntil([&] { return !delegate->finished.empty(); }));
+    EXPECT_EQ(slow->requestCount(), 1u);
+    EXPECT_EQ(delegate->finished, std::vector<int>{kResultActionCancelled});
+
+    auto unbuildable = std::make_shared<UnbuildableAction>(delegate);
+    unbuildable->cancel();
+    unbuildable->handleAction();
+    ASSERT_TRUE(runUntil([&] { return delegate->finished.size() == 2; }));
+    EXPECT_EQ(delegate->finished[1], kResultRequestNotBuilt);
+}
 
 TEST_F(ServicesFrameTest, ACancelledActionStopsItsRequestAndReports917OnlyIfTheClientStillCallsIt) {
     useSlowService(0.3);
