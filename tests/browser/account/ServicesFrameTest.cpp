@@ -2,6 +2,9 @@
 // subscriber present when delivery began, cancel, request failures, and reports the client makes itself.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "browser/account/AccountActions.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/UserDefaults.h"
@@ -68,6 +71,62 @@ TEST_F(ServicesFrameTest, TwoKindsUnansweredTimeOutTogether) {
     EXPECT_TRUE(recorder->results[0].transport);
     EXPECT_EQ(client()->actionType(), 0);
     EXPECT_FALSE(client()->isLogin());
+}
+
+// The time-out lets the running actions go, and with them their requests: a log-in reply the service sends
+// afterwards signs nobody in.
+TEST_F(ServicesFrameTest, AReplyAfterTheTimeOutReachesNobody) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false, answered = false;
+        void release() {
+            std::lock_guard lock(mutex);
+            open = true;
+            opened.notify_all();
+        }
+        bool hasAnswered() {
+            std::lock_guard lock(mutex);
+            return answered;
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    struct ReleaseOnExit {
+        std::shared_ptr<Gate> gate;
+        ~ReleaseOnExit() { gate->release(); }
+    } releaseOnExit{gate};
+    fakes::FakeHTTPServer held;
+    held.setDefaultHandler([gate](const fakes::HTTPRequest& request) {
+        if (request.queryValue("method") == "UserIntf.getCaptcha") {
+            fakes::HTTPResponse reply;
+            reply.headers = {{"Sc", "sc-late"}};
+            reply.body = "image";
+            return reply;
+        }
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        gate->answered = true;
+        auto reply = fakes::HTTPResponse::text(
+            200, "<r><errno>0</errno><user><qid>9</qid><head_pic></head_pic></user></r>");
+        reply.headers.emplace_back("Set-Cookie", "Q=q9y; path=/, T=t9x; path=/");
+        return reply;
+    });
+    platform::UserDefaults::standardUserDefaults()->setString(held.url("/intf.php?"),
+                                                              kAccountLoginServiceURLKey);
+    ASSERT_TRUE(client()->loginWithUserName("u", passwordMD5, ""));
+    ASSERT_TRUE(runUntil([&] { return held.requestCount() >= 1; }));
+    advance(30.1);
+    ASSERT_EQ(recorder->results.size(), 1u);
+    EXPECT_EQ(recorder->results[0].resultNo, kResultTimeOut);
+    gate->release();
+    ASSERT_TRUE(runUntil([&] { return gate->hasAnswered(); }));
+    // The log-in reply was sent before this request: its result comes after what that reply could cause.
+    ASSERT_TRUE(client()->getCaptchaFromAction(1));
+    ASSERT_TRUE(waitForResults(2));
+    EXPECT_EQ(recorder->results.size(), 2u);
+    EXPECT_EQ(recorder->results[1].type, KestoServicesManager::kActionGetCaptcha);
+    EXPECT_FALSE(client()->isLogin());
+    held.stop();
 }
 
 TEST_F(ServicesFrameTest, EveryoneSubscribedWhenDeliveryBeganHearsTheResult) {
