@@ -319,10 +319,6 @@ void KestoServicesManager::uploadAvatarFinishedWithResult(const ResultData& resu
 
 void KestoServicesManager::updateUserAvatar() {
     if (!_currentAccount) return;
-    if (_currentAccount->avatarUrl.empty()) {
-        downloadFinishedWithResult(platform::URLErrorBadURL, std::nullopt);
-        return;
-    }
     _imageHelper =
         std::make_shared<ImageDownloadHelper>(_currentAccount->avatarUrl + "?from=Rivuzad", weak_from_this());
     _imageHelper->download();
@@ -373,7 +369,6 @@ bool KestoServicesManager::logout() {
     _currentAccount.reset();
     _downloadAfterUpload = false;
     clearAllActionType();
-    stopTimeOut();
     post(KSAccountCenterLoginStateChangedNotification,
          platform::Value::dictionary({{kKSAccountCenterLoginState, false}}));
     return true;

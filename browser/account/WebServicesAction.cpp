@@ -71,7 +71,8 @@ std::optional<platform::URLRequest> WebServicesAction::generateRequest() {
 }
 
 void WebServicesAction::handleAction() {
-    if (_cancelled) return;
+    // A cancel made before this call does not stop the request: its reply is then reported as cancelled.
+    const bool cancelledBefore = _cancelled;
     auto request = generateRequest();
     std::weak_ptr<WebServicesAction> weak = shared_from_this();
     if (!request) {
@@ -79,7 +80,6 @@ void WebServicesAction::handleAction() {
         auto self = shared_from_this();
         platform::performOnMainThread(
             [self] {
-                if (self->_cancelled) return;
                 self->_result = std::make_shared<ResultData>(kResultRequestNotBuilt,
                                                              accountText("KLOruID_Code_Err"), self->_type);
                 self->actionFinished();
@@ -88,9 +88,11 @@ void WebServicesAction::handleAction() {
         return;
     }
     platform::performOnMainThread(
-        [weak, request = std::move(*request)] {
+        [weak, cancelledBefore, request = std::move(*request)] {
             auto self = weak.lock();
-            if (!self || self->_cancelled) return;
+            // A cancel made while the start waited for the main thread stops it, as it would stop a request
+            // already sent.
+            if (!self || (self->_cancelled && !cancelledBefore)) return;
             self->_request = platform::URLConnection::create(request, self, true);
         },
         false);

@@ -76,6 +76,11 @@ TEST_F(AccountProtocolTest, XMLReplies) {
         EXPECT_EQ(reply.errorMsg, c.message) << c.text;
     }
     EXPECT_EQ(readXMLReply(cases[0].text).fields["user/qid"], "7");
+    // The reply's text ends at its first zero byte.
+    ServiceReply padded;
+    padded.body = platform::Data::fromString(std::string("<r><errno>0</errno></r>\0trailing", 32));
+    EXPECT_EQ(padded.text(), "<r><errno>0</errno></r>");
+    EXPECT_EQ(readXMLReply(padded.text()).resultNo, 0);
     EXPECT_EQ(WebTransitErrorFactory::errorMsgForErrorNumber(5012, "busy"), "网络繁忙，请稍候重试");
     EXPECT_EQ(WebTransitErrorFactory::errorMsgForErrorNumber(5013, "other"), "other");
 }

@@ -2,6 +2,10 @@
 // the pending flag, the stop state, damaged replies, and backup versions.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "browser/account/BookmarkSyncActions.h"
 #include "browser/account/SqliteAssist.h"
 #include "platform/base/Log.h"
@@ -241,6 +245,53 @@ TEST_F(CloudSyncTest, ADownloadAskedForWhileEditsWaitUploadsThemFirst) {
     EXPECT_EQ(all[2].path, "/download.php");
     EXPECT_EQ(account_test::titlesIn(netDB()), (std::vector<std::string>{"old", "new"}));
     EXPECT_FALSE(client()->dataUploadPending());
+    EXPECT_EQ(client()->actionType(), 0);
+}
+
+// Edits made while that upload is on its way go up in a second upload before the download; the finished
+// upload's entry leaves the action table without taking the second upload with it.
+TEST_F(CloudSyncTest, AnEditDuringTheUploadBeforeADownloadIsUploadedToo) {
+    signIn();
+    serveDatabase({{1, 0, false, "old", "http://o"}});
+    ASSERT_EQ(download(), 0);
+    edit({"old", "new"});
+    // The service holds its answer to the first upload until the test opens the gate.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        void release() {
+            std::lock_guard lock(mutex);
+            open = true;
+            opened.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    struct ReleaseOnExit {
+        std::shared_ptr<Gate> gate;
+        ~ReleaseOnExit() { gate->release(); }
+    } releaseOnExit{gate};
+    auto uploads = std::make_shared<std::atomic<int>>(0);
+    profile->http().route("/upload.php", [gate, uploads](const fakes::HTTPRequest&) {
+        if ((*uploads)++ == 0) {
+            std::unique_lock lock(gate->mutex);
+            gate->opened.wait(lock, [&] { return gate->open; });
+        }
+        return fakes::HTTPResponse::text(200, "result=0\r\nmsg=ok\r\n");
+    });
+    std::size_t before = recorder->results.size();
+    ASSERT_TRUE(client()->downloadNetBookMark());
+    ASSERT_TRUE(runUntil([&] { return uploads->load() == 1; }));
+    edit({"old", "new", "newer"});
+    gate->release();
+    ASSERT_TRUE(waitForResults(before + 1));
+    EXPECT_EQ(recorder->results.size(), before + 1);
+    EXPECT_EQ(recorder->results.back().type, KestoServicesManager::kActionDownloadBookmark);
+    EXPECT_FALSE(recorder->results.back().transport);
+    std::vector<std::string> paths;
+    for (const auto& r : profile->http().requests()) paths.push_back(r.path);
+    EXPECT_EQ(paths,
+              (std::vector<std::string>{"/download.php", "/upload.php", "/upload.php", "/download.php"}));
     EXPECT_EQ(client()->actionType(), 0);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <libxml/xmlerror.h>
 
+#include "browser/account/WebServicesAction.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Image.h"
@@ -81,6 +82,35 @@ TEST_F(LoginFlowTest, CaptchaThenCodeSignsInAndFetchesTheAvatar) {
     center->removeObserversOwnedBy(this);
 }
 
+// A reply without an avatar address still starts the download, which fails on its own; the photo notice
+// then comes without an image, after the log-in has ended.
+TEST_F(LoginFlowTest, WithoutAnAvatarAddressThePhotoNoticeFollowsTheEndedLogIn) {
+    accounts->http().route("/intf.php", [&](const fakes::HTTPRequest&) {
+        auto reply = fakes::HTTPResponse::text(
+            200, "<r><errno>0</errno><user><qid>9</qid><head_pic></head_pic></user></r>");
+        reply.headers.emplace_back("Set-Cookie", "Q=q9y; path=/, T=t9x; path=/");
+        return reply;
+    });
+    int photoNotes = 0;
+    bool withImage = false, duringLogIn = false;
+    auto center = platform::NotificationCenter::defaultCenter();
+    center->addObserver(
+        KSAccountCenterUserPhotoChangedNotification, nullptr,
+        [&](const platform::Notification& n) {
+            ++photoNotes;
+            withImage = n.userInfo.contains(kKSAccountCenterUserPhoto);
+            duringLogIn = client()->checkActionType(KestoServicesManager::kActionLogin);
+        },
+        this);
+    ASSERT_TRUE(client()->loginWithUserName("u", passwordMD5, ""));
+    ASSERT_TRUE(waitForResults(1));
+    ASSERT_TRUE(runUntil([&] { return photoNotes == 1; }));
+    EXPECT_TRUE(client()->isLogin());
+    EXPECT_FALSE(withImage);
+    EXPECT_FALSE(duringLogIn);
+    center->removeObserversOwnedBy(this);
+}
+
 TEST_F(LoginFlowTest, AWrongCodeFailsAndFetchesAFreshCaptcha) {
     accounts->addUser("u", passwordMD5);
     accounts->setCaptcha("good", png(2));
@@ -136,6 +166,63 @@ TEST_F(LoginFlowTest, ServiceRepliesTheClientCannotUse) {
     }
 }
 
+TEST_F(LoginFlowTest, RegistrationAndItsCaptchaGoToTheRegistrationHost) {
+    fakes::FakeHTTPServer registration;
+    registration.setDefaultHandler([](const fakes::HTTPRequest& request) {
+        if (request.queryValue("method") == "UserIntf.getCaptcha") {
+            fakes::HTTPResponse reply;
+            reply.headers = {{"Content-Type", "image/png"}, {"Sc", "reg-sc"}};
+            reply.body = "captcha bytes";
+            return reply;
+        }
+        return fakes::HTTPResponse::text(
+            200, "<r><errno>0</errno><user><qid>77</qid><head_pic>http://h/p.png</head_pic></user></r>");
+    });
+    platform::UserDefaults::standardUserDefaults()->setString(registration.url("/intf.php?"),
+                                                              kAccountRegisterServiceURLKey);
+    ASSERT_TRUE(client()->getCaptchaFromAction(2));
+    ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(client()->sc(), "reg-sc");
+    ASSERT_TRUE(client()->registerWithEmail("new@ab.com", passwordMD5, "c0de"));
+    ASSERT_TRUE(waitForResults(2));
+    EXPECT_EQ(recorder->results[1].type, KestoServicesManager::kActionRegister);
+    EXPECT_EQ(recorder->results[1].resultNo, 0);
+    auto sent = registration.requests().at(1);
+    ServiceQuery query{{"fields", "qid,username,loginemail,head_pic"},
+                       {"from", "Rivuzad"},
+                       {"head_type", "b"},
+                       {"is_keep_alive", "1"},
+                       {"loginemail", "new@ab.com"},
+                       {"method", "UserIntf.registerByEmail"},
+                       {"password", passwordMD5},
+                       {"sc", "reg-sc"},
+                       {"uc", "c0de"},
+                       {"v", "1.0"}};
+    EXPECT_EQ(sent.target, "/intf.php?" + joinQuery(query) + "&sig=" + signatureForQuery(query));
+    EXPECT_EQ(accounts->http().requestCount(), 0u);
+    // Registration fills the account but does not sign in.
+    EXPECT_FALSE(client()->isLogin());
+    auto account = client()->currentAccount();
+    EXPECT_EQ(account->userName, "new@ab.com");
+    EXPECT_EQ(account->email, "new@ab.com");
+    EXPECT_EQ(account->qid, "77");
+    EXPECT_EQ(account->avatarUrl, "http://h/p.png");
+    registration.stop();
+}
+
+TEST_F(LoginFlowTest, ALogInWhileSignedInKeepsTheStateUntilItsReply) {
+    signIn("u");
+    accounts->setNextReply(
+        "UserIntf.login",
+        fakes::HTTPResponse::text(200, "<r><errno>5001</errno><errmsg>wrong password</errmsg></r>"));
+    ASSERT_TRUE(client()->loginWithUserName("other", passwordMD5, ""));
+    EXPECT_EQ(client()->currentAccount()->userName, "other");
+    EXPECT_TRUE(client()->isLogin());
+    ASSERT_TRUE(waitForResults(2));
+    EXPECT_EQ(recorder->results[1].resultNo, 5001);
+    EXPECT_FALSE(client()->isLogin());
+}
+
 TEST_F(LoginFlowTest, AvatarUploadSendsTheFormTheServiceExpects) {
     signIn("u");
     auto image = png(4);
@@ -172,7 +259,11 @@ TEST_F(LoginFlowTest, LogoutDeliversAndForgetsTheAccount) {
     EXPECT_TRUE(recorder->results.empty());
     signIn("u");
     ASSERT_EQ(notes, 1);
+    // Subscribers hear the log-out while the account is still signed in.
+    bool signedInWhileHeard = false;
+    recorder->onResult = [&](const ResultData&) { signedInWhileHeard = client()->isLogin(); };
     EXPECT_TRUE(client()->logout());
+    EXPECT_TRUE(signedInWhileHeard);
     ASSERT_EQ(recorder->results.size(), 2u);
     EXPECT_EQ(recorder->results[1].type, KestoServicesManager::kActionLogout);
     EXPECT_EQ(recorder->results[1].action & KestoServicesManager::kActionLogout,

@@ -2,6 +2,9 @@
 // subscriber present when delivery began, cancel, request failures, and reports the client makes itself.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "browser/account/AccountActions.h"
 #include "platform/foundation/URLConnection.h"
 #include "platform/foundation/UserDefaults.h"
@@ -70,6 +73,62 @@ TEST_F(ServicesFrameTest, TwoKindsUnansweredTimeOutTogether) {
     EXPECT_FALSE(client()->isLogin());
 }
 
+// The time-out lets the running actions go, and with them their requests: a log-in reply the service sends
+// afterwards signs nobody in.
+TEST_F(ServicesFrameTest, AReplyAfterTheTimeOutReachesNobody) {
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false, answered = false;
+        void release() {
+            std::lock_guard lock(mutex);
+            open = true;
+            opened.notify_all();
+        }
+        bool hasAnswered() {
+            std::lock_guard lock(mutex);
+            return answered;
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    struct ReleaseOnExit {
+        std::shared_ptr<Gate> gate;
+        ~ReleaseOnExit() { gate->release(); }
+    } releaseOnExit{gate};
+    fakes::FakeHTTPServer held;
+    held.setDefaultHandler([gate](const fakes::HTTPRequest& request) {
+        if (request.queryValue("method") == "UserIntf.getCaptcha") {
+            fakes::HTTPResponse reply;
+            reply.headers = {{"Sc", "sc-late"}};
+            reply.body = "image";
+            return reply;
+        }
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
+        gate->answered = true;
+        auto reply = fakes::HTTPResponse::text(
+            200, "<r><errno>0</errno><user><qid>9</qid><head_pic></head_pic></user></r>");
+        reply.headers.emplace_back("Set-Cookie", "Q=q9y; path=/, T=t9x; path=/");
+        return reply;
+    });
+    platform::UserDefaults::standardUserDefaults()->setString(held.url("/intf.php?"),
+                                                              kAccountLoginServiceURLKey);
+    ASSERT_TRUE(client()->loginWithUserName("u", passwordMD5, ""));
+    ASSERT_TRUE(runUntil([&] { return held.requestCount() >= 1; }));
+    advance(30.1);
+    ASSERT_EQ(recorder->results.size(), 1u);
+    EXPECT_EQ(recorder->results[0].resultNo, kResultTimeOut);
+    gate->release();
+    ASSERT_TRUE(runUntil([&] { return gate->hasAnswered(); }));
+    // The log-in reply was sent before this request: its result comes after what that reply could cause.
+    ASSERT_TRUE(client()->getCaptchaFromAction(1));
+    ASSERT_TRUE(waitForResults(2));
+    EXPECT_EQ(recorder->results.size(), 2u);
+    EXPECT_EQ(recorder->results[1].type, KestoServicesManager::kActionGetCaptcha);
+    EXPECT_FALSE(client()->isLogin());
+    held.stop();
+}
+
 TEST_F(ServicesFrameTest, EveryoneSubscribedWhenDeliveryBeganHearsTheResult) {
     auto first = std::make_shared<Recorder>();
     auto last = std::make_shared<Recorder>();
@@ -103,10 +162,29 @@ TEST_F(ServicesFrameTest, CancelClearsTheBitsAndTheReplyIsStillHandled) {
     ASSERT_TRUE(runUntil([&] { return accounts->http().requestCount() >= 1; }));
     client()->cancel();
     EXPECT_EQ(client()->actionType(), 0);
+    // The cancel stopped the time-out too: nothing times out while the reply is on its way.
+    advance(31);
     ASSERT_TRUE(waitForResults(1));
+    EXPECT_EQ(recorder->results.size(), 1u);
     EXPECT_EQ(recorder->results[0].resultNo, 0);
     EXPECT_TRUE(client()->isLogin());
     EXPECT_EQ(client()->currentAccount()->TQValue, "T=t9x\nQ=q9y");
+}
+
+// The log-out's own delivery stops the time-out, not one a subscriber starts while hearing it.
+TEST_F(ServicesFrameTest, AnActionStartedWhileTheLogOutIsHeardStillTimesOut) {
+    signIn("u");
+    useSlowService(60);
+    recorder->onResult = [](const ResultData& result) {
+        if (result.type == KestoServicesManager::kActionLogout) client()->getCaptchaFromAction(1);
+    };
+    ASSERT_TRUE(client()->logout());
+    ASSERT_TRUE(runUntil([&] { return slow->requestCount() >= 1; }));
+    ASSERT_EQ(recorder->results.size(), 2u);
+    advance(30.1);
+    ASSERT_EQ(recorder->results.size(), 3u);
+    EXPECT_EQ(recorder->results[2].resultNo, kResultTimeOut);
+    EXPECT_TRUE(recorder->results[2].transport);
 }
 
 TEST_F(ServicesFrameTest, ARequestFailureClearsEveryBit) {
@@ -153,7 +231,36 @@ public:
     void reportRequestFailedWithError(int code) override { failed.push_back(code); }
     std::vector<int> finished, failed;
 };
+
+// An action whose request cannot be built.
+class UnbuildableAction : public WebServicesAction {
+public:
+    using WebServicesAction::WebServicesAction;
+    const char* className() const override { return "UnbuildableAction"; }
+
+protected:
+    void parseResponse(const ServiceReply&) override {}
+};
 }  // namespace
+
+// A cancel before the action is handled stops nothing: the request still goes out and its reply is reported
+// as cancelled; a request that cannot be built is still reported as such.
+TEST_F(ServicesFrameTest, AnActionCancelledBeforeItIsHandledStillReports) {
+    useSlowService(0);
+    auto delegate = std::make_shared<ActionRecorder>();
+    auto action = std::make_shared<ActionGetCaptcha>(delegate, 1);
+    action->cancel();
+    action->handleAction();
+    ASSERT_TRUE(runUntil([&] { return !delegate->finished.empty(); }));
+    EXPECT_EQ(slow->requestCount(), 1u);
+    EXPECT_EQ(delegate->finished, std::vector<int>{kResultActionCancelled});
+
+    auto unbuildable = std::make_shared<UnbuildableAction>(delegate);
+    unbuildable->cancel();
+    unbuildable->handleAction();
+    ASSERT_TRUE(runUntil([&] { return delegate->finished.size() == 2; }));
+    EXPECT_EQ(delegate->finished[1], kResultRequestNotBuilt);
+}
 
 TEST_F(ServicesFrameTest, ACancelledActionStopsItsRequestAndReports917OnlyIfTheClientStillCallsIt) {
     useSlowService(0.3);

@@ -3,15 +3,19 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/PickerView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
 #include "tests/vexo/settings/SettingsFixture.h"
 #include "vexo/foundation/VXBundle.h"
+#include "vexo/foundation/VXText.h"
 #include "vexo/settings/VXAboutViewController.h"
 #include "vexo/settings/VXAboutViewController_Marlo.h"
 #include "vexo/settings/VXFastforwardTimeSetController.h"
@@ -104,6 +108,38 @@ TEST_F(AboutTest, OnlyTheLinkRowClosesTheSettingsAndAsksForTheSite) {
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
+// Shown in the settings, the page brings back both bars and a back button with its own title, and a turn
+// reloads the table so the empty rows and the notice follow the new orientation.
+TEST_F(AboutTest, OnScreenTheBarsShowAndATurnReloadsTheRows) {
+    usePhone(2);
+    turn(1);
+    platform::Application::sharedApplication()->setStatusBarHidden(true);
+    auto about = VXAboutViewController_Marlo::create();
+    about->setTitle("Settings");
+    auto navigation = showInNavigation(platform::ViewController::create());
+    navigation->setNavigationBarHidden(true, false);
+    navigation->pushViewController(about, false);
+    advance(1);
+    EXPECT_FALSE(navigation->isNavigationBarHidden());
+    EXPECT_FALSE(platform::Application::sharedApplication()->isStatusBarHidden());
+    auto back = about->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(back);
+    auto button = std::dynamic_pointer_cast<platform::Button>(back->customView());
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->titleForState(platform::ControlStateNormal), "Settings");
+    auto& table = *about->tableView();
+    EXPECT_EQ(table.separatorStyle(), platform::TableViewCellSeparatorStyle::None);
+
+    // Portrait on a 2x phone: logo, version, description, 2 empty rows, link, the notice in two rows.
+    ASSERT_EQ(table.numberOfRowsInSection(0), 8);
+    ASSERT_TRUE(
+        platform::ViewController::rotateWindow(*window, platform::InterfaceOrientation::LandscapeLeft, 0));
+    advance(1);
+    ASSERT_EQ(table.numberOfRowsInSection(0), 5);
+    auto notice = about->tableViewCellForRowAtIndexPath(table, {0, 4});
+    EXPECT_EQ(notice->textLabel()->text(), VXAboutTexts::copyrightHolder() + VXAboutTexts::copyrightRights());
+}
+
 TEST_F(AboutTest, RowHeightsAndTheStringsTable) {
     auto about = VXAboutViewController_Marlo::create();
     auto& table = *about->tableView();
@@ -142,6 +178,7 @@ TEST_F(AboutTest, ThePlainAboutPageLaysOutByOrientation) {
         about->resetCoorWithOrientation(c.orientation);
         EXPECT_EQ(about->contentView()->frame(), c.frame);
         EXPECT_EQ(about->versionView()->frame().width(), c.frame.width());
+        EXPECT_EQ(about->versionView()->frame().origin.y, about->logoView()->frame().height() + 20);
         EXPECT_EQ(about->homePageLinkButton()->frame(), about->versionView()->frame());
     }
     // "版本:", the version and the site address, run together.
@@ -227,6 +264,7 @@ TEST_F(CarouselTest, TheStoredStyleIsCheckedAndEveryTapSavesAndPosts) {
                 if (cell->accessoryType() == platform::TableViewCellAccessoryType::Checkmark) rows.push_back(r);
         return rows;
     };
+    EXPECT_EQ(screen->title(), VXLocalizedString("SetFilesShowType"));
     EXPECT_EQ(checked(), std::vector<long>{0});
     EXPECT_EQ(table.cellForRowAtIndexPath({0, 0})->textLabel()->text(), "Linear");
     screen->tableViewDidSelectRowAtIndexPath(table, {0, 0});
