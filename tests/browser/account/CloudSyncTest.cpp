@@ -173,6 +173,8 @@ TEST_F(CloudSyncTest, DamagedOrRefusingDownloadsLeaveTheFileAlone) {
         {"no body", raw("result=0\r\nserver_md5=abc\r\n", platform::Data()), kResultDatabaseUnusable},
         {"no text", raw("", platform::Data()), kResultDownloadNoText},
         {"no result line", raw("msg=hello\r\n\r\n", body), kResultDownloadNoText},
+        // Only the line named "result" gives the number: a message that mentions it is a message.
+        {"message naming the result", raw("result=9\r\nmsg=no result\r\n", platform::Data()), 9},
         {"service error", raw("result=9\r\nmsg=broken\r\n", platform::Data()), 9},
     };
     ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(1, "mine")}));
