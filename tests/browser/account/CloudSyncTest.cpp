@@ -367,6 +367,12 @@ TEST_F(CloudSyncTest, BackupVersionsAreListedAndTheOldestRestored) {
     EXPECT_EQ(recorder->results.back().resultNo, 12);
     EXPECT_EQ(recorder->results.back().errorMsg, "not now");
     EXPECT_EQ(client()->currentAccount()->arrayOfFavHis.size(), 3u);
+    // A reply that is not JSON (a proxy's page) fails as -1 and keeps the versions already listed.
+    profile->setNextReply("/ufav/favop.php", fakes::HTTPResponse::text(200, "<html>busy</html>"));
+    ASSERT_TRUE(client()->getNetFavHis());
+    ASSERT_TRUE(waitForResults(recorder->results.size() + 1));
+    EXPECT_EQ(recorder->results.back().resultNo, kResultHistoryNoText);
+    EXPECT_EQ(client()->currentAccount()->arrayOfFavHis.size(), 3u);
     profile->setNextReply("/ufav/favop.php", fakes::HTTPResponse::text(200, ""));
     ASSERT_TRUE(client()->recoverFavHisVersionIndex(0));
     ASSERT_TRUE(waitForResults(recorder->results.size() + 1));
