@@ -373,10 +373,12 @@ TEST_F(CloudSyncTest, BackupVersionsAreListedAndTheOldestRestored) {
     ASSERT_TRUE(waitForResults(recorder->results.size() + 1));
     EXPECT_EQ(recorder->results.back().resultNo, kResultHistoryNoText);
     EXPECT_EQ(client()->currentAccount()->arrayOfFavHis.size(), 3u);
-    profile->setNextReply("/ufav/favop.php", fakes::HTTPResponse::text(200, ""));
-    ASSERT_TRUE(client()->recoverFavHisVersionIndex(0));
-    ASSERT_TRUE(waitForResults(recorder->results.size() + 1));
-    EXPECT_EQ(recorder->results.back().resultNo, kResultHistoryNoText);
+    for (const char* reply : {"", "<html>busy</html>"}) {
+        profile->setNextReply("/ufav/favop.php", fakes::HTTPResponse::text(200, reply));
+        ASSERT_TRUE(client()->recoverFavHisVersionIndex(0));
+        ASSERT_TRUE(waitForResults(recorder->results.size() + 1));
+        EXPECT_EQ(recorder->results.back().resultNo, kResultHistoryNoText) << reply;
+    }
 }
 
 TEST_F(CloudSyncTest, AnUploadWithoutAFileIsReportedAtOnce) {
