@@ -498,6 +498,30 @@ TEST_F(LeftPanelTest, AnOutsideTouchLeavesAModalAccountScreenOpen) {
     }
 }
 
+// The account area's popover, signed out: the sign-in screen, 340 by 435, its arrow pointing left at the
+// panel; asking again replaces it, and the first one leaves the window.
+TEST_F(LeftPanelTest, TheAccountPopoverIsReplacedWhenAskedAgain) {
+    openWindow();
+    auto view = LMPluginLeftPanelView::create({0, 0, 300, 1004});
+    window->addSubview(view);
+    view->layoutIfNeeded();
+    view->handleUserPortraitClick();
+    std::weak_ptr<PVPopoverController> first = view->signInPopoverController();
+    ASSERT_TRUE(first.lock());
+    ASSERT_TRUE(runUntil([&] { return first.lock()->isPopoverVisible(); }));
+    EXPECT_TRUE(std::dynamic_pointer_cast<SignInViewController>(first.lock()->contentViewController()));
+    EXPECT_EQ(first.lock()->popoverContentSize(), (platform::Size{340, 435}));
+    EXPECT_EQ(first.lock()->popoverArrowDirection(), static_cast<unsigned>(platform::PopoverArrowDirectionLeft));
+    std::weak_ptr<platform::View> firstView = first.lock()->view();
+    view->handleUserPortraitClick();
+    auto second = view->signInPopoverController();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first.lock());
+    EXPECT_FALSE(first.lock() && first.lock()->isPopoverVisible());
+    auto gone = firstView.lock();
+    EXPECT_FALSE(gone && gone->window());
+}
+
 // A list of five local bookmarks in one folder, as the panel shows them.
 class BookmarkListTest : public bookmarktest::BookmarkTest {
 protected:
