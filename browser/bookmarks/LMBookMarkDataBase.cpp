@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "browser/bookmarks/BookmarkComponent.h"
+#include "platform/base/DateFormatter.h"
 #include "platform/base/Log.h"
 #include "platform/foundation/SQLiteDatabase.h"
 #include "platform/foundation/WallClock.h"
@@ -66,6 +67,11 @@ void bindInsert(platform::SQLiteStatement& st, const BookmarkRecord& r) {
     st.bindInt64(8, millis(r["last_modify_time"]));
     st.bindInt64(9, static_cast<std::int32_t>(r["is_best"].integerValue()));
     st.bindInt64(10, static_cast<std::int32_t>(r["reserved"].integerValue()));
+}
+
+// The date and time of the moment, for the bulk insert's start and end lines.
+std::string logTime() {
+    return platform::WallClock::formatter("yyyy-MM-dd HH:mm:ss Z").stringFromDate(platform::WallClock::now());
 }
 
 std::string tableOf(const BookmarkComponent& c) { return c.isCloud() ? kNetFavTable : kLocalFavTable; }
@@ -247,7 +253,7 @@ void LMBookMarkDataBase::createItems(const std::vector<BookmarkRecord>& records,
         _bookmarkDB->execute("ROLLBACK TRANSACTION");
         return;
     }
-    logger().debug("time start :{}", platform::WallClock::now().timeIntervalSince1970());
+    logger().debug("time start :{}", logTime());
     constexpr int kBusy = 5;
     for (const auto& record : records) {
         bindInsert(*insert, record);
@@ -257,7 +263,7 @@ void LMBookMarkDataBase::createItems(const std::vector<BookmarkRecord>& records,
             logger().error("sqlite error:{}", _bookmarkDB->errorMessage());
         insert->reset();
     }
-    logger().debug("time end :{}", platform::WallClock::now().timeIntervalSince1970());
+    logger().debug("time end :{}", logTime());
     auto commit = _bookmarkDB->prepare("COMMIT TRANSACTION");
     if (!commit || commit->step() != platform::SQLiteStatement::kDone)
         logger().error("sqlite error:{}", _bookmarkDB->errorMessage());

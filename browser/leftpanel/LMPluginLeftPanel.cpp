@@ -117,14 +117,6 @@ void LMPluginLeftPanel::onLoad() {
 
     auto center = platform::NotificationCenter::defaultCenter();
     center->addObserver(
-        LMPluginBridgeHistoryItemsNotification, nullptr,
-        [weak](const platform::Notification& n) {
-            auto me = weak.lock();
-            auto items = n.objectAs<std::vector<LMPluginLefPanelHistory>>();
-            if (me && items) me->_history = *items;
-        },
-        self.get());
-    center->addObserver(
         platform::ApplicationDidChangeStatusBarOrientationNotification, nullptr,
         [weak](const platform::Notification&) {
             if (auto me = weak.lock()) me->handlePopoverAfterRotation();

@@ -63,7 +63,6 @@ public:
     void clearCache() override {}
 
     const std::string& cachePath() const { return _cachePath; }
-    const std::vector<LMPluginLefPanelHistory>& historyItems() const { return _history; }
 
     // ---- for other screens ----
     void openLeftPanel();
@@ -116,7 +115,6 @@ private:
     std::shared_ptr<platform::Button> _coverButton;
     std::shared_ptr<PVPopoverController> _leftPanelPopOver;
     std::string _cachePath;
-    std::vector<LMPluginLefPanelHistory> _history;
     int _bookmarkUpgrades = 0;
     bool _observing = false;
 };

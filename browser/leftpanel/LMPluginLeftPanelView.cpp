@@ -330,7 +330,7 @@ void LMPluginLeftPanelView::bookmarkLoginState(bool signedIn) {
 
 void LMPluginLeftPanelView::handleUserPortraitClick() {
     ModuleOperationStatistics::getInstance()->operationStatistics(2, 0, 0);
-    if (_signInPopoverController) _signInPopoverController->dismissPopoverAnimated(false);
+    // Releasing the previous popover takes it off the screen.
     _signInPopoverController.reset();
     double anchorY;
     auto self = std::static_pointer_cast<LMPluginLeftPanelView>(sharedView());

@@ -177,6 +177,8 @@ TEST_F(CloudSyncTest, DamagedOrRefusingDownloadsLeaveTheFileAlone) {
         {"no body", raw("result=0\r\nserver_md5=abc\r\n", platform::Data()), kResultDatabaseUnusable},
         {"no text", raw("", platform::Data()), kResultDownloadNoText},
         {"no result line", raw("msg=hello\r\n\r\n", body), kResultDownloadNoText},
+        // Only the line named "result" gives the number: a message that mentions it is a message.
+        {"message naming the result", raw("result=9\r\nmsg=no result\r\n", platform::Data()), 9},
         {"service error", raw("result=9\r\nmsg=broken\r\n", platform::Data()), 9},
     };
     ASSERT_TRUE(SqliteAssist().pushLocalDataToDB({row(1, "mine")}));
@@ -416,10 +418,18 @@ TEST_F(CloudSyncTest, BackupVersionsAreListedAndTheOldestRestored) {
     EXPECT_EQ(recorder->results.back().resultNo, 12);
     EXPECT_EQ(recorder->results.back().errorMsg, "not now");
     EXPECT_EQ(client()->currentAccount()->arrayOfFavHis.size(), 3u);
-    profile->setNextReply("/ufav/favop.php", fakes::HTTPResponse::text(200, ""));
-    ASSERT_TRUE(client()->recoverFavHisVersionIndex(0));
+    // A reply that is not JSON (a proxy's page) fails as -1 and keeps the versions already listed.
+    profile->setNextReply("/ufav/favop.php", fakes::HTTPResponse::text(200, "<html>busy</html>"));
+    ASSERT_TRUE(client()->getNetFavHis());
     ASSERT_TRUE(waitForResults(recorder->results.size() + 1));
     EXPECT_EQ(recorder->results.back().resultNo, kResultHistoryNoText);
+    EXPECT_EQ(client()->currentAccount()->arrayOfFavHis.size(), 3u);
+    for (const char* reply : {"", "<html>busy</html>"}) {
+        profile->setNextReply("/ufav/favop.php", fakes::HTTPResponse::text(200, reply));
+        ASSERT_TRUE(client()->recoverFavHisVersionIndex(0));
+        ASSERT_TRUE(waitForResults(recorder->results.size() + 1));
+        EXPECT_EQ(recorder->results.back().resultNo, kResultHistoryNoText) << reply;
+    }
 }
 
 TEST_F(CloudSyncTest, AnUploadWithoutAFileIsReportedAtOnce) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <regex>
 
 #include "browser/bookmarks/BookmarkComponent.h"
 #include "browser/bookmarks/LMBookMarkDataBase.h"
@@ -148,12 +149,22 @@ TEST_F(BookmarkStoreTest, UpdateKeepsTheFirstCreationTime) {
 
 TEST_F(BookmarkStoreTest, BulkInsertCommitsTheGoodRecordsAndLogsTheOthers) {
     store()->insertOneFavItem(record(2, 0, false, "existing"), kLocalFavTable);
+    platform::log::setLevel("bookmarks", platform::log::Level::Trace);
     platform::log::Capture log;
     store()->setBookmarks({record(1, 0, false, "a"), record(2, 0, false, "dup"), record(3, 0, true, "c")},
                           kLocalFavTable);
     EXPECT_EQ(ids(kLocalFavTable), (std::vector<long long>{1, 2, 3}));
     EXPECT_EQ(rows(kLocalFavTable)[1].title, "existing");
     EXPECT_TRUE(log.contains("sqlite error:"));
+    // The rows are written between a start and an end line, each with the date and time of the moment.
+    const std::regex stamp(R"((time start|time end) :\d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4})");
+    std::vector<std::string> marks;
+    for (const auto& r : log.records())
+        if (r.message.starts_with("time ")) {
+            EXPECT_TRUE(std::regex_match(r.message, stamp)) << r.message;
+            marks.push_back(r.message.substr(0, r.message.find(':') + 1));
+        }
+    EXPECT_EQ(marks, (std::vector<std::string>{"time start :", "time end :"}));
 
     // An empty list opens nothing: the removed file is not made again.
     std::filesystem::remove(dbPath());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "browser/addressbar/LMAddressBar.h"
 #include "browser/addressbar/LMToolBar.h"
@@ -12,6 +13,7 @@
 #include "browser/leftpanel/LMPluginLeftPanel.h"
 #include "browser/leftpanel/LMPluginLeftPanelView.h"
 #include "browser/leftpanel/LMPluginLeftPanelViewController.h"
+#include "browser/leftpanel/WebItemCell.h"
 #include "browser/leftpanel/account/AccountScreens.h"
 #include "browser/leftpanel/bookmarks/BookMarkAddUrlViewControllerForPopover.h"
 #include "browser/leftpanel/bookmarks/BookMarkTreeViewController.h"
@@ -496,6 +498,30 @@ TEST_F(LeftPanelTest, AnOutsideTouchLeavesAModalAccountScreenOpen) {
     }
 }
 
+// The account area's popover, signed out: the sign-in screen, 340 by 435, its arrow pointing left at the
+// panel; asking again replaces it, and the first one leaves the window.
+TEST_F(LeftPanelTest, TheAccountPopoverIsReplacedWhenAskedAgain) {
+    openWindow();
+    auto view = LMPluginLeftPanelView::create({0, 0, 300, 1004});
+    window->addSubview(view);
+    view->layoutIfNeeded();
+    view->handleUserPortraitClick();
+    std::weak_ptr<PVPopoverController> first = view->signInPopoverController();
+    ASSERT_TRUE(first.lock());
+    ASSERT_TRUE(runUntil([&] { return first.lock()->isPopoverVisible(); }));
+    EXPECT_TRUE(std::dynamic_pointer_cast<SignInViewController>(first.lock()->contentViewController()));
+    EXPECT_EQ(first.lock()->popoverContentSize(), (platform::Size{340, 435}));
+    EXPECT_EQ(first.lock()->popoverArrowDirection(), static_cast<unsigned>(platform::PopoverArrowDirectionLeft));
+    std::weak_ptr<platform::View> firstView = first.lock()->view();
+    view->handleUserPortraitClick();
+    auto second = view->signInPopoverController();
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first.lock());
+    EXPECT_FALSE(first.lock() && first.lock()->isPopoverVisible());
+    auto gone = firstView.lock();
+    EXPECT_FALSE(gone && gone->window());
+}
+
 // A list of five local bookmarks in one folder, as the panel shows them.
 class BookmarkListTest : public bookmarktest::BookmarkTest {
 protected:
@@ -650,6 +676,39 @@ TEST_F(BookmarkListTest, APullWithoutADownloadEndsAtOnce) {
     advance(3.5);
     EXPECT_EQ(cloud->refreshHeaderView()->state(), LeftPanelTableHeaderView::kNormal);
     EXPECT_EQ(KestoServicesManager::getInstance()->subscriberCount(), 0u);
+}
+
+// The list row's layout, one line (the address hidden) and two, at an indentation level of 1: the hidden
+// address keeps its place and size; the fading edge covers the right 53 points, 73 from the edge in edit mode.
+TEST(WebItemCellLayout, OneAndTwoLinesAndEditing) {
+    auto cell = WebItemCell::create("row");
+    cell->setFrame({0, 0, 300, 60});
+    cell->setIndentationLevel(1);
+    cell->layoutIfNeeded();
+    double content = cell->contentView()->bounds().size.height;
+    double titleWidth = cell->titleLabel()->frame().size.width;
+    EXPECT_EQ(cell->urlLabel()->frame(), (platform::Rect{54, 30, 220, 12}));
+    EXPECT_EQ(cell->iconImage()->frame(), (platform::Rect{51, 16, 16, 16}));
+    EXPECT_EQ(cell->titleLabel()->frame(), (platform::Rect{77, std::floor((content - 31) / 2), titleWidth, 31}));
+    EXPECT_EQ(cell->bottomImage()->frame(), (platform::Rect{0, 60, 300, 2}));
+    EXPECT_EQ(cell->maskView()->frame(), (platform::Rect{247, 0, 53, 60}));
+
+    cell->urlLabel()->setHidden(false);
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    double urlWidth = cell->urlLabel()->frame().size.width;
+    double titleY = std::floor((content - 48) / 2);
+    EXPECT_EQ(cell->iconImage()->frame(), (platform::Rect{35, 14, 32, 32}));
+    EXPECT_EQ(cell->titleLabel()->frame(), (platform::Rect{77, titleY, titleWidth, 30}));
+    EXPECT_EQ(cell->urlLabel()->frame(), (platform::Rect{77, titleY + 30, urlWidth, 18}));
+
+    cell->setEditing(true, false);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->maskView()->frame(), (platform::Rect{227, 0, 53, 60}));
+    EXPECT_TRUE(cell->contentView()->clipsToBounds());
+    cell->setEditing(false, false);
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cell->maskView()->frame(), (platform::Rect{247, 0, 53, 60}));
 }
 
 TEST(BookmarkHelpAddress, VersionDigitsMakeTheNumber) {

@@ -1,6 +1,7 @@
 // The read-later section and the add-to menu's read-later item in the browser's window, signed in against
 // the loopback account and read-later services: the list after sign-in, adding the visible page, opening,
-// deleting, pulling, the segment choice across a restart, and the signed-out state.
+// deleting, pulling, the segment choice across a restart, and the signed-out state. Also the plug-in's
+// automatic sign-in at start-up with the stored credentials.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,12 +16,16 @@
 #include "browser/leftpanel/LMPluginLeftPanelViewController.h"
 #include "browser/leftpanel/ReadLaterViewController.h"
 #include "browser/leftpanel/WebItemCell.h"
+#include "browser/popover/PopoverGridViewManager.h"
+#include "browser/settings/LMSettingGridViewManager.h"
 #include "browser/shell/utilities/BusyBee.h"
 #include "browser/shell/utilities/UIWindowMessage.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "platform/base/Digest.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableView.h"
@@ -183,6 +188,27 @@ TEST_F(ReadLaterScreenTest, TheListArrivesAfterSignInAndTheVisiblePageIsAdded) {
     EXPECT_EQ(toastsWithin(3), std::vector<std::string>{text("KLReadLaterResult_Client_ItemExisted")});
 }
 
+TEST_F(ReadLaterScreenTest, APageWithoutATitleIsNotSent) {
+    startSignedIn({});
+    pages.route("/untitled", fakes::HTTPResponse::text(200, "<html><body>x</body></html>", "text/html"));
+    auto web = LMWebHost::sharedInstance()->openNewWeb(*platform::URL::URLWithString(pages.url("/untitled")));
+    ASSERT_TRUE(waitForLoad(web));
+    ASSERT_TRUE(runUntil([&] {
+        auto visible = LMPluginBridge::sharedInstance()->visibleWeb();
+        return visible && visible->href == pages.url("/untitled");
+    }));
+    ASSERT_EQ(LMPluginBridge::sharedInstance()->visibleWeb()->title, "");
+    auto main = LMPluginBridge::sharedInstance()->mainView();
+    std::size_t sent = readLater->methods().size();
+    std::size_t before = results.size();
+    LMPluginLeftPanel::sharedInstance()->onReadItLater(main);
+    EXPECT_FALSE(main->viewWithTag(BusyBee::kBackgroundPanelTag));
+    // Nothing happens: no request, no answer and no message.
+    EXPECT_TRUE(toastsWithin(3).empty());
+    EXPECT_EQ(readLater->methods().size(), sent);
+    EXPECT_EQ(results.size(), before);
+}
+
 TEST_F(ReadLaterScreenTest, OpeningAPageMarksItReadOnceAndKeepsItsEscapes) {
     startSignedIn({{"A", pages.url("/a%20b"), 0, 3, ""}, {"B", pages.url("/b"), 1, 3, ""}});
     auto screen = openSection();
@@ -322,5 +348,67 @@ TEST_F(ReadLaterScreenTest, SignedOutThereAreNoRowsAndAPullAsksForALogIn) {
     EXPECT_EQ(table->contentInset().top, 0);
     EXPECT_GE(table->contentOffset().y, 0);
 }
+
+// The stored name and password digest sign in as the plug-in loads; the more-menu grid's account cell
+// follows the outcome, and a refused digest is forgotten so that the next start does not try it again.
+struct StartUpSignIn {
+    const char* name;
+    bool storeDigest, rightDigest;
+    bool requested, signedIn;
+};
+
+class StartUpSignInTest : public ReadLaterScreenTest, public ::testing::WithParamInterface<StartUpSignIn> {
+protected:
+    // The normal-state image of the grid's account cell.
+    static std::shared_ptr<platform::Image> accountCellImage() {
+        for (const auto& cell : LMSettingGridViewManager::sharedInstance()->manager()->getCellFixedArray()) {
+            if (cell->tag() != LMPluginLeftPanel::kAccountGridCellTag) continue;
+            for (const auto& sub : cell->subviews())
+                if (auto button = std::dynamic_pointer_cast<platform::Button>(sub))
+                    return button->imageForState(platform::ControlStateNormal);
+        }
+        return nullptr;
+    }
+};
+
+TEST_P(StartUpSignInTest, StoredCredentials) {
+    const auto& c = GetParam();
+    std::string md5 = platform::Digest::hex(platform::DigestAlgorithm::MD5, std::string("pw123456"));
+    std::string stored =
+        c.rightDigest ? md5 : platform::Digest::hex(platform::DigestAlgorithm::MD5, std::string("wrong"));
+    accounts->addUser("reader@example.com", md5);
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setString("reader@example.com", kAutoLoginUserNameKey);
+    if (c.storeDigest) defaults->setString(stored, kAutoLoginPasswordKey);
+    auto messages = UIWindowMessage::queuedCount();
+    openWindow();
+    advance(0.2);  // the plug-ins load
+    if (c.requested) {
+        ASSERT_TRUE(runUntil([&] {
+            return accounts->http().requestCount() > 0 &&
+                   !client()->checkActionType(KestoServicesManager::kActionLogin);
+        }));
+    }
+    EXPECT_EQ(accounts->http().requestCount() > 0, c.requested);
+    EXPECT_EQ(client()->isLogin(), c.signedIn);
+    EXPECT_EQ(accountCellImage(), platform::Image::imageNamed(c.signedIn ? "login_pressed.png" : "login.png"));
+    EXPECT_EQ(defaults->stringForKey(kAutoLoginUserNameKey), "reader@example.com");
+    bool refused = c.requested && !c.signedIn;
+    EXPECT_EQ(defaults->stringForKey(kAutoLoginPasswordKey).has_value(), c.storeDigest && !refused);
+    EXPECT_EQ(UIWindowMessage::queuedCount(), messages + (refused ? 1 : 0));
+    if (refused) {
+        auto shown = UIWindowMessage::currentEntry();
+        ASSERT_TRUE(shown && shown->messageView);
+        auto label = std::dynamic_pointer_cast<platform::Label>(shown->messageView->viewWithTag(100));
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), text("KLConfigMsg_Log_Fail"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, StartUpSignInTest,
+                         ::testing::Values(StartUpSignIn{"NameOnly", false, false, false, false},
+                                           StartUpSignIn{"RefusedDigest", true, false, true, false},
+                                           StartUpSignIn{"RightDigest", true, true, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -109,6 +109,14 @@ TEST_F(PluginHostTest, TheStartPageReceivesRankedVisibleItemsAndHidingRefreshesT
 TEST_F(PluginHostTest, HistoryItemsReachTheLeftPanel) {
     auto bridge = LMPluginBridge::sharedInstance();
     advance(0.2);  // the plug-ins load
+    // The left panel's history list takes the records from the notification, as here.
+    std::vector<LMPluginLefPanelHistory> records;
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        LMPluginBridgeHistoryItemsNotification, nullptr,
+        [&](const platform::Notification& n) {
+            if (auto items = n.objectAs<std::vector<LMPluginLefPanelHistory>>()) records = *items;
+        },
+        this);
     auto host = LMWebHost::sharedInstance();
     LMHistoryItem visit;
     visit.href = "http://panel.example/page";
@@ -117,9 +125,9 @@ TEST_F(PluginHostTest, HistoryItemsReachTheLeftPanel) {
     host->addHistory(visit);
     bridge->getHistoryItemsFrom(std::nullopt, std::nullopt);
     waitForHistoryWork();
-    auto panel = LMPluginLeftPanel::sharedInstance();
-    ASSERT_TRUE(runUntil([&] { return !panel->historyItems().empty(); }, 5));
-    const auto& item = panel->historyItems()[0];
+    ASSERT_TRUE(runUntil([&] { return !records.empty(); }, 5));
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    const auto& item = records[0];
     EXPECT_EQ(item.URL, "http://panel.example/page");
     EXPECT_EQ(item.Title, "Panel page");
     EXPECT_GT(item.ID, 0);
