@@ -84,9 +84,6 @@ void routine(std::shared_ptr<Worker> w) {
             if (w->stopping) return;
             idle = w->requests.empty();
         }
-        // A session opened with another member's values is closed, so that no command of the new member
-        // runs on the previous member's cloud.
-        if (w->session->isOpenWithOtherValues()) w->session->logout();
         if (idle) {
             // An empty queue is looked at again after 200 microseconds (a wait on no descriptors).
             timeval pause{0, 200};
@@ -102,8 +99,8 @@ void routine(std::shared_ptr<Worker> w) {
             command = w->requests.front();
             w->requests.pop_front();
         }
-        // Values handed over while the session was being opened came before this command was taken; the
-        // command may have been queued after them, so it must not run on the session opened before.
+        // A session opened with other values (another member's, or values handed over while it was being
+        // opened) is opened afresh, so that no command runs on the previous member's cloud.
         if (w->session->isOpenWithOtherValues()) w->session->resetSession();
         VXLOG(kLog, "currentProcessCmd:%@\n", command->description());
         SessionCallbackObject result;

@@ -169,18 +169,6 @@ TEST_F(CloudWorkerTest, NewSessionValuesCloseTheOpenSessionBeforeTheNextCommand)
     EXPECT_TRUE(server->endpoint().waitForClosed(1, 5));
 }
 
-// The idle worker keeps looking at its queue and its session: new values close the session opened with
-// the old ones with no command queued, and nothing is opened again until a command comes.
-TEST_F(CloudWorkerTest, AnIdleWorkerClosesASessionOfOldValuesWithoutACommand) {
-    cloud_storage_request_refresh_space(a, recordHandler);
-    waitHandled(1);
-    const std::size_t requests = server->requests().size();
-    cloud_storage_update("zz", 77);
-    EXPECT_TRUE(server->endpoint().waitForClosed(1, 5));
-    EXPECT_EQ(server->requests().size(), requests);
-    EXPECT_EQ(server->endpoint().connectionCount(), 1u);
-}
-
 // Values handed over while the worker is still opening the session (here: held in the name look-up of
 // its connect) reach the commands it takes afterwards, the one queued after them too.
 TEST_F(CloudWorkerTest, ValuesHandedOverWhileTheSessionOpensReachTheCommandsQueuedAfterThem) {
