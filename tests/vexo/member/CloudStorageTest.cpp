@@ -598,6 +598,19 @@ TEST(VXIPRemoteNodeTest, DirectoriesKeepTheirChildIndexesAndClonesStartUncommitt
     EXPECT_EQ(f->width(), 6);
 }
 
+// Each figure is set on its own: setting one leaves the other as it was.
+TEST(VXIPCloudSpaceTest, StartsEmptyAndSetsEachFigureAlone) {
+    VXIPCloudSpace space;
+    EXPECT_EQ(space.figures(), (VXIPCloudSpace::Figures{0, 0}));
+    space.setTotal(4096);
+    EXPECT_EQ(space.figures(), (VXIPCloudSpace::Figures{4096, 0}));
+    space.setUsed(512);
+    EXPECT_EQ(space.figures(), (VXIPCloudSpace::Figures{4096, 512}));
+    space.setTotal(0xFFFFFFFF);
+    EXPECT_EQ(space.used(), 512u);
+    EXPECT_EQ(space.total(), 0xFFFFFFFFu);
+}
+
 TEST_F(CloudStorageSessionTest, ATreeThatNamesADirectoryAsItsOwnAncestorIsWalkedOnce) {
     server->setOverride(18, [](const FakeCloudServer::Request&) -> std::optional<Bytes> {
         using B = FakeCloudServer;
