@@ -383,16 +383,30 @@ TEST_F(VXIPSessionTest, FileEntriesNeedTheirFirstFiveFieldsAndLongTextsDropTheir
 
 TEST_F(VXIPSessionTest, TreeRefreshRetriesTwiceAndResetsOnlyBeforeTheSecondAttempt) {
     server->addDirectory(0, "d");
-    // Each attempt's directory listing fails with -1 (silence) twice; the third attempt succeeds.
-    server->setFault(18, Fault::Silence, 2);
-    VXIPNodeList list;
-    EXPECT_EQ(session->refresh(list), 0);
-    EXPECT_EQ(list.size(), 1u);  // the earlier attempts left nothing behind
-    // The first attempt ran on connection 0, the second on a new one after the reset; the third reused it
+    server->addFile(file(0, "f", 1));
+    // The file listing fails with -1 (silence) after each failing attempt has listed the directory. The
+    // first attempt runs on one connection, the second on a new one after the reset; the third reuses it
     // (a silent reply leaves the connection open).
-    std::vector<std::size_t> connections;
-    for (const auto& r : server->requestsOf(18)) connections.push_back(r.connection);
-    EXPECT_EQ(connections, (std::vector<std::size_t>{0, 1, 1}));
+    struct Row {
+        int failures;
+        std::vector<std::size_t> connections;  // of each file listing, counted from the first
+    };
+    for (const Row& row : {Row{1, {0, 1}}, Row{2, {0, 1, 1}}}) {
+        SCOPED_TRACE(row.failures);
+        const std::size_t before = server->requestsOf(19).size();
+        server->setFault(19, Fault::Silence, row.failures);
+        VXIPNodeList list;
+        EXPECT_EQ(session->refresh(list), 0);
+        // The failed attempts left nothing behind.
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0]->name(), "d");
+        EXPECT_EQ(list[1]->name(), "f");
+        const auto requests = server->requestsOf(19);
+        std::vector<std::size_t> connections;
+        for (std::size_t i = before; i < requests.size(); ++i)
+            connections.push_back(requests[i].connection - requests[before].connection);
+        EXPECT_EQ(connections, row.connections);
+    }
 }
 
 TEST_F(VXIPSessionTest, AddsResetOncePerListAndRemovalsShareOneReset) {
