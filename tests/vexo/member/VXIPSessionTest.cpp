@@ -184,6 +184,35 @@ TEST_F(VXIPSessionTest, SpaceVersionUnchangedKeepsTheFigures) {
     EXPECT_EQ(again->used(), 20u);
 }
 
+// A space exchange that ends with -1 is asked once more and the second answer counts; any other failure
+// is not asked again.
+TEST_F(VXIPSessionTest, ASpaceExchangeIsAskedOnceMoreOnlyAfterMinusOne) {
+    struct Row {
+        const char* what;
+        Fault fault;
+        int expected;
+        std::size_t asked;
+    };
+    const Row rows[] = {
+        {"silence, then an answer", Fault::Silence, 0, 2},
+        {"reply to another command", Fault::WrongCommand, -2, 1},
+    };
+    server->setSpace(300, 30);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        session->resetSession();
+        const std::size_t before = server->requestsOf(15).size();
+        server->setFault(15, row.fault, 1);
+        auto space = std::make_shared<VXIPCloudSpace>();
+        EXPECT_EQ(session->refreshStorage(space), row.expected);
+        EXPECT_EQ(server->requestsOf(15).size(), before + row.asked);
+        const VXIPCloudSpace::Figures figures =
+            row.expected == 0 ? VXIPCloudSpace::Figures{300, 30} : VXIPCloudSpace::Figures{};
+        EXPECT_EQ(space->figures(), figures);
+        server->clearFaults();
+    }
+}
+
 // The space an exchange fills with both new figures becomes the kept space itself, so a later tree refresh
 // that finds a new version changes that same object. An unchanged version only copies the kept figures into
 // the space given, a reply that lacks a figure leaves the kept space as it was, and a logout drops it.
