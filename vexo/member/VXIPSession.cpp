@@ -57,6 +57,7 @@ int VXIPSession::login() {
     // The session field is the text's first 8 bytes, zero-padded.
     std::uint8_t field[8] = {};
     std::memcpy(field, _openSession.data(), std::min<std::size_t>(8, _openSession.size()));
+    // An open session is closed first: replacing it would leave its connection open for good.
     if (_userSession) logout();
     VXLOG(kLog, "date:%@, self.session:%@, self.key:%@", now(), masked(!_openSession.empty()),
           masked(_openKey != 0));

@@ -263,6 +263,17 @@ TEST_F(VXIPSessionTest, RefusedConnectionFailsAndTheNextLoginConnectsAgain) {
     EXPECT_EQ(server->endpoint().connectionCount(), 2u);
 }
 
+// A login while a session is open closes that session and its connection first instead of leaving it
+// behind; the next exchange goes over the new one.
+TEST_F(VXIPSessionTest, ALoginOverAnOpenSessionClosesItFirst) {
+    auto space = std::make_shared<VXIPCloudSpace>();
+    ASSERT_EQ(session->refreshStorage(space), 0);
+    ASSERT_EQ(session->login(), 1);
+    EXPECT_TRUE(server->endpoint().waitForClosed(1, 5));
+    ASSERT_EQ(session->refreshStorage(space), 0);
+    EXPECT_EQ(server->requestsOf(15).back().connection, 1u);
+}
+
 // A kept connection the server has let go of since the last exchange (it dropped the link, or it
 // restarted) is replaced before the next request, which is sent once and answered.
 TEST_F(VXIPSessionTest, AKeptConnectionTheServerClosedIsReplacedBeforeTheNextRequest) {
