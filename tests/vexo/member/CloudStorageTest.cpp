@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -214,6 +215,22 @@ TEST_F(CloudWorkerTest, ValuesHandedOverWhileTheSessionOpensReachTheCommandsQueu
     std::vector<std::string> fields;
     for (const auto& r : server->requests()) fields.push_back(r.sessionField);
     EXPECT_EQ(fields, (std::vector<std::string>{zz, zz}));
+}
+
+// The worker sets the process to ignore SIGPIPE before it runs its first command, so that a write to a
+// connection the cloud server has closed fails instead of ending the process.
+TEST_F(CloudWorkerTest, TheWorkerIgnoresSigpipe) {
+    struct sigaction before {};
+    sigaction(SIGPIPE, nullptr, &before);
+    cloud_storage_stop();
+    std::signal(SIGPIPE, SIG_DFL);
+    cloud_storage_start(kSession, static_cast<std::int32_t>(kKey));
+    cloud_storage_request_refresh_space(a, recordHandler);
+    ASSERT_EQ(waitHandled(1).size(), 1u);
+    struct sigaction now {};
+    sigaction(SIGPIPE, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    sigaction(SIGPIPE, &before, nullptr);
 }
 
 TEST_F(CloudWorkerTest, AFailedCommandClosesTheSessionAndTheNextConnectsAgain) {
