@@ -56,12 +56,15 @@ void runCommand(VXIPSession& session, VXIPSessionCmd& command, SessionCallbackOb
             out.space = space;
             break;
         }
+        // An absent payload is an empty list: nothing goes out and the command completes with 0.
         case SESSION_FUNC_REMOVE_NODES:
-            out.nCallbackResult = command.responseData ? session.removeNotes(*command.responseData) : -1;
+            out.nCallbackResult =
+                session.removeNotes(command.responseData ? *command.responseData : VXIPNodeList{});
             out.nodes = command.responseData;
             break;
         case SESSION_FUNC_ADD_NODES:
-            out.nCallbackResult = command.responseData ? session.addNodes(*command.responseData) : -1;
+            out.nCallbackResult =
+                session.addNodes(command.responseData ? *command.responseData : VXIPNodeList{});
             out.nodes = command.responseData;
             break;
         case SESSION_FUNC_NO_USED:

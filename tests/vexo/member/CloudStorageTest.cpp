@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -215,6 +215,22 @@ TEST_F(CloudWorkerTest, ValuesHandedOverWhileTheSessionOpensReachTheCommandsQueu
     std::vector<std::string> fields;
     for (const auto& r : server->requests()) fields.push_back(r.sessionField);
     EXPECT_EQ(fields, (std::vector<std::string>{zz, zz}));
+}
+
+// An add queued without a list sends nothing and completes with 0, so the open session stays open for
+// the next command.
+TEST_F(CloudWorkerTest, AnAddWithoutAListCompletesWithZeroAndKeepsTheSession) {
+    cloud_storage_request_refresh_space(a, recordHandler);
+    waitHandled(1);
+    cloud_storage_request_add_nodes(a, recordHandler, nullptr);
+    waitHandled(2);
+    cloud_storage_request_refresh_space(a, recordHandler);
+    const auto handled = waitHandled(3);
+    ASSERT_EQ(handled.size(), 3u);
+    EXPECT_EQ(handled[1].cmd, SESSION_FUNC_ADD_NODES);
+    EXPECT_EQ(handled[1].result, 0);
+    EXPECT_TRUE(server->requestsOf(9).empty());
+    EXPECT_EQ(server->endpoint().connectionCount(), 1u);
 }
 
 // The worker sets the process to ignore SIGPIPE before it runs its first command, so that a write to a
