@@ -42,6 +42,26 @@ void VXIPSession::updateSession(const std::string& session, std::int32_t key) {
     _key = key;
 }
 
+std::string VXIPSession::session() const {
+    std::lock_guard<std::mutex> guard(_valuesLock);
+    return _session;
+}
+
+void VXIPSession::setSession(const std::string& session) {
+    std::lock_guard<std::mutex> guard(_valuesLock);
+    _session = session;
+}
+
+std::int32_t VXIPSession::key() const {
+    std::lock_guard<std::mutex> guard(_valuesLock);
+    return _key;
+}
+
+void VXIPSession::setKey(std::int32_t key) {
+    std::lock_guard<std::mutex> guard(_valuesLock);
+    _key = key;
+}
+
 bool VXIPSession::isOpenWithOtherValues() const {
     if (!_userSession) return false;
     std::lock_guard<std::mutex> guard(_valuesLock);

@@ -263,6 +263,23 @@ TEST_F(VXIPSessionTest, RefusedConnectionFailsAndTheNextLoginConnectsAgain) {
     EXPECT_EQ(server->endpoint().connectionCount(), 2u);
 }
 
+// A text and key set one by one are those of the next login; a space set is the kept space that an
+// unchanged version copies from.
+TEST_F(VXIPSessionTest, ValuesAndSpaceSetOneByOneAreThoseTheSessionUses) {
+    server->setKeyForSession("zz", 77);
+    session->setSession("zz");
+    session->setKey(77);
+    EXPECT_EQ(session->session(), "zz");
+    EXPECT_EQ(session->key(), 77);
+    session->resetSession();
+    auto space = std::make_shared<VXIPCloudSpace>();
+    ASSERT_EQ(session->refreshStorage(space), 0);
+    EXPECT_EQ(server->requestsOf(15).back().sessionField, std::string("zz\0\0\0\0\0\0", 8));
+    session->setSpace(std::make_shared<VXIPCloudSpace>(9, 8));
+    ASSERT_EQ(session->refreshStorage(space), 1);
+    EXPECT_EQ(space->figures(), (VXIPCloudSpace::Figures{9, 8}));
+}
+
 // A login while a session is open closes that session and its connection first instead of leaving it
 // behind; the next exchange goes over the new one.
 TEST_F(VXIPSessionTest, ALoginOverAnOpenSessionClosesItFirst) {
