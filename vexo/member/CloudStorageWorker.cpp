@@ -56,12 +56,15 @@ void runCommand(VXIPSession& session, VXIPSessionCmd& command, SessionCallbackOb
             out.space = space;
             break;
         }
+        // An absent payload is an empty list: nothing goes out and the command completes with 0.
         case SESSION_FUNC_REMOVE_NODES:
-            out.nCallbackResult = command.responseData ? session.removeNotes(*command.responseData) : -1;
+            out.nCallbackResult =
+                session.removeNotes(command.responseData ? *command.responseData : VXIPNodeList{});
             out.nodes = command.responseData;
             break;
         case SESSION_FUNC_ADD_NODES:
-            out.nCallbackResult = command.responseData ? session.addNodes(*command.responseData) : -1;
+            out.nCallbackResult =
+                session.addNodes(command.responseData ? *command.responseData : VXIPNodeList{});
             out.nodes = command.responseData;
             break;
         case SESSION_FUNC_NO_USED:
@@ -84,9 +87,6 @@ void routine(std::shared_ptr<Worker> w) {
             if (w->stopping) return;
             idle = w->requests.empty();
         }
-        // A session opened with another member's values is closed, so that no command of the new member
-        // runs on the previous member's cloud.
-        if (w->session->isOpenWithOtherValues()) w->session->logout();
         if (idle) {
             // An empty queue is looked at again after 200 microseconds (a wait on no descriptors).
             timeval pause{0, 200};
@@ -102,8 +102,8 @@ void routine(std::shared_ptr<Worker> w) {
             command = w->requests.front();
             w->requests.pop_front();
         }
-        // Values handed over while the session was being opened came before this command was taken; the
-        // command may have been queued after them, so it must not run on the session opened before.
+        // A session opened with other values (another member's, or values handed over while it was being
+        // opened) is opened afresh, so that no command runs on the previous member's cloud.
         if (w->session->isOpenWithOtherValues()) w->session->resetSession();
         VXLOG(kLog, "currentProcessCmd:%@\n", command->description());
         SessionCallbackObject result;

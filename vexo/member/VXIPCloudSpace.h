@@ -37,6 +37,14 @@ public:
         std::lock_guard<std::mutex> guard(_lock);
         _figures = figures;
     }
+    void setTotal(std::uint32_t total) {
+        std::lock_guard<std::mutex> guard(_lock);
+        _figures.total = total;
+    }
+    void setUsed(std::uint32_t used) {
+        std::lock_guard<std::mutex> guard(_lock);
+        _figures.used = used;
+    }
 
 private:
     mutable std::mutex _lock;

@@ -42,6 +42,26 @@ void VXIPSession::updateSession(const std::string& session, std::int32_t key) {
     _key = key;
 }
 
+std::string VXIPSession::session() const {
+    std::lock_guard<std::mutex> guard(_valuesLock);
+    return _session;
+}
+
+void VXIPSession::setSession(const std::string& session) {
+    std::lock_guard<std::mutex> guard(_valuesLock);
+    _session = session;
+}
+
+std::int32_t VXIPSession::key() const {
+    std::lock_guard<std::mutex> guard(_valuesLock);
+    return _key;
+}
+
+void VXIPSession::setKey(std::int32_t key) {
+    std::lock_guard<std::mutex> guard(_valuesLock);
+    _key = key;
+}
+
 bool VXIPSession::isOpenWithOtherValues() const {
     if (!_userSession) return false;
     std::lock_guard<std::mutex> guard(_valuesLock);
@@ -57,6 +77,7 @@ int VXIPSession::login() {
     // The session field is the text's first 8 bytes, zero-padded.
     std::uint8_t field[8] = {};
     std::memcpy(field, _openSession.data(), std::min<std::size_t>(8, _openSession.size()));
+    // An open session is closed first: replacing it would leave its connection open for good.
     if (_userSession) logout();
     VXLOG(kLog, "date:%@, self.session:%@, self.key:%@", now(), masked(!_openSession.empty()),
           masked(_openKey != 0));

@@ -78,7 +78,16 @@ public:
     int removeNodeWithCmmd(std::uint16_t command, const VXIPNodeList& nodes, bool* tryResetSession);
     int removeNotes(const VXIPNodeList& nodes);  // 0; the outcome per node is its commitResult
 
+    // The text and key the next login uses, each on its own.
+    std::string session() const;
+    void setSession(const std::string& session);
+    std::int32_t key() const;
+    void setKey(std::int32_t key);
+
     std::shared_ptr<VXIPCloudSpace> space() const { return _space; }
+    void setSpace(std::shared_ptr<VXIPCloudSpace> space) {
+        _space = space ? std::move(space) : std::make_shared<VXIPCloudSpace>();
+    }
     std::uint32_t currentVersion() const { return _currentVersion; }
     void setCurrentVersion(std::uint32_t v) { _currentVersion = v; }
 

@@ -435,6 +435,7 @@ TEST_F(CloudScreenTest, SheetsOfTheAccountScreensBySizeAndButtonSide) {
     const auto centre = root->view()->convertPointToView(root->view()->bounds().center(), nullptr);
     EXPECT_EQ(sheet->convertPointToView(sheet->bounds().center(), nullptr), centre);
     auto loginScreen = login->viewControllers().front();
+    ASSERT_TRUE(loginScreen->navigationItem()->rightBarButtonItem());
     EXPECT_EQ(buttonTitle(loginScreen->navigationItem()->rightBarButtonItem()), "退出");
     EXPECT_FALSE(loginScreen->navigationItem()->leftBarButtonItem());
     tapAt(std::dynamic_pointer_cast<platform::View>(

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -169,18 +170,6 @@ TEST_F(CloudWorkerTest, NewSessionValuesCloseTheOpenSessionBeforeTheNextCommand)
     EXPECT_TRUE(server->endpoint().waitForClosed(1, 5));
 }
 
-// The idle worker keeps looking at its queue and its session: new values close the session opened with
-// the old ones with no command queued, and nothing is opened again until a command comes.
-TEST_F(CloudWorkerTest, AnIdleWorkerClosesASessionOfOldValuesWithoutACommand) {
-    cloud_storage_request_refresh_space(a, recordHandler);
-    waitHandled(1);
-    const std::size_t requests = server->requests().size();
-    cloud_storage_update("zz", 77);
-    EXPECT_TRUE(server->endpoint().waitForClosed(1, 5));
-    EXPECT_EQ(server->requests().size(), requests);
-    EXPECT_EQ(server->endpoint().connectionCount(), 1u);
-}
-
 // Values handed over while the worker is still opening the session (here: held in the name look-up of
 // its connect) reach the commands it takes afterwards, the one queued after them too.
 TEST_F(CloudWorkerTest, ValuesHandedOverWhileTheSessionOpensReachTheCommandsQueuedAfterThem) {
@@ -226,6 +215,38 @@ TEST_F(CloudWorkerTest, ValuesHandedOverWhileTheSessionOpensReachTheCommandsQueu
     std::vector<std::string> fields;
     for (const auto& r : server->requests()) fields.push_back(r.sessionField);
     EXPECT_EQ(fields, (std::vector<std::string>{zz, zz}));
+}
+
+// An add queued without a list sends nothing and completes with 0, so the open session stays open for
+// the next command.
+TEST_F(CloudWorkerTest, AnAddWithoutAListCompletesWithZeroAndKeepsTheSession) {
+    cloud_storage_request_refresh_space(a, recordHandler);
+    waitHandled(1);
+    cloud_storage_request_add_nodes(a, recordHandler, nullptr);
+    waitHandled(2);
+    cloud_storage_request_refresh_space(a, recordHandler);
+    const auto handled = waitHandled(3);
+    ASSERT_EQ(handled.size(), 3u);
+    EXPECT_EQ(handled[1].cmd, SESSION_FUNC_ADD_NODES);
+    EXPECT_EQ(handled[1].result, 0);
+    EXPECT_TRUE(server->requestsOf(9).empty());
+    EXPECT_EQ(server->endpoint().connectionCount(), 1u);
+}
+
+// The worker sets the process to ignore SIGPIPE before it runs its first command, so that a write to a
+// connection the cloud server has closed fails instead of ending the process.
+TEST_F(CloudWorkerTest, TheWorkerIgnoresSigpipe) {
+    struct sigaction before {};
+    sigaction(SIGPIPE, nullptr, &before);
+    cloud_storage_stop();
+    std::signal(SIGPIPE, SIG_DFL);
+    cloud_storage_start(kSession, static_cast<std::int32_t>(kKey));
+    cloud_storage_request_refresh_space(a, recordHandler);
+    ASSERT_EQ(waitHandled(1).size(), 1u);
+    struct sigaction now {};
+    sigaction(SIGPIPE, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    sigaction(SIGPIPE, &before, nullptr);
 }
 
 TEST_F(CloudWorkerTest, AFailedCommandClosesTheSessionAndTheNextConnectsAgain) {
@@ -608,6 +629,19 @@ TEST(VXIPRemoteNodeTest, DirectoriesKeepTheirChildIndexesAndClonesStartUncommitt
     EXPECT_EQ(f->status(), 1);
     EXPECT_EQ(f->rate(), 2);
     EXPECT_EQ(f->width(), 6);
+}
+
+// Each figure is set on its own: setting one leaves the other as it was.
+TEST(VXIPCloudSpaceTest, StartsEmptyAndSetsEachFigureAlone) {
+    VXIPCloudSpace space;
+    EXPECT_EQ(space.figures(), (VXIPCloudSpace::Figures{0, 0}));
+    space.setTotal(4096);
+    EXPECT_EQ(space.figures(), (VXIPCloudSpace::Figures{4096, 0}));
+    space.setUsed(512);
+    EXPECT_EQ(space.figures(), (VXIPCloudSpace::Figures{4096, 512}));
+    space.setTotal(0xFFFFFFFF);
+    EXPECT_EQ(space.used(), 512u);
+    EXPECT_EQ(space.total(), 0xFFFFFFFFu);
 }
 
 TEST_F(CloudStorageSessionTest, ATreeThatNamesADirectoryAsItsOwnAncestorIsWalkedOnce) {

@@ -184,6 +184,35 @@ TEST_F(VXIPSessionTest, SpaceVersionUnchangedKeepsTheFigures) {
     EXPECT_EQ(again->used(), 20u);
 }
 
+// A space exchange that ends with -1 is asked once more and the second answer counts; any other failure
+// is not asked again.
+TEST_F(VXIPSessionTest, ASpaceExchangeIsAskedOnceMoreOnlyAfterMinusOne) {
+    struct Row {
+        const char* what;
+        Fault fault;
+        int expected;
+        std::size_t asked;
+    };
+    const Row rows[] = {
+        {"silence, then an answer", Fault::Silence, 0, 2},
+        {"reply to another command", Fault::WrongCommand, -2, 1},
+    };
+    server->setSpace(300, 30);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        session->resetSession();
+        const std::size_t before = server->requestsOf(15).size();
+        server->setFault(15, row.fault, 1);
+        auto space = std::make_shared<VXIPCloudSpace>();
+        EXPECT_EQ(session->refreshStorage(space), row.expected);
+        EXPECT_EQ(server->requestsOf(15).size(), before + row.asked);
+        const VXIPCloudSpace::Figures figures =
+            row.expected == 0 ? VXIPCloudSpace::Figures{300, 30} : VXIPCloudSpace::Figures{};
+        EXPECT_EQ(space->figures(), figures);
+        server->clearFaults();
+    }
+}
+
 // The space an exchange fills with both new figures becomes the kept space itself, so a later tree refresh
 // that finds a new version changes that same object. An unchanged version only copies the kept figures into
 // the space given, a reply that lacks a figure leaves the kept space as it was, and a logout drops it.
@@ -232,6 +261,34 @@ TEST_F(VXIPSessionTest, RefusedConnectionFailsAndTheNextLoginConnectsAgain) {
     session->resetSession();
     EXPECT_EQ(session->refreshStorage(space), 0);
     EXPECT_EQ(server->endpoint().connectionCount(), 2u);
+}
+
+// A text and key set one by one are those of the next login; a space set is the kept space that an
+// unchanged version copies from.
+TEST_F(VXIPSessionTest, ValuesAndSpaceSetOneByOneAreThoseTheSessionUses) {
+    server->setKeyForSession("zz", 77);
+    session->setSession("zz");
+    session->setKey(77);
+    EXPECT_EQ(session->session(), "zz");
+    EXPECT_EQ(session->key(), 77);
+    session->resetSession();
+    auto space = std::make_shared<VXIPCloudSpace>();
+    ASSERT_EQ(session->refreshStorage(space), 0);
+    EXPECT_EQ(server->requestsOf(15).back().sessionField, std::string("zz\0\0\0\0\0\0", 8));
+    session->setSpace(std::make_shared<VXIPCloudSpace>(9, 8));
+    ASSERT_EQ(session->refreshStorage(space), 1);
+    EXPECT_EQ(space->figures(), (VXIPCloudSpace::Figures{9, 8}));
+}
+
+// A login while a session is open closes that session and its connection first instead of leaving it
+// behind; the next exchange goes over the new one.
+TEST_F(VXIPSessionTest, ALoginOverAnOpenSessionClosesItFirst) {
+    auto space = std::make_shared<VXIPCloudSpace>();
+    ASSERT_EQ(session->refreshStorage(space), 0);
+    ASSERT_EQ(session->login(), 1);
+    EXPECT_TRUE(server->endpoint().waitForClosed(1, 5));
+    ASSERT_EQ(session->refreshStorage(space), 0);
+    EXPECT_EQ(server->requestsOf(15).back().connection, 1u);
 }
 
 // A kept connection the server has let go of since the last exchange (it dropped the link, or it
@@ -383,16 +440,30 @@ TEST_F(VXIPSessionTest, FileEntriesNeedTheirFirstFiveFieldsAndLongTextsDropTheir
 
 TEST_F(VXIPSessionTest, TreeRefreshRetriesTwiceAndResetsOnlyBeforeTheSecondAttempt) {
     server->addDirectory(0, "d");
-    // Each attempt's directory listing fails with -1 (silence) twice; the third attempt succeeds.
-    server->setFault(18, Fault::Silence, 2);
-    VXIPNodeList list;
-    EXPECT_EQ(session->refresh(list), 0);
-    EXPECT_EQ(list.size(), 1u);  // the earlier attempts left nothing behind
-    // The first attempt ran on connection 0, the second on a new one after the reset; the third reused it
+    server->addFile(file(0, "f", 1));
+    // The file listing fails with -1 (silence) after each failing attempt has listed the directory. The
+    // first attempt runs on one connection, the second on a new one after the reset; the third reuses it
     // (a silent reply leaves the connection open).
-    std::vector<std::size_t> connections;
-    for (const auto& r : server->requestsOf(18)) connections.push_back(r.connection);
-    EXPECT_EQ(connections, (std::vector<std::size_t>{0, 1, 1}));
+    struct Row {
+        int failures;
+        std::vector<std::size_t> connections;  // of each file listing, counted from the first
+    };
+    for (const Row& row : {Row{1, {0, 1}}, Row{2, {0, 1, 1}}}) {
+        SCOPED_TRACE(row.failures);
+        const std::size_t before = server->requestsOf(19).size();
+        server->setFault(19, Fault::Silence, row.failures);
+        VXIPNodeList list;
+        EXPECT_EQ(session->refresh(list), 0);
+        // The failed attempts left nothing behind.
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[0]->name(), "d");
+        EXPECT_EQ(list[1]->name(), "f");
+        const auto requests = server->requestsOf(19);
+        std::vector<std::size_t> connections;
+        for (std::size_t i = before; i < requests.size(); ++i)
+            connections.push_back(requests[i].connection - requests[before].connection);
+        EXPECT_EQ(connections, row.connections);
+    }
 }
 
 TEST_F(VXIPSessionTest, AddsResetOncePerListAndRemovalsShareOneReset) {
