@@ -327,10 +327,17 @@ TEST_F(CloudScreenTest, APullRefreshesTheTreeAndToastsItsOutcome) {
     EXPECT_EQ(screen->refreshHeaderView()->state(), VXRefreshTableHeaderView::State::Normal);
     EXPECT_EQ(screen->tableView()->contentInset().top, 0);
 
-    // A listing that answers 1: success, but the list is not copied again.
+    // A listing that answers 1: success, but the list is not copied again. The session first learns of
+    // a new file while no screen listens, so a copy now would show it.
     messagePanelGone();
+    auto session = CloudStorageSession::shareInstance();
     server->addFile(file(0, "未见.mp4", 10, 'u'));
     server->setVersion(3);
+    session->setDelegate({});
+    ASSERT_TRUE(session->refresh());
+    ASSERT_TRUE(runUntil([&] { return session->nodesWithParentNodeID(0).value_or(VXIPNodeList{}).size() == 8; }));
+    session->setDelegate(std::static_pointer_cast<CloudStorageCompleteDelegate>(screen));
+    server->setVersion(4);
     server->setFault(19, Fault::Result, 1, 0, 1);
     pull(screen);
     ASSERT_TRUE(waitMain([&] { return !screen->isReloading(); }));
