@@ -61,10 +61,8 @@ void VXIPUserInfoViewController::viewWillAppear(bool animated) {
     VXViewController::viewWillAppear(animated);
     std::weak_ptr<VXIPUserInfoViewController> weak =
         std::static_pointer_cast<VXIPUserInfoViewController>(shared_from_this());
-    const auto show = ++_appearance;
-    platform::performOnMainThreadAfter(kFirstRefreshDelay, [weak, show] {
-        auto s = weak.lock();
-        if (s && s->_appearance == show && s->_userInfoUpdata) s->updataUserInfo();
+    platform::performOnMainThreadAfter(kFirstRefreshDelay, [weak] {
+        if (auto s = weak.lock()) s->updataUserInfo();
     });
     // One timer, however often the screen appears.
     stopTimer();

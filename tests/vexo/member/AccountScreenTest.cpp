@@ -158,6 +158,20 @@ TEST_F(AccountSheetTest, RefreshesRunOnlyWhileShownWithOneTimer) {
     EXPECT_TRUE(screen->isRefreshing());
     advance(0.4);
     ASSERT_TRUE(runUntil([&] { return spaceRequests() == covered + 1; }));
+
+    // On show for a tenth of a second: the first refresh still comes half a second after appearing, and
+    // no timer runs while covered.
+    nav->presentViewController(cover, false);
+    advance(0.1);
+    const auto hidden = spaceRequests();
+    cover->dismissViewControllerAnimated(false);
+    advance(0.1);
+    nav->presentViewController(cover, false);
+    advance(0.5);
+    ASSERT_TRUE(runUntil([&] { return spaceRequests() == hidden + 1; }));
+    advance(4);
+    runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(spaceRequests(), hidden + 1);
 }
 
 TEST_F(AccountSheetTest, AForcedLogoutClosesOnceAndStopsTheRefresh) {
