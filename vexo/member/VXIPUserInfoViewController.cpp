@@ -116,9 +116,6 @@ void VXIPUserInfoViewController::sessionDidRefreshStorageWithResult(CloudStorage
 }
 
 void VXIPUserInfoViewController::close() {
-    // A second log-out state finds the screen already closing.
-    if (_closing) return;
-    _closing = true;
     if (viewController) {
         viewController->dismissViewControllerAnimated(true);
     } else if (auto nav = navigationController()) {

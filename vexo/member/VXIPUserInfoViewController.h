@@ -54,7 +54,6 @@ private:
     std::shared_ptr<VXIPUserInfoView> _userInfoView;
     std::shared_ptr<platform::Timer> _userInfoUpdata;
     platform::NotificationCenter::Token _loginObserver{};
-    bool _closing = false;
 };
 
 }  // namespace vexo
