@@ -76,8 +76,7 @@ void VXIPUserInfoViewController::viewWillAppear(bool animated) {
 void VXIPUserInfoViewController::viewWillDisappear(bool animated) {
     VXViewController::viewWillDisappear(animated);
     auto session = CloudStorageSession::shareInstance();
-    if (session->delegate().get() == static_cast<CloudStorageCompleteDelegate*>(this))
-        session->setDelegate({});
+    session->setDelegate({});
     stopTimer();
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/QuarterTurns.h"
 #include "tests/vexo/member/ScreenTestSupport.h"
 #include "vexo/member/VXCustomProgressView.h"
+#include "vexo/member/VXIPCloundViewController.h"
 #include "vexo/member/VXToastCenter.h"
 #include "vexo/member/VXIPUserGrowingView.h"
 #include "vexo/member/VXIPUserInfoViewController.h"
@@ -176,10 +177,16 @@ TEST_F(AccountSheetTest, RefreshesRunOnlyWhileShownWithOneTimer) {
 
 TEST_F(AccountSheetTest, AForcedLogoutClosesOnceAndStopsTheRefresh) {
     present();
+    advance(0.5);
+    ASSERT_TRUE(runUntil([&] { return CloudStorageSession::shareInstance()->delegate() != nullptr; }));
+    // Closing gives up the session's role whoever holds it by then.
+    auto listener = VXIPCloundViewController::create();
+    CloudStorageSession::shareInstance()->setDelegate(std::static_pointer_cast<CloudStorageCompleteDelegate>(listener));
     postLoginState(ForceLogout);
     advance(1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_FALSE(screen->isRefreshing());
+    EXPECT_FALSE(CloudStorageSession::shareInstance()->delegate());
     // A second state finds the sheet closed: the presenter is not asked to close anything else.
     auto other = VXViewController::create();
     root->presentViewController(other, false);

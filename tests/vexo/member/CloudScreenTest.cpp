@@ -210,7 +210,11 @@ TEST_F(CloudScreenTest, TheRootListsTheTreeAndATappedDirectoryOpensOnTopOnTablet
 TEST_F(CloudScreenTest, TappedFilesGoToThePlayerFactoryWithTheirWholeSize) {
     present();
     const std::string big = "vexo://5368709120|" + std::string(40, 'b') + "|大片.mkv|";
+    // The list gives up the session's role as the player comes on top, whoever holds it by then.
+    auto other = Screen::create();
+    CloudStorageSession::shareInstance()->setDelegate(std::static_pointer_cast<CloudStorageCompleteDelegate>(other));
     tapRow(screen, "大片.mkv");
+    EXPECT_FALSE(CloudStorageSession::shareInstance()->delegate());
     EXPECT_EQ(played, std::vector<std::string>{big});
     EXPECT_TRUE(screen->isPlayingVideo());
     EXPECT_NE(nav->topViewController(), screen) << "the player screen is pushed";
