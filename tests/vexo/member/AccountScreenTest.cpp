@@ -115,6 +115,14 @@ TEST_F(AccountSheetTest, TheTabletSheetShowsTheMemberAndFollowsTheSpaceFiguresEv
     auto button = std::dynamic_pointer_cast<platform::Button>(row->viewWithTag(VXIPUserInfoView::kLogoutTag));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->frame(), platform::Rect(10, 30, 430, 50));
+    // A turn keeps the tablet's rows at their widths.
+    auto growing = screen->userInfoView()->userGrowingView();
+    for (auto turn : {Orientation::LandscapeRight, Orientation::Portrait}) {
+        ASSERT_TRUE(platform::ViewController::rotateWindow(*window, turn, 0.1));
+        advance(1);
+        EXPECT_EQ(growing->viewWithTag(2)->frame().size.width, 340);
+        EXPECT_EQ(growing->viewWithTag(7)->frame().size.width, 440);
+    }
 
     // "退出登录" tells the engine and closes the sheet.
     tapAt(button);
@@ -243,6 +251,7 @@ TEST_F(AccountScreenTest, ProfileAndGrowthViewsByArrangement) {
     EXPECT_EQ(growing->viewWithTag(2)->frame(), platform::Rect(90, 28, 340, 16));
     EXPECT_EQ(std::dynamic_pointer_cast<VXCustomProgressView>(growing->viewWithTag(2))->label()->text(),
               "0.00G/0G");
+    EXPECT_EQ(std::dynamic_pointer_cast<VXCustomProgressView>(growing->viewWithTag(4))->label()->text(), "");
 
     // Phone in landscape: the landscape column; re-laying reads the orientation being left.
     usePhone();
