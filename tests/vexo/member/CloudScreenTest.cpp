@@ -265,6 +265,19 @@ TEST_F(CloudScreenTest, ASwipeRemovalSendsTheFilesThenTheDirectoryAndToastsASeco
     advance(1);
     ASSERT_EQ(toastTexts(), std::vector<std::string>{"删除成功9个"});
     EXPECT_DOUBLE_EQ(VXToastCenter::shared()->history().back().shownAt - closedAt, 1.0);
+
+    // Without a network a swipe removes nothing and says why.
+    platform::Reachability::setNetworkStatus(platform::NotReachable);
+    auto music = cell(screen, "音乐");
+    const auto from = music->convertPointToView(music->bounds().center(), nullptr);
+    drag(from, {from.x - 150, from.y}, 4, 0.02);
+    ASSERT_TRUE(music->showingDeleteConfirmation());
+    const auto offline = server->requests().size();
+    tapAt(music->deleteConfirmationButton());
+    advance(1);
+    EXPECT_FALSE(screen->alertView());
+    EXPECT_EQ(server->requests().size(), offline);
+    EXPECT_EQ(toastTexts().back(), "无网络。请检查网络设置!");
 }
 
 TEST_F(CloudScreenTest, SelectedRemovalThatFailsKeepsListAndEditModeAndEmptyDeleteDoesNothing) {
