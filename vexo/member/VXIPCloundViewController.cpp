@@ -163,9 +163,8 @@ void VXIPCloundViewController::viewWillAppear(bool animated) {
 void VXIPCloundViewController::viewWillDisappear(bool animated) {
     VXTableViewController::viewWillDisappear(animated);
     auto session = CloudStorageSession::shareInstance();
-    // Only the screen that holds the role gives it up: a pushed sub-directory may already have taken it.
-    if (session->delegate().get() == static_cast<CloudStorageCompleteDelegate*>(this))
-        session->setDelegate({});
+    // The screen coming on top takes the role in its own appearance, which follows this one.
+    session->setDelegate({});
     RDProgressHUD::sharedRDProgressHUD()->hide();
     if (_alertView) _alertView->dismissWithClickedButtonIndex(kDismissIndex, false);
 }

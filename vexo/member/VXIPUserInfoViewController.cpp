@@ -61,10 +61,8 @@ void VXIPUserInfoViewController::viewWillAppear(bool animated) {
     VXViewController::viewWillAppear(animated);
     std::weak_ptr<VXIPUserInfoViewController> weak =
         std::static_pointer_cast<VXIPUserInfoViewController>(shared_from_this());
-    const auto show = ++_appearance;
-    platform::performOnMainThreadAfter(kFirstRefreshDelay, [weak, show] {
-        auto s = weak.lock();
-        if (s && s->_appearance == show && s->_userInfoUpdata) s->updataUserInfo();
+    platform::performOnMainThreadAfter(kFirstRefreshDelay, [weak] {
+        if (auto s = weak.lock()) s->updataUserInfo();
     });
     // One timer, however often the screen appears.
     stopTimer();
@@ -78,8 +76,7 @@ void VXIPUserInfoViewController::viewWillAppear(bool animated) {
 void VXIPUserInfoViewController::viewWillDisappear(bool animated) {
     VXViewController::viewWillDisappear(animated);
     auto session = CloudStorageSession::shareInstance();
-    if (session->delegate().get() == static_cast<CloudStorageCompleteDelegate*>(this))
-        session->setDelegate({});
+    session->setDelegate({});
     stopTimer();
 }
 
@@ -118,9 +115,6 @@ void VXIPUserInfoViewController::sessionDidRefreshStorageWithResult(CloudStorage
 }
 
 void VXIPUserInfoViewController::close() {
-    // A second log-out state finds the screen already closing.
-    if (_closing) return;
-    _closing = true;
     if (viewController) {
         viewController->dismissViewControllerAnimated(true);
     } else if (auto nav = navigationController()) {

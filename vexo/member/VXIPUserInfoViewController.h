@@ -54,8 +54,6 @@ private:
     std::shared_ptr<VXIPUserInfoView> _userInfoView;
     std::shared_ptr<platform::Timer> _userInfoUpdata;
     platform::NotificationCenter::Token _loginObserver{};
-    std::uint64_t _appearance = 0;  // tells a pending first refresh whether the screen is still the same show
-    bool _closing = false;
 };
 
 }  // namespace vexo

@@ -9,6 +9,7 @@
 #include "tests/support/QuarterTurns.h"
 #include "tests/vexo/member/ScreenTestSupport.h"
 #include "vexo/member/VXCustomProgressView.h"
+#include "vexo/member/VXIPCloundViewController.h"
 #include "vexo/member/VXToastCenter.h"
 #include "vexo/member/VXIPUserGrowingView.h"
 #include "vexo/member/VXIPUserInfoViewController.h"
@@ -114,6 +115,14 @@ TEST_F(AccountSheetTest, TheTabletSheetShowsTheMemberAndFollowsTheSpaceFiguresEv
     auto button = std::dynamic_pointer_cast<platform::Button>(row->viewWithTag(VXIPUserInfoView::kLogoutTag));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->frame(), platform::Rect(10, 30, 430, 50));
+    // A turn keeps the tablet's rows at their widths.
+    auto growing = screen->userInfoView()->userGrowingView();
+    for (auto turn : {Orientation::LandscapeRight, Orientation::Portrait}) {
+        ASSERT_TRUE(platform::ViewController::rotateWindow(*window, turn, 0.1));
+        advance(1);
+        EXPECT_EQ(growing->viewWithTag(2)->frame().size.width, 340);
+        EXPECT_EQ(growing->viewWithTag(7)->frame().size.width, 440);
+    }
 
     // "退出登录" tells the engine and closes the sheet.
     tapAt(button);
@@ -158,14 +167,34 @@ TEST_F(AccountSheetTest, RefreshesRunOnlyWhileShownWithOneTimer) {
     EXPECT_TRUE(screen->isRefreshing());
     advance(0.4);
     ASSERT_TRUE(runUntil([&] { return spaceRequests() == covered + 1; }));
+
+    // On show for a tenth of a second: the first refresh still comes half a second after appearing, and
+    // no timer runs while covered.
+    nav->presentViewController(cover, false);
+    advance(0.1);
+    const auto hidden = spaceRequests();
+    cover->dismissViewControllerAnimated(false);
+    advance(0.1);
+    nav->presentViewController(cover, false);
+    advance(0.5);
+    ASSERT_TRUE(runUntil([&] { return spaceRequests() == hidden + 1; }));
+    advance(4);
+    runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(spaceRequests(), hidden + 1);
 }
 
 TEST_F(AccountSheetTest, AForcedLogoutClosesOnceAndStopsTheRefresh) {
     present();
+    advance(0.5);
+    ASSERT_TRUE(runUntil([&] { return CloudStorageSession::shareInstance()->delegate() != nullptr; }));
+    // Closing gives up the session's role whoever holds it by then.
+    auto listener = VXIPCloundViewController::create();
+    CloudStorageSession::shareInstance()->setDelegate(std::static_pointer_cast<CloudStorageCompleteDelegate>(listener));
     postLoginState(ForceLogout);
     advance(1);
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_FALSE(screen->isRefreshing());
+    EXPECT_FALSE(CloudStorageSession::shareInstance()->delegate());
     // A second state finds the sheet closed: the presenter is not asked to close anything else.
     auto other = VXViewController::create();
     root->presentViewController(other, false);
@@ -222,6 +251,7 @@ TEST_F(AccountScreenTest, ProfileAndGrowthViewsByArrangement) {
     EXPECT_EQ(growing->viewWithTag(2)->frame(), platform::Rect(90, 28, 340, 16));
     EXPECT_EQ(std::dynamic_pointer_cast<VXCustomProgressView>(growing->viewWithTag(2))->label()->text(),
               "0.00G/0G");
+    EXPECT_EQ(std::dynamic_pointer_cast<VXCustomProgressView>(growing->viewWithTag(4))->label()->text(), "");
 
     // Phone in landscape: the landscape column; re-laying reads the orientation being left.
     usePhone();

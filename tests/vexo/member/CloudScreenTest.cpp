@@ -210,7 +210,11 @@ TEST_F(CloudScreenTest, TheRootListsTheTreeAndATappedDirectoryOpensOnTopOnTablet
 TEST_F(CloudScreenTest, TappedFilesGoToThePlayerFactoryWithTheirWholeSize) {
     present();
     const std::string big = "vexo://5368709120|" + std::string(40, 'b') + "|大片.mkv|";
+    // The list gives up the session's role as the player comes on top, whoever holds it by then.
+    auto other = Screen::create();
+    CloudStorageSession::shareInstance()->setDelegate(std::static_pointer_cast<CloudStorageCompleteDelegate>(other));
     tapRow(screen, "大片.mkv");
+    EXPECT_FALSE(CloudStorageSession::shareInstance()->delegate());
     EXPECT_EQ(played, std::vector<std::string>{big});
     EXPECT_TRUE(screen->isPlayingVideo());
     EXPECT_NE(nav->topViewController(), screen) << "the player screen is pushed";
@@ -261,6 +265,19 @@ TEST_F(CloudScreenTest, ASwipeRemovalSendsTheFilesThenTheDirectoryAndToastsASeco
     advance(1);
     ASSERT_EQ(toastTexts(), std::vector<std::string>{"删除成功9个"});
     EXPECT_DOUBLE_EQ(VXToastCenter::shared()->history().back().shownAt - closedAt, 1.0);
+
+    // Without a network a swipe removes nothing and says why.
+    platform::Reachability::setNetworkStatus(platform::NotReachable);
+    auto music = cell(screen, "音乐");
+    const auto from = music->convertPointToView(music->bounds().center(), nullptr);
+    drag(from, {from.x - 150, from.y}, 4, 0.02);
+    ASSERT_TRUE(music->showingDeleteConfirmation());
+    const auto offline = server->requests().size();
+    tapAt(music->deleteConfirmationButton());
+    advance(1);
+    EXPECT_FALSE(screen->alertView());
+    EXPECT_EQ(server->requests().size(), offline);
+    EXPECT_EQ(toastTexts().back(), "无网络。请检查网络设置!");
 }
 
 TEST_F(CloudScreenTest, SelectedRemovalThatFailsKeepsListAndEditModeAndEmptyDeleteDoesNothing) {
@@ -327,10 +344,17 @@ TEST_F(CloudScreenTest, APullRefreshesTheTreeAndToastsItsOutcome) {
     EXPECT_EQ(screen->refreshHeaderView()->state(), VXRefreshTableHeaderView::State::Normal);
     EXPECT_EQ(screen->tableView()->contentInset().top, 0);
 
-    // A listing that answers 1: success, but the list is not copied again.
+    // A listing that answers 1: success, but the list is not copied again. The session first learns of
+    // a new file while no screen listens, so a copy now would show it.
     messagePanelGone();
+    auto session = CloudStorageSession::shareInstance();
     server->addFile(file(0, "未见.mp4", 10, 'u'));
     server->setVersion(3);
+    session->setDelegate({});
+    ASSERT_TRUE(session->refresh());
+    ASSERT_TRUE(runUntil([&] { return session->nodesWithParentNodeID(0).value_or(VXIPNodeList{}).size() == 8; }));
+    session->setDelegate(std::static_pointer_cast<CloudStorageCompleteDelegate>(screen));
+    server->setVersion(4);
     server->setFault(19, Fault::Result, 1, 0, 1);
     pull(screen);
     ASSERT_TRUE(waitMain([&] { return !screen->isReloading(); }));
