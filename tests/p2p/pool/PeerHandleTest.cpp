@@ -1225,6 +1225,31 @@ public:
     int GetSocket() override { return socket; }
 };
 
+// A UDP socket on a free loopback port (-1 when none), its address in *address.
+int BoundLoopbackUdp(sockaddr_in* address) {
+    const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    *address = sockaddr_in{};
+    address->sin_family = AF_INET;
+    address->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof *address;
+    if (bind(sock, reinterpret_cast<sockaddr*>(address), sizeof *address) != 0 ||
+        getsockname(sock, reinterpret_cast<sockaddr*>(address), &size) != 0) {
+        close(sock);
+        return -1;
+    }
+    return sock;
+}
+
+// The tracker agent on `agentSocket`, which also carries the reliable UDP links; and its removal.
+void UseTrackerSocket(int agentSocket) {
+    SocketTracker::socket = agentSocket;
+    CTrackerInterface::SetFactory([] { return std::make_unique<SocketTracker>(); });
+}
+void DropTracker() {
+    CTrackerInterface::FreeInstance();
+    CTrackerInterface::SetFactory(nullptr);
+}
+
 // A connect request from the own tracker: +8 task hash, +28 peer id, +48 address, +52 port, +54 NAT byte.
 Bytes StunNotify(const uint8_t hash[20], const char* id, uint32_t address, uint16_t port, uint8_t nat) {
     Bytes r(55, 0);
@@ -1335,15 +1360,10 @@ TEST_F(AnnounceTest, DeletedTaskIsUnsharedAndStoppedKeysEndTheAgentsWork) {
 
 TEST_F(AnnounceTest, APeerBehindNatIsSentAnOpeningDatagramWhenThisSideNatAllowsIt) {
     int agentSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    int peerSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(peerSocket, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
-    socklen_t size = sizeof peer;
-    getsockname(peerSocket, reinterpret_cast<sockaddr*>(&peer), &size);
-    SocketTracker::socket = agentSocket;
-    CTrackerInterface::SetFactory([] { return std::make_unique<SocketTracker>(); });
+    sockaddr_in peer;
+    const int peerSocket = BoundLoopbackUdp(&peer);
+    ASSERT_GE(peerSocket, 0);
+    UseTrackerSocket(agentSocket);
     uint8_t unknown[20];
     memset(unknown, 0x3C, sizeof unknown);
     struct Case {
@@ -1373,8 +1393,7 @@ TEST_F(AnnounceTest, APeerBehindNatIsSentAnOpeningDatagramWhenThisSideNatAllowsI
             EXPECT_EQ(got[0], '0');
         }
     }
-    CTrackerInterface::FreeInstance();
-    CTrackerInterface::SetFactory(nullptr);
+    DropTracker();
     g_NATtype.store(0);
     close(agentSocket);
     close(peerSocket);
@@ -1384,15 +1403,10 @@ TEST_F(AnnounceTest, APeerBehindNatIsSentAnOpeningDatagramWhenThisSideNatAllowsI
 // directly: given NAT type 0, the reliable UDP layer would start no link to it and it would be dropped.
 TEST_F(TrackerNameTest, UdpOnlyLinksAPeerReportedForTcpOverReliableUdp) {
     const int agentSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const int peerSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in peer{};
-    peer.sin_family = AF_INET;
-    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(peerSocket, reinterpret_cast<sockaddr*>(&peer), sizeof peer), 0);
-    socklen_t size = sizeof peer;
-    getsockname(peerSocket, reinterpret_cast<sockaddr*>(&peer), &size);
-    SocketTracker::socket = agentSocket;
-    CTrackerInterface::SetFactory([] { return std::make_unique<SocketTracker>(); });
+    sockaddr_in peer;
+    const int peerSocket = BoundLoopbackUdp(&peer);
+    ASSERT_GE(peerSocket, 0);
+    UseTrackerSocket(agentSocket);
     ASSERT_EQ(CConnectMgr::Get()->Start(), 1);
     g_udpOnly.store(1);
     const auto* tail = reinterpret_cast<const uint8_t*>("UDPONLYTAIL0");
@@ -1409,8 +1423,7 @@ TEST_F(TrackerNameTest, UdpOnlyLinksAPeerReportedForTcpOverReliableUdp) {
     Tasks()->DelPeer(seed.hash, key);
     CDispatchMgr::Get()->CloseSock(link);  // closes the agent's socket, which carried only this link
     CConnectMgr::Get()->Stop();
-    CTrackerInterface::FreeInstance();
-    CTrackerInterface::SetFactory(nullptr);
+    DropTracker();
     close(peerSocket);
 }
 
@@ -1420,15 +1433,10 @@ TEST_F(TrackerNameTest, UdpOnlyLinksAPeerReportedForTcpOverReliableUdp) {
 TEST_F(TrackerNameTest, OwnTrackerEntriesGiveEachPeerItsTypeAndTransport) {
     kesu_test::SilentServer tcpPeer;
     const int agentSocket = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const int udpPeer = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in udpAddress{};
-    udpAddress.sin_family = AF_INET;
-    udpAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(udpPeer, reinterpret_cast<sockaddr*>(&udpAddress), sizeof udpAddress), 0);
-    socklen_t size = sizeof udpAddress;
-    getsockname(udpPeer, reinterpret_cast<sockaddr*>(&udpAddress), &size);
-    SocketTracker::socket = agentSocket;
-    CTrackerInterface::SetFactory([] { return std::make_unique<SocketTracker>(); });
+    sockaddr_in udpAddress;
+    const int udpPeer = BoundLoopbackUdp(&udpAddress);
+    ASSERT_GE(udpPeer, 0);
+    UseTrackerSocket(agentSocket);
     ASSERT_EQ(CConnectMgr::Get()->Start(), 1);
 
     struct Entry {
@@ -1472,8 +1480,7 @@ TEST_F(TrackerNameTest, OwnTrackerEntriesGiveEachPeerItsTypeAndTransport) {
     }
     for (const _KEY& link : links) CDispatchMgr::Get()->CloseSock(link);  // the UDP one closes the agent's socket
     CConnectMgr::Get()->Stop();
-    CTrackerInterface::FreeInstance();
-    CTrackerInterface::SetFactory(nullptr);
+    DropTracker();
     close(udpPeer);
 }
 

@@ -257,6 +257,16 @@ protected:
         PanelTest::TearDown();
     }
     NScreenControlView& remotePanel() { return *screen->nscreenControlView(); }
+    static NScreenDevicePtr deviceAt(const std::string& ip, const std::string& name) {
+        auto device = NScreenDevice::create();
+        device->setIpAddr(ip);
+        device->setName(name);
+        return device;
+    }
+    // Play-info requests among the datagrams, old or new.
+    static long asks(const std::vector<FakeTelevision::Datagram>& r) {
+        return std::count_if(r.begin(), r.end(), [](auto& d) { return d.type == 0xF01E || d.type == 0xF00F; });
+    }
     std::shared_ptr<NScreenCtrlViewController> screen;
     std::shared_ptr<QuitRecorder> quit;
 };
@@ -328,9 +338,7 @@ TEST_F(RemoteScreenTest, WithoutAConnectedTelevisionNothingIsSent) {
 // drag seeks there and asks for play info again two seconds later; the hide button lets the quit delegate go.
 TEST_F(RemoteScreenTest, ThePanelsControlsSendTheirCommandsAndShowTheirMarks) {
     auto tv = television("127.0.0.2", "tv");
-    auto device = NScreenDevice::create();
-    device->setIpAddr("127.0.0.2");
-    device->setName("tv");
+    auto device = deviceAt("127.0.0.2", "tv");
     ASSERT_TRUE(NScreenConnectModel::shareNScreenConnectModel()->connectDevice(device));
     screen->didReConnect();  // the control model now talks to the kept television
     auto& p = remotePanel();
@@ -382,9 +390,6 @@ TEST_F(RemoteScreenTest, ThePanelsControlsSendTheirCommandsAndShowTheirMarks) {
         return std::any_of(r.begin(), r.end(), [](auto& d) { return d.type == 0xF009; });
     }));
     EXPECT_EQ(u32At(tv->receivedOfType(0xF009).front().bytes, 12), 754000u);
-    auto asks = [](const std::vector<FakeTelevision::Datagram>& r) {
-        return std::count_if(r.begin(), r.end(), [](auto& d) { return d.type == 0xF01E || d.type == 0xF00F; });
-    };
     advance(1.9);
     FakeTelevision::waitUntilAllRead(2.0);
     EXPECT_EQ(asks(tv->received()), 0);
@@ -409,9 +414,7 @@ TEST_F(RemoteScreenTest, WifiLossTheEndWhileMinimizedAndTheApplicationsTurns) {
     app->becomeActive();
     advance(1.0);  // the resume of that activation finds no device yet
     auto tv = television("127.0.0.2", "tv");
-    auto device = NScreenDevice::create();
-    device->setIpAddr("127.0.0.2");
-    device->setName("tv");
+    auto device = deviceAt("127.0.0.2", "tv");
     start = platform::Clock::now();
     ASSERT_TRUE(NScreenConnectModel::shareNScreenConnectModel()->connectDevice(device));
     ASSERT_TRUE(tv->waitFor([](auto& r) { return !r.empty(); }));
@@ -443,9 +446,6 @@ TEST_F(RemoteScreenTest, WifiLossTheEndWhileMinimizedAndTheApplicationsTurns) {
     EXPECT_FALSE(screen->isPolling());
     tv->clearReceived();
     app->becomeActive();
-    auto asks = [](const std::vector<FakeTelevision::Datagram>& r) {
-        return std::count_if(r.begin(), r.end(), [](auto& d) { return d.type == 0xF01E || d.type == 0xF00F; });
-    };
     advance(0.9);
     FakeTelevision::waitUntilAllRead(2.0);
     EXPECT_EQ(asks(tv->received()), 0);

@@ -82,14 +82,21 @@ protected:
     std::shared_ptr<platform::Window> window;
 };
 
-using PullHeaderTest = ScreenFixture;
+class PullHeaderTest : public ScreenFixture {
+protected:
+    // A pulled list shown on the window and laid out, its first second past.
+    std::shared_ptr<PulledList> shownList() {
+        auto list = std::make_shared<PulledList>();
+        list->setupStrings();
+        window->setRootViewController(list);
+        window->layoutIfNeeded();
+        advance(1);
+        return list;
+    }
+};
 
 TEST_F(PullHeaderTest, ADragEndingAtTheHeaderHeightStartsLoadingAndTheInsetFollowsWhileLoading) {
-    auto list = std::make_shared<PulledList>();
-    list->setupStrings();
-    window->setRootViewController(list);
-    window->layoutIfNeeded();
-    advance(1);
+    auto list = shownList();
     auto table = list->tableView();
     EXPECT_EQ(list->refreshHeaderView()->frame(), platform::Rect(0, -52, 768, 52));
     EXPECT_EQ(list->refreshArrow()->frame(), platform::Rect(309, 4, 27, 44));
@@ -135,11 +142,7 @@ TEST_F(PullHeaderTest, ADragEndingAtTheHeaderHeightStartsLoadingAndTheInsetFollo
 }
 
 TEST_F(PullHeaderTest, PullingPastTheHeaderTurnsTheArrowAndRefreshStopsTwoSecondsLater) {
-    auto list = std::make_shared<PulledList>();
-    list->setupStrings();
-    window->setRootViewController(list);
-    window->layoutIfNeeded();
-    advance(1);
+    auto list = shownList();
     auto table = list->tableView();
     const double turnedOver = platform::Transform3D::rotation(M_PI, 0, 0, 1).at(1, 1);
     auto arrowTurn = [&] { return list->refreshArrow()->layer().transform().at(1, 1); };
