@@ -140,6 +140,7 @@ public:
 
     AutoPtr<CPeer> Peer(const _KEY& key) { return Tasks()->GetPeer(seed.hash, PeerKeyOf(key)); }
 
+    _KEY UnchokedPeerUnderADownloadLimit();
     Bytes FullBitField() {
         Bytes bits((kPieces + 7) / 8, 0);
         for (uint32_t i = 0; i < kPieces; ++i) bits[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
@@ -347,15 +348,21 @@ TEST_F(PeerHandleTest, ChokeCancelsOutstandingRequestsAndUnchokeAsksAgain) {
     EXPECT_EQ(Asked(again.begin(), again.end()), Asked(first.begin(), first.end()));
 }
 
-// A rate-limited block request whose send fails stays asked of its peer: the link is going away, and the
-// peer's removal or the task's time-outs give the block back.
-TEST_F(PeerHandleTest, AQueuedRequestThatCannotBeSentStaysAsked) {
+// A BitTorrent peer with every piece that unchoked this side while a download limit paces the requests.
+_KEY PeerHandleTest::UnchokedPeerUnderADownloadLimit() {
     SetPacingValues(100, 0);
     pool->UpdateDownloadLimit();
     _KEY key = LinkKey(1);
     Join(key, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
     Deliver(key, FullBitField());
     Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    return key;
+}
+
+// A rate-limited block request whose send fails stays asked of its peer: the link is going away, and the
+// peer's removal or the task's time-outs give the block back.
+TEST_F(PeerHandleTest, AQueuedRequestThatCannotBeSentStaysAsked) {
+    const _KEY key = UnchokedPeerUnderADownloadLimit();
     ASSERT_GT(CMsgLimitLayer::Instance()->DownloadCount(), 0u) << "the requests wait for the pacing";
     const uint32_t freeSlots = Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key));
     size_t queued = CMsgLimitLayer::Instance()->DownloadCount();
@@ -367,12 +374,7 @@ TEST_F(PeerHandleTest, AQueuedRequestThatCannotBeSentStaysAsked) {
 
 // A rate-limited block request that waited more than four seconds is given back and its link retried later.
 TEST_F(PeerHandleTest, AQueuedRequestOlderThanFourSecondsIsCancelledAndItsLinkRetried) {
-    SetPacingValues(100, 0);
-    pool->UpdateDownloadLimit();
-    _KEY key = LinkKey(1);
-    Join(key, PeerProtocol::kBitTorrent, "-AR1360-abcdefghijkl");
-    Deliver(key, FullBitField());
-    Deliver(key, BuildSimpleMessage(PEER_UNCHOKE));
+    const _KEY key = UnchokedPeerUnderADownloadLimit();
     ASSERT_GT(CMsgLimitLayer::Instance()->DownloadCount(), 0u);
     const uint32_t freeSlots = Tasks()->GetFreeRequestSlots(seed.hash, PeerKeyOf(key));
     sent[key].clear();
