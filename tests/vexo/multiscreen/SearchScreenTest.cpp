@@ -224,6 +224,15 @@ protected:
         }
         return out;
     }
+    // What the table shows now, as laid out at its last reload.
+    std::vector<std::string> shownRows() {
+        std::vector<std::string> out;
+        auto& table = *search->tableView();
+        for (long r = 0; r < table.numberOfRowsInSection(0); ++r)
+            if (auto cell = std::dynamic_pointer_cast<SearchResultCell>(table.cellForRowAtIndexPath({0, r})))
+                out.push_back(cell->label()->text() + (cell->checkImageView()->image() ? " ✓" : ""));
+        return out;
+    }
     void storeName(const std::string& name) {
         ASSERT_TRUE(platform::KeyedArchiver::archiveRootObject(platform::Value(name),
                                                                NScreenSearchViewController::lastConnectDevicePath()));
@@ -277,6 +286,37 @@ TEST_F(SearchScreenTest, SearchesEveryFiveSecondsAndReconnectsTheStoredNameWitho
     alpha->clearReceived();
     until(30, beta.get());
     EXPECT_TRUE(alpha->receivedOfType(0x9001).empty());
+}
+
+// A tapped television that connects is remembered by name; tapping another one takes the check mark off at
+// once, and a kept television that is not connected shows none.
+TEST_F(SearchScreenTest, ATappedTelevisionIsRememberedAndTappingAnotherTakesTheCheckMarkOff) {
+    auto alpha = television("127.0.0.2", "Alpha TV");
+    auto beta = television("127.0.0.3", "Beta TV");
+    storeName("Gamma TV");
+    openFromSettings();
+    ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 2; }));
+    until(4.0);
+    ASSERT_EQ(shownRows(), (std::vector<std::string>{"设备编号：Alpha TV", "设备编号：Beta TV"}));
+    EXPECT_FALSE(model->ConnectDevice());
+
+    search->tableViewDidSelectRowAtIndexPath(*search->tableView(), {0, 0});
+    ASSERT_TRUE(search->HUD());
+    for (int i = 0; i < 100 && search->HUD(); ++i) {
+        step();
+        settle(*alpha);
+    }
+    EXPECT_FALSE(search->HUD());
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"设备编号：Alpha TV ✓", "设备编号：Beta TV"}));
+    EXPECT_EQ(NScreenSearchViewController::lastConnectDeviceName(), "Alpha TV");
+
+    beta->setSilent(true);
+    search->tableViewDidSelectRowAtIndexPath(*search->tableView(), {0, 1});
+    ASSERT_TRUE(search->HUD());
+    EXPECT_EQ(search->HUD()->labelText(), "正在连接到Beta TV,请稍候...");
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"设备编号：Alpha TV", "设备编号：Beta TV"}));
+    search->tableView()->reloadData();
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"设备编号：Alpha TV", "设备编号：Beta TV"}));
 }
 
 // A tap on a television that does not answer connects under the overlay. The connection gives up after
