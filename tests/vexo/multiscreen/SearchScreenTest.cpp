@@ -460,6 +460,23 @@ TEST_F(SearchScreenTest, NoWifiClearsTheRowsAndTheMessageGoesWithinACycleOfItsRe
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
+TEST_F(SearchScreenTest, PushingTheHeaderBackWhileSearchingLeavesLoadingAndRestartsTheCycleAtOnce) {
+    auto alpha = television("127.0.0.2", "Alpha TV");
+    openFromSettings();
+    ASSERT_TRUE(search->isLoading());
+    until(2.0);
+    auto table = search->tableView();
+    search->scrollViewWillBeginDragging(*table);
+    table->setContentOffset({0, -20});
+    search->scrollViewDidEndDragging(*table, false);
+    EXPECT_FALSE(search->isLoading());
+    EXPECT_TRUE(search->autoSearch());
+    ASSERT_TRUE(search->hasSearchCycleTimer());
+    // A search goes out now, and the cycle runs on from here: 0, then 2, 7.
+    until(7.5);
+    EXPECT_EQ(searchSeconds(*alpha, start), (std::vector<int>{0, 2, 7}));
+}
+
 TEST_F(SearchScreenTest, AMissingOrGarbledArchiveReconnectsNothing) {
     auto alpha = television("127.0.0.2", "Alpha TV");
     const std::string path = NScreenSearchViewController::lastConnectDevicePath();
