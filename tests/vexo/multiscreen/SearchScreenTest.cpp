@@ -412,6 +412,23 @@ TEST_F(SearchScreenTest, GuideShowsOnceFromThePlayerAndClosingPostsResumeOnce) {
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
+// The guide lies over the application's window, outside the sheet: a screen that goes while the guide shows
+// takes it along, or the picture would cover the window with a tap that reaches no screen.
+TEST_F(SearchScreenTest, AScreenThatGoesWhileTheGuideShowsTakesTheGuideOffTheWindow) {
+    auto player = openFromPlayer();
+    advance(1);
+    ASSERT_TRUE(search->guideImageView());
+    std::weak_ptr<platform::View> guide = search->guideImageView();
+    ASSERT_EQ(guide.lock()->superview(), window);
+    player->dismissViewControllerAnimated(false);
+    advance(1);
+    std::weak_ptr<NScreenSearchViewController> gone = search;
+    search.reset();
+    ASSERT_FALSE(gone.lock());
+    auto left = guide.lock();
+    EXPECT_FALSE(left && left->superview());
+}
+
 TEST_F(SearchScreenTest, OpeningFromTheSettingsFirstMeansNoGuideEverAndNoResume) {
     int resumes = 0;
     auto token = platform::NotificationCenter::defaultCenter()->addObserver(
