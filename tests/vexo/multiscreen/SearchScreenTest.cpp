@@ -444,7 +444,7 @@ TEST_F(SearchScreenTest, OpeningFromTheSettingsFirstMeansNoGuideEverAndNoResume)
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
-TEST_F(SearchScreenTest, NoWifiClearsTheRowsAndTheMessageGoesWithinACycleOfItsReturn) {
+TEST_F(SearchScreenTest, NoWifiClearsTheRowsAndEachMessageGoesOnceItNoLongerHolds) {
     auto alpha = television("127.0.0.2", "Alpha TV");
     // Shared, so that an observer left behind by a failed assertion counts into nothing freed.
     auto answersTaken = std::make_shared<std::atomic<std::uint64_t>>(0);
@@ -474,6 +474,25 @@ TEST_F(SearchScreenTest, NoWifiClearsTheRowsAndTheMessageGoesWithinACycleOfItsRe
     until(40.2);
     ASSERT_TRUE(search->showMessageViewResult());
     EXPECT_EQ(search->showMessageViewResult()->textLabel()->text(), VXNScreenText::noSearchResultText());
+    // The next search that finds a television takes the message away.
+    auto back = television("127.0.0.2", "Alpha TV");
+    for (int i = 0; i < 100 && search->showMessageViewResult(); ++i) {
+        const auto searches = back->receivedOfType(0x9001).size();
+        step();  // a search heard now is answered at once
+        if (back->receivedOfType(0x9001).size() != searches)
+            runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }, 2.0);
+    }
+    EXPECT_FALSE(search->showMessageViewResult());
+    EXPECT_EQ(rows().size(), 1u);
+    // Leaving takes the no-WiFi message off the table.
+    platform::Reachability::setNetworkStatus(platform::NotReachable);
+    for (int i = 0; i < 100 && !search->showMessageViewWifi(); ++i) step();
+    auto message = search->showMessageViewWifi();
+    ASSERT_TRUE(message);
+    navigation->popViewControllerAnimated(false);
+    EXPECT_FALSE(search->showMessageViewWifi());
+    EXPECT_FALSE(message->superview());
+    platform::Reachability::setNetworkStatus(platform::ReachableViaWiFi);
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
