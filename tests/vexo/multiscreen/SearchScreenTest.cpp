@@ -13,6 +13,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -233,6 +235,11 @@ protected:
                 out.push_back(cell->label()->text() + (cell->checkImageView()->image() ? " ✓" : ""));
         return out;
     }
+    std::string leftButtonTitle() {
+        auto item = search->navigationItem()->leftBarButtonItem();
+        auto button = item ? std::dynamic_pointer_cast<platform::Button>(item->customView()) : nullptr;
+        return button ? button->titleForState(platform::ControlStateNormal).value_or("") : "";
+    }
     void storeName(const std::string& name) {
         ASSERT_TRUE(platform::KeyedArchiver::archiveRootObject(platform::Value(name),
                                                                NScreenSearchViewController::lastConnectDevicePath()));
@@ -390,6 +397,7 @@ TEST_F(SearchScreenTest, GuideShowsOnceFromThePlayerAndClosingPostsResumeOnce) {
         kNScreenResumePlayNotification, nullptr, [&](const platform::Notification&) { ++resumes; });
     auto player = openFromPlayer();
     advance(1);
+    EXPECT_EQ(leftButtonTitle(), "返回");
     ASSERT_TRUE(search->guideImageView());
     EXPECT_EQ(search->guideImageView()->superview(), window);
     EXPECT_FALSE(search->autoSearch());
@@ -434,6 +442,7 @@ TEST_F(SearchScreenTest, OpeningFromTheSettingsFirstMeansNoGuideEverAndNoResume)
     auto token = platform::NotificationCenter::defaultCenter()->addObserver(
         kNScreenResumePlayNotification, nullptr, [&](const platform::Notification&) { ++resumes; });
     openFromSettings();
+    EXPECT_EQ(leftButtonTitle(), "设置");
     EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey(kHaveAccessSearchNScreenViewKey));
     search->quit();
     advance(1);
@@ -554,4 +563,14 @@ TEST_F(SearchScreenTest, ResigningStopsTheCycleAndTheForegroundRestartsItOnTop) 
     ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }));
     advance(4.0);
     EXPECT_EQ(rows(), std::vector<std::string>{"设备编号：Alpha TV"});
+
+    // Under another screen it stays stopped when the application comes back.
+    navigation->pushViewController(platform::ViewController::create(), false);
+    app->resignActive();
+    app->enterBackground();
+    app->enterForeground();
+    app->becomeActive();
+    advance(0.6);
+    EXPECT_FALSE(search->autoSearch());
+    EXPECT_FALSE(search->hasSearchCycleTimer());
 }
