@@ -443,6 +443,10 @@ TEST_F(SearchScreenTest, OpeningFromTheSettingsFirstMeansNoGuideEverAndNoResume)
         kNScreenResumePlayNotification, nullptr, [&](const platform::Notification&) { ++resumes; });
     openFromSettings();
     EXPECT_EQ(leftButtonTitle(), "设置");
+    // From the settings the pull header takes the width of the whole screen in the orientation turned to.
+    search->refreshLayoutWithInterfaceOrientation(static_cast<int>(platform::InterfaceOrientation::LandscapeLeft));
+    EXPECT_EQ(search->refreshHeaderView()->frame(), platform::Rect(0, -52, 1024, 52));
+    EXPECT_EQ(search->refreshArrow()->frame(), platform::Rect(437, 4, 27, 44));
     EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey(kHaveAccessSearchNScreenViewKey));
     search->quit();
     advance(1);
