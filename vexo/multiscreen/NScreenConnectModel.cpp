@@ -220,10 +220,12 @@ private:
         if (now - state.lastAnswerTime.load() <= 20) {
             int expected = NSCREEN_STATE_CONNECTING;
             if (state.connectState.compare_exchange_strong(expected, NSCREEN_STATE_CONNECTED)) {
+                // Set before the news goes out: a delegate that redraws on didConnect must see the device
+                // connected, or the connected row shows no check mark until the next redraw.
+                _device->setConnected(true);
                 onMain([](NScreenConnectModel& m) {
                     if (auto d = m.connectDelegate()) d->didConnect();
                 });
-                _device->setConnected(true);
             } else if (expected == NSCREEN_STATE_LOST) {
                 state.connectState = NSCREEN_STATE_CONNECTED;
                 _device->setConnected(true);

@@ -13,6 +13,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ActivityIndicatorView.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -227,6 +229,20 @@ protected:
         }
         return out;
     }
+    // What the table shows now, as laid out at its last reload.
+    std::vector<std::string> shownRows() {
+        std::vector<std::string> out;
+        auto& table = *search->tableView();
+        for (long r = 0; r < table.numberOfRowsInSection(0); ++r)
+            if (auto cell = std::dynamic_pointer_cast<SearchResultCell>(table.cellForRowAtIndexPath({0, r})))
+                out.push_back(cell->label()->text() + (cell->checkImageView()->image() ? " ✓" : ""));
+        return out;
+    }
+    std::string leftButtonTitle() {
+        auto item = search->navigationItem()->leftBarButtonItem();
+        auto button = item ? std::dynamic_pointer_cast<platform::Button>(item->customView()) : nullptr;
+        return button ? button->titleForState(platform::ControlStateNormal).value_or("") : "";
+    }
     void storeName(const std::string& name) {
         ASSERT_TRUE(platform::KeyedArchiver::archiveRootObject(platform::Value(name),
                                                                NScreenSearchViewController::lastConnectDevicePath()));
@@ -280,6 +296,37 @@ TEST_F(SearchScreenTest, SearchesEveryFiveSecondsAndReconnectsTheStoredNameWitho
     alpha->clearReceived();
     until(30, beta.get());
     EXPECT_TRUE(alpha->receivedOfType(0x9001).empty());
+}
+
+// A tapped television that connects is remembered by name; tapping another one takes the check mark off at
+// once, and a kept television that is not connected shows none.
+TEST_F(SearchScreenTest, ATappedTelevisionIsRememberedAndTappingAnotherTakesTheCheckMarkOff) {
+    auto alpha = television("127.0.0.2", "Alpha TV");
+    auto beta = television("127.0.0.3", "Beta TV");
+    storeName("Gamma TV");
+    openFromSettings();
+    ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 2; }));
+    until(4.0);
+    ASSERT_EQ(shownRows(), (std::vector<std::string>{"设备编号：Alpha TV", "设备编号：Beta TV"}));
+    EXPECT_FALSE(model->ConnectDevice());
+
+    search->tableViewDidSelectRowAtIndexPath(*search->tableView(), {0, 0});
+    ASSERT_TRUE(search->HUD());
+    for (int i = 0; i < 100 && search->HUD(); ++i) {
+        step();
+        settle(*alpha);
+    }
+    EXPECT_FALSE(search->HUD());
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"设备编号：Alpha TV ✓", "设备编号：Beta TV"}));
+    EXPECT_EQ(NScreenSearchViewController::lastConnectDeviceName(), "Alpha TV");
+
+    beta->setSilent(true);
+    search->tableViewDidSelectRowAtIndexPath(*search->tableView(), {0, 1});
+    ASSERT_TRUE(search->HUD());
+    EXPECT_EQ(search->HUD()->labelText(), "正在连接到Beta TV,请稍候...");
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"设备编号：Alpha TV", "设备编号：Beta TV"}));
+    search->tableView()->reloadData();
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"设备编号：Alpha TV", "设备编号：Beta TV"}));
 }
 
 // A tap on a television that does not answer connects under the overlay. The connection gives up after
@@ -353,6 +400,7 @@ TEST_F(SearchScreenTest, GuideShowsOnceFromThePlayerAndClosingPostsResumeOnce) {
         kNScreenResumePlayNotification, nullptr, [&](const platform::Notification&) { ++resumes; });
     auto player = openFromPlayer();
     advance(1);
+    EXPECT_EQ(leftButtonTitle(), "返回");
     ASSERT_TRUE(search->guideImageView());
     EXPECT_EQ(search->guideImageView()->superview(), window);
     EXPECT_FALSE(search->autoSearch());
@@ -375,11 +423,33 @@ TEST_F(SearchScreenTest, GuideShowsOnceFromThePlayerAndClosingPostsResumeOnce) {
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
+// The guide lies over the application's window, outside the sheet: a screen that goes while the guide shows
+// takes it along, or the picture would cover the window with a tap that reaches no screen.
+TEST_F(SearchScreenTest, AScreenThatGoesWhileTheGuideShowsTakesTheGuideOffTheWindow) {
+    auto player = openFromPlayer();
+    advance(1);
+    ASSERT_TRUE(search->guideImageView());
+    std::weak_ptr<platform::View> guide = search->guideImageView();
+    ASSERT_EQ(guide.lock()->superview(), window);
+    player->dismissViewControllerAnimated(false);
+    advance(1);
+    std::weak_ptr<NScreenSearchViewController> gone = search;
+    search.reset();
+    ASSERT_FALSE(gone.lock());
+    auto left = guide.lock();
+    EXPECT_FALSE(left && left->superview());
+}
+
 TEST_F(SearchScreenTest, OpeningFromTheSettingsFirstMeansNoGuideEverAndNoResume) {
     int resumes = 0;
     auto token = platform::NotificationCenter::defaultCenter()->addObserver(
         kNScreenResumePlayNotification, nullptr, [&](const platform::Notification&) { ++resumes; });
     openFromSettings();
+    EXPECT_EQ(leftButtonTitle(), "设置");
+    // From the settings the pull header takes the width of the whole screen in the orientation turned to.
+    search->refreshLayoutWithInterfaceOrientation(static_cast<int>(platform::InterfaceOrientation::LandscapeLeft));
+    EXPECT_EQ(search->refreshHeaderView()->frame(), platform::Rect(0, -52, 1024, 52));
+    EXPECT_EQ(search->refreshArrow()->frame(), platform::Rect(437, 4, 27, 44));
     EXPECT_TRUE(platform::UserDefaults::standardUserDefaults()->boolForKey(kHaveAccessSearchNScreenViewKey));
     search->quit();
     advance(1);
@@ -390,7 +460,7 @@ TEST_F(SearchScreenTest, OpeningFromTheSettingsFirstMeansNoGuideEverAndNoResume)
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
 }
 
-TEST_F(SearchScreenTest, NoWifiClearsTheRowsAndTheMessageGoesWithinACycleOfItsReturn) {
+TEST_F(SearchScreenTest, NoWifiClearsTheRowsAndEachMessageGoesOnceItNoLongerHolds) {
     auto alpha = television("127.0.0.2", "Alpha TV");
     // Shared, so that an observer left behind by a failed assertion counts into nothing freed.
     auto answersTaken = std::make_shared<std::atomic<std::uint64_t>>(0);
@@ -420,7 +490,43 @@ TEST_F(SearchScreenTest, NoWifiClearsTheRowsAndTheMessageGoesWithinACycleOfItsRe
     until(40.2);
     ASSERT_TRUE(search->showMessageViewResult());
     EXPECT_EQ(search->showMessageViewResult()->textLabel()->text(), VXNScreenText::noSearchResultText());
+    // The next search that finds a television takes the message away.
+    auto back = television("127.0.0.2", "Alpha TV");
+    for (int i = 0; i < 100 && search->showMessageViewResult(); ++i) {
+        const auto searches = back->receivedOfType(0x9001).size();
+        step();  // a search heard now is answered at once
+        if (back->receivedOfType(0x9001).size() != searches)
+            runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }, 2.0);
+    }
+    EXPECT_FALSE(search->showMessageViewResult());
+    EXPECT_EQ(rows().size(), 1u);
+    // Leaving takes the no-WiFi message off the table.
+    platform::Reachability::setNetworkStatus(platform::NotReachable);
+    for (int i = 0; i < 100 && !search->showMessageViewWifi(); ++i) step();
+    auto message = search->showMessageViewWifi();
+    ASSERT_TRUE(message);
+    navigation->popViewControllerAnimated(false);
+    EXPECT_FALSE(search->showMessageViewWifi());
+    EXPECT_FALSE(message->superview());
+    platform::Reachability::setNetworkStatus(platform::ReachableViaWiFi);
     platform::NotificationCenter::defaultCenter()->removeObserver(token);
+}
+
+TEST_F(SearchScreenTest, PushingTheHeaderBackWhileSearchingLeavesLoadingAndRestartsTheCycleAtOnce) {
+    auto alpha = television("127.0.0.2", "Alpha TV");
+    openFromSettings();
+    ASSERT_TRUE(search->isLoading());
+    until(2.0);
+    auto table = search->tableView();
+    search->scrollViewWillBeginDragging(*table);
+    table->setContentOffset({0, -20});
+    search->scrollViewDidEndDragging(*table, false);
+    EXPECT_FALSE(search->isLoading());
+    EXPECT_TRUE(search->autoSearch());
+    ASSERT_TRUE(search->hasSearchCycleTimer());
+    // A search goes out now, and the cycle runs on from here: 0, then 2, 7.
+    until(7.5);
+    EXPECT_EQ(searchSeconds(*alpha, start), (std::vector<int>{0, 2, 7}));
 }
 
 TEST_F(SearchScreenTest, AMissingOrGarbledArchiveReconnectsNothing) {
@@ -464,4 +570,14 @@ TEST_F(SearchScreenTest, ResigningStopsTheCycleAndTheForegroundRestartsItOnTop) 
     ASSERT_TRUE(runUntil([] { return NScreenConnectModel::foundDevices().size() == 1; }));
     advance(4.0);
     EXPECT_EQ(rows(), std::vector<std::string>{"设备编号：Alpha TV"});
+
+    // Under another screen it stays stopped when the application comes back.
+    navigation->pushViewController(platform::ViewController::create(), false);
+    app->resignActive();
+    app->enterBackground();
+    app->enterForeground();
+    app->becomeActive();
+    advance(0.6);
+    EXPECT_FALSE(search->autoSearch());
+    EXPECT_FALSE(search->hasSearchCycleTimer());
 }
