@@ -286,6 +286,9 @@ void VXIPLoginViewController::willRotateToInterfaceOrientation(platform::Interfa
 
 void VXIPLoginViewController::viewWillAppear(bool animated) {
     VXViewController::viewWillAppear(animated);
+    // A screen that hid the bars (a full-screen player) may present the login: its bar holds the way out.
+    platform::Application::sharedApplication()->setStatusBarHidden(false);
+    if (auto nav = navigationController()) nav->setNavigationBarHidden(false, true);
     if (!VXIsPad()) {
         _viewAppear = true;
         if (accountField()->text().empty()) {

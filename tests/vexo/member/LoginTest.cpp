@@ -504,6 +504,20 @@ TEST_F(LoginTest, FormLayoutPerDevice) {
     }
 }
 
+// Presented from a screen that hid both bars, the login brings them back: its bar holds the way out.
+TEST_F(LoginTest, ShowingTheScreenBringsBackTheStatusAndNavigationBars) {
+    auto app = platform::Application::sharedApplication();
+    app->setStatusBarHidden(true);
+    auto screen = Screen::create();
+    auto nav = platform::NavigationController::create(screen);
+    nav->setNavigationBarHidden(true, false);
+    root->presentViewController(nav, false);
+    advance(1);
+    EXPECT_FALSE(app->isStatusBarHidden());
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    root->dismissViewControllerAnimated(false);
+}
+
 TEST_F(LoginTest, AShowingKeyboardMovesTheTabletSheetAsideInLandscape) {
     struct Row {
         bool pad;
