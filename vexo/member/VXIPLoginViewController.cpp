@@ -334,8 +334,11 @@ void VXIPLoginViewController::textFieldTextDidChange(platform::TextField& field)
     if (field.tag() != kAccountField || !_remember) return;
     auto passwords = platform::UserDefaults::standardUserDefaults()->dictionaryForKey(kUsers2Passwords);
     const std::string key = lowercase(account->text());
-    const platform::Value* stored = passwords ? &(*passwords)[key] : nullptr;
-    if (stored && VXIPPassword::isDigest(stored->stringValue())) {
+    const platform::Value* stored = nullptr;
+    if (passwords) {
+        if (auto found = passwords->find(key); found != passwords->end()) stored = &found->second;
+    }
+    if (stored) {
         _encryptPassword = stored->stringValue();
         password->setText(kMaskedPassword);
         loginButton()->setEnabled(true);

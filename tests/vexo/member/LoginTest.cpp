@@ -318,6 +318,34 @@ TEST_F(LoginTest, ASecondPasswordIsFormedFromThePasswordFieldAsItStands) {
     EXPECT_EQ(platform::AlertView::visibleAlerts().size(), alerts);
 }
 
+// A stored password entry is sent as it was stored, whatever its form: by the account field's lookup and
+// by the automatic login at engine start.
+TEST_F(LoginTest, AStoredPasswordEntryIsSentAsStored) {
+    startEngine();
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setObject(platform::Value::dictionary({{"alice", platform::Value("stored-entry")}}),
+                        Screen::kUsers2Passwords);
+    auto screen = presentScreen();
+    type(screen->accountField(), "Alice");
+    EXPECT_EQ(screen->passwordField()->text(), Screen::kMaskedPassword);
+    EXPECT_TRUE(screen->loginButton()->isEnabled());
+    tapAt(screen->loginButton());
+    EXPECT_EQ(engine.last(), "SetUserInfo stored-entry Alice  ");
+    screen->loginAlert()->dismissWithClickedButtonIndex(0, false);
+    screen->alertViewClickedButtonAtIndex(*screen->loginAlert(), 0);
+    root->dismissViewControllerAnimated(false);
+
+    defaults->setObject(platform::Value::dictionary({{"isRemember", platform::Value(true)},
+                                                     {"isAutoLogin", platform::Value(true)}}),
+                        Screen::kCheckBoxStateKey);
+    defaults->setObject(platform::Value::dictionary({{"Account", platform::Value("bob")},
+                                                     {"Password", platform::Value("stored-entry")}}),
+                        Screen::kUserDefaultKey);
+    VXIPUser::sharedVXIPUser()->setChStatus(255);
+    VXIPViewController::loginVIP();
+    EXPECT_EQ(engine.last(), "SetUserInfo stored-entry bob  ");
+}
+
 TEST_F(LoginTest, CancellingTheWaitStopsThePollButNotTheEnginesLogin) {
     startEngine();
     engine.setMember(member());
