@@ -489,9 +489,11 @@ void VXIPLoginViewController::loginWithAccount(const std::string& account, const
         return;
     }
     if (_engineWaitCount == 0) {
-        if (_engineWaitTimer) return;
         _waitAccount = account;
         _waitDigest = digest;
+        // A start within the wait's first second takes over the running wait: a second timer would leave
+        // the first one ticking, sending the login every second once the engine is up.
+        if (_engineWaitTimer) return;
         _engineWaitTimer =
             platform::Timer::scheduledTimer(1.0, true, [self](platform::Timer&) { self->onTimerP2p(); });
         return;

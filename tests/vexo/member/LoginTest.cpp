@@ -419,6 +419,38 @@ TEST_F(LoginTest, NetworkAndEngineStates) {
     EXPECT_EQ(states, (std::vector<std::string>{LoginSucceed}));
 }
 
+// A second start while the first still waits for the engine keeps the one wait: a second wait timer would
+// leave the first running, which once the engine is up would send the login again every second and restart
+// the poll, so that the login never ends.
+TEST_F(LoginTest, ASecondStartDuringTheEngineWaitKeepsOneWait) {
+    {
+        std::lock_guard<std::mutex> guard(fake.mutex);
+        fake.open = false;
+    }
+    engine.setMember(member());
+    auto screen = presentScreen();
+    type(screen->accountField(), "alice");
+    type(screen->passwordField(), "abc123");
+    tapAt(screen->loginButton());
+    ASSERT_TRUE(screen->isWaitingForEngine());
+    // The person cancels the waiting alert and presses return in the password field at once.
+    screen->loginAlert()->dismissWithClickedButtonIndex(0, false);
+    screen->alertViewClickedButtonAtIndex(*screen->loginAlert(), 0);
+    screen->textFieldShouldReturn(*screen->passwordField());
+    {
+        std::lock_guard<std::mutex> guard(fake.mutex);
+        fake.open = true;
+    }
+    fake.changed.notify_all();
+    startEngine();
+    const int before = engine.count("SetUserInfo");
+    ticks(11);
+    EXPECT_EQ(engine.count("SetUserInfo"), before + 1);
+    EXPECT_FALSE(screen->isPolling());
+    ASSERT_TRUE(screen->failureAlert());
+    EXPECT_EQ(screen->failureAlert()->tag(), Screen::kTimedOut);
+}
+
 TEST_F(LoginTest, EngineWaitTimesOutAndARefusalAfterTheStartFails) {
     {
         std::lock_guard<std::mutex> guard(fake.mutex);
