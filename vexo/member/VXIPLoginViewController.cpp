@@ -291,23 +291,26 @@ void VXIPLoginViewController::viewWillAppear(bool animated) {
     if (auto nav = navigationController()) nav->setNavigationBarHidden(false, true);
     if (!VXIsPad()) {
         _viewAppear = true;
-        if (accountField()->text().empty()) {
-            accountField()->becomeFirstResponder();
-        } else {
-            passwordField()->becomeFirstResponder();
-        }
+        focusFirstField();
         _viewAppear = false;
     }
 }
 
 void VXIPLoginViewController::viewDidAppear(bool animated) {
     VXViewController::viewDidAppear(animated);
-    if (VXIsPad()) {
-        if (accountField()->text().empty()) {
-            accountField()->becomeFirstResponder();
-        } else if (!accountField()->isFirstResponder()) {
-            passwordField()->becomeFirstResponder();
-        }
+    if (VXIsPad()) focusFirstField();
+}
+
+void VXIPLoginViewController::focusFirstField() {
+    // The first empty field; with both filled, the password field unless one of them already has focus.
+    auto account = accountField();
+    auto password = passwordField();
+    if (account->text().empty()) {
+        account->becomeFirstResponder();
+    } else if (password->text().empty()) {
+        password->becomeFirstResponder();
+    } else if (!account->isFirstResponder() && !password->isFirstResponder()) {
+        password->becomeFirstResponder();
     }
 }
 

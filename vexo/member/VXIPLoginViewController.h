@@ -126,6 +126,7 @@ private:
     void showAlertViewWithErrorType(int code);
     void showLoginAlertViewWithAccount(const std::string& account);
     void destroyTimer();
+    void focusFirstField();
     void stopEngineWait();
 
     std::shared_ptr<platform::AlertView> _loginAlert;

@@ -578,6 +578,50 @@ TEST_F(LoginTest, ShowingTheScreenBringsBackTheStatusAndNavigationBars) {
     root->dismissViewControllerAnimated(false);
 }
 
+// Showing the screen focuses the first empty field; with both filled, the password field unless one of
+// them already has focus (a phone before the screen shows, a tablet after).
+TEST_F(LoginTest, ShowingTheScreenFocusesTheFirstEmptyField) {
+    enum Focus { kNone, kAccount, kPassword };
+    struct Row {
+        bool pad;
+        const char* account;
+        const char* password;
+        Focus before;
+        Focus after;
+    };
+    const Row rows[] = {
+        {true, "", "", kNone, kAccount},
+        {true, "alice", "", kAccount, kPassword},
+        {true, "alice", "******", kNone, kPassword},
+        {true, "alice", "******", kAccount, kAccount},
+        {false, "", "abc123", kPassword, kAccount},
+        {false, "alice", "", kAccount, kPassword},
+        {false, "alice", "******", kAccount, kAccount},
+        {false, "alice", "******", kNone, kPassword},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.pad ? "pad " : "phone ") + row.account + "/" + row.password + " " +
+                     std::to_string(row.before));
+        VXDeviceEnvironment::setCurrent(std::make_shared<Idiom>(row.pad));
+        auto screen = presentScreen();
+        auto account = screen->accountField();
+        auto password = screen->passwordField();
+        account->setText(row.account);
+        password->setText(row.password);
+        account->resignFirstResponder();
+        password->resignFirstResponder();
+        if (row.before == kAccount) account->becomeFirstResponder();
+        if (row.before == kPassword) password->becomeFirstResponder();
+        screen->viewWillAppear(false);
+        screen->viewDidAppear(false);
+        const Focus after =
+            account->isFirstResponder() ? kAccount : (password->isFirstResponder() ? kPassword : kNone);
+        EXPECT_EQ(after, row.after);
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+}
+
 TEST_F(LoginTest, AShowingKeyboardMovesTheTabletSheetAsideInLandscape) {
     struct Row {
         bool pad;
