@@ -237,9 +237,21 @@ void VXIPLoginViewController::keyboardWillShow() {
     if (orientation == platform::InterfaceOrientation::LandscapeRight) shift = -120;
     if (shift == 0) return;
     auto nav = navigationController();
-    auto sheet = nav ? nav->view() : view();
+    platform::ViewController& top = nav ? static_cast<platform::ViewController&>(*nav) : *this;
+    // The form sheet the presentation put the screen in (the sheet clips, so moving the view inside it
+    // would cut the form); unpresented, the screen's own view.
+    auto sheet = top.presentationContainer() ? top.presentationContainer() : top.view();
+    // One point along the screen's x axis, in the coordinates of the sheet's superview (turned with the
+    // interface).
+    platform::Point axis{1, 0};
+    if (auto parent = sheet->superview()) {
+        const platform::Point origin = parent->convertPointFromView({0, 0}, nullptr);
+        const platform::Point x = parent->convertPointFromView({1, 0}, nullptr);
+        axis = {x.x - origin.x, x.y - origin.y};
+    }
     platform::Point centre = sheet->center();
-    centre.x += shift;
+    centre.x += shift * axis.x;
+    centre.y += shift * axis.y;
     sheet->setCenter(centre);
 }
 

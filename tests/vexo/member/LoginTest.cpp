@@ -644,6 +644,29 @@ TEST_F(LoginTest, AShowingKeyboardMovesTheTabletSheetAsideInLandscape) {
         EXPECT_EQ(sheet->view()->center().x, before.x + row.shift);
         EXPECT_EQ(sheet->view()->center().y, before.y);
     }
+
+    // Presented, the form sheet itself moves along the screen's x axis and the form stays whole inside it.
+    for (auto orientation : {platform::InterfaceOrientation::LandscapeLeft,
+                             platform::InterfaceOrientation::LandscapeRight}) {
+        SCOPED_TRACE(static_cast<int>(orientation));
+        VXDeviceEnvironment::setCurrent(std::make_shared<Idiom>(true));
+        platform::Application::sharedApplication()->setStatusBarOrientation(orientation);
+        auto nav = VXIPViewController::presentVIPLogin(*root);
+        advance(1);
+        auto sheet = nav->presentationContainer();
+        ASSERT_TRUE(sheet);
+        auto onScreen = [&] { return sheet->superview()->convertPointToView(sheet->center(), nullptr); };
+        const platform::Point before = onScreen();
+        const platform::Rect form = nav->view()->frame();
+        platform::NotificationCenter::defaultCenter()->postNotificationName(platform::KeyboardWillShowNotification);
+        const double shift = orientation == platform::InterfaceOrientation::LandscapeLeft ? 120 : -120;
+        EXPECT_NEAR(onScreen().x, before.x + shift, 1e-6);
+        EXPECT_NEAR(onScreen().y, before.y, 1e-6);
+        EXPECT_EQ(nav->view()->frame(), form);
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+    platform::Application::sharedApplication()->setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
 }
 
 }  // namespace
