@@ -209,7 +209,7 @@ void VXIPLoginViewController::viewDidLoad() {
     loginButton()->setEnabled(!accountField()->text().empty() && !passwordField()->text().empty());
     std::weak_ptr<VXIPLoginViewController> weak =
         std::static_pointer_cast<VXIPLoginViewController>(shared_from_this());
-    platform::NotificationCenter::defaultCenter()->addObserver(
+    _textObserver = platform::NotificationCenter::defaultCenter()->addObserver(
         platform::TextFieldTextDidChangeNotification, nullptr,
         [weak](const platform::Notification& n) {
             auto self = weak.lock();
@@ -220,13 +220,23 @@ void VXIPLoginViewController::viewDidLoad() {
         },
         this);
     if (VXIsPad()) {
-        platform::NotificationCenter::defaultCenter()->addObserver(
+        _keyboardObserver = platform::NotificationCenter::defaultCenter()->addObserver(
             platform::KeyboardWillShowNotification, nullptr,
             [weak](const platform::Notification&) {
                 if (auto self = weak.lock()) self->keyboardWillShow();
             },
             this);
     }
+}
+
+void VXIPLoginViewController::viewDidUnload() {
+    // The view's observers go with it; a reloaded view registers them again.
+    auto center = platform::NotificationCenter::defaultCenter();
+    for (auto* token : {&_textObserver, &_keyboardObserver}) {
+        if (*token) center->removeObserver(*token);
+        *token = 0;
+    }
+    VXViewController::viewDidUnload();
 }
 
 void VXIPLoginViewController::keyboardWillShow() {

@@ -645,6 +645,23 @@ TEST_F(LoginTest, AShowingKeyboardMovesTheTabletSheetAsideInLandscape) {
         EXPECT_EQ(sheet->view()->center().y, before.y);
     }
 
+    // An unloaded view takes its observers with it: reloaded, the sheet still moves once.
+    {
+        VXDeviceEnvironment::setCurrent(std::make_shared<Idiom>(true));
+        platform::Application::sharedApplication()->setStatusBarOrientation(
+            platform::InterfaceOrientation::LandscapeLeft);
+        auto screen = Screen::create();
+        auto sheet = platform::NavigationController::create(screen);
+        screen->view();
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            platform::ApplicationDidReceiveMemoryWarningNotification);
+        ASSERT_FALSE(screen->isViewLoaded());
+        screen->view();
+        const platform::Point before = sheet->view()->center();
+        platform::NotificationCenter::defaultCenter()->postNotificationName(platform::KeyboardWillShowNotification);
+        EXPECT_EQ(sheet->view()->center().x, before.x + 120);
+    }
+
     // Presented, the form sheet itself moves along the screen's x axis and the form stays whole inside it.
     for (auto orientation : {platform::InterfaceOrientation::LandscapeLeft,
                              platform::InterfaceOrientation::LandscapeRight}) {
