@@ -218,6 +218,46 @@ TEST_F(LoginTest, ATypedLoginSignsInStoresTheDigestAndTheCloudFollowsTheMember) 
     for (std::size_t i = before; i < after.size(); ++i) EXPECT_EQ(after[i].sessionField, "SECOND02") << i;
 }
 
+// Refused input: each check's alert, whose button puts the focus back in the field to mend.
+TEST_F(LoginTest, RefusedInputShowsItsAlertAndItsButtonFocusesTheField) {
+    struct Row {
+        std::string account, password;
+        int code;
+        const char* message;
+        bool accountFocused;
+    };
+    const Row rows[] = {
+        {"ab", "abc123", Screen::kAccountShort, "帐号长度小于3位，请重新输入", true},
+        {std::string(21, 'a'), "abc123", Screen::kAccountLong, "帐号长度大于20位，请重新输入", true},
+        {std::string(47, 'a') + "@b.c", "abc123", Screen::kEmailLong, "帐号长度大于50位，请重新输入", true},
+        {"al ice", "abc123", Screen::kAccountIllegal, "帐号中含有非法字符，请重新输入", true},
+        {"alice", "abc12", Screen::kPasswordShort, "密码长度小于6位，请重新输入", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        auto screen = presentScreen();
+        screen->accountField()->setText(row.account);
+        screen->passwordField()->setText(row.password);
+        screen->loginButtonPressed();
+        auto alert = screen->failureAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->tag(), row.code);
+        EXPECT_EQ(alert->title(), "登录失败!");
+        EXPECT_EQ(alert->message(), row.message);
+        ASSERT_EQ(alert->numberOfButtons(), 1);
+        EXPECT_EQ(alert->buttonTitleAtIndex(0), "好");
+        EXPECT_EQ(engine.count("SetUserInfo"), 0);
+        screen->accountField()->resignFirstResponder();
+        screen->passwordField()->resignFirstResponder();
+        alert->dismissWithClickedButtonIndex(0, false);
+        screen->alertViewClickedButtonAtIndex(*alert, 0);
+        EXPECT_EQ(screen->accountField()->isFirstResponder(), row.accountFocused);
+        EXPECT_EQ(screen->passwordField()->isFirstResponder(), !row.accountFocused);
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+}
+
 TEST_F(LoginTest, PollOutcomes) {
     startEngine();
     struct Row {
