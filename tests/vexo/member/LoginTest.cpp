@@ -258,6 +258,44 @@ TEST_F(LoginTest, RefusedInputShowsItsAlertAndItsButtonFocusesTheField) {
     }
 }
 
+// Typing a password shows the eye, which flips the field between hidden and shown text; the mask of a
+// remembered digest shows no eye.
+TEST_F(LoginTest, TheEyeShowsForATypedPasswordAndFlipsItsSecrecy) {
+    auto screen = presentScreen();
+    auto eye = screen->view()->viewWithTag(Screen::kEyeButton);
+    auto password = screen->passwordField();
+    password->setText("");
+    EXPECT_TRUE(eye->isHidden());
+    type(password, Screen::kMaskedPassword);
+    EXPECT_TRUE(eye->isHidden());
+    password->setText("");
+    type(password, "abc123");
+    EXPECT_FALSE(eye->isHidden());
+    ASSERT_TRUE(password->isSecureTextEntry());
+    tapAt(eye);
+    EXPECT_FALSE(password->isSecureTextEntry());
+    EXPECT_TRUE(password->isFirstResponder());
+    tapAt(eye);
+    EXPECT_TRUE(password->isSecureTextEntry());
+}
+
+// The register button opens the account service's registration page and closes the screen.
+TEST_F(LoginTest, TheRegisterButtonOpensTheRegistrationPageAndCloses) {
+    std::vector<std::string> opened;
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        VXNoti_OpenUrl, nullptr, [&](const platform::Notification& n) {
+            if (auto url = n.objectAs<std::string>()) opened.push_back(*url);
+        }, this);
+    auto screen = presentScreen();
+    tapAt(screen->view()->viewWithTag(Screen::kRegisterButton));
+    advance(1);
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("http://", 0), 0u) << opened[0];
+    EXPECT_TRUE(opened[0].size() > 16 && opened[0].ends_with("/member/register")) << opened[0];
+    EXPECT_FALSE(root->presentedViewController());
+}
+
 TEST_F(LoginTest, PollOutcomes) {
     startEngine();
     struct Row {
