@@ -296,6 +296,27 @@ TEST_F(LoginTest, TheRegisterButtonOpensTheRegistrationPageAndCloses) {
     EXPECT_FALSE(root->presentedViewController());
 }
 
+// The digest is stored under the account it was sent for, even when the account field changed during
+// the poll: stored under the field's new text it would sign the next login of that account in wrongly.
+TEST_F(LoginTest, TheDigestIsStoredUnderTheAccountItWasSentFor) {
+    startEngine();
+    engine.setMember(member());
+    auto screen = presentScreen();
+    type(screen->accountField(), "alice");
+    type(screen->passwordField(), "abc123");
+    tapAt(screen->loginButton());
+    screen->accountField()->setText("bob");
+    engine.setState({0, 0});
+    ticks(1);
+    ASSERT_TRUE(VXIPUser::sharedVXIPUser()->bLoginSuccess());
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    const auto passwords = *defaults->dictionaryForKey(Screen::kUsers2Passwords);
+    EXPECT_EQ(passwords.count("bob"), 0u);
+    EXPECT_EQ(passwords.at("alice").stringValue(), VXIPPassword::digest("abc123"));
+    EXPECT_EQ((*defaults->dictionaryForKey(Screen::kUserDefaultKey))["Account"].stringValue(), "alice");
+    ticks(5);  // the success toast goes
+}
+
 TEST_F(LoginTest, PollOutcomes) {
     startEngine();
     struct Row {
