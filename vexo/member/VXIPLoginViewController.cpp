@@ -209,7 +209,7 @@ void VXIPLoginViewController::viewDidLoad() {
     loginButton()->setEnabled(!accountField()->text().empty() && !passwordField()->text().empty());
     std::weak_ptr<VXIPLoginViewController> weak =
         std::static_pointer_cast<VXIPLoginViewController>(shared_from_this());
-    platform::NotificationCenter::defaultCenter()->addObserver(
+    _textObserver = platform::NotificationCenter::defaultCenter()->addObserver(
         platform::TextFieldTextDidChangeNotification, nullptr,
         [weak](const platform::Notification& n) {
             auto self = weak.lock();
@@ -220,13 +220,23 @@ void VXIPLoginViewController::viewDidLoad() {
         },
         this);
     if (VXIsPad()) {
-        platform::NotificationCenter::defaultCenter()->addObserver(
+        _keyboardObserver = platform::NotificationCenter::defaultCenter()->addObserver(
             platform::KeyboardWillShowNotification, nullptr,
             [weak](const platform::Notification&) {
                 if (auto self = weak.lock()) self->keyboardWillShow();
             },
             this);
     }
+}
+
+void VXIPLoginViewController::viewDidUnload() {
+    // The view's observers go with it; a reloaded view registers them again.
+    auto center = platform::NotificationCenter::defaultCenter();
+    for (auto* token : {&_textObserver, &_keyboardObserver}) {
+        if (*token) center->removeObserver(*token);
+        *token = 0;
+    }
+    VXViewController::viewDidUnload();
 }
 
 void VXIPLoginViewController::keyboardWillShow() {
@@ -237,9 +247,21 @@ void VXIPLoginViewController::keyboardWillShow() {
     if (orientation == platform::InterfaceOrientation::LandscapeRight) shift = -120;
     if (shift == 0) return;
     auto nav = navigationController();
-    auto sheet = nav ? nav->view() : view();
+    platform::ViewController& top = nav ? static_cast<platform::ViewController&>(*nav) : *this;
+    // The form sheet the presentation put the screen in (the sheet clips, so moving the view inside it
+    // would cut the form); unpresented, the screen's own view.
+    auto sheet = top.presentationContainer() ? top.presentationContainer() : top.view();
+    // One point along the screen's x axis, in the coordinates of the sheet's superview (turned with the
+    // interface).
+    platform::Point axis{1, 0};
+    if (auto parent = sheet->superview()) {
+        const platform::Point origin = parent->convertPointFromView({0, 0}, nullptr);
+        const platform::Point x = parent->convertPointFromView({1, 0}, nullptr);
+        axis = {x.x - origin.x, x.y - origin.y};
+    }
     platform::Point centre = sheet->center();
-    centre.x += shift;
+    centre.x += shift * axis.x;
+    centre.y += shift * axis.y;
     sheet->setCenter(centre);
 }
 
@@ -286,25 +308,31 @@ void VXIPLoginViewController::willRotateToInterfaceOrientation(platform::Interfa
 
 void VXIPLoginViewController::viewWillAppear(bool animated) {
     VXViewController::viewWillAppear(animated);
+    // A screen that hid the bars (a full-screen player) may present the login: its bar holds the way out.
+    platform::Application::sharedApplication()->setStatusBarHidden(false);
+    if (auto nav = navigationController()) nav->setNavigationBarHidden(false, true);
     if (!VXIsPad()) {
         _viewAppear = true;
-        if (accountField()->text().empty()) {
-            accountField()->becomeFirstResponder();
-        } else {
-            passwordField()->becomeFirstResponder();
-        }
+        focusFirstField();
         _viewAppear = false;
     }
 }
 
 void VXIPLoginViewController::viewDidAppear(bool animated) {
     VXViewController::viewDidAppear(animated);
-    if (VXIsPad()) {
-        if (accountField()->text().empty()) {
-            accountField()->becomeFirstResponder();
-        } else if (!accountField()->isFirstResponder()) {
-            passwordField()->becomeFirstResponder();
-        }
+    if (VXIsPad()) focusFirstField();
+}
+
+void VXIPLoginViewController::focusFirstField() {
+    // The first empty field; with both filled, the password field unless one of them already has focus.
+    auto account = accountField();
+    auto password = passwordField();
+    if (account->text().empty()) {
+        account->becomeFirstResponder();
+    } else if (password->text().empty()) {
+        password->becomeFirstResponder();
+    } else if (!account->isFirstResponder() && !password->isFirstResponder()) {
+        password->becomeFirstResponder();
     }
 }
 
@@ -331,8 +359,11 @@ void VXIPLoginViewController::textFieldTextDidChange(platform::TextField& field)
     if (field.tag() != kAccountField || !_remember) return;
     auto passwords = platform::UserDefaults::standardUserDefaults()->dictionaryForKey(kUsers2Passwords);
     const std::string key = lowercase(account->text());
-    const platform::Value* stored = passwords ? &(*passwords)[key] : nullptr;
-    if (stored && VXIPPassword::isDigest(stored->stringValue())) {
+    const platform::Value* stored = nullptr;
+    if (passwords) {
+        if (auto found = passwords->find(key); found != passwords->end()) stored = &found->second;
+    }
+    if (stored) {
         _encryptPassword = stored->stringValue();
         password->setText(kMaskedPassword);
         loginButton()->setEnabled(true);
@@ -483,9 +514,11 @@ void VXIPLoginViewController::loginWithAccount(const std::string& account, const
         return;
     }
     if (_engineWaitCount == 0) {
-        if (_engineWaitTimer) return;
         _waitAccount = account;
         _waitDigest = digest;
+        // A start within the wait's first second takes over the running wait: a second timer would leave
+        // the first one ticking, sending the login every second once the engine is up.
+        if (_engineWaitTimer) return;
         _engineWaitTimer =
             platform::Timer::scheduledTimer(1.0, true, [self](platform::Timer&) { self->onTimerP2p(); });
         return;

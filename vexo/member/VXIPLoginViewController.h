@@ -95,6 +95,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidUnload() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void willRotateToInterfaceOrientation(platform::InterfaceOrientation to, double duration) override;
@@ -126,6 +127,7 @@ private:
     void showAlertViewWithErrorType(int code);
     void showLoginAlertViewWithAccount(const std::string& account);
     void destroyTimer();
+    void focusFirstField();
     void stopEngineWait();
 
     std::shared_ptr<platform::AlertView> _loginAlert;
@@ -144,6 +146,8 @@ private:
     std::shared_ptr<platform::Timer> _engineWaitTimer;
     std::string _waitAccount, _waitDigest;
     bool _controlsBuilt = false;
+    std::uint64_t _textObserver = 0;
+    std::uint64_t _keyboardObserver = 0;
 };
 
 }  // namespace vexo

@@ -73,9 +73,8 @@ void VXIPViewController::loginWithStored(bool afterOffLine) {
         account = (*stored)["Account"].stringValue();
         digest = (*stored)["Password"].stringValue();
     }
-    // A stored digest of another form counts as none; an account signed in without remembering its
-    // password keeps its digest in memory.
-    if (!VXIPPassword::isDigest(digest)) digest = digestInMemory(account).value_or("");
+    // An account signed in without remembering its password keeps its digest in memory only.
+    if (digest.empty()) digest = digestInMemory(account).value_or("");
     if (account.empty() || digest.empty()) {
         VXLOG(kLog, "WHY account or encryptPassword is NULL? \n");
         return;

@@ -42,6 +42,28 @@ TEST(AccountTexts, SpaceCaptionAndBarFromMegabytes) {
     }
 }
 
+// The bar fills the value's share of the width from the left; nothing at or below 0, the whole width at 1.
+TEST(AccountTexts, TheProgressBarFillsItsValuesShareOfTheWidth) {
+    const auto red = platform::Color::redColor().hexString();
+    struct Case {
+        float value;
+        std::vector<std::pair<double, bool>> columns;  // x, filled
+    } cases[] = {
+        {-0.5f, {{0, false}, {1, false}, {50, false}}},
+        {0.0f, {{0, false}, {1, false}, {50, false}}},
+        {0.5f, {{2, true}, {45, true}, {55, false}, {90, false}}},
+        {1.0f, {{2, true}, {50, true}, {97, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        auto bar = VXCustomProgressView::create({{0, 0}, {100, 20}}, c.value, "", platform::Color::redColor(),
+                                                platform::Color::whiteColor(), 1);
+        auto shot = bar->snapshotImage(1);
+        for (const auto& [x, filled] : c.columns)
+            EXPECT_EQ(shot->pixelAt(static_cast<int>(x), 10).hexString() == red, filled) << x;
+    }
+}
+
 TEST(AccountTexts, ProfileLines) {
     EXPECT_EQ(VXIPUserProfileView::nameLine("alice", 3), "alice(3级)");
     EXPECT_EQ(VXIPUserProfileView::nameLine("bob", 0), "bob(0级)");

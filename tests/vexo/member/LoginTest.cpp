@@ -218,6 +218,105 @@ TEST_F(LoginTest, ATypedLoginSignsInStoresTheDigestAndTheCloudFollowsTheMember) 
     for (std::size_t i = before; i < after.size(); ++i) EXPECT_EQ(after[i].sessionField, "SECOND02") << i;
 }
 
+// Refused input: each check's alert, whose button puts the focus back in the field to mend.
+TEST_F(LoginTest, RefusedInputShowsItsAlertAndItsButtonFocusesTheField) {
+    struct Row {
+        std::string account, password;
+        int code;
+        const char* message;
+        bool accountFocused;
+    };
+    const Row rows[] = {
+        {"ab", "abc123", Screen::kAccountShort, "帐号长度小于3位，请重新输入", true},
+        {std::string(21, 'a'), "abc123", Screen::kAccountLong, "帐号长度大于20位，请重新输入", true},
+        {std::string(47, 'a') + "@b.c", "abc123", Screen::kEmailLong, "帐号长度大于50位，请重新输入", true},
+        {"al ice", "abc123", Screen::kAccountIllegal, "帐号中含有非法字符，请重新输入", true},
+        {"alice", "abc12", Screen::kPasswordShort, "密码长度小于6位，请重新输入", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.message);
+        auto screen = presentScreen();
+        screen->accountField()->setText(row.account);
+        screen->passwordField()->setText(row.password);
+        screen->loginButtonPressed();
+        auto alert = screen->failureAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->tag(), row.code);
+        EXPECT_EQ(alert->title(), "登录失败!");
+        EXPECT_EQ(alert->message(), row.message);
+        ASSERT_EQ(alert->numberOfButtons(), 1);
+        EXPECT_EQ(alert->buttonTitleAtIndex(0), "好");
+        EXPECT_EQ(engine.count("SetUserInfo"), 0);
+        screen->accountField()->resignFirstResponder();
+        screen->passwordField()->resignFirstResponder();
+        alert->dismissWithClickedButtonIndex(0, false);
+        screen->alertViewClickedButtonAtIndex(*alert, 0);
+        EXPECT_EQ(screen->accountField()->isFirstResponder(), row.accountFocused);
+        EXPECT_EQ(screen->passwordField()->isFirstResponder(), !row.accountFocused);
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+}
+
+// Typing a password shows the eye, which flips the field between hidden and shown text; the mask of a
+// remembered digest shows no eye.
+TEST_F(LoginTest, TheEyeShowsForATypedPasswordAndFlipsItsSecrecy) {
+    auto screen = presentScreen();
+    auto eye = screen->view()->viewWithTag(Screen::kEyeButton);
+    auto password = screen->passwordField();
+    password->setText("");
+    EXPECT_TRUE(eye->isHidden());
+    type(password, Screen::kMaskedPassword);
+    EXPECT_TRUE(eye->isHidden());
+    password->setText("");
+    type(password, "abc123");
+    EXPECT_FALSE(eye->isHidden());
+    ASSERT_TRUE(password->isSecureTextEntry());
+    tapAt(eye);
+    EXPECT_FALSE(password->isSecureTextEntry());
+    EXPECT_TRUE(password->isFirstResponder());
+    tapAt(eye);
+    EXPECT_TRUE(password->isSecureTextEntry());
+}
+
+// The register button opens the account service's registration page and closes the screen.
+TEST_F(LoginTest, TheRegisterButtonOpensTheRegistrationPageAndCloses) {
+    std::vector<std::string> opened;
+    platform::NotificationCenter::defaultCenter()->addObserver(
+        VXNoti_OpenUrl, nullptr, [&](const platform::Notification& n) {
+            if (auto url = n.objectAs<std::string>()) opened.push_back(*url);
+        }, this);
+    auto screen = presentScreen();
+    tapAt(screen->view()->viewWithTag(Screen::kRegisterButton));
+    advance(1);
+    platform::NotificationCenter::defaultCenter()->removeObserversOwnedBy(this);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].rfind("http://", 0), 0u) << opened[0];
+    EXPECT_TRUE(opened[0].size() > 16 && opened[0].ends_with("/member/register")) << opened[0];
+    EXPECT_FALSE(root->presentedViewController());
+}
+
+// The digest is stored under the account it was sent for, even when the account field changed during
+// the poll: stored under the field's new text it would sign the next login of that account in wrongly.
+TEST_F(LoginTest, TheDigestIsStoredUnderTheAccountItWasSentFor) {
+    startEngine();
+    engine.setMember(member());
+    auto screen = presentScreen();
+    type(screen->accountField(), "alice");
+    type(screen->passwordField(), "abc123");
+    tapAt(screen->loginButton());
+    screen->accountField()->setText("bob");
+    engine.setState({0, 0});
+    ticks(1);
+    ASSERT_TRUE(VXIPUser::sharedVXIPUser()->bLoginSuccess());
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    const auto passwords = *defaults->dictionaryForKey(Screen::kUsers2Passwords);
+    EXPECT_EQ(passwords.count("bob"), 0u);
+    EXPECT_EQ(passwords.at("alice").stringValue(), VXIPPassword::digest("abc123"));
+    EXPECT_EQ((*defaults->dictionaryForKey(Screen::kUserDefaultKey))["Account"].stringValue(), "alice");
+    ticks(5);  // the success toast goes
+}
+
 TEST_F(LoginTest, PollOutcomes) {
     startEngine();
     struct Row {
@@ -318,6 +417,34 @@ TEST_F(LoginTest, ASecondPasswordIsFormedFromThePasswordFieldAsItStands) {
     EXPECT_EQ(platform::AlertView::visibleAlerts().size(), alerts);
 }
 
+// A stored password entry is sent as it was stored, whatever its form: by the account field's lookup and
+// by the automatic login at engine start.
+TEST_F(LoginTest, AStoredPasswordEntryIsSentAsStored) {
+    startEngine();
+    auto defaults = platform::UserDefaults::standardUserDefaults();
+    defaults->setObject(platform::Value::dictionary({{"alice", platform::Value("stored-entry")}}),
+                        Screen::kUsers2Passwords);
+    auto screen = presentScreen();
+    type(screen->accountField(), "Alice");
+    EXPECT_EQ(screen->passwordField()->text(), Screen::kMaskedPassword);
+    EXPECT_TRUE(screen->loginButton()->isEnabled());
+    tapAt(screen->loginButton());
+    EXPECT_EQ(engine.last(), "SetUserInfo stored-entry Alice  ");
+    screen->loginAlert()->dismissWithClickedButtonIndex(0, false);
+    screen->alertViewClickedButtonAtIndex(*screen->loginAlert(), 0);
+    root->dismissViewControllerAnimated(false);
+
+    defaults->setObject(platform::Value::dictionary({{"isRemember", platform::Value(true)},
+                                                     {"isAutoLogin", platform::Value(true)}}),
+                        Screen::kCheckBoxStateKey);
+    defaults->setObject(platform::Value::dictionary({{"Account", platform::Value("bob")},
+                                                     {"Password", platform::Value("stored-entry")}}),
+                        Screen::kUserDefaultKey);
+    VXIPUser::sharedVXIPUser()->setChStatus(255);
+    VXIPViewController::loginVIP();
+    EXPECT_EQ(engine.last(), "SetUserInfo stored-entry bob  ");
+}
+
 TEST_F(LoginTest, CancellingTheWaitStopsThePollButNotTheEnginesLogin) {
     startEngine();
     engine.setMember(member());
@@ -389,6 +516,38 @@ TEST_F(LoginTest, NetworkAndEngineStates) {
     engine.setState({0, 0});
     ticks(1);
     EXPECT_EQ(states, (std::vector<std::string>{LoginSucceed}));
+}
+
+// A second start while the first still waits for the engine keeps the one wait: a second wait timer would
+// leave the first running, which once the engine is up would send the login again every second and restart
+// the poll, so that the login never ends.
+TEST_F(LoginTest, ASecondStartDuringTheEngineWaitKeepsOneWait) {
+    {
+        std::lock_guard<std::mutex> guard(fake.mutex);
+        fake.open = false;
+    }
+    engine.setMember(member());
+    auto screen = presentScreen();
+    type(screen->accountField(), "alice");
+    type(screen->passwordField(), "abc123");
+    tapAt(screen->loginButton());
+    ASSERT_TRUE(screen->isWaitingForEngine());
+    // The person cancels the waiting alert and presses return in the password field at once.
+    screen->loginAlert()->dismissWithClickedButtonIndex(0, false);
+    screen->alertViewClickedButtonAtIndex(*screen->loginAlert(), 0);
+    screen->textFieldShouldReturn(*screen->passwordField());
+    {
+        std::lock_guard<std::mutex> guard(fake.mutex);
+        fake.open = true;
+    }
+    fake.changed.notify_all();
+    startEngine();
+    const int before = engine.count("SetUserInfo");
+    ticks(11);
+    EXPECT_EQ(engine.count("SetUserInfo"), before + 1);
+    EXPECT_FALSE(screen->isPolling());
+    ASSERT_TRUE(screen->failureAlert());
+    EXPECT_EQ(screen->failureAlert()->tag(), Screen::kTimedOut);
 }
 
 TEST_F(LoginTest, EngineWaitTimesOutAndARefusalAfterTheStartFails) {
@@ -504,6 +663,64 @@ TEST_F(LoginTest, FormLayoutPerDevice) {
     }
 }
 
+// Presented from a screen that hid both bars, the login brings them back: its bar holds the way out.
+TEST_F(LoginTest, ShowingTheScreenBringsBackTheStatusAndNavigationBars) {
+    auto app = platform::Application::sharedApplication();
+    app->setStatusBarHidden(true);
+    auto screen = Screen::create();
+    auto nav = platform::NavigationController::create(screen);
+    nav->setNavigationBarHidden(true, false);
+    root->presentViewController(nav, false);
+    advance(1);
+    EXPECT_FALSE(app->isStatusBarHidden());
+    EXPECT_FALSE(nav->isNavigationBarHidden());
+    root->dismissViewControllerAnimated(false);
+}
+
+// Showing the screen focuses the first empty field; with both filled, the password field unless one of
+// them already has focus (a phone before the screen shows, a tablet after).
+TEST_F(LoginTest, ShowingTheScreenFocusesTheFirstEmptyField) {
+    enum Focus { kNone, kAccount, kPassword };
+    struct Row {
+        bool pad;
+        const char* account;
+        const char* password;
+        Focus before;
+        Focus after;
+    };
+    const Row rows[] = {
+        {true, "", "", kNone, kAccount},
+        {true, "alice", "", kAccount, kPassword},
+        {true, "alice", "******", kNone, kPassword},
+        {true, "alice", "******", kAccount, kAccount},
+        {false, "", "abc123", kPassword, kAccount},
+        {false, "alice", "", kAccount, kPassword},
+        {false, "alice", "******", kAccount, kAccount},
+        {false, "alice", "******", kNone, kPassword},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.pad ? "pad " : "phone ") + row.account + "/" + row.password + " " +
+                     std::to_string(row.before));
+        VXDeviceEnvironment::setCurrent(std::make_shared<Idiom>(row.pad));
+        auto screen = presentScreen();
+        auto account = screen->accountField();
+        auto password = screen->passwordField();
+        account->setText(row.account);
+        password->setText(row.password);
+        account->resignFirstResponder();
+        password->resignFirstResponder();
+        if (row.before == kAccount) account->becomeFirstResponder();
+        if (row.before == kPassword) password->becomeFirstResponder();
+        screen->viewWillAppear(false);
+        screen->viewDidAppear(false);
+        const Focus after =
+            account->isFirstResponder() ? kAccount : (password->isFirstResponder() ? kPassword : kNone);
+        EXPECT_EQ(after, row.after);
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+}
+
 TEST_F(LoginTest, AShowingKeyboardMovesTheTabletSheetAsideInLandscape) {
     struct Row {
         bool pad;
@@ -526,6 +743,46 @@ TEST_F(LoginTest, AShowingKeyboardMovesTheTabletSheetAsideInLandscape) {
         EXPECT_EQ(sheet->view()->center().x, before.x + row.shift);
         EXPECT_EQ(sheet->view()->center().y, before.y);
     }
+
+    // An unloaded view takes its observers with it: reloaded, the sheet still moves once.
+    {
+        VXDeviceEnvironment::setCurrent(std::make_shared<Idiom>(true));
+        platform::Application::sharedApplication()->setStatusBarOrientation(
+            platform::InterfaceOrientation::LandscapeLeft);
+        auto screen = Screen::create();
+        auto sheet = platform::NavigationController::create(screen);
+        screen->view();
+        platform::NotificationCenter::defaultCenter()->postNotificationName(
+            platform::ApplicationDidReceiveMemoryWarningNotification);
+        ASSERT_FALSE(screen->isViewLoaded());
+        screen->view();
+        const platform::Point before = sheet->view()->center();
+        platform::NotificationCenter::defaultCenter()->postNotificationName(platform::KeyboardWillShowNotification);
+        EXPECT_EQ(sheet->view()->center().x, before.x + 120);
+    }
+
+    // Presented, the form sheet itself moves along the screen's x axis and the form stays whole inside it.
+    for (auto orientation : {platform::InterfaceOrientation::LandscapeLeft,
+                             platform::InterfaceOrientation::LandscapeRight}) {
+        SCOPED_TRACE(static_cast<int>(orientation));
+        VXDeviceEnvironment::setCurrent(std::make_shared<Idiom>(true));
+        platform::Application::sharedApplication()->setStatusBarOrientation(orientation);
+        auto nav = VXIPViewController::presentVIPLogin(*root);
+        advance(1);
+        auto sheet = nav->presentationContainer();
+        ASSERT_TRUE(sheet);
+        auto onScreen = [&] { return sheet->superview()->convertPointToView(sheet->center(), nullptr); };
+        const platform::Point before = onScreen();
+        const platform::Rect form = nav->view()->frame();
+        platform::NotificationCenter::defaultCenter()->postNotificationName(platform::KeyboardWillShowNotification);
+        const double shift = orientation == platform::InterfaceOrientation::LandscapeLeft ? 120 : -120;
+        EXPECT_NEAR(onScreen().x, before.x + shift, 1e-6);
+        EXPECT_NEAR(onScreen().y, before.y, 1e-6);
+        EXPECT_EQ(nav->view()->frame(), form);
+        root->dismissViewControllerAnimated(false);
+        advance(1);
+    }
+    platform::Application::sharedApplication()->setStatusBarOrientation(platform::InterfaceOrientation::Portrait);
 }
 
 }  // namespace

@@ -91,12 +91,12 @@ TEST_F(MemberStartTest, AutomaticLoginNeedsItsSwitchAndStoredCredentials) {
     startEngine();
     EXPECT_EQ(engine.count("SetUserInfo"), 0);
     EXPECT_TRUE(VXIPUser::sharedVXIPUser()->pollTimer());
-    // Switched on, but the stored digest is not one: nothing is sent.
+    // Switched on, but the stored digest is empty: nothing is sent.
     defaults->setObject(platform::Value::dictionary(
                             {{"isRemember", platform::Value(true)}, {"isAutoLogin", platform::Value(true)}}),
                         VXIPLoginViewController::kCheckBoxStateKey);
     defaults->setObject(platform::Value::dictionary(
-                            {{"Account", platform::Value("alice")}, {"Password", platform::Value("******")}}),
+                            {{"Account", platform::Value("alice")}, {"Password", platform::Value("")}}),
                         VXIPLoginViewController::kUserDefaultKey);
     VXIPViewController::loginVIP();
     EXPECT_EQ(engine.count("SetUserInfo"), 0);
