@@ -2,6 +2,7 @@
 // article page and back into the cell, the article tool bar, the paging gesture over both containers and
 // the notifications that ask an article page to go back.
 #include <cmath>
+#include <exception>
 
 #include "browser/reader/LMPluginReader.h"
 #include "browser/reader/ReaderController.h"
@@ -130,7 +131,14 @@ void ReaderController::markRead(Article& article) {
 
 void ReaderController::rssThumbnailContainerViewDidSelectCell(ThumbnailContainerView&,
                                                               ThumbnailPageCell& cell) {
-    selectThumbnailPageCell(cell);
+    // A failure while opening the article is dropped: the tap ends and the page stays usable.
+    try {
+        selectThumbnailPageCell(cell);
+    } catch (const std::exception& error) {
+        platform::log::warn("ReaderController: opening a tapped cell failed: {}", error.what());
+    } catch (...) {
+        platform::log::warn("ReaderController: opening a tapped cell failed");
+    }
 }
 
 bool ReaderController::selectThumbnailPageCell(ThumbnailPageCell& cell) {

@@ -3,6 +3,8 @@
 // notifications from other tabs and touches in the bottom strip change nothing.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "browser/microblog/DataProvider.h"
 #include "browser/reader/RSSDatabase.h"
 #include "browser/reader/detail/RSSPageView.h"
@@ -80,6 +82,23 @@ TEST_F(ArticleNavigationTest, ATappedCellZoomsIntoItsArticleWhichIsMarkedRead) {
     platform::RunLoop::main().runPending();
     EXPECT_FALSE(c->rssThumbnailContainerView());
     EXPECT_EQ(readFlagInDatabase(*article), 1);
+    EXPECT_EQ(delegate->exits, 0);
+}
+
+// A cell whose drawing fails while its picture is taken for the zoom.
+class FailingCell : public ThumbnailPageCell {
+public:
+    void drawRect(const platform::Rect&) override { throw std::runtime_error("the cell cannot draw"); }
+};
+
+TEST_F(ArticleNavigationTest, AFailureWhileOpeningATappedCellIsDroppedAndTheTabStays) {
+    auto c = loaded();
+    auto container = c->rssThumbnailContainerView();
+    auto cell = platform::View::make<FailingCell>({10, 10, 100, 100});
+    cell->setArticle(cellAt(*c, 0)->article());
+    c->view()->addSubview(cell);
+    EXPECT_NO_THROW(c->rssThumbnailContainerViewDidSelectCell(*container, *cell));
+    EXPECT_EQ(c->rssThumbnailContainerView(), container);
     EXPECT_EQ(delegate->exits, 0);
 }
 
