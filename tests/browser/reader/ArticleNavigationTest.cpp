@@ -123,7 +123,14 @@ TEST_F(ArticleNavigationTest, BackLandsOnTheGroupOfTheLastArticleAndZoomsIntoIts
     EXPECT_EQ(c->rssThumbnailContainerView()->articleGroup(), group);
     // The article page stays in front during the pause before the zoom.
     EXPECT_EQ(c->view()->subviews().back(), detail);
-    c->onBack();  // a second back during the pause changes nothing
+    // A second back during the pause makes the page again; the zoom still runs once.
+    auto firstPage = c->rssThumbnailContainerView();
+    c->onBack();
+    ASSERT_TRUE(c->rssThumbnailContainerView());
+    EXPECT_NE(c->rssThumbnailContainerView(), firstPage);
+    EXPECT_FALSE(firstPage->superview());
+    EXPECT_EQ(c->rssThumbnailContainerView()->articleGroup(), group);
+    EXPECT_EQ(c->view()->subviews().back(), detail);
     advance(0.2);
     platform::RunLoop::main().runPending();
     EXPECT_FALSE(c->readerDetailContainerView());
@@ -137,6 +144,36 @@ TEST_F(ArticleNavigationTest, BackLandsOnTheGroupOfTheLastArticleAndZoomsIntoIts
     // Back from a page leaves the reader.
     c->onBack();
     EXPECT_EQ(delegate->exits, 1);
+}
+
+TEST_F(ArticleNavigationTest, ZoomsInProgressAndTheTapsAndBacksThatMeetThem) {
+    auto c = loaded();
+    // A back while the article opens is ignored: the article page comes up and the reader stays.
+    ASSERT_TRUE(c->selectThumbnailPageCell(*cellAt(*c, 0)));
+    c->onBack();
+    advance(0.21);
+    platform::RunLoop::main().runPending();
+    advance(0.21);
+    platform::RunLoop::main().runPending();
+    ASSERT_TRUE(c->readerDetailContainerView());
+    EXPECT_FALSE(c->readerDetailContainerView()->isHidden());
+    EXPECT_EQ(delegate->exits, 0);
+
+    // A tap on a cell while the article page closes opens that cell's article.
+    c->onBack();
+    advance(0.2);
+    platform::RunLoop::main().runPending();
+    ASSERT_TRUE(c->zoomTransitionView());
+    ASSERT_FALSE(c->readerDetailContainerView());
+    auto cell = cellAt(*c, 1);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(c->selectThumbnailPageCell(*cell));
+    advance(0.21);
+    platform::RunLoop::main().runPending();
+    ASSERT_TRUE(c->readerDetailContainerView());
+    EXPECT_EQ(c->readerDetailContainerView()->article(), cell->article());
+    EXPECT_FALSE(c->zoomTransitionView());
+    EXPECT_EQ(delegate->exits, 0);
 }
 
 TEST_F(ArticleNavigationTest, AnArticleWithoutACellZoomsToAZeroRectangle) {
