@@ -854,9 +854,12 @@ void ReaderController::preprocessArticles(const RSSArticleList& records) {
                                fetch = _options.fetch, alive = _alive] {
                 auto items = ReaderArticlePreparation::prepare(records, type, folder, fetch);
                 if (!alive->load()) return;
-                platform::RunLoop::main().post([weak, batch, worker, items = std::move(items)]() mutable {
-                    if (auto self = weak.lock()) self->appendArticle(batch, worker, std::move(items));
-                });
+                // The worker hands its half over and waits until the main thread has taken it.
+                platform::performOnMainThread(
+                    [weak, batch, worker, items = std::move(items)]() mutable {
+                        if (auto self = weak.lock()) self->appendArticle(batch, worker, std::move(items));
+                    },
+                    true);
             });
     }
 }

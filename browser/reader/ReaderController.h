@@ -399,7 +399,6 @@ private:
     std::shared_ptr<ReaderDetailContainerView> _readerDetailContainerView;
     std::shared_ptr<platform::View> _zoomTransitionView;
     bool _fullScreenStatus = false;
-    bool _closingArticle = false;
     std::shared_ptr<platform::ActionSheet> _shareMenuSheet;
     std::vector<std::shared_ptr<IndexedArticle>> _rssArticles;
     std::vector<std::shared_ptr<ArticleGroup>> _ArticleGroups;

@@ -2,6 +2,7 @@
 // article page and back into the cell, the article tool bar, the paging gesture over both containers and
 // the notifications that ask an article page to go back.
 #include <cmath>
+#include <exception>
 
 #include "browser/reader/LMPluginReader.h"
 #include "browser/reader/ReaderController.h"
@@ -130,11 +131,18 @@ void ReaderController::markRead(Article& article) {
 
 void ReaderController::rssThumbnailContainerViewDidSelectCell(ThumbnailContainerView&,
                                                               ThumbnailPageCell& cell) {
-    selectThumbnailPageCell(cell);
+    // A failure while opening the article is dropped: the tap ends and the page stays usable.
+    try {
+        selectThumbnailPageCell(cell);
+    } catch (const std::exception& error) {
+        platform::log::warn("ReaderController: opening a tapped cell failed: {}", error.what());
+    } catch (...) {
+        platform::log::warn("ReaderController: opening a tapped cell failed");
+    }
 }
 
 bool ReaderController::selectThumbnailPageCell(ThumbnailPageCell& cell) {
-    if (_readerDetailContainerView || _zoomTransitionView) return false;
+    if (_readerDetailContainerView) return false;
     auto article = cell.article();
     if (!article) {
         platform::log::warn("ReaderController: a tapped cell has no article to open");
@@ -206,8 +214,9 @@ void ReaderController::onBack() {
 }
 
 void ReaderController::onBackDetailView() {
-    // A back while the opening or closing zoom runs would leave two zooms over each other.
-    if (_closingArticle || _zoomTransitionView) return;
+    // A back while the opening zoom runs would have its new page taken away when that zoom ends, and the
+    // reader would then leave the tab.
+    if (_zoomTransitionView) return;
     auto article = _readerDetailContainerView->article();
     std::shared_ptr<ArticleGroup> group = article ? findGroupForArticle(*article) : nullptr;
     if (!group) {
@@ -230,7 +239,6 @@ void ReaderController::onBackDetailView() {
     _rssThumbnailContainerView->setAutoresizingMask(kFlexibleSize);
     _view->addSubview(_rssThumbnailContainerView);
     _view->bringSubviewToFront(_readerDetailContainerView.get());
-    _closingArticle = true;
     std::weak_ptr<ReaderController> weak = weak_from_this();
     platform::RunLoop::main().postAfter(kZoomDuration, [weak, article] {
         if (auto self = weak.lock()) self->delayedZoomin(article);
@@ -239,7 +247,6 @@ void ReaderController::onBackDetailView() {
 }
 
 void ReaderController::delayedZoomin(const std::shared_ptr<Article>& article) {
-    _closingArticle = false;
     auto detail = _readerDetailContainerView;
     if (!detail) return;
     std::shared_ptr<RSSThumbnailPageCell> cell;

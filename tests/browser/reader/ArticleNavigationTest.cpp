@@ -3,6 +3,8 @@
 // notifications from other tabs and touches in the bottom strip change nothing.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "browser/microblog/DataProvider.h"
 #include "browser/reader/RSSDatabase.h"
 #include "browser/reader/detail/RSSPageView.h"
@@ -83,6 +85,23 @@ TEST_F(ArticleNavigationTest, ATappedCellZoomsIntoItsArticleWhichIsMarkedRead) {
     EXPECT_EQ(delegate->exits, 0);
 }
 
+// A cell whose drawing fails while its picture is taken for the zoom.
+class FailingCell : public ThumbnailPageCell {
+public:
+    void drawRect(const platform::Rect&) override { throw std::runtime_error("the cell cannot draw"); }
+};
+
+TEST_F(ArticleNavigationTest, AFailureWhileOpeningATappedCellIsDroppedAndTheTabStays) {
+    auto c = loaded();
+    auto container = c->rssThumbnailContainerView();
+    auto cell = platform::View::make<FailingCell>({10, 10, 100, 100});
+    cell->setArticle(cellAt(*c, 0)->article());
+    c->view()->addSubview(cell);
+    EXPECT_NO_THROW(c->rssThumbnailContainerViewDidSelectCell(*container, *cell));
+    EXPECT_EQ(c->rssThumbnailContainerView(), container);
+    EXPECT_EQ(delegate->exits, 0);
+}
+
 TEST_F(ArticleNavigationTest, BackLandsOnTheGroupOfTheLastArticleAndZoomsIntoItsCell) {
     auto c = loaded();
     const auto firstGroup = c->rssThumbnailContainerView()->articleGroup();
@@ -104,7 +123,14 @@ TEST_F(ArticleNavigationTest, BackLandsOnTheGroupOfTheLastArticleAndZoomsIntoIts
     EXPECT_EQ(c->rssThumbnailContainerView()->articleGroup(), group);
     // The article page stays in front during the pause before the zoom.
     EXPECT_EQ(c->view()->subviews().back(), detail);
-    c->onBack();  // a second back during the pause changes nothing
+    // A second back during the pause makes the page again; the zoom still runs once.
+    auto firstPage = c->rssThumbnailContainerView();
+    c->onBack();
+    ASSERT_TRUE(c->rssThumbnailContainerView());
+    EXPECT_NE(c->rssThumbnailContainerView(), firstPage);
+    EXPECT_FALSE(firstPage->superview());
+    EXPECT_EQ(c->rssThumbnailContainerView()->articleGroup(), group);
+    EXPECT_EQ(c->view()->subviews().back(), detail);
     advance(0.2);
     platform::RunLoop::main().runPending();
     EXPECT_FALSE(c->readerDetailContainerView());
@@ -118,6 +144,36 @@ TEST_F(ArticleNavigationTest, BackLandsOnTheGroupOfTheLastArticleAndZoomsIntoIts
     // Back from a page leaves the reader.
     c->onBack();
     EXPECT_EQ(delegate->exits, 1);
+}
+
+TEST_F(ArticleNavigationTest, ZoomsInProgressAndTheTapsAndBacksThatMeetThem) {
+    auto c = loaded();
+    // A back while the article opens is ignored: the article page comes up and the reader stays.
+    ASSERT_TRUE(c->selectThumbnailPageCell(*cellAt(*c, 0)));
+    c->onBack();
+    advance(0.21);
+    platform::RunLoop::main().runPending();
+    advance(0.21);
+    platform::RunLoop::main().runPending();
+    ASSERT_TRUE(c->readerDetailContainerView());
+    EXPECT_FALSE(c->readerDetailContainerView()->isHidden());
+    EXPECT_EQ(delegate->exits, 0);
+
+    // A tap on a cell while the article page closes opens that cell's article.
+    c->onBack();
+    advance(0.2);
+    platform::RunLoop::main().runPending();
+    ASSERT_TRUE(c->zoomTransitionView());
+    ASSERT_FALSE(c->readerDetailContainerView());
+    auto cell = cellAt(*c, 1);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(c->selectThumbnailPageCell(*cell));
+    advance(0.21);
+    platform::RunLoop::main().runPending();
+    ASSERT_TRUE(c->readerDetailContainerView());
+    EXPECT_EQ(c->readerDetailContainerView()->article(), cell->article());
+    EXPECT_FALSE(c->zoomTransitionView());
+    EXPECT_EQ(delegate->exits, 0);
 }
 
 TEST_F(ArticleNavigationTest, AnArticleWithoutACellZoomsToAZeroRectangle) {

@@ -280,6 +280,8 @@ TEST_F(SharingTest, ResultsByRequestTagWithSuccessAndFailure) {
         EXPECT_FALSE(editor());
         const auto sent = fake.requestsFor(k.path).back();
         EXPECT_NE(sent.body.find("hello"), std::string::npos) << sent.body;
+        // Without the editor's "also comment" choice a repost is sent as no comment.
+        EXPECT_EQ(sent.body.find("is_comment="), std::string::npos) << sent.body;
 
         // A refused request: the failure message, the editor stays with its cancel button back.
         k.open(*c);
