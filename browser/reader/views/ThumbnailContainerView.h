@@ -108,7 +108,9 @@ public:
     bool isAnimating() const { return _animating; }
 
 private:
-    std::shared_ptr<RSSThumbnailContainerTransitionView> makePage(const std::shared_ptr<ArticleGroup>& group);
+    // The current page starts with a zero frame, a neighbour with a 1 x 1 one; layout or the drag places it.
+    std::shared_ptr<RSSThumbnailContainerTransitionView> makePage(const std::shared_ptr<ArticleGroup>& group,
+                                                                  const platform::Rect& frame);
     void dropView(std::shared_ptr<RSSThumbnailContainerTransitionView>& view);
     void dragTowards(std::shared_ptr<RSSThumbnailContainerTransitionView>& neighbour,
                      std::shared_ptr<RSSThumbnailContainerTransitionView>& other,

@@ -81,6 +81,12 @@ protected:
 
 TEST_F(ReaderTabViewsTest, ContainerLayoutAt1024By704) {
     auto chain = std::make_shared<GroupChain>(2);
+    {
+        // Before any layout every part has a zero frame.
+        auto fresh = ThumbnailContainerView::initWithArticleGroup(chain->groups[0]);
+        EXPECT_EQ(fresh->transitionView()->frame(), rect(0, 0, 0, 0));
+        EXPECT_EQ(fresh->transitionView()->rssThumbnailPageView()->frame(), rect(0, 0, 0, 0));
+    }
     auto view = container(*chain, 0, chain);
     EXPECT_EQ(view->titleView()->frame(), rect(0, 0, 1024, 70));
     EXPECT_EQ(view->bottomBar()->frame(), rect(0, 657, 1024, 47));
