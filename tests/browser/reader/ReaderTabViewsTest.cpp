@@ -82,10 +82,15 @@ protected:
 TEST_F(ReaderTabViewsTest, ContainerLayoutAt1024By704) {
     auto chain = std::make_shared<GroupChain>(2);
     {
-        // Before any layout every part has a zero frame.
+        // Before any layout every part has a zero frame; the container keeps no article list of its own.
         auto fresh = ThumbnailContainerView::initWithArticleGroup(chain->groups[0]);
         EXPECT_EQ(fresh->transitionView()->frame(), rect(0, 0, 0, 0));
         EXPECT_EQ(fresh->transitionView()->rssThumbnailPageView()->frame(), rect(0, 0, 0, 0));
+        EXPECT_TRUE(fresh->currentArticles().empty());
+        EXPECT_FALSE(fresh->pageSetView());
+        auto control = RSSPageControl::create();
+        fresh->setPageSetView(control);
+        EXPECT_EQ(fresh->pageSetView(), control);
     }
     auto view = container(*chain, 0, chain);
     EXPECT_EQ(view->titleView()->frame(), rect(0, 0, 1024, 70));
@@ -150,6 +155,24 @@ TEST_F(ReaderTabViewsTest, DragsTurnSnapBackOrHold) {
 TEST_F(ReaderTabViewsTest, JumpingToAGroupBringsItInFromTheChosenSide) {
     auto chain = std::make_shared<GroupChain>(4);
     auto view = container(*chain, 1, chain);
+    // While a turn is marked running, a release and a turn are ignored.
+    view->setContentOffset({600, 0});
+    view->setAnimating(true);
+    view->reposition();
+    view->animateToLeft();
+    advance(0.21);
+    EXPECT_EQ(view->articleGroup(), chain->groups[1]);
+    EXPECT_EQ(chain->ends, 0);
+    view->setAnimating(false);
+    view->reposition();
+    advance(0.21);
+    EXPECT_EQ(view->articleGroup(), chain->groups[2]);
+    EXPECT_EQ(chain->ends, 1);
+    chain->ends = 0;
+    view->animateToGroup(chain->groups[1], false);
+    advance(0.21);
+    ASSERT_EQ(view->articleGroup(), chain->groups[1]);
+    chain->ends = 0;
     view->animateToGroup(chain->groups[3], true);
     EXPECT_TRUE(view->isAnimating());
     view->reposition();  // ignored while the turn runs
