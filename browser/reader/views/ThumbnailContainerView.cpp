@@ -75,7 +75,7 @@ std::shared_ptr<ThumbnailContainerView> ThumbnailContainerView::initWithArticleG
     container->_titleView = RSSThumbnailTitleView::create();
     container->_titleView->setChannelTitle(title);
     container->addSubview(container->_titleView);
-    container->_transitionView = container->makePage(group);
+    container->_transitionView = container->makePage(group, {});
     container->addSubview(container->_transitionView);
     container->_bottomBar = RSSThumbnailBottomBarView::create();
     container->_pageControl = RSSPageControl::create();
@@ -90,9 +90,8 @@ std::shared_ptr<ThumbnailContainerView> ThumbnailContainerView::initWithArticleG
 }
 
 std::shared_ptr<RSSThumbnailContainerTransitionView> ThumbnailContainerView::makePage(
-    const std::shared_ptr<ArticleGroup>& group) {
-    auto page = RSSThumbnailContainerTransitionView::create(
-        group ? platform::Rect{0, 0, 1, 1} : platform::Rect{}, group);
+    const std::shared_ptr<ArticleGroup>& group, const platform::Rect& frame) {
+    auto page = RSSThumbnailContainerTransitionView::create(frame, group);
     if (page->rssThumbnailPageView())
         page->rssThumbnailPageView()->setDelegate(
             std::static_pointer_cast<ThumbnailContainerView>(sharedView()));
@@ -147,7 +146,7 @@ void ThumbnailContainerView::dragTowards(std::shared_ptr<RSSThumbnailContainerTr
     dropView(other);
     if (!neighbour) {
         if (auto next = (this->*group)()) {
-            neighbour = makePage(next);
+            neighbour = makePage(next, {0, 0, 1, 1});
             addSubview(neighbour);
             bringSubviewToFront(_bottomBar.get());
         }
@@ -249,7 +248,7 @@ void ThumbnailContainerView::animateToRight() {
 
 void ThumbnailContainerView::animateToGroup(const std::shared_ptr<ArticleGroup>& group, bool direction) {
     const platform::Rect current = _transitionView->frame();
-    auto page = makePage(group);
+    auto page = makePage(group, {0, 0, 1, 1});
     addSubview(page);
     bringSubviewToFront(_bottomBar.get());
     if (direction) {

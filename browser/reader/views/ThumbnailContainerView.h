@@ -5,6 +5,7 @@
 // with a short animation or snaps back. Pages are made anew for each turn, never recycled.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "browser/reader/views/RSSThumbnailPageView.h"
 #include "platform/ui/View.h"
@@ -106,9 +107,16 @@ public:
     const std::shared_ptr<RSSPageToolBarView>& toolbar() const { return _toolbar; }
     const std::shared_ptr<RSSThumbnailBottomBarView>& bottomBar() const { return _bottomBar; }
     bool isAnimating() const { return _animating; }
+    void setAnimating(bool animating) { _animating = animating; }
+    const std::shared_ptr<RSSPageControl>& pageSetView() const { return _pageSetView; }
+    void setPageSetView(std::shared_ptr<RSSPageControl> view) { _pageSetView = std::move(view); }
+    // The container keeps no article list of its own: always empty.
+    std::vector<std::shared_ptr<Article>> currentArticles() const { return {}; }
 
 private:
-    std::shared_ptr<RSSThumbnailContainerTransitionView> makePage(const std::shared_ptr<ArticleGroup>& group);
+    // The current page starts with a zero frame, a neighbour with a 1 x 1 one; layout or the drag places it.
+    std::shared_ptr<RSSThumbnailContainerTransitionView> makePage(const std::shared_ptr<ArticleGroup>& group,
+                                                                  const platform::Rect& frame);
     void dropView(std::shared_ptr<RSSThumbnailContainerTransitionView>& view);
     void dragTowards(std::shared_ptr<RSSThumbnailContainerTransitionView>& neighbour,
                      std::shared_ptr<RSSThumbnailContainerTransitionView>& other,
@@ -126,6 +134,7 @@ private:
     std::shared_ptr<RSSPageToolBarView> _toolbar;
     std::shared_ptr<RSSThumbnailBottomBarView> _bottomBar;
     bool _animating = false;
+    std::shared_ptr<RSSPageControl> _pageSetView;
 };
 
 // Renders a view into an image at full opacity, leaving its alpha as it was.

@@ -60,6 +60,12 @@ TEST_F(CatalogTest, SectionsFollowRunsOfTheSameDay) {
     catalog->setRssDataSource({dated(d1, 1), dated(std::nullopt, 2), dated(d1, 3)});
     EXPECT_EQ(catalog->numberOfSectionsInTableView(*table), 3);
     EXPECT_EQ(catalog->tableViewTitleForHeaderInSection(*table, 1), "");
+    // Two undated articles in a row do not share a section either; an empty list leaves no section.
+    catalog->setRssDataSource({dated(std::nullopt, 5), dated(std::nullopt, 6)});
+    EXPECT_EQ(catalog->numberOfSectionsInTableView(*table), 2);
+    catalog->setRssDataSource({});
+    EXPECT_EQ(catalog->numberOfSectionsInTableView(*table), 0);
+    catalog->setRssDataSource({dated(d1, 1), dated(std::nullopt, 2), dated(d1, 3)});
     // One report per tap, none past a section's end.
     auto picks = std::make_shared<Picks>();
     catalog->setDelegate(picks);

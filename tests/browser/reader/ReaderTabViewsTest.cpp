@@ -81,6 +81,27 @@ protected:
 
 TEST_F(ReaderTabViewsTest, ContainerLayoutAt1024By704) {
     auto chain = std::make_shared<GroupChain>(2);
+    {
+        // Before any layout every part has a zero frame; the container keeps no article list of its own.
+        auto fresh = ThumbnailContainerView::initWithArticleGroup(chain->groups[0]);
+        EXPECT_EQ(fresh->transitionView()->frame(), rect(0, 0, 0, 0));
+        EXPECT_EQ(fresh->transitionView()->rssThumbnailPageView()->frame(), rect(0, 0, 0, 0));
+        EXPECT_TRUE(fresh->currentArticles().empty());
+        EXPECT_FALSE(fresh->pageSetView());
+        auto control = RSSPageControl::create();
+        fresh->setPageSetView(control);
+        EXPECT_EQ(fresh->pageSetView(), control);
+    }
+    {
+        // A snapshot of a faded view is drawn fully opaque and leaves the view's alpha as it was.
+        auto faded = platform::View::create({0, 0, 6, 4});
+        faded->setBackgroundColor(platform::Color::rgba(0, 1, 0));
+        faded->setAlpha(0.3);
+        auto picture = imageByRenderingView(*faded);
+        ASSERT_TRUE(picture);
+        EXPECT_GT(picture->pixelAt(3, 2).alpha(), 0.9);
+        EXPECT_DOUBLE_EQ(faded->alpha(), 0.3);
+    }
     auto view = container(*chain, 0, chain);
     EXPECT_EQ(view->titleView()->frame(), rect(0, 0, 1024, 70));
     EXPECT_EQ(view->bottomBar()->frame(), rect(0, 657, 1024, 47));
@@ -112,6 +133,7 @@ TEST_F(ReaderTabViewsTest, DragsTurnSnapBackOrHold) {
         {"the last page holds at 0", 2, {200}, false, 0, std::nullopt, std::nullopt, 2, 0},
         {"the first page holds at 0", 0, {-200}, false, 0, std::nullopt, std::nullopt, 0, 0},
         {"a reversal swaps sides", 1, {100, -50}, true, 50, std::nullopt, 50 - 1024, 1, 1},
+        {"half a page and a point is not past half", 0, {512.5}, true, -512.5, 511.5, std::nullopt, 0, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,6 +149,8 @@ TEST_F(ReaderTabViewsTest, DragsTurnSnapBackOrHold) {
         if (c.leftX) {
             EXPECT_EQ(view->leftTransitionView()->frame().origin.x, *c.leftX);
         }
+        // The page that came in lies under the bottom bar.
+        EXPECT_EQ(view->subviews().back(), view->bottomBar());
         if (c.release) view->reposition();
         advance(0.21);
         EXPECT_EQ(view->articleGroup(), chain->groups[c.shownAfter]);
@@ -144,6 +168,24 @@ TEST_F(ReaderTabViewsTest, DragsTurnSnapBackOrHold) {
 TEST_F(ReaderTabViewsTest, JumpingToAGroupBringsItInFromTheChosenSide) {
     auto chain = std::make_shared<GroupChain>(4);
     auto view = container(*chain, 1, chain);
+    // While a turn is marked running, a release and a turn are ignored.
+    view->setContentOffset({600, 0});
+    view->setAnimating(true);
+    view->reposition();
+    view->animateToLeft();
+    advance(0.21);
+    EXPECT_EQ(view->articleGroup(), chain->groups[1]);
+    EXPECT_EQ(chain->ends, 0);
+    view->setAnimating(false);
+    view->reposition();
+    advance(0.21);
+    EXPECT_EQ(view->articleGroup(), chain->groups[2]);
+    EXPECT_EQ(chain->ends, 1);
+    chain->ends = 0;
+    view->animateToGroup(chain->groups[1], false);
+    advance(0.21);
+    ASSERT_EQ(view->articleGroup(), chain->groups[1]);
+    chain->ends = 0;
     view->animateToGroup(chain->groups[3], true);
     EXPECT_TRUE(view->isAnimating());
     view->reposition();  // ignored while the turn runs

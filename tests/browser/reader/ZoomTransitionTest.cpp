@@ -5,6 +5,7 @@
 #include "browser/reader/views/RSSAnimation.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Layer.h"
 #include "tests/support/KesuTest.h"
 
 using namespace browser;
@@ -50,8 +51,11 @@ TEST_F(ZoomTransitionTest, ZoomInAndOutStartAndFinishOnceAroundTwentyFrames) {
         auto parent = platform::View::create({0, 0, 1024, 768});
         auto front = platform::View::create({100, 100, 200, 100});
         auto back = platform::View::create({0, 0, 300, 200});
-        parent->addSubview(front);
+        auto top = platform::View::create({0, 0, 10, 10});
+        // Zooming in starts with the back view behind the front one and another view above both.
         if (zoomIn) parent->addSubview(back);
+        parent->addSubview(front);
+        parent->addSubview(top);
         auto recorder = std::make_shared<Recorder>();
         std::weak_ptr<RSSAnimation> alive;
         {
@@ -60,6 +64,10 @@ TEST_F(ZoomTransitionTest, ZoomInAndOutStartAndFinishOnceAroundTwentyFrames) {
             animation->startAnimation(front, back, zoomIn);
             alive = animation;
             EXPECT_EQ(animation->bkImageView()->superview().get(), zoomIn ? front.get() : back.get());
+            // The disc carries the picture of the view that is coming (in) or going (out).
+            const auto picture = animation->bkImageView()->image();
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->pixelWidth(), zoomIn ? 300 : 200);
         }
         // The animation keeps itself alive while it runs.
         ASSERT_FALSE(alive.expired());
@@ -71,6 +79,7 @@ TEST_F(ZoomTransitionTest, ZoomInAndOutStartAndFinishOnceAroundTwentyFrames) {
         EXPECT_GT(running->count(), 5);
         EXPECT_EQ(disc, zoomIn ? 15.0 * running->count() : 15.0 * (20 - running->count()));
         EXPECT_EQ(running->bkImageView()->center(), front->center());
+        EXPECT_EQ(running->bkImageView()->layer().cornerRadius(), disc * 0.5);
         if (!zoomIn) {
             EXPECT_EQ(parent->subviews().back(), back);
         }
@@ -80,11 +89,8 @@ TEST_F(ZoomTransitionTest, ZoomInAndOutStartAndFinishOnceAroundTwentyFrames) {
         EXPECT_EQ(recorder->discAtFinish[0], zoomIn ? 300 : 0);
         EXPECT_TRUE(alive.expired());
         if (zoomIn) {
-            // The back view ends just above the front view.
-            const auto& subs = parent->subviews();
-            ASSERT_EQ(subs.size(), 2u);
-            EXPECT_EQ(subs[0], front);
-            EXPECT_EQ(subs[1], back);
+            // The back view ends just above the front view, below the view that was above both.
+            EXPECT_EQ(parent->subviews(), (std::vector<std::shared_ptr<platform::View>>{front, back, top}));
         }
     }
 }
