@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "browser/reader/views/RSSImageStoryNavigationControl.h"
 #include "browser/shell/HIURLCache.h"
 #include "platform/ui/ActivityIndicatorView.h"
@@ -24,6 +26,13 @@ struct StripSource : RSSImageStoryNavigationControlDataSource, RSSImageStoryNavi
     void navigationControlDidSelectAtIndex(RSSImageStoryNavigationControl&, int index) override {
         selected.push_back(index);
     }
+};
+
+// A source that also names a cell size (each part optional).
+struct SizedSource : StripSource {
+    std::optional<int> width, height;
+    std::optional<int> widthOfCellInNavigationControl(RSSImageStoryNavigationControl&) override { return width; }
+    std::optional<int> heightOfCellInNavigationControl(RSSImageStoryNavigationControl&) override { return height; }
 };
 
 std::shared_ptr<RSSImageStoryNavigationControl> stripOf(const std::shared_ptr<StripSource>& source,
@@ -115,6 +124,36 @@ TEST_F(ThumbnailStripTest, AShortRowIsCentredAndALongOneScrollsToTheSelection) {
     EXPECT_DOUBLE_EQ(wide->scrollView()->contentOffset().x, 0);
     EXPECT_TRUE(wide->arrayOfCell()[7]->isSelected());
     EXPECT_FALSE(wide->arrayOfCell()[1]->isSelected());
+}
+
+// Cells take the size the source names, or 102 x 66 unless it names both parts; the picture sits one point
+// inside its cell, whose white background frames the selected thumbnail (black frames the others).
+TEST_F(ThumbnailStripTest, CellsTakeTheSourcesSizeAndTheSelectedOneWearsAWhiteFrame) {
+    struct Case {
+        std::optional<int> width, height;
+        platform::Rect cell;
+    };
+    const Case cases[] = {
+        {120, 80, {0, 10, 120, 80}},
+        {120, std::nullopt, {0, 10, 102, 66}},
+        {std::nullopt, std::nullopt, {0, 10, 102, 66}},
+    };
+    for (const Case& c : cases) {
+        auto source = std::make_shared<SizedSource>();
+        source->width = c.width;
+        source->height = c.height;
+        auto strip = stripOf(source, 12);  // wider than the strip: the row starts at x = 0
+        const auto& first = strip->arrayOfCell()[0];
+        EXPECT_EQ(first->frame(), c.cell) << c.width.value_or(0) << "x" << c.height.value_or(0);
+        EXPECT_EQ(first->urlImageView()->frame(),
+                  (platform::Rect{1, 1, c.cell.size.width - 2, c.cell.size.height - 2}));
+        EXPECT_EQ(first->urlForImage(), "http://127.0.0.1:9/pic/dr/102_66_70/0.jpg");
+        strip->setSelectedCellByIndex(2);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(strip->arrayOfCell()[i]->backgroundColor(),
+                      i == 2 ? platform::Color::whiteColor() : platform::Color::blackColor())
+                << i;
+    }
 }
 
 TEST_F(ThumbnailStripTest, AnEmptyListKeepsTheEarlierCells) {
