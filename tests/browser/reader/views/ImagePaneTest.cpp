@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URLError.h"
 #include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 #include "tests/browser/reader/ReaderFixture.h"
@@ -88,6 +89,11 @@ TEST_F(ImagePaneTest, OnlyTheShownPictureAndItsNeighboursHoldPictures) {
     EXPECT_FALSE(pane->imageViewsList()[0]->image());
     EXPECT_FALSE(pane->imageViewsList()[1]->image());
     EXPECT_EQ(pane->getCurrentImage(), pane->imageViewsList()[5]->image());
+    // One page on, the picture two pages back goes and the next one comes.
+    pane->scrollToIndex(6);
+    EXPECT_FALSE(pane->imageViewsList()[4]->image());
+    ASSERT_TRUE(runUntil([&] { return pane->imageViewsList()[7]->image() != nullptr; }));
+    EXPECT_TRUE(pane->imageViewsList()[5]->image());
 }
 
 TEST_F(ImagePaneTest, PicturesAreCentredOrFittedAndASizeChangeKeepsTheShownOne) {
@@ -102,6 +108,7 @@ TEST_F(ImagePaneTest, PicturesAreCentredOrFittedAndASizeChangeKeepsTheShownOne) 
     EXPECT_EQ(pane->imageViewsList()[1]->contentMode(), platform::ContentMode::ScaleAspectFit);
     EXPECT_EQ(pane->imageViewsList()[2]->contentMode(), platform::ContentMode::ScaleAspectFit);
     EXPECT_EQ(pane->imageViewsList()[2]->frame(), (platform::Rect{2008, 0, 1004, 652}));
+    EXPECT_EQ(pane->arrayOfActivity()[2]->frame(), (platform::Rect{2008 + 502 - 20, 326 - 20, 40, 40}));
     pane->scrollToIndex(2);
     pane->setFrame({7, 10, 748, 900});
     pane->layoutSubviews();
@@ -142,6 +149,34 @@ TEST_F(ImagePaneTest, DragsPastTheEndsMoveArticlesOnlyInAPictureStoryOfSeveralPi
     over->scrollView()->setContentOffset({1004 * 2.6, 0});
     EXPECT_LT(over->currentIndex(), 3);
     EXPECT_EQ(overshoot->scrolledTo, std::vector<int>{1});
+}
+
+// A release exactly on the first or the last page (not past it) moves articles only on a system whose
+// version begins with 4 or less.
+TEST_F(ImagePaneTest, AReleaseExactlyOnAnEndPageMovesArticlesOnlyOnOldSystems) {
+    auto device = platform::Device::currentDevice();
+    const std::string before = device->systemVersion();
+    struct Case {
+        const char* version;
+        std::vector<std::string> posted;
+    };
+    const Case cases[] = {
+        {"6.1", {}},
+        {"5.1", {}},
+        {"4.3", {KSImageStoryPreviousArticleNotification, KSImageStoryNextArticleNotification}},
+    };
+    for (const Case& c : cases) {
+        device->setSystemVersion(c.version);
+        auto source = std::make_shared<PaneSource>();
+        auto pane = paneOf(source, {pic(0), pic(1), pic(2)});
+        pane->setIsPictureStory(true);
+        Posted posted;
+        pane->scrollViewDidEndDragging(*pane->scrollView(), false);  // at offset 0 on the first page
+        pane->scrollToIndex(2);
+        pane->scrollViewDidEndDragging(*pane->scrollView(), false);  // exactly on the last page
+        EXPECT_EQ(posted.names, c.posted) << c.version;
+    }
+    device->setSystemVersion(before);
 }
 
 TEST_F(ImagePaneTest, AFailedDownloadShowsTheMessageAfterThreeSecondsAndReturns) {
