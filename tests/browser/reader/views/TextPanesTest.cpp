@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "browser/reader/views/ReaderDetailToolBarView.h"
 #include "browser/reader/views/RSSImageStoryTextViews.h"
 #include "browser/shell/utilities/RTAttributedLabel.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "tests/support/KesuTest.h"
 
@@ -54,6 +56,7 @@ TEST_F(TextPanesTest, TheTextColumnLayoutAndItsFittedFonts) {
     EXPECT_EQ(column->titleLabel()->frame(), (Rect{5, 6, 295, 150}));
     EXPECT_EQ(column->releaseTimeLabel()->frame(), (Rect{5, 156, 150, 42}));
     EXPECT_EQ(column->descriptionLabel()->frame(), (Rect{5, 208, 295, 390}));
+    EXPECT_EQ(column->readOriginalTextButton()->frame(), (Rect{5 + 150 + 10, 156, 150, 42}));
     EXPECT_EQ(column->titleLabel()->font().pointSize(), 30);  // short: keeps its font
     EXPECT_EQ(column->releaseTimeLabel()->text(), "2026/12/13 06:00");
 
@@ -88,10 +91,26 @@ TEST_F(TextPanesTest, TheSinglePicturePageSwipesAndGoesBack) {
     EXPECT_NEAR(caption.origin.y, 768 - 768 * 0.13, 1e-9);
     EXPECT_NEAR(caption.size.height, 768 * 0.13, 1e-9);
     EXPECT_EQ(caption.size.width, 1024);
-    page->handlePanOperation(60);
-    page->handlePanOperation(40);
-    page->handlePanOperation(-80);
-    EXPECT_EQ(delegate->moves, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(page->toolBar()->frame(), (Rect{0, 768 - 47, 1024, 47}));
+    // Only a pan of more than 50 points to the right says NO.
+    for (double x : {60.0, 50.0, 40.0, -80.0}) page->handlePanOperation(x);
+    EXPECT_EQ(delegate->moves, (std::vector<bool>{false, true, true, true}));
     page->handleDoubleTapOperation();
     EXPECT_EQ(delegate->backs, 1);
+}
+
+// The caption box lays its title over the top 40 % and its description below, with the source's texts.
+TEST_F(TextPanesTest, TheCaptionBoxLaysOutItsTexts) {
+    struct CaptionSource : RSSImageStoryDetailTextViewDataSource {
+        std::string titleForDetailTextView(RSSImageStoryDetailTextView&) override { return "标题"; }
+        std::string descriptionForDetailTextView(RSSImageStoryDetailTextView&) override { return "说明"; }
+    };
+    auto source = std::make_shared<CaptionSource>();
+    auto caption = RSSImageStoryDetailTextView::create({0, 0, 1000, 100});
+    caption->setDataSource(source);
+    caption->layoutSubviews();
+    EXPECT_EQ(caption->titleLabel()->frame(), (Rect{30, 10, 967, 40}));
+    EXPECT_EQ(caption->descriptionLabel()->frame(), (Rect{30, 60, 967, 30}));
+    EXPECT_EQ(caption->titleLabel()->text(), "标题");
+    EXPECT_EQ(caption->descriptionLabel()->text(), "说明");
 }
