@@ -381,21 +381,6 @@ TEST_F(HttpAgentTest, ClosedDownloadsReconnectOnlyWhileLittleArrived) {
     }
 }
 
-namespace {
-// A loopback listener on a free port, for origins a test drives by hand.
-int LoopbackListener(uint16_t* port, int backlog = 4) {
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(0x7F000001u);
-    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
-    listen(listener, backlog);
-    *port = ntohs(address.sin_port);
-    return listener;
-}
-}  // namespace
 
 TEST_F(HttpAgentTest, WebMediaOverOneMiBAskTheLinkServerAndReportTheFile) {
     for (uint64_t length : {uint64_t{1048576}, uint64_t{1048577}}) {

@@ -91,6 +91,19 @@ int HttpServerTest::Connect(int lastOctet) {
     return sock;
 }
 
+int LoopbackListener(uint16_t* port, int backlog) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(0x7F000001u);
+    bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t size = sizeof address;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size);
+    listen(listener, backlog);
+    *port = ntohs(address.sin_port);
+    return listener;
+}
+
 std::string HttpServerTest::Get(const std::string& path, const std::string& headers) {
     return "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
 }

@@ -53,6 +53,9 @@ protected:
     std::string folder;
 };
 
+// A loopback listener on a free port (its number in *port), for origins a test drives by hand.
+int LoopbackListener(uint16_t* port, int backlog = 4);
+
 // Polls cond every few milliseconds for at most timeoutMs.
 bool Eventually(const std::function<bool()>& cond, int timeoutMs = 10000);
 

@@ -228,14 +228,8 @@ TEST_F(RequestTest, SourceHeaderReachesTheTask) {
 
 TEST_F(RequestTest, RefererFetchesTheSeedWithoutHoldingTheServer) {
     // A loopback page server that answers the seed request.
-    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(0x7F000001u);
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    listen(listener, 4);
+    uint16_t pagePort = 0;
+    int listener = LoopbackListener(&pagePort);
     std::string seen;
     std::thread page([&] {
         int client = accept(listener, nullptr, nullptr);
@@ -247,7 +241,7 @@ TEST_F(RequestTest, RefererFetchesTheSeedWithoutHoldingTheServer) {
         close(client);
     });
     const std::string referer =
-        "Referer: http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/page?id=1\r\n";
+        "Referer: http://127.0.0.1:" + std::to_string(pagePort) + "/page?id=1\r\n";
     const std::string fresh = "/5000/" + std::string(40, 'C') + "/seeded.ts";
     int sock = Connect();
     SendText(sock, Get(fresh, referer));

@@ -25,6 +25,7 @@
 #include "p2p/httpserver/LinkHash.h"
 #include "p2p/httpserver/TaskMgrSource.h"
 #include "tests/p2p/fakes/SimpleDownloadTask.h"
+#include "tests/p2p/httpserver/HttpServerTestSupport.h"
 
 // A test may set this to run once on the next thread that reads the local time (the HTTP agent does, to
 // date a block request while it holds its records lock).
@@ -203,17 +204,11 @@ TEST_F(TaskMgrSourceTest, TaskListReadWhileTheAgentConnectsFromByteZeroFinishes)
         readerInTable.get_future().wait_for(std::chrono::seconds(20));
     };
 
-    const int origin = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(0x7F000001u);
-    ASSERT_EQ(bind(origin, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    getsockname(origin, reinterpret_cast<sockaddr*>(&address), &length);
-    ASSERT_EQ(listen(origin, 4), 0);
+    uint16_t originPort = 0;
+    const int origin = LoopbackListener(&originPort);
     HttpAgentRequest request;
-    request.address = address.sin_addr.s_addr;
-    request.port = address.sin_port;
+    request.address = htonl(0x7F000001u);
+    request.port = htons(originPort);
     request.linkId = 7;
     request.length = 65536;
     g_onLocalTime.store(&onAgentThread);

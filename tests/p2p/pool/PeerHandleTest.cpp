@@ -141,6 +141,14 @@ public:
     AutoPtr<CPeer> Peer(const _KEY& key) { return Tasks()->GetPeer(seed.hash, PeerKeyOf(key)); }
 
     _KEY UnchokedPeerUnderADownloadLimit();
+    // Installs the seed and makes a running task of it in the media folder, with the row's other values.
+    void CreateRunningTask(const TestSeed& seed, const std::string& name, TaskCfg row) {
+        ASSERT_TRUE(InstallTestSeed(seed));
+        row.filePath = root + "media/" + name;
+        memcpy(row.hash.bytes, seed.hash, 20);
+        row.status = RUNNING;
+        ASSERT_GE(Tasks()->CreateTask(seed.hash, row.filePath, 0, 0, &row), 0);
+    }
     Bytes FullBitField() {
         Bytes bits((kPieces + 7) / 8, 0);
         for (uint32_t i = 0; i < kPieces; ++i) bits[i / 8] |= static_cast<uint8_t>(0x80u >> (i % 8));
@@ -556,13 +564,9 @@ TEST_F(PeerHandleTest, RequestsAreServedToOwnPeersOnly) {
 // A task's own upload limit holds its peers' requests back as the engine-wide limit does.
 TEST_F(PeerHandleTest, ATasksOwnUploadLimitMakesItsUploadsLimited) {
     TestSeed limited = MakeTestSeed(MakeTestContent(3 * kPiece, 17), kPiece, "limited.mp4");
-    ASSERT_TRUE(InstallTestSeed(limited));
     TaskCfg row;
-    row.filePath = root + "media/limited.mp4";
-    memcpy(row.hash.bytes, limited.hash, 20);
-    row.status = RUNNING;
     row.uploadLimit = 5;
-    ASSERT_GE(Tasks()->CreateTask(limited.hash, row.filePath, 0, 0, &row), 0);
+    ASSERT_NO_FATAL_FAILURE(CreateRunningTask(limited, "limited.mp4", row));
     ASSERT_EQ(pool->GetUploadLimit(), 0u);
     EXPECT_EQ(pool->IsUploadLimited(limited.hash), 1);
     EXPECT_EQ(pool->IsUploadLimited(seed.hash), 0);
@@ -691,13 +695,9 @@ TEST_F(AnnounceTest, WellSuppliedTaskIsAskedEvery120SecondsUntilReset) {
 // A download of a seed file (task kind 2) is announced while it has up to 200 peers, whatever its rate.
 TEST_F(AnnounceTest, ASeedFileDownloadIsAnnouncedUpTo200Peers) {
     TestSeed bt = MakeTestSeed(MakeTestContent(3 * kPiece, 5), kPiece, "bt.mp4");
-    ASSERT_TRUE(InstallTestSeed(bt));
     TaskCfg row;
-    row.filePath = root + "media/bt.mp4";
-    memcpy(row.hash.bytes, bt.hash, 20);
     row.type = TASK_TYPE_TORRENT;
-    row.status = RUNNING;
-    ASSERT_GE(Tasks()->CreateTask(bt.hash, row.filePath, 0, 0, &row), 0);
+    ASSERT_NO_FATAL_FAILURE(CreateRunningTask(bt, "bt.mp4", row));
     ASSERT_EQ(Tasks()->GetTaskType(bt.hash), TASK_TYPE_TORRENT);
     Tasks()->SetTaskStatus(bt.hash, RUNNING);
     pool->AddVexoTrack(bt.hash, 1, 0, 1);

@@ -123,6 +123,14 @@ protected:
         advance(1);
         return screen;
     }
+    // The screen presented, with "alice" and "abc123" typed and the login button tapped.
+    std::shared_ptr<Screen> loginAsAlice() {
+        auto screen = presentScreen();
+        type(screen->accountField(), "alice");
+        type(screen->passwordField(), "abc123");
+        tapAt(screen->loginButton());
+        return screen;
+    }
     void type(const std::shared_ptr<platform::TextField>& field, const std::string& text) {
         tapAt(field);
         field->insertText(text);
@@ -301,10 +309,7 @@ TEST_F(LoginTest, TheRegisterButtonOpensTheRegistrationPageAndCloses) {
 TEST_F(LoginTest, TheDigestIsStoredUnderTheAccountItWasSentFor) {
     startEngine();
     engine.setMember(member());
-    auto screen = presentScreen();
-    type(screen->accountField(), "alice");
-    type(screen->passwordField(), "abc123");
-    tapAt(screen->loginButton());
+    auto screen = loginAsAlice();
     screen->accountField()->setText("bob");
     engine.setState({0, 0});
     ticks(1);
@@ -448,10 +453,7 @@ TEST_F(LoginTest, AStoredPasswordEntryIsSentAsStored) {
 TEST_F(LoginTest, CancellingTheWaitStopsThePollButNotTheEnginesLogin) {
     startEngine();
     engine.setMember(member());
-    auto screen = presentScreen();
-    type(screen->accountField(), "alice");
-    type(screen->passwordField(), "abc123");
-    tapAt(screen->loginButton());
+    auto screen = loginAsAlice();
     ASSERT_TRUE(screen->loginAlert()->isVisible());
     ASSERT_TRUE(screen->isPolling());
     screen->loginAlert()->dismissWithClickedButtonIndex(0, false);
@@ -469,10 +471,7 @@ TEST_F(LoginTest, CancellingTheWaitStopsThePollButNotTheEnginesLogin) {
 TEST_F(LoginTest, AScreenMadeAfterTheEngineStartWaitsOnARefusal) {
     startEngine();
     engine.setUserInfoAnswer = -1;
-    auto screen = presentScreen();
-    type(screen->accountField(), "alice");
-    type(screen->passwordField(), "abc123");
-    tapAt(screen->loginButton());
+    auto screen = loginAsAlice();
     EXPECT_TRUE(screen->isWaitingForEngine());
     EXPECT_FALSE(screen->failureAlert());
     ticks(10);
@@ -484,10 +483,7 @@ TEST_F(LoginTest, AScreenMadeAfterTheEngineStartWaitsOnARefusal) {
 TEST_F(LoginTest, NetworkAndEngineStates) {
     // No network: code 3 before anything is sent.
     platform::Reachability::setNetworkStatus(platform::NotReachable);
-    auto screen = presentScreen();
-    type(screen->accountField(), "alice");
-    type(screen->passwordField(), "abc123");
-    tapAt(screen->loginButton());
+    auto screen = loginAsAlice();
     ASSERT_TRUE(screen->failureAlert());
     EXPECT_EQ(screen->failureAlert()->tag(), Screen::kNoNetwork);
     EXPECT_EQ(engine.count("SetUserInfo"), 0);
@@ -527,10 +523,7 @@ TEST_F(LoginTest, ASecondStartDuringTheEngineWaitKeepsOneWait) {
         fake.open = false;
     }
     engine.setMember(member());
-    auto screen = presentScreen();
-    type(screen->accountField(), "alice");
-    type(screen->passwordField(), "abc123");
-    tapAt(screen->loginButton());
+    auto screen = loginAsAlice();
     ASSERT_TRUE(screen->isWaitingForEngine());
     // The person cancels the waiting alert and presses return in the password field at once.
     screen->loginAlert()->dismissWithClickedButtonIndex(0, false);
@@ -555,10 +548,7 @@ TEST_F(LoginTest, EngineWaitTimesOutAndARefusalAfterTheStartFails) {
         std::lock_guard<std::mutex> guard(fake.mutex);
         fake.open = false;
     }
-    auto screen = presentScreen();
-    type(screen->accountField(), "alice");
-    type(screen->passwordField(), "abc123");
-    tapAt(screen->loginButton());
+    auto screen = loginAsAlice();
     ticks(10);
     EXPECT_FALSE(screen->isWaitingForEngine());
     ASSERT_TRUE(screen->failureAlert());
