@@ -68,6 +68,12 @@ protected:
         for (auto& d : tv.receivedOfType(0xF003)) out.push_back(std::floor(d.clock - start + 1e-6));
         return out;
     }
+    // Connects to the fake television and waits until it heard the first heartbeat and was answered.
+    void connectTo(FakeTelevision& tv) {
+        ASSERT_TRUE(model->connectDevice(deviceAt(tv.address(), tv.name())));
+        ASSERT_TRUE(tv.waitFor([](auto& r) { return !r.empty(); }));
+        settle(tv);
+    }
     NScreenDevicePtr deviceAt(const std::string& ip, const std::string& name) {
         auto d = NScreenDevice::create();
         d->setIpAddr(ip);
@@ -223,9 +229,7 @@ TEST_F(SearchAndConnectionTest, BecomingActiveBeforeAnyTelevisionWasFoundSearche
 
 TEST_F(SearchAndConnectionTest, AnsweringTelevisionConnectsWithinASecond) {
     auto tv = television("127.0.0.2", "tv");
-    ASSERT_TRUE(model->connectDevice(deviceAt("127.0.0.2", "tv")));
-    ASSERT_TRUE(tv->waitFor([](auto& r) { return !r.empty(); }));
-    settle(*tv);
+    ASSERT_NO_FATAL_FAILURE(connectTo(*tv));
     stepUntil(1.0, tv.get());
     EXPECT_EQ(recorder->count("connect"), 1);
     EXPECT_TRUE(model->ConnectDevice()->connected());
@@ -306,9 +310,7 @@ TEST_F(SearchAndConnectionTest, ConnectingAnotherTelevisionEndsTheEarlierConnect
 // start, so the connection is lost at once, and the answer to its first heartbeat brings it back.
 TEST_F(SearchAndConnectionTest, ReconnectingStartsANewConnectionToTheKeptTelevision) {
     auto tv = television("127.0.0.2", "tv");
-    ASSERT_TRUE(model->connectDevice(deviceAt("127.0.0.2", "tv")));
-    ASSERT_TRUE(tv->waitFor([](auto& r) { return !r.empty(); }));
-    settle(*tv);
+    ASSERT_NO_FATAL_FAILURE(connectTo(*tv));
     stepUntil(4.0, tv.get());
     ASSERT_EQ(recorder->count("connect"), 1);
     EXPECT_TRUE(model->reConnectDevice());
