@@ -61,15 +61,7 @@ public:
         : FakeOrigin([pieces](const std::string&) { return pieces; }, holdAt, connections) {}
     FakeOrigin(Responder responder, int holdAt = -1, int connections = 1)
         : m_responder(std::move(responder)), m_holdAt(holdAt) {
-        m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(0x7F000001u);
-        bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-        listen(m_listener, 4);
+        m_listener = LoopbackListener(&port);
         m_thread = std::thread([this, connections] {
             for (int c = 0; c < connections; ++c) {
                 int client = accept(m_listener, nullptr, nullptr);

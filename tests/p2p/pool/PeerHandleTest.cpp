@@ -1227,6 +1227,15 @@ public:
     int GetSocket() override { return socket; }
 };
 
+// The link a peer's key names.
+_KEY LinkOfPeer(const PeerKey& key) {
+    _KEY link;
+    link.ip = key.address;
+    link.port = key.port;
+    link.id = static_cast<int32_t>(key.link);
+    return link;
+}
+
 // A UDP socket on a free loopback port (-1 when none), its address in *address.
 int BoundLoopbackUdp(sockaddr_in* address) {
     const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -1417,10 +1426,7 @@ TEST_F(TrackerNameTest, UdpOnlyLinksAPeerReportedForTcpOverReliableUdp) {
     PeerKey key;
     ASSERT_TRUE(Tasks()->GetPeerKeyById(seed.hash, tail, &key));
     EXPECT_EQ(key.link, static_cast<uint32_t>(agentSocket));
-    _KEY link;
-    link.ip = key.address;
-    link.port = key.port;
-    link.id = static_cast<int32_t>(key.link);
+    const _KEY link = LinkOfPeer(key);
     EXPECT_EQ(CDispatchMgr::Get()->PhaseType(link), DISPATCH_BT);
     Tasks()->DelPeer(seed.hash, key);
     CDispatchMgr::Get()->CloseSock(link);  // closes the agent's socket, which carried only this link
@@ -1472,10 +1478,7 @@ TEST_F(TrackerNameTest, OwnTrackerEntriesGiveEachPeerItsTypeAndTransport) {
         ASSERT_EQ(Tasks()->GetPeerId(seed.hash, key, id), 0);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(id), 20), e.id);
         EXPECT_EQ(key.link == static_cast<uint32_t>(agentSocket), e.udpFlag != 0);
-        _KEY link;
-        link.ip = key.address;
-        link.port = key.port;
-        link.id = static_cast<int32_t>(key.link);
+        const _KEY link = LinkOfPeer(key);
         EXPECT_EQ(CDispatchMgr::Get()->PhaseType(link), DISPATCH_BT);
         Tasks()->DelPeer(seed.hash, key);
         links.push_back(link);
@@ -1510,10 +1513,7 @@ TEST_F(TrackerNameTest, APeerAskingForALinkGetsTheFramingOfItsClientNumber) {
         uint8_t id[20];
         ASSERT_EQ(Tasks()->GetPeerId(seed.hash, key, id), 0);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(id), 20), "VEXO" + std::string(c.id + 4, 16));
-        _KEY link;
-        link.ip = key.address;
-        link.port = key.port;
-        link.id = static_cast<int32_t>(key.link);
+        const _KEY link = LinkOfPeer(key);
         EXPECT_EQ(CDispatchMgr::Get()->PhaseType(link), c.type);
     }
 }
