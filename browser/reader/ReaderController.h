@@ -382,6 +382,10 @@ private:
     std::shared_ptr<microblog::TweetEditorController> newEditor(int kind);
     void showEditor(const std::shared_ptr<microblog::TweetEditorController>& editor, const std::string& title);
     std::shared_ptr<platform::Window> messageWindow() const;
+    // The composer is presented by, and dismissed from, the window's root view controller.
+    std::shared_ptr<platform::ViewController> mailPresenter() const;
+    void presentMailComposer();
+    void dismissMailComposer(bool animated);
     void endPostRequestState();
     void teardownSharing();
 

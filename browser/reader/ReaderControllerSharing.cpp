@@ -436,6 +436,7 @@ void ReaderController::displayComposerSheet() {
     _mailComposer->setSubject(article->title.value_or(""));
     _mailComposer->setMessageBody(newsMailBody(*article, content, localizedText("share mail signature")),
                                   true);
+    presentMailComposer();
 }
 
 void ReaderController::displayComposerSheetForWeibo() {
@@ -447,6 +448,24 @@ void ReaderController::displayComposerSheetForWeibo() {
     _mailComposer->setMailComposeDelegate(std::weak_ptr<platform::MailComposerDelegate>(weak_from_this()));
     _mailComposer->setSubject(subject);
     _mailComposer->setMessageBody(body, true);
+    presentMailComposer();
+}
+
+std::shared_ptr<platform::ViewController> ReaderController::mailPresenter() const {
+    auto window = messageWindow();
+    if (!window) return nullptr;
+    return std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController());
+}
+
+void ReaderController::presentMailComposer() {
+    _mailComposer->view()->setFrame(platform::Rect(0, 0, 800, 600));
+    if (auto root = mailPresenter()) root->presentViewController(_mailComposer, true);
+}
+
+void ReaderController::dismissMailComposer(bool animated) {
+    auto root = mailPresenter();
+    if (root && _mailComposer && root->presentedViewController() == _mailComposer)
+        root->dismissViewControllerAnimated(animated);
 }
 
 void ReaderController::launchMailAppOnDevice() {
@@ -465,6 +484,7 @@ void ReaderController::mailComposeControllerDidFinishWithResult(platform::MailCo
         doDataProviderResultToastMessage(localizedText("MFMailComposeResultSaved"), true);
     else if (result == platform::MFMailComposeResultSent)
         doDataProviderResultToastMessage(localizedText("WeiBoEmailSendSucces"), true);
+    dismissMailComposer(true);
     releaseLater(_mailComposer);
 }
 
@@ -486,7 +506,11 @@ void ReaderController::teardownSharing() {
     if (_postRequestOut) endPostRequestState();
     _requestCancel.reset();
     if (_authController) _authController->setDelegate({});
-    if (_mailComposer) _mailComposer->setMailComposeDelegate({});
+    // An open composer would be left on the screen with nobody to take it away.
+    if (_mailComposer) {
+        _mailComposer->setMailComposeDelegate({});
+        dismissMailComposer(false);
+    }
     if (_shareMenuSheet) _shareMenuSheet->setDelegate({});
 }
 

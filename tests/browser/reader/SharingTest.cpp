@@ -445,6 +445,7 @@ TEST_F(SharingTest, MailCarriesEscapedTextAndReportsByResultAndNetwork) {
     choose(*openShareMenu(*c), 1);
     auto mail = c->mailComposer();
     ASSERT_TRUE(mail);
+    EXPECT_EQ(root->presentedViewController(), mail) << "the composer is on the screen";
     mail->setToRecipients({"friend@example.com"});
     mail->send();
     const std::string text = mailBody(mail->writtenPath());
@@ -455,6 +456,7 @@ TEST_F(SharingTest, MailCarriesEscapedTextAndReportsByResultAndNetwork) {
     advance(2);
     runUntil([&] { return !c->mailComposer(); }, 1);
     EXPECT_FALSE(c->mailComposer());
+    EXPECT_FALSE(root->presentedViewController()) << "the finished composer is dismissed";
 
     // Saved, then finished without network: the network failure whatever the result.
     c->sendEMail();
@@ -473,6 +475,15 @@ TEST_F(SharingTest, MailCarriesEscapedTextAndReportsByResultAndNetwork) {
     c->sendEMail();
     ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
     EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->message(), localized("KLCommonMsg_Mail_Set"));
+
+    // A controller that goes takes its open composer off the screen.
+    platform::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0, false);
+    platform::MailComposer::setCanSendMail(true);
+    c->sendEMail();
+    ASSERT_TRUE(root->presentedViewController());
+    c.reset();
+    closeAll();
+    EXPECT_FALSE(root->presentedViewController());
 }
 
 TEST_F(SharingTest, ARepostsMailCarriesTheRepostedAuthorAndText) {
