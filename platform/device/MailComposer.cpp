@@ -128,6 +128,7 @@ public:
         f->setFont(Font::systemFontOfSize(15));
         f->setBorderStyle(TextBorderStyle::None);
         f->setClearButtonMode(TextFieldViewMode::WhileEditing);
+        f->setContentVerticalAlignment(ContentVerticalAlignment::Center);
         f->setAutoresizingMask(FlexibleWidth);
         return f;
     }

@@ -4,8 +4,9 @@
 //   the large loading indicator, then the first page (PNG at 768 x 1024 and, turned, 1024 x 768);
 //   a drag turns to page 2; turning into the last six groups asks the server for older articles
 //   ("from" = the last id - 1); a refresh replaces the pages; a tapped cell opens its article, a drag
-//   brings the next one, share then mail writes an outbox message, back lands on its page; reopening restores
-//   the same grouping without rewriting the layout file; with the server stopped the first page comes from
+//   brings the next one, share then mail shows the composer and its Send writes an outbox message, back
+//   lands on its page; reopening restores the same grouping without rewriting the layout file; with the
+//   server stopped the first page comes from
 //   the article database; with no answer at all "Can not reach network" shows at 60 s (virtual clock) and the
 //   tab backs out 2 s later; in a microblog channel against the loopback microblog service, a post's repost
 //   reports its success.
@@ -42,10 +43,13 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WallClock.h"
 #include "platform/ui/ActionSheet.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/HeadlessRunner.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/ViewController.h"
 #include "tests/fakes/FakeMicroblogService.h"
 #include "tests/fakes/FakeReaderServer.h"
 #include "tests/support/StepRun.h"
@@ -216,9 +220,17 @@ int main(int argc, char** argv) {
                 bool mailed = false;
                 const bool menu = sheet != nullptr;
                 auto mail = controller->mailComposer();
+                bool composerShown = false;
                 if (mail) {
-                    mail->setToRecipients({"friend@example.com"});  // what the user types on the sheet
-                    mail->send();
+                    advance(0.5);
+                    composerShown = window->rootViewController() &&
+                                    std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController())
+                                            ->presentedViewController() == mail &&
+                                    window->writeSnapshotPNG((out / "mail.png").string());
+                    // The user types the address and taps Send.
+                    tapView(mail->toField());
+                    mail->toField()->insertText("friend@example.com");
+                    tapView(mail->sendButton()->view());
                     std::ifstream in(mail->writtenPath(), std::ios::binary);
                     std::stringstream file;
                     file << in.rdbuf();
@@ -237,10 +249,15 @@ int main(int argc, char** argv) {
                 }
                 // The sent message's note comes and goes.
                 for (int i = 0; i < 30; ++i) advance(0.1);
-                step(mailed, std::string("share, then mail, writes an outbox message with the title and link "
-                                         "escaped (menu ") +
-                                 (menu ? "shown" : "missing") + ", composer " + (mail ? "made" : "missing") +
-                                 ")");
+                const bool dismissed =
+                    !std::dynamic_pointer_cast<platform::ViewController>(window->rootViewController())
+                         ->presentedViewController();
+                step(mailed && composerShown && dismissed,
+                     std::string("share, then mail, shows the composer (mail.png); Send writes an outbox message "
+                                 "with the title and link escaped and takes the composer away (menu ") +
+                         (menu ? "shown" : "missing") + ", composer " +
+                         (mail ? (composerShown ? "shown" : "not shown") : "missing") +
+                         (dismissed ? "" : ", still up") + ")");
             }
             const auto last = detail->article();
             controller->onBack();
