@@ -196,6 +196,16 @@ TEST_F(ReaderTabViewsTest, JumpingToAGroupBringsItInFromTheChosenSide) {
     advance(0.21);
     EXPECT_EQ(view->articleGroup(), chain->groups[0]);
     EXPECT_EQ(chain->ends, 2);
+
+    // A jump while a drag holds a neighbour takes that neighbour off the screen: left in the view tree
+    // behind the new page, it and its pictures would stay for the rest of the tab.
+    view->setContentOffset({300, 0});
+    std::weak_ptr<browser::RSSThumbnailContainerTransitionView> held = view->rightTransitionView();
+    ASSERT_TRUE(held.lock());
+    view->animateToGroup(chain->groups[2], true);
+    advance(0.21);
+    EXPECT_EQ(view->articleGroup(), chain->groups[2]);
+    EXPECT_TRUE(held.expired()) << "the held neighbour is still in the view tree";
 }
 
 TEST_F(ReaderTabViewsTest, PageBarSlotsSpinnerAndBadge) {
