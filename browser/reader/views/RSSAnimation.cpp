@@ -19,7 +19,6 @@ platform::Size wholePixels(platform::Size size) {
 }  // namespace
 
 std::shared_ptr<platform::Image> imageOfView(platform::View& view) {
-    view.layoutIfNeeded();
     auto ctx = platform::GraphicsContext::bitmap(wholePixels(view.frame().size), 1.0);
     const platform::Rect b = view.bounds();
     ctx->translate(-b.origin.x, -b.origin.y);
@@ -29,7 +28,6 @@ std::shared_ptr<platform::Image> imageOfView(platform::View& view) {
 
 std::shared_ptr<platform::Image> imageOfViewWithPostion(platform::View& view, platform::Size size,
                                                         platform::Point position) {
-    view.layoutIfNeeded();
     auto ctx = platform::GraphicsContext::bitmap(wholePixels(size), 1.0);
     ctx->translate(size.width * 0.5 - position.x, size.height * 0.5 - position.y);
     view.renderInContext(*ctx);
