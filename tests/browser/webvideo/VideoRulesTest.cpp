@@ -102,8 +102,9 @@ TEST_F(VideoRulesTest, ComponentLinksMediaAddressesAndEncodings) {
     };
     for (const Encoding& c :
          {Encoding{"", kPageEncodingUTF8}, Encoding{"GBK", kPageEncodingGB18030},
-          Encoding{"GB2312", kPageEncodingGB18030}, Encoding{"ISO-8859-1", kPageEncodingISOLatin1},
-          Encoding{"windows-1252", kPageEncodingISOLatin1}, Encoding{"ISO-8859-2", kPageEncodingISOLatin2},
+          Encoding{"GB2312", kPageEncodingGB18030}, Encoding{"gbk", kPageEncodingUTF8},
+          Encoding{"ISO-8859-1", kPageEncodingISOLatin2}, Encoding{"ISO-8859-15", kPageEncodingISOLatin2},
+          Encoding{"iso-8859-2", kPageEncodingUTF8}, Encoding{"windows-1252", kPageEncodingUTF8},
           Encoding{"Shift_JIS", kPageEncodingUTF8}})
         EXPECT_EQ(LMVEXOHelper::stringEncodingForCharacterSet(c.charset), c.encoding) << c.charset;
 }
