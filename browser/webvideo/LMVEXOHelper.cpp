@@ -307,7 +307,7 @@ void LMVEXOHelper::copyResource() {
     fm->removeItemAtPath(cache);
     platform::FileError error;
     if (!fm->copyItemAtPath(package, cache, &error))
-        platform::log::warn("LMVEXOHelper: copy vexo config file failed: {}", error.message);
+        platform::log::warn("copy vexo config file failed:{}", error.message);
 }
 
 void LMVEXOHelper::initConfig() {
