@@ -122,11 +122,7 @@ std::string LMVEXOHelper::prepareVexoUrlStr(const std::string& text) {
 unsigned LMVEXOHelper::stringEncodingForCharacterSet(const std::string& characterSet) {
     if (characterSet.empty()) return kPageEncodingUTF8;
     if (characterSet.rfind("GB", 0) == 0) return kPageEncodingGB18030;
-    // ISO 8859-1 under its names and labels (pages labelled so are decoded as windows-1252).
-    static const std::set<std::string> latin1 = {
-        "iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987", "latin1",      "l1",
-        "iso-ir-100", "ibm819",    "cp819",      "csisolatin1",     "windows-1252"};
-    if (latin1.count(platform::asciiLower(characterSet))) return kPageEncodingISOLatin1;
+    // Every ISO 8859 part is handed over as Latin 2; other sets as UTF-8.
     if (characterSet.rfind("ISO-8859", 0) == 0) return kPageEncodingISOLatin2;
     return kPageEncodingUTF8;
 }
@@ -311,7 +307,7 @@ void LMVEXOHelper::copyResource() {
     fm->removeItemAtPath(cache);
     platform::FileError error;
     if (!fm->copyItemAtPath(package, cache, &error))
-        platform::log::warn("LMVEXOHelper: copy vexo config file failed: {}", error.message);
+        platform::log::warn("copy vexo config file failed:{}", error.message);
 }
 
 void LMVEXOHelper::initConfig() {

@@ -31,7 +31,6 @@ namespace browser {
 // The string encodings handed to the link detector, in the platform's numbering.
 enum PageStringEncoding : unsigned {
     kPageEncodingUTF8 = 4,
-    kPageEncodingISOLatin1 = 5,
     kPageEncodingISOLatin2 = 9,
     kPageEncodingGB18030 = 0x80000632,
 };

@@ -103,6 +103,7 @@ TEST_F(DownloadQueueTest, TheWifiRuleDecidesWhetherAnItemStarts) {
         EXPECT_EQ(item->downloadStatus(), c.status);
         EXPECT_EQ(!platform::AlertView::visibleAlerts().empty(), c.alert);
         if (c.alert) {
+            ASSERT_FALSE(platform::AlertView::visibleAlerts().empty());
             EXPECT_EQ(platform::AlertView::visibleAlerts().front()->message(),
                       localized("KLVideo_Download_Network_Tips"));
             EXPECT_EQ(queue->downloadQueue().size(), 1u) << "stays first in the queue";

@@ -23,6 +23,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/URLError.h"
 #include "platform/media/MoviePlayerController.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
@@ -284,6 +285,39 @@ TEST_F(PageVideoTest, ComponentLinksInAPageGoToTheComponentsPlayer) {
     EXPECT_EQ(handOverCount("01"), 3);
     EXPECT_EQ(handOverCount("00"), 3);
     EXPECT_EQ(handOverCount("02"), 1);
+}
+
+// The player hid the status bar; when it closes the bar shows again and the browser's view moves out from
+// under it, on whichever side of the screen the bar is.
+TEST_F(PageVideoTest, ClosingThePlayerMakesRoomForTheStatusBarInEachOrientation) {
+    useRecordingPlayer();
+    open("/d/plain.html");
+    auto app = platform::Application::sharedApplication();
+    auto device = platform::Device::currentDevice();
+    struct PortraitAtEnd {
+        ~PortraitAtEnd() { platform::Device::currentDevice()->setOrientation(platform::DeviceOrientation::Portrait); }
+    } portraitAtEnd;
+    struct Case {
+        platform::DeviceOrientation orientation;
+        platform::Rect frame;
+    };
+    for (const Case& c : {Case{platform::DeviceOrientation::Portrait, platform::Rect(0, 20, 768, 1004)},
+                          Case{platform::DeviceOrientation::LandscapeRight, platform::Rect(0, 0, 748, 1024)},
+                          Case{platform::DeviceOrientation::LandscapeLeft, platform::Rect(20, 0, 748, 1024)}}) {
+        device->setOrientation(c.orientation);
+        advance(1);
+        std::size_t before = asked.size();
+        ASSERT_TRUE(LMVEXOHelper::checkVexoAndPlayForUrlStr(kLink));
+        ASSERT_TRUE(runUntil([&] { return asked.size() > before; }, 5));
+        ASSERT_EQ(controller->presentedViewController(), playerScreen);
+        // The player takes the whole screen.
+        app->setStatusBarHidden(true);
+        dismissPlayer();
+        ++expectedResets;
+        advance(1);
+        EXPECT_FALSE(app->isStatusBarHidden());
+        EXPECT_EQ(controller->view()->frame(), c.frame) << static_cast<int>(c.orientation);
+    }
 }
 
 TEST_F(PageVideoTest, ThePlayerElementsMediaAddressGoesBeforeTheLinksInThePage) {

@@ -12,6 +12,8 @@
 #include "browser/webvideo/LMVEXOHelper.h"
 #include "browser/webvideo/LMWebVideoConfig.h"
 #include "browser/webvideo/PageVideoSource.h"
+#include "platform/base/Data.h"
+#include "platform/base/Log.h"
 #include "platform/base/URL.h"
 #include "platform/base/Value.h"
 #include "platform/foundation/FileManager.h"
@@ -102,8 +104,9 @@ TEST_F(VideoRulesTest, ComponentLinksMediaAddressesAndEncodings) {
     };
     for (const Encoding& c :
          {Encoding{"", kPageEncodingUTF8}, Encoding{"GBK", kPageEncodingGB18030},
-          Encoding{"GB2312", kPageEncodingGB18030}, Encoding{"ISO-8859-1", kPageEncodingISOLatin1},
-          Encoding{"windows-1252", kPageEncodingISOLatin1}, Encoding{"ISO-8859-2", kPageEncodingISOLatin2},
+          Encoding{"GB2312", kPageEncodingGB18030}, Encoding{"gbk", kPageEncodingUTF8},
+          Encoding{"ISO-8859-1", kPageEncodingISOLatin2}, Encoding{"ISO-8859-15", kPageEncodingISOLatin2},
+          Encoding{"iso-8859-2", kPageEncodingUTF8}, Encoding{"windows-1252", kPageEncodingUTF8},
           Encoding{"Shift_JIS", kPageEncodingUTF8}})
         EXPECT_EQ(LMVEXOHelper::stringEncodingForCharacterSet(c.charset), c.encoding) << c.charset;
 }
@@ -205,6 +208,24 @@ TEST_F(VideoRulesTest, ComponentConfigurationUpdates) {
         {{"version", platform::Value(installed + 5)}, {"enabled", platform::Value(true)}});
     EXPECT_FALSE(update(*helper, updateFile(newest, "newest.plist")));
     EXPECT_FALSE(helper->enabled());
+}
+
+TEST_F(VideoRulesTest, AFailedCopyOfThePackagesComponentConfigurationIsLogged) {
+    // A file standing where the hidden cache folder should be: the copy cannot be made.
+    auto fm = platform::FileManager::defaultManager();
+    std::string folder = LMHelper::sharedInstance()->hiddenCachePath();
+    ASSERT_TRUE(fm->removeItemAtPath(folder));
+    ASSERT_TRUE(fm->createFileAtPath(folder, platform::Data::fromString("x")));
+    platform::log::Capture capture;
+    LMVEXOHelper::copyResource();
+    std::vector<std::string> failures;
+    for (const auto& record : capture.records())
+        if (record.message.find("vexo config") != std::string::npos) failures.push_back(record.message);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("copy vexo config file failed:", 0), 0u) << failures[0];
+    EXPECT_FALSE(fm->fileExistsAtPath(LMVEXOHelper::configPath()));
+    ASSERT_TRUE(fm->removeItemAtPath(folder));
+    ASSERT_TRUE(fm->createDirectoryAtPath(folder, true));
 }
 
 TEST_F(VideoRulesTest, AutoPlayWhiteListAndItsUpdates) {
