@@ -33,6 +33,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextView.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 #include "tests/browser/tabs/HistoryStoreProbe.h"
 
@@ -599,6 +600,41 @@ TEST_F(SettingsTest, ThePlanScreenStartsJoinedAndStoresTheSwitch) {
     browser::UserPlanTableViewController::upgradeUserPlanSetting();
     EXPECT_FALSE(defaults()->boolForKey(browser::kUserAgreeUserExperienceProgramKey));
     EXPECT_EQ(browser::UserPlanTableViewController::packageText("no such text"), "");
+}
+
+// The agreement's one row and the plan's text row hold the package's texts, read only, in rows of their
+// set heights; neither screen takes taps on rows or scrolls.
+TEST_F(SettingsTest, TheAgreementAndPlanTextsShowInTheirRows) {
+    auto agreement = browser::UserAgreementViewController::create(platform::TableViewStyle::Grouped);
+    auto plan = browser::UserPlanTableViewController::create(platform::TableViewStyle::Grouped, false);
+    const struct {
+        std::shared_ptr<browser::LMPopupableTableViewController> screen;
+        long sections;
+        platform::IndexPath textRow;
+        double rowHeight, textHeight;
+        const char* text;
+    } screens[] = {{agreement, 1, platform::IndexPath::indexPathForRow(0, 0), 520, 510, "LicenceAgreement"},
+                   {plan, 2, platform::IndexPath::indexPathForRow(0, 1), 440, 430, "UserExperiencePlan"}};
+    for (const auto& c : screens) {
+        SCOPED_TRACE(c.text);
+        c.screen->view()->setFrame(platform::Rect(0, 0, 540, 620));
+        auto table = c.screen->tableView();
+        EXPECT_FALSE(table->allowsSelection());
+        EXPECT_FALSE(table->isScrollEnabled());
+        EXPECT_EQ(c.screen->numberOfSectionsInTableView(*table), c.sections);
+        EXPECT_EQ(c.screen->tableViewHeightForRowAtIndexPath(*table, c.textRow), c.rowHeight);
+        auto cell = c.screen->tableViewCellForRowAtIndexPath(*table, c.textRow);
+        std::shared_ptr<platform::TextView> text;
+        for (const auto& sub : cell->contentView()->subviews())
+            if (auto view = std::dynamic_pointer_cast<platform::TextView>(sub)) text = view;
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->frame(), platform::Rect(35, 5, table->bounds().width() - 70, c.textHeight));
+        EXPECT_FALSE(text->isEditable());
+        EXPECT_FALSE(text->text().empty());
+        EXPECT_EQ(text->text(), browser::UserPlanTableViewController::packageText(c.text));
+    }
+    EXPECT_EQ(plan->tableViewHeightForRowAtIndexPath(*plan->tableView(), platform::IndexPath::indexPathForRow(0, 0)),
+              45);
 }
 
 }  // namespace
