@@ -5,6 +5,7 @@
 
 #include "browser/addressbar/LM12306HelperViewController.h"
 #include "browser/settings/LMSettingGridViewManager.h"
+#include "platform/foundation/Bundle.h"
 #include "tests/browser/addressbar/AddressBarFixture.h"
 #include "tests/fakes/FakeHTTPServer.h"
 
@@ -46,6 +47,25 @@ TEST_F(TicketButtonTest, FeatureOffShowsTheButtonAndTheTipOnce) {
     EXPECT_FALSE(LMWebHost::sharedInstance()->show12306ButtonTipDue());
     auto manager = browser::LMSettingGridViewManager::sharedInstance()->manager();
     auto firstTip = manager->popoverController();
+    // The tip: the icon, a green title and a grey wrapped detail, each with its key's text; upright only.
+    auto tip = std::dynamic_pointer_cast<browser::LM12306HelperViewController>(firstTip->contentViewController());
+    ASSERT_TRUE(tip && tip->iconView() && tip->labelTitle() && tip->labelDetail());
+    auto bundle = platform::Bundle::mainBundle();
+    EXPECT_EQ(tip->iconView()->frame(), platform::Rect(12, 35, 47, 47));
+    EXPECT_TRUE(tip->iconView()->image());
+    EXPECT_EQ(tip->labelTitle()->frame(), platform::Rect(74, 20, 230, 20));
+    EXPECT_EQ(tip->labelTitle()->text(), bundle->localizedStringForKey("KLPlugin_OpenRefreshTickets"));
+    EXPECT_EQ(tip->labelTitle()->font(), platform::Font::boldSystemFontOfSize(17));
+    EXPECT_EQ(tip->labelTitle()->textColor(), platform::Color::rgba(0.1211, 0.5898, 0.0039, 1));
+    EXPECT_EQ(tip->labelDetail()->frame(), platform::Rect(74, 47, 300, 60));
+    EXPECT_EQ(tip->labelDetail()->text(), bundle->localizedStringForKey("KLPlugin_OpenRefreshTickets_Tips"));
+    EXPECT_EQ(tip->labelDetail()->numberOfLines(), 0);
+    EXPECT_EQ(tip->labelDetail()->font(), platform::Font::boldSystemFontOfSize(14));
+    EXPECT_EQ(tip->labelDetail()->textColor(), platform::Color::rgba(0.5586, 0.5820, 0.6094, 1));
+    EXPECT_TRUE(tip->shouldAutorotateToInterfaceOrientation(platform::InterfaceOrientation::Portrait));
+    for (auto turned : {platform::InterfaceOrientation::PortraitUpsideDown,
+                        platform::InterfaceOrientation::LandscapeLeft, platform::InterfaceOrientation::LandscapeRight})
+        EXPECT_FALSE(tip->shouldAutorotateToInterfaceOrientation(turned));
     manager->setPopoverController(nullptr);
 
     load("/elsewhere", false);
