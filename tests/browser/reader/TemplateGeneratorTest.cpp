@@ -434,6 +434,22 @@ TEST_F(TemplateGeneratorTest, MicroblogPostsFollowTheExamples) {
     EXPECT_EQ(news->layout.portraitLayout.textFrame, (LayoutRect{81, 322, 259, 119}));
     EXPECT_EQ(news->layout.portraitLayout.style, 0);
     EXPECT_EQ(news->layout.portraitLayout.titleFontSize, 0);
+
+    // A post's empty text still counts as text: the areas are not merged and the text area shrinks.
+    measurer->sizes[""] = {0, 0};
+    auto emptyText = weiboPost(browser::ArticleImageSize{400, 300}, "");
+    weibo->intelligentLayoutGroupGenerate(*emptyText, 3, 1);
+    EXPECT_EQ(emptyText->layout.portraitLayout.imageFrame, (LayoutRect{16, 72, 388, 204}));
+    EXPECT_EQ(emptyText->layout.portraitLayout.textFrame, (LayoutRect{81, 322, 259, 119}));
+
+    // A first article of another kind: no generator lays the group out.
+    auto other = feed("t", browser::ArticleImageSize{400, 300}, "x");
+    other->articleType = 2;
+    auto otherGroup = groupOf({other, weiboPost(std::nullopt, "t50")});
+    browser::TemplateGeneratorManger::templateGeneratorlayout(*otherGroup);
+    EXPECT_EQ(otherGroup->layout.linesCount, 0);
+    EXPECT_TRUE(other->layout.portraitLayout.frame.frame.isZero());
+    EXPECT_TRUE(otherGroup->articles()[1]->layout.portraitLayout.textFrame.isZero());
 }
 
 TEST_F(TemplateGeneratorTest, MicroblogTextShrinkAndAuthorLineBoundaries) {
@@ -455,6 +471,8 @@ TEST_F(TemplateGeneratorTest, MicroblogTextShrinkAndAuthorLineBoundaries) {
         {{16, 72, 388, 220}, {16, 292, 388, 178}, 72, 16},
         {{16, 72, 388, 219}, {16, 292, 388, 178}, 16, 251},
         {{16, 292, 388, 178}, {16, 72, 388, 204}, 16, 430},
+        // The text's bottom on the picture's top is not above it.
+        {{16, 292, 388, 178}, {16, 72, 388, 220}, 292, 16},
         {{16, 72, 388, 219}, {}, 72, 16},
     };
     for (const Move& move : moves) {
