@@ -195,6 +195,10 @@ TEST_F(TemplateGeneratorTest, FeedStepsOnTheirOwn) {
     // A picture without size is not fitted.
     EXPECT_EQ(TemplateGenerator::layoutArticle(beside, browser::ArticleImage("u", {0, 0})).imageFrame,
               beside.imageFrame);
+    // One side of zero is fitted like any other picture: it fills the joint area's height, no width.
+    const auto sliver = TemplateGenerator::layoutArticle(beside, browser::ArticleImage("u", {0, 300}));
+    expectRect(sliver.imageFrame, {16, 82, 0, 262}, "zero-wide image");
+    expectRect(sliver.textFrame, {32, 82, 688, 262}, "zero-wide text");
 
     struct Fit {
         LayoutRect area;
