@@ -192,9 +192,13 @@ TEST_F(TemplateGeneratorTest, FeedStepsOnTheirOwn) {
     const auto grown = TemplateGenerator::layoutArticle(beside, browser::ArticleImage("u", {400, 300}));
     expectRect(grown.imageFrame, {16, 82, 349.333f, 262}, "similar image");
     expectRect(grown.textFrame, {381.333f, 82, 338.667f, 262}, "similar text");
-    // A picture without size is not fitted.
-    EXPECT_EQ(TemplateGenerator::layoutArticle(beside, browser::ArticleImage("u", {0, 0})).imageFrame,
-              beside.imageFrame);
+    // A picture of size 0 x 0 is not fitted (fitted, its width would come out as 0 / 0).
+    browser::_tagArticleLayout below{};
+    below.imageFrame = {16, 82, 388, 228};
+    below.textFrame = {16, 326, 388, 144};
+    const auto unsized = TemplateGenerator::layoutArticle(below, browser::ArticleImage("u", {0, 0}));
+    EXPECT_EQ(unsized.imageFrame, below.imageFrame);
+    EXPECT_EQ(unsized.textFrame, below.textFrame);
     // One side of zero is fitted like any other picture: it fills the joint area's height, no width.
     const auto sliver = TemplateGenerator::layoutArticle(beside, browser::ArticleImage("u", {0, 300}));
     expectRect(sliver.imageFrame, {16, 82, 0, 262}, "zero-wide image");
