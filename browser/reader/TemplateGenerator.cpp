@@ -142,11 +142,10 @@ void TemplateGenerator::layoutRssArticle(Article& article) {
 
 _tagArticleLayout TemplateGenerator::layoutArticle(_tagArticleLayout layout, const ArticleImage& image) {
     const ArticleImageSize picture = image.size();
-    // A picture without a size cannot be fitted.
-    if (picture.width <= 0 || picture.height <= 0) return layout;
+    // A picture of size 0 x 0 has no aspect: it is not fitted.
+    if (picture.width == 0 && picture.height == 0) return layout;
     LayoutRect& frame = layout.imageFrame;
     LayoutRect& text = layout.textFrame;
-    if (frame.width <= 0 || frame.height <= 0) return layout;
     const double a = static_cast<double>(picture.width) / picture.height;
     const double f = static_cast<double>(frame.width) / frame.height;
     if (a > 1.5 * f || f > 1.5 * a) {

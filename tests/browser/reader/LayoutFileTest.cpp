@@ -95,8 +95,9 @@ TEST_F(LayoutFileTest, WritesTheRecordsAndMatchesByRunningSums) {
     EXPECT_EQ((*rebuilt)[0]->layout.linesCount, 4);
     EXPECT_EQ(std::memcmp(&newOnes[4]->layout, &more[16]->layout, sizeof(browser::_tagArticleLayoutGroup)),
               0);
-    // Four articles for a stored group of five: none rebuilt.
-    auto four = Template::sharedInstance()->assignGroupLayout(newsArticles(4, 1), path(), 3);
+    // Four articles for a stored group of five: rebuilding stops there, though the next record of four
+    // would fit.
+    auto four = Template::sharedInstance()->assignGroupLayout(newsArticles(4, 1), path(), 1);
     ASSERT_TRUE(four);
     EXPECT_TRUE(four->empty());
     // Existing groups of the stored sizes get their layouts back.
@@ -105,6 +106,16 @@ TEST_F(LayoutFileTest, WritesTheRecordsAndMatchesByRunningSums) {
     EXPECT_TRUE(Template::sharedInstance()->deserialize(again, path()));
     EXPECT_EQ(again[1]->layout.linesCount, 4);
     EXPECT_FALSE(Template::sharedInstance()->deserialize(grouped(newsArticles(8, 12345), {4, 4}), path()));
+
+    // A record claiming more than five articles stops the rebuilding; a file without groups gives nothing.
+    std::string bytes6 = readFile(path());
+    const std::int32_t six = 6;
+    std::memcpy(bytes6.data() + 16, &six, 4);
+    writeFile(path(), bytes6);
+    auto fromSix = Template::sharedInstance()->assignGroupLayout(newsArticles(6, 1), path(), 0);
+    ASSERT_TRUE(fromSix);
+    EXPECT_TRUE(fromSix->empty());
+    EXPECT_FALSE(Template::sharedInstance()->assignGroupLayout(newsArticles(3, 1), home() + "/absent", 0));
 }
 
 TEST_F(LayoutFileTest, IdsOfPostsAndArticlesWithoutAnId) {

@@ -192,17 +192,30 @@ TEST_F(TemplateGeneratorTest, FeedStepsOnTheirOwn) {
     const auto grown = TemplateGenerator::layoutArticle(beside, browser::ArticleImage("u", {400, 300}));
     expectRect(grown.imageFrame, {16, 82, 349.333f, 262}, "similar image");
     expectRect(grown.textFrame, {381.333f, 82, 338.667f, 262}, "similar text");
-    // A picture without size is not fitted.
-    EXPECT_EQ(TemplateGenerator::layoutArticle(beside, browser::ArticleImage("u", {0, 0})).imageFrame,
-              beside.imageFrame);
+    // A picture of size 0 x 0 is not fitted (fitted, its width would come out as 0 / 0).
+    browser::_tagArticleLayout below{};
+    below.imageFrame = {16, 82, 388, 228};
+    below.textFrame = {16, 326, 388, 144};
+    const auto unsized = TemplateGenerator::layoutArticle(below, browser::ArticleImage("u", {0, 0}));
+    EXPECT_EQ(unsized.imageFrame, below.imageFrame);
+    EXPECT_EQ(unsized.textFrame, below.textFrame);
+    // One side of zero is fitted like any other picture: it fills the joint area's height, no width.
+    const auto sliver = TemplateGenerator::layoutArticle(beside, browser::ArticleImage("u", {0, 300}));
+    expectRect(sliver.imageFrame, {16, 82, 0, 262}, "zero-wide image");
+    expectRect(sliver.textFrame, {32, 82, 688, 262}, "zero-wide text");
 
     struct Fit {
         LayoutRect area;
         browser::ArticleImageSize picture, expected;
     } fits[] = {
-        {{0, 0, 300, 200}, {2000, 100}, {300, 30}},   {{0, 0, 300, 200}, {400, 300}, {266.667f, 200}},
-        {{0, 0, 300, 200}, {600, 200}, {300, 100}},   {{0, 0, 300, 200}, {100, 2000}, {20, 200}},
-        {{0, 0, 300, 200}, {3000, 1000}, {300, 200}}, {{0, 0, 300, 200}, {3000, 1500}, {300, 150}},
+        {{0, 0, 300, 200}, {2000, 100}, {300, 30}},
+        {{0, 0, 300, 200}, {400, 300}, {266.667f, 200}},
+        {{0, 0, 300, 200}, {600, 200}, {300, 100}},
+        {{0, 0, 300, 200}, {100, 2000}, {20, 200}},
+        {{0, 0, 300, 200}, {3000, 1000}, {300, 200}},
+        {{0, 0, 300, 200}, {3000, 1500}, {300, 150}},
+        // Twice the fitted width would not fit: the picture keeps the single scale.
+        {{0, 0, 15, 200}, {100, 2000}, {10, 200}},
     };
     for (const Fit& fit : fits) {
         const auto size = TemplateGenerator::sizeFit(fit.area, fit.picture);
@@ -211,11 +224,154 @@ TEST_F(TemplateGeneratorTest, FeedStepsOnTheirOwn) {
     }
 }
 
+TEST_F(TemplateGeneratorTest, FeedRulesTheTemplateCellsDoNotReach) {
+    auto layoutWith = [](LayoutRect title, LayoutRect image, LayoutRect text) {
+        browser::_tagArticleLayout layout{};
+        layout.titleFrame = title;
+        layout.imageFrame = image;
+        layout.textFrame = text;
+        return layout;
+    };
+    auto expectAreas = [](const browser::_tagArticleLayout& layout, const std::string& what, LayoutRect title,
+                          LayoutRect image, LayoutRect text) {
+        expectRect(layout.titleFrame, title, what + " title");
+        expectRect(layout.imageFrame, image, what + " image");
+        expectRect(layout.textFrame, text, what + " text");
+    };
+
+    // Title fitting: a 74-high title frame gives up 24 points to the areas below it.
+    measurer->sizes["69"] = {300, 69};
+    struct TitleCase {
+        const char* what;
+        const char* title;
+        LayoutRect titleFrame, image, text;
+        LayoutRect titleAfter, imageAfter, textAfter;
+    } titles[] = {
+        {"no picture: the text rises",
+         "t",
+         {16, 16, 300, 74},
+         {},
+         {16, 96, 300, 100},
+         {16, 16, 300, 50},
+         {},
+         {16, 72, 300, 124}},
+        {"no picture, text at the top: nothing rises",
+         "t",
+         {16, 16, 300, 74},
+         {},
+         {16, 0, 300, 100},
+         {16, 16, 300, 50},
+         {},
+         {16, 0, 300, 100}},
+        {"no text: the picture rises",
+         "t",
+         {16, 16, 300, 74},
+         {16, 96, 300, 100},
+         {},
+         {16, 16, 300, 50},
+         {16, 72, 300, 124},
+         {}},
+        {"no text, picture at the top: nothing rises",
+         "t",
+         {16, 16, 300, 74},
+         {16, 0, 300, 100},
+         {},
+         {16, 16, 300, 50},
+         {16, 0, 300, 100},
+         {}},
+        {"text above the picture: only the text rises",
+         "t",
+         {16, 16, 300, 74},
+         {16, 200, 300, 100},
+         {16, 96, 300, 90},
+         {16, 16, 300, 50},
+         {16, 200, 300, 100},
+         {16, 72, 300, 114}},
+        // Limit 69: a title measuring 69 is not below it, nor are two lines of 34.5; one line is.
+        {"limit reached exactly", "69", {16, 16, 300, 89}, {}, {}, {16, 16, 300, 54.5f}, {}, {}},
+    };
+    for (const TitleCase& c : titles) {
+        const auto fitted =
+            rss->layoutArticle(layoutWith(c.titleFrame, c.image, c.text), std::string(c.title));
+        expectAreas(fitted, c.what, c.titleAfter, c.imageAfter, c.textAfter);
+        EXPECT_EQ(fitted.titleFontSize, 30) << c.what;
+    }
+
+    // Picture fitting with similar aspects, and the minimum picture size.
+    struct PictureCase {
+        const char* what;
+        LayoutRect image, text;
+        browser::ArticleImageSize picture;
+        LayoutRect imageAfter, textAfter;
+    } pictures[] = {
+        {"narrower beside the text: the text takes the width given up",
+         {16, 82, 300, 200},
+         {332, 82, 300, 200},
+         {200, 200},
+         {16, 82, 200, 200},
+         {232, 82, 400, 200}},
+        {"narrower above the text: full width for 0.175 of the text's height",
+         {16, 82, 300, 200},
+         {16, 298, 300, 400},
+         {200, 180},
+         {16, 82, 300, 270},
+         {16, 368, 300, 330}},
+        {"shorter without text: the space below becomes a text area",
+         {16, 82, 300, 420},
+         {},
+         {200, 200},
+         {16, 82, 300, 300},
+         {16, 398, 300, 120}},
+        {"shorter without text by exactly 100: nothing changes",
+         {16, 82, 300, 400},
+         {},
+         {200, 200},
+         {16, 82, 300, 400},
+         {}},
+    };
+    for (const PictureCase& c : pictures) {
+        const auto fitted = TemplateGenerator::layoutArticle(layoutWith({}, c.image, c.text),
+                                                             browser::ArticleImage("u", c.picture));
+        expectAreas(fitted, c.what, {}, c.imageAfter, c.textAfter);
+    }
+    struct MinimumCase {
+        const char* what;
+        LayoutRect image, text, imageAfter, textAfter;
+    } minimums[] = {
+        {"narrow picture right of the text grows left",
+         {300, 82, 80, 150},
+         {16, 82, 268, 150},
+         {280, 82, 100, 150},
+         {16, 82, 248, 150}},
+        {"low picture below the text grows upwards",
+         {16, 300, 200, 60},
+         {16, 82, 200, 200},
+         {16, 260, 200, 100},
+         {16, 82, 200, 160}},
+    };
+    for (const MinimumCase& c : minimums)
+        expectAreas(TemplateGenerator::layoutArticlePicture(layoutWith({}, c.image, c.text)), c.what, {},
+                    c.imageAfter, c.textAfter);
+
+    // An article without a title keeps the template's title frame and no font size.
+    auto untitled = feed(std::nullopt, std::nullopt, std::nullopt);
+    rss->intelligentLayoutGroupGenerate(*untitled, 3, 0);
+    EXPECT_EQ(untitled->layout.portraitLayout.titleFrame, (LayoutRect{16, 16, 704, 64}));
+    EXPECT_EQ(untitled->layout.portraitLayout.imageFrame, (LayoutRect{16, 96, 284, 248}));
+    EXPECT_EQ(untitled->layout.portraitLayout.titleFontSize, 0);
+}
+
 TEST_F(TemplateGeneratorTest, GroupsTakeTheirTemplateLinesAndKeepPortraitStyle) {
+    // The last article takes the last cell of the template chosen by the group's size.
     struct Case {
         int size, lines, firstLineType;
         float referWidth;
-    } cases[] = {{1, 2, 4, 768}, {2, 2, 4, 768}, {3, 2, 4, 768}, {4, 3, 3, 748}, {5, 4, 3, 768}};
+        LayoutRect lastCell;
+    } cases[] = {
+        {1, 2, 4, 768, {16, 0, 736, 360}},    {2, 2, 4, 768, {16, 360, 420, 486}},
+        {3, 2, 4, 768, {436, 360, 316, 486}}, {4, 3, 3, 748, {433, 423, 307, 425}},
+        {5, 4, 3, 768, {365, 621, 387, 226}},
+    };
     for (const Case& c : cases) {
         std::vector<std::shared_ptr<Article>> articles;
         for (int i = 0; i < c.size; ++i)
@@ -229,6 +385,7 @@ TEST_F(TemplateGeneratorTest, GroupsTakeTheirTemplateLinesAndKeepPortraitStyle) 
         EXPECT_EQ(articles[0]->layout.portraitLayout.style, 1);
         EXPECT_EQ(articles[0]->layout.landscapeLayout.style, 0);
         EXPECT_EQ(articles.back()->layout.portraitLayout.frame.referFrame.width, c.referWidth);
+        EXPECT_EQ(articles.back()->layout.portraitLayout.frame.frame, c.lastCell) << c.size;
         EXPECT_EQ(articles.back()->layout.landscapeLayout.frame.referFrame, (LayoutRect{0, 0, 1024, 612}));
     }
     // The three-article lines, portrait and the transposed landscape set.
@@ -285,6 +442,22 @@ TEST_F(TemplateGeneratorTest, MicroblogPostsFollowTheExamples) {
     EXPECT_EQ(news->layout.portraitLayout.textFrame, (LayoutRect{81, 322, 259, 119}));
     EXPECT_EQ(news->layout.portraitLayout.style, 0);
     EXPECT_EQ(news->layout.portraitLayout.titleFontSize, 0);
+
+    // A post's empty text still counts as text: the areas are not merged and the text area shrinks.
+    measurer->sizes[""] = {0, 0};
+    auto emptyText = weiboPost(browser::ArticleImageSize{400, 300}, "");
+    weibo->intelligentLayoutGroupGenerate(*emptyText, 3, 1);
+    EXPECT_EQ(emptyText->layout.portraitLayout.imageFrame, (LayoutRect{16, 72, 388, 204}));
+    EXPECT_EQ(emptyText->layout.portraitLayout.textFrame, (LayoutRect{81, 322, 259, 119}));
+
+    // A first article of another kind: no generator lays the group out.
+    auto other = feed("t", browser::ArticleImageSize{400, 300}, "x");
+    other->articleType = 2;
+    auto otherGroup = groupOf({other, weiboPost(std::nullopt, "t50")});
+    browser::TemplateGeneratorManger::templateGeneratorlayout(*otherGroup);
+    EXPECT_EQ(otherGroup->layout.linesCount, 0);
+    EXPECT_TRUE(other->layout.portraitLayout.frame.frame.isZero());
+    EXPECT_TRUE(otherGroup->articles()[1]->layout.portraitLayout.textFrame.isZero());
 }
 
 TEST_F(TemplateGeneratorTest, MicroblogTextShrinkAndAuthorLineBoundaries) {
@@ -306,6 +479,8 @@ TEST_F(TemplateGeneratorTest, MicroblogTextShrinkAndAuthorLineBoundaries) {
         {{16, 72, 388, 220}, {16, 292, 388, 178}, 72, 16},
         {{16, 72, 388, 219}, {16, 292, 388, 178}, 16, 251},
         {{16, 292, 388, 178}, {16, 72, 388, 204}, 16, 430},
+        // The text's bottom on the picture's top is not above it.
+        {{16, 292, 388, 178}, {16, 72, 388, 220}, 292, 16},
         {{16, 72, 388, 219}, {}, 72, 16},
     };
     for (const Move& move : moves) {
