@@ -1,7 +1,10 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -147,11 +150,49 @@ TEST(Thread, LifeCycle) {
     EXPECT_EQ(thread.Stop(), 0);
 }
 
+// Whether a thread of this process carries `name`.
+bool ThreadNamedExists(const std::string& name) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return false;
+    bool found = false;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) found = true;
+    }
+    closedir(tasks);
+    return found;
+}
+
 TEST(Thread, DestroyingACreatedButNeverStartedThreadEndsIt) {
     auto* thread = new CountingThread;
+    thread->SetName("pc-unstarted");
     ASSERT_EQ(thread->Create(), 0);
-    delete thread;  // joins: no thread is left blocked on a destroyed event
-    SUCCEED();
+    // The name is set by the new thread itself: wait until it shows.
+    for (int i = 0; i < 5000 && !ThreadNamedExists("pc-unstarted"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ThreadNamedExists("pc-unstarted"));
+    // Destroying the event while the worker waits on it would block the destroying thread for good.
+    std::promise<void> deleted;
+    std::future<void> done = deleted.get_future();
+    std::thread deleter([&deleted, thread] {
+        delete thread;
+        deleted.set_value();
+    });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        deleter.detach();
+        FAIL() << "destroying a created, never started thread hangs";
+    }
+    deleter.join();
+    // No thread is left blocked on the freed event: the worker has ended.
+    bool gone = !ThreadNamedExists("pc-unstarted");
+    for (int i = 0; i < 5000 && !gone; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gone = !ThreadNamedExists("pc-unstarted");
+    }
+    EXPECT_TRUE(gone);
 }
 
 TEST(Thread, StartWakesAProcedureThatWaitsForWork) {
