@@ -1,5 +1,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/time.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +14,21 @@
 #include "playercore/Core/Event.h"
 #include "playercore/Core/Lock.h"
 #include "playercore/Core/Thread.h"
+
+namespace {
+// Seconds added to the time of day this program reads: a stand-in for the system clock being set back
+// by that much just after a reader took the time.
+std::atomic<long> g_timeOfDayAhead{0};
+}  // namespace
+
+// The program's own time of day, so that a test can step it; outside such a test it is the real one.
+extern "C" int gettimeofday(struct timeval* __restrict tv, void* __restrict) noexcept {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tv->tv_sec = now.tv_sec + g_timeOfDayAhead.load();
+    tv->tv_usec = now.tv_nsec / 1000;
+    return 0;
+}
 
 namespace {
 
@@ -70,6 +87,20 @@ TEST(Event, SecondWaitAfterTwoSetsTimesOutAfterItsTimeout) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(event.Wait(30000), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+TEST(Event, ASystemClockSetBackDoesNotStretchATimedWait) {
+    CEvent event;
+    g_timeOfDayAhead.store(3600);
+    std::promise<int> result;
+    std::future<int> waited = result.get_future();
+    std::thread waiter([&] { result.set_value(event.Wait(20000)); });
+    const bool ended = waited.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    g_timeOfDayAhead.store(0);
+    if (!ended) event.Set();  // release a wait stretched by the clock
+    waiter.join();
+    ASSERT_TRUE(ended) << "a 20 ms wait outlasted the clock being set back by an hour";
+    EXPECT_EQ(waited.get(), 0);
 }
 
 TEST(Event, SetFromAnotherThreadEndsTheWait) {
