@@ -226,6 +226,15 @@ TEST(Thread, DestroyingACreatedButNeverStartedThreadEndsIt) {
     EXPECT_TRUE(gone);
 }
 
+TEST(Thread, AWakeBeforeStartRunsTheProcedureWhichEndsAtOnce) {
+    CountingThread thread;
+    ASSERT_EQ(thread.Create(), 0);
+    thread.Set();
+    ASSERT_EQ(thread.entered.Wait(5000000), 1);
+    EXPECT_EQ(thread.entries.load(), 1);
+    EXPECT_EQ(thread.turns.load(), 0) << "the procedure loops only while running";
+}
+
 TEST(Thread, StartWakesAProcedureThatWaitsForWork) {
     CountingThread thread;
     ASSERT_EQ(thread.Create(), 0);
