@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "playercore/Core/PlayerGraphManager.h"
+#include "playercore/Core/VexoPlayer.h"
 #include "tests/playercore/playback/PlaybackHarness.h"
 #include "tests/playercore/streaming/GrowingFileServer.h"
 #include "tests/playercore/streaming/JumpLog.h"
@@ -101,6 +103,8 @@ TEST_F(RemotePlaybackTest, AGrowingFilePlaysBeforeItIsComplete) {
     VexoPlayerPlay();
     ASSERT_TRUE(harness.Pictures().WaitForCount(1, PlayerHarness::kWaitMs));
     EXPECT_LT(server.Available(), size);  // the first picture came before the last byte
+    // The bytes the media library receives reach the graph manager, which feeds the buffering progress.
+    EXPECT_GT(VexoPlayerInstance()->GraphManager()->ReceivedBytes(), 0);
     ASSERT_TRUE(harness.WaitFor(PLAYER_EVENT_PLAYBACK_FINISHED));
     EXPECT_EQ(harness.Pictures().Count(), 150u);
     // The wait for network data at the start ends with a resume.
