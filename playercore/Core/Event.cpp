@@ -59,13 +59,8 @@ int CEvent::Wait(long long timeoutMicroseconds) {
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
         const timespec deadline = DeadlineAfter(now, timeoutMicroseconds);
-        // Spurious wake-ups are absorbed: only a Set ends the wait early.
-        while (m_signalled == 0) {
-            if (pthread_cond_timedwait(&m_condition, &m_mutex, &deadline) == ETIMEDOUT) {
-                result = m_signalled ? 1 : 0;
-                break;
-            }
-        }
+        // One wait: only its time-out gives 0, any other wake-up counts as signalled.
+        if (pthread_cond_timedwait(&m_condition, &m_mutex, &deadline) == ETIMEDOUT) result = 0;
     }
     m_signalled = 0;
     pthread_mutex_unlock(&m_mutex);

@@ -52,7 +52,6 @@ int CPcmPool::Put(const CMediaSample& sample) {
 void CPcmPool::Consume(int n) {
     CAutoLock lock(&m_bytesLock);
     m_queuedBytes -= n;
-    if (m_queuedBytes < 0) m_queuedBytes = 0;
 }
 
 void CPcmPool::ResetAll() {

@@ -198,6 +198,8 @@ void CPlayerGraphManager::OnConfigureStreams(const Message&) {
 void CPlayerGraphManager::OnLoadDone(const Message&) { Notify(NOTIFY_LOADED, 0, 0, nullptr); }
 
 void CPlayerGraphManager::OnBeforeUnload(const Message&) {
+    // Stopped whatever the demuxer's remote flag says by now: an Open right after Close gives the demuxer
+    // its next (perhaps local) source before this close runs.
     if (m_buffering) m_buffering->Stop();
 }
 

@@ -24,7 +24,8 @@ void* CThread::Entry(void* object) {
         pthread_setname_np(pthread_self(), self->m_name.substr(0, 15).c_str());
     }
     self->CEvent::Wait();
-    if (self->m_quit.load() || !self->m_running.load()) return nullptr;
+    // Only the destruction of a never started thread releases it without running the procedure.
+    if (self->m_quit.load()) return nullptr;
     self->ThreadProc();
     return nullptr;
 }

@@ -202,11 +202,17 @@ TEST(MediaObject, StateTransitions) {
     node.EndFlush();
     EXPECT_FALSE(node.IsFlushing());
     EXPECT_FALSE(node.IsEndOfStream());
+    node.SetBuffering(1);
     node.Stop();
     EXPECT_EQ(node.GetState(), PLAYER_STATE_LOADED | PLAYER_STATE_STOPPED);
     node.Play();
     node.Close();
     EXPECT_EQ(node.GetState(), PLAYER_STATE_CLOSED);
+    // The next media does not start out ended.
+    node.EndOfStream();
+    node.Load();
+    EXPECT_FALSE(node.IsEndOfStream());
+    EXPECT_EQ(node.GetState(), PLAYER_STATE_LOADED);
     EXPECT_EQ(CSource(MakeId(2), nullptr).Kind(), NODE_SOURCE);
     EXPECT_EQ(CSink(MakeId(3), nullptr).Kind(), NODE_SINK);
     void* out = &node;
@@ -214,9 +220,42 @@ TEST(MediaObject, StateTransitions) {
     EXPECT_EQ(out, nullptr);
 }
 
-TEST(MediaObject, NotifyWithoutOwnerIsLost) {
-    CMediaObject node(MakeId(1), nullptr);
-    EXPECT_EQ(node.Notify(NOTIFY_LOADED, 0, 0, nullptr), -1);
+// Records what reaches it.
+class RecordingOwner : public IDependency {
+public:
+    int Notify(void* sender, unsigned type, unsigned long a, unsigned long, void*) override {
+        lastSender = sender;
+        lastType = type;
+        lastA = a;
+        return 7;
+    }
+    CallbackData GetCallbackData(int) override { return {}; }
+    void* lastSender = nullptr;
+    unsigned lastType = 0;
+    unsigned long lastA = 0;
+};
+
+// Keeps the notifications of one type to itself.
+class FilteringNode : public CMediaObject {
+public:
+    explicit FilteringNode(IDependency* owner) : CMediaObject(MakeId(1), owner) {}
+    int FilterEvent(unsigned type, unsigned long, unsigned long, void*) override {
+        return type == NOTIFY_LOADED ? PLAYER_HANDLED : 0;
+    }
+};
+
+TEST(MediaObject, NotifyReachesTheOwnerUnlessFilteredOrOwnerless) {
+    CMediaObject ownerless(MakeId(1), nullptr);
+    EXPECT_EQ(ownerless.Notify(NOTIFY_LOADED, 0, 0, nullptr), -1);
+
+    RecordingOwner owner;
+    FilteringNode node(&owner);
+    EXPECT_EQ(node.Notify(NOTIFY_LOADED, 1, 0, nullptr), PLAYER_HANDLED);
+    EXPECT_EQ(owner.lastSender, nullptr) << "a filtered notification does not reach the owner";
+    EXPECT_EQ(node.Notify(NOTIFY_PLAYING, 3, 0, nullptr), 7);
+    EXPECT_EQ(owner.lastSender, static_cast<CDependencyObject*>(&node));
+    EXPECT_EQ(owner.lastType, static_cast<unsigned>(NOTIFY_PLAYING));
+    EXPECT_EQ(owner.lastA, 3u);
 }
 
 // Keeps a sample queued the first time it sees it, consumes it the second time.

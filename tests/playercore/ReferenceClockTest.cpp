@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <time.h>
 
 #include "playercore/Core/ReferenceClock.h"
 
@@ -70,6 +71,17 @@ TEST_F(ReferenceClockTest, RebaseWhilePausedStandsAtZeroThenCountsFromZero) {
     clock.Run();
     Advance(500);
     EXPECT_EQ(clock.GetTime(), 500);
+
+    // A pause repeated after the seek moves the stopping time; the run still starts from 0.
+    clock.Pause();
+    clock.Rebase();
+    Advance(400);
+    clock.Pause();
+    Advance(300);
+    clock.Run();
+    EXPECT_EQ(clock.GetTime(), 0);
+    Advance(100);
+    EXPECT_EQ(clock.GetTime(), 100);
 }
 
 TEST_F(ReferenceClockTest, RebaseWhileRunningReadsZeroAtOnce) {
@@ -180,11 +192,17 @@ TEST_F(ReferenceClockTest, AHeldStartKeepsARunUntilItsRelease) {
     EXPECT_EQ(clock.IsStarted(), 1);
 }
 
-TEST(SystemRefClock, MonotonicSourceAdvances) {
+TEST(SystemRefClock, MonotonicSourceAdvancesInMilliseconds) {
     CSystemRefClock clock;
     const long long first = clock.GetCurTime();
     EXPECT_GT(first, 0);
     EXPECT_GE(clock.GetCurTime(), first);
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long milliseconds = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    // Read one after the other: the two agree far closer than a unit's factor of 1000 apart.
+    EXPECT_LE(first, milliseconds);
+    EXPECT_GT(first, milliseconds - 60000);
 }
 
 }  // namespace

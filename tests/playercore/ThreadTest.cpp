@@ -1,7 +1,12 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/time.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -9,6 +14,21 @@
 #include "playercore/Core/Event.h"
 #include "playercore/Core/Lock.h"
 #include "playercore/Core/Thread.h"
+
+namespace {
+// Seconds added to the time of day this program reads: a stand-in for the system clock being set back
+// by that much just after a reader took the time.
+std::atomic<long> g_timeOfDayAhead{0};
+}  // namespace
+
+// The program's own time of day, so that a test can step it; outside such a test it is the real one.
+extern "C" int gettimeofday(struct timeval* __restrict tv, void* __restrict) noexcept {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    tv->tv_sec = now.tv_sec + g_timeOfDayAhead.load();
+    tv->tv_usec = now.tv_nsec / 1000;
+    return 0;
+}
 
 namespace {
 
@@ -67,6 +87,20 @@ TEST(Event, SecondWaitAfterTwoSetsTimesOutAfterItsTimeout) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(event.Wait(30000), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+}
+
+TEST(Event, ASystemClockSetBackDoesNotStretchATimedWait) {
+    CEvent event;
+    g_timeOfDayAhead.store(3600);
+    std::promise<int> result;
+    std::future<int> waited = result.get_future();
+    std::thread waiter([&] { result.set_value(event.Wait(20000)); });
+    const bool ended = waited.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    g_timeOfDayAhead.store(0);
+    if (!ended) event.Set();  // release a wait stretched by the clock
+    waiter.join();
+    ASSERT_TRUE(ended) << "a 20 ms wait outlasted the clock being set back by an hour";
+    EXPECT_EQ(waited.get(), 0);
 }
 
 TEST(Event, SetFromAnotherThreadEndsTheWait) {
@@ -147,11 +181,58 @@ TEST(Thread, LifeCycle) {
     EXPECT_EQ(thread.Stop(), 0);
 }
 
+// Whether a thread of this process carries `name`.
+bool ThreadNamedExists(const std::string& name) {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return false;
+    bool found = false;
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream comm(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name) found = true;
+    }
+    closedir(tasks);
+    return found;
+}
+
 TEST(Thread, DestroyingACreatedButNeverStartedThreadEndsIt) {
     auto* thread = new CountingThread;
+    thread->SetName("pc-unstarted");
     ASSERT_EQ(thread->Create(), 0);
-    delete thread;  // joins: no thread is left blocked on a destroyed event
-    SUCCEED();
+    // The name is set by the new thread itself: wait until it shows.
+    for (int i = 0; i < 5000 && !ThreadNamedExists("pc-unstarted"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(ThreadNamedExists("pc-unstarted"));
+    // Destroying the event while the worker waits on it would block the destroying thread for good.
+    std::promise<void> deleted;
+    std::future<void> done = deleted.get_future();
+    std::thread deleter([&deleted, thread] {
+        delete thread;
+        deleted.set_value();
+    });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        deleter.detach();
+        FAIL() << "destroying a created, never started thread hangs";
+    }
+    deleter.join();
+    // No thread is left blocked on the freed event: the worker has ended.
+    bool gone = !ThreadNamedExists("pc-unstarted");
+    for (int i = 0; i < 5000 && !gone; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        gone = !ThreadNamedExists("pc-unstarted");
+    }
+    EXPECT_TRUE(gone);
+}
+
+TEST(Thread, AWakeBeforeStartRunsTheProcedureWhichEndsAtOnce) {
+    CountingThread thread;
+    ASSERT_EQ(thread.Create(), 0);
+    thread.Set();
+    ASSERT_EQ(thread.entered.Wait(5000000), 1);
+    EXPECT_EQ(thread.entries.load(), 1);
+    EXPECT_EQ(thread.turns.load(), 0) << "the procedure loops only while running";
 }
 
 TEST(Thread, StartWakesAProcedureThatWaitsForWork) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <barrier>
 #include <chrono>
 #include <cstdio>
@@ -57,8 +58,8 @@ protected:
         ClearIoAbort();
     }
 
-    void CreateAndRegister() {
-        ASSERT_EQ(VexoPlayerCreate(nullptr, 6.0f, 3), 0);
+    void CreateAndRegister(int deviceClass = 3) {
+        ASSERT_EQ(VexoPlayerCreate(nullptr, 6.0f, deviceClass), 0);
         for (int id = 0; id < 20; ++id) {
             ASSERT_EQ(VexoPlayerRegisterCallback(id, &RecordEvent, &slots[static_cast<size_t>(id)], 0), 0);
         }
@@ -99,6 +100,46 @@ protected:
     Log events;
     std::array<EventSlot, 20> slots;
 };
+
+// A video decoder stand-in that keeps the heavy-stream flag each load gives it.
+class HeavyFlagDecoder : public playercore_test::StubNode<CMediaObject>, public IFFmpegVideoDecoder {
+public:
+    HeavyFlagDecoder(const _GUID& id, IDependency* owner, StubSetup* setup)
+        : StubNode<CMediaObject>("vdec", id, owner, setup) {}
+    std::atomic<int> heavy{-1};
+    int GetWidth(int*) override { return -1; }
+    int GetHeight(int*) override { return -1; }
+    int SetDiscardLevel(int) override { return 0; }
+    int DropPackets(int) override { return 0; }
+    int SetHeavyStream(int flag) override {
+        heavy = flag;
+        return 0;
+    }
+    int SetOpenGLVersion(int) override { return 0; }
+};
+
+TEST_F(VexoPlayerTest, ALoadSetsTheHeavyStreamFlagByTheDeviceClass) {
+    std::atomic<HeavyFlagDecoder*> decoder{nullptr};
+    CNodeFactory::Register(CLSID_FFmpegVideoDecoder, [&](const _GUID& id, IDependency* owner) -> CMediaObject* {
+        auto* made = new HeavyFlagDecoder(id, owner, &setup);
+        decoder = made;
+        return made;
+    });
+    // The stand-in demuxer reports 1280x720 pixels at 800,000 bit/s.
+    const struct {
+        int deviceClass;
+        int heavy;
+    } cases[] = {{2, 1}, {3, 1}, {5, 1}, {7, 0}, {11, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        CreateAndRegister(c.deviceClass);
+        ASSERT_NE(decoder.load(), nullptr);
+        EXPECT_EQ(decoder.load()->heavy.load(), -1);
+        OpenAndWait();
+        EXPECT_EQ(decoder.load()->heavy.load(), c.heavy) << "device class " << c.deviceClass;
+        VexoPlayerDestroy();
+        decoder = nullptr;
+    }
+}
 
 TEST_F(VexoPlayerTest, CallsWithoutAPlayerAnswerMinusOne) {
     int32_t value = 0;

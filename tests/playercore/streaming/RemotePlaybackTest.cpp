@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "playercore/Core/BufferingManager.h"
+#include "playercore/Core/PlayerGraphManager.h"
+#include "playercore/Core/VexoPlayer.h"
 #include "tests/playercore/playback/PlaybackHarness.h"
 #include "tests/playercore/streaming/GrowingFileServer.h"
 #include "tests/playercore/streaming/JumpLog.h"
@@ -101,6 +104,8 @@ TEST_F(RemotePlaybackTest, AGrowingFilePlaysBeforeItIsComplete) {
     VexoPlayerPlay();
     ASSERT_TRUE(harness.Pictures().WaitForCount(1, PlayerHarness::kWaitMs));
     EXPECT_LT(server.Available(), size);  // the first picture came before the last byte
+    // The bytes the media library receives reach the graph manager, which feeds the buffering progress.
+    EXPECT_GT(VexoPlayerInstance()->GraphManager()->ReceivedBytes(), 0);
     ASSERT_TRUE(harness.WaitFor(PLAYER_EVENT_PLAYBACK_FINISHED));
     EXPECT_EQ(harness.Pictures().Count(), 150u);
     // The wait for network data at the start ends with a resume.
@@ -108,6 +113,30 @@ TEST_F(RemotePlaybackTest, AGrowingFilePlaysBeforeItIsComplete) {
     const auto wait = std::find(events.begin(), events.end(), PLAYER_EVENT_WAIT_NETWORK_DATA);
     ASSERT_NE(wait, events.end());
     EXPECT_NE(std::find(wait, events.end(), PLAYER_EVENT_RESUME_FROM_WAIT), events.end());
+    ASSERT_TRUE(harness.CloseMedia());
+}
+
+// Close and a new Open come together: the new source (a local file) is set before the graph thread
+// closes the network media, and the network media's buffering watcher still stops.
+TEST_F(RemotePlaybackTest, OpeningALocalFileRightAfterCloseStopsTheNetworkWatcher) {
+    const std::string file = folder.Make(
+        "short.mkv", "-f lavfi -i testsrc=size=160x120:rate=25:duration=2 -c:v mpeg4 -q:v 2 -g 25");
+    ASSERT_FALSE(file.empty());
+    const std::vector<uint8_t> content = ReadFile(file);
+    GrowingFileServer server(content, static_cast<int64_t>(content.size()));
+    ASSERT_TRUE(server.Start());
+
+    PlayerHarness harness;
+    ASSERT_EQ(harness.Created(), 0);
+    ASSERT_EQ(VexoPlayerOpen(server.Url("short.mkv").c_str(), 0, 1), 0);
+    ASSERT_TRUE(harness.WaitFor(PLAYER_EVENT_LOAD_FINISHED));
+    CBufferingManager* watcher = VexoPlayerInstance()->GraphManager()->BufferingManager();
+    ASSERT_TRUE(watcher->IsRunning());
+
+    VexoPlayerClose();
+    ASSERT_EQ(VexoPlayerOpen(file.c_str(), 0, 0), 0);
+    ASSERT_TRUE(harness.WaitFor(PLAYER_EVENT_LOAD_FINISHED, 2));
+    EXPECT_FALSE(watcher->IsRunning());
     ASSERT_TRUE(harness.CloseMedia());
 }
 
