@@ -312,11 +312,17 @@ void LMVideoPlayerViewHolder::lmAlertViewControllerClickedButtonAtIndex(LMAlertV
     statistics->operationStatistics(18, 10, 0);
     std::string name = controller.text();
     if (name.empty()) {
-        // The dialog dismisses itself after answering; it opens again on the next turn of the run loop.
+        // The answered dialog stays presented until its dismissal has run, and only one dialog can be
+        // presented at a time: the new one comes when the answered one has gone (its own dismissal, which
+        // follows this answer, then finds it already leaving).
         std::weak_ptr<LMVideoPlayerViewHolder> weak = weak_from_this();
-        platform::RunLoop::main().post([weak] {
+        auto reopen = [weak] {
             if (auto self = weak.lock()) self->showDownloadAlertView();
-        });
+        };
+        if (auto host = controller.parentPopupViewController())
+            host->dismissViewControllerAnimated(true, reopen);
+        else
+            reopen();
         return;
     }
     if (!_downloadUrl.empty()) LMVideoDownLoadEntry::downloadFromUrl(_downloadUrl, name);

@@ -1,7 +1,6 @@
 #include "browser/webvideo/LMWebVideoDownloadViewController.h"
 
 #include "browser/settings/LMSettingGridViewManager.h"
-#include "browser/shell/LMHelper.h"
 #include "browser/shell/LMViewController.h"
 #include "browser/shell/ModuleOperationStatistics.h"
 #include "browser/uikit/LMButton.h"
@@ -10,6 +9,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BarButtonItem.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationBar.h"
@@ -52,8 +52,10 @@ void LMWebVideoDownloadViewController::viewDidAppear(bool animated) {
         bar->setFrame(platform::Rect(0, 0, view()->bounds().width(), 44));
         auto image = platform::Image::imageNamed("download_titlebg.png");
         if (image) image = image->stretchableImage(9, 12);
-        // The bar picture API exists from major version 5 on; the version number is compared, not its text.
-        if (LMHelper::sharedInstance()->systemVersionNumber() >= 500)
+        // The bar picture API exists from major version 5 on: the major version is the version's first
+        // character.
+        const std::string& version = platform::Device::currentDevice()->systemVersion();
+        if (!version.empty() && version.front() > '4')
             bar->setBackgroundImage(image, platform::BarMetrics::Default);
         else if (image)
             bar->layer().setContents(image);

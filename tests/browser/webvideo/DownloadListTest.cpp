@@ -23,6 +23,9 @@
 #include "platform/media/MoviePlayerController.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/NavigationBar.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -324,6 +327,30 @@ TEST_F(DownloadListTest, OpenedListRendersItsRowsOnTheScreen) {
     };
     EXPECT_GT(at(0.25).blue(), at(0.25).red() + 0.3) << "the filled part";
     EXPECT_LT(at(0.75).blue(), at(0.75).red() + 0.2) << "the empty part";
+}
+
+TEST_F(DownloadListTest, TheTitleBarPictureGoesWhereTheSystemsMajorVersionTakesIt) {
+    auto device = platform::Device::currentDevice();
+    const std::string kept = device->systemVersion();
+    struct Case {
+        const char* version;
+        bool barPicture;  // else the bar's layer shows it
+    };
+    for (const Case& c : std::vector<Case>{{"6.1", true}, {"5", true}, {"4.3", false}}) {
+        SCOPED_TRACE(c.version);
+        device->setSystemVersion(c.version);
+        auto list = LMWebVideoDownloadViewController::initWithStyle();
+        auto navigation = platform::NavigationController::create(list);
+        navigation->view()->setFrame(platform::Rect(0, 0, 540, 600));
+        list->viewDidAppear(false);
+        auto bar = navigation->navigationBar();
+        EXPECT_EQ(bar->frame(), platform::Rect(0, 0, list->view()->bounds().width(), 44));
+        EXPECT_EQ(bar->backgroundImageForBarMetrics(platform::BarMetrics::Default) != nullptr, c.barPicture);
+        if (!c.barPicture) {
+            EXPECT_TRUE(bar->layer().contents());
+        }
+    }
+    device->setSystemVersion(kept);
 }
 
 TEST_F(DownloadListTest, EditModeDeletesRowsAndEndsWithTheLastOne) {

@@ -36,14 +36,19 @@ TEST_F(NameDialogTest, TheNamedVideoIsQueuedAndDownloads) {
     EXPECT_EQ(holder->downloadAlert()->text(), "Page title");
     EXPECT_EQ(holder->downloadAlert()->maxInputChar(), 256u);
     press(false);
+    advance(1);  // past the dialog's dismissal
     runUntil([] { return false; }, 0.1);
     EXPECT_EQ(server.requestCount(), 0u) << "cancel queues nothing";
 
     holder->showDownloadAlertView();
+    ASSERT_TRUE(holder->downloadAlert()->alertView()->window()) << "on screen";
     holder->downloadAlert()->setText("");
     auto emptied = holder->downloadAlert();
     press(true);
-    ASSERT_TRUE(runUntil([&] { return holder->downloadAlert() != emptied; })) << "an empty name asks again";
+    advance(1);
+    ASSERT_NE(holder->downloadAlert(), emptied) << "an empty name asks again";
+    EXPECT_TRUE(holder->downloadAlert()->alertView()->window()) << "the dialog asking again is on screen";
+    EXPECT_FALSE(emptied->alertView() && emptied->alertView()->window()) << "the answered one is gone";
     EXPECT_EQ(holder->downloadAlert()->text(), "Page title");
     EXPECT_EQ(server.requestCount(), 0u);
 

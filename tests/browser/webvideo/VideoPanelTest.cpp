@@ -505,8 +505,10 @@ TEST_F(VideoPanelTest, DownloadPictureFliesToTheListAndTheFirstFlightOpensTheLis
     EXPECT_EQ(std::get<double>(*scale->fromValue), 1.0);
     EXPECT_EQ(std::get<double>(*scale->toValue), 0.5);
 
-    // The first flight ever opens the download list from the list button half a second later.
+    // The first flight ever opens the download list from the list button half a second later, even when
+    // the panel's hiding is scheduled again meanwhile (that cancels only the panel's own delayed calls).
     EXPECT_FALSE(defaults->objectForKey(LMVideoPlayerViewHolder::kFirstDownloadKey).isNull());
+    holder->hiddenPanelWithAnimation(platform::View::create(), LMVideoPlayerViewHolder::kHideDelay);
     advance(0.45);
     EXPECT_FALSE(grid->popoverController());
     advance(0.1);

@@ -20,6 +20,9 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/StringDrawing.h"
 #include "tests/browser/webvideo/player/PlayerFixture.h"
 #include "tests/support/CommandOutput.h"
@@ -149,6 +152,28 @@ TEST_F(PageVideoPlayerTest, EpisodeListMarksTheLaterPathMatchAndClosesFiveSecond
     window->addSubview(list);
     window->layoutIfNeeded();
     EXPECT_EQ(list->tableView()->frame(), platform::Rect(1, 63, 180, 604));
+    // The playing episode's row is drawn marked: blue text and the arrow; the others white, no picture.
+    auto expectMarked = [&](size_t marked) {
+        for (size_t row = 0; row < items.size(); ++row) {
+            SCOPED_TRACE(row);
+            auto cell = list->tableView()->cellForRowAtIndexPath(
+                platform::IndexPath::indexPathForRow(static_cast<long>(row), 0));
+            ASSERT_TRUE(cell);
+            const bool mark = row == marked;
+            EXPECT_EQ(cell->textLabel()->textColor(),
+                      mark ? platform::Color::rgba(106 / 255.0, 197 / 255.0, 1.0, 1.0) : platform::Color::whiteColor());
+            EXPECT_EQ(cell->imageView()->image(),
+                      mark ? platform::Image::imageNamed("TFMoviePlayer.bundle/bg_pick_arrow.png") : nullptr);
+        }
+    };
+    expectMarked(4);
+    // Another playing item moves the mark on the shown list; one that matches nothing leaves it.
+    list->setPlayingItem(items[2]);
+    EXPECT_EQ(list->currentIndex(), 2u);
+    expectMarked(2);
+    list->setPlayingItem(LMVideoItem::itemWithTitle("Elsewhere", "file:///x.mp4"));
+    EXPECT_EQ(list->currentIndex(), 2u);
+    expectMarked(2);
     advance(3);
     list->setNeedsLayout();
     list->layoutIfNeeded();

@@ -263,5 +263,24 @@ TEST_F(ScreenTest, RelatedItemTapsSelectTheFirstItemWithThatSiteAddress) {
         << "a layout pass replaces the reflection";
 }
 
+TEST_F(ScreenTest, ARelatedVideosTitleSitsCentredUnderItsPictureAndALongOneIsCutToTheItem) {
+    auto panel = browser::LMRelativeVideoView::create({0, 0, 1024, 600});
+    auto shortTitle = LMVideoItem::itemWithTitleSiteUrl("A", "http://site/a", "k");
+    auto longTitle = LMVideoItem::itemWithTitleSiteUrl("一个很长很长很长很长很长的视频标题", "http://site/b", "k");
+    panel->setDataArray({shortTitle, longTitle});
+    window->addSubview(panel);
+    window->layoutIfNeeded();
+    ASSERT_EQ(panel->itemViews().size(), 2u);
+    for (const auto& view : panel->itemViews()) {
+        const platform::Rect title = view->titleLabel()->frame();
+        SCOPED_TRACE(view->titleLabel()->text());
+        EXPECT_EQ(title.y(), 198) << "28 points under the 170-point picture";
+        EXPECT_GE(title.x(), 0) << "starts inside the item";
+        EXPECT_LE(title.maxX(), view->bounds().width()) << "ends inside the item";
+        EXPECT_NEAR(title.midX(), view->bounds().width() / 2, 1) << "centred under the picture";
+    }
+    EXPECT_EQ(panel->itemViews()[1]->titleLabel()->frame().width(), 120) << "cut to the item's width";
+}
+
 }  // namespace
 }  // namespace player_test
