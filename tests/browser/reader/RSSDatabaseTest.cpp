@@ -64,6 +64,13 @@ std::int64_t scalar(const std::string& path, const std::string& sql) {
     return value;
 }
 
+void execute(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+}
+
 }  // namespace
 
 class RSSDatabaseTest : public ReaderFixture {
@@ -119,6 +126,17 @@ TEST_F(RSSDatabaseTest, StoresAnswersOnceAndAnswersThePageQueries) {
     ASSERT_TRUE(rows[0]->images);
     EXPECT_EQ(rows[0]->images->front()->size().width, 800);
     EXPECT_EQ(rows[0]->pubDate->timeIntervalSince1970(), 1700000000);
+}
+
+// A write that ends in a rollback (as a full disk or an I/O error does) costs only its own article.
+TEST_F(RSSDatabaseTest, AnArticleThatCannotBeStoredLosesNoOtherArticleOfTheAnswer) {
+    auto db = RSSDatabase::sharedInstance();
+    execute(RSSDatabase::getRssDBFile(),
+            "CREATE TRIGGER refuse BEFORE INSERT ON tb_RssArticle WHEN NEW.contentid = 98 "
+            "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
+    db->serializeRssArticles(answer("c1", 100, 5));
+    db->waitUntilIdle();
+    EXPECT_EQ(ids(query(db, "c1", 20, 0, 0)), (std::vector<std::int64_t>{100, 99, 97, 96}));
 }
 
 TEST_F(RSSDatabaseTest, ReadFlagsSurviveReopeningAndClearing) {
