@@ -167,7 +167,8 @@ TEST_F(ReaderDateTextTest, TodayAndYesterdayAgainstLocalMidnight) {
             double offset;
             std::optional<std::string> word;
         } cases[] = {
-            {60, "KLReader_Today"},      {-60, "KLReader_Yestoday"},    {-86400, "KLReader_Yestoday"},
+            {0, "KLReader_Today"},       {60, "KLReader_Today"},
+            {-60, "KLReader_Yestoday"},  {-86400, "KLReader_Yestoday"},
             {-86400 - 60, std::nullopt}, {5 * 86400, "KLReader_Today"},
         };
         for (const Case& c : cases) {
