@@ -249,18 +249,19 @@ TEST_F(GifVideoTest, LoopingBrokenAndOversizedStreams) {
     EXPECT_TRUE(end.stop);
 
     // A frame wider than the largest texture is a corrupt stream, never allocated; one partly outside the
-    // screen is clipped.
+    // canvas (the texture) draws its part inside it, on its own rows.
     auto oversized = video(gif(100, 100, {F(0, 0, 2000, 1, 1, 10)}));
     ASSERT_TRUE(oversized);
     auto refused = next(*oversized);
     EXPECT_FALSE(refused.frame);
     EXPECT_TRUE(refused.stop);
-    auto clipped = video(gif(4, 4, {F(2, 2, 4, 4, 1, 10)}));
+    auto clipped = video(gif(4, 4, {F(126, 2, 4, 2, 1, 10)}));
     ASSERT_TRUE(clipped);
     auto d = next(*clipped);
     ASSERT_TRUE(d.frame);
-    EXPECT_EQ(at(*d.frame, 128, 3, 3), 1);
-    EXPECT_EQ(at(*d.frame, 128, 4, 3), 0);  // beyond the screen: nothing drawn
+    for (auto [x, y] : {std::pair{126, 2}, {127, 2}, {126, 3}, {127, 3}}) EXPECT_EQ(at(*d.frame, 128, x, y), 1);
+    // Columns 128 and 129 are outside: nothing wraps onto the next row.
+    for (auto [x, y] : {std::pair{0, 3}, {1, 3}, {0, 4}, {1, 4}}) EXPECT_EQ(at(*d.frame, 128, x, y), 0);
 }
 
 TEST_F(GifVideoTest, PlaybackClockCacheAndStopWhileDecoding) {
