@@ -289,11 +289,17 @@ TEST_F(GifVideoTest, PlaybackClockCacheAndStopWhileDecoding) {
     EXPECT_TRUE(v->getFrame());
     EXPECT_DOUBLE_EQ(v->fpsTime(), 0.5);
 
-    // Stop and release while the thread runs: the thread lets go once it sees the stop.
+    // Stop and release while the thread runs: the thread lets go once it sees the stop. A frame that was
+    // due is not shown afterwards: stopping emptied the cache that held it.
+    advance(0.5);
+    ASSERT_TRUE(runUntil([&] { return v->frameDue(); }, 5));
     std::weak_ptr<GifVideo> weak = v;
     v->stop();
     EXPECT_FALSE(v->playing());
     EXPECT_EQ(v->cacheCount(), 0);
+    EXPECT_FALSE(v->getFrame());
+    EXPECT_FALSE(v->frameDue());
+    EXPECT_DOUBLE_EQ(v->fpsTime(), 0.5);
     v.reset();
     ASSERT_TRUE(runUntil([&] { return weak.expired(); }, 5));
 }
