@@ -233,6 +233,16 @@ TEST_F(GifVideoTest, LoopingBrokenAndOversizedStreams) {
         shown.push_back(d.frame ? at(*d.frame, 128, 0, 0) * 10 + at(*d.frame, 128, 1, 1) : -1);
     }
     EXPECT_EQ(shown, (std::vector<int>{11, 30, -1, 11, 30, -1, 11}));
+    // The palette starts cleared again too: the second frame's local map (entries 240 to 255) is gone.
+    auto mapped =
+        video(gif(1, 1, {F(0, 0, 1, 1, 1, 10), F(0, 0, 1, 1, 1, 10, 1, NO_TRANSPARENT_COLOR, 16, 50)}), true);
+    ASSERT_TRUE(mapped);
+    std::vector<int> entry241;
+    for (int i = 0; i < 4; ++i) {
+        auto d = next(*mapped);
+        entry241.push_back(d.frame ? (*d.frame)[241 * 3] : -1);
+    }
+    EXPECT_EQ(entry241, (std::vector<int>{0, 51, -1, 0}));
 
     // Cut in the middle of the second frame: looping starts again with the first; otherwise it stops.
     const std::string cut = two.substr(0, two.size() - 6);
@@ -259,7 +269,8 @@ TEST_F(GifVideoTest, LoopingBrokenAndOversizedStreams) {
     ASSERT_TRUE(clipped);
     auto d = next(*clipped);
     ASSERT_TRUE(d.frame);
-    for (auto [x, y] : {std::pair{126, 2}, {127, 2}, {126, 3}, {127, 3}}) EXPECT_EQ(at(*d.frame, 128, x, y), 1);
+    for (auto [x, y] : {std::pair{126, 2}, {127, 2}, {126, 3}, {127, 3}})
+        EXPECT_EQ(at(*d.frame, 128, x, y), 1);
     // Columns 128 and 129 are outside: nothing wraps onto the next row.
     for (auto [x, y] : {std::pair{0, 3}, {1, 3}, {0, 4}, {1, 4}}) EXPECT_EQ(at(*d.frame, 128, x, y), 0);
 }
