@@ -44,8 +44,8 @@ void fill() {
     auto connection = platform::SQLiteDatabase::open(dbPath);
     if (!connection || !connection->execute("BEGIN")) return;
     auto insert = connection->prepare(
-        "insert into tb_RssArticle (channel, pubTime, description, title, link, author, logo, contentid, images) "
-        "values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        "insert into tb_RssArticle (channel, pubTime, description, title, link, author, logo, contentid, "
+        "images) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
     if (!insert) return;
     for (int c = 0; c < kChannels; ++c) {
         const platform::Value page = answer("ch" + std::to_string(c), kBaseId, kPerChannel);

@@ -79,8 +79,8 @@ TEST(ArticleItems, EqualityOrderingAndPictureCount) {
     record.images = std::make_shared<browser::ArticleImageList>(browser::getRSSImage("*;u||size:5*6;*"));
     auto item = Article::initWithRSSArticle(record);
     EXPECT_EQ(item->articleType, 0);
-    EXPECT_EQ(std::tie(item->channel, item->title, item->body, item->link, item->author, item->logo, item->pubDate,
-                       item->contentid, item->read),
+    EXPECT_EQ(std::tie(item->channel, item->title, item->body, item->link, item->author, item->logo,
+                       item->pubDate, item->contentid, item->read),
               std::tie(record.channel, record.title, record.body, record.link, record.author, record.logo,
                        record.pubDate, record.contentid, record.read));
     EXPECT_EQ(item->vaildcountImage(), 1);
@@ -167,9 +167,8 @@ TEST_F(ReaderDateTextTest, TodayAndYesterdayAgainstLocalMidnight) {
             double offset;
             std::optional<std::string> word;
         } cases[] = {
-            {0, "KLReader_Today"},       {60, "KLReader_Today"},
-            {-60, "KLReader_Yestoday"},  {-86400, "KLReader_Yestoday"},
-            {-86400 - 60, std::nullopt}, {5 * 86400, "KLReader_Today"},
+            {0, "KLReader_Today"},         {60, "KLReader_Today"},      {-60, "KLReader_Yestoday"},
+            {-86400, "KLReader_Yestoday"}, {-86400 - 60, std::nullopt}, {5 * 86400, "KLReader_Today"},
         };
         for (const Case& c : cases) {
             auto word = browser::ReaderDateText::timeSinceNow(platform::Date(zone.midnight + c.offset));
