@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "browser/reader/gif/GifVideo.h"
@@ -118,6 +119,66 @@ int at(const VideoFrame& frame, int textureWidth, int x, int y) {
 }  // namespace
 
 class GifVideoTest : public KesuTest {};
+
+// Both kinds of byte source, over the same ten bytes: reads, a read past the end, seeks, the end test and
+// the mark; a GIF decodes the same from either.
+TEST_F(GifVideoTest, ByteSourcesOverDataAndFile) {
+    const std::string bytes = "0123456789";
+    const std::string path = home() + "/bytes";
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(out);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    browser::VideoSource* sources[] = {browser::VideoSourceCreate(platform::Data(bytes.data(), bytes.size())),
+                                       browser::VideoSourceCreateWithFile(path)};
+    ASSERT_TRUE(sources[1]);
+    EXPECT_FALSE(browser::VideoSourceCreateWithFile(home() + "/missing"));
+    for (browser::VideoSource* source : sources) {
+        SCOPED_TRACE(source->kind);
+        char buffer[16] = {};
+        EXPECT_EQ(browser::VideoSourceRead(source, buffer, 4), 4);
+        EXPECT_EQ(std::string(buffer, 4), "0123");
+        browser::VideoSourceBeginMark(source);
+        EXPECT_EQ(browser::VideoSourceRead(source, buffer, 4), 4);
+        EXPECT_EQ(source->countedBytes, 4);
+        EXPECT_FALSE(browser::VideoSourceAtEnd(source));
+        EXPECT_EQ(browser::VideoSourceRead(source, buffer, 16), 2);  // past the end: what there is
+        EXPECT_EQ(std::string(buffer, 2), "89");
+        EXPECT_EQ(source->position, 10);
+        EXPECT_TRUE(browser::VideoSourceAtEnd(source));
+        EXPECT_EQ(browser::VideoSourceRead(source, buffer, 4), 0);
+        browser::VideoSourceRewindToMark(source);
+        EXPECT_EQ(source->position, 4);
+        EXPECT_FALSE(browser::VideoSourceAtEnd(source));
+        EXPECT_EQ(browser::VideoSourceRead(source, buffer, 3), 3);
+        EXPECT_EQ(std::string(buffer, 3), "456");
+        browser::VideoSourceClearMark(source);
+        EXPECT_EQ(std::make_tuple(source->counting, source->mark, source->countedBytes),
+                  std::make_tuple(false, 0, 0));
+        browser::VideoSourceRelease(source);
+    }
+
+    const std::string picture = gif(2, 2, {F(0, 0, 2, 2, 1, 10), F(0, 0, 1, 1, 3, 10)});
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(out);
+        std::fwrite(picture.data(), 1, picture.size(), out);
+        std::fclose(out);
+    }
+    browser::VideoSource* file = browser::VideoSourceCreateWithFile(path);
+    auto fromFile = GifVideo::initWithSource(file, nullptr);
+    browser::VideoSourceRelease(file);
+    ASSERT_TRUE(fromFile);
+    fromFile->allocTex();
+    auto fromData = video(picture);
+    for (int i = 0; i < 2; ++i) {
+        auto a = next(*fromFile), b = next(*fromData);
+        ASSERT_TRUE(a.frame && b.frame);
+        EXPECT_EQ(*a.frame, *b.frame);
+    }
+}
 
 TEST_F(GifVideoTest, TextureSizesAndRefusals) {
     struct Case {
