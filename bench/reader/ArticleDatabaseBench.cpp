@@ -13,6 +13,7 @@
 
 #include "browser/reader/RSSDatabase.h"
 #include "platform/base/Json.h"
+#include "platform/foundation/SQLiteDatabase.h"
 
 namespace {
 
@@ -37,15 +38,40 @@ platform::Value answer(const std::string& channel, std::int64_t newest, int coun
                                   "]}");
 }
 
+// The fixture's rows go in through a connection of our own in one transaction: the database stores each
+// article of an answer by itself, which at 100,000 rows would make setting up take minutes.
+void fill() {
+    auto connection = platform::SQLiteDatabase::open(dbPath);
+    if (!connection || !connection->execute("BEGIN")) return;
+    auto insert = connection->prepare(
+        "insert into tb_RssArticle (channel, pubTime, description, title, link, author, logo, contentid, "
+        "images) values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    if (!insert) return;
+    for (int c = 0; c < kChannels; ++c) {
+        const platform::Value page = answer("ch" + std::to_string(c), kBaseId, kPerChannel);
+        for (const platform::Value& e : *page["entry"].arrayValue()) {
+            insert->reset();
+            insert->bind(1, page["channel"].stringValue());
+            insert->bind(2, e["pubdate"].integerValue());
+            insert->bind(3, e["description"].stringValue());
+            insert->bind(4, e["title"].stringValue());
+            insert->bind(5, e["link"].stringValue());
+            insert->bind(6, e["author"].stringValue());
+            insert->bind(7, e["logo"].stringValue());
+            insert->bind(8, e["contentid"].integerValue());
+            insert->bind(9, e["imagesOru"].stringValue());
+            insert->step();
+        }
+    }
+    insert->reset();
+    connection->execute("COMMIT");
+}
+
 std::shared_ptr<browser::RSSDatabase> database() {
     static std::shared_ptr<browser::RSSDatabase> db = [] {
         const bool fresh = !std::filesystem::exists(dbPath);
         auto opened = browser::RSSDatabase::open(dbPath);
-        if (fresh) {
-            for (int c = 0; c < kChannels; ++c)
-                opened->serializeRssArticles(answer("ch" + std::to_string(c), kBaseId, kPerChannel));
-            opened->waitUntilIdle();
-        }
+        if (fresh) fill();
         return opened;
     }();
     return db;

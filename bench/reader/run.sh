@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The article database against the sqlite3 program on the same file and statements: storing a 20-entry
-# answer (the channel's ids, then 20 inserts, in one transaction), the first page and an older page.
+# answer (the channel's ids, then 20 inserts, each its own write), the first page and an older page.
 # Prints each time and the ratio ours / sqlite3 (goal: within 2x; a first page under 10 ms).
 #   bench/reader/run.sh [BUILD_DIR]
 set -euo pipefail
@@ -22,13 +22,12 @@ rounds = 200
 
 def store(round_):
     newest = base + 5_000_000 + round_ * 20
-    rows = ",".join(
-        "('ch9',%d,'<p>%s</p>','Article %d','http://127.0.0.1/a/%d','Source','http://127.0.0.1/logo.png',%d,"
-        "'http://127.0.0.1/p/%d.jpg||size:800*600')" % (1700000000 - i, "x" * 600, i, newest - i, newest - i, newest - i)
+    inserts = "".join(
+        "insert into tb_RssArticle (channel, pubTime, description, title, link, author, logo, contentid, images) "
+        "values ('ch9',%d,'<p>%s</p>','Article %d','http://127.0.0.1/a/%d','Source','http://127.0.0.1/logo.png',%d,"
+        "'http://127.0.0.1/p/%d.jpg||size:800*600');" % (1700000000 - i, "x" * 600, i, newest - i, newest - i, newest - i)
         for i in range(20))
-    return ("BEGIN;SELECT count(contentid) FROM tb_RssArticle where channel='ch9';"
-            "insert into tb_RssArticle (channel, pubTime, description, title, link, author, logo, contentid, images) "
-            "values %s;COMMIT;" % rows)
+    return "SELECT count(contentid) FROM tb_RssArticle where channel='ch9';" + inserts
 
 scripts = {
     "BM_StoreAnswer": "".join(store(r) for r in range(rounds)),

@@ -129,9 +129,9 @@ void storeAnswer(RSSDatabase::Store& store, const platform::Value& answer) {
     }
     const platform::Value::Array* entries = answer["entry"].arrayValue();
     if (!entries) return;
+    // Each article is its own write: one that cannot be stored takes no other article of the answer with it.
     auto insert = prepare(store, kInsert);
     if (!insert) return;
-    const bool transaction = store.db->execute("BEGIN");
     for (const platform::Value& entry : *entries) {
         if (!entry.isDictionary()) continue;
         if (stored.count(entry["contentid"].integerValue())) continue;
@@ -148,10 +148,6 @@ void storeAnswer(RSSDatabase::Store& store, const platform::Value& answer) {
         if (failed(insert->step())) logStepFailure(store, kInsert);
     }
     insert->reset();
-    if (transaction && !store.db->execute("COMMIT")) {
-        logStepFailure(store, "COMMIT");
-        store.db->execute("ROLLBACK");
-    }
 }
 
 }  // namespace

@@ -167,8 +167,7 @@ std::optional<VideoFrame> GifVideo::dataForNextFrame(float* displayTime, bool* s
     }
     _readingFrame = false;
 
-    // The canvas has the texture's rows; the picture fills its top left (screen width × height).
-    const int sw = std::min(_gifinfo->SWidth, _width), sh = std::min(_gifinfo->SHeight, _height);
+    // The canvas is the texture's width × height; the picture fills its top left.
     const std::size_t canvasSize = static_cast<std::size_t>(_width) * _height;
     VideoFrame frame(kPaletteBytes + canvasSize, 0);
     std::uint8_t* canvas = frame.data() + kPaletteBytes;
@@ -199,10 +198,10 @@ std::optional<VideoFrame> GifVideo::dataForNextFrame(float* displayTime, bool* s
     // Pixels outside the canvas are not drawn.
     for (int r = 0; r < ih; ++r) {
         const int y = image.Top + r;
-        if (y < 0 || y >= sh) continue;
+        if (y < 0 || y >= _height) continue;
         for (int c = 0; c < iw; ++c) {
             const int x = image.Left + c;
-            if (x < 0 || x >= sw) continue;
+            if (x < 0 || x >= _width) continue;
             const int index = pixels[static_cast<std::size_t>(r) * iw + c];
             if (_trans && index == _transindex) continue;
             canvas[static_cast<std::size_t>(y) * _width + x] = static_cast<std::uint8_t>(index + _paletteOffset);
@@ -212,7 +211,7 @@ std::optional<VideoFrame> GifVideo::dataForNextFrame(float* displayTime, bool* s
     if (_prevFrame) {
         std::memcpy(_prevFrame->data(), canvas, canvasSize);
         const int left = std::max(0, image.Left), top = std::max(0, image.Top);
-        const int right = std::min(sw, image.Left + iw), bottom = std::min(sh, image.Top + ih);
+        const int right = std::min(_width, image.Left + iw), bottom = std::min(_height, image.Top + ih);
         for (int y = top; y < bottom; ++y) {
             for (int x = left; x < right; ++x) {
                 const std::size_t at = static_cast<std::size_t>(y) * _width + x;

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "browser/reader/Article.h"
@@ -67,8 +68,21 @@ TEST(ArticleItems, EqualityOrderingAndPictureCount) {
 
     browser::ModelRSSArticle record;
     record.channel = "c";
+    record.title = "headline";
+    record.body = "<p>text</p>";
+    record.link = "http://a/1";
+    record.author = "source";
+    record.logo = "http://a/logo.png";
+    record.pubDate = platform::Date(1700438400);
+    record.contentid = 41;
+    record.read = true;
     record.images = std::make_shared<browser::ArticleImageList>(browser::getRSSImage("*;u||size:5*6;*"));
     auto item = Article::initWithRSSArticle(record);
+    EXPECT_EQ(item->articleType, 0);
+    EXPECT_EQ(std::tie(item->channel, item->title, item->body, item->link, item->author, item->logo,
+                       item->pubDate, item->contentid, item->read),
+              std::tie(record.channel, record.title, record.body, record.link, record.author, record.logo,
+                       record.pubDate, record.contentid, record.read));
     EXPECT_EQ(item->vaildcountImage(), 1);
     EXPECT_EQ(item->images, record.images);
 
@@ -78,6 +92,8 @@ TEST(ArticleItems, EqualityOrderingAndPictureCount) {
     item->thumbnailText = "teaser";
     item->thumbnailImage = browser::getArticleImage("u");
     auto copy = Article::initWithArticle(*item);
+    EXPECT_EQ(std::tie(copy->channel, copy->title, copy->link, copy->contentid, copy->images),
+              std::tie(item->channel, item->title, item->link, item->contentid, item->images));
     EXPECT_EQ(copy->layout.portraitLayout.style, 1);
     EXPECT_EQ(copy->layout.landscapeLayout.titleFrame, (browser::LayoutRect{1, 2, 3, 4}));
     EXPECT_EQ(copy->vaildcountImage(), 1);
@@ -151,8 +167,8 @@ TEST_F(ReaderDateTextTest, TodayAndYesterdayAgainstLocalMidnight) {
             double offset;
             std::optional<std::string> word;
         } cases[] = {
-            {60, "KLReader_Today"},      {-60, "KLReader_Yestoday"},    {-86400, "KLReader_Yestoday"},
-            {-86400 - 60, std::nullopt}, {5 * 86400, "KLReader_Today"},
+            {0, "KLReader_Today"},         {60, "KLReader_Today"},      {-60, "KLReader_Yestoday"},
+            {-86400, "KLReader_Yestoday"}, {-86400 - 60, std::nullopt}, {5 * 86400, "KLReader_Today"},
         };
         for (const Case& c : cases) {
             auto word = browser::ReaderDateText::timeSinceNow(platform::Date(zone.midnight + c.offset));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "browser/reader/gif/GifVideo.h"
@@ -118,6 +119,66 @@ int at(const VideoFrame& frame, int textureWidth, int x, int y) {
 }  // namespace
 
 class GifVideoTest : public KesuTest {};
+
+// Both kinds of byte source, over the same ten bytes: reads, a read past the end, seeks, the end test and
+// the mark; a GIF decodes the same from either.
+TEST_F(GifVideoTest, ByteSourcesOverDataAndFile) {
+    const std::string bytes = "0123456789";
+    const std::string path = home() + "/bytes";
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(out);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    browser::VideoSource* sources[] = {browser::VideoSourceCreate(platform::Data(bytes.data(), bytes.size())),
+                                       browser::VideoSourceCreateWithFile(path)};
+    ASSERT_TRUE(sources[1]);
+    EXPECT_FALSE(browser::VideoSourceCreateWithFile(home() + "/missing"));
+    for (browser::VideoSource* source : sources) {
+        SCOPED_TRACE(source->kind);
+        char buffer[16] = {};
+        EXPECT_EQ(browser::VideoSourceRead(source, buffer, 4), 4);
+        EXPECT_EQ(std::string(buffer, 4), "0123");
+        browser::VideoSourceBeginMark(source);
+        EXPECT_EQ(browser::VideoSourceRead(source, buffer, 4), 4);
+        EXPECT_EQ(source->countedBytes, 4);
+        EXPECT_FALSE(browser::VideoSourceAtEnd(source));
+        EXPECT_EQ(browser::VideoSourceRead(source, buffer, 16), 2);  // past the end: what there is
+        EXPECT_EQ(std::string(buffer, 2), "89");
+        EXPECT_EQ(source->position, 10);
+        EXPECT_TRUE(browser::VideoSourceAtEnd(source));
+        EXPECT_EQ(browser::VideoSourceRead(source, buffer, 4), 0);
+        browser::VideoSourceRewindToMark(source);
+        EXPECT_EQ(source->position, 4);
+        EXPECT_FALSE(browser::VideoSourceAtEnd(source));
+        EXPECT_EQ(browser::VideoSourceRead(source, buffer, 3), 3);
+        EXPECT_EQ(std::string(buffer, 3), "456");
+        browser::VideoSourceClearMark(source);
+        EXPECT_EQ(std::make_tuple(source->counting, source->mark, source->countedBytes),
+                  std::make_tuple(false, 0, 0));
+        browser::VideoSourceRelease(source);
+    }
+
+    const std::string picture = gif(2, 2, {F(0, 0, 2, 2, 1, 10), F(0, 0, 1, 1, 3, 10)});
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(out);
+        std::fwrite(picture.data(), 1, picture.size(), out);
+        std::fclose(out);
+    }
+    browser::VideoSource* file = browser::VideoSourceCreateWithFile(path);
+    auto fromFile = GifVideo::initWithSource(file, nullptr);
+    browser::VideoSourceRelease(file);
+    ASSERT_TRUE(fromFile);
+    fromFile->allocTex();
+    auto fromData = video(picture);
+    for (int i = 0; i < 2; ++i) {
+        auto a = next(*fromFile), b = next(*fromData);
+        ASSERT_TRUE(a.frame && b.frame);
+        EXPECT_EQ(*a.frame, *b.frame);
+    }
+}
 
 TEST_F(GifVideoTest, TextureSizesAndRefusals) {
     struct Case {
@@ -233,6 +294,16 @@ TEST_F(GifVideoTest, LoopingBrokenAndOversizedStreams) {
         shown.push_back(d.frame ? at(*d.frame, 128, 0, 0) * 10 + at(*d.frame, 128, 1, 1) : -1);
     }
     EXPECT_EQ(shown, (std::vector<int>{11, 30, -1, 11, 30, -1, 11}));
+    // The palette starts cleared again too: the second frame's local map (entries 240 to 255) is gone.
+    auto mapped =
+        video(gif(1, 1, {F(0, 0, 1, 1, 1, 10), F(0, 0, 1, 1, 1, 10, 1, NO_TRANSPARENT_COLOR, 16, 50)}), true);
+    ASSERT_TRUE(mapped);
+    std::vector<int> entry241;
+    for (int i = 0; i < 4; ++i) {
+        auto d = next(*mapped);
+        entry241.push_back(d.frame ? (*d.frame)[241 * 3] : -1);
+    }
+    EXPECT_EQ(entry241, (std::vector<int>{0, 51, -1, 0}));
 
     // Cut in the middle of the second frame: looping starts again with the first; otherwise it stops.
     const std::string cut = two.substr(0, two.size() - 6);
@@ -249,18 +320,20 @@ TEST_F(GifVideoTest, LoopingBrokenAndOversizedStreams) {
     EXPECT_TRUE(end.stop);
 
     // A frame wider than the largest texture is a corrupt stream, never allocated; one partly outside the
-    // screen is clipped.
+    // canvas (the texture) draws its part inside it, on its own rows.
     auto oversized = video(gif(100, 100, {F(0, 0, 2000, 1, 1, 10)}));
     ASSERT_TRUE(oversized);
     auto refused = next(*oversized);
     EXPECT_FALSE(refused.frame);
     EXPECT_TRUE(refused.stop);
-    auto clipped = video(gif(4, 4, {F(2, 2, 4, 4, 1, 10)}));
+    auto clipped = video(gif(4, 4, {F(126, 2, 4, 2, 1, 10)}));
     ASSERT_TRUE(clipped);
     auto d = next(*clipped);
     ASSERT_TRUE(d.frame);
-    EXPECT_EQ(at(*d.frame, 128, 3, 3), 1);
-    EXPECT_EQ(at(*d.frame, 128, 4, 3), 0);  // beyond the screen: nothing drawn
+    for (auto [x, y] : {std::pair{126, 2}, {127, 2}, {126, 3}, {127, 3}})
+        EXPECT_EQ(at(*d.frame, 128, x, y), 1);
+    // Columns 128 and 129 are outside: nothing wraps onto the next row.
+    for (auto [x, y] : {std::pair{0, 3}, {1, 3}, {0, 4}, {1, 4}}) EXPECT_EQ(at(*d.frame, 128, x, y), 0);
 }
 
 TEST_F(GifVideoTest, PlaybackClockCacheAndStopWhileDecoding) {
@@ -288,11 +361,17 @@ TEST_F(GifVideoTest, PlaybackClockCacheAndStopWhileDecoding) {
     EXPECT_TRUE(v->getFrame());
     EXPECT_DOUBLE_EQ(v->fpsTime(), 0.5);
 
-    // Stop and release while the thread runs: the thread lets go once it sees the stop.
+    // Stop and release while the thread runs: the thread lets go once it sees the stop. A frame that was
+    // due is not shown afterwards: stopping emptied the cache that held it.
+    advance(0.5);
+    ASSERT_TRUE(runUntil([&] { return v->frameDue(); }, 5));
     std::weak_ptr<GifVideo> weak = v;
     v->stop();
     EXPECT_FALSE(v->playing());
     EXPECT_EQ(v->cacheCount(), 0);
+    EXPECT_FALSE(v->getFrame());
+    EXPECT_FALSE(v->frameDue());
+    EXPECT_DOUBLE_EQ(v->fpsTime(), 0.5);
     v.reset();
     ASSERT_TRUE(runUntil([&] { return weak.expired(); }, 5));
 }

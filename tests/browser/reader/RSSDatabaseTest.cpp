@@ -1,6 +1,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -64,6 +65,13 @@ std::int64_t scalar(const std::string& path, const std::string& sql) {
     return value;
 }
 
+void execute(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+}
+
 }  // namespace
 
 class RSSDatabaseTest : public ReaderFixture {
@@ -121,18 +129,37 @@ TEST_F(RSSDatabaseTest, StoresAnswersOnceAndAnswersThePageQueries) {
     EXPECT_EQ(rows[0]->pubDate->timeIntervalSince1970(), 1700000000);
 }
 
+// A write that ends in a rollback (as a full disk or an I/O error does) costs only its own article.
+TEST_F(RSSDatabaseTest, AnArticleThatCannotBeStoredLosesNoOtherArticleOfTheAnswer) {
+    auto db = RSSDatabase::sharedInstance();
+    execute(RSSDatabase::getRssDBFile(),
+            "CREATE TRIGGER refuse BEFORE INSERT ON tb_RssArticle WHEN NEW.contentid = 98 "
+            "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
+    db->serializeRssArticles(answer("c1", 100, 5));
+    db->waitUntilIdle();
+    EXPECT_EQ(ids(query(db, "c1", 20, 0, 0)), (std::vector<std::int64_t>{100, 99, 97, 96}));
+}
+
 TEST_F(RSSDatabaseTest, ReadFlagsSurviveReopeningAndClearing) {
     auto db = RSSDatabase::sharedInstance();
     db->serializeRssArticles(answer("c1", 100, 3));
+    db->serializeRssArticles(answer("c1", 0, 1));  // a stored article whose id is 0
     auto read = std::make_shared<ModelRSSArticle>();
     read->channel = "c1";
-    read->contentid = 99;
+    read->contentid = 100;
     read->read = true;
     db->saveArticleReadStatus(read);
+    // Marked unread again: the row follows, the map keeps the id it had.
+    auto unread = std::make_shared<ModelRSSArticle>(*read);
+    unread->read = false;
+    db->saveArticleReadStatus(unread);
+    read->contentid = 99;
+    db->saveArticleReadStatus(read);
+    // An id of 0 goes into the map but never touches a row.
     auto zero = std::make_shared<ModelRSSArticle>(*read);
     zero->contentid = 0;
     db->saveArticleReadStatus(zero);
-    EXPECT_EQ(db->readStatusDict().at("c1"), (std::vector<std::int64_t>{99, 0}));
+    EXPECT_EQ(db->readStatusDict().at("c1"), (std::vector<std::int64_t>{100, 99, 0}));
     // Display items store their flag through the record; microblog posts never do.
     auto item = browser::Article::initWithRSSArticle(*read);
     item->contentid = 98;
@@ -141,10 +168,14 @@ TEST_F(RSSDatabaseTest, ReadFlagsSurviveReopeningAndClearing) {
     post->articleType = 1;
     post->contentid = 97;
     post->serializeReadStatus();
-    EXPECT_EQ(db->readStatusDict().at("c1"), (std::vector<std::int64_t>{99, 0, 98}));
+    EXPECT_EQ(db->readStatusDict().at("c1"), (std::vector<std::int64_t>{100, 99, 0, 98}));
     db->waitUntilIdle();
     EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(), "SELECT readStauts FROM tb_RssArticle WHERE contentid=99"),
               1);
+    EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(), "SELECT readStauts FROM tb_RssArticle WHERE contentid=100"),
+              0);
+    EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(), "SELECT readStauts FROM tb_RssArticle WHERE contentid=0"),
+              0);
     EXPECT_EQ(scalar(RSSDatabase::getRssDBFile(), "SELECT count(*) FROM tb_RssArticle WHERE readStauts=1"),
               2);
 
@@ -155,14 +186,52 @@ TEST_F(RSSDatabaseTest, ReadFlagsSurviveReopeningAndClearing) {
     std::sort(reloaded.begin(), reloaded.end());
     EXPECT_EQ(reloaded, (std::vector<std::int64_t>{98, 99}));
     const auto rows = query(reopened, "c1", 20, 0, 0);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_FALSE(rows[0]->read);
     EXPECT_TRUE(rows[1]->read);
     EXPECT_TRUE(rows[2]->read);
+    EXPECT_FALSE(rows[3]->read);
 
     reopened->cleanArticles();
     EXPECT_TRUE(query(reopened, "c1", 20, 0, 0).empty());
     EXPECT_EQ(reopened->readStatusDict().at("c1").size(), 2u);
+}
+
+// Clearing drops the work queued behind a running query: a query that had not started never answers.
+TEST_F(RSSDatabaseTest, ClearingDropsTheQueriesNotYetStarted) {
+    struct Holding : QueryRecorder {
+        std::condition_variable changed;
+        bool entered = false, released = false;
+        void RSSDatabaseDidQueryData(RSSDatabase& db,
+                                     const std::vector<std::shared_ptr<ModelRSSArticle>>& list) override {
+            QueryRecorder::RSSDatabaseDidQueryData(db, list);
+            std::unique_lock lock(mutex);
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        }
+    };
+    auto db = RSSDatabase::sharedInstance();
+    db->serializeRssArticles(answer("c1", 10, 3));
+    auto holding = std::make_shared<Holding>();
+    auto late = std::make_shared<QueryRecorder>();
+    db->getArticles("c1", 20, 0, 0, holding);
+    {
+        std::unique_lock lock(holding->mutex);
+        holding->changed.wait(lock, [&] { return holding->entered; });
+    }
+    db->getArticles("c1", 20, 0, 0, late);
+    db->cleanArticles();
+    {
+        std::lock_guard lock(holding->mutex);
+        holding->released = true;
+        holding->changed.notify_all();
+    }
+    db->waitUntilIdle();
+    EXPECT_EQ(holding->rows->size(), 3u);
+    std::lock_guard lock(late->mutex);
+    EXPECT_FALSE(late->rows);
+    EXPECT_TRUE(query(db, "c1", 20, 0, 0).empty());
 }
 
 TEST_F(RSSDatabaseTest, DamagedFileGivesEmptyAnswersAndALogLine) {
