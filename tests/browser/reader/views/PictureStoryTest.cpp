@@ -169,9 +169,23 @@ TEST_F(PictureStoryTest, DoubleTapReturnsAndZoomOverlayClosesBeforeTheStory) {
     int returns = 0;
     auto token = platform::NotificationCenter::defaultCenter()->addObserver(
         KSReturnThumbnailViewNotification, story.get(), [&](const platform::Notification&) { ++returns; });
-    story->handleTap2Gesture();
+    // A double tap on the pane, as a person makes it: the return is posted and the strip stays.
+    const platform::Point onPane{500, 300};
+    for (int i = 0; i < 2; ++i) {
+        window->injectTouch(1, platform::TouchPhase::Began, onPane);
+        window->injectTouch(1, platform::TouchPhase::Ended, onPane);
+        EXPECT_FALSE(story->navigationControl()->isHidden()) << "after tap " << i + 1;
+    }
+    advance(1);
     EXPECT_EQ(returns, 1);
     EXPECT_FALSE(story->navigationControl()->isHidden());
+    // A single tap toggles the strip once the double tap can no longer come.
+    window->injectTouch(1, platform::TouchPhase::Began, onPane);
+    window->injectTouch(1, platform::TouchPhase::Ended, onPane);
+    EXPECT_FALSE(story->navigationControl()->isHidden());
+    advance(1);
+    EXPECT_TRUE(story->navigationControl()->isHidden());
+    EXPECT_EQ(returns, 1);
     // The pane's single tap (the strip toggle) waits until the story's double tap has failed.
     bool waits = false;
     for (const auto& recognizer : story->navigationImageView()->gestureRecognizers())
