@@ -12,7 +12,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WallClock.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -254,6 +256,51 @@ TEST_F(PictureStoryTest, TheScreenFollowsTheRotationLockAndBackClosesIt) {
     lock->setAllowsRotating(true);
     lock->setFixedOrientation(3);
     EXPECT_EQ(UIImagesWallViewController::create()->supportedInterfaceOrientations(), 30u);
+
+    // Found in another orientation than the locked one on becoming active (the device's, else the status
+    // bar's) or on entering the foreground (the device's only), the screen may turn once, and the
+    // orientation it turned to becomes the lock.
+    lock->setAllowsRotating(false);
+    auto device = platform::Device::currentDevice();
+    auto app = platform::Application::sharedApplication();
+    struct Turn {
+        const char* name;
+        const char* notification;
+        platform::DeviceOrientation device;
+        platform::InterfaceOrientation statusBar;
+        bool turns;
+    };
+    using D = platform::DeviceOrientation;
+    using I = platform::InterfaceOrientation;
+    const Turn turns[] = {
+        {"active, device away", platform::ApplicationDidBecomeActiveNotification, D::LandscapeLeft, I::Portrait,
+         true},
+        {"active, device as locked", platform::ApplicationDidBecomeActiveNotification, D::Portrait,
+         I::LandscapeRight, false},
+        {"active, no device orientation: the status bar's", platform::ApplicationDidBecomeActiveNotification,
+         D::Unknown, I::Portrait, false},
+        {"active, no device orientation, status bar away", platform::ApplicationDidBecomeActiveNotification,
+         D::Unknown, I::LandscapeRight, true},
+        {"foreground, no device orientation", platform::ApplicationWillEnterForegroundNotification, D::Unknown,
+         I::Portrait, true},
+    };
+    for (const Turn& c : turns) {
+        SCOPED_TRACE(c.name);
+        lock->setFixedOrientation(1);
+        device->setOrientation(c.device);
+        app->setStatusBarOrientation(c.statusBar);
+        auto screen = UIImagesWallViewController::create();
+        platform::NotificationCenter::defaultCenter()->postNotificationName(c.notification);
+        EXPECT_EQ(screen->supportedInterfaceOrientations(), c.turns ? 30u : 2u);
+        EXPECT_EQ(screen->shouldAutorotateToInterfaceOrientation(I::LandscapeLeft), c.turns);
+        EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(I::Portrait));
+        device->setOrientation(D::LandscapeLeft);
+        screen->didRotateFromInterfaceOrientation(I::Portrait);
+        EXPECT_EQ(lock->fixedOrientation(), c.turns ? 3 : 1);
+        EXPECT_EQ(screen->supportedInterfaceOrientations(), c.turns ? 8u : 2u) << "turns only once";
+    }
+    device->setOrientation(D::Portrait);
+    app->setStatusBarOrientation(I::Portrait);
 
     // Opened from a page not in full screen: the story turns full screen on, back turns it off again.
     platform::UserDefaults::standardUserDefaults()->setBool(true, kAgreementAlertShown);
