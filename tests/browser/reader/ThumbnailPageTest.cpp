@@ -103,8 +103,8 @@ TEST_F(ThumbnailPageTest, CellsAndLinesFollowTheLayoutForTheOrientation) {
     EXPECT_TRUE(page->isLandscape());
     EXPECT_EQ(page->lineViews()[0]->frame(), Rect(426, 8, 15, 725));
     EXPECT_EQ(page->cellViews()[2]->frame(), Rect(512, 374, 512, 374));
-    // Scaled to a page of another size, truncated toward zero.
-    page->setFrame({0, 0, 1000, 700});
+    // Scaled to a page of another size, truncated toward zero (500.49 and 350.49 here).
+    page->setFrame({0, 0, 1001, 701});
     page->layoutSubviews();
     EXPECT_EQ(page->cellViews()[1]->frame(), Rect(500, 0, 500, 350));
 
@@ -164,12 +164,12 @@ TEST_F(ThumbnailPageTest, ArticleCellTitleSourceAndDateLine) {
         EXPECT_NEAR(cell->dateLabel()->frame().size.width, dateWidth, 1e-9);
     }
 
-    // Half the layout's size: every rectangle halves.
+    // Half the layout's width and 0.4 of its height: x and widths halve, y and heights take 0.4, truncated.
     auto item = article(6, 0, {0, 0, 600, 500}, {0, 0, 600, 500});
-    auto cell = browser::RSSThumbnailPageCell::create({0, 0, 300, 250}, item);
+    auto cell = browser::RSSThumbnailPageCell::create({0, 0, 300, 200}, item);
     cell->layoutSubviews();
-    EXPECT_EQ(cell->getImageFrame(), Rect(8, 50, 284, 125));
-    EXPECT_EQ(cell->getTitleFrame(), Rect(8, 8, 284, 20));
+    EXPECT_EQ(cell->getImageFrame(), Rect(8, 40, 284, 100));
+    EXPECT_EQ(cell->getTitleFrame(), Rect(8, 6, 284, 12));
 
     // Another article given to the cell: its texts as they stand, the date as a bare day.
     auto other = article(7, 0, {0, 0, 600, 500}, {0, 0, 600, 500});
