@@ -18,8 +18,10 @@
 #include "browser/reader/views/UrlImageView.h"
 #include "browser/reader/views/WeiboThumbnailPageCell.h"
 #include "browser/reader/views/WeiboThumbnailTitleView.h"
+#include "browser/shell/utilities/GlobalDictionary.h"
 #include "browser/microblog/WeiboModels.h"
 #include "platform/foundation/WallClock.h"
+#include "platform/ui/Color.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -103,6 +105,10 @@ TEST_F(ThumbnailPageTest, CellsAndLinesFollowTheLayoutForTheOrientation) {
     EXPECT_TRUE(page->isLandscape());
     EXPECT_EQ(page->lineViews()[0]->frame(), Rect(426, 8, 15, 725));
     EXPECT_EQ(page->cellViews()[2]->frame(), Rect(512, 374, 512, 374));
+    // The article cell takes the page's orientation, not its own taller-than-wide shape.
+    auto feed = std::dynamic_pointer_cast<browser::RSSThumbnailPageCell>(page->cellViews()[0]);
+    feed->layoutSubviews();
+    EXPECT_TRUE(feed->isLandscape());
     // Scaled to a page of another size, truncated toward zero (500.49 and 350.49 here).
     page->setFrame({0, 0, 1001, 701});
     page->layoutSubviews();
@@ -185,6 +191,36 @@ TEST_F(ThumbnailPageTest, ArticleCellTitleSourceAndDateLine) {
     for (const auto& label : {cell->titleLabel(), cell->sourceLabel(), cell->dateLabel()})
         EXPECT_EQ(label->text(), "");
     EXPECT_EQ(cell->contentLabel()->text(), "");
+}
+
+// The labels' colours come from the reader's colour keys, the "Read" ones for an article already read.
+TEST_F(ThumbnailPageTest, ArticleCellColoursFollowTheReadFlag) {
+    using browser::GlobalDictionary;
+    const char* const keys[] = {"GlobalDictionaryKeyRSSReaderCellTitleFontColor",
+                                "GlobalDictionaryKeyRSSReaderCellDateFontColor",
+                                "GlobalDictionaryKeyRSSReaderCellTextFontColor"};
+    for (int i = 0; i < 3; ++i) {
+        GlobalDictionary::setObject(std::make_shared<platform::Color>(0.1 * (i + 1), 0, 0), keys[i]);
+        GlobalDictionary::setObject(std::make_shared<platform::Color>(0, 0.1 * (i + 1), 0),
+                                    std::string(keys[i]) + "Read");
+    }
+    for (bool read : {false, true}) {
+        SCOPED_TRACE(read ? "read" : "unread");
+        auto item = article(5, 0, {0, 0, 600, 500}, {0, 0, 600, 500});
+        item->read = read;
+        auto cell = browser::RSSThumbnailPageCell::create({0, 0, 600, 500}, item);
+        auto colour = [read](int i) {
+            return read ? platform::Color(0, 0.1 * (i + 1), 0) : platform::Color(0.1 * (i + 1), 0, 0);
+        };
+        EXPECT_EQ(cell->titleLabel()->textColor(), colour(0));
+        EXPECT_EQ(cell->sourceLabel()->textColor(), colour(1));
+        EXPECT_EQ(cell->dateLabel()->textColor(), colour(1));
+        EXPECT_EQ(cell->contentLabel()->textColor(), colour(2));
+        // Marking the article read later leaves the cell's colours as they were.
+        item->read = !read;
+        cell->layoutSubviews();
+        EXPECT_EQ(cell->titleLabel()->textColor(), colour(0));
+    }
 }
 
 TEST_F(ThumbnailPageTest, TeaserCutAndPictureCrop) {
