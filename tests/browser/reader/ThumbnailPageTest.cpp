@@ -22,6 +22,7 @@
 #include "browser/microblog/WeiboModels.h"
 #include "platform/foundation/WallClock.h"
 #include "platform/ui/Color.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -241,6 +242,20 @@ TEST_F(ThumbnailPageTest, TeaserCutAndPictureCrop) {
     label->setText(shorter);
     EXPECT_EQ(label->displayText(), shorter);
     EXPECT_EQ(browser::TextLayoutLabel::create()->characterSpacing(), 2);
+    // Drawn into a context left with another text matrix: the identity one, the cut text on the top line.
+    platform::GraphicsContext::beginImageContext({100, 60}, false, 1);
+    platform::GraphicsContext* ctx = platform::GraphicsContext::current();
+    ctx->setTextMatrix(platform::AffineTransform::scale(2, 2));
+    label->setText(full);
+    label->drawTextInRect({0, 0, 1, 1});
+    EXPECT_TRUE(ctx->textMatrix().isIdentity());
+    auto drawn = platform::GraphicsContext::imageFromCurrentImageContext();
+    platform::GraphicsContext::endImageContext();
+    const int lineHeight = static_cast<int>(label->font().lineHeight());
+    bool inkOnTopLine = false;
+    for (int y = 0; y < lineHeight && !inkOnTopLine; ++y)
+        for (int x = 0; x < 100 && !inkOnTopLine; ++x) inkOnTopLine = drawn->pixelAt(x, y).alpha() > 0.5;
+    EXPECT_TRUE(inkOnTopLine);
 
     using Cell = browser::RSSThumbnailPagePictureCell;
     EXPECT_NEAR(Cell::ratio(0.1, {0, 0, 200, 200}, {1000, 2000}), 0.15, 1e-12);
