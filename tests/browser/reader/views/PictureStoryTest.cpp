@@ -14,6 +14,8 @@
 #include "platform/foundation/WallClock.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -54,6 +56,15 @@ std::string shownMessage() {
     std::string out;
     for (auto& t : texts) out += t;
     return out;
+}
+
+// The mark shown beside the message, if any.
+std::shared_ptr<platform::Image> shownMark() {
+    auto entry = UIWindowMessage::currentEntry();
+    if (!entry || !entry->messageView) return nullptr;
+    for (const auto& sub : entry->messageView->subviews())
+        if (auto image = std::dynamic_pointer_cast<platform::ImageView>(sub)) return image->image();
+    return nullptr;
 }
 
 }  // namespace
@@ -229,15 +240,20 @@ TEST_F(PictureStoryTest, SavingTheShownPictureReportsSuccessOrFailure) {
     struct Case {
         platform::ALAuthorizationStatus access;
         std::string message;
+        const char* mark;
     };
-    for (const Case& c : {Case{platform::ALAuthorizationStatusAuthorized, "截图已保存到相册"},
-                          Case{platform::ALAuthorizationStatusDenied, "图片保存失败"}}) {
+    for (const Case& c :
+         {Case{platform::ALAuthorizationStatusAuthorized, "截图已保存到相册", "right.png"},
+          Case{platform::ALAuthorizationStatusDenied, "图片保存失败", "wrong.png"}}) {
         platform::PhotoAlbum::setAuthorizationStatus(c.access);
         platform::NotificationCenter::defaultCenter()->postNotificationName(
             KSRSSImageStoryDownloadImageNotification);
         ASSERT_TRUE(runUntil([&] { return UIWindowMessage::currentEntry() != nullptr; }));
         advance(0.5);
         EXPECT_NE(shownMessage().find(c.message), std::string::npos) << shownMessage();
+        auto mark = platform::Image::imageNamed(std::string("ReaderLibraryResources.bundle/Images/") + c.mark);
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(shownMark(), mark);
         clearMessages();
     }
 }
