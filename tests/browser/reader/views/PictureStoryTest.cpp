@@ -248,7 +248,11 @@ TEST_F(PictureStoryTest, SavingTheShownPictureReportsSuccessOrFailure) {
         platform::PhotoAlbum::setAuthorizationStatus(c.access);
         platform::NotificationCenter::defaultCenter()->postNotificationName(
             KSRSSImageStoryDownloadImageNotification);
+        // While the album writes, the "downloading" panel covers the story below its top 65 points.
+        EXPECT_EQ(story->subviews().back()->frame(), (Rect{0, 65, 1024, 768 - 65}));
+        EXPECT_FALSE(story->isUserInteractionEnabled());
         ASSERT_TRUE(runUntil([&] { return UIWindowMessage::currentEntry() != nullptr; }));
+        EXPECT_TRUE(story->isUserInteractionEnabled());
         advance(0.5);
         EXPECT_NE(shownMessage().find(c.message), std::string::npos) << shownMessage();
         auto mark = platform::Image::imageNamed(std::string("ReaderLibraryResources.bundle/Images/") + c.mark);
