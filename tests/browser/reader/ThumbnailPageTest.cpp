@@ -242,6 +242,7 @@ TEST_F(ThumbnailPageTest, TeaserCutAndPictureCrop) {
     label->setText(shorter);
     EXPECT_EQ(label->displayText(), shorter);
     EXPECT_EQ(browser::TextLayoutLabel::create()->characterSpacing(), 2);
+    EXPECT_EQ(browser::TextLayoutLabel::create()->linesSpacing(), 5);
     // Drawn into a context left with another text matrix: the identity one, the cut text on the top line.
     platform::GraphicsContext::beginImageContext({100, 60}, false, 1);
     platform::GraphicsContext* ctx = platform::GraphicsContext::current();
