@@ -62,6 +62,7 @@ void TextLayoutLabel::drawTextInRect(const platform::Rect&) {
     const platform::Rect box = bounds();
     auto frame = platform::Framesetter::create(platform::AttributedString(shown, attributes))
                      ->createFrame({0, 0}, {0, 0, box.size.width, box.size.height});
+    ctx->setTextMatrix(platform::AffineTransform::identity());
     ctx->saveGState();
     ctx->translate(0, box.size.height);
     ctx->scaleBy(1, -1);

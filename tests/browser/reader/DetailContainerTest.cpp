@@ -161,6 +161,8 @@ TEST_F(DetailContainerTest, DetailViewByKindAndStyle) {
     EXPECT_EQ(storyView->article(), story);
     EXPECT_EQ(navigation->superview().get(), storyView.get());
     EXPECT_TRUE(navigation->bottomToolBar()->isHidden());  // the reader's own tool bar serves
+    // A picture-story article lets the pane's drags past the ends move to the next or previous article.
+    EXPECT_TRUE(navigation->navigationImageView()->isPictureStory());
 
     auto postView = ReaderDetailContainerTransitionView::create({}, weibo);
     auto* postDetail = dynamic_cast<microblog::WeiboDetailView*>(postView->detailView().get());

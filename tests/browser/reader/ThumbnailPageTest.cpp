@@ -18,8 +18,11 @@
 #include "browser/reader/views/UrlImageView.h"
 #include "browser/reader/views/WeiboThumbnailPageCell.h"
 #include "browser/reader/views/WeiboThumbnailTitleView.h"
+#include "browser/shell/utilities/GlobalDictionary.h"
 #include "browser/microblog/WeiboModels.h"
 #include "platform/foundation/WallClock.h"
+#include "platform/ui/Color.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -103,8 +106,12 @@ TEST_F(ThumbnailPageTest, CellsAndLinesFollowTheLayoutForTheOrientation) {
     EXPECT_TRUE(page->isLandscape());
     EXPECT_EQ(page->lineViews()[0]->frame(), Rect(426, 8, 15, 725));
     EXPECT_EQ(page->cellViews()[2]->frame(), Rect(512, 374, 512, 374));
-    // Scaled to a page of another size, truncated toward zero.
-    page->setFrame({0, 0, 1000, 700});
+    // The article cell takes the page's orientation, not its own taller-than-wide shape.
+    auto feed = std::dynamic_pointer_cast<browser::RSSThumbnailPageCell>(page->cellViews()[0]);
+    feed->layoutSubviews();
+    EXPECT_TRUE(feed->isLandscape());
+    // Scaled to a page of another size, truncated toward zero (500.49 and 350.49 here).
+    page->setFrame({0, 0, 1001, 701});
     page->layoutSubviews();
     EXPECT_EQ(page->cellViews()[1]->frame(), Rect(500, 0, 500, 350));
 
@@ -164,12 +171,12 @@ TEST_F(ThumbnailPageTest, ArticleCellTitleSourceAndDateLine) {
         EXPECT_NEAR(cell->dateLabel()->frame().size.width, dateWidth, 1e-9);
     }
 
-    // Half the layout's size: every rectangle halves.
+    // Half the layout's width and 0.4 of its height: x and widths halve, y and heights take 0.4, truncated.
     auto item = article(6, 0, {0, 0, 600, 500}, {0, 0, 600, 500});
-    auto cell = browser::RSSThumbnailPageCell::create({0, 0, 300, 250}, item);
+    auto cell = browser::RSSThumbnailPageCell::create({0, 0, 300, 200}, item);
     cell->layoutSubviews();
-    EXPECT_EQ(cell->getImageFrame(), Rect(8, 50, 284, 125));
-    EXPECT_EQ(cell->getTitleFrame(), Rect(8, 8, 284, 20));
+    EXPECT_EQ(cell->getImageFrame(), Rect(8, 40, 284, 100));
+    EXPECT_EQ(cell->getTitleFrame(), Rect(8, 6, 284, 12));
 
     // Another article given to the cell: its texts as they stand, the date as a bare day.
     auto other = article(7, 0, {0, 0, 600, 500}, {0, 0, 600, 500});
@@ -185,6 +192,36 @@ TEST_F(ThumbnailPageTest, ArticleCellTitleSourceAndDateLine) {
     for (const auto& label : {cell->titleLabel(), cell->sourceLabel(), cell->dateLabel()})
         EXPECT_EQ(label->text(), "");
     EXPECT_EQ(cell->contentLabel()->text(), "");
+}
+
+// The labels' colours come from the reader's colour keys, the "Read" ones for an article already read.
+TEST_F(ThumbnailPageTest, ArticleCellColoursFollowTheReadFlag) {
+    using browser::GlobalDictionary;
+    const char* const keys[] = {"GlobalDictionaryKeyRSSReaderCellTitleFontColor",
+                                "GlobalDictionaryKeyRSSReaderCellDateFontColor",
+                                "GlobalDictionaryKeyRSSReaderCellTextFontColor"};
+    for (int i = 0; i < 3; ++i) {
+        GlobalDictionary::setObject(std::make_shared<platform::Color>(0.1 * (i + 1), 0, 0), keys[i]);
+        GlobalDictionary::setObject(std::make_shared<platform::Color>(0, 0.1 * (i + 1), 0),
+                                    std::string(keys[i]) + "Read");
+    }
+    for (bool read : {false, true}) {
+        SCOPED_TRACE(read ? "read" : "unread");
+        auto item = article(5, 0, {0, 0, 600, 500}, {0, 0, 600, 500});
+        item->read = read;
+        auto cell = browser::RSSThumbnailPageCell::create({0, 0, 600, 500}, item);
+        auto colour = [read](int i) {
+            return read ? platform::Color(0, 0.1 * (i + 1), 0) : platform::Color(0.1 * (i + 1), 0, 0);
+        };
+        EXPECT_EQ(cell->titleLabel()->textColor(), colour(0));
+        EXPECT_EQ(cell->sourceLabel()->textColor(), colour(1));
+        EXPECT_EQ(cell->dateLabel()->textColor(), colour(1));
+        EXPECT_EQ(cell->contentLabel()->textColor(), colour(2));
+        // Marking the article read later leaves the cell's colours as they were.
+        item->read = !read;
+        cell->layoutSubviews();
+        EXPECT_EQ(cell->titleLabel()->textColor(), colour(0));
+    }
 }
 
 TEST_F(ThumbnailPageTest, TeaserCutAndPictureCrop) {
@@ -205,6 +242,21 @@ TEST_F(ThumbnailPageTest, TeaserCutAndPictureCrop) {
     label->setText(shorter);
     EXPECT_EQ(label->displayText(), shorter);
     EXPECT_EQ(browser::TextLayoutLabel::create()->characterSpacing(), 2);
+    EXPECT_EQ(browser::TextLayoutLabel::create()->linesSpacing(), 5);
+    // Drawn into a context left with another text matrix: the identity one, the cut text on the top line.
+    platform::GraphicsContext::beginImageContext({100, 60}, false, 1);
+    platform::GraphicsContext* ctx = platform::GraphicsContext::current();
+    ctx->setTextMatrix(platform::AffineTransform::scale(2, 2));
+    label->setText(full);
+    label->drawTextInRect({0, 0, 1, 1});
+    EXPECT_TRUE(ctx->textMatrix().isIdentity());
+    auto drawn = platform::GraphicsContext::imageFromCurrentImageContext();
+    platform::GraphicsContext::endImageContext();
+    const int lineHeight = static_cast<int>(label->font().lineHeight());
+    bool inkOnTopLine = false;
+    for (int y = 0; y < lineHeight && !inkOnTopLine; ++y)
+        for (int x = 0; x < 100 && !inkOnTopLine; ++x) inkOnTopLine = drawn->pixelAt(x, y).alpha() > 0.5;
+    EXPECT_TRUE(inkOnTopLine);
 
     using Cell = browser::RSSThumbnailPagePictureCell;
     EXPECT_NEAR(Cell::ratio(0.1, {0, 0, 200, 200}, {1000, 2000}), 0.15, 1e-12);

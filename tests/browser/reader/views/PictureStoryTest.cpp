@@ -12,7 +12,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WallClock.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Window.h"
@@ -52,6 +56,15 @@ std::string shownMessage() {
     std::string out;
     for (auto& t : texts) out += t;
     return out;
+}
+
+// The mark shown beside the message, if any.
+std::shared_ptr<platform::Image> shownMark() {
+    auto entry = UIWindowMessage::currentEntry();
+    if (!entry || !entry->messageView) return nullptr;
+    for (const auto& sub : entry->messageView->subviews())
+        if (auto image = std::dynamic_pointer_cast<platform::ImageView>(sub)) return image->image();
+    return nullptr;
 }
 
 }  // namespace
@@ -169,9 +182,23 @@ TEST_F(PictureStoryTest, DoubleTapReturnsAndZoomOverlayClosesBeforeTheStory) {
     int returns = 0;
     auto token = platform::NotificationCenter::defaultCenter()->addObserver(
         KSReturnThumbnailViewNotification, story.get(), [&](const platform::Notification&) { ++returns; });
-    story->handleTap2Gesture();
+    // A double tap on the pane, as a person makes it: the return is posted and the strip stays.
+    const platform::Point onPane{500, 300};
+    for (int i = 0; i < 2; ++i) {
+        window->injectTouch(1, platform::TouchPhase::Began, onPane);
+        window->injectTouch(1, platform::TouchPhase::Ended, onPane);
+        EXPECT_FALSE(story->navigationControl()->isHidden()) << "after tap " << i + 1;
+    }
+    advance(1);
     EXPECT_EQ(returns, 1);
     EXPECT_FALSE(story->navigationControl()->isHidden());
+    // A single tap toggles the strip once the double tap can no longer come.
+    window->injectTouch(1, platform::TouchPhase::Began, onPane);
+    window->injectTouch(1, platform::TouchPhase::Ended, onPane);
+    EXPECT_FALSE(story->navigationControl()->isHidden());
+    advance(1);
+    EXPECT_TRUE(story->navigationControl()->isHidden());
+    EXPECT_EQ(returns, 1);
     // The pane's single tap (the strip toggle) waits until the story's double tap has failed.
     bool waits = false;
     for (const auto& recognizer : story->navigationImageView()->gestureRecognizers())
@@ -213,15 +240,24 @@ TEST_F(PictureStoryTest, SavingTheShownPictureReportsSuccessOrFailure) {
     struct Case {
         platform::ALAuthorizationStatus access;
         std::string message;
+        const char* mark;
     };
-    for (const Case& c : {Case{platform::ALAuthorizationStatusAuthorized, "截图已保存到相册"},
-                          Case{platform::ALAuthorizationStatusDenied, "图片保存失败"}}) {
+    for (const Case& c :
+         {Case{platform::ALAuthorizationStatusAuthorized, "截图已保存到相册", "right.png"},
+          Case{platform::ALAuthorizationStatusDenied, "图片保存失败", "wrong.png"}}) {
         platform::PhotoAlbum::setAuthorizationStatus(c.access);
         platform::NotificationCenter::defaultCenter()->postNotificationName(
             KSRSSImageStoryDownloadImageNotification);
+        // While the album writes, the "downloading" panel covers the story below its top 65 points.
+        EXPECT_EQ(story->subviews().back()->frame(), (Rect{0, 65, 1024, 768 - 65}));
+        EXPECT_FALSE(story->isUserInteractionEnabled());
         ASSERT_TRUE(runUntil([&] { return UIWindowMessage::currentEntry() != nullptr; }));
+        EXPECT_TRUE(story->isUserInteractionEnabled());
         advance(0.5);
         EXPECT_NE(shownMessage().find(c.message), std::string::npos) << shownMessage();
+        auto mark = platform::Image::imageNamed(std::string("ReaderLibraryResources.bundle/Images/") + c.mark);
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(shownMark(), mark);
         clearMessages();
     }
 }
@@ -240,6 +276,51 @@ TEST_F(PictureStoryTest, TheScreenFollowsTheRotationLockAndBackClosesIt) {
     lock->setAllowsRotating(true);
     lock->setFixedOrientation(3);
     EXPECT_EQ(UIImagesWallViewController::create()->supportedInterfaceOrientations(), 30u);
+
+    // Found in another orientation than the locked one on becoming active (the device's, else the status
+    // bar's) or on entering the foreground (the device's only), the screen may turn once, and the
+    // orientation it turned to becomes the lock.
+    lock->setAllowsRotating(false);
+    auto device = platform::Device::currentDevice();
+    auto app = platform::Application::sharedApplication();
+    struct Turn {
+        const char* name;
+        const char* notification;
+        platform::DeviceOrientation device;
+        platform::InterfaceOrientation statusBar;
+        bool turns;
+    };
+    using D = platform::DeviceOrientation;
+    using I = platform::InterfaceOrientation;
+    const Turn turns[] = {
+        {"active, device away", platform::ApplicationDidBecomeActiveNotification, D::LandscapeLeft, I::Portrait,
+         true},
+        {"active, device as locked", platform::ApplicationDidBecomeActiveNotification, D::Portrait,
+         I::LandscapeRight, false},
+        {"active, no device orientation: the status bar's", platform::ApplicationDidBecomeActiveNotification,
+         D::Unknown, I::Portrait, false},
+        {"active, no device orientation, status bar away", platform::ApplicationDidBecomeActiveNotification,
+         D::Unknown, I::LandscapeRight, true},
+        {"foreground, no device orientation", platform::ApplicationWillEnterForegroundNotification, D::Unknown,
+         I::Portrait, true},
+    };
+    for (const Turn& c : turns) {
+        SCOPED_TRACE(c.name);
+        lock->setFixedOrientation(1);
+        device->setOrientation(c.device);
+        app->setStatusBarOrientation(c.statusBar);
+        auto screen = UIImagesWallViewController::create();
+        platform::NotificationCenter::defaultCenter()->postNotificationName(c.notification);
+        EXPECT_EQ(screen->supportedInterfaceOrientations(), c.turns ? 30u : 2u);
+        EXPECT_EQ(screen->shouldAutorotateToInterfaceOrientation(I::LandscapeLeft), c.turns);
+        EXPECT_TRUE(screen->shouldAutorotateToInterfaceOrientation(I::Portrait));
+        device->setOrientation(D::LandscapeLeft);
+        screen->didRotateFromInterfaceOrientation(I::Portrait);
+        EXPECT_EQ(lock->fixedOrientation(), c.turns ? 3 : 1);
+        EXPECT_EQ(screen->supportedInterfaceOrientations(), c.turns ? 8u : 2u) << "turns only once";
+    }
+    device->setOrientation(D::Portrait);
+    app->setStatusBarOrientation(I::Portrait);
 
     // Opened from a page not in full screen: the story turns full screen on, back turns it off again.
     platform::UserDefaults::standardUserDefaults()->setBool(true, kAgreementAlertShown);
