@@ -149,6 +149,15 @@ TEST(ArticleParserTest, PicturesAreFittedIntoTheirBound) {
     }
 }
 
+TEST(ArticleParserTest, FittingLogsOffsetAddressBoundAndSize) {
+    platform::log::setLevel(platform::log::Level::Debug);
+    platform::log::Capture capture;
+    RSSCTImage::initWithRSSImage(ArticleImage::create("http://127.0.0.1/a.jpg", {400, 300}), 7, 409.6, 688);
+    EXPECT_TRUE(capture.contains(
+        "RSSCTImage.init 7, http://127.0.0.1/a.jpg, [409.600000, 688.000000], [409.000000, 307.000000]"));
+    platform::log::reset();
+}
+
 TEST(ArticleParserTest, MultiPhotoModeFitsTheFirstToTheFrontBound) {
     RSSCTImageList images;
     auto text = parser().parse(
