@@ -138,6 +138,7 @@ TEST(ArticleParserTest, PicturesAreFittedIntoTheirBound) {
         {{0, 0}, {400, 400}, {0, 0}},          {{100, 50}, {400, 400}, {400, 200}},
         {{1000, 500}, {400, 400}, {400, 200}}, {{400, 300}, {409.6, 688}, {409, 307}},
         {{0, 50}, {400, 400}, {0, 50}},        {{300, 300}, {422, 608}, {422, 422}},
+        {{50, 0}, {400, 400}, {50, 0}},
     };
     for (const auto& c : cases) {
         auto image = RSSCTImage::initWithRSSImage(
