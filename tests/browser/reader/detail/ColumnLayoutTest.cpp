@@ -128,6 +128,38 @@ TEST_F(ColumnLayoutTest, PicturesGetViewsOverTheirPlaceholdersInTheColumn) {
     EXPECT_TRUE(next->imgViews().empty());
 }
 
+TEST_F(ColumnLayoutTest, APagesPictureViewsLoadInAGreyFramedBoxAndLettingThemGoCancelsTheirWork) {
+    std::string body = "<img a>" + chineseText(40) + "<img b>" + chineseText(40);
+    RSSCTImageList images;
+    auto text = bodyParser().parse(*detailArticle(body, {{"http://127.0.0.1:9/front.jpg", {10, 10}},
+                                                         {"http://127.0.0.1:9/never-served.jpg", {400, 200}}}),
+                                   images, true, {400, 400}, {200, 200});
+    auto framesetter = platform::Framesetter::create(text);
+    auto page = RSSFullPageView::create({8, 8, 1008, 752});
+    page->buildFrame(framesetter, 0, text.length(), images, 0, nullptr);
+    auto column = page->arrayColumnView()[0];
+    ASSERT_EQ(column->imgViews().size(), 1u);
+    auto picture = std::dynamic_pointer_cast<RSSWeiboPageSetImageView>(column->imgViews()[0]);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->strUrl(), "http://127.0.0.1:9/never-served.jpg");
+    EXPECT_EQ(picture->contentMode(), platform::ContentMode::Center);
+    EXPECT_EQ(picture->delegate().lock().get(), static_cast<RSSWeiboPageSetImageViewDelegate*>(page.get()));
+    EXPECT_EQ(picture->backgroundColor(), platform::Color(236 / 255.0, 236 / 255.0, 236 / 255.0, 1));
+    EXPECT_EQ(picture->layer().borderWidth(), 3);
+    EXPECT_EQ(picture->layer().borderColor(), platform::Color::whiteColor());
+    ASSERT_TRUE(picture->activityView());
+    EXPECT_TRUE(picture->activityView()->isAnimating());
+    picture->layoutSubviews();
+    const Size box = picture->bounds().size;
+    EXPECT_EQ(picture->activityView()->frame(), (Rect{box.width / 2 - 10, box.height / 2 - 10, 20, 20}));
+    ASSERT_TRUE(picture->connection());
+
+    // Rebuilding the column gives the view up: its download stops and it no longer reports taps.
+    column->attachImages({});
+    EXPECT_FALSE(picture->connection());
+    EXPECT_FALSE(picture->delegate().lock());
+}
+
 TEST_F(ColumnLayoutTest, FullPageGeometryFollowsTheOrientation) {
     auto framesetter = platform::Framesetter::create(bodyParser().parse(*detailArticle(chineseText(8000), {}),
                                                                         *std::make_unique<RSSCTImageList>(),
@@ -140,6 +172,10 @@ TEST_F(ColumnLayoutTest, FullPageGeometryFollowsTheOrientation) {
     const Case cases[] = {
         {{8, 8, 1008, 752}, {70, 60, 868, 632}, 414, 70, 524},
         {{8, 8, 752, 1008}, {30, 60, 692, 888}, 326, 30, 396},
+        // A column width with a fraction: the next column starts at the next whole point.
+        {{8, 8, 1009, 752}, {70, 60, 869, 632}, 414.5, 70, 525},
+        // A square page has the landscape margins.
+        {{8, 8, 800, 800}, {70, 60, 660, 680}, 310, 70, 420},
     };
     for (const auto& c : cases) {
         auto page = RSSFullPageView::create(c.page);
