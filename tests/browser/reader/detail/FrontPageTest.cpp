@@ -74,6 +74,12 @@ TEST_F(FrontPageTest, KindAndBoundsFollowThePictures) {
         EXPECT_EQ(page->frame(), (Rect{8, 8, 1008, 752}));
         EXPECT_EQ(manager->createFullPageWithFrame({0, 768, 1024, 768})->frame(), (Rect{8, 776, 1008, 752}));
     }
+    // The kind follows the usable pictures counted when the article was made.
+    auto counted = detailArticle("text", pictures({{100, 100}, {100, 100}, {100, 100}}));
+    counted->images = std::make_shared<ArticleImageList>(ArticleImageList{counted->images->front()});
+    EXPECT_TRUE(std::dynamic_pointer_cast<RSSFrontPageViewForMultiPhotos>(
+        RSSDetailLayoutManager::initWithRSS(counted)->createFrontPageWithFrame({0, 0, 1024, 768})));
+
     auto single = RSSDetailLayoutManager::initWithRSS(detailArticle("t", pictures({{1, 1}})));
     EXPECT_EQ(single->getImageBoundsForFrontPageWithFrame({0, 0, 1024, 768}), (Size{409.6, 688}));
     Size portrait = single->getImageBoundsForFrontPageWithFrame({0, 0, 768, 1024});
