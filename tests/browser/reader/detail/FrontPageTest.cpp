@@ -242,6 +242,7 @@ TEST_F(FrontPageTest, WallKeepsTheTallestPicturesInCellsAcrossTheWidth) {
     auto one = wallOf({400}, 992);
     ASSERT_EQ(one->arrayOfImagesView().size(), 1u);
     EXPECT_EQ(one->arrayOfImagesView()[0]->frame(), (Rect{0, 0, 992, 340}));
+    EXPECT_EQ(wallOf({400}, 992.5)->arrayOfImagesView()[0]->frame(), (Rect{0, 0, 993, 340}));
     EXPECT_TRUE(wallOf({}, 992)->arrayOfImagesView().empty());
 }
 
