@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/base/Format.h"
 #include "platform/base/Log.h"
 
 namespace browser {
@@ -19,8 +20,9 @@ std::shared_ptr<RSSCTImage> RSSCTImage::initWithRSSImage(std::shared_ptr<Article
     double scale = std::min(fw, fh);
     out->_size = {std::floor(recorded.width * scale), std::floor(recorded.height * scale)};
     out->_rawImage = std::move(image);
-    platform::log::debug("RSSCTImage.init {}, {}, [{}, {}], [{}, {}]", offset, out->_url, maxWidth, maxHeight,
-                         out->_size.width, out->_size.height);
+    platform::log::debug(
+        "{}", platform::stringWithFormat("RSSCTImage.init %u, %@, [%f, %f], [%f, %f]", offset, out->_url,
+                                         maxWidth, maxHeight, out->_size.width, out->_size.height));
     return out;
 }
 

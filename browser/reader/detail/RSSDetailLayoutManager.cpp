@@ -14,9 +14,9 @@ std::shared_ptr<RSSDetailLayoutManager> RSSDetailLayoutManager::initWithRSS(std:
     return manager;
 }
 
-bool RSSDetailLayoutManager::isMultiPhotoMode() const { return _rss && _rss->getvaildImage() > 2; }
+bool RSSDetailLayoutManager::isMultiPhotoMode() const { return _rss && _rss->vaildcountImage() > 2; }
 
-bool RSSDetailLayoutManager::isNoPhotoMode() const { return !_rss || _rss->getvaildImage() == 0; }
+bool RSSDetailLayoutManager::isNoPhotoMode() const { return !_rss || _rss->vaildcountImage() == 0; }
 
 platform::Rect RSSDetailLayoutManager::adjustFrame(const platform::Rect& r) {
     return {r.origin.x + 8, r.origin.y + 8, r.size.width - 16, r.size.height - 16};

@@ -37,12 +37,10 @@ void RSSImagesWallView::reloadData() {
     size_t n = _rangeNeedDisplay.length;
     if (n == 0) return;
     const platform::Size size = bounds().size;
-    // One picture fills the whole width; more share it with the last one ending at the right edge.
-    double cell = size.width, step = 0;
-    if (n > 1) {
-        cell = std::ceil((size.width - 4.0 * static_cast<double>(n - 1)) / static_cast<double>(n));
-        step = cell + (size.width - cell * static_cast<double>(n)) / static_cast<double>(n - 1);
-    }
+    // Whole-point cells share the width with the last one ending at the right edge; one picture fills it.
+    const double cell = std::ceil((size.width - 4.0 * static_cast<double>(n - 1)) / static_cast<double>(n));
+    const double step =
+        n > 1 ? cell + (size.width - cell * static_cast<double>(n)) / static_cast<double>(n - 1) : 0;
     auto self = std::static_pointer_cast<RSSImagesWallView>(sharedView());
     for (size_t i = 0; i < n; ++i) {
         auto view = RSSWeiboPageSetImageView::create({step * static_cast<double>(i), 0, cell, size.height});

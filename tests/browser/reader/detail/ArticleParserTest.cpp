@@ -138,6 +138,7 @@ TEST(ArticleParserTest, PicturesAreFittedIntoTheirBound) {
         {{0, 0}, {400, 400}, {0, 0}},          {{100, 50}, {400, 400}, {400, 200}},
         {{1000, 500}, {400, 400}, {400, 200}}, {{400, 300}, {409.6, 688}, {409, 307}},
         {{0, 50}, {400, 400}, {0, 50}},        {{300, 300}, {422, 608}, {422, 422}},
+        {{50, 0}, {400, 400}, {50, 0}},
     };
     for (const auto& c : cases) {
         auto image = RSSCTImage::initWithRSSImage(
@@ -147,6 +148,15 @@ TEST(ArticleParserTest, PicturesAreFittedIntoTheirBound) {
         EXPECT_EQ(image->size(), c.shown) << c.recorded.width << "x" << c.recorded.height;
         EXPECT_EQ(image->origSize(), c.recorded);
     }
+}
+
+TEST(ArticleParserTest, FittingLogsOffsetAddressBoundAndSize) {
+    platform::log::setLevel(platform::log::Level::Debug);
+    platform::log::Capture capture;
+    RSSCTImage::initWithRSSImage(ArticleImage::create("http://127.0.0.1/a.jpg", {400, 300}), 7, 409.6, 688);
+    EXPECT_TRUE(capture.contains(
+        "RSSCTImage.init 7, http://127.0.0.1/a.jpg, [409.600000, 688.000000], [409.000000, 307.000000]"));
+    platform::log::reset();
 }
 
 TEST(ArticleParserTest, MultiPhotoModeFitsTheFirstToTheFrontBound) {

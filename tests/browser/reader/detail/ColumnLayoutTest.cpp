@@ -128,6 +128,39 @@ TEST_F(ColumnLayoutTest, PicturesGetViewsOverTheirPlaceholdersInTheColumn) {
     EXPECT_TRUE(next->imgViews().empty());
 }
 
+TEST_F(ColumnLayoutTest, APagesPictureViewsLoadInAGreyFramedBoxAndLettingThemGoCancelsTheirWork) {
+    std::string body = "<img a>" + chineseText(40) + "<img b>" + chineseText(40);
+    RSSCTImageList images;
+    auto text =
+        bodyParser().parse(*detailArticle(body, {{"http://127.0.0.1:9/front.jpg", {10, 10}},
+                                                 {"http://127.0.0.1:9/never-served.jpg", {400, 200}}}),
+                           images, true, {400, 400}, {200, 200});
+    auto framesetter = platform::Framesetter::create(text);
+    auto page = RSSFullPageView::create({8, 8, 1008, 752});
+    page->buildFrame(framesetter, 0, text.length(), images, 0, nullptr);
+    auto column = page->arrayColumnView()[0];
+    ASSERT_EQ(column->imgViews().size(), 1u);
+    auto picture = std::dynamic_pointer_cast<RSSWeiboPageSetImageView>(column->imgViews()[0]);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->strUrl(), "http://127.0.0.1:9/never-served.jpg");
+    EXPECT_EQ(picture->contentMode(), platform::ContentMode::Center);
+    EXPECT_EQ(picture->delegate().lock().get(), static_cast<RSSWeiboPageSetImageViewDelegate*>(page.get()));
+    EXPECT_EQ(picture->backgroundColor(), platform::Color(236 / 255.0, 236 / 255.0, 236 / 255.0, 1));
+    EXPECT_EQ(picture->layer().borderWidth(), 3);
+    EXPECT_EQ(picture->layer().borderColor(), platform::Color::whiteColor());
+    ASSERT_TRUE(picture->activityView());
+    EXPECT_TRUE(picture->activityView()->isAnimating());
+    picture->layoutSubviews();
+    const Size box = picture->bounds().size;
+    EXPECT_EQ(picture->activityView()->frame(), (Rect{box.width / 2 - 10, box.height / 2 - 10, 20, 20}));
+    ASSERT_TRUE(picture->connection());
+
+    // Rebuilding the column gives the view up: its download stops and it no longer reports taps.
+    column->attachImages({});
+    EXPECT_FALSE(picture->connection());
+    EXPECT_FALSE(picture->delegate().lock());
+}
+
 TEST_F(ColumnLayoutTest, FullPageGeometryFollowsTheOrientation) {
     auto framesetter = platform::Framesetter::create(bodyParser().parse(*detailArticle(chineseText(8000), {}),
                                                                         *std::make_unique<RSSCTImageList>(),
@@ -140,6 +173,10 @@ TEST_F(ColumnLayoutTest, FullPageGeometryFollowsTheOrientation) {
     const Case cases[] = {
         {{8, 8, 1008, 752}, {70, 60, 868, 632}, 414, 70, 524},
         {{8, 8, 752, 1008}, {30, 60, 692, 888}, 326, 30, 396},
+        // A column width with a fraction: the next column starts at the next whole point.
+        {{8, 8, 1009, 752}, {70, 60, 869, 632}, 414.5, 70, 525},
+        // A square page has the landscape margins.
+        {{8, 8, 800, 800}, {70, 60, 660, 680}, 310, 70, 420},
     };
     for (const auto& c : cases) {
         auto page = RSSFullPageView::create(c.page);
@@ -270,4 +307,36 @@ TEST_F(ColumnLayoutTest, ThePictureViewCutsWhatItIsGivenAndStopsTurningWhenItArr
         EXPECT_EQ(view->image()->size(), c.shownAtLast) << c.name;
     }
     cache->waitUntilIdle();
+}
+
+TEST_F(ColumnLayoutTest, AGrownColumnDrawsTheLinesAfterAPictureHalfTheGrowthHigher) {
+    std::string body = "<img a>" + chineseText(20) + "<img b>" + chineseText(300);
+    RSSCTImageList images;
+    auto text = bodyParser().parse(*detailArticle(body, {{"http://127.0.0.1:9/a.jpg", {10, 10}},
+                                                         {"http://127.0.0.1:9/b.jpg", {200, 100}}}),
+                                   images, true, {400, 400}, {200, 200});
+    auto column = RSSColumnView::create({0, 0, 400, 400});
+    column->setFactory(std::make_shared<RecordingFactory>());
+    column->setHeightOfLine(60);  // taller than the text layout's lines: the column grows
+    column->buildFrame(platform::Framesetter::create(text), {0, 0}, images);
+    const double grown = column->offsetLineY();
+    const double height = column->frame().size.height;
+    const auto& lines = column->arrayOfLineYs();
+    ASSERT_GT(grown, 40);
+    ASSERT_GE(lines.size(), 3u);
+    ASSERT_FALSE(lines[0].kIsPicture);
+    ASSERT_TRUE(lines[1].kIsPicture);
+    auto image = column->snapshotImage();
+    // Dark pixels in the 16 rows above a baseline at y (the view's own, downwards).
+    auto inkAbove = [&](double baseline) {
+        int n = 0;
+        for (int y = static_cast<int>(baseline) - 16; y <= static_cast<int>(baseline); ++y)
+            for (int x = 0; x < 400; ++x)
+                if (image->pixelAt(x, y).alpha() > 0.5 && image->pixelAt(x, y).red() < 0.5) ++n;
+        return n;
+    };
+    // The line before the picture stands at its own place; the line after it moves up by half the growth.
+    EXPECT_GT(inkAbove(height - (lines[0].kPositionY + grown)), 50);
+    EXPECT_GT(inkAbove(height - (lines[2].kPositionY + grown * 1.5)), 50);
+    EXPECT_EQ(inkAbove(height - (lines[2].kPositionY + grown)), 0);
 }

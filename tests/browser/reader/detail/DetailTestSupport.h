@@ -32,7 +32,8 @@ inline std::shared_ptr<browser::Article> detailArticle(
             article->images->push_back(browser::ArticleImage::create(
                 url, {static_cast<float>(size.width), static_cast<float>(size.height)}));
     }
-    return article;
+    // Made as the reader makes its news items, which counts the usable pictures.
+    return browser::Article::initWithRSSArticle(*article);
 }
 
 inline browser::RSSArticleParser bodyParser() {

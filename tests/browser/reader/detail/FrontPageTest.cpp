@@ -2,12 +2,18 @@
 
 #include <cmath>
 
+#include "browser/reader/detail/DialogViewController.h"
 #include "browser/reader/detail/RSSDetailLayoutManager.h"
 #include "browser/reader/detail/RSSFrontPageView.h"
+#include "browser/reader/views/SimpleWebViewController.h"
+#include "browser/shell/ModuleOperationStatistics.h"
+#include "browser/shell/categories/DateHelper.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
 #include "tests/browser/reader/detail/DetailTestSupport.h"
 #include "tests/support/KesuTest.h"
 
@@ -74,6 +80,12 @@ TEST_F(FrontPageTest, KindAndBoundsFollowThePictures) {
         EXPECT_EQ(page->frame(), (Rect{8, 8, 1008, 752}));
         EXPECT_EQ(manager->createFullPageWithFrame({0, 768, 1024, 768})->frame(), (Rect{8, 776, 1008, 752}));
     }
+    // The kind follows the usable pictures counted when the article was made.
+    auto counted = detailArticle("text", pictures({{100, 100}, {100, 100}, {100, 100}}));
+    counted->images = std::make_shared<ArticleImageList>(ArticleImageList{counted->images->front()});
+    EXPECT_TRUE(std::dynamic_pointer_cast<RSSFrontPageViewForMultiPhotos>(
+        RSSDetailLayoutManager::initWithRSS(counted)->createFrontPageWithFrame({0, 0, 1024, 768})));
+
     auto single = RSSDetailLayoutManager::initWithRSS(detailArticle("t", pictures({{1, 1}})));
     EXPECT_EQ(single->getImageBoundsForFrontPageWithFrame({0, 0, 1024, 768}), (Size{409.6, 688}));
     Size portrait = single->getImageBoundsForFrontPageWithFrame({0, 0, 768, 1024});
@@ -230,7 +242,103 @@ TEST_F(FrontPageTest, WallKeepsTheTallestPicturesInCellsAcrossTheWidth) {
     auto one = wallOf({400}, 992);
     ASSERT_EQ(one->arrayOfImagesView().size(), 1u);
     EXPECT_EQ(one->arrayOfImagesView()[0]->frame(), (Rect{0, 0, 992, 340}));
+    EXPECT_EQ(wallOf({400}, 992.5)->arrayOfImagesView()[0]->frame(), (Rect{0, 0, 993, 340}));
     EXPECT_TRUE(wallOf({}, 992)->arrayOfImagesView().empty());
+}
+
+TEST_F(FrontPageTest, TheHeadShowsTheArticleInTheGivenFontsAndColours) {
+    auto article = detailArticle("<img a>" + chineseText(300), pictures({{400, 300}}));
+    article->link = "http://127.0.0.1:9/article";
+    article->author = "编辑";
+    article->pubDate = platform::Date(86400 * 365);
+    auto manager = RSSDetailLayoutManager::initWithRSS(article);
+    RSSCTImageList images;
+    auto text = bodyParser().parse(*article, images, true,
+                                   manager->getImageBoundsForFrontPageWithFrame({0, 0, 1024, 768}),
+                                   manager->getImageBoundsForFullPageWithFrame({0, 0, 1024, 768}));
+    auto page = manager->createFrontPageWithFrame({0, 0, 1024, 768});
+    page->fontNameTitle = "STHeitiSC-Medium";
+    page->fontSizeTitle = 30;
+    page->colorTitle = platform::Color::redColor();
+    page->fontNameTranscript = "STHeitiSC-Light";
+    page->fontSizeTranscript = 13;
+    page->colorTranscript = platform::Color::blueColor();
+    page->buildFrame(platform::Framesetter::create(text), 0, text.length(), images, 0, article.get());
+
+    EXPECT_EQ(page->lblTitle()->text(), "A title");
+    EXPECT_EQ(page->lblTitle()->font().pointSize(), 30);
+    EXPECT_EQ(page->lblTitle()->textColor(), platform::Color::redColor());
+    EXPECT_EQ(page->lblAuthor()->text(),
+              "来源: 编辑   " + DateHelper::stringWithFormat(*article->pubDate, "yyyy-MM-dd HH:mm"));
+    EXPECT_EQ(page->lblAuthor()->font().pointSize(), 13);
+    EXPECT_EQ(page->lblAuthor()->textColor(), platform::Color::blueColor());
+    EXPECT_EQ(page->btnLink()->titleLabel()->font().pointSize(), 13);
+    EXPECT_EQ(page->btnLink()->titleColorForState(platform::ControlStateNormal),
+              std::optional(platform::Color::rgb255(60, 177, 210)));
+    EXPECT_EQ(page->urlLink(), "http://127.0.0.1:9/article");
+    // The button stands one point above the source line.
+    const double titleBottom = page->lblTitle()->frame().origin.y + page->lblTitle()->frame().size.height;
+    EXPECT_DOUBLE_EQ(page->btnLink()->frame().origin.y, titleBottom + 19);
+    EXPECT_EQ(page->imgVSeparateLine()->contentMode(), platform::ContentMode::TopLeft);
+    EXPECT_TRUE(page->imgVSeparateLine()->clipsToBounds());
+}
+
+TEST_F(FrontPageTest, TheLinkButtonOpensTheArticlesWebPageAndIsCounted) {
+    platform::UserDefaults::standardUserDefaults()->setBool(true, kUserAgreeUserExperienceProgramKey);
+    auto window = platform::Window::create({0, 0, 1024, 768});
+    auto root = platform::ViewController::create();
+    window->setRootViewController(root);
+    window->makeKeyAndVisible();
+    auto article = detailArticle(chineseText(100), {});
+    article->link = "http://127.0.0.1:9/article";
+    auto b = buildFront(article, {0, 0, 1024, 768});
+    b.page->btnLink()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    auto dialog = std::dynamic_pointer_cast<DialogViewController>(root->presentedViewController());
+    ASSERT_TRUE(dialog);
+    auto web = std::dynamic_pointer_cast<SimpleWebViewController>(dialog->viewControllers().front());
+    ASSERT_TRUE(web);
+    EXPECT_EQ(web->url(), "http://127.0.0.1:9/article");
+    const auto& counts = ModuleOperationStatistics::getInstance()->rootStatisticsDict();
+    EXPECT_EQ(counts[ModuleOperationStatistics::todayKey()]["142"]["05"]["00"].integerValue(), 1);
+}
+
+namespace {
+struct TapRecorder : RSSPageViewDelegate {
+    std::vector<std::optional<std::string>> urls;
+    void imageClickedInImageView(RSSPageView&, const std::optional<std::string>& url) override {
+        urls.push_back(url);
+    }
+};
+}  // namespace
+
+TEST_F(FrontPageTest, TapsOnThePhotoOrTheWallReachThePagesDelegate) {
+    struct Case {
+        const char* name;
+        int pictures;
+        std::optional<std::string> url;  // what the delegate hears
+    };
+    const Case cases[] = {
+        {"photo", 1, "http://127.0.0.1:9/p0.jpg"},
+        {"wall", 3, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Size> sizes(static_cast<size_t>(c.pictures), Size{400, 300});
+        std::string body;
+        for (int i = 0; i < c.pictures; ++i) body += "<img>" + chineseText(50);
+        auto b = buildFront(detailArticle(body, pictures(sizes)), {0, 0, 1024, 768});
+        auto recorder = std::make_shared<TapRecorder>();
+        b.page->setPageViewdelegate(recorder);
+        std::shared_ptr<RSSWeiboPageSetImageView> tapped;
+        if (auto single = std::dynamic_pointer_cast<RSSFrontPageViewForSinglePhoto>(b.page))
+            tapped = single->vFramedImage();
+        else if (auto wall = std::dynamic_pointer_cast<RSSFrontPageViewForMultiPhotos>(b.page))
+            tapped = wall->vWall()->arrayOfImagesView().at(1);
+        ASSERT_TRUE(tapped);
+        tapped->touchesEnded(tapsOf(1), nullptr);
+        ASSERT_EQ(recorder->urls.size(), 1u);
+        EXPECT_EQ(recorder->urls[0], c.url);
+    }
 }
 
 TEST_F(FrontPageTest, ADoubleTapOnTheFrontPageGoesBack) {

@@ -72,7 +72,8 @@ std::shared_ptr<browser::Article> article(const std::string& base, int pictures,
                 base + "/pic/c/" + std::to_string(i + 1) + "-c.jpg", {400, height}));
     }
     a->body = body + chinese(piece);
-    return a;
+    // Made as the reader makes its news items, which counts the usable pictures.
+    return browser::Article::initWithRSSArticle(*a);
 }
 
 std::string counter(const browser::ReaderDetailView& view) {
