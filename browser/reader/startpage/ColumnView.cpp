@@ -183,7 +183,8 @@ void ColumnView::changeEditMode(bool edit) {
             0.3,
             [this] { _contentView->setTransform(_contentView->transform().scaled(kEditScale, kEditScale)); },
             [this, weak](bool) {
-                if (weak.lock() && _btnDelete) _btnDelete->setHidden(false);
+                // A tile taken out of edit mode before the shrink ended keeps its delete button hidden.
+                if (weak.lock() && _btnDelete && isContentScaled()) _btnDelete->setHidden(false);
             });
         return;
     }

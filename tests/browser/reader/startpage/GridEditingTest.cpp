@@ -82,6 +82,25 @@ TEST_F(GridEditingTest, LongPressOnATileEntersEditModeButNotBetweenTiles) {
     EXPECT_FALSE(grid->addColumn()->isContentScaled());
 }
 
+TEST_F(GridEditingTest, LeftBeforeTheTilesHaveShrunkEditModeLeavesNoDeleteButtonBehind) {
+    catalogue(3);
+    auto grid = shown();
+    const auto p = onScreen(*grid->columns()[1]);
+    touch("down", p);
+    advance(0.55);  // the long press began edit mode at 0.5 s; the tiles take 0.3 s to shrink
+    touch("up", p);
+    ASSERT_TRUE(grid->isEdited());
+    touch("tap", onScreen(*grid->titleLabel()));
+    ASSERT_FALSE(grid->isEdited());
+    advance(0.5);
+    for (const auto& tile : grid->columns()) {
+        if (!tile->deleteButton()) continue;
+        SCOPED_TRACE(tile->tag());
+        EXPECT_FALSE(tile->isContentScaled());
+        EXPECT_TRUE(tile->deleteButton()->isHidden());
+    }
+}
+
 TEST_F(GridEditingTest, TheAddTileEntersEditModeWhileAnotherTileExists) {
     catalogue(0);
     auto grid = shown();
