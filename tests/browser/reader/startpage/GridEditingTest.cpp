@@ -75,7 +75,7 @@ TEST_F(GridEditingTest, LongPressOnATileEntersEditModeButNotBetweenTiles) {
     longPress(onScreen(*grid->columns()[1]));
     ASSERT_TRUE(grid->isEdited());
     // Channel tiles shrink and show their delete buttons; the my-microblog and add tiles do not.
-    EXPECT_TRUE(grid->columns()[1]->isContentScaled());
+    EXPECT_EQ(grid->columns()[1]->contentView()->transform(), platform::AffineTransform::scale(0.92, 0.92));
     EXPECT_FALSE(grid->columns()[1]->deleteButton()->isHidden());
     EXPECT_FALSE(grid->columns()[0]->isContentScaled());
     EXPECT_TRUE(grid->columns()[0]->deleteButton()->isHidden());
