@@ -67,7 +67,10 @@ protected:
 };
 
 TEST_F(GridEditingTest, LongPressOnATileEntersEditModeButNotBetweenTiles) {
-    catalogue(3);
+    auto collection = catalogue(3);
+    for (int type : {4, 5, 6})
+        collection->addChannel("t" + std::to_string(type), type, "Type " + std::to_string(type), "", "", "News",
+                               true, "t", 3);
     auto grid = shown();
     // Between the first two tiles of the first line.
     const auto gap = grid->columns()[0]->frame();
@@ -76,11 +79,16 @@ TEST_F(GridEditingTest, LongPressOnATileEntersEditModeButNotBetweenTiles) {
 
     longPress(onScreen(*grid->columns()[1]));
     ASSERT_TRUE(grid->isEdited());
-    // Channel tiles shrink and show their delete buttons; the my-microblog and add tiles do not.
+    // Channel tiles shrink and show their delete buttons; the my-microblog tile and tiles of types 4 to 7
+    // do not.
     EXPECT_EQ(grid->columns()[1]->contentView()->transform(), platform::AffineTransform::scale(0.92, 0.92));
     EXPECT_FALSE(grid->columns()[1]->deleteButton()->isHidden());
-    EXPECT_FALSE(grid->columns()[0]->isContentScaled());
-    EXPECT_TRUE(grid->columns()[0]->deleteButton()->isHidden());
+    for (std::size_t position : {0, 4, 5, 6}) {
+        const auto& tile = grid->columns()[position];
+        SCOPED_TRACE(tile->channel()->key);
+        EXPECT_FALSE(tile->isContentScaled());
+        EXPECT_TRUE(tile->deleteButton()->isHidden());
+    }
     EXPECT_FALSE(grid->addColumn()->isContentScaled());
 }
 
