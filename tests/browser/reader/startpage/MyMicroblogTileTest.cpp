@@ -191,6 +191,28 @@ TEST_F(MyMicroblogTileTest, PollerCountsFromTheNewestCachedPostOnlyForwardAndSto
     EXPECT_EQ(tile->sinceId(), "103");
 }
 
+TEST_F(MyMicroblogTileTest, AnotherAccountCountsFromItsOwnNewestCachedPostEvenAnOlderOne) {
+    signIn("alice");
+    cacheHomePosts({"100"});
+    auto grid = startView(1024, 700);
+    auto tile = tileOf(*grid);
+    platform::NotificationCenter::defaultCenter()->postNotificationName("ShowStartViewNotification");
+    ASSERT_EQ(tile->sinceId(), "100");
+    UpdateMessageCount::postCount(3);
+    ASSERT_FALSE(tile->badge()->isHidden());
+
+    signIn("bob");
+    microblog::DataCache::sharedCacheManager()->weibMessageClearCache(0);
+    cacheHomePosts({"40"});
+    platform::NotificationCenter::defaultCenter()->postNotificationName("WeiboUpdateCurrentUserNotification");
+    EXPECT_EQ(tile->sinceId(), "40");
+    EXPECT_EQ(tile->getter()->since_id, "40");
+    EXPECT_TRUE(tile->getter()->isStarted());
+    EXPECT_TRUE(tile->badge()->isHidden());
+    EXPECT_EQ(UpdateMessageCount::getCurrentMessageCount(), 0);
+    EXPECT_EQ(tile->titleLabel()->text(), "@bob");
+}
+
 TEST_F(MyMicroblogTileTest, LogOutHidesTheBadgeAndShowsTheDefaultPictureAndTitle) {
     signIn("alice");
     cacheHomePosts({"100"});
