@@ -8,6 +8,7 @@
 #include "browser/microblog/DataCache.h"
 #include "browser/microblog/DataProvider.h"
 #include "browser/microblog/WeiboModels.h"
+#include "browser/shell/utilities/CommonUtility.h"
 #include "browser/shell/utilities/SysUtils.h"
 #include "browser/subscribe/ChannelData.h"
 #include "platform/base/Format.h"
@@ -183,7 +184,8 @@ void ColumnView::changeEditMode(bool edit) {
             0.3,
             [this] { _contentView->setTransform(_contentView->transform().scaled(kEditScale, kEditScale)); },
             [this, weak](bool) {
-                if (weak.lock() && _btnDelete) _btnDelete->setHidden(false);
+                // A tile taken out of edit mode before the shrink ended keeps its delete button hidden.
+                if (weak.lock() && _btnDelete && isContentScaled()) _btnDelete->setHidden(false);
             });
         return;
     }
@@ -447,7 +449,7 @@ void MyWeiboColumnView::updateMessageCountInternal(int count) {
 void SlideIconView::initWithFrame(const platform::Rect& frame) {
     platform::View::initWithFrame(frame);
     _bgImageView = platform::ImageView::create(platform::Rect(0, 0, 39, 17));
-    _bgImageView->setImage(platform::Image::imageNamed(std::string(kImages) + "reader_pageCount_bg.png"));
+    _bgImageView->setImage(CommonUtility::imageNamed(std::string(kImages) + "reader_pageCount_bg.png"));
     addSubview(_bgImageView);
     _pageCountLabel = platform::Label::create(platform::Rect(0, 0, 39, 17));
     _pageCountLabel->setFont(platform::Font::systemFontOfSize(14));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "browser/microblog/DataCache.h"
+#include "browser/microblog/WeiboModels.h"
 #include "browser/subscribe/StartViewDataCache.h"
 #include "browser/tabs/LMPluginBridge.h"
 #include "platform/base/URL.h"
@@ -65,7 +67,10 @@ protected:
 };
 
 TEST_F(GridEditingTest, LongPressOnATileEntersEditModeButNotBetweenTiles) {
-    catalogue(3);
+    auto collection = catalogue(3);
+    for (int type : {4, 5, 6})
+        collection->addChannel("t" + std::to_string(type), type, "Type " + std::to_string(type), "", "", "News",
+                               true, "t", 3);
     auto grid = shown();
     // Between the first two tiles of the first line.
     const auto gap = grid->columns()[0]->frame();
@@ -74,12 +79,36 @@ TEST_F(GridEditingTest, LongPressOnATileEntersEditModeButNotBetweenTiles) {
 
     longPress(onScreen(*grid->columns()[1]));
     ASSERT_TRUE(grid->isEdited());
-    // Channel tiles shrink and show their delete buttons; the my-microblog and add tiles do not.
-    EXPECT_TRUE(grid->columns()[1]->isContentScaled());
+    // Channel tiles shrink and show their delete buttons; the my-microblog tile and tiles of types 4 to 7
+    // do not.
+    EXPECT_EQ(grid->columns()[1]->contentView()->transform(), platform::AffineTransform::scale(0.92, 0.92));
     EXPECT_FALSE(grid->columns()[1]->deleteButton()->isHidden());
-    EXPECT_FALSE(grid->columns()[0]->isContentScaled());
-    EXPECT_TRUE(grid->columns()[0]->deleteButton()->isHidden());
+    for (std::size_t position : {0, 4, 5, 6}) {
+        const auto& tile = grid->columns()[position];
+        SCOPED_TRACE(tile->channel()->key);
+        EXPECT_FALSE(tile->isContentScaled());
+        EXPECT_TRUE(tile->deleteButton()->isHidden());
+    }
     EXPECT_FALSE(grid->addColumn()->isContentScaled());
+}
+
+TEST_F(GridEditingTest, LeftBeforeTheTilesHaveShrunkEditModeLeavesNoDeleteButtonBehind) {
+    catalogue(3);
+    auto grid = shown();
+    const auto p = onScreen(*grid->columns()[1]);
+    touch("down", p);
+    advance(0.55);  // the long press began edit mode at 0.5 s; the tiles take 0.3 s to shrink
+    touch("up", p);
+    ASSERT_TRUE(grid->isEdited());
+    touch("tap", onScreen(*grid->titleLabel()));
+    ASSERT_FALSE(grid->isEdited());
+    advance(0.5);
+    for (const auto& tile : grid->columns()) {
+        if (!tile->deleteButton()) continue;
+        SCOPED_TRACE(tile->tag());
+        EXPECT_FALSE(tile->isContentScaled());
+        EXPECT_TRUE(tile->deleteButton()->isHidden());
+    }
 }
 
 TEST_F(GridEditingTest, TheAddTileEntersEditModeWhileAnotherTileExists) {
@@ -192,6 +221,77 @@ TEST_F(GridEditingTest, HeldNearTheBottomEdgeThePageFlipsAfterASecondEvenAfterLi
     advance(0.6);
     EXPECT_EQ(grid->currentPage(), 2u);
     EXPECT_FALSE(grid->hasPageTimer());
+}
+
+TEST_F(GridEditingTest, HeldNearTheTopEdgeThePageAboveShowsAndTheLastPageGoesNoFurther) {
+    catalogue(20);  // 22 tiles, three portrait pages
+    auto grid = shown();
+    const double page = grid->scrollView()->frame().size.height;
+    grid->scrollToNextPage(false);
+    grid->scrollToNextPage(false);
+    ASSERT_EQ(grid->currentPage(), 3u);
+    // Drags a tile of the third page to a height in the scroll view, lifts the finger and waits out the timer.
+    auto dragTo = [&](std::size_t position, double y) {
+        longPress(onScreen(*grid->columns()[position]));
+        ASSERT_TRUE(grid->isEdited());
+        const auto from = onScreen(*grid->columns()[position]);
+        const auto to = onScreen(*grid, {400, y});
+        touch("down", from);
+        touch("move", to);
+        EXPECT_TRUE(grid->hasPageTimer());
+        touch("up", to);
+        advance(1.1);
+        EXPECT_FALSE(grid->hasPageTimer());
+    };
+    dragTo(16, 3 * page - 20);
+    EXPECT_EQ(grid->currentPage(), 3u) << "there is no page below the last";
+    dragTo(17, 2 * page + 20);
+    EXPECT_EQ(grid->currentPage(), 2u);
+}
+
+TEST_F(GridEditingTest, TheEditButtonFollowsEditModeAndGoesOffWithTheLastEditableTile) {
+    catalogue(1);
+    auto grid = shown();
+    auto button = grid->editChannelBtn();
+    EXPECT_TRUE(button->isEnabled());
+    grid->doEditDone(button.get());
+    ASSERT_TRUE(grid->isEdited());
+    EXPECT_EQ(button->titleForState(platform::ControlStateNormal), "完成");
+    EXPECT_EQ(button->titleColorForState(platform::ControlStateNormal), platform::Color::whiteColor());
+    grid->doEditDone(button.get());
+    ASSERT_FALSE(grid->isEdited());
+    EXPECT_EQ(button->titleForState(platform::ControlStateNormal), "编辑");
+    EXPECT_EQ(button->titleColorForState(platform::ControlStateNormal), platform::Color::rgb255(87, 91, 95));
+    advance(0.5);  // the tiles take touches again once they have grown back
+
+    // Deleting the last editable tile ends edit mode and turns the button off.
+    longPress(onScreen(*grid->columns()[1]));
+    ASSERT_TRUE(grid->isEdited());
+    touch("tap", onScreen(*grid->columns()[1]->deleteButton()));
+    advance(0.5);
+    EXPECT_EQ(tileKeys(*grid), (std::vector<std::string>{"0", "+"}));
+    EXPECT_FALSE(grid->isEdited());
+    EXPECT_FALSE(button->isEnabled());
+}
+
+TEST_F(GridEditingTest, DeletingAMicroblogUsersChannelDropsThatUsersCachedPosts) {
+    auto collection = catalogue(2);
+    collection->addChannel("12345", kChannelTypeMicroblog, "Famous", "", "", "News", true, "f", 3);
+    auto post = std::make_shared<microblog::WeiboMessage>();
+    post->weibo_id = "7";
+    auto cache = microblog::DataCache::sharedCacheManager();
+    ASSERT_TRUE(cache->appendWeibo(0, {post}, microblog::WeiboMessage::kUserTimeline, "12345", std::nullopt));
+    cache->waitUntilJobsFinished();
+    ASSERT_TRUE(cache->lastWeiboForUID("12345"));
+    auto grid = shown();
+    auto famous = grid->columns()[3];
+    ASSERT_EQ(famous->channel()->key, "12345");
+    longPress(onScreen(*grid->columns()[1]));
+    ASSERT_TRUE(grid->isEdited());
+    touch("tap", onScreen(*famous->deleteButton()));
+    advance(0.5);
+    EXPECT_FALSE(collection->channelForKey("12345")->isSelected);
+    EXPECT_FALSE(cache->lastWeiboForUID("12345"));
 }
 
 TEST_F(GridEditingTest, ParentsModeSaveKeepsHiddenSubscriptions) {

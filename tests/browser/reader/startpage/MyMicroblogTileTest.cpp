@@ -182,6 +182,35 @@ TEST_F(MyMicroblogTileTest, PollerCountsFromTheNewestCachedPostOnlyForwardAndSto
     advance(120);
     runUntil([] { return false; }, 0.3);
     EXPECT_EQ(polledSinceIds().size(), polls);
+    // At 50 and above a shown start page leaves the poller stopped, newer cached posts or not.
+    microblog::DataCache::sharedCacheManager()->weibMessageClearCache(0);
+    cacheHomePosts({"170"});
+    ASSERT_EQ(microblog::DataCache::sharedCacheManager()->firstMyWeiboId(), std::optional<std::string>("170"));
+    platform::NotificationCenter::defaultCenter()->postNotificationName("ShowStartViewNotification");
+    EXPECT_FALSE(tile->getter()->isStarted());
+    EXPECT_EQ(tile->sinceId(), "103");
+}
+
+TEST_F(MyMicroblogTileTest, AnotherAccountCountsFromItsOwnNewestCachedPostEvenAnOlderOne) {
+    signIn("alice");
+    cacheHomePosts({"100"});
+    auto grid = startView(1024, 700);
+    auto tile = tileOf(*grid);
+    platform::NotificationCenter::defaultCenter()->postNotificationName("ShowStartViewNotification");
+    ASSERT_EQ(tile->sinceId(), "100");
+    UpdateMessageCount::postCount(3);
+    ASSERT_FALSE(tile->badge()->isHidden());
+
+    signIn("bob");
+    microblog::DataCache::sharedCacheManager()->weibMessageClearCache(0);
+    cacheHomePosts({"40"});
+    platform::NotificationCenter::defaultCenter()->postNotificationName("WeiboUpdateCurrentUserNotification");
+    EXPECT_EQ(tile->sinceId(), "40");
+    EXPECT_EQ(tile->getter()->since_id, "40");
+    EXPECT_TRUE(tile->getter()->isStarted());
+    EXPECT_TRUE(tile->badge()->isHidden());
+    EXPECT_EQ(UpdateMessageCount::getCurrentMessageCount(), 0);
+    EXPECT_EQ(tile->titleLabel()->text(), "@bob");
 }
 
 TEST_F(MyMicroblogTileTest, LogOutHidesTheBadgeAndShowsTheDefaultPictureAndTitle) {
@@ -195,6 +224,9 @@ TEST_F(MyMicroblogTileTest, LogOutHidesTheBadgeAndShowsTheDefaultPictureAndTitle
     auto tile = tileOf(*grid);
     ASSERT_TRUE(runUntil([&] { return !tile->badge()->isHidden(); }, 15));
     ASSERT_TRUE(tile->getter()->isStarted());
+    // The start page moved the poller on; the log-out below sets it back.
+    platform::NotificationCenter::defaultCenter()->postNotificationName("ShowStartViewNotification");
+    ASSERT_EQ(tile->sinceId(), "100");
     EXPECT_EQ(grid->accountButton()->titleForState(platform::ControlStateNormal), "微博账号");
 
     // Signed in, the account button opens the account popover, whose log-out signs out.
