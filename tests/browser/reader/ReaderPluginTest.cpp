@@ -353,9 +353,9 @@ TEST_F(ReaderPluginTest, AMagazinePageOffersBackOnlyWhenItsTabHasAPageToGoBackTo
     openWindow();
     auto plugin = LMPluginReader::sharedInstance();
     const auto reader = url("reader://index.html?channel=n1&title=First&type=1");
-    auto backButtonIn = [&](const std::shared_ptr<LMWeb>& web) -> std::shared_ptr<platform::Button> {
-        const auto before = plugin->controllerWithTabID(web->ID());
-        web->loadUrl(reader);
+    // The back button of the reader the tab shows once its controller replaced `before`.
+    auto backButtonOf = [&](const std::shared_ptr<LMWeb>& web,
+                            const std::shared_ptr<ReaderController>& before) -> std::shared_ptr<platform::Button> {
         std::shared_ptr<ReaderController> controller;
         EXPECT_TRUE(runUntil(
             [&] {
@@ -365,11 +365,13 @@ TEST_F(ReaderPluginTest, AMagazinePageOffersBackOnlyWhenItsTabHasAPageToGoBackTo
             30));
         return controller ? controller->rssThumbnailContainerView()->toolbar()->backButton() : nullptr;
     };
-    // Opened straight on the reader address: nothing to go back to.
-    auto fresh = LMWebHost::sharedInstance()->visibleWeb();
-    ASSERT_FALSE(fresh->canGoBack());
-    auto button = backButtonIn(fresh);
+    // A new tab opened straight on the reader address: nothing to go back to. (The window's first tab would
+    // not do: its start page may or may not have been committed before the reader address replaces it.)
+    auto fresh = LMWebHost::sharedInstance()->openNewWeb(reader, true);
+    ASSERT_TRUE(fresh);
+    auto button = backButtonOf(fresh, nullptr);
     ASSERT_TRUE(button);
+    EXPECT_FALSE(fresh->canGoBack());
     EXPECT_FALSE(button->isEnabled());
 
     // A tab that showed a page first: back leads to it.
@@ -378,7 +380,9 @@ TEST_F(ReaderPluginTest, AMagazinePageOffersBackOnlyWhenItsTabHasAPageToGoBackTo
     auto web = LMWebHost::sharedInstance()->visibleWeb();
     ASSERT_EQ(web->ID(), other);
     ASSERT_TRUE(runUntil([&] { return web->title() == "Plain"; }, 30));
-    button = backButtonIn(web);
+    const auto before = plugin->controllerWithTabID(web->ID());
+    web->loadUrl(reader);
+    button = backButtonOf(web, before);
     ASSERT_TRUE(button);
     EXPECT_TRUE(web->canGoBack());
     EXPECT_TRUE(button->isEnabled());
