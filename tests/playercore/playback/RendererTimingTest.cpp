@@ -534,6 +534,37 @@ TEST_F(VideoRendererTest, TheClockStartsOnceTheFirstPictureIsOnTheScreen) {
     }
 }
 
+// A clock whose start waits for the first picture is let go when no picture will come to start it: at a
+// seek's flush, a stop or a close, and 3 s after play was asked for without a picture; the sound, which
+// waits for the clock, is never held for good.
+TEST_F(VideoRendererTest, AHeldClockStartIsLetGoWhenNoPictureComes) {
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"a seek's flush begins", [&] { renderer.BeginFlush(); }},
+        {"a stop", [&] { renderer.Stop(); }},
+        {"a close", [&] { renderer.Close(); }},
+        {"3 s of play without a picture", [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock virtualTime;
+        renderer.SetClock(&virtualTime.clock);
+        renderer.Prepare();
+        virtualTime.clock.Run();
+        renderer.Play();
+        ASSERT_EQ(virtualTime.clock.IsStarted(), 0) << "the start is held for the first picture";
+        c.act();
+        for (int i = 0; i < 1000 && !virtualTime.clock.IsStarted(); ++i) usleep(10 * 1000);
+        EXPECT_EQ(virtualTime.clock.IsStarted(), 1);
+        renderer.EndFlush();
+        renderer.Close();
+        renderer.SetClock(nullptr);
+        renderer.Load();
+    }
+}
+
 // A stop (the graph's failure sequence: stop, then close) ends the renderer's thread wherever it waits: for a
 // clock that was never started, or held between two turns by a flush. It does not leave its caller waiting
 // for ever.
