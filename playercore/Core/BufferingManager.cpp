@@ -164,9 +164,7 @@ int CBufferingManager::Poll() {
 void CBufferingManager::ThreadProc() {
     m_period = kWatchPeriod;
     while (Running()) {
-        const int period = Poll();
-        if (!Running()) break;
-        Wait(static_cast<long long>(period));
+        Wait(static_cast<long long>(Poll()));
     }
 }
 

@@ -182,7 +182,7 @@ void CVideoRenderer::ThreadProc() {
         }
         m_gate.Set();
         // While paused no picture is taken, except that after a load or seek one is shown first.
-        while ((GetState() & PLAYER_STATE_PAUSED) && Running() && m_presenting.load() && !m_closing.load()) {
+        while ((GetState() & PLAYER_STATE_PAUSED) && Running() && m_presenting.load()) {
             Sleep(20);
         }
         // Decided inside a gate turn: a flush, which takes the gate, never overlaps it, so no end of the

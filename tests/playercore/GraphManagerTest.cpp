@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,9 @@ public:
     }
 
     std::vector<std::unique_ptr<CMediaObject>> nodes;
+    // What the clock said when the hooks before play and inside a seek ran.
+    int clockStartedBeforePlay = -1;
+    long long clockAtSeekFlush = -1;
 
 protected:
     void Hook(const std::string& name) { m_setup->log.Add("hook." + name + " on " + playercore_test::CurrentThreadName()); }
@@ -87,11 +91,17 @@ protected:
     void OnLoadDone(const Message&) override { Hook("OnLoadDone"); }
     void OnBeforeUnload(const Message&) override { Hook("OnBeforeUnload"); }
     void OnUnloaded(const Message&) override { Hook("OnUnloaded"); }
-    void OnBeforePlay(const Message&) override { Hook("OnBeforePlay"); }
+    void OnBeforePlay(const Message&) override {
+        clockStartedBeforePlay = Clock()->IsStarted();
+        Hook("OnBeforePlay");
+    }
     void OnAfterPlay(const Message&) override { Hook("OnAfterPlay"); }
     void OnBeforePause(const Message&) override { Hook("OnBeforePause"); }
     void OnAfterPause(const Message&) override { Hook("OnAfterPause"); }
-    void OnSeekFlush(const Message&) override { Hook("OnSeekFlush"); }
+    void OnSeekFlush(const Message&) override {
+        clockAtSeekFlush = Clock()->GetTime();
+        Hook("OnSeekFlush");
+    }
     void OnFailure(const Message&, int result) override { Hook("OnFailure" + std::to_string(result)); }
 
 private:
@@ -166,6 +176,7 @@ TEST_F(GraphManagerTest, PlayPauseAndASecondPause) {
     Load();
     EXPECT_EQ(manager.HandlePlay(Msg(GRAPH_MSG_PLAY)), 0);
     EXPECT_EQ(manager.Clock()->IsStarted(), 1);
+    EXPECT_EQ(manager.clockStartedBeforePlay, 1) << "the clock runs before the play hook and broadcast";
     now += 400;
     EXPECT_EQ(manager.HandlePlay(Msg(GRAPH_MSG_PLAY)), 0) << "playing already";
     EXPECT_EQ(manager.HandlePause(Msg(GRAPH_MSG_PAUSE)), 0);
@@ -198,6 +209,39 @@ TEST_F(GraphManagerTest, FailedPlayUnloadsAndPauseFailureStillPausesTheClock) {
     EXPECT_EQ(setup.log.Lines().back().substr(0, 18), "hook.OnAfterPause ");
 }
 
+// Which failing broadcast unloads the graph: any step of a load but its first buffering broadcast, and a
+// seek's end of flush; the result of a seek's begin of flush is not used.
+TEST_F(GraphManagerTest, AFailingBroadcastUnloadsTheGraphOnlyWhereItsResultIsChecked) {
+    const struct {
+        const char* failing;
+        int type;
+        int result;
+    } cases[] = {
+        {"vdec.Load", GRAPH_MSG_LOAD, -6},         {"vdec.SetBuffering1", GRAPH_MSG_LOAD, 0},
+        {"vdec.SetBuffering0", GRAPH_MSG_LOAD, -6}, {"vdec.Prepare", GRAPH_MSG_LOAD, -6},
+        {"vdec.BeginFlush", GRAPH_MSG_SEEK, 0},    {"vdec.EndFlush", GRAPH_MSG_SEEK, -6},
+    };
+    setup.failure = -6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing);
+        setup.failingOperation.clear();
+        manager.HandleClose(Msg(GRAPH_MSG_CLOSE));
+        if (c.type == GRAPH_MSG_SEEK) Load();
+        setup.log.Clear();
+        setup.failingOperation = c.failing;
+        const int result =
+            c.type == GRAPH_MSG_LOAD ? manager.HandleLoad(Msg(c.type)) : manager.HandleSeek(Msg(c.type));
+        EXPECT_EQ(result, c.result);
+        const auto calls = Calls();
+        const bool failed = std::find(calls.begin(), calls.end(), "hook.OnFailure-6") != calls.end();
+        EXPECT_EQ(failed, c.result != 0);
+        EXPECT_EQ(manager.GetState() == PLAYER_STATE_CLOSED, c.result != 0);
+        if (c.result != 0) {
+            EXPECT_EQ(calls.back(), "arend.Close") << "the failure sequence ends with every node closed";
+        }
+    }
+}
+
 TEST_F(GraphManagerTest, CloseOfAClosedGraphOnlyReportsTheUnload) {
     EXPECT_EQ(manager.HandleClose(Msg(GRAPH_MSG_CLOSE)), 0);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"hook.OnUnloaded"}));
@@ -217,6 +261,7 @@ TEST_F(GraphManagerTest, SeekFlushesAndRebasesTheClock) {
     setup.log.Clear();
     EXPECT_EQ(manager.HandleSeek(Msg(GRAPH_MSG_SEEK)), 0);
     EXPECT_EQ(manager.Clock()->GetTime(), 0);
+    EXPECT_EQ(manager.clockAtSeekFlush, 3000) << "the clock is rebased after the seek hook, not before";
     const auto calls = Calls();
     ASSERT_EQ(calls.size(), 11u);
     EXPECT_EQ(calls[0], "demuxer.BeginFlush");

@@ -340,6 +340,15 @@ protected:
         ASSERT_EQ(renderer.FramePool().Put(sample), 0);
     }
 
+    // Waits until the frame pool holds at most `count` pictures.
+    bool PoolDrainsTo(int count) {
+        for (int i = 0; i < 5000; ++i) {
+            if (renderer.FramePool().Count() <= count) return true;
+            usleep(1000);
+        }
+        return false;
+    }
+
     Recorder recorder;
     VirtualClock time;
     LatenessLog lateness;
@@ -386,6 +395,81 @@ TEST_F(VideoRendererTest, BeforeTheClockStartsOnePictureIsShownAndTheSeekTargetI
     renderer.GetCurrentTime(&position);
     EXPECT_NEAR(position, 30.0, 1e-6);
     EXPECT_EQ(recorder.Count(NOTIFY_FRAME_READY), 1);  // waits for the clock before the next picture
+}
+
+// A picture taken before the seek's flush ends belongs to the position being left: the position stays the
+// seek target until a picture after the flush moves it.
+TEST_F(VideoRendererTest, TheSeekTargetStaysThePositionUntilAPictureAfterTheFlush) {
+    renderer.SetTimeBase(1.0 / 90000);
+    time.clock.Run();
+    renderer.Prepare();
+    renderer.SetSeekTarget(30.0);
+    Queue(900000, false);  // 10 s
+    ASSERT_TRUE(lateness.WaitFor(1));
+    double position = 0;
+    renderer.GetCurrentTime(&position);
+    EXPECT_NEAR(position, 30.0, 1e-6) << "a picture of the old position moved the seek target";
+    renderer.BeginFlush();
+    renderer.EndFlush();
+    Queue(2790000, false);  // 31 s
+    ASSERT_TRUE(lateness.WaitFor(2));
+    renderer.GetCurrentTime(&position);
+    EXPECT_NEAR(position, 31.0, 1e-6);
+}
+
+// A picture 40 ms ahead of the clock whose drawing takes 10 ms: the thread waits out the rest, less 1 ms,
+// before it takes the next picture.
+TEST_F(VideoRendererTest, APictureAheadOfTheClockHoldsBackTheNextOneUntilItsTime) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<int> shown{0};
+    std::atomic<long long> shownAt[3] = {};
+    recorder.onNotify = [&](unsigned type) {
+        if (type != NOTIFY_FRAME_READY) return;
+        const int i = shown.fetch_add(1);
+        if (i < 3) {
+            shownAt[i] = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+                             .count();
+        }
+        if (i == 1) usleep(10 * 1000);  // the client draws for 10 ms
+    };
+    // The clock stands at 0 throughout; it started before the renderer was prepared, so no start is held.
+    time.clock.Run();
+    renderer.Prepare();
+    Queue(0, true);
+    Queue(40, true);
+    Queue(40, true);
+    ASSERT_TRUE(recorder.WaitFor(NOTIFY_FRAME_READY, 3));
+    EXPECT_GE(shownAt[2].load() - shownAt[1].load(), 38000)
+        << "microseconds from the picture 40 ms ahead to the next one";
+}
+
+// While paused the renderer takes pictures only until one has been shown, after a load and again after a
+// seek's flush; then the next picture waits for play.
+TEST_F(VideoRendererTest, WhilePausedPicturesAreTakenUntilOneHasBeenShown) {
+    renderer.SetFollowClock(0);
+    time.clock.Run();
+    renderer.Prepare();
+    renderer.Pause();
+    Queue(0, false);
+    Queue(40, true);
+    Queue(80, true);
+    ASSERT_TRUE(lateness.WaitFor(2));
+    // The shown picture goes back to the pool just after its report.
+    ASSERT_TRUE(PoolDrainsTo(1));
+    EXPECT_EQ(renderer.FramePool().Count(), 1) << "a picture was taken after one was shown while paused";
+    EXPECT_EQ(recorder.Count(NOTIFY_FRAME_READY), 1);
+
+    renderer.BeginFlush();
+    renderer.EndFlush();
+    Queue(120, true);
+    Queue(160, true);
+    ASSERT_TRUE(lateness.WaitFor(3));
+    ASSERT_TRUE(PoolDrainsTo(1));
+    EXPECT_EQ(renderer.FramePool().Count(), 1) << "after the seek, a picture was taken after one was shown";
+
+    renderer.Play();
+    ASSERT_TRUE(lateness.WaitFor(4));
+    EXPECT_EQ(recorder.Count(NOTIFY_FRAME_READY), 3);
 }
 
 // The first picture on the screen takes 800 ms to draw. The clock starts only once it is up, whether it was
@@ -447,6 +531,37 @@ TEST_F(VideoRendererTest, TheClockStartsOnceTheFirstPictureIsOnTheScreen) {
         for (size_t i = 0; i < 3; ++i) EXPECT_LE(late.At(i), 0) << "picture " << i;
         EXPECT_EQ(virtualTime.clock.GetTime(), 0) << "playback time starts once the first picture is up";
         sink.Close();
+    }
+}
+
+// A clock whose start waits for the first picture is let go when no picture will come to start it: at a
+// seek's flush, a stop or a close, and 3 s after play was asked for without a picture; the sound, which
+// waits for the clock, is never held for good.
+TEST_F(VideoRendererTest, AHeldClockStartIsLetGoWhenNoPictureComes) {
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } cases[] = {
+        {"a seek's flush begins", [&] { renderer.BeginFlush(); }},
+        {"a stop", [&] { renderer.Stop(); }},
+        {"a close", [&] { renderer.Close(); }},
+        {"3 s of play without a picture", [] {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock virtualTime;
+        renderer.SetClock(&virtualTime.clock);
+        renderer.Prepare();
+        virtualTime.clock.Run();
+        renderer.Play();
+        ASSERT_EQ(virtualTime.clock.IsStarted(), 0) << "the start is held for the first picture";
+        c.act();
+        for (int i = 0; i < 1000 && !virtualTime.clock.IsStarted(); ++i) usleep(10 * 1000);
+        EXPECT_EQ(virtualTime.clock.IsStarted(), 1);
+        renderer.EndFlush();
+        renderer.Close();
+        renderer.SetClock(nullptr);
+        renderer.Load();
     }
 }
 

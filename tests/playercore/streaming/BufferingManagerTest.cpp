@@ -13,8 +13,9 @@ using namespace ios_vexo_player;
 
 class FakeProbe : public IBufferingProbe {
 public:
-    int IsActive() override { return 1; }
+    int IsActive() override { return active; }
     int NeedBuffering() override { return need; }
+    int active = 1;
     int need = 1;
 };
 
@@ -88,11 +89,14 @@ TEST_F(BufferingManagerTest, StartsAtOnceWithoutProbesAndTheSecondPollIsSilent) 
     Advance(999999);
     EXPECT_EQ(manager->Poll(), CBufferingManager::kProgressPeriod);
     EXPECT_EQ(owner.calls.size(), 1u);
-    // Without probes it never ends.
-    for (int i = 0; i < 5; ++i) {
-        Advance(1000000);
+    // Without probes it never ends. Polled every half second, it reports once a second: a poll less than a
+    // second after the last report is silent.
+    for (int i = 0; i < 10; ++i) {
+        Advance(500000);
         manager->Poll();
     }
+    EXPECT_EQ(owner.Count(PLAYER_EVENT_BUFFERING_PROGRESS), 5);
+    EXPECT_EQ(owner.Count(PLAYER_EVENT_DOWNLOAD_SPEED), 5);
     EXPECT_TRUE(manager->IsBuffering());
     EXPECT_EQ(owner.Count(PLAYER_EVENT_RESUME_FROM_WAIT), 0);
 }
@@ -137,6 +141,72 @@ TEST_F(BufferingManagerTest, SharesFollowTheRandomDrawsTheSpeedAndTheBytes) {
     EXPECT_EQ(owner.calls[2].value, 1.0);
     EXPECT_EQ(owner.calls[3].event, PLAYER_EVENT_RESUME_FROM_WAIT);
     EXPECT_EQ(owner.notifications, (std::vector<std::pair<int, int>>{{0, 0}}));
+    EXPECT_FALSE(manager->IsBuffering());
+}
+
+// The speed the client reports sets how far shares A and C may grow in a second: r mod 3, 6 or 10 for A
+// (speed below 61, 61 to 180, above 180) and r mod 2, 3 or 4 for C (below 61, 61 to 200, above 200).
+TEST_F(BufferingManagerTest, TheReportedSpeedSetsTheStepsOfTheRandomShares) {
+    // r = 59: 59 mod 3 = 2, mod 6 = 5, mod 10 = 9; mod 2 = 1, mod 3 = 2, mod 4 = 3 (hundredths). The targets,
+    // A 0.48, B 0.27 and C 0.24, are not reached in one second; no bytes arrive, so B stays 0.
+    const struct {
+        int32_t speed;
+        double progress;
+    } cases[] = {
+        {60, 0.02 + 0.01},  {61, 0.05 + 0.02},  {180, 0.05 + 0.02}, {181, 0.09 + 0.02},
+        {200, 0.09 + 0.02}, {201, 0.09 + 0.03}, {-5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        Make([] { return 59; });
+        owner.calls.clear();
+        manager->Poll();
+        owner.speed = c.speed;
+        Advance(1000000);
+        manager->Poll();
+        ASSERT_EQ(owner.calls.size(), 3u);
+        EXPECT_EQ(owner.calls[2].event, PLAYER_EVENT_BUFFERING_PROGRESS);
+        EXPECT_NEAR(owner.calls[2].value, c.progress, 1e-9);
+    }
+}
+
+// Share B follows the bytes received since the last reset or cancel: bytes counted before either do not
+// fill it.
+TEST_F(BufferingManagerTest, BytesBeforeAResetOrCancelDoNotCount) {
+    const struct {
+        const char* name;
+        void (CBufferingManager::*clear)();
+    } cases[] = {{"cancel", &CBufferingManager::Cancel}, {"reset", &CBufferingManager::Reset}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // r = 3: A grows by 0 and C by 0.01 at speed 50; B's target is 0.13.
+        Make([] { return 3; });
+        manager->AddReceivedBytes(CBufferingManager::kByteTarget);
+        ((*manager).*c.clear)();
+        owner.calls.clear();
+        manager->Poll();
+        owner.speed = 50;
+        Advance(1000000);
+        manager->Poll();
+        ASSERT_EQ(owner.calls.size(), 3u);
+        EXPECT_NEAR(owner.calls[2].value, 0.01, 1e-9);
+    }
+}
+
+// A probe has enough data only when it is active and needs no buffering.
+TEST_F(BufferingManagerTest, AnInactiveProbeNeverHasEnoughData) {
+    Make([] { return 7; });
+    FakeProbe inactive;
+    inactive.active = 0;
+    inactive.need = 0;
+    FakeProbe active;
+    manager->AddProbe(&inactive);
+    manager->AddProbe(&active);
+    manager->Poll();
+    EXPECT_TRUE(manager->IsBuffering());
+    active.need = 0;
+    Advance(1000000);
+    EXPECT_EQ(manager->Poll(), CBufferingManager::kWatchPeriod);
     EXPECT_FALSE(manager->IsBuffering());
 }
 
