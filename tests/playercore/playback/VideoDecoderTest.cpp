@@ -8,12 +8,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
 #include "playercore/Core/FFmpegVideoDecoder.h"
+#include "playercore/Core/MediaLibraryHooks.h"
 #include "playercore/Core/PacketPool.h"
 #include "playercore/Core/StreamFacts.h"
 #include "playercore/Core/VideoRenderer.h"
@@ -158,6 +160,18 @@ TEST(VideoDecoderTest, LatenessOfOneMediaIsForgottenAtItsClose) {
     EXPECT_EQ(context->skip_frame, AVDISCARD_DEFAULT);
     decoder.Close();
     avcodec_free_context(&context);
+}
+
+// A new decoder deblocks RealVideo 4 rows whatever the last media decided; only 1 and 2 are drawing
+// versions.
+TEST(VideoDecoderTest, ANewDecoderDeblocksAndTakesOnlyDrawingVersionsOneAndTwo) {
+    Owner owner;
+    SetRv40FilterFlag(0);
+    CFFmpegVideoDecoder decoder{CLSID_FFmpegVideoDecoder, &owner};
+    EXPECT_EQ(DemuxerRv40FilterCheck(), 1);
+    EXPECT_EQ(decoder.SetOpenGLVersion(1), 0);
+    for (const int version : {0, 3}) EXPECT_EQ(decoder.SetOpenGLVersion(version), PLAYER_FAILED) << version;
+    EXPECT_EQ(decoder.SetOpenGLVersion(2), 0);
 }
 
 }  // namespace
