@@ -162,6 +162,46 @@ TEST(VideoDecoderTest, LatenessOfOneMediaIsForgottenAtItsClose) {
     avcodec_free_context(&context);
 }
 
+// Lateness decides, from the next packet on, whether non-reference pictures are skipped (over 200 ms for
+// H.264 and RealVideo 3 and 4, over 400 ms for the rest; none while paused or buffering) and, for a heavy
+// stream, whether deblocking stays on (off past 2 s, on again below 300 ms).
+TEST(VideoDecoderTest, LatenessDecidesSkippingAndDeblocking) {
+    struct Report {
+        int64_t lateMs;
+        int skipLevel;
+        int deblocking;
+    };
+    struct Case {
+        const char* what;
+        int codec;
+        int heavy;
+        int state;
+        std::vector<Report> reports;
+    } cases[] = {
+        {"H.264", AV_CODEC_ID_H264, 0, 0, {{250, 2, 1}, {200, 3, 1}, {2500, 2, 1}}},
+        {"RealVideo 4", AV_CODEC_ID_RV40, 0, 0, {{201, 2, 1}}},
+        {"MPEG-4", AV_CODEC_ID_MPEG4, 0, 0, {{250, 3, 1}, {400, 3, 1}, {401, 2, 1}}},
+        {"a heavy stream", AV_CODEC_ID_H264, 1, 0,
+         {{2000, 2, 1}, {2500, 2, 0}, {1000, 2, 0}, {300, 2, 0}, {299, 2, 1}}},
+        {"paused", AV_CODEC_ID_MPEG4, 1, PLAYER_STATE_PAUSED, {{2500, 3, 1}}},
+        {"buffering", AV_CODEC_ID_H264, 0, PLAYER_STATE_BUFFERING, {{1000, 3, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Owner owner;
+        CFFmpegVideoDecoder decoder{CLSID_FFmpegVideoDecoder, &owner};
+        decoder.SetCodecIdForTest(c.codec);
+        decoder.SetHeavyStream(c.heavy);
+        if (c.state == PLAYER_STATE_PAUSED) decoder.Pause();
+        if (c.state == PLAYER_STATE_BUFFERING) decoder.SetBuffering(1);
+        for (const Report& report : c.reports) {
+            decoder.ReportLateness(report.lateMs);
+            EXPECT_EQ(decoder.SkipLevel(), report.skipLevel) << report.lateMs << " ms late";
+            EXPECT_EQ(decoder.Deblocking(), report.deblocking) << report.lateMs << " ms late";
+        }
+    }
+}
+
 // A new decoder deblocks RealVideo 4 rows whatever the last media decided; only 1 and 2 are drawing
 // versions.
 TEST(VideoDecoderTest, ANewDecoderDeblocksAndTakesOnlyDrawingVersionsOneAndTwo) {
