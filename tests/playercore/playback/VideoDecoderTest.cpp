@@ -271,7 +271,8 @@ AVPacket* RedBmpPacket(int width, int height) {
 
 // For OpenGL ES 2 every picture reaches the renderer as planar YUV 4:2:0, the layout it draws, whatever
 // the codec's own format (here packed BGR, which has no chroma planes); a new picture size reallocates the
-// frames and is announced once.
+// frames and is announced once; a picture whose packet had no time stamp goes out at the demuxer's time
+// stamp of that packet, which the renderer can place (it has no use for "no time stamp").
 TEST(VideoDecoderTest, PicturesOfAnyFormatReachTheRendererAsPlanarYuvAndEachNewSizeIsAnnouncedOnce) {
     SizeOwner owner;
     PacketSource source{&owner};
@@ -289,11 +290,11 @@ TEST(VideoDecoderTest, PicturesOfAnyFormatReachTheRendererAsPlanarYuvAndEachNewS
     ASSERT_EQ(avcodec_open2(context, codec, nullptr), 0);
     VideoStreamFacts facts;
     facts.timeBase = 0.04;
-    const std::pair<int, int> sizes[] = {{16, 16}, {16, 16}, {32, 16}};
-    for (size_t i = 0; i < 3; ++i) {
+    const std::pair<int, int> sizes[] = {{16, 16}, {16, 16}, {32, 16}, {32, 16}};
+    for (size_t i = 0; i < 4; ++i) {
         AVPacket* made = RedBmpPacket(sizes[i].first, sizes[i].second);
         ASSERT_NE(made, nullptr);
-        made->pts = made->dts = static_cast<int64_t>(i);
+        made->pts = made->dts = i < 3 ? static_cast<int64_t>(i) : AV_NOPTS_VALUE;
         made->duration = 1;
         CMediaSample sample;
         ASSERT_EQ(source.pool.GetFree(&sample), 0);
@@ -310,13 +311,15 @@ TEST(VideoDecoderTest, PicturesOfAnyFormatReachTheRendererAsPlanarYuvAndEachNewS
     renderer.QueryInterface(CLSID_FFmpegVideoDecoder, &out);
     auto* pictures = static_cast<ISamplePool*>(out);
     ASSERT_NE(pictures, nullptr);
-    for (int i = 0; i < 5000 && pictures->Count() < 3; ++i) usleep(1000);
-    ASSERT_EQ(pictures->Count(), 3);
+    for (int i = 0; i < 5000 && pictures->Count() < 4; ++i) usleep(1000);
+    ASSERT_EQ(pictures->Count(), 4);
     decoder.Close();
 
+    int64_t expectedTs = 0;
     for (const auto& size : sizes) {
         CMediaSample sample;
         ASSERT_EQ(pictures->GetFilled(&sample), 0);
+        EXPECT_EQ(sample.timeStamp, expectedTs++);
         auto* frame = static_cast<CFrame*>(sample.codecContext);
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(frame->presentable);
