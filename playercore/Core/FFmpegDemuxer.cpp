@@ -434,8 +434,11 @@ int CFFmpegDemuxer::SeekTo(double seconds) {
     const double base = static_cast<double>(FirstIndexTimeStamp(master));
     const auto micro = static_cast<int64_t>((base * s + seconds) * 1000000.0);
     const int64_t target = av_rescale_q(micro, AV_TIME_BASE_Q, stream->time_base);
-    LoadDeferredIndex();
-    avformat_seek_file(m_format, master, INT64_MIN, target, INT64_MAX, AVSEEK_FLAG_BACKWARD);
+    const int64_t before = LoadDeferredIndex();
+    // A seek that fails after the index was read goes on reading where it stood, not at the index.
+    if (avformat_seek_file(m_format, master, INT64_MIN, target, INT64_MAX, AVSEEK_FLAG_BACKWARD) < 0 && before >= 0) {
+        avio_seek(m_format->pb, before, SEEK_SET);
+    }
     if (m_audioPresent.load()) {
         for (int i = 0; i < m_trackCount; ++i) {
             if (m_audioContexts[i]) avcodec_flush_buffers(m_audioContexts[i]);
@@ -454,12 +457,13 @@ int CFFmpegDemuxer::SeekTo(double seconds) {
     return 0;
 }
 
-void CFFmpegDemuxer::LoadDeferredIndex() {
-    if (!m_indexDeferred || !m_format || !DemuxerIndexDeferCheck()) return;
-    // Announced by the byte-stream layer as the input moves to the index, then back.
+int64_t CFFmpegDemuxer::LoadDeferredIndex() {
+    if (!m_indexDeferred || !m_format || !DemuxerIndexDeferCheck()) return -1;
+    // The byte-stream layer announces the move to the index. The seek that follows moves on from there
+    // to its target, so the client hears of the index and then of the target only.
     const int64_t back = avio_tell(m_format->pb);
     if (ReadRealMediaIndex(m_format, m_indexOffset) >= 0) m_indexDeferred = false;
-    avio_seek(m_format->pb, back, SEEK_SET);
+    return back;
 }
 
 void CFFmpegDemuxer::ComputeSyncStart(int64_t target) {

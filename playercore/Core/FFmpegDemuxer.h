@@ -97,8 +97,9 @@ private:
     void ComputeSyncStart(int64_t target);
     // Whether a sample at `ts` lies before the start position (decoded to reach it, not shown or heard).
     bool BeforeStart(int64_t ts, int64_t first, double secondsPerTick) const;
-    // A remote RealMedia file's index, not read at open, is read before the first seek.
-    void LoadDeferredIndex();
+    // A remote RealMedia file's index, not read at open, is read before the first seek. The position
+    // reading stood at before the input moved to the index, or -1 when the input did not move.
+    int64_t LoadDeferredIndex();
     int FixDuration();
     int MasterStream() const;
     double MasterTimeBase() const;

@@ -36,6 +36,8 @@ CFFmpegVideoDecoder::CFFmpegVideoDecoder(const _GUID& id, IDependency* owner)
     : CFFmpegDecoderNode(id, owner), m_lastInputTs(AV_NOPTS_VALUE), m_lastOutputTs(AV_NOPTS_VALUE) {
     SetName("vexo-vdec");
     m_picture = av_frame_alloc();
+    // RealVideo 4 rows are deblocked until lateness of this decoder's media decides otherwise.
+    SetRv40FilterFlag(1);
 }
 
 CFFmpegVideoDecoder::~CFFmpegVideoDecoder() {

@@ -357,9 +357,10 @@ int CHttpByteStream::Read(uint8_t* buffer, int size) {
         }
         bool on = false;
         int answer = CallIoHook(AV_IO_HOOK_WAIT_DATA, 0, &on);
-        // Any other negative answer asks again, until the abort flag is set.
+        // Any other negative answer asks again at once, until the abort flag is set. An abort answers the
+        // abort's error, as a read it cuts short does: a seek or close is not the end of the input.
         while (on && answer < 0 && answer != IO_WAIT_GIVE_UP) {
-            if (IsIoAbort() || Pause(kMaxBackoffMs)) return AVERROR(EIO);
+            if (IsIoAbort()) return AVERROR(EIO);
             answer = CallIoHook(AV_IO_HOOK_WAIT_DATA, 0, &on);
         }
         // Giving up on a dry input ends it where it stands.

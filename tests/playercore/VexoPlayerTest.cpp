@@ -18,6 +18,7 @@ extern "C" {
 #include "StubNodes.h"
 #include "playercore/Core/ESRenderer.h"
 #include "playercore/Core/IoAbort.h"
+#include "playercore/Core/MediaLibraryHooks.h"
 #include "playercore/Core/PlayerGraphManager.h"
 #include "playercore/Core/VexoPlayer.h"
 #include "playercore/VexoPlayerAPI.h"
@@ -139,6 +140,24 @@ TEST_F(VexoPlayerTest, ALoadSetsTheHeavyStreamFlagByTheDeviceClass) {
         VexoPlayerDestroy();
         decoder = nullptr;
     }
+}
+
+// A repositioning of the input reaches the client as the position it moves to; a move to the start
+// of the input is not announced.
+TEST_F(VexoPlayerTest, TheSeekHookAnnouncesEveryPositionButZeroToTheClient) {
+    ASSERT_EQ(VexoPlayerCreate(nullptr, 6.0f, 3), 0);
+    std::vector<int64_t> positions;
+    ASSERT_EQ(VexoPlayerRegisterCallback(
+                  PLAYER_EVENT_SEEK_POSITION,
+                  [](void* userData, intptr_t data) {
+                      static_cast<std::vector<int64_t>*>(userData)->push_back(*reinterpret_cast<int64_t*>(data));
+                  },
+                  &positions, 0),
+              0);
+    for (const int64_t position : {int64_t{5242881}, int64_t{0}, int64_t{3} << 32}) {
+        EXPECT_EQ(DemuxerSeekHook(position, nullptr), 0);
+    }
+    EXPECT_EQ(positions, (std::vector<int64_t>{5242881, int64_t{3} << 32}));
 }
 
 TEST_F(VexoPlayerTest, CallsWithoutAPlayerAnswerMinusOne) {

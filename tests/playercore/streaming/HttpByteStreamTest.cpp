@@ -172,6 +172,60 @@ TEST_F(HttpByteStreamTest, FruitlessReconnectionsPauseLongerEachTime) {
     EXPECT_EQ(server.Requests(), (std::vector<int64_t>{0, kMiB, kMiB, kMiB, kMiB, kMiB, kMiB, kMiB}));
 }
 
+// A wait hook that answers neither retry nor give up is asked again at once, until it answers or the
+// abort flag is set; an abort met there answers the abort's error, as a read cut short by it does, so a
+// seek or close is not taken for the end of the input.
+TEST_F(HttpByteStreamTest, AWaitHookThatAsksAgainIsCalledAgainUntilItAnswersOrTheReadIsAborted) {
+    const std::vector<uint8_t> content = Pattern(100000);
+    struct Case {
+        const char* what;
+        bool abortOnThirdAsk;
+        int last;
+    } cases[] = {
+        {"answers retry on the third ask", false, 0},
+        {"the abort flag is set on the third ask", true, AVERROR(EIO)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearIoAbort();
+        GrowingFileServer server(content, static_cast<int64_t>(content.size()));
+        ASSERT_TRUE(server.Start());
+        server.CutOnceAt(40000);
+        int error = 0;
+        auto stream = CHttpByteStream::Open(server.Url(), &error);
+        ASSERT_TRUE(stream) << error;
+        struct Asking {
+            bool abortOnThirdAsk;
+            int calls = 0;
+        } asking{c.abortOnThirdAsk};
+        av_set_io_hook(
+            AV_IO_HOOK_WAIT_DATA,
+            [](int64_t, void* value) {
+                auto* state = static_cast<Asking*>(value);
+                if (++state->calls < 3) return static_cast<int>(IO_WAIT_ASK_AGAIN);
+                if (state->abortOnThirdAsk) {
+                    SetIoAbort();
+                    return static_cast<int>(IO_WAIT_ASK_AGAIN);
+                }
+                return 0;
+            },
+            &asking);
+        std::vector<int> pauses;
+        stream->SetRetryPause([&](int milliseconds) {
+            pauses.push_back(milliseconds);
+            return false;
+        });
+        int last = -1;
+        const std::vector<uint8_t> bytes = ReadAll(stream.get(), &last);
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(asking.calls, 3);
+        EXPECT_TRUE(pauses.empty()) << pauses.size() << " pauses, the first of " << pauses.front() << " ms";
+        if (!c.abortOnThirdAsk) {
+            EXPECT_TRUE(bytes == content);
+        }
+    }
+}
+
 TEST_F(HttpByteStreamTest, WithoutTheWaitHookADryReadEndsTheInput) {
     const std::vector<uint8_t> content = Pattern(100000);
     GrowingFileServer server(content, 40000, 0, 20);

@@ -143,6 +143,11 @@ TEST(RealMediaIndexTest, ARemoteFileReadsItsIndexAtTheFirstSeek) {
     });
     ASSERT_NE(target, entries.end());
     EXPECT_NE(std::find(requested, target, std::make_pair('A', target->second)), target);
+    // Once the index is read the next position announced is the target's: the client is never sent back
+    // to where reading stood before the seek.
+    const auto next = std::find_if(requested, entries.end(), [](const auto& e) { return e.first == 'A'; });
+    ASSERT_NE(next, entries.end());
+    EXPECT_EQ(next->second, target->second);
 }
 
 }  // namespace
