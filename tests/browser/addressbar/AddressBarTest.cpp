@@ -91,9 +91,16 @@ TEST_F(AddressBarTest, ATypedLoopbackAddressAndAPickedRowReachTheServer) {
 
     bar->textField()->becomeFirstResponder();
     ASSERT_TRUE(toolBar->dropDownView());
+    ASSERT_TRUE(controller->currentLMCoverButton());
     toolBar->dropDownViewOpenURL(*toolBar->dropDownView(),
                                  platform::URL::URLWithString(pages.url("/picked")));
     EXPECT_TRUE(runUntil([&] { return pages.requestCount("/picked") == 1; }, 10));
+    // The chosen row ends the editing whole: no cover is left to swallow the next tap on the page.
+    EXPECT_FALSE(bar->textField()->isEditing());
+    EXPECT_FALSE(controller->currentLMCoverButton());
+    // The visit counts as chosen from the list (0), not typed (1).
+    ASSERT_TRUE(runUntil([&] { return recorded(pages.url("/picked")); }, 10));
+    EXPECT_EQ(styleOf(pages.url("/picked")), 0);
 }
 
 TEST_F(AddressBarTest, HistoryRecordsHowEachAddressWasOpened) {
