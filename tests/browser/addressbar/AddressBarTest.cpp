@@ -103,6 +103,16 @@ TEST_F(AddressBarTest, ATypedLoopbackAddressAndAPickedRowReachTheServer) {
     EXPECT_EQ(styleOf(pages.url("/picked")), 0);
 }
 
+// The sign shows unchecked from the first typed character; ending the editing brings the page's state back.
+TEST_F(AddressBarTest, TypingShowsTheSignUncheckedUntilTheEditingEnds) {
+    bar->setSafeState(0);
+    bar->textField()->becomeFirstResponder();
+    bar->textField()->insertText("x");
+    EXPECT_EQ(bar->safeSignView()->safeState(), kUnchecked);
+    bar->textField()->resignFirstResponder();
+    EXPECT_EQ(bar->safeSignView()->safeState(), 0);
+}
+
 TEST_F(AddressBarTest, HistoryRecordsHowEachAddressWasOpened) {
     fakes::FakeHTTPServer pages;
     pages.route("/", fakes::HTTPResponse::text(
