@@ -292,6 +292,20 @@ TEST_F(AddressBarTest, ProgressAndNavigationStateDriveTheRefreshButton) {
     center->removeObserver(t2);
 }
 
+TEST_F(AddressBarTest, TheRefreshButtonReloadsThePage) {
+    fakes::FakeHTTPServer pages;
+    pages.route("/", fakes::HTTPResponse::text(
+                         200, "<html><head><title>t</title></head><body>p</body></html>", "text/html"));
+    auto web = LMWebHost::sharedInstance()->visibleWeb();
+    ASSERT_TRUE(web);
+    web->loadUrl(*platform::URL::URLWithString(pages.url("/page")));
+    ASSERT_TRUE(runUntil([&] { return pages.requestCount("/page") == 1 && !web->uiWebView()->isLoading(); }, 10));
+    bar->setProgress(1);
+    ASSERT_EQ(bar->refreshButton()->buttonState(), 0);
+    bar->refreshButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_TRUE(runUntil([&] { return pages.requestCount("/page") == 2; }, 10));
+}
+
 TEST_F(AddressBarTest, EditingStartsWithTheDecodedAddress) {
     bar->setUrl(platform::URL::URLWithString("http://example.com/%E4%BD%A0?q=a%26b"));
     bar->textField()->becomeFirstResponder();
