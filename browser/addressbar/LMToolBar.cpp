@@ -318,6 +318,9 @@ void LMToolBar::wwActionSheetDidDismissed(WWActionSheet& sheet) {
 // ---------------------------------------------------------------- suggestion list
 
 void LMToolBar::dropDownViewOpenURL(LMAddressBarDropDownView&, const std::optional<platform::URL>& url) {
+    // A chosen row ends the editing as the go button does: the cover goes with it, or it would stay over
+    // the page and swallow the next tap.
+    LMViewController::sharedInstance()->removeCoverButton();
     _addressBar->textField()->setText(url ? url->absoluteString() : std::string());
     _addressBar->confirmInputAndGo(0);
 }

@@ -91,9 +91,26 @@ TEST_F(AddressBarTest, ATypedLoopbackAddressAndAPickedRowReachTheServer) {
 
     bar->textField()->becomeFirstResponder();
     ASSERT_TRUE(toolBar->dropDownView());
+    ASSERT_TRUE(controller->currentLMCoverButton());
     toolBar->dropDownViewOpenURL(*toolBar->dropDownView(),
                                  platform::URL::URLWithString(pages.url("/picked")));
     EXPECT_TRUE(runUntil([&] { return pages.requestCount("/picked") == 1; }, 10));
+    // The chosen row ends the editing whole: no cover is left to swallow the next tap on the page.
+    EXPECT_FALSE(bar->textField()->isEditing());
+    EXPECT_FALSE(controller->currentLMCoverButton());
+    // The visit counts as chosen from the list (0), not typed (1).
+    ASSERT_TRUE(runUntil([&] { return recorded(pages.url("/picked")); }, 10));
+    EXPECT_EQ(styleOf(pages.url("/picked")), 0);
+}
+
+// The sign shows unchecked from the first typed character; ending the editing brings the page's state back.
+TEST_F(AddressBarTest, TypingShowsTheSignUncheckedUntilTheEditingEnds) {
+    bar->setSafeState(0);
+    bar->textField()->becomeFirstResponder();
+    bar->textField()->insertText("x");
+    EXPECT_EQ(bar->safeSignView()->safeState(), kUnchecked);
+    bar->textField()->resignFirstResponder();
+    EXPECT_EQ(bar->safeSignView()->safeState(), 0);
 }
 
 TEST_F(AddressBarTest, HistoryRecordsHowEachAddressWasOpened) {
@@ -273,6 +290,20 @@ TEST_F(AddressBarTest, ProgressAndNavigationStateDriveTheRefreshButton) {
     EXPECT_TRUE(bar->enable12306Button()->isHidden());
     center->removeObserver(t1);
     center->removeObserver(t2);
+}
+
+TEST_F(AddressBarTest, TheRefreshButtonReloadsThePage) {
+    fakes::FakeHTTPServer pages;
+    pages.route("/", fakes::HTTPResponse::text(
+                         200, "<html><head><title>t</title></head><body>p</body></html>", "text/html"));
+    auto web = LMWebHost::sharedInstance()->visibleWeb();
+    ASSERT_TRUE(web);
+    web->loadUrl(*platform::URL::URLWithString(pages.url("/page")));
+    ASSERT_TRUE(runUntil([&] { return pages.requestCount("/page") == 1 && !web->uiWebView()->isLoading(); }, 10));
+    bar->setProgress(1);
+    ASSERT_EQ(bar->refreshButton()->buttonState(), 0);
+    bar->refreshButton()->sendActionsForControlEvents(platform::ControlEventTouchUpInside);
+    EXPECT_TRUE(runUntil([&] { return pages.requestCount("/page") == 2; }, 10));
 }
 
 TEST_F(AddressBarTest, EditingStartsWithTheDecodedAddress) {

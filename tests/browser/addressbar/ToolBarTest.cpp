@@ -58,7 +58,12 @@ TEST_F(ToolBarTest, NavigationStateReachesTheButtonsAndPlugIns) {
     EXPECT_EQ(bar->refreshButton()->buttonState(), 0);
     EXPECT_EQ(info["canBackward"].stringValue(), "1");
     EXPECT_EQ(info["canForward"].stringValue(), "0");
-    EXPECT_TRUE(info["isBlank"].isBool());
+    auto web = browser::LMWebHost::sharedInstance()->visibleWeb();
+    ASSERT_TRUE(web);
+    ASSERT_TRUE(info["isBlank"].isBool());
+    EXPECT_EQ(info["isBlank"].boolValue(), web->isBlank());
+    // The fixture's page is the starter page, which counts as blank.
+    EXPECT_TRUE(info["isBlank"].boolValue());
 }
 
 TEST_F(ToolBarTest, EditingWidensTheFieldShowsGoAndACoverThatEndsIt) {
