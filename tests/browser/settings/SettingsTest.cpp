@@ -553,6 +553,9 @@ TEST_F(SettingsTest, CookiesAndHelpAndTheTicketSwitch) {
     LMPrivacyProtectionSettingsSection::clearAllCookies();
     EXPECT_TRUE(store->cookies().empty());
 
+    // The help and privacy pages are on the browser's own site; no stored default moves them elsewhere.
+    defaults()->setString("elsewhere.test", "LMProductSiteHost");
+    EXPECT_EQ(LMAboutSettingsSection::productSite(), "http://www.kesu.com");
     EXPECT_EQ(LMAboutSettingsSection::helpAddress("3.7"), "http://www.kesu.com/help/ipad.html?v=ipad370");
     EXPECT_EQ(LMAboutSettingsSection::helpAddress("3.7.1"), "http://www.kesu.com/help/ipad.html?v=ipad371");
 
