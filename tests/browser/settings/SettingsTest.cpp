@@ -25,14 +25,18 @@
 #include "browser/uikit/LMPopupableNavigationController.h"
 #include "kit/ImageCache.h"
 #include "platform/base/Format.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextView.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 #include "tests/browser/tabs/HistoryStoreProbe.h"
@@ -405,6 +409,46 @@ TEST_F(SettingsTest, LinkOpenChoicesAndTheOlderSetting) {
         platform::Value stored = d->objectForKey(kLinkOpenBehaviourKey);
         EXPECT_EQ(stored.isNull() ? std::nullopt : std::optional<long long>(stored.integerValue()), c.stored);
     }
+}
+
+// A choice made in a value list shows in its row on the open screen, and Done writes the settings out at once.
+TEST_F(SettingsTest, AChoiceShowsInItsRowAndDoneWritesTheSettingsOut) {
+    openWindow();
+    defaults()->setInteger(1, kLinkOpenBehaviourKey);
+    auto shown = screen();
+    shown->view()->setFrame(platform::Rect(0, 0, 540, 620));
+    auto navigation = platform::NavigationController::create(shown);
+    auto table = shown->tableView();
+    table->reloadData();
+    table->layoutIfNeeded();
+    auto titles = headings(*shown);
+    auto group = std::find(titles.begin(), titles.end(),
+                           platform::Bundle::mainBundle()->localizedStringForKey("KLSettingMsg_MultiTab_Settings"));
+    ASSERT_NE(group, titles.end());
+    const platform::IndexPath row{static_cast<long>(group - titles.begin()), 0};
+    auto shownDetail = [&] {
+        auto cell = table->cellForRowAtIndexPath(row);
+        return cell && cell->detailTextLabel() ? cell->detailTextLabel()->text() : std::string();
+    };
+    ASSERT_EQ(shownDetail(), *LMLinkOpenStyleSettingsSection::textForValue(1));
+
+    shown->tableViewDidSelectRowAtIndexPath(*table, row);
+    auto chooser = std::dynamic_pointer_cast<LMMultiValueSelectionViewController>(navigation->topViewController());
+    ASSERT_TRUE(chooser);
+    ASSERT_EQ(chooser->valueList()[2], *LMLinkOpenStyleSettingsSection::textForValue(3));
+    chooser->tableViewDidSelectRowAtIndexPath(*chooser->tableView(), {0, 2});
+    advance(0.5);
+    table->layoutIfNeeded();
+    EXPECT_EQ(shownDetail(), *LMLinkOpenStyleSettingsSection::textForValue(3));
+
+    auto written = [] {
+        auto file = platform::PropertyList::readFile(platform::UserDefaults::standardUserDefaults()->path());
+        return file ? (*file)[kLinkOpenBehaviourKey].integerValue() : -1;
+    };
+    defaults()->setInteger(2, kLinkOpenBehaviourKey);
+    ASSERT_NE(written(), 2);
+    shown->navigationItem()->rightBarButtonItem()->sendAction();
+    EXPECT_EQ(written(), 2);
 }
 
 TEST_F(SettingsTest, ChoicesFromTheValueListsAreStoredAndApplied) {
