@@ -1,6 +1,8 @@
 // The settings screen, its sections and the "more" grid with its cells, on the browser's window.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "browser/addressbar/LMSearchEnginesManager.h"
 #include "browser/addressbar/LMToolBar.h"
 #include "browser/settings/LMLinkOpenStyleSettingsSection.h"
@@ -558,6 +560,54 @@ TEST_F(SettingsTest, TheTabRulesGroupSetsTheRulesTheTabsFollow) {
     tabs->closeTab(tabs->currentTabItem());
     ASSERT_TRUE(tabs->currentTabItem());
     EXPECT_EQ(tabs->currentTabItem()->title(), "about:a");
+}
+
+// Each clearing row asks first, counts its tap under its own control and clears only on the second button.
+TEST_F(SettingsTest, PrivacyRowsAskFirstAndClearOnlyWhenConfirmed) {
+    openWindow();
+    defaults()->setBool(true, browser::kUserAgreeUserExperienceProgramKey);
+    auto privacy = registered<LMPrivacyProtectionSettingsSection>();
+    ASSERT_TRUE(privacy);
+    auto application = platform::Application::sharedApplication();
+    auto text = [](const char* key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); };
+    auto cookies = platform::HTTPCookieStorage::sharedHTTPCookieStorage();
+    auto cookie = platform::HTTPCookie::cookieWithProperties(platform::Value::dictionary(
+        {{"Name", "a"}, {"Value", "1"}, {"Domain", "example.com"}, {"Path", "/"}}));
+    ASSERT_TRUE(cookie);
+    cookies->setCookie(*cookie);
+    LMHistoryItem visit;
+    visit.href = "http://kept.example/";
+    visit.title = "Kept";
+    LMWebHost::sharedInstance()->addHistory(visit);
+    const int cachesBefore = privacy->clearingsStarted();
+
+    struct Row {
+        long row;
+        std::string title;
+        const char* message;
+        std::function<bool()> cleared;
+    };
+    const Row rows[] = {
+        {0, text("KLCommonMsg_OruLumora"), "KLSettingMsg_Clear_History", [&] { return storedHistory().empty(); }},
+        {1, "", "KLSettingMsg_Clear_Cookies", [&] { return cookies->cookies().empty(); }},
+        {2, "", "KLSettingMsg_Clear_Cache", [&] { return privacy->clearingsStarted() == cachesBefore + 1; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.message);
+        const std::int64_t counted = countedToday("108", static_cast<int>(r.row) + 1);
+        privacy->didSelectRow(r.row, nullptr);
+        EXPECT_EQ(countedToday("108", static_cast<int>(r.row) + 1), counted + 1);
+        auto alert = privacy->alert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), r.title);
+        EXPECT_EQ(alert->message(), text(r.message));
+        privacy->alertViewClickedButtonAtIndex(*alert, alert->cancelButtonIndex());
+        EXPECT_FALSE(r.cleared());
+        privacy->alertViewClickedButtonAtIndex(*alert, alert->firstOtherButtonIndex());
+        EXPECT_TRUE(r.cleared());
+    }
+    ASSERT_TRUE(runUntil([&] { return !application->isIgnoringInteractionEvents(); }, 10));
+    advance(0.3);
 }
 
 TEST_F(SettingsTest, CachesAreClearedOnceAtATimeAndTheOverlayGoesAfter) {
