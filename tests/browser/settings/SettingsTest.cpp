@@ -658,6 +658,54 @@ TEST_F(SettingsTest, CookiesAndHelpAndTheTicketSwitch) {
     EXPECT_FALSE(defaults()->objectForKey(kRefreshTicketsPluginKey).isNull());
 }
 
+// Each choice of the about list is counted under its own control and shows its own screen or page.
+TEST_F(SettingsTest, AboutChoicesAreCountedAndShowTheirScreens) {
+    openWindow();
+    defaults()->setBool(true, browser::kUserAgreeUserExperienceProgramKey);
+    auto about = registered<LMAboutSettingsSection>();
+    ASSERT_TRUE(about);
+    auto shown = screen();
+    auto navigation = platform::NavigationController::create(shown);
+    auto text = [](const char* key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); };
+    struct Choice {
+        const char* key;
+        int control;
+        std::function<bool(const std::shared_ptr<platform::ViewController>&)> shows;
+    };
+    const Choice choices[] = {
+        {"KLCommonMsg_User_Agreement", 5,
+         [](const auto& top) { return std::dynamic_pointer_cast<UserAgreementViewController>(top) != nullptr; }},
+        {"KLSettingMsg_User_Improve", 6,
+         [](const auto& top) { return std::dynamic_pointer_cast<UserPlanTableViewController>(top) != nullptr; }},
+        {"KLCommonMsg_Version", 8,
+         [](const auto& top) { return top && !std::dynamic_pointer_cast<LMMultiValueSelectionViewController>(top); }},
+    };
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.key);
+        about->didSelectRow(0, navigation);
+        auto list = std::dynamic_pointer_cast<LMMultiValueSelectionViewController>(navigation->topViewController());
+        ASSERT_TRUE(list);
+        const std::int64_t counted = countedToday("108", c.control);
+        about->LMSelectValueControllerDidSelectString(*list, text(c.key));
+        advance(0.5);
+        EXPECT_EQ(countedToday("108", c.control), counted + 1);
+        EXPECT_TRUE(c.shows(navigation->topViewController()));
+        navigation->popToRootViewControllerAnimated(false);
+    }
+
+    // The privacy policy opens as a new page that is shown at once.
+    about->didSelectRow(0, navigation);
+    auto list = std::dynamic_pointer_cast<LMMultiValueSelectionViewController>(navigation->topViewController());
+    ASSERT_TRUE(list);
+    auto host = LMWebHost::sharedInstance();
+    const auto before = host->webs();
+    const std::int64_t counted = countedToday("108", 10);
+    about->LMSelectValueControllerDidSelectString(*list, text("KLSettingMsg_User_Privacy"));
+    EXPECT_EQ(countedToday("108", 10), counted + 1);
+    ASSERT_EQ(host->webs().size(), before.size() + 1);
+    EXPECT_TRUE(std::find(before.begin(), before.end(), host->visibleWeb()) == before.end());
+}
+
 TEST_F(SettingsTest, TheRatingRowAndTheFeedbackCellUseTheBrowsersOwnAddresses) {
     openWindow();
     auto rating = registered<LMGiveAppCommentSection>();
