@@ -338,10 +338,7 @@ void LMGiveAppCommentSection::didSelectRow(long row, const std::shared_ptr<platf
 
 // ---------------------------------------------------------------- about
 
-std::string LMAboutSettingsSection::productSite() {
-    std::string host = defaults()->stringForKey(kProductSiteHostKey).value_or("");
-    return "http://" + (host.empty() ? std::string("www.kesu.com") : host);
-}
+std::string LMAboutSettingsSection::productSite() { return "http://www.kesu.com"; }
 
 std::string LMAboutSettingsSection::helpAddress(const std::string& version) {
     std::string digits;

@@ -18,8 +18,6 @@ namespace browser {
 
 inline constexpr const char* kUAOnlineModeKey = "keyUAOnlineMode";
 inline constexpr const char* kRefreshTicketsPluginKey = "keyRefreshTicketsPlugin";
-// The product site's host (help and privacy pages).
-inline constexpr const char* kProductSiteHostKey = "LMProductSiteHost";
 
 // Registers every section the browser shows, in the settings order.
 void registerSettingsSections();
@@ -119,6 +117,7 @@ public:
                                                 const std::string& value) override;
     // The help page for a bundle version: "3.7" → "…?v=ipad370", "3.7.1" → "…?v=ipad371".
     static std::string helpAddress(const std::string& bundleVersion);
+    // The browser's own site, home of the help and privacy pages.
     static std::string productSite();
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "browser/addressbar/LMSearchEnginesManager.h"
@@ -140,6 +141,12 @@ TEST_F(SearchEnginesManagerTest, DownloadedListIsStoredOnlyWhenNewer) {
     EXPECT_EQ(answer(download), true);
     EXPECT_EQ(manager->version(), 4);
     EXPECT_EQ(workingVersion(), 4);
+
+    // A working copy that cannot be read keeps the engines already loaded.
+    { std::ofstream(LMSearchEnginesManager::cacheFilePath(), std::ios::trunc) << "not a list"; }
+    manager->loadData();
+    EXPECT_EQ(manager->version(), 4);
+    EXPECT_EQ(manager->engines().size(), 6u);
 }
 
 TEST_F(SearchEnginesManagerTest, OlderEngineChoiceIsConverted) {
@@ -204,6 +211,9 @@ TEST_F(SearchEnginesManagerTest, CurrentEngineSearchesAndResultPagesAreRecognise
     auto url = platform::URL::URLWithString("http://a.test/s?q=hello+you");
     EXPECT_EQ(manager->parseSearch(*url), "hello you");
     EXPECT_TRUE(manager->checkSearchListWithUrl(*url));
+    // Addresses are matched in lower case, so a result page with capitals in its path is recognised.
+    EXPECT_EQ(manager->engineForUrl(*platform::URL::URLWithString("http://a.test/S?q=Hello")),
+              manager->engineForHost("a.test"));
     EXPECT_FALSE(manager->checkSearchListWithUrl(*platform::URL::URLWithString("http://b.test/s?q=x")));
     EXPECT_FALSE(manager->parseSearch(*platform::URL::URLWithString("http://z.test/s?q=x")));
     EXPECT_FALSE(manager->checkSearchListWithUrl(*platform::URL::URLWithString("http://z.test/s?q=x")));

@@ -1,6 +1,8 @@
 // The settings screen, its sections and the "more" grid with its cells, on the browser's window.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "browser/addressbar/LMSearchEnginesManager.h"
 #include "browser/addressbar/LMToolBar.h"
 #include "browser/settings/LMLinkOpenStyleSettingsSection.h"
@@ -25,14 +27,18 @@
 #include "browser/uikit/LMPopupableNavigationController.h"
 #include "kit/ImageCache.h"
 #include "platform/base/Format.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/FileManager.h"
 #include "platform/foundation/HTTPCookieStorage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/BarButtonItem.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextView.h"
 #include "tests/browser/tabs/BrowserFixture.h"
 #include "tests/browser/tabs/HistoryStoreProbe.h"
@@ -407,6 +413,46 @@ TEST_F(SettingsTest, LinkOpenChoicesAndTheOlderSetting) {
     }
 }
 
+// A choice made in a value list shows in its row on the open screen, and Done writes the settings out at once.
+TEST_F(SettingsTest, AChoiceShowsInItsRowAndDoneWritesTheSettingsOut) {
+    openWindow();
+    defaults()->setInteger(1, kLinkOpenBehaviourKey);
+    auto shown = screen();
+    shown->view()->setFrame(platform::Rect(0, 0, 540, 620));
+    auto navigation = platform::NavigationController::create(shown);
+    auto table = shown->tableView();
+    table->reloadData();
+    table->layoutIfNeeded();
+    auto titles = headings(*shown);
+    auto group = std::find(titles.begin(), titles.end(),
+                           platform::Bundle::mainBundle()->localizedStringForKey("KLSettingMsg_MultiTab_Settings"));
+    ASSERT_NE(group, titles.end());
+    const platform::IndexPath row{static_cast<long>(group - titles.begin()), 0};
+    auto shownDetail = [&] {
+        auto cell = table->cellForRowAtIndexPath(row);
+        return cell && cell->detailTextLabel() ? cell->detailTextLabel()->text() : std::string();
+    };
+    ASSERT_EQ(shownDetail(), *LMLinkOpenStyleSettingsSection::textForValue(1));
+
+    shown->tableViewDidSelectRowAtIndexPath(*table, row);
+    auto chooser = std::dynamic_pointer_cast<LMMultiValueSelectionViewController>(navigation->topViewController());
+    ASSERT_TRUE(chooser);
+    ASSERT_EQ(chooser->valueList()[2], *LMLinkOpenStyleSettingsSection::textForValue(3));
+    chooser->tableViewDidSelectRowAtIndexPath(*chooser->tableView(), {0, 2});
+    advance(0.5);
+    table->layoutIfNeeded();
+    EXPECT_EQ(shownDetail(), *LMLinkOpenStyleSettingsSection::textForValue(3));
+
+    auto written = [] {
+        auto file = platform::PropertyList::readFile(platform::UserDefaults::standardUserDefaults()->path());
+        return file ? (*file)[kLinkOpenBehaviourKey].integerValue() : -1;
+    };
+    defaults()->setInteger(2, kLinkOpenBehaviourKey);
+    ASSERT_NE(written(), 2);
+    shown->navigationItem()->rightBarButtonItem()->sendAction();
+    EXPECT_EQ(written(), 2);
+}
+
 TEST_F(SettingsTest, ChoicesFromTheValueListsAreStoredAndApplied) {
     openWindow();
     auto navigation = platform::NavigationController::create(screen());
@@ -516,6 +562,54 @@ TEST_F(SettingsTest, TheTabRulesGroupSetsTheRulesTheTabsFollow) {
     EXPECT_EQ(tabs->currentTabItem()->title(), "about:a");
 }
 
+// Each clearing row asks first, counts its tap under its own control and clears only on the second button.
+TEST_F(SettingsTest, PrivacyRowsAskFirstAndClearOnlyWhenConfirmed) {
+    openWindow();
+    defaults()->setBool(true, browser::kUserAgreeUserExperienceProgramKey);
+    auto privacy = registered<LMPrivacyProtectionSettingsSection>();
+    ASSERT_TRUE(privacy);
+    auto application = platform::Application::sharedApplication();
+    auto text = [](const char* key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); };
+    auto cookies = platform::HTTPCookieStorage::sharedHTTPCookieStorage();
+    auto cookie = platform::HTTPCookie::cookieWithProperties(platform::Value::dictionary(
+        {{"Name", "a"}, {"Value", "1"}, {"Domain", "example.com"}, {"Path", "/"}}));
+    ASSERT_TRUE(cookie);
+    cookies->setCookie(*cookie);
+    LMHistoryItem visit;
+    visit.href = "http://kept.example/";
+    visit.title = "Kept";
+    LMWebHost::sharedInstance()->addHistory(visit);
+    const int cachesBefore = privacy->clearingsStarted();
+
+    struct Row {
+        long row;
+        std::string title;
+        const char* message;
+        std::function<bool()> cleared;
+    };
+    const Row rows[] = {
+        {0, text("KLCommonMsg_OruLumora"), "KLSettingMsg_Clear_History", [&] { return storedHistory().empty(); }},
+        {1, "", "KLSettingMsg_Clear_Cookies", [&] { return cookies->cookies().empty(); }},
+        {2, "", "KLSettingMsg_Clear_Cache", [&] { return privacy->clearingsStarted() == cachesBefore + 1; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.message);
+        const std::int64_t counted = countedToday("108", static_cast<int>(r.row) + 1);
+        privacy->didSelectRow(r.row, nullptr);
+        EXPECT_EQ(countedToday("108", static_cast<int>(r.row) + 1), counted + 1);
+        auto alert = privacy->alert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), r.title);
+        EXPECT_EQ(alert->message(), text(r.message));
+        privacy->alertViewClickedButtonAtIndex(*alert, alert->cancelButtonIndex());
+        EXPECT_FALSE(r.cleared());
+        privacy->alertViewClickedButtonAtIndex(*alert, alert->firstOtherButtonIndex());
+        EXPECT_TRUE(r.cleared());
+    }
+    ASSERT_TRUE(runUntil([&] { return !application->isIgnoringInteractionEvents(); }, 10));
+    advance(0.3);
+}
+
 TEST_F(SettingsTest, CachesAreClearedOnceAtATimeAndTheOverlayGoesAfter) {
     openWindow();
     auto privacy = registered<LMPrivacyProtectionSettingsSection>();
@@ -553,12 +647,63 @@ TEST_F(SettingsTest, CookiesAndHelpAndTheTicketSwitch) {
     LMPrivacyProtectionSettingsSection::clearAllCookies();
     EXPECT_TRUE(store->cookies().empty());
 
+    // The help and privacy pages are on the browser's own site; no stored default moves them elsewhere.
+    defaults()->setString("elsewhere.test", "LMProductSiteHost");
+    EXPECT_EQ(LMAboutSettingsSection::productSite(), "http://www.kesu.com");
     EXPECT_EQ(LMAboutSettingsSection::helpAddress("3.7"), "http://www.kesu.com/help/ipad.html?v=ipad370");
     EXPECT_EQ(LMAboutSettingsSection::helpAddress("3.7.1"), "http://www.kesu.com/help/ipad.html?v=ipad371");
 
     LMPluginsSettingsSection plugins;
     EXPECT_FALSE(defaults()->boolForKey(kRefreshTicketsPluginKey));
     EXPECT_FALSE(defaults()->objectForKey(kRefreshTicketsPluginKey).isNull());
+}
+
+// Each choice of the about list is counted under its own control and shows its own screen or page.
+TEST_F(SettingsTest, AboutChoicesAreCountedAndShowTheirScreens) {
+    openWindow();
+    defaults()->setBool(true, browser::kUserAgreeUserExperienceProgramKey);
+    auto about = registered<LMAboutSettingsSection>();
+    ASSERT_TRUE(about);
+    auto shown = screen();
+    auto navigation = platform::NavigationController::create(shown);
+    auto text = [](const char* key) { return platform::Bundle::mainBundle()->localizedStringForKey(key); };
+    struct Choice {
+        const char* key;
+        int control;
+        std::function<bool(const std::shared_ptr<platform::ViewController>&)> shows;
+    };
+    const Choice choices[] = {
+        {"KLCommonMsg_User_Agreement", 5,
+         [](const auto& top) { return std::dynamic_pointer_cast<UserAgreementViewController>(top) != nullptr; }},
+        {"KLSettingMsg_User_Improve", 6,
+         [](const auto& top) { return std::dynamic_pointer_cast<UserPlanTableViewController>(top) != nullptr; }},
+        {"KLCommonMsg_Version", 8,
+         [](const auto& top) { return top && !std::dynamic_pointer_cast<LMMultiValueSelectionViewController>(top); }},
+    };
+    for (const Choice& c : choices) {
+        SCOPED_TRACE(c.key);
+        about->didSelectRow(0, navigation);
+        auto list = std::dynamic_pointer_cast<LMMultiValueSelectionViewController>(navigation->topViewController());
+        ASSERT_TRUE(list);
+        const std::int64_t counted = countedToday("108", c.control);
+        about->LMSelectValueControllerDidSelectString(*list, text(c.key));
+        advance(0.5);
+        EXPECT_EQ(countedToday("108", c.control), counted + 1);
+        EXPECT_TRUE(c.shows(navigation->topViewController()));
+        navigation->popToRootViewControllerAnimated(false);
+    }
+
+    // The privacy policy opens as a new page that is shown at once.
+    about->didSelectRow(0, navigation);
+    auto list = std::dynamic_pointer_cast<LMMultiValueSelectionViewController>(navigation->topViewController());
+    ASSERT_TRUE(list);
+    auto host = LMWebHost::sharedInstance();
+    const auto before = host->webs();
+    const std::int64_t counted = countedToday("108", 10);
+    about->LMSelectValueControllerDidSelectString(*list, text("KLSettingMsg_User_Privacy"));
+    EXPECT_EQ(countedToday("108", 10), counted + 1);
+    ASSERT_EQ(host->webs().size(), before.size() + 1);
+    EXPECT_TRUE(std::find(before.begin(), before.end(), host->visibleWeb()) == before.end());
 }
 
 TEST_F(SettingsTest, TheRatingRowAndTheFeedbackCellUseTheBrowsersOwnAddresses) {
