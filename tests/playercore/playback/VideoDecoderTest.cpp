@@ -88,6 +88,13 @@ private:
     long long m_takenAt = 0;
 };
 
+// The packet source, the decoder and the renderer joined as the graph joins them.
+void Chain(PacketSource& source, CFFmpegVideoDecoder& decoder, CVideoRenderer& renderer) {
+    decoder.Upstream().push_back(&source);
+    decoder.Downstream().push_back(&renderer);
+    renderer.Upstream().push_back(&decoder);
+}
+
 // With nothing to decode the thread sleeps 20 ms before its next turn; a packet arriving meanwhile waits
 // for that turn.
 TEST(VideoDecoderTest, NothingToDecodeSleepsTwentyMillisecondsBeforeTheNextTurn) {
@@ -95,9 +102,7 @@ TEST(VideoDecoderTest, NothingToDecodeSleepsTwentyMillisecondsBeforeTheNextTurn)
     PacketSource source{&owner};
     CVideoRenderer renderer{CLSID_VideoRenderer, &owner};
     TimedDecoder decoder{&owner, &source};
-    decoder.Upstream().push_back(&source);
-    decoder.Downstream().push_back(&renderer);
-    renderer.Upstream().push_back(&decoder);
+    Chain(source, decoder, renderer);
 
     source.EndOfStream();
     ASSERT_EQ(decoder.Load(), 0);
@@ -116,9 +121,7 @@ TEST(VideoDecoderTest, AnEndFoundAsASeekBeginsIsNotMarkedAfterTheFlush) {
     PacketSource source{&owner};
     CVideoRenderer renderer{CLSID_VideoRenderer, &owner};
     HeldEndDecoder<CFFmpegVideoDecoder> decoder{CLSID_FFmpegVideoDecoder, &owner};
-    decoder.Upstream().push_back(&source);
-    decoder.Downstream().push_back(&renderer);
-    renderer.Upstream().push_back(&decoder);
+    Chain(source, decoder, renderer);
 
     source.EndOfStream();
     ASSERT_EQ(decoder.Load(), 0);
@@ -136,9 +139,7 @@ TEST(VideoDecoderTest, LatenessOfOneMediaIsForgottenAtItsClose) {
     PacketSource source{&owner};
     CVideoRenderer renderer{CLSID_VideoRenderer, &owner};
     CFFmpegVideoDecoder decoder{CLSID_FFmpegVideoDecoder, &owner};
-    decoder.Upstream().push_back(&source);
-    decoder.Downstream().push_back(&renderer);
-    renderer.Upstream().push_back(&decoder);
+    Chain(source, decoder, renderer);
 
     ASSERT_EQ(decoder.Load(), 0);
     decoder.ReportLateness(1000);  // well past any codec's limit: non-reference pictures are skipped
@@ -278,9 +279,7 @@ TEST(VideoDecoderTest, PicturesOfAnyFormatReachTheRendererAsPlanarYuvAndEachNewS
     PacketSource source{&owner};
     CVideoRenderer renderer{CLSID_VideoRenderer, &owner};
     CFFmpegVideoDecoder decoder{CLSID_FFmpegVideoDecoder, &owner};
-    decoder.Upstream().push_back(&source);
-    decoder.Downstream().push_back(&renderer);
-    renderer.Upstream().push_back(&decoder);
+    Chain(source, decoder, renderer);
     ASSERT_EQ(decoder.SetOpenGLVersion(2), 0);
     ASSERT_EQ(decoder.Load(), 0);
 
