@@ -101,14 +101,17 @@ public:
             f->setAutocapitalizationType(TextAutocapitalizationType::None);
             f->setAutocorrectionType(TextAutocorrectionType::No);
         }
-        to->addTarget(this, [this](Control&, Event*) { composer->_to = addressesIn(to->text()); edited(); },
-                      ControlEventEditingChanged);
-        cc->addTarget(this, [this](Control&, Event*) { composer->_cc = addressesIn(cc->text()); edited(); },
-                      ControlEventEditingChanged);
-        bcc->addTarget(this, [this](Control&, Event*) { composer->_bcc = addressesIn(bcc->text()); edited(); },
-                       ControlEventEditingChanged);
-        subject->addTarget(this, [this](Control&, Event*) { composer->_subject = subject->text(); edited(); },
-                           ControlEventEditingChanged);
+        watchAddresses(to, &MailComposer::_to);
+        watchAddresses(cc, &MailComposer::_cc);
+        watchAddresses(bcc, &MailComposer::_bcc);
+        subject->addTarget(
+            this,
+            [this](Control&, Event*) {
+                if (!composer) return;
+                composer->_subject = subject->text();
+                edited();
+            },
+            ControlEventEditingChanged);
         cancelItem = BarButtonItem::create(BarButtonSystemItem::Cancel, [this](BarButtonItem& item) {
             if (!composer || composer->_finished) return;
             draftSheet = ActionSheet::create("", std::static_pointer_cast<Screen>(shared_from_this()), "",
@@ -121,6 +124,19 @@ public:
                                          });
         navigationItem()->setLeftBarButtonItem(cancelItem);
         navigationItem()->setRightBarButtonItem(sendItem);
+    }
+
+    // Typing in an address field sets the message's list from it.
+    void watchAddresses(const std::shared_ptr<TextField>& f, std::vector<std::string> MailComposer::*list) {
+        TextField* typed = f.get();
+        f->addTarget(
+            this,
+            [this, typed, list](Control&, Event*) {
+                if (!composer) return;
+                composer->*list = addressesIn(typed->text());
+                edited();
+            },
+            ControlEventEditingChanged);
     }
 
     static std::shared_ptr<TextField> field() {
@@ -146,6 +162,7 @@ public:
 
     // The title follows the subject; Send needs a recipient.
     void edited() {
+        if (!composer) return;
         setTitle(composer->_subject.empty() ? Bundle::systemText("New Message") : composer->_subject);
         sendItem->setEnabled(!composer->_finished &&
                              !(composer->_to.empty() && composer->_cc.empty() && composer->_bcc.empty()));

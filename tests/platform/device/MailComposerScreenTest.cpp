@@ -1,6 +1,7 @@
 #include <fstream>
 
 #include "platform/device/MailComposer.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/BarButtonItem.h"
 #include "platform/ui/Button.h"
@@ -86,7 +87,7 @@ TEST_F(MailComposerScreenTest, CancelAsksToDeleteOrSaveTheDraft) {
         SCOPED_TRACE(c.button);
         delegate->results.clear();
         auto mail = presented("", "<p>hello</p>");
-        EXPECT_EQ(mail->topViewController()->title(), "New Message");
+        EXPECT_EQ(mail->topViewController()->title(), Bundle::systemText("New Message"));
         mail->setToRecipients({"a@example.com"});
         EXPECT_EQ(mail->toField()->text(), "a@example.com");
         tapView(mail->cancelButton()->view());
@@ -94,7 +95,8 @@ TEST_F(MailComposerScreenTest, CancelAsksToDeleteOrSaveTheDraft) {
         ASSERT_TRUE(sheet && sheet->isVisible());
         std::shared_ptr<Button> button;
         for (long i = 0; i < sheet->numberOfButtons(); ++i)
-            if (sheet->buttonTitleAtIndex(i) == c.button) button = sheet->buttonAtIndex(i);
+            if (*c.button && sheet->buttonTitleAtIndex(i) == Bundle::systemText(c.button))
+                button = sheet->buttonAtIndex(i);
         if (c.result) {
             tapView(button);
             ASSERT_TRUE(finishedWith(*c.result));
