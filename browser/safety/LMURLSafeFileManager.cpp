@@ -124,10 +124,12 @@ void LMURLSafeFileManager::copyBundleWhiteListToDocIfNeed() {
 
 bool LMURLSafeFileManager::copyWhiteListFileToDocPathFormPath(const std::string& folder) {
     std::string doc = getWhitListFileDocPath();
+    std::string source = folder + "/" + kWhiteListFile;
     auto fm = platform::FileManager::defaultManager();
-    fm->removeItemAtPath(doc);
     platform::FileError error;
-    if (fm->copyItemAtPath(folder + "/" + kWhiteListFile, doc, &error)) return true;
+    // The copy refuses an existing destination, so the working copy goes first; a missing source keeps it.
+    if (fm->fileExistsAtPath(source)) fm->removeItemAtPath(doc);
+    if (fm->copyItemAtPath(source, doc, &error)) return true;
     platform::log::warn("copyWhiteListToDocPathWithFile error:{}", error.message);
     return false;
 }

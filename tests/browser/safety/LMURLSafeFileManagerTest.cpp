@@ -2,6 +2,8 @@
 // the white-list builder over the package's site lists.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "browser/safety/LMURLSafeFileManager.h"
 #include "URLSafeCheckFixture.h"
 
@@ -26,6 +28,18 @@ TEST_F(URLSafeCheckTest, WhiteListIsCopiedOnceAndItsLeadingSpaceMatchesNothing) 
 
     auto empty = browser::LMCheckURLSafeState::create(recorder_, "");
     EXPECT_EQ(empty->getSourceOfCheckResult(""), 2);
+}
+
+// A folder's white list replaces the working copy; a folder without one leaves the working copy as it was.
+TEST_F(URLSafeCheckTest, AFoldersWhiteListReplacesTheWorkingCopyAndAMissingOneKeepsIt) {
+    LMURLSafeFileManager::copyBundleWhiteListToDocIfNeed();
+    const std::string folder = home() + "/update";
+    std::filesystem::create_directories(folder);
+    ASSERT_TRUE(platform::FileManager::writeToFile(platform::Data::fromString(" d1 d2"), folder + "/good", true));
+    EXPECT_TRUE(LMURLSafeFileManager::copyWhiteListFileToDocPathFormPath(folder));
+    EXPECT_EQ(LMURLSafeFileManager::getDocWhiteList(), (std::vector<std::string>{"", "d1", "d2"}));
+    EXPECT_FALSE(LMURLSafeFileManager::copyWhiteListFileToDocPathFormPath(home() + "/nowhere"));
+    EXPECT_EQ(LMURLSafeFileManager::getDocWhiteList(), (std::vector<std::string>{"", "d1", "d2"}));
 }
 
 TEST_F(URLSafeCheckTest, CacheDropsEntriesOverTenWholeMinutesWhenRead) {
