@@ -12,6 +12,7 @@
 
 #include "browser/safety/LMBaseAuthAlert.h"
 #include "browser/safety/LMBaseAuthAlertMaskView.h"
+#include "platform/foundation/Bundle.h"
 #include "browser/safety/LMSecTrustAlert.h"
 #include "browser/safety/LMWebCertificateTrust.h"
 #include "browser/safety/LMWebHTTPAuthentication.h"
@@ -112,6 +113,64 @@ TEST_F(LoginDialogTest, LongQuestionWrapsAndTheDialogGrows) {
     }
     EXPECT_GT(long_->titleLabel()->frame().size.height, short_->titleLabel()->frame().size.height);
     EXPECT_GT(long_->frame().size.height, short_->frame().size.height);
+}
+
+// The dialog's look: a light grey box with a grey border, rounded corners and a black shadow; the bold title
+// font for the question and the right-aligned field labels; rounded fields; two buttons with black titles on
+// their stretched pictures. Answered, it slides back up out of its view before it and its mask go.
+TEST_F(LoginDialogTest, TheDialogsLookAndItsSlideUpWhenAnswered) {
+    auto alert = LMBaseAuthAlert::create();
+    EXPECT_EQ(alert->backgroundColor(), platform::Color::rgba(237 / 256.0, 237 / 256.0, 237 / 256.0));
+    EXPECT_EQ(alert->layer().borderColor(), platform::Color::grayColor());
+    EXPECT_EQ(alert->layer().borderWidth(), 1);
+    EXPECT_EQ(alert->layer().cornerRadius(), 3);
+    EXPECT_EQ(alert->layer().shadowColor(), platform::Color::blackColor());
+    EXPECT_EQ(alert->layer().shadowOpacity(), 1);
+    EXPECT_EQ(alert->layer().shadowRadius(), 5);
+    EXPECT_EQ(alert->layer().shadowOffset(), (platform::Size{0, 0}));
+    EXPECT_EQ(alert->titleLabel()->font(), platform::Font::boldSystemFontOfSize(14));
+    EXPECT_EQ(alert->titleLabel()->numberOfLines(), 0);
+    const struct {
+        std::shared_ptr<platform::Label> label;
+        const char* key;
+    } labels[] = {{alert->userNameLabel(), "User Name:"}, {alert->passwordLabel(), "Password:"}};
+    for (const auto& c : labels) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(c.label->text(), platform::Bundle::mainBundle()->localizedStringForKey(c.key));
+        EXPECT_EQ(c.label->font(), platform::Font::boldSystemFontOfSize(14));
+        EXPECT_EQ(c.label->textAlignment(), platform::TextAlignment::Right);
+    }
+    for (const auto& f : {alert->userNameField(), alert->passwordField()})
+        EXPECT_EQ(f->borderStyle(), platform::TextBorderStyle::RoundedRect);
+    const struct {
+        std::shared_ptr<platform::Button> button;
+        const char* title;
+    } buttons[] = {{alert->okButton(), "登录"}, {alert->cancelButton(), "取消"}};
+    for (const auto& c : buttons) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(c.button->titleForState(platform::ControlStateNormal), c.title);
+        for (unsigned state : {platform::ControlStateNormal, platform::ControlStateHighlighted}) {
+            EXPECT_EQ(c.button->titleColorForState(state), platform::Color::blackColor());
+            EXPECT_TRUE(c.button->backgroundImageForState(state));
+        }
+    }
+
+    auto host = platform::View::create({0, 0, 768, 900});
+    alert->showInView(*host);
+    advance(0.3);
+    ASSERT_EQ(alert->frame().origin.y, 0);
+    alert->dismiss(true);
+    EXPECT_EQ(platform::ViewAnimation::recentAnimations().back().duration, LMBaseAuthAlert::kSlideDuration);
+    EXPECT_EQ(alert->frame().origin.y, -alert->frame().size.height);
+    ASSERT_TRUE(alert->superview()) << "it stays while it slides";
+    // A layout of the mask meanwhile (a turn of the screen) centres the dialog across and leaves its height.
+    alert->superview()->setNeedsLayout();
+    alert->superview()->layoutIfNeeded();
+    EXPECT_EQ(alert->frame().origin.y, -alert->frame().size.height);
+    EXPECT_EQ(alert->frame().origin.x, std::floor((768 - 500) / 2.0));
+    advance(0.3);
+    EXPECT_FALSE(alert->superview());
+    EXPECT_TRUE(host->subviews().empty()) << "the mask goes with it";
 }
 
 TEST_F(LoginDialogTest, DialogSlidesInAndOKSendsTheTypedCredential) {
