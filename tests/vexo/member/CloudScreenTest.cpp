@@ -242,9 +242,14 @@ TEST_F(CloudScreenTest, TappedFilesGoToThePlayerFactoryWithTheirWholeSize) {
 TEST_F(CloudScreenTest, ASwipeRemovalSendsTheFilesThenTheDirectoryAndToastsASecondLater) {
     present();
     auto table = screen->tableView();
-    auto row = cell(screen, "电影");
-    const auto at = row->convertPointToView(row->bounds().center(), nullptr);
-    drag(at, {at.x - 150, at.y}, 4, 0.02);
+    // A finger swiped 150 points to the left over a row brings out its delete button.
+    auto swipeOpen = [&](const std::string& name) {
+        auto row = cell(screen, name);
+        const auto at = row->convertPointToView(row->bounds().center(), nullptr);
+        drag(at, {at.x - 150, at.y}, 4, 0.02);
+        return row;
+    };
+    auto row = swipeOpen("电影");
     ASSERT_TRUE(row->showingDeleteConfirmation());
     const auto before = server->requests().size();
     tapAt(row->deleteConfirmationButton());
@@ -268,9 +273,7 @@ TEST_F(CloudScreenTest, ASwipeRemovalSendsTheFilesThenTheDirectoryAndToastsASeco
 
     // Without a network a swipe removes nothing and says why.
     platform::Reachability::setNetworkStatus(platform::NotReachable);
-    auto music = cell(screen, "音乐");
-    const auto from = music->convertPointToView(music->bounds().center(), nullptr);
-    drag(from, {from.x - 150, from.y}, 4, 0.02);
+    auto music = swipeOpen("音乐");
     ASSERT_TRUE(music->showingDeleteConfirmation());
     const auto offline = server->requests().size();
     tapAt(music->deleteConfirmationButton());
